@@ -1,0 +1,34 @@
+# One static library per subsystem folder under src/, built from every .cpp in
+# it, so adding a module never needs a build-file edit. A subsystem links all
+# the subsystems before it in VRAX_SUBSYSTEMS (and so may use them).
+set(VRAX_LINKED_SUBSYSTEMS "")
+
+function(vrax_add_subsystems)
+  set(previous "")
+  foreach(name IN LISTS ARGN)
+    set(dir ${CMAKE_SOURCE_DIR}/src/${name})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    if(sources)
+      add_library(vrax_${name} STATIC ${sources})
+      target_include_directories(vrax_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+      target_link_libraries(vrax_${name} PUBLIC ${previous})
+      if(name STREQUAL "platform")
+        target_link_libraries(vrax_${name} PUBLIC PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::CURL
+          PkgConfig::FFMPEG PkgConfig::SNDFILE PkgConfig::IMGUI PkgConfig::FMT Threads::Threads)
+      else()
+        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
+      endif()
+      set(previous vrax_${name})
+      list(APPEND linked vrax_${name})
+    endif()
+  endforeach()
+  set(VRAX_LINKED_SUBSYSTEMS ${linked} PARENT_SCOPE)
+  # The newest library links every older one: what executables link.
+  set(VRAX_ALL_LIBS ${previous} PARENT_SCOPE)
+endfunction()
+
+# A small command-line program in tools/ or src/app: name, then its sources.
+function(vrax_add_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ${VRAX_ALL_LIBS})
+endfunction()

@@ -1,0 +1,91 @@
+#include "foundation/error_reporter.h"
+
+#include <cstring>
+
+const char LOG_KIND_ERROR[] = "Error!!";
+const char LOG_KIND_WARNING[] = "Warning!";
+const char LOG_KIND_INFO[] = "Info:";
+const char LOG_KIND_NOTE[] = "*NOTE*";
+const char LOG_CALLED_BY[] = "Called by module ->";
+const char LOG_NULL_POINTER[] = "NULL pointer passed to function";
+const char log_EmptyText[] = "";
+
+namespace {
+
+LogOutputFn g_output = nullptr;
+char g_line[LOG_LINE_SIZE];
+
+// Appends into the line buffer, cutting at its end: a report never overflows.
+struct LineBuilder {
+    uint32_t used = 0;
+
+    void put(char c)
+    {
+        if (used < LOG_LINE_SIZE - 1)
+            g_line[used++] = c;
+    }
+    void put(const char* text)
+    {
+        if (!text)
+            return;
+        while (*text)
+            put(*text++);
+    }
+    void padTo(uint32_t column)
+    {
+        while (used < column && used < LOG_LINE_SIZE - 1)
+            g_line[used++] = ' ';
+    }
+};
+
+} // namespace
+
+void log_Report(const char* kind, const char* message, const char* arg1, const char* arg2,
+                int32_t sourceLine, const char* sourcePath)
+{
+    if (!g_output)
+        return;
+    LineBuilder line;
+    if (sourcePath) {
+        for (const char* p = sourcePath; *p; ++p)
+            line.put(*p == '/' ? '\\' : *p);
+        line.put('(');
+        char digits[12];
+        int n = 0;
+        int64_t value = sourceLine;
+        bool negative = value < 0;
+        if (negative)
+            value = -value;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value);
+        if (negative)
+            line.put('-');
+        while (n)
+            line.put(digits[--n]);
+        line.put(") : ");
+    }
+    line.padTo(LOG_LOCATION_WIDTH);
+    uint32_t kindStart = line.used;
+    line.put(kind);
+    line.padTo(kindStart + LOG_KIND_WIDTH);
+    line.put(message);
+    line.put(arg1);
+    line.put(arg2);
+    g_line[line.used] = '\0';
+    g_output(g_line);
+}
+
+uint32_t log_SetOutput(LogOutputFn output)
+{
+    g_output = output;
+    if (!output)
+        return 1;
+    return output(log_EmptyText);
+}
+
+LogOutputFn log_GetOutput()
+{
+    return g_output;
+}

@@ -1,0 +1,33 @@
+// The one way every module reports a failure, warning or note: a fixed-column
+// line handed to an installed output function (the log file, once it is open).
+#pragma once
+#include <cstdint>
+
+extern const char LOG_KIND_ERROR[];   // "Error!!"
+extern const char LOG_KIND_WARNING[]; // "Warning!"
+extern const char LOG_KIND_INFO[];    // "Info:"
+extern const char LOG_KIND_NOTE[];    // "*NOTE*"
+extern const char LOG_CALLED_BY[];    // "Called by module ->"
+extern const char LOG_NULL_POINTER[]; // "NULL pointer passed to function"
+extern const char log_EmptyText[];
+
+using LogOutputFn = uint32_t (*)(const char* line);
+
+enum : uint32_t {
+    LOG_LINE_SIZE = 512,    // line buffer including the terminator
+    LOG_LOCATION_WIDTH = 70,
+    LOG_KIND_WIDTH = 10,
+};
+
+void log_Report(const char* kind, const char* message, const char* arg1, const char* arg2,
+                int32_t sourceLine, const char* sourcePath);
+uint32_t log_SetOutput(LogOutputFn output);
+LogOutputFn log_GetOutput();
+
+// Reports at the caller's own source position.
+#define LOG_ERROR(msg, a1, a2) log_Report(LOG_KIND_ERROR, (msg), (a1), (a2), __LINE__, __FILE__)
+#define LOG_WARNING(msg, a1, a2) log_Report(LOG_KIND_WARNING, (msg), (a1), (a2), __LINE__, __FILE__)
+#define LOG_INFO(msg, a1, a2) log_Report(LOG_KIND_INFO, (msg), (a1), (a2), __LINE__, __FILE__)
+#define LOG_NOTE(msg, a1, a2) log_Report(LOG_KIND_NOTE, (msg), (a1), (a2), __LINE__, __FILE__)
+#define LOG_TRACE() log_Report(nullptr, LOG_CALLED_BY, log_EmptyText, log_EmptyText, __LINE__, __FILE__)
+#define LOG_NULL_ARG() LOG_ERROR(LOG_NULL_POINTER, log_EmptyText, log_EmptyText)

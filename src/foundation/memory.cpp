@@ -1,0 +1,182 @@
+#include "foundation/memory.h"
+
+#include "foundation/error_reporter.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+MemBlockHeader* g_rootHead = nullptr;
+
+MemBlockHeader*& listHead(MemBlockHeader* owner)
+{
+    return owner ? owner->firstChild : g_rootHead;
+}
+} // namespace
+
+float screen_Factors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+void* mem_Alloc(void* owner, uint32_t size, int32_t alignment)
+{
+    if (alignment < 1)
+        alignment = 1;
+    size_t rawSize = size_t(size) + size_t(alignment) - 1 + MEM_HEADER_SIZE;
+    auto* raw = static_cast<uint8_t*>(std::malloc(rawSize));
+    if (!raw) {
+        LOG_ERROR("Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        return nullptr;
+    }
+    uintptr_t remainder = (reinterpret_cast<uintptr_t>(raw) + MEM_HEADER_SIZE) % uintptr_t(alignment);
+    uint32_t padding = remainder ? uint32_t(uintptr_t(alignment) - remainder) : 0;
+    auto* header = reinterpret_cast<MemBlockHeader*>(raw + padding);
+    std::memset(header, 0, MEM_HEADER_SIZE);
+    header->padding = padding;
+    MemBlockHeader* ownerHeader = owner ? mem_Header(owner) : nullptr;
+    MemBlockHeader*& head = listHead(ownerHeader);
+    header->older = head;
+    if (head)
+        head->newer = header;
+    head = header;
+    header->owner = ownerHeader;
+    header->size = size;
+    return reinterpret_cast<uint8_t*>(header) + MEM_HEADER_SIZE;
+}
+
+MemBlockHeader* mem_Header(void* block)
+{
+    return reinterpret_cast<MemBlockHeader*>(static_cast<uint8_t*>(block) - MEM_HEADER_SIZE);
+}
+
+MemBlockHeader* mem_RootHead()
+{
+    return g_rootHead;
+}
+
+uint32_t mem_Free(void* block)
+{
+    if (!block)
+        return 1;
+    MemBlockHeader* header = mem_Header(block);
+    if (header->older)
+        header->older->newer = header->newer;
+    if (header->newer)
+        header->newer->older = header->older;
+    else
+        listHead(header->owner) = header->older;
+    header->older = nullptr;
+    header->newer = nullptr;
+    return mem_FreeTree(header);
+}
+
+// Frees the header, its older siblings and every subtree below them, children
+// before their owners. The walk keeps no stack: it descends through the
+// first-child links (cutting each as it goes) and climbs back through the owner
+// links, so long sibling lists and deep trees cost no recursion.
+uint32_t mem_FreeTree(MemBlockHeader* header)
+{
+    if (!header)
+        return 1;
+    MemBlockHeader* stop = header->owner;
+    MemBlockHeader* current = header;
+    while (current) {
+        if (current->firstChild) {
+            MemBlockHeader* child = current->firstChild;
+            current->firstChild = nullptr;
+            current = child;
+            continue;
+        }
+        MemBlockHeader* next = current->older;
+        MemBlockHeader* up = current->owner;
+        std::free(reinterpret_cast<uint8_t*>(current) - current->padding);
+        current = next ? next : (up == stop ? nullptr : up);
+    }
+    return 1;
+}
+
+uint32_t mem_FreeAll()
+{
+    mem_FreeTree(g_rootHead);
+    g_rootHead = nullptr;
+    return 1;
+}
+
+uint32_t mem_Fill(void* destination, uint8_t value, uint32_t count)
+{
+    std::memset(destination, value, count);
+    return 1;
+}
+
+uint32_t mem_FillWords(void* destination, uint32_t value, int32_t count)
+{
+    auto* bytes = static_cast<uint8_t*>(destination);
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(bytes + size_t(i) * 4, &value, 4);
+    return 1;
+}
+
+uint32_t mem_Copy(void* destination, const void* source, uint32_t count)
+{
+    if (count)
+        std::memcpy(destination, source, count);
+    return 1;
+}
+
+const void* mem_Search(const void* pattern, int32_t patternLength, const void* field, int32_t fieldLength)
+{
+    if (fieldLength < patternLength) {
+        LOG_ERROR("Search field is to small", log_EmptyText, log_EmptyText);
+        return nullptr;
+    }
+    auto* f = static_cast<const uint8_t*>(field);
+    for (int32_t start = 0; start <= fieldLength - patternLength; ++start)
+        if (patternLength <= 0 || std::memcmp(f + start, pattern, size_t(patternLength)) == 0)
+            return f + start;
+    return nullptr;
+}
+
+float mem_GetFloatLE(const uint8_t* bytes)
+{
+    uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+void mem_PutU32LE(uint8_t* bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(value >> (8 * i));
+}
+
+float mem_GetFloatBE(const uint8_t* bytes)
+{
+    uint32_t bits = uint32_t(bytes[3]) | uint32_t(bytes[2]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[0]) << 24;
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+void mem_PutU32BE(uint8_t* bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(value >> (24 - 8 * i));
+}
+
+namespace {
+int32_t scale(uint32_t anchor, int32_t v, int32_t half, int32_t full, float factor)
+{
+    switch (anchor) {
+    case 0: return int32_t(float(v) * factor);
+    case 1: return int32_t(float(v - half) * factor);
+    case 2: return int32_t(float(v + half) * factor);
+    case 3: return int32_t(float(v - full) * factor);
+    case 4: return int32_t(float(v + full) * factor);
+    default: return v;
+    }
+}
+} // namespace
+
+int32_t screen_ScaleX(uint32_t anchor, int32_t x) { return scale(anchor, x, 320, 640, screen_Factors[0]); }
+int32_t screen_ScaleY(uint32_t anchor, int32_t y) { return scale(anchor, y, 240, 480, screen_Factors[1]); }
+int32_t screen_ScaleW(int32_t width) { return int32_t(float(width) * screen_Factors[2]); }
+int32_t screen_ScaleH(int32_t height) { return int32_t(float(height) * screen_Factors[3]); }

@@ -1,0 +1,40 @@
+// The game's one allocator: every block may hang under an owner block, and
+// freeing a block frees everything that hangs under it.
+#pragma once
+#include <cstdint>
+
+// Lies directly in front of every user pointer.
+struct MemBlockHeader {
+    MemBlockHeader* newer;      // inserted after this one into the same list (null: list head)
+    MemBlockHeader* older;      // next header of the same list (null: end)
+    MemBlockHeader* owner;      // owner block's header (null: root list)
+    MemBlockHeader* firstChild; // head of this block's child list
+    uint32_t size;              // user size asked for, bytes
+    uint32_t padding;           // bytes the header was moved forward from the raw block
+};
+
+constexpr uint32_t MEM_HEADER_SIZE = sizeof(MemBlockHeader);
+
+void* mem_Alloc(void* owner, uint32_t size, int32_t alignment);
+uint32_t mem_Free(void* block);
+uint32_t mem_FreeTree(MemBlockHeader* header);
+uint32_t mem_FreeAll();
+MemBlockHeader* mem_Header(void* block);
+MemBlockHeader* mem_RootHead();
+
+uint32_t mem_Fill(void* destination, uint8_t value, uint32_t count);
+uint32_t mem_FillWords(void* destination, uint32_t value, int32_t count);
+uint32_t mem_Copy(void* destination, const void* source, uint32_t count);
+const void* mem_Search(const void* pattern, int32_t patternLength, const void* field, int32_t fieldLength);
+
+float mem_GetFloatLE(const uint8_t* bytes);
+void mem_PutU32LE(uint8_t* bytes, uint32_t value);
+float mem_GetFloatBE(const uint8_t* bytes);
+void mem_PutU32BE(uint8_t* bytes, uint32_t value);
+
+// Virtual 640x480 screen scaling. Factors: horizontal, vertical, width, height.
+extern float screen_Factors[4];
+int32_t screen_ScaleX(uint32_t anchor, int32_t x);
+int32_t screen_ScaleY(uint32_t anchor, int32_t y);
+int32_t screen_ScaleW(int32_t width);
+int32_t screen_ScaleH(int32_t height);

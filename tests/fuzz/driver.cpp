@@ -1,0 +1,56 @@
+// Runs a libFuzzer target over seed files when the build has no libFuzzer:
+// every argument is a file or a folder of files; each file is one input.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+static int runFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A copy of exactly the input's size, so the sanitizers see reads past it.
+    std::vector<uint8_t> exact(bytes);
+    LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    int failures = 0;
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::filesystem::path arg(argv[i]);
+        if (std::filesystem::is_directory(arg)) {
+            std::vector<std::filesystem::path> files;
+            for (const auto& entry : std::filesystem::directory_iterator(arg))
+                if (entry.is_regular_file())
+                    files.push_back(entry.path());
+            std::sort(files.begin(), files.end());
+            for (const auto& f : files) {
+                failures += runFile(f);
+                ++count;
+            }
+        } else {
+            failures += runFile(arg);
+            ++count;
+        }
+    }
+    // Every target also gets the empty input.
+    LLVMFuzzerTestOneInput(nullptr, 0);
+    std::printf("%d inputs run\n", count + 1);
+    if (count == 0) {
+        std::fprintf(stderr, "no seed files found\n");
+        return 1;
+    }
+    return failures ? 1 : 0;
+}
