@@ -34,8 +34,8 @@ inline bool isQuote(char c)
     return c == '"' || c == '\'';
 }
 
-// Walks a line argument by argument. start() is where the current argument
-// begins; next() moves to the start of the following one and is false at the
+// Walks a line argument by argument: p is where the current argument begins;
+// next() moves it to the start of the following one and is false at the
 // line's end.
 struct ArgWalker {
     const char* p;
