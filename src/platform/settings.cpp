@@ -367,7 +367,9 @@ bool loadLocked(const std::string& path)
         setProblem("Couldn't read settings file '" + path + "': " + std::strerror(errno));
         return false;
     }
-    if (g_cacheValid && g_cachePath == path && exists && g_cacheStamp == stamp)
+    // A cache without a file behind it (none yet, or a corrupt one moved
+    // aside) stays valid until a file appears.
+    if (g_cacheValid && g_cachePath == path && (exists ? g_cacheStamp == stamp : g_cacheStamp == Stamp{}))
         return true;
     g_cache = SettingsDocument{};
     g_cachePath = path;
@@ -438,6 +440,7 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
         close(dirFd);
     }
     bool exists = false;
+    g_cache = doc;
     g_cacheValid = statFile(path, g_cacheStamp, exists) && exists;
     g_cachePath = path;
     return true;
