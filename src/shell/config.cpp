@@ -230,17 +230,21 @@ int32_t config_GetChoice(const char* name, const char* choices, int32_t defaultI
     return defaultIndex;
 }
 
-uint32_t config_SetString(const char* name, const char* text)
+namespace {
+
+// The setters' common path: an open configuration, a name, a write.
+template <typename Write>
+uint32_t storeValue(const char* name, bool haveData, Write write)
 {
     if (!g_open) {
         LOG_ERROR("Config not opened", log_EmptyText, log_EmptyText);
         return 0;
     }
-    if (!name || !text) {
+    if (!name || !haveData) {
         LOG_NULL_ARG();
         return 0;
     }
-    bool ok = platform::settings_SetString(kRoot, g_keyPath, name, text);
+    bool ok = write();
     reportStoreProblem();
     if (!ok) {
         LOG_ERROR("Couldn't save value to registry", name, log_EmptyText);
@@ -249,23 +253,17 @@ uint32_t config_SetString(const char* name, const char* text)
     return 1;
 }
 
+} // namespace
+
+uint32_t config_SetString(const char* name, const char* text)
+{
+    return storeValue(name, text != nullptr,
+                      [&] { return platform::settings_SetString(kRoot, g_keyPath, name, text); });
+}
+
 uint32_t config_SetDword(const char* name, uint32_t value)
 {
-    if (!g_open) {
-        LOG_ERROR("Config not opened", log_EmptyText, log_EmptyText);
-        return 0;
-    }
-    if (!name) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    bool ok = platform::settings_SetDword(kRoot, g_keyPath, name, value);
-    reportStoreProblem();
-    if (!ok) {
-        LOG_ERROR("Couldn't save value to registry", name, log_EmptyText);
-        return 0;
-    }
-    return 1;
+    return storeValue(name, true, [&] { return platform::settings_SetDword(kRoot, g_keyPath, name, value); });
 }
 
 uint32_t config_SetChoice(const char* name, const char* choices, int32_t index)
