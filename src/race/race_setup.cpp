@@ -31,6 +31,13 @@ const FlagEffect kFlagEffects[] = {
     {0x100, 0x200, 0},
 };
 
+struct RaceSettingsCopy {
+    uint32_t trackMode, startMode, opponents, laps, trackId, atmosphere, difficulty, rules;
+    uint16_t location, variant;
+    uint32_t options;
+};
+RaceSettingsCopy s_backup = {};
+
 RaceCar s_cars[RACE_MAX_CARS];
 uint8_t s_carCount = 0;
 uint32_t s_loaded = 0;
@@ -98,6 +105,22 @@ void moveText(char* config, char* race, bool toRace)
         copyName(race, config);
     else
         copyName(config, race);
+}
+
+void moveBackup(RaceSettingsCopy& b, bool toBlock)
+{
+    RaceSetupBlock& r = RaceSetup;
+    move(b.trackMode, r.GameTrackMode, toBlock);
+    move(b.startMode, r.GameStartMode, toBlock);
+    move(b.opponents, r.GameNOpponents, toBlock);
+    move(b.laps, r.GameNLaps, toBlock);
+    move(b.trackId, r.TrackId, toBlock);
+    move(b.atmosphere, r.GameAtmosphere, toBlock);
+    move(b.difficulty, r.GameDifficulty, toBlock);
+    move(b.rules, r.GameRules, toBlock);
+    move(b.location, r.TrackLocation, toBlock);
+    move(b.variant, r.TrackVariant, toBlock);
+    move(b.options, r.RaceOptions, toBlock);
 }
 
 void moveSettings(bool toRace)
@@ -375,4 +398,14 @@ void race_SettingsFromConfig()
 void race_SettingsToConfig()
 {
     moveSettings(false);
+}
+
+void prefs_RaceSettingsSave()
+{
+    moveBackup(s_backup, false);
+}
+
+void prefs_RaceSettingsRestore()
+{
+    moveBackup(s_backup, true);
 }

@@ -153,3 +153,10 @@ uint32_t race_IsLoaded();
 // before they are written.
 void race_SettingsFromConfig();
 void race_SettingsToConfig();
+
+// A copy of the race settings that a temporary race (such as a championship
+// session) overwrites: track mode, start mode, opponents, laps, track id,
+// atmosphere, difficulty, rules, the track's location and variant, and the
+// option bits. Save before the temporary set-up, restore after it.
+void prefs_RaceSettingsSave();
+void prefs_RaceSettingsRestore();

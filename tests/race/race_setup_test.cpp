@@ -344,4 +344,35 @@ TEST_F(RaceSetupTest, SettingsTravelBetweenStoreAndBlock)
     main_Settings = saved;
 }
 
+TEST_F(RaceSetupTest, RaceSettingsComeBackAfterATemporaryRace)
+{
+    race_SetTrack(1);
+    race_SetLaps(8);
+    race_SetFlags(0x1 | 0x8);
+    RaceSetup.GameNOpponents = 11;
+    RaceSetup.GameRules = 1;
+    prefs_RaceSettingsSave();
+
+    race_SetupClear();
+    race_SetTrack(0);
+    race_SetLaps(2);
+    race_ClearFlags(0x1);
+    race_SetFlags(0x4 | 0x2);
+    RaceSetup.GameNOpponents = 3;
+    RaceSetup.GameRules = 0;
+    RaceSetup.GameViewmode = 9; // not part of the race settings
+
+    prefs_RaceSettingsRestore();
+    EXPECT_EQ(RaceSetup.TrackId, 1u);
+    EXPECT_EQ(RaceSetup.TrackLocation, 5);
+    EXPECT_EQ(RaceSetup.TrackVariant, 1);
+    EXPECT_EQ(RaceSetup.GameNLaps, 8u);
+    EXPECT_EQ(RaceSetup.GameAtmosphere, 1u);
+    EXPECT_EQ(RaceSetup.GameTrackMode, 0u);
+    EXPECT_EQ(RaceSetup.RaceOptions, 0x20u);
+    EXPECT_EQ(RaceSetup.GameNOpponents, 11u);
+    EXPECT_EQ(RaceSetup.GameRules, 1u);
+    EXPECT_EQ(RaceSetup.GameViewmode, 9u);
+}
+
 } // namespace
