@@ -53,6 +53,18 @@ int waitFor(int handle, short events, uint64_t timeoutUs, short* revents)
     }
 }
 
+// One end of a connection, through getsockname or getpeername.
+bool socketAddress(int handle, int (*query)(int, sockaddr*, socklen_t*), uint32_t& address, uint16_t& port)
+{
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (handle < 0 || query(handle, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET)
+        return false;
+    address = ntohl(a.sin_addr.s_addr);
+    port = ntohs(a.sin_port);
+    return true;
+}
+
 } // namespace
 
 bool tcp_Resolve(const char* name, std::vector<uint32_t>& addresses)
@@ -183,24 +195,12 @@ bool tcp_Close(int handle)
 
 bool tcp_LocalAddress(int handle, uint32_t& address, uint16_t& port)
 {
-    sockaddr_in a{};
-    socklen_t length = sizeof a;
-    if (handle < 0 || getsockname(handle, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET)
-        return false;
-    address = ntohl(a.sin_addr.s_addr);
-    port = ntohs(a.sin_port);
-    return true;
+    return socketAddress(handle, &getsockname, address, port);
 }
 
 bool tcp_PeerAddress(int handle, uint32_t& address, uint16_t& port)
 {
-    sockaddr_in a{};
-    socklen_t length = sizeof a;
-    if (handle < 0 || getpeername(handle, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET)
-        return false;
-    address = ntohl(a.sin_addr.s_addr);
-    port = ntohs(a.sin_port);
-    return true;
+    return socketAddress(handle, &getpeername, address, port);
 }
 
 uint32_t tcp_SetBufferSize(int handle, bool send, uint32_t size)
