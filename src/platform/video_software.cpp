@@ -370,10 +370,10 @@ public:
             return r;
         if (m_core->state->restoreResult != VIDEO_OK)
             return m_core->state->restoreResult;
-        if (m_head)
-            return m_head->Restore();
-        m_lost = false;
-        for (SwSurface* m : m_members)
+        // Any surface of a chain brings back the whole chain.
+        SwSurface* head = m_head ? m_head : this;
+        head->m_lost = false;
+        for (SwSurface* m : head->m_members)
             m->m_lost = false;
         return VIDEO_OK;
     }
