@@ -1,4 +1,5 @@
 #include "drender_fixture.h"
+#include "shell/window_handle.h"
 
 namespace {
 
@@ -100,14 +101,7 @@ TEST_F(DRenderTest, FlagsZeroMeanSixteenBitsTwoBackBuffersAndA16BitZBuffer)
     ASSERT_EQ(drender_GetCurrentDisplayMode(&w, &h, &flags), 1);
     EXPECT_EQ((std::vector<uint32_t>{w, h, flags}), (std::vector<uint32_t>{640, 480, 0x16}));
     EXPECT_EQ(recorder.Matching("CreateSurface primary")[0], "CreateSurface primary 0x0 caps=0x6218 backbuffers=2");
-    VideoSurface* back = nullptr;
-    VideoSurface* z = nullptr;
-    ASSERT_EQ(drender_GetBackBuffer(&back), 1);
-    ASSERT_EQ(back->GetAttachedSurface(VIDEO_CAPS_ZBUFFER, &z), VIDEO_OK);
-    VideoSurfaceDesc d;
-    z->GetSurfaceDesc(&d);
-    z->Release();
-    EXPECT_EQ(d.format.zBitDepth, 16u);
+    EXPECT_EQ(AttachedZFormat().zBitDepth, 16u);
 }
 
 TEST_F(DRenderTest, ZeroSizeTakesTheDriversDefaultMode)
@@ -140,15 +134,9 @@ TEST_F(DRenderTest, ZBufferIsChosenByTheFlags)
     for (const Case& c : cases) {
         InstallDrivers({testDriver("Display", true, 0, {video_ModeDesc(640, 480, 16)}, {testDevice("D", true, 1, formats)})});
         Start(640, 480, 0x15 | c.extraFlags);
-        VideoSurface* back = nullptr;
-        VideoSurface* z = nullptr;
-        ASSERT_EQ(drender_GetBackBuffer(&back), 1);
-        ASSERT_EQ(back->GetAttachedSurface(VIDEO_CAPS_ZBUFFER, &z), VIDEO_OK);
-        VideoSurfaceDesc d;
-        z->GetSurfaceDesc(&d);
-        z->Release();
-        EXPECT_EQ(d.format.zBitDepth, c.depth) << c.extraFlags;
-        EXPECT_EQ(d.format.stencilBitDepth, c.stencil) << c.extraFlags;
+        VideoPixelFormat z = AttachedZFormat();
+        EXPECT_EQ(z.zBitDepth, c.depth) << c.extraFlags;
+        EXPECT_EQ(z.stencilBitDepth, c.stencil) << c.extraFlags;
     }
     // Depths 16, 24 and 32 without stencil.
     InstallDrivers({testDriver("Display", true, 0, {video_ModeDesc(640, 480, 16)},
@@ -225,27 +213,28 @@ TEST_F(DRenderTest, EachStartUpStepReportsItsFailureAndARetryAfterExitWorks)
         std::vector<std::pair<const char*, VideoResult>> failures;
         const char* message;
         const char* text;
+        const char* userMessage = nullptr; // for the error box
     } cases[] = {
-        {{{"SetDisplayMode", VIDEO_ERR_INVALIDMODE}}, "drender_InitDisplayMode: SetDisplayMode failed.", "DDERR_INVALIDMODE"},
+        {{{"SetDisplayMode", VIDEO_ERR_INVALIDMODE}}, "drender_InitDisplayMode: SetDisplayMode failed.", "DDERR_INVALIDMODE", "Out of VideoMemory. Try a lower resolution."},
         {{{"CreateSurface", VIDEO_ERR_OUTOFVIDEOMEMORY}}, "drender_InitDisplayMode: CreateSurface Primary failed.",
-         "DDERR_OUTOFVIDEOMEMORY"},
+         "DDERR_OUTOFVIDEOMEMORY", "Out of VideoMemory. Try a lower resolution."},
         {{{"GetAttachedSurface", VIDEO_ERR_NOTFOUND}}, "drender_InitDisplayMode: GetAttachedSurface failed.",
          "DDERR_NOTFOUND"},
         {{{"CreateSurface", VIDEO_OK}, {"CreateSurface", VIDEO_ERR_OUTOFVIDEOMEMORY}},
-         "drender_InitDisplayMode: CreateSurface Z Buffer failed.", "DDERR_OUTOFVIDEOMEMORY"},
+         "drender_InitDisplayMode: CreateSurface Z Buffer failed.", "DDERR_OUTOFVIDEOMEMORY", "Couldn't create Z-Buffer. Try a lower resolution."},
         {{{"AddAttachedSurface", VIDEO_ERR_SURFACEALREADYATTACHED}}, "drender_InitDisplayMode: Attach Z Buffer failed.",
-         "DDERR_SURFACEALREADYATTACHED"},
+         "DDERR_SURFACEALREADYATTACHED", "Couldn't create Z-Buffer. Try a lower resolution."},
         {{{"Create3DDevice", VIDEO_ERR_INVALID_DEVICE}}, "drender_InitDisplayMode: D3D CreateDevice failed.",
-         "D3DERR_INVALID_DEVICE"},
-        {{{"CreateViewport", VIDEO_ERR_OUTOFMEMORY}}, "drender_InitDisplayMode: CreateViewport failed.", "UNKNOWN ERROR"},
+         "D3DERR_INVALID_DEVICE", "ERROR. Try to set 'default-settings' in the Device-Setup."},
+        {{{"CreateViewport", VIDEO_ERR_OUTOFMEMORY}}, "drender_InitDisplayMode: CreateViewport failed.", "UNKNOWN ERROR", "ERROR. Try to set 'default-settings' in the Device-Setup."},
         {{{"AddViewport", VIDEO_ERR_VIEWPORTHASNODEVICE}}, "drender_InitDisplayMode: AddViewport failed.",
-         "D3DERR_VIEWPORTHASNODEVICE"},
+         "D3DERR_VIEWPORTHASNODEVICE", "ERROR. Try to set 'default-settings' in the Device-Setup."},
         {{{"SetViewport", VIDEO_ERR_VIEWPORTHASNODEVICE}}, "drender_InitDisplayMode: SetViewport failed.",
          "D3DERR_VIEWPORTHASNODEVICE"},
         {{{"SetCurrentViewport", VIDEO_ERR_NOCURRENTVIEWPORT}}, "drender_InitDisplayMode: SetCurrentViewport failed.",
          "D3DERR_NOCURRENTVIEWPORT"},
         {{{"SetRenderTarget", VIDEO_ERR_INVALID_DEVICE}}, "drender_InitDisplayMode: SetRenderTarget failed.",
-         "D3DERR_INVALID_DEVICE"},
+         "D3DERR_INVALID_DEVICE", "ERROR. Try to set 'default-settings' in the Device-Setup."},
         {{{"EnumTextureFormats", VIDEO_ERR_INVALID_DEVICE}}, "drender_InitDisplayMode: Enumerate TextureFormats failed.",
          "D3DERR_INVALID_DEVICE"},
         {{{"GetAvailableVidMem", VIDEO_ERR_GENERIC}}, "drender_AvailableLocalTextureMemory: failed.", "DDERR_GENERIC"},
@@ -254,12 +243,15 @@ TEST_F(DRenderTest, EachStartUpStepReportsItsFailureAndARetryAfterExitWorks)
         Install(video_DefaultEnumeration(0, 0));
         ASSERT_EQ(drender_Init(nullptr, 0), 1);
         log.clear();
+        windows_ClearErrorMessage();
         for (auto [call, result] : c.failures)
             recorder.FailNext(call, result);
         EXPECT_EQ(drender_InitDisplayMode(640, 480, 0x16), 0) << c.message;
         EXPECT_TRUE(log.contains(c.message)) << c.message;
         EXPECT_TRUE(log.contains(c.text)) << c.message;
         EXPECT_EQ(drender_IsInitiated(), 0);
+        const char* shown = windows_GetErrorMessage();
+        EXPECT_STREQ(shown ? shown : "", c.userMessage ? c.userMessage : "") << c.message;
         recorder.failures.clear();
         // The shell's way on: leave the mode, try once more.
         ASSERT_EQ(drender_ExitDisplayMode(), 1);

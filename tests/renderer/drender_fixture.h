@@ -4,6 +4,7 @@
 #include "foundation/memory.h"
 #include "platform/video_software.h"
 #include "renderer/drender.h"
+#include "shell/window_handle.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +69,24 @@ protected:
         ASSERT_EQ(drender_InitDisplayMode(width, height, flags), 1);
     }
 
+    // The pixel format of the z-buffer attached to the back buffer.
+    static VideoPixelFormat AttachedZFormat()
+    {
+        VideoSurface* back = nullptr;
+        VideoSurface* z = nullptr;
+        VideoSurfaceDesc d;
+        EXPECT_EQ(drender_GetBackBuffer(&back), 1);
+        if (back && back->GetAttachedSurface(VIDEO_CAPS_ZBUFFER, &z) == VIDEO_OK) {
+            z->GetSurfaceDesc(&d);
+            z->Release();
+        }
+        return d.format;
+    }
+
     void TearDown() override
     {
         drender_Exit();
+        windows_ClearErrorMessage();
         EXPECT_EQ(system->LiveObjects(), 0u);
         EXPECT_EQ(mem_RootHead(), nullptr);
         video_Install(nullptr);
