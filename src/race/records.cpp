@@ -7,7 +7,6 @@
 #include "platform/files.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 const char RECORDS_FILE[] = "Highscores\\Highscores.dta";
@@ -24,7 +23,10 @@ constexpr uint32_t kDefaultN1Kind1 = 13 + 31;
 constexpr uint32_t kDefaultNLaps0 = 23;
 constexpr uint32_t kDefaultNLaps1 = 23 + 29;
 
-std::unique_ptr<RecordBlock> s_block;
+RecordBlock s_block;
+bool s_filled = false;
+// A bad file that could not be moved aside; the save leaves it alone.
+std::string s_blockedFile;
 
 void fillTable(RecordTable& table, uint32_t n0)
 {
@@ -59,11 +61,11 @@ void fillDefaults(RecordBlock& b)
 
 RecordBlock& block()
 {
-    if (!s_block) {
-        s_block = std::make_unique<RecordBlock>();
-        fillDefaults(*s_block);
+    if (!s_filled) {
+        fillDefaults(s_block);
+        s_filled = true;
     }
-    return *s_block;
+    return s_block;
 }
 
 // The set of a selector, or -1 when it has none.
@@ -134,19 +136,22 @@ void forEachTable(Block& b, Fn fn)
                 fn(table);
 }
 
-// Moves a file that would otherwise be overwritten aside to NAME.bak,
-// replacing an older one.
+// Moves a file that would otherwise be overwritten aside to NAME.bak, or
+// NAME.1.bak and on when older ones are there; none is replaced.
 uint32_t keepAside(const char* name, const char* reason)
 {
-    std::string backup = std::string(name) + ".bak";
-    if (files::exists(backup.c_str()))
-        files::removeFile(backup.c_str());
-    if (files::moveFile(name, backup.c_str()) != files::ERR_NONE) {
-        LOG_ERROR("Can't keep the best-time file aside:", name, backup.c_str());
-        return 0;
+    for (int n = 0; n < 100; ++n) {
+        std::string backup = std::string(name) + (n ? "." + std::to_string(n) : std::string()) + ".bak";
+        if (files::exists(backup.c_str()))
+            continue;
+        if (files::moveFile(name, backup.c_str()) != files::ERR_NONE)
+            break;
+        LOG_WARNING(reason, name, ("kept aside as " + backup).c_str());
+        return 1;
     }
-    LOG_WARNING(reason, name, "kept aside as .bak");
-    return 1;
+    LOG_ERROR("Can't keep the best-time file aside, it will not be overwritten:", name, log_EmptyText);
+    s_blockedFile = name;
+    return 0;
 }
 
 // Makes the folder part of a game path when it is missing.
@@ -306,19 +311,16 @@ uint32_t records_ReadImage(const void* data, size_t size)
         LOG_ERROR("Best-time table has the wrong size", log_EmptyText, log_EmptyText);
         return 0;
     }
-    auto loaded = std::make_unique<RecordBlock>();
+    // With the size checked every read below succeeds.
+    RecordBlock& b = s_block;
     ByteReader in(data, size);
-    forEachTable(*loaded, [&](RecordTable& table) { readTable(in, table); });
-    in.bytes(loaded->name1, sizeof loaded->name1);
-    in.bytes(loaded->name2, sizeof loaded->name2);
-    if (in.failed()) { // cannot happen with the size checked; the parser's own guard
-        LOG_ERROR("Best-time table has the wrong size", log_EmptyText, log_EmptyText);
-        return 0;
-    }
+    forEachTable(b, [&](RecordTable& table) { readTable(in, table); });
+    in.bytes(b.name1, sizeof b.name1);
+    in.bytes(b.name2, sizeof b.name2);
     // The texts are handed out as C strings.
-    loaded->name1[RECORDS_TEXT_SIZE - 1] = 0;
-    loaded->name2[RECORDS_TEXT_SIZE - 1] = 0;
-    s_block = std::move(loaded);
+    b.name1[RECORDS_TEXT_SIZE - 1] = 0;
+    b.name2[RECORDS_TEXT_SIZE - 1] = 0;
+    s_filled = true;
     return 1;
 }
 
@@ -351,6 +353,10 @@ uint32_t records_SaveFile(const char* name)
         LOG_NULL_ARG();
         return 0;
     }
+    if (!s_blockedFile.empty() && s_blockedFile == name) {
+        LOG_ERROR("Best-time file not written, the bad one is still there:", name, log_EmptyText);
+        return 0;
+    }
     std::vector<uint8_t> image = records_WriteImage();
     makeFolderOf(name);
     UGP007_FileHandler handler;
@@ -363,5 +369,6 @@ uint32_t records_SaveFile(const char* name)
 
 void records_Reset()
 {
-    s_block.reset();
+    s_filled = false;
+    s_blockedFile.clear();
 }

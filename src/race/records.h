@@ -84,13 +84,15 @@ std::vector<uint8_t> records_WriteImage();
 uint32_t records_ReadImage(const void* data, size_t size);
 
 // Start-up: reads the highscore file when there is one. A file that cannot
-// be read as a block is moved aside to NAME.bak with a warning, so that the
-// write at shut-down does not destroy it; the defaults stay. 1, or 0 when
-// the bad file could not be moved aside.
+// be read as a block is moved aside to NAME.bak (NAME.1.bak ... when older
+// ones exist) with a warning, so that the write at shut-down does not
+// destroy it; the defaults stay. 1, or 0 when the bad file could not be
+// moved aside: records_SaveFile then leaves it alone.
 uint32_t records_LoadFile(const char* name);
 // Shut-down: replaces the highscore file as a whole (packed and encrypted),
 // making its folder when needed. 1 or 0.
 uint32_t records_SaveFile(const char* name);
 
-// Forgets the block; the next use fills the defaults again.
+// Forgets the block and the file left alone; the next use fills the
+// defaults again.
 void records_Reset();

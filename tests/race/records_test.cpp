@@ -177,8 +177,6 @@ TEST_F(RecordsTest, SavedFileLoadsBack)
 
 TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
 {
-    TempDir dir;
-    const std::string aside = (dir / "Highscores.dta.bak").string();
     struct Case {
         const char* what;
         std::vector<uint8_t> content;
@@ -189,6 +187,7 @@ TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
         {"broken packed header", {'C', 'D', 'I', '1', 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0x13, 0, 1, 2, 3}, false},
     };
     for (const Case& c : cases) {
+        TempDir dir;
         records_Reset();
         log.clear();
         std::string file = dir.str() + "\\Highscores.dta";
@@ -204,21 +203,47 @@ TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
 
         EXPECT_EQ(records_LoadFile(file.c_str()), 1u) << c.what;
         EXPECT_TRUE(log.contains("Warning!")) << c.what;
-        EXPECT_TRUE(log.contains(".bak")) << c.what;
+        EXPECT_TRUE(log.contains("Highscores.dta.bak")) << c.what;
         EXPECT_FALSE(fs::exists(dir / "Highscores.dta")) << c.what;
-        ASSERT_TRUE(fs::exists(aside)) << c.what;
+        ASSERT_TRUE(fs::exists(dir / "Highscores.dta.bak")) << c.what;
         EXPECT_EQ(dir.read("Highscores.dta.bak"), original) << c.what;
         EXPECT_EQ(timeAt(0, kTrack3Long, 0), 100u) << c.what;
 
         ASSERT_EQ(records_SaveFile(file.c_str()), 1u) << c.what;
         EXPECT_EQ(dir.read("Highscores.dta.bak"), original) << c.what;
     }
+}
 
-    // No file at all: the defaults stand, nothing is reported.
+TEST_F(RecordsTest, OlderBackupsAreNeverReplaced)
+{
+    TempDir dir;
+    std::string file = dir.str() + "\\Highscores.dta";
+    dir.write("Highscores.dta.bak", std::string("first bad"));
+    dir.write("Highscores.dta", std::string("second bad"));
+    EXPECT_EQ(records_LoadFile(file.c_str()), 1u);
+    EXPECT_EQ(dir.read("Highscores.dta.bak"), std::vector<unsigned char>({'f', 'i', 'r', 's', 't', ' ', 'b', 'a', 'd'}));
+    EXPECT_EQ(dir.read("Highscores.dta.1.bak").size(), 10u);
+
+    // With every backup name taken the bad file stays, and the save leaves it alone.
+    for (int n = 2; n < 100; ++n)
+        dir.write("Highscores.dta." + std::to_string(n) + ".bak", std::string("x"));
+    dir.write("Highscores.dta", std::string("third bad"));
     records_Reset();
     log.clear();
+    EXPECT_EQ(records_LoadFile(file.c_str()), 0u);
+    EXPECT_TRUE(log.contains("Can't keep the best-time file aside"));
+    EXPECT_EQ(records_SaveFile(file.c_str()), 0u);
+    EXPECT_EQ(dir.read("Highscores.dta").size(), 9u);
+    // Another file name is written as usual.
+    EXPECT_EQ(records_SaveFile((dir.str() + "\\Other.dta").c_str()), 1u);
+}
+
+TEST_F(RecordsTest, MissingFileKeepsTheDefaultsQuietly)
+{
+    TempDir dir;
     EXPECT_EQ(records_LoadFile((dir.str() + "\\Missing.dta").c_str()), 1u);
     EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(timeAt(0, kTrack3Long, 0), 594000u);
 }
 
 } // namespace
