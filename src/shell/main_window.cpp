@@ -1,0 +1,193 @@
+#include "shell/main_window.h"
+
+#include "foundation/error_reporter.h"
+#include "platform/window.h"
+#include "shell/input_rings.h"
+
+#include <chrono>
+#include <thread>
+
+const char windows_Title[] = "VRAX 2";
+
+namespace {
+
+enum : uint32_t {
+    INACTIVE_SLEEP_MS = 50,
+    CAPTURE_RETRY_MS = 50,
+    CAPTURE_ATTEMPTS = 20,
+    REPEAT_COUNT_MASK = 15,
+};
+
+uint32_t g_cursorMode = CURSOR_MODE_LOADER;
+uint32_t g_active = 1;
+uint32_t g_lastActive = 1;
+uint32_t g_quit = 0;
+const char* g_errorText = nullptr;
+PaintHook g_paintHook = nullptr;
+uint32_t g_reactivationDelayMs = 1000;
+
+void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The capture is retried a bounded number of times: a window manager that
+// refuses the grab must not hang the game.
+void captureMouse() {
+    for (uint32_t i = 0; i < CAPTURE_ATTEMPTS; ++i) {
+        if (window_CaptureMouse(1)) return;
+        sleepMs(CAPTURE_RETRY_MS);
+    }
+    LOG_WARNING("Couldn't capture the mouse", log_EmptyText, log_EmptyText);
+}
+
+void dispatch(const WindowEvent& e) {
+    switch (e.kind) {
+    case WINDOW_EVENT_CLOSE:
+        g_quit = 1;
+        break;
+    case WINDOW_EVENT_ACTIVATE:
+        g_active = e.value ? 1 : 0;
+        break;
+    case WINDOW_EVENT_KEY_UP:
+        input_PushKeyEvent(KEY_EVENT_RELEASE, 0, static_cast<uint8_t>(e.value));
+        break;
+    case WINDOW_EVENT_CHAR: {
+        if (!e.value || e.value > 0xFF) break;
+        const uint32_t repeats = e.count & REPEAT_COUNT_MASK;
+        for (uint32_t i = 0; i < repeats; ++i) input_PushChar(static_cast<uint8_t>(e.value));
+        input_PushKeyEvent(KEY_EVENT_CHAR, repeats, static_cast<uint8_t>(e.value));
+        break;
+    }
+    case WINDOW_EVENT_PAINT:
+        // The loader picture is painted here once images exist.
+        if (g_cursorMode == CURSOR_MODE_LOADER && g_paintHook) g_paintHook();
+        break;
+    default:
+        break;
+    }
+}
+
+void deactivated() {
+    // Pausing every timer waits for the timers module.
+    window_Minimise();
+    // CD music stop waits for the sound subsystem.
+    LOG_INFO("Application deactivated", log_EmptyText, log_EmptyText);
+}
+
+void reactivated() {
+    window_ShowCursor(0);
+    window_Maximise();
+    captureMouse();
+    // Restoring the renderer's textures waits for the renderer; a failed
+    // restore will set the quit flag.
+    if (g_reactivationDelayMs) sleepMs(g_reactivationDelayMs);
+    // Resuming the timers and reading the frame time once (so the pause is
+    // not a frame) wait for the timers module and the race logic.
+    LOG_INFO("Application reactivated", log_EmptyText, log_EmptyText);
+}
+
+} // namespace
+
+uint32_t windows_Create(int32_t width, int32_t height) {
+    if (!window_Init() || !window_Create(windows_Title, width, height)) {
+        LOG_ERROR("Couldn't create window", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    g_active = g_lastActive = 1;
+    g_quit = 0;
+    return 1;
+}
+
+uint32_t windows_Destroy() { return window_Destroy(); }
+
+uint32_t windows_Show() { return window_Show(); }
+
+uint32_t windows_Hide() { return window_Hide(); }
+
+uint32_t windows_Run(WindowCallback callback, void* argument) {
+    windows_ClearErrorMessage();
+    if (!callback) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    // The loader's background and logos are loaded here once images exist.
+    if (!windows_Create(LOADER_WIDTH, LOADER_HEIGHT)) return 0;
+    g_cursorMode = CURSOR_MODE_LOADER;
+    uint32_t result = 0;
+    if (windows_Show()) result = callback(argument);
+    windows_ShowErrorMessage();
+    if (!windows_Destroy()) LOG_ERROR("Couldn't destroy window", log_EmptyText, log_EmptyText);
+    return result;
+}
+
+uint32_t windows_SetCursorMode(uint32_t mode) {
+    const uint32_t previous = g_cursorMode;
+    g_cursorMode = mode;
+    if (mode == CURSOR_MODE_LOADER) {
+        window_CaptureMouse(0);
+        window_ShowCursor(1);
+        window_Restore();
+    } else {
+        window_ShowCursor(0);
+        window_Maximise();
+        captureMouse();
+    }
+    return previous;
+}
+
+uint32_t windows_GetCursorMode() { return g_cursorMode; }
+
+uint32_t windows_PumpMessages() {
+    for (;;) {
+        window_Pump();
+        WindowEvent e;
+        while (window_NextEvent(&e)) dispatch(e);
+        if (g_active != g_lastActive) {
+            g_lastActive = g_active;
+            if (g_cursorMode == CURSOR_MODE_GAME) {
+                if (g_active) reactivated();
+                else deactivated();
+            }
+        }
+        // A close ends the wait for reactivation too, so a signal stops a
+        // game that is in the background.
+        if (g_active || g_quit) return g_quit != 1;
+        sleepMs(INACTIVE_SLEEP_MS);
+    }
+}
+
+uint32_t windows_Update() { return windows_PumpMessages(); }
+
+uint32_t windows_IsActive() { return g_active; }
+
+uint32_t windows_QuitRequested() { return g_quit; }
+
+PaintHook windows_SetPaintHook(PaintHook hook) {
+    PaintHook previous = g_paintHook;
+    g_paintHook = hook;
+    return previous;
+}
+
+uint32_t windows_SetReactivationDelay(uint32_t milliseconds) {
+    const uint32_t previous = g_reactivationDelayMs;
+    g_reactivationDelayMs = milliseconds;
+    return previous;
+}
+
+uint32_t windows_SetErrorMessage(const char* text) {
+    g_errorText = text;
+    return 1;
+}
+
+uint32_t windows_ClearErrorMessage() {
+    g_errorText = nullptr;
+    return 1;
+}
+
+const char* windows_GetErrorMessage() { return g_errorText; }
+
+uint32_t windows_ShowErrorMessage() {
+    if (!g_errorText) return 1;
+    window_Hide();
+    if (window_ErrorBox("Error!", g_errorText) == WINDOW_BOX_HEADLESS)
+        LOG_INFO("Error box shown to no one (no display):", g_errorText, log_EmptyText);
+    return 1;
+}

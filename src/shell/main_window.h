@@ -1,0 +1,47 @@
+// The game's one window: its run, cursor mode, the per-frame message pump with
+// deactivation and reactivation, and the error box shown when the run ends.
+#pragma once
+#include <cstdint>
+
+enum : uint32_t {
+    CURSOR_MODE_GAME = 0,
+    CURSOR_MODE_LOADER = 1,
+    LOADER_WIDTH = 512,
+    LOADER_HEIGHT = 384,
+};
+
+extern const char windows_Title[]; // "VRAX 2"
+
+using WindowCallback = uint32_t (*)(void* argument);
+using PaintHook = void (*)();
+
+// Creates the loader-sized window, runs the callback inside it and shows a
+// pending error text at the end. The callback's result, 0 when the window
+// could not be set up.
+uint32_t windows_Run(WindowCallback callback, void* argument);
+uint32_t windows_Create(int32_t width, int32_t height);
+uint32_t windows_Destroy();
+uint32_t windows_Show();
+uint32_t windows_Hide();
+
+// Returns the previous mode.
+uint32_t windows_SetCursorMode(uint32_t mode);
+uint32_t windows_GetCursorMode();
+
+// Once per frame: handles every waiting event; while the game is inactive it
+// does not return. 0 once the window was asked to close, else 1.
+uint32_t windows_PumpMessages();
+uint32_t windows_Update();
+uint32_t windows_IsActive();
+uint32_t windows_QuitRequested();
+
+PaintHook windows_SetPaintHook(PaintHook hook);
+// Time the pump waits after reactivation before the game goes on (ms; the
+// display needs a moment after a mode switch).
+uint32_t windows_SetReactivationDelay(uint32_t milliseconds);
+
+// The message for the player shown when the window run ends.
+uint32_t windows_SetErrorMessage(const char* text);
+uint32_t windows_ClearErrorMessage();
+uint32_t windows_ShowErrorMessage();
+const char* windows_GetErrorMessage();
