@@ -1,0 +1,103 @@
+#include "platform/input.h"
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(PlatformKeys, ScanCodesFollowThePcNumbering) {
+    struct Case {
+        SDL_Scancode sdl;
+        uint32_t code;
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 1},      {SDL_SCANCODE_RETURN, 28},    {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_DOWN, 208},      {SDL_SCANCODE_LEFT, 203},     {SDL_SCANCODE_RIGHT, 205},
+        {SDL_SCANCODE_A, 30},          {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_KP_MINUS, 74},
+        {SDL_SCANCODE_KP_PLUS, 78},    {SDL_SCANCODE_HOME, 199},     {SDL_SCANCODE_DELETE, 211},
+        {SDL_SCANCODE_RCTRL, 157},     {SDL_SCANCODE_F12, 88},       {SDL_SCANCODE_UNKNOWN, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sysinput_ScanCodeFromSdl(c.sdl), c.code) << c.sdl;
+        if (c.code) EXPECT_EQ(sysinput_SdlFromScanCode(c.code), c.sdl);
+    }
+    EXPECT_EQ(sysinput_ScanCodeFromSdl(-1), 0u);
+    EXPECT_EQ(sysinput_ScanCodeFromSdl(SDL_NUM_SCANCODES), 0u);
+}
+
+TEST(PlatformKeys, Utf8BecomesLatin1) {
+    struct Case {
+        const char* utf8;
+        std::vector<uint8_t> latin1;
+    } cases[] = {
+        {"abc", {'a', 'b', 'c'}},
+        {"\xC3\xA9", {0xE9}},                 // é
+        {"\xC3\xBF\xC2\xA0", {0xFF, 0xA0}},   // ÿ and a no-break space
+        {"\xE2\x82\xAC" "x", {'x'}},          // the euro sign has no Latin-1 form
+        {"\xF0\x9F\x98\x80", {}},             // nor has an emoji
+        {"\xC3", {}},                         // cut short
+        {"\x80" "a", {'a'}},                  // stray continuation byte
+        {"\xC1\xA9", {}},                     // overlong form
+    };
+    for (const Case& c : cases) {
+        uint8_t out[16];
+        const uint32_t n = sysinput_Utf8ToLatin1(c.utf8, out, sizeof(out));
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.latin1) << c.utf8;
+    }
+    uint8_t two[2];
+    EXPECT_EQ(sysinput_Utf8ToLatin1("abcd", two, 2), 2u);
+}
+
+TEST(PlatformWindow, HeadlessWindowPresentsAndAnswersBoxes) {
+    ASSERT_EQ(window_Init(), 1u);
+    ASSERT_EQ(window_Create("VRAX 2", 64, 48), 1u);
+    EXPECT_STREQ(SDL_GetWindowTitle(window_SdlWindow()), "VRAX 2");
+    EXPECT_EQ(window_IsHeadless(), 1u);
+    EXPECT_EQ(window_HasFocus(), 1u);
+    EXPECT_EQ(window_CaptureMouse(1), 1u);
+    std::vector<uint16_t> pixels(64 * 48, 0xF800);
+    EXPECT_EQ(window_Present(pixels.data(), 64 * 2, 64, 48, 16), 1u);
+    std::vector<uint32_t> wide(32 * 16, 0xFF00FF00u);
+    EXPECT_EQ(window_Present(wide.data(), 32 * 4, 32, 16, 32), 1u);
+    EXPECT_EQ(window_Present(wide.data(), 8, 32, 16, 32), 0u); // pitch too small
+    EXPECT_EQ(window_Present(wide.data(), 32 * 3, 32, 16, 24), 0u);
+    EXPECT_EQ(window_ErrorBox("Error!", "text"), static_cast<uint32_t>(WINDOW_BOX_HEADLESS));
+    EXPECT_EQ(window_SetDisplayMode(640, 480, 0), 1u);
+    int32_t w = 0, h = 0;
+    window_GetSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(window_Destroy(), 1u);
+    window_Quit();
+}
+
+TEST(PlatformInput, ListsKeyboardAndMouseFirst) {
+    ASSERT_EQ(sysinput_Open(), 1u);
+    ASSERT_GE(sysinput_DeviceCount(), 2u);
+    SysInputDeviceInfo info{};
+    ASSERT_EQ(sysinput_GetDevice(0, &info), 1u);
+    EXPECT_EQ(info.type, static_cast<uint32_t>(SYSINPUT_DEVICE_KEYBOARD));
+    ASSERT_EQ(sysinput_GetDevice(1, &info), 1u);
+    EXPECT_EQ(info.type, static_cast<uint32_t>(SYSINPUT_DEVICE_MOUSE));
+    // A joystick plugged in while running joins the list.
+    const uint32_t before = sysinput_DeviceCount();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
+    ASSERT_GE(index, 0);
+    window_Pump();
+    EXPECT_EQ(sysinput_DeviceCount(), before + 1);
+    EXPECT_GE(sysinput_DeviceListChanges(), 1u);
+    ASSERT_EQ(sysinput_GetDevice(before, &info), 1u);
+    uint8_t state[SYSINPUT_JOYSTICK_STATE_SIZE];
+    EXPECT_EQ(sysinput_ReadState(info.id, state, 10), 0u); // block too small
+    SDL_JoystickDetachVirtual(index);
+    window_Pump();
+    // Unplugged: it reads as let go.
+    ASSERT_EQ(sysinput_ReadState(info.id, state, sizeof(state)), 1u);
+    EXPECT_EQ(state[SYSINPUT_JOYSTICK_BUTTON_OFFSET], 0);
+    sysinput_Close();
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "input_fixture.h"
+#include "platform/window.h"
+#include "support/log_capture.h"
+#include "support/sdl_events.h"
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+class MainWindow : public InputFixture {
+protected:
+    void SetUp() override {
+        InputFixture::SetUp();
+        windows_SetReactivationDelay(0);
+        while (windows_PumpMessages() && window_NextEvent(&scratch)) {
+        }
+    }
+    void TearDown() override {
+        windows_SetCursorMode(CURSOR_MODE_LOADER);
+        InputFixture::TearDown();
+    }
+    WindowEvent scratch{};
+};
+
+TEST_F(MainWindow, HeadlessWindowIsActive) {
+    EXPECT_EQ(window_IsHeadless(), 1u);
+    EXPECT_EQ(windows_IsActive(), 1u);
+    EXPECT_EQ(windows_PumpMessages(), 1u);
+}
+
+TEST_F(MainWindow, CharacterWithRepeatsFillsBothRings) {
+    input_CharsClear();
+    input_KeyEventsClear();
+    window_PostEvent(WindowEvent{WINDOW_EVENT_CHAR, 'x', 3, 0});
+    windows_PumpMessages();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(input_PopChar(), 'x');
+    EXPECT_EQ(input_PopChar(), 0);
+    uint32_t kind, count;
+    uint8_t code;
+    ASSERT_EQ(input_PopKeyEvent(&kind, &count, &code), 1u);
+    EXPECT_EQ(kind, KEY_EVENT_CHAR);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(code, 'x');
+    EXPECT_EQ(input_PopKeyEvent(&kind, &count, &code), 0u);
+}
+
+TEST_F(MainWindow, EnterAndEscapeAreTyped) {
+    input_CharsClear();
+    inject::tap(28);
+    inject::tap(1);
+    windows_PumpMessages();
+    EXPECT_EQ(input_PopChar(), 13);
+    EXPECT_EQ(input_PopChar(), 27);
+}
+
+TEST_F(MainWindow, SignalsArriveAsClose) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        windows_Destroy();
+        window_Quit();
+        ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
+        EXPECT_EQ(windows_PumpMessages(), 1u);
+        std::raise(sig);
+        EXPECT_EQ(windows_PumpMessages(), 0u) << sig;
+        EXPECT_EQ(windows_QuitRequested(), 1u);
+    }
+}
+
+TEST_F(MainWindow, FocusLossPausesTheGameUntilRegained) {
+    windows_SetCursorMode(CURSOR_MODE_GAME);
+    LogCapture log;
+    inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::thread regain([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        inject::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(windows_PumpMessages(), 1u);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    regain.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(140));
+    EXPECT_TRUE(log.contains("Application deactivated"));
+    EXPECT_TRUE(log.contains("Application reactivated"));
+    EXPECT_EQ(windows_IsActive(), 1u);
+}
+
+TEST_F(MainWindow, FocusLossWhileLoadingIsNotADeactivation) {
+    windows_SetCursorMode(CURSOR_MODE_LOADER);
+    LogCapture log;
+    inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    inject::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(windows_PumpMessages(), 1u);
+    EXPECT_FALSE(log.contains("Application deactivated"));
+}
+
+TEST_F(MainWindow, CloseWhileInactiveEndsTheWait) {
+    windows_SetCursorMode(CURSOR_MODE_GAME);
+    inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    inject::quit();
+    EXPECT_EQ(windows_PumpMessages(), 0u);
+}
+
+TEST(WindowRun, RunsTheCallbackAndShowsTheErrorLeftBehind) {
+    LogCapture log;
+    static int calls = 0;
+    static uint32_t argument = 7;
+    const uint32_t result = windows_Run(
+        [](void* argument) -> uint32_t {
+            ++calls;
+            windows_SetErrorMessage("first");
+            windows_SetErrorMessage("Out of VideoMemory. Try a lower resolution.");
+            return *static_cast<uint32_t*>(argument);
+        },
+        &argument);
+    EXPECT_EQ(result, 7u);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(log.contains("Out of VideoMemory. Try a lower resolution."));
+    EXPECT_FALSE(log.contains("first"));
+    windows_ClearErrorMessage();
+    window_Quit();
+}
+
+} // namespace
