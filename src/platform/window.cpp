@@ -2,6 +2,7 @@
 
 #include "platform/input.h"
 #include "platform/input_detail.h"
+#include "platform/message_box.h"
 
 #include <SDL2/SDL.h>
 
@@ -17,6 +18,8 @@ struct State {
     SDL_Texture* texture = nullptr;
     int32_t textureWidth = 0, textureHeight = 0, textureBits = 0;
     std::deque<WindowEvent> events;
+    platform::MessageBoxFn previousShower = nullptr;
+    bool showerInstalled = false;
 };
 
 State g;
@@ -76,12 +79,26 @@ void translate(const SDL_Event& e) {
     }
 }
 
+// The player's message box: the game window steps aside for it.
+void showBox(const char* title, const char* text, platform::MessageBoxIcon icon) {
+    Uint32 flags = SDL_MESSAGEBOX_ERROR;
+    if (icon == platform::MessageBoxIcon::Information) flags = SDL_MESSAGEBOX_INFORMATION;
+    else if (icon == platform::MessageBoxIcon::Warning) flags = SDL_MESSAGEBOX_WARNING;
+    if (g.window) SDL_HideWindow(g.window);
+    SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", nullptr);
+}
+
 } // namespace
 
 uint32_t window_Init() {
     if (g.initialised) return 1;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 0;
     g.initialised = true;
+    // Without a display the text goes where message_box.h sends it (stderr).
+    if (!window_IsHeadless()) {
+        g.previousShower = platform::messagebox_SetShower(&showBox);
+        g.showerInstalled = true;
+    }
     return 1;
 }
 
@@ -89,6 +106,8 @@ uint32_t window_Quit() {
     if (!g.initialised) return 1;
     window_Destroy();
     g.events.clear();
+    if (g.showerInstalled) platform::messagebox_SetShower(g.previousShower);
+    g.showerInstalled = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g.initialised = false;
     return 1;
@@ -229,13 +248,6 @@ uint32_t window_NextEvent(WindowEvent* event) {
 uint32_t window_PostEvent(const WindowEvent& event) {
     g.events.push_back(event);
     return 1;
-}
-
-uint32_t window_ErrorBox(const char* title, const char* text) {
-    if (!g.initialised || window_IsHeadless()) return WINDOW_BOX_HEADLESS;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "", g.window) == 0
-               ? uint32_t{WINDOW_BOX_SHOWN}
-               : 0u;
 }
 
 SDL_Window* window_SdlWindow() { return g.window; }

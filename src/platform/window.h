@@ -20,7 +20,8 @@ struct WindowEvent {
     uint32_t scanCode;
 };
 
-// Starts SDL video. 1 on success.
+// Starts SDL video. 1 on success. With a display, message boxes
+// (message_box.h) are shown over the window from then on.
 uint32_t window_Init();
 uint32_t window_Quit();
 // 1 when running without a display (dummy or offscreen video driver).
@@ -53,11 +54,6 @@ uint32_t window_Pump();
 uint32_t window_NextEvent(WindowEvent* event);
 // Queues a window event of our own (a repaint request, say).
 uint32_t window_PostEvent(const WindowEvent& event);
-
-enum : uint32_t { WINDOW_BOX_SHOWN = 1, WINDOW_BOX_HEADLESS = 2 };
-// A message box over the window with a stop icon. WINDOW_BOX_SHOWN once the
-// player closed it, WINDOW_BOX_HEADLESS when no one could see it, 0 on failure.
-uint32_t window_ErrorBox(const char* title, const char* text);
 
 // Hands a finished frame to the screen: 16-bit 565 or 32-bit 8888 pixels,
 // scaled to the window. 1 on success.

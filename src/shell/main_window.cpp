@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "platform/window.h"
 #include "shell/input_rings.h"
+#include "shell/window_handle.h"
 
 #include <chrono>
 #include <thread>
@@ -22,7 +23,6 @@ uint32_t g_cursorMode = CURSOR_MODE_LOADER;
 uint32_t g_active = 1;
 uint32_t g_lastActive = 1;
 uint32_t g_quit = 0;
-const char* g_errorText = nullptr;
 PaintHook g_paintHook = nullptr;
 uint32_t g_reactivationDelayMs = 1000;
 
@@ -91,12 +91,16 @@ uint32_t windows_Create(int32_t width, int32_t height) {
         LOG_ERROR("Couldn't create window", log_EmptyText, log_EmptyText);
         return 0;
     }
+    windows_SetHwnd(window_SdlWindow());
     g_active = g_lastActive = 1;
     g_quit = 0;
     return 1;
 }
 
-uint32_t windows_Destroy() { return window_Destroy(); }
+uint32_t windows_Destroy() {
+    windows_SetHwnd(nullptr);
+    return window_Destroy();
+}
 
 uint32_t windows_Show() { return window_Show(); }
 
@@ -170,24 +174,4 @@ uint32_t windows_SetReactivationDelay(uint32_t milliseconds) {
     const uint32_t previous = g_reactivationDelayMs;
     g_reactivationDelayMs = milliseconds;
     return previous;
-}
-
-uint32_t windows_SetErrorMessage(const char* text) {
-    g_errorText = text;
-    return 1;
-}
-
-uint32_t windows_ClearErrorMessage() {
-    g_errorText = nullptr;
-    return 1;
-}
-
-const char* windows_GetErrorMessage() { return g_errorText; }
-
-uint32_t windows_ShowErrorMessage() {
-    if (!g_errorText) return 1;
-    window_Hide();
-    if (window_ErrorBox("Error!", g_errorText) == WINDOW_BOX_HEADLESS)
-        LOG_INFO("Error box shown to no one (no display):", g_errorText, log_EmptyText);
-    return 1;
 }

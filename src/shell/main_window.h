@@ -1,5 +1,6 @@
-// The game's one window: its run, cursor mode, the per-frame message pump with
-// deactivation and reactivation, and the error box shown when the run ends.
+// The game's one window: its run, cursor mode and the per-frame message pump
+// with deactivation and reactivation. The handle and the error box shown when
+// the run ends are in window_handle.h.
 #pragma once
 #include <cstdint>
 
@@ -39,9 +40,3 @@ PaintHook windows_SetPaintHook(PaintHook hook);
 // Time the pump waits after reactivation before the game goes on (ms; the
 // display needs a moment after a mode switch).
 uint32_t windows_SetReactivationDelay(uint32_t milliseconds);
-
-// The message for the player shown when the window run ends.
-uint32_t windows_SetErrorMessage(const char* text);
-uint32_t windows_ClearErrorMessage();
-uint32_t windows_ShowErrorMessage();
-const char* windows_GetErrorMessage();

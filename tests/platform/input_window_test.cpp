@@ -22,7 +22,9 @@ TEST(PlatformKeys, ScanCodesFollowThePcNumbering) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sysinput_ScanCodeFromSdl(c.sdl), c.code) << c.sdl;
-        if (c.code) EXPECT_EQ(sysinput_SdlFromScanCode(c.code), c.sdl);
+        if (c.code) {
+            EXPECT_EQ(sysinput_SdlFromScanCode(c.code), c.sdl);
+        }
     }
     EXPECT_EQ(sysinput_ScanCodeFromSdl(-1), 0u);
     EXPECT_EQ(sysinput_ScanCodeFromSdl(SDL_NUM_SCANCODES), 0u);
@@ -51,7 +53,7 @@ TEST(PlatformKeys, Utf8BecomesLatin1) {
     EXPECT_EQ(sysinput_Utf8ToLatin1("abcd", two, 2), 2u);
 }
 
-TEST(PlatformWindow, HeadlessWindowPresentsAndAnswersBoxes) {
+TEST(PlatformWindow, HeadlessWindowPresentsAndSizes) {
     ASSERT_EQ(window_Init(), 1u);
     ASSERT_EQ(window_Create("VRAX 2", 64, 48), 1u);
     EXPECT_STREQ(SDL_GetWindowTitle(window_SdlWindow()), "VRAX 2");
@@ -64,7 +66,6 @@ TEST(PlatformWindow, HeadlessWindowPresentsAndAnswersBoxes) {
     EXPECT_EQ(window_Present(wide.data(), 32 * 4, 32, 16, 32), 1u);
     EXPECT_EQ(window_Present(wide.data(), 8, 32, 16, 32), 0u); // pitch too small
     EXPECT_EQ(window_Present(wide.data(), 32 * 3, 32, 16, 24), 0u);
-    EXPECT_EQ(window_ErrorBox("Error!", "text"), static_cast<uint32_t>(WINDOW_BOX_HEADLESS));
     EXPECT_EQ(window_SetDisplayMode(640, 480, 0), 1u);
     int32_t w = 0, h = 0;
     window_GetSize(&w, &h);

@@ -1,6 +1,7 @@
 #include "input_fixture.h"
 #include "platform/window.h"
 #include "support/log_capture.h"
+#include "shell/window_handle.h"
 #include "support/sdl_events.h"
 
 #include <chrono>
@@ -102,12 +103,13 @@ TEST_F(MainWindow, CloseWhileInactiveEndsTheWait) {
 }
 
 TEST(WindowRun, RunsTheCallbackAndShowsTheErrorLeftBehind) {
-    LogCapture log;
+    testing::internal::CaptureStderr();
     static int calls = 0;
     static uint32_t argument = 7;
     const uint32_t result = windows_Run(
         [](void* argument) -> uint32_t {
             ++calls;
+            EXPECT_NE(windows_GetHwnd(), nullptr);
             windows_SetErrorMessage("first");
             windows_SetErrorMessage("Out of VideoMemory. Try a lower resolution.");
             return *static_cast<uint32_t*>(argument);
@@ -115,8 +117,8 @@ TEST(WindowRun, RunsTheCallbackAndShowsTheErrorLeftBehind) {
         &argument);
     EXPECT_EQ(result, 7u);
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(log.contains("Out of VideoMemory. Try a lower resolution."));
-    EXPECT_FALSE(log.contains("first"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error!: Out of VideoMemory. Try a lower resolution.\n");
+    EXPECT_EQ(windows_GetHwnd(), nullptr);
     windows_ClearErrorMessage();
     window_Quit();
 }
