@@ -2,6 +2,7 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
+#include "foundation/timers.h"
 #include "shell/input_devices.h"
 #include "shell/input_rings.h"
 #include "shell/main_window.h"
@@ -42,6 +43,7 @@ struct ControlState {
 
 struct Poll {
     uint32_t mode = INPUT_MODE_LIVE;
+    Timer frameTimer{};
     double frameTime = 0.0;
     double frameInterval = 0.00001;
     double frameCount = 0.0;
@@ -224,10 +226,7 @@ uint32_t input_SetRecordingFile(const char* path) {
 uint32_t input_Init() {
     g.truncate = 1;
     std::memset(g.previous, 0xFF, sizeof(g.previous));
-    // The input frame timer is reset here once the timers module exists.
-    g.frameTime = 0.0;
-    g.frameCount = 0.0;
-    g.elapsed = 0.0;
+    timer_Reset(&g.frameTimer);
     return 1;
 }
 
@@ -242,6 +241,26 @@ uint32_t input_Update(uint32_t readMode) {
     if (g.mode == INPUT_MODE_RECORD) recordFrame();
     return INPUT_UPDATE_OK;
 }
+
+uint32_t input_TimerTick() {
+    g.frameTime = timer_Update(&g.frameTimer);
+    g.frameInterval = g.frameTimer.delta;
+    g.frameCount += 1.0;
+    g.elapsed += g.frameInterval;
+    return 1;
+}
+
+uint32_t input_TimerPause() {
+    if (!(g.frameTimer.flags & TIMER_PAUSED)) timer_Pause(&g.frameTimer);
+    return 1;
+}
+
+uint32_t input_TimerResume() {
+    if (g.frameTimer.flags & TIMER_PAUSED) timer_Resume(&g.frameTimer);
+    return 1;
+}
+
+uint32_t input_TimerIsPaused() { return (g.frameTimer.flags & TIMER_PAUSED) ? 1 : 0; }
 
 uint32_t input_SetFrameInterval(double seconds) {
     g.frameInterval = seconds;

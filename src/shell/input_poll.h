@@ -48,6 +48,11 @@ uint32_t input_Init();
 // readMode 1 reads the devices, anything else only refreshes the controls.
 uint32_t input_Update(uint32_t readMode);
 
+// Once per frame: frame time and interval from the input frame timer.
+uint32_t input_TimerTick();
+uint32_t input_TimerPause();
+uint32_t input_TimerResume();
+uint32_t input_TimerIsPaused();
 uint32_t input_SetFrameInterval(double seconds);
 double input_GetFrameTime();
 double input_GetFrameInterval();

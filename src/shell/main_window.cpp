@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "foundation/error_reporter.h"
+#include "foundation/timers.h"
 #include "platform/window.h"
 #include "shell/input_rings.h"
 #include "shell/window_handle.h"
@@ -66,7 +67,7 @@ void dispatch(const WindowEvent& e) {
 }
 
 void deactivated() {
-    // Pausing every timer waits for the timers module.
+    timer_PauseAll();
     window_Minimise();
     // CD music stop waits for the sound subsystem.
     LOG_INFO("Application deactivated", log_EmptyText, log_EmptyText);
@@ -79,8 +80,9 @@ void reactivated() {
     // Restoring the renderer's textures waits for the renderer; a failed
     // restore will set the quit flag.
     if (g_reactivationDelayMs) sleepMs(g_reactivationDelayMs);
-    // Resuming the timers and reading the frame time once (so the pause is
-    // not a frame) wait for the timers module and the race logic.
+    timer_ResumeAll();
+    // Reading the frame time once, so the pause is not a frame, waits for the
+    // race logic.
     LOG_INFO("Application reactivated", log_EmptyText, log_EmptyText);
 }
 

@@ -1,5 +1,7 @@
 #include "input_fixture.h"
 #include "shell/input_poll.h"
+#include "foundation/timers.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/sdl_events.h"
 #include "support/temp_dir.h"
@@ -134,6 +136,32 @@ TEST_F(InputPoll, ClosedWindowEndsThePoll) {
     LogCapture log;
     EXPECT_EQ(input_Update(1), INPUT_UPDATE_WINDOW_GONE);
     EXPECT_TRUE(log.contains("Called by module ->"));
+}
+
+TEST(InputFrameStats, TimerTicksGiveTimeIntervalAndRates) {
+    FakeClock clock(1000000000);
+    timer_Restart();
+    input_Init();
+    input_ClearFrameStats();
+    for (int i = 0; i < 4; ++i) {
+        clock.advanceMs(20);
+        input_TimerTick();
+    }
+    EXPECT_NEAR(input_GetFrameTime(), 0.08, 1e-9);
+    EXPECT_NEAR(input_GetFrameInterval(), 0.02, 1e-9);
+    EXPECT_NEAR(input_GetFrameRate(), 50.0, 1e-6);
+    EXPECT_NEAR(input_GetAverageFrameRate(), 50.0, 1e-6);
+    input_TimerPause();
+    EXPECT_EQ(input_TimerIsPaused(), 1u);
+    clock.advanceMs(500);
+    input_TimerTick();
+    EXPECT_EQ(input_GetFrameInterval(), 0.0);
+    input_TimerResume();
+    EXPECT_EQ(input_TimerIsPaused(), 0u);
+    clock.advanceMs(10);
+    input_TimerTick();
+    EXPECT_NEAR(input_GetFrameTime(), 0.09, 1e-9);
+    timer_Restart();
 }
 
 TEST(InputFrameStats, RatesFromInterval) {

@@ -1,5 +1,7 @@
 #include "input_fixture.h"
+#include "foundation/timers.h"
 #include "platform/window.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "shell/window_handle.h"
 #include "support/sdl_events.h"
@@ -68,12 +70,19 @@ TEST_F(MainWindow, SignalsArriveAsClose) {
     }
 }
 
-TEST_F(MainWindow, FocusLossPausesTheGameUntilRegained) {
+TEST_F(MainWindow, FocusLossPausesTheGameAndItsTimersUntilRegained) {
+    FakeClock clock(1000000000);
+    timer_Restart();
+    Timer race{};
+    timer_Reset(&race);
+    clock.advanceMs(100);
+    timer_Update(&race);
     windows_SetCursorMode(CURSOR_MODE_GAME);
     LogCapture log;
     inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    std::thread regain([] {
+    std::thread regain([&clock] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        clock.advanceSeconds(5.0); // the player was away 5 s
         inject::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     });
     const auto start = std::chrono::steady_clock::now();
@@ -84,6 +93,11 @@ TEST_F(MainWindow, FocusLossPausesTheGameUntilRegained) {
     EXPECT_TRUE(log.contains("Application deactivated"));
     EXPECT_TRUE(log.contains("Application reactivated"));
     EXPECT_EQ(windows_IsActive(), 1u);
+    // The 5 s away do not count.
+    clock.advanceMs(10);
+    EXPECT_NEAR(timer_Update(&race), 0.11, 1e-9);
+    EXPECT_EQ(timer_ResumeAll(), 0u); // not paused any more
+    timer_Restart();
 }
 
 TEST_F(MainWindow, FocusLossWhileLoadingIsNotADeactivation) {
