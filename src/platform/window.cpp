@@ -16,7 +16,8 @@ struct State {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int32_t textureWidth = 0, textureHeight = 0, textureBits = 0;
+    int32_t textureWidth = 0, textureHeight = 0;
+    Uint32 textureFormat = 0;
     std::deque<WindowEvent> events;
     platform::MessageBoxFn previousShower = nullptr;
     bool showerInstalled = false;
@@ -31,7 +32,8 @@ void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode =
 void dropTexture() {
     if (g.texture) SDL_DestroyTexture(g.texture);
     g.texture = nullptr;
-    g.textureWidth = g.textureHeight = g.textureBits = 0;
+    g.textureWidth = g.textureHeight = 0;
+    g.textureFormat = 0;
 }
 
 // Keys whose typed character SDL's text events leave out.
@@ -260,23 +262,37 @@ SDL_Renderer* window_SdlRenderer() {
 }
 
 uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel) {
+    if (bitsPerPixel == 16) return window_PresentMasks(pixels, pitch, width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (bitsPerPixel == 32)
+        return window_PresentMasks(pixels, pitch, width, height, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    return 0;
+}
+
+uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
+                             uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask) {
     if (!pixels || width <= 0 || height <= 0) return 0;
     if (bitsPerPixel != 16 && bitsPerPixel != 32) return 0;
     if (pitch < width * (bitsPerPixel / 8)) return 0;
+    const Uint32 format = SDL_MasksToPixelFormatEnum(bitsPerPixel, redMask, greenMask, blueMask, alphaMask);
+    if (format == SDL_PIXELFORMAT_UNKNOWN) return 0;
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer) return 0;
-    if (!g.texture || g.textureWidth != width || g.textureHeight != height || g.textureBits != bitsPerPixel) {
+    if (!g.texture || g.textureWidth != width || g.textureHeight != height || g.textureFormat != format) {
         dropTexture();
-        const Uint32 format = bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_ARGB8888;
         g.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!g.texture) return 0;
         g.textureWidth = width;
         g.textureHeight = height;
-        g.textureBits = bitsPerPixel;
+        g.textureFormat = format;
     }
     if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0) return 0;
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, g.texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
     return 1;
+}
+
+uint32_t window_LeaveFullScreen() {
+    if (!g.window) return 0;
+    return SDL_SetWindowFullscreen(g.window, 0) == 0 ? 1 : 0;
 }

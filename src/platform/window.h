@@ -58,6 +58,11 @@ uint32_t window_PostEvent(const WindowEvent& event);
 // Hands a finished frame to the screen: 16-bit 565 or 32-bit 8888 pixels,
 // scaled to the window. 1 on success.
 uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel);
+// The same for any 16- or 32-bit layout given by its colour masks.
+uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
+                             uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask);
+// Back to the desktop: a full-screen window becomes a plain window.
+uint32_t window_LeaveFullScreen();
 
 // SDL objects for the other platform services (dialogs); null when absent.
 struct SDL_Window* window_SdlWindow();

@@ -102,3 +102,52 @@ TEST(PlatformInput, ListsKeyboardAndMouseFirst) {
 }
 
 } // namespace
+
+#include "platform/sdl_presenter.h"
+
+namespace {
+
+TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish) {
+    ASSERT_EQ(window_Init(), 1u);
+    ASSERT_EQ(window_Create("VRAX 2", 512, 384), 1u);
+    WindowPresenter presenter;
+    std::vector<uint16_t> pixels(640 * 480, 0x07E0);
+    VideoFrame frame;
+    frame.pixels = pixels.data();
+    frame.pitch = 640 * 2;
+    frame.width = 640;
+    frame.height = 480;
+    frame.format = video_FormatRGB565();
+    frame.fullScreen = false;
+    presenter.Present(frame);
+    int32_t w = 0, h = 0;
+    window_GetSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    frame.windowWidth = 800; // a window larger than the mode: scaled up
+    frame.windowHeight = 600;
+    presenter.Present(frame);
+    window_GetSize(&w, &h);
+    EXPECT_EQ(w, 800);
+    std::vector<uint32_t> wide(320 * 200, 0x00FF00FFu);
+    frame.pixels = wide.data();
+    frame.pitch = 320 * 4;
+    frame.width = 320;
+    frame.height = 200;
+    frame.format.bitCount = 32;
+    frame.format.redMask = 0x00FF0000;
+    frame.format.greenMask = 0x0000FF00;
+    frame.format.blueMask = 0x000000FF;
+    frame.format.alphaMask = 0;
+    presenter.Present(frame);
+    EXPECT_EQ(presenter.presents, 3u);
+    EXPECT_EQ(presenter.failures, 0u);
+    presenter.RestoreMode();
+    EXPECT_EQ(window_IsFullScreen(), 0u);
+    window_Destroy();
+    presenter.Present(frame); // no window: counted, not shown
+    EXPECT_EQ(presenter.failures, 1u);
+    window_Quit();
+}
+
+} // namespace
