@@ -10,6 +10,8 @@
 #include <atomic>
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 enum : uint32_t { FRAME_MS = 16 };
@@ -227,3 +229,5 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result) {
     *result = answer;
     return DIALOG_ANSWERED;
 }
+
+} // namespace platform

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 enum : uint32_t {
     DIALOG_TEXT = 1,     // label only
     DIALOG_LIST_BOX = 2, // items/itemCount, *value = selected index (-1 none)
@@ -51,3 +53,5 @@ uint32_t dialog_EndModal(uint32_t result);
 uint32_t dialog_IsRunning();
 // Tests: draw and run dialogs even without a display.
 void dialog_SetForceInteractive(uint32_t on);
+
+} // namespace platform

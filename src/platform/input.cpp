@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 struct KeyEntry {
@@ -575,3 +577,5 @@ uint16_t sysinput_KeyLabel(uint32_t scanCode) {
     if (sym >= 0xA0 && sym <= 0xFF) return upper(static_cast<uint32_t>(sym));
     return 0;
 }
+
+} // namespace platform

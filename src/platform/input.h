@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 enum : uint32_t {
     SYSINPUT_DEVICE_MOUSE = 2,
     SYSINPUT_DEVICE_KEYBOARD = 3,
@@ -104,3 +106,5 @@ uint32_t sysinput_Utf8ToLatin1(const char* text, uint8_t* out, uint32_t capacity
 
 // Test hook: the next open of this device id fails (0: none).
 void sysinput_FailOpenOfDevice(uint32_t id);
+
+} // namespace platform

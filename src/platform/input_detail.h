@@ -3,7 +3,7 @@
 #pragma once
 #include <SDL2/SDL.h>
 
-namespace sysinput_detail {
+namespace platform::sysinput_detail {
 // Updates key, mouse and joystick state from one event.
 void handleEvent(const SDL_Event& event);
 }

@@ -12,6 +12,9 @@
 
 extern char** environ;
 
+namespace platform {
+
+
 namespace {
 
 const char kXdgOpen[] = "/usr/bin/xdg-open";
@@ -75,3 +78,5 @@ uint32_t desktop_Open(const char* target, const char* gameFolder) {
     }).detach();
     return OPEN_STARTED;
 }
+
+} // namespace platform

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 enum : uint32_t {
     OPEN_STARTED = 1,
     OPEN_REFUSED = 0,    // not an address or file we open
@@ -16,3 +18,5 @@ uint32_t desktop_Open(const char* target, const char* gameFolder);
 uint32_t desktop_IsWebAddress(const char* target);
 // Tests: the program started in place of xdg-open (null: back to it).
 void desktop_SetOpenProgram(const char* path);
+
+} // namespace platform

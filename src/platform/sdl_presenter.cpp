@@ -2,6 +2,8 @@
 
 #include "platform/window.h"
 
+namespace platform {
+
 void WindowPresenter::Present(const VideoFrame& frame) {
     if (!frame.pixels || !window_Exists()) {
         ++failures;
@@ -29,3 +31,5 @@ void WindowPresenter::RestoreMode() {
     window_LeaveFullScreen();
     m_modeSet = false;
 }
+
+} // namespace platform

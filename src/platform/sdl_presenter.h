@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/video.h"
 
+namespace platform {
+
 class WindowPresenter : public VideoPresenter {
 public:
     void Present(const VideoFrame& frame) override;
@@ -16,3 +18,5 @@ private:
     bool m_fullScreen = false;
     uint32_t m_width = 0, m_height = 0;
 };
+
+} // namespace platform

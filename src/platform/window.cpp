@@ -9,6 +9,8 @@
 #include <cstring>
 #include <deque>
 
+namespace platform {
+
 namespace {
 
 struct State {
@@ -19,7 +21,7 @@ struct State {
     int32_t textureWidth = 0, textureHeight = 0;
     Uint32 textureFormat = 0;
     std::deque<WindowEvent> events;
-    platform::MessageBoxFn previousShower = nullptr;
+    MessageBoxFn previousShower = nullptr;
     bool showerInstalled = false;
 };
 
@@ -82,10 +84,10 @@ void translate(const SDL_Event& e) {
 }
 
 // The player's message box: the game window steps aside for it.
-void showBox(const char* title, const char* text, platform::MessageBoxIcon icon) {
+void showBox(const char* title, const char* text, MessageBoxIcon icon) {
     Uint32 flags = SDL_MESSAGEBOX_ERROR;
-    if (icon == platform::MessageBoxIcon::Information) flags = SDL_MESSAGEBOX_INFORMATION;
-    else if (icon == platform::MessageBoxIcon::Warning) flags = SDL_MESSAGEBOX_WARNING;
+    if (icon == MessageBoxIcon::Information) flags = SDL_MESSAGEBOX_INFORMATION;
+    else if (icon == MessageBoxIcon::Warning) flags = SDL_MESSAGEBOX_WARNING;
     if (g.window) SDL_HideWindow(g.window);
     SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", nullptr);
 }
@@ -98,7 +100,7 @@ uint32_t window_Init() {
     g.initialised = true;
     // Without a display the text goes where message_box.h sends it (stderr).
     if (!window_IsHeadless()) {
-        g.previousShower = platform::messagebox_SetShower(&showBox);
+        g.previousShower = messagebox_SetShower(&showBox);
         g.showerInstalled = true;
     }
     return 1;
@@ -108,7 +110,7 @@ uint32_t window_Quit() {
     if (!g.initialised) return 1;
     window_Destroy();
     g.events.clear();
-    if (g.showerInstalled) platform::messagebox_SetShower(g.previousShower);
+    if (g.showerInstalled) messagebox_SetShower(g.previousShower);
     g.showerInstalled = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g.initialised = false;
@@ -296,3 +298,5 @@ uint32_t window_LeaveFullScreen() {
     if (!g.window) return 0;
     return SDL_SetWindowFullscreen(g.window, 0) == 0 ? 1 : 0;
 }
+
+} // namespace platform

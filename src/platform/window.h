@@ -5,6 +5,11 @@
 #pragma once
 #include <cstdint>
 
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace platform {
+
 enum : uint32_t {
     WINDOW_EVENT_CLOSE = 1,    // close asked for (window button, SIGINT/SIGTERM)
     WINDOW_EVENT_ACTIVATE = 2, // value 1 gained focus, 0 lost it
@@ -65,5 +70,7 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
 uint32_t window_LeaveFullScreen();
 
 // SDL objects for the other platform services (dialogs); null when absent.
-struct SDL_Window* window_SdlWindow();
-struct SDL_Renderer* window_SdlRenderer();
+SDL_Window* window_SdlWindow();
+SDL_Renderer* window_SdlRenderer();
+
+} // namespace platform

@@ -6,4 +6,4 @@
 #include <cstdint>
 
 // 1 with *result set, 0 on failure.
-uint32_t dlgbox_Run(const DialogSpec* spec, uint32_t* result);
+uint32_t dlgbox_Run(const platform::DialogSpec* spec, uint32_t* result);

@@ -58,16 +58,16 @@ InputControl* insertControls(ControlTable* table, InputDevice* d, uint32_t posit
     return grown + position;
 }
 
-int addObject(void* context, const SysInputObject* object) {
+int addObject(void* context, const platform::SysInputObject* object) {
     auto* ctx = static_cast<AddContext*>(context);
     InputDevice* d = ctx->device;
     uint8_t kind = 0;
     switch (object->kind) {
-    case SYSINPUT_ABSOLUTE_AXIS: kind = CONTROL_ABSOLUTE_AXIS; break;
-    case SYSINPUT_RELATIVE_AXIS: kind = CONTROL_RELATIVE_AXIS; break;
-    case SYSINPUT_PUSH_BUTTON: kind = CONTROL_PUSH_BUTTON; break;
-    case SYSINPUT_TOGGLE_BUTTON: kind = CONTROL_TOGGLE_BUTTON; break;
-    case SYSINPUT_HAT: kind = CONTROL_HAT; break;
+    case platform::SYSINPUT_ABSOLUTE_AXIS: kind = CONTROL_ABSOLUTE_AXIS; break;
+    case platform::SYSINPUT_RELATIVE_AXIS: kind = CONTROL_RELATIVE_AXIS; break;
+    case platform::SYSINPUT_PUSH_BUTTON: kind = CONTROL_PUSH_BUTTON; break;
+    case platform::SYSINPUT_TOGGLE_BUTTON: kind = CONTROL_TOGGLE_BUTTON; break;
+    case platform::SYSINPUT_HAT: kind = CONTROL_HAT; break;
     default: return 1; // not a control the game reads
     }
     const bool axis = kind == CONTROL_ABSOLUTE_AXIS || kind == CONTROL_RELATIVE_AXIS;
@@ -109,12 +109,12 @@ void removeDevice(ControlTable* t, uint32_t index) {
     std::memset(&t->devices[total - 1], 0, sizeof(InputDevice));
 }
 
-void addDevice(ControlTable* t, const SysInputDeviceInfo& info) {
+void addDevice(ControlTable* t, const platform::SysInputDeviceInfo& info) {
     uint32_t deviceClass;
     switch (info.type) {
-    case SYSINPUT_DEVICE_KEYBOARD: deviceClass = INPUT_CLASS_KEYBOARD; break;
-    case SYSINPUT_DEVICE_MOUSE: deviceClass = INPUT_CLASS_MOUSE; break;
-    case SYSINPUT_DEVICE_JOYSTICK: deviceClass = INPUT_CLASS_JOYSTICK; break;
+    case platform::SYSINPUT_DEVICE_KEYBOARD: deviceClass = INPUT_CLASS_KEYBOARD; break;
+    case platform::SYSINPUT_DEVICE_MOUSE: deviceClass = INPUT_CLASS_MOUSE; break;
+    case platform::SYSINPUT_DEVICE_JOYSTICK: deviceClass = INPUT_CLASS_JOYSTICK; break;
     default: return;
     }
     if (!(t->classMask & (1u << deviceClass))) return;
@@ -145,17 +145,17 @@ void addDevice(ControlTable* t, const SysInputDeviceInfo& info) {
     d->platformId = info.id;
 
     const char* failure = nullptr;
-    if (!sysinput_OpenDevice(info.id)) failure = "Couldn't create device";
+    if (!platform::sysinput_OpenDevice(info.id)) failure = "Couldn't create device";
     if (!failure) {
         if (deviceClass == INPUT_CLASS_JOYSTICK && info.hasForceFeedback) d->flags |= DEVICE_FORCE_FEEDBACK;
         AddContext ctx{t, d, t->addHandleBase, false};
-        if (!sysinput_EnumObjects(info.id, addObject, &ctx) || ctx.failed) failure = "Couldn't enumerate device objects";
+        if (!platform::sysinput_EnumObjects(info.id, addObject, &ctx) || ctx.failed) failure = "Couldn't enumerate device objects";
     }
     if (failure) {
         // The failed device leaves the table, so the devices after it keep
         // the indices their handles name.
         LOG_ERROR(failure, info.name, log_EmptyText);
-        sysinput_CloseDevice(info.id);
+        platform::sysinput_CloseDevice(info.id);
         removeDevice(t, position);
         --count;
         return;
@@ -180,12 +180,12 @@ int32_t readI32(const uint8_t* state, uint32_t offset) {
 
 uint32_t readDevice(InputDevice* d) {
     uint8_t state[STATE_BLOCK_SIZE];
-    const uint32_t size = d->type == SYSINPUT_DEVICE_KEYBOARD ? SYSINPUT_KEYBOARD_STATE_SIZE
-                          : d->type == SYSINPUT_DEVICE_MOUSE  ? SYSINPUT_MOUSE_STATE_SIZE
-                                                              : SYSINPUT_JOYSTICK_STATE_SIZE;
+    const uint32_t size = d->type == platform::SYSINPUT_DEVICE_KEYBOARD ? platform::SYSINPUT_KEYBOARD_STATE_SIZE
+                          : d->type == platform::SYSINPUT_DEVICE_MOUSE  ? platform::SYSINPUT_MOUSE_STATE_SIZE
+                                                              : platform::SYSINPUT_JOYSTICK_STATE_SIZE;
     // A device that cannot be read keeps its previous values.
-    if (!sysinput_ReadState(d->platformId, state, size)) return 0;
-    const bool keyboard = d->type == SYSINPUT_DEVICE_KEYBOARD;
+    if (!platform::sysinput_ReadState(d->platformId, state, size)) return 0;
+    const bool keyboard = d->type == platform::SYSINPUT_DEVICE_KEYBOARD;
     for (uint32_t i = 0; i < controlCount(d); ++i) {
         InputControl* c = &d->controls[i];
         switch (c->kind) {
@@ -232,18 +232,18 @@ ControlTable* di_Open(void* owner, uint32_t classMask) {
     }
     std::memset(t, 0, sizeof(ControlTable));
     t->classMask = classMask;
-    if (!sysinput_Open()) {
+    if (!platform::sysinput_Open()) {
         LOG_ERROR("Couldn't create directinput", log_EmptyText, log_EmptyText);
         mem_Free(t);
         return nullptr;
     }
     LOG_INFO("Direct Input opened", log_EmptyText, log_EmptyText);
     // Keyboards, then mice, then joysticks.
-    const uint32_t order[] = {SYSINPUT_DEVICE_KEYBOARD, SYSINPUT_DEVICE_MOUSE, SYSINPUT_DEVICE_JOYSTICK};
+    const uint32_t order[] = {platform::SYSINPUT_DEVICE_KEYBOARD, platform::SYSINPUT_DEVICE_MOUSE, platform::SYSINPUT_DEVICE_JOYSTICK};
     for (uint32_t type : order) {
-        for (uint32_t i = 0; i < sysinput_DeviceCount(); ++i) {
-            SysInputDeviceInfo info{};
-            if (sysinput_GetDevice(i, &info) && info.type == type) addDevice(t, info);
+        for (uint32_t i = 0; i < platform::sysinput_DeviceCount(); ++i) {
+            platform::SysInputDeviceInfo info{};
+            if (platform::sysinput_GetDevice(i, &info) && info.type == type) addDevice(t, info);
         }
     }
     hdl_SetTable(t);
@@ -255,7 +255,7 @@ uint32_t di_Close(ControlTable* table) {
         LOG_NULL_ARG();
         return 0;
     }
-    for (uint32_t i = 0; i < totalDevices(table); ++i) sysinput_CloseDevice(table->devices[i].platformId);
+    for (uint32_t i = 0; i < totalDevices(table); ++i) platform::sysinput_CloseDevice(table->devices[i].platformId);
     if (hdl_GetTable() == table) hdl_SetTable(nullptr);
     mem_Free(table); // devices and controls hang under it
     return 1;
@@ -273,7 +273,7 @@ uint32_t di_ControlUpdate(InputControl* control, uint32_t raw, float value, cons
             // Went down in an earlier read: only the first read reports it.
             control->flags &= static_cast<uint8_t>(~CONTROL_WENT_DOWN);
         }
-        if (keyboardState) control->character = sysinput_KeyCharacter(control->handle & 0xFF);
+        if (keyboardState) control->character = platform::sysinput_KeyCharacter(control->handle & 0xFF);
         control->flags |= CONTROL_DOWN | CONTROL_WAS_DOWN;
     } else {
         control->flags &= static_cast<uint8_t>(~(CONTROL_DOWN | CONTROL_WAS_DOWN | CONTROL_WENT_DOWN));

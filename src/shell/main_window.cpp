@@ -33,31 +33,31 @@ void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::millisecond
 // refuses the grab must not hang the game.
 void captureMouse() {
     for (uint32_t i = 0; i < CAPTURE_ATTEMPTS; ++i) {
-        if (window_CaptureMouse(1)) return;
+        if (platform::window_CaptureMouse(1)) return;
         sleepMs(CAPTURE_RETRY_MS);
     }
     LOG_WARNING("Couldn't capture the mouse", log_EmptyText, log_EmptyText);
 }
 
-void dispatch(const WindowEvent& e) {
+void dispatch(const platform::WindowEvent& e) {
     switch (e.kind) {
-    case WINDOW_EVENT_CLOSE:
+    case platform::WINDOW_EVENT_CLOSE:
         g_quit = 1;
         break;
-    case WINDOW_EVENT_ACTIVATE:
+    case platform::WINDOW_EVENT_ACTIVATE:
         g_active = e.value ? 1 : 0;
         break;
-    case WINDOW_EVENT_KEY_UP:
+    case platform::WINDOW_EVENT_KEY_UP:
         input_PushKeyEvent(KEY_EVENT_RELEASE, 0, static_cast<uint8_t>(e.value));
         break;
-    case WINDOW_EVENT_CHAR: {
+    case platform::WINDOW_EVENT_CHAR: {
         if (!e.value || e.value > 0xFF) break;
         const uint32_t repeats = e.count & REPEAT_COUNT_MASK;
         for (uint32_t i = 0; i < repeats; ++i) input_PushChar(static_cast<uint8_t>(e.value));
         input_PushKeyEvent(KEY_EVENT_CHAR, repeats, static_cast<uint8_t>(e.value));
         break;
     }
-    case WINDOW_EVENT_PAINT:
+    case platform::WINDOW_EVENT_PAINT:
         // The loader picture is painted here once images exist.
         if (g_cursorMode == CURSOR_MODE_LOADER && g_paintHook) g_paintHook();
         break;
@@ -68,14 +68,14 @@ void dispatch(const WindowEvent& e) {
 
 void deactivated() {
     timer_PauseAll();
-    window_Minimise();
+    platform::window_Minimise();
     // CD music stop waits for the sound subsystem.
     LOG_INFO("Application deactivated", log_EmptyText, log_EmptyText);
 }
 
 void reactivated() {
-    window_ShowCursor(0);
-    window_Maximise();
+    platform::window_ShowCursor(0);
+    platform::window_Maximise();
     captureMouse();
     // Restoring the renderer's textures waits for the renderer; a failed
     // restore will set the quit flag.
@@ -89,11 +89,11 @@ void reactivated() {
 } // namespace
 
 uint32_t windows_Create(int32_t width, int32_t height) {
-    if (!window_Init() || !window_Create(windows_Title, width, height)) {
+    if (!platform::window_Init() || !platform::window_Create(windows_Title, width, height)) {
         LOG_ERROR("Couldn't create window", log_EmptyText, log_EmptyText);
         return 0;
     }
-    windows_SetHwnd(window_SdlWindow());
+    windows_SetHwnd(platform::window_SdlWindow());
     g_active = g_lastActive = 1;
     g_quit = 0;
     return 1;
@@ -101,12 +101,12 @@ uint32_t windows_Create(int32_t width, int32_t height) {
 
 uint32_t windows_Destroy() {
     windows_SetHwnd(nullptr);
-    return window_Destroy();
+    return platform::window_Destroy();
 }
 
-uint32_t windows_Show() { return window_Show(); }
+uint32_t windows_Show() { return platform::window_Show(); }
 
-uint32_t windows_Hide() { return window_Hide(); }
+uint32_t windows_Hide() { return platform::window_Hide(); }
 
 uint32_t windows_Run(WindowCallback callback, void* argument) {
     windows_ClearErrorMessage();
@@ -128,12 +128,12 @@ uint32_t windows_SetCursorMode(uint32_t mode) {
     const uint32_t previous = g_cursorMode;
     g_cursorMode = mode;
     if (mode == CURSOR_MODE_LOADER) {
-        window_CaptureMouse(0);
-        window_ShowCursor(1);
-        window_Restore();
+        platform::window_CaptureMouse(0);
+        platform::window_ShowCursor(1);
+        platform::window_Restore();
     } else {
-        window_ShowCursor(0);
-        window_Maximise();
+        platform::window_ShowCursor(0);
+        platform::window_Maximise();
         captureMouse();
     }
     return previous;
@@ -143,9 +143,9 @@ uint32_t windows_GetCursorMode() { return g_cursorMode; }
 
 uint32_t windows_PumpMessages() {
     for (;;) {
-        window_Pump();
-        WindowEvent e;
-        while (window_NextEvent(&e)) dispatch(e);
+        platform::window_Pump();
+        platform::WindowEvent e;
+        while (platform::window_NextEvent(&e)) dispatch(e);
         if (g_active != g_lastActive) {
             g_lastActive = g_active;
             if (g_cursorMode == CURSOR_MODE_GAME) {

@@ -21,13 +21,13 @@ TEST(PlatformKeys, ScanCodesFollowThePcNumbering) {
         {SDL_SCANCODE_RCTRL, 157},     {SDL_SCANCODE_F12, 88},       {SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sysinput_ScanCodeFromSdl(c.sdl), c.code) << c.sdl;
+        EXPECT_EQ(platform::sysinput_ScanCodeFromSdl(c.sdl), c.code) << c.sdl;
         if (c.code) {
-            EXPECT_EQ(sysinput_SdlFromScanCode(c.code), c.sdl);
+            EXPECT_EQ(platform::sysinput_SdlFromScanCode(c.code), c.sdl);
         }
     }
-    EXPECT_EQ(sysinput_ScanCodeFromSdl(-1), 0u);
-    EXPECT_EQ(sysinput_ScanCodeFromSdl(SDL_NUM_SCANCODES), 0u);
+    EXPECT_EQ(platform::sysinput_ScanCodeFromSdl(-1), 0u);
+    EXPECT_EQ(platform::sysinput_ScanCodeFromSdl(SDL_NUM_SCANCODES), 0u);
 }
 
 TEST(PlatformKeys, Utf8BecomesLatin1) {
@@ -46,59 +46,59 @@ TEST(PlatformKeys, Utf8BecomesLatin1) {
     };
     for (const Case& c : cases) {
         uint8_t out[16];
-        const uint32_t n = sysinput_Utf8ToLatin1(c.utf8, out, sizeof(out));
+        const uint32_t n = platform::sysinput_Utf8ToLatin1(c.utf8, out, sizeof(out));
         EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.latin1) << c.utf8;
     }
     uint8_t two[2];
-    EXPECT_EQ(sysinput_Utf8ToLatin1("abcd", two, 2), 2u);
+    EXPECT_EQ(platform::sysinput_Utf8ToLatin1("abcd", two, 2), 2u);
 }
 
 TEST(PlatformWindow, HeadlessWindowPresentsAndSizes) {
-    ASSERT_EQ(window_Init(), 1u);
-    ASSERT_EQ(window_Create("VRAX 2", 64, 48), 1u);
-    EXPECT_STREQ(SDL_GetWindowTitle(window_SdlWindow()), "VRAX 2");
-    EXPECT_EQ(window_IsHeadless(), 1u);
-    EXPECT_EQ(window_HasFocus(), 1u);
-    EXPECT_EQ(window_CaptureMouse(1), 1u);
+    ASSERT_EQ(platform::window_Init(), 1u);
+    ASSERT_EQ(platform::window_Create("VRAX 2", 64, 48), 1u);
+    EXPECT_STREQ(SDL_GetWindowTitle(platform::window_SdlWindow()), "VRAX 2");
+    EXPECT_EQ(platform::window_IsHeadless(), 1u);
+    EXPECT_EQ(platform::window_HasFocus(), 1u);
+    EXPECT_EQ(platform::window_CaptureMouse(1), 1u);
     std::vector<uint16_t> pixels(64 * 48, 0xF800);
-    EXPECT_EQ(window_Present(pixels.data(), 64 * 2, 64, 48, 16), 1u);
+    EXPECT_EQ(platform::window_Present(pixels.data(), 64 * 2, 64, 48, 16), 1u);
     std::vector<uint32_t> wide(32 * 16, 0xFF00FF00u);
-    EXPECT_EQ(window_Present(wide.data(), 32 * 4, 32, 16, 32), 1u);
-    EXPECT_EQ(window_Present(wide.data(), 8, 32, 16, 32), 0u); // pitch too small
-    EXPECT_EQ(window_Present(wide.data(), 32 * 3, 32, 16, 24), 0u);
-    EXPECT_EQ(window_SetDisplayMode(640, 480, 0), 1u);
+    EXPECT_EQ(platform::window_Present(wide.data(), 32 * 4, 32, 16, 32), 1u);
+    EXPECT_EQ(platform::window_Present(wide.data(), 8, 32, 16, 32), 0u); // pitch too small
+    EXPECT_EQ(platform::window_Present(wide.data(), 32 * 3, 32, 16, 24), 0u);
+    EXPECT_EQ(platform::window_SetDisplayMode(640, 480, 0), 1u);
     int32_t w = 0, h = 0;
-    window_GetSize(&w, &h);
+    platform::window_GetSize(&w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    EXPECT_EQ(window_Destroy(), 1u);
-    window_Quit();
+    EXPECT_EQ(platform::window_Destroy(), 1u);
+    platform::window_Quit();
 }
 
 TEST(PlatformInput, ListsKeyboardAndMouseFirst) {
-    ASSERT_EQ(sysinput_Open(), 1u);
-    ASSERT_GE(sysinput_DeviceCount(), 2u);
-    SysInputDeviceInfo info{};
-    ASSERT_EQ(sysinput_GetDevice(0, &info), 1u);
-    EXPECT_EQ(info.type, static_cast<uint32_t>(SYSINPUT_DEVICE_KEYBOARD));
-    ASSERT_EQ(sysinput_GetDevice(1, &info), 1u);
-    EXPECT_EQ(info.type, static_cast<uint32_t>(SYSINPUT_DEVICE_MOUSE));
+    ASSERT_EQ(platform::sysinput_Open(), 1u);
+    ASSERT_GE(platform::sysinput_DeviceCount(), 2u);
+    platform::SysInputDeviceInfo info{};
+    ASSERT_EQ(platform::sysinput_GetDevice(0, &info), 1u);
+    EXPECT_EQ(info.type, static_cast<uint32_t>(platform::SYSINPUT_DEVICE_KEYBOARD));
+    ASSERT_EQ(platform::sysinput_GetDevice(1, &info), 1u);
+    EXPECT_EQ(info.type, static_cast<uint32_t>(platform::SYSINPUT_DEVICE_MOUSE));
     // A joystick plugged in while running joins the list.
-    const uint32_t before = sysinput_DeviceCount();
+    const uint32_t before = platform::sysinput_DeviceCount();
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
     ASSERT_GE(index, 0);
-    window_Pump();
-    EXPECT_EQ(sysinput_DeviceCount(), before + 1);
-    EXPECT_GE(sysinput_DeviceListChanges(), 1u);
-    ASSERT_EQ(sysinput_GetDevice(before, &info), 1u);
-    uint8_t state[SYSINPUT_JOYSTICK_STATE_SIZE];
-    EXPECT_EQ(sysinput_ReadState(info.id, state, 10), 0u); // block too small
+    platform::window_Pump();
+    EXPECT_EQ(platform::sysinput_DeviceCount(), before + 1);
+    EXPECT_GE(platform::sysinput_DeviceListChanges(), 1u);
+    ASSERT_EQ(platform::sysinput_GetDevice(before, &info), 1u);
+    uint8_t state[platform::SYSINPUT_JOYSTICK_STATE_SIZE];
+    EXPECT_EQ(platform::sysinput_ReadState(info.id, state, 10), 0u); // block too small
     SDL_JoystickDetachVirtual(index);
-    window_Pump();
+    platform::window_Pump();
     // Unplugged: it reads as let go.
-    ASSERT_EQ(sysinput_ReadState(info.id, state, sizeof(state)), 1u);
-    EXPECT_EQ(state[SYSINPUT_JOYSTICK_BUTTON_OFFSET], 0);
-    sysinput_Close();
+    ASSERT_EQ(platform::sysinput_ReadState(info.id, state, sizeof(state)), 1u);
+    EXPECT_EQ(state[platform::SYSINPUT_JOYSTICK_BUTTON_OFFSET], 0);
+    platform::sysinput_Close();
 }
 
 } // namespace
@@ -108,9 +108,9 @@ TEST(PlatformInput, ListsKeyboardAndMouseFirst) {
 namespace {
 
 TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish) {
-    ASSERT_EQ(window_Init(), 1u);
-    ASSERT_EQ(window_Create("VRAX 2", 512, 384), 1u);
-    WindowPresenter presenter;
+    ASSERT_EQ(platform::window_Init(), 1u);
+    ASSERT_EQ(platform::window_Create("VRAX 2", 512, 384), 1u);
+    platform::WindowPresenter presenter;
     std::vector<uint16_t> pixels(640 * 480, 0x07E0);
     VideoFrame frame;
     frame.pixels = pixels.data();
@@ -121,13 +121,13 @@ TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish) {
     frame.fullScreen = false;
     presenter.Present(frame);
     int32_t w = 0, h = 0;
-    window_GetSize(&w, &h);
+    platform::window_GetSize(&w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
     frame.windowWidth = 800; // a window larger than the mode: scaled up
     frame.windowHeight = 600;
     presenter.Present(frame);
-    window_GetSize(&w, &h);
+    platform::window_GetSize(&w, &h);
     EXPECT_EQ(w, 800);
     std::vector<uint32_t> wide(320 * 200, 0x00FF00FFu);
     frame.pixels = wide.data();
@@ -143,11 +143,11 @@ TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish) {
     EXPECT_EQ(presenter.presents, 3u);
     EXPECT_EQ(presenter.failures, 0u);
     presenter.RestoreMode();
-    EXPECT_EQ(window_IsFullScreen(), 0u);
-    window_Destroy();
+    EXPECT_EQ(platform::window_IsFullScreen(), 0u);
+    platform::window_Destroy();
     presenter.Present(frame); // no window: counted, not shown
     EXPECT_EQ(presenter.failures, 1u);
-    window_Quit();
+    platform::window_Quit();
 }
 
 } // namespace

@@ -18,17 +18,17 @@ struct SetupDialog {
     int32_t music = 1;
     int32_t detail = 3;
     const char* devices[3] = {"Software 16-bit", "Software 32-bit", nullptr};
-    DialogItem items[7];
-    DialogSpec spec;
+    platform::DialogItem items[7];
+    platform::DialogSpec spec;
     SetupDialog() {
-        items[0] = DialogItem{DIALOG_LIST_BOX, "Device", &device, devices, 2, 0, 0, 0};
-        items[1] = DialogItem{DIALOG_CHECK_BOX, "Windowed", &windowed, nullptr, 0, 0, 0, 0};
-        items[2] = DialogItem{DIALOG_CHECK_BOX, "Music", &music, nullptr, 0, 0, 0, 0};
-        items[3] = DialogItem{DIALOG_SLIDER, "Detail", &detail, nullptr, 0, 0, 5, 0};
-        items[4] = DialogItem{DIALOG_TEXT, "Changes apply at the next start.", nullptr, nullptr, 0, 0, 0, 0};
-        items[5] = DialogItem{DIALOG_BUTTON, "OK", nullptr, nullptr, 0, 0, 0, 1};
-        items[6] = DialogItem{DIALOG_BUTTON | DIALOG_SAME_LINE, "Cancel", nullptr, nullptr, 0, 0, 0, 2};
-        spec = DialogSpec{"Device Setup", 360, 0, items, 7, 1, 2, -1, -1};
+        items[0] = platform::DialogItem{platform::DIALOG_LIST_BOX, "Device", &device, devices, 2, 0, 0, 0};
+        items[1] = platform::DialogItem{platform::DIALOG_CHECK_BOX, "Windowed", &windowed, nullptr, 0, 0, 0, 0};
+        items[2] = platform::DialogItem{platform::DIALOG_CHECK_BOX, "Music", &music, nullptr, 0, 0, 0, 0};
+        items[3] = platform::DialogItem{platform::DIALOG_SLIDER, "Detail", &detail, nullptr, 0, 0, 5, 0};
+        items[4] = platform::DialogItem{platform::DIALOG_TEXT, "Changes apply at the next start.", nullptr, nullptr, 0, 0, 0, 0};
+        items[5] = platform::DialogItem{platform::DIALOG_BUTTON, "OK", nullptr, nullptr, 0, 0, 0, 1};
+        items[6] = platform::DialogItem{platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE, "Cancel", nullptr, nullptr, 0, 0, 0, 2};
+        spec = platform::DialogSpec{"Device Setup", 360, 0, items, 7, 1, 2, -1, -1};
     }
 };
 
@@ -36,9 +36,9 @@ class DialogBox : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u); }
     void TearDown() override {
-        dialog_SetForceInteractive(0);
+        platform::dialog_SetForceInteractive(0);
         windows_Destroy();
-        window_Quit();
+        platform::window_Quit();
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(DialogBox, HeadlessDialogTakesItsDefaultAndSaysSo) {
 }
 
 TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread) {
-    dialog_SetForceInteractive(1);
+    platform::dialog_SetForceInteractive(1);
     SetupDialog d;
     LogCapture log;
     uint32_t result = 0;
@@ -65,9 +65,9 @@ TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread) {
     EXPECT_EQ(result, 1u);
     // The loader thread ends the setup-button dialog this way.
     std::thread closer([] {
-        while (!dialog_IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!platform::dialog_IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(60)); // a few drawn frames
-        dialog_EndModal(0);
+        platform::dialog_EndModal(0);
     });
     ASSERT_EQ(dlgbox_Run(&d.spec, &result), 1u);
     closer.join();
@@ -76,7 +76,7 @@ TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread) {
 }
 
 TEST_F(DialogBox, CloseDuringADialogReachesTheGame) {
-    dialog_SetForceInteractive(1);
+    platform::dialog_SetForceInteractive(1);
     SetupDialog d;
     uint32_t result = 9;
     inject::quit();

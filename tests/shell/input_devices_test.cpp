@@ -131,12 +131,12 @@ TEST_F(InputDevices, JoystickAxesGiveRawValuesAtBothEnds) {
 TEST_F(InputDevices, DeviceThatFailsToOpenLeavesLaterIndicesAlone) {
     virtualJoysticks.push_back(attachJoystick(2, 1, 0));
     virtualJoysticks.push_back(attachJoystick(2, 1, 0));
-    SysInputDeviceInfo info{};
+    platform::SysInputDeviceInfo info{};
     uint32_t firstJoystick = 0;
-    for (uint32_t i = 0; i < sysinput_DeviceCount(); ++i)
-        if (sysinput_GetDevice(i, &info) && info.type == SYSINPUT_DEVICE_JOYSTICK && !firstJoystick) firstJoystick = info.id;
+    for (uint32_t i = 0; i < platform::sysinput_DeviceCount(); ++i)
+        if (platform::sysinput_GetDevice(i, &info) && info.type == platform::SYSINPUT_DEVICE_JOYSTICK && !firstJoystick) firstJoystick = info.id;
     ASSERT_NE(firstJoystick, 0u);
-    sysinput_FailOpenOfDevice(firstJoystick);
+    platform::sysinput_FailOpenOfDevice(firstJoystick);
     LogCapture log;
     open();
     EXPECT_TRUE(log.contains("Couldn't create device"));

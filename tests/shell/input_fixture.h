@@ -17,15 +17,15 @@ class InputFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
-        ASSERT_EQ(sysinput_Open(), 1u);
+        ASSERT_EQ(platform::sysinput_Open(), 1u);
     }
 
     void TearDown() override {
         if (table) di_Close(table);
         for (int index : virtualJoysticks) SDL_JoystickDetachVirtual(index);
-        sysinput_Close();
+        platform::sysinput_Close();
         windows_Destroy();
-        window_Quit();
+        platform::window_Quit();
         input_CharsClear();
         input_KeyEventsClear();
     }

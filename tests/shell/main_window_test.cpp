@@ -17,18 +17,18 @@ protected:
     void SetUp() override {
         InputFixture::SetUp();
         windows_SetReactivationDelay(0);
-        while (windows_PumpMessages() && window_NextEvent(&scratch)) {
+        while (windows_PumpMessages() && platform::window_NextEvent(&scratch)) {
         }
     }
     void TearDown() override {
         windows_SetCursorMode(CURSOR_MODE_LOADER);
         InputFixture::TearDown();
     }
-    WindowEvent scratch{};
+    platform::WindowEvent scratch{};
 };
 
 TEST_F(MainWindow, HeadlessWindowIsActive) {
-    EXPECT_EQ(window_IsHeadless(), 1u);
+    EXPECT_EQ(platform::window_IsHeadless(), 1u);
     EXPECT_EQ(windows_IsActive(), 1u);
     EXPECT_EQ(windows_PumpMessages(), 1u);
 }
@@ -36,7 +36,7 @@ TEST_F(MainWindow, HeadlessWindowIsActive) {
 TEST_F(MainWindow, CharacterWithRepeatsFillsBothRings) {
     input_CharsClear();
     input_KeyEventsClear();
-    window_PostEvent(WindowEvent{WINDOW_EVENT_CHAR, 'x', 3, 0});
+    platform::window_PostEvent(platform::WindowEvent{platform::WINDOW_EVENT_CHAR, 'x', 3, 0});
     windows_PumpMessages();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(input_PopChar(), 'x');
     EXPECT_EQ(input_PopChar(), 0);
@@ -61,7 +61,7 @@ TEST_F(MainWindow, EnterAndEscapeAreTyped) {
 TEST_F(MainWindow, SignalsArriveAsClose) {
     for (int sig : {SIGINT, SIGTERM}) {
         windows_Destroy();
-        window_Quit();
+        platform::window_Quit();
         ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
         EXPECT_EQ(windows_PumpMessages(), 1u);
         std::raise(sig);
@@ -134,7 +134,7 @@ TEST(WindowRun, RunsTheCallbackAndShowsTheErrorLeftBehind) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error!: Out of VideoMemory. Try a lower resolution.\n");
     EXPECT_EQ(windows_GetHwnd(), nullptr);
     windows_ClearErrorMessage();
-    window_Quit();
+    platform::window_Quit();
 }
 
 } // namespace

@@ -13,7 +13,7 @@ void key(uint32_t scanCode, bool down, uint16_t modifiers) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = static_cast<SDL_Scancode>(sysinput_SdlFromScanCode(scanCode));
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(platform::sysinput_SdlFromScanCode(scanCode));
     e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
     e.key.keysym.mod = modifiers;
     SDL_PushEvent(&e);
@@ -60,7 +60,7 @@ void windowEvent(uint8_t which) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = which;
-    if (SDL_Window* w = window_SdlWindow()) e.window.windowID = SDL_GetWindowID(w);
+    if (SDL_Window* w = platform::window_SdlWindow()) e.window.windowID = SDL_GetWindowID(w);
     SDL_PushEvent(&e);
 }
 
