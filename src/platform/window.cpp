@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <deque>
+#include <mutex>
 
 namespace platform {
 
@@ -20,6 +21,7 @@ struct State {
     SDL_Texture* texture = nullptr;
     int32_t textureWidth = 0, textureHeight = 0;
     Uint32 textureFormat = 0;
+    std::mutex eventLock; // events may be posted from other threads
     std::deque<WindowEvent> events;
     MessageBoxFn previousShower = nullptr;
     bool showerInstalled = false;
@@ -28,6 +30,7 @@ struct State {
 State g;
 
 void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode = 0) {
+    std::lock_guard<std::mutex> lock(g.eventLock);
     g.events.push_back(WindowEvent{kind, value, count, scanCode});
 }
 
@@ -109,7 +112,10 @@ uint32_t window_Init() {
 uint32_t window_Quit() {
     if (!g.initialised) return 1;
     window_Destroy();
-    g.events.clear();
+    {
+        std::lock_guard<std::mutex> lock(g.eventLock);
+        g.events.clear();
+    }
     if (g.showerInstalled) messagebox_SetShower(g.previousShower);
     g.showerInstalled = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -243,6 +249,7 @@ uint32_t window_Pump() {
 }
 
 uint32_t window_NextEvent(WindowEvent* event) {
+    std::lock_guard<std::mutex> lock(g.eventLock);
     if (!event || g.events.empty()) return 0;
     *event = g.events.front();
     g.events.pop_front();
@@ -250,6 +257,7 @@ uint32_t window_NextEvent(WindowEvent* event) {
 }
 
 uint32_t window_PostEvent(const WindowEvent& event) {
+    std::lock_guard<std::mutex> lock(g.eventLock);
     g.events.push_back(event);
     return 1;
 }

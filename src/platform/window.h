@@ -57,7 +57,7 @@ uint32_t window_HasFocus();
 uint32_t window_Pump();
 // Takes the oldest queued window event: 1, or 0 when none is waiting.
 uint32_t window_NextEvent(WindowEvent* event);
-// Queues a window event of our own (a repaint request, say).
+// Queues a window event of our own (a repaint request, say); any thread.
 uint32_t window_PostEvent(const WindowEvent& event);
 
 // Hands a finished frame to the screen: 16-bit 565 or 32-bit 8888 pixels,

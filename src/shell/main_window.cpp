@@ -25,6 +25,9 @@ uint32_t g_active = 1;
 uint32_t g_lastActive = 1;
 uint32_t g_quit = 0;
 PaintHook g_paintHook = nullptr;
+ActivationHook g_restoreHook = nullptr;
+ActivationHook g_deactivatedHook = nullptr;
+ActivationHook g_reactivatedHook = nullptr;
 uint32_t g_reactivationDelayMs = 1000;
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -69,7 +72,8 @@ void dispatch(const platform::WindowEvent& e) {
 void deactivated() {
     timer_PauseAll();
     platform::window_Minimise();
-    // CD music stop waits for the sound subsystem.
+    // The process priority stays: a Linux process may not raise it back.
+    if (g_deactivatedHook) g_deactivatedHook();
     LOG_INFO("Application deactivated", log_EmptyText, log_EmptyText);
 }
 
@@ -77,12 +81,13 @@ void reactivated() {
     platform::window_ShowCursor(0);
     platform::window_Maximise();
     captureMouse();
-    // Restoring the renderer's textures waits for the renderer; a failed
-    // restore will set the quit flag.
+    if (g_restoreHook && !g_restoreHook()) {
+        LOG_TRACE();
+        g_quit = 1;
+    }
     if (g_reactivationDelayMs) sleepMs(g_reactivationDelayMs);
     timer_ResumeAll();
-    // Reading the frame time once, so the pause is not a frame, waits for the
-    // race logic.
+    if (g_reactivatedHook) g_reactivatedHook();
     LOG_INFO("Application reactivated", log_EmptyText, log_EmptyText);
 }
 
@@ -169,6 +174,24 @@ uint32_t windows_QuitRequested() { return g_quit; }
 PaintHook windows_SetPaintHook(PaintHook hook) {
     PaintHook previous = g_paintHook;
     g_paintHook = hook;
+    return previous;
+}
+
+ActivationHook windows_SetRestoreHook(ActivationHook hook) {
+    ActivationHook previous = g_restoreHook;
+    g_restoreHook = hook;
+    return previous;
+}
+
+ActivationHook windows_SetDeactivatedHook(ActivationHook hook) {
+    ActivationHook previous = g_deactivatedHook;
+    g_deactivatedHook = hook;
+    return previous;
+}
+
+ActivationHook windows_SetReactivatedHook(ActivationHook hook) {
+    ActivationHook previous = g_reactivatedHook;
+    g_reactivatedHook = hook;
     return previous;
 }
 

@@ -37,6 +37,17 @@ uint32_t windows_IsActive();
 uint32_t windows_QuitRequested();
 
 PaintHook windows_SetPaintHook(PaintHook hook);
+
+// Layers above the shell take part in deactivation through these: the restore
+// hook brings back what the display lost (textures) on reactivation, and a 0
+// from it ends the game; the deactivated hook runs after the timers paused
+// (music stops), the reactivated hook after they resumed (the frame time is
+// read once so the pause is no frame; music goes on). Each returns the
+// previous hook.
+using ActivationHook = uint32_t (*)();
+ActivationHook windows_SetRestoreHook(ActivationHook hook);
+ActivationHook windows_SetDeactivatedHook(ActivationHook hook);
+ActivationHook windows_SetReactivatedHook(ActivationHook hook);
 // Time the pump waits after reactivation before the game goes on (ms; the
 // display needs a moment after a mode switch).
 uint32_t windows_SetReactivationDelay(uint32_t milliseconds);

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,29 @@ TEST_F(MainWindow, FocusLossPausesTheGameAndItsTimersUntilRegained) {
     EXPECT_NEAR(timer_Update(&race), 0.11, 1e-9);
     EXPECT_EQ(timer_ResumeAll(), 0u); // not paused any more
     timer_Restart();
+}
+
+std::vector<std::string> g_hookCalls;
+
+TEST_F(MainWindow, LayersAboveJoinDeactivationAndAFailedRestoreEndsTheGame) {
+    g_hookCalls.clear();
+    windows_SetDeactivatedHook([]() -> uint32_t { g_hookCalls.push_back("deactivated"); return 1; });
+    windows_SetRestoreHook([]() -> uint32_t { g_hookCalls.push_back("restore"); return 0; });
+    windows_SetReactivatedHook([]() -> uint32_t { g_hookCalls.push_back("reactivated"); return 1; });
+    windows_SetCursorMode(CURSOR_MODE_GAME);
+    LogCapture log;
+    inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::thread regain([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        inject::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
+    EXPECT_EQ(windows_PumpMessages(), 0u); // textures could not come back
+    regain.join();
+    EXPECT_EQ(g_hookCalls, (std::vector<std::string>{"deactivated", "restore", "reactivated"}));
+    EXPECT_TRUE(log.contains("Called by module ->"));
+    windows_SetDeactivatedHook(nullptr);
+    windows_SetRestoreHook(nullptr);
+    windows_SetReactivatedHook(nullptr);
 }
 
 TEST_F(MainWindow, FocusLossWhileLoadingIsNotADeactivation) {
