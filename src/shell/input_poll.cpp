@@ -230,6 +230,18 @@ uint32_t input_Init() {
     return 1;
 }
 
+uint32_t input_SelectMode(const char* scriptFile, uint32_t record) {
+    input_PlaybackFree();
+    if (scriptFile && *scriptFile) {
+        input_SetRecordingFile(scriptFile);
+        g.mode = INPUT_MODE_PLAYBACK;
+    } else {
+        g.file = input_RecordingFileName;
+        g.mode = record ? INPUT_MODE_RECORD : INPUT_MODE_LIVE;
+    }
+    return g.mode;
+}
+
 uint32_t input_Update(uint32_t readMode) {
     if (!windows_PumpMessages()) {
         LOG_TRACE();

@@ -45,6 +45,10 @@ uint32_t input_GetMode();
 // The file recorded to and played back from (default "Brimwold.Input").
 uint32_t input_SetRecordingFile(const char* path);
 uint32_t input_Init();
+// How a run takes its input: a script file ("-script FILE") plays that
+// recording back in place of live input; otherwise record (a debug setting)
+// appends every poll to "Brimwold.Input"; otherwise live. Returns the mode.
+uint32_t input_SelectMode(const char* scriptFile, uint32_t record);
 // readMode 1 reads the devices, anything else only refreshes the controls.
 uint32_t input_Update(uint32_t readMode);
 

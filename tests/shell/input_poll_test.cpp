@@ -130,6 +130,26 @@ TEST_F(InputPoll, BrokenRecordingsEndPlayback) {
     EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
 }
 
+TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords) {
+    open(1);
+    input_Init();
+    const std::string script = (dir / "take.input").string();
+    input_SetRecordingFile(script.c_str());
+    input_SetMode(INPUT_MODE_RECORD);
+    inject::key(28, true);
+    input_Update(1);
+    inject::key(28, false);
+    input_Update(1);
+    EXPECT_EQ(input_SelectMode(script.c_str(), 1), static_cast<uint32_t>(INPUT_MODE_PLAYBACK));
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK);
+    EXPECT_EQ(hdl_GetRaw(28), 0x40000000u);
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK);
+    EXPECT_EQ(hdl_GetRaw(28), 0u);
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
+    EXPECT_EQ(input_SelectMode(nullptr, 1), static_cast<uint32_t>(INPUT_MODE_RECORD));
+    EXPECT_EQ(input_SelectMode("", 0), static_cast<uint32_t>(INPUT_MODE_LIVE));
+}
+
 TEST_F(InputPoll, ClosedWindowEndsThePoll) {
     open(1);
     inject::quit();
