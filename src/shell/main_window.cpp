@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "platform/open_document.h"
 #include "platform/window.h"
 #include "shell/input_rings.h"
 #include "shell/window_handle.h"
@@ -199,4 +200,21 @@ uint32_t windows_SetReactivationDelay(uint32_t milliseconds) {
     const uint32_t previous = g_reactivationDelayMs;
     g_reactivationDelayMs = milliseconds;
     return previous;
+}
+
+uint32_t windows_OpenDocument(const char* target, const char* gameFolder) {
+    if (!target) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    switch (platform::desktop_Open(target, gameFolder)) {
+    case platform::OPEN_STARTED:
+        return 1;
+    case platform::OPEN_REFUSED:
+        LOG_WARNING("windows_OpenDocument: Not a web address or a file of the game folder: ", target, log_EmptyText);
+        return 0;
+    default:
+        LOG_ERROR("windows_OpenDocument: Couldn't start the program for ", target, log_EmptyText);
+        return 0;
+    }
 }

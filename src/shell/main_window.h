@@ -51,3 +51,7 @@ ActivationHook windows_SetReactivatedHook(ActivationHook hook);
 // Time the pump waits after reactivation before the game goes on (ms; the
 // display needs a moment after a mode switch).
 uint32_t windows_SetReactivationDelay(uint32_t milliseconds);
+
+// Opens a web address or a document of the game folder with the desktop's
+// program for it: 1 when the program was started, else 0 (reported).
+uint32_t windows_OpenDocument(const char* target, const char* gameFolder);

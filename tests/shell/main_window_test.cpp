@@ -163,3 +163,23 @@ TEST(WindowRun, RunsTheCallbackAndShowsTheErrorLeftBehind) {
 }
 
 } // namespace
+
+#include "platform/open_document.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(OpenDocument, RefusalsAndFailuresAreReported) {
+    TempDir dir;
+    LogCapture log;
+    platform::desktop_SetOpenProgram((dir / "missing-opener").c_str());
+    EXPECT_EQ(windows_OpenDocument("../secret.txt", dir.str().c_str()), 0u);
+    EXPECT_TRUE(log.contains("windows_OpenDocument: Not a web address or a file of the game folder: ../secret.txt"));
+    EXPECT_EQ(windows_OpenDocument("https://example.org", dir.str().c_str()), 0u);
+    EXPECT_TRUE(log.contains("windows_OpenDocument: Couldn't start the program for https://example.org"));
+    platform::desktop_SetOpenProgram("/bin/true");
+    EXPECT_EQ(windows_OpenDocument("https://example.org", dir.str().c_str()), 1u);
+    platform::desktop_SetOpenProgram(nullptr);
+}
+
+} // namespace
