@@ -1,19 +1,15 @@
 #include "platform/open_document.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include "platform/process.h"
 
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
-
-extern char** environ;
+#include <vector>
 
 namespace platform {
-
 
 namespace {
 
@@ -67,16 +63,9 @@ uint32_t desktop_Open(const char* target, const char* gameFolder) {
     else if (gameFolder && *gameFolder) argument = fileInside(target, gameFolder);
     if (argument.empty()) return OPEN_REFUSED;
 
-    std::string program = g_program;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return OPEN_FAILED;
-    // The opener hands over to the desktop and ends; reap it off the main thread.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return OPEN_STARTED;
+    // The opener hands over to the desktop and ends; the launcher reaps it.
+    const std::vector<std::string> args{"xdg-open", argument};
+    return process_Spawn(g_program.c_str(), args) >= 0 ? uint32_t{OPEN_STARTED} : uint32_t{OPEN_FAILED};
 }
 
 } // namespace platform

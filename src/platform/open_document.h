@@ -1,5 +1,6 @@
 // Opens a web page or a document with the desktop's program for it
-// (/usr/bin/xdg-open), started with an argument vector, never a shell. Only
+// (/usr/bin/xdg-open), started through the process launcher with an
+// argument vector, never a shell. Only
 // http and https addresses and existing files inside the game folder are
 // opened.
 #pragma once

@@ -3,6 +3,7 @@
 #include "platform/input.h"
 #include "platform/input_detail.h"
 #include "platform/message_box.h"
+#include "platform/video.h"
 
 #include <SDL2/SDL.h>
 
@@ -61,7 +62,12 @@ void translate(const SDL_Event& e) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: post(WINDOW_EVENT_CLOSE, 0); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: post(WINDOW_EVENT_ACTIVATE, 1); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: post(WINDOW_EVENT_ACTIVATE, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Leaving full screen takes the display memory away, as the game's
+            // display layer expects: its surfaces must be restored.
+            if (g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN)) video_System()->LoseSurfaces();
+            post(WINDOW_EVENT_ACTIVATE, 0);
+            break;
         case SDL_WINDOWEVENT_EXPOSED: post(WINDOW_EVENT_PAINT, 0); break;
         default: break;
         }

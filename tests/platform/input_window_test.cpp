@@ -151,3 +151,50 @@ TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish) {
 }
 
 } // namespace
+
+#include "platform/video_software.h"
+
+namespace {
+
+// The software display flips into the window; leaving full screen (focus
+// lost) loses its video memory.
+TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces) {
+    using namespace platform;
+    ASSERT_EQ(window_Init(), 1u);
+    ASSERT_EQ(window_Create("VRAX 2", 512, 384), 1u);
+    WindowPresenter presenter;
+    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &presenter));
+    VideoDisplay* display = nullptr;
+    ASSERT_EQ(video_System()->CreateDisplay(nullptr, &display), VIDEO_OK);
+    ASSERT_EQ(display->SetCooperativeLevel(nullptr, VIDEO_COOP_FULLSCREEN | VIDEO_COOP_EXCLUSIVE), VIDEO_OK);
+    ASSERT_EQ(display->SetDisplayMode(640, 480, 16), VIDEO_OK);
+    VideoSurfaceDesc d;
+    d.flags = VIDEO_SD_CAPS | VIDEO_SD_BACKBUFFERCOUNT;
+    d.caps = VIDEO_CAPS_PRIMARYSURFACE | VIDEO_CAPS_FLIP | VIDEO_CAPS_COMPLEX | VIDEO_CAPS_VIDEOMEMORY;
+    d.backBufferCount = 1;
+    VideoSurface* primary = nullptr;
+    ASSERT_EQ(display->CreateSurface(d, &primary), VIDEO_OK);
+    ASSERT_EQ(primary->Flip(0), VIDEO_OK);
+    EXPECT_EQ(presenter.presents, 1u);
+    EXPECT_EQ(window_IsFullScreen(), 1u);
+    int32_t w = 0, h = 0;
+    window_GetSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    window_Pump();
+    EXPECT_EQ(primary->IsLost(), VIDEO_ERR_SURFACELOST);
+    WindowEvent event{};
+    ASSERT_EQ(window_NextEvent(&event), 1u);
+    EXPECT_EQ(event.kind, static_cast<uint32_t>(WINDOW_EVENT_ACTIVATE));
+    EXPECT_EQ(event.value, 0u);
+    primary->Release();
+    display->Release();
+    video_Install(nullptr);
+    window_Destroy();
+    window_Quit();
+}
+
+} // namespace
