@@ -457,12 +457,24 @@ uint32_t sysinput_Close() {
 
 uint32_t sysinput_IsOpen() { return g.open ? 1 : 0; }
 
-uint32_t sysinput_DeviceCount() { return static_cast<uint32_t>(g.devices.size()); }
+// Unplugged devices stay in the list (their ids keep reading as let go) but
+// are no longer offered.
+uint32_t sysinput_DeviceCount() {
+    uint32_t n = 0;
+    for (const Device& d : g.devices) n += d.present ? 1 : 0;
+    return n;
+}
 
 uint32_t sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info) {
-    if (!info || index >= g.devices.size()) return 0;
-    *info = g.devices[index].info;
-    return 1;
+    if (!info) return 0;
+    for (const Device& d : g.devices) {
+        if (!d.present) continue;
+        if (index-- == 0) {
+            *info = d.info;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 uint32_t sysinput_DeviceListChanges() { return g.changes; }

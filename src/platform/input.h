@@ -74,7 +74,7 @@ uint32_t sysinput_Open();
 uint32_t sysinput_Close();
 uint32_t sysinput_IsOpen();
 
-// Devices in list order; 0 when the index is beyond the list.
+// Devices plugged in, in list order; 0 when the index is beyond the list.
 uint32_t sysinput_DeviceCount();
 uint32_t sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info);
 // Counts joysticks added or removed since the open, so callers can rebuild.

@@ -9,6 +9,7 @@
 namespace {
 
 const char kNoHandler[] = "No input handler activated";
+uint32_t g_changesAtOpen = 0;
 
 enum : uint32_t { STATE_BLOCK_SIZE = 272, RELATIVE_CAP = 64, RELATIVE_SHIFT = 24 };
 
@@ -218,6 +219,11 @@ InputDevice* deviceOfHandle(uint32_t handle) { return hdl_GetDevice(handle); }
 
 } // namespace
 
+uint32_t di_DevicesChanged() {
+    if (!hdl_GetTable()) return 0;
+    return platform::sysinput_DeviceListChanges() != g_changesAtOpen ? 1 : 0;
+}
+
 uint32_t di_RelativeAxisRaw(int64_t count) {
     if (count < 0) count = -count;
     if (count > RELATIVE_CAP) count = RELATIVE_CAP;
@@ -246,6 +252,7 @@ ControlTable* di_Open(void* owner, uint32_t classMask) {
             if (platform::sysinput_GetDevice(i, &info) && info.type == type) addDevice(t, info);
         }
     }
+    g_changesAtOpen = platform::sysinput_DeviceListChanges();
     hdl_SetTable(t);
     return t;
 }

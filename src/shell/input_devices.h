@@ -26,6 +26,11 @@ uint32_t di_DevicesEnable();
 uint32_t di_DeviceDisable(uint32_t handle);
 uint32_t di_DeviceEnable(uint32_t handle);
 
+// 1 when joysticks were plugged in or out since the table was opened: the
+// table keeps its devices (handles stay valid), a caller may open it again
+// between races to take new ones in. Unplugged devices read as let go.
+uint32_t di_DevicesChanged();
+
 // Raw value of a relative axis (mouse) count: the count is capped at 64 and
 // scaled so that 64 is full deflection.
 uint32_t di_RelativeAxisRaw(int64_t count);

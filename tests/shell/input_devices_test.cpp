@@ -148,6 +148,28 @@ TEST_F(InputDevices, DeviceThatFailsToOpenLeavesLaterIndicesAlone) {
     EXPECT_EQ(hdl_GetDevice(0x20001000), nullptr);
 }
 
+TEST_F(InputDevices, PluggingIsNoticedAndAnUnpluggedWheelLetsGo) {
+    virtualJoysticks.push_back(attachJoystick(2, 1, 0));
+    open();
+    EXPECT_EQ(di_DevicesChanged(), 0u);
+    SDL_JoystickSetVirtualButton(joystick(0), 0, SDL_PRESSED);
+    poll();
+    ASSERT_EQ(hdl_GetFlag0(0x20000080), 1u);
+    SDL_JoystickDetachVirtual(virtualJoysticks.back());
+    virtualJoysticks.pop_back();
+    poll();
+    EXPECT_EQ(di_DevicesChanged(), 1u);
+    EXPECT_EQ(hdl_GetFlag0(0x20000080), 0u);
+    di_Close(table);
+    virtualJoysticks.push_back(attachJoystick(3, 2, 0));
+    LogCapture log;
+    open(); // the new wheel takes the first joystick's place
+    EXPECT_FALSE(log.contains("Couldn't"));
+    EXPECT_EQ(di_DevicesChanged(), 0u);
+    EXPECT_EQ(table->joystickCount, 1u);
+    EXPECT_NE(hdl_GetControl(0x20000002), nullptr); // its third axis
+}
+
 TEST_F(InputDevices, ClassMaskAndSkippedDevices) {
     open(1); // keyboards only
     EXPECT_EQ(table->keyboardCount, 1u);
