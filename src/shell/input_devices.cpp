@@ -155,7 +155,7 @@ void addDevice(ControlTable* t, const platform::SysInputDeviceInfo& info) {
     if (failure) {
         // The failed device leaves the table, so the devices after it keep
         // the indices their handles name.
-        LOG_ERROR(failure, info.name, log_EmptyText);
+        LOG_ERROR(failure, " ", info.name);
         platform::sysinput_CloseDevice(info.id);
         removeDevice(t, position);
         --count;

@@ -48,7 +48,7 @@ TEST_F(DialogBox, HeadlessDialogTakesItsDefaultAndSaysSo) {
     uint32_t result = 0;
     ASSERT_EQ(dlgbox_Run(&d.spec, &result), 1u);
     EXPECT_EQ(result, 1u);
-    EXPECT_TRUE(log.contains("Dialog answered with its default button (no display):Device Setup"));
+    EXPECT_TRUE(log.contains("Dialog answered with its default button (no display): Device Setup"));
     EXPECT_EQ(d.device, 1); // values untouched
 }
 

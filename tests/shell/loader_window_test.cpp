@@ -48,7 +48,7 @@ TEST_F(LoaderWindow, HeadlessRunTakesItsTimeAndCloses) {
     EXPECT_EQ(windows_GetProgress(), 100u);
     EXPECT_EQ(g_setupRuns, 0);
     EXPECT_EQ(windows_FullSetupChosen(), 0u);
-    EXPECT_TRUE(log.contains("Dialog answered with its default button (no display):VRAX 2"));
+    EXPECT_TRUE(log.contains("Dialog answered with its default button (no display): VRAX 2"));
 }
 
 TEST_F(LoaderWindow, WithoutKnownChoicesTheFullSetupRunsAtOnce) {
