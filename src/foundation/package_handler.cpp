@@ -68,6 +68,21 @@ bool UGP007_PakFileHandler::CheckOpen(const char* message) const
     return false;
 }
 
+uint32_t UGP007_PakFileHandler::CheckCall(bool argumentsGiven, bool changes) const
+{
+    if (!CheckOpen(kNotOpen))
+        return FILE_ERR_PACKAGE_NOT_OPEN;
+    if (!argumentsGiven) {
+        LOG_NULL_ARG();
+        return FILE_ERR_NULL;
+    }
+    if (changes && m_readOnly) {
+        LOG_ERROR(kReadOnly, m_packageName, log_EmptyText);
+        return FILE_ERR_READ_ONLY;
+    }
+    return FILE_OK;
+}
+
 bool UGP007_PakFileHandler::PreparePath(const char* path, const char* message, bool allowEmptyName)
 {
     char copy[FILE_PATH_SIZE];
@@ -171,12 +186,8 @@ uint32_t UGP007_PakFileHandler::MemberUnpackedSize(const PDI_ENTRY& e)
 
 uint32_t UGP007_PakFileHandler::GetFileSize(const char* path, uint32_t* size, uint32_t unpacked)
 {
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    if (!path) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckCall(path, false))
+        return e;
     if (!PreparePath(path, nullptr))
         return FILE_ERR_FAILED;
     uint16_t node;
@@ -194,12 +205,8 @@ uint32_t UGP007_PakFileHandler::GetFileSize(const char* path, uint32_t* size, ui
 
 uint32_t UGP007_PakFileHandler::GetFileTime(const char* path, uint32_t* time)
 {
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    if (!path || !time) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckCall(path && time, false))
+        return e;
     if (!PreparePath(path, kSplitError))
         return FILE_ERR_FAILED;
     uint16_t node;
@@ -273,27 +280,7 @@ void* UGP007_PakFileHandler::LoadUnpack(const char* path, uint32_t* size, void* 
         LOG_ERROR("Can't get size of (file problably dosn't exist) ", path, log_EmptyText);
         return nullptr;
     }
-    if (stored == 0) {
-        // An empty member loads as an empty buffer: it is what was stored.
-        void* empty = mem_Alloc(memoryOwner, 0, 1);
-        if (!empty)
-            LOG_TRACE();
-        else
-            *size = 0;
-        return empty;
-    }
-    auto* loaded = static_cast<uint8_t*>(mem_Alloc(memoryOwner, stored, 1));
-    if (!loaded) {
-        LOG_TRACE();
-        return nullptr;
-    }
-    if (LoadRaw(path, loaded, stored) != FILE_OK) {
-        mem_Free(loaded);
-        LOG_TRACE();
-        return nullptr;
-    }
-    *size = stored;
-    void* result = RestoreLoaded(path, loaded, size, memoryOwner);
+    void* result = LoadStored(path, stored, size, memoryOwner);
     if (!result)
         LOG_TRACE();
     return result;
@@ -445,16 +432,8 @@ bool UGP007_PakFileHandler::RewritePackage(const std::vector<uint8_t>& headerBlo
 uint32_t UGP007_PakFileHandler::SavePacked(const char* path, const void* buffer, uint32_t size, uint32_t mode,
                                            uint32_t time)
 {
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    if (!path || (!buffer && size)) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
-    if (m_readOnly) {
-        LOG_ERROR(kReadOnly, m_packageName, log_EmptyText);
-        return FILE_ERR_READ_ONLY;
-    }
+    if (uint32_t e = CheckCall(path && (buffer || !size), true))
+        return e;
     if (!PreparePath(path, kSplitError))
         return FILE_ERR_FAILED;
     uint16_t existing = PDI_NONE;
@@ -542,16 +521,8 @@ uint32_t UGP007_PakFileHandler::SaveFile(const char* path, const void* buffer, u
 
 uint32_t UGP007_PakFileHandler::DeleteFile(const char* path)
 {
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    if (!path) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
-    if (m_readOnly) {
-        LOG_ERROR(kReadOnly, m_packageName, log_EmptyText);
-        return FILE_ERR_READ_ONLY;
-    }
+    if (uint32_t e = CheckCall(path, true))
+        return e;
     if (!PreparePath(path, kSplitError))
         return FILE_ERR_FAILED;
     uint16_t node;
@@ -582,12 +553,8 @@ uint32_t UGP007_PakFileHandler::DeleteFile(const char* path)
 
 uint32_t UGP007_PakFileHandler::RenameFile(const char* oldPath, const char* newPath)
 {
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    if (!oldPath || !newPath) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckCall(oldPath && newPath, false))
+        return e;
     if (!PreparePath(newPath, "Error splitting name : "))
         return FILE_ERR_SPLIT;
     if (FindPath(nullptr)) {
@@ -634,12 +601,8 @@ uint32_t UGP007_PakFileHandler::RenameFile(const char* oldPath, const char* newP
 
 uint32_t UGP007_PakFileHandler::OpenRaw(const char* path, RAW_FILE* raw, uint32_t mode)
 {
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    if (!path || !raw) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckCall(path && raw, false))
+        return e;
     uint16_t node;
     if (!PreparePath(path, nullptr) || !FindPath(&node) || m_nodes[node].kind == FILE_KIND_FOLDER) {
         LOG_ERROR(kCantFind, path, log_EmptyText);
@@ -887,12 +850,8 @@ uint32_t UGP007_PakFileHandler::Reorganize(int32_t spareNodes)
 
 uint32_t UGP007_PakFileHandler::ExtractMember(const char* path, const char* plainName, uint32_t mode)
 {
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    if (!path || !plainName) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckCall(path && plainName, false))
+        return e;
     // The plain file stays inside the current folder: no absolute names, no
     // drive letters, no ".." elements.
     bool escapes = plainName[0] == '\\' || plainName[0] == '/' || std::strchr(plainName, ':') != nullptr;
@@ -930,16 +889,8 @@ uint32_t UGP007_PakFileHandler::ExtractMember(const char* path, const char* plai
 
 uint32_t UGP007_PakFileHandler::ImportFile(const char* plainName, const char* path, uint32_t mode)
 {
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    if (!plainName) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
-    if (m_readOnly) {
-        LOG_ERROR(kReadOnly, m_packageName, log_EmptyText);
-        return FILE_ERR_READ_ONLY;
-    }
+    if (uint32_t e = CheckCall(plainName, true))
+        return e;
     uint32_t time = 0, size = 0;
     if (m_work->GetFileTime(plainName, &time) != FILE_OK) {
         LOG_TRACE();
@@ -970,16 +921,8 @@ uint32_t UGP007_PakFileHandler::ImportFile(const char* plainName, const char* pa
 
 uint32_t UGP007_PakFileHandler::StoreMemberFromFile(const char* path, const char* plainName, uint32_t time)
 {
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    if (!path || !plainName) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
-    if (m_readOnly) {
-        LOG_ERROR(kReadOnly, m_packageName, log_EmptyText);
-        return FILE_ERR_READ_ONLY;
-    }
+    if (uint32_t e = CheckCall(path && plainName, true))
+        return e;
     if (!PreparePath(path, kSplitError))
         return FILE_ERR_FAILED;
     if (FindPath(nullptr)) {

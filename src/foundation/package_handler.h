@@ -148,6 +148,9 @@ private:
     void ParseMask(const char* mask);
     bool MatchMask(const char* name) const;
     bool CheckOpen(const char* message) const;
+    // The common first checks: open, arguments given, and for changes not
+    // read-only. 0 or the error code, reported.
+    uint32_t CheckCall(bool argumentsGiven, bool changes) const;
 
     bool m_open = false;
     bool m_readOnly = false;

@@ -1,39 +1,13 @@
 // Opens arbitrary bytes as a package, then looks up, lists and loads what it
 // claims to hold.
-#include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 
+#include "support/fuzz_file.h"
+
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-uint32_t quiet(const char*)
-{
-    return 1;
-}
-
-struct Fixture {
-    std::string folder;
-    std::string file;
-    Fixture()
-    {
-        char pattern[] = "/tmp/vrax2-fuzz-XXXXXX";
-        if (!mkdtemp(pattern))
-            std::abort();
-        folder = pattern;
-        file = folder + "/fuzz.dta";
-        log_SetOutput(quiet);
-    }
-    ~Fixture()
-    {
-        std::remove(file.c_str());
-        rmdir(folder.c_str());
-    }
-};
 
 void walk(UGP007_PakFileHandler& pak, const std::string& folder, int depth, int* budget)
 {
@@ -59,15 +33,11 @@ void walk(UGP007_PakFileHandler& pak, const std::string& folder, int depth, int*
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Fixture fixture;
-    std::FILE* f = std::fopen(fixture.file.c_str(), "wb");
-    if (!f)
+    static FuzzFile file("fuzz.dta");
+    if (!file.write(data, size))
         return 0;
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
     UGP007_PakFileHandler pak;
-    if (pak.Init(fixture.file.c_str(), 0, 1, 4096) != FILE_OK)
+    if (pak.Init(file.path(), 0, 1, 4096) != FILE_OK)
         return 0;
     for (const char* path : {"A", "A\\B", "DATA\\MAIN.DTA", "x/y/z", "\\", ""})
         pak.Exists(path);
