@@ -36,11 +36,6 @@ int64_t ceilDiv(int64_t n, int64_t d) { return -floorDiv(-n, d); }
 
 bool usable(const Vertex& v) { return std::fabs(v.x) <= kGuard && std::fabs(v.y) <= kGuard; }
 
-struct Plane {
-    float a0 = 0, dx = 0, dy = 0;
-    float at(float x, float y) const { return a0 + dx * x + dy * y; }
-};
-
 struct Edge {
     int64_t a16;  // change of the edge function per pixel in x
     int64_t b;    // per sub-pixel in y
@@ -71,18 +66,6 @@ void cutSpan(const Edge& e, int64_t py, int64_t& left, int64_t& right) {
 
 __m128i colourVector(uint32_t argb) { return unpack(argb); }
 
-// 16.16 fixed-point colour channels in 32-bit lanes, stepped by addition.
-struct ColourStep {
-    __m128i value, step;
-};
-
-__m128i toFixedLanes(const float v[4]) {
-    int32_t out[4];
-    for (int i = 0; i < 4; ++i)
-        out[i] = saturateToInt(v[i] * 65536.0f + 32768.0f);
-    return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
-}
-
 __m128i stepLanes(const float v[4]) {
     int32_t out[4];
     for (int i = 0; i < 4; ++i)
@@ -90,95 +73,15 @@ __m128i stepLanes(const float v[4]) {
     return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
 }
 
-__m128i fixedToChannels(__m128i fixed) {
-    __m128i c = _mm_srai_epi32(fixed, 16);
-    c = _mm_packs_epi32(c, c);
-    return _mm_min_epi16(_mm_max_epi16(c, _mm_setzero_si128()), _mm_set1_epi16(255));
-}
-
-struct Triangle {
-    float x0 = 0, y0 = 0;  // reference vertex, pixels
-    Plane z, q, s, t;
-    Plane diffuse[4], specular[4];  // b, g, r, a lanes
-    bool flat = false;
-    __m128i flatDiffuse{}, flatSpecular{};
-};
-
 void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int32_t yStart, int32_t yEnd,
                int32_t xMin, int32_t xMax) {
-    const bool needUv = p.stageTexture[0] || p.stageTexture[1];
-    const float dzdx = tri.z.dx, dqdx = tri.q.dx, dsdx = tri.s.dx, dtdx = tri.t.dx;
-    float dDiff[4], dSpec[4];
-    for (int i = 0; i < 4; ++i) {
-        dDiff[i] = tri.diffuse[i].dx;
-        dSpec[i] = tri.specular[i].dx;
-    }
-    const __m128i diffStep = stepLanes(dDiff), specStep = stepLanes(dSpec);
-    Derivatives deriv;
-    deriv.dqdx = tri.q.dx;
-    deriv.dqdy = tri.q.dy;
-    deriv.dsdx = tri.s.dx;
-    deriv.dsdy = tri.s.dy;
-    deriv.dtdx = tri.t.dx;
-    deriv.dtdy = tri.t.dy;
-
     for (int32_t y = yStart; y <= yEnd; ++y) {
         int64_t left = xMin, right = xMax;
         const int64_t py = static_cast<int64_t>(y) * kSub;
         for (int i = 0; i < 3 && left <= right; ++i)
             cutSpan(edges[i], py, left, right);
-        if (left > right)
-            continue;
-        const int32_t xl = static_cast<int32_t>(left), xr = static_cast<int32_t>(right);
-        const float fx = static_cast<float>(xl) - tri.x0, fy = static_cast<float>(y) - tri.y0;
-
-        float z = tri.z.at(fx, fy);
-        float q = tri.q.at(fx, fy), s = tri.s.at(fx, fy), t = tri.t.at(fx, fy);
-        ColourStep diff{}, spec{};
-        float d[4], sp[4];
-        for (int i = 0; i < 4; ++i) {
-            d[i] = tri.diffuse[i].at(fx, fy);
-            sp[i] = tri.specular[i].at(fx, fy);
-        }
-        diff.value = toFixedLanes(d);
-        spec.value = toFixedLanes(sp);
-
-        uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
-        uint8_t* zp = p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch +
-                                    static_cast<ptrdiff_t>(xl) * p.depthBytes
-                              : nullptr;
-        for (int32_t x = xl; x <= xr; ++x) {
-            Fragment f;
-            f.depth = quantiseDepth(p, z);
-            if (depthPasses(p, zp, f.depth)) {
-                __m128i dv = fixedToChannels(diff.value);
-                __m128i sv = fixedToChannels(spec.value);
-                if (tri.flat) {
-                    // Flat shading keeps the first vertex's colours; the fog
-                    // factor still follows the surface.
-                    dv = tri.flatDiffuse;
-                    sv = _mm_or_si128(_mm_and_si128(tri.flatSpecular, kRgbMask()), _mm_andnot_si128(kRgbMask(), sv));
-                }
-                f.diffuse = dv;
-                f.specular = sv;
-                if (needUv) {
-                    const float w = 1.0f / q;
-                    f.u = s * w;
-                    f.v = t * w;
-                    f.w = w;
-                }
-                shadePixel(p, f, deriv, pix, zp);
-            }
-            z += dzdx;
-            q += dqdx;
-            s += dsdx;
-            t += dtdx;
-            diff.value = _mm_add_epi32(diff.value, diffStep);
-            spec.value = _mm_add_epi32(spec.value, specStep);
-            pix += p.pixelBytes;
-            if (zp)
-                zp += p.depthBytes;
-        }
+        if (left <= right)
+            p.span(p, tri, y, static_cast<int32_t>(left), static_cast<int32_t>(right));
     }
 }
 
@@ -251,6 +154,19 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
         tri.specular[lane] = plane((v[0]->specular >> shift) & 0xFF, (v[1]->specular >> shift) & 0xFF,
                                    (v[2]->specular >> shift) & 0xFF);
     }
+    float dDiff[4], dSpec[4];
+    for (int i = 0; i < 4; ++i) {
+        dDiff[i] = tri.diffuse[i].dx;
+        dSpec[i] = tri.specular[i].dx;
+    }
+    tri.diffuseStep = stepLanes(dDiff);
+    tri.specularStep = stepLanes(dSpec);
+    tri.deriv.dqdx = tri.q.dx;
+    tri.deriv.dqdy = tri.q.dy;
+    tri.deriv.dsdx = tri.s.dx;
+    tri.deriv.dsdy = tri.s.dy;
+    tri.deriv.dtdx = tri.t.dx;
+    tri.deriv.dtdy = tri.t.dy;
     if (p.flat) {
         tri.flat = true;
         tri.flatDiffuse = colourVector(flat->diffuse);
@@ -338,6 +254,59 @@ void drawPoint(const Pipeline& p, const Vertex* a) {
 }
 
 }  // namespace
+
+namespace detail {
+
+// 16.16 colour lanes at the start of a span.
+__m128i spanColour(const Plane planes[4], float fx, float fy) {
+    int32_t out[4];
+    for (int i = 0; i < 4; ++i)
+        out[i] = saturateToInt((planes[i].row(fy) + planes[i].dx * fx) * 65536.0f + 32768.0f);
+    return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
+}
+
+void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr) {
+    const bool needUv = p.stageTexture[0] || p.stageTexture[1];
+    const float fy = static_cast<float>(y) - tri.y0;
+    const float zRow = tri.z.row(fy), qRow = tri.q.row(fy), sRow = tri.s.row(fy), tRow = tri.t.row(fy);
+    __m128i diff = spanColour(tri.diffuse, static_cast<float>(xl) - tri.x0, fy);
+    __m128i spec = spanColour(tri.specular, static_cast<float>(xl) - tri.x0, fy);
+    uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
+    uint8_t* zp = p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch +
+                                static_cast<ptrdiff_t>(xl) * p.depthBytes
+                          : nullptr;
+    for (int32_t x = xl; x <= xr; ++x) {
+        const float fx = static_cast<float>(x) - tri.x0;
+        Fragment f;
+        f.depth = quantiseDepth(p, zRow + tri.z.dx * fx);
+        if (depthPasses(p, zp, f.depth)) {
+            __m128i dv = fixedToChannels(diff);
+            __m128i sv = fixedToChannels(spec);
+            if (tri.flat) {
+                // Flat shading keeps the first vertex's colours; the fog
+                // factor still follows the surface.
+                dv = tri.flatDiffuse;
+                sv = _mm_or_si128(_mm_and_si128(tri.flatSpecular, kRgbMask()), _mm_andnot_si128(kRgbMask(), sv));
+            }
+            f.diffuse = dv;
+            f.specular = sv;
+            if (needUv) {
+                const float w = 1.0f / (qRow + tri.q.dx * fx);
+                f.u = (sRow + tri.s.dx * fx) * w;
+                f.v = (tRow + tri.t.dx * fx) * w;
+                f.w = w;
+            }
+            shadePixel(p, f, tri.deriv, pix, zp);
+        }
+        diff = _mm_add_epi32(diff, tri.diffuseStep);
+        spec = _mm_add_epi32(spec, tri.specularStep);
+        pix += p.pixelBytes;
+        if (zp)
+            zp += p.depthBytes;
+    }
+}
+
+}  // namespace detail
 
 void draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
           const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount) {

@@ -67,6 +67,10 @@ public:
     int32_t height() const { return m_height; }
     int32_t levels() const { return static_cast<int32_t>(m_levels.size()); }
     bool valid() const { return !m_levels.empty(); }
+    // Both sides powers of two, so every level is an exact halving.
+    bool powerOfTwo() const {
+        return (m_width & (m_width - 1)) == 0 && (m_height & (m_height - 1)) == 0;
+    }
 
     struct Level {
         int32_t width = 0, height = 0;

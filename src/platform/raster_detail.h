@@ -39,6 +39,29 @@ inline __m128i lerp256(__m128i a, __m128i b, int32_t w) {
         _mm_set1_epi16(128));
     return _mm_srli_epi16(t, 8);
 }
+// The bilinear mix of four texels (top left, top right, bottom left, bottom
+// right) with fractions wu, wv in 0 .. 255; the weights sum to 256.
+inline __m128i bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, int32_t wu, int32_t wv) {
+    const int32_t w11 = (wu * wv) >> 8;
+    const int32_t w10 = (wu * (256 - wv)) >> 8;
+    const int32_t w01 = ((256 - wu) * wv) >> 8;
+    const int32_t w00 = 256 - w11 - w10 - w01;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(t00)), _mm_cvtsi32_si128(static_cast<int32_t>(t10))),
+        zero);
+    const __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(t01)), _mm_cvtsi32_si128(static_cast<int32_t>(t11))),
+        zero);
+    const __m128i wTop = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(w00)),
+                                            _mm_set1_epi16(static_cast<int16_t>(w10)));
+    const __m128i wBottom = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(w01)),
+                                               _mm_set1_epi16(static_cast<int16_t>(w11)));
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+}
+
 // Saturating 8-bit add of two channel vectors.
 inline __m128i add255(__m128i a, __m128i b) { return _mm_min_epi16(_mm_add_epi16(a, b), k255()); }
 
@@ -74,7 +97,42 @@ inline bool compare(Compare func, uint32_t value, uint32_t reference) {
     return true;
 }
 
+// An attribute as a plane over the screen, relative to the triangle's
+// reference vertex. Every path evaluates it the same way, row part first,
+// so the same pixel gets the same bits whichever path draws it.
+struct Plane {
+    float a0 = 0, dx = 0, dy = 0;
+    float row(float fy) const { return a0 + dy * fy; }
+};
+
+// Screen-space gradients of rhw, u * rhw and v * rhw, for the mip level.
+struct Derivatives {
+    float dqdx = 0, dqdy = 0, dsdx = 0, dsdy = 0, dtdx = 0, dtdy = 0;
+};
+
+struct Triangle {
+    float x0 = 0, y0 = 0;  // reference vertex, pixels
+    Plane z, q, s, t;
+    Plane diffuse[4], specular[4];  // b, g, r, a lanes
+    __m128i diffuseStep{}, specularStep{};  // 16.16 per pixel in x
+    Derivatives deriv;
+    bool flat = false;
+    __m128i flatDiffuse{}, flatSpecular{};
+};
+
+struct Pipeline;
+// Draws pixels xl .. xr of row y of a triangle.
+using SpanFn = void (*)(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr);
+
+// Precomputed addressing of one mip level for the span fast path.
+struct FastLevel {
+    const uint32_t* texels = nullptr;
+    int32_t widthShift = 0;
+    int32_t widthMask = 0, heightMask = 0;
+};
+
 struct Pipeline {
+    SpanFn span = nullptr;
     uint8_t* pixels = nullptr;
     ptrdiff_t pitch = 0;
     int32_t pixelBytes = 2;
@@ -101,6 +159,14 @@ struct Pipeline {
     uint32_t alphaRef = 0;
     __m128i fogColour{};
     Blend srcBlend = Blend::One, destBlend = Blend::Zero;
+
+    // The fast path's view of stage 0: which lanes of the product
+    // texel x diffuse take the texel and which the diffuse (255 elsewhere).
+    __m128i texelLanes{}, diffuseLanes{};
+    bool wrapU = true, wrapV = true;
+    int32_t lastLevel = 0;
+    float textureWidth = 0, textureHeight = 0;
+    FastLevel levels[16];
 };
 
 // What the span or line walker hands the pixel pipeline.
@@ -108,11 +174,6 @@ struct Fragment {
     uint32_t depth = 0;
     __m128i diffuse{}, specular{};
     float u = 0, v = 0, w = 1;
-};
-
-// Screen-space gradients of rhw, u * rhw and v * rhw, for the mip level.
-struct Derivatives {
-    float dqdx = 0, dqdy = 0, dsdx = 0, dsdy = 0, dtdx = 0, dtdy = 0;
 };
 
 bool setUpPipeline(Pipeline& p, const Target& target, const DepthBuffer* depth, const State& state);
@@ -249,6 +310,30 @@ inline int32_t levelOfDetail(const Texture& texture, const Fragment& f, const De
     return (static_cast<int32_t>(bits & 0x7FFFFFFFu) - (127 << 23)) >> 16;
 }
 
+// Specular, alpha test, fog, depth write and blending of a combined colour.
+inline void finishPixel(const Pipeline& p, __m128i current, __m128i specular, uint32_t depth, uint8_t* pix,
+                        uint8_t* zp) {
+    if (p.specular)
+        current = add255(current, _mm_and_si128(kRgbMask(), specular));
+    if (p.alphaTest && !compare(p.alphaFunc, alphaOf(current), p.alphaRef))
+        return;
+    if (p.fog) {
+        // The fog factor weighs the colour against the fog colour; alpha keeps.
+        const __m128i factor = _mm_or_si128(_mm_and_si128(kRgbMask(), broadcastAlpha(specular)),
+                                            _mm_andnot_si128(kRgbMask(), k255()));
+        current = mix255(current, factor, p.fogColour, _mm_sub_epi16(k255(), factor));
+    }
+    if (zp && p.zWrite)
+        writeDepth(p, zp, depth);
+    if (p.blend) {
+        const __m128i dst = unpack(readTarget(p.format, pix));
+        const __m128i sf = blendFactor(p.srcBlend, current, dst);
+        const __m128i df = blendFactor(p.destBlend, current, dst);
+        current = add255(mul255(current, sf), mul255(dst, df));
+    }
+    writeTarget(p.format, pix, pack(current));
+}
+
 // Runs one fragment that passed the depth test through the texture stages,
 // specular, alpha test, fog and blending, and writes it.
 inline void shadePixel(const Pipeline& p, const Fragment& f, const Derivatives& d, uint8_t* pix, uint8_t* zp) {
@@ -268,25 +353,21 @@ inline void shadePixel(const Pipeline& p, const Fragment& f, const Derivatives& 
         const __m128i alpha = stageOp(st.alphaOp, st.alphaArg1, st.alphaArg2, f.diffuse, current, texel[i]);
         current = _mm_or_si128(_mm_and_si128(kRgbMask(), colour), _mm_andnot_si128(kRgbMask(), alpha));
     }
-    if (p.specular)
-        current = add255(current, _mm_and_si128(kRgbMask(), f.specular));
-    if (p.alphaTest && !compare(p.alphaFunc, alphaOf(current), p.alphaRef))
-        return;
-    if (p.fog) {
-        // The fog factor weighs the colour against the fog colour; alpha keeps.
-        const __m128i factor = _mm_or_si128(_mm_and_si128(kRgbMask(), broadcastAlpha(f.specular)),
-                                            _mm_andnot_si128(kRgbMask(), k255()));
-        current = mix255(current, factor, p.fogColour, _mm_sub_epi16(k255(), factor));
-    }
-    if (zp && p.zWrite)
-        writeDepth(p, zp, f.depth);
-    if (p.blend) {
-        const __m128i dst = unpack(readTarget(p.format, pix));
-        const __m128i sf = blendFactor(p.srcBlend, current, dst);
-        const __m128i df = blendFactor(p.destBlend, current, dst);
-        current = add255(mul255(current, sf), mul255(dst, df));
-    }
-    writeTarget(p.format, pix, pack(current));
+    finishPixel(p, current, f.specular, f.depth, pix, zp);
 }
+
+// 16.16 fixed-point colour lanes to 8-bit channels, clamped.
+inline __m128i fixedToChannels(__m128i fixed) {
+    __m128i c = _mm_srai_epi32(fixed, 16);
+    c = _mm_packs_epi32(c, c);
+    return _mm_min_epi16(_mm_max_epi16(c, _mm_setzero_si128()), k255());
+}
+
+// The fast span routine for the pipeline's state, after filling in its
+// fast-path fields; null when the state needs the general path.
+SpanFn prepareFastSpan(Pipeline& p);
+void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr);
+
+
 
 }  // namespace raster::detail

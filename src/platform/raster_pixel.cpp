@@ -41,50 +41,46 @@ int32_t address(int32_t i, int32_t size, Address mode) {
     return m < 0 ? m + size : m;
 }
 
-uint32_t samplePoint(const Texture::Level& level, const Stage& stage, float u, float v) {
-    const int32_t x = address(floorToInt(u * static_cast<float>(level.width)), level.width, stage.addressU);
-    const int32_t y = address(floorToInt(v * static_cast<float>(level.height)), level.height, stage.addressV);
+// Texture coordinates in 1/256 texel of one level.
+struct TexelCoord {
+    int32_t u, v;
+};
+
+uint32_t samplePoint(const Texture::Level& level, const Stage& stage, TexelCoord c) {
+    const int32_t x = address(c.u >> 8, level.width, stage.addressU);
+    const int32_t y = address(c.v >> 8, level.height, stage.addressV);
     return level.texels[static_cast<size_t>(y) * static_cast<size_t>(level.width) + static_cast<size_t>(x)];
 }
 
-// Bilinear filtering between the four texel centres around (u, v), with
-// 8-bit weights that always sum to 256 so a flat texture stays exact.
-__m128i sampleBilinear(const Texture::Level& level, const Stage& stage, float u, float v) {
-    const int32_t fu = floorToInt(u * static_cast<float>(level.width) * 256.0f - 128.0f);
-    const int32_t fv = floorToInt(v * static_cast<float>(level.height) * 256.0f - 128.0f);
+// Bilinear filtering between the four texel centres around the sample
+// point, with 8-bit weights that always sum to 256 so a flat texture stays
+// exact.
+__m128i sampleBilinear(const Texture::Level& level, const Stage& stage, TexelCoord c) {
+    const int32_t fu = c.u - 128, fv = c.v - 128;
     const int32_t x0 = address(fu >> 8, level.width, stage.addressU);
     const int32_t x1 = address((fu >> 8) + 1, level.width, stage.addressU);
     const int32_t y0 = address(fv >> 8, level.height, stage.addressV);
     const int32_t y1 = address((fv >> 8) + 1, level.height, stage.addressV);
-    const int32_t wu = fu & 255, wv = fv & 255;
-    const int32_t w11 = (wu * wv) >> 8;
-    const int32_t w10 = ((wu * (256 - wv)) >> 8);
-    const int32_t w01 = (((256 - wu) * wv) >> 8);
-    const int32_t w00 = 256 - w11 - w10 - w01;
     const uint32_t* row0 = &level.texels[static_cast<size_t>(y0) * static_cast<size_t>(level.width)];
     const uint32_t* row1 = &level.texels[static_cast<size_t>(y1) * static_cast<size_t>(level.width)];
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(row0[x0])),
-                           _mm_cvtsi32_si128(static_cast<int32_t>(row0[x1]))),
-        zero);
-    const __m128i bottom = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(row1[x0])),
-                           _mm_cvtsi32_si128(static_cast<int32_t>(row1[x1]))),
-        zero);
-    const __m128i wTop = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(w00)),
-                                            _mm_set1_epi16(static_cast<int16_t>(w10)));
-    const __m128i wBottom = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(w01)),
-                                               _mm_set1_epi16(static_cast<int16_t>(w11)));
-    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
-    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+    return bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fu & 255, fv & 255);
 }
 
-__m128i sampleLevel(const Texture::Level& level, const Stage& stage, Filter filter, float u, float v) {
+__m128i sampleLevel(const Texture& texture, int32_t index, const Stage& stage, Filter filter, float u, float v) {
+    const Texture::Level& level = texture.level(index);
+    TexelCoord c;
+    if (texture.powerOfTwo()) {
+        // Every level is an exact halving: one conversion at the top level,
+        // shifted down, so all levels (and the span fast path) agree.
+        c.u = floorToInt(u * static_cast<float>(texture.width()) * 256.0f) >> index;
+        c.v = floorToInt(v * static_cast<float>(texture.height()) * 256.0f) >> index;
+    } else {
+        c.u = floorToInt(u * static_cast<float>(level.width) * 256.0f);
+        c.v = floorToInt(v * static_cast<float>(level.height) * 256.0f);
+    }
     if (filter == Filter::Linear)
-        return sampleBilinear(level, stage, u, v);
-    return unpack(samplePoint(level, stage, u, v));
+        return sampleBilinear(level, stage, c);
+    return unpack(samplePoint(level, stage, c));
 }
 
 }  // namespace
@@ -93,21 +89,21 @@ uint32_t sampleTexture(const Texture& texture, const Stage& stage, float u, floa
     const int32_t last = texture.levels() - 1;
     if (lod <= 0 || stage.mipFilter == MipFilter::None || last == 0) {
         const Filter filter = lod <= 0 ? stage.magFilter : stage.minFilter;
-        return pack(sampleLevel(texture.level(0), stage, filter, u, v));
+        return pack(sampleLevel(texture, 0, stage, filter, u, v));
     }
     if (stage.mipFilter == MipFilter::Point) {
         const int32_t level = std::min((lod + 128) >> 8, last);
-        return pack(sampleLevel(texture.level(level), stage, stage.minFilter, u, v));
+        return pack(sampleLevel(texture, level, stage, stage.minFilter, u, v));
     }
     int32_t level = lod >> 8, frac = lod & 255;
     if (level >= last) {
         level = last;
         frac = 0;
     }
-    const __m128i a = sampleLevel(texture.level(level), stage, stage.minFilter, u, v);
+    const __m128i a = sampleLevel(texture, level, stage, stage.minFilter, u, v);
     if (frac == 0)
         return pack(a);
-    const __m128i b = sampleLevel(texture.level(level + 1), stage, stage.minFilter, u, v);
+    const __m128i b = sampleLevel(texture, level + 1, stage, stage.minFilter, u, v);
     return pack(lerp256(a, b, frac));
 }
 
@@ -162,6 +158,9 @@ bool setUpPipeline(Pipeline& p, const Target& target, const DepthBuffer* depth, 
     p.srcBlend = state.srcBlend;
     p.destBlend = state.destBlend;
     p.colourKey = state.colourKey;
+    p.span = prepareFastSpan(p);
+    if (!p.span)
+        p.span = genericSpan;
     return true;
 }
 
