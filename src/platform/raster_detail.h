@@ -53,10 +53,13 @@ inline __m128i bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, 
     const __m128i bottom = _mm_unpacklo_epi8(
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(t01)), _mm_cvtsi32_si128(static_cast<int32_t>(t11))),
         zero);
-    const __m128i wTop = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(w00)),
-                                            _mm_set1_epi16(static_cast<int16_t>(w10)));
-    const __m128i wBottom = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(w01)),
-                                               _mm_set1_epi16(static_cast<int16_t>(w11)));
+    // [w00 x4, w10 x4] and [w01 x4, w11 x4] from two words each.
+    __m128i wTop = _mm_cvtsi32_si128(w00 | w10 << 16);
+    __m128i wBottom = _mm_cvtsi32_si128(w01 | w11 << 16);
+    wTop = _mm_unpacklo_epi16(wTop, wTop);
+    wBottom = _mm_unpacklo_epi16(wBottom, wBottom);
+    wTop = _mm_unpacklo_epi32(wTop, wTop);
+    wBottom = _mm_unpacklo_epi32(wBottom, wBottom);
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);

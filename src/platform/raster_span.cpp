@@ -44,6 +44,43 @@ inline int32_t addressFast(int32_t i, int32_t mask, bool wrap) {
     return i < 0 ? 0 : (i > mask ? mask : i);
 }
 
+// Depth of four pixels quantised as quantiseDepth() does it, for 16- and
+// 24-bit buffers.
+inline __m128i quantiseDepth4(const Pipeline& p, __m128 z) {
+    const __m128 c = _mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    __m128i q;
+    if (p.depthBits == 16) {
+        q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)));
+    } else {
+        const __m128d scale = _mm_set1_pd(16777215.0), half = _mm_set1_pd(0.5);
+        const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(c), scale), half));
+        const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), scale), half));
+        q = _mm_unpacklo_epi64(lo, hi);
+    }
+    const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(p.depthBias));
+    return _mm_and_si128(_mm_sub_epi32(q, bias), _mm_cmpgt_epi32(q, bias));
+}
+
+// Bit i set when pixel i passes the depth test against the buffer.
+inline int32_t depthMask4(const Pipeline& p, __m128i q, const uint8_t* zp, int32_t count) {
+    alignas(16) uint32_t stored[4] = {0, 0, 0, 0};
+    for (int32_t i = 0; i < count; ++i)
+        stored[i] = readDepth(p, zp + i * p.depthBytes);
+    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(stored));
+    __m128i pass;
+    switch (p.zFunc) {
+    case Compare::Never: pass = _mm_setzero_si128(); break;
+    case Compare::Less: pass = _mm_cmplt_epi32(q, d); break;
+    case Compare::Equal: pass = _mm_cmpeq_epi32(q, d); break;
+    case Compare::LessEqual: pass = _mm_xor_si128(_mm_cmpgt_epi32(q, d), _mm_set1_epi32(-1)); break;
+    case Compare::Greater: pass = _mm_cmpgt_epi32(q, d); break;
+    case Compare::NotEqual: pass = _mm_xor_si128(_mm_cmpeq_epi32(q, d), _mm_set1_epi32(-1)); break;
+    case Compare::GreaterEqual: pass = _mm_xor_si128(_mm_cmplt_epi32(q, d), _mm_set1_epi32(-1)); break;
+    default: pass = _mm_set1_epi32(-1); break;
+    }
+    return _mm_movemask_ps(_mm_castsi128_ps(pass)) & ((1 << count) - 1);
+}
+
 template <bool kLinear>
 inline __m128i sampleFast(const Pipeline& p, int32_t level, int32_t u, int32_t v) {
     const FastLevel& l = p.levels[level];
@@ -94,10 +131,32 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
                 : nullptr;
     const __m128i white = k255();
 
+    // Depths 16 and 24 are tested four at a time; 32-bit depth per pixel.
+    const bool blockDepth = zp && p.depthBits != 32;
+    const __m128i diffStep4 = _mm_slli_epi32(tri.diffuseStep, 2), specStep4 = _mm_slli_epi32(tri.specularStep, 2);
+
     for (int32_t x = xl; x <= xr; x += 4) {
         alignas(16) float zs[4];
+        alignas(16) uint32_t zq[4];
         alignas(16) int32_t us[4], vs[4], lods[4];
-        _mm_store_ps(zs, _mm_add_ps(zRow, _mm_mul_ps(dz, fx)));
+        const int32_t count = std::min(4, xr - x + 1);
+        const __m128 z4 = _mm_add_ps(zRow, _mm_mul_ps(dz, fx));
+        int32_t live = (1 << count) - 1;
+        if (blockDepth) {
+            const __m128i q = quantiseDepth4(p, z4);
+            live = depthMask4(p, q, zp, count);
+            if (live == 0) {
+                fx = _mm_add_ps(fx, _mm_set1_ps(4.0f));
+                diff = _mm_add_epi32(diff, diffStep4);
+                spec = _mm_add_epi32(spec, specStep4);
+                pix += 4 * p.pixelBytes;
+                zp += 4 * p.depthBytes;
+                continue;
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(zq), q);
+        } else {
+            _mm_store_ps(zs, z4);
+        }
         const __m128 w = _mm_div_ps(one, _mm_add_ps(qRow, _mm_mul_ps(dq, fx)));
         const __m128 u = _mm_mul_ps(_mm_add_ps(sRow, _mm_mul_ps(ds, fx)), w);
         const __m128 v = _mm_mul_ps(_mm_add_ps(tRow, _mm_mul_ps(dt, fx)), w);
@@ -116,7 +175,6 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         }
         fx = _mm_add_ps(fx, _mm_set1_ps(4.0f));
 
-        const int32_t count = std::min(4, xr - x + 1);
         for (int32_t i = 0; i < count; ++i) {
             const __m128i dNow = diff, sNow = spec;
             uint8_t* pixNow = pix;
@@ -127,8 +185,12 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
             if (zp)
                 zp += p.depthBytes;
 
+            if (!(live >> i & 1))
+                continue;
             uint32_t depth = 0;
-            if (zNow) {
+            if (blockDepth) {
+                depth = zq[i];
+            } else if (zNow) {
                 depth = quantiseDepth(p, zs[i]);
                 if (!compare(p.zFunc, depth, readDepth(p, zNow)))
                     continue;
