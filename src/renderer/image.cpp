@@ -1,0 +1,936 @@
+#include "renderer/image.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct FormatRow {
+    uint32_t palettised;
+    uint32_t bits;
+    uint32_t red, green, blue, alpha;
+};
+
+// Indexed by format number; format 11 has no size and 0 is no format.
+constexpr FormatRow kFormats[IMAGE_FORMAT_COUNT + 1] = {
+    {0, 0, 0, 0, 0, 0},
+    {1, 8, 0, 0, 0, 0},
+    {0, 24, 0xFF0000, 0xFF00, 0xFF, 0},
+    {0, 16, 0xF800, 0x07E0, 0x001F, 0},
+    {0, 16, 0x7C00, 0x03E0, 0x001F, 0},
+    {0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
+    {0, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+    {0, 24, 0xFF, 0xFF00, 0xFF0000, 0},
+    {0, 32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF},
+    {0, 32, 0xFF0000, 0xFF00, 0xFF, 0},
+    {0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+    {0, 0, 0, 0, 0, 0},
+    {0, 32, 0xFF0000, 0xFF00, 0xFF, 0},
+    {0, 32, 0xFF, 0xFF00, 0xFF0000, 0},
+};
+
+const FormatRow* formatRow(uint32_t format)
+{
+    if (format < 1 || format > IMAGE_FORMAT_COUNT || format == IMAGE_FORMAT_RESERVED)
+        return nullptr;
+    return &kFormats[format];
+}
+
+uint16_t getWord(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+void putWord(uint8_t* p, uint32_t w)
+{
+    p[0] = uint8_t(w);
+    p[1] = uint8_t(w >> 8);
+}
+
+// Pure magenta is the colour key of the byte formats without alpha.
+void keyed(ImagePixel& out, uint8_t r, uint8_t g, uint8_t b)
+{
+    if (r == 255 && g == 0 && b == 255) {
+        out = {0, 0, 0, 0};
+        return;
+    }
+    out = {255, r, g, b};
+}
+
+// A zero-filled buffer with no owner. The memory manager takes 32-bit sizes:
+// anything larger is reported as the failed allocation it would be.
+uint8_t* allocBuffer(uint64_t size)
+{
+    if (size > UINT32_MAX) {
+        LOG_ERROR("Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        return nullptr;
+    }
+    auto* block = static_cast<uint8_t*>(mem_Alloc(nullptr, uint32_t(size), 1));
+    if (block)
+        std::memset(block, 0, size_t(size));
+    return block;
+}
+
+void clearRecord(Image* image)
+{
+    *image = Image{};
+}
+
+// Drops what a half-built destination holds.
+void discard(Image* image)
+{
+    mem_Free(image->pixels);
+    mem_Free(image->palette);
+    clearRecord(image);
+}
+
+bool checkFormat(uint32_t format)
+{
+    if (formatRow(format))
+        return true;
+    LOG_ERROR("Image mode is not supported", log_EmptyText, log_EmptyText);
+    return false;
+}
+
+// The source of a whole-image operation: a record with a known format and a
+// pixel buffer behind every row it claims.
+bool checkSource(const Image* source)
+{
+    if (!source) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    if (!checkFormat(source->format))
+        return false;
+    if (!source->pixels && source->width && source->height) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    return true;
+}
+
+const uint8_t* pixelAt(const Image& image, uint32_t x, uint32_t y)
+{
+    return image.pixels + size_t(y) * image.pitch + size_t(x) * image_BytesPerPixel(image.format);
+}
+
+uint8_t* pixelAt(Image& image, uint32_t x, uint32_t y)
+{
+    return image.pixels + size_t(y) * image.pitch + size_t(x) * image_BytesPerPixel(image.format);
+}
+
+// Reads a pixel of an image; a palette index the palette does not hold (or a
+// palettised image without palette, as a conversion to format 1 leaves) reads
+// as transparent black rather than past the palette.
+void readImagePixel(const Image& image, const uint8_t* address, ImagePixel& out)
+{
+    if (image.format == IMAGE_FORMAT_PAL8 && (!image.palette || *address >= image.colourCount)) {
+        out = {0, 0, 0, 0};
+        return;
+    }
+    image_ReadPixel(address, image.palette, image.format, out);
+}
+
+// Gives the destination a zero-filled buffer for its preset width and height in
+// the given format, and a copy of the source's palette when palettised.
+bool allocateLike(Image* destination, const Image& source, uint32_t format, uint32_t width, uint32_t height,
+                  bool copyPalette)
+{
+    destination->format = format;
+    destination->width = width;
+    destination->height = height;
+    destination->pitch = width * image_BytesPerPixel(format);
+    destination->pixels = nullptr;
+    destination->palette = nullptr;
+    destination->colourCount = 0;
+    uint64_t pitch = uint64_t(width) * image_BytesPerPixel(format);
+    if (pitch > UINT32_MAX) {
+        LOG_ERROR("Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        clearRecord(destination);
+        return false;
+    }
+    destination->pixels = allocBuffer(pitch * height);
+    if (!destination->pixels) {
+        clearRecord(destination);
+        return false;
+    }
+    if (copyPalette && image_IsPalettised(format) && source.palette && source.colourCount) {
+        destination->palette = allocBuffer(uint64_t(source.colourCount) * 3);
+        if (!destination->palette) {
+            discard(destination);
+            return false;
+        }
+        std::memcpy(destination->palette, source.palette, size_t(source.colourCount) * 3);
+        destination->colourCount = source.colourCount;
+    }
+    return true;
+}
+
+// In-place forms: the new record replaces the old buffers only on success.
+uint32_t adopt(Image* image, Image& fresh, uint32_t result)
+{
+    if (!result) {
+        LOG_TRACE();
+        return 0;
+    }
+    image_FreeData(image);
+    *image = fresh;
+    return result;
+}
+
+} // namespace
+
+uint32_t image_FormatInfo(uint32_t format, uint32_t* palettised, uint32_t* bitsPerPixel, uint32_t* redMask,
+                          uint32_t* greenMask, uint32_t* blueMask, uint32_t* alphaMask)
+{
+    const FormatRow* row = formatRow(format);
+    if (!row)
+        return 0;
+    if (palettised)
+        *palettised = row->palettised;
+    if (bitsPerPixel)
+        *bitsPerPixel = row->bits;
+    if (redMask)
+        *redMask = row->red;
+    if (greenMask)
+        *greenMask = row->green;
+    if (blueMask)
+        *blueMask = row->blue;
+    if (alphaMask)
+        *alphaMask = row->alpha;
+    return 1;
+}
+
+uint32_t image_BitsPerPixel(uint32_t format)
+{
+    const FormatRow* row = formatRow(format);
+    return row ? row->bits : 0;
+}
+
+uint32_t image_BytesPerPixel(uint32_t format)
+{
+    return image_BitsPerPixel(format) / 8;
+}
+
+uint32_t image_IsPalettised(uint32_t format)
+{
+    return format == IMAGE_FORMAT_PAL8 ? 1 : 0;
+}
+
+uint32_t image_RedMask(uint32_t format)
+{
+    const FormatRow* row = formatRow(format);
+    return row ? row->red : 0;
+}
+
+uint32_t image_AlphaMask(uint32_t format)
+{
+    const FormatRow* row = formatRow(format);
+    return row ? row->alpha : 0;
+}
+
+void image_ReadPixel(const uint8_t* p, const uint8_t* palette, uint32_t format, ImagePixel& out)
+{
+    switch (format) {
+    case IMAGE_FORMAT_PAL8: {
+        const uint8_t* entry = palette + size_t(p[0]) * 3;
+        out = {uint8_t(p[0] ? 255 : 0), entry[0], entry[1], entry[2]};
+        return;
+    }
+    case IMAGE_FORMAT_RGB565: {
+        uint32_t w = getWord(p);
+        out = {255, uint8_t((w >> 8) & 0xF8), uint8_t((w >> 3) & 0xFC), uint8_t((w << 3) & 0xFF)};
+        return;
+    }
+    case IMAGE_FORMAT_XRGB1555:
+    case IMAGE_FORMAT_ARGB1555: {
+        uint32_t w = getWord(p);
+        uint8_t a = 255;
+        if (format == IMAGE_FORMAT_ARGB1555)
+            a = (w & 0x8000) ? 255 : 0;
+        out = {a, uint8_t((w >> 7) & 0xF8), uint8_t((w >> 2) & 0xF8), uint8_t((w << 3) & 0xFF)};
+        return;
+    }
+    case IMAGE_FORMAT_ARGB4444: {
+        uint32_t w = getWord(p);
+        out = {uint8_t((w >> 8) & 0xF0), uint8_t((w >> 4) & 0xF0), uint8_t(w & 0xF0), uint8_t((w << 4) & 0xFF)};
+        return;
+    }
+    case IMAGE_FORMAT_ABGR32:
+        out = {p[0], p[3], p[2], p[1]};
+        return;
+    case IMAGE_FORMAT_BGRA32:
+        out = {p[3], p[2], p[1], p[0]};
+        return;
+    case IMAGE_FORMAT_BGR24:
+    case IMAGE_FORMAT_BGRX32:
+        keyed(out, p[2], p[1], p[0]);
+        return;
+    case IMAGE_FORMAT_RGB24:
+    case IMAGE_FORMAT_RESERVED:
+        keyed(out, p[0], p[1], p[2]);
+        return;
+    case IMAGE_FORMAT_XBGR32:
+        keyed(out, p[3], p[2], p[1]);
+        return;
+    case IMAGE_FORMAT_XRGB32:
+        keyed(out, p[1], p[2], p[3]);
+        return;
+    default:
+        out.r = out.g = out.b = 255;
+        return;
+    }
+}
+
+void image_WritePixel(uint8_t* p, uint32_t format, uint8_t a, uint8_t r, uint8_t g, uint8_t b)
+{
+    switch (format) {
+    case IMAGE_FORMAT_BGR24:
+        p[0] = b, p[1] = g, p[2] = r;
+        return;
+    case IMAGE_FORMAT_RGB565:
+        putWord(p, uint32_t(r & 0xF8) << 8 | uint32_t(g & 0xFC) << 3 | uint32_t(b >> 3));
+        return;
+    case IMAGE_FORMAT_XRGB1555:
+        putWord(p, uint32_t(r & 0xF8) << 7 | uint32_t(g & 0xF8) << 2 | uint32_t(b >> 3));
+        return;
+    case IMAGE_FORMAT_ARGB1555:
+        putWord(p, uint32_t(a & 0x80) << 8 | uint32_t(r & 0xF8) << 7 | uint32_t(g & 0xF8) << 2 | uint32_t(b >> 3));
+        return;
+    case IMAGE_FORMAT_ARGB4444:
+        putWord(p, uint32_t(a & 0xF0) << 8 | uint32_t(r & 0xF0) << 4 | uint32_t(g & 0xF0) | uint32_t(b >> 4));
+        return;
+    case IMAGE_FORMAT_RGB24:
+        p[0] = r, p[1] = g, p[2] = b;
+        return;
+    case IMAGE_FORMAT_ABGR32:
+        p[0] = a, p[1] = b, p[2] = g, p[3] = r;
+        return;
+    case IMAGE_FORMAT_BGRX32:
+        p[0] = b, p[1] = g, p[2] = r, p[3] = 0;
+        return;
+    case IMAGE_FORMAT_BGRA32:
+        p[0] = b, p[1] = g, p[2] = r, p[3] = a;
+        return;
+    case IMAGE_FORMAT_RESERVED:
+        p[0] = r, p[1] = g, p[2] = b, p[3] = 0;
+        return;
+    case IMAGE_FORMAT_XBGR32:
+        p[0] = 0, p[1] = b, p[2] = g, p[3] = r;
+        return;
+    case IMAGE_FORMAT_XRGB32:
+        p[0] = 0, p[1] = r, p[2] = g, p[3] = b;
+        return;
+    default:
+        return;
+    }
+}
+
+void image_Free(Image* image)
+{
+    if (!image)
+        return;
+    mem_Free(image->pixels);
+    mem_Free(image->palette);
+    mem_Free(image);
+}
+
+void image_FreeData(Image* image)
+{
+    if (!image)
+        return;
+    mem_Free(image->pixels);
+    image->pixels = nullptr;
+    if (image_IsPalettised(image->format)) {
+        mem_Free(image->palette);
+        image->palette = nullptr;
+    }
+}
+
+void image_ReleaseBuffers(Image* image)
+{
+    if (!image)
+        return;
+    mem_Free(image->pixels);
+    mem_Free(image->palette);
+    image->pixels = nullptr;
+    image->palette = nullptr;
+}
+
+uint32_t image_Copy(Image* destination, const Image* source)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    Image copy = *source;
+    copy.pixels = allocBuffer(uint64_t(source->pitch) * source->height);
+    copy.palette = nullptr;
+    if (!copy.pixels) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (source->pixels)
+        std::memcpy(copy.pixels, source->pixels, size_t(source->pitch) * source->height);
+    if (image_IsPalettised(source->format) && source->palette && source->colourCount) {
+        copy.palette = allocBuffer(uint64_t(source->colourCount) * 3);
+        if (!copy.palette) {
+            mem_Free(copy.pixels);
+            LOG_TRACE();
+            return 0;
+        }
+        std::memcpy(copy.palette, source->palette, size_t(source->colourCount) * 3);
+    } else {
+        copy.colourCount = 0;
+    }
+    *destination = copy;
+    return 1;
+}
+
+uint32_t image_ConvertCopy(Image* destination, const Image* source)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    if (destination->format == source->format)
+        return image_Copy(destination, source);
+    if (!checkFormat(destination->format))
+        return 0;
+    Image result{};
+    if (!allocateLike(&result, *source, destination->format, source->width, source->height, false)) {
+        LOG_TRACE();
+        return 0;
+    }
+    // Quantising to a palette is not supported: a format-1 result stays zero.
+    if (result.format != IMAGE_FORMAT_PAL8) {
+        for (uint32_t y = 0; y < source->height; ++y)
+            for (uint32_t x = 0; x < source->width; ++x) {
+                ImagePixel p;
+                readImagePixel(*source, pixelAt(*source, x, y), p);
+                image_WritePixel(pixelAt(result, x, y), result.format, p.a, p.r, p.g, p.b);
+            }
+    }
+    *destination = result;
+    return 1;
+}
+
+uint32_t image_Convert(Image* image, uint32_t format)
+{
+    if (!image) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (image->format == format)
+        return 1;
+    Image fresh{};
+    fresh.format = format;
+    return adopt(image, fresh, image_ConvertCopy(&fresh, image));
+}
+
+uint32_t image_ResizeCopy(Image* destination, const Image* source)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    uint32_t width = destination->width;
+    uint32_t height = destination->height;
+    Image result{};
+    if (!allocateLike(&result, *source, source->format, width, height, true)) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (source->width && source->height) {
+        uint32_t bytes = image_BytesPerPixel(source->format);
+        float xRatio = 1.0f / (float(width) / float(source->width));
+        float yRatio = 1.0f / (float(height) / float(source->height));
+        for (uint32_t y = 0; y < height; ++y) {
+            uint32_t sy = uint32_t(std::floor((float(y) + 0.5f) * yRatio));
+            if (sy >= source->height)
+                sy = source->height - 1;
+            for (uint32_t x = 0; x < width; ++x) {
+                uint32_t sx = uint32_t(std::floor((float(x) + 0.5f) * xRatio));
+                if (sx >= source->width)
+                    sx = source->width - 1;
+                std::memcpy(pixelAt(result, x, y), pixelAt(*source, sx, sy), bytes);
+            }
+        }
+    }
+    *destination = result;
+    return 1;
+}
+
+uint32_t image_Resize(Image* image, uint32_t width, uint32_t height)
+{
+    if (!image) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    Image fresh{};
+    fresh.width = width;
+    fresh.height = height;
+    return adopt(image, fresh, image_ResizeCopy(&fresh, image));
+}
+
+uint32_t image_ResampleInto(Image* destination, const Image* source)
+{
+    if (!checkSource(source) || !checkSource(destination))
+        return 0;
+    if (!destination->width || !destination->height || !source->width || !source->height)
+        return 1;
+    bool indices = image_IsPalettised(destination->format) && image_IsPalettised(source->format);
+    if (indices && destination->palette && source->palette) {
+        // Never more entries than the destination's palette holds.
+        uint32_t count = source->colourCount < destination->colourCount ? source->colourCount
+                                                                        : destination->colourCount;
+        std::memcpy(destination->palette, source->palette, size_t(count) * 3);
+    }
+    float xRatio = float(source->width) / float(destination->width);
+    float yRatio = float(source->height) / float(destination->height);
+    for (uint32_t y = 0; y < destination->height; ++y) {
+        uint32_t sy = uint32_t(std::floor((float(y) + 0.5f) * yRatio));
+        if (sy >= source->height)
+            sy = source->height - 1;
+        for (uint32_t x = 0; x < destination->width; ++x) {
+            uint32_t sx = uint32_t(std::floor((float(x) + 0.5f) * xRatio));
+            if (sx >= source->width)
+                sx = source->width - 1;
+            const uint8_t* from = pixelAt(*source, sx, sy);
+            uint8_t* to = pixelAt(*destination, x, y);
+            if (indices) {
+                *to = *from;
+                continue;
+            }
+            ImagePixel p;
+            readImagePixel(*source, from, p);
+            image_WritePixel(to, destination->format, p.a, p.r, p.g, p.b);
+        }
+    }
+    return 1;
+}
+
+uint32_t image_HalveCopy(Image* destination, const Image* source)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    Image result{};
+    if (!allocateLike(&result, *source, source->format, source->width / 2, source->height / 2, false)) {
+        LOG_TRACE();
+        return 0;
+    }
+    for (uint32_t y = 0; y < result.height; ++y)
+        for (uint32_t x = 0; x < result.width; ++x) {
+            uint32_t a = 0, r = 0, g = 0, b = 0;
+            const uint32_t corners[4][2] = {{2 * x, 2 * y}, {2 * x + 1, 2 * y}, {2 * x + 1, 2 * y + 1}, {2 * x, 2 * y + 1}};
+            for (const auto& c : corners) {
+                ImagePixel p;
+                readImagePixel(*source, pixelAt(*source, c[0], c[1]), p);
+                a += p.a, r += p.r, g += p.g, b += p.b;
+            }
+            image_WritePixel(pixelAt(result, x, y), result.format, uint8_t(a >> 2), uint8_t(r >> 2), uint8_t(g >> 2),
+                             uint8_t(b >> 2));
+        }
+    *destination = result;
+    return 1;
+}
+
+uint32_t image_Halve(Image* image)
+{
+    if (!image) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    Image fresh{};
+    return adopt(image, fresh, image_HalveCopy(&fresh, image));
+}
+
+uint32_t image_ShrinkCopy(Image* destination, const Image* source, uint32_t shift)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    uint32_t width = shift < 32 ? source->width >> shift : 0;
+    uint32_t height = shift < 32 ? source->height >> shift : 0;
+    bool palettised = image_IsPalettised(source->format);
+    Image result{};
+    if (!allocateLike(&result, *source, source->format, width, height, palettised)) {
+        LOG_TRACE();
+        return 0;
+    }
+    uint32_t block = width && height ? 1u << shift : 0;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            if (palettised) {
+                *pixelAt(result, x, y) = *pixelAt(*source, x << shift, y << shift);
+                continue;
+            }
+            uint64_t a = 0, r = 0, g = 0, b = 0;
+            for (uint32_t by = 0; by < block; ++by)
+                for (uint32_t bx = 0; bx < block; ++bx) {
+                    ImagePixel p;
+                    readImagePixel(*source, pixelAt(*source, (x << shift) + bx, (y << shift) + by), p);
+                    a += p.a, r += p.r, g += p.g, b += p.b;
+                }
+            uint32_t s = 2 * shift;
+            image_WritePixel(pixelAt(result, x, y), result.format, uint8_t(a >> s), uint8_t(r >> s), uint8_t(g >> s),
+                             uint8_t(b >> s));
+        }
+    *destination = result;
+    return 1;
+}
+
+uint32_t image_Shrink(Image* image, uint32_t shift)
+{
+    if (!image) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    Image fresh{};
+    return adopt(image, fresh, image_ShrinkCopy(&fresh, image, shift));
+}
+
+uint32_t image_HalveAlphaCopy(Image* destination, const Image* source)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    if (image_IsPalettised(source->format))
+        return image_ShrinkCopy(destination, source, 1);
+    Image result{};
+    if (!allocateLike(&result, *source, source->format, source->width / 2, source->height / 2, false)) {
+        LOG_TRACE();
+        return 0;
+    }
+    for (uint32_t y = 0; y < result.height; ++y)
+        for (uint32_t x = 0; x < result.width; ++x) {
+            uint32_t a = 0, r = 0, g = 0, b = 0;
+            for (uint32_t dy = 0; dy < 2; ++dy)
+                for (uint32_t dx = 0; dx < 2; ++dx) {
+                    ImagePixel p;
+                    readImagePixel(*source, pixelAt(*source, 2 * x + dx, 2 * y + dy), p);
+                    a += p.a, r += p.r, g += p.g, b += p.b;
+                }
+            uint32_t alpha = uint32_t(float(a) * 1.25f) >> 2;
+            if (alpha > 255)
+                alpha = 255;
+            if (alpha < 100)
+                alpha = 0;
+            image_WritePixel(pixelAt(result, x, y), result.format, uint8_t(alpha), uint8_t(r >> 2), uint8_t(g >> 2),
+                             uint8_t(b >> 2));
+        }
+    *destination = result;
+    return 1;
+}
+
+uint32_t image_HalveAlpha(Image* image)
+{
+    if (!image) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    Image fresh{};
+    return adopt(image, fresh, image_HalveAlphaCopy(&fresh, image));
+}
+
+uint32_t image_Blit(Image* destination, int32_t x, int32_t y, const Image* source)
+{
+    if (!checkSource(source) || !checkSource(destination))
+        return 0;
+    if (destination->format != source->format) {
+        LOG_ERROR("Image mode is not supported", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    // Clipped to both images: rows and columns of the source that land inside
+    // the destination.
+    int64_t firstRow = y < 0 ? -int64_t(y) : 0;
+    int64_t endRow = int64_t(destination->height) - y;
+    if (endRow > int64_t(source->height))
+        endRow = source->height;
+    int64_t firstColumn = x < 0 ? -int64_t(x) : 0;
+    int64_t endColumn = int64_t(destination->width) - x;
+    if (endColumn > int64_t(source->width))
+        endColumn = source->width;
+    if (firstRow >= endRow || firstColumn >= endColumn)
+        return 1;
+    uint32_t bytes = image_BytesPerPixel(source->format);
+    size_t rowBytes = size_t(endColumn - firstColumn) * bytes;
+    for (int64_t row = firstRow; row < endRow; ++row)
+        std::memcpy(pixelAt(*destination, uint32_t(x + firstColumn), uint32_t(y + row)),
+                    pixelAt(*source, uint32_t(firstColumn), uint32_t(row)), rowBytes);
+    return 1;
+}
+
+uint32_t image_CanvasCopy(Image* destination, const Image* source)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    Image result{};
+    if (!allocateLike(&result, *source, source->format, destination->width, destination->height, true)) {
+        LOG_TRACE();
+        return 0;
+    }
+    image_Blit(&result, 0, 0, source);
+    *destination = result;
+    return 1;
+}
+
+uint32_t image_SetCanvas(Image* image, uint32_t width, uint32_t height)
+{
+    if (!image) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    Image fresh{};
+    fresh.width = width;
+    fresh.height = height;
+    return adopt(image, fresh, image_CanvasCopy(&fresh, image));
+}
+
+uint32_t image_TransposeCopy(Image* destination, const Image* source)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    Image result{};
+    if (!allocateLike(&result, *source, source->format, source->height, source->width, true)) {
+        LOG_TRACE();
+        return 0;
+    }
+    uint32_t bytes = image_BytesPerPixel(source->format);
+    for (uint32_t row = 0; row < result.height; ++row)
+        for (uint32_t column = 0; column < result.width; ++column)
+            std::memcpy(pixelAt(result, column, row), pixelAt(*source, row, column), bytes);
+    *destination = result;
+    return 1;
+}
+
+uint32_t image_Transpose(Image* image)
+{
+    if (!image) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    Image fresh{};
+    return adopt(image, fresh, image_TransposeCopy(&fresh, image));
+}
+
+uint32_t image_Crop(Image* destination, const Image* source, int32_t x, int32_t y, uint32_t width, uint32_t height)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    uint32_t left = x < 0 ? 0 : uint32_t(x);
+    uint32_t top = y < 0 ? 0 : uint32_t(y);
+    if (left > source->width || top > source->height)
+        return 0;
+    uint32_t copyWidth = uint64_t(left) + width > source->width ? source->width - left : width;
+    uint32_t copyHeight = uint64_t(top) + height > source->height ? source->height - top : height;
+    Image result{};
+    if (!allocateLike(&result, *source, source->format, width, height, true)) {
+        clearRecord(destination);
+        LOG_TRACE();
+        return 0;
+    }
+    if (!copyHeight) {
+        discard(&result);
+        clearRecord(destination);
+        return 0;
+    }
+    size_t rowBytes = size_t(copyWidth) * image_BytesPerPixel(source->format);
+    for (uint32_t row = 0; row < copyHeight; ++row)
+        if (rowBytes)
+            std::memcpy(pixelAt(result, 0, row), pixelAt(*source, left, top + row), rowBytes);
+    *destination = result;
+    return copyHeight;
+}
+
+uint32_t image_ScaleColours(Image* image, float red, float green, float blue)
+{
+    if (!checkSource(image))
+        return 0;
+    auto scale = [](uint8_t value, float factor) -> uint8_t {
+        float v = float(value) * factor;
+        if (v > 255.0f)
+            v = 255.0f;
+        if (!(v > 0.0f))
+            v = 0.0f;
+        return uint8_t(v);
+    };
+    if (image_IsPalettised(image->format)) {
+        if (!image->palette)
+            return 1;
+        for (uint32_t i = 0; i < image->colourCount; ++i) {
+            uint8_t* entry = image->palette + size_t(i) * 3;
+            entry[0] = scale(entry[0], red);
+            entry[1] = scale(entry[1], green);
+            entry[2] = scale(entry[2], blue);
+        }
+        return 1;
+    }
+    for (uint32_t y = 0; y < image->height; ++y)
+        for (uint32_t x = 0; x < image->width; ++x) {
+            uint8_t* address = pixelAt(*image, x, y);
+            ImagePixel p;
+            image_ReadPixel(address, nullptr, image->format, p);
+            image_WritePixel(address, image->format, p.a, scale(p.r, red), scale(p.g, green), scale(p.b, blue));
+        }
+    return 1;
+}
+
+uint32_t image_AlphaFromGrey(Image* destination, const Image* source)
+{
+    if (!destination || !source || !destination->pixels || !source->pixels)
+        return 0;
+    if (image_IsPalettised(destination->format) || !formatRow(destination->format) || !formatRow(source->format))
+        return 0;
+    if (destination->width != source->width || destination->height != source->height)
+        return 0;
+    for (uint32_t y = 0; y < source->height; ++y)
+        for (uint32_t x = 0; x < source->width; ++x) {
+            ImagePixel grey;
+            readImagePixel(*source, pixelAt(*source, x, y), grey);
+            uint8_t* address = pixelAt(*destination, x, y);
+            ImagePixel p;
+            image_ReadPixel(address, nullptr, destination->format, p);
+            image_WritePixel(address, destination->format, uint8_t((grey.r + grey.g + grey.b) / 3), p.r, p.g, p.b);
+        }
+    return 1;
+}
+
+void image_AreaSample(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, float x0, float y0,
+                      float bandWidth, float bandHeight, float rgb[3])
+{
+    // Weight of the cell at offset t of a band: the covered part of the first
+    // and last cells, 1 in between.
+    auto cell = [](float start, float t, float band, int64_t& index) -> float {
+        index = int64_t(start + t);
+        if (t == 0.0f)
+            return 1.0f - (start + t - float(index));
+        if (band <= t + 1.0f)
+            return band - t;
+        return 1.0f;
+    };
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    float total = 0.0f;
+    for (float t = 0.0f; t < bandHeight;) {
+        int64_t row;
+        float wy = cell(y0, t, bandHeight, row);
+        for (float s = 0.0f; s < bandWidth;) {
+            int64_t column;
+            float wx = cell(x0, s, bandWidth, column);
+            float w = wx * wy;
+            if (row >= 0 && row < int64_t(height) && column >= 0 && column < int64_t(width)) {
+                const uint8_t* p = pixels + size_t(row) * pitch + size_t(column) * 3;
+                sum[0] += w * float(p[0]);
+                sum[1] += w * float(p[1]);
+                sum[2] += w * float(p[2]);
+            }
+            total += w;
+            // A step too small to move the offset would never end the walk.
+            if (s + wx <= s)
+                break;
+            s += wx;
+        }
+        if (t + wy <= t)
+            break;
+        t += wy;
+    }
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = total != 0.0f ? sum[i] / total : sum[i];
+}
+
+void image_ScaleFiltered16(const uint8_t* sourcePixels, uint32_t sourcePitch, uint32_t sourceWidth,
+                           uint32_t sourceHeight, uint8_t* destinationPixels, uint32_t destinationPitch,
+                           uint32_t destinationWidth, uint32_t destinationHeight, uint32_t is565)
+{
+    auto channel = [](float v) -> uint32_t {
+        if (!(v > 0.0f))
+            return 0;
+        if (v > 255.0f)
+            return 255;
+        return uint32_t(v);
+    };
+    float yStep = 1.0f / float(destinationHeight);
+    float xStep = 1.0f / float(destinationWidth);
+    for (uint32_t r = 0; r < destinationHeight; ++r) {
+        float y0 = (float(r) * float(sourceHeight)) * yStep;
+        float y1 = (float(r + 1) * float(sourceHeight)) * yStep;
+        uint8_t* out = destinationPixels + size_t(r) * destinationPitch;
+        for (uint32_t c = 0; c < destinationWidth; ++c) {
+            float x0 = (float(c) * float(sourceWidth)) * xStep;
+            float x1 = (float(c + 1) * float(sourceWidth)) * xStep;
+            float rgb[3];
+            image_AreaSample(sourcePixels, sourcePitch, sourceWidth, sourceHeight, x0, y0, x1 - x0, y1 - y0, rgb);
+            uint32_t red = channel(rgb[0]), green = channel(rgb[1]), blue = channel(rgb[2]);
+            uint32_t word = is565 ? (red >> 3) << 11 | (green & 0xFC) << 3 | blue >> 3
+                                  : (red >> 3) << 10 | (green & 0xF8) << 2 | blue >> 3;
+            putWord(out + size_t(c) * 2, word);
+        }
+    }
+}
+
+uint32_t image_ScaleTo565(Image* destination, const Image* source)
+{
+    if (!destination) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!checkSource(source))
+        return 0;
+    // The filter reads R, G, B bytes: it works on a converted copy, so the
+    // source keeps its own format, alpha and colour key.
+    Image rgb{};
+    rgb.format = IMAGE_FORMAT_RGB24;
+    if (!image_ConvertCopy(&rgb, source)) {
+        LOG_TRACE();
+        return 0;
+    }
+    Image result{};
+    if (!allocateLike(&result, rgb, IMAGE_FORMAT_RGB565, destination->width, destination->height, false)) {
+        image_ReleaseBuffers(&rgb);
+        LOG_TRACE();
+        return 0;
+    }
+    image_ScaleFiltered16(rgb.pixels, rgb.pitch, rgb.width, rgb.height, result.pixels, result.pitch, result.width,
+                          result.height, 1);
+    image_ReleaseBuffers(&rgb);
+    *destination = result;
+    return 1;
+}
+
+uint32_t image_IsPow2(const Image* image)
+{
+    if (!image)
+        return 0;
+    return (image->width & (image->width - 1)) == 0 && (image->height & (image->height - 1)) == 0 ? 1 : 0;
+}

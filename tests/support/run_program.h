@@ -1,0 +1,12 @@
+// Runs an outside program (ImageMagick, netpbm, ...) for tests that check our
+// files against independent readers and writers. No shell is involved.
+#pragma once
+#include <string>
+#include <vector>
+
+// True when the program is found on PATH.
+bool programAvailable(const std::string& name);
+// Runs argv[0] (searched on PATH) with the arguments and waits. Standard
+// output goes to stdoutPath when given, else it is dropped with standard
+// error. Gives the exit status, or -1 when the program did not run.
+int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = "");
