@@ -63,10 +63,18 @@ inline __m128i quantiseDepth4(const Pipeline& p, __m128 z) {
 
 // Bit i set when pixel i passes the depth test against the buffer.
 inline int32_t depthMask4(const Pipeline& p, __m128i q, const uint8_t* zp, int32_t count) {
-    alignas(16) uint32_t stored[4] = {0, 0, 0, 0};
-    for (int32_t i = 0; i < count; ++i)
-        stored[i] = readDepth(p, zp + i * p.depthBytes);
-    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(stored));
+    __m128i d;
+    if (count == 4) {
+        if (p.depthBytes == 2)
+            d = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(zp)), _mm_setzero_si128());
+        else
+            d = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zp)), _mm_set1_epi32(0xFFFFFF));
+    } else {
+        alignas(16) uint32_t stored[4] = {0, 0, 0, 0};
+        for (int32_t i = 0; i < count; ++i)
+            stored[i] = readDepth(p, zp + i * p.depthBytes);
+        d = _mm_load_si128(reinterpret_cast<const __m128i*>(stored));
+    }
     __m128i pass;
     switch (p.zFunc) {
     case Compare::Never: pass = _mm_setzero_si128(); break;

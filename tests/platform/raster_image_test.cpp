@@ -209,3 +209,45 @@ TEST(RasterImage, ColourKey32) {
     draw(c.target, &c.depth, s, Primitive::LineStrip, line, 4);
     compareWithReference(c, "colourkey32");
 }
+
+// The span fast path (one texture stage) and the general path (forced here
+// by a second stage that passes the colour through) give the same bits in
+// colour and depth, across filters, mip modes, depth formats, fog and blending.
+TEST(RasterImage, FastPathMatchesGeneralPath) {
+    Texture t = checker(0xF800, 0x07FF, 7);
+    for (const int32_t bits : {0, 16, 24, 32})
+        for (const MipFilter mip : {MipFilter::None, MipFilter::Point, MipFilter::Linear})
+            for (const Filter filter : {Filter::Point, Filter::Linear}) {
+                Canvas fast(64, 48, TargetFormat::Rgb565, bits == 0 ? 16 : bits);
+                Canvas general(64, 48, TargetFormat::Rgb565, bits == 0 ? 16 : bits);
+                State s;
+                s.zEnable = bits != 0;
+                s.fog = true;
+                s.fogColour = 0x405060;
+                s.stages[0] = textured(&t);
+                s.stages[0].minFilter = s.stages[0].magFilter = filter;
+                s.stages[0].mipFilter = mip;
+                s.stages[0].addressV = Address::Clamp;
+                State g = s;
+                g.stages[1].colourOp = TextureOp::SelectArg1;
+                g.stages[1].colourArg1 = TextureArg::Current;
+                for (Canvas* c : {&fast, &general}) {
+                    const State& st = c == &fast ? s : g;
+                    drawFloor(*c, st, 3);
+                    State blended = st;
+                    blended.alphaBlend = true;
+                    blended.srcBlend = Blend::SrcAlpha;
+                    blended.destBlend = Blend::InvSrcAlpha;
+                    const Vertex tri[3] = {vtx(3.3f, 40, 0.3f, 0.9f, 0x80FFC040, 0, 0, 0x80000000),
+                                           vtx(30.6f, 2.2f, 0.3f, 0.3f, 0x40FFFFFF, 2, 0.5f, 0xFF000000),
+                                           vtx(61, 45.5f, 0.7f, 0.6f, 0xC0204080, 1, 3, 0x20000000)};
+                    draw(c->target, &c->depth, blended, Primitive::TriangleList, tri, 3);
+                }
+                for (int32_t y = 0; y < 48; ++y)
+                    for (int32_t x = 0; x < 64; ++x) {
+                        ASSERT_EQ(fast.raw(x, y), general.raw(x, y))
+                            << x << "," << y << " bits " << bits << " mip " << static_cast<int>(mip);
+                        ASSERT_EQ(fast.depthAt(x, y), general.depthAt(x, y)) << x << "," << y;
+                    }
+            }
+}
