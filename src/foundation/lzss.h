@@ -1,0 +1,39 @@
+// LZSS packing with a 4096-byte window and one binary search tree per first
+// byte, producing the packed stream of our packed files and package members:
+// groups of one flag byte (bit set: literal) and up to eight items, a match
+// being two bytes of 12-bit window position and 4-bit length - 3.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum : uint32_t {
+    LZSS_RING_SIZE = 4096,
+    LZSS_MAX_MATCH = 18,
+    LZSS_THRESHOLD = 2, // matches this long or shorter go out as literals
+    LZSS_NONE = LZSS_RING_SIZE,
+    LZSS_RING_BYTES = LZSS_RING_SIZE + LZSS_MAX_MATCH - 1,   // 4113: window plus the mirrored head
+    LZSS_LESSER_COUNT = LZSS_RING_SIZE + 1,                  // 4097
+    LZSS_GREATER_COUNT = LZSS_RING_SIZE + 1 + 256,           // 4353: plus one root per first byte
+    LZSS_PARENT_COUNT = LZSS_RING_SIZE + 1,                  // 4097
+};
+
+// The window and trees one packer works in. The file handler owns one set and
+// packs without allocating; packing is therefore not re-entrant on one set.
+struct LzssState {
+    uint8_t* ring;      // LZSS_RING_BYTES
+    uint32_t* lesser;   // LZSS_LESSER_COUNT
+    uint32_t* greater;  // LZSS_GREATER_COUNT
+    uint32_t* parents;  // LZSS_PARENT_COUNT
+    uint32_t matchPosition;
+    uint32_t matchLength;
+};
+
+// Packs input into output. *capacity is the room in output on entry and the
+// packed length on success. Fails on empty input ("no inputdata" reported) and,
+// without a report, when the packed stream would not fit.
+bool lzss_Pack(LzssState* state, const uint8_t* input, size_t inputLength, uint8_t* output, size_t* capacity);
+
+// Unpacks a whole stream into exactly expectedLength bytes. Corrupt or
+// truncated streams are reported and refused; output is never written past
+// expectedLength. Needs no state: the window is read back from the output.
+bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength);

@@ -1,0 +1,31 @@
+#include "platform/message_box.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+void showOnStderr(const char* title, const char* text, MessageBoxIcon)
+{
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+    std::fflush(stderr);
+}
+
+std::atomic<MessageBoxFn> g_shower{&showOnStderr};
+
+} // namespace
+
+MessageBoxFn messagebox_SetShower(MessageBoxFn shower)
+{
+    MessageBoxFn previous = g_shower.exchange(shower ? shower : &showOnStderr);
+    return previous == &showOnStderr ? nullptr : previous;
+}
+
+void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon)
+{
+    g_shower.load()(title, text, icon);
+}
+
+} // namespace platform

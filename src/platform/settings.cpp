@@ -1,0 +1,797 @@
+#include "platform/settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kMaxFileSize = 16u << 20; // far beyond any real settings file
+const char kFileName[] = "settings.txt";
+const char kLockName[] = "settings.lock";
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// Registry paths tolerate doubled, leading and trailing separators; we keep
+// one canonical form. Elements holding control characters are refused: the
+// file keeps one key per line.
+bool normalisePath(std::string_view path, std::string& out)
+{
+    out.clear();
+    size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && path[i] == '\\')
+            ++i;
+        size_t start = i;
+        while (i < path.size() && path[i] != '\\') {
+            if (static_cast<unsigned char>(path[i]) < 0x20 || path[i] == 0x7F)
+                return false;
+            ++i;
+        }
+        if (i > start) {
+            if (!out.empty())
+                out += '\\';
+            out.append(path.substr(start, i - start));
+        }
+    }
+    return true;
+}
+
+bool validName(std::string_view name)
+{
+    return name.find('\0') == std::string_view::npos;
+}
+
+// ---- the text form ----------------------------------------------------
+
+void appendQuoted(std::string& out, std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            // Bytes outside printable ASCII are escaped: the game's texts are
+            // Latin-1 and the file should stay plain ASCII for any editor.
+            if (c < 0x20 || c >= 0x7F) {
+                out += "\\x";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = lowerAscii(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+struct LineParser {
+    std::string_view line;
+    size_t pos = 0;
+
+    bool atEnd() const { return pos >= line.size(); }
+    void skipBlanks()
+    {
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+            ++pos;
+    }
+    bool take(char c)
+    {
+        if (pos < line.size() && line[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    bool takeWord(std::string_view word)
+    {
+        if (line.substr(pos, word.size()) != word)
+            return false;
+        pos += word.size();
+        return true;
+    }
+
+    bool quoted(std::string& out, std::string& error)
+    {
+        out.clear();
+        if (!take('"')) {
+            error = "expected '\"'";
+            return false;
+        }
+        while (pos < line.size()) {
+            char c = line[pos++];
+            if (c == '"')
+                return true;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (pos >= line.size())
+                break;
+            char e = line[pos++];
+            switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'x': {
+                int hi = pos < line.size() ? hexDigit(line[pos]) : -1;
+                int lo = pos + 1 < line.size() ? hexDigit(line[pos + 1]) : -1;
+                if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
+                    error = "bad \\x escape";
+                    return false;
+                }
+                out += char(hi * 16 + lo);
+                pos += 2;
+                break;
+            }
+            default:
+                error = "unknown escape";
+                return false;
+            }
+        }
+        error = "unterminated text";
+        return false;
+    }
+
+    bool number(uint32_t& value, std::string& error)
+    {
+        uint64_t v = 0;
+        int base = 10;
+        if (line.substr(pos, 2) == "0x" || line.substr(pos, 2) == "0X") {
+            base = 16;
+            pos += 2;
+        }
+        size_t start = pos;
+        while (pos < line.size()) {
+            int d = hexDigit(line[pos]);
+            if (d < 0 || d >= base)
+                break;
+            v = v * uint64_t(base) + uint64_t(d);
+            if (v > 0xFFFFFFFFull) {
+                error = "number out of range";
+                return false;
+            }
+            ++pos;
+        }
+        if (pos == start) {
+            error = "expected a number";
+            return false;
+        }
+        value = uint32_t(v);
+        return true;
+    }
+
+    bool hexBytes(std::vector<uint8_t>& out, std::string& error)
+    {
+        out.clear();
+        skipBlanks();
+        if (atEnd())
+            return true;
+        for (;;) {
+            skipBlanks();
+            int hi = pos < line.size() ? hexDigit(line[pos]) : -1;
+            int lo = pos + 1 < line.size() ? hexDigit(line[pos + 1]) : -1;
+            if (hi < 0 || lo < 0) {
+                error = "expected two hex digits";
+                return false;
+            }
+            out.push_back(uint8_t(hi * 16 + lo));
+            pos += 2;
+            skipBlanks();
+            if (!take(','))
+                return true;
+        }
+    }
+};
+
+SettingsKey* findKey(SettingsDocument& doc, std::string_view path)
+{
+    for (auto& key : doc.keys)
+        if (equalNoCase(key.path, path))
+            return &key;
+    return nullptr;
+}
+
+SettingsKey& ensureKey(SettingsDocument& doc, const std::string& path)
+{
+    // Every key above gets its own section, as the registry creates them.
+    size_t cut = path.rfind('\\');
+    if (cut != std::string::npos)
+        ensureKey(doc, path.substr(0, cut));
+    if (SettingsKey* key = findKey(doc, path))
+        return *key;
+    doc.keys.push_back(SettingsKey{path, {}});
+    return doc.keys.back();
+}
+
+SettingValue* findValue(SettingsKey& key, std::string_view name)
+{
+    for (auto& [n, v] : key.values)
+        if (equalNoCase(n, name))
+            return &v;
+    return nullptr;
+}
+
+void putValue(SettingsKey& key, std::string_view name, SettingValue value)
+{
+    if (SettingValue* existing = findValue(key, name))
+        *existing = std::move(value);
+    else
+        key.values.emplace_back(std::string(name), std::move(value));
+}
+
+bool isBelow(std::string_view path, std::string_view parent)
+{
+    if (parent.empty())
+        return !path.empty();
+    return path.size() > parent.size() + 1 && path[parent.size()] == '\\' &&
+           equalNoCase(path.substr(0, parent.size()), parent);
+}
+
+// ---- the file ---------------------------------------------------------
+
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    bool operator==(const Stamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+std::mutex g_mutex;
+std::string g_problem;
+// The parsed file, reused while the file on disk is unchanged.
+std::string g_cachePath;
+Stamp g_cacheStamp;
+bool g_cacheValid = false;
+SettingsDocument g_cache;
+
+std::string folderOf(const std::string& file)
+{
+    size_t cut = file.rfind('/');
+    return cut == std::string::npos ? std::string(".") : file.substr(0, cut);
+}
+
+void setProblem(std::string text)
+{
+    g_problem = std::move(text);
+}
+
+bool makeFolders(const std::string& folder)
+{
+    std::string partial;
+    size_t i = 0;
+    while (i <= folder.size()) {
+        size_t next = folder.find('/', i);
+        if (next == std::string::npos)
+            next = folder.size();
+        partial = folder.substr(0, next);
+        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        i = next + 1;
+    }
+    struct stat st;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool statFile(const std::string& path, Stamp& stamp, bool& exists)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        exists = false;
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    return true;
+}
+
+bool readWhole(const std::string& path, std::string& text)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    text.clear();
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || text.size() + size_t(n) > kMaxFileSize) {
+            close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    close(fd);
+    return true;
+}
+
+// Brings the cache up to the file on disk. A corrupt file is moved aside (it
+// is never overwritten) and what could be read from it is kept.
+bool loadLocked(const std::string& path)
+{
+    Stamp stamp;
+    bool exists = false;
+    if (!statFile(path, stamp, exists)) {
+        setProblem("Couldn't read settings file '" + path + "': " + std::strerror(errno));
+        return false;
+    }
+    // A cache without a file behind it (none yet, or a corrupt one moved
+    // aside) stays valid until a file appears.
+    if (g_cacheValid && g_cachePath == path && (exists ? g_cacheStamp == stamp : g_cacheStamp == Stamp{}))
+        return true;
+    g_cache = SettingsDocument{};
+    g_cachePath = path;
+    g_cacheValid = false;
+    if (!exists) {
+        g_cacheStamp = Stamp{};
+        g_cacheValid = true;
+        return true;
+    }
+    std::string text;
+    if (!readWhole(path, text)) {
+        setProblem("Couldn't read settings file '" + path + "'");
+        return false;
+    }
+    std::string error;
+    if (!settings_Parse(text.data(), text.size(), g_cache, error)) {
+        std::string aside = path + ".corrupt";
+        if (rename(path.c_str(), aside.c_str()) != 0) {
+            setProblem("Settings file '" + path + "' is corrupt (" + error + ") and could not be moved aside");
+            return false;
+        }
+        setProblem("Settings file '" + path + "' is corrupt (" + error + "); kept as '" + aside + "'");
+        g_cacheStamp = Stamp{};
+        g_cacheValid = true;
+        return true;
+    }
+    g_cacheStamp = stamp;
+    g_cacheValid = true;
+    return true;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Replaces the file so that a reader sees either the old or the new content.
+bool saveLocked(const std::string& path, const SettingsDocument& doc)
+{
+    std::string folder = folderOf(path);
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        setProblem("Couldn't write settings file '" + path + "': " + std::strerror(errno));
+        return false;
+    }
+    std::string text = settings_Format(doc);
+    bool ok = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+        setProblem("Couldn't write settings file '" + path + "': " + std::strerror(errno));
+        unlink(temp.c_str());
+        g_cacheValid = false;
+        return false;
+    }
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    bool exists = false;
+    g_cache = doc;
+    g_cacheValid = statFile(path, g_cacheStamp, exists) && exists;
+    g_cachePath = path;
+    return true;
+}
+
+// Serialises read-modify-write cycles between processes.
+class FileLock {
+public:
+    explicit FileLock(const std::string& folder)
+    {
+        std::string lockPath = folder + "/" + kLockName;
+        m_fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0) {
+            flock(m_fd, LOCK_UN);
+            close(m_fd);
+        }
+    }
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+template <typename Change>
+bool modify(SettingsRoot root, Change change)
+{
+    if (root != SettingsRoot::CurrentUser)
+        return false;
+    std::lock_guard guard(g_mutex);
+    std::string path = settings_FilePath();
+    if (path.empty()) {
+        setProblem("No folder for the settings file (neither XDG_CONFIG_HOME nor HOME)");
+        return false;
+    }
+    std::string folder = folderOf(path);
+    if (!makeFolders(folder)) {
+        setProblem("Couldn't create settings folder '" + folder + "': " + std::strerror(errno));
+        return false;
+    }
+    FileLock lock(folder);
+    if (!lock.held()) {
+        setProblem("Couldn't lock settings folder '" + folder + "': " + std::strerror(errno));
+        return false;
+    }
+    if (!loadLocked(path))
+        return false;
+    SettingsDocument doc = g_cache;
+    if (!change(doc))
+        return false;
+    return saveLocked(path, doc);
+}
+
+template <typename Look>
+auto inspect(SettingsRoot root, Look look) -> decltype(look(g_cache))
+{
+    using Result = decltype(look(g_cache));
+    if (root != SettingsRoot::CurrentUser)
+        return Result{};
+    std::lock_guard guard(g_mutex);
+    std::string path = settings_FilePath();
+    if (path.empty() || !loadLocked(path))
+        return Result{};
+    return look(g_cache);
+}
+
+bool setValue(SettingsRoot root, std::string_view key, std::string_view name, SettingValue value)
+{
+    std::string path;
+    if (!normalisePath(key, path) || !validName(name))
+        return false;
+    return modify(root, [&](SettingsDocument& doc) {
+        putValue(ensureKey(doc, path), name, std::move(value));
+        return true;
+    });
+}
+
+} // namespace
+
+std::string settings_FilePath()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home && home[0] == '/') {
+            base = home;
+        } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+            base = pw->pw_dir;
+        } else {
+            return {};
+        }
+        base += "/.config";
+    }
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base + "/vrax2/" + kFileName;
+}
+
+std::string settings_TakeProblem()
+{
+    std::lock_guard guard(g_mutex);
+    std::string problem = std::move(g_problem);
+    g_problem.clear();
+    return problem;
+}
+
+bool settings_CreateKey(SettingsRoot root, std::string_view key)
+{
+    std::string path;
+    if (!normalisePath(key, path))
+        return false;
+    if (path.empty())
+        return root == SettingsRoot::CurrentUser;
+    if (settings_KeyExists(root, path))
+        return true;
+    return modify(root, [&](SettingsDocument& doc) {
+        ensureKey(doc, path);
+        return true;
+    });
+}
+
+bool settings_KeyExists(SettingsRoot root, std::string_view key)
+{
+    std::string path;
+    if (!normalisePath(key, path))
+        return false;
+    return inspect(root, [&](SettingsDocument& doc) {
+        if (path.empty())
+            return true;
+        for (auto& k : doc.keys)
+            if (equalNoCase(k.path, path) || isBelow(k.path, path))
+                return true;
+        return false;
+    });
+}
+
+bool settings_DeleteKey(SettingsRoot root, std::string_view key)
+{
+    std::string path;
+    if (!normalisePath(key, path) || path.empty() || !settings_KeyExists(root, path))
+        return false;
+    return modify(root, [&](SettingsDocument& doc) {
+        std::erase_if(doc.keys, [&](const SettingsKey& k) {
+            return equalNoCase(k.path, path) || isBelow(k.path, path);
+        });
+        return true;
+    });
+}
+
+bool settings_ListSubKeys(SettingsRoot root, std::string_view key, std::vector<std::string>& names)
+{
+    names.clear();
+    std::string path;
+    if (!normalisePath(key, path))
+        return false;
+    return inspect(root, [&](SettingsDocument& doc) {
+        bool found = path.empty();
+        for (auto& k : doc.keys) {
+            if (equalNoCase(k.path, path)) {
+                found = true;
+                continue;
+            }
+            if (!isBelow(k.path, path))
+                continue;
+            found = true;
+            std::string_view rest = std::string_view(k.path).substr(path.empty() ? 0 : path.size() + 1);
+            std::string_view child = rest.substr(0, rest.find('\\'));
+            bool seen = false;
+            for (auto& n : names)
+                seen = seen || equalNoCase(n, child);
+            if (!seen)
+                names.emplace_back(child);
+        }
+        return found;
+    });
+}
+
+SettingValue settings_Get(SettingsRoot root, std::string_view key, std::string_view name)
+{
+    std::string path;
+    if (!normalisePath(key, path))
+        return {};
+    return inspect(root, [&](SettingsDocument& doc) {
+        SettingsKey* k = findKey(doc, path);
+        SettingValue* v = k ? findValue(*k, name) : nullptr;
+        return v ? *v : SettingValue{};
+    });
+}
+
+bool settings_SetDword(SettingsRoot root, std::string_view key, std::string_view name, uint32_t value)
+{
+    SettingValue v;
+    v.type = SettingType::Dword;
+    v.dword = value;
+    return setValue(root, key, name, std::move(v));
+}
+
+bool settings_SetString(SettingsRoot root, std::string_view key, std::string_view name, std::string_view text)
+{
+    SettingValue v;
+    v.type = SettingType::String;
+    // A registry string ends at its first zero.
+    v.text = std::string(text.substr(0, text.find('\0')));
+    return setValue(root, key, name, std::move(v));
+}
+
+bool settings_SetBinary(SettingsRoot root, std::string_view key, std::string_view name, const void* data,
+                        size_t size)
+{
+    if (!data && size)
+        return false;
+    SettingValue v;
+    v.type = SettingType::Binary;
+    if (size)
+        v.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    return setValue(root, key, name, std::move(v));
+}
+
+bool settings_DeleteValue(SettingsRoot root, std::string_view key, std::string_view name)
+{
+    std::string path;
+    if (!normalisePath(key, path))
+        return false;
+    if (settings_Get(root, path, name).type == SettingType::Missing)
+        return false;
+    return modify(root, [&](SettingsDocument& doc) {
+        SettingsKey* k = findKey(doc, path);
+        if (!k)
+            return false;
+        std::erase_if(k->values, [&](const auto& entry) { return equalNoCase(entry.first, name); });
+        return true;
+    });
+}
+
+bool settings_Parse(const char* text, size_t size, SettingsDocument& document, std::string& error)
+{
+    document = SettingsDocument{};
+    error.clear();
+    if (!text && size)
+        return false;
+    std::string_view all(text ? text : "", text ? size : 0);
+    SettingsKey* current = nullptr;
+    size_t lineNumber = 0;
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        auto fail = [&](const std::string& what) {
+            error = "line " + std::to_string(lineNumber) + ": " + what;
+            return false;
+        };
+        if (line.find('\0') != std::string_view::npos)
+            return fail("zero byte");
+
+        LineParser p{line};
+        p.skipBlanks();
+        if (p.atEnd() || line[p.pos] == ';' || line[p.pos] == '#')
+            continue;
+
+        if (p.take('[')) {
+            size_t close = line.find_last_of(']');
+            if (close == std::string_view::npos || close < p.pos)
+                return fail("expected ']'");
+            for (size_t i = close + 1; i < line.size(); ++i)
+                if (line[i] != ' ' && line[i] != '\t')
+                    return fail("text after ']'");
+            std::string path;
+            if (!normalisePath(line.substr(p.pos, close - p.pos), path) || path.empty())
+                return fail("bad key path");
+            current = &ensureKey(document, path);
+            continue;
+        }
+
+        std::string name, what;
+        if (!p.quoted(name, what))
+            return fail(what);
+        if (!current)
+            return fail("value outside a key");
+        p.skipBlanks();
+        if (!p.take('='))
+            return fail("expected '='");
+        p.skipBlanks();
+        SettingValue value;
+        if (p.takeWord("dword:")) {
+            value.type = SettingType::Dword;
+            if (!p.number(value.dword, what))
+                return fail(what);
+        } else if (p.takeWord("hex:")) {
+            value.type = SettingType::Binary;
+            if (!p.hexBytes(value.bytes, what))
+                return fail(what);
+        } else {
+            value.type = SettingType::String;
+            if (!p.quoted(value.text, what))
+                return fail(what);
+        }
+        p.skipBlanks();
+        if (!p.atEnd())
+            return fail("text after the value");
+        putValue(*current, name, std::move(value));
+    }
+    return true;
+}
+
+std::string settings_Format(const SettingsDocument& document)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "; VRAX 2 settings. Values: \"Name\"=dword:NUMBER, \"Name\"=\"TEXT\", \"Name\"=hex:01,02\n";
+    for (const auto& key : document.keys) {
+        out += "\n[";
+        out += key.path;
+        out += "]\n";
+        for (const auto& [name, value] : key.values) {
+            appendQuoted(out, name);
+            out += '=';
+            switch (value.type) {
+            case SettingType::Dword:
+                out += "dword:" + std::to_string(value.dword);
+                break;
+            case SettingType::String:
+                appendQuoted(out, value.text);
+                break;
+            case SettingType::Binary:
+            case SettingType::Missing:
+                out += "hex:";
+                for (size_t i = 0; i < value.bytes.size(); ++i) {
+                    if (i)
+                        out += ',';
+                    out += hex[value.bytes[i] >> 4];
+                    out += hex[value.bytes[i] & 15];
+                }
+                break;
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,71 @@
+// Persistent settings in place of the Windows registry: keys with sub-keys
+// holding typed values (DWORD, string, binary), kept in one human-readable
+// text file "settings.txt" under $XDG_CONFIG_HOME/vrax2/ (~/.config/vrax2/
+// when unset). Key paths keep the registry's form ("Software\A\B") and are
+// compared ignoring ASCII case, as are value names.
+//
+// Every write lands in the file at once (temporary file in the same folder,
+// fsync, rename), so a second process reads what the first wrote. Machine-wide
+// keys are never ours: reading them answers "missing", writing them fails.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class SettingsRoot : uint32_t { CurrentUser, LocalMachine };
+
+enum class SettingType : uint32_t { Missing, Dword, String, Binary };
+
+struct SettingValue {
+    SettingType type = SettingType::Missing;
+    uint32_t dword = 0;
+    std::string text;           // String: without terminator, may hold any byte but 0
+    std::vector<uint8_t> bytes; // Binary
+};
+
+// Creates the key and every key above it; true when it exists afterwards.
+bool settings_CreateKey(SettingsRoot root, std::string_view path);
+bool settings_KeyExists(SettingsRoot root, std::string_view path);
+// Deletes a key with its values and everything below it.
+bool settings_DeleteKey(SettingsRoot root, std::string_view path);
+// Names of the direct sub-keys in file order; false when the key is missing.
+bool settings_ListSubKeys(SettingsRoot root, std::string_view path, std::vector<std::string>& names);
+
+// type Missing when the key or value does not exist (or cannot be read).
+SettingValue settings_Get(SettingsRoot root, std::string_view key, std::string_view name);
+// Writing a value creates its key when missing.
+bool settings_SetDword(SettingsRoot root, std::string_view key, std::string_view name, uint32_t value);
+bool settings_SetString(SettingsRoot root, std::string_view key, std::string_view name, std::string_view text);
+bool settings_SetBinary(SettingsRoot root, std::string_view key, std::string_view name, const void* data,
+                        size_t size);
+bool settings_DeleteValue(SettingsRoot root, std::string_view key, std::string_view name);
+
+// The file in use: $XDG_CONFIG_HOME/vrax2/settings.txt (an absolute
+// XDG_CONFIG_HOME only), else $HOME/.config/vrax2/settings.txt; empty when no
+// home folder is known. Read afresh on every call, so tests can point it
+// elsewhere through the environment.
+std::string settings_FilePath();
+
+// The last problem met (unreadable or corrupt file, failed write), cleared by
+// the call. The store cannot report on its own: it knows nothing of the log.
+std::string settings_TakeProblem();
+
+// The file's content as a document, for the parser, the writer and tests.
+struct SettingsKey {
+    std::string path; // elements joined by one backslash, no leading or trailing one
+    std::vector<std::pair<std::string, SettingValue>> values;
+};
+struct SettingsDocument {
+    std::vector<SettingsKey> keys;
+};
+
+// Parses the text form; on failure returns false with a message naming the
+// line, and the document holds what came before it.
+bool settings_Parse(const char* text, size_t size, SettingsDocument& document, std::string& error);
+std::string settings_Format(const SettingsDocument& document);
+
+} // namespace platform

@@ -1,0 +1,336 @@
+// The video service: display drivers, display modes, surfaces, flips and a 3D
+// device, shaped like the flipping-chain model the renderer was designed for.
+// The one implementation is a software device in system memory; what it shows
+// goes through a presenter (a window, or nothing when headless).
+//
+// Objects are reference counted: whoever creates one releases it once. Surfaces
+// that belong to a flipping chain or a mip-map chain are owned by the chain and
+// handed out borrowed (GetAttachedSurface adds no reference).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Result codes share their values with the DirectDraw/Direct3D codes they stand
+// for, so the renderer's error texts name them.
+using VideoResult = int32_t;
+
+constexpr VideoResult video_MakeResult(uint32_t code) { return static_cast<VideoResult>(0x88760000u | code); }
+
+constexpr VideoResult VIDEO_OK = 0;
+constexpr VideoResult VIDEO_ERR_GENERIC = static_cast<VideoResult>(0x80004005u);
+constexpr VideoResult VIDEO_ERR_UNSUPPORTED = static_cast<VideoResult>(0x80004001u);
+constexpr VideoResult VIDEO_ERR_INVALIDPARAMS = static_cast<VideoResult>(0x80070057u);
+constexpr VideoResult VIDEO_ERR_OUTOFMEMORY = static_cast<VideoResult>(0x8007000Eu);
+constexpr VideoResult VIDEO_ERR_INVALIDMODE = video_MakeResult(120);
+constexpr VideoResult VIDEO_ERR_INVALIDOBJECT = video_MakeResult(130);
+constexpr VideoResult VIDEO_ERR_INVALIDPIXELFORMAT = video_MakeResult(145);
+constexpr VideoResult VIDEO_ERR_INVALIDRECT = video_MakeResult(150);
+constexpr VideoResult VIDEO_ERR_NOCOOPERATIVELEVELSET = video_MakeResult(212);
+constexpr VideoResult VIDEO_ERR_NOEXCLUSIVEMODE = video_MakeResult(225);
+constexpr VideoResult VIDEO_ERR_NOTFOUND = video_MakeResult(255);
+constexpr VideoResult VIDEO_ERR_NOVSYNCHW = video_MakeResult(335);
+constexpr VideoResult VIDEO_ERR_OUTOFVIDEOMEMORY = video_MakeResult(380);
+constexpr VideoResult VIDEO_ERR_SURFACEALREADYATTACHED = video_MakeResult(410);
+constexpr VideoResult VIDEO_ERR_SURFACEBUSY = video_MakeResult(430);
+constexpr VideoResult VIDEO_ERR_SURFACELOST = video_MakeResult(450);
+constexpr VideoResult VIDEO_ERR_SURFACENOTATTACHED = video_MakeResult(460);
+constexpr VideoResult VIDEO_ERR_UNSUPPORTEDFORMAT = video_MakeResult(510);
+constexpr VideoResult VIDEO_ERR_INVALIDDIRECTDRAWGUID = video_MakeResult(561);
+constexpr VideoResult VIDEO_ERR_PRIMARYSURFACEALREADYEXISTS = video_MakeResult(564);
+constexpr VideoResult VIDEO_ERR_NOTFLIPPABLE = video_MakeResult(582);
+constexpr VideoResult VIDEO_ERR_NOTLOCKED = video_MakeResult(584);
+constexpr VideoResult VIDEO_ERR_WRONGMODE = video_MakeResult(587);
+constexpr VideoResult VIDEO_ERR_INVALID_DEVICE = video_MakeResult(705);
+constexpr VideoResult VIDEO_ERR_VIEWPORTDATANOTSET = video_MakeResult(773);
+constexpr VideoResult VIDEO_ERR_VIEWPORTHASNODEVICE = video_MakeResult(774);
+constexpr VideoResult VIDEO_ERR_NOCURRENTVIEWPORT = video_MakeResult(775);
+
+// Pixel-format flags.
+enum : uint32_t {
+    VIDEO_PF_ALPHAPIXELS = 0x1,
+    VIDEO_PF_PALETTEINDEXED8 = 0x20,
+    VIDEO_PF_RGB = 0x40,
+    VIDEO_PF_ZBUFFER = 0x400,
+    VIDEO_PF_STENCILBUFFER = 0x4000,
+};
+
+struct VideoPixelFormat {
+    uint32_t flags = 0;
+    uint32_t bitCount = 0;       // bits a pixel (a z-buffer: bits of storage)
+    uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
+    uint32_t zBitDepth = 0;      // z-buffers: bits of depth plus stencil
+    uint32_t stencilBitDepth = 0;
+    uint32_t zMask = 0, stencilMask = 0;
+};
+
+bool operator==(const VideoPixelFormat& a, const VideoPixelFormat& b);
+
+// The formats of the default enumeration.
+VideoPixelFormat video_FormatRGB565();
+VideoPixelFormat video_FormatRGB555();
+VideoPixelFormat video_FormatARGB1555();
+VideoPixelFormat video_FormatARGB4444();
+VideoPixelFormat video_FormatARGB8888();
+VideoPixelFormat video_FormatXRGB8888();
+VideoPixelFormat video_FormatZ(uint32_t depthBits, uint32_t stencilBits);
+
+// Surface capabilities.
+enum : uint32_t {
+    VIDEO_CAPS_BACKBUFFER = 0x4,
+    VIDEO_CAPS_COMPLEX = 0x8,
+    VIDEO_CAPS_FLIP = 0x10,
+    VIDEO_CAPS_FRONTBUFFER = 0x20,
+    VIDEO_CAPS_OFFSCREENPLAIN = 0x40,
+    VIDEO_CAPS_PRIMARYSURFACE = 0x200,
+    VIDEO_CAPS_SYSTEMMEMORY = 0x800,
+    VIDEO_CAPS_TEXTURE = 0x1000,
+    VIDEO_CAPS_3DDEVICE = 0x2000,
+    VIDEO_CAPS_VIDEOMEMORY = 0x4000,
+    VIDEO_CAPS_ZBUFFER = 0x20000,
+    VIDEO_CAPS_MIPMAP = 0x400000,
+    VIDEO_CAPS_ALLOCONLOAD = 0x4000000,
+    VIDEO_CAPS_LOCALVIDMEM = 0x10000000,
+    VIDEO_CAPS_NONLOCALVIDMEM = 0x20000000,
+};
+
+// Which fields of a surface description are set.
+enum : uint32_t {
+    VIDEO_SD_CAPS = 0x1,
+    VIDEO_SD_HEIGHT = 0x2,
+    VIDEO_SD_WIDTH = 0x4,
+    VIDEO_SD_PITCH = 0x8,
+    VIDEO_SD_BACKBUFFERCOUNT = 0x20,
+    VIDEO_SD_PIXELFORMAT = 0x1000,
+    VIDEO_SD_MIPMAPCOUNT = 0x20000,
+    VIDEO_SD_REFRESHRATE = 0x40000,
+    VIDEO_SD_TEXTURESTAGE = 0x100000,
+};
+
+struct VideoSurfaceDesc {
+    uint32_t flags = 0;           // VIDEO_SD_*
+    uint32_t width = 0, height = 0;
+    int32_t pitch = 0;            // bytes a row
+    uint32_t backBufferCount = 0;
+    uint32_t mipMapCount = 0;
+    uint32_t refreshRate = 0;     // Hz, display modes only
+    uint32_t textureStage = 0;
+    void* pixels = nullptr;       // set by Lock
+    uint32_t caps = 0;            // VIDEO_CAPS_*
+    VideoPixelFormat format;
+};
+
+// Driver capabilities (the parts the renderer reads).
+enum : uint32_t {
+    VIDEO_CAPS2_WIDESURFACES = 0x1000,
+    VIDEO_CAPS2_FLIPNOVSYNC = 0x200000,
+};
+
+struct VideoDriverCaps {
+    uint32_t caps = 0;
+    uint32_t caps2 = 0;           // VIDEO_CAPS2_*
+    uint32_t totalVideoMemory = 0;
+    uint32_t freeVideoMemory = 0;
+};
+
+// Texture capabilities of a 3D device.
+enum : uint32_t {
+    VIDEO_TEXCAPS_PERSPECTIVE = 0x1,
+    VIDEO_TEXCAPS_POW2 = 0x2,
+    VIDEO_TEXCAPS_ALPHA = 0x4,
+    VIDEO_TEXCAPS_SQUAREONLY = 0x20,
+};
+
+struct Video3DCaps {
+    uint32_t flags = 0;           // non-zero: this description is valid
+    uint32_t textureCaps = 0;     // VIDEO_TEXCAPS_*
+    uint32_t minTextureWidth = 0, minTextureHeight = 0;
+    uint32_t maxTextureWidth = 0, maxTextureHeight = 0;
+};
+
+struct VideoGuid {
+    uint8_t bytes[16] = {};
+};
+
+struct VideoDriverDesc {
+    const VideoGuid* guid = nullptr; // null: the primary display driver
+    std::string name;
+    std::string description;
+};
+
+struct Video3DDeviceDesc {
+    const VideoGuid* guid = nullptr;
+    std::string name;
+    std::string description;
+    Video3DCaps hardware;         // flags 0: no hardware description
+    Video3DCaps emulation;
+};
+
+// --- What a flip hands on: the front buffer and how it wants to be shown.
+
+struct VideoFrame {
+    const void* pixels = nullptr;
+    int32_t pitch = 0;
+    uint32_t width = 0, height = 0;
+    VideoPixelFormat format;
+    bool fullScreen = true;       // the player's wish: full screen, or a window of the size below
+    uint32_t windowWidth = 0, windowHeight = 0;
+    bool waitForVSync = false;
+};
+
+class VideoPresenter {
+public:
+    virtual ~VideoPresenter() = default;
+    // Shows the frame; the pixels are valid only during the call.
+    virtual void Present(const VideoFrame& frame) = 0;
+    // The display mode ended: go back to the desktop.
+    virtual void RestoreMode() {}
+};
+
+// Keeps nothing; tests read the front buffer by locking it.
+class HeadlessPresenter : public VideoPresenter {
+public:
+    void Present(const VideoFrame& frame) override;
+    void RestoreMode() override { ++restores; }
+    uint32_t presents = 0;
+    uint32_t vsyncPresents = 0;
+    uint32_t restores = 0;
+    uint32_t lastWidth = 0, lastHeight = 0, lastBitCount = 0;
+};
+
+// --- Objects.
+
+class VideoObject {
+public:
+    VideoObject(const VideoObject&) = delete;
+    VideoObject& operator=(const VideoObject&) = delete;
+    uint32_t AddRef() { return ++m_refs; }
+    uint32_t Release();
+
+protected:
+    VideoObject() = default;
+    virtual ~VideoObject() = default;
+    virtual void OnFinalRelease() { delete this; }
+
+private:
+    uint32_t m_refs = 1;
+};
+
+// Blit flags.
+enum : uint32_t {
+    VIDEO_BLT_COLORFILL = 0x400,
+    VIDEO_BLT_WAIT = 0x1000000,
+};
+
+// Flip flags.
+enum : uint32_t {
+    VIDEO_FLIP_WAIT = 0x1,
+    VIDEO_FLIP_NOVSYNC = 0x8,
+};
+
+// Lock flags.
+enum : uint32_t {
+    VIDEO_LOCK_WAIT = 0x1,
+    VIDEO_LOCK_READONLY = 0x10,
+    VIDEO_LOCK_WRITEONLY = 0x20,
+};
+
+struct VideoRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class VideoSurface : public VideoObject {
+public:
+    // Whole surface only: the description gets pixels, pitch, size and format.
+    virtual VideoResult Lock(VideoSurfaceDesc* desc, uint32_t flags) = 0;
+    virtual VideoResult Unlock() = 0;
+    // Colour fill (source null, VIDEO_BLT_COLORFILL, fill colour a raw pixel) or
+    // a copy between surfaces of one pixel format. Null rectangles mean whole.
+    virtual VideoResult Blt(const VideoRect* dest, VideoSurface* source, const VideoRect* sourceRect, uint32_t flags,
+                            uint32_t fillColour) = 0;
+    virtual VideoResult Flip(uint32_t flags) = 0;
+    virtual VideoResult IsLost() = 0;
+    virtual VideoResult Restore() = 0;
+    // The next surface of a chain with these caps (back buffer, next mip level).
+    virtual VideoResult GetAttachedSurface(uint32_t caps, VideoSurface** out) = 0;
+    virtual VideoResult AddAttachedSurface(VideoSurface* surface) = 0;
+    virtual VideoResult GetSurfaceDesc(VideoSurfaceDesc* desc) = 0;
+};
+
+struct VideoViewportData {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    float clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+    float minZ = 0, maxZ = 1;
+};
+
+class VideoViewport : public VideoObject {
+public:
+    virtual VideoResult SetViewport(const VideoViewportData& data) = 0;
+    virtual VideoResult GetViewport(VideoViewportData* data) = 0;
+};
+
+using VideoTextureFormatCallback = int (*)(const VideoPixelFormat* format, void* context);
+
+class Video3DDevice : public VideoObject {
+public:
+    virtual VideoResult AddViewport(VideoViewport* viewport) = 0;
+    virtual VideoResult DeleteViewport(VideoViewport* viewport) = 0;
+    virtual VideoResult SetCurrentViewport(VideoViewport* viewport) = 0;
+    virtual VideoResult SetRenderTarget(VideoSurface* target) = 0;
+    virtual VideoResult GetRenderTarget(VideoSurface** target) = 0;
+    virtual VideoResult EnumTextureFormats(VideoTextureFormatCallback callback, void* context) = 0;
+};
+
+using VideoModeCallback = int (*)(const VideoSurfaceDesc* desc, void* context);
+using Video3DDeviceCallback = int (*)(const Video3DDeviceDesc* desc, void* context);
+using VideoZFormatCallback = int (*)(const VideoPixelFormat* format, void* context);
+
+// Cooperative-level flags.
+enum : uint32_t {
+    VIDEO_COOP_FULLSCREEN = 0x1,
+    VIDEO_COOP_ALLOWREBOOT = 0x2,
+    VIDEO_COOP_NORMAL = 0x8,
+    VIDEO_COOP_EXCLUSIVE = 0x10,
+    VIDEO_COOP_FPUSETUP = 0x800,
+};
+
+// One opened display driver with its 3D interface.
+class VideoDisplay : public VideoObject {
+public:
+    // The adapter's own description (empty when it has none).
+    virtual VideoResult GetIdentifier(std::string* description) = 0;
+    virtual VideoResult GetCaps(VideoDriverCaps* hardware, VideoDriverCaps* emulation) = 0;
+    virtual VideoResult EnumDisplayModes(VideoModeCallback callback, void* context) = 0;
+    virtual VideoResult Enum3DDevices(Video3DDeviceCallback callback, void* context) = 0;
+    virtual VideoResult EnumZBufferFormats(const VideoGuid* device, VideoZFormatCallback callback, void* context) = 0;
+    virtual VideoResult SetCooperativeLevel(void* window, uint32_t flags) = 0;
+    virtual VideoResult SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitCount) = 0;
+    virtual VideoResult RestoreDisplayMode() = 0;
+    virtual VideoResult CreateSurface(const VideoSurfaceDesc& desc, VideoSurface** out) = 0;
+    // Free and total bytes for surfaces with these caps.
+    virtual VideoResult GetAvailableVidMem(uint32_t caps, uint32_t* total, uint32_t* free) = 0;
+    virtual VideoResult WaitForVerticalBlank() = 0;
+    virtual VideoResult FlipToGDISurface() = 0;
+    virtual VideoResult Create3DDevice(const VideoGuid* device, VideoSurface* target, Video3DDevice** out) = 0;
+    virtual VideoResult CreateViewport(VideoViewport** out) = 0;
+};
+
+using VideoDriverCallback = int (*)(const VideoDriverDesc* desc, void* context);
+
+// The entry point: enumerates drivers and opens one.
+class VideoSystem {
+public:
+    virtual ~VideoSystem() = default;
+    virtual VideoResult EnumerateDrivers(VideoDriverCallback callback, void* context) = 0;
+    virtual VideoResult CreateDisplay(const VideoGuid* driver, VideoDisplay** out) = 0;
+    // The player's wish for how frames are shown; window size 0 means the mode's size.
+    virtual void SetPresentation(bool fullScreen, uint32_t windowWidth, uint32_t windowHeight) = 0;
+    virtual void SetPresenter(VideoPresenter* presenter) = 0;
+};
+
+// The process-wide video system: the software system with the default
+// enumeration and a headless presenter until another is installed.
+VideoSystem* video_System();
+// Takes over the system (null goes back to the default on next use).
+void video_Install(std::unique_ptr<VideoSystem> system);

@@ -1,0 +1,151 @@
+// DRender: the renderer's device layer. It enumerates display drivers, their
+// display modes and 3D devices, opens one device in a display mode with a
+// flipping chain, z-buffer and viewport, and gives the per-frame operations on
+// that chain (locks, clears, flips) and the video-memory figures.
+//
+// A 3D device is named everywhere by its 0-based position among the devices
+// with a hardware description, drivers in list order.
+#pragma once
+#include "platform/video.h"
+
+#include <cstdint>
+
+// The description of the current screen, as the lock and screen operations
+// copy it out.
+struct DRENDER_SCREEN {
+    void* pixels;           // null in display-mode records; the surface after a lock
+    uint32_t width, height; // pixels
+    int32_t pitch;          // bytes a row
+    uint32_t bitDepth;
+    uint32_t redBits, greenBits, blueBits, alphaBits;
+    uint32_t redShift, greenShift, blueShift, alphaShift;
+};
+
+// One distinct display mode of a driver (size and depth; refresh rates fold).
+struct DRENDER_DISPLAYMODE {
+    DRENDER_SCREEN screen;
+    VideoSurfaceDesc surfaceDesc; // as the enumeration gave it
+    DRENDER_DISPLAYMODE* prev;
+    DRENDER_DISPLAYMODE* next;
+};
+
+struct DRENDER_PIXELFORMAT {
+    uint32_t bitDepth;
+    uint32_t redBits, greenBits, blueBits, alphaBits;
+    uint32_t redShift, greenShift, blueShift, alphaShift;
+};
+
+struct DRENDER_ZBUFFERFORMAT {
+    VideoPixelFormat format;
+    DRENDER_ZBUFFERFORMAT* prev;
+    DRENDER_ZBUFFERFORMAT* next;
+};
+
+struct DRENDER_TEXTUREFORMAT {
+    DRENDER_PIXELFORMAT pixelFormat;
+    VideoPixelFormat format;
+    DRENDER_TEXTUREFORMAT* prev;
+    DRENDER_TEXTUREFORMAT* next;
+};
+
+struct DRENDER_D3DDEVICE {
+    char name[256];
+    char description[256];
+    VideoGuid* guidPointer; // the guid field below, or null
+    VideoGuid guid;
+    uint32_t hardware;      // 1: the device has a hardware description
+    Video3DCaps deviceDesc; // the hardware description, else the emulation one
+    DRENDER_TEXTUREFORMAT* textureFormats; // filled when a display mode is set on the device
+    DRENDER_ZBUFFERFORMAT* zBufferFormats;
+    DRENDER_D3DDEVICE* prev;
+    DRENDER_D3DDEVICE* next;
+};
+
+struct DRENDER_DDRAWDEVICE {
+    char name[256];
+    char description[256];
+    VideoGuid* guidPointer; // null for the primary display driver
+    VideoGuid guid;
+    VideoDriverCaps hardwareCaps;
+    VideoDriverCaps emulationCaps;
+    DRENDER_DISPLAYMODE* displayModes;
+    DRENDER_DISPLAYMODE* defaultMode; // null when no mode of 16, 24, 32 or 8 bits exists
+    DRENDER_D3DDEVICE* d3dDevices;
+    DRENDER_DDRAWDEVICE* prev;
+    DRENDER_DDRAWDEVICE* next;
+};
+
+// Flags of drender_InitDisplayMode and drender_ChangeDisplayMode.
+enum : uint32_t {
+    DRENDER_ONE_BACKBUFFER = 0x1,
+    DRENDER_TWO_BACKBUFFERS = 0x2,  // wins over one
+    DRENDER_16BIT = 0x4,
+    DRENDER_32BIT = 0x8,            // exactly 32 bits; 24-bit modes are not taken
+    DRENDER_ZBUFFER = 0x10,
+    DRENDER_NEEDS_ZBUFFER = 0x20,   // refused without DRENDER_ZBUFFER
+    DRENDER_DEEP_ZBUFFER = 0x40,    // deeper than 16 bits
+    DRENDER_STENCIL = 0x80,
+    DRENDER_NONLOCAL_TEXTURES = 0x100,
+    DRENDER_DEFAULT_FLAGS = DRENDER_ZBUFFER | DRENDER_16BIT | DRENDER_TWO_BACKBUFFERS,
+};
+
+// Flag of drender_GetDisplayModes: modes of 24 bits and more instead of 16.
+enum : uint32_t { DRENDER_LIST_DEEP_MODES = 0x8 };
+
+struct DRENDER_RECT {
+    uint32_t x, y, width, height;
+};
+
+// --- Devices and display modes.
+int drender_Enum(DRENDER_DDRAWDEVICE** outList);
+int drender_GetDevices(char** outNames);
+int drender_GetDisplayModes(uint16_t** outModes, uint32_t deviceIndex, uint32_t flags);
+int drender_SetDevicePointers(uint32_t deviceIndex);
+int drender_FreeDevices();
+uint32_t drender_CountBits(uint32_t mask);
+uint32_t drender_LowestBit(uint32_t mask);
+
+// Enumeration callbacks (the context is the list head's address).
+int DDrawDeviceEnumCallback(const VideoDriverDesc* desc, void* context);
+int DisplayModeEnumCallback(const VideoSurfaceDesc* desc, void* context);
+int D3DDeviceEnumCallback(const Video3DDeviceDesc* desc, void* context);
+int ZBufferFormatEnumCallback(const VideoPixelFormat* format, void* context);
+int TextureFormatEnumCallback(const VideoPixelFormat* format, void* context);
+
+// --- Start-up, display mode and shut-down.
+int drender_Init(void* window, uint32_t deviceIndex, uint32_t unused = 0);
+int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags);
+int drender_ChangeDisplayMode(uint32_t width, uint32_t height, uint32_t flags);
+int drender_ExitDisplayMode();
+int drender_Exit();
+int drender_IsInitiated();
+int drender_GetCurrentDisplayMode(uint32_t* width, uint32_t* height, uint32_t* flags);
+int drender_GetScreen(DRENDER_SCREEN* screen);
+int drender_GetD3DDevice(Video3DDevice** out);
+int drender_GetDirectDraw(VideoDisplay** out);
+int drender_GetDirect3D(VideoDisplay** out);
+int drender_GetFrontBuffer(VideoSurface** out);
+int drender_GetBackBuffer(VideoSurface** out);
+uint32_t drender_GetTexturePixelFormats(DRENDER_PIXELFORMAT** out);
+int drender_SetViewPort();
+int drender_SetViewPort(const DRENDER_RECT* rect);
+int drender_GetStartTextureMemory(uint32_t* out);
+// The current driver and 3D device (null when none is selected).
+DRENDER_DDRAWDEVICE* drender_GetCurrentDriver();
+DRENDER_D3DDEVICE* drender_GetCurrentD3DDevice();
+
+// --- Surfaces, flips and video memory.
+int drender_LockFrontBuffer(DRENDER_SCREEN* screen);
+int drender_LockBackBuffer(DRENDER_SCREEN* screen);
+int drender_UnlockFrontBuffer();
+int drender_UnlockBackBuffer();
+int drender_ClearFrontBuffer(const VideoRect* rect, uint32_t colour);
+int drender_ClearBackBuffer(const VideoRect* rect, uint32_t colour);
+int drender_WaitForVerticalBlank();
+int drender_SetVSync(uint32_t on);
+int drender_Flip();
+int drender_FlipWithVSync();
+int drender_FlipToGDI();
+int drender_AvailableLocalVideoMemory(uint32_t* out);
+int drender_AvailableTextureMemory(uint32_t* out);
+int drender_AvailableLocalTextureMemory(uint32_t* out);

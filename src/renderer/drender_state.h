@@ -1,0 +1,47 @@
+// The device layer's module state, shared by its source files only.
+#pragma once
+#include "renderer/drender.h"
+
+struct DRenderState {
+    // Devices and display modes.
+    DRENDER_DDRAWDEVICE* devices;
+    uint32_t enumerated;
+    DRENDER_DDRAWDEVICE** callerList;
+    DRENDER_DDRAWDEVICE* currentDriver;
+    DRENDER_D3DDEVICE* currentDevice;
+    char* deviceNames;
+    uint16_t* modeList;
+
+    // Start-up and display mode.
+    uint32_t initiated;
+    uint32_t displayModeSet;
+    void* window;
+    VideoDisplay* display;
+    VideoSurface* primary;
+    VideoSurface* backBuffer; // belongs to the primary's chain
+    VideoSurface* zBuffer;
+    Video3DDevice* device;
+    VideoViewport* viewport;
+    DRENDER_DISPLAYMODE* currentMode;
+    uint32_t modeWidth, modeHeight, modeFlags;
+    VideoSurfaceDesc primaryDesc;
+    VideoViewportData viewportData;
+    VideoViewportData fullViewport;
+    uint32_t freeLocalTextureMemory;
+    uint32_t freeTextureMemory;
+    uint32_t nonLocalTextureMemory;
+    uint32_t startTextureMemory;
+    uint32_t pixelFormatCount;
+    DRENDER_PIXELFORMAT* pixelFormats;
+    uint32_t defaultFlags;
+
+    // Flips.
+    uint32_t vsync;
+};
+
+extern DRenderState drender_state;
+
+// Frees the texture pixel-format array and the display-mode list handed out.
+void drender_FreeModeBuffers();
+// Fills the nine pixel-format values from the masks of a format.
+DRENDER_PIXELFORMAT drender_PixelFormatOf(const VideoPixelFormat& format);

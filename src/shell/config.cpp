@@ -1,0 +1,289 @@
+#include "shell/config.h"
+
+#include "foundation/error_reporter.h"
+#include "platform/settings.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+const char CONFIG_ROOT_PATH[] = "Software\\Quorrant\\VRAX 2";
+const char CONFIG_CONFIGS_KEY[] = "Configurations";
+const char CONFIG_DEFAULT_NAME[] = "Default";
+
+namespace {
+
+using platform::SettingsRoot;
+using platform::SettingType;
+
+constexpr SettingsRoot kRoot = SettingsRoot::CurrentUser;
+
+bool g_open = false;
+char g_valueBuffer[CONFIG_VALUE_BUFFER_SIZE];
+char g_configName[CONFIG_NAME_BUFFER_SIZE];
+char g_keyPath[CONFIG_NAME_BUFFER_SIZE];
+
+// Copies at most capacity - 1 characters and always terminates.
+void copyCut(char* destination, size_t capacity, const char* source, size_t length)
+{
+    size_t n = length < capacity - 1 ? length : capacity - 1;
+    std::memcpy(destination, source, n);
+    destination[n] = 0;
+}
+
+// The settings service cannot report by itself; what it met goes to the log.
+void reportStoreProblem()
+{
+    std::string problem = platform::settings_TakeProblem();
+    if (!problem.empty())
+        LOG_WARNING("Settings store: ", problem.c_str(), log_EmptyText);
+}
+
+bool sameNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
+        char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
+// Reads a string into the value buffer; a text longer than a read accepts is
+// cut, with a report, rather than taken for missing.
+const char* readStringValue(const char* name, const platform::SettingValue& value)
+{
+    if (value.text.size() >= CONFIG_MAX_VALUE_SIZE)
+        LOG_WARNING("Registry value too long, cut: ", name, log_EmptyText);
+    copyCut(g_valueBuffer, CONFIG_MAX_VALUE_SIZE, value.text.data(), value.text.size());
+    return g_valueBuffer;
+}
+
+} // namespace
+
+uint32_t config_IsOpen()
+{
+    return g_open;
+}
+
+uint32_t config_Open()
+{
+    if (g_open) {
+        LOG_WARNING("Config already opened", log_EmptyText, log_EmptyText);
+        return 1;
+    }
+    // On failure the name buffer still holds "Default".
+    config_GetDefaultName();
+    std::string path = std::string(CONFIG_ROOT_PATH) + "\\" + CONFIG_CONFIGS_KEY + "\\" + g_configName;
+    // A cut path would name another configuration: too long a name fails.
+    bool fits = path.size() < sizeof g_keyPath;
+    copyCut(g_keyPath, sizeof g_keyPath, path.data(), path.size());
+    bool ok = fits && platform::settings_CreateKey(kRoot, g_keyPath);
+    reportStoreProblem();
+    if (!ok) {
+        LOG_ERROR("Couldn't open registry key '", g_keyPath, "'");
+        return 0;
+    }
+    g_open = true;
+    return 1;
+}
+
+uint32_t config_Close()
+{
+    if (!g_open) {
+        LOG_WARNING("Config not opened", log_EmptyText, log_EmptyText);
+        return 1;
+    }
+    g_open = false;
+    return 1;
+}
+
+const char* config_GetDefaultName()
+{
+    std::strcpy(g_configName, CONFIG_DEFAULT_NAME);
+    bool ok = platform::settings_CreateKey(kRoot, CONFIG_ROOT_PATH);
+    reportStoreProblem();
+    if (!ok) {
+        LOG_ERROR("Couldn't create registry key '", CONFIG_ROOT_PATH, "'");
+        return nullptr;
+    }
+    platform::SettingValue value = platform::settings_Get(kRoot, CONFIG_ROOT_PATH, "DefaultConfig");
+    reportStoreProblem();
+    switch (value.type) {
+    case SettingType::String:
+        copyCut(g_configName, sizeof g_configName, value.text.data(), value.text.size());
+        break;
+    case SettingType::Missing:
+        if (!platform::settings_SetString(kRoot, CONFIG_ROOT_PATH, "DefaultConfig", CONFIG_DEFAULT_NAME))
+            LOG_WARNING("Couldn't save default config value to registry", log_EmptyText, log_EmptyText);
+        reportStoreProblem();
+        break;
+    default:
+        LOG_ERROR("Illegal default config type", log_EmptyText, log_EmptyText);
+        return nullptr;
+    }
+    return g_configName;
+}
+
+uint32_t config_SetDefaultName(const char* name)
+{
+    if (!name) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    copyCut(g_configName, sizeof g_configName, name, std::strlen(name));
+    bool ok = platform::settings_CreateKey(kRoot, CONFIG_ROOT_PATH);
+    reportStoreProblem();
+    if (!ok) {
+        LOG_ERROR("Couldn't create registry key '", CONFIG_ROOT_PATH, "'");
+        return 0;
+    }
+    if (!platform::settings_SetString(kRoot, CONFIG_ROOT_PATH, "DefaultConfig", g_configName))
+        LOG_WARNING("Couldn't save default config value to registry", log_EmptyText, log_EmptyText);
+    reportStoreProblem();
+    return 1;
+}
+
+const char* config_ListConfigs()
+{
+    std::string path = std::string(CONFIG_ROOT_PATH) + "\\" + CONFIG_CONFIGS_KEY;
+    std::vector<std::string> names;
+    platform::settings_ListSubKeys(kRoot, path, names);
+    reportStoreProblem();
+    size_t used = 0;
+    for (const auto& name : names) {
+        // Names that would not fit are left out; the list always ends in two zeros.
+        if (name.empty() || used + name.size() + 1 > CONFIG_VALUE_BUFFER_SIZE - 1)
+            continue;
+        std::memcpy(g_valueBuffer + used, name.c_str(), name.size() + 1);
+        used += name.size() + 1;
+    }
+    if (used == 0) {
+        std::memcpy(g_valueBuffer, CONFIG_DEFAULT_NAME, sizeof CONFIG_DEFAULT_NAME);
+        used = sizeof CONFIG_DEFAULT_NAME;
+    }
+    g_valueBuffer[used] = 0;
+    return g_valueBuffer;
+}
+
+const char* config_GetString(const char* name, const char* defaultText)
+{
+    if (!g_open)
+        return defaultText;
+    if (!name) {
+        LOG_NULL_ARG();
+        return defaultText;
+    }
+    platform::SettingValue value = platform::settings_Get(kRoot, g_keyPath, name);
+    reportStoreProblem();
+    if (value.type == SettingType::String)
+        return readStringValue(name, value);
+    if (value.type != SettingType::Missing) {
+        // Another type is left in place and the caller goes on with its default.
+        LOG_ERROR("Illegal key type", name, log_EmptyText);
+        return defaultText;
+    }
+    if (!defaultText)
+        return nullptr;
+    if (!platform::settings_SetString(kRoot, g_keyPath, name, defaultText))
+        LOG_WARNING("Couldn't save default value to registry", name, log_EmptyText);
+    reportStoreProblem();
+    return defaultText;
+}
+
+uint32_t config_GetDword(const char* name, uint32_t defaultValue)
+{
+    if (!g_open)
+        return defaultValue;
+    if (!name) {
+        LOG_NULL_ARG();
+        return defaultValue;
+    }
+    platform::SettingValue value = platform::settings_Get(kRoot, g_keyPath, name);
+    reportStoreProblem();
+    if (value.type == SettingType::Dword)
+        return value.dword;
+    if (value.type != SettingType::Missing) {
+        LOG_ERROR("Illegal key type", name, log_EmptyText);
+        return defaultValue;
+    }
+    if (!platform::settings_SetDword(kRoot, g_keyPath, name, defaultValue))
+        LOG_WARNING("Couldn't save default value to registry", name, log_EmptyText);
+    reportStoreProblem();
+    return defaultValue;
+}
+
+int32_t config_GetChoice(const char* name, const char* choices, int32_t defaultIndex)
+{
+    if (!choices || !choices[0] || !g_open)
+        return defaultIndex;
+    // A missing choice is not written here: it appears when its owner sets it.
+    const char* stored = config_GetString(name, nullptr);
+    if (!stored)
+        return defaultIndex;
+    int32_t index = 0;
+    for (const char* entry = choices; *entry; entry += std::strlen(entry) + 1, ++index)
+        if (sameNoCase(entry, stored))
+            return index;
+    return defaultIndex;
+}
+
+namespace {
+
+// The setters' common path: an open configuration, a name, a write.
+template <typename Write>
+uint32_t storeValue(const char* name, bool haveData, Write write)
+{
+    if (!g_open) {
+        LOG_ERROR("Config not opened", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    if (!name || !haveData) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    bool ok = write();
+    reportStoreProblem();
+    if (!ok) {
+        LOG_ERROR("Couldn't save value to registry", name, log_EmptyText);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+uint32_t config_SetString(const char* name, const char* text)
+{
+    return storeValue(name, text != nullptr,
+                      [&] { return platform::settings_SetString(kRoot, g_keyPath, name, text); });
+}
+
+uint32_t config_SetDword(const char* name, uint32_t value)
+{
+    return storeValue(name, true, [&] { return platform::settings_SetDword(kRoot, g_keyPath, name, value); });
+}
+
+uint32_t config_SetChoice(const char* name, const char* choices, int32_t index)
+{
+    if (!choices)
+        return 0;
+    if (!g_open) {
+        LOG_ERROR("Config not opened", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    const char* text = main_ChoiceGet(choices, index);
+    return config_SetString(name, text ? text : choices);
+}
+
+const char* main_ChoiceGet(const char* choices, int32_t index)
+{
+    if (!choices || index < 0)
+        return nullptr;
+    for (const char* entry = choices; *entry; entry += std::strlen(entry) + 1, --index)
+        if (index == 0)
+            return entry;
+    return nullptr;
+}

@@ -1,0 +1,40 @@
+// The configuration store: every persistent setting of the program, kept in
+// named configurations under "Software\Quorrant\VRAX 2\Configurations" of the
+// platform settings service. Getters write their default back when the value
+// is missing; choices are stored by name and held as 0-based indexes.
+#pragma once
+#include <cstdint>
+
+extern const char CONFIG_ROOT_PATH[];    // "Software\Quorrant\VRAX 2"
+extern const char CONFIG_CONFIGS_KEY[];  // "Configurations"
+extern const char CONFIG_DEFAULT_NAME[]; // "Default"
+
+enum : uint32_t {
+    CONFIG_VALUE_BUFFER_SIZE = 4096,
+    CONFIG_MAX_VALUE_SIZE = 512, // bytes of value data a read accepts, terminator included
+    CONFIG_NAME_BUFFER_SIZE = 512,
+};
+
+// A choice list: zero-terminated names ended by an empty name, such as
+// "HighColour\0TrueColour\0" (the literal adds the final zero).
+
+uint32_t config_Open();
+uint32_t config_Close();
+uint32_t config_IsOpen();
+// The configuration in use, from "DefaultConfig"; null when that value has
+// another type (the name buffer then holds "Default").
+const char* config_GetDefaultName();
+uint32_t config_SetDefaultName(const char* name);
+// The names of all configurations as a choice list in the value buffer.
+const char* config_ListConfigs();
+
+// Strings come back in the shared value buffer, valid until the next read.
+const char* config_GetString(const char* name, const char* defaultText);
+uint32_t config_GetDword(const char* name, uint32_t defaultValue);
+int32_t config_GetChoice(const char* name, const char* choices, int32_t defaultIndex);
+uint32_t config_SetString(const char* name, const char* text);
+uint32_t config_SetDword(const char* name, uint32_t value);
+uint32_t config_SetChoice(const char* name, const char* choices, int32_t index);
+
+// The index-th name of a choice list; null for an empty list or past its end.
+const char* main_ChoiceGet(const char* choices, int32_t index);

@@ -1,0 +1,169 @@
+#include "platform/files.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string game(const TempDir& dir, const std::string& gamePath)
+{
+    return dir.str() + "\\" + gamePath;
+}
+
+TEST(Files, ResolvesGamePathsIgnoringCase)
+{
+    TempDir dir;
+    dir.write("data/Car/Cars.Bin", "cars");
+    dir.write("data/Car/cars.txt", "a");
+    dir.write("data/Car/CARS.TXT", "b");
+    dir.write("data/Car/Cars.txt", "c");
+    struct Case {
+        const char* gamePath;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"DATA\\car\\CARS.bin", "data/Car/Cars.Bin"},
+        {"data/Car/Cars.Bin", "data/Car/Cars.Bin"},
+        {"Data\\Car\\cars.txt", "data/Car/cars.txt"}, // exact match first
+        {"Data\\Car\\CARS.TXT", "data/Car/CARS.TXT"},
+        {"Data\\Car\\cArS.TxT", "data/Car/CARS.TXT"}, // else the smallest name
+        {"Data\\New\\File.bin", "data/New/File.bin"}, // missing parts kept as given
+        {"DATA\\\\CAR\\Cars.Bin", "data/Car/Cars.Bin"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(files::resolve(game(dir, c.gamePath).c_str()), dir.str() + "/" + c.found) << c.gamePath;
+    EXPECT_TRUE(files::exists(game(dir, "DATA\\CAR\\CARS.BIN").c_str()));
+    EXPECT_TRUE(files::isDirectory(game(dir, "DATA\\CAR").c_str()));
+}
+
+TEST(Files, MatchesWin32Masks)
+{
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "README", true},         {"*.*", "a.b.c", true},       {"*.txt", "A.TXT", true},
+        {"*.txt", "a.txt.bak", false},   {"?.TGA", "b.tga", true},     {"?.TGA", "bb.tga", false},
+        {"*", ".", true},                {"A*.*", "ABC", true},        {"*.RCL", "12.rcl", true},
+        {"data*.dta", "Data1.dta", true}, {"*a*b", "xaxxbxb", true},   {"*a*b", "xaxxbx", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(files::matchMask(c.mask, c.name), c.match) << c.mask << " " << c.name;
+}
+
+TEST(Files, ScansFoldersInNameOrder)
+{
+    TempDir dir;
+    dir.write("f/b.txt", "bb");
+    dir.write("f/A.TXT", "a");
+    dir.write("f/c.tga", "ccc");
+    fs::create_directory(dir / "f/Sub");
+    std::vector<files::ScanEntry> found;
+    ASSERT_EQ(files::scanFolder(game(dir, "F").c_str(), "*.txt", &found), files::ERR_NONE);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "A.TXT");
+    EXPECT_EQ(found[1].name, "b.txt");
+    EXPECT_EQ(found[1].size, 2u);
+
+    ASSERT_EQ(files::scanFolder(game(dir, "f\\").c_str(), "*.*", &found), files::ERR_NONE);
+    std::vector<std::string> names;
+    for (auto& e : found)
+        names.push_back(e.name + (e.directory ? "/" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"./", "../", "A.TXT", "b.txt", "c.tga", "Sub/"}));
+
+    EXPECT_EQ(files::scanFolder(game(dir, "f").c_str(), "*.bmp", &found), files::ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(files::scanFolder(game(dir, "nope").c_str(), "*.*", &found), files::ERR_PATH_NOT_FOUND);
+}
+
+TEST(Files, OpensWithWin32Errors)
+{
+    TempDir dir;
+    files::Handle h;
+    bool existed = true;
+    EXPECT_EQ(files::open(game(dir, "missing.bin").c_str(), files::Access::Read, files::Disposition::OpenExisting, &h,
+                          nullptr),
+              files::ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(files::open(game(dir, "no\\such\\x.bin").c_str(), files::Access::ReadWrite,
+                          files::Disposition::OpenAlways, &h, nullptr),
+              files::ERR_PATH_NOT_FOUND);
+    ASSERT_EQ(files::open(game(dir, "New.bin").c_str(), files::Access::ReadWrite, files::Disposition::OpenAlways, &h,
+                          &existed),
+              files::ERR_NONE);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(files::write(h, "abc", 3), files::ERR_NONE);
+    files::close(h);
+    ASSERT_EQ(files::open(game(dir, "NEW.BIN").c_str(), files::Access::ReadWrite, files::Disposition::OpenAlways, &h,
+                          &existed),
+              files::ERR_NONE);
+    EXPECT_TRUE(existed);
+    uint64_t size = 0;
+    EXPECT_EQ(files::size(h, &size), files::ERR_NONE);
+    EXPECT_EQ(size, 3u);
+    files::close(h);
+    EXPECT_EQ(files::errorFromErrno(ENOSPC), files::ERR_DISK_FULL);
+}
+
+TEST(Files, ReplacesAtomically)
+{
+    TempDir dir;
+    dir.write("Save.dat", "old contents");
+    ::chmod((dir / "Save.dat").c_str(), 0640);
+    {
+        files::AtomicWriter w;
+        ASSERT_EQ(w.begin(game(dir, "SAVE.DAT").c_str()), files::ERR_NONE);
+        EXPECT_EQ(w.write("half", 4), files::ERR_NONE);
+        // Not committed: the old file stays and the temporary goes.
+    }
+    auto kept = dir.read("Save.dat");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "old contents");
+    ASSERT_EQ(files::writeFileAtomic(game(dir, "save.dat").c_str(), "new", 3), files::ERR_NONE);
+    auto back = dir.read("Save.dat");
+    EXPECT_EQ(std::string(back.begin(), back.end()), "new");
+    EXPECT_EQ(fs::status(dir / "Save.dat").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    size_t count = 0;
+    for (auto& e : fs::directory_iterator(dir.path())) {
+        (void)e;
+        ++count;
+    }
+    EXPECT_EQ(count, 1u);
+}
+
+TEST(Files, MovesCopiesAndKeepsFileFacts)
+{
+    TempDir dir;
+    dir.write("a.txt", "A");
+    dir.write("b.txt", "B");
+    EXPECT_EQ(files::moveFile(game(dir, "A.TXT").c_str(), game(dir, "B.txt").c_str()), files::ERR_ALREADY_EXISTS);
+    EXPECT_EQ(files::moveFile(game(dir, "A.TXT").c_str(), game(dir, "A.txt").c_str()), files::ERR_NONE);
+    EXPECT_TRUE(fs::exists(dir / "A.txt"));
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));
+    EXPECT_EQ(files::copyFile(game(dir, "a.txt").c_str(), game(dir, "b.txt").c_str(), true), files::ERR_FILE_EXISTS);
+    EXPECT_EQ(files::copyFile(game(dir, "a.txt").c_str(), game(dir, "b.txt").c_str(), false), files::ERR_NONE);
+    EXPECT_EQ(dir.read("b.txt"), std::vector<unsigned char>{'A'});
+
+    EXPECT_EQ(files::setFileTime(game(dir, "B.TXT").c_str(), 946684800), files::ERR_NONE);
+    int64_t t = 0;
+    EXPECT_EQ(files::fileTime(game(dir, "b.txt").c_str(), &t), files::ERR_NONE);
+    EXPECT_EQ(t, 946684800);
+
+    bool readOnly = true;
+    EXPECT_EQ(files::isReadOnly(game(dir, "b.txt").c_str(), &readOnly), files::ERR_NONE);
+    EXPECT_FALSE(readOnly);
+    EXPECT_EQ(files::setReadOnly(game(dir, "b.txt").c_str(), true), files::ERR_NONE);
+    EXPECT_EQ(files::isReadOnly(game(dir, "b.txt").c_str(), &readOnly), files::ERR_NONE);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(files::setReadOnly(game(dir, "b.txt").c_str(), false), files::ERR_NONE);
+    EXPECT_EQ(files::removeFile(game(dir, "B.TXT").c_str()), files::ERR_NONE);
+    EXPECT_EQ(files::removeFile(game(dir, "B.TXT").c_str()), files::ERR_FILE_NOT_FOUND);
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+#include "platform/settings.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace platform;
+
+namespace {
+
+constexpr SettingsRoot U = SettingsRoot::CurrentUser;
+
+class Settings : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv xdg{"XDG_CONFIG_HOME", dir.str().c_str()};
+    std::string file() const { return (dir / "vrax2" / "settings.txt").string(); }
+    void TearDown() override { settings_TakeProblem(); }
+};
+
+TEST_F(Settings, TypedValuesRoundTripThroughTheFile)
+{
+    const std::string odd = std::string("a \"quoted\" \\path\\ with\nnew line, tab\t and Latin-1 \xE4\xF6\xFF");
+    const uint8_t blob[] = {0x00, 0x7F, 0x80, 0xFF};
+    ASSERT_TRUE(settings_SetDword(U, "Software\\Quorrant\\VRAX 2", "Max", 0xFFFFFFFFu));
+    ASSERT_TRUE(settings_SetString(U, "Software\\Quorrant\\VRAX 2", "Odd", odd));
+    ASSERT_TRUE(settings_SetString(U, "Software\\Quorrant\\VRAX 2", "Empty", ""));
+    ASSERT_TRUE(settings_SetBinary(U, "Software\\Quorrant\\VRAX 2", "Blob", blob, sizeof blob));
+    ASSERT_TRUE(settings_SetBinary(U, "Software\\Quorrant\\VRAX 2", "NoBytes", nullptr, 0));
+
+    EXPECT_EQ(settings_FilePath(), file());
+    std::string text(reinterpret_cast<const char*>(dir.read("vrax2/settings.txt").data()),
+                     dir.read("vrax2/settings.txt").size());
+    EXPECT_NE(text.find("[Software\\Quorrant\\VRAX 2]"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Max\"=dword:4294967295"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Blob\"=hex:00,7f,80,ff"), std::string::npos) << text;
+    for (char c : text) // the file stays plain ASCII lines
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+
+    // Parsed again from the text alone, not from the cached document.
+    SettingsDocument doc;
+    std::string error;
+    ASSERT_TRUE(settings_Parse(text.data(), text.size(), doc, error)) << error;
+    EXPECT_EQ(settings_Format(doc), text);
+
+    // Value names and key paths ignore case; doubled separators are one.
+    SettingValue v = settings_Get(U, "software\\QUORRANT\\\\vrax 2\\", "odd");
+    ASSERT_EQ(v.type, SettingType::String);
+    EXPECT_EQ(v.text, odd);
+    EXPECT_EQ(settings_Get(U, "Software\\Quorrant\\VRAX 2", "MAX").dword, 0xFFFFFFFFu);
+    EXPECT_EQ(settings_Get(U, "Software\\Quorrant\\VRAX 2", "Empty").type, SettingType::String);
+    v = settings_Get(U, "Software\\Quorrant\\VRAX 2", "Blob");
+    ASSERT_EQ(v.type, SettingType::Binary);
+    EXPECT_EQ(v.bytes, std::vector<uint8_t>(blob, blob + sizeof blob));
+    EXPECT_EQ(settings_Get(U, "Software\\Quorrant\\VRAX 2", "NoBytes").type, SettingType::Binary);
+    EXPECT_EQ(settings_Get(U, "Software\\Quorrant\\VRAX 2", "Absent").type, SettingType::Missing);
+    EXPECT_EQ(settings_Get(U, "Software\\Elsewhere", "Max").type, SettingType::Missing);
+
+    // A new type replaces the old one under the same name.
+    ASSERT_TRUE(settings_SetString(U, "Software\\Quorrant\\VRAX 2", "max", "now text"));
+    EXPECT_EQ(settings_Get(U, "Software\\Quorrant\\VRAX 2", "Max").type, SettingType::String);
+    EXPECT_TRUE(settings_TakeProblem().empty());
+}
+
+TEST_F(Settings, KeysHaveSubKeysAndDeleteWithThem)
+{
+    ASSERT_TRUE(settings_CreateKey(U, "Software\\Quorrant\\VRAX 2\\Configurations\\Default"));
+    ASSERT_TRUE(settings_SetDword(U, "Software\\Quorrant\\VRAX 2\\Configurations\\Fast\\Deep", "X", 1));
+    EXPECT_TRUE(settings_KeyExists(U, "software\\quorrant"));
+    std::vector<std::string> names;
+    ASSERT_TRUE(settings_ListSubKeys(U, "Software\\Quorrant\\VRAX 2\\Configurations", names));
+    EXPECT_EQ(names, (std::vector<std::string>{"Default", "Fast"}));
+    ASSERT_TRUE(settings_ListSubKeys(U, "", names));
+    EXPECT_EQ(names, std::vector<std::string>{"Software"});
+    EXPECT_FALSE(settings_ListSubKeys(U, "Software\\Nothing", names));
+    EXPECT_TRUE(names.empty());
+
+    ASSERT_TRUE(settings_DeleteValue(U, "Software\\Quorrant\\VRAX 2\\Configurations\\Fast\\Deep", "x"));
+    EXPECT_FALSE(settings_DeleteValue(U, "Software\\Quorrant\\VRAX 2\\Configurations\\Fast\\Deep", "x"));
+    ASSERT_TRUE(settings_DeleteKey(U, "Software\\Quorrant\\VRAX 2\\Configurations\\FAST"));
+    EXPECT_FALSE(settings_KeyExists(U, "Software\\Quorrant\\VRAX 2\\Configurations\\Fast\\Deep"));
+    ASSERT_TRUE(settings_ListSubKeys(U, "Software\\Quorrant\\VRAX 2\\Configurations", names));
+    EXPECT_EQ(names, std::vector<std::string>{"Default"});
+}
+
+TEST_F(Settings, MachineWideKeysAreMissingAndRefuseWrites)
+{
+    ASSERT_TRUE(settings_SetDword(U, "Software\\Quorrant\\VRAX 2", "Log", 1));
+    constexpr SettingsRoot M = SettingsRoot::LocalMachine;
+    EXPECT_EQ(settings_Get(M, "Software\\Quorrant\\VRAX 2", "Log").type, SettingType::Missing);
+    EXPECT_FALSE(settings_KeyExists(M, "Software"));
+    EXPECT_FALSE(settings_SetDword(M, "Software\\Quorrant\\VRAX 2", "Log", 2));
+    EXPECT_FALSE(settings_CreateKey(M, "Software\\X"));
+    std::vector<std::string> names;
+    EXPECT_FALSE(settings_ListSubKeys(M, "Software", names));
+    EXPECT_EQ(settings_Get(U, "Software\\Quorrant\\VRAX 2", "Log").dword, 1u);
+}
+
+TEST_F(Settings, WritesReplaceTheFileWithoutLeftoversAndPickUpOutsideEdits)
+{
+    for (uint32_t i = 0; i < 5; ++i)
+        ASSERT_TRUE(settings_SetDword(U, "K", "N", i));
+    std::vector<std::string> files;
+    for (auto& e : std::filesystem::directory_iterator(dir / "vrax2"))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"settings.lock", "settings.txt"}));
+    struct stat st;
+    ASSERT_EQ(stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Another program (or a person) edits the file: the next read sees it.
+    dir.write("vrax2/settings.txt", std::string("[K]\n\"N\"=dword:0x2A\n"));
+    EXPECT_EQ(settings_Get(U, "K", "N").dword, 42u);
+}
+
+TEST_F(Settings, CorruptFileIsKeptAsideAndItsGoodPartRead)
+{
+    const std::string bad = "; comment\n[K]\n\"Good\"=dword:7\n\"Bad\"=dword:99999999999\n\"Later\"=dword:1\n";
+    dir.write("vrax2/settings.txt", bad);
+    EXPECT_EQ(settings_Get(U, "K", "Good").dword, 7u);
+    EXPECT_EQ(settings_Get(U, "K", "Later").type, SettingType::Missing);
+    std::string problem = settings_TakeProblem();
+    EXPECT_NE(problem.find("corrupt"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("line 4"), std::string::npos) << problem;
+    auto kept = dir.read("vrax2/settings.txt.corrupt");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), bad);
+    // The next write starts from what could be read; the original stays aside.
+    ASSERT_TRUE(settings_SetDword(U, "K", "New", 1));
+    EXPECT_EQ(settings_Get(U, "K", "Good").dword, 7u);
+    kept = dir.read("vrax2/settings.txt.corrupt");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), bad);
+}
+
+TEST_F(Settings, RefusesNamesAndPathsTheFileCannotHold)
+{
+    EXPECT_FALSE(settings_SetDword(U, "Bad\nKey", "N", 1));
+    EXPECT_FALSE(settings_SetDword(U, "K", std::string_view("a\0b", 3), 1));
+    // A string ends at its first zero, as in the registry.
+    ASSERT_TRUE(settings_SetString(U, "K", "S", std::string_view("ab\0cd", 5)));
+    EXPECT_EQ(settings_Get(U, "K", "S").text, "ab");
+}
+
+TEST(SettingsPath, FollowsXdgThenHome)
+{
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/x/conf", "/home/u", "/x/conf/vrax2/settings.txt"},
+        {"/x/conf/", "/home/u", "/x/conf/vrax2/settings.txt"},
+        {nullptr, "/home/u", "/home/u/.config/vrax2/settings.txt"},
+        {"", "/home/u", "/home/u/.config/vrax2/settings.txt"},
+        {"relative/conf", "/home/u", "/home/u/.config/vrax2/settings.txt"}, // relative XDG is ignored
+    };
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(settings_FilePath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+TEST(SettingsParse, RejectsMalformedLinesNamingThem)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"\"N\"=dword:1\n", "line 1: value outside a key"},
+        {"[K]\n\"N\"dword:1\n", "line 2: expected '='"},
+        {"[K]\nN=dword:1\n", "line 2: expected '\"'"},
+        {"[K]\n\"N\"=dword:\n", "line 2: expected a number"},
+        {"[K]\n\"N\"=dword:4294967296\n", "line 2: number out of range"},
+        {"[K]\n\"N\"=dword:1 2\n", "line 2: text after the value"},
+        {"[K]\n\"N\"=\"open\n", "line 2: unterminated text"},
+        {"[K]\n\"N\"=\"\\q\"\n", "line 2: unknown escape"},
+        {"[K]\n\"N\"=\"\\x00\"\n", "line 2: bad \\x escape"},
+        {"[K]\n\"N\"=hex:1,2\n", "line 2: expected two hex digits"},
+        {"[K\n", "line 1: expected ']'"},
+        {"[\\\\]\n", "line 1: bad key path"},
+        {"[K] x\n", "line 1: text after ']'"},
+    };
+    for (const Case& c : cases) {
+        SettingsDocument doc;
+        std::string error;
+        EXPECT_FALSE(settings_Parse(c.text, std::strlen(c.text), doc, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    // Blank lines, comments, CRLF and spacing are accepted.
+    const char ok[] = "\r\n  ; c\r\n# c\r\n[ K ]  \r\n  \"N\" = dword:0X10 \r\n\"B\"=hex:\r\n";
+    SettingsDocument doc;
+    std::string error;
+    ASSERT_TRUE(settings_Parse(ok, sizeof ok - 1, doc, error)) << error;
+    ASSERT_EQ(doc.keys.size(), 1u);
+    EXPECT_EQ(doc.keys[0].path, " K ");
+    ASSERT_EQ(doc.keys[0].values.size(), 2u);
+    EXPECT_EQ(doc.keys[0].values[0].second.dword, 16u);
+}
+
+} // namespace
