@@ -3,7 +3,8 @@
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
-#include "renderer/picture_file.h"
+#include "foundation/file_handler.h"
+#include "platform/files.h"
 
 #include <cstring>
 
@@ -440,32 +441,52 @@ uint32_t tga_Encode(void* owner, const Image* image, uint8_t** outBuffer, uint32
     return 1;
 }
 
-Image* tga_LoadFile(const char* path, void* owner)
+Image* tga_Load(UGP007_FileHandler* handler, const char* name, void* owner)
 {
-    if (!path) {
+    if (!name) {
         LOG_NULL_ARG();
         return nullptr;
     }
-    std::vector<uint8_t> bytes;
-    if (!picture_ReadFile(path, bytes)) {
+    if (!handler) {
+        // The language and main packages are searched here once the package
+        // handler is there.
+        LOG_ERROR("No package to load the picture from", name, log_EmptyText);
         LOG_TRACE();
         return nullptr;
     }
-    static const uint8_t empty = 0;
-    Image* image = tga_Decode(owner, bytes.empty() ? &empty : bytes.data(), bytes.size());
+    Image* image = nullptr;
+    std::vector<uint8_t> loose;
+    if (files::readFile(name, &loose) == files::ERR_NONE) {
+        static const uint8_t empty = 0;
+        image = tga_Decode(owner, loose.empty() ? &empty : loose.data(), loose.size());
+    } else {
+        uint32_t size = 0;
+        void* buffer = handler->LoadFile(name, &size);
+        if (buffer) {
+            image = tga_Decode(owner, buffer, size);
+            handler->FreeBuffer(buffer);
+        }
+    }
     if (!image)
         LOG_TRACE();
     return image;
 }
 
-uint32_t tga_SaveFile(const char* path, const Image* image)
+uint32_t tga_Save(UGP007_FileHandler* handler, const char* name, const Image* image, void* owner)
 {
-    if (!path || !image) {
+    if (!handler || !name) {
         LOG_NULL_ARG();
         return 0;
     }
-    std::vector<uint8_t> bytes;
-    if (!tga_EncodeBytes(image, bytes) || !picture_WriteFile(path, bytes)) {
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    if (!tga_Encode(owner, image, &buffer, &size)) {
+        LOG_TRACE();
+        return 0;
+    }
+    uint32_t error = handler->SaveFile(name, buffer, size, 0);
+    mem_Free(buffer);
+    if (error != FILE_OK) {
         LOG_TRACE();
         return 0;
     }

@@ -4,6 +4,8 @@
 #pragma once
 #include "renderer/image.h"
 
+class UGP007_FileHandler;
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,7 +23,11 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out);
 // caller frees with mem_Free.
 uint32_t tga_Encode(void* owner, const Image* image, uint8_t** outBuffer, uint32_t* outSize);
 
-// File forms over a plain path (the C runtime for now; the game's file handler
-// and package search come with the file handler class).
-Image* tga_LoadFile(const char* path, void* owner);
-uint32_t tga_SaveFile(const char* path, const Image* image);
+// Loads a picture by its game name. With a file handler, a loose file of
+// that name is read first and wins over what the handler serves (a package
+// member); without one the picture would come from the packages, which are not
+// searched yet, so the load fails. Null on failure; free with image_Free.
+Image* tga_Load(UGP007_FileHandler* handler, const char* name, void* owner);
+// Encodes the image and saves it through the handler (its default save mode).
+// 1, or 0 with the reason reported.
+uint32_t tga_Save(UGP007_FileHandler* handler, const char* name, const Image* image, void* owner);

@@ -1,6 +1,8 @@
 #include "renderer/tga.h"
 
 #include "foundation/byte_io.h"
+#include "foundation/file_handler.h"
+#include "foundation/packed_file.h"
 #include "foundation/memory.h"
 #include "support/log_capture.h"
 #include "support/run_program.h"
@@ -452,13 +454,14 @@ TEST(TgaEncode, SavedPicturesLoadBackToTheSamePixels)
         {IMAGE_FORMAT_XRGB32, IMAGE_FORMAT_BGR24},
     };
     TempDir dir;
+    UGP007_FileHandler files;
     for (const Case& c : cases) {
         Source s = makeSource(c.format, 7, 4, uint8_t(c.format));
         if (c.format == IMAGE_FORMAT_RGB24)
             std::memcpy(s.pixels.data(), "\xFF\x00\xFF", 3); // the colour key survives
         std::string path = (dir / ("f" + std::to_string(c.format) + ".tga")).string();
-        ASSERT_EQ(tga_SaveFile(path.c_str(), &s.image), 1u);
-        ImagePtr loaded(tga_LoadFile(path.c_str(), nullptr));
+        ASSERT_EQ(tga_Save(&files, path.c_str(), &s.image, nullptr), 1u);
+        ImagePtr loaded(tga_Load(&files, path.c_str(), nullptr));
         ASSERT_TRUE(loaded) << c.format;
         EXPECT_EQ(loaded->format, c.loadedFormat);
         for (uint32_t y = 0; y < 4; ++y)
@@ -486,19 +489,93 @@ TEST(TgaEncode, SavedPicturesLoadBackToTheSamePixels)
     mem_Free(buffer);
 }
 
-TEST(TgaFileForms, MissingFileIsReported)
+// A handler serving one member from memory, as a package would.
+class OneMemberHandler : public UGP007_FileHandler {
+public:
+    std::string memberName;
+    Bytes member;
+    int loads = 0;
+    int frees = 0;
+
+    void* LoadFile(const char* name, uint32_t* size) override
+    {
+        ++loads;
+        if (memberName != name)
+            return UGP007_FileHandler::LoadFile(name, size);
+        void* buffer = mem_Alloc(MemoryOwner(), uint32_t(member.size()), 1);
+        std::memcpy(buffer, member.data(), member.size());
+        *size = uint32_t(member.size());
+        return buffer;
+    }
+    uint32_t FreeBuffer(void* buffer) override
+    {
+        ++frees;
+        return UGP007_FileHandler::FreeBuffer(buffer);
+    }
+};
+
+TEST(TgaFiles, LooseFileWinsOverTheHandlersMember)
 {
     TempDir dir;
+    std::string path = (dir / "Logo.tga").string();
+    TgaFile member;
+    member.data = {1, 1, 1};
+    TgaFile loose;
+    loose.data = {2, 2, 2};
+    OneMemberHandler handler;
+    handler.memberName = path;
+    handler.member = member.bytes();
+
+    ImagePtr image(tga_Load(&handler, path.c_str(), nullptr));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixels[0], 1);
+    EXPECT_EQ(handler.loads, 1);
+    EXPECT_EQ(handler.frees, 1);
+
+    dir.write("Logo.tga", loose.bytes());
+    image.reset(tga_Load(&handler, path.c_str(), nullptr));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixels[0], 2);
+    EXPECT_EQ(handler.loads, 1);
+
+    // A bad member is decoded, reported and its buffer still released.
+    handler.member = Bytes(10, 0);
+    handler.memberName = (dir / "Bad.tga").string();
     LogCapture log;
-    EXPECT_EQ(tga_LoadFile((dir / "none.tga").c_str(), nullptr), nullptr);
-    EXPECT_TRUE(log.contains("Can't open file"));
+    EXPECT_EQ(tga_Load(&handler, handler.memberName.c_str(), nullptr), nullptr);
+    EXPECT_TRUE(log.contains("Data to small to contain a TGA file"));
+    EXPECT_TRUE(log.contains("Called by module ->"));
+    EXPECT_EQ(handler.frees, 2);
+}
+
+TEST(TgaFiles, FailuresAreReported)
+{
+    TempDir dir;
+    UGP007_FileHandler files;
+    LogCapture log;
+    EXPECT_EQ(tga_Load(&files, (dir / "none.tga").c_str(), nullptr), nullptr);
     EXPECT_TRUE(log.contains("Called by module ->"));
     log.clear();
-    dir.write("bad.tga", Bytes(10, 0));
-    EXPECT_EQ(tga_LoadFile((dir / "bad.tga").c_str(), nullptr), nullptr);
-    EXPECT_TRUE(log.contains("Data to small to contain a TGA file"));
-    EXPECT_EQ(tga_LoadFile(nullptr, nullptr), nullptr);
-    EXPECT_EQ(tga_SaveFile((dir / "no" / "dir.tga").c_str(), nullptr), 0u);
+    EXPECT_EQ(tga_Load(nullptr, (dir / "none.tga").c_str(), nullptr), nullptr);
+    EXPECT_TRUE(log.contains("No package to load the picture from"));
+    EXPECT_EQ(tga_Load(&files, nullptr, nullptr), nullptr);
+    EXPECT_TRUE(log.contains("NULL pointer passed to function"));
+
+    // The handler's save rules hold: no overwriting unless its mode allows it.
+    Source s = makeSource(IMAGE_FORMAT_BGR24, 2, 2, 0);
+    std::string path = (dir / "shot.tga").string();
+    ASSERT_EQ(tga_Save(&files, path.c_str(), &s.image, nullptr), 1u);
+    log.clear();
+    EXPECT_EQ(tga_Save(&files, path.c_str(), &s.image, nullptr), 0u);
+    EXPECT_TRUE(log.contains("Called by module ->"));
+    files.SetDefaultMode(SAVE_MODE_OVERWRITE);
+    EXPECT_EQ(tga_Save(&files, path.c_str(), &s.image, nullptr), 1u);
+    Source s4444 = makeSource(IMAGE_FORMAT_ARGB4444, 1, 1, 0);
+    EXPECT_EQ(tga_Save(&files, path.c_str(), &s4444.image, nullptr), 0u);
+    EXPECT_EQ(tga_Save(nullptr, path.c_str(), &s.image, nullptr), 0u);
+    ImagePtr back(tga_Load(&files, path.c_str(), nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Bytes(back->pixels, back->pixels + 12), s.pixels);
 }
 
 // ---- Against ImageMagick ----
@@ -595,6 +672,8 @@ TEST_F(TgaImageMagick, FilesItWritesLoadToTheSamePixels)
 TEST_F(TgaImageMagick, ReadsOurTwentyFourAndThirtyTwoBitFiles)
 {
     Bytes source = testPicture(true, false);
+    UGP007_FileHandler files;
+    files.SetDefaultMode(SAVE_MODE_OVERWRITE);
     for (uint32_t format : {IMAGE_FORMAT_BGR24, IMAGE_FORMAT_RGB24, IMAGE_FORMAT_XRGB32, IMAGE_FORMAT_ABGR32,
                             IMAGE_FORMAT_BGRA32}) {
         Bytes pixels(size_t(7) * 5 * image_BytesPerPixel(format));
@@ -604,7 +683,7 @@ TEST_F(TgaImageMagick, ReadsOurTwentyFourAndThirtyTwoBitFiles)
             image_WritePixel(pixels.data() + i * image_BytesPerPixel(format), format, p[3], p[0], p[1], p[2]);
         }
         std::string path = (m_dir / "ours.tga").string();
-        ASSERT_EQ(tga_SaveFile(path.c_str(), &image), 1u);
+        ASSERT_EQ(tga_Save(&files, path.c_str(), &image, nullptr), 1u);
         Bytes read = magickRgba(path);
         ASSERT_EQ(read.size(), source.size()) << format;
         bool alpha = image_AlphaMask(format) != 0;
