@@ -327,6 +327,9 @@ public:
     // The player's wish for how frames are shown; window size 0 means the mode's size.
     virtual void SetPresentation(bool fullScreen, uint32_t windowWidth, uint32_t windowHeight) = 0;
     virtual void SetPresenter(VideoPresenter* presenter) = 0;
+    // The program left full screen (the window lost focus): every surface in
+    // video memory reports lost until it is restored.
+    virtual void LoseSurfaces() = 0;
 };
 
 // The process-wide video system: the software system with the default

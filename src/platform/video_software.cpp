@@ -370,10 +370,16 @@ public:
             return r;
         if (m_core->state->restoreResult != VIDEO_OK)
             return m_core->state->restoreResult;
-        if (m_head)
-            return m_head->Restore();
-        m_lost = false;
-        for (SwSurface* m : m_members)
+        // Any surface of a chain brings back the whole chain.
+        SwSurface* head = m_head ? m_head : this;
+        if (head->m_caps & VIDEO_CAPS_PRIMARYSURFACE) {
+            const DisplayCore& c = *m_core;
+            if (!c.modeSet || c.mode.width != head->m_width || c.mode.height != head->m_height ||
+                !(c.mode.format == head->m_format))
+                return VIDEO_ERR_WRONGMODE; // the screen is in another mode now
+        }
+        head->m_lost = false;
+        for (SwSurface* m : head->m_members)
             m->m_lost = false;
         return VIDEO_OK;
     }

@@ -78,9 +78,7 @@ public:
 
     // Null stops recording.
     void SetRecorder(VideoRecorder* recorder);
-    // As when the player switches away from the full-screen program: every
-    // live surface reports lost until restored.
-    void LoseSurfaces();
+    void LoseSurfaces() override;
     // Every Restore gives this result while it is not VIDEO_OK (the surfaces stay lost).
     void SetRestoreResult(VideoResult result);
     // Live objects (surfaces, displays, devices, viewports) for leak checks.

@@ -4,18 +4,15 @@
 #include "foundation/memory.h"
 #include "renderer/drender_state.h"
 #include "renderer/dx_errors.h"
+#include "shell/window_handle.h"
 
 #include <cstring>
 
 namespace {
 
 // Texts the player must see go to the window's error box, shown when the
-// program ends. The window service does not exist yet, so the text is only
-// logged by the caller's report for now.
-void showUserMessage(const char* text)
-{
-    (void)text; // windows_SetErrorMessage(text) once the shell has it
-}
+// program ends; the box keeps the pointer, so the texts are static.
+void showUserMessage(const char* text) { windows_SetErrorMessage(text); }
 
 const char kOutOfVideoMemory[] = "Out of VideoMemory. Try a lower resolution.";
 const char kNoZBuffer[] = "Couldn't create Z-Buffer. Try a lower resolution.";

@@ -368,6 +368,10 @@ TEST_F(SoftwareVideo, LostSurfacesRefuseWorkUntilRestored)
     ASSERT_EQ(primary->Restore(), VIDEO_OK);
     EXPECT_EQ(primary->Unlock(), VIDEO_ERR_NOTLOCKED); // the loss dropped the lock
     EXPECT_EQ(primary->Flip(VIDEO_FLIP_WAIT), VIDEO_OK);
+    // A chain made for another mode cannot come back.
+    ASSERT_EQ(display->SetDisplayMode(800, 600, 16), VIDEO_OK);
+    EXPECT_EQ(primary->IsLost(), VIDEO_ERR_SURFACELOST);
+    EXPECT_EQ(primary->Restore(), VIDEO_ERR_WRONGMODE);
     system_->Release();
     primary->Release();
 }
