@@ -3,6 +3,7 @@
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "shell/config_values.h"
+#include "shell/languages.h"
 
 #include <array>
 #include <cstring>
@@ -119,6 +120,21 @@ void clampCar(ConfigSettings& s, uint32_t carCount, uint32_t carOverride)
         s.car = 0;
 }
 
+// Selects the chosen language, takes its texts and closes its package again.
+bool loadLanguageTexts()
+{
+    if (!main_LanguageSelect(main_Settings.language))
+        return false;
+    void* texts = nullptr;
+    uint32_t size = 0;
+    if (main_LanguageLoadTexts(&texts, &size))
+        prefs_SetLanguageTexts(texts, size);
+    else
+        prefs_SetLanguageTexts(nullptr, 0);
+    main_LanguageFreeTexts(&texts);
+    return main_LanguageClose() != 0;
+}
+
 } // namespace
 
 uint32_t prefs_Init()
@@ -137,7 +153,8 @@ uint32_t prefs_Init()
     prefs_SoundDefaults();
     prefs_CarSetupDefaults();
     prefs_UnitsDefault();
-    // The global initialisation follows here once the shell's start-up has it.
+    // The global initialisation sits above the shell: the main function's
+    // start-up chain runs it right after this.
     return 1;
 }
 
@@ -185,10 +202,15 @@ uint32_t prefs_SetLanguageTexts(const void* data, size_t size)
 
 uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride)
 {
+    if (!main_Stub()) {
+        LOG_TRACE();
+        return 0;
+    }
     buildCharTable();
-    // Selecting, reading and closing the language package happen here once
-    // the language packages are built; until then the texts are the ones
-    // handed over through prefs_SetLanguageTexts.
+    if (!loadLanguageTexts()) {
+        LOG_TRACE();
+        return 0;
+    }
     if (s_textCount == 0) {
         LOG_ERROR("No strings found", log_EmptyText, log_EmptyText);
         return 0;
