@@ -154,21 +154,47 @@ uint32_t dlg_LoadTexts(int32_t language, DialogTexts* texts)
         LOG_TRACE();
         return 0;
     }
+    return dlg_ParseTexts(menu.data(), menu.size(), texts);
+}
+
+uint32_t dlg_ParseTexts(const void* data, size_t size, DialogTexts* texts)
+{
+    if (!texts || (!data && size)) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    std::string text(static_cast<const char*>(data), size);
     DialogTexts loaded;
-    parse_SplitLine(menu.data(), int32_t(menu.size()), collectText, &loaded);
+    parse_SplitLine(text.data(), int32_t(text.size()), collectText, &loaded);
     *texts = std::move(loaded);
+    return 1;
+}
+
+uint32_t dlg_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption)
+{
+    if (!text || !caption || (!data && size)) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    MessageLookup m;
+    m.key = "MESSAGE_BOX_" + std::to_string(number);
+    std::string menu(static_cast<const char*>(data), size);
+    parse_SplitLine(menu.data(), int32_t(menu.size()), findMessage, &m);
+    if (!m.found)
+        return 0;
+    *text = m.text;
+    *caption = m.caption;
     return 1;
 }
 
 uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uint32_t icon, int32_t number)
 {
-    MessageLookup m;
-    m.key = "MESSAGE_BOX_" + std::to_string(number);
-    std::string menu;
-    if (loadMenuFile(main_Settings.language, &menu, false))
-        parse_SplitLine(menu.data(), int32_t(menu.size()), findMessage, &m);
-    const char* text = m.found ? m.text.c_str() : (defaultText ? defaultText : "");
-    const char* caption = m.found && !m.caption.empty() ? m.caption.c_str() : (defaultCaption ? defaultCaption : "");
+    std::string menu, found, foundCaption;
+    bool have = loadMenuFile(main_Settings.language, &menu, false) &&
+                dlg_FindMessage(menu.data(), menu.size(), number, &found, &foundCaption);
+    const char* text = have ? found.c_str() : (defaultText ? defaultText : "");
+    const char* caption = have && !foundCaption.empty() ? foundCaption.c_str()
+                                                        : (defaultCaption ? defaultCaption : "");
     platform::MessageBoxIcon kind = icon == 2   ? platform::MessageBoxIcon::Stop
                                     : icon == 1 ? platform::MessageBoxIcon::Warning
                                                 : platform::MessageBoxIcon::Information;

@@ -3,6 +3,7 @@
 // options), with their texts from the language's "menu.txt", and the
 // message boxes whose texts come from there ("MESSAGE_BOX_%i").
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -40,6 +41,12 @@ uint32_t dlg_DeviceSetup();
 uint32_t dlg_RenderSetup();
 // Reads "menu.txt" of the language into texts. 1, or 0 with the reason reported.
 uint32_t dlg_LoadTexts(int32_t language, DialogTexts* texts);
+// The texts of a "menu.txt" image. 1.
+uint32_t dlg_ParseTexts(const void* data, size_t size, DialogTexts* texts);
+// The message-box text and caption of a "menu.txt" image for the number:
+// every "|" of the text a line break, the caption empty when the line has
+// none. 1 when the key was found.
+uint32_t dlg_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption);
 // Shows a message box with the current language's text for the number, or
 // the defaults. 1.
 uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uint32_t icon, int32_t number);

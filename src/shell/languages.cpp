@@ -116,10 +116,8 @@ bool scanPackage(const std::string& path)
     if (package->Exists(LANGUAGE_INFO_FILE) == FILE_OK) {
         void* data = package->LoadFile(LANGUAGE_INFO_FILE, &size);
         if (data) {
-            // The parser works in place and needs the text's end marked.
-            std::string text(static_cast<const char*>(data), size);
+            main_LanguageReadInfo(data, size, &s_building);
             package->FreeBuffer(data);
-            parse_SplitLine(text.data(), int32_t(text.size()), txtLine, nullptr);
         }
     }
     if (acceptable(s_building)) {
@@ -199,6 +197,21 @@ uint32_t main_LanguageTxtLine(int32_t argCount, char** args)
         std::string path = std::string(LANGUAGE_FONT_FOLDER) + value;
         copyField(s_building.font[font], path.c_str());
     }
+    return 1;
+}
+
+uint32_t main_LanguageReadInfo(const void* data, size_t size, LanguageRecord* record)
+{
+    if (!record || (!data && size)) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (record != &s_building)
+        s_building = *record;
+    // The parser works in place, in a copy of its own.
+    std::string text(static_cast<const char*>(data), size);
+    parse_SplitLine(text.data(), int32_t(text.size()), txtLine, nullptr);
+    *record = s_building;
     return 1;
 }
 

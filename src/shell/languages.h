@@ -6,6 +6,7 @@
 // little-endian strings one after the other), "Language.TXT" (key/value
 // lines: Name, Readme, Font1 .. Font6) and "menu.txt" (the dialog texts).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ uint32_t main_LanguageFree();
 uint32_t main_LanguageScan();
 // One line of "Language.TXT" for the record being built. 1.
 uint32_t main_LanguageTxtLine(int32_t argCount, char** args);
+// Reads a whole "Language.TXT" into the record (fields it does not name stay
+// as they are). 1, or 0 for null arguments.
+uint32_t main_LanguageReadInfo(const void* data, size_t size, LanguageRecord* record);
 
 // Opens the language's package as the language package and writes the
 // choice back. 1 or 0.
