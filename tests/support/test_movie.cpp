@@ -7,7 +7,7 @@
 bool writeMovie(const std::string& path, const std::string& source, double seconds)
 {
     return runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-t",
-                       std::to_string(seconds), "-c:v", "mpeg4", "-q:v", "2", path}) == 0;
+                       std::to_string(seconds), "-c:v", "mpeg4", "-q:v", "2", "-f", "avi", path}) == 0;
 }
 
 bool writeQuarterMovie(const std::string& path, double seconds)
