@@ -1,5 +1,7 @@
 #include "foundation/path.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -30,10 +32,8 @@ bool ensureDirectory(const std::string& path)
 
 Path::Path(const char* text)
 {
-    std::string given = text ? text : "";
-    for (char& c : given)
-        if (c == '\\')
-            c = '/';
+    // The game's own form ("Data\\Cars.Bin", any case) names the file on disk.
+    std::string given = files::resolve(text ? text : "");
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(given.empty() ? "." : given, error);
     if (error)

@@ -1,7 +1,8 @@
 // An absolute path and the questions asked about the file it names. A
-// relative path is taken from the current folder; '\' separators of the game's
-// own path form become '/', and "." and ".." are resolved in the text (the
-// file need not exist).
+// relative path is taken from the current folder; paths in the game's own form
+// ('\' separators, any letter case) are resolved by the files service to the
+// names on disk, and "." and ".." are resolved in the text (the file need not
+// exist).
 #pragma once
 #include "foundation/str_class.h"
 

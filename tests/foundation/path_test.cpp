@@ -27,6 +27,18 @@ TEST(Path, MakesPathsAbsoluteAndTakesTheGameForm)
     EXPECT_EQ(p.DirectoryNoDrive(), "/games/vrax/Data/");
 }
 
+TEST(Path, FindsGameFormNamesInAnyCase)
+{
+    TempDir dir;
+    fs::create_directories(dir / "Data/Menu");
+    dir.write("Data/Menu/Main.Control", std::string("x"));
+    std::string game = dir.str() + "\\DATA\\menu\\main.control";
+    Path p(game.c_str());
+    EXPECT_EQ(std::string(p.Text()), (dir / "Data/Menu/Main.Control").string());
+    EXPECT_TRUE(p.Exists());
+    EXPECT_EQ(p.Size(), 1u);
+}
+
 TEST(Path, FileQuestions)
 {
     TempDir dir;
