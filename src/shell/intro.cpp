@@ -5,6 +5,9 @@
 #include "platform/files.h"
 #include "platform/movie.h"
 #include "shell/config_values.h"
+#include "shell/control_table.h"
+#include "shell/input_devices.h"
+#include "shell/main_window.h"
 
 #include <chrono>
 #include <string>
@@ -23,8 +26,11 @@ enum : uint32_t { GFX_FLAG_MOVIES = 0x4000 };
 
 const char kSkipped[] = ", movie skipped";
 
+// Escape, numpad Enter, Enter and Space on the first keyboard.
+const uint32_t kSkipKeys[] = {1, 156, 28, 57};
+
 const IntroDisplay* s_display = nullptr;
-IntroSkipFn s_skipCheck = nullptr;
+IntroSkipFn s_skipCheck = intro_SkipKeysWentDown;
 void* s_skipContext = nullptr;
 
 bool skipRequested()
@@ -77,6 +83,19 @@ uint64_t now()
 void intro_SetDisplay(const IntroDisplay* display)
 {
     s_display = display;
+}
+
+int intro_SkipKeysWentDown(void*)
+{
+    if (!hdl_GetTable())
+        return 0;
+    if (!windows_PumpMessages())
+        return 1;
+    di_ReadDevices();
+    for (uint32_t key : kSkipKeys)
+        if (hdl_GetFlag2(hdl_Make(INPUT_CLASS_KEYBOARD, 0, key)))
+            return 1;
+    return 0;
 }
 
 void intro_SetSkipCheck(IntroSkipFn check, void* context)

@@ -34,6 +34,12 @@ void intro_SetDisplay(const IntroDisplay* display);
 using IntroSkipFn = int (*)(void* context);
 void intro_SetSkipCheck(IntroSkipFn check, void* context);
 
+// The game's skip check, in force until another is set: pumps the window and
+// reads the input devices, then answers yes when Escape, Enter, numpad Enter
+// or Space went down in that read (a key held since before does not count),
+// or when the window was asked to close. No without open input devices.
+int intro_SkipKeysWentDown(void* context);
+
 // The start-up movies in playing order.
 extern const char* const intro_StartMovies[4];
 

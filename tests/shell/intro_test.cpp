@@ -3,7 +3,12 @@
 #include "platform/clock.h"
 #include "renderer/drender_fixture.h"
 #include "renderer/intro_display.h"
+#include "platform/input.h"
+#include "platform/window.h"
 #include "shell/config_values.h"
+#include "shell/input_devices.h"
+#include "shell/main_window.h"
+#include "support/sdl_events.h"
 #include "support/temp_dir.h"
 #include "support/test_movie.h"
 
@@ -11,6 +16,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,7 +58,7 @@ protected:
     void TearDown() override
     {
         fs::current_path(previousFolder);
-        intro_SetSkipCheck(nullptr, nullptr);
+        intro_SetSkipCheck(intro_SkipKeysWentDown, nullptr);
         intro_SetDisplay(nullptr);
         platform::clock_SetSource(nullptr);
         main_Settings = ConfigSettings{};
@@ -177,6 +184,80 @@ TEST_F(IntroTest, AMovieThatCannotPlayIsSkippedWithAWarning)
     EXPECT_EQ(intro_PlayMovie("quarter.avi"), 0);
     EXPECT_TRUE(log.contains("Couldn't get backbuffer surface pointer, movie skipped"));
     EXPECT_EQ(presenter.presents, before);
+}
+
+// The game's own skip check over the input devices of a headless window.
+class IntroKeysTest : public IntroTest {
+protected:
+    enum : uint32_t { KEY_SPACE = 57, KEY_A = 30 };
+    void SetUp() override
+    {
+        IntroTest::SetUp();
+        ASSERT_EQ(windows_Create(640, 480), 1u);
+        ASSERT_EQ(platform::sysinput_Open(), 1u);
+        table = di_Open(nullptr, 1);
+        ASSERT_NE(table, nullptr);
+        intro_SetSkipCheck(intro_SkipKeysWentDown, nullptr);
+        ASSERT_TRUE(writeQuarterMovie((dir / "quarter.avi").string(), 1.0));
+        Start();
+    }
+    void TearDown() override
+    {
+        if (table)
+            di_Close(table);
+        platform::sysinput_Close();
+        windows_Destroy();
+        platform::window_Quit();
+        IntroTest::TearDown();
+    }
+    ControlTable* table = nullptr;
+};
+
+// Presses keys at chosen questions, then asks the game's check.
+struct Script {
+    int questions = 0;
+    std::vector<std::pair<int, std::pair<uint32_t, bool>>> keys; // question, key, down
+};
+
+int scriptedSkip(void* context)
+{
+    auto* s = static_cast<Script*>(context);
+    ++s->questions;
+    for (auto& k : s->keys)
+        if (k.first == s->questions)
+            inject::key(k.second.first, k.second.second);
+    return intro_SkipKeysWentDown(nullptr);
+}
+
+TEST_F(IntroKeysTest, AKeyHeldFromBeforeDoesNotSkipButAFreshPressDoes)
+{
+    // Space went down and was read before the movie began.
+    inject::key(KEY_SPACE, true);
+    windows_PumpMessages();
+    di_ReadDevices();
+    Script script;
+    script.keys = {{2, {KEY_A, true}}}; // not a skip key
+    intro_SetSkipCheck(scriptedSkip, &script);
+    uint32_t before = presenter.presents;
+    EXPECT_EQ(intro_PlayMovie("quarter.avi"), 1);
+    EXPECT_EQ(presenter.presents - before, 10u);
+
+    // Let go and press again while the next movie plays.
+    script = Script{};
+    script.keys = {{3, {KEY_SPACE, false}}, {6, {KEY_SPACE, true}}};
+    before = presenter.presents;
+    EXPECT_EQ(intro_PlayMovie("quarter.avi"), 1);
+    EXPECT_GE(presenter.presents - before, 1u);
+    EXPECT_LT(presenter.presents - before, 10u);
+    EXPECT_EQ(script.questions, 6);
+}
+
+TEST_F(IntroKeysTest, AClosedWindowSkipsTheMovies)
+{
+    inject::quit();
+    uint32_t before = presenter.presents;
+    EXPECT_EQ(intro_PlayMovie("quarter.avi"), 1);
+    EXPECT_EQ(presenter.presents - before, 1u);
 }
 
 } // namespace
