@@ -8,6 +8,7 @@
 #include "shell/control_table.h"
 #include "shell/input_devices.h"
 #include "shell/main_window.h"
+#include "shell/package_access.h"
 
 #include <chrono>
 #include <string>
@@ -60,8 +61,12 @@ std::string findMovie(const char* name)
 {
     if (files::exists(name))
         return name;
-    // The data root of the installation medium is the second place to look;
-    // the program entry that finds it is not built yet.
+    // Then under the installation medium's data root, when one was found.
+    if (main_DataRoot[0]) {
+        std::string onRoot = std::string(main_DataRoot) + name;
+        if (files::exists(onRoot.c_str()))
+            return onRoot;
+    }
     return {};
 }
 
@@ -106,8 +111,8 @@ void intro_SetSkipCheck(IntroSkipFn check, void* context)
 
 int intro_PlayStartMovies()
 {
-    // Network mode plays no movies; that state belongs to the race logic,
-    // which is not built yet.
+    // Network mode plays no movies: the game state that tells it lies with the
+    // race logic above the shell, so the caller leaves this call out then.
     for (const char* name : intro_StartMovies)
         playFound(name);
     return 1;

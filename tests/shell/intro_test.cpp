@@ -8,12 +8,14 @@
 #include "shell/config_values.h"
 #include "shell/input_devices.h"
 #include "shell/main_window.h"
+#include "shell/package_access.h"
 #include "support/sdl_events.h"
 #include "support/temp_dir.h"
 #include "support/test_movie.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -141,6 +143,19 @@ TEST_F(IntroTest, ASkipEndsTheMovieAndTheNextOnePlays)
     // One frame of the first movie, then all five of the second.
     EXPECT_EQ(presenter.presents - before, 1u + 5u);
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+}
+
+TEST_F(IntroTest, AMovieMissingFromTheGameFolderIsFoundUnderTheDataRoot)
+{
+    fs::create_directories(dir / "Medium" / "Data" / "Movies");
+    ASSERT_TRUE(writeQuarterMovie((dir / "Medium/Data/Movies/Winner.bik").string(), 0.5));
+    Start();
+    uint32_t before = presenter.presents;
+    std::snprintf(main_DataRoot, MAIN_DATA_ROOT_SIZE, "%s", (dir.str() + "\\Medium\\").c_str());
+    EXPECT_EQ(intro_PlayWinner(), 1);
+    main_DataRoot[0] = '\0';
+    EXPECT_EQ(presenter.presents - before, 5u);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(IntroTest, MissingMoviesAreLeftOutSilently)
