@@ -31,16 +31,7 @@ protected:
 
 std::vector<uint8_t> utf16(const std::vector<std::u16string>& texts)
 {
-    std::vector<uint8_t> bytes;
-    for (const std::u16string& t : texts) {
-        for (char16_t c : t) {
-            bytes.push_back(uint8_t(c));
-            bytes.push_back(uint8_t(c >> 8));
-        }
-        bytes.push_back(0);
-        bytes.push_back(0);
-    }
-    return bytes;
+    return language_EncodeTexts(texts);
 }
 
 TEST_F(PrefsTest, DefaultsBeforeTheSettingsAreRead)
