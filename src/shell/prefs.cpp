@@ -4,6 +4,7 @@
 #include "foundation/error_reporter.h"
 #include "shell/config_values.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -45,7 +46,6 @@ const char16_t* s_charTable[PREFS_CHAR_COUNT];
 
 // The language texts, each terminated, one after the other.
 std::vector<char16_t> s_texts;
-uint32_t s_textCount = 0;
 const char16_t* s_textTable[PREFS_TEXT_COUNT];
 const char16_t kEmpty[1] = {0};
 
@@ -70,6 +70,12 @@ void keepIn(T& value, T low, T high)
 void choiceIn(int32_t& value, int32_t last)
 {
     keepIn(value, 0, last);
+}
+
+// Every text ends in its terminator.
+uint32_t textCount()
+{
+    return uint32_t(std::count(s_texts.begin(), s_texts.end(), char16_t(0)));
 }
 
 void buildCharTable()
@@ -156,21 +162,14 @@ void prefs_UnitsDefault()
 uint32_t prefs_SetLanguageTexts(const void* data, size_t size)
 {
     s_texts.clear();
-    s_textCount = 0;
     ByteReader in(data, size);
     // A last string without its terminator is kept; an odd last byte is not a character.
-    while (in.remaining() >= 2) {
-        char16_t c = char16_t(in.u16le());
-        s_texts.push_back(c);
-        if (c == 0)
-            ++s_textCount;
-    }
-    if (!s_texts.empty() && s_texts.back() != 0) {
+    while (in.remaining() >= 2)
+        s_texts.push_back(char16_t(in.u16le()));
+    if (!s_texts.empty() && s_texts.back() != 0)
         s_texts.push_back(0);
-        ++s_textCount;
-    }
     buildTextTable();
-    return s_textCount;
+    return textCount();
 }
 
 uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride)
@@ -179,7 +178,7 @@ uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride)
     // Selecting, reading and closing the language package happen here once
     // the language packages are built; until then the texts are the ones
     // handed over through prefs_SetLanguageTexts.
-    if (s_textCount == 0) {
+    if (textCount() == 0) {
         LOG_ERROR("No strings found", log_EmptyText, log_EmptyText);
         return 0;
     }
