@@ -226,6 +226,7 @@ struct ChannelSums {
     uint64_t a = 0, r = 0, g = 0, b = 0;
 };
 
+// The channel sums of the size x size pixels whose top-left one is (x, y).
 ChannelSums sumBlock(const Image& source, uint32_t x, uint32_t y, uint32_t size)
 {
     ChannelSums sums;
