@@ -1,5 +1,6 @@
 #include "renderer/image.h"
 
+#include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 
@@ -39,15 +40,15 @@ const FormatRow* formatRow(uint32_t format)
     return &kFormats[format];
 }
 
+// The 16-bit formats keep little-endian words.
 uint16_t getWord(const uint8_t* p)
 {
-    return uint16_t(p[0] | p[1] << 8);
+    return ByteReader(p, 2).u16le();
 }
 
 void putWord(uint8_t* p, uint32_t w)
 {
-    p[0] = uint8_t(w);
-    p[1] = uint8_t(w >> 8);
+    ByteWriter(p, 2).u16le(uint16_t(w));
 }
 
 // Pure magenta is the colour key of the byte formats without alpha.
