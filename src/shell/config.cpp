@@ -50,7 +50,7 @@ const char* readStringValue(const char* name, const platform::SettingValue& valu
     return g_valueBuffer;
 }
 
-// The key that holds the name of the default configuration.
+// Makes sure the key that holds the default configuration's name is there.
 bool createRootKey()
 {
     bool ok = platform::settings_CreateKey(kRoot, CONFIG_ROOT_PATH);
