@@ -154,6 +154,7 @@ namespace {
 
 class SwSurface;
 class SwDevice;
+class SwTexture;
 
 std::string hex(uint32_t v)
 {
@@ -172,6 +173,7 @@ struct SoftwareVideoSystem::State {
     uint32_t windowWidth = 0, windowHeight = 0;
     VideoResult restoreResult = VIDEO_OK;
     uint32_t live = 0;
+    uint32_t textureSerial = 0;
     std::vector<SwSurface*> surfaces;
 
     // Logs the call and hands out a failure queued for it.
@@ -235,6 +237,8 @@ public:
             delete member;
         if (m_attachedZ)
             m_attachedZ->Release();
+        if (m_palette)
+            m_palette->Release();
         m_core->usedLocal -= m_chargedLocal;
         m_core->usedNonLocal -= m_chargedNonLocal;
         if (m_core->primary == this)
@@ -276,6 +280,7 @@ public:
         if (!m_locked)
             return VIDEO_ERR_NOTLOCKED;
         m_locked = false;
+        ++m_version;
         return VIDEO_OK;
     }
 
@@ -296,6 +301,7 @@ public:
         if (!Inside(d))
             return VIDEO_ERR_INVALIDRECT;
         uint32_t bpp = bytesPerPixel(m_format);
+        ++m_version;
         if (flags & VIDEO_BLT_COLORFILL) {
             for (int32_t y = d.top; y < d.bottom; ++y) {
                 uint8_t* p = Row(y) + size_t(d.left) * bpp;
@@ -442,6 +448,42 @@ public:
         return VIDEO_OK;
     }
 
+    VideoResult SetPalette(VideoPalette* palette) override
+    {
+        if (VideoResult r = m_core->state->Enter("SetPalette", std::string(m_kind) + (palette ? "" : " null")))
+            return r;
+        if (palette && !(m_format.flags & VIDEO_PF_PALETTEINDEXED8))
+            return VIDEO_ERR_INVALIDPIXELFORMAT;
+        AttachPalette(palette);
+        return VIDEO_OK;
+    }
+
+    VideoResult GetTexture(VideoTexture** out) override;
+
+    // --- Used by the texture interface and the device.
+
+    void AttachPalette(VideoPalette* palette)
+    {
+        if (palette)
+            palette->AddRef();
+        if (m_palette)
+            m_palette->Release();
+        m_palette = palette;
+        ++m_version;
+    }
+    VideoPalette* Palette() const { return m_palette; }
+    const VideoPixelFormat& Format() const { return m_format; }
+    bool Lost() const { return m_lost; }
+    bool Locked() const { return m_locked; }
+    int32_t Pitch() const { return m_pitch; }
+    const std::vector<SwSurface*>& Members() const { return m_members; }
+    std::vector<uint8_t>& Pixels() { return m_pixels; }
+    const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+    SwSurface* AttachedZ() const { return m_attachedZ; }
+    // Grows whenever the pixels or the palette may have changed.
+    uint64_t Version() const { return m_version; }
+    void Touch() { ++m_version; }
+
     // --- Used by the display and the device.
 
     void AddMember(SwSurface* member)
@@ -531,7 +573,99 @@ private:
     SwSurface* m_head = nullptr;          // owner chain, for members
     std::vector<SwSurface*> m_members;    // back buffers or mip levels, owned
     SwSurface* m_attachedZ = nullptr;     // one reference held
+    VideoPalette* m_palette = nullptr;    // one reference held
+    uint64_t m_version = 0;
 };
+
+class SwPalette final : public VideoPalette {
+public:
+    SwPalette(std::shared_ptr<State> state, const VideoPaletteEntry* entries) : m_state(std::move(state))
+    {
+        std::copy(entries, entries + 256, m_entries);
+        m_state->live++;
+    }
+    ~SwPalette() override { m_state->live--; }
+
+    VideoResult GetEntries(uint32_t first, uint32_t count, VideoPaletteEntry* out) override
+    {
+        if (!out || first > 256 || count > 256 - first)
+            return VIDEO_ERR_INVALIDPARAMS;
+        std::copy(m_entries + first, m_entries + first + count, out);
+        return VIDEO_OK;
+    }
+
+    const VideoPaletteEntry* Entries() const { return m_entries; }
+
+private:
+    std::shared_ptr<State> m_state;
+    VideoPaletteEntry m_entries[256];
+};
+
+class SwTexture final : public VideoTexture {
+public:
+    SwTexture(std::shared_ptr<DisplayCore> core, SwSurface* surface) : m_core(std::move(core)), m_surface(surface)
+    {
+        m_surface->AddRef();
+        m_serial = ++m_core->state->textureSerial;
+        m_core->state->live++;
+    }
+    ~SwTexture() override
+    {
+        m_surface->Release();
+        m_core->state->live--;
+    }
+
+    VideoResult Load(VideoTexture* sourceBase) override
+    {
+        auto* source = static_cast<SwTexture*>(sourceBase);
+        char detail[48];
+        std::snprintf(detail, sizeof detail, "#%u from #%u", m_serial, source ? source->m_serial : 0u);
+        if (VideoResult r = m_core->state->Enter("Load", detail))
+            return r;
+        if (!source)
+            return VIDEO_ERR_INVALIDPARAMS;
+        SwSurface* to = m_surface;
+        SwSurface* from = source->m_surface;
+        if (to->Lost() || from->Lost())
+            return VIDEO_ERR_SURFACELOST;
+        if (to->Locked() || from->Locked())
+            return VIDEO_ERR_SURFACEBUSY;
+        if (to->Width() != from->Width() || to->Height() != from->Height() || !(to->Format() == from->Format()))
+            return VIDEO_ERR_WRONGTEXTUREFORMAT;
+        // Level by level, as far as both chains go; pitches match for one size and format.
+        to->Pixels() = from->Pixels();
+        size_t levels = std::min(to->Members().size(), from->Members().size());
+        for (size_t i = 0; i < levels; ++i) {
+            to->Members()[i]->Pixels() = from->Members()[i]->Pixels();
+            to->Members()[i]->Touch();
+        }
+        if (from->Palette())
+            to->AttachPalette(from->Palette());
+        to->Touch();
+        return VIDEO_OK;
+    }
+
+    SwSurface* Surface() const { return m_surface; }
+    uint32_t Serial() const { return m_serial; }
+
+private:
+    std::shared_ptr<DisplayCore> m_core;
+    SwSurface* m_surface;
+    uint32_t m_serial = 0;
+};
+
+VideoResult SwSurface::GetTexture(VideoTexture** out)
+{
+    if (VideoResult r = m_core->state->Enter("GetTexture", m_kind))
+        return r;
+    if (!out)
+        return VIDEO_ERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!(m_caps & VIDEO_CAPS_TEXTURE) || m_head)
+        return VIDEO_ERR_INVALIDOBJECT;
+    *out = new SwTexture(m_core, this);
+    return VIDEO_OK;
+}
 
 class SwViewport final : public VideoViewport {
 public:
@@ -565,10 +699,16 @@ public:
     {
         m_core->state->live++;
         Retarget(target);
+        ResetStates();
     }
 
     ~SwDevice() override
     {
+        for (SwTexture*& t : m_textures) {
+            if (t)
+                t->Release();
+            t = nullptr;
+        }
         for (SwViewport* v : m_viewports) {
             v->device = nullptr;
             v->Release();
@@ -652,9 +792,173 @@ public:
         return VIDEO_OK;
     }
 
+    VideoResult BeginScene() override
+    {
+        if (VideoResult r = m_core->state->Enter("BeginScene"))
+            return r;
+        if (m_inScene)
+            return VIDEO_ERR_SCENE_IN_SCENE;
+        m_inScene = true;
+        return VIDEO_OK;
+    }
+
+    VideoResult EndScene() override
+    {
+        if (VideoResult r = m_core->state->Enter("EndScene"))
+            return r;
+        if (!m_inScene)
+            return VIDEO_ERR_SCENE_NOT_IN_SCENE;
+        m_inScene = false;
+        return VIDEO_OK;
+    }
+
+    VideoResult SetRenderState(uint32_t state, uint32_t value) override
+    {
+        if (VideoResult r = m_core->state->Enter("SetRenderState", std::to_string(state) + " " + hex(value)))
+            return r;
+        if (state >= VIDEO_RS_COUNT)
+            return VIDEO_ERR_INVALIDPARAMS;
+        m_renderStates[state] = value;
+        return VIDEO_OK;
+    }
+
+    VideoResult GetRenderState(uint32_t state, uint32_t* value) override
+    {
+        if (state >= VIDEO_RS_COUNT || !value)
+            return VIDEO_ERR_INVALIDPARAMS;
+        *value = m_renderStates[state];
+        return VIDEO_OK;
+    }
+
+    VideoResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override
+    {
+        if (VideoResult r = m_core->state->Enter("SetTextureStageState",
+                                                 std::to_string(stage) + " " + std::to_string(state) + " " + hex(value)))
+            return r;
+        if (stage >= VIDEO_MAX_STAGES || state >= VIDEO_TSS_COUNT)
+            return VIDEO_ERR_INVALIDPARAMS;
+        m_stageStates[stage][state] = value;
+        return VIDEO_OK;
+    }
+
+    VideoResult GetTextureStageState(uint32_t stage, uint32_t state, uint32_t* value) override
+    {
+        if (stage >= VIDEO_MAX_STAGES || state >= VIDEO_TSS_COUNT || !value)
+            return VIDEO_ERR_INVALIDPARAMS;
+        *value = m_stageStates[stage][state];
+        return VIDEO_OK;
+    }
+
+    VideoResult SetTexture(uint32_t stage, VideoTexture* base) override
+    {
+        auto* texture = static_cast<SwTexture*>(base);
+        std::string detail = std::to_string(stage) + " " + (texture ? "#" + std::to_string(texture->Serial()) : "null");
+        if (VideoResult r = m_core->state->Enter("SetTexture", detail))
+            return r;
+        if (stage >= VIDEO_MAX_STAGES)
+            return VIDEO_ERR_INVALIDPARAMS;
+        if (texture)
+            texture->AddRef();
+        if (m_textures[stage])
+            m_textures[stage]->Release();
+        m_textures[stage] = texture;
+        return VIDEO_OK;
+    }
+
+    VideoResult DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                              uint32_t flags) override
+    {
+        if (VideoResult r = m_core->state->Enter("DrawPrimitive", DrawDetail(type, vertexFormat, vertices, count,
+                                                                             nullptr, 0, flags)))
+            return r;
+        return Draw(type, vertexFormat, vertices, count, nullptr, 0);
+    }
+
+    VideoResult DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                                     const uint16_t* indices, uint32_t indexCount, uint32_t flags) override
+    {
+        if (VideoResult r = m_core->state->Enter("DrawIndexedPrimitive", DrawDetail(type, vertexFormat, vertices,
+                                                                                    count, indices, indexCount, flags)))
+            return r;
+        if (!indices || !indexCount)
+            return VIDEO_ERR_INVALIDPARAMS;
+        return Draw(type, vertexFormat, vertices, count, indices, indexCount);
+    }
+
     SwSurface* Target() const { return m_target; }
 
 private:
+    // Type, format, vertex count, index count (indexed draws), flags and the
+    // first vertex's position, which tells draws apart in a call log.
+    static std::string DrawDetail(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                                  const uint16_t* indices, uint32_t indexCount, uint32_t flags)
+    {
+        char b[128];
+        int n = std::snprintf(b, sizeof b, "%u %s %u", type, hex(vertexFormat).c_str(), count);
+        if (indices)
+            n += std::snprintf(b + n, sizeof b - size_t(n), " %u", indexCount);
+        n += std::snprintf(b + n, sizeof b - size_t(n), " %s", hex(flags).c_str());
+        if (vertices && count && vertexFormat == VIDEO_FVF_TLVERTEX) {
+            VideoTLVertex first;
+            std::memcpy(&first, vertices, sizeof first);
+            std::snprintf(b + n, sizeof b - size_t(n), " at %g,%g", double(first.x), double(first.y));
+        }
+        return b;
+    }
+
+    VideoResult Draw(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                     const uint16_t* indices, uint32_t indexCount)
+    {
+        if (!m_inScene)
+            return VIDEO_ERR_SCENE_NOT_IN_SCENE;
+        if (vertexFormat != VIDEO_FVF_TLVERTEX)
+            return VIDEO_ERR_INVALIDVERTEXFORMAT;
+        if (type < VIDEO_PT_POINTLIST || type > VIDEO_PT_TRIANGLEFAN)
+            return VIDEO_ERR_INVALIDPRIMITIVETYPE;
+        if (!vertices || !count)
+            return VIDEO_ERR_INVALIDPARAMS;
+        if (!m_target || m_target->Lost())
+            return VIDEO_ERR_SURFACELOST;
+        if (m_target->Locked())
+            return VIDEO_ERR_SURFACEBUSY;
+        (void)indices;
+        (void)indexCount;
+        // The pixels are drawn by the rasterizer once it is part of the service.
+        return VIDEO_OK;
+    }
+
+    // The states a new device starts with.
+    void ResetStates()
+    {
+        std::fill(std::begin(m_renderStates), std::end(m_renderStates), 0u);
+        m_renderStates[VIDEO_RS_TEXTUREADDRESS] = VIDEO_ADDRESS_WRAP;
+        m_renderStates[VIDEO_RS_TEXTUREADDRESSU] = VIDEO_ADDRESS_WRAP;
+        m_renderStates[VIDEO_RS_TEXTUREADDRESSV] = VIDEO_ADDRESS_WRAP;
+        m_renderStates[VIDEO_RS_ZENABLE] = (m_target && m_target->AttachedZ()) ? VIDEO_TRUE : VIDEO_FALSE;
+        m_renderStates[VIDEO_RS_ZWRITEENABLE] = VIDEO_TRUE;
+        m_renderStates[VIDEO_RS_ZFUNC] = VIDEO_CMP_LESSEQUAL;
+        m_renderStates[VIDEO_RS_SHADEMODE] = VIDEO_SHADE_GOURAUD;
+        m_renderStates[VIDEO_RS_CULLMODE] = 3; // counter-clockwise faces culled
+        m_renderStates[VIDEO_RS_SRCBLEND] = VIDEO_BLEND_ONE;
+        m_renderStates[VIDEO_RS_DESTBLEND] = VIDEO_BLEND_ZERO;
+        m_renderStates[VIDEO_RS_ALPHAFUNC] = VIDEO_CMP_ALWAYS;
+        m_renderStates[VIDEO_RS_SUBPIXEL] = VIDEO_TRUE;
+        for (uint32_t stage = 0; stage < VIDEO_MAX_STAGES; ++stage) {
+            uint32_t* st = m_stageStates[stage];
+            std::fill(st, st + VIDEO_TSS_COUNT, 0u);
+            st[VIDEO_TSS_COLOROP] = stage == 0 ? VIDEO_TOP_MODULATE : VIDEO_TOP_DISABLE;
+            st[VIDEO_TSS_COLORARG1] = VIDEO_TA_TEXTURE;
+            st[VIDEO_TSS_COLORARG2] = VIDEO_TA_CURRENT;
+            st[VIDEO_TSS_ALPHAOP] = stage == 0 ? VIDEO_TOP_SELECTARG1 : VIDEO_TOP_DISABLE;
+            st[VIDEO_TSS_ALPHAARG1] = VIDEO_TA_TEXTURE;
+            st[VIDEO_TSS_ALPHAARG2] = VIDEO_TA_CURRENT;
+            st[VIDEO_TSS_ADDRESS] = st[VIDEO_TSS_ADDRESSU] = st[VIDEO_TSS_ADDRESSV] = VIDEO_ADDRESS_WRAP;
+            st[VIDEO_TSS_MAGFILTER] = VIDEO_TFG_POINT;
+            st[VIDEO_TSS_MINFILTER] = VIDEO_TFN_POINT;
+            st[VIDEO_TSS_MIPFILTER] = VIDEO_TFP_NONE;
+        }
+    }
+
     // Holds the target's chain so that the surface outlives the device's use of it.
     void Retarget(SwSurface* target)
     {
@@ -670,6 +974,10 @@ private:
     SwSurface* m_target = nullptr;
     std::vector<SwViewport*> m_viewports;
     SwViewport* m_current = nullptr;
+    bool m_inScene = false;
+    uint32_t m_renderStates[VIDEO_RS_COUNT] = {};
+    uint32_t m_stageStates[VIDEO_MAX_STAGES][VIDEO_TSS_COUNT] = {};
+    SwTexture* m_textures[VIDEO_MAX_STAGES] = {}; // one reference each
 };
 
 VideoResult SwViewport::SetViewport(const VideoViewportData& data)
@@ -899,6 +1207,19 @@ public:
         return VIDEO_OK;
     }
 
+    VideoResult CreatePalette(uint32_t flags, const VideoPaletteEntry* entries, VideoPalette** out) override
+    {
+        if (VideoResult r = Enter("CreatePalette", hex(flags)))
+            return r;
+        if (!out)
+            return VIDEO_ERR_INVALIDPARAMS;
+        *out = nullptr;
+        if (!entries || !(flags & VIDEO_PAL_8BIT))
+            return VIDEO_ERR_INVALIDPARAMS;
+        *out = new SwPalette(m_core->state, entries);
+        return VIDEO_OK;
+    }
+
 private:
     VideoResult Enter(const char* name, const std::string& detail = std::string())
     {
@@ -1117,6 +1438,11 @@ void SoftwareVideoSystem::LoseSurfaces()
 void SoftwareVideoSystem::SetRestoreResult(VideoResult result) { m_state->restoreResult = result; }
 
 uint32_t SoftwareVideoSystem::LiveObjects() const { return m_state->live; }
+
+uint32_t SoftwareVideoSystem::TextureNumber(VideoTexture* texture)
+{
+    return texture ? static_cast<SwTexture*>(texture)->Serial() : 0;
+}
 
 // ---------------------------------------------------------------------------
 
