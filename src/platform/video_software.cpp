@@ -889,7 +889,8 @@ public:
 
 private:
     // Type, format, vertex count, index count (indexed draws), flags and the
-    // first vertex's position, which tells draws apart in a call log.
+    // first vertex's position and the far corner of the vertices' bounding
+    // box, which tell draws apart in a call log.
     static std::string DrawDetail(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
                                   const uint16_t* indices, uint32_t indexCount, uint32_t flags)
     {
@@ -899,9 +900,16 @@ private:
             n += std::snprintf(b + n, sizeof b - size_t(n), " %u", indexCount);
         n += std::snprintf(b + n, sizeof b - size_t(n), " %s", hex(flags).c_str());
         if (vertices && count && vertexFormat == VIDEO_FVF_TLVERTEX) {
-            VideoTLVertex first;
+            VideoTLVertex first, v;
             std::memcpy(&first, vertices, sizeof first);
-            std::snprintf(b + n, sizeof b - size_t(n), " at %g,%g", double(first.x), double(first.y));
+            float right = first.x, bottom = first.y;
+            for (uint32_t i = 1; i < count; ++i) {
+                std::memcpy(&v, static_cast<const uint8_t*>(vertices) + size_t(i) * sizeof v, sizeof v);
+                right = std::max(right, v.x);
+                bottom = std::max(bottom, v.y);
+            }
+            std::snprintf(b + n, sizeof b - size_t(n), " at %g,%g to %g,%g", double(first.x), double(first.y),
+                          double(right), double(bottom));
         }
         return b;
     }
