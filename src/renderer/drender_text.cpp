@@ -119,6 +119,7 @@ bool buildFont(const Image& source)
         LOG_ERROR("CreateFont: Couldn't Allocate Memory.", log_EmptyText, log_EmptyText);
         return false;
     }
+    std::memset(static_cast<void*>(state), 0, sizeof *state);
     auto fail = [&]() {
         freeState(state);
         image_FreeData(&work);

@@ -307,6 +307,7 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
         LOG_ERROR("drender_CreateTexture: Couldn't allocate memory", log_EmptyText, log_EmptyText);
         return 0;
     }
+    std::memset(static_cast<void*>(t), 0, sizeof *t);
     t->width = image->width;
     t->height = image->height;
     t->bytesPerPixel = format->pixelFormat.bitDepth / 8;
