@@ -150,6 +150,10 @@ bool buildFont(const Image& source)
         width = nextPowerOfTwo(width);
         height = nextPowerOfTwo(height);
     }
+    // A square texture takes the longer side, so that no glyph row is cut
+    // off; the device's limits still hold.
+    if (caps.textureCaps & VIDEO_TEXCAPS_SQUAREONLY)
+        width = height = width > height ? width : height;
     if (caps.maxTextureWidth && width > caps.maxTextureWidth)
         width = caps.maxTextureWidth;
     if (caps.maxTextureHeight && height > caps.maxTextureHeight)
