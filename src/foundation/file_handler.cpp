@@ -235,31 +235,30 @@ void* UGP007_FileHandler::LoadUnpack(const char* name, uint32_t* size, void* mem
         return nullptr;
     }
     CloseFile();
-    if (fileSize == 0) {
-        // Empty data load as an empty buffer: they are what was saved.
-        void* empty = mem_Alloc(memoryOwner, 0, 1);
-        if (!empty) {
-            LOG_TRACE();
-            return nullptr;
-        }
-        *size = 0;
-        return empty;
-    }
-    auto* loaded = static_cast<uint8_t*>(mem_Alloc(memoryOwner, fileSize, 1));
-    if (!loaded) {
-        LOG_TRACE();
-        return nullptr;
-    }
-    if (LoadRaw(name, loaded, fileSize) != FILE_OK) {
-        mem_Free(loaded);
-        LOG_TRACE();
-        return nullptr;
-    }
-    *size = fileSize;
-    void* result = RestoreLoaded(name, loaded, size, memoryOwner);
+    void* result = LoadStored(name, fileSize, size, memoryOwner);
     if (!result)
         LOG_TRACE();
     return result;
+}
+
+void* UGP007_FileHandler::LoadStored(const char* name, uint32_t storedSize, uint32_t* size, void* memoryOwner)
+{
+    if (storedSize == 0) {
+        // Empty data load as an empty buffer: they are what was saved.
+        void* empty = mem_Alloc(memoryOwner, 0, 1);
+        if (empty)
+            *size = 0;
+        return empty;
+    }
+    auto* loaded = static_cast<uint8_t*>(mem_Alloc(memoryOwner, storedSize, 1));
+    if (!loaded)
+        return nullptr;
+    if (LoadRaw(name, loaded, storedSize) != FILE_OK) {
+        mem_Free(loaded);
+        return nullptr;
+    }
+    *size = storedSize;
+    return RestoreLoaded(name, loaded, size, memoryOwner);
 }
 
 void* UGP007_FileHandler::LoadFile(const char* name, uint32_t* size)

@@ -1,0 +1,57 @@
+// Modal dialogs drawn with Dear ImGui into the game window: list boxes, check
+// boxes, sliders, texts and push buttons, enough for the set-up dialogs. With
+// no display a modal dialog is answered at once with its default result.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+enum : uint32_t {
+    DIALOG_TEXT = 1,     // label only
+    DIALOG_LIST_BOX = 2, // items/itemCount, *value = selected index (-1 none)
+    DIALOG_CHECK_BOX = 3, // *value 0 or 1
+    DIALOG_SLIDER = 4,   // *value between minimum and maximum
+    DIALOG_BUTTON = 5,   // ends the dialog with result
+    DIALOG_SAME_LINE = 0x100, // or-ed into kind: placed right of the previous item
+};
+
+struct DialogItem {
+    uint32_t kind;
+    const char* label;
+    int32_t* value;
+    const char* const* items;
+    int32_t itemCount;
+    int32_t minimum;
+    int32_t maximum;
+    uint32_t result; // buttons
+};
+
+struct DialogSpec {
+    const char* title;
+    int32_t width;  // pixels; 0 picks a size
+    int32_t height;
+    const DialogItem* items;
+    uint32_t itemCount;
+    uint32_t defaultResult; // Enter, and the answer when no one can see it
+    uint32_t cancelResult;  // Escape and closing the dialog
+    // Corner placement: the dialog's right edge this far from the window's
+    // right edge and its top this far from the top (negative: centred).
+    int32_t rightMargin;
+    int32_t topMargin;
+};
+
+enum : uint32_t { DIALOG_ANSWERED = 1, DIALOG_ANSWERED_HEADLESS = 2 };
+
+// Runs the dialog until a button, Enter, Escape or dialog_EndModal ends it;
+// *result takes the result. DIALOG_ANSWERED, DIALOG_ANSWERED_HEADLESS when it
+// was answered with its default result at once, 0 on failure (no window).
+uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result);
+// Ends the running modal dialog with the result; may be called from another
+// thread. 1 when a dialog was running.
+uint32_t dialog_EndModal(uint32_t result);
+// 1 while a modal dialog runs.
+uint32_t dialog_IsRunning();
+// Tests: draw and run dialogs even without a display.
+void dialog_SetForceInteractive(uint32_t on);
+
+} // namespace platform

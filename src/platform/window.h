@@ -1,0 +1,76 @@
+// The one game window on SDL2 and the pump that turns SDL's events into the
+// few window events the game handles. Headless (SDL_VIDEODRIVER=dummy) the same
+// code runs without a display: the window counts as active and nothing waits
+// for focus. SIGINT and SIGTERM arrive as a close of the window.
+#pragma once
+#include <cstdint>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace platform {
+
+enum : uint32_t {
+    WINDOW_EVENT_CLOSE = 1,    // close asked for (window button, SIGINT/SIGTERM)
+    WINDOW_EVENT_ACTIVATE = 2, // value 1 gained focus, 0 lost it
+    WINDOW_EVENT_KEY_UP = 3,   // value: the key's own character; scanCode
+    WINDOW_EVENT_CHAR = 4,     // value: a typed Latin-1 character; count: repeats
+    WINDOW_EVENT_PAINT = 5,    // the window needs drawing again
+};
+
+struct WindowEvent {
+    uint32_t kind;
+    uint32_t value;
+    uint32_t count;
+    uint32_t scanCode;
+};
+
+// Starts SDL video. 1 on success. With a display, message boxes
+// (message_box.h) are shown over the window from then on.
+uint32_t window_Init();
+uint32_t window_Quit();
+// 1 when running without a display (dummy or offscreen video driver).
+uint32_t window_IsHeadless();
+
+// Creates the hidden window with the given client size, centred on the screen.
+uint32_t window_Create(const char* title, int32_t width, int32_t height);
+uint32_t window_Destroy();
+uint32_t window_Exists();
+uint32_t window_Show();   // show, raise and focus
+uint32_t window_Hide();
+uint32_t window_Minimise();
+uint32_t window_Maximise();
+uint32_t window_Restore();
+// Sizes the window to a display mode, full screen or as a centred window.
+uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen);
+uint32_t window_GetSize(int32_t* width, int32_t* height);
+uint32_t window_IsFullScreen();
+// The size of the desktop the window is on.
+uint32_t window_GetDesktopSize(int32_t* width, int32_t* height);
+
+uint32_t window_ShowCursor(uint32_t visible);
+// Keeps the mouse inside the window; 1 once held (always headless).
+uint32_t window_CaptureMouse(uint32_t on);
+uint32_t window_HasFocus();
+
+// Drains SDL's queue; input state is updated and window events are queued.
+uint32_t window_Pump();
+// Takes the oldest queued window event: 1, or 0 when none is waiting.
+uint32_t window_NextEvent(WindowEvent* event);
+// Queues a window event of our own (a repaint request, say); any thread.
+uint32_t window_PostEvent(const WindowEvent& event);
+
+// Hands a finished frame to the screen: 16-bit 565 or 32-bit 8888 pixels,
+// scaled to the window. 1 on success.
+uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel);
+// The same for any 16- or 32-bit layout given by its colour masks.
+uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
+                             uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask);
+// Back to the desktop: a full-screen window becomes a plain window.
+uint32_t window_LeaveFullScreen();
+
+// SDL objects for the other platform services (dialogs); null when absent.
+SDL_Window* window_SdlWindow();
+SDL_Renderer* window_SdlRenderer();
+
+} // namespace platform

@@ -1,0 +1,428 @@
+#include "shell/input_poll.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "foundation/timers.h"
+#include "shell/input_devices.h"
+#include "shell/input_rings.h"
+#include "shell/main_window.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+const char input_RecordingFileName[] = "Brimwold.Input";
+
+namespace {
+
+// Keyboard handles (first keyboard) the player uses during playback and editing.
+enum : uint32_t {
+    KEY_ESCAPE = 1,
+    KEY_NUMPAD_MINUS = 74,
+    KEY_NUMPAD_PLUS = 78,
+    KEY_NUMPAD_ENTER = 156,
+    KEY_HOME = 199,
+    KEY_LEFT = 203,
+    KEY_RIGHT = 205,
+    KEY_END = 207,
+    KEY_DELETE = 211,
+};
+
+enum : uint32_t { DELAY_STEP_MS = 5, WAIT_STEP_MS = 10 };
+
+// One control's recorded state: the 16 bytes of a recording entry.
+struct ControlState {
+    uint32_t handle;
+    uint32_t raw;
+    uint32_t valueBits;
+    uint32_t word; // character | flags << 16 | kind << 24
+};
+
+struct Poll {
+    uint32_t mode = INPUT_MODE_LIVE;
+    Timer frameTimer{};
+    double frameTime = 0.0;
+    double frameInterval = 0.00001;
+    double frameCount = 0.0;
+    double elapsed = 0.0;
+    ControlState previous[INPUT_RECORD_CONTROLS];
+    uint32_t truncate = 1;
+    std::string file = input_RecordingFileName;
+    std::vector<uint8_t> playback;
+    bool playbackLoaded = false;
+    size_t playbackPos = 0;
+    uint32_t delayMs = 0;
+    uint32_t paused = 0;
+    uint32_t singleStep = 0;
+};
+
+Poll g;
+
+ControlState stateOf(const InputControl* c) {
+    ControlState s;
+    s.handle = c->handle;
+    s.raw = c->raw;
+    std::memcpy(&s.valueBits, &c->value, 4);
+    s.word = c->character | static_cast<uint32_t>(c->flags) << 16 | static_cast<uint32_t>(c->kind) << 24;
+    return s;
+}
+
+void applyState(InputControl* c, const ControlState& s) {
+    c->raw = s.raw;
+    std::memcpy(&c->value, &s.valueBits, 4);
+    c->character = static_cast<uint16_t>(s.word & 0xFFFF);
+    c->flags = static_cast<uint8_t>(s.word >> 16);
+    c->kind = static_cast<uint8_t>(s.word >> 24);
+}
+
+bool sameState(const ControlState& a, const ControlState& b) {
+    return a.raw == b.raw && a.valueBits == b.valueBits && a.word == b.word;
+}
+
+struct RecordContext {
+    uint32_t index;
+    ByteWriter* entries;
+    uint32_t count;
+};
+
+uint32_t recordControl(void* context, InputControl* control) {
+    auto* ctx = static_cast<RecordContext*>(context);
+    const uint32_t index = ctx->index++;
+    if (index >= INPUT_RECORD_CONTROLS) return 1;
+    const ControlState now = stateOf(control);
+    if (sameState(now, g.previous[index])) return 1;
+    g.previous[index] = now;
+    ByteWriter& w = *ctx->entries;
+    w.u32le(control->handle);
+    w.u32le(control->raw);
+    w.f32le(control->value);
+    w.u16le(control->character);
+    w.u8(control->flags);
+    w.u8(control->kind);
+    ++ctx->count;
+    return 1;
+}
+
+void recordFrame() {
+    ByteWriter entries;
+    RecordContext ctx{0, &entries, 0};
+    di_ForEachControl(recordControl, &ctx);
+    ByteWriter frame;
+    frame.f64le(g.frameTime);
+    frame.f64le(g.frameInterval);
+    frame.u32le(ctx.count);
+    frame.bytes(entries.data(), entries.size());
+    FILE* f = std::fopen(g.file.c_str(), g.truncate ? "wb" : "ab");
+    if (!f) return;
+    const bool complete = std::fwrite(frame.data(), 1, frame.size(), f) == frame.size();
+    if (std::fclose(f) == 0 && complete) g.truncate = 0;
+}
+
+void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Reads the devices until the key is let go (or the window goes).
+void waitForRelease(uint32_t key) {
+    while (hdl_GetFlag0(key)) {
+        if (!windows_PumpMessages()) return;
+        sleepMs(WAIT_STEP_MS);
+        di_ReadDevices();
+    }
+}
+
+bool loadPlayback() {
+    FILE* f = std::fopen(g.file.c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> data;
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return false;
+    g.playback = std::move(data);
+    g.playbackLoaded = true;
+    g.playbackPos = 0;
+    return true;
+}
+
+// The playback keys: Escape ends playback, numpad Enter pauses, numpad plus
+// steps one frame while paused, numpad minus and plus slow down and speed up.
+bool playbackKeys() {
+    di_ReadDevices();
+    if (hdl_GetFlag0(KEY_ESCAPE)) {
+        waitForRelease(KEY_ESCAPE);
+        return false;
+    }
+    if (hdl_GetFlag0(KEY_NUMPAD_ENTER)) {
+        waitForRelease(KEY_NUMPAD_ENTER);
+        g.paused ^= 1;
+    }
+    if (!g.paused) {
+        if (hdl_GetFlag0(KEY_NUMPAD_MINUS)) g.delayMs += DELAY_STEP_MS;
+        if (hdl_GetFlag0(KEY_NUMPAD_PLUS) && g.delayMs > 0)
+            g.delayMs = g.delayMs > DELAY_STEP_MS ? g.delayMs - DELAY_STEP_MS : 0;
+        return true;
+    }
+    while (!hdl_GetFlag0(KEY_NUMPAD_ENTER)) {
+        if (hdl_GetFlag0(KEY_NUMPAD_PLUS)) {
+            waitForRelease(KEY_NUMPAD_PLUS);
+            g.singleStep = 1;
+            break;
+        }
+        if (!windows_PumpMessages()) return false;
+        sleepMs(WAIT_STEP_MS);
+        di_ReadDevices();
+    }
+    g.paused = 0;
+    waitForRelease(KEY_NUMPAD_ENTER);
+    return true;
+}
+
+struct IndexContext {
+    uint32_t index;
+};
+
+bool playFrame() {
+    g.mode = INPUT_MODE_LIVE; // a failing frame leaves the poll live
+    if (g.singleStep) {
+        g.singleStep = 0;
+        g.paused = 1;
+    }
+    IndexContext save{0};
+    di_ForEachControl(input_ControlSaveCallback, &save);
+    const bool goOn = playbackKeys();
+    IndexContext restore{0};
+    di_ForEachControl(input_ControlRestoreCallback, &restore);
+    if (!goOn) return false;
+    if (!g.playbackLoaded && !loadPlayback()) return false;
+    if (!input_ApplyFrame(g.playback.data(), g.playback.size(), &g.playbackPos)) return false;
+    if (g.delayMs) sleepMs(g.delayMs);
+    g.mode = INPUT_MODE_PLAYBACK;
+    return true;
+}
+
+} // namespace
+
+uint32_t input_SetMode(uint32_t mode) {
+    const uint32_t previous = g.mode;
+    g.mode = mode;
+    return previous;
+}
+
+uint32_t input_GetMode() { return g.mode; }
+
+uint32_t input_SetRecordingFile(const char* path) {
+    if (!path || !*path) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    g.file = path;
+    return 1;
+}
+
+uint32_t input_Init() {
+    g.truncate = 1;
+    std::memset(g.previous, 0xFF, sizeof(g.previous));
+    timer_Reset(&g.frameTimer);
+    return 1;
+}
+
+uint32_t input_SelectMode(const char* scriptFile, uint32_t record) {
+    input_PlaybackFree();
+    if (scriptFile && *scriptFile) {
+        input_SetRecordingFile(scriptFile);
+        g.mode = INPUT_MODE_PLAYBACK;
+    } else {
+        g.file = input_RecordingFileName;
+        g.mode = record ? INPUT_MODE_RECORD : INPUT_MODE_LIVE;
+    }
+    return g.mode;
+}
+
+uint32_t input_Update(uint32_t readMode) {
+    if (!windows_PumpMessages()) {
+        LOG_TRACE();
+        return INPUT_UPDATE_WINDOW_GONE;
+    }
+    if (g.mode == INPUT_MODE_PLAYBACK) return playFrame() ? INPUT_UPDATE_OK : INPUT_UPDATE_PLAYBACK_ENDED;
+    if (readMode == 1) di_ReadDevices();
+    else di_RefreshControls();
+    if (g.mode == INPUT_MODE_RECORD) recordFrame();
+    return INPUT_UPDATE_OK;
+}
+
+uint32_t input_TimerTick() {
+    g.frameTime = timer_Update(&g.frameTimer);
+    g.frameInterval = g.frameTimer.delta;
+    g.frameCount += 1.0;
+    g.elapsed += g.frameInterval;
+    return 1;
+}
+
+uint32_t input_TimerPause() {
+    if (!(g.frameTimer.flags & TIMER_PAUSED)) timer_Pause(&g.frameTimer);
+    return 1;
+}
+
+uint32_t input_TimerResume() {
+    if (g.frameTimer.flags & TIMER_PAUSED) timer_Resume(&g.frameTimer);
+    return 1;
+}
+
+uint32_t input_TimerIsPaused() { return (g.frameTimer.flags & TIMER_PAUSED) ? 1 : 0; }
+
+uint32_t input_SetFrameInterval(double seconds) {
+    g.frameInterval = seconds;
+    return 1;
+}
+
+double input_GetFrameTime() { return g.frameTime; }
+double input_GetFrameInterval() { return g.frameInterval; }
+double input_GetFrameRate() { return g.frameInterval != 0.0 ? 1.0 / g.frameInterval : 0.0; }
+double input_GetAverageFrameRate() { return g.elapsed != 0.0 ? g.frameCount / g.elapsed : 0.0; }
+
+uint32_t input_ClearFrameStats() {
+    g.frameCount = 0.0;
+    g.elapsed = 0.0;
+    return 1;
+}
+
+uint32_t input_ControlClearCallback(void*, InputControl* control) {
+    control->raw = 0;
+    control->value = 0.0f;
+    control->character = 0;
+    control->flags = 0;
+    control->kind = 0;
+    return 1;
+}
+
+uint32_t input_ControlSaveCallback(void* context, InputControl* control) {
+    auto* ctx = static_cast<IndexContext*>(context);
+    const uint32_t index = ctx->index++;
+    if (index < INPUT_RECORD_CONTROLS) g.previous[index] = stateOf(control);
+    return 1;
+}
+
+uint32_t input_ControlRestoreCallback(void* context, InputControl* control) {
+    auto* ctx = static_cast<IndexContext*>(context);
+    const uint32_t index = ctx->index++;
+    if (index < INPUT_RECORD_CONTROLS) applyState(control, g.previous[index]);
+    return 1;
+}
+
+uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position) {
+    if (!data || !position || *position > size) return 0;
+    ByteReader r(data + *position, size - *position);
+    if (!r.has(INPUT_FRAME_HEADER_SIZE)) return 0;
+    const double time = r.f64le();
+    const double interval = r.f64le();
+    const uint32_t count = r.u32le();
+    if (static_cast<uint64_t>(count) * INPUT_FRAME_ENTRY_SIZE > r.remaining()) return 0;
+    g.frameTime = time;
+    g.frameInterval = interval;
+    for (uint32_t i = 0; i < count; ++i) {
+        ControlState s;
+        s.handle = r.u32le();
+        s.raw = r.u32le();
+        s.valueBits = r.u32le();
+        s.word = r.u32le();
+        if (InputControl* c = hdl_GetControl(s.handle)) applyState(c, s);
+    }
+    *position += r.pos();
+    return 1;
+}
+
+uint32_t input_PlaybackFree() {
+    g.playback.clear();
+    g.playback.shrink_to_fit();
+    g.playbackLoaded = false;
+    g.playbackPos = 0;
+    g.mode = INPUT_MODE_LIVE;
+    return 1;
+}
+
+uint32_t input_SetPlaybackDelay(uint32_t milliseconds) {
+    const uint32_t previous = g.delayMs;
+    g.delayMs = milliseconds;
+    return previous;
+}
+
+uint32_t input_EditLine(EditBuffer* buffer) {
+    if (!buffer || !buffer->text || buffer->capacity <= 0) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    char* text = buffer->text;
+    const int32_t capacity = buffer->capacity;
+    // Never read past the capacity, even when the text has no terminator there.
+    int32_t length = static_cast<int32_t>(strnlen(text, static_cast<size_t>(capacity)));
+    int32_t cursor = buffer->cursor < 0 ? length : buffer->cursor;
+    if (length + 1 >= capacity) {
+        length = capacity - 1;
+        text[length] = 0;
+    }
+    if (cursor > length) cursor = length;
+    uint32_t bits = 0;
+
+    auto removeAt = [&](int32_t at) {
+        std::memmove(text + at, text + at + 1, static_cast<size_t>(length - at));
+        --length;
+    };
+
+    for (uint32_t key = hdl_QueuePop(); key != HDL_QUEUE_EMPTY; key = hdl_QueuePop()) {
+        switch (key) {
+        case KEY_HOME: cursor = 0; bits |= EDIT_CHANGED; break;
+        case KEY_LEFT: if (cursor > 0) --cursor; bits |= EDIT_CHANGED; break;
+        case KEY_RIGHT: if (cursor < length) ++cursor; bits |= EDIT_CHANGED; break;
+        case KEY_END: cursor = length; bits |= EDIT_CHANGED; break;
+        case KEY_DELETE:
+            bits |= EDIT_CHANGED;
+            if (cursor < length) {
+                removeAt(cursor);
+            } else if (length > 0) {
+                removeAt(length - 1);
+                --cursor;
+            } else {
+                bits |= EDIT_REJECTED;
+            }
+            break;
+        default: break;
+        }
+    }
+
+    for (uint8_t c = input_PopChar(); c != 0; c = input_PopChar()) {
+        if (c == 13) {
+            bits |= EDIT_CHANGED | EDIT_ENTER;
+            break;
+        }
+        if (c == 27) {
+            bits |= EDIT_CHANGED | EDIT_ESCAPE;
+            break;
+        }
+        if (c == 8) {
+            if (length > 0) {
+                if (cursor == 0) {
+                    removeAt(0);
+                } else {
+                    removeAt(cursor - 1);
+                    --cursor;
+                }
+            }
+            bits |= EDIT_CHANGED | EDIT_REJECTED;
+        } else if (c < 32) {
+            bits |= EDIT_REJECTED;
+        } else if (length + 1 >= capacity) {
+            bits |= EDIT_CHANGED | EDIT_REJECTED;
+        } else {
+            std::memmove(text + cursor + 1, text + cursor, static_cast<size_t>(length - cursor + 1));
+            text[cursor++] = static_cast<char>(c);
+            ++length;
+            bits |= EDIT_CHANGED;
+        }
+    }
+    buffer->cursor = cursor;
+    return bits;
+}

@@ -1,0 +1,78 @@
+// The per-frame input poll: pumps the window, then reads the devices, reads
+// them and appends the frame to the input recording, or plays a recorded frame
+// back in place of reading. Also the frame statistics and the one-line editor.
+//
+// Recording file (little-endian), a sequence of frames:
+//   f64 frame time, f64 frame interval, u32 entry count n, n entries of
+//   u32 handle, u32 raw, f32 value, u16 character, u8 flags, u8 kind.
+#pragma once
+#include "shell/control_table.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum : uint32_t {
+    INPUT_MODE_LIVE = 0,
+    INPUT_MODE_RECORD = 1,
+    INPUT_MODE_PLAYBACK = 2,
+
+    INPUT_RECORD_CONTROLS = 1024,
+    INPUT_FRAME_HEADER_SIZE = 20,
+    INPUT_FRAME_ENTRY_SIZE = 16,
+
+    // input_Update results.
+    INPUT_UPDATE_WINDOW_GONE = 0,
+    INPUT_UPDATE_OK = 1,
+    INPUT_UPDATE_PLAYBACK_ENDED = 2,
+
+    // input_EditLine bits.
+    EDIT_CHANGED = 1,
+    EDIT_REJECTED = 2,
+    EDIT_ENTER = 4,
+    EDIT_ESCAPE = 8,
+};
+
+extern const char input_RecordingFileName[]; // "Brimwold.Input"
+
+struct EditBuffer {
+    char* text;       // zero-terminated
+    int32_t capacity; // bytes, terminator included
+    int32_t cursor;   // negative: at the end
+};
+
+uint32_t input_SetMode(uint32_t mode); // returns the previous mode
+uint32_t input_GetMode();
+// The file recorded to and played back from (default "Brimwold.Input").
+uint32_t input_SetRecordingFile(const char* path);
+uint32_t input_Init();
+// How a run takes its input: a script file ("-script FILE") plays that
+// recording back in place of live input; otherwise record (a debug setting)
+// appends every poll to "Brimwold.Input"; otherwise live. Returns the mode.
+uint32_t input_SelectMode(const char* scriptFile, uint32_t record);
+// readMode 1 reads the devices, anything else only refreshes the controls.
+uint32_t input_Update(uint32_t readMode);
+
+// Once per frame: frame time and interval from the input frame timer.
+uint32_t input_TimerTick();
+uint32_t input_TimerPause();
+uint32_t input_TimerResume();
+uint32_t input_TimerIsPaused();
+uint32_t input_SetFrameInterval(double seconds);
+double input_GetFrameTime();
+double input_GetFrameInterval();
+double input_GetFrameRate();
+double input_GetAverageFrameRate();
+uint32_t input_ClearFrameStats();
+
+uint32_t input_ControlClearCallback(void* context, InputControl* control);
+uint32_t input_ControlSaveCallback(void* context, InputControl* control);
+uint32_t input_ControlRestoreCallback(void* context, InputControl* control);
+
+// Applies one recorded frame from data at *position and moves past it. 1 on
+// success, 0 when the frame is short or runs past the end (nothing applied).
+uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position);
+uint32_t input_PlaybackFree();
+// Milliseconds slept after each played frame.
+uint32_t input_SetPlaybackDelay(uint32_t milliseconds);
+
+uint32_t input_EditLine(EditBuffer* buffer);

@@ -1,0 +1,141 @@
+#include "shell/loader_window.h"
+
+#include "foundation/error_reporter.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+#include "shell/dialog_box.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+const double LOADER_MINIMUM_SECONDS = 1.5;
+
+namespace {
+
+enum : uint32_t {
+    STEP_MS = 50,
+    SETUP_BUTTON_RESULT = 1,
+    // The setup-button dialog's life, as the loader thread sees it.
+    BUTTON_NOT_SHOWN = 0,
+    BUTTON_OPEN = 1,
+    BUTTON_DONE = 2,
+};
+
+// Shared between the main thread and the loader thread.
+std::atomic<uint32_t> g_progress{0};
+std::atomic<uint32_t> g_painted{0};
+std::atomic<uint32_t> g_done{0};
+std::atomic<uint32_t> g_button{BUTTON_NOT_SHOWN};
+std::atomic<uint32_t> g_fullSetup{0};
+std::atomic<uint64_t> g_startTicks{0};
+
+void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+double elapsedSeconds() {
+    const uint64_t now = platform::clock_PerformanceCounter();
+    const uint64_t start = g_startTicks.load();
+    return now > start ? static_cast<double>(now - start) / static_cast<double>(platform::clock_PerformanceFrequency())
+                       : 0.0;
+}
+
+// Ends the setup-button dialog once it is open, unless it was used or is gone.
+void closeSetupButton() {
+    while (!g_fullSetup) {
+        const uint32_t state = g_button.load();
+        if (state == BUTTON_DONE) return;
+        if (state == BUTTON_OPEN && platform::dialog_EndModal(0)) return;
+        sleepMs(STEP_MS);
+    }
+}
+
+void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result) {
+    *result = start(parameter);
+    sleepMs(STEP_MS);
+    for (double t = elapsedSeconds(); t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
+        windows_SetProgress(static_cast<uint32_t>(t * 100.0 / LOADER_MINIMUM_SECONDS));
+        sleepMs(STEP_MS);
+    }
+    windows_SetProgress(100);
+    closeSetupButton();
+    g_done = 1; // the last thing this thread does
+}
+
+uint32_t runSetupButton() {
+    static const platform::DialogItem items[] = {
+        {platform::DIALOG_BUTTON, "Device Setup", nullptr, nullptr, 0, 0, 0, SETUP_BUTTON_RESULT},
+    };
+    // Small, in the top right corner, 4 pixels from the edges.
+    const platform::DialogSpec spec{"VRAX 2", 140, 0, items, 1, 0, 0, 4, 4};
+    uint32_t result = 0;
+    g_button = BUTTON_OPEN;
+    const uint32_t ok = dlgbox_Run(&spec, &result);
+    g_button = BUTTON_DONE;
+    if (ok && result == SETUP_BUTTON_RESULT) {
+        LOG_INFO("Device setup menu", log_EmptyText, log_EmptyText);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t windows_SetProgress(uint32_t stagePercent) {
+    const double byTime = elapsedSeconds() * 100.0 / LOADER_MINIMUM_SECONDS;
+    const uint32_t shown = stagePercent < byTime ? stagePercent : static_cast<uint32_t>(byTime);
+    if (shown != g_painted.load()) {
+        g_painted = shown;
+        g_progress = shown;
+        platform::window_PostEvent(platform::WindowEvent{platform::WINDOW_EVENT_PAINT, 0, 0, 0});
+    }
+    return 1;
+}
+
+uint32_t windows_GetProgress() { return g_progress.load(); }
+
+uint32_t windows_FullSetupChosen() { return g_fullSetup.load(); }
+
+uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn setupRunner, uint32_t offerSetupButton) {
+    if (!start) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    // Painting the percentage over the loader picture waits for the images
+    // and fonts.
+    g_done = 0;
+    g_startTicks = platform::clock_PerformanceCounter();
+    g_progress = 0;
+    g_painted = 0;
+    g_button = offerSetupButton ? BUTTON_NOT_SHOWN : BUTTON_DONE;
+    g_fullSetup = 0;
+    uint32_t threadResult = 0;
+    std::thread thread;
+    try {
+        thread = std::thread(loaderThread, start, parameter, &threadResult);
+    } catch (...) {
+        LOG_ERROR("Couldn't create loader thread", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+
+    bool failed = false;
+    const bool fullSetup = !offerSetupButton || runSetupButton();
+    if (fullSetup) {
+        // Putting unknown device, sound driver and language choices on the
+        // first entry is the caller's: they live in the configuration.
+        if (!setupRunner) {
+            LOG_ERROR("Must have a setup callback", log_EmptyText, log_EmptyText);
+            failed = true;
+        } else {
+            g_fullSetup = 1;
+            if (setupRunner() != 1) {
+                LOG_TRACE();
+                failed = true;
+            }
+        }
+        g_button = BUTTON_DONE;
+    }
+    while (!g_done) sleepMs(STEP_MS);
+    thread.join();
+    return failed ? 0 : threadResult;
+}

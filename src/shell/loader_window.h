@@ -1,0 +1,24 @@
+// The loader run at start-up: a loader thread does the start-up work while the
+// window shows the loading percentage for at least 1.5 s and offers a small
+// "Device Setup" button; the full device setup runs when it is pressed or
+// when the choices are not known yet.
+#pragma once
+#include <cstdint>
+
+extern const double LOADER_MINIMUM_SECONDS; // 1.5
+
+using LoaderStartFn = uint32_t (*)(void* parameter);
+using SetupRunnerFn = uint32_t (*)();
+
+// offerSetupButton: the chosen 3D device, sound driver and language are all
+// known and "-setup" was not given (the caller reads them from the
+// configuration); otherwise the full setup runs at once. Returns the start
+// hook's result, 0 on failure.
+uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn setupRunner, uint32_t offerSetupButton);
+// Progress of a start-up stage in percent; what is shown never runs ahead of
+// the minimum loader time. Any thread. 1.
+uint32_t windows_SetProgress(uint32_t stagePercent);
+// The progress last shown, percent.
+uint32_t windows_GetProgress();
+// 1 once the full device setup was chosen in the current or last loader run.
+uint32_t windows_FullSetupChosen();

@@ -1,0 +1,220 @@
+#include "shell/main_window.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/timers.h"
+#include "platform/open_document.h"
+#include "platform/window.h"
+#include "shell/input_rings.h"
+#include "shell/window_handle.h"
+
+#include <chrono>
+#include <thread>
+
+const char windows_Title[] = "VRAX 2";
+
+namespace {
+
+enum : uint32_t {
+    INACTIVE_SLEEP_MS = 50,
+    CAPTURE_RETRY_MS = 50,
+    CAPTURE_ATTEMPTS = 20,
+    REPEAT_COUNT_MASK = 15,
+};
+
+uint32_t g_cursorMode = CURSOR_MODE_LOADER;
+uint32_t g_active = 1;
+uint32_t g_lastActive = 1;
+uint32_t g_quit = 0;
+PaintHook g_paintHook = nullptr;
+ActivationHook g_restoreHook = nullptr;
+ActivationHook g_deactivatedHook = nullptr;
+ActivationHook g_reactivatedHook = nullptr;
+uint32_t g_reactivationDelayMs = 1000;
+
+void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The capture is retried a bounded number of times: a window manager that
+// refuses the grab must not hang the game.
+void captureMouse() {
+    for (uint32_t i = 0; i < CAPTURE_ATTEMPTS; ++i) {
+        if (platform::window_CaptureMouse(1)) return;
+        sleepMs(CAPTURE_RETRY_MS);
+    }
+    LOG_WARNING("Couldn't capture the mouse", log_EmptyText, log_EmptyText);
+}
+
+void dispatch(const platform::WindowEvent& e) {
+    switch (e.kind) {
+    case platform::WINDOW_EVENT_CLOSE:
+        g_quit = 1;
+        break;
+    case platform::WINDOW_EVENT_ACTIVATE:
+        g_active = e.value ? 1 : 0;
+        break;
+    case platform::WINDOW_EVENT_KEY_UP:
+        input_PushKeyEvent(KEY_EVENT_RELEASE, 0, static_cast<uint8_t>(e.value));
+        break;
+    case platform::WINDOW_EVENT_CHAR: {
+        if (!e.value || e.value > 0xFF) break;
+        const uint32_t repeats = e.count & REPEAT_COUNT_MASK;
+        for (uint32_t i = 0; i < repeats; ++i) input_PushChar(static_cast<uint8_t>(e.value));
+        input_PushKeyEvent(KEY_EVENT_CHAR, repeats, static_cast<uint8_t>(e.value));
+        break;
+    }
+    case platform::WINDOW_EVENT_PAINT:
+        // The loader picture is painted here once images exist.
+        if (g_cursorMode == CURSOR_MODE_LOADER && g_paintHook) g_paintHook();
+        break;
+    default:
+        break;
+    }
+}
+
+void deactivated() {
+    timer_PauseAll();
+    platform::window_Minimise();
+    // The process priority stays: a Linux process may not raise it back.
+    if (g_deactivatedHook) g_deactivatedHook();
+    LOG_INFO("Application deactivated", log_EmptyText, log_EmptyText);
+}
+
+void reactivated() {
+    platform::window_ShowCursor(0);
+    platform::window_Maximise();
+    captureMouse();
+    if (g_restoreHook && !g_restoreHook()) {
+        LOG_TRACE();
+        g_quit = 1;
+    }
+    if (g_reactivationDelayMs) sleepMs(g_reactivationDelayMs);
+    timer_ResumeAll();
+    if (g_reactivatedHook) g_reactivatedHook();
+    LOG_INFO("Application reactivated", log_EmptyText, log_EmptyText);
+}
+
+} // namespace
+
+uint32_t windows_Create(int32_t width, int32_t height) {
+    if (!platform::window_Init() || !platform::window_Create(windows_Title, width, height)) {
+        LOG_ERROR("Couldn't create window", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    windows_SetHwnd(platform::window_SdlWindow());
+    g_active = g_lastActive = 1;
+    g_quit = 0;
+    return 1;
+}
+
+uint32_t windows_Destroy() {
+    windows_SetHwnd(nullptr);
+    return platform::window_Destroy();
+}
+
+uint32_t windows_Show() { return platform::window_Show(); }
+
+uint32_t windows_Hide() { return platform::window_Hide(); }
+
+uint32_t windows_Run(WindowCallback callback, void* argument) {
+    windows_ClearErrorMessage();
+    if (!callback) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    // The loader's background and logos are loaded here once images exist.
+    if (!windows_Create(LOADER_WIDTH, LOADER_HEIGHT)) return 0;
+    g_cursorMode = CURSOR_MODE_LOADER;
+    uint32_t result = 0;
+    if (windows_Show()) result = callback(argument);
+    windows_ShowErrorMessage();
+    if (!windows_Destroy()) LOG_ERROR("Couldn't destroy window", log_EmptyText, log_EmptyText);
+    return result;
+}
+
+uint32_t windows_SetCursorMode(uint32_t mode) {
+    const uint32_t previous = g_cursorMode;
+    g_cursorMode = mode;
+    if (mode == CURSOR_MODE_LOADER) {
+        platform::window_CaptureMouse(0);
+        platform::window_ShowCursor(1);
+        platform::window_Restore();
+    } else {
+        platform::window_ShowCursor(0);
+        platform::window_Maximise();
+        captureMouse();
+    }
+    return previous;
+}
+
+uint32_t windows_GetCursorMode() { return g_cursorMode; }
+
+uint32_t windows_PumpMessages() {
+    for (;;) {
+        platform::window_Pump();
+        platform::WindowEvent e;
+        while (platform::window_NextEvent(&e)) dispatch(e);
+        if (g_active != g_lastActive) {
+            g_lastActive = g_active;
+            if (g_cursorMode == CURSOR_MODE_GAME) {
+                if (g_active) reactivated();
+                else deactivated();
+            }
+        }
+        // A close ends the wait for reactivation too, so a signal stops a
+        // game that is in the background.
+        if (g_active || g_quit) return g_quit != 1;
+        sleepMs(INACTIVE_SLEEP_MS);
+    }
+}
+
+uint32_t windows_Update() { return windows_PumpMessages(); }
+
+uint32_t windows_IsActive() { return g_active; }
+
+uint32_t windows_QuitRequested() { return g_quit; }
+
+PaintHook windows_SetPaintHook(PaintHook hook) {
+    PaintHook previous = g_paintHook;
+    g_paintHook = hook;
+    return previous;
+}
+
+ActivationHook windows_SetRestoreHook(ActivationHook hook) {
+    ActivationHook previous = g_restoreHook;
+    g_restoreHook = hook;
+    return previous;
+}
+
+ActivationHook windows_SetDeactivatedHook(ActivationHook hook) {
+    ActivationHook previous = g_deactivatedHook;
+    g_deactivatedHook = hook;
+    return previous;
+}
+
+ActivationHook windows_SetReactivatedHook(ActivationHook hook) {
+    ActivationHook previous = g_reactivatedHook;
+    g_reactivatedHook = hook;
+    return previous;
+}
+
+uint32_t windows_SetReactivationDelay(uint32_t milliseconds) {
+    const uint32_t previous = g_reactivationDelayMs;
+    g_reactivationDelayMs = milliseconds;
+    return previous;
+}
+
+uint32_t windows_OpenDocument(const char* target, const char* gameFolder) {
+    if (!target) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    switch (platform::desktop_Open(target, gameFolder)) {
+    case platform::OPEN_STARTED:
+        return 1;
+    case platform::OPEN_REFUSED:
+        LOG_WARNING("windows_OpenDocument: Not a web address or a file of the game folder: ", target, log_EmptyText);
+        return 0;
+    default:
+        LOG_ERROR("windows_OpenDocument: Couldn't start the program for ", target, log_EmptyText);
+        return 0;
+    }
+}

@@ -1,0 +1,200 @@
+#include "platform/input.h"
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(PlatformKeys, ScanCodesFollowThePcNumbering) {
+    struct Case {
+        SDL_Scancode sdl;
+        uint32_t code;
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 1},      {SDL_SCANCODE_RETURN, 28},    {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_DOWN, 208},      {SDL_SCANCODE_LEFT, 203},     {SDL_SCANCODE_RIGHT, 205},
+        {SDL_SCANCODE_A, 30},          {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_KP_MINUS, 74},
+        {SDL_SCANCODE_KP_PLUS, 78},    {SDL_SCANCODE_HOME, 199},     {SDL_SCANCODE_DELETE, 211},
+        {SDL_SCANCODE_RCTRL, 157},     {SDL_SCANCODE_F12, 88},       {SDL_SCANCODE_UNKNOWN, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::sysinput_ScanCodeFromSdl(c.sdl), c.code) << c.sdl;
+        if (c.code) {
+            EXPECT_EQ(platform::sysinput_SdlFromScanCode(c.code), c.sdl);
+        }
+    }
+    EXPECT_EQ(platform::sysinput_ScanCodeFromSdl(-1), 0u);
+    EXPECT_EQ(platform::sysinput_ScanCodeFromSdl(SDL_NUM_SCANCODES), 0u);
+}
+
+TEST(PlatformKeys, Utf8BecomesLatin1) {
+    struct Case {
+        const char* utf8;
+        std::vector<uint8_t> latin1;
+    } cases[] = {
+        {"abc", {'a', 'b', 'c'}},
+        {"\xC3\xA9", {0xE9}},                 // é
+        {"\xC3\xBF\xC2\xA0", {0xFF, 0xA0}},   // ÿ and a no-break space
+        {"\xE2\x82\xAC" "x", {'x'}},          // the euro sign has no Latin-1 form
+        {"\xF0\x9F\x98\x80", {}},             // nor has an emoji
+        {"\xC3", {}},                         // cut short
+        {"\x80" "a", {'a'}},                  // stray continuation byte
+        {"\xC1\xA9", {}},                     // overlong form
+    };
+    for (const Case& c : cases) {
+        uint8_t out[16];
+        const uint32_t n = platform::sysinput_Utf8ToLatin1(c.utf8, out, sizeof(out));
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.latin1) << c.utf8;
+    }
+    uint8_t two[2];
+    EXPECT_EQ(platform::sysinput_Utf8ToLatin1("abcd", two, 2), 2u);
+}
+
+TEST(PlatformWindow, HeadlessWindowPresentsAndSizes) {
+    ASSERT_EQ(platform::window_Init(), 1u);
+    ASSERT_EQ(platform::window_Create("VRAX 2", 64, 48), 1u);
+    EXPECT_STREQ(SDL_GetWindowTitle(platform::window_SdlWindow()), "VRAX 2");
+    EXPECT_EQ(platform::window_IsHeadless(), 1u);
+    EXPECT_EQ(platform::window_HasFocus(), 1u);
+    EXPECT_EQ(platform::window_CaptureMouse(1), 1u);
+    std::vector<uint16_t> pixels(64 * 48, 0xF800);
+    EXPECT_EQ(platform::window_Present(pixels.data(), 64 * 2, 64, 48, 16), 1u);
+    std::vector<uint32_t> wide(32 * 16, 0xFF00FF00u);
+    EXPECT_EQ(platform::window_Present(wide.data(), 32 * 4, 32, 16, 32), 1u);
+    EXPECT_EQ(platform::window_Present(wide.data(), 8, 32, 16, 32), 0u); // pitch too small
+    EXPECT_EQ(platform::window_Present(wide.data(), 32 * 3, 32, 16, 24), 0u);
+    EXPECT_EQ(platform::window_SetDisplayMode(640, 480, 0), 1u);
+    int32_t w = 0, h = 0;
+    platform::window_GetSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(platform::window_Destroy(), 1u);
+    platform::window_Quit();
+}
+
+TEST(PlatformInput, ListsKeyboardAndMouseFirst) {
+    ASSERT_EQ(platform::sysinput_Open(), 1u);
+    ASSERT_GE(platform::sysinput_DeviceCount(), 2u);
+    platform::SysInputDeviceInfo info{};
+    ASSERT_EQ(platform::sysinput_GetDevice(0, &info), 1u);
+    EXPECT_EQ(info.type, static_cast<uint32_t>(platform::SYSINPUT_DEVICE_KEYBOARD));
+    ASSERT_EQ(platform::sysinput_GetDevice(1, &info), 1u);
+    EXPECT_EQ(info.type, static_cast<uint32_t>(platform::SYSINPUT_DEVICE_MOUSE));
+    // A joystick plugged in while running joins the list.
+    const uint32_t before = platform::sysinput_DeviceCount();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
+    ASSERT_GE(index, 0);
+    platform::window_Pump();
+    EXPECT_EQ(platform::sysinput_DeviceCount(), before + 1);
+    EXPECT_GE(platform::sysinput_DeviceListChanges(), 1u);
+    ASSERT_EQ(platform::sysinput_GetDevice(before, &info), 1u);
+    uint8_t state[platform::SYSINPUT_JOYSTICK_STATE_SIZE];
+    EXPECT_EQ(platform::sysinput_ReadState(info.id, state, 10), 0u); // block too small
+    SDL_JoystickDetachVirtual(index);
+    platform::window_Pump();
+    // Unplugged: it reads as let go.
+    ASSERT_EQ(platform::sysinput_ReadState(info.id, state, sizeof(state)), 1u);
+    EXPECT_EQ(state[platform::SYSINPUT_JOYSTICK_BUTTON_OFFSET], 0);
+    platform::sysinput_Close();
+}
+
+} // namespace
+
+#include "platform/sdl_presenter.h"
+
+namespace {
+
+TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish) {
+    ASSERT_EQ(platform::window_Init(), 1u);
+    ASSERT_EQ(platform::window_Create("VRAX 2", 512, 384), 1u);
+    platform::WindowPresenter presenter;
+    std::vector<uint16_t> pixels(640 * 480, 0x07E0);
+    VideoFrame frame;
+    frame.pixels = pixels.data();
+    frame.pitch = 640 * 2;
+    frame.width = 640;
+    frame.height = 480;
+    frame.format = video_FormatRGB565();
+    frame.fullScreen = false;
+    presenter.Present(frame);
+    int32_t w = 0, h = 0;
+    platform::window_GetSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    frame.windowWidth = 800; // a window larger than the mode: scaled up
+    frame.windowHeight = 600;
+    presenter.Present(frame);
+    platform::window_GetSize(&w, &h);
+    EXPECT_EQ(w, 800);
+    std::vector<uint32_t> wide(320 * 200, 0x00FF00FFu);
+    frame.pixels = wide.data();
+    frame.pitch = 320 * 4;
+    frame.width = 320;
+    frame.height = 200;
+    frame.format.bitCount = 32;
+    frame.format.redMask = 0x00FF0000;
+    frame.format.greenMask = 0x0000FF00;
+    frame.format.blueMask = 0x000000FF;
+    frame.format.alphaMask = 0;
+    presenter.Present(frame);
+    EXPECT_EQ(presenter.presents, 3u);
+    EXPECT_EQ(presenter.failures, 0u);
+    presenter.RestoreMode();
+    EXPECT_EQ(platform::window_IsFullScreen(), 0u);
+    platform::window_Destroy();
+    presenter.Present(frame); // no window: counted, not shown
+    EXPECT_EQ(presenter.failures, 1u);
+    platform::window_Quit();
+}
+
+} // namespace
+
+#include "platform/video_software.h"
+
+namespace {
+
+// The software display flips into the window; leaving full screen (focus
+// lost) loses its video memory.
+TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces) {
+    using namespace platform;
+    ASSERT_EQ(window_Init(), 1u);
+    ASSERT_EQ(window_Create("VRAX 2", 512, 384), 1u);
+    WindowPresenter presenter;
+    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &presenter));
+    VideoDisplay* display = nullptr;
+    ASSERT_EQ(video_System()->CreateDisplay(nullptr, &display), VIDEO_OK);
+    ASSERT_EQ(display->SetCooperativeLevel(nullptr, VIDEO_COOP_FULLSCREEN | VIDEO_COOP_EXCLUSIVE), VIDEO_OK);
+    ASSERT_EQ(display->SetDisplayMode(640, 480, 16), VIDEO_OK);
+    VideoSurfaceDesc d;
+    d.flags = VIDEO_SD_CAPS | VIDEO_SD_BACKBUFFERCOUNT;
+    d.caps = VIDEO_CAPS_PRIMARYSURFACE | VIDEO_CAPS_FLIP | VIDEO_CAPS_COMPLEX | VIDEO_CAPS_VIDEOMEMORY;
+    d.backBufferCount = 1;
+    VideoSurface* primary = nullptr;
+    ASSERT_EQ(display->CreateSurface(d, &primary), VIDEO_OK);
+    ASSERT_EQ(primary->Flip(0), VIDEO_OK);
+    EXPECT_EQ(presenter.presents, 1u);
+    EXPECT_EQ(window_IsFullScreen(), 1u);
+    int32_t w = 0, h = 0;
+    window_GetSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    window_Pump();
+    EXPECT_EQ(primary->IsLost(), VIDEO_ERR_SURFACELOST);
+    WindowEvent event{};
+    ASSERT_EQ(window_NextEvent(&event), 1u);
+    EXPECT_EQ(event.kind, static_cast<uint32_t>(WINDOW_EVENT_ACTIVATE));
+    EXPECT_EQ(event.value, 0u);
+    primary->Release();
+    display->Release();
+    video_Install(nullptr);
+    window_Destroy();
+    window_Quit();
+}
+
+} // namespace

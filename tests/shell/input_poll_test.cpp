@@ -1,0 +1,258 @@
+#include "input_fixture.h"
+#include "shell/input_poll.h"
+#include "foundation/timers.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/sdl_events.h"
+#include "support/temp_dir.h"
+
+#include <cstring>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using Snapshot = std::vector<std::tuple<uint32_t, uint32_t, float, uint16_t, uint8_t, uint8_t>>;
+
+Snapshot snapshot() {
+    Snapshot s;
+    di_ForEachControl(
+        [](void* context, InputControl* c) -> uint32_t {
+            static_cast<Snapshot*>(context)->emplace_back(c->handle, c->raw, c->value, c->character, c->flags, c->kind);
+            return 1;
+        },
+        &s);
+    return s;
+}
+
+class InputPoll : public InputFixture {
+protected:
+    void TearDown() override {
+        input_PlaybackFree();
+        input_SetMode(INPUT_MODE_LIVE);
+        InputFixture::TearDown();
+    }
+    TempDir dir;
+};
+
+TEST_F(InputPoll, HundredRecordedPollsPlayBackIdentically) {
+    virtualJoysticks.push_back(attachJoystick(2, 2, 0));
+    open();
+    SDL_Joystick* j = joystick(0);
+    ASSERT_NE(j, nullptr);
+    input_Init();
+    ASSERT_EQ(input_SetRecordingFile((dir / "Brimwold.Input").c_str()), 1u);
+    input_SetMode(INPUT_MODE_RECORD);
+    std::vector<Snapshot> recorded;
+    std::vector<double> intervals;
+    for (int i = 0; i < 100; ++i) {
+        SDL_JoystickSetVirtualAxis(j, 0, static_cast<Sint16>(i * 650 - 32768));
+        SDL_JoystickSetVirtualAxis(j, 1, static_cast<Sint16>((i % 10) * 3000));
+        SDL_JoystickSetVirtualButton(j, 1, (i / 5) % 2 ? SDL_PRESSED : SDL_RELEASED);
+        if (i % 7 == 0) inject::key(30 + i % 10, true, i % 2 ? KMOD_SHIFT : 0);
+        if (i % 7 == 3) inject::key(30 + (i - 3) % 10, false);
+        if (i % 3 == 0) inject::mouseMotion(i % 11, -(i % 5));
+        input_SetFrameInterval(0.01 + i * 0.0001);
+        ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK);
+        recorded.push_back(snapshot());
+        intervals.push_back(input_GetFrameInterval());
+    }
+    // Forget everything, then play the file back.
+    di_ForEachControl(input_ControlClearCallback, nullptr);
+    input_SetFrameInterval(0.5);
+    input_SetMode(INPUT_MODE_PLAYBACK);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK) << "frame " << i;
+        ASSERT_EQ(snapshot(), recorded[i]) << "frame " << i;
+        ASSERT_EQ(input_GetFrameInterval(), intervals[i]);
+    }
+    // The last frame ends exactly at the end of the file: playback ends, live again.
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
+    EXPECT_EQ(input_GetMode(), INPUT_MODE_LIVE);
+}
+
+TEST_F(InputPoll, RecordingWritesOnlyChangedControls) {
+    open(1);
+    input_Init();
+    const std::string path = (dir / "rec.input").string();
+    input_SetRecordingFile(path.c_str());
+    input_SetMode(INPUT_MODE_RECORD);
+    input_Update(1);
+    input_Update(1);
+    inject::key(28, true);
+    input_Update(1);
+    const auto bytes = dir.read("rec.input");
+    size_t controls = snapshot().size();
+    // Every control, then none, then the one key.
+    ASSERT_EQ(bytes.size(), 3 * INPUT_FRAME_HEADER_SIZE + (controls + 1) * INPUT_FRAME_ENTRY_SIZE);
+    uint32_t count;
+    std::memcpy(&count, bytes.data() + 16, 4);
+    EXPECT_EQ(count, controls);
+    const size_t second = INPUT_FRAME_HEADER_SIZE + controls * INPUT_FRAME_ENTRY_SIZE;
+    std::memcpy(&count, bytes.data() + second + 16, 4);
+    EXPECT_EQ(count, 0u);
+    uint32_t handle, raw;
+    std::memcpy(&handle, bytes.data() + second + 2 * INPUT_FRAME_HEADER_SIZE, 4);
+    std::memcpy(&raw, bytes.data() + second + 2 * INPUT_FRAME_HEADER_SIZE + 4, 4);
+    EXPECT_EQ(handle, 28u);
+    EXPECT_EQ(raw, 0x40000000u);
+    // A new recording after init starts the file again.
+    input_Init();
+    input_Update(1);
+    EXPECT_EQ(dir.read("rec.input").size(), INPUT_FRAME_HEADER_SIZE + controls * INPUT_FRAME_ENTRY_SIZE);
+}
+
+TEST_F(InputPoll, BrokenRecordingsEndPlayback) {
+    open(1);
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"short header", std::vector<unsigned char>(19, 0)},
+        {"entries past the end", [] {
+             std::vector<unsigned char> b(20 + 16, 0);
+             b[16] = 2; // two entries, one present
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        dir.write("bad.input", c.bytes);
+        input_PlaybackFree();
+        input_SetRecordingFile((dir / "bad.input").c_str());
+        input_SetMode(INPUT_MODE_PLAYBACK);
+        EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED) << c.what;
+        EXPECT_EQ(input_GetMode(), INPUT_MODE_LIVE) << c.what;
+        EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK) << c.what;
+    }
+    input_PlaybackFree();
+    input_SetRecordingFile((dir / "missing.input").c_str());
+    input_SetMode(INPUT_MODE_PLAYBACK);
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
+}
+
+TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords) {
+    open(1);
+    input_Init();
+    const std::string script = (dir / "take.input").string();
+    input_SetRecordingFile(script.c_str());
+    input_SetMode(INPUT_MODE_RECORD);
+    inject::key(28, true);
+    input_Update(1);
+    inject::key(28, false);
+    input_Update(1);
+    EXPECT_EQ(input_SelectMode(script.c_str(), 1), static_cast<uint32_t>(INPUT_MODE_PLAYBACK));
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK);
+    EXPECT_EQ(hdl_GetRaw(28), 0x40000000u);
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK);
+    EXPECT_EQ(hdl_GetRaw(28), 0u);
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
+    EXPECT_EQ(input_SelectMode(nullptr, 1), static_cast<uint32_t>(INPUT_MODE_RECORD));
+    EXPECT_EQ(input_SelectMode("", 0), static_cast<uint32_t>(INPUT_MODE_LIVE));
+}
+
+TEST_F(InputPoll, ClosedWindowEndsThePoll) {
+    open(1);
+    inject::quit();
+    LogCapture log;
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_WINDOW_GONE);
+    EXPECT_TRUE(log.contains("Called by module ->"));
+}
+
+TEST(InputFrameStats, TimerTicksGiveTimeIntervalAndRates) {
+    FakeClock clock(1000000000);
+    timer_Restart();
+    input_Init();
+    input_ClearFrameStats();
+    for (int i = 0; i < 4; ++i) {
+        clock.advanceMs(20);
+        input_TimerTick();
+    }
+    EXPECT_NEAR(input_GetFrameTime(), 0.08, 1e-9);
+    EXPECT_NEAR(input_GetFrameInterval(), 0.02, 1e-9);
+    EXPECT_NEAR(input_GetFrameRate(), 50.0, 1e-6);
+    EXPECT_NEAR(input_GetAverageFrameRate(), 50.0, 1e-6);
+    input_TimerPause();
+    EXPECT_EQ(input_TimerIsPaused(), 1u);
+    clock.advanceMs(500);
+    input_TimerTick();
+    EXPECT_EQ(input_GetFrameInterval(), 0.0);
+    input_TimerResume();
+    EXPECT_EQ(input_TimerIsPaused(), 0u);
+    clock.advanceMs(10);
+    input_TimerTick();
+    EXPECT_NEAR(input_GetFrameTime(), 0.09, 1e-9);
+    timer_Restart();
+}
+
+TEST(InputFrameStats, RatesFromInterval) {
+    input_SetFrameInterval(0.02);
+    EXPECT_DOUBLE_EQ(input_GetFrameRate(), 50.0);
+    input_SetFrameInterval(0.0);
+    EXPECT_EQ(input_GetFrameRate(), 0.0);
+    input_ClearFrameStats();
+    EXPECT_EQ(input_GetAverageFrameRate(), 0.0);
+}
+
+// Text editing works on the press queue and the character ring only.
+class EditLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&table, 0, sizeof(table));
+        hdl_SetTable(&table);
+        input_CharsClear();
+    }
+    void TearDown() override {
+        hdl_SetTable(nullptr);
+        input_CharsClear();
+    }
+    ControlTable table;
+};
+
+TEST_F(EditLine, Cases) {
+    enum : uint32_t { HOME = 199, LEFT = 203, RIGHT = 205, END = 207, DEL = 211 };
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t capacity;
+        int32_t cursor;
+        std::vector<uint32_t> keys;
+        std::string typed;
+        const char* expected;
+        int32_t expectedCursor;
+        uint32_t bits;
+    } cases[] = {
+        {"cut at capacity", "abcdefgh", 8, -1, {}, "", "abcdefg", 7, 0},
+        {"typing into a full buffer", "abc", 4, -1, {}, "x", "abc", 3, 3},
+        {"type then Enter", "", 8, 0, {}, "a\r", "a", 1, 5},
+        {"Escape alone", "abc", 8, -1, {}, "\x1b", "abc", 3, 9},
+        {"Enter stops the rest", "", 8, 0, {}, "a\rb", "a", 1, 5},
+        {"insert after moving left", "abc", 8, -1, {LEFT, LEFT}, "X", "aXbc", 2, 1},
+        {"left stops at 0, right at the end", "ab", 8, 1, {LEFT, LEFT, RIGHT, RIGHT, RIGHT}, "", "ab", 2, 1},
+        {"home then delete", "abc", 8, -1, {HOME, DEL}, "", "bc", 0, 1},
+        {"delete at the end", "abc", 8, -1, {DEL}, "", "ab", 2, 1},
+        {"delete on empty", "", 8, -1, {DEL}, "", "", 0, 3},
+        {"end after home", "abc", 8, 0, {HOME, END}, "", "abc", 3, 1},
+        {"backspace at the start", "abc", 8, 0, {}, "\b", "bc", 0, 3},
+        {"backspace in the middle", "abc", 8, 2, {}, "\b", "ac", 1, 3},
+        {"backspace at the end", "abc", 8, -1, {}, "\b", "ab", 2, 3},
+        {"control character", "abc", 8, -1, {}, "\x01", "abc", 3, 2},
+        {"cursor beyond the text", "ab", 8, 9, {}, "c", "abc", 3, 1},
+        {"Latin-1 letter", "", 8, 0, {}, "\xE9", "\xE9", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char text[32] = {};
+        std::memcpy(text, c.text, std::strlen(c.text));
+        EditBuffer b{text, c.capacity, c.cursor};
+        hdl_QueueClear();
+        input_CharsClear();
+        for (uint32_t k : c.keys) hdl_QueuePush(k);
+        for (char ch : c.typed) input_PushChar(static_cast<uint8_t>(ch));
+        EXPECT_EQ(input_EditLine(&b), c.bits);
+        EXPECT_STREQ(text, c.expected);
+        EXPECT_EQ(b.cursor, c.expectedCursor);
+    }
+    EXPECT_EQ(input_EditLine(nullptr), 0u);
+}
+
+} // namespace

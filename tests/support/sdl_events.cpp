@@ -1,0 +1,73 @@
+#include "support/sdl_events.h"
+
+#include "platform/input.h"
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+
+namespace inject {
+
+void key(uint32_t scanCode, bool down, uint16_t modifiers) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(platform::sysinput_SdlFromScanCode(scanCode));
+    e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+    e.key.keysym.mod = modifiers;
+    SDL_PushEvent(&e);
+}
+
+void tap(uint32_t scanCode, uint16_t modifiers) {
+    key(scanCode, true, modifiers);
+    key(scanCode, false, modifiers);
+}
+
+void text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
+    SDL_PushEvent(&e);
+}
+
+void mouseButton(uint8_t button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    SDL_PushEvent(&e);
+}
+
+void mouseMotion(int32_t dx, int32_t dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    SDL_PushEvent(&e);
+}
+
+void mouseWheel(int32_t notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
+void windowEvent(uint8_t which) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = which;
+    if (SDL_Window* w = platform::window_SdlWindow()) e.window.windowID = SDL_GetWindowID(w);
+    SDL_PushEvent(&e);
+}
+
+void quit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+} // namespace inject
