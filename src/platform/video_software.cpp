@@ -1,5 +1,7 @@
 #include "platform/video_software.h"
 
+#include "platform/raster.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -648,10 +650,89 @@ public:
     SwSurface* Surface() const { return m_surface; }
     uint32_t Serial() const { return m_serial; }
 
+    // The pixels as the rasterizer samples them, rebuilt when the surface changed.
+    const raster::Texture* Sampled()
+    {
+        uint64_t version = m_surface->Version();
+        for (const SwSurface* level : m_surface->Members())
+            version += level->Version();
+        if (m_sampled.valid() && version == m_sampledVersion)
+            return &m_sampled;
+        if (!BuildSampled())
+            return nullptr;
+        m_sampledVersion = version;
+        return &m_sampled;
+    }
+
 private:
+    static bool sampleFormat(const VideoPixelFormat& f, raster::TextureFormat* out)
+    {
+        if (f == video_FormatRGB565())
+            *out = raster::TextureFormat::Rgb565;
+        else if (f == video_FormatRGB555())
+            *out = raster::TextureFormat::Rgb555;
+        else if (f == video_FormatARGB1555())
+            *out = raster::TextureFormat::Argb1555;
+        else if (f == video_FormatARGB4444())
+            *out = raster::TextureFormat::Argb4444;
+        else if (f == video_FormatARGB8888())
+            *out = raster::TextureFormat::Argb8888;
+        else
+            return false;
+        return true;
+    }
+
+    // One level in a form the rasterizer reads: as stored, or widened to
+    // 8888 for palettised and alpha-less 32-bit formats.
+    bool LoadLevel(int32_t index, const SwSurface& level)
+    {
+        const VideoPixelFormat& f = level.Format();
+        raster::TextureFormat format;
+        if (sampleFormat(f, &format))
+            return m_sampled.load(index, level.Pixels().data(), level.Pitch(), format);
+        std::vector<uint32_t> argb(size_t(level.Width()) * level.Height());
+        if (f.flags & VIDEO_PF_PALETTEINDEXED8) {
+            VideoPaletteEntry entries[256] = {};
+            if (level.Palette())
+                level.Palette()->GetEntries(0, 256, entries);
+            for (uint32_t y = 0; y < level.Height(); ++y)
+                for (uint32_t x = 0; x < level.Width(); ++x) {
+                    const VideoPaletteEntry& e = entries[level.Pixels()[size_t(y) * size_t(level.Pitch()) + x]];
+                    argb[size_t(y) * level.Width() + x] = 0xFF000000u | uint32_t(e.red) << 16 |
+                                                          uint32_t(e.green) << 8 | e.blue;
+                }
+        } else if (f.bitCount == 32 && f.redMask == 0x00FF0000 && f.greenMask == 0x0000FF00 &&
+                   f.blueMask == 0x000000FF) {
+            for (uint32_t y = 0; y < level.Height(); ++y)
+                for (uint32_t x = 0; x < level.Width(); ++x) {
+                    uint32_t v;
+                    std::memcpy(&v, level.Pixels().data() + size_t(y) * size_t(level.Pitch()) + size_t(x) * 4, 4);
+                    argb[size_t(y) * level.Width() + x] = v | 0xFF000000u;
+                }
+        } else {
+            return false;
+        }
+        return m_sampled.load(index, argb.data(), int32_t(level.Width() * 4), raster::TextureFormat::Argb8888);
+    }
+
+    bool BuildSampled()
+    {
+        const auto& members = m_surface->Members();
+        if (!m_sampled.create(int32_t(m_surface->Width()), int32_t(m_surface->Height()),
+                              int32_t(1 + members.size())))
+            return false;
+        if (!LoadLevel(0, *m_surface))
+            return false;
+        for (size_t i = 0; i < members.size(); ++i)
+            LoadLevel(int32_t(i + 1), *members[i]);
+        return true;
+    }
+
     std::shared_ptr<DisplayCore> m_core;
     SwSurface* m_surface;
     uint32_t m_serial = 0;
+    raster::Texture m_sampled;
+    uint64_t m_sampledVersion = 0;
 };
 
 VideoResult SwSurface::GetTexture(VideoTexture** out)
@@ -819,6 +900,11 @@ public:
         if (state >= VIDEO_RS_COUNT)
             return VIDEO_ERR_INVALIDPARAMS;
         m_renderStates[state] = value;
+        // The render-state addressing modes are stage 0's.
+        if (state == VIDEO_RS_TEXTUREADDRESS || state == VIDEO_RS_TEXTUREADDRESSU)
+            m_stageStates[0][VIDEO_TSS_ADDRESSU] = value;
+        if (state == VIDEO_RS_TEXTUREADDRESS || state == VIDEO_RS_TEXTUREADDRESSV)
+            m_stageStates[0][VIDEO_TSS_ADDRESSV] = value;
         return VIDEO_OK;
     }
 
@@ -929,10 +1015,116 @@ private:
             return VIDEO_ERR_SURFACELOST;
         if (m_target->Locked())
             return VIDEO_ERR_SURFACEBUSY;
-        (void)indices;
-        (void)indexCount;
-        // The pixels are drawn by the rasterizer once it is part of the service.
+        SwSurface* z = m_target->AttachedZ();
+        if (z && (z->Lost() || z->Locked()))
+            return z->Lost() ? VIDEO_ERR_SURFACELOST : VIDEO_ERR_SURFACEBUSY;
+
+        raster::Target target;
+        target.pixels = m_target->Pixels().data();
+        target.pitch = m_target->Pitch();
+        target.width = int32_t(m_target->Width());
+        target.height = int32_t(m_target->Height());
+        const VideoPixelFormat& f = m_target->Format();
+        if (f.bitCount == 16 && f.redMask == 0xF800)
+            target.format = raster::TargetFormat::Rgb565;
+        else if (f.bitCount == 32 && f.redMask == 0x00FF0000)
+            target.format = f.alphaMask ? raster::TargetFormat::Argb8888 : raster::TargetFormat::Xrgb8888;
+        else
+            return VIDEO_ERR_UNSUPPORTEDFORMAT;
+        raster::DepthBuffer depth;
+        if (z) {
+            depth.data = z->Pixels().data();
+            depth.pitch = z->Pitch();
+            depth.bits = z->Format().bitCount == 16 ? 16 : z->Format().zBitDepth >= 32 ? 32 : 24;
+        }
+        raster::State state;
+        if (!RasterState(&state))
+            return VIDEO_OK; // a texture the rasterizer cannot read draws nothing
+        m_scratch.resize(count);
+        std::memcpy(m_scratch.data(), vertices, size_t(count) * sizeof(raster::Vertex));
+        raster::draw(target, z ? &depth : nullptr, state, static_cast<raster::Primitive>(type), m_scratch.data(),
+                     count, indices, indexCount);
+        m_target->Touch();
         return VIDEO_OK;
+    }
+
+    // The device's states as the rasterizer takes them; false when a bound
+    // texture cannot be sampled.
+    bool RasterState(raster::State* out)
+    {
+        const uint32_t* rs = m_renderStates;
+        auto compare = [](uint32_t v) {
+            return v >= VIDEO_CMP_NEVER && v <= VIDEO_CMP_ALWAYS ? static_cast<raster::Compare>(v)
+                                                                 : raster::Compare::Always;
+        };
+        auto blend = [](uint32_t v, raster::Blend otherwise) {
+            return v >= 1 && v <= 11 ? static_cast<raster::Blend>(v) : otherwise;
+        };
+        raster::State& s = *out;
+        s.zEnable = rs[VIDEO_RS_ZENABLE] != 0 && m_target->AttachedZ();
+        s.zWrite = rs[VIDEO_RS_ZWRITEENABLE] != 0;
+        s.zFunc = compare(rs[VIDEO_RS_ZFUNC]);
+        s.zBias = int32_t(std::min<uint32_t>(rs[VIDEO_RS_ZBIAS], 16));
+        s.alphaBlend = rs[VIDEO_RS_ALPHABLENDENABLE] != 0;
+        s.srcBlend = blend(rs[VIDEO_RS_SRCBLEND], raster::Blend::One);
+        s.destBlend = blend(rs[VIDEO_RS_DESTBLEND], raster::Blend::Zero);
+        s.alphaTest = rs[VIDEO_RS_ALPHATESTENABLE] != 0;
+        s.alphaFunc = compare(rs[VIDEO_RS_ALPHAFUNC]);
+        s.alphaRef = uint8_t(std::min<uint32_t>(rs[VIDEO_RS_ALPHAREF], 255));
+        s.fog = rs[VIDEO_RS_FOGENABLE] != 0;
+        s.fogColour = rs[VIDEO_RS_FOGCOLOR];
+        s.specular = rs[VIDEO_RS_SPECULARENABLE] != 0;
+        s.colourKey = rs[VIDEO_RS_COLORKEYENABLE] != 0;
+        s.shade = rs[VIDEO_RS_SHADEMODE] == VIDEO_SHADE_FLAT ? raster::Shade::Flat : raster::Shade::Gouraud;
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t* st = m_stageStates[i];
+            raster::Stage& stage = s.stages[i];
+            auto op = [](uint32_t v) {
+                return v == 0 ? raster::TextureOp::Disable
+                       : v <= VIDEO_TOP_MODULATE ? static_cast<raster::TextureOp>(v)
+                                                 : raster::TextureOp::Modulate;
+            };
+            auto arg = [](uint32_t v) {
+                v &= 0x0F;
+                return v <= VIDEO_TA_TEXTURE ? static_cast<raster::TextureArg>(v) : raster::TextureArg::Current;
+            };
+            stage.colourOp = op(st[VIDEO_TSS_COLOROP]);
+            stage.colourArg1 = arg(st[VIDEO_TSS_COLORARG1]);
+            stage.colourArg2 = arg(st[VIDEO_TSS_COLORARG2]);
+            stage.alphaOp = op(st[VIDEO_TSS_ALPHAOP]);
+            stage.alphaArg1 = arg(st[VIDEO_TSS_ALPHAARG1]);
+            stage.alphaArg2 = arg(st[VIDEO_TSS_ALPHAARG2]);
+            stage.minFilter = st[VIDEO_TSS_MINFILTER] == VIDEO_TFN_POINT ? raster::Filter::Point : raster::Filter::Linear;
+            stage.magFilter = st[VIDEO_TSS_MAGFILTER] == VIDEO_TFG_POINT ? raster::Filter::Point : raster::Filter::Linear;
+            stage.mipFilter = st[VIDEO_TSS_MIPFILTER] == VIDEO_TFP_POINT    ? raster::MipFilter::Point
+                              : st[VIDEO_TSS_MIPFILTER] == VIDEO_TFP_LINEAR ? raster::MipFilter::Linear
+                                                                            : raster::MipFilter::None;
+            auto address = [](uint32_t v) {
+                return v == VIDEO_ADDRESS_CLAMP ? raster::Address::Clamp
+                       : v == 2                 ? raster::Address::Mirror
+                                                : raster::Address::Wrap;
+            };
+            stage.addressU = address(st[VIDEO_TSS_ADDRESSU]);
+            stage.addressV = address(st[VIDEO_TSS_ADDRESSV]);
+            stage.texture = nullptr;
+            if (m_textures[i] && stage.colourOp != raster::TextureOp::Disable) {
+                if (m_textures[i]->Surface()->Lost())
+                    return false;
+                stage.texture = m_textures[i]->Sampled();
+                if (!stage.texture)
+                    return false;
+            }
+        }
+        if (m_current) {
+            VideoViewportData v;
+            if (m_current->GetViewport(&v) == VIDEO_OK) {
+                s.clip.left = int32_t(v.x);
+                s.clip.top = int32_t(v.y);
+                s.clip.right = int32_t(v.x + v.width);
+                s.clip.bottom = int32_t(v.y + v.height);
+            }
+        }
+        return true;
     }
 
     // The states a new device starts with.
@@ -986,6 +1178,7 @@ private:
     uint32_t m_renderStates[VIDEO_RS_COUNT] = {};
     uint32_t m_stageStates[VIDEO_MAX_STAGES][VIDEO_TSS_COUNT] = {};
     SwTexture* m_textures[VIDEO_MAX_STAGES] = {}; // one reference each
+    std::vector<raster::Vertex> m_scratch;        // the draw's vertices, kept between draws
 };
 
 VideoResult SwViewport::SetViewport(const VideoViewportData& data)
