@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "renderer/drender_state.h"
 #include "renderer/image.h"
+#include "renderer/tga.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -386,6 +387,24 @@ int CreateFont(const Image* image)
     if (!image || !drender_state.display)
         return 0;
     return buildFont(*image) ? 1 : 0;
+}
+
+int drender_TextLoadFont(UGP007_FileHandler* handler, const char* imageName)
+{
+    if (!imageName || !drender_state.display)
+        return 0;
+    Image* image = tga_Load(handler, imageName, nullptr);
+    if (!image) {
+        LOG_TRACE();
+        return 0;
+    }
+    int made = CreateFont(image);
+    image_Free(image);
+    if (!made) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
 }
 
 void drender_TextExit() { freeState(text); }

@@ -1,5 +1,8 @@
 #include "geodraw_fixture.h"
+#include "foundation/file_handler.h"
+#include "renderer/tga.h"
 #include "support/debug_font.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -278,6 +281,35 @@ TEST_F(TextTest, TheFontComesBackAfterALoss)
     EXPECT_EQ(RestoreTexture(), 0);
     system->SetRestoreResult(VIDEO_OK);
     EXPECT_EQ(RestoreTexture(), 1);
+}
+
+TEST_F(TextTest, AFontLoadsFromAPicture)
+{
+    TempDir dir;
+    UGP007_FileHandler files;
+    std::string path = (dir / "debug.tga").string();
+    ASSERT_EQ(tga_Save(&files, path.c_str(), &font.image, nullptr), 1u);
+    drender_TextExit();
+    ASSERT_EQ(drender_TextLoadFont(&files, path.c_str()), 1);
+    ASSERT_NE(drender_TextGetState(), nullptr);
+    EXPECT_EQ(drender_TextGetState()->glyphWidths[static_cast<unsigned char>('0')], 6u);
+
+    log.clear();
+    EXPECT_EQ(drender_TextLoadFont(&files, (dir / "missing.tga").string().c_str()), 0);
+    EXPECT_TRUE(log.contains(LOG_CALLED_BY));
+    EXPECT_EQ(drender_TextLoadFont(&files, nullptr), 0);
+    // A picture that is not palettised makes no font and leaves none.
+    Image direct = font.image;
+    std::vector<uint8_t> pixels(128 * 128 * 2, 0);
+    direct.format = IMAGE_FORMAT_RGB565;
+    direct.pitch = 256;
+    direct.pixels = pixels.data();
+    direct.palette = nullptr;
+    direct.colourCount = 0;
+    std::string directPath = (dir / "direct.tga").string();
+    ASSERT_EQ(tga_Save(&files, directPath.c_str(), &direct, nullptr), 1u);
+    EXPECT_EQ(drender_TextLoadFont(&files, directPath.c_str()), 0);
+    EXPECT_EQ(drender_TextGetState(), nullptr);
 }
 
 TEST_F(TextTest, BareDrawingOperations)
