@@ -245,6 +245,25 @@ VideoResult createSystemSurface(const DRENDER_TEXTURE& t, const VideoPixelFormat
     return drender_state.display->CreateSurface(desc, out);
 }
 
+struct ImageTexts {
+    const char* noBitmap;
+    const char* tooWide;
+    const char* tooHigh;
+};
+
+// The image has pixels and fits the device's largest texture.
+bool imageFits(const Image& image, const ImageTexts& texts)
+{
+    const Video3DCaps& caps = drender_state.currentDevice->deviceDesc;
+    const char* refused = !image.pixels                           ? texts.noBitmap
+                          : image.width > caps.maxTextureWidth   ? texts.tooWide
+                          : image.height > caps.maxTextureHeight ? texts.tooHigh
+                                                                 : nullptr;
+    if (refused)
+        LOG_ERROR(refused, log_EmptyText, log_EmptyText);
+    return !refused;
+}
+
 } // namespace
 
 int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const char* name)
@@ -269,18 +288,10 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
         return 0;
     }
     const Video3DCaps& caps = drender_state.currentDevice->deviceDesc;
-    if (!image->pixels) {
-        LOG_ERROR("drender_CreateTexture: Image doesn't contain a bitmap", log_EmptyText, log_EmptyText);
+    if (!imageFits(*image, {"drender_CreateTexture: Image doesn't contain a bitmap",
+                            "drender_CreateTexture: Image::ulWidth > MaxTextureWidth",
+                            "drender_CreateTexture: Image::ulHeight > MaxTextureHeight"}))
         return 0;
-    }
-    if (image->width > caps.maxTextureWidth) {
-        LOG_ERROR("drender_CreateTexture: Image::ulWidth > MaxTextureWidth", log_EmptyText, log_EmptyText);
-        return 0;
-    }
-    if (image->height > caps.maxTextureHeight) {
-        LOG_ERROR("drender_CreateTexture: Image::ulHeight > MaxTextureHeight", log_EmptyText, log_EmptyText);
-        return 0;
-    }
     if ((caps.textureCaps & VIDEO_TEXCAPS_SQUAREONLY) && image->width != image->height)
         return 0;
     if (!image_IsPow2(image) || !image->width || !image->height) {
@@ -386,18 +397,10 @@ int drender_UpdateTexture(VideoTexture** handle, const Image* image)
         return 0;
     }
     const Video3DCaps& caps = drender_state.currentDevice->deviceDesc;
-    if (!image->pixels) {
-        LOG_ERROR("drender_UpdateTexture: Image doesn't contain a bitmap", log_EmptyText, log_EmptyText);
+    if (!imageFits(*image, {"drender_UpdateTexture: Image doesn't contain a bitmap",
+                            "drender_UpdateTexture: Image::ulWidth > MaxTextureWidth",
+                            "drender_UpdateTexture: Image::ulHeight > MaxTextureHeight"}))
         return 0;
-    }
-    if (image->width > caps.maxTextureWidth) {
-        LOG_ERROR("drender_UpdateTexture: Image::ulWidth > MaxTextureWidth", log_EmptyText, log_EmptyText);
-        return 0;
-    }
-    if (image->height > caps.maxTextureHeight) {
-        LOG_ERROR("drender_UpdateTexture: Image::ulHeight > MaxTextureHeight", log_EmptyText, log_EmptyText);
-        return 0;
-    }
     if ((caps.textureCaps & VIDEO_TEXCAPS_SQUAREONLY) && image->width != image->height) {
         LOG_WARNING("drender_UpdateTexture: Not a Square Image", log_EmptyText, log_EmptyText);
         return 0;
@@ -662,36 +665,42 @@ uint32_t drender_TextureSquareOnly()
     return drender_state.currentDevice->deviceDesc.textureCaps & VIDEO_TEXCAPS_SQUAREONLY;
 }
 
+namespace {
+
+// A device limit combined with the configured one: the larger of the two
+// minimums, the smaller of the two maximums.
+uint32_t sizeLimit(const char* message, uint32_t Video3DCaps::*field, uint32_t configured, bool minimum)
+{
+    if (!capsReady(message))
+        return 0;
+    uint32_t device = drender_state.currentDevice->deviceDesc.*field;
+    return (minimum ? device > configured : device < configured) ? device : configured;
+}
+
+} // namespace
+
 uint32_t drender_TextureMinWidth()
 {
-    if (!capsReady("drender_TextureMinWidth: DRender not initiated"))
-        return 0;
-    uint32_t device = drender_state.currentDevice->deviceDesc.minTextureWidth;
-    return device > textures.minWidth ? device : textures.minWidth;
+    return sizeLimit("drender_TextureMinWidth: DRender not initiated", &Video3DCaps::minTextureWidth,
+                     textures.minWidth, true);
 }
 
 uint32_t drender_TextureMinHeight()
 {
-    if (!capsReady("drender_TextureMinHeight: DRender not initiated"))
-        return 0;
-    uint32_t device = drender_state.currentDevice->deviceDesc.minTextureHeight;
-    return device > textures.minHeight ? device : textures.minHeight;
+    return sizeLimit("drender_TextureMinHeight: DRender not initiated", &Video3DCaps::minTextureHeight,
+                     textures.minHeight, true);
 }
 
 uint32_t drender_TextureMaxWidth()
 {
-    if (!capsReady("drender_TextureMaxWidth: DRender not initiated"))
-        return 0;
-    uint32_t device = drender_state.currentDevice->deviceDesc.maxTextureWidth;
-    return device < textures.maxWidth ? device : textures.maxWidth;
+    return sizeLimit("drender_TextureMaxWidth: DRender not initiated", &Video3DCaps::maxTextureWidth,
+                     textures.maxWidth, false);
 }
 
 uint32_t drender_TextureMaxHeight()
 {
-    if (!capsReady("drender_TextureMaxHeight: DRender not initiated"))
-        return 0;
-    uint32_t device = drender_state.currentDevice->deviceDesc.maxTextureHeight;
-    return device < textures.maxHeight ? device : textures.maxHeight;
+    return sizeLimit("drender_TextureMaxHeight: DRender not initiated", &Video3DCaps::maxTextureHeight,
+                     textures.maxHeight, false);
 }
 
 uint32_t drender_WideSurfaces()

@@ -13,6 +13,22 @@ constexpr uint32_t kDrawFlags = VIDEO_DP_DONOTUPDATEEXTENTS | VIDEO_DP_DONOTLIGH
 constexpr uint32_t kBarDark = 0xFF303030u;  // left end of the bars
 constexpr uint32_t kBarLight = 0xFFB0B0B0u; // right end
 
+// What every screen-space pass starts from: a fresh cache, no culling,
+// Gouraud shading, no blending, alpha test or fog, depth test that always passes.
+void screenSpaceStates()
+{
+    gd_ResetStateCache();
+    gd_SetRenderState(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
+    gd_SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
+    gd_SetRenderState(VIDEO_RS_SUBPIXEL, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_DITHERENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_FOGENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ZENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS);
+}
+
 void selectDiffuse()
 {
     gd_SetStageOps(0, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE, VIDEO_TOP_SELECTARG1,
@@ -135,16 +151,7 @@ bool startBar(const char* notBegun, const char* noDevice, DRENDER_SCREEN* screen
         *result = 1;
         return false;
     }
-    gd_ResetStateCache();
-    gd_SetRenderState(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
-    gd_SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
-    gd_SetRenderState(VIDEO_RS_SUBPIXEL, VIDEO_TRUE);
-    gd_SetRenderState(VIDEO_RS_DITHERENABLE, VIDEO_TRUE);
-    gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
-    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
-    gd_SetRenderState(VIDEO_RS_FOGENABLE, VIDEO_FALSE);
-    gd_SetRenderState(VIDEO_RS_ZENABLE, VIDEO_TRUE);
-    gd_SetRenderState(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS);
+    screenSpaceStates();
     gd_SetStageOps(0, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE,
                    VIDEO_TA_DIFFUSE);
     gd_SetTexture(0, nullptr);
@@ -171,16 +178,7 @@ int gd_Draw2D()
     }
     if (!gd_FetchDevice("gd_Draw2D: Couldn't get 3D DevicePointer"))
         return 0;
-    gd_ResetStateCache();
-    gd_SetRenderState(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
-    gd_SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
-    gd_SetRenderState(VIDEO_RS_SUBPIXEL, VIDEO_TRUE);
-    gd_SetRenderState(VIDEO_RS_DITHERENABLE, VIDEO_TRUE);
-    gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
-    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
-    gd_SetRenderState(VIDEO_RS_FOGENABLE, VIDEO_FALSE);
-    gd_SetRenderState(VIDEO_RS_ZENABLE, VIDEO_TRUE);
-    gd_SetRenderState(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS);
+    screenSpaceStates();
     clampAddressing();
 
     uint32_t segments = 0, quadCount = 0;
