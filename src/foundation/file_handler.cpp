@@ -235,31 +235,30 @@ void* UGP007_FileHandler::LoadUnpack(const char* name, uint32_t* size, void* mem
         return nullptr;
     }
     CloseFile();
-    if (fileSize == 0) {
-        // Empty data load as an empty buffer: they are what was saved.
-        void* empty = mem_Alloc(memoryOwner, 0, 1);
-        if (!empty) {
-            LOG_TRACE();
-            return nullptr;
-        }
-        *size = 0;
-        return empty;
-    }
-    auto* loaded = static_cast<uint8_t*>(mem_Alloc(memoryOwner, fileSize, 1));
-    if (!loaded) {
-        LOG_TRACE();
-        return nullptr;
-    }
-    if (LoadRaw(name, loaded, fileSize) != FILE_OK) {
-        mem_Free(loaded);
-        LOG_TRACE();
-        return nullptr;
-    }
-    *size = fileSize;
-    void* result = RestoreLoaded(name, loaded, size, memoryOwner);
+    void* result = LoadStored(name, fileSize, size, memoryOwner);
     if (!result)
         LOG_TRACE();
     return result;
+}
+
+void* UGP007_FileHandler::LoadStored(const char* name, uint32_t storedSize, uint32_t* size, void* memoryOwner)
+{
+    if (storedSize == 0) {
+        // Empty data load as an empty buffer: they are what was saved.
+        void* empty = mem_Alloc(memoryOwner, 0, 1);
+        if (empty)
+            *size = 0;
+        return empty;
+    }
+    auto* loaded = static_cast<uint8_t*>(mem_Alloc(memoryOwner, storedSize, 1));
+    if (!loaded)
+        return nullptr;
+    if (LoadRaw(name, loaded, storedSize) != FILE_OK) {
+        mem_Free(loaded);
+        return nullptr;
+    }
+    *size = storedSize;
+    return RestoreLoaded(name, loaded, size, memoryOwner);
 }
 
 void* UGP007_FileHandler::LoadFile(const char* name, uint32_t* size)
@@ -331,9 +330,27 @@ uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, ui
             length = packedLength;
         }
     }
+    uint32_t result = FILE_OK;
+    if (!(mode & SAVE_MODE_OVERWRITE)) {
+        // Exclusive creation: a file that appeared since the look above (a
+        // second save racing for the name) is never overwritten.
+        uint32_t e = files::writeFileNew(name, data, length);
+        if (e == files::ERR_FILE_EXISTS) {
+            LOG_INFO("Not allowed to overwrite", name, log_EmptyText);
+            result = FILE_ERR_EXISTS;
+        } else if (e == files::ERR_PATH_NOT_FOUND || e == files::ERR_ACCESS_DENIED) {
+            LOG_ERROR(kCantOpen, name, log_EmptyText);
+            result = FILE_ERR_OPEN_WRITE;
+        } else if (e != files::ERR_NONE) {
+            LOG_ERROR("Can't write file :", name, ErrorText(e));
+            result = FILE_ERR_WRITE;
+        }
+        if (work)
+            mem_Free(work);
+        return result;
+    }
     // The old file stays whole until the new one is complete on disk.
     files::AtomicWriter out;
-    uint32_t result = FILE_OK;
     if (out.begin(name) != files::ERR_NONE) {
         LOG_ERROR(kCantOpen, name, log_EmptyText);
         result = FILE_ERR_OPEN_WRITE;

@@ -136,6 +136,8 @@ protected:
     // memory owner; *length 0 means store the caller's data plain. Null when the
     // buffer cannot be had.
     uint8_t* BuildPacked(const void* buffer, uint32_t size, uint32_t mode, uint32_t* length, uint16_t* flags);
+    // Loads storedSize bytes through LoadRaw and restores them; null on failure.
+    void* LoadStored(const char* name, uint32_t storedSize, uint32_t* size, void* memoryOwner);
     // Restores loaded data in place of `loaded` when they carry a header.
     void* RestoreLoaded(const char* name, uint8_t* loaded, uint32_t* size, void* memoryOwner);
 

@@ -512,11 +512,20 @@ auto inspect(SettingsRoot root, Look look) -> decltype(look(g_cache))
     return look(g_cache);
 }
 
+bool sameValue(const SettingValue& a, const SettingValue& b)
+{
+    return a.type == b.type && a.dword == b.dword && a.text == b.text && a.bytes == b.bytes;
+}
+
 bool setValue(SettingsRoot root, std::string_view key, std::string_view name, SettingValue value)
 {
     std::string path;
     if (!normalisePath(key, path) || !validName(name))
         return false;
+    // Writing back what is stored already costs no file replacement (the
+    // game writes all its settings back at every exit).
+    if (root == SettingsRoot::CurrentUser && sameValue(settings_Get(root, path, name), value))
+        return true;
     return modify(root, [&](SettingsDocument& doc) {
         putValue(ensureKey(doc, path), name, std::move(value));
         return true;

@@ -1,6 +1,7 @@
 #include "shell/config.h"
 
 #include "foundation/error_reporter.h"
+#include "foundation/strings.h"
 #include "platform/settings.h"
 
 #include <cstring>
@@ -37,18 +38,6 @@ void reportStoreProblem()
     std::string problem = platform::settings_TakeProblem();
     if (!problem.empty())
         LOG_WARNING("Settings store: ", problem.c_str(), log_EmptyText);
-}
-
-bool sameNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-        char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
-    }
 }
 
 // Reads a string into the value buffer; a text longer than a read accepts is
@@ -225,7 +214,7 @@ int32_t config_GetChoice(const char* name, const char* choices, int32_t defaultI
         return defaultIndex;
     int32_t index = 0;
     for (const char* entry = choices; *entry; entry += std::strlen(entry) + 1, ++index)
-        if (sameNoCase(entry, stored))
+        if (str_EqualNoCase(entry, stored))
             return index;
     return defaultIndex;
 }

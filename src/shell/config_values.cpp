@@ -1,6 +1,7 @@
 #include "shell/config_values.h"
 
 #include "foundation/error_reporter.h"
+#include "foundation/strings.h"
 #include "platform/login_name.h"
 #include "shell/config.h"
 
@@ -169,13 +170,10 @@ uint32_t shiftOf(uint32_t mask)
     return shift;
 }
 
-// Keeps at most size - 2 characters, as every settings text of the game does.
+// Settings texts keep at most size - 2 characters, as the game always cut them.
 void copyText(char* destination, const char* source, uint32_t size)
 {
-    size_t length = std::strlen(source);
-    size_t n = length < size - 1 ? length : size - 2;
-    std::memcpy(destination, source, n);
-    destination[n] = 0;
+    str_CopyN(destination, source ? source : "", int32_t(size));
 }
 
 void readValue(ConfigSettings& s, const ValueSpec& v)
@@ -258,19 +256,6 @@ bool chosenTrackNames(const ConfigSettings& s, const char*& location, const char
     return location && variant;
 }
 
-bool equalNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = (a[i] >= 'a' && a[i] <= 'z') ? char(a[i] - 32) : a[i];
-        char y = (b[i] >= 'a' && b[i] <= 'z') ? char(b[i] - 32) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 uint32_t config_PercentToStored(float scale)
@@ -298,7 +283,7 @@ uint32_t main_FindTrack(const TrackEntry* tracks, uint32_t count, const char* lo
     for (uint32_t i = 0; i < count; ++i) {
         const char* l = track_LocationName(track_LocationIndex(tracks[i]));
         const char* v = track_VariantName(track_VariantIndex(tracks[i]));
-        if (l && v && equalNoCase(wanted, std::string(l) + " " + v))
+        if (l && v && str_EqualNoCase(wanted.c_str(), (std::string(l) + " " + v).c_str()))
             return i;
     }
     return 0;
@@ -327,8 +312,9 @@ uint32_t main_ConfigReadGame()
         if (v.group == Group::Game)
             readValue(s, v);
     s.trackIndex = main_FindTrack(s.tracks, s.trackCount, s.gameLocation, s.gameTrack);
-    // The best-time records file named by FileHighscores is loaded by the race
-    // logic's records table, which does not exist yet.
+    // The best-time records file named by FileHighscores belongs to the race
+    // logic above this layer: whoever runs start-up and shut-down hands
+    // fileHighscores to records_LoadFile and records_SaveFile.
     s.gameLoaded = 1;
     return 1;
 }

@@ -1,10 +1,16 @@
 #include "shell/package_access.h"
 
 #include "foundation/error_reporter.h"
+#include "foundation/file_handler.h"
 #include "foundation/memory.h"
 
 #include <cfenv>
 #include <limits>
+#include <string>
+
+UGP007_FileHandler* main_PakHandler = nullptr;
+UGP007_FileHandler* main_LanguagePakHandler = nullptr;
+char main_DataRoot[MAIN_DATA_ROOT_SIZE] = {};
 
 namespace {
 
@@ -43,10 +49,60 @@ void main_DeleteArray(void* pointer)
         mem_Free(pointer);
 }
 
+void* file_Load(const char* name, uint32_t* size)
+{
+    if (!name || !size) {
+        LOG_NULL_ARG();
+        return nullptr;
+    }
+    // A language package may hold its own version of any member. Asking for
+    // the size first keeps a member it lacks from being reported as missing.
+    UGP007_FileHandler* language = main_LanguagePakHandler;
+    if (language) {
+        bool held = language->GetFileSize(name, nullptr, 0) == FILE_OK;
+        language->CloseFile();
+        if (held)
+            return language->LoadFile(name, size);
+    }
+    if (!main_PakHandler) {
+        LOG_ERROR("No data package open for ", name, log_EmptyText);
+        return nullptr;
+    }
+    void* buffer = main_PakHandler->LoadFile(name, size);
+    if (!buffer)
+        LOG_TRACE();
+    return buffer;
+}
+
 void file_Free(void* buffer)
 {
     if (buffer)
         mem_Free(buffer);
+}
+
+uint32_t file_Exists(const char* name, uint32_t* size, uint32_t flag)
+{
+    if (!main_PakHandler || !name)
+        return 0;
+    bool held = main_PakHandler->GetFileSize(name, size, flag) == FILE_OK;
+    main_PakHandler->CloseFile();
+    return held;
+}
+
+uint32_t main_PakInit(UGP007_FileHandler* handler, const char* name)
+{
+    if (!handler || !name) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    // Read-only, with the node capacity the game opens its packages with.
+    if (handler->Init(name, 0, 1, 4096) == FILE_OK)
+        return 1;
+    std::string path = std::string(main_DataRoot) + name;
+    if (handler->Init(path.c_str(), 0, 1, 4096) == FILE_OK)
+        return 1;
+    LOG_INFO("Couldn't init pak file '", path.c_str(), "'");
+    return 0;
 }
 
 uint32_t main_SetFpuRounding(uint32_t mode)

@@ -17,8 +17,25 @@ void* main_NewArray(size_t size);
 void main_Delete(void* pointer);
 void main_DeleteArray(void* pointer);
 
+class UGP007_FileHandler;
+
+// The main data package, opened by the program entry; null until then.
+extern UGP007_FileHandler* main_PakHandler;
+// The package of the selected language; null while none is selected.
+extern UGP007_FileHandler* main_LanguagePakHandler;
+// The data root found at start-up ("A:\\vrax2\\" with its drive), empty when none.
+extern char main_DataRoot[];
+enum : uint32_t { MAIN_DATA_ROOT_SIZE = 260 };
+
+// Loads and unpacks a whole member: from the language package when it holds
+// it, else from the main package. Null when neither does (reported).
+void* file_Load(const char* name, uint32_t* size);
 // Frees a buffer that a whole-member load returned; null is ignored.
 void file_Free(void* buffer);
+// 1 when the main package holds the member (its size in *size when given).
+uint32_t file_Exists(const char* name, uint32_t* size, uint32_t flag);
+// Opens a package by its name, else under the data root; 1 or 0.
+uint32_t main_PakInit(UGP007_FileHandler* handler, const char* name);
 
 // Rounding mode in the low two bits: 0 nearest, 1 down, 2 up, 3 toward zero.
 // Returns the mode in force before.

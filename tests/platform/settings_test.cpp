@@ -113,6 +113,14 @@ TEST_F(Settings, WritesReplaceTheFileWithoutLeftoversAndPickUpOutsideEdits)
     struct stat st;
     ASSERT_EQ(stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Writing the stored value again leaves the file alone.
+    ASSERT_TRUE(settings_SetDword(U, "K", "n", 4));
+    struct stat again;
+    ASSERT_EQ(stat(file().c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, st.st_ino);
+    ASSERT_TRUE(settings_SetDword(U, "K", "N", 5));
+    ASSERT_EQ(stat(file().c_str(), &again), 0);
+    EXPECT_NE(again.st_ino, st.st_ino);
 
     // Another program (or a person) edits the file: the next read sees it.
     dir.write("vrax2/settings.txt", std::string("[K]\n\"N\"=dword:0x2A\n"));

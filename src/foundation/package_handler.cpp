@@ -1,0 +1,974 @@
+// The package handler's file operations. Every operation opens the package by
+// name and closes it again; the header block in memory is the package's truth
+// between operations, and each change reaches the file before it returns.
+// A failed change puts the header block back as it was.
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+#include "foundation/package_handler.h"
+#include "foundation/packed_file.h"
+
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+const char kNotOpen[] = "PDI not initlized";
+const char kNotOpenAlt[] = "PDI not initilized";
+const char kReadOnly[] = "PDI in read only mode";
+const char kSplitError[] = "Error Splitting filename : ";
+const char kCantFind[] = "Can't find file";
+const char kCantOpen[] = "Can't open file : ";
+
+void copyText(char* destination, size_t capacity, const char* source)
+{
+    size_t n = source ? std::strlen(source) : 0;
+    if (n >= capacity)
+        n = capacity - 1;
+    std::memcpy(destination, source, n);
+    destination[n] = '\0';
+}
+
+bool sameIgnoringCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        if (UGP007_FileHandler::UpperCaseByte(uint8_t(*a)) != UGP007_FileHandler::UpperCaseByte(uint8_t(*b)))
+            return false;
+        if (!*a)
+            return true;
+    }
+}
+
+} // namespace
+
+// A copy of the header block to put back when a change cannot be written.
+struct UGP007_PakFileHandler::Snapshot {
+    std::vector<uint8_t> bytes;
+    explicit Snapshot(const UGP007_PakFileHandler& h)
+    {
+        size_t size = sizeof(PDI_HEADER) + h.m_header->capacity / 8 + sizeof(PDI_ENTRY) * size_t(h.m_header->capacity);
+        bytes.assign(static_cast<const uint8_t*>(h.m_headerBlock), static_cast<const uint8_t*>(h.m_headerBlock) + size);
+    }
+    void restore(UGP007_PakFileHandler& h) const { std::memcpy(h.m_headerBlock, bytes.data(), bytes.size()); }
+};
+
+UGP007_PakFileHandler::UGP007_PakFileHandler() = default;
+
+UGP007_PakFileHandler::~UGP007_PakFileHandler()
+{
+    delete m_work;
+    delete m_alternatePackage;
+    // The header block hangs under the memory owner, freed by the base.
+}
+
+bool UGP007_PakFileHandler::CheckOpen(const char* message) const
+{
+    if (m_open && m_header)
+        return true;
+    LOG_ERROR(message, log_EmptyText, log_EmptyText);
+    return false;
+}
+
+uint32_t UGP007_PakFileHandler::CheckCall(bool argumentsGiven, bool changes) const
+{
+    if (!CheckOpen(kNotOpen))
+        return FILE_ERR_PACKAGE_NOT_OPEN;
+    if (!argumentsGiven) {
+        LOG_NULL_ARG();
+        return FILE_ERR_NULL;
+    }
+    if (changes && m_readOnly) {
+        LOG_ERROR(kReadOnly, m_packageName, log_EmptyText);
+        return FILE_ERR_READ_ONLY;
+    }
+    return FILE_OK;
+}
+
+bool UGP007_PakFileHandler::PreparePath(const char* path, const char* message, bool allowEmptyName)
+{
+    char copy[FILE_PATH_SIZE];
+    copyText(copy, sizeof copy, path);
+    UpperCase(copy);
+    if (!SplitMemberPath(copy, nullptr, allowEmptyName)) {
+        if (message)
+            LOG_ERROR(message, path, log_EmptyText);
+        return false;
+    }
+    return true;
+}
+
+uint32_t UGP007_PakFileHandler::GetHandlerType()
+{
+    return 2;
+}
+
+uint32_t UGP007_PakFileHandler::Init(const char* name, uint32_t create, uint32_t readOnly, uint32_t capacity)
+{
+    if (!CheckInitialised())
+        return FILE_ERR_FAILED;
+    if (!name) {
+        LOG_NULL_ARG();
+        return FILE_ERR_NULL;
+    }
+    m_open = false;
+    m_readOnly = readOnly != 0;
+    if (capacity % 32) {
+        LOG_INFO("Maxnodes must dividable by 32 adjusting", log_EmptyText, log_EmptyText);
+        capacity = (capacity + 31) & ~31u;
+    }
+    if (capacity > PDI_MAX_CAPACITY) {
+        LOG_INFO("Maxnodes too large, adjusting", log_EmptyText, log_EmptyText);
+        capacity = PDI_MAX_CAPACITY;
+    }
+    copyText(m_packageName, sizeof m_packageName, name);
+    copyText(m_name, sizeof m_name, name);
+    bool found = UGP007_FileHandler::GetFileSize(name, nullptr, 0) == FILE_OK;
+    CloseFile();
+    if (!found) {
+        if (!create) {
+            LOG_ERROR("Fatal the requested pdi file dosn't exist : ", name, log_EmptyText);
+            return FILE_ERR_OPEN_READ;
+        }
+        // A new package appears complete or not at all.
+        files::AtomicWriter out;
+        if (out.begin(name) != files::ERR_NONE) {
+            LOG_ERROR(kCantOpen, name, log_EmptyText);
+            return FILE_ERR_OPEN_READ;
+        }
+        if (!WriteNewHeader(out.handle(), capacity) || out.commit() != files::ERR_NONE) {
+            LOG_TRACE();
+            return FILE_ERR_FAILED;
+        }
+    }
+    if (!ReadHeader()) {
+        LOG_TRACE();
+        return FILE_ERR_FAILED;
+    }
+    if (!m_work)
+        m_work = new UGP007_FileHandler();
+    m_open = true;
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::InitWithAlternate(const char* name, const char* alternateName, uint32_t create,
+                                                  uint32_t readOnly, uint32_t capacity)
+{
+    if (!CheckInitialised())
+        return FILE_ERR_FAILED;
+    if (alternateName && *alternateName && !(name && sameIgnoringCase(alternateName, name))) {
+        if (!m_alternatePackage)
+            m_alternatePackage = new UGP007_PakFileHandler();
+        if (m_alternatePackage->Init(alternateName, create, readOnly, capacity) != FILE_OK) {
+            LOG_WARNING("Cannot initialize alternate PDI FILE", alternateName, log_EmptyText);
+            delete m_alternatePackage;
+            m_alternatePackage = nullptr;
+        }
+    }
+    return Init(name, create, readOnly, capacity);
+}
+
+uint32_t UGP007_PakFileHandler::MemberUnpackedSize(const PDI_ENTRY& e)
+{
+    uint8_t head[PACKED_HEADER_SIZE];
+    files::Handle handle;
+    if (e.size < PACKED_HEADER_SIZE ||
+        files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr))
+        return 0;
+    size_t done = 0;
+    bool ok = files::seek(handle, int64_t(m_header->headerSize) + e.offset, files::Origin::Begin, nullptr) ==
+                  files::ERR_NONE &&
+              files::read(handle, head, sizeof head, &done) == files::ERR_NONE && done == sizeof head;
+    files::close(handle);
+    PACKED_FILE_HEADER header;
+    if (!ok || !packed_HasHeader(head, e.size < 13 ? e.size : sizeof head + 1, &header))
+        return 0;
+    return header.unpackedSize;
+}
+
+uint32_t UGP007_PakFileHandler::GetFileSize(const char* path, uint32_t* size, uint32_t unpacked)
+{
+    if (uint32_t e = CheckCall(path, false))
+        return e;
+    if (!PreparePath(path, nullptr))
+        return FILE_ERR_FAILED;
+    uint16_t node;
+    if (!FindPath(&node) || m_nodes[node].kind == FILE_KIND_FOLDER)
+        return FILE_ERR_NOT_FOUND;
+    const PDI_ENTRY& e = m_nodes[node];
+    if (size) {
+        if (unpacked && (e.kind & (PACKED_FLAGS_PACKED_ANY | PACKED_FLAG_ENCRYPTED)))
+            *size = MemberUnpackedSize(e);
+        else
+            *size = e.size;
+    }
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::GetFileTime(const char* path, uint32_t* time)
+{
+    if (uint32_t e = CheckCall(path && time, false))
+        return e;
+    if (!PreparePath(path, kSplitError))
+        return FILE_ERR_FAILED;
+    uint16_t node;
+    if (!FindPath(&node)) {
+        LOG_ERROR(kCantFind, path, log_EmptyText);
+        return FILE_ERR_NOT_FOUND;
+    }
+    *time = m_nodes[node].time;
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::LoadRaw(const char* path, void* buffer, uint32_t size)
+{
+    if (!path || !buffer || size == 0) {
+        LOG_NULL_ARG();
+        return FILE_ERR_NULL;
+    }
+    if (!CheckOpen(kNotOpen))
+        return FILE_ERR_PACKAGE_NOT_OPEN;
+    uint16_t node;
+    if (!PreparePath(path, nullptr) || !FindPath(&node) || m_nodes[node].kind == FILE_KIND_FOLDER) {
+        LOG_ERROR(kCantFind, path, log_EmptyText);
+        return FILE_ERR_NOT_FOUND;
+    }
+    const PDI_ENTRY& e = m_nodes[node];
+    files::Handle handle;
+    if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr)) {
+        LOG_ERROR(kCantOpen, m_packageName, log_EmptyText);
+        return FILE_ERR_OPEN_READ;
+    }
+    if (files::seek(handle, int64_t(m_header->headerSize) + e.offset, files::Origin::Begin, nullptr)) {
+        files::close(handle);
+        LOG_TRACE();
+        return FILE_ERR_FAILED;
+    }
+    // Never more than the member holds: the next member is not ours to give.
+    size_t want = size < e.size ? size : e.size;
+    size_t done = 0;
+    uint32_t error = files::read(handle, buffer, want, &done);
+    files::close(handle);
+    if (error) {
+        LOG_TRACE();
+        return FILE_ERR_READ;
+    }
+    if (done != size) {
+        LOG_ERROR("Can't read whole file into memory", path, log_EmptyText);
+        return FILE_ERR_SHORT_READ;
+    }
+    return FILE_OK;
+}
+
+void* UGP007_PakFileHandler::LoadUnpack(const char* path, uint32_t* size, void* memoryOwner)
+{
+    if (!m_open || !m_header) {
+        LOG_ERROR(kNotOpenAlt, log_EmptyText, log_EmptyText);
+        return nullptr;
+    }
+    if (!size || !path) {
+        LOG_NULL_ARG();
+        return nullptr;
+    }
+    if (m_alternatePackage && m_alternatePackage->GetFileSize(path, nullptr, 0) == FILE_OK) {
+        void* result = m_alternatePackage->LoadUnpack(path, size, memoryOwner);
+        if (result)
+            return result;
+        LOG_WARNING("Error occured while loading from alternate PDI file fall back to regular PDI file", path,
+                    log_EmptyText);
+    }
+    uint32_t stored = 0;
+    if (GetFileSize(path, &stored, 0) != FILE_OK) {
+        LOG_ERROR("Can't get size of (file problably dosn't exist) ", path, log_EmptyText);
+        return nullptr;
+    }
+    void* result = LoadStored(path, stored, size, memoryOwner);
+    if (!result)
+        LOG_TRACE();
+    return result;
+}
+
+void* UGP007_PakFileHandler::LoadFile(const char* path, uint32_t* size)
+{
+    return LoadUnpack(path, size, m_memoryOwner);
+}
+
+uint16_t UGP007_PakFileHandler::CreatePathNodes()
+{
+    uint16_t folder = PDI_NONE;
+    for (uint32_t i = 0; i <= m_folderCount; ++i) {
+        bool last = i == m_folderCount;
+        const char* name = last ? m_memberName : m_folders[i];
+        uint16_t kind = last ? FILE_KIND_FILE : FILE_KIND_FOLDER;
+        uint16_t node;
+        if (folder == PDI_NONE) {
+            node = InsertNode(name, m_header->root, kind, false);
+            if (node != PDI_NONE && m_header->root == PDI_NONE)
+                m_header->root = node;
+        } else {
+            node = InsertNode(name, folder, kind, true);
+        }
+        if (node == PDI_NONE)
+            return PDI_NONE;
+        if (!last && m_nodes[node].kind != FILE_KIND_FOLDER) {
+            LOG_ERROR("Not a folder : ", m_nodes[node].name, log_EmptyText);
+            return PDI_NONE;
+        }
+        folder = node;
+    }
+    return folder;
+}
+
+bool UGP007_PakFileHandler::RemoveMember(uint16_t node)
+{
+    uint16_t folder = node;
+    if (!RemoveNode(&folder))
+        return false;
+    // Folders left empty go too, up to the first that still holds something.
+    while (folder != PDI_NONE && m_nodes[folder].kind == FILE_KIND_FOLDER && m_nodes[folder].contents == PDI_NONE) {
+        if (!RemoveNode(&folder))
+            return false;
+    }
+    return true;
+}
+
+bool UGP007_PakFileHandler::WriteHeaderInPlace()
+{
+    files::Handle handle;
+    if (files::open(m_packageName, files::Access::ReadWrite, files::Disposition::OpenExisting, &handle, nullptr)) {
+        LOG_ERROR(kCantOpen, m_packageName, log_EmptyText);
+        return false;
+    }
+    std::vector<uint8_t> block = SerializeHeaderBlock();
+    bool ok = files::seek(handle, 0, files::Origin::Begin, nullptr) == files::ERR_NONE &&
+              files::write(handle, block.data(), block.size()) == files::ERR_NONE &&
+              files::flush(handle) == files::ERR_NONE;
+    files::close(handle);
+    if (!ok)
+        LOG_TRACE();
+    return ok;
+}
+
+bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint16_t kindFlags, uint32_t time)
+{
+    if (uint64_t(m_header->dataSize) + size > UINT32_MAX) {
+        LOG_ERROR("PDI data area full", m_packageName, log_EmptyText);
+        return false;
+    }
+    Snapshot before(*this);
+    uint16_t node = CreatePathNodes();
+    if (node == PDI_NONE) {
+        before.restore(*this);
+        LOG_TRACE();
+        return false;
+    }
+    PDI_ENTRY& e = m_nodes[node];
+    e.time = time ? time : uint32_t(std::time(nullptr));
+    e.offset = m_header->dataSize;
+    e.size = size;
+    e.kind |= kindFlags;
+    m_header->dataSize += size;
+
+    // Data first, header last: until the header is written the package still
+    // reads as before.
+    files::Handle handle;
+    if (files::open(m_packageName, files::Access::ReadWrite, files::Disposition::OpenExisting, &handle, nullptr)) {
+        before.restore(*this);
+        LOG_ERROR(kCantOpen, m_packageName, log_EmptyText);
+        return false;
+    }
+    std::vector<uint8_t> block = SerializeHeaderBlock();
+    uint64_t end = uint64_t(m_header->headerSize) + m_header->dataSize;
+    bool ok = files::seek(handle, int64_t(m_header->headerSize) + e.offset, files::Origin::Begin, nullptr) ==
+                  files::ERR_NONE &&
+              files::write(handle, data, size) == files::ERR_NONE && files::flush(handle) == files::ERR_NONE &&
+              files::seek(handle, 0, files::Origin::Begin, nullptr) == files::ERR_NONE &&
+              files::write(handle, block.data(), block.size()) == files::ERR_NONE &&
+              files::truncate(handle, end) == files::ERR_NONE && files::flush(handle) == files::ERR_NONE;
+    files::close(handle);
+    if (!ok) {
+        before.restore(*this);
+        LOG_TRACE();
+        return false;
+    }
+    return true;
+}
+
+bool UGP007_PakFileHandler::RewritePackage(const std::vector<uint8_t>& headerBlock, uint32_t oldHeaderSize,
+                                           uint32_t oldDataSize, uint32_t cutOffset, uint32_t cutSize,
+                                           const uint8_t* append, uint32_t appendSize)
+{
+    files::Handle in;
+    if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &in, nullptr)) {
+        LOG_ERROR(kCantOpen, m_packageName, log_EmptyText);
+        return false;
+    }
+    files::AtomicWriter out;
+    bool ok = out.begin(m_packageName) == files::ERR_NONE &&
+              out.write(headerBlock.data(), headerBlock.size()) == files::ERR_NONE;
+    std::vector<uint8_t> chunk(FILE_CHUNK_SIZE);
+    auto copyRange = [&](uint64_t from, uint64_t count) {
+        if (!ok || count == 0)
+            return;
+        ok = files::seek(in, int64_t(oldHeaderSize + from), files::Origin::Begin, nullptr) == files::ERR_NONE;
+        while (ok && count) {
+            size_t want = count < chunk.size() ? size_t(count) : chunk.size();
+            size_t done = 0;
+            ok = files::read(in, chunk.data(), want, &done) == files::ERR_NONE && done == want &&
+                 out.write(chunk.data(), done) == files::ERR_NONE;
+            count -= want;
+        }
+    };
+    copyRange(0, cutOffset);
+    copyRange(uint64_t(cutOffset) + cutSize, oldDataSize - uint64_t(cutOffset) - cutSize);
+    if (ok && appendSize)
+        ok = out.write(append, appendSize) == files::ERR_NONE;
+    files::close(in);
+    if (ok)
+        ok = out.commit() == files::ERR_NONE;
+    if (!ok)
+        LOG_TRACE();
+    return ok;
+}
+
+uint32_t UGP007_PakFileHandler::SavePacked(const char* path, const void* buffer, uint32_t size, uint32_t mode,
+                                           uint32_t time)
+{
+    if (uint32_t e = CheckCall(path && (buffer || !size), true))
+        return e;
+    if (!PreparePath(path, kSplitError))
+        return FILE_ERR_FAILED;
+    uint16_t existing = PDI_NONE;
+    bool found = FindPath(&existing);
+    if (found && !(mode & SAVE_MODE_OVERWRITE)) {
+        LOG_ERROR("File exist and not allowed to overwrite", path, log_EmptyText);
+        return FILE_ERR_EXISTS;
+    }
+    if (found && m_nodes[existing].kind == FILE_KIND_FOLDER) {
+        LOG_ERROR("Not a file ", path, log_EmptyText);
+        LOG_TRACE();
+        return FILE_ERR_DELETE;
+    }
+
+    const uint8_t* data = static_cast<const uint8_t*>(buffer);
+    uint32_t length = size;
+    uint16_t kindFlags = 0;
+    uint8_t* work = nullptr;
+    if (mode & (SAVE_MODE_PACK | SAVE_MODE_ENCRYPT)) {
+        uint32_t packedLength = 0;
+        work = BuildPacked(buffer, size, mode, &packedLength, &kindFlags);
+        if (!work) {
+            LOG_TRACE();
+            return FILE_ERR_FAILED;
+        }
+        if (packedLength) {
+            data = work;
+            length = packedLength;
+        }
+    }
+    auto done = [&](uint32_t result) {
+        if (work)
+            mem_Free(work);
+        return result;
+    };
+
+    if (!found) {
+        if (!StoreMember(data, length, kindFlags, time)) {
+            LOG_TRACE();
+            return done(FILE_ERR_WRITE);
+        }
+        return done(FILE_OK);
+    }
+
+    // Overwriting: one rewrite of the whole package without the old data and
+    // with the new data appended, renamed over the package when complete.
+    Snapshot before(*this);
+    const PDI_ENTRY old = m_nodes[existing];
+    uint32_t oldHeaderSize = m_header->headerSize, oldDataSize = m_header->dataSize;
+    if (!RemoveMember(existing)) {
+        before.restore(*this);
+        LOG_TRACE();
+        return done(FILE_ERR_NODE_REMOVE);
+    }
+    ShiftOffsets(old.offset, old.size);
+    m_header->dataSize -= old.size;
+    if (!PreparePath(path, kSplitError)) {
+        before.restore(*this);
+        return done(FILE_ERR_FAILED);
+    }
+    uint16_t node = CreatePathNodes();
+    if (node == PDI_NONE) {
+        before.restore(*this);
+        LOG_TRACE();
+        return done(FILE_ERR_WRITE);
+    }
+    PDI_ENTRY& e = m_nodes[node];
+    e.time = time ? time : uint32_t(std::time(nullptr));
+    e.offset = m_header->dataSize;
+    e.size = length;
+    e.kind |= kindFlags;
+    m_header->dataSize += length;
+    if (!RewritePackage(SerializeHeaderBlock(), oldHeaderSize, oldDataSize, old.offset, old.size, data, length)) {
+        before.restore(*this);
+        LOG_TRACE();
+        return done(FILE_ERR_WRITE);
+    }
+    return done(FILE_OK);
+}
+
+uint32_t UGP007_PakFileHandler::SaveFile(const char* path, const void* buffer, uint32_t size, uint32_t time)
+{
+    return SavePacked(path, buffer, size, m_defaultMode, time);
+}
+
+uint32_t UGP007_PakFileHandler::DeleteFile(const char* path)
+{
+    if (uint32_t e = CheckCall(path, true))
+        return e;
+    if (!PreparePath(path, kSplitError))
+        return FILE_ERR_FAILED;
+    uint16_t node;
+    if (!FindPath(&node)) {
+        LOG_ERROR(kCantFind, path, log_EmptyText);
+        return FILE_ERR_NOT_FOUND;
+    }
+    if (m_nodes[node].kind == FILE_KIND_FOLDER) {
+        LOG_ERROR("Not a file ", path, log_EmptyText);
+        return FILE_ERR_NOT_FOUND;
+    }
+    Snapshot before(*this);
+    const PDI_ENTRY old = m_nodes[node];
+    uint32_t oldHeaderSize = m_header->headerSize, oldDataSize = m_header->dataSize;
+    if (!RemoveMember(node)) {
+        before.restore(*this);
+        return FILE_ERR_NODE_REMOVE;
+    }
+    ShiftOffsets(old.offset, old.size);
+    m_header->dataSize -= old.size;
+    if (!RewritePackage(SerializeHeaderBlock(), oldHeaderSize, oldDataSize, old.offset, old.size, nullptr, 0)) {
+        before.restore(*this);
+        LOG_TRACE();
+        return FILE_ERR_FAILED;
+    }
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::RenameFile(const char* oldPath, const char* newPath)
+{
+    if (uint32_t e = CheckCall(oldPath && newPath, false))
+        return e;
+    if (!PreparePath(newPath, "Error splitting name : "))
+        return FILE_ERR_SPLIT;
+    if (FindPath(nullptr)) {
+        LOG_ERROR("File exist ", newPath, log_EmptyText);
+        return FILE_ERR_NEW_NAME_EXISTS;
+    }
+    if (!PreparePath(oldPath, "Error splitting name : "))
+        return FILE_ERR_SPLIT;
+    uint16_t node;
+    if (!FindPath(&node)) {
+        LOG_ERROR("File dosn't exist", oldPath, log_EmptyText);
+        return FILE_ERR_NOT_FOUND;
+    }
+    // A folder's node holds its whole tree: moving it alone would lose that.
+    if (m_nodes[node].kind == FILE_KIND_FOLDER) {
+        LOG_ERROR("Not a file ", oldPath, log_EmptyText);
+        return FILE_ERR_NOT_FOUND;
+    }
+    Snapshot before(*this);
+    const PDI_ENTRY old = m_nodes[node];
+    if (!RemoveMember(node)) {
+        before.restore(*this);
+        return FILE_ERR_NODE_REMOVE;
+    }
+    PreparePath(newPath, nullptr);
+    uint16_t fresh = CreatePathNodes();
+    if (fresh == PDI_NONE) {
+        before.restore(*this);
+        LOG_TRACE();
+        return FILE_ERR_WRITE;
+    }
+    PDI_ENTRY& e = m_nodes[fresh];
+    e.offset = old.offset;
+    e.size = old.size;
+    e.time = old.time;
+    e.kind = old.kind;
+    if (!WriteHeaderInPlace()) {
+        before.restore(*this);
+        LOG_TRACE();
+        return FILE_ERR_WRITE;
+    }
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::OpenRaw(const char* path, RAW_FILE* raw, uint32_t mode)
+{
+    if (uint32_t e = CheckCall(path && raw, false))
+        return e;
+    uint16_t node;
+    if (!PreparePath(path, nullptr) || !FindPath(&node) || m_nodes[node].kind == FILE_KIND_FOLDER) {
+        LOG_ERROR(kCantFind, path, log_EmptyText);
+        return FILE_ERR_NOT_FOUND;
+    }
+    uint64_t start = uint64_t(m_header->headerSize) + m_nodes[node].offset;
+    raw->endPosition = uint32_t(start + m_nodes[node].size);
+    raw->handle = files::INVALID_HANDLE;
+    raw->stream = nullptr;
+    if (mode & RAW_MODE_HANDLE) {
+        if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &raw->handle,
+                        nullptr)) {
+            LOG_ERROR("Can't open file", m_packageName, log_EmptyText);
+            return FILE_ERR_FAILED;
+        }
+        if (files::seek(raw->handle, int64_t(start), files::Origin::Begin, nullptr)) {
+            CloseRaw(raw);
+            LOG_ERROR("Can't set position to", path, log_EmptyText);
+            return FILE_ERR_POSITION;
+        }
+        return FILE_OK;
+    }
+    raw->stream = files::openStream(m_packageName, (mode & RAW_MODE_BINARY) ? "rb" : "rt");
+    if (!raw->stream) {
+        LOG_ERROR("Can't open file", m_packageName, log_EmptyText);
+        return FILE_ERR_NOT_FOUND;
+    }
+    if (std::fseek(raw->stream, long(start), SEEK_SET) != 0) {
+        CloseRaw(raw);
+        LOG_ERROR("Can't set position to", path, log_EmptyText);
+        return FILE_ERR_POSITION;
+    }
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::Exists(const char* path)
+{
+    if (!CheckOpen(kNotOpenAlt))
+        return FILE_ERR_PACKAGE_NOT_OPEN;
+    if (!path) {
+        LOG_NULL_ARG();
+        return FILE_ERR_NULL;
+    }
+    if (!PreparePath(path, kSplitError))
+        return FILE_ERR_FAILED;
+    return FindPath(nullptr) ? FILE_OK : FILE_ERR_NOT_FOUND;
+}
+
+uint32_t UGP007_PakFileHandler::ListDirAll(uint32_t first, const char* folder, FILE_DIR_ENTRY* entry)
+{
+    return ListDir(first, folder, "*.*", entry);
+}
+
+void UGP007_PakFileHandler::ParseMask(const char* mask)
+{
+    size_t i = 0;
+    size_t n = 0;
+    while (mask[i] && mask[i] != '.' && mask[i] != '*' && n + 1 < sizeof m_maskName)
+        m_maskName[n++] = char(UpperCaseByte(uint8_t(mask[i++])));
+    m_maskName[n] = '\0';
+    n = 0;
+    const char* dot = std::strchr(mask, '.');
+    if (dot)
+        for (const char* p = dot + 1; *p && *p != '*' && n + 1 < sizeof m_maskExtension; ++p)
+            m_maskExtension[n++] = char(UpperCaseByte(uint8_t(*p)));
+    m_maskExtension[n] = '\0';
+}
+
+bool UGP007_PakFileHandler::MatchMask(const char* name) const
+{
+    if (std::strncmp(name, m_maskName, std::strlen(m_maskName)) != 0)
+        return false;
+    if (!m_maskExtension[0])
+        return true;
+    const char* dot = std::strrchr(name, '.');
+    const char* extension = dot ? dot + 1 : name;
+    return std::strncmp(extension, m_maskExtension, std::strlen(m_maskExtension)) == 0;
+}
+
+uint32_t UGP007_PakFileHandler::ListDir(uint32_t first, const char* folder, const char* mask, FILE_DIR_ENTRY* entry)
+{
+    if (!entry || !folder || !mask) {
+        LOG_NULL_ARG();
+        return FILE_ERR_NULL;
+    }
+    if (!CheckOpen(kNotOpen))
+        return FILE_ERR_PACKAGE_NOT_OPEN;
+    auto finish = [&] {
+        if (entry->list)
+            mem_Free(entry->list);
+        entry->list = nullptr;
+        entry->nextIndex = 0;
+        entry->count = 0;
+        return FILE_ERR_NO_MORE;
+    };
+    if (first) {
+        finish();
+        m_wildcardListing = std::strchr(mask, '*') != nullptr;
+        std::string path = folder;
+        if (m_wildcardListing) {
+            ParseMask(mask);
+        } else {
+            if (!path.empty() && path.back() != '\\' && path.back() != '/')
+                path += '\\';
+            path += mask;
+        }
+        if (!PreparePath(path.c_str(), kSplitError, true))
+            return FILE_ERR_FAILED;
+        uint16_t start;
+        if (m_folderCount) {
+            if (m_header->root == PDI_NONE) {
+                LOG_ERROR("PDI is empty", log_EmptyText, log_EmptyText);
+                return FILE_ERR_NO_FOLDER;
+            }
+            uint16_t at = FindInTree(m_folders[0], m_header->root, false);
+            for (uint32_t i = 1; i < m_folderCount && at != PDI_NONE; ++i)
+                at = m_nodes[at].kind == FILE_KIND_FOLDER ? FindInTree(m_folders[i], at, true) : PDI_NONE;
+            if (at == PDI_NONE || m_nodes[at].kind != FILE_KIND_FOLDER) {
+                LOG_ERROR("No such dir", folder, log_EmptyText);
+                return FILE_ERR_NO_FOLDER;
+            }
+            start = m_memberName[0] ? FindInTree(m_memberName, at, true) : m_nodes[at].contents;
+        } else if (!m_wildcardListing) {
+            // A single named entry at the top: that entry, not the whole level.
+            start = FindInTree(m_memberName, m_header->root, false);
+        } else {
+            start = m_header->root;
+        }
+        if (start == PDI_NONE)
+            return FILE_ERR_NO_MORE;
+
+        std::vector<uint16_t> nodes;
+        if (!m_wildcardListing) {
+            nodes.push_back(start);
+        } else {
+            // In-order walk of the tree under start, without recursion.
+            std::vector<uint16_t> stack;
+            uint16_t at = start;
+            uint32_t steps = 0;
+            while ((at != PDI_NONE || !stack.empty()) && steps++ <= 2 * m_header->capacity) {
+                while (at != PDI_NONE && steps++ <= 2 * m_header->capacity) {
+                    stack.push_back(at);
+                    at = m_nodes[at].lesser;
+                }
+                if (stack.empty())
+                    break;
+                at = stack.back();
+                stack.pop_back();
+                if (m_nodes[at].kind == FILE_KIND_FOLDER || MatchMask(m_nodes[at].name))
+                    nodes.push_back(at);
+                at = m_nodes[at].greater;
+            }
+        }
+        if (nodes.empty())
+            return FILE_ERR_NO_MORE;
+        entry->list = static_cast<uint16_t*>(mem_Alloc(m_memoryOwner, uint32_t(nodes.size() * 2), 2));
+        if (!entry->list) {
+            LOG_TRACE();
+            return FILE_ERR_FAILED;
+        }
+        std::memcpy(entry->list, nodes.data(), nodes.size() * 2);
+        entry->count = uint16_t(nodes.size());
+        entry->nextIndex = 0;
+    }
+    if (entry->nextIndex >= entry->count || !entry->list)
+        return finish();
+    uint16_t node = entry->list[entry->nextIndex++];
+    if (!IsNodeUsed(node))
+        return finish();
+    const PDI_ENTRY& e = m_nodes[node];
+    char upperFolder[FILE_ENTRY_TEXT_SIZE];
+    copyText(upperFolder, sizeof upperFolder, folder);
+    UpperCase(upperFolder);
+    copyText(entry->folder, sizeof entry->folder, upperFolder);
+    copyText(entry->name, sizeof entry->name, e.name);
+    std::string full = std::string(upperFolder) + e.name;
+    copyText(entry->fullPath, sizeof entry->fullPath, full.c_str());
+    entry->kind = e.kind;
+    entry->size = e.size;
+    entry->time = e.time;
+    entry->secondSize = (e.kind != FILE_KIND_FOLDER && (e.kind & (PACKED_FLAGS_PACKED_ANY | PACKED_FLAG_ENCRYPTED)))
+                            ? MemberUnpackedSize(e)
+                            : 0;
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::Reorganize(int32_t spareNodes)
+{
+    if (!m_open || !m_header) {
+        LOG_NULL_ARG();
+        return FILE_ERR_FAILED;
+    }
+    if (m_readOnly) {
+        LOG_ERROR(kReadOnly, m_packageName, log_EmptyText);
+        return FILE_ERR_READ_ONLY;
+    }
+    Snapshot before(*this);
+    CompactNodes();
+    uint32_t spare = spareNodes > 0 ? (uint32_t(spareNodes) + 31) & ~31u : 0;
+    uint32_t capacity = (m_header->used & ~31u) + 32 + spare;
+    if (capacity > PDI_MAX_CAPACITY)
+        capacity = PDI_MAX_CAPACITY;
+    // The new block: the used nodes, now 0 to used - 1, and nothing else.
+    PDI_HEADER old = *m_header;
+    std::vector<PDI_ENTRY> used(m_nodes, m_nodes + old.used);
+    void* oldBlock = m_headerBlock;
+    PDI_HEADER* oldHeader = m_header;
+    PDI_ENTRY* oldNodes = m_nodes;
+    uint32_t* oldBitmap = m_bitmap;
+    m_headerBlock = nullptr;
+    auto putBack = [&] {
+        FreeBlock();
+        m_headerBlock = oldBlock;
+        m_header = oldHeader;
+        m_nodes = oldNodes;
+        m_bitmap = oldBitmap;
+        before.restore(*this);
+    };
+    if (!AllocateBlock(capacity)) {
+        putBack();
+        LOG_TRACE();
+        return FILE_ERR_FAILED;
+    }
+    *m_header = old;
+    m_header->capacity = capacity;
+    m_header->tableOffset = PDI_HEADER_SIZE + capacity / 8;
+    m_header->headerSize = pdi_HeaderBlockSize(capacity);
+    for (uint32_t i = 0; i < old.used; ++i) {
+        m_nodes[i] = used[i];
+        m_bitmap[i / 32] |= 1u << (i % 32);
+    }
+    if (!RewritePackage(SerializeHeaderBlock(), old.headerSize, old.dataSize, old.dataSize, 0, nullptr, 0)) {
+        putBack();
+        LOG_TRACE();
+        return FILE_ERR_FAILED;
+    }
+    mem_Free(oldBlock);
+    if (!ReadHeader()) {
+        m_open = false;
+        LOG_TRACE();
+        return FILE_ERR_FAILED;
+    }
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::ExtractMember(const char* path, const char* plainName, uint32_t mode)
+{
+    if (uint32_t e = CheckCall(path && plainName, false))
+        return e;
+    // The plain file stays inside the current folder: no absolute names, no
+    // drive letters, no ".." elements.
+    bool escapes = plainName[0] == '\\' || plainName[0] == '/' || std::strchr(plainName, ':') != nullptr;
+    for (const char* p = plainName; *p && !escapes;) {
+        const char* end = p;
+        while (*end && *end != '\\' && *end != '/')
+            ++end;
+        escapes = end - p == 2 && p[0] == '.' && p[1] == '.';
+        p = *end ? end + 1 : end;
+    }
+    if (escapes) {
+        LOG_ERROR("Extracted file would leave the target folder : ", plainName, log_EmptyText);
+        return FILE_ERR_FAILED;
+    }
+    if (!PreparePath(path, kSplitError))
+        return FILE_ERR_FAILED;
+    if (!FindPath(nullptr)) {
+        LOG_ERROR("Can't find file,", path, log_EmptyText);
+        return FILE_ERR_NOT_FOUND;
+    }
+    uint32_t size = 0;
+    void* buffer = LoadFile(path, &size);
+    if (!buffer) {
+        LOG_TRACE();
+        return FILE_ERR_READ;
+    }
+    uint32_t result = m_work->SavePacked(plainName, buffer, size, mode, 0);
+    FreeBuffer(buffer);
+    if (result != FILE_OK) {
+        LOG_TRACE();
+        return FILE_ERR_WRITE;
+    }
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::ImportFile(const char* plainName, const char* path, uint32_t mode)
+{
+    if (uint32_t e = CheckCall(plainName, true))
+        return e;
+    uint32_t time = 0, size = 0;
+    if (m_work->GetFileTime(plainName, &time) != FILE_OK) {
+        LOG_TRACE();
+        return FILE_ERR_OPEN_READ;
+    }
+    if (m_work->GetFileSize(plainName, &size, 0) != FILE_OK) {
+        m_work->CloseFile();
+        LOG_ERROR("Can't get size of (file problably dosn't exist) ", plainName, log_EmptyText);
+        return FILE_ERR_OPEN_READ;
+    }
+    m_work->CloseFile();
+    void* buffer = m_work->LoadFile(plainName, &size);
+    if (!buffer) {
+        LOG_TRACE();
+        return FILE_ERR_OPEN_READ;
+    }
+    char member[FILE_PATH_SIZE];
+    copyText(member, sizeof member, path ? path : plainName);
+    UpperCase(member);
+    uint32_t result = SavePacked(member, buffer, size, mode, time);
+    m_work->FreeBuffer(buffer);
+    if (result != FILE_OK) {
+        LOG_TRACE();
+        return FILE_ERR_WRITE;
+    }
+    return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::StoreMemberFromFile(const char* path, const char* plainName, uint32_t time)
+{
+    if (uint32_t e = CheckCall(path && plainName, true))
+        return e;
+    if (!PreparePath(path, kSplitError))
+        return FILE_ERR_FAILED;
+    if (FindPath(nullptr)) {
+        LOG_ERROR("File exist and not allowed to overwrite", path, log_EmptyText);
+        return FILE_ERR_EXISTS;
+    }
+    // Read through the chunk reader, then store as one member.
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> chunk(FILE_CHUNK_SIZE);
+    uint32_t result;
+    uint32_t first = 1;
+    for (;;) {
+        uint32_t count = FILE_CHUNK_SIZE;
+        result = m_work->ReadChunk(plainName, &count, chunk.data(), first);
+        first = 0;
+        if (result != FILE_OK)
+            break;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + count);
+    }
+    if (result != FILE_ERR_END_OF_DATA || bytes.size() > UINT32_MAX) {
+        LOG_TRACE();
+        return FILE_ERR_READ;
+    }
+    if (!PreparePath(path, kSplitError))
+        return FILE_ERR_FAILED;
+    if (!StoreMember(bytes.data(), uint32_t(bytes.size()), 0, time)) {
+        LOG_TRACE();
+        return FILE_ERR_WRITE;
+    }
+    return FILE_OK;
+}
+
+bool UGP007_PakFileHandler::StripPrefix(const char* path, const char* prefix, char* out, uint32_t capacity)
+{
+    if (!path || !prefix || !out || !capacity) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    size_t n = std::strlen(prefix);
+    if (std::strlen(path) < n) {
+        LOG_ERROR("Truncation error", path, log_EmptyText);
+        return false;
+    }
+    const char* rest = path + n;
+    if (*rest == '\\')
+        ++rest;
+    copyText(out, capacity, rest);
+    return true;
+}

@@ -1,0 +1,362 @@
+// The software rasterizer: triangle set-up with exact integer edge
+// functions, spans found per row by integer division (so the fill rule holds
+// to the last sub-pixel), and a per-pixel pipeline of texture stages,
+// specular, alpha test, fog, depth and blending in 8-bit channels.
+//
+// Channel arithmetic: a product of two 8-bit values is a * b / 255 rounded to
+// nearest, so 255 is an exact one; sums saturate at 255. 565 targets are
+// widened by repeating the top bits and narrowed by truncation.
+#include "platform/raster.h"
+#include "platform/raster_detail.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace raster {
+
+using namespace detail;
+
+namespace {
+
+// Vertices are snapped to 1/16 pixel, and triangles reaching further than
+// the guard band from the origin are dropped, which keeps every edge product
+// well inside 64 bits.
+constexpr int32_t kSubBits = 4;
+constexpr int32_t kSub = 1 << kSubBits;
+constexpr float kGuard = 16384.0f;
+
+int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
+    int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+int64_t ceilDiv(int64_t n, int64_t d) { return -floorDiv(-n, d); }
+
+bool usable(const Vertex& v) { return std::fabs(v.x) <= kGuard && std::fabs(v.y) <= kGuard; }
+
+struct Edge {
+    int64_t a16;  // change of the edge function per pixel in x
+    int64_t b;    // per sub-pixel in y
+    int64_t c;    // constant, including the fill-rule bias
+};
+
+Edge makeEdge(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    const int64_t dx = static_cast<int64_t>(bx) - ax, dy = static_cast<int64_t>(by) - ay;
+    // Top edges run in +x with the triangle below; left edges run upwards.
+    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    Edge e;
+    e.a16 = -dy * kSub;
+    e.b = dx;
+    e.c = dy * ax - dx * ay - (topLeft ? 0 : 1);
+    return e;
+}
+
+// Narrows [left, right] to the pixels of row py (in sub-pixels) inside e.
+void cutSpan(const Edge& e, int64_t py, int64_t& left, int64_t& right) {
+    const int64_t k = e.b * py + e.c;  // edge value at x = 0
+    if (e.a16 > 0)
+        left = std::max(left, ceilDiv(-k, e.a16));
+    else if (e.a16 < 0)
+        right = std::min(right, floorDiv(k, -e.a16));
+    else if (k < 0)
+        right = left - 1;
+}
+
+__m128i colourVector(uint32_t argb) { return unpack(argb); }
+
+__m128i stepLanes(const float v[4]) {
+    int32_t out[4];
+    for (int i = 0; i < 4; ++i)
+        out[i] = saturateToInt(v[i] * 65536.0f);
+    return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
+}
+
+void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int32_t yStart, int32_t yEnd,
+               int32_t xMin, int32_t xMax) {
+    for (int32_t y = yStart; y <= yEnd; ++y) {
+        int64_t left = xMin, right = xMax;
+        const int64_t py = static_cast<int64_t>(y) * kSub;
+        for (int i = 0; i < 3 && left <= right; ++i)
+            cutSpan(edges[i], py, left, right);
+        if (left <= right)
+            p.span(p, tri, y, static_cast<int32_t>(left), static_cast<int32_t>(right));
+    }
+}
+
+void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat) {
+    if (!usable(*v0) || !usable(*v1) || !usable(*v2))
+        return;
+    const Vertex* v[3] = {v0, v1, v2};
+    int32_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = static_cast<int32_t>(std::lrint(v[i]->x * static_cast<float>(kSub)));
+        Y[i] = static_cast<int32_t>(std::lrint(v[i]->y * static_cast<float>(kSub)));
+    }
+    const int64_t area = static_cast<int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
+                         static_cast<int64_t>(Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+    const int32_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int32_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const int32_t xMin = std::max(static_cast<int32_t>(ceilDiv(minX, kSub)), p.clipLeft);
+    const int32_t xMax = std::min(static_cast<int32_t>(floorDiv(maxX, kSub)), p.clipRight - 1);
+    const int32_t yStart = std::max(static_cast<int32_t>(ceilDiv(minY, kSub)), p.clipTop);
+    const int32_t yEnd = std::min(static_cast<int32_t>(floorDiv(maxY, kSub)), p.clipBottom - 1);
+    if (xMin > xMax || yStart > yEnd)
+        return;
+
+    const Edge edges[3] = {makeEdge(X[0], Y[0], X[1], Y[1]), makeEdge(X[1], Y[1], X[2], Y[2]),
+                           makeEdge(X[2], Y[2], X[0], Y[0])};
+
+    // Attribute planes relative to vertex 0, from the snapped positions.
+    Triangle tri;
+    const double x0 = X[0] / static_cast<double>(kSub), y0 = Y[0] / static_cast<double>(kSub);
+    const double dx1 = X[1] / static_cast<double>(kSub) - x0, dy1 = Y[1] / static_cast<double>(kSub) - y0;
+    const double dx2 = X[2] / static_cast<double>(kSub) - x0, dy2 = Y[2] / static_cast<double>(kSub) - y0;
+    const double det = dx1 * dy2 - dx2 * dy1;
+    tri.x0 = static_cast<float>(x0);
+    tri.y0 = static_cast<float>(y0);
+    auto plane = [&](double a0, double a1, double a2) {
+        const double d1 = a1 - a0, d2 = a2 - a0;
+        Plane pl;
+        pl.a0 = static_cast<float>(a0);
+        pl.dx = static_cast<float>((d1 * dy2 - d2 * dy1) / det);
+        pl.dy = static_cast<float>((d2 * dx1 - d1 * dx2) / det);
+        return pl;
+    };
+    tri.z = plane(v[0]->z, v[1]->z, v[2]->z);
+    if (p.stageTexture[0] || p.stageTexture[1]) {
+        // Without a usable rhw the texture is mapped affinely.
+        bool perspective = true;
+        for (const Vertex* vx : v)
+            perspective = perspective && std::isfinite(vx->rhw) && vx->rhw > 0.0f;
+        double q[3], s[3], t[3];
+        for (int i = 0; i < 3; ++i) {
+            q[i] = perspective ? v[i]->rhw : 1.0;
+            s[i] = static_cast<double>(v[i]->u) * q[i];
+            t[i] = static_cast<double>(v[i]->v) * q[i];
+        }
+        tri.q = plane(q[0], q[1], q[2]);
+        tri.s = plane(s[0], s[1], s[2]);
+        tri.t = plane(t[0], t[1], t[2]);
+    }
+    for (int lane = 0; lane < 4; ++lane) {
+        const int shift = lane * 8;
+        tri.diffuse[lane] = plane((v[0]->diffuse >> shift) & 0xFF, (v[1]->diffuse >> shift) & 0xFF,
+                                  (v[2]->diffuse >> shift) & 0xFF);
+        tri.specular[lane] = plane((v[0]->specular >> shift) & 0xFF, (v[1]->specular >> shift) & 0xFF,
+                                   (v[2]->specular >> shift) & 0xFF);
+    }
+    float dDiff[4], dSpec[4];
+    for (int i = 0; i < 4; ++i) {
+        dDiff[i] = tri.diffuse[i].dx;
+        dSpec[i] = tri.specular[i].dx;
+    }
+    tri.diffuseStep = stepLanes(dDiff);
+    tri.specularStep = stepLanes(dSpec);
+    tri.deriv.dqdx = tri.q.dx;
+    tri.deriv.dqdy = tri.q.dy;
+    tri.deriv.dsdx = tri.s.dx;
+    tri.deriv.dsdy = tri.s.dy;
+    tri.deriv.dtdx = tri.t.dx;
+    tri.deriv.dtdy = tri.t.dy;
+    if (p.flat) {
+        tri.flat = true;
+        tri.flatDiffuse = colourVector(flat->diffuse);
+        tri.flatSpecular = colourVector(flat->specular);
+    }
+    drawSpans(p, tri, edges, yStart, yEnd, xMin, xMax);
+}
+
+// Lines cover the pixels along their major axis from the first end up to,
+// but not including, the last, so the segments of a strip never overlap.
+void drawLine(const Pipeline& p, const Vertex* a, const Vertex* b) {
+    if (!usable(*a) || !usable(*b))
+        return;
+    const float dx = b->x - a->x, dy = b->y - a->y;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const float major = xMajor ? dx : dy;
+    if (major == 0.0f)
+        return;
+    const float startMajor = xMajor ? a->x : a->y;
+    const float endMajor = xMajor ? b->x : b->y;
+    // Pixels with centres in [start, end) (or (end, start] going back).
+    int32_t first, last, stepDir;
+    if (major > 0) {
+        first = static_cast<int32_t>(std::ceil(startMajor));
+        last = static_cast<int32_t>(std::ceil(endMajor)) - 1;
+        stepDir = 1;
+    } else {
+        first = static_cast<int32_t>(std::floor(startMajor));
+        last = static_cast<int32_t>(std::floor(endMajor)) + 1;
+        stepDir = -1;
+    }
+    const bool perspective = std::isfinite(a->rhw) && std::isfinite(b->rhw) && a->rhw > 0 && b->rhw > 0;
+    const float qa = perspective ? a->rhw : 1.0f, qb = perspective ? b->rhw : 1.0f;
+    const __m128i da = colourVector(a->diffuse), db = colourVector(b->diffuse);
+    const __m128i sa = colourVector(a->specular), sb = colourVector(b->specular);
+    Derivatives deriv;  // lines sample the top level
+    for (int32_t m = first; stepDir > 0 ? m <= last : m >= last; m += stepDir) {
+        const float t = (static_cast<float>(m) - startMajor) / major;
+        const float minorPos = xMajor ? a->y + dy * t : a->x + dx * t;
+        const int32_t minor = static_cast<int32_t>(std::floor(minorPos + 0.5f));
+        const int32_t x = xMajor ? m : minor, y = xMajor ? minor : m;
+        if (x < p.clipLeft || x >= p.clipRight || y < p.clipTop || y >= p.clipBottom)
+            continue;
+        const int32_t wt = std::clamp(static_cast<int32_t>(t * 256.0f + 0.5f), 0, 256);
+        Fragment f;
+        f.depth = quantiseDepth(p, a->z + (b->z - a->z) * t);
+        uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(x) * p.pixelBytes;
+        uint8_t* zp = p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch +
+                                    static_cast<ptrdiff_t>(x) * p.depthBytes
+                              : nullptr;
+        if (!depthPasses(p, zp, f.depth))
+            continue;
+        f.diffuse = p.flat ? da : lerp256(da, db, wt);
+        f.specular = p.flat ? _mm_or_si128(_mm_and_si128(sa, kRgbMask()), _mm_andnot_si128(kRgbMask(), lerp256(sa, sb, wt)))
+                            : lerp256(sa, sb, wt);
+        const float q = qa + (qb - qa) * t;
+        f.w = 1.0f / q;
+        f.u = (a->u * qa + (b->u * qb - a->u * qa) * t) * f.w;
+        f.v = (a->v * qa + (b->v * qb - a->v * qa) * t) * f.w;
+        shadePixel(p, f, deriv, pix, zp);
+    }
+}
+
+void drawPoint(const Pipeline& p, const Vertex* a) {
+    if (!usable(*a))
+        return;
+    const int32_t x = static_cast<int32_t>(std::floor(a->x + 0.5f)), y = static_cast<int32_t>(std::floor(a->y + 0.5f));
+    if (x < p.clipLeft || x >= p.clipRight || y < p.clipTop || y >= p.clipBottom)
+        return;
+    Fragment f;
+    f.depth = quantiseDepth(p, a->z);
+    uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(x) * p.pixelBytes;
+    uint8_t* zp =
+        p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(x) * p.depthBytes
+                : nullptr;
+    if (!depthPasses(p, zp, f.depth))
+        return;
+    f.diffuse = colourVector(a->diffuse);
+    f.specular = colourVector(a->specular);
+    f.u = a->u;
+    f.v = a->v;
+    f.w = 1.0f;
+    Derivatives deriv;
+    shadePixel(p, f, deriv, pix, zp);
+}
+
+}  // namespace
+
+namespace detail {
+
+// 16.16 colour lanes at the start of a span.
+__m128i spanColour(const Plane planes[4], float fx, float fy) {
+    int32_t out[4];
+    for (int i = 0; i < 4; ++i)
+        out[i] = saturateToInt((planes[i].row(fy) + planes[i].dx * fx) * 65536.0f + 32768.0f);
+    return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
+}
+
+void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr) {
+    const bool needUv = p.stageTexture[0] || p.stageTexture[1];
+    const float fy = static_cast<float>(y) - tri.y0;
+    const float zRow = tri.z.row(fy), qRow = tri.q.row(fy), sRow = tri.s.row(fy), tRow = tri.t.row(fy);
+    __m128i diff = spanColour(tri.diffuse, static_cast<float>(xl) - tri.x0, fy);
+    __m128i spec = spanColour(tri.specular, static_cast<float>(xl) - tri.x0, fy);
+    uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
+    uint8_t* zp = p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch +
+                                static_cast<ptrdiff_t>(xl) * p.depthBytes
+                          : nullptr;
+    for (int32_t x = xl; x <= xr; ++x) {
+        const float fx = static_cast<float>(x) - tri.x0;
+        Fragment f;
+        f.depth = quantiseDepth(p, zRow + tri.z.dx * fx);
+        if (depthPasses(p, zp, f.depth)) {
+            __m128i dv = fixedToChannels(diff);
+            __m128i sv = fixedToChannels(spec);
+            if (tri.flat) {
+                // Flat shading keeps the first vertex's colours; the fog
+                // factor still follows the surface.
+                dv = tri.flatDiffuse;
+                sv = _mm_or_si128(_mm_and_si128(tri.flatSpecular, kRgbMask()), _mm_andnot_si128(kRgbMask(), sv));
+            }
+            f.diffuse = dv;
+            f.specular = sv;
+            if (needUv) {
+                const float w = 1.0f / (qRow + tri.q.dx * fx);
+                f.u = (sRow + tri.s.dx * fx) * w;
+                f.v = (tRow + tri.t.dx * fx) * w;
+                f.w = w;
+            }
+            shadePixel(p, f, tri.deriv, pix, zp);
+        }
+        diff = _mm_add_epi32(diff, tri.diffuseStep);
+        spec = _mm_add_epi32(spec, tri.specularStep);
+        pix += p.pixelBytes;
+        if (zp)
+            zp += p.depthBytes;
+    }
+}
+
+}  // namespace detail
+
+void draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
+          const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount) {
+    Pipeline p;
+    if (!vertices || !setUpPipeline(p, target, depth, state))
+        return;
+    const size_t n = indices ? indexCount : count;
+    auto fetch = [&](size_t i) -> const Vertex* {
+        if (!indices)
+            return i < count ? &vertices[i] : nullptr;
+        return indices[i] < count ? &vertices[indices[i]] : nullptr;
+    };
+    switch (primitive) {
+    case Primitive::PointList:
+        for (size_t i = 0; i < n; ++i)
+            if (const Vertex* a = fetch(i))
+                drawPoint(p, a);
+        break;
+    case Primitive::LineList:
+    case Primitive::LineStrip: {
+        const bool strip = primitive == Primitive::LineStrip;
+        for (size_t i = 0; i + 1 < n; i += strip ? 1 : 2) {
+            const Vertex *a = fetch(i), *b = fetch(i + 1);
+            if (a && b)
+                drawLine(p, a, b);
+        }
+        break;
+    }
+    case Primitive::TriangleList:
+        for (size_t i = 0; i + 2 < n; i += 3) {
+            const Vertex *a = fetch(i), *b = fetch(i + 1), *c = fetch(i + 2);
+            if (a && b && c)
+                drawTriangle(p, a, b, c, a);
+        }
+        break;
+    case Primitive::TriangleStrip:
+        for (size_t i = 0; i + 2 < n; ++i) {
+            const Vertex *a = fetch(i), *b = fetch(i + 1), *c = fetch(i + 2);
+            if (a && b && c)
+                drawTriangle(p, a, b, c, a);
+        }
+        break;
+    case Primitive::TriangleFan:
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const Vertex *a = fetch(0), *b = fetch(i), *c = fetch(i + 1);
+            if (a && b && c)
+                drawTriangle(p, a, b, c, b);
+        }
+        break;
+    }
+}
+
+}  // namespace raster

@@ -1,0 +1,162 @@
+// The game-state block and the race set-up. `RaceSetup` is the one record
+// through which the program agrees on the race to run and on the state of the
+// race flow; the front end, the championships and the multiplayer layer fill
+// it through the race_ operations below, then start, run and end the race.
+#pragma once
+#include "physics/car.h"
+#include "shell/track_table.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    RACE_MAX_LAPS = 25,
+    RACE_MAX_CARS = PHY_MAX_CARS, // entries of the car list, and car records
+    RACE_TEXT_SIZE = 32,
+    RACE_NO_TIME = 594000,        // 1/100 s: stands for no time
+    RACE_VIEWMODE_OTHERS = 6,     // the camera view every car but the human's gets
+};
+
+// `State` bits.
+enum : uint32_t {
+    STATE_QUIT = 0x1,
+    STATE_SCRIPT = 0x2,
+    STATE_NETWORK = 0x4,
+    STATE_REPLAY = 0x8,
+    STATE_UNDER_WAY_A = 0x10, // with 0x20: the race is already under way
+    STATE_UNDER_WAY_B = 0x20,
+    STATE_START_LOBBY = 0x40,
+    STATE_NO_BEST_TIMES = 0x200,
+    STATE_LEAVE_AT_FINISH = 0x400,
+    STATE_DATA_ROOT = 0x800,
+    STATE_NET_READY_AFTER_REPLAY = 0x1000,
+    STATE_RUN_RESET = 0x2000,
+    STATE_NO_INTRO = 0x4000,
+};
+
+// Arguments of race_SetFlags and race_ClearFlags with a named meaning; the
+// others map onto RaceOptions bits as the table in race_setup.cpp says.
+enum : uint32_t {
+    RACE_FLAG_RAIN = 0x1,
+    RACE_FLAG_TRACK_MODE = 0x2,
+    RACE_FLAG_COUNTDOWN_3 = 0x4, // excludes RACE_FLAG_COUNTDOWN_4: the later call wins
+    RACE_FLAG_COUNTDOWN_4 = 0x8,
+};
+
+// `RaceOptions` bits with a named meaning.
+enum : uint32_t {
+    RACE_OPT_TRACK_MODE = 0x1,
+    RACE_OPT_CPU_ASSISTS = 0x4,  // every computer and network car drives with car flag bit 1
+    RACE_OPT_COUNTDOWN_3 = 0x10, // countdown physics mode 3
+    RACE_OPT_COUNTDOWN_4 = 0x20, // countdown physics mode 4
+};
+
+struct RaceSetupBlock {
+    uint32_t State;
+    uint32_t FinishFlags;  // bit 0: a live race ran to its end
+    uint32_t NetRaceWord;
+    uint32_t StepClock;    // 1/10000 s accumulated for stepping in this phase
+    uint32_t StepCount;    // fixed steps done in this phase
+    uint32_t RunTicks;     // 1/10000 s since the run began
+    uint32_t PhaseTime;    // 1/10000 s: StepCount x 1000 / 16
+    uint32_t RaceTime;     // 1/10000 s since the start signal
+    uint32_t PhaseTicks;   // 1/10000 s in this phase
+    double StepLength;     // s of the call under way
+
+    uint32_t TrackCount;
+    const TrackEntry* Tracks;
+    uint32_t CarDataCount;
+    const CarDataRecord* CarData; // indexed by car model id
+    uint32_t DriverCount;
+    const DriverEntry* Drivers;
+
+    uint32_t GameType;      // 0..9; 7 championship, 9 multiplayer
+    uint32_t GameTrackMode; // 0 or 1
+    uint32_t GameStartMode;
+    uint32_t GameNOpponents;
+    uint32_t GameNLaps;     // 0..25
+    uint32_t TrackId;       // index into the track table
+    uint32_t GameAtmosphere; // 0 "Day", 1 "Rain"
+    uint32_t GameDifficulty;
+    uint32_t GameCatchup;
+    uint32_t GameDamage;
+    uint32_t GameRules;
+    uint32_t GameViewmode;
+    uint32_t GameAIPhysics;
+    uint32_t GameCameras;
+    uint32_t GameWinnerVRAX;
+    int32_t GameWinnerZID;
+    uint16_t TrackLocation;
+    uint16_t TrackVariant;
+    uint32_t RaceOptions;   // RACE_OPT_* bits
+    uint32_t GameCar;
+    uint32_t GameTyre;      // 2 is the rain tyre
+    uint32_t GameTransmission; // 0 "Automatic", 1 "Manual"
+    char PlayerName[RACE_TEXT_SIZE];
+    uint32_t GameHumanFlags;
+    PHY_CARSETUP CarSetup;  // the player's car set-up
+    float SoundVolumeMusic; // 0..1
+    uint32_t GfxAdvanced;   // bit 0x20 allows the in-race menu's finished display
+    char GameControlLayout[RACE_TEXT_SIZE];
+    void* CameraViews;      // the loaded camera-view image of the track
+    float RainLevel;        // 0 dry, 1 wet
+    float TrackWeatherFactor;
+    uint32_t TrackObjectDetail; // 0 no props, 1 signs and hay cubes, 2 and above all
+    uint32_t NumPlayers;    // at most RACE_MAX_CARS
+    PHY_CAR Cars[PHY_MAX_CARS]; // by grid position
+};
+
+extern RaceSetupBlock RaceSetup;
+
+// One car model to load for the race.
+struct RaceCar {
+    uint32_t carModelId;
+    uint32_t reserved; // 0
+    uint32_t tyre;
+    uint32_t interior; // 1: the human's car, load its interior
+};
+
+// The race load, run and unload. Until a race-flow module installs them, no
+// race can load: race_Start then gives 0 and race_Frame gives 0.
+struct RaceFlowHooks {
+    uint32_t (*load)(uint32_t carCount, const RaceCar* cars); // 1 or 0
+    int32_t (*run)(uint32_t runMode);                         // the race run's result
+    int32_t (*session)(uint32_t argument);                    // 1..7
+    uint32_t (*unload)();                                     // 1
+};
+void race_SetFlowHooks(const RaceFlowHooks* hooks);
+
+uint32_t race_SetupClear();
+uint32_t race_SetFlags(uint32_t mask);
+uint32_t race_ClearFlags(uint32_t mask);
+uint32_t race_SetTrack(uint32_t trackId);
+uint32_t race_SetLaps(uint32_t laps);
+uint32_t race_SetNumPlayers(uint32_t count);
+uint32_t race_SetPlayer(uint32_t grid, const char* name, uint32_t carModelId, uint32_t tyre,
+                        const PHY_CARSETUP* setup);
+uint32_t race_SetNetworkPlayer(uint32_t grid, const char* name, uint32_t networkId, uint32_t carModelId,
+                               uint32_t tyre);
+uint32_t race_SetComputerPlayer(uint32_t grid, uint32_t driverId, uint32_t carModelId, uint32_t tyre);
+uint32_t race_GetDriverParams(uint32_t driverId, float* speed, float* aggression);
+uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* result0, uint32_t* result1, uint32_t* result2);
+uint32_t race_AddCar(uint32_t carModelId, uint32_t tyre, uint32_t interior);
+uint32_t race_Start();
+int32_t race_Frame(uint32_t runMode);
+uint32_t race_RunSession(uint32_t argument);
+uint32_t race_End();
+
+// The car list and the race-loaded flag, for the race load.
+const RaceCar* race_GetCarList(uint32_t* count);
+uint32_t race_IsLoaded();
+
+// The settings that the configuration store keeps, between its record and
+// this block: taken in after the settings are read and clamped, handed back
+// before they are written.
+void race_SettingsFromConfig();
+void race_SettingsToConfig();
+
+// A copy of the race settings that a temporary race (such as a championship
+// session) overwrites: track mode, start mode, opponents, laps, track id,
+// atmosphere, difficulty, rules, the track's location and variant, and the
+// option bits. Save before the temporary set-up, restore after it.
+void prefs_RaceSettingsSave();
+void prefs_RaceSettingsRestore();

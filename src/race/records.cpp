@@ -1,0 +1,374 @@
+#include "race/records.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "foundation/file_handler.h"
+#include "foundation/packed_file.h"
+#include "platform/files.h"
+
+#include <cstring>
+#include <string>
+
+const char RECORDS_FILE[] = "Highscores\\Highscores.dta";
+const char RECORDS_DEFAULT_FILE[] = "Highscores\\Default_Highscores.dta";
+
+namespace {
+
+// The file is saved packed and encrypted, replacing the old one.
+constexpr uint32_t kSaveMode = SAVE_MODE_PACK | SAVE_MODE_ENCRYPT | SAVE_MODE_OVERWRITE;
+constexpr uint32_t kTimeMask = 0xFFFFF;
+constexpr uint32_t kSet16 = 16;
+constexpr uint32_t kDefaultN1Kind0 = 13; // n bases of set 16
+constexpr uint32_t kDefaultN1Kind1 = 13 + 31;
+constexpr uint32_t kDefaultNLaps0 = 23;
+constexpr uint32_t kDefaultNLaps1 = 23 + 29;
+
+RecordBlock s_block;
+bool s_filled = false;
+// A bad file that could not be moved aside; the save leaves it alone.
+std::string s_blockedFile;
+
+void fillTable(RecordTable& table, uint32_t n0)
+{
+    for (uint32_t i = 0; i < RECORDS_ENTRIES; ++i) {
+        uint32_t n = n0 + i;
+        records_Set(&table.entry[i], RECORDS_NO_TIME, "OBLO", n % 16 + 1, 0, n % 4, n % 2);
+    }
+}
+
+void fillDefaults(RecordBlock& b)
+{
+    for (uint32_t t = 0; t < 8; ++t) {
+        for (uint32_t v = 0; v < 2; ++v) {
+            uint32_t s = 2 * t + v;
+            fillTable(b.overall[s][0], t + v);
+            fillTable(b.overall[s][1], t + v + 17);
+            for (uint32_t c = 0; c < RECORDS_LAP_SLOTS; ++c) {
+                fillTable(b.perLaps[s][0][c], t + v + c);
+                fillTable(b.perLaps[s][1][c], t + v + c + 21);
+            }
+        }
+    }
+    fillTable(b.overall[kSet16][0], kDefaultN1Kind0);
+    fillTable(b.overall[kSet16][1], kDefaultN1Kind1);
+    for (uint32_t c = 0; c < RECORDS_LAP_SLOTS; ++c) {
+        fillTable(b.perLaps[kSet16][0][c], kDefaultNLaps0 + c);
+        fillTable(b.perLaps[kSet16][1][c], kDefaultNLaps1 + c);
+    }
+    b.name1[0] = 0;
+    b.name2[0] = 0;
+}
+
+RecordBlock& block()
+{
+    if (!s_filled) {
+        fillDefaults(s_block);
+        s_filled = true;
+    }
+    return s_block;
+}
+
+// The set of a selector, or -1 when it has none.
+int32_t setOf(uint32_t selector)
+{
+    uint32_t track = selector >> 16;
+    uint32_t variant = selector & 0xFFFF;
+    if (track >= 1 && track <= 8 && variant <= 1)
+        return int32_t(2 * (track - 1) + variant);
+    if (track == 9 && variant == 3)
+        return int32_t(kSet16);
+    return -1;
+}
+
+uint32_t timeOf(const RecordEntry& e)
+{
+    return (e.packed >> 11) & kTimeMask;
+}
+
+// Inserts behind every entry of equal or better time; the last entry drops out.
+int32_t insertInto(RecordTable& table, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b,
+                   uint32_t c)
+{
+    for (uint32_t p = 0; p < RECORDS_ENTRIES; ++p) {
+        if (timeOf(table.entry[p]) > time) {
+            for (uint32_t k = RECORDS_ENTRIES - 1; k > p; --k)
+                table.entry[k] = table.entry[k - 1];
+            records_Set(&table.entry[p], time, name, car, a, b, c);
+            return int32_t(p);
+        }
+    }
+    return -1;
+}
+
+void copyText(char* destination, const char* text)
+{
+    size_t n = text ? strnlen(text, RECORDS_TEXT_SIZE - 1) : 0;
+    std::memcpy(destination, text ? text : "", n);
+    destination[n] = 0;
+}
+
+void readTable(ByteReader& in, RecordTable& table)
+{
+    for (RecordEntry& e : table.entry) {
+        in.bytes(e.name, sizeof e.name);
+        e.packed = in.u32le();
+    }
+}
+
+void writeTable(ByteWriter& out, const RecordTable& table)
+{
+    for (const RecordEntry& e : table.entry) {
+        out.bytes(e.name, sizeof e.name);
+        out.u32le(e.packed);
+    }
+}
+
+// Applies fn to every table in file order.
+template <typename Block, typename Fn>
+void forEachTable(Block& b, Fn fn)
+{
+    for (auto& set : b.overall)
+        for (auto& table : set)
+            fn(table);
+    for (auto& set : b.perLaps)
+        for (auto& kind : set)
+            for (auto& table : kind)
+                fn(table);
+}
+
+// Moves a file that would otherwise be overwritten aside to NAME.bak, or
+// NAME.1.bak and on when older ones are there; none is replaced.
+uint32_t keepAside(const char* name, const char* reason)
+{
+    for (int n = 0; n < 100; ++n) {
+        std::string backup = std::string(name) + (n ? "." + std::to_string(n) : std::string()) + ".bak";
+        if (files::exists(backup.c_str()))
+            continue;
+        if (files::moveFile(name, backup.c_str()) != files::ERR_NONE)
+            break;
+        LOG_WARNING(reason, name, ("kept aside as " + backup).c_str());
+        return 1;
+    }
+    LOG_ERROR("Can't keep the best-time file aside, it will not be overwritten:", name, log_EmptyText);
+    s_blockedFile = name;
+    return 0;
+}
+
+// Makes the folder part of a game path when it is missing.
+void makeFolderOf(const char* name)
+{
+    std::string folder(name);
+    size_t cut = folder.find_last_of("\\/");
+    if (cut == std::string::npos || cut == 0)
+        return;
+    folder.resize(cut);
+    if (!files::isDirectory(folder.c_str()))
+        files::createDirectory(folder.c_str());
+}
+
+} // namespace
+
+void records_Set(RecordEntry* entry, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b,
+                 uint32_t c)
+{
+    if (!entry) {
+        LOG_NULL_ARG();
+        return;
+    }
+    std::memset(entry->name, 0, sizeof entry->name);
+    if (name)
+        std::memcpy(entry->name, name, strnlen(name, RECORDS_NAME_SIZE));
+    entry->packed = (car & 0x1F) | (a & 0x3) << 5 | (b & 0x7) << 7 | (c & 0x1) << 10 | (time & kTimeMask) << 11 |
+                    ((car >> 5) & 0x1) << 31;
+}
+
+void records_Get(const RecordEntry* entry, uint32_t* time, char* name, uint32_t* car, uint32_t* a, uint32_t* b,
+                 uint32_t* c)
+{
+    if (!entry) {
+        LOG_NULL_ARG();
+        return;
+    }
+    uint32_t w = entry->packed;
+    if (time)
+        *time = timeOf(*entry);
+    if (name) {
+        std::memcpy(name, entry->name, RECORDS_NAME_SIZE);
+        name[RECORDS_NAME_SIZE] = 0;
+    }
+    if (car)
+        *car = (w & 0x1F) | (w >> 31) << 5;
+    if (a)
+        *a = (w >> 5) & 0x3;
+    if (b)
+        *b = (w >> 7) & 0x7;
+    if (c)
+        *c = (w >> 10) & 0x1;
+}
+
+uint32_t records_LapSlot(uint32_t laps)
+{
+    return laps >= 1 && laps <= RECORDS_LAP_SLOTS ? laps - 1 : uint32_t(RECORDS_NO_SLOT);
+}
+
+RecordTable* records_Lookup(uint32_t selector, uint32_t laps, uint32_t kind, RecordTable** perLaps)
+{
+    if (perLaps)
+        *perLaps = nullptr;
+    int32_t set = setOf(selector);
+    if (set < 0 || kind >= RECORDS_KINDS)
+        return nullptr;
+    RecordBlock& b = block();
+    uint32_t slot = records_LapSlot(laps);
+    if (perLaps && slot != RECORDS_NO_SLOT)
+        *perLaps = &b.perLaps[set][kind][slot];
+    return &b.overall[set][kind];
+}
+
+int32_t records_Insert(uint32_t selector, uint32_t kind, uint32_t laps, uint32_t overallTime, uint32_t lapsTime,
+                       const char* name, uint32_t car, uint32_t a, uint32_t b, uint32_t c)
+{
+    if (overallTime > RECORDS_NO_TIME)
+        return -1;
+    RecordTable* perLaps = nullptr;
+    RecordTable* overall = records_Lookup(selector, laps, kind, &perLaps);
+    if (!overall)
+        return -1;
+    int32_t position = -1;
+    if (overallTime != 0)
+        position = insertInto(*overall, overallTime, name, car, a, b, c);
+    int32_t lapsPosition = -1;
+    if (perLaps && lapsTime >= 1 && lapsTime <= RECORDS_NO_TIME)
+        lapsPosition = insertInto(*perLaps, lapsTime, name, car, a, b, c);
+    if (position <= 0 || lapsPosition < 0)
+        return position;
+    return lapsPosition < position ? lapsPosition : position;
+}
+
+uint32_t records_GetEntry(uint32_t position, uint32_t selector, uint32_t kind, uint32_t* time, char* name,
+                          uint32_t* car, uint32_t* a, uint32_t* b, uint32_t* c)
+{
+    const RecordTable* table = position < RECORDS_ENTRIES ? records_Lookup(selector, 0, kind, nullptr) : nullptr;
+    if (!table)
+        return 0;
+    records_Get(&table->entry[position], time, name, car, a, b, c);
+    return 1;
+}
+
+uint32_t records_GetLapsEntry(uint32_t position, uint32_t selector, uint32_t kind, uint32_t laps, uint32_t* time,
+                              char* name, uint32_t* car, uint32_t* a, uint32_t* b, uint32_t* c)
+{
+    if (position >= RECORDS_ENTRIES)
+        return 0;
+    RecordTable* perLaps = nullptr;
+    const RecordTable* table = records_Lookup(selector, laps, kind, &perLaps);
+    if (!table)
+        return 0;
+    records_Get(&(perLaps ? perLaps : table)->entry[position], time, name, car, a, b, c);
+    return 1;
+}
+
+RecordBlock* records_GetTable(uint32_t* size)
+{
+    if (size)
+        *size = RECORDS_FILE_SIZE;
+    return &block();
+}
+
+const char* records_GetName1()
+{
+    return block().name1;
+}
+
+const char* records_GetName2()
+{
+    return block().name2;
+}
+
+void records_SetName1(const char* text)
+{
+    copyText(block().name1, text);
+}
+
+void records_SetName2(const char* text)
+{
+    copyText(block().name2, text);
+}
+
+std::vector<uint8_t> records_WriteImage()
+{
+    const RecordBlock& b = block();
+    ByteWriter out;
+    forEachTable(b, [&](const RecordTable& table) { writeTable(out, table); });
+    out.bytes(b.name1, sizeof b.name1);
+    out.bytes(b.name2, sizeof b.name2);
+    return out.take();
+}
+
+uint32_t records_ReadImage(const void* data, size_t size)
+{
+    if (!data || size != RECORDS_FILE_SIZE) {
+        LOG_ERROR("Best-time table has the wrong size", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    // With the size checked every read below succeeds.
+    RecordBlock& b = s_block;
+    ByteReader in(data, size);
+    forEachTable(b, [&](RecordTable& table) { readTable(in, table); });
+    in.bytes(b.name1, sizeof b.name1);
+    in.bytes(b.name2, sizeof b.name2);
+    // The texts are handed out as C strings.
+    b.name1[RECORDS_TEXT_SIZE - 1] = 0;
+    b.name2[RECORDS_TEXT_SIZE - 1] = 0;
+    s_filled = true;
+    return 1;
+}
+
+uint32_t records_LoadFile(const char* name)
+{
+    if (!name) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    block();
+    if (!files::exists(name))
+        return 1; // no best times saved yet: the defaults stand
+    UGP007_FileHandler handler;
+    uint32_t size = 0;
+    void* data = handler.LoadFile(name, &size);
+    if (!data)
+        return keepAside(name, "Best-time file can't be read,");
+    bool whole = size == RECORDS_FILE_SIZE;
+    if (whole)
+        records_ReadImage(data, size);
+    handler.FreeBuffer(data);
+    if (!whole)
+        return keepAside(name, "Best-time file has the wrong size,");
+    return 1;
+}
+
+uint32_t records_SaveFile(const char* name)
+{
+    if (!name) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!s_blockedFile.empty() && s_blockedFile == name) {
+        LOG_ERROR("Best-time file not written, the bad one is still there:", name, log_EmptyText);
+        return 0;
+    }
+    std::vector<uint8_t> image = records_WriteImage();
+    makeFolderOf(name);
+    UGP007_FileHandler handler;
+    if (handler.SavePacked(name, image.data(), uint32_t(image.size()), kSaveMode, 0) != FILE_OK) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
+}
+
+void records_Reset()
+{
+    s_filled = false;
+    s_blockedFile.clear();
+}

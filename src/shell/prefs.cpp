@@ -1,0 +1,261 @@
+#include "shell/prefs.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "shell/config_values.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The characters the text drawers know, in their table order.
+constexpr std::array<char16_t, PREFS_CHAR_COUNT> makeCharacters()
+{
+    std::array<char16_t, PREFS_CHAR_COUNT> list{};
+    size_t n = 0;
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        list[n++] = c;
+    for (char16_t c : u":-%.,'!?+/")
+        if (c)
+            list[n++] = c;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        list[n++] = c;
+    for (char16_t c = 0xC0; c <= 0xDF; ++c) // upper-case Latin-1 letters, without the multiplication sign
+        if (c != 0xD7)
+            list[n++] = c;
+    for (char16_t c = u'a'; c <= u'z'; ++c)
+        list[n++] = c;
+    for (char16_t c = 0xE0; c <= 0xFF; ++c) // lower-case Latin-1 letters, without the division sign
+        if (c != 0xF7)
+            list[n++] = c;
+    for (char16_t c : u"@_\u00AA\u00B0(){}|~#$;<=>[\\]\"&*^`\u00B7")
+        if (c)
+            list[n++] = c;
+    return list;
+}
+
+constexpr std::array<char16_t, PREFS_CHAR_COUNT> kCharacters = makeCharacters();
+static_assert(kCharacters[PREFS_CHAR_COUNT - 1] == 0xB7, "the character list has 159 entries");
+
+// Each built-in character as a terminated one-character string.
+char16_t s_charStrings[PREFS_CHAR_COUNT][2];
+const char16_t* s_charTable[PREFS_CHAR_COUNT];
+
+// The language texts, each terminated, one after the other.
+std::vector<char16_t> s_texts;
+uint32_t s_textCount = 0;
+const char16_t* s_textTable[PREFS_TEXT_COUNT];
+const char16_t kEmpty[1] = {0};
+
+template <typename T>
+void atMost(T& value, T limit)
+{
+    if (value > limit)
+        value = limit;
+}
+
+// A signed choice index: below 0 becomes 0, above the last becomes the last.
+void choiceIn(int32_t& value, int32_t last)
+{
+    if (value < 0)
+        value = 0;
+    else if (value > last)
+        value = last;
+}
+
+// Bounds included, every value inside stays as it is.
+void floatIn(float& value, float low, float high)
+{
+    if (value < low)
+        value = low;
+    else if (value > high)
+        value = high;
+}
+
+void countIn(uint32_t& value, uint32_t low, uint32_t high)
+{
+    if (value < low)
+        value = low;
+    else if (value > high)
+        value = high;
+}
+
+void buildCharTable()
+{
+    for (uint32_t i = 0; i < PREFS_CHAR_COUNT; ++i) {
+        s_charStrings[i][0] = kCharacters[i];
+        s_charStrings[i][1] = 0;
+        s_charTable[i] = s_charStrings[i];
+    }
+}
+
+void buildTextTable()
+{
+    uint32_t n = 0;
+    for (size_t at = 0; n < PREFS_TEXT_COUNT && at < s_texts.size(); ++n) {
+        s_textTable[n] = &s_texts[at];
+        while (s_texts[at])
+            ++at;
+        ++at;
+    }
+    for (; n < PREFS_TEXT_COUNT; ++n)
+        s_textTable[n] = kEmpty;
+}
+
+void clampCar(ConfigSettings& s, uint32_t carCount, uint32_t carOverride)
+{
+    // With no car table the first car is the only safe choice.
+    if (s.car >= carCount)
+        s.car = carCount ? carCount - 1 : 0;
+    bool firstWon = s.winnerVRAX == 1;
+    bool secondWon = s.winnerZID == 1;
+    if (firstWon != secondWon)
+        atMost(s.car, 42u);
+    else if (!firstWon)
+        atMost(s.car, 36u);
+    if (carOverride)
+        s.car = 0;
+}
+
+} // namespace
+
+uint32_t prefs_Init()
+{
+    ConfigSettings& s = main_Settings;
+    s.laps = 1;
+    s.difficulty = 2;
+    s.viewMode = 2;
+    s.aiPhysics = 0;
+    s.rules = 1;
+    s.cameras = 65535;
+    s.gfxAdvanced = 255;
+    s.fieldOfView = 80.0f;
+    s.rearMirror = 0;
+    std::strcpy(s.playerName, "Player");
+    prefs_SoundDefaults();
+    prefs_CarSetupDefaults();
+    prefs_UnitsDefault();
+    // The global initialisation follows here once the shell's start-up has it.
+    return 1;
+}
+
+void prefs_SoundDefaults()
+{
+    ConfigSettings& s = main_Settings;
+    s.soundFlags = 3;
+    s.volumeMusic = 0.7f;
+    s.volumeCars = 0.6f;
+    s.volumeEnv = 0.7f;
+    s.volumeSpeech = 1.0f;
+    s.volumeMenu = 0.7f;
+    s.balance = 0.0f;
+}
+
+void prefs_CarSetupDefaults()
+{
+    main_Settings.carSetup = CarSetupValues{};
+}
+
+void prefs_UnitsDefault()
+{
+    main_Settings.units &= ~uint32_t(0x3F);
+}
+
+uint32_t prefs_SetLanguageTexts(const void* data, size_t size)
+{
+    s_texts.clear();
+    s_textCount = 0;
+    ByteReader in(data, size);
+    // A last string without its terminator is kept; an odd last byte is not a character.
+    while (in.remaining() >= 2) {
+        char16_t c = char16_t(in.u16le());
+        s_texts.push_back(c);
+        if (c == 0)
+            ++s_textCount;
+    }
+    if (!s_texts.empty() && s_texts.back() != 0) {
+        s_texts.push_back(0);
+        ++s_textCount;
+    }
+    buildTextTable();
+    return s_textCount;
+}
+
+uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride)
+{
+    buildCharTable();
+    // Selecting, reading and closing the language package happen here once
+    // the language packages are built; until then the texts are the ones
+    // handed over through prefs_SetLanguageTexts.
+    if (s_textCount == 0) {
+        LOG_ERROR("No strings found", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    buildTextTable();
+    // The unit-conversion presets are chosen here once the units of measure exist.
+    prefs_CarSetupClamp();
+    prefs_ClampSettings(carCount, carOverride);
+    // The music volume is handed to the music player here once it exists.
+    return 1;
+}
+
+void prefs_CarSetupClamp()
+{
+    CarSetupValues& c = main_Settings.carSetup;
+    for (float& ratio : c.gearRatio)
+        floatIn(ratio, 0.8f, 1.2f);
+    floatIn(c.brakeBalance, 0.0f, 2.0f);
+    atMost(c.antiSpinSystem, 1u);
+    atMost(c.antiRollBarFront, 2u);
+    atMost(c.antiRollBarRear, 2u);
+    atMost(c.dampersFront, 2u);
+    atMost(c.dampersRear, 2u);
+    atMost(c.toeFront, 16u);
+    atMost(c.toeRear, 10u);
+    atMost(c.camberFront, 6u);
+    atMost(c.camberRear, 6u);
+    atMost(c.rideheightFront, 2u);
+    atMost(c.rideheightRear, 2u);
+}
+
+void prefs_ClampSettings(uint32_t carCount, uint32_t carOverride)
+{
+    ConfigSettings& s = main_Settings;
+    if (s.viewMode < 0 || s.viewMode > 11)
+        s.viewMode = 2;
+    atMost(s.difficulty, 4u);
+    atMost(s.aiPhysics, 1u);
+    countIn(s.laps, 1, PREFS_MAX_LAPS);
+    countIn(s.opponents, 1, PREFS_MAX_OPPONENTS);
+    atMost(s.winnerVRAX, 1u);
+    if (s.winnerZID < 0 || s.winnerZID > 1)
+        s.winnerZID = 1;
+    clampCar(s, carCount, carOverride);
+    atMost(s.tyre, 2u);
+    choiceIn(s.transmission, 1);
+    floatIn(s.viewDistance, 0.5f, 2.5f);
+    choiceIn(s.carDetail, 3);
+    choiceIn(s.trackDetail, 3);
+    atMost(s.rearMirror, 1u);
+    atMost(s.nameTags, 1u);
+    floatIn(s.fieldOfView, 60.0f, 90.0f);
+    for (float* volume : {&s.volumeMusic, &s.volumeCars, &s.volumeEnv, &s.volumeSpeech, &s.volumeMenu})
+        floatIn(*volume, 0.0f, 1.0f);
+    floatIn(s.balance, -1.0f, 1.0f);
+}
+
+const char16_t* prefs_Text(uint32_t n)
+{
+    if (n >= PREFS_TEXT_COUNT || !s_textTable[n])
+        return kEmpty;
+    return s_textTable[n];
+}
+
+const char16_t* prefs_Char(uint32_t n)
+{
+    if (n >= PREFS_CHAR_COUNT || !s_charTable[n])
+        return kEmpty;
+    return s_charTable[n];
+}

@@ -1,0 +1,39 @@
+#include "support/fuzz_file.h"
+
+#include "foundation/error_reporter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+uint32_t quiet(const char*)
+{
+    return 1;
+}
+} // namespace
+
+FuzzFile::FuzzFile(const char* name)
+{
+    char pattern[] = "/tmp/vrax2-fuzz-XXXXXX";
+    if (!mkdtemp(pattern))
+        std::abort();
+    m_folder = pattern;
+    m_file = m_folder + "/" + name;
+    log_SetOutput(quiet);
+}
+
+FuzzFile::~FuzzFile()
+{
+    std::remove(m_file.c_str());
+    rmdir(m_folder.c_str());
+}
+
+bool FuzzFile::write(const uint8_t* data, size_t size) const
+{
+    std::FILE* f = std::fopen(m_file.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
