@@ -244,12 +244,16 @@ uint32_t RecordingHaptics::actuatorsOn(uint32_t haptic) {
     return d ? d->actuators : 0;
 }
 
-uint32_t RecordingHaptics::setActuators(uint32_t haptic, uint32_t on) {
-    record("actuators", haptic, -1, on);
+uint32_t RecordingHaptics::setValue(const char* op, uint32_t haptic, uint32_t value, uint32_t Device::*field) {
+    record(op, haptic, -1, value);
     Device* d = device(haptic);
     if (!d) return 0;
-    d->actuators = on;
+    d->*field = value;
     return 1;
+}
+
+uint32_t RecordingHaptics::setActuators(uint32_t haptic, uint32_t on) {
+    return setValue("actuators", haptic, on, &Device::actuators);
 }
 
 uint32_t RecordingHaptics::autoCenter(uint32_t haptic) {
@@ -258,19 +262,11 @@ uint32_t RecordingHaptics::autoCenter(uint32_t haptic) {
 }
 
 uint32_t RecordingHaptics::setAutoCenter(uint32_t haptic, uint32_t on) {
-    record("autocenter", haptic, -1, on);
-    Device* d = device(haptic);
-    if (!d) return 0;
-    d->autoCenter = on;
-    return 1;
+    return setValue("autocenter", haptic, on, &Device::autoCenter);
 }
 
 uint32_t RecordingHaptics::setGain(uint32_t haptic, uint32_t gain) {
-    record("gain", haptic, -1, gain);
-    Device* d = device(haptic);
-    if (!d) return 0;
-    d->gain = gain;
-    return 1;
+    return setValue("gain", haptic, gain, &Device::gain);
 }
 
 uint32_t RecordingHaptics::reset(uint32_t haptic) {
@@ -304,21 +300,17 @@ uint32_t RecordingHaptics::updateEffect(uint32_t haptic, int32_t id, const Hapti
     return 1;
 }
 
-uint32_t RecordingHaptics::startEffect(uint32_t haptic, int32_t id) {
-    record("start", haptic, id);
+uint32_t RecordingHaptics::setPlaying(const char* op, uint32_t haptic, int32_t id, bool playing) {
+    record(op, haptic, id);
     Effect* made = effect(haptic, id);
     if (!made) return 0;
-    made->playing = true;
+    made->playing = playing;
     return 1;
 }
 
-uint32_t RecordingHaptics::stopEffect(uint32_t haptic, int32_t id) {
-    record("stop", haptic, id);
-    Effect* made = effect(haptic, id);
-    if (!made) return 0;
-    made->playing = false;
-    return 1;
-}
+uint32_t RecordingHaptics::startEffect(uint32_t haptic, int32_t id) { return setPlaying("start", haptic, id, true); }
+
+uint32_t RecordingHaptics::stopEffect(uint32_t haptic, int32_t id) { return setPlaying("stop", haptic, id, false); }
 
 uint32_t RecordingHaptics::isPlaying(uint32_t haptic, int32_t id) {
     Effect* made = effect(haptic, id);

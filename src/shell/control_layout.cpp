@@ -374,6 +374,22 @@ uint32_t ctrllayout_SaveFile(ControlLayout* image)
     return 1;
 }
 
+uint32_t ctrllayout_WriteJoystickFile(const char* path, const char* name)
+{
+    if (!path || !name) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    ControlLayout layout;
+    ctrllayout_MakeJoystick(&layout, name);
+    copyText(layout.fileName, path, sizeof layout.fileName);
+    if (!ctrllayout_SaveFile(&layout)) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
+}
+
 uint32_t ctrllayout_Init()
 {
     if (isLoaded()) {

@@ -103,6 +103,9 @@ void ctrllayout_MakeDefault(ControlLayout* out);
 // the first two buttons, force feedback on; the keys of the built-in layout
 // stay bound beside them. For the sample-data builder and tests.
 void ctrllayout_MakeJoystick(ControlLayout* out, const char* name);
+// Saves that joystick layout as a ".RCL" file at path (its folders made as
+// needed): the sample game folder's wheel layout.
+uint32_t ctrllayout_WriteJoystickFile(const char* path, const char* name);
 
 // The file image of a layout (before packing), and its reader: 1, or 0 with
 // the "Illegal size" or "Illegal version ID" warning naming path.

@@ -124,6 +124,17 @@ TEST_F(ControlLayouts, WithoutAFolderOnlyTheBuiltInLayoutIsThere) {
     EXPECT_EQ(std::memcmp(builtIn->response, identity, 12), 0);
 }
 
+TEST_F(ControlLayouts, TheSampleWheelLayoutLoadsWithForceFeedbackOn) {
+    ASSERT_EQ(ctrllayout_WriteJoystickFile(pathOf("Wheel.RCL").c_str(), "Wheel"), 1u); // makes the folder
+    ASSERT_EQ(ctrllayout_Init(), 1u);
+    const ControlLayout* wheel = ctrllayout_FindByName("Wheel");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->flags, CTRLLAYOUT_FLAG_FORCE_FEEDBACK);
+    EXPECT_EQ(wheel->actions[0].combinations[0].handles[0], 0x20000100u); // X axis, left half
+    EXPECT_EQ(wheel->actions[0].combinations[1].handles[0], uint32_t(KEY_LEFT));
+    EXPECT_EQ(wheel->actions[5].combinations[0].handles[0], 0x20000080u);
+}
+
 TEST_F(ControlLayouts, NewLayoutsTakeTheCleanedNameAndTheNextFreeNumber) {
     ASSERT_EQ(ctrllayout_Init(), 1u);
     ASSERT_EQ(ctrllayout_New("My Wheel!", 99), 1u); // out of range: a copy of the built-in one
