@@ -139,24 +139,28 @@ uint32_t ff_EffectSet(uint32_t handle, ForceFeedbackSlot* slot)
     return 1;
 }
 
-ForceFeedback* ff_Create(const ControlLayout* layout)
+uint32_t ff_Create(const ControlLayout* layout, ForceFeedback** out)
 {
-    if (!layout)
-        return nullptr;
-    const uint32_t handle = forceFeedbackControl(layout);
+    if (!out) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    *out = nullptr;
+    const uint32_t handle = layout ? forceFeedbackControl(layout) : 0;
     if (!handle)
-        return nullptr;
+        return 1;
     auto* block = static_cast<ForceFeedback*>(mem_Alloc(nullptr, sizeof(ForceFeedback), 8));
     if (!block) {
         LOG_TRACE();
-        return nullptr;
+        return 0;
     }
     new (block) ForceFeedback{};
     block->handle = handle;
     setUpSlots(block);
     ff_DeviceInit(handle);
     ff_CreateEffects(handle, block->slots, FF_SLOTS);
-    return block;
+    *out = block;
+    return 1;
 }
 
 uint32_t ff_StopEffects(ForceFeedback* block)

@@ -40,9 +40,9 @@ struct ForceFeedbackInput {
 };
 
 // The block for a layout whose actions 0-3 have a control on a force-feedback
-// device, with its effects made; null when none does (or on failure,
-// reported).
-ForceFeedback* ff_Create(const ControlLayout* layout);
+// device, with its effects made; *block stays null when none does. 0 when the
+// block cannot be had (reported).
+uint32_t ff_Create(const ControlLayout* layout, ForceFeedback** block);
 // Stops and releases every created effect and frees the block.
 void ff_Free(ForceFeedback* block);
 uint32_t ff_StopEffects(ForceFeedback* block);

@@ -23,6 +23,11 @@ protected:
         ctrllayout_MakeJoystick(&layout, "Wheel");
         return layout;
     }
+    static ForceFeedback* create(const ControlLayout* layout) {
+        ForceFeedback* block = nullptr;
+        EXPECT_EQ(ff_Create(layout, &block), 1u);
+        return block;
+    }
     const HapticEffect& playing(const ForceFeedback* block, uint32_t slot) {
         return haptics.effects.at(size_t(block->slots[slot].effect)).effect;
     }
@@ -36,12 +41,12 @@ TEST_F(ForceFeedbackTest, OnlyLayoutsDrivingOnAForceFeedbackDeviceGetEffects) {
     ctrllayout_MakeDefault(&keys);
     {
         TestTable table({203}, true);
-        EXPECT_EQ(ff_Create(&keys), nullptr); // keyboard only
+        EXPECT_EQ(create(&keys), nullptr); // keyboard only
     }
     {
         TestTable table({203}, false);
         ControlLayout wheel = wheelLayout();
-        EXPECT_EQ(ff_Create(&wheel), nullptr); // a wheel without force feedback
+        EXPECT_EQ(create(&wheel), nullptr); // a wheel without force feedback
     }
     EXPECT_TRUE(haptics.calls.empty());
 }
@@ -50,7 +55,7 @@ TEST_F(ForceFeedbackTest, RaceStartPreparesTheDeviceAndMakesTheThreeEffects) {
     wheelPlays({HAPTIC_CONSTANT, HAPTIC_PERIODIC, HAPTIC_CONDITION});
     TestTable table({203}, true);
     ControlLayout wheel = wheelLayout();
-    ForceFeedback* block = ff_Create(&wheel);
+    ForceFeedback* block = create(&wheel);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->handle, TestTable::WHEEL_X + INPUT_NEGATIVE_HALF); // the first driving control
     const RecordingHaptics::Device* device = haptics.device(1);
@@ -85,7 +90,7 @@ TEST_F(ForceFeedbackTest, EffectsTheDeviceDoesNotListStayUnmade) {
     wheelPlays({HAPTIC_CONDITION, HAPTIC_CONSTANT}); // another order, no periodic effect
     TestTable table({203}, true);
     ControlLayout wheel = wheelLayout();
-    ForceFeedback* block = ff_Create(&wheel);
+    ForceFeedback* block = create(&wheel);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->slots[FF_SLOT_CONSTANT].created, 1u);
     EXPECT_EQ(block->slots[FF_SLOT_PERIODIC].created, 0u);
@@ -99,7 +104,7 @@ TEST_F(ForceFeedbackTest, ADeviceThatCannotBeOpenedGetsABlockWithoutEffects) {
     TestTable table({203}, true); // the back end knows no such device
     ControlLayout wheel = wheelLayout();
     LogCapture log;
-    ForceFeedback* block = ff_Create(&wheel);
+    ForceFeedback* block = create(&wheel);
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(log.contains("Couldn't enumerate force feedback effects."));
     EXPECT_EQ(ff_UpdateCar(block, {500.0f, 1.0f, 0.0f, 100.0f}), 0u);
@@ -111,7 +116,7 @@ TEST_F(ForceFeedbackTest, CollisionKicksAndSteeringLoadFollowTheCarValues) {
     wheelPlays({HAPTIC_CONSTANT, HAPTIC_PERIODIC, HAPTIC_CONDITION});
     TestTable table({203}, true);
     ControlLayout wheel = wheelLayout();
-    ForceFeedback* block = ff_Create(&wheel);
+    ForceFeedback* block = create(&wheel);
     ASSERT_NE(block, nullptr);
     struct Case {
         const char* what;
