@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -117,6 +118,44 @@ void adoptArray(ControlLayout* grown, int32_t count)
     g.layouts = grown;
     g.count = count;
 }
+
+// The spare record's layout pointer points into the array; when the array
+// moves (a layout made or deleted, all saved and freed) it follows its layout
+// by file name (or name, for the built-in one), or becomes null.
+class SpareFollower {
+public:
+    SpareFollower()
+    {
+        const ControlLayout* layout = ginput_Spare()->layout;
+        const auto at = reinterpret_cast<uintptr_t>(layout);
+        const auto first = reinterpret_cast<uintptr_t>(g.layouts);
+        m_inArray = g.layouts && at >= first && at < first + uintptr_t(g.count) * CTRLLAYOUT_SIZE;
+        if (m_inArray) {
+            std::memcpy(m_fileName, layout->fileName, sizeof m_fileName);
+            std::memcpy(m_name, layout->name, sizeof m_name);
+        }
+    }
+    ~SpareFollower()
+    {
+        if (!m_inArray)
+            return;
+        ControlLayout* found = nullptr;
+        for (int32_t i = 0; i < g.count && !found; ++i) {
+            const ControlLayout& l = g.layouts[i];
+            if (m_fileName[0] ? std::strncmp(l.fileName, m_fileName, sizeof m_fileName) == 0
+                              : !l.fileName[0] && std::strncmp(l.name, m_name, sizeof m_name) == 0)
+                found = &g.layouts[i];
+        }
+        ginput_Spare()->layout = found;
+    }
+    SpareFollower(const SpareFollower&) = delete;
+    SpareFollower& operator=(const SpareFollower&) = delete;
+
+private:
+    bool m_inArray = false;
+    char m_fileName[CTRLLAYOUT_PATH_SIZE] = {};
+    char m_name[CTRLLAYOUT_NAME_SIZE] = {};
+};
 
 void sortLayouts()
 {
@@ -422,6 +461,7 @@ uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
     }
     if (templateIndex < 0 || templateIndex >= g.count)
         templateIndex = ctrllayout_GetIndexByName(kDefaultName);
+    SpareFollower follow;
     ControlLayout* grown = growArray();
     if (!grown) {
         LOG_TRACE();
@@ -469,6 +509,7 @@ uint32_t ctrllayout_DeleteById(int32_t index)
         LOG_ERROR("Couldn't delete control layout", layout.fileName, log_EmptyText);
         return 0;
     }
+    SpareFollower follow;
     std::memmove(&g.layouts[index], &g.layouts[index + 1], size_t(g.count - index - 1) * CTRLLAYOUT_SIZE);
     --g.count;
     return 1;
@@ -476,6 +517,7 @@ uint32_t ctrllayout_DeleteById(int32_t index)
 
 uint32_t ctrllayout_SaveAll()
 {
+    SpareFollower follow;
     for (int32_t i = 0; i < g.count; ++i) {
         ControlLayout& layout = g.layouts[i];
         if (!layout.fileName[0] || !(layout.flags & CTRLLAYOUT_FLAG_MODIFIED))

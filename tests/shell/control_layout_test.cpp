@@ -312,7 +312,21 @@ TEST_F(ControlLayouts, TheCurrentLayoutServesTheSpareRecordAndNamesTheSetting) {
     EXPECT_STREQ(main_Settings.controlLayout, "Default keyboard");
     LogCapture log;
     EXPECT_EQ(ctrllayout_SetCurrent(nullptr), 0u);
-    ginput_Spare()->layout = nullptr;
+
+    // Making and deleting layouts moves the array; the spare record's layout
+    // moves with it.
+    ASSERT_EQ(ctrllayout_New("Alpha", 0), 1u); // sorts before the built-in one
+    ASSERT_EQ(ctrllayout_New("Beta", 0), 1u);
+    ASSERT_EQ(ctrllayout_SetCurrent(ctrllayout_FindByName("Beta")), 1u);
+    ASSERT_EQ(ctrllayout_New("Aardvark", 0), 1u);
+    EXPECT_EQ(ginput_Spare()->layout, ctrllayout_FindByName("Beta"));
+    ASSERT_EQ(ctrllayout_DeleteById(ctrllayout_GetIndexByName("Alpha")), 1u);
+    EXPECT_EQ(ginput_Spare()->layout, ctrllayout_FindByName("Beta"));
+    ASSERT_EQ(ctrllayout_DeleteById(ctrllayout_GetIndexByName("Beta")), 1u);
+    EXPECT_EQ(ginput_Spare()->layout, nullptr);
+    ASSERT_EQ(ctrllayout_SetCurrent(ctrllayout_GetByIndex(ctrllayout_GetIndexByName("Default keyboard"))), 1u);
+    ctrllayout_SaveAll();
+    EXPECT_EQ(ginput_Spare()->layout, nullptr);
 }
 
 } // namespace
