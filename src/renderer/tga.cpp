@@ -395,7 +395,7 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
                 break;
             case IMAGE_FORMAT_RGB565: {
                 // 565 goes out as 555 with the top bit 0.
-                uint16_t word = uint16_t(p[0] | p[1] << 8);
+                uint16_t word = ByteReader(p, 2).u16le();
                 w.u16le(uint16_t(((word >> 1) & 0x7FE0) | (word & 0x1F)));
                 break;
             }
