@@ -267,9 +267,13 @@ void averageBlocks(Image& result, const Image& source, uint32_t shift, bool cutO
         }
 }
 
-// The 2 x 2 box filter of the halving copy forms; an odd last column or row is dropped.
+// The 2 x 2 box filter of the halving copy forms; an odd last column or row is
+// dropped. Indices cannot be averaged: a palettised image keeps the top-left
+// index of each block and its palette.
 uint32_t halveInto(Image* destination, const Image& source, bool cutOut)
 {
+    if (image_IsPalettised(source.format))
+        return image_ShrinkCopy(destination, &source, 1);
     Image result{};
     if (!allocateLike(&result, source, source.format, source.width / 2, source.height / 2, false)) {
         LOG_TRACE();
@@ -556,6 +560,12 @@ uint32_t image_ResampleInto(Image* destination, const Image* source)
 {
     if (!checkSource(source) || !checkSource(destination))
         return 0;
+    // Direct colour cannot be written as palette indices (there is no
+    // quantiser): refused rather than leaving the old pixels and claiming success.
+    if (image_IsPalettised(destination->format) && !image_IsPalettised(source->format)) {
+        LOG_ERROR("Image mode is not supported", log_EmptyText, log_EmptyText);
+        return 0;
+    }
     if (!destination->width || !destination->height || !source->width || !source->height)
         return 1;
     bool indices = image_IsPalettised(destination->format) && image_IsPalettised(source->format);
@@ -630,8 +640,6 @@ uint32_t image_HalveAlphaCopy(Image* destination, const Image* source)
 {
     if (!checkCopy(destination, source))
         return 0;
-    if (image_IsPalettised(source->format))
-        return image_ShrinkCopy(destination, source, 1);
     return halveInto(destination, *source, true);
 }
 
@@ -711,12 +719,17 @@ uint32_t image_Transpose(Image* image)
 
 uint32_t image_Crop(Image* destination, const Image* source, int32_t x, int32_t y, uint32_t width, uint32_t height)
 {
-    if (!checkCopy(destination, source))
+    if (!checkCopy(destination, source)) {
+        if (destination)
+            clearRecord(destination);
         return 0;
+    }
     uint32_t left = x < 0 ? 0 : uint32_t(x);
     uint32_t top = y < 0 ? 0 : uint32_t(y);
-    if (left > source->width || top > source->height)
+    if (left > source->width || top > source->height) {
+        clearRecord(destination);
         return 0;
+    }
     uint32_t copyWidth = uint64_t(left) + width > source->width ? source->width - left : width;
     uint32_t copyHeight = uint64_t(top) + height > source->height ? source->height - top : height;
     Image result{};

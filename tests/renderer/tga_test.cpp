@@ -3,6 +3,8 @@
 #include "foundation/byte_io.h"
 #include "foundation/file_handler.h"
 #include "foundation/packed_file.h"
+#include "foundation/package_handler.h"
+#include "shell/package_access.h"
 #include "foundation/memory.h"
 #include "support/log_capture.h"
 #include "support/run_program.h"
@@ -549,7 +551,7 @@ TEST(TgaFiles, FailuresAreReported)
     EXPECT_TRUE(log.contains("Called by module ->"));
     log.clear();
     EXPECT_EQ(tga_Load(nullptr, (dir / "none.tga").c_str(), nullptr), nullptr);
-    EXPECT_TRUE(log.contains("No package to load the picture from"));
+    EXPECT_TRUE(log.contains("Called by module ->")); // no package open at all
     EXPECT_EQ(tga_Load(&files, nullptr, nullptr), nullptr);
     EXPECT_TRUE(log.contains("NULL pointer passed to function"));
 
@@ -682,6 +684,30 @@ TEST_F(TgaImageMagick, ReadsOurTwentyFourAndThirtyTwoBitFiles)
         for (size_t i = 0; i < source.size(); ++i)
             EXPECT_EQ(read[i], (i % 4 == 3 && !alpha) ? 255 : source[i]) << "format " << format << " byte " << i;
     }
+}
+
+TEST(TgaFiles, WithoutAHandlerPicturesComeFromTheDataPackage)
+{
+    TempDir dir;
+    UGP007_PakFileHandler pak;
+    ASSERT_EQ(pak.Init((dir / "Main.dta").c_str(), 1, 0, 4096), FILE_OK);
+    Source s = makeSource(IMAGE_FORMAT_BGR24, 3, 2, 7);
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(tga_Encode(nullptr, &s.image, &bytes, &size), 1u);
+    ASSERT_EQ(pak.SaveFile("DATA\\PIC.TGA", bytes, size, 0), FILE_OK);
+    mem_Free(bytes);
+
+    main_PakHandler = &pak;
+    Image* loaded = tga_Load(nullptr, "Data\\pic.tga", nullptr);
+    main_PakHandler = nullptr;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->width, 3u);
+    EXPECT_EQ(loaded->height, 2u);
+    EXPECT_EQ(loaded->format, s.image.format);
+    for (uint32_t y = 0; y < 2; ++y)
+        EXPECT_EQ(std::memcmp(loaded->pixels + y * loaded->pitch, s.image.pixels + y * s.image.pitch, 3 * 3), 0) << y;
+    image_Free(loaded);
 }
 
 } // namespace
