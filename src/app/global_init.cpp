@@ -10,8 +10,11 @@
 #include "race/race_setup.h"
 #include "race/records.h"
 #include "renderer/drender.h"
+#include "renderer/geodraw.h"
+#include "renderer/gfx.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
+#include "shell/control_layout.h"
 #include "shell/input_devices.h"
 #include "shell/input_poll.h"
 #include "shell/languages.h"
@@ -43,6 +46,7 @@ uint32_t g_setupRequest = 0;
 uint32_t g_noSound = 0;
 int32_t g_musicTrack = -1;
 ControlTable* g_controls = nullptr;
+ControlLayout* g_layout = nullptr; // the chosen control layout
 
 CarDataRecord* g_cars = nullptr;
 TrackEntry* g_tracks = nullptr;
@@ -251,16 +255,34 @@ uint32_t main_LoadTables()
     }
     records_LoadFile(s.fileHighscores);
     windows_SetProgress(40);
-    // The control layouts are read here (progress 60) once they exist.
+    if (!ctrllayout_Init()) {
+        LOG_TRACE();
+        return 0;
+    }
+    windows_SetProgress(60);
     if (!input_Init()) {
         LOG_TRACE();
         return 0;
     }
     windows_SetProgress(70);
-    // The scene engine's pools start here (progress 95) once it exists; the
-    // chosen control layout is looked up after them.
+    // The scene engine's pools start here (progress 95) once it exists.
+    g_layout = ctrllayout_FindByName(s.controlLayout);
+    if (!g_layout)
+        g_layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
+    // Making it current also puts its name into GameControlLayout.
+    if (!ctrllayout_SetCurrent(g_layout)) {
+        LOG_TRACE();
+        return 0;
+    }
     windows_SetProgress(100);
     return 1;
+}
+
+uint32_t main_TextureFilter(uint32_t gfxFlags)
+{
+    if (gfxFlags & 0x800)
+        return 5;
+    return (gfxFlags & 0x400) ? 4 : 3;
 }
 
 uint32_t main_LoaderHook(void*)
@@ -285,8 +307,9 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
-    // The scene engine's and effects' texture options and the texture filter
-    // are set from GfxFlags here once those modules exist.
+    // The scene engine's and effects' texture options follow GfxFlags here
+    // once those modules exist.
+    gd_SetTextureFilter(main_TextureFilter(s.gfxFlags));
 
     g_controls = di_Open(nullptr, 7);
     if (!g_controls) {
@@ -313,15 +336,20 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
-    // The 2D back end starts here, and the CD player is opened (it decides the
-    // music option bit of SoundFlags), once they exist.
+    if (!gfx_InitPlatform()) {
+        LOG_TRACE();
+        return 0;
+    }
+    // The CD player is opened here (it decides the music option bit of
+    // SoundFlags) once it exists.
     return 1;
 }
 
 uint32_t main_GlobalExit()
 {
-    // The CD player stops and closes here, and the 2D back end and the debug
-    // text go, once they exist.
+    // The CD player stops and closes here once it exists.
+    gfx_ExitPlatform();
+    drender_TextExit();
     drender_ExitDisplayMode();
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     sort_FreeBuffer();
@@ -331,8 +359,10 @@ uint32_t main_GlobalExit()
         di_Close(g_controls);
         g_controls = nullptr;
     }
-    // The multiplayer system ends here and the control layouts are saved
-    // once they exist.
+    // The multiplayer system ends here once it exists.
+    g_layout = nullptr;
+    if (ctrllayout_GetCount() >= 0)
+        ctrllayout_SaveAll();
     ConfigSettings& s = main_Settings;
     bool gameRead = s.gameLoaded != 0;
     if (config_IsOpen())

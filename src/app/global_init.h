@@ -32,6 +32,8 @@ uint32_t main_LoaderHook(void* parameter);
 // pair whose pixel count differs least (below 100000 pixels; the first of
 // equal ones) replaces it. 1 when a pair was taken.
 uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height);
+// The texture filter from GfxFlags: 3, 4 with bit 0x400, 5 with bit 0x800.
+uint32_t main_TextureFilter(uint32_t gfxFlags);
 // Flags of drender_InitDisplayMode from the settings.
 uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags);
 

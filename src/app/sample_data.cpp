@@ -7,6 +7,7 @@
 #include "race/records.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "shell/control_layout.h"
 #include "shell/languages.h"
 #include "shell/package_build.h"
 #include "shell/track_table.h"
@@ -22,6 +23,8 @@ const char SAMPLE_PUBLISHER[] = "Data/Publishers/Primary.ZQPublisher";
 const char SAMPLE_HIGHSCORES[] = "Highscores/Default_Highscores.dta";
 const char SAMPLE_SETTINGS[] = "settings.txt";
 const char SAMPLE_DEBUG_FONT[] = "Data\\Fonts\\FontMono16x12.TGA";
+const char SAMPLE_JOYSTICK_LAYOUT[] = "ControlLayouts/Joystick.RCL";
+const char SAMPLE_JOYSTICK_NAME[] = "Joystick";
 
 namespace {
 
@@ -375,6 +378,11 @@ uint32_t sample_WriteGameFolder(const char* folder)
     records_Reset();
     std::string highscores = (top / SAMPLE_HIGHSCORES).string();
     if (!records_SaveFile(highscores.c_str())) {
+        LOG_TRACE();
+        return 0;
+    }
+    std::string layout = (top / SAMPLE_JOYSTICK_LAYOUT).string();
+    if (!ctrllayout_WriteJoystickFile(layout.c_str(), SAMPLE_JOYSTICK_NAME)) {
         LOG_TRACE();
         return 0;
     }

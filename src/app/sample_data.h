@@ -12,6 +12,8 @@ extern const char SAMPLE_PUBLISHER[];       // "Data/Publishers/Primary.ZQPublis
 extern const char SAMPLE_HIGHSCORES[];      // "Highscores/Default_Highscores.dta"
 extern const char SAMPLE_SETTINGS[];        // "settings.txt": copy to $XDG_CONFIG_HOME/vrax2/
 extern const char SAMPLE_DEBUG_FONT[];      // "Data\Fonts\FontMono16x12.TGA" in the main package
+extern const char SAMPLE_JOYSTICK_LAYOUT[]; // "ControlLayouts/Joystick.RCL"
+extern const char SAMPLE_JOYSTICK_NAME[];   // "Joystick", the layout's name
 enum : uint32_t {
     SAMPLE_CARS = 2,
     SAMPLE_TRACKS = 2,

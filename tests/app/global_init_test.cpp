@@ -1,6 +1,8 @@
 #include "start_fixture.h"
 
 #include "race/race_setup.h"
+#include "renderer/gfx.h"
+#include "shell/control_layout.h"
 
 
 namespace {
@@ -21,6 +23,9 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(main_Settings.soundDevice, 0);
     EXPECT_EQ(main_Settings.language, 0);
     EXPECT_EQ(main_NoSound(), 1u);
+    EXPECT_NE(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME), nullptr); // the sample folder's layout
+    EXPECT_STREQ(main_Settings.controlLayout, ctrllayout_GetDefaultName()); // none chosen yet
+    EXPECT_EQ(gfx_IsInitiated(), 1);
     EXPECT_EQ(RaceSetup.CarDataCount, uint32_t(SAMPLE_CARS));
     EXPECT_EQ(RaceSetup.TrackCount, uint32_t(SAMPLE_TRACKS));
     EXPECT_EQ(RaceSetup.DriverCount, uint32_t(SAMPLE_DRIVERS));
@@ -30,13 +35,21 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(width, 640u);
     EXPECT_EQ(height, 480u);
 
+    // The debug text font of the sample folder suits the renderer's printer.
+    ASSERT_EQ(drender_TextLoadFont(main_PakHandler, SAMPLE_DEBUG_FONT), 1);
+    EXPECT_EQ(drender_TextGetState()->cellWidth, 16u);
+    EXPECT_EQ(drender_TextGetState()->cellHeight, 12u);
+    EXPECT_EQ(drender_TextGetState()->glyphWidths[uint8_t('A')], 6u);
+
     ASSERT_EQ(prefs_Apply(RaceSetup.CarDataCount, 0), 1u);
     EXPECT_EQ(std::u16string(prefs_Text(826)), u"Text 826");
 
     main_Settings.laps = 7;
+    ASSERT_EQ(ctrllayout_SetCurrent(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME)), 1u);
     ASSERT_EQ(records_Insert(records_Selector(1, 0), 0, 3, 9000, 9000, "First Run", 1, 0, 0, 0), 0);
     EXPECT_EQ(main_GlobalExit(), 1u);
     EXPECT_EQ(RaceSetup.CarData, nullptr);
+    EXPECT_EQ(drender_TextGetState(), nullptr);
     EXPECT_NE(settingsText().find("\"GameNLaps\"=dword:7"), std::string::npos);
     EXPECT_NE(settingsText().find("\"GfxDevice\"=\"" + sample_DeviceName() + "\""), std::string::npos);
     closeRun();
@@ -48,6 +61,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     prefs_Init();
     ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(main_Settings.laps, 7u);
+    EXPECT_STREQ(main_Settings.controlLayout, SAMPLE_JOYSTICK_NAME);
     uint32_t time = 0;
     char name[RECORDS_NAME_OUT_SIZE] = {};
     ASSERT_EQ(records_GetEntry(0, records_Selector(1, 0), 0, &time, name, nullptr, nullptr, nullptr, nullptr), 1u);
@@ -118,6 +132,18 @@ TEST(DisplayModeFlags, FromDepthAndGraphicsFlags)
     } cases[] = {{0, 0, 0x15}, {1, 0, 0x19}, {0, 0x2000, 0x16}, {0, 0x1000, 0x115}, {1, 0x3000, 0x11A}};
     for (const Case& c : cases)
         EXPECT_EQ(main_DisplayModeFlags(c.depth, c.gfxFlags), c.flags) << c.depth << " " << c.gfxFlags;
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextureFilter, FromTheFilteringBits)
+{
+    EXPECT_EQ(main_TextureFilter(0), 3u);
+    EXPECT_EQ(main_TextureFilter(0x400), 4u);
+    EXPECT_EQ(main_TextureFilter(0x800), 5u);
+    EXPECT_EQ(main_TextureFilter(0xC00), 5u);
 }
 
 } // namespace

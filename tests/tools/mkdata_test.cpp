@@ -34,7 +34,7 @@ TEST(MkdataTool, WritesTheSameFolderEveryTime)
     auto b = contents(dir, "b");
     for (const char* name : {"Data/Main.dta", "Data/Languages/English.ZQLanguage",
                              "Data/Publishers/Primary.ZQPublisher", "Highscores/Default_Highscores.dta",
-                             "settings.txt"})
+                             "ControlLayouts/Joystick.RCL", "settings.txt"})
         EXPECT_TRUE(a.count(name)) << name;
     EXPECT_EQ(a.size(), b.size());
     for (const auto& [name, bytes] : a)
