@@ -55,38 +55,6 @@ struct Picture {
     }
 };
 
-// The loader background: a dark blue-to-teal wash with a lighter band.
-bool loaderBackground(std::vector<uint8_t>& out)
-{
-    Picture p(IMAGE_FORMAT_BGR24, 512, 384);
-    for (uint32_t y = 0; y < 384; ++y)
-        for (uint32_t x = 0; x < 512; ++x) {
-            uint8_t* px = p.at(x, y);
-            bool band = y >= 150 && y < 200;
-            px[0] = uint8_t(96 + y * 128 / 384);           // blue
-            px[1] = uint8_t(x * 96 / 512 + (band ? 64 : 0)); // green
-            px[2] = uint8_t(band ? 48 : 16);               // red
-        }
-    return p.encode(out);
-}
-
-// A logo with alpha: a filled rounded badge of one colour with a frame.
-bool logo(std::vector<uint8_t>& out, uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b)
-{
-    Picture p(IMAGE_FORMAT_BGRA32, width, height);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t* px = p.at(x, y);
-            bool corner = (x < 3 || x >= width - 3) && (y < 3 || y >= height - 3);
-            bool frame = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
-            px[0] = frame ? 255 : b;
-            px[1] = frame ? 255 : g;
-            px[2] = frame ? 255 : r;
-            px[3] = corner ? 0 : 224;
-        }
-    return p.encode(out);
-}
-
 struct Glyph {
     char c;
     uint8_t rows[7]; // 5 columns, the top bit of the five is the left one
@@ -156,6 +124,61 @@ const Glyph kGlyphs[] = {
 
 };
 
+// The 5 x 7 rows of a character (small letters as capitals), null when none.
+const uint8_t* glyphRows(char c)
+{
+    char wanted = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (const Glyph& g : kGlyphs)
+        if (g.c == wanted)
+            return g.rows;
+    return nullptr;
+}
+
+// The loader background: a dark blue-to-teal wash with a lighter band.
+bool loaderBackground(std::vector<uint8_t>& out)
+{
+    Picture p(IMAGE_FORMAT_BGR24, 512, 384);
+    for (uint32_t y = 0; y < 384; ++y)
+        for (uint32_t x = 0; x < 512; ++x) {
+            uint8_t* px = p.at(x, y);
+            bool band = y >= 140 && y < 210;
+            px[0] = uint8_t(96 + y * 128 / 384);           // blue
+            px[1] = uint8_t(x * 96 / 512 + (band ? 64 : 0)); // green
+            px[2] = uint8_t(band ? 48 : 16);               // red
+        }
+    // The title in large white letters across the band.
+    const char title[] = "VRAX 2";
+    const uint32_t scale = 8, advance = 6 * scale;
+    uint32_t x0 = (512 - (sizeof title - 1) * advance) / 2, y0 = 175 - 7 * scale / 2;
+    for (size_t i = 0; i + 1 < sizeof title; ++i) {
+        const uint8_t* rows = glyphRows(title[i]);
+        for (uint32_t y = 0; rows && y < 7 * scale; ++y)
+            for (uint32_t x = 0; x < 5 * scale; ++x)
+                if (rows[y / scale] & (0x10 >> (x / scale))) {
+                    uint8_t* px = p.at(x0 + uint32_t(i) * advance + x, y0 + y);
+                    px[0] = px[1] = px[2] = 255;
+                }
+    }
+    return p.encode(out);
+}
+
+// A logo with alpha: a filled rounded badge of one colour with a frame.
+bool logo(std::vector<uint8_t>& out, uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b)
+{
+    Picture p(IMAGE_FORMAT_BGRA32, width, height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* px = p.at(x, y);
+            bool corner = (x < 3 || x >= width - 3) && (y < 3 || y >= height - 3);
+            bool frame = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
+            px[0] = frame ? 255 : b;
+            px[1] = frame ? 255 : g;
+            px[2] = frame ? 255 : r;
+            px[3] = corner ? 0 : 224;
+        }
+    return p.encode(out);
+}
+
 // The debug text font: 256 glyph cells of 16 x 12 in a 16 x 16 grid, index 0
 // the transparent key colour (magenta), index 1 white. Characters without a
 // glyph of their own show an open box.
@@ -170,11 +193,9 @@ bool debugFont(std::vector<uint8_t>& out)
         p.palette[i * 3] = p.palette[i * 3 + 1] = p.palette[i * 3 + 2] = 255;
     static const uint8_t kBox[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
     for (uint32_t c = 33; c < 127; ++c) {
-        const uint8_t* rows = kBox;
-        char wanted = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        for (const Glyph& g : kGlyphs)
-            if (g.c == wanted)
-                rows = g.rows;
+        const uint8_t* rows = glyphRows(char(c));
+        if (!rows)
+            rows = kBox;
         // Column 0 of a cell stays empty: the width measure ignores it.
         uint32_t x0 = (c % 16) * cw + 1, y0 = (c / 16) * ch + 2;
         for (uint32_t y = 0; y < 7; ++y)
