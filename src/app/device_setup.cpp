@@ -5,6 +5,7 @@
 #include "foundation/strings.h"
 #include "foundation/text_parser.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "renderer/drender.h"
 #include "shell/config.h"
@@ -18,15 +19,36 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <tuple>
 
 const char DLG_MENU_FILE[] = "menu.txt";
+const char DLG_SETTING_WEB_PRODUCT[] = "WebProduct";
+const char DLG_SETTING_WEB_MAKER[] = "WebMaker";
+const char DLG_SETTING_WEB_FAQ[] = "WebFaq";
+const char DLG_SETTING_WEB_SCORES[] = "WebScores";
 
 namespace {
 
 using platform::DialogItem;
 using platform::DialogSpec;
 
-enum : uint32_t { PACKAGE_CAPACITY = 4096, DEFAULT_GFX_FLAGS = 21503 };
+enum : uint32_t { PACKAGE_CAPACITY = 4096, DEFAULT_GFX_FLAGS = 21503, ADDRESS_SIZE = 512 };
+
+// A configured web address; empty when the setting is missing (nothing is
+// written for it).
+std::string configuredAddress(const char* name)
+{
+    const char* value = config_IsOpen() ? config_GetString(name, nullptr) : nullptr;
+    return value ? std::string(value) : std::string();
+}
+
+void openTarget(const std::string& target)
+{
+    if (target.empty())
+        return;
+    std::string folder = std::filesystem::current_path().string();
+    windows_OpenDocument(target.c_str(), folder.c_str());
+}
 
 // Every key the dialogs know; any other key in "menu.txt" hides the extras.
 bool knownKey(const std::string& key)
@@ -136,6 +158,26 @@ void storeChoice(const char* name, const char* choices, int32_t index, int32_t& 
 }
 
 } // namespace
+
+std::string dlg_PublisherAddress(const char* packageName)
+{
+    if (!packageName || !files::exists(packageName))
+        return {};
+    std::unique_ptr<UGP007_PakFileHandler> package(new (std::nothrow) UGP007_PakFileHandler());
+    if (!package || package->Init(packageName, 0, 1, PACKAGE_CAPACITY) != FILE_OK ||
+        package->Exists("URL.TXT") != FILE_OK)
+        return {};
+    uint32_t size = 0;
+    void* data = package->LoadFile("URL.TXT", &size);
+    if (!data)
+        return {};
+    std::string address;
+    const auto* text = static_cast<const unsigned char*>(data);
+    for (uint32_t i = 0; i < size && i + 1 < ADDRESS_SIZE && text[i] >= 32; ++i)
+        address.push_back(char(text[i]));
+    package->FreeBuffer(data);
+    return address;
+}
 
 const char* DialogTexts::get(const char* key, const char* fallback) const
 {
@@ -322,6 +364,12 @@ uint32_t dlg_DeviceSetup()
     int32_t sound = inList(s.soundDevice, sounds.size());
     int32_t language = inList(s.language, languages.size());
     int32_t textsOf = language; // the language whose texts are shown
+    const std::string faq = configuredAddress(DLG_SETTING_WEB_FAQ);
+    const std::string scores = configuredAddress(DLG_SETTING_WEB_SCORES);
+    const std::string product = configuredAddress(DLG_SETTING_WEB_PRODUCT);
+    const std::string maker = configuredAddress(DLG_SETTING_WEB_MAKER);
+    const std::string secondary = dlg_PublisherAddress("Data\\Publishers\\Secondary.ZQPublisher");
+    const std::string primary = dlg_PublisherAddress("Data\\Publishers\\Primary.ZQPublisher");
     DialogTexts texts;
     if (language >= 0)
         dlg_LoadTexts(language, &texts);
@@ -358,6 +406,23 @@ uint32_t dlg_DeviceSetup()
         button("IDC_RELEASE", "Release notes", DLG_RELEASE_NOTES, false);
         if (!texts.hideExtras)
             button("IDC_UPDATE", "Update", DLG_UPDATE, true);
+        if (!texts.hideExtras && !faq.empty())
+            button("IDC_FAQ", "FAQ", DLG_FAQ, true);
+        if (!scores.empty())
+            button("IDC_SHOW_SCORES", "Show scores", DLG_SHOW_SCORES, true);
+        // The logo buttons, with plain names in place of the logos.
+        bool first = true;
+        for (auto [address, label, result] :
+             {std::tuple{&product, "Product web page", DLG_WEB_PRODUCT},
+              std::tuple{&maker, "Maker web page", DLG_WEB_MAKER},
+              std::tuple{&secondary, "Second publisher web page", DLG_WEB_SECONDARY},
+              std::tuple{&primary, "Publisher web page", DLG_WEB_PRIMARY}}) {
+            if (address->empty())
+                continue;
+            items.push_back({platform::DIALOG_BUTTON | (first ? 0u : uint32_t(platform::DIALOG_SAME_LINE)), label,
+                             nullptr, nullptr, 0, 0, 0, uint32_t(result)});
+            first = false;
+        }
         DialogSpec spec{texts.get("IDD_DEVICE_SETUP", "Device Setup"), 460, 0, items.data(),
                         uint32_t(items.size()), DLG_OK, DLG_QUIT, -1, -1};
         uint32_t result = DLG_QUIT;
@@ -390,10 +455,26 @@ uint32_t dlg_DeviceSetup()
             dlg_RenderSetup();
             break;
         case DLG_RELEASE_NOTES:
-            if (language >= 0) {
-                std::string folder = std::filesystem::current_path().string();
-                windows_OpenDocument(main_LanguageTable()[language].readme, folder.c_str());
-            }
+            if (language >= 0)
+                openTarget(main_LanguageTable()[language].readme);
+            break;
+        case DLG_FAQ:
+            openTarget(faq);
+            break;
+        case DLG_SHOW_SCORES:
+            openTarget(scores);
+            break;
+        case DLG_WEB_PRODUCT:
+            openTarget(product);
+            break;
+        case DLG_WEB_MAKER:
+            openTarget(maker);
+            break;
+        case DLG_WEB_SECONDARY:
+            openTarget(secondary);
+            break;
+        case DLG_WEB_PRIMARY:
+            openTarget(primary);
             break;
         case DLG_UPDATE:
             dlg_MessageBox("Not yet implemented", "Not yet implemented", 0, 21);

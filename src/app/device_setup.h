@@ -28,11 +28,28 @@ enum : uint32_t {
     DLG_RENDER_SETTINGS = 2,
     DLG_RELEASE_NOTES = 3,
     DLG_UPDATE = 4,
+    DLG_FAQ = 5,
+    DLG_SHOW_SCORES = 6,
+    DLG_WEB_PRODUCT = 7,
+    DLG_WEB_MAKER = 8,
+    DLG_WEB_SECONDARY = 9,
+    DLG_WEB_PRIMARY = 10,
     // Render setup.
     DLG_RENDER_CANCEL = 0,
     DLG_RENDER_OK = 1,
     DLG_RENDER_DEFAULT = 2,
 };
+
+// Settings naming the web pages of the dialog's buttons (http or https); a
+// button whose page is not known is not shown. The publishers' pages come
+// from "URL.TXT" of their packages.
+extern const char DLG_SETTING_WEB_PRODUCT[]; // "WebProduct"
+extern const char DLG_SETTING_WEB_MAKER[];   // "WebMaker"
+extern const char DLG_SETTING_WEB_FAQ[];     // "WebFaq"
+extern const char DLG_SETTING_WEB_SCORES[];  // "WebScores"
+
+// The first line of "URL.TXT" in a publisher package; empty when none.
+std::string dlg_PublisherAddress(const char* package);
 
 // 1 for OK (the chosen device, sound driver and language are stored and
 // written as settings), 0 for Quit.

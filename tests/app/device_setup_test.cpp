@@ -3,8 +3,11 @@
 #include "app/device_setup.h"
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
+#include "platform/open_document.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -125,6 +128,44 @@ TEST_F(Dialogs, DeviceSetupListsTheChoicesWithTheirTextsAndOkWritesTheNames)
     EXPECT_STREQ(config_GetString("Language", ""), "Deutsch");
     EXPECT_EQ(std::string(config_GetString("GfxDevice", "")), sample_DeviceName());
     EXPECT_STREQ(config_GetString("SoundDevice", ""), "No Sound");
+}
+
+TEST_F(Dialogs, WebButtonsOpenTheirPagesWhenTheyAreKnown)
+{
+    // A stand-in for the desktop's opener notes what it was given.
+    std::filesystem::path opener = std::filesystem::absolute("opener.sh");
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\necho \"$1\" >> \"" << std::filesystem::absolute("opened.txt").string() << "\"\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    platform::desktop_SetOpenProgram(opener.string().c_str());
+    ASSERT_EQ(config_SetString(DLG_SETTING_WEB_FAQ, "https://faq.example.com/"), 1u);
+    // The German texts know every key they set; the English ones carry
+    // message-box lines, which hide the FAQ and update buttons.
+    main_Settings.language = 1;
+
+    person.steps.push_back([](const DialogSpec& spec) {
+        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Publisher web page")); // from Primary.ZQPublisher
+        EXPECT_FALSE(labelled(spec, platform::DIALOG_BUTTON, "Second publisher web page")); // no such package
+        EXPECT_FALSE(labelled(spec, platform::DIALOG_BUTTON, "Show scores"));               // no address set
+        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "FAQ"));
+        return uint32_t(DLG_WEB_PRIMARY);
+    });
+    person.steps.push_back([](const DialogSpec&) { return uint32_t(DLG_FAQ); });
+    person.steps.push_back([](const DialogSpec&) { return uint32_t(DLG_QUIT); });
+    EXPECT_EQ(dlg_DeviceSetup(), 0u);
+    platform::desktop_SetOpenProgram(nullptr);
+
+    std::string opened;
+    for (int i = 0; i < 200 && opened.size() < 2 * 24; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in("opened.txt");
+        opened.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(opened.find("http://www.example.com/\n"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("https://faq.example.com/\n"), std::string::npos) << opened;
+    EXPECT_EQ(dlg_PublisherAddress("Data\\Publishers\\Secondary.ZQPublisher"), "");
 }
 
 TEST_F(Dialogs, ABrokenLanguageShowsTheLanguageErrorAndKeepsTheDialogOpen)
