@@ -330,9 +330,27 @@ uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, ui
             length = packedLength;
         }
     }
+    uint32_t result = FILE_OK;
+    if (!(mode & SAVE_MODE_OVERWRITE)) {
+        // Exclusive creation: a file that appeared since the look above (a
+        // second save racing for the name) is never overwritten.
+        uint32_t e = files::writeFileNew(name, data, length);
+        if (e == files::ERR_FILE_EXISTS) {
+            LOG_INFO("Not allowed to overwrite", name, log_EmptyText);
+            result = FILE_ERR_EXISTS;
+        } else if (e == files::ERR_PATH_NOT_FOUND || e == files::ERR_ACCESS_DENIED) {
+            LOG_ERROR(kCantOpen, name, log_EmptyText);
+            result = FILE_ERR_OPEN_WRITE;
+        } else if (e != files::ERR_NONE) {
+            LOG_ERROR("Can't write file :", name, ErrorText(e));
+            result = FILE_ERR_WRITE;
+        }
+        if (work)
+            mem_Free(work);
+        return result;
+    }
     // The old file stays whole until the new one is complete on disk.
     files::AtomicWriter out;
-    uint32_t result = FILE_OK;
     if (out.begin(name) != files::ERR_NONE) {
         LOG_ERROR(kCantOpen, name, log_EmptyText);
         result = FILE_ERR_OPEN_WRITE;

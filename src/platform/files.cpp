@@ -547,6 +547,24 @@ uint32_t writeFileAtomic(const char* path, const void* data, size_t count)
     return e;
 }
 
+uint32_t writeFileNew(const char* path, const void* data, size_t count)
+{
+    Handle handle = INVALID_HANDLE;
+    uint32_t e = open(path, Access::ReadWrite, Disposition::CreateNew, &handle, nullptr);
+    if (e)
+        return e == ERR_ALREADY_EXISTS ? fail(ERR_FILE_EXISTS) : e;
+    e = write(handle, data, count);
+    if (!e)
+        e = flush(handle);
+    close(handle);
+    if (e) {
+        ::unlink(resolve(path).c_str());
+        return fail(e);
+    }
+    syncFolder(folderOf(resolve(path)));
+    return ERR_NONE;
+}
+
 AtomicWriter::~AtomicWriter()
 {
     abort();

@@ -109,6 +109,11 @@ std::FILE* openStream(const char* path, const char* mode);
 // Whole-file reading and atomic whole-file replacement.
 uint32_t readFile(const char* path, std::vector<uint8_t>* bytes);
 uint32_t writeFileAtomic(const char* path, const void* data, size_t count);
+// Writes a file that must not exist yet: the name is taken by exclusive
+// creation, so of two writers racing for one name exactly one wins and the
+// other gets ERR_FILE_EXISTS; an existing file is never touched. A write that
+// fails removes the file it created.
+uint32_t writeFileNew(const char* path, const void* data, size_t count);
 
 // Writes a replacement for a file: a temporary file in the target's own
 // folder, made complete and flushed, then renamed over the target. Nothing of

@@ -109,8 +109,9 @@ inline __m128i sampleFast(const Pipeline& p, int32_t level, int32_t u, int32_t v
     }
 }
 
-// kMip: 0 none, 1 point, 2 linear.
-template <int kMip, bool kLinear>
+// kMip: 0 none, 1 point, 2 linear; kTextured false for a stage that takes
+// the diffuse colour only (the texel then reads as white).
+template <int kMip, bool kLinear, bool kTextured = true>
 void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr) {
     const float fy = static_cast<float>(y) - tri.y0;
     const __m128 zRow = _mm_set1_ps(tri.z.row(fy)), qRow = _mm_set1_ps(tri.q.row(fy));
@@ -165,6 +166,7 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         } else {
             _mm_store_ps(zs, z4);
         }
+        if constexpr (kTextured) {
         const __m128 w = _mm_div_ps(one, _mm_add_ps(qRow, _mm_mul_ps(dq, fx)));
         const __m128 u = _mm_mul_ps(_mm_add_ps(sRow, _mm_mul_ps(ds, fx)), w);
         const __m128 v = _mm_mul_ps(_mm_add_ps(tRow, _mm_mul_ps(dt, fx)), w);
@@ -180,6 +182,7 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
             const __m128i bits = _mm_and_si128(_mm_castps_si128(_mm_max_ps(rx, ry)), _mm_set1_epi32(0x7FFFFFFF));
             _mm_store_si128(reinterpret_cast<__m128i*>(lods),
                             _mm_srai_epi32(_mm_sub_epi32(bits, _mm_set1_epi32(127 << 23)), 16));
+        }
         }
         fx = _mm_add_ps(fx, _mm_set1_ps(4.0f));
 
@@ -219,11 +222,14 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
                     }
                 }
             }
-            __m128i texel = sampleFast<kLinear>(p, level, us[i], vs[i]);
-            if (kMip == 2 && frac != 0)
-                texel = lerp256(texel, sampleFast<kLinear>(p, level + 1, us[i], vs[i]), frac);
-            if (p.colourKey && alphaOf(texel) == 0)
-                continue;
+            __m128i texel = white;
+            if constexpr (kTextured) {
+                texel = sampleFast<kLinear>(p, level, us[i], vs[i]);
+                if (kMip == 2 && frac != 0)
+                    texel = lerp256(texel, sampleFast<kLinear>(p, level + 1, us[i], vs[i]), frac);
+                if (p.colourKey && alphaOf(texel) == 0)
+                    continue;
+            }
             __m128i dv = fixedToChannels(dNow);
             __m128i sv = fixedToChannels(sNow);
             if (tri.flat) {
@@ -241,7 +247,18 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
 
 SpanFn prepareFastSpan(Pipeline& p) {
     const Texture* t = p.stageTexture[0];
-    if (p.stageCount != 1 || !t || !t->powerOfTwo() || t->levels() > 16)
+    if (p.stageCount == 0 || (p.stageCount == 1 && !t)) {
+        // Untextured: the pixel starts as the diffuse colour.
+        const Stage& st = p.stages[0];
+        const int32_t colour = p.stageCount == 0 ? 2 : factorsOf(st.colourOp, st.colourArg1, st.colourArg2);
+        const int32_t alpha = p.stageCount == 0 ? 2 : factorsOf(st.alphaOp, st.alphaArg1, st.alphaArg2);
+        if (colour != 2 || alpha != 2)
+            return nullptr;
+        p.texelLanes = _mm_setzero_si128();
+        p.diffuseLanes = laneMask(colour, alpha, 2);
+        return fastSpan<0, false, false>;
+    }
+    if (p.stageCount != 1 || !t->powerOfTwo() || t->levels() > 16)
         return nullptr;
     const Stage& st = p.stages[0];
     if (st.minFilter != st.magFilter || st.addressU == Address::Mirror || st.addressV == Address::Mirror)

@@ -312,8 +312,9 @@ uint32_t main_ConfigReadGame()
         if (v.group == Group::Game)
             readValue(s, v);
     s.trackIndex = main_FindTrack(s.tracks, s.trackCount, s.gameLocation, s.gameTrack);
-    // The best-time records file named by FileHighscores is loaded by the race
-    // logic's records table, which does not exist yet.
+    // The best-time records file named by FileHighscores belongs to the race
+    // logic above this layer: whoever runs start-up and shut-down hands
+    // fileHighscores to records_LoadFile and records_SaveFile.
     s.gameLoaded = 1;
     return 1;
 }

@@ -92,6 +92,18 @@ TEST_F(FileHandlerTest, OverwritesOnlyWhenAllowedAndNeverHalfway)
     EXPECT_EQ(count, 1u);
 }
 
+TEST_F(FileHandlerTest, LeavesReadOnlyFilesAlone)
+{
+    dir.write("Locked.txt", "locked");
+    ASSERT_EQ(files::setReadOnly(path("locked.txt").c_str(), true), files::ERR_NONE);
+    LogCapture log;
+    EXPECT_EQ(handler.SavePacked(path("LOCKED.TXT").c_str(), "new", 3, SAVE_MODE_OVERWRITE, 0), FILE_ERR_OPEN_WRITE);
+    EXPECT_EQ(onDisk("Locked.txt"), sample::bytes("locked"));
+    // Reading still works.
+    EXPECT_EQ(load("locked.txt"), sample::bytes("locked"));
+    files::setReadOnly(path("locked.txt").c_str(), false);
+}
+
 TEST_F(FileHandlerTest, WritesTheHeaderOnlyWhenAFlagEndsUpSet)
 {
     auto noise = sample::noise(500);

@@ -443,3 +443,94 @@ TEST_F(PackageTest, SplitsPathsByTheElementRules)
 }
 
 } // namespace
+
+namespace {
+
+// Random stores, overwrites, deletes, renames and reorganisations against a
+// plain map: after each step every member reads back, and a fresh handler
+// opening the file (which checks the whole node map) agrees.
+TEST_F(PackageTest, StaysConsistentThroughRandomChanges)
+{
+    std::map<std::string, std::vector<uint8_t>> model;
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    auto randomPath = [&] {
+        static const char* folders[] = {"", "A\\", "A\\B\\", "C\\", "C\\D\\E\\"};
+        static const char* names[] = {"M", "K", "Z", "B", "Q.TXT", "A", "X1", "Y2", "N"};
+        return std::string(folders[next() % 5]) + names[next() % 9];
+    };
+    auto isFolderOfModel = [&](const std::string& path) {
+        for (const auto& [member, data] : model)
+            if (member.compare(0, path.size() + 1, path + "\\") == 0)
+                return true;
+        return false;
+    };
+    auto throughFile = [&](const std::string& path) {
+        for (const auto& [member, data] : model)
+            if (path.compare(0, member.size() + 1, member + "\\") == 0)
+                return true;
+        return false;
+    };
+    LogCapture log;
+    for (int step = 0; step < 300; ++step) {
+        std::string path = randomPath();
+        switch (next() % 6) {
+        case 0:
+        case 1: {
+            auto data = sample::mixed(next() % 3000, next());
+            bool exists = model.count(path) > 0;
+            bool blocked = isFolderOfModel(path) || throughFile(path);
+            uint32_t r = store(path, data, (next() % 2 ? uint32_t(SAVE_MODE_OVERWRITE) : 0u) | (next() % 3 == 0 ? 0x11u : 0u));
+            if (r == FILE_OK) {
+                ASSERT_FALSE(blocked) << path;
+                model[path] = data;
+            } else {
+                ASSERT_TRUE(exists || blocked) << path << " " << r;
+            }
+            break;
+        }
+        case 2: {
+            uint32_t r = pak.DeleteFile(path.c_str());
+            ASSERT_EQ(r == FILE_OK, model.erase(path) == 1) << path;
+            break;
+        }
+        case 3: {
+            std::string to = randomPath();
+            bool possible = model.count(path) && !model.count(to) && !isFolderOfModel(to) && to != path;
+            uint32_t r = pak.RenameFile(path.c_str(), to.c_str());
+            if (r == FILE_OK) {
+                ASSERT_TRUE(model.count(path)) << path;
+                auto data = model[path];
+                model.erase(path);
+                if (throughFile(to))
+                    FAIL() << "renamed through a file: " << to;
+                model[to] = data;
+            } else if (possible && !throughFile(to)) {
+                // The new path may pass through the old member's own name.
+                ASSERT_EQ(to.compare(0, path.size() + 1, path + "\\"), 0) << path << " -> " << to << " " << r;
+            }
+            break;
+        }
+        case 4:
+            if (next() % 4 == 0) {
+                ASSERT_EQ(pak.Reorganize(int32_t(next() % 40)), FILE_OK);
+            }
+            break;
+        default:
+            break;
+        }
+        for (const auto& [member, data] : model)
+            ASSERT_EQ(load(member), data) << "step " << step << " " << member;
+        ASSERT_EQ(pak.Header()->dataSize, fs::file_size(name()) - pak.Header()->headerSize);
+    }
+    UGP007_PakFileHandler again;
+    ASSERT_EQ(again.Init(name().c_str(), 0, 1, 4096), FILE_OK);
+    for (const auto& [member, data] : model)
+        EXPECT_EQ(load(member, &again), data) << member;
+    EXPECT_FALSE(model.empty());
+}
+
+} // namespace

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -135,6 +139,37 @@ TEST(Files, ReplacesAtomically)
         ++count;
     }
     EXPECT_EQ(count, 1u);
+}
+
+TEST(Files, CreatesNewFilesExclusively)
+{
+    TempDir dir;
+    ASSERT_EQ(files::writeFileNew(game(dir, "Race.RCD").c_str(), "first", 5), files::ERR_NONE);
+    EXPECT_EQ(files::writeFileNew(game(dir, "RACE.rcd").c_str(), "second", 6), files::ERR_FILE_EXISTS);
+    auto kept = dir.read("Race.RCD");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "first");
+    EXPECT_EQ(files::writeFileNew(game(dir, "Missing\\Race.RCD").c_str(), "x", 1), files::ERR_PATH_NOT_FOUND);
+
+    // Writers racing for one name: exactly one wins, and the file is its own.
+    for (int round = 0; round < 20; ++round) {
+        std::string name = "race" + std::to_string(round);
+        std::atomic<int> winners{0};
+        std::atomic<int> winner{-1};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                std::string text(4096, char('a' + t));
+                if (files::writeFileNew(game(dir, name).c_str(), text.data(), text.size()) == files::ERR_NONE) {
+                    ++winners;
+                    winner = t;
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        ASSERT_EQ(winners.load(), 1) << name;
+        auto bytes = dir.read(name);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(4096, char('a' + winner.load())));
+    }
 }
 
 TEST(Files, MovesCopiesAndKeepsFileFacts)

@@ -212,19 +212,21 @@ TEST(RasterImage, ColourKey32) {
 
 // The span fast path (one texture stage) and the general path (forced here
 // by a second stage that passes the colour through) give the same bits in
-// colour and depth, across filters, mip modes, depth formats, fog and blending.
+// colour and depth, across filters, mip modes, depth formats, fog, blending
+// and untextured drawing.
 TEST(RasterImage, FastPathMatchesGeneralPath) {
     Texture t = checker(0xF800, 0x07FF, 7);
     for (const int32_t bits : {0, 16, 24, 32})
         for (const MipFilter mip : {MipFilter::None, MipFilter::Point, MipFilter::Linear})
-            for (const Filter filter : {Filter::Point, Filter::Linear}) {
+            for (const Filter filter : {Filter::Point, Filter::Linear, Filter(0)}) {
                 Canvas fast(64, 48, TargetFormat::Rgb565, bits == 0 ? 16 : bits);
                 Canvas general(64, 48, TargetFormat::Rgb565, bits == 0 ? 16 : bits);
                 State s;
                 s.zEnable = bits != 0;
                 s.fog = true;
                 s.fogColour = 0x405060;
-                s.stages[0] = textured(&t);
+                // Filter 0 stands for an untextured stage.
+                s.stages[0] = filter == Filter(0) ? untextured() : textured(&t);
                 s.stages[0].minFilter = s.stages[0].magFilter = filter;
                 s.stages[0].mipFilter = mip;
                 s.stages[0].addressV = Address::Clamp;

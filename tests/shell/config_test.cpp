@@ -315,12 +315,22 @@ TEST_F(Config, StringsAreCutToTheirFieldsAndOverlongValuesReadCut)
     EXPECT_EQ(std::strlen(read), 511u);
 }
 
-TEST_F(Config, DisplaySizeKeepsItsLow16Bits)
+TEST_F(Config, DeviceGroupMatchesTheFoundDevicesAndKeepsLow16BitSizes)
 {
     ASSERT_EQ(config_Open(), 1u);
     config_SetDword("GfxDisplayWidth", 0x10320);
+    config_SetString("GfxDevice", "SOFTWARE 3D");
+    config_SetString("SoundDevice", "Gone card");
+    config_SetString("Language", "deutsch");
+    main_Settings.gfxDeviceNames = "Other\0Software 3D\0";
+    main_Settings.soundDeviceNames = "OpenAL\0";
+    main_Settings.languageNames = "English\0Deutsch\0";
     ASSERT_EQ(main_ConfigReadDevices(), 1u);
     EXPECT_EQ(main_Settings.displayWidth, 0x320u);
+    EXPECT_EQ(main_Settings.gfxDevice, 1);
+    EXPECT_EQ(main_Settings.soundDevice, -1); // offers the device-setup dialog
+    EXPECT_EQ(main_Settings.language, 1);
+    EXPECT_EQ(main_Settings.devicesLoaded, 1u);
 }
 
 TEST_F(Config, TrackChoiceFindsItsEntryOfTheTrackTable)

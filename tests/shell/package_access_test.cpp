@@ -1,7 +1,9 @@
 #include "foundation/file_handler.h"
 #include "foundation/memory.h"
+#include "foundation/package_handler.h"
 #include "shell/package_access.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <map>
 #include <string>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -206,6 +209,54 @@ TEST_F(MemberAccess, PackageOpensByNameElseUnderTheDataRoot)
     EXPECT_EQ(main_PakInit(&pak, "Data\\Main.dta"), 0u);
     EXPECT_TRUE(log.contains("Couldn't init pak file '"));
     EXPECT_TRUE(log.contains("/media/cd/vrax2/Data\\Main.dta"));
+}
+
+} // namespace
+
+namespace {
+
+// Builds a package holding the given members, then closes it.
+void makePackage(const std::string& path, const std::map<std::string, std::string>& members)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    UGP007_PakFileHandler pak;
+    ASSERT_EQ(pak.Init(path.c_str(), 1, 0, 64), FILE_OK);
+    for (const auto& [name, text] : members)
+        ASSERT_EQ(pak.SaveFile(name.c_str(), text.data(), uint32_t(text.size()), 0), FILE_OK) << name;
+}
+
+TEST(MemberAccessPackages, RealPackagesFoundUnderTheDataRoot)
+{
+    TempDir dir;
+    makePackage(dir.str() + "/vrax2/Data/Main.dta",
+                {{"DATA\\CAR\\CARS.BIN", "cars"}, {"DATA\\MENU\\TITLE.TXT", "Title"}});
+    makePackage(dir.str() + "/English.ZQLanguage", {{"DATA\\MENU\\TITLE.TXT", "Localised title"}});
+
+    LogCapture log;
+    UGP007_PakFileHandler mainPak;
+    UGP007_PakFileHandler languagePak;
+    std::strcpy(main_DataRoot, (dir.str() + "/vrax2/").c_str());
+    // Not in the current folder: found under the data root, with a note.
+    ASSERT_EQ(main_PakInit(&mainPak, "Data\\Main.dta"), 1u);
+    ASSERT_EQ(main_PakInit(&languagePak, (dir.str() + "/English.ZQLanguage").c_str()), 1u);
+    main_PakHandler = &mainPak;
+    main_LanguagePakHandler = &languagePak;
+
+    uint32_t size = 0;
+    auto* cars = static_cast<char*>(file_Load("Data\\Car\\Cars.Bin", &size));
+    ASSERT_NE(cars, nullptr);
+    EXPECT_EQ(std::string(cars, size), "cars");
+    file_Free(cars);
+    auto* title = static_cast<char*>(file_Load("data\\menu\\title.txt", &size));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(std::string(title, size), "Localised title");
+    file_Free(title);
+    EXPECT_EQ(file_Exists("Data\\Car\\Cars.Bin", &size, 0), 1u);
+    EXPECT_EQ(file_Exists("Data\\Car\\None.Bin", &size, 0), 0u);
+
+    main_PakHandler = nullptr;
+    main_LanguagePakHandler = nullptr;
+    main_DataRoot[0] = 0;
 }
 
 } // namespace

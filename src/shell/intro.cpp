@@ -1,0 +1,199 @@
+#include "shell/intro.h"
+
+#include "foundation/error_reporter.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/movie.h"
+#include "shell/config_values.h"
+#include "shell/control_table.h"
+#include "shell/input_devices.h"
+#include "shell/main_window.h"
+#include "shell/package_access.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+const char* const intro_StartMovies[4] = {
+    "Data\\Publishers\\Primary.bik",
+    "Data\\Publishers\\Secondary.bik",
+    "Data\\Movies\\oblo.bik",
+    "Data\\Movies\\intro.bik",
+};
+
+namespace {
+
+enum : uint32_t { GFX_FLAG_MOVIES = 0x4000 };
+
+const char kSkipped[] = ", movie skipped";
+
+// Escape, numpad Enter, Enter and Space on the first keyboard.
+const uint32_t kSkipKeys[] = {1, 156, 28, 57};
+
+const IntroDisplay* s_display = nullptr;
+IntroSkipFn s_skipCheck = intro_SkipKeysWentDown;
+void* s_skipContext = nullptr;
+
+bool skipRequested()
+{
+    return s_skipCheck && s_skipCheck(s_skipContext);
+}
+
+// The movie service's name for the back buffer's pixel layout; false for
+// layouts it does not write.
+bool movieFormat(const IntroPicture& p, platform::MoviePixelFormat* format)
+{
+    if (p.bitDepth == 16 && p.redBits == 5 && p.greenBits == 6 && p.blueBits == 5 && p.redShift == 11 &&
+        p.greenShift == 5 && p.blueShift == 0) {
+        *format = platform::MoviePixelFormat::RGB565;
+        return true;
+    }
+    if (p.bitDepth == 32 && p.redBits == 8 && p.greenBits == 8 && p.blueBits == 8 && p.redShift == 16 &&
+        p.greenShift == 8 && p.blueShift == 0) {
+        *format = platform::MoviePixelFormat::XRGB8888;
+        return true;
+    }
+    return false;
+}
+
+// The first of the paths where the movie exists; empty when none.
+std::string findMovie(const char* name)
+{
+    if (files::exists(name))
+        return name;
+    // Then under the installation medium's data root, when one was found.
+    if (main_DataRoot[0]) {
+        std::string onRoot = std::string(main_DataRoot) + name;
+        if (files::exists(onRoot.c_str()))
+            return onRoot;
+    }
+    return {};
+}
+
+int playFound(const char* name)
+{
+    std::string path = findMovie(name);
+    if (!path.empty())
+        intro_PlayMovie(path.c_str());
+    return 1;
+}
+
+uint64_t now()
+{
+    return platform::clock_PerformanceCounter();
+}
+
+} // namespace
+
+void intro_SetDisplay(const IntroDisplay* display)
+{
+    s_display = display;
+}
+
+int intro_SkipKeysWentDown(void*)
+{
+    if (!hdl_GetTable())
+        return 0;
+    if (!windows_PumpMessages())
+        return 1;
+    di_ReadDevices();
+    for (uint32_t key : kSkipKeys)
+        if (hdl_GetFlag2(hdl_Make(INPUT_CLASS_KEYBOARD, 0, key)))
+            return 1;
+    return 0;
+}
+
+void intro_SetSkipCheck(IntroSkipFn check, void* context)
+{
+    s_skipCheck = check;
+    s_skipContext = context;
+}
+
+int intro_PlayStartMovies()
+{
+    // Network mode plays no movies: the game state that tells it lies with the
+    // race logic above the shell, so the caller leaves this call out then.
+    for (const char* name : intro_StartMovies)
+        playFound(name);
+    return 1;
+}
+
+int intro_PlayWinner()
+{
+    return playFound("Data\\Movies\\Winner.bik");
+}
+
+int intro_PlayExtro()
+{
+    intro_PlayMovie("Data\\Movies\\Extro.BIK");
+    return 1;
+}
+
+int intro_PlayMovie(const char* name)
+{
+    if (!(main_Settings.gfxFlags & GFX_FLAG_MOVIES))
+        return 1;
+    if (!name) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    // The movie's sound track is not played: the sound layer is not built yet.
+    std::string error;
+    platform::Movie* movie = platform::movie_Open(name, &error);
+    if (!movie) {
+        LOG_WARNING("Couldn't open movie '", name, ("' (" + error + ")" + kSkipped).c_str());
+        return 0;
+    }
+    IntroPicture picture{};
+    if (!s_display || !s_display->lockBackBuffer(&picture)) {
+        LOG_WARNING("Couldn't get backbuffer surface pointer", kSkipped, log_EmptyText);
+        platform::movie_Close(movie);
+        return 0;
+    }
+    s_display->unlockBackBuffer();
+    platform::MoviePixelFormat format;
+    if (!movieFormat(picture, &format)) {
+        LOG_WARNING("Unsupported primary surface format", kSkipped, log_EmptyText);
+        platform::movie_Close(movie);
+        return 0;
+    }
+    s_display->clearBuffers();
+
+    const double ticksPerFrame = double(platform::clock_PerformanceFrequency()) / platform::movie_FrameRate(movie);
+    const uint64_t start = now();
+    uint64_t shown = 0;
+    int result = 1;
+    for (;;) {
+        // Decoded straight into the back buffer, stretched over the whole of it.
+        if (!s_display->lockBackBuffer(&picture)) {
+            // The layer has tried to restore the surface and reported it.
+            LOG_WARNING("Couldn't lock backbuffer", kSkipped, log_EmptyText);
+            result = shown ? 1 : 0;
+            break;
+        }
+        int r = platform::movie_NextFrame(movie, picture.pixels, picture.pitch, picture.width, picture.height, format,
+                                          &error);
+        s_display->unlockBackBuffer();
+        if (r == 0)
+            break;
+        if (r < 0) {
+            LOG_WARNING("Couldn't decode movie '", name, ("' (" + error + ")" + kSkipped).c_str());
+            result = shown ? 1 : 0;
+            break;
+        }
+        s_display->flip();
+        ++shown;
+        // Wait for the next frame's time, listening for a skip meanwhile; a
+        // decoder that falls behind still gives the player one chance a frame.
+        const uint64_t due = start + uint64_t(double(shown) * ticksPerFrame);
+        bool skip = skipRequested();
+        while (!skip && now() < due) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            skip = skipRequested();
+        }
+        if (skip)
+            break;
+    }
+    platform::movie_Close(movie);
+    return result;
+}
