@@ -4,11 +4,14 @@
 #include "foundation/strings.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"
+#include "renderer/intro_display.h"
 #include "shell/config.h"
 #include "shell/control_table.h"
 #include "shell/input_poll.h"
+#include "shell/intro.h"
 #include "shell/main_window.h"
 #include "shell/prefs.h"
+#include "shell/recordings.h"
 
 #include <chrono>
 #include <cmath>
@@ -67,6 +70,12 @@ uint32_t recordInputSetting()
     return record;
 }
 
+// The hooks around the intro movies: nothing needs doing there.
+int introHook()
+{
+    return 1;
+}
+
 void sleepMs(uint32_t ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -119,8 +128,11 @@ uint32_t gmain_ParseOptions()
             gmain_ScreenshotLogos = 0;
             LOG_INFO("Arg -nologos: Screenshot logos initially turned off", log_EmptyText, log_EmptyText);
         } else if (gmain_IsOption(arg, "-replay")) {
-            // The named recording is copied to the temporary replay file here
-            // once the recordings list exists.
+            // The recording is optional: without one the last replay plays.
+            if (next && !record_LoadFile(next)) {
+                LOG_TRACE();
+                return 0;
+            }
             RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
             LOG_INFO("Arg -replay: Replay enabled", log_EmptyText, log_EmptyText);
         } else if (gmain_IsOption(arg, "-script")) {
@@ -138,9 +150,12 @@ uint32_t gmain_PlayIntro()
 {
     if (RaceSetup.State & STATE_NO_INTRO)
         return 1;
-    // The hooks around the movies have nothing to do; the movies play here
-    // once the movie service exists.
-    return 1;
+    // The movies play on the renderer's back buffer; without a display mode
+    // the player leaves them out.
+    intro_SetDisplay(drender_IsInitiated() ? drender_IntroDisplay() : nullptr);
+    uint32_t result = introHook() > 0 && introHook() > 0 && intro_PlayStartMovies() > 0;
+    introHook(); // the closing hook runs in every case
+    return result ? 1 : 0;
 }
 
 uint32_t gmain_Init()

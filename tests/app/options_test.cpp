@@ -69,6 +69,9 @@ TEST_F(Options, TableOfCases)
         {{"-saveframes"}, 0, 0, nullptr, "", 0, 0, 1, {"Filename must follow '-saveframes' argument!"}},
         {{"-mixframes"}, 0, 0, nullptr, "", 0, 0, 1, {"Number of frames must follow '-mixframes' argument!"}},
         {{"-scaleframes"}, 0, 0, nullptr, "", 0, 0, 1, {"Scale factor must follow '-scaleframes' argument!"}},
+        // A recording that cannot be copied ends the parsing before replay mode.
+        {{"-replay", "no such recording.RCD", "-nointro"}, 0, 0, nullptr, "", 0, 0, 1,
+         {"Couldn't load replay file 'no such recording.RCD'", "Called by module ->"}},
     };
     for (const OptionCase& c : cases) {
         reset();
