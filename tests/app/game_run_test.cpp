@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(makeGameFolder(m_game.path())) << "vrax2 is not built";
-        ASSERT_TRUE(writeSampleSettings());
+        ASSERT_TRUE(writeSampleSettings(m_game.path()));
     }
 
     fs::path log() const { return m_game / "VRAX2000.LOG"; }

@@ -5,6 +5,7 @@
 #include "support/run_program.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -51,8 +52,19 @@ bool makeGameFolder(const fs::path& folder)
     return !ec;
 }
 
-bool writeSampleSettings()
+bool writeSampleSettings(const fs::path& gameFolder)
 {
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    if (!home)
+        return false;
+    const fs::path sample = gameFolder / "settings.txt";
+    std::error_code ec;
+    if (fs::exists(sample)) {
+        fs::create_directories(fs::path(home) / "vrax2", ec);
+        fs::copy_file(sample, fs::path(home) / "vrax2" / "settings.txt", fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return false;
+    }
     if (!config_Open())
         return false;
     const bool ok = config_SetDword("Log", 1) != 0;

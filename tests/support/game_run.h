@@ -12,9 +12,10 @@
 // game folder is the folder of the executable). False when vrax2 is missing.
 bool makeGameFolder(const std::filesystem::path& folder);
 
-// Writes the settings of a headless run, with the log switched on, where
-// $XDG_CONFIG_HOME points (the caller sets it for the test).
-bool writeSampleSettings();
+// Puts the settings of a headless run where $XDG_CONFIG_HOME points (the
+// caller sets it for the test): the sample settings of the game folder when
+// it has them, with the log switched on.
+bool writeSampleSettings(const std::filesystem::path& gameFolder);
 
 class GameProcess {
 public:
