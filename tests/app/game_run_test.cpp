@@ -78,4 +78,16 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
     EXPECT_NE(readText(log()).find("Program closed. Logging ended"), std::string::npos);
 }
 
+TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
+{
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script"}));
+    EXPECT_EQ(game.wait(kEndTimeoutMs), 1) << readText(m_game / "stdout.txt");
+    const std::string text = readText(log());
+    EXPECT_NE(text.find("Filename must follow '-script' argument!"), std::string::npos);
+    EXPECT_EQ(text.find(kLoopRuns), std::string::npos);
+    EXPECT_NE(text.find("Deleting PDI handlers done"), std::string::npos);
+    EXPECT_NE(text.find(kClosed), std::string::npos);
+}
+
 } // namespace
