@@ -53,17 +53,6 @@ Edge makeEdge(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return e;
 }
 
-// Narrows [left, right] to the pixels of row py (in sub-pixels) inside e.
-void cutSpan(const Edge& e, int64_t py, int64_t& left, int64_t& right) {
-    const int64_t k = e.b * py + e.c;  // edge value at x = 0
-    if (e.a16 > 0)
-        left = std::max(left, ceilDiv(-k, e.a16));
-    else if (e.a16 < 0)
-        right = std::min(right, floorDiv(k, -e.a16));
-    else if (k < 0)
-        right = left - 1;
-}
-
 __m128i colourVector(uint32_t argb) { return unpack(argb); }
 
 __m128i stepLanes(const float v[4]) {
@@ -73,16 +62,64 @@ __m128i stepLanes(const float v[4]) {
     return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
 }
 
+// Narrows each row's [left, right] to the pixels inside one edge. The
+// bound is the edge value at x = 0 divided by the edge's step per pixel,
+// rounded towards the inside; rather than divide on every row, the quotient
+// and remainder are carried from row to row, which gives the same integers.
+struct EdgeWalk {
+    int64_t q = 0, r = 0;    // floorDiv(k, d) and the remainder, 0 <= r < d
+    int64_t dq = 0, dr = 0;  // the same for the change of k per row
+    int64_t d = 1;           // |a16|, or 0 for a horizontal edge
+    int64_t k = 0, dk = 0;   // the edge value itself, for horizontal edges
+    int32_t sign = 0;        // of a16
+
+    EdgeWalk(const Edge& e, int64_t py) {
+        k = e.b * py + e.c;
+        dk = e.b * kSub;
+        sign = e.a16 > 0 ? 1 : (e.a16 < 0 ? -1 : 0);
+        if (sign == 0)
+            return;
+        d = e.a16 > 0 ? e.a16 : -e.a16;
+        q = floorDiv(k, d);
+        r = k - q * d;
+        dq = floorDiv(dk, d);
+        dr = dk - dq * d;
+    }
+    void cut(int64_t& left, int64_t& right) const {
+        // a16 > 0: ceilDiv(-k, a16) is -floorDiv(k, a16).
+        if (sign > 0)
+            left = std::max(left, -q);
+        else if (sign < 0)
+            right = std::min(right, q);
+        else if (k < 0)
+            right = left - 1;
+    }
+    void next() {
+        k += dk;
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
 void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int32_t yStart, int32_t yEnd,
                int32_t xMin, int32_t xMax) {
+    const int64_t py = static_cast<int64_t>(yStart) * kSub;
+    EdgeWalk walk[3] = {EdgeWalk(edges[0], py), EdgeWalk(edges[1], py), EdgeWalk(edges[2], py)};
     for (int32_t y = yStart; y <= yEnd; ++y) {
         int64_t left = xMin, right = xMax;
-        const int64_t py = static_cast<int64_t>(y) * kSub;
-        for (int i = 0; i < 3 && left <= right; ++i)
-            cutSpan(edges[i], py, left, right);
+        for (EdgeWalk& w : walk) {
+            w.cut(left, right);
+            w.next();
+        }
         if (left <= right)
             p.span(p, tri, y, static_cast<int32_t>(left), static_cast<int32_t>(right));
     }
+    if (p.finish)
+        p.finish(p, tri);
 }
 
 void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat) {
@@ -158,6 +195,12 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
     for (int i = 0; i < 4; ++i) {
         dDiff[i] = tri.diffuse[i].dx;
         dSpec[i] = tri.specular[i].dx;
+        const Plane* planes[2] = {&tri.diffuse[i], &tri.specular[i]};
+        for (int k = 0; k < 2; ++k) {
+            tri.colourA0[k * 4 + i] = planes[k]->a0;
+            tri.colourDy[k * 4 + i] = planes[k]->dy;
+            tri.colourDx[k * 4 + i] = planes[k]->dx;
+        }
     }
     tri.diffuseStep = stepLanes(dDiff);
     tri.specularStep = stepLanes(dSpec);
@@ -313,6 +356,8 @@ void draw(const Target& target, const DepthBuffer* depth, const State& state, Pr
     Pipeline p;
     if (!vertices || !setUpPipeline(p, target, depth, state))
         return;
+    FragmentQueue queue;
+    p.queue = &queue;
     const size_t n = indices ? indexCount : count;
     auto fetch = [&](size_t i) -> const Vertex* {
         if (!indices)

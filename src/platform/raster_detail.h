@@ -121,11 +121,35 @@ struct Triangle {
     Derivatives deriv;
     bool flat = false;
     __m128i flatDiffuse{}, flatSpecular{};
+    // The eight colour planes (diffuse b, g, r, a, then specular) side by
+    // side, for span routines that start all eight lanes at once.
+    alignas(32) float colourA0[8] = {}, colourDy[8] = {}, colourDx[8] = {};
 };
 
 struct Pipeline;
 // Draws pixels xl .. xr of row y of a triangle.
 using SpanFn = void (*)(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr);
+// Finishes a triangle after its last span.
+using TriangleFn = void (*)(const Pipeline& p, const Triangle& tri);
+
+// Fragments of one triangle that passed the depth test, waiting to be
+// textured and written eight at a time. A triangle covers each pixel at most
+// once, so deferring its fragments until its end changes nothing.
+struct FragmentQueue {
+    static constexpr int32_t kCapacity = 64;
+    static constexpr int32_t kRoom = kCapacity + 8;
+    int32_t count = 0;
+    alignas(32) float fx[kRoom];  // x and y relative to the reference vertex
+    alignas(32) float fy[kRoom];
+    alignas(32) int32_t pixel[kRoom];  // byte offsets in the target and depth buffer
+    alignas(32) int32_t depthAt[kRoom];
+    alignas(32) int32_t depth[kRoom];
+    alignas(32) int32_t diffuseRb[kRoom];  // channels two to a word, as the wide routines keep them
+    alignas(32) int32_t diffuseAg[kRoom];
+    alignas(32) int32_t fog[kRoom];
+    alignas(32) int32_t specularRb[kRoom];
+    alignas(32) int32_t specularG[kRoom];
+};
 
 // Precomputed addressing of one mip level for the span fast path.
 struct FastLevel {
@@ -136,6 +160,8 @@ struct FastLevel {
 
 struct Pipeline {
     SpanFn span = nullptr;
+    TriangleFn finish = nullptr;  // null: nothing to do after the spans
+    FragmentQueue* queue = nullptr;
     uint8_t* pixels = nullptr;
     ptrdiff_t pitch = 0;
     int32_t pixelBytes = 2;
@@ -170,6 +196,13 @@ struct Pipeline {
     int32_t lastLevel = 0;
     float textureWidth = 0, textureHeight = 0;
     FastLevel levels[16];
+
+    // The same for the eight-pixel routines: the lane masks as two 16-bit
+    // channels per 32-bit word (blue and red, green and alpha), the fog
+    // colour likewise, and the top level's size.
+    int32_t texelRb = 0, texelAg = 0, diffuseRb = 0, diffuseAg = 0;
+    int32_t fogRb = 0, fogAg = 0;
+    int32_t textureWidthInt = 0, textureHeightInt = 0, widthShift = 0;
 };
 
 // What the span or line walker hands the pixel pipeline.
@@ -371,6 +404,15 @@ inline __m128i fixedToChannels(__m128i fixed) {
 SpanFn prepareFastSpan(Pipeline& p);
 void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr);
 
+// The eight-pixel AVX2 version of the fast span routine with the given mip
+// mode (0 none, 1 point, 2 linear), filter and texturing, or null where the
+// processor lacks AVX2, it is switched off, or the pipeline's state is one
+// it leaves to the four-pixel routine. It gives the very same bits.
+// It may set p.finish and then needs p.queue.
+SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured);
+// Lets the rasterizer use AVX2 where the processor has it (the default) or
+// not, for tests that compare the two; returns the previous setting.
+bool allowAvx2(bool allowed);
 
 
 }  // namespace raster::detail
