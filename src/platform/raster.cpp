@@ -62,64 +62,34 @@ __m128i stepLanes(const float v[4]) {
     return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
 }
 
-// Narrows each row's [left, right] to the pixels inside one edge. The
-// bound is the edge value at x = 0 divided by the edge's step per pixel,
-// rounded towards the inside; rather than divide on every row, the quotient
-// and remainder are carried from row to row, which gives the same integers.
-struct EdgeWalk {
-    int64_t q = 0, r = 0;    // floorDiv(k, d) and the remainder, 0 <= r < d
-    int64_t dq = 0, dr = 0;  // the same for the change of k per row
-    int64_t d = 1;           // |a16|, or 0 for a horizontal edge
-    int64_t k = 0, dk = 0;   // the edge value itself, for horizontal edges
-    int32_t sign = 0;        // of a16
-
-    EdgeWalk(const Edge& e, int64_t py) {
-        k = e.b * py + e.c;
-        dk = e.b * kSub;
-        sign = e.a16 > 0 ? 1 : (e.a16 < 0 ? -1 : 0);
-        if (sign == 0)
-            return;
-        d = e.a16 > 0 ? e.a16 : -e.a16;
-        q = floorDiv(k, d);
-        r = k - q * d;
-        dq = floorDiv(dk, d);
-        dr = dk - dq * d;
-    }
-    void cut(int64_t& left, int64_t& right) const {
-        // a16 > 0: ceilDiv(-k, a16) is -floorDiv(k, a16).
-        if (sign > 0)
-            left = std::max(left, -q);
-        else if (sign < 0)
-            right = std::min(right, q);
-        else if (k < 0)
-            right = left - 1;
-    }
-    void next() {
-        k += dk;
-        q += dq;
-        r += dr;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
-    }
-};
+EdgeWalk startWalk(const Edge& e, int64_t py) {
+    EdgeWalk w;
+    w.k = e.b * py + e.c;
+    w.dk = e.b * kSub;
+    w.sign = e.a16 > 0 ? 1 : (e.a16 < 0 ? -1 : 0);
+    if (w.sign == 0)
+        return w;
+    w.d = e.a16 > 0 ? e.a16 : -e.a16;
+    w.q = floorDiv(w.k, w.d);
+    w.r = w.k - w.q * w.d;
+    w.dq = floorDiv(w.dk, w.d);
+    w.dr = w.dk - w.dq * w.d;
+    return w;
+}
 
 void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int32_t yStart, int32_t yEnd,
                int32_t xMin, int32_t xMax) {
     const int64_t py = static_cast<int64_t>(yStart) * kSub;
-    EdgeWalk walk[3] = {EdgeWalk(edges[0], py), EdgeWalk(edges[1], py), EdgeWalk(edges[2], py)};
-    for (int32_t y = yStart; y <= yEnd; ++y) {
-        int64_t left = xMin, right = xMax;
-        for (EdgeWalk& w : walk) {
-            w.cut(left, right);
-            w.next();
-        }
-        if (left <= right)
-            p.span(p, tri, y, static_cast<int32_t>(left), static_cast<int32_t>(right));
+    Rows rows{{startWalk(edges[0], py), startWalk(edges[1], py), startWalk(edges[2], py)}, yStart, yEnd, xMin, xMax};
+    if (p.rows) {
+        p.rows(p, tri, rows);
+        return;
     }
-    if (p.finish)
-        p.finish(p, tri);
+    for (int32_t y = yStart; y <= yEnd; ++y) {
+        int32_t left, right;
+        if (rows.span(left, right))
+            p.span(p, tri, y, left, right);
+    }
 }
 
 void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat) {

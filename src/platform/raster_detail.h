@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace raster::detail {
@@ -126,11 +127,59 @@ struct Triangle {
     alignas(32) float colourA0[8] = {}, colourDy[8] = {}, colourDx[8] = {};
 };
 
+// Narrows a row's [left, right] to the pixels inside one edge of a
+// triangle. The bound is the edge value at x = 0 divided by the edge's step
+// per pixel, rounded towards the inside; rather than divide on every row,
+// the quotient and remainder are carried from row to row, which gives the
+// same integers.
+struct EdgeWalk {
+    int64_t q = 0, r = 0;    // floor(k / d) and the remainder, 0 <= r < d
+    int64_t dq = 0, dr = 0;  // the same for the change of k per row
+    int64_t d = 1;           // |step per pixel|; unused for a horizontal edge
+    int64_t k = 0, dk = 0;   // the edge value at x = 0, and its change per row
+    int32_t sign = 0;        // of the step per pixel
+
+    void cut(int64_t& left, int64_t& right) const {
+        if (sign > 0)
+            left = std::max(left, -q);
+        else if (sign < 0)
+            right = std::min(right, q);
+        else if (k < 0)
+            right = left - 1;
+    }
+    void next() {
+        k += dk;
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
+// The rows of a triangle, yStart .. yEnd, each cut to xMin .. xMax.
+struct Rows {
+    EdgeWalk walk[3];
+    int32_t yStart, yEnd, xMin, xMax;
+    // The next row's pixels; false when it has none.
+    bool span(int32_t& xl, int32_t& xr) {
+        int64_t left = xMin, right = xMax;
+        for (EdgeWalk& w : walk) {
+            w.cut(left, right);
+            w.next();
+        }
+        xl = static_cast<int32_t>(left);
+        xr = static_cast<int32_t>(right);
+        return left <= right;
+    }
+};
+
 struct Pipeline;
 // Draws pixels xl .. xr of row y of a triangle.
 using SpanFn = void (*)(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr);
-// Finishes a triangle after its last span.
-using TriangleFn = void (*)(const Pipeline& p, const Triangle& tri);
+// Draws every row of a triangle, in place of a span routine.
+using RowsFn = void (*)(const Pipeline& p, const Triangle& tri, Rows& rows);
 
 // Fragments of one triangle that passed the depth test, waiting to be
 // textured and written eight at a time. A triangle covers each pixel at most
@@ -160,7 +209,7 @@ struct FastLevel {
 
 struct Pipeline {
     SpanFn span = nullptr;
-    TriangleFn finish = nullptr;  // null: nothing to do after the spans
+    RowsFn rows = nullptr;  // when set, draws whole triangles instead of span
     FragmentQueue* queue = nullptr;
     uint8_t* pixels = nullptr;
     ptrdiff_t pitch = 0;
@@ -408,7 +457,7 @@ void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, 
 // mode (0 none, 1 point, 2 linear), filter and texturing, or null where the
 // processor lacks AVX2, it is switched off, or the pipeline's state is one
 // it leaves to the four-pixel routine. It gives the very same bits.
-// It may set p.finish and then needs p.queue.
+// It may set p.rows as well, which then needs p.queue.
 SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured);
 // Lets the rasterizer use AVX2 where the processor has it (the default) or
 // not, for tests that compare the two; returns the previous setting.

@@ -183,6 +183,15 @@ template <int N>
 inline void gatherTexels(const Pipeline& p, Vi level, Vi mask, const Vi (&index)[N], Vi (&out)[N]) {
     for (int k = 0; k < N; ++k)
         out[k] = _mm256_setzero_si256();
+    // Every lane of mask at the level of lane 0 (whose level is always a
+    // real one, live or not).
+    const Vi first = _mm256_permutevar8x32_epi32(level, _mm256_setzero_si256());
+    if (bitsOf(bandNot(_mm256_cmpeq_epi32(level, first), mask)) == 0) {
+        const int* base = reinterpret_cast<const int*>(p.levels[_mm256_cvtsi256_si32(level)].texels);
+        for (int k = 0; k < N; ++k)
+            out[k] = _mm256_mask_i32gather_epi32(out[k], base, index[k], mask, 4);
+        return;
+    }
     alignas(32) int32_t levels[8];
     _mm256_store_si256(reinterpret_cast<Vi*>(levels), level);
     int32_t remaining = bitsOf(mask);
@@ -526,91 +535,136 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all) {
     }
 }
 
+// A textured triangle row by row: the depth test eight pixels at a time,
+// and the pixels that pass go to the queue to be textured in full batches.
 template <int kMip, bool kLinear>
-void finishQueued(const Pipeline& p, const Triangle& tri) {
-    drainQueue<kMip, kLinear>(p, tri, true);
-}
-
-// The depth test of a textured span, eight pixels at a time; the pixels
-// that pass go to the queue.
-template <int kMip, bool kLinear>
-void queueSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr) {
+void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     FragmentQueue& q = *p.queue;
-    const float fy = static_cast<float>(y) - tri.y0;
-    const float x0 = static_cast<float>(xl) - tri.x0;
-    const Vf zRow = fset(tri.z.row(fy)), dz = fset(tri.z.dx), fyLanes = fset(fy);
-    SpanColours colours;
-    startColours(tri, fy, x0, colours);
-    // Offsets fit in 32 bits (checked when the routine was chosen).
-    const int32_t pixelRow = static_cast<int32_t>(static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes);
-    Vi pixelAt = add(iset(pixelRow), _mm256_mullo_epi32(laneIndex(), iset(p.pixelBytes)));
-    const Vi pixelStep = iset(8 * p.pixelBytes);
-    uint8_t* zp = nullptr;
-    Vi depthAt = _mm256_setzero_si256();
-    const Vi depthStep = iset(8 * p.depthBytes);
-    if (p.depth) {
-        const ptrdiff_t depthRow = static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes;
-        zp = p.depth + depthRow;
-        depthAt = add(iset(static_cast<int32_t>(depthRow)), _mm256_mullo_epi32(laneIndex(), iset(p.depthBytes)));
-    }
+    const Vf dz = fset(tri.z.dx);
     const bool deferDepth = p.colourKey || p.alphaTest;
-
-    Vf fx = fadd(fset(x0), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
-    for (int32_t x = xl; x <= xr; x += 8) {
-        const int32_t count = std::min(8, xr - x + 1);
-        const Vf fxNow = fx;
-        Vi colourNow[8];
-        for (int c = 0; c < 8; ++c) {
-            colourNow[c] = colours.value[c];
-            colours.value[c] = add(colours.value[c], colours.step[c]);
-        }
-        const Vi pixelNow = pixelAt, depthAtNow = depthAt;
-        uint8_t* zNow = zp;
-        fx = fadd(fx, fset(8.0f));
-        pixelAt = add(pixelAt, pixelStep);
-        if (zp) {
-            zp += 8 * p.depthBytes;
-            depthAt = add(depthAt, depthStep);
-        }
-
-        Vi live = _mm256_cmpgt_epi32(iset(count), laneIndex());
-        Vi depth = _mm256_setzero_si256();
-        if (zNow) {
-            depth = quantiseDepth8(p, fadd(zRow, fmul(dz, fxNow)));
-            DepthBlock block{_mm256_setzero_si256(), _mm_setzero_si128()};
-            const int32_t reach = x + 8 <= p.clipRight ? 8 : count;
-            live = testDepth(p, zNow, reach, depth, live, block);
-            if (bitsOf(live) == 0)
-                continue;
-            if (p.zWrite && !deferDepth)
-                writeDepth8(p, zNow, reach, depth, live, block);
-        }
-
-        const int32_t lanes = bitsOf(live);
-        const Vi order = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kCompaction.lanes[lanes])));
-        auto put = [&](int32_t* stream, Vi v) {
-            _mm256_storeu_si256(reinterpret_cast<Vi*>(stream + q.count), _mm256_permutevar8x32_epi32(v, order));
-        };
-        _mm256_storeu_ps(q.fx + q.count, _mm256_permutevar8x32_ps(fxNow, order));
-        _mm256_storeu_ps(q.fy + q.count, fyLanes);
-        put(q.pixel, pixelNow);
-        if (deferDepth) {
-            put(q.depthAt, depthAtNow);
-            put(q.depth, depth);
-        }
-        const Colour diffuse = diffuseOf(tri, colourNow);
-        put(q.diffuseRb, diffuse.rb);
-        put(q.diffuseAg, diffuse.ag);
-        put(q.fog, channel(colourNow[7]));
-        if (p.specular) {
-            const Colour specular = specularOf(tri, colourNow);
-            put(q.specularRb, specular.rb);
-            put(q.specularG, specular.ag);
-        }
-        q.count += kCompaction.count[lanes];
-        if (q.count >= FragmentQueue::kCapacity)
-            drainQueue<kMip, kLinear>(p, tri, false);
+    // Colour channels: diffuse b, g, r, a, the fog factor, and the specular
+    // colour only when it is added.
+    static constexpr int32_t kChannels[8] = {0, 1, 2, 3, 7, 4, 5, 6};
+    const int32_t channels = p.specular ? 8 : 5;
+    alignas(16) int32_t step[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(step), tri.diffuseStep);
+    _mm_store_si128(reinterpret_cast<__m128i*>(step + 4), tri.specularStep);
+    // Lane i of a channel holds start + i * step, wrapping as the per-pixel
+    // additions of the other paths do.
+    Vi laneStep[8], groupStep[8];
+    for (int32_t c = 0; c < 8; ++c) {
+        laneStep[c] = _mm256_mullo_epi32(iset(step[c]), laneIndex());
+        groupStep[c] = iset(static_cast<int32_t>(static_cast<uint32_t>(step[c]) << 3));
     }
+    const Vf colourA0 = _mm256_load_ps(tri.colourA0), colourDy = _mm256_load_ps(tri.colourDy);
+    const Vf colourDx = _mm256_load_ps(tri.colourDx);
+    const Vi pixelLanes = _mm256_mullo_epi32(laneIndex(), iset(p.pixelBytes));
+    const Vi depthLanes = _mm256_mullo_epi32(laneIndex(), iset(p.depthBytes));
+    const Vi pixelStep = iset(8 * p.pixelBytes), depthStep = iset(8 * p.depthBytes);
+    const Vf lanes8 = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const Colour flatDiffuse = splitConstant(pack(tri.flatDiffuse));
+
+    for (int32_t y = rows.yStart; y <= rows.yEnd; ++y) {
+        int32_t xl, xr;
+        if (!rows.span(xl, xr))
+            continue;
+        const float fy = static_cast<float>(y) - tri.y0;
+        const float x0 = static_cast<float>(xl) - tri.x0;
+        const Vf zRow = fset(tri.z.row(fy)), fyLanes = fset(fy);
+        // The colour lanes at the span start, as spanColour() makes them.
+        Vi colour[8];
+        {
+            Vf c = fadd(fadd(colourA0, fmul(colourDy, fyLanes)), fmul(colourDx, fset(x0)));
+            c = fadd(fmul(c, fset(65536.0f)), fset(32768.0f));
+            const Vi start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f)));
+            for (int32_t i = 0; i < channels; ++i) {
+                const int32_t ch = kChannels[i];
+                colour[ch] = add(_mm256_permutevar8x32_epi32(start, iset(ch)), laneStep[ch]);
+            }
+        }
+        // Offsets fit in 32 bits (checked when the routine was chosen).
+        const ptrdiff_t pixelRow = static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
+        Vi pixelAt = add(iset(static_cast<int32_t>(pixelRow)), pixelLanes);
+        uint8_t* zp = nullptr;
+        Vi depthAt = _mm256_setzero_si256();
+        if (p.depth) {
+            const ptrdiff_t depthRow = static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes;
+            zp = p.depth + depthRow;
+            depthAt = add(iset(static_cast<int32_t>(depthRow)), depthLanes);
+            // The next rows mostly cover the same columns: fetch their depth
+            // and colour early, as the buffers rarely stay in cache.
+            for (int32_t ahead = 1; ahead <= 2; ++ahead) {
+                if (y + ahead < p.clipBottom) {
+                    const uint8_t* depthNext = zp + ahead * p.depthPitch;
+                    const uint8_t* pixelNext = p.pixels + pixelRow + ahead * p.pitch;
+                    _mm_prefetch(reinterpret_cast<const char*>(depthNext), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(depthNext + (xr - xl) * p.depthBytes), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(pixelNext), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(pixelNext + (xr - xl) * p.pixelBytes), _MM_HINT_T0);
+                }
+            }
+        }
+
+        Vf fx = fadd(fset(x0), lanes8);
+        for (int32_t x = xl; x <= xr; x += 8) {
+            const int32_t count = std::min(8, xr - x + 1);
+            const Vf fxNow = fx;
+            Vi colourNow[8];
+            for (int32_t i = 0; i < channels; ++i) {
+                const int32_t ch = kChannels[i];
+                colourNow[ch] = colour[ch];
+                colour[ch] = add(colour[ch], groupStep[ch]);
+            }
+            const Vi pixelNow = pixelAt, depthAtNow = depthAt;
+            uint8_t* zNow = zp;
+            fx = fadd(fx, fset(8.0f));
+            pixelAt = add(pixelAt, pixelStep);
+            if (zp) {
+                zp += 8 * p.depthBytes;
+                depthAt = add(depthAt, depthStep);
+            }
+
+            Vi live = _mm256_cmpgt_epi32(iset(count), laneIndex());
+            Vi depth = _mm256_setzero_si256();
+            if (zNow) {
+                depth = quantiseDepth8(p, fadd(zRow, fmul(dz, fxNow)));
+                DepthBlock block{_mm256_setzero_si256(), _mm_setzero_si128()};
+                const int32_t reach = x + 8 <= p.clipRight ? 8 : count;
+                live = testDepth(p, zNow, reach, depth, live, block);
+                if (bitsOf(live) == 0)
+                    continue;
+                if (p.zWrite && !deferDepth)
+                    writeDepth8(p, zNow, reach, depth, live, block);
+            }
+
+            const int32_t lanes = bitsOf(live);
+            const Vi order =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kCompaction.lanes[lanes])));
+            auto put = [&](int32_t* stream, Vi v) {
+                _mm256_storeu_si256(reinterpret_cast<Vi*>(stream + q.count), _mm256_permutevar8x32_epi32(v, order));
+            };
+            _mm256_storeu_ps(q.fx + q.count, _mm256_permutevar8x32_ps(fxNow, order));
+            _mm256_storeu_ps(q.fy + q.count, fyLanes);
+            put(q.pixel, pixelNow);
+            if (deferDepth) {
+                put(q.depthAt, depthAtNow);
+                put(q.depth, depth);
+            }
+            const Colour diffuse = tri.flat ? flatDiffuse : diffuseOf(tri, colourNow);
+            put(q.diffuseRb, diffuse.rb);
+            put(q.diffuseAg, diffuse.ag);
+            put(q.fog, channel(colourNow[7]));
+            if (p.specular) {
+                const Colour specular = specularOf(tri, colourNow);
+                put(q.specularRb, specular.rb);
+                put(q.specularG, specular.ag);
+            }
+            q.count += kCompaction.count[lanes];
+            if (q.count >= FragmentQueue::kCapacity)
+                drainQueue<kMip, kLinear>(p, tri, false);
+        }
+    }
+    drainQueue<kMip, kLinear>(p, tri, true);
 }
 
 // A span drawn straight through, eight pixels at a time: for untextured
@@ -715,14 +769,10 @@ SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
     if (!textured)
         return wideSpan<0, false, false>;
     if (offsetsFit(p, p.pitch, p.pixelBytes) && (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes))) {
-        static constexpr SpanFn spans[3][2] = {{queueSpan<0, false>, queueSpan<0, true>},
-                                               {queueSpan<1, false>, queueSpan<1, true>},
-                                               {queueSpan<2, false>, queueSpan<2, true>}};
-        static constexpr TriangleFn finishes[3][2] = {{finishQueued<0, false>, finishQueued<0, true>},
-                                                      {finishQueued<1, false>, finishQueued<1, true>},
-                                                      {finishQueued<2, false>, finishQueued<2, true>}};
-        p.finish = finishes[mip][linear ? 1 : 0];
-        return spans[mip][linear ? 1 : 0];
+        static constexpr RowsFn rows[3][2] = {{queueRows<0, false>, queueRows<0, true>},
+                                              {queueRows<1, false>, queueRows<1, true>},
+                                              {queueRows<2, false>, queueRows<2, true>}};
+        p.rows = rows[mip][linear ? 1 : 0];
     }
     static constexpr SpanFn table[3][2] = {{wideSpan<0, false, true>, wideSpan<0, true, true>},
                                            {wideSpan<1, false, true>, wideSpan<1, true, true>},
