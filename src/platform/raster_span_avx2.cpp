@@ -188,8 +188,13 @@ inline void gatherTexels(const Pipeline& p, Vi level, Vi mask, const Vi (&index)
     const Vi first = _mm256_permutevar8x32_epi32(level, _mm256_setzero_si256());
     if (bitsOf(bandNot(_mm256_cmpeq_epi32(level, first), mask)) == 0) {
         const int* base = reinterpret_cast<const int*>(p.levels[_mm256_cvtsi256_si32(level)].texels);
-        for (int k = 0; k < N; ++k)
-            out[k] = _mm256_mask_i32gather_epi32(out[k], base, index[k], mask, 4);
+        if (bitsOf(mask) == 0xFF) {
+            for (int k = 0; k < N; ++k)
+                out[k] = _mm256_i32gather_epi32(base, index[k], 4);
+        } else {
+            for (int k = 0; k < N; ++k)
+                out[k] = _mm256_mask_i32gather_epi32(out[k], base, index[k], mask, 4);
+        }
         return;
     }
     alignas(32) int32_t levels[8];
@@ -400,11 +405,18 @@ inline void startColours(const Triangle& tri, float fy, float x0, SpanColours& o
     }
 }
 
+// Two 16.16 channels as 0 .. 255 in the halves of a word. The whole part
+// of a 32-bit fixed-point value always fits in 16 bits, so the clamp can
+// come after the two are put together.
+inline Vi channelPair(Vi low, Vi high) {
+    const Vi both = bor(_mm256_srli_epi32(low, 16), band(high, iset(static_cast<int32_t>(0xFFFF0000u))));
+    return _mm256_min_epi16(_mm256_max_epi16(both, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
 inline Colour diffuseOf(const Triangle& tri, const Vi* colour) {
     if (tri.flat)
         return splitConstant(pack(tri.flatDiffuse));
-    return {bor(channel(colour[0]), _mm256_slli_epi32(channel(colour[2]), 16)),
-            bor(channel(colour[1]), _mm256_slli_epi32(channel(colour[3]), 16))};
+    return {channelPair(colour[0], colour[2]), channelPair(colour[1], colour[3])};
 }
 // The specular colour without its alpha (the fog factor).
 inline Colour specularOf(const Triangle& tri, const Vi* colour) {
@@ -443,7 +455,7 @@ inline void writeDepth8(const Pipeline& p, uint8_t* zp, int32_t count, Vi depth,
 
 // The queued fragments at..at+n-1 (n 1 .. 8): texture, combine, and write.
 template <int kMip, bool kLinear>
-void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
+__attribute__((always_inline)) inline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
     Vi live = n == 8 ? iset(-1) : _mm256_cmpgt_epi32(iset(n), laneIndex());
     const Vf fx = _mm256_load_ps(q.fx + at), fy = _mm256_load_ps(q.fy + at);
     const Vf qRow = fadd(fset(tri.q.a0), fmul(fset(tri.q.dy), fy));
@@ -593,15 +605,9 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
             depthAt = add(iset(static_cast<int32_t>(depthRow)), depthLanes);
             // The next rows mostly cover the same columns: fetch their depth
             // and colour early, as the buffers rarely stay in cache.
-            for (int32_t ahead = 1; ahead <= 2; ++ahead) {
-                if (y + ahead < p.clipBottom) {
-                    const uint8_t* depthNext = zp + ahead * p.depthPitch;
-                    const uint8_t* pixelNext = p.pixels + pixelRow + ahead * p.pitch;
-                    _mm_prefetch(reinterpret_cast<const char*>(depthNext), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(depthNext + (xr - xl) * p.depthBytes), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(pixelNext), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(pixelNext + (xr - xl) * p.pixelBytes), _MM_HINT_T0);
-                }
+            if (y + 2 < p.clipBottom) {
+                _mm_prefetch(reinterpret_cast<const char*>(zp + 2 * p.depthPitch), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(p.pixels + pixelRow + 2 * p.pitch), _MM_HINT_T0);
             }
         }
 
