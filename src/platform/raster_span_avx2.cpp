@@ -554,10 +554,10 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     FragmentQueue& q = *p.queue;
     const Vf dz = fset(tri.z.dx);
     const bool deferDepth = p.colourKey || p.alphaTest;
-    // Colour channels: diffuse b, g, r, a, the fog factor, and the specular
-    // colour only when it is added.
-    static constexpr int32_t kChannels[8] = {0, 1, 2, 3, 7, 4, 5, 6};
-    const int32_t channels = p.specular ? 8 : 5;
+    // Colour channels: diffuse b, g, r, a and the fog factor always, the
+    // specular colour only when it is added.
+    static constexpr int32_t kMain[5] = {0, 1, 2, 3, 7};
+    static constexpr int32_t kSpecular[3] = {4, 5, 6};
     alignas(16) int32_t step[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(step), tri.diffuseStep);
     _mm_store_si128(reinterpret_cast<__m128i*>(step + 4), tri.specularStep);
@@ -575,6 +575,9 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     const Vi pixelStep = iset(8 * p.pixelBytes), depthStep = iset(8 * p.depthBytes);
     const Vf lanes8 = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
     const Colour flatDiffuse = splitConstant(pack(tri.flatDiffuse));
+    Vi colour[8];
+    for (Vi& c : colour)
+        c = _mm256_setzero_si256();
 
     for (int32_t y = rows.yStart; y <= rows.yEnd; ++y) {
         int32_t xl, xr;
@@ -584,14 +587,15 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
         const float x0 = static_cast<float>(xl) - tri.x0;
         const Vf zRow = fset(tri.z.row(fy)), fyLanes = fset(fy);
         // The colour lanes at the span start, as spanColour() makes them.
-        Vi colour[8];
         {
             Vf c = fadd(fadd(colourA0, fmul(colourDy, fyLanes)), fmul(colourDx, fset(x0)));
             c = fadd(fmul(c, fset(65536.0f)), fset(32768.0f));
             const Vi start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f)));
-            for (int32_t i = 0; i < channels; ++i) {
-                const int32_t ch = kChannels[i];
+            for (const int32_t ch : kMain)
                 colour[ch] = add(_mm256_permutevar8x32_epi32(start, iset(ch)), laneStep[ch]);
+            if (p.specular) {
+                for (const int32_t ch : kSpecular)
+                    colour[ch] = add(_mm256_permutevar8x32_epi32(start, iset(ch)), laneStep[ch]);
             }
         }
         // Offsets fit in 32 bits (checked when the routine was chosen).
@@ -616,10 +620,13 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
             const int32_t count = std::min(8, xr - x + 1);
             const Vf fxNow = fx;
             Vi colourNow[8];
-            for (int32_t i = 0; i < channels; ++i) {
-                const int32_t ch = kChannels[i];
+            for (int32_t ch = 0; ch < 8; ++ch)
                 colourNow[ch] = colour[ch];
+            for (const int32_t ch : kMain)
                 colour[ch] = add(colour[ch], groupStep[ch]);
+            if (p.specular) {
+                for (const int32_t ch : kSpecular)
+                    colour[ch] = add(colour[ch], groupStep[ch]);
             }
             const Vi pixelNow = pixelAt, depthAtNow = depthAt;
             uint8_t* zNow = zp;
