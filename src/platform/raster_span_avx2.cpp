@@ -124,11 +124,21 @@ inline Vi floorToInt8(Vf f) {
     return add(i, _mm256_castps_si256(below));
 }
 
+// The depth settings the eight-pixel loops use, copied out of the pipeline
+// into values the compiler can keep in registers (stores through byte
+// pointers could otherwise change them, as far as it knows).
+struct DepthMode {
+    int32_t bits, bytes;
+    uint32_t bias;
+    Compare func;
+};
+inline DepthMode depthMode(const Pipeline& p) { return {p.depthBits, p.depthBytes, p.depthBias, p.zFunc}; }
+
 // quantiseDepth() for 16- and 24-bit buffers.
-inline Vi quantiseDepth8(const Pipeline& p, Vf z) {
+inline Vi quantiseDepth8(DepthMode p, Vf z) {
     const Vf c = _mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), fset(1.0f));
     Vi q;
-    if (p.depthBits == 16) {
+    if (p.bits == 16) {
         q = _mm256_cvttps_epi32(fadd(fmul(c, fset(65535.0f)), fset(0.5f)));
     } else {
         const __m256d scale = _mm256_set1_pd(16777215.0), half = _mm256_set1_pd(0.5);
@@ -138,8 +148,8 @@ inline Vi quantiseDepth8(const Pipeline& p, Vf z) {
             _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(c, 1)), scale), half));
         q = _mm256_set_m128i(hi, lo);
     }
-    if (p.depthBias != 0) {
-        const Vi bias = iset(static_cast<int32_t>(p.depthBias));
+    if (p.bias != 0) {
+        const Vi bias = iset(static_cast<int32_t>(p.bias));
         q = band(sub(q, bias), _mm256_cmpgt_epi32(q, bias));
     }
     return q;
@@ -433,19 +443,19 @@ struct DepthBlock {
     Vi stored;
     __m128i stored16;
 };
-inline Vi testDepth(const Pipeline& p, const uint8_t* zp, int32_t count, Vi depth, Vi live, DepthBlock& block) {
+inline Vi testDepth(DepthMode p, const uint8_t* zp, int32_t count, Vi depth, Vi live, DepthBlock& block) {
     Vi current;
-    if (p.depthBytes == 2) {
+    if (p.bytes == 2) {
         block.stored16 = load16(zp, count);
         current = _mm256_cvtepu16_epi32(block.stored16);
     } else {
         block.stored = _mm256_maskload_epi32(reinterpret_cast<const int*>(zp), live);
         current = band(block.stored, iset(0xFFFFFF));
     }
-    return band(live, compare8(p.zFunc, depth, current));
+    return band(live, compare8(p.func, depth, current));
 }
-inline void writeDepth8(const Pipeline& p, uint8_t* zp, int32_t count, Vi depth, Vi live, const DepthBlock& block) {
-    if (p.depthBytes == 2) {
+inline void writeDepth8(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi live, const DepthBlock& block) {
+    if (p.bytes == 2) {
         store16(zp, count, _mm_blendv_epi8(block.stored16, narrow16(depth), mask16(live)));
     } else {
         const Vi value = bor(band(block.stored, iset(static_cast<int32_t>(0xFF000000u))), depth);
@@ -482,6 +492,7 @@ __attribute__((always_inline)) inline void shadeQueued(const Pipeline& p, const 
             writeDepth(p, p.depth + q.depthAt[at + i], static_cast<uint32_t>(depth[i]));
         }
     }
+    uint8_t* const pixels = p.pixels;
     alignas(32) uint32_t out[8];
     if (p.format == TargetFormat::Rgb565) {
         if (p.blend) {
@@ -489,7 +500,7 @@ __attribute__((always_inline)) inline void shadeQueued(const Pipeline& p, const 
             for (int32_t m = lanes; m != 0; m &= m - 1) {
                 const int32_t i = __builtin_ctz(static_cast<uint32_t>(m));
                 uint16_t v;
-                std::memcpy(&v, p.pixels + pixel[i], 2);
+                std::memcpy(&v, pixels + pixel[i], 2);
                 old[i] = v;
             }
             current = blend8(p, current, widen565x8(_mm256_load_si256(reinterpret_cast<const Vi*>(old))));
@@ -498,26 +509,26 @@ __attribute__((always_inline)) inline void shadeQueued(const Pipeline& p, const 
         if (lanes == 0xFF) {
             for (int32_t i = 0; i < 8; ++i) {
                 const uint16_t v = static_cast<uint16_t>(out[i]);
-                std::memcpy(p.pixels + pixel[i], &v, 2);
+                std::memcpy(pixels + pixel[i], &v, 2);
             }
         } else {
             for (int32_t m = lanes; m != 0; m &= m - 1) {
                 const int32_t i = __builtin_ctz(static_cast<uint32_t>(m));
                 const uint16_t v = static_cast<uint16_t>(out[i]);
-                std::memcpy(p.pixels + pixel[i], &v, 2);
+                std::memcpy(pixels + pixel[i], &v, 2);
             }
         }
     } else {
         const Vi alphaBits = iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0);
         if (p.blend) {
-            const Vi old = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(p.pixels),
+            const Vi old = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(pixels),
                                                        load(q.pixel), live, 1);
             current = blend8(p, current, split(bor(old, alphaBits)));
         }
         _mm256_store_si256(reinterpret_cast<Vi*>(out), bor(join(current), alphaBits));
         for (int32_t m = lanes; m != 0; m &= m - 1) {
             const int32_t i = __builtin_ctz(static_cast<uint32_t>(m));
-            std::memcpy(p.pixels + pixel[i], &out[i], 4);
+            std::memcpy(pixels + pixel[i], &out[i], 4);
         }
     }
 }
@@ -554,6 +565,17 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     FragmentQueue& q = *p.queue;
     const Vf dz = fset(tri.z.dx);
     const bool deferDepth = p.colourKey || p.alphaTest;
+    // Locals for what the loops read, which stores cannot touch.
+    const DepthMode mode = depthMode(p);
+    const bool depthWrite = p.zWrite && !deferDepth, specularOn = p.specular, flat = tri.flat;
+    const int32_t clipRight = p.clipRight, clipBottom = p.clipBottom, pixelBytes = p.pixelBytes;
+    const int32_t depthBytes = p.depthBytes;
+    const ptrdiff_t pitch = p.pitch, depthPitch = p.depthPitch;
+    uint8_t* const pixels = p.pixels;
+    uint8_t* const depthBuffer = p.depth;
+    const float y0 = tri.y0, xRef = tri.x0;
+    const Plane zPlane = tri.z;
+    int32_t queued = q.count;
     // Colour channels: diffuse b, g, r, a and the fog factor always, the
     // specular colour only when it is added.
     static constexpr int32_t kMain[5] = {0, 1, 2, 3, 7};
@@ -570,9 +592,9 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     }
     const Vf colourA0 = _mm256_load_ps(tri.colourA0), colourDy = _mm256_load_ps(tri.colourDy);
     const Vf colourDx = _mm256_load_ps(tri.colourDx);
-    const Vi pixelLanes = _mm256_mullo_epi32(laneIndex(), iset(p.pixelBytes));
-    const Vi depthLanes = _mm256_mullo_epi32(laneIndex(), iset(p.depthBytes));
-    const Vi pixelStep = iset(8 * p.pixelBytes), depthStep = iset(8 * p.depthBytes);
+    const Vi pixelLanes = _mm256_mullo_epi32(laneIndex(), iset(pixelBytes));
+    const Vi depthLanes = _mm256_mullo_epi32(laneIndex(), iset(depthBytes));
+    const Vi pixelStep = iset(8 * pixelBytes), depthStep = iset(8 * depthBytes);
     const Vf lanes8 = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
     const Colour flatDiffuse = splitConstant(pack(tri.flatDiffuse));
     Vi colour[8];
@@ -583,9 +605,9 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
         int32_t xl, xr;
         if (!rows.span(xl, xr))
             continue;
-        const float fy = static_cast<float>(y) - tri.y0;
-        const float x0 = static_cast<float>(xl) - tri.x0;
-        const Vf zRow = fset(tri.z.row(fy)), fyLanes = fset(fy);
+        const float fy = static_cast<float>(y) - y0;
+        const float x0 = static_cast<float>(xl) - xRef;
+        const Vf zRow = fset(zPlane.row(fy)), fyLanes = fset(fy);
         // The colour lanes at the span start, as spanColour() makes them.
         {
             Vf c = fadd(fadd(colourA0, fmul(colourDy, fyLanes)), fmul(colourDx, fset(x0)));
@@ -593,25 +615,25 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
             const Vi start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f)));
             for (const int32_t ch : kMain)
                 colour[ch] = add(_mm256_permutevar8x32_epi32(start, iset(ch)), laneStep[ch]);
-            if (p.specular) {
+            if (specularOn) {
                 for (const int32_t ch : kSpecular)
                     colour[ch] = add(_mm256_permutevar8x32_epi32(start, iset(ch)), laneStep[ch]);
             }
         }
         // Offsets fit in 32 bits (checked when the routine was chosen).
-        const ptrdiff_t pixelRow = static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
+        const ptrdiff_t pixelRow = static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(xl) * pixelBytes;
         Vi pixelAt = add(iset(static_cast<int32_t>(pixelRow)), pixelLanes);
         uint8_t* zp = nullptr;
         Vi depthAt = _mm256_setzero_si256();
-        if (p.depth) {
-            const ptrdiff_t depthRow = static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes;
-            zp = p.depth + depthRow;
+        if (depthBuffer) {
+            const ptrdiff_t depthRow = static_cast<ptrdiff_t>(y) * depthPitch + static_cast<ptrdiff_t>(xl) * depthBytes;
+            zp = depthBuffer + depthRow;
             depthAt = add(iset(static_cast<int32_t>(depthRow)), depthLanes);
             // The next rows mostly cover the same columns: fetch their depth
             // and colour early, as the buffers rarely stay in cache.
-            if (y + 2 < p.clipBottom) {
-                _mm_prefetch(reinterpret_cast<const char*>(zp + 2 * p.depthPitch), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(p.pixels + pixelRow + 2 * p.pitch), _MM_HINT_T0);
+            if (y + 2 < clipBottom) {
+                _mm_prefetch(reinterpret_cast<const char*>(zp + 2 * depthPitch), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(pixels + pixelRow + 2 * pitch), _MM_HINT_T0);
             }
         }
 
@@ -624,7 +646,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
                 colourNow[ch] = colour[ch];
             for (const int32_t ch : kMain)
                 colour[ch] = add(colour[ch], groupStep[ch]);
-            if (p.specular) {
+            if (specularOn) {
                 for (const int32_t ch : kSpecular)
                     colour[ch] = add(colour[ch], groupStep[ch]);
             }
@@ -633,50 +655,54 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
             fx = fadd(fx, fset(8.0f));
             pixelAt = add(pixelAt, pixelStep);
             if (zp) {
-                zp += 8 * p.depthBytes;
+                zp += 8 * depthBytes;
                 depthAt = add(depthAt, depthStep);
             }
 
             Vi live = _mm256_cmpgt_epi32(iset(count), laneIndex());
             Vi depth = _mm256_setzero_si256();
             if (zNow) {
-                depth = quantiseDepth8(p, fadd(zRow, fmul(dz, fxNow)));
+                depth = quantiseDepth8(mode, fadd(zRow, fmul(dz, fxNow)));
                 DepthBlock block{_mm256_setzero_si256(), _mm_setzero_si128()};
-                const int32_t reach = x + 8 <= p.clipRight ? 8 : count;
-                live = testDepth(p, zNow, reach, depth, live, block);
+                const int32_t reach = x + 8 <= clipRight ? 8 : count;
+                live = testDepth(mode, zNow, reach, depth, live, block);
                 if (bitsOf(live) == 0)
                     continue;
-                if (p.zWrite && !deferDepth)
-                    writeDepth8(p, zNow, reach, depth, live, block);
+                if (depthWrite)
+                    writeDepth8(mode, zNow, reach, depth, live, block);
             }
 
             const int32_t lanes = bitsOf(live);
             const Vi order =
                 _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kCompaction.lanes[lanes])));
             auto put = [&](int32_t* stream, Vi v) {
-                _mm256_storeu_si256(reinterpret_cast<Vi*>(stream + q.count), _mm256_permutevar8x32_epi32(v, order));
+                _mm256_storeu_si256(reinterpret_cast<Vi*>(stream + queued), _mm256_permutevar8x32_epi32(v, order));
             };
-            _mm256_storeu_ps(q.fx + q.count, _mm256_permutevar8x32_ps(fxNow, order));
-            _mm256_storeu_ps(q.fy + q.count, fyLanes);
+            _mm256_storeu_ps(q.fx + queued, _mm256_permutevar8x32_ps(fxNow, order));
+            _mm256_storeu_ps(q.fy + queued, fyLanes);
             put(q.pixel, pixelNow);
             if (deferDepth) {
                 put(q.depthAt, depthAtNow);
                 put(q.depth, depth);
             }
-            const Colour diffuse = tri.flat ? flatDiffuse : diffuseOf(tri, colourNow);
+            const Colour diffuse = flat ? flatDiffuse : diffuseOf(tri, colourNow);
             put(q.diffuseRb, diffuse.rb);
             put(q.diffuseAg, diffuse.ag);
             put(q.fog, channel(colourNow[7]));
-            if (p.specular) {
+            if (specularOn) {
                 const Colour specular = specularOf(tri, colourNow);
                 put(q.specularRb, specular.rb);
                 put(q.specularG, specular.ag);
             }
-            q.count += kCompaction.count[lanes];
-            if (q.count >= FragmentQueue::kCapacity)
+            queued += kCompaction.count[lanes];
+            if (queued >= FragmentQueue::kCapacity) {
+                q.count = queued;
                 drainQueue<kMip, kLinear>(p, tri, false);
+                queued = q.count;
+            }
         }
     }
+    q.count = queued;
     drainQueue<kMip, kLinear>(p, tri, true);
 }
 
@@ -716,8 +742,8 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         Vi depth = _mm256_setzero_si256();
         DepthBlock block{_mm256_setzero_si256(), _mm_setzero_si128()};
         if (zNow) {
-            depth = quantiseDepth8(p, fadd(zRow, fmul(dz, fxNow)));
-            live = testDepth(p, zNow, reach, depth, live, block);
+            depth = quantiseDepth8(depthMode(p), fadd(zRow, fmul(dz, fxNow)));
+            live = testDepth(depthMode(p), zNow, reach, depth, live, block);
             if (bitsOf(live) == 0)
                 continue;
         }
@@ -733,7 +759,7 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         if (bitsOf(live) == 0)
             continue;
         if (zNow && p.zWrite)
-            writeDepth8(p, zNow, reach, depth, live, block);
+            writeDepth8(depthMode(p), zNow, reach, depth, live, block);
         if (p.format == TargetFormat::Rgb565) {
             const __m128i old = load16(pixNow, reach);
             const Colour out = p.blend ? blend8(p, current, widen565x8(_mm256_cvtepu16_epi32(old))) : current;
