@@ -576,20 +576,21 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     const float y0 = tri.y0, xRef = tri.x0;
     const Plane zPlane = tri.z;
     int32_t queued = q.count;
-    // Colour channels: diffuse b, g, r, a and the fog factor always, the
-    // specular colour only when it is added.
-    static constexpr int32_t kMain[5] = {0, 1, 2, 3, 7};
-    static constexpr int32_t kSpecular[3] = {4, 5, 6};
     alignas(16) int32_t step[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(step), tri.diffuseStep);
     _mm_store_si128(reinterpret_cast<__m128i*>(step + 4), tri.specularStep);
     // Lane i of a channel holds start + i * step, wrapping as the per-pixel
     // additions of the other paths do.
-    Vi laneStep[8], groupStep[8];
-    for (int32_t c = 0; c < 8; ++c) {
-        laneStep[c] = _mm256_mullo_epi32(iset(step[c]), laneIndex());
-        groupStep[c] = iset(static_cast<int32_t>(static_cast<uint32_t>(step[c]) << 3));
-    }
+    // Channels by name rather than in an array, so they stay in registers:
+    // diffuse b, g, r, a and the fog factor always, the specular colour
+    // only when it is added.
+    enum { B, G, R, A, SB, SG, SR, Fog };
+    auto laneStep = [&](int32_t c) { return _mm256_mullo_epi32(iset(step[c]), laneIndex()); };
+    auto groupStep = [&](int32_t c) { return iset(static_cast<int32_t>(static_cast<uint32_t>(step[c]) << 3)); };
+    const Vi laneB = laneStep(B), laneG = laneStep(G), laneR = laneStep(R), laneA = laneStep(A);
+    const Vi laneFog = laneStep(Fog), laneSb = laneStep(SB), laneSg = laneStep(SG), laneSr = laneStep(SR);
+    const Vi stepB = groupStep(B), stepG = groupStep(G), stepR = groupStep(R), stepA = groupStep(A);
+    const Vi stepFog = groupStep(Fog), stepSb = groupStep(SB), stepSg = groupStep(SG), stepSr = groupStep(SR);
     const Vf colourA0 = _mm256_load_ps(tri.colourA0), colourDy = _mm256_load_ps(tri.colourDy);
     const Vf colourDx = _mm256_load_ps(tri.colourDx);
     const Vi pixelLanes = _mm256_mullo_epi32(laneIndex(), iset(pixelBytes));
@@ -597,9 +598,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     const Vi pixelStep = iset(8 * pixelBytes), depthStep = iset(8 * depthBytes);
     const Vf lanes8 = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
     const Colour flatDiffuse = splitConstant(pack(tri.flatDiffuse));
-    Vi colour[8];
-    for (Vi& c : colour)
-        c = _mm256_setzero_si256();
+    const Vi zero = _mm256_setzero_si256();
 
     for (int32_t y = rows.yStart; y <= rows.yEnd; ++y) {
         int32_t xl, xr;
@@ -609,16 +608,20 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
         const float x0 = static_cast<float>(xl) - xRef;
         const Vf zRow = fset(zPlane.row(fy)), fyLanes = fset(fy);
         // The colour lanes at the span start, as spanColour() makes them.
+        Vi start;
         {
             Vf c = fadd(fadd(colourA0, fmul(colourDy, fyLanes)), fmul(colourDx, fset(x0)));
             c = fadd(fmul(c, fset(65536.0f)), fset(32768.0f));
-            const Vi start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f)));
-            for (const int32_t ch : kMain)
-                colour[ch] = add(_mm256_permutevar8x32_epi32(start, iset(ch)), laneStep[ch]);
-            if (specularOn) {
-                for (const int32_t ch : kSpecular)
-                    colour[ch] = add(_mm256_permutevar8x32_epi32(start, iset(ch)), laneStep[ch]);
-            }
+            start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f)));
+        }
+        auto startOf = [&](int32_t ch, Vi lanes) { return add(_mm256_permutevar8x32_epi32(start, iset(ch)), lanes); };
+        Vi cB = startOf(B, laneB), cG = startOf(G, laneG), cR = startOf(R, laneR), cA = startOf(A, laneA);
+        Vi cFog = startOf(Fog, laneFog);
+        Vi cSb = zero, cSg = zero, cSr = zero;
+        if (specularOn) {
+            cSb = startOf(SB, laneSb);
+            cSg = startOf(SG, laneSg);
+            cSr = startOf(SR, laneSr);
         }
         // Offsets fit in 32 bits (checked when the routine was chosen).
         const ptrdiff_t pixelRow = static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(xl) * pixelBytes;
@@ -641,14 +644,17 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
         for (int32_t x = xl; x <= xr; x += 8) {
             const int32_t count = std::min(8, xr - x + 1);
             const Vf fxNow = fx;
-            Vi colourNow[8];
-            for (int32_t ch = 0; ch < 8; ++ch)
-                colourNow[ch] = colour[ch];
-            for (const int32_t ch : kMain)
-                colour[ch] = add(colour[ch], groupStep[ch]);
+            const Vi bNow = cB, gNow = cG, rNow = cR, aNow = cA, fogNow = cFog;
+            const Vi sbNow = cSb, sgNow = cSg, srNow = cSr;
+            cB = add(cB, stepB);
+            cG = add(cG, stepG);
+            cR = add(cR, stepR);
+            cA = add(cA, stepA);
+            cFog = add(cFog, stepFog);
             if (specularOn) {
-                for (const int32_t ch : kSpecular)
-                    colour[ch] = add(colour[ch], groupStep[ch]);
+                cSb = add(cSb, stepSb);
+                cSg = add(cSg, stepSg);
+                cSr = add(cSr, stepSr);
             }
             const Vi pixelNow = pixelAt, depthAtNow = depthAt;
             uint8_t* zNow = zp;
@@ -685,12 +691,13 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
                 put(q.depthAt, depthAtNow);
                 put(q.depth, depth);
             }
-            const Colour diffuse = flat ? flatDiffuse : diffuseOf(tri, colourNow);
+            const Colour diffuse = flat ? flatDiffuse : Colour{channelPair(bNow, rNow), channelPair(gNow, aNow)};
             put(q.diffuseRb, diffuse.rb);
             put(q.diffuseAg, diffuse.ag);
-            put(q.fog, channel(colourNow[7]));
+            put(q.fog, channel(fogNow));
             if (specularOn) {
-                const Colour specular = specularOf(tri, colourNow);
+                const Vi both[8] = {zero, zero, zero, zero, sbNow, sgNow, srNow, zero};
+                const Colour specular = specularOf(tri, both);
                 put(q.specularRb, specular.rb);
                 put(q.specularG, specular.ag);
             }
