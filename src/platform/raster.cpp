@@ -34,6 +34,10 @@ int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
 }
 int64_t ceilDiv(int64_t n, int64_t d) { return -floorDiv(-n, d); }
 
+// lrint() of a value well inside the int32 range: to nearest (or as the
+// rounding mode says), in one instruction instead of a library call.
+int32_t roundToInt(float f) { return _mm_cvtss_si32(_mm_set_ss(f)); }
+
 bool usable(const Vertex& v) { return std::fabs(v.x) <= kGuard && std::fabs(v.y) <= kGuard; }
 
 struct Edge {
@@ -98,8 +102,8 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
     const Vertex* v[3] = {v0, v1, v2};
     int32_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = static_cast<int32_t>(std::lrint(v[i]->x * static_cast<float>(kSub)));
-        Y[i] = static_cast<int32_t>(std::lrint(v[i]->y * static_cast<float>(kSub)));
+        X[i] = roundToInt(v[i]->x * static_cast<float>(kSub));
+        Y[i] = roundToInt(v[i]->y * static_cast<float>(kSub));
     }
     const int64_t area = static_cast<int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
                          static_cast<int64_t>(Y[1] - Y[0]) * (X[2] - X[0]);

@@ -226,8 +226,10 @@ template <bool kLinear>
 inline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
     const Vi cu = _mm256_srav_epi32(u, level), cv = _mm256_srav_epi32(v, level);
     const Vi one = iset(1);
-    const Vi widthMask = sub(_mm256_max_epi32(_mm256_srlv_epi32(iset(p.textureWidthInt), level), one), one);
-    const Vi heightMask = sub(_mm256_max_epi32(_mm256_srlv_epi32(iset(p.textureHeightInt), level), one), one);
+    // A level's size less one: the sides are powers of two, so that is the
+    // top level's size less one shifted down (and 0 once a side is 1).
+    const Vi widthMask = _mm256_srlv_epi32(iset(p.textureWidthInt - 1), level);
+    const Vi heightMask = _mm256_srlv_epi32(iset(p.textureHeightInt - 1), level);
     const Vi shift = _mm256_max_epi32(sub(iset(p.widthShift), level), _mm256_setzero_si256());
     if constexpr (kLinear) {
         const Vi fu = sub(cu, iset(128)), fv = sub(cv, iset(128));
