@@ -1,5 +1,6 @@
 #include "foundation/byte_io.h"
 
+#include <bit>
 #include <cstring>
 
 bool ByteReader::seek(size_t offset)
@@ -73,18 +74,12 @@ uint64_t ByteReader::u64le()
 
 float ByteReader::f32le()
 {
-    uint32_t bits = u32le();
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
+    return std::bit_cast<float>(u32le());
 }
 
 double ByteReader::f64le()
 {
-    uint64_t bits = u64le();
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
+    return std::bit_cast<double>(u64le());
 }
 
 uint16_t ByteReader::u16be()
@@ -101,10 +96,7 @@ uint32_t ByteReader::u32be()
 
 float ByteReader::f32be()
 {
-    uint32_t bits = u32be();
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
+    return std::bit_cast<float>(u32be());
 }
 
 bool ByteReader::fixedString(char* destination, size_t capacity, size_t count)
@@ -171,16 +163,12 @@ void ByteWriter::u64le(uint64_t v)
 
 void ByteWriter::f32le(float v)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32le(bits);
+    u32le(std::bit_cast<uint32_t>(v));
 }
 
 void ByteWriter::f64le(double v)
 {
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    u64le(bits);
+    u64le(std::bit_cast<uint64_t>(v));
 }
 
 void ByteWriter::u16be(uint16_t v)
@@ -197,9 +185,7 @@ void ByteWriter::u32be(uint32_t v)
 
 void ByteWriter::f32be(float v)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32be(bits);
+    u32be(std::bit_cast<uint32_t>(v));
 }
 
 void ByteWriter::zeros(size_t count)
@@ -221,24 +207,32 @@ void ByteWriter::fixedString(const char* text, size_t count)
     zeros(count - n);
 }
 
-bool ByteWriter::patchU32le(size_t offset, uint32_t v)
+namespace {
+
+// Overwrites four written bytes at offset with what fill writes; past the
+// written bytes sets the error.
+template <typename Fill>
+bool patch(uint8_t* written, size_t size, size_t offset, bool& error, Fill fill)
 {
-    if (offset + 4 > size() || offset + 4 < offset) {
-        m_error = true;
+    if (offset + 4 > size || offset + 4 < offset) {
+        error = true;
         return false;
     }
-    uint8_t* p = (m_fixed ? m_fixed : m_buffer.data()) + offset;
-    p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
+    ByteWriter at(written + offset, 4);
+    fill(at);
     return true;
+}
+
+} // namespace
+
+bool ByteWriter::patchU32le(size_t offset, uint32_t v)
+{
+    return patch(m_fixed ? m_fixed : m_buffer.data(), size(), offset, m_error,
+                 [v](ByteWriter& at) { at.u32le(v); });
 }
 
 bool ByteWriter::patchU32be(size_t offset, uint32_t v)
 {
-    if (offset + 4 > size() || offset + 4 < offset) {
-        m_error = true;
-        return false;
-    }
-    uint8_t* p = (m_fixed ? m_fixed : m_buffer.data()) + offset;
-    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-    return true;
+    return patch(m_fixed ? m_fixed : m_buffer.data(), size(), offset, m_error,
+                 [v](ByteWriter& at) { at.u32be(v); });
 }

@@ -1,5 +1,7 @@
 #include "foundation/error_reporter.h"
 
+#include "foundation/strings.h"
+
 #include <cstring>
 
 const char LOG_KIND_ERROR[] = "Error!!";
@@ -50,20 +52,15 @@ void log_Report(const char* kind, const char* message, const char* arg1, const c
         for (const char* p = sourcePath; *p; ++p)
             line.put(*p == '/' ? '\\' : *p);
         line.put('(');
-        char digits[12];
-        int n = 0;
+        char digits[10];
         int64_t value = sourceLine;
-        bool negative = value < 0;
-        if (negative)
-            value = -value;
-        do {
-            digits[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value);
-        if (negative)
+        if (value < 0) {
             line.put('-');
-        while (n)
-            line.put(digits[--n]);
+            value = -value;
+        }
+        uint32_t count = str_PutUIntBack(digits + sizeof digits, uint32_t(value));
+        for (uint32_t i = sizeof digits - count; i < sizeof digits; ++i)
+            line.put(digits[i]);
         line.put(") : ");
     }
     line.padTo(LOG_LOCATION_WIDTH);

@@ -48,18 +48,69 @@ uint32_t appendField(IffWriter* writer, uint32_t count, Fill fill)
     return append(writer, bytes, count);
 }
 
+// Appends a hunk or subhunk header: the id and a zero size, filled in when
+// the hunk is closed. openAt notes where the header stands.
+uint32_t appendHeader(IffWriter* writer, uint32_t id, uint32_t headerSize, uint32_t& openAt)
+{
+    uint32_t at = writer->position;
+    if (!appendField(writer, headerSize, [id](ByteWriter& out) {
+            out.u32be(id);
+            out.u32be(0); // a subhunk header takes the first two bytes
+        })) {
+        LOG_TRACE();
+        return 0;
+    }
+    openAt = at;
+    return 1;
+}
+
+bool checkParseArguments(const void* data, uint32_t size, IffHunkFn callback)
+{
+    if (!callback) {
+        LOG_ERROR("Must have a callback function to parse IFF data", log_EmptyText, log_EmptyText);
+        return false;
+    }
+    if (!data && size) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    return true;
+}
+
+// Delivers the hunks (u32 sizes) or subhunks (u16 sizes) from the reader's
+// position to its end.
+uint32_t deliverHunks(ByteReader& in, bool subhunks, IffHunkFn callback, void* user)
+{
+    while (!in.atEnd()) {
+        if (in.remaining() < (subhunks ? SUBHUNK_HEADER_SIZE : HUNK_HEADER_SIZE)) {
+            LOG_ERROR(subhunks ? "Data left is to small to contain any subhunks"
+                               : "Data left is to small to contain any hunks",
+                      log_EmptyText, log_EmptyText);
+            return 0;
+        }
+        uint32_t id = in.u32be();
+        uint32_t size = subhunks ? in.u16be() : in.u32be();
+        if (size > in.remaining()) {
+            LOG_ERROR(subhunks ? "Data left is to small to contain this subhunk"
+                               : "Data left is to small to contain this hunk",
+                      log_EmptyText, log_EmptyText);
+            return 0;
+        }
+        const uint8_t* data = in.view(size);
+        if (!callback(user, id, size, data)) {
+            LOG_TRACE();
+            return 0;
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 uint32_t iff_Parse(const void* data, uint32_t size, uint32_t expectedType, IffHunkFn callback, void* user)
 {
-    if (!callback) {
-        LOG_ERROR("Must have a callback function to parse IFF data", log_EmptyText, log_EmptyText);
+    if (!checkParseArguments(data, size, callback))
         return 0;
-    }
-    if (!data && size) {
-        LOG_NULL_ARG();
-        return 0;
-    }
     if (size < FORM_HEADER_SIZE) {
         LOG_ERROR(NOT_IFF, "(Size to small)", log_EmptyText);
         return 0;
@@ -77,55 +128,15 @@ uint32_t iff_Parse(const void* data, uint32_t size, uint32_t expectedType, IffHu
         LOG_ERROR("Wrong IFF type", log_EmptyText, log_EmptyText);
         return 0;
     }
-    while (!in.atEnd()) {
-        if (in.remaining() < HUNK_HEADER_SIZE) {
-            LOG_ERROR("Data left is to small to contain any hunks", log_EmptyText, log_EmptyText);
-            return 0;
-        }
-        uint32_t id = in.u32be();
-        uint32_t hunkSize = in.u32be();
-        if (hunkSize > in.remaining()) {
-            LOG_ERROR("Data left is to small to contain this hunk", log_EmptyText, log_EmptyText);
-            return 0;
-        }
-        const uint8_t* hunk = in.view(hunkSize);
-        if (!callback(user, id, hunkSize, hunk)) {
-            LOG_TRACE();
-            return 0;
-        }
-    }
-    return 1;
+    return deliverHunks(in, false, callback, user);
 }
 
 uint32_t iff_ParseSubhunks(const void* data, uint32_t size, IffHunkFn callback, void* user)
 {
-    if (!callback) {
-        LOG_ERROR("Must have a callback function to parse IFF data", log_EmptyText, log_EmptyText);
+    if (!checkParseArguments(data, size, callback))
         return 0;
-    }
-    if (!data && size) {
-        LOG_NULL_ARG();
-        return 0;
-    }
     ByteReader in(data, size);
-    while (!in.atEnd()) {
-        if (in.remaining() < SUBHUNK_HEADER_SIZE) {
-            LOG_ERROR("Data left is to small to contain any subhunks", log_EmptyText, log_EmptyText);
-            return 0;
-        }
-        uint32_t id = in.u32be();
-        uint32_t subhunkSize = in.u16be();
-        if (subhunkSize > in.remaining()) {
-            LOG_ERROR("Data left is to small to contain this subhunk", log_EmptyText, log_EmptyText);
-            return 0;
-        }
-        const uint8_t* subhunk = in.view(subhunkSize);
-        if (!callback(user, id, subhunkSize, subhunk)) {
-            LOG_TRACE();
-            return 0;
-        }
-    }
-    return 1;
+    return deliverHunks(in, true, callback, user);
 }
 
 IffWriter* iff_WriterCreate(void* owner, uint32_t type)
@@ -193,16 +204,7 @@ uint32_t iff_HunkOpen(IffWriter* writer, uint32_t id)
         LOG_ERROR("Can't create a hunk inside another hunk!!", log_EmptyText, log_EmptyText);
         return 0;
     }
-    uint32_t at = writer->position;
-    if (!appendField(writer, HUNK_HEADER_SIZE, [id](ByteWriter& out) {
-            out.u32be(id);
-            out.u32be(0);
-        })) {
-        LOG_TRACE();
-        return 0;
-    }
-    writer->openHunk = at;
-    return 1;
+    return appendHeader(writer, id, HUNK_HEADER_SIZE, writer->openHunk);
 }
 
 uint32_t iff_HunkClose(IffWriter* writer)
@@ -239,16 +241,7 @@ uint32_t iff_SubhunkOpen(IffWriter* writer, uint32_t id)
         LOG_ERROR("Subhunks can only be created inside a hunk", log_EmptyText, log_EmptyText);
         return 0;
     }
-    uint32_t at = writer->position;
-    if (!appendField(writer, SUBHUNK_HEADER_SIZE, [id](ByteWriter& out) {
-            out.u32be(id);
-            out.u16be(0);
-        })) {
-        LOG_TRACE();
-        return 0;
-    }
-    writer->openSubhunk = at;
-    return 1;
+    return appendHeader(writer, id, SUBHUNK_HEADER_SIZE, writer->openSubhunk);
 }
 
 uint32_t iff_SubhunkClose(IffWriter* writer)

@@ -77,7 +77,6 @@ uint32_t state_BlockInit(ProgressState* state)
     state->previousNode = -1;
     state->spanFirst = -1;
     state->spanEnd = -1;
-    state->progress = 0;
     return 1;
 }
 

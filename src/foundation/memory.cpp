@@ -1,5 +1,6 @@
 #include "foundation/memory.h"
 
+#include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 
 #include <cstdlib>
@@ -136,30 +137,22 @@ const void* mem_Search(const void* pattern, int32_t patternLength, const void* f
 
 float mem_GetFloatLE(const uint8_t* bytes)
 {
-    uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
+    return ByteReader(bytes, 4).f32le();
 }
 
 void mem_PutU32LE(uint8_t* bytes, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = uint8_t(value >> (8 * i));
+    ByteWriter(bytes, 4).u32le(value);
 }
 
 float mem_GetFloatBE(const uint8_t* bytes)
 {
-    uint32_t bits = uint32_t(bytes[3]) | uint32_t(bytes[2]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[0]) << 24;
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
+    return ByteReader(bytes, 4).f32be();
 }
 
 void mem_PutU32BE(uint8_t* bytes, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = uint8_t(value >> (24 - 8 * i));
+    ByteWriter(bytes, 4).u32be(value);
 }
 
 namespace {

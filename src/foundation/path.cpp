@@ -28,6 +28,12 @@ bool ensureDirectory(const std::string& path)
     return errno == EEXIST && isDirectory(path.c_str());
 }
 
+// The file's facts, or false when the path is empty or names nothing.
+bool statOf(const Str& path, struct stat& info)
+{
+    return !path.IsEmpty() && ::stat(path.Text(), &info) == 0;
+}
+
 } // namespace
 
 Path::Path(const char* text)
@@ -103,17 +109,13 @@ bool Path::CanUpdate() const
 int64_t Path::ModifiedTime() const
 {
     struct stat info;
-    if (m_path.IsEmpty() || ::stat(m_path.Text(), &info) != 0)
-        return 0;
-    return int64_t(info.st_mtime);
+    return statOf(m_path, info) ? int64_t(info.st_mtime) : 0;
 }
 
 uint64_t Path::Size() const
 {
     struct stat info;
-    if (m_path.IsEmpty() || ::stat(m_path.Text(), &info) != 0)
-        return 0;
-    return uint64_t(info.st_size);
+    return statOf(m_path, info) ? uint64_t(info.st_size) : 0;
 }
 
 bool Path::MakeDirectories() const

@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
+#include "foundation/strings.h"
 
 #include <climits>
 #include <cstdio>
@@ -513,15 +514,5 @@ int32_t Str::ToInteger() const
 
 bool Str::IsTrue() const
 {
-    static const char TRUE_TEXT[] = "true";
-    for (int i = 0; i < 5; ++i) {
-        char c = m_text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != TRUE_TEXT[i])
-            return false;
-        if (!c)
-            break;
-    }
-    return true;
+    return str_EqualNoCase(m_text, "true") != 0;
 }

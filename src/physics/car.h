@@ -7,6 +7,8 @@
 // "Data\Car\Cars.Bin" (1608 bytes each) and the driver records of
 // "Data\Drivers\Drivers.Bin" (40 bytes each), with their readers and writers.
 #pragma once
+#include "shell/game_input.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -142,9 +144,9 @@ static_assert(sizeof(PHY_CARSETUP) == CAR_SETUP_WORDS * 4);
 // The five control words that the input layer writes each step.
 struct PHY_CONTROLS {
     uint32_t buttons;  // bit 0 copied to the control flags, 1 shift up, 2 shift down, 4 clutch
-    float axisA;
-    float axisB;
-    uint32_t third;    // handed to the drive step
+    float axisA;       // 0..1, the throttle action
+    float axisB;       // 0..1, the brake action
+    float third;       // 0..1, action 4; handed to the drive step
     float steering;    // -1 .. 1
 };
 
@@ -181,7 +183,7 @@ struct PHY_CAR {
     void* loadedModel;   // entry of the loaded-car list holding this car's objects
     int32_t progressValue;
 
-    uint32_t statusFlags;  // bit 30: no low-speed torque bonus while racing
+    uint32_t statusFlags;  // bit 30: no low-speed torque bonus while racing, controls not applied, force feedback stopped
     float soundEngineRpm;  // rpm, for the engine sound
     uint8_t faultFlags;    // bit 0: steering pull
     uint16_t gearboxFaults;
@@ -206,7 +208,15 @@ struct PHY_CAR {
     uint32_t carClass;     // 0, 1, or 2 and above
     uint32_t classSubMode;
     uint32_t drivingMode;  // 0 normal, 1..4 special modes of the computer drivers
+    // The player's control record with what travels with it (response
+    // groups of a replay file, the force-feedback block).
+    GInputCar input;
     PHY_CONTROLS controls;
+    // Read by the force feedback each frame; the collision and tyre steps
+    // write them.
+    float collisionForce; // N, the largest impact of the latest collision, at most 30000
+    float collisionSide;  // its sign picks the side the wheel is pushed to
+    float steeringLoad;   // sign and size of the steady force on the wheel
     PHY_CARSETUP humanSetup; // the human's own set-up, copied in by the race set-up
 
     // Written by the track update each frame.

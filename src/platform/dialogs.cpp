@@ -20,6 +20,8 @@ std::atomic<uint32_t> g_running{0};
 std::atomic<uint32_t> g_endRequested{0};
 std::atomic<uint32_t> g_endResult{0};
 uint32_t g_forceInteractive = 0;
+DialogAnswerFn g_answerHook = nullptr;
+void* g_answerContext = nullptr;
 
 // Our own small renderer for ImGui's draw lists through SDL's renderer.
 struct ImGuiRenderer {
@@ -147,6 +149,13 @@ struct RunningFlag {
 
 void dialog_SetForceInteractive(uint32_t on) { g_forceInteractive = on; }
 
+DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context) {
+    DialogAnswerFn previous = g_answerHook;
+    g_answerHook = hook;
+    g_answerContext = context;
+    return previous;
+}
+
 uint32_t dialog_IsRunning() { return g_running.load(); }
 
 uint32_t dialog_EndModal(uint32_t result) {
@@ -158,6 +167,10 @@ uint32_t dialog_EndModal(uint32_t result) {
 
 uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result) {
     if (!spec || !result || (spec->itemCount && !spec->items)) return 0;
+    if (g_answerHook) {
+        RunningFlag running;
+        return g_answerHook(g_answerContext, spec, result) ? uint32_t(DIALOG_ANSWERED) : 0u;
+    }
     if (window_IsHeadless() && !g_forceInteractive) {
         *result = spec->defaultResult;
         return DIALOG_ANSWERED_HEADLESS;

@@ -53,5 +53,11 @@ uint32_t dialog_EndModal(uint32_t result);
 uint32_t dialog_IsRunning();
 // Tests: draw and run dialogs even without a display.
 void dialog_SetForceInteractive(uint32_t on);
+// Tests: while set, every modal dialog is answered by the hook in place of a
+// person (display or not). It may change the values the items point at, as a
+// person would, and gives the result (1) or fails the dialog (0). Null
+// removes it; returns the hook set before.
+using DialogAnswerFn = uint32_t (*)(void* context, const DialogSpec* spec, uint32_t* result);
+DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context);
 
 } // namespace platform

@@ -382,6 +382,11 @@ void handleEvent(const SDL_Event& event) {
     }
 }
 
+SDL_Joystick* joystickOf(uint32_t id) {
+    Device* d = findDevice(id);
+    return d && d->present ? d->joystick : nullptr;
+}
+
 } // namespace sysinput_detail
 
 uint32_t sysinput_ScanCodeFromSdl(int sdlScancode) {

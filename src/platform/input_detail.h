@@ -3,7 +3,12 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <cstdint>
+
 namespace platform::sysinput_detail {
 // Updates key, mouse and joystick state from one event.
 void handleEvent(const SDL_Event& event);
+// The open SDL joystick of a listed device id; null for other devices and
+// unplugged ones.
+SDL_Joystick* joystickOf(uint32_t id);
 }

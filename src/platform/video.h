@@ -46,6 +46,11 @@ constexpr VideoResult VIDEO_ERR_INVALID_DEVICE = video_MakeResult(705);
 constexpr VideoResult VIDEO_ERR_VIEWPORTDATANOTSET = video_MakeResult(773);
 constexpr VideoResult VIDEO_ERR_VIEWPORTHASNODEVICE = video_MakeResult(774);
 constexpr VideoResult VIDEO_ERR_NOCURRENTVIEWPORT = video_MakeResult(775);
+constexpr VideoResult VIDEO_ERR_INVALIDPRIMITIVETYPE = video_MakeResult(736);
+constexpr VideoResult VIDEO_ERR_SCENE_IN_SCENE = video_MakeResult(760);
+constexpr VideoResult VIDEO_ERR_SCENE_NOT_IN_SCENE = video_MakeResult(761);
+constexpr VideoResult VIDEO_ERR_INVALIDVERTEXFORMAT = video_MakeResult(2048);
+constexpr VideoResult VIDEO_ERR_WRONGTEXTUREFORMAT = video_MakeResult(2072);
 
 // Pixel-format flags.
 enum : uint32_t {
@@ -240,6 +245,24 @@ struct VideoRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A 256-entry palette for 8-bit surfaces.
+struct VideoPaletteEntry {
+    uint8_t red = 0, green = 0, blue = 0, flags = 0;
+};
+
+// Palette creation flags.
+enum : uint32_t {
+    VIDEO_PAL_8BIT = 0x4,
+    VIDEO_PAL_ALLOW256 = 0x40,
+};
+
+class VideoPalette : public VideoObject {
+public:
+    virtual VideoResult GetEntries(uint32_t first, uint32_t count, VideoPaletteEntry* out) = 0;
+};
+
+class VideoTexture;
+
 class VideoSurface : public VideoObject {
 public:
     // Whole surface only: the description gets pixels, pitch, size and format.
@@ -256,6 +279,19 @@ public:
     virtual VideoResult GetAttachedSurface(uint32_t caps, VideoSurface** out) = 0;
     virtual VideoResult AddAttachedSurface(VideoSurface* surface) = 0;
     virtual VideoResult GetSurfaceDesc(VideoSurfaceDesc* desc) = 0;
+    // Palettised surfaces; the surface holds a reference to the palette.
+    virtual VideoResult SetPalette(VideoPalette* palette) = 0;
+    // The 3D texture interface of a texture surface (a new reference, which
+    // keeps the surface alive).
+    virtual VideoResult GetTexture(VideoTexture** out) = 0;
+};
+
+// The 3D side of a texture surface: what the device draws from.
+class VideoTexture : public VideoObject {
+public:
+    // Copies the pixels of every mip level (and the palette) of the source
+    // texture's surface into this one's; both need the same size and format.
+    virtual VideoResult Load(VideoTexture* source) = 0;
 };
 
 struct VideoViewportData {
@@ -272,6 +308,122 @@ public:
 
 using VideoTextureFormatCallback = int (*)(const VideoPixelFormat* format, void* context);
 
+// The transformed, lit vertex the renderer hands the 3D device: position in
+// pixels, z in 0..1, reciprocal w, colours 0xAARRGGBB (the specular alpha is
+// the fog factor, 255 no fog) and one pair of texture coordinates.
+struct VideoTLVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    uint32_t specular;
+    float u, v;
+};
+static_assert(sizeof(VideoTLVertex) == 32);
+
+// Vertex format of VideoTLVertex.
+constexpr uint32_t VIDEO_FVF_TLVERTEX = 0x1C4;
+
+// Primitive types.
+enum : uint32_t {
+    VIDEO_PT_POINTLIST = 1,
+    VIDEO_PT_LINELIST = 2,
+    VIDEO_PT_LINESTRIP = 3,
+    VIDEO_PT_TRIANGLELIST = 4,
+    VIDEO_PT_TRIANGLESTRIP = 5,
+    VIDEO_PT_TRIANGLEFAN = 6,
+};
+
+// Draw flags.
+enum : uint32_t {
+    VIDEO_DP_WAIT = 0x1,
+    VIDEO_DP_DONOTCLIP = 0x4,
+    VIDEO_DP_DONOTUPDATEEXTENTS = 0x8,
+    VIDEO_DP_DONOTLIGHT = 0x10,
+};
+
+// Render states. Numbers and values are those of the 3D interface the
+// renderer was written against, so its state tables read the same.
+enum : uint32_t {
+    VIDEO_RS_TEXTUREADDRESS = 3,
+    VIDEO_RS_ZENABLE = 7,
+    VIDEO_RS_SHADEMODE = 9,
+    VIDEO_RS_ZWRITEENABLE = 14,
+    VIDEO_RS_ALPHATESTENABLE = 15,
+    VIDEO_RS_SRCBLEND = 19,
+    VIDEO_RS_DESTBLEND = 20,
+    VIDEO_RS_CULLMODE = 22,
+    VIDEO_RS_ZFUNC = 23,
+    VIDEO_RS_ALPHAREF = 24,
+    VIDEO_RS_ALPHAFUNC = 25,
+    VIDEO_RS_DITHERENABLE = 26,
+    VIDEO_RS_ALPHABLENDENABLE = 27,
+    VIDEO_RS_FOGENABLE = 28,
+    VIDEO_RS_SPECULARENABLE = 29,
+    VIDEO_RS_SUBPIXEL = 31,
+    VIDEO_RS_FOGCOLOR = 34,
+    VIDEO_RS_COLORKEYENABLE = 41,
+    VIDEO_RS_TEXTUREADDRESSU = 44,
+    VIDEO_RS_TEXTUREADDRESSV = 45,
+    VIDEO_RS_ZBIAS = 47,
+    VIDEO_RS_COUNT = 48,
+};
+
+// Texture-stage states.
+enum : uint32_t {
+    VIDEO_TSS_COLOROP = 1,
+    VIDEO_TSS_COLORARG1 = 2,
+    VIDEO_TSS_COLORARG2 = 3,
+    VIDEO_TSS_ALPHAOP = 4,
+    VIDEO_TSS_ALPHAARG1 = 5,
+    VIDEO_TSS_ALPHAARG2 = 6,
+    VIDEO_TSS_ADDRESS = 12,
+    VIDEO_TSS_ADDRESSU = 13,
+    VIDEO_TSS_ADDRESSV = 14,
+    VIDEO_TSS_MAGFILTER = 16,
+    VIDEO_TSS_MINFILTER = 17,
+    VIDEO_TSS_MIPFILTER = 18,
+    VIDEO_TSS_MIPMAPLODBIAS = 19,
+    VIDEO_TSS_MAXMIPLEVEL = 20,
+    VIDEO_TSS_COUNT = 21,
+    VIDEO_MAX_STAGES = 8,
+};
+
+// State values.
+enum : uint32_t {
+    VIDEO_FALSE = 0,
+    VIDEO_TRUE = 1,
+    VIDEO_CULL_NONE = 1,
+    VIDEO_SHADE_FLAT = 1,
+    VIDEO_SHADE_GOURAUD = 2,
+    VIDEO_ADDRESS_WRAP = 1,
+    VIDEO_ADDRESS_CLAMP = 3,
+    VIDEO_CMP_NEVER = 1,
+    VIDEO_CMP_LESS = 2,
+    VIDEO_CMP_EQUAL = 3,
+    VIDEO_CMP_LESSEQUAL = 4,
+    VIDEO_CMP_GREATER = 5,
+    VIDEO_CMP_NOTEQUAL = 6,
+    VIDEO_CMP_GREATEREQUAL = 7,
+    VIDEO_CMP_ALWAYS = 8,
+    VIDEO_BLEND_ZERO = 1,
+    VIDEO_BLEND_ONE = 2,
+    VIDEO_BLEND_SRCALPHA = 5,
+    VIDEO_BLEND_INVSRCALPHA = 6,
+    VIDEO_TOP_DISABLE = 1,
+    VIDEO_TOP_SELECTARG1 = 2,
+    VIDEO_TOP_SELECTARG2 = 3,
+    VIDEO_TOP_MODULATE = 4,
+    VIDEO_TA_DIFFUSE = 0,
+    VIDEO_TA_CURRENT = 1,
+    VIDEO_TA_TEXTURE = 2,
+    VIDEO_TFG_POINT = 1, // magnification
+    VIDEO_TFG_LINEAR = 2,
+    VIDEO_TFN_POINT = 1, // minification
+    VIDEO_TFN_LINEAR = 2,
+    VIDEO_TFP_NONE = 1,  // mip filter
+    VIDEO_TFP_POINT = 2,
+    VIDEO_TFP_LINEAR = 3,
+};
+
 class Video3DDevice : public VideoObject {
 public:
     virtual VideoResult AddViewport(VideoViewport* viewport) = 0;
@@ -280,6 +432,21 @@ public:
     virtual VideoResult SetRenderTarget(VideoSurface* target) = 0;
     virtual VideoResult GetRenderTarget(VideoSurface** target) = 0;
     virtual VideoResult EnumTextureFormats(VideoTextureFormatCallback callback, void* context) = 0;
+
+    // A frame's drawing goes between BeginScene and EndScene.
+    virtual VideoResult BeginScene() = 0;
+    virtual VideoResult EndScene() = 0;
+    virtual VideoResult SetRenderState(uint32_t state, uint32_t value) = 0;
+    virtual VideoResult GetRenderState(uint32_t state, uint32_t* value) = 0;
+    virtual VideoResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) = 0;
+    virtual VideoResult GetTextureStageState(uint32_t stage, uint32_t state, uint32_t* value) = 0;
+    // The device holds a reference to the bound texture; null unbinds.
+    virtual VideoResult SetTexture(uint32_t stage, VideoTexture* texture) = 0;
+    virtual VideoResult DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                                      uint32_t flags) = 0;
+    virtual VideoResult DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices,
+                                             uint32_t count, const uint16_t* indices, uint32_t indexCount,
+                                             uint32_t flags) = 0;
 };
 
 using VideoModeCallback = int (*)(const VideoSurfaceDesc* desc, void* context);
@@ -314,6 +481,8 @@ public:
     virtual VideoResult FlipToGDISurface() = 0;
     virtual VideoResult Create3DDevice(const VideoGuid* device, VideoSurface* target, Video3DDevice** out) = 0;
     virtual VideoResult CreateViewport(VideoViewport** out) = 0;
+    // entries: 256 for VIDEO_PAL_8BIT.
+    virtual VideoResult CreatePalette(uint32_t flags, const VideoPaletteEntry* entries, VideoPalette** out) = 0;
 };
 
 using VideoDriverCallback = int (*)(const VideoDriverDesc* desc, void* context);

@@ -1,5 +1,7 @@
 #include "platform/video_software.h"
 
+#include "platform/raster.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -154,6 +156,7 @@ namespace {
 
 class SwSurface;
 class SwDevice;
+class SwTexture;
 
 std::string hex(uint32_t v)
 {
@@ -172,6 +175,7 @@ struct SoftwareVideoSystem::State {
     uint32_t windowWidth = 0, windowHeight = 0;
     VideoResult restoreResult = VIDEO_OK;
     uint32_t live = 0;
+    uint32_t textureSerial = 0;
     std::vector<SwSurface*> surfaces;
 
     // Logs the call and hands out a failure queued for it.
@@ -235,6 +239,8 @@ public:
             delete member;
         if (m_attachedZ)
             m_attachedZ->Release();
+        if (m_palette)
+            m_palette->Release();
         m_core->usedLocal -= m_chargedLocal;
         m_core->usedNonLocal -= m_chargedNonLocal;
         if (m_core->primary == this)
@@ -276,6 +282,7 @@ public:
         if (!m_locked)
             return VIDEO_ERR_NOTLOCKED;
         m_locked = false;
+        ++m_version;
         return VIDEO_OK;
     }
 
@@ -296,6 +303,7 @@ public:
         if (!Inside(d))
             return VIDEO_ERR_INVALIDRECT;
         uint32_t bpp = bytesPerPixel(m_format);
+        ++m_version;
         if (flags & VIDEO_BLT_COLORFILL) {
             for (int32_t y = d.top; y < d.bottom; ++y) {
                 uint8_t* p = Row(y) + size_t(d.left) * bpp;
@@ -442,6 +450,42 @@ public:
         return VIDEO_OK;
     }
 
+    VideoResult SetPalette(VideoPalette* palette) override
+    {
+        if (VideoResult r = m_core->state->Enter("SetPalette", std::string(m_kind) + (palette ? "" : " null")))
+            return r;
+        if (palette && !(m_format.flags & VIDEO_PF_PALETTEINDEXED8))
+            return VIDEO_ERR_INVALIDPIXELFORMAT;
+        AttachPalette(palette);
+        return VIDEO_OK;
+    }
+
+    VideoResult GetTexture(VideoTexture** out) override;
+
+    // --- Used by the texture interface and the device.
+
+    void AttachPalette(VideoPalette* palette)
+    {
+        if (palette)
+            palette->AddRef();
+        if (m_palette)
+            m_palette->Release();
+        m_palette = palette;
+        ++m_version;
+    }
+    VideoPalette* Palette() const { return m_palette; }
+    const VideoPixelFormat& Format() const { return m_format; }
+    bool Lost() const { return m_lost; }
+    bool Locked() const { return m_locked; }
+    int32_t Pitch() const { return m_pitch; }
+    const std::vector<SwSurface*>& Members() const { return m_members; }
+    std::vector<uint8_t>& Pixels() { return m_pixels; }
+    const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+    SwSurface* AttachedZ() const { return m_attachedZ; }
+    // Grows whenever the pixels or the palette may have changed.
+    uint64_t Version() const { return m_version; }
+    void Touch() { ++m_version; }
+
     // --- Used by the display and the device.
 
     void AddMember(SwSurface* member)
@@ -531,7 +575,178 @@ private:
     SwSurface* m_head = nullptr;          // owner chain, for members
     std::vector<SwSurface*> m_members;    // back buffers or mip levels, owned
     SwSurface* m_attachedZ = nullptr;     // one reference held
+    VideoPalette* m_palette = nullptr;    // one reference held
+    uint64_t m_version = 0;
 };
+
+class SwPalette final : public VideoPalette {
+public:
+    SwPalette(std::shared_ptr<State> state, const VideoPaletteEntry* entries) : m_state(std::move(state))
+    {
+        std::copy(entries, entries + 256, m_entries);
+        m_state->live++;
+    }
+    ~SwPalette() override { m_state->live--; }
+
+    VideoResult GetEntries(uint32_t first, uint32_t count, VideoPaletteEntry* out) override
+    {
+        if (!out || first > 256 || count > 256 - first)
+            return VIDEO_ERR_INVALIDPARAMS;
+        std::copy(m_entries + first, m_entries + first + count, out);
+        return VIDEO_OK;
+    }
+
+    const VideoPaletteEntry* Entries() const { return m_entries; }
+
+private:
+    std::shared_ptr<State> m_state;
+    VideoPaletteEntry m_entries[256];
+};
+
+class SwTexture final : public VideoTexture {
+public:
+    SwTexture(std::shared_ptr<DisplayCore> core, SwSurface* surface) : m_core(std::move(core)), m_surface(surface)
+    {
+        m_surface->AddRef();
+        m_serial = ++m_core->state->textureSerial;
+        m_core->state->live++;
+    }
+    ~SwTexture() override
+    {
+        m_surface->Release();
+        m_core->state->live--;
+    }
+
+    VideoResult Load(VideoTexture* sourceBase) override
+    {
+        auto* source = static_cast<SwTexture*>(sourceBase);
+        char detail[48];
+        std::snprintf(detail, sizeof detail, "#%u from #%u", m_serial, source ? source->m_serial : 0u);
+        if (VideoResult r = m_core->state->Enter("Load", detail))
+            return r;
+        if (!source)
+            return VIDEO_ERR_INVALIDPARAMS;
+        SwSurface* to = m_surface;
+        SwSurface* from = source->m_surface;
+        if (to->Lost() || from->Lost())
+            return VIDEO_ERR_SURFACELOST;
+        if (to->Locked() || from->Locked())
+            return VIDEO_ERR_SURFACEBUSY;
+        if (to->Width() != from->Width() || to->Height() != from->Height() || !(to->Format() == from->Format()))
+            return VIDEO_ERR_WRONGTEXTUREFORMAT;
+        // Level by level, as far as both chains go; pitches match for one size and format.
+        to->Pixels() = from->Pixels();
+        size_t levels = std::min(to->Members().size(), from->Members().size());
+        for (size_t i = 0; i < levels; ++i) {
+            to->Members()[i]->Pixels() = from->Members()[i]->Pixels();
+            to->Members()[i]->Touch();
+        }
+        if (from->Palette())
+            to->AttachPalette(from->Palette());
+        to->Touch();
+        return VIDEO_OK;
+    }
+
+    SwSurface* Surface() const { return m_surface; }
+    uint32_t Serial() const { return m_serial; }
+
+    // The pixels as the rasterizer samples them, rebuilt when the surface changed.
+    const raster::Texture* Sampled()
+    {
+        uint64_t version = m_surface->Version();
+        for (const SwSurface* level : m_surface->Members())
+            version += level->Version();
+        if (m_sampled.valid() && version == m_sampledVersion)
+            return &m_sampled;
+        if (!BuildSampled())
+            return nullptr;
+        m_sampledVersion = version;
+        return &m_sampled;
+    }
+
+private:
+    static bool sampleFormat(const VideoPixelFormat& f, raster::TextureFormat* out)
+    {
+        if (f == video_FormatRGB565())
+            *out = raster::TextureFormat::Rgb565;
+        else if (f == video_FormatRGB555())
+            *out = raster::TextureFormat::Rgb555;
+        else if (f == video_FormatARGB1555())
+            *out = raster::TextureFormat::Argb1555;
+        else if (f == video_FormatARGB4444())
+            *out = raster::TextureFormat::Argb4444;
+        else if (f == video_FormatARGB8888())
+            *out = raster::TextureFormat::Argb8888;
+        else
+            return false;
+        return true;
+    }
+
+    // One level in a form the rasterizer reads: as stored, or widened to
+    // 8888 for palettised and alpha-less 32-bit formats.
+    bool LoadLevel(int32_t index, const SwSurface& level)
+    {
+        const VideoPixelFormat& f = level.Format();
+        raster::TextureFormat format;
+        if (sampleFormat(f, &format))
+            return m_sampled.load(index, level.Pixels().data(), level.Pitch(), format);
+        std::vector<uint32_t> argb(size_t(level.Width()) * level.Height());
+        if (f.flags & VIDEO_PF_PALETTEINDEXED8) {
+            VideoPaletteEntry entries[256] = {};
+            if (level.Palette())
+                level.Palette()->GetEntries(0, 256, entries);
+            for (uint32_t y = 0; y < level.Height(); ++y)
+                for (uint32_t x = 0; x < level.Width(); ++x) {
+                    const VideoPaletteEntry& e = entries[level.Pixels()[size_t(y) * size_t(level.Pitch()) + x]];
+                    argb[size_t(y) * level.Width() + x] = 0xFF000000u | uint32_t(e.red) << 16 |
+                                                          uint32_t(e.green) << 8 | e.blue;
+                }
+        } else if (f.bitCount == 32 && f.redMask == 0x00FF0000 && f.greenMask == 0x0000FF00 &&
+                   f.blueMask == 0x000000FF) {
+            for (uint32_t y = 0; y < level.Height(); ++y)
+                for (uint32_t x = 0; x < level.Width(); ++x) {
+                    uint32_t v;
+                    std::memcpy(&v, level.Pixels().data() + size_t(y) * size_t(level.Pitch()) + size_t(x) * 4, 4);
+                    argb[size_t(y) * level.Width() + x] = v | 0xFF000000u;
+                }
+        } else {
+            return false;
+        }
+        return m_sampled.load(index, argb.data(), int32_t(level.Width() * 4), raster::TextureFormat::Argb8888);
+    }
+
+    bool BuildSampled()
+    {
+        const auto& members = m_surface->Members();
+        if (!m_sampled.create(int32_t(m_surface->Width()), int32_t(m_surface->Height()),
+                              int32_t(1 + members.size())))
+            return false;
+        if (!LoadLevel(0, *m_surface))
+            return false;
+        for (size_t i = 0; i < members.size(); ++i)
+            LoadLevel(int32_t(i + 1), *members[i]);
+        return true;
+    }
+
+    std::shared_ptr<DisplayCore> m_core;
+    SwSurface* m_surface;
+    uint32_t m_serial = 0;
+    raster::Texture m_sampled;
+    uint64_t m_sampledVersion = 0;
+};
+
+VideoResult SwSurface::GetTexture(VideoTexture** out)
+{
+    if (VideoResult r = m_core->state->Enter("GetTexture", m_kind))
+        return r;
+    if (!out)
+        return VIDEO_ERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!(m_caps & VIDEO_CAPS_TEXTURE) || m_head)
+        return VIDEO_ERR_INVALIDOBJECT;
+    *out = new SwTexture(m_core, this);
+    return VIDEO_OK;
+}
 
 class SwViewport final : public VideoViewport {
 public:
@@ -565,10 +780,16 @@ public:
     {
         m_core->state->live++;
         Retarget(target);
+        ResetStates();
     }
 
     ~SwDevice() override
     {
+        for (SwTexture*& t : m_textures) {
+            if (t)
+                t->Release();
+            t = nullptr;
+        }
         for (SwViewport* v : m_viewports) {
             v->device = nullptr;
             v->Release();
@@ -652,9 +873,292 @@ public:
         return VIDEO_OK;
     }
 
+    VideoResult BeginScene() override
+    {
+        if (VideoResult r = m_core->state->Enter("BeginScene"))
+            return r;
+        if (m_inScene)
+            return VIDEO_ERR_SCENE_IN_SCENE;
+        m_inScene = true;
+        return VIDEO_OK;
+    }
+
+    VideoResult EndScene() override
+    {
+        if (VideoResult r = m_core->state->Enter("EndScene"))
+            return r;
+        if (!m_inScene)
+            return VIDEO_ERR_SCENE_NOT_IN_SCENE;
+        m_inScene = false;
+        return VIDEO_OK;
+    }
+
+    VideoResult SetRenderState(uint32_t state, uint32_t value) override
+    {
+        if (VideoResult r = m_core->state->Enter("SetRenderState", std::to_string(state) + " " + hex(value)))
+            return r;
+        if (state >= VIDEO_RS_COUNT)
+            return VIDEO_ERR_INVALIDPARAMS;
+        m_renderStates[state] = value;
+        // The render-state addressing modes are stage 0's.
+        if (state == VIDEO_RS_TEXTUREADDRESS || state == VIDEO_RS_TEXTUREADDRESSU)
+            m_stageStates[0][VIDEO_TSS_ADDRESSU] = value;
+        if (state == VIDEO_RS_TEXTUREADDRESS || state == VIDEO_RS_TEXTUREADDRESSV)
+            m_stageStates[0][VIDEO_TSS_ADDRESSV] = value;
+        return VIDEO_OK;
+    }
+
+    VideoResult GetRenderState(uint32_t state, uint32_t* value) override
+    {
+        if (state >= VIDEO_RS_COUNT || !value)
+            return VIDEO_ERR_INVALIDPARAMS;
+        *value = m_renderStates[state];
+        return VIDEO_OK;
+    }
+
+    VideoResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override
+    {
+        if (VideoResult r = m_core->state->Enter("SetTextureStageState",
+                                                 std::to_string(stage) + " " + std::to_string(state) + " " + hex(value)))
+            return r;
+        if (stage >= VIDEO_MAX_STAGES || state >= VIDEO_TSS_COUNT)
+            return VIDEO_ERR_INVALIDPARAMS;
+        m_stageStates[stage][state] = value;
+        return VIDEO_OK;
+    }
+
+    VideoResult GetTextureStageState(uint32_t stage, uint32_t state, uint32_t* value) override
+    {
+        if (stage >= VIDEO_MAX_STAGES || state >= VIDEO_TSS_COUNT || !value)
+            return VIDEO_ERR_INVALIDPARAMS;
+        *value = m_stageStates[stage][state];
+        return VIDEO_OK;
+    }
+
+    VideoResult SetTexture(uint32_t stage, VideoTexture* base) override
+    {
+        auto* texture = static_cast<SwTexture*>(base);
+        std::string detail = std::to_string(stage) + " " + (texture ? "#" + std::to_string(texture->Serial()) : "null");
+        if (VideoResult r = m_core->state->Enter("SetTexture", detail))
+            return r;
+        if (stage >= VIDEO_MAX_STAGES)
+            return VIDEO_ERR_INVALIDPARAMS;
+        if (texture)
+            texture->AddRef();
+        if (m_textures[stage])
+            m_textures[stage]->Release();
+        m_textures[stage] = texture;
+        return VIDEO_OK;
+    }
+
+    VideoResult DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                              uint32_t flags) override
+    {
+        if (VideoResult r = m_core->state->Enter("DrawPrimitive", DrawDetail(type, vertexFormat, vertices, count,
+                                                                             nullptr, 0, flags)))
+            return r;
+        return Draw(type, vertexFormat, vertices, count, nullptr, 0);
+    }
+
+    VideoResult DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                                     const uint16_t* indices, uint32_t indexCount, uint32_t flags) override
+    {
+        if (VideoResult r = m_core->state->Enter("DrawIndexedPrimitive", DrawDetail(type, vertexFormat, vertices,
+                                                                                    count, indices, indexCount, flags)))
+            return r;
+        if (!indices || !indexCount)
+            return VIDEO_ERR_INVALIDPARAMS;
+        return Draw(type, vertexFormat, vertices, count, indices, indexCount);
+    }
+
     SwSurface* Target() const { return m_target; }
 
 private:
+    // Type, format, vertex count, index count (indexed draws), flags and the
+    // first vertex's position and the far corner of the vertices' bounding
+    // box, which tell draws apart in a call log.
+    static std::string DrawDetail(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                                  const uint16_t* indices, uint32_t indexCount, uint32_t flags)
+    {
+        char b[128];
+        int n = std::snprintf(b, sizeof b, "%u %s %u", type, hex(vertexFormat).c_str(), count);
+        if (indices)
+            n += std::snprintf(b + n, sizeof b - size_t(n), " %u", indexCount);
+        n += std::snprintf(b + n, sizeof b - size_t(n), " %s", hex(flags).c_str());
+        if (vertices && count && vertexFormat == VIDEO_FVF_TLVERTEX) {
+            VideoTLVertex first, v;
+            std::memcpy(&first, vertices, sizeof first);
+            float right = first.x, bottom = first.y;
+            for (uint32_t i = 1; i < count; ++i) {
+                std::memcpy(&v, static_cast<const uint8_t*>(vertices) + size_t(i) * sizeof v, sizeof v);
+                right = std::max(right, v.x);
+                bottom = std::max(bottom, v.y);
+            }
+            std::snprintf(b + n, sizeof b - size_t(n), " at %g,%g to %g,%g", double(first.x), double(first.y),
+                          double(right), double(bottom));
+        }
+        return b;
+    }
+
+    VideoResult Draw(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                     const uint16_t* indices, uint32_t indexCount)
+    {
+        if (!m_inScene)
+            return VIDEO_ERR_SCENE_NOT_IN_SCENE;
+        if (vertexFormat != VIDEO_FVF_TLVERTEX)
+            return VIDEO_ERR_INVALIDVERTEXFORMAT;
+        if (type < VIDEO_PT_POINTLIST || type > VIDEO_PT_TRIANGLEFAN)
+            return VIDEO_ERR_INVALIDPRIMITIVETYPE;
+        if (!vertices || !count)
+            return VIDEO_ERR_INVALIDPARAMS;
+        if (!m_target || m_target->Lost())
+            return VIDEO_ERR_SURFACELOST;
+        if (m_target->Locked())
+            return VIDEO_ERR_SURFACEBUSY;
+        SwSurface* z = m_target->AttachedZ();
+        if (z && (z->Lost() || z->Locked()))
+            return z->Lost() ? VIDEO_ERR_SURFACELOST : VIDEO_ERR_SURFACEBUSY;
+
+        raster::Target target;
+        target.pixels = m_target->Pixels().data();
+        target.pitch = m_target->Pitch();
+        target.width = int32_t(m_target->Width());
+        target.height = int32_t(m_target->Height());
+        const VideoPixelFormat& f = m_target->Format();
+        if (f.bitCount == 16 && f.redMask == 0xF800)
+            target.format = raster::TargetFormat::Rgb565;
+        else if (f.bitCount == 32 && f.redMask == 0x00FF0000)
+            target.format = f.alphaMask ? raster::TargetFormat::Argb8888 : raster::TargetFormat::Xrgb8888;
+        else
+            return VIDEO_ERR_UNSUPPORTEDFORMAT;
+        raster::DepthBuffer depth;
+        if (z) {
+            depth.data = z->Pixels().data();
+            depth.pitch = z->Pitch();
+            depth.bits = z->Format().bitCount == 16 ? 16 : z->Format().zBitDepth >= 32 ? 32 : 24;
+        }
+        raster::State state;
+        if (!RasterState(&state))
+            return VIDEO_OK; // a texture the rasterizer cannot read draws nothing
+        m_scratch.resize(count);
+        std::memcpy(m_scratch.data(), vertices, size_t(count) * sizeof(raster::Vertex));
+        raster::draw(target, z ? &depth : nullptr, state, static_cast<raster::Primitive>(type), m_scratch.data(),
+                     count, indices, indexCount);
+        m_target->Touch();
+        return VIDEO_OK;
+    }
+
+    // The device's states as the rasterizer takes them; false when a bound
+    // texture cannot be sampled.
+    bool RasterState(raster::State* out)
+    {
+        const uint32_t* rs = m_renderStates;
+        auto compare = [](uint32_t v) {
+            return v >= VIDEO_CMP_NEVER && v <= VIDEO_CMP_ALWAYS ? static_cast<raster::Compare>(v)
+                                                                 : raster::Compare::Always;
+        };
+        auto blend = [](uint32_t v, raster::Blend otherwise) {
+            return v >= 1 && v <= 11 ? static_cast<raster::Blend>(v) : otherwise;
+        };
+        raster::State& s = *out;
+        s.zEnable = rs[VIDEO_RS_ZENABLE] != 0 && m_target->AttachedZ();
+        s.zWrite = rs[VIDEO_RS_ZWRITEENABLE] != 0;
+        s.zFunc = compare(rs[VIDEO_RS_ZFUNC]);
+        s.zBias = int32_t(std::min<uint32_t>(rs[VIDEO_RS_ZBIAS], 16));
+        s.alphaBlend = rs[VIDEO_RS_ALPHABLENDENABLE] != 0;
+        s.srcBlend = blend(rs[VIDEO_RS_SRCBLEND], raster::Blend::One);
+        s.destBlend = blend(rs[VIDEO_RS_DESTBLEND], raster::Blend::Zero);
+        s.alphaTest = rs[VIDEO_RS_ALPHATESTENABLE] != 0;
+        s.alphaFunc = compare(rs[VIDEO_RS_ALPHAFUNC]);
+        s.alphaRef = uint8_t(std::min<uint32_t>(rs[VIDEO_RS_ALPHAREF], 255));
+        s.fog = rs[VIDEO_RS_FOGENABLE] != 0;
+        s.fogColour = rs[VIDEO_RS_FOGCOLOR];
+        s.specular = rs[VIDEO_RS_SPECULARENABLE] != 0;
+        s.colourKey = rs[VIDEO_RS_COLORKEYENABLE] != 0;
+        s.shade = rs[VIDEO_RS_SHADEMODE] == VIDEO_SHADE_FLAT ? raster::Shade::Flat : raster::Shade::Gouraud;
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t* st = m_stageStates[i];
+            raster::Stage& stage = s.stages[i];
+            auto op = [](uint32_t v) {
+                return v == 0 ? raster::TextureOp::Disable
+                       : v <= VIDEO_TOP_MODULATE ? static_cast<raster::TextureOp>(v)
+                                                 : raster::TextureOp::Modulate;
+            };
+            auto arg = [](uint32_t v) {
+                v &= 0x0F;
+                return v <= VIDEO_TA_TEXTURE ? static_cast<raster::TextureArg>(v) : raster::TextureArg::Current;
+            };
+            stage.colourOp = op(st[VIDEO_TSS_COLOROP]);
+            stage.colourArg1 = arg(st[VIDEO_TSS_COLORARG1]);
+            stage.colourArg2 = arg(st[VIDEO_TSS_COLORARG2]);
+            stage.alphaOp = op(st[VIDEO_TSS_ALPHAOP]);
+            stage.alphaArg1 = arg(st[VIDEO_TSS_ALPHAARG1]);
+            stage.alphaArg2 = arg(st[VIDEO_TSS_ALPHAARG2]);
+            stage.minFilter = st[VIDEO_TSS_MINFILTER] == VIDEO_TFN_POINT ? raster::Filter::Point : raster::Filter::Linear;
+            stage.magFilter = st[VIDEO_TSS_MAGFILTER] == VIDEO_TFG_POINT ? raster::Filter::Point : raster::Filter::Linear;
+            stage.mipFilter = st[VIDEO_TSS_MIPFILTER] == VIDEO_TFP_POINT    ? raster::MipFilter::Point
+                              : st[VIDEO_TSS_MIPFILTER] == VIDEO_TFP_LINEAR ? raster::MipFilter::Linear
+                                                                            : raster::MipFilter::None;
+            auto address = [](uint32_t v) {
+                return v == VIDEO_ADDRESS_CLAMP ? raster::Address::Clamp
+                       : v == 2                 ? raster::Address::Mirror
+                                                : raster::Address::Wrap;
+            };
+            stage.addressU = address(st[VIDEO_TSS_ADDRESSU]);
+            stage.addressV = address(st[VIDEO_TSS_ADDRESSV]);
+            stage.texture = nullptr;
+            if (m_textures[i] && stage.colourOp != raster::TextureOp::Disable) {
+                if (m_textures[i]->Surface()->Lost())
+                    return false;
+                stage.texture = m_textures[i]->Sampled();
+                if (!stage.texture)
+                    return false;
+            }
+        }
+        if (m_current) {
+            VideoViewportData v;
+            if (m_current->GetViewport(&v) == VIDEO_OK) {
+                s.clip.left = int32_t(v.x);
+                s.clip.top = int32_t(v.y);
+                s.clip.right = int32_t(v.x + v.width);
+                s.clip.bottom = int32_t(v.y + v.height);
+            }
+        }
+        return true;
+    }
+
+    // The states a new device starts with.
+    void ResetStates()
+    {
+        std::fill(std::begin(m_renderStates), std::end(m_renderStates), 0u);
+        m_renderStates[VIDEO_RS_TEXTUREADDRESS] = VIDEO_ADDRESS_WRAP;
+        m_renderStates[VIDEO_RS_TEXTUREADDRESSU] = VIDEO_ADDRESS_WRAP;
+        m_renderStates[VIDEO_RS_TEXTUREADDRESSV] = VIDEO_ADDRESS_WRAP;
+        m_renderStates[VIDEO_RS_ZENABLE] = (m_target && m_target->AttachedZ()) ? VIDEO_TRUE : VIDEO_FALSE;
+        m_renderStates[VIDEO_RS_ZWRITEENABLE] = VIDEO_TRUE;
+        m_renderStates[VIDEO_RS_ZFUNC] = VIDEO_CMP_LESSEQUAL;
+        m_renderStates[VIDEO_RS_SHADEMODE] = VIDEO_SHADE_GOURAUD;
+        m_renderStates[VIDEO_RS_CULLMODE] = 3; // counter-clockwise faces culled
+        m_renderStates[VIDEO_RS_SRCBLEND] = VIDEO_BLEND_ONE;
+        m_renderStates[VIDEO_RS_DESTBLEND] = VIDEO_BLEND_ZERO;
+        m_renderStates[VIDEO_RS_ALPHAFUNC] = VIDEO_CMP_ALWAYS;
+        m_renderStates[VIDEO_RS_SUBPIXEL] = VIDEO_TRUE;
+        for (uint32_t stage = 0; stage < VIDEO_MAX_STAGES; ++stage) {
+            uint32_t* st = m_stageStates[stage];
+            std::fill(st, st + VIDEO_TSS_COUNT, 0u);
+            st[VIDEO_TSS_COLOROP] = stage == 0 ? VIDEO_TOP_MODULATE : VIDEO_TOP_DISABLE;
+            st[VIDEO_TSS_COLORARG1] = VIDEO_TA_TEXTURE;
+            st[VIDEO_TSS_COLORARG2] = VIDEO_TA_CURRENT;
+            st[VIDEO_TSS_ALPHAOP] = stage == 0 ? VIDEO_TOP_SELECTARG1 : VIDEO_TOP_DISABLE;
+            st[VIDEO_TSS_ALPHAARG1] = VIDEO_TA_TEXTURE;
+            st[VIDEO_TSS_ALPHAARG2] = VIDEO_TA_CURRENT;
+            st[VIDEO_TSS_ADDRESS] = st[VIDEO_TSS_ADDRESSU] = st[VIDEO_TSS_ADDRESSV] = VIDEO_ADDRESS_WRAP;
+            st[VIDEO_TSS_MAGFILTER] = VIDEO_TFG_POINT;
+            st[VIDEO_TSS_MINFILTER] = VIDEO_TFN_POINT;
+            st[VIDEO_TSS_MIPFILTER] = VIDEO_TFP_NONE;
+        }
+    }
+
     // Holds the target's chain so that the surface outlives the device's use of it.
     void Retarget(SwSurface* target)
     {
@@ -670,6 +1174,11 @@ private:
     SwSurface* m_target = nullptr;
     std::vector<SwViewport*> m_viewports;
     SwViewport* m_current = nullptr;
+    bool m_inScene = false;
+    uint32_t m_renderStates[VIDEO_RS_COUNT] = {};
+    uint32_t m_stageStates[VIDEO_MAX_STAGES][VIDEO_TSS_COUNT] = {};
+    SwTexture* m_textures[VIDEO_MAX_STAGES] = {}; // one reference each
+    std::vector<raster::Vertex> m_scratch;        // the draw's vertices, kept between draws
 };
 
 VideoResult SwViewport::SetViewport(const VideoViewportData& data)
@@ -899,6 +1408,19 @@ public:
         return VIDEO_OK;
     }
 
+    VideoResult CreatePalette(uint32_t flags, const VideoPaletteEntry* entries, VideoPalette** out) override
+    {
+        if (VideoResult r = Enter("CreatePalette", hex(flags)))
+            return r;
+        if (!out)
+            return VIDEO_ERR_INVALIDPARAMS;
+        *out = nullptr;
+        if (!entries || !(flags & VIDEO_PAL_8BIT))
+            return VIDEO_ERR_INVALIDPARAMS;
+        *out = new SwPalette(m_core->state, entries);
+        return VIDEO_OK;
+    }
+
 private:
     VideoResult Enter(const char* name, const std::string& detail = std::string())
     {
@@ -1117,6 +1639,11 @@ void SoftwareVideoSystem::LoseSurfaces()
 void SoftwareVideoSystem::SetRestoreResult(VideoResult result) { m_state->restoreResult = result; }
 
 uint32_t SoftwareVideoSystem::LiveObjects() const { return m_state->live; }
+
+uint32_t SoftwareVideoSystem::TextureNumber(VideoTexture* texture)
+{
+    return texture ? static_cast<SwTexture*>(texture)->Serial() : 0;
+}
 
 // ---------------------------------------------------------------------------
 

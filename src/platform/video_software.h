@@ -83,6 +83,9 @@ public:
     void SetRestoreResult(VideoResult result);
     // Live objects (surfaces, displays, devices, viewports) for leak checks.
     uint32_t LiveObjects() const;
+    // The number a texture interface goes by in the call log ("SetTexture 0 #3"):
+    // texture interfaces are counted from 1 in the order they are made.
+    static uint32_t TextureNumber(VideoTexture* texture);
 
     struct State;
 

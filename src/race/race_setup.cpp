@@ -89,6 +89,13 @@ PHY_CAR& writeEntry(uint32_t grid, uint32_t playerType, const char* name, uint32
     return car;
 }
 
+// The location and variant of the block follow the chosen track entry.
+void takeTrackNames(const TrackEntry& entry)
+{
+    RaceSetup.TrackLocation = uint16_t(track_LocationIndex(entry));
+    RaceSetup.TrackVariant = uint16_t(track_VariantIndex(entry));
+}
+
 // Moves a value between the configuration store's record and this block.
 template <typename A, typename B>
 void move(A& config, B& race, bool toRace)
@@ -170,10 +177,8 @@ void moveSettings(bool toRace)
     move(s.volumeMusic, r.SoundVolumeMusic, toRace);
     move(s.gfxAdvanced, r.GfxAdvanced, toRace);
     moveText(s.controlLayout, r.GameControlLayout, toRace);
-    if (toRace && r.TrackId < r.TrackCount) {
-        r.TrackLocation = uint16_t(track_LocationIndex(r.Tracks[r.TrackId]));
-        r.TrackVariant = uint16_t(track_VariantIndex(r.Tracks[r.TrackId]));
-    }
+    if (toRace && r.TrackId < r.TrackCount)
+        takeTrackNames(r.Tracks[r.TrackId]);
 }
 
 } // namespace
@@ -226,10 +231,8 @@ uint32_t race_SetTrack(uint32_t trackId)
         error("Invalid track ID!");
         return 0;
     }
-    const TrackEntry& entry = RaceSetup.Tracks[trackId];
     RaceSetup.TrackId = trackId;
-    RaceSetup.TrackLocation = uint16_t(track_LocationIndex(entry));
-    RaceSetup.TrackVariant = uint16_t(track_VariantIndex(entry));
+    takeTrackNames(RaceSetup.Tracks[trackId]);
     return 1;
 }
 

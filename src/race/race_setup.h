@@ -97,6 +97,7 @@ struct RaceSetupBlock {
     float SoundVolumeMusic; // 0..1
     uint32_t GfxAdvanced;   // bit 0x20 allows the in-race menu's finished display
     char GameControlLayout[RACE_TEXT_SIZE];
+    uint32_t TextEntry;     // 1: action 20 asked for in-race text entry
     void* CameraViews;      // the loaded camera-view image of the track
     float RainLevel;        // 0 dry, 1 wet
     float TrackWeatherFactor;

@@ -248,11 +248,8 @@ int32_t records_Insert(uint32_t selector, uint32_t kind, uint32_t laps, uint32_t
 uint32_t records_GetEntry(uint32_t position, uint32_t selector, uint32_t kind, uint32_t* time, char* name,
                           uint32_t* car, uint32_t* a, uint32_t* b, uint32_t* c)
 {
-    const RecordTable* table = position < RECORDS_ENTRIES ? records_Lookup(selector, 0, kind, nullptr) : nullptr;
-    if (!table)
-        return 0;
-    records_Get(&table->entry[position], time, name, car, a, b, c);
-    return 1;
+    // No lap count has a per-laps table of 0 laps: the overall table serves.
+    return records_GetLapsEntry(position, selector, kind, 0, time, name, car, a, b, c);
 }
 
 uint32_t records_GetLapsEntry(uint32_t position, uint32_t selector, uint32_t kind, uint32_t laps, uint32_t* time,

@@ -149,3 +149,118 @@ int drender_FlipToGDI();
 int drender_AvailableLocalVideoMemory(uint32_t* out);
 int drender_AvailableTextureMemory(uint32_t* out);
 int drender_AvailableLocalTextureMemory(uint32_t* out);
+
+// --- Texture list.
+struct Image;
+
+// One texture: a system-memory surface holding the pixels and a video-memory
+// surface the device draws from. The video surface's texture interface is the
+// handle every caller keeps.
+struct DRENDER_TEXTURE {
+    uint32_t serial;        // textures in the list when this one was made
+    uint32_t width, height; // top level, pixels
+    uint32_t bytesPerPixel;
+    uint32_t mipMapLevels;  // 0: no chain
+    uint32_t keyed;
+    uint32_t translucent;
+    char name[256];         // empty: never found by name
+    VideoSurface* systemSurface;
+    VideoSurface* videoSurface;
+    VideoTexture* systemTexture;
+    VideoTexture* handle;
+    DRENDER_TEXTURE* prev;
+    DRENDER_TEXTURE* next;
+};
+
+int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const char* name);
+int drender_UpdateTexture(VideoTexture** handle, const Image* image);
+VideoTexture* drender_TextureFind(const char* name);
+void drender_TextureFree(VideoTexture* handle);
+void drender_TextureFreeAll();
+DRENDER_TEXTURE* drender_TextureGetRecord(VideoTexture* handle);
+uint32_t drender_TextureIsKeyed(VideoTexture* handle);
+uint32_t drender_TextureIsTranslucent(VideoTexture* handle);
+uint32_t drender_TextureSize(VideoTexture* handle);
+uint32_t drender_TextureTotalSize();
+uint32_t drender_TextureCount();
+int drender_TextureSetMipMapLevels(uint32_t maximum);
+int drender_TextureSetKeyed(uint32_t keyed);
+int drender_TextureSetTranslucent(uint32_t translucent);
+int drender_TextureSetCreateFlags(uint32_t flags);
+int drender_TextureSetOptions(uint32_t flags);
+int drender_TextureSetAll(uint32_t flags, uint32_t mipMapMaximum, uint32_t keyed);
+int drender_SetTextureMinWidth(uint32_t width);
+int drender_SetTextureMinHeight(uint32_t height);
+int drender_SetTextureMaxWidth(uint32_t width);
+int drender_SetTextureMaxHeight(uint32_t height);
+int drender_RestoreTextures();
+int RestoreTexture();
+uint32_t drender_TexturePowerOfTwoOnly();
+uint32_t drender_TextureSquareOnly();
+uint32_t drender_TextureMinWidth();
+uint32_t drender_TextureMinHeight();
+uint32_t drender_TextureMaxWidth();
+uint32_t drender_TextureMaxHeight();
+uint32_t drender_WideSurfaces();
+
+// --- Debug text.
+class UGP007_FileHandler;
+
+// Alignment, colour-mode and blend-mode values of the text state.
+enum : uint32_t {
+    DRENDER_ALIGN_LEFT = 1,
+    DRENDER_ALIGN_RIGHT = 2,
+    DRENDER_ALIGN_CENTRE = 3,
+    DRENDER_BLEND_OPAQUE = 0,
+    DRENDER_BLEND_ADDITIVE = 1,
+    DRENDER_BLEND_ALPHA = 2,
+};
+
+struct DRENDER_TEXTSTATE {
+    uint32_t align;
+    uint32_t proportional;
+    float scale;
+    uint32_t colourMode;
+    uint32_t colour1, colour2; // 0xRRGGBB
+    uint32_t blendMode;
+    uint32_t x, y;             // pixels
+    float widthFactor, lineFactor;
+    uint32_t cellWidth, cellHeight;
+    uint32_t textureWidth, textureHeight;
+    uint8_t glyphWidths[256];
+    VideoSurface* systemSurface;
+    VideoSurface* videoSurface;
+    VideoTexture* texture;
+};
+
+// A screen rectangle for drender_DrawSprite; colours 0xAARRGGBB.
+struct DRENDER_SPRITE {
+    uint32_t colourMode;
+    float top, left, bottom, right;
+    uint32_t colour1, colour2;
+    VideoTexture* texture;
+    uint32_t blendMode;
+};
+
+int drender_TextLoadFont(UGP007_FileHandler* handler, const char* imageName);
+int CreateFont(const Image* image);
+void drender_TextExit();
+// The text state, null while no font is loaded.
+const DRENDER_TEXTSTATE* drender_TextGetState();
+int drender_TextSetScale(float scale);
+int drender_TextSetSpacing(float widthFactor, float lineFactor);
+int drender_TextSetProportional(uint32_t proportional);
+int drender_TextSetAlign(uint32_t align);
+int drender_TextSetBlendMode(uint32_t mode);
+int drender_TextSetColourMode(uint32_t mode);
+int drender_TextSetColourRGB(uint8_t red, uint8_t green, uint8_t blue);
+int drender_TextSetColour(uint32_t rgb);
+int drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8_t red2, uint8_t green2,
+                              uint8_t blue2);
+int drender_TextSetColours(uint32_t rgb1, uint32_t rgb2);
+int drender_TextSetPosition(uint32_t x, uint32_t y);
+int drender_TextPrintf(uint32_t x, uint32_t y, const char* format, ...);
+int drender_TextPrint(const char* format, ...);
+int drender_DrawTriangle(const VideoTLVertex* vertices);
+int drender_DrawQuad(const VideoTLVertex* vertices);
+int drender_DrawSprite(const DRENDER_SPRITE* sprite);

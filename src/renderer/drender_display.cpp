@@ -340,8 +340,10 @@ int drender_ChangeDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
             return 0;
         }
     }
-    // The textures' surfaces are restored here once the texture list exists
-    // (drender_RestoreTextures; "drender_ChangeDisplayMode: Couldn't restore textures" on failure).
+    if (!drender_RestoreTextures()) {
+        LOG_ERROR("drender_ChangeDisplayMode: Couldn't restore textures", log_EmptyText, log_EmptyText);
+        return 0;
+    }
     return 1;
 }
 
@@ -358,8 +360,8 @@ int drender_Exit()
     if (s.enumerated || s.devices)
         drender_FreeDevices();
     drender_ExitDisplayMode();
-    // The debug-text font and the texture list are freed here once they exist
-    // (drender_TextExit, drender_TextureFreeAll).
+    drender_TextExit();
+    drender_TextureFreeAll();
     releaseObject(s.display);
     s.initiated = 0;
     s.vsync = 0;

@@ -45,3 +45,7 @@ extern DRenderState drender_state;
 void drender_FreeModeBuffers();
 // Fills the nine pixel-format values from the masks of a format.
 DRENDER_PIXELFORMAT drender_PixelFormatOf(const VideoPixelFormat& format);
+
+// Brings the debug-text font's video surface back from its system copy after
+// a surface loss; 1 when there is no font or it is restored.
+int drender_TextRestore();

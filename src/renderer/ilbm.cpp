@@ -155,8 +155,11 @@ uint32_t ilbm_Decode(Image* image, const void* data, size_t size)
     h.planes = bmhd.u8();
     h.masking = bmhd.u8();
     h.compression = bmhd.u8();
-    if (!h.width || !h.height)
+    // An empty picture is a broken file like any other, so it is reported too.
+    if (!h.width || !h.height) {
+        LOG_ERROR("Illegal image dimensions", log_EmptyText, log_EmptyText);
         return 0;
+    }
     if (h.width > ILBM_MAX_SIZE || h.height > ILBM_MAX_SIZE) {
         LOG_ERROR("iff.cpp: image too large", log_EmptyText, log_EmptyText);
         return 0;

@@ -1,5 +1,6 @@
 #include "renderer/image.h"
 
+#include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 
@@ -39,15 +40,15 @@ const FormatRow* formatRow(uint32_t format)
     return &kFormats[format];
 }
 
+// The 16-bit formats keep little-endian words.
 uint16_t getWord(const uint8_t* p)
 {
-    return uint16_t(p[0] | p[1] << 8);
+    return ByteReader(p, 2).u16le();
 }
 
 void putWord(uint8_t* p, uint32_t w)
 {
-    p[0] = uint8_t(w);
-    p[1] = uint8_t(w >> 8);
+    ByteWriter(p, 2).u16le(uint16_t(w));
 }
 
 // Pure magenta is the colour key of the byte formats without alpha.
@@ -134,6 +135,17 @@ void readImagePixel(const Image& image, const uint8_t* address, ImagePixel& out)
     image_ReadPixel(address, image.palette, image.format, out);
 }
 
+// Gives the record its own copy of the source's palette.
+bool clonePalette(Image& image, const Image& source)
+{
+    image.palette = allocBuffer(uint64_t(source.colourCount) * 3);
+    if (!image.palette)
+        return false;
+    std::memcpy(image.palette, source.palette, size_t(source.colourCount) * 3);
+    image.colourCount = source.colourCount;
+    return true;
+}
+
 // Gives the destination a zero-filled buffer for its preset width and height in
 // the given format, and a copy of the source's palette when palettised.
 bool allocateLike(Image* destination, const Image& source, uint32_t format, uint32_t width, uint32_t height,
@@ -157,21 +169,34 @@ bool allocateLike(Image* destination, const Image& source, uint32_t format, uint
         clearRecord(destination);
         return false;
     }
-    if (copyPalette && image_IsPalettised(format) && source.palette && source.colourCount) {
-        destination->palette = allocBuffer(uint64_t(source.colourCount) * 3);
-        if (!destination->palette) {
-            discard(destination);
-            return false;
-        }
-        std::memcpy(destination->palette, source.palette, size_t(source.colourCount) * 3);
-        destination->colourCount = source.colourCount;
+    if (copyPalette && image_IsPalettised(format) && source.palette && source.colourCount &&
+        !clonePalette(*destination, source)) {
+        discard(destination);
+        return false;
     }
     return true;
 }
 
-// In-place forms: the new record replaces the old buffers only on success.
-uint32_t adopt(Image* image, Image& fresh, uint32_t result)
+// The arguments of a "Copy" form: a destination record and a sound source.
+bool checkCopy(Image* destination, const Image* source)
 {
+    if (!destination) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    return checkSource(source);
+}
+
+// The in-place forms: the copy form builds a fresh record (with what it takes
+// preset) from the image, which replaces the old buffers only on success.
+template <typename CopyFn>
+uint32_t inPlace(Image* image, Image fresh, CopyFn copy)
+{
+    if (!image) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    uint32_t result = copy(&fresh, image);
     if (!result) {
         LOG_TRACE();
         return 0;
@@ -179,6 +204,84 @@ uint32_t adopt(Image* image, Image& fresh, uint32_t result)
     image_FreeData(image);
     *image = fresh;
     return result;
+}
+
+// A fresh record with the size a resizing copy form takes preset.
+Image sized(uint32_t width, uint32_t height)
+{
+    Image fresh{};
+    fresh.width = width;
+    fresh.height = height;
+    return fresh;
+}
+
+// The source index nearest to the centre of destination index i, sampling
+// at ratio source pixels per destination pixel.
+uint32_t nearest(uint32_t i, float ratio, uint32_t limit)
+{
+    uint32_t index = uint32_t(std::floor((float(i) + 0.5f) * ratio));
+    return index < limit ? index : limit - 1;
+}
+
+struct ChannelSums {
+    uint64_t a = 0, r = 0, g = 0, b = 0;
+};
+
+// The channel sums of the size x size pixels whose top-left one is (x, y).
+ChannelSums sumBlock(const Image& source, uint32_t x, uint32_t y, uint32_t size)
+{
+    ChannelSums sums;
+    for (uint32_t dy = 0; dy < size; ++dy)
+        for (uint32_t dx = 0; dx < size; ++dx) {
+            ImagePixel p;
+            readImagePixel(source, pixelAt(source, x + dx, y + dy), p);
+            sums.a += p.a, sums.r += p.r, sums.g += p.g, sums.b += p.b;
+        }
+    return sums;
+}
+
+// Alpha x 1.25 keeps cut-out edges solid; what stays below 100 is cut.
+uint8_t cutOutAlpha(uint64_t sum)
+{
+    uint32_t alpha = uint32_t(float(sum) * 1.25f) >> 2;
+    if (alpha > 255)
+        alpha = 255;
+    if (alpha < 100)
+        alpha = 0;
+    return uint8_t(alpha);
+}
+
+// Each pixel of the result is the mean of a block of 2^shift x 2^shift source
+// pixels (with cutOut, a 2 x 2 block whose alpha follows cutOutAlpha).
+void averageBlocks(Image& result, const Image& source, uint32_t shift, bool cutOut)
+{
+    if (!result.width || !result.height)
+        return;
+    uint32_t s = 2 * shift;
+    for (uint32_t y = 0; y < result.height; ++y)
+        for (uint32_t x = 0; x < result.width; ++x) {
+            ChannelSums sums = sumBlock(source, x << shift, y << shift, 1u << shift);
+            uint8_t alpha = cutOut ? cutOutAlpha(sums.a) : uint8_t(sums.a >> s);
+            image_WritePixel(pixelAt(result, x, y), result.format, alpha, uint8_t(sums.r >> s), uint8_t(sums.g >> s),
+                             uint8_t(sums.b >> s));
+        }
+}
+
+// The 2 x 2 box filter of the halving copy forms; an odd last column or row is
+// dropped. Indices cannot be averaged: a palettised image keeps the top-left
+// index of each block and its palette.
+uint32_t halveInto(Image* destination, const Image& source, bool cutOut)
+{
+    if (image_IsPalettised(source.format))
+        return image_ShrinkCopy(destination, &source, 1);
+    Image result{};
+    if (!allocateLike(&result, source, source.format, source.width / 2, source.height / 2, false)) {
+        LOG_TRACE();
+        return 0;
+    }
+    averageBlocks(result, source, 1, cutOut);
+    *destination = result;
+    return 1;
 }
 
 } // namespace
@@ -362,11 +465,7 @@ void image_ReleaseBuffers(Image* image)
 
 uint32_t image_Copy(Image* destination, const Image* source)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    if (!checkSource(source))
+    if (!checkCopy(destination, source))
         return 0;
     Image copy = *source;
     copy.pixels = allocBuffer(uint64_t(source->pitch) * source->height);
@@ -378,13 +477,11 @@ uint32_t image_Copy(Image* destination, const Image* source)
     if (source->pixels)
         std::memcpy(copy.pixels, source->pixels, size_t(source->pitch) * source->height);
     if (image_IsPalettised(source->format) && source->palette && source->colourCount) {
-        copy.palette = allocBuffer(uint64_t(source->colourCount) * 3);
-        if (!copy.palette) {
+        if (!clonePalette(copy, *source)) {
             mem_Free(copy.pixels);
             LOG_TRACE();
             return 0;
         }
-        std::memcpy(copy.palette, source->palette, size_t(source->colourCount) * 3);
     } else {
         copy.colourCount = 0;
     }
@@ -394,11 +491,7 @@ uint32_t image_Copy(Image* destination, const Image* source)
 
 uint32_t image_ConvertCopy(Image* destination, const Image* source)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    if (!checkSource(source))
+    if (!checkCopy(destination, source))
         return 0;
     if (destination->format == source->format)
         return image_Copy(destination, source);
@@ -424,24 +517,16 @@ uint32_t image_ConvertCopy(Image* destination, const Image* source)
 
 uint32_t image_Convert(Image* image, uint32_t format)
 {
-    if (!image) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    if (image->format == format)
+    if (image && image->format == format)
         return 1;
     Image fresh{};
     fresh.format = format;
-    return adopt(image, fresh, image_ConvertCopy(&fresh, image));
+    return inPlace(image, fresh, image_ConvertCopy);
 }
 
 uint32_t image_ResizeCopy(Image* destination, const Image* source)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    if (!checkSource(source))
+    if (!checkCopy(destination, source))
         return 0;
     uint32_t width = destination->width;
     uint32_t height = destination->height;
@@ -455,13 +540,9 @@ uint32_t image_ResizeCopy(Image* destination, const Image* source)
         float xRatio = 1.0f / (float(width) / float(source->width));
         float yRatio = 1.0f / (float(height) / float(source->height));
         for (uint32_t y = 0; y < height; ++y) {
-            uint32_t sy = uint32_t(std::floor((float(y) + 0.5f) * yRatio));
-            if (sy >= source->height)
-                sy = source->height - 1;
+            uint32_t sy = nearest(y, yRatio, source->height);
             for (uint32_t x = 0; x < width; ++x) {
-                uint32_t sx = uint32_t(std::floor((float(x) + 0.5f) * xRatio));
-                if (sx >= source->width)
-                    sx = source->width - 1;
+                uint32_t sx = nearest(x, xRatio, source->width);
                 std::memcpy(pixelAt(result, x, y), pixelAt(*source, sx, sy), bytes);
             }
         }
@@ -472,20 +553,19 @@ uint32_t image_ResizeCopy(Image* destination, const Image* source)
 
 uint32_t image_Resize(Image* image, uint32_t width, uint32_t height)
 {
-    if (!image) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    Image fresh{};
-    fresh.width = width;
-    fresh.height = height;
-    return adopt(image, fresh, image_ResizeCopy(&fresh, image));
+    return inPlace(image, sized(width, height), image_ResizeCopy);
 }
 
 uint32_t image_ResampleInto(Image* destination, const Image* source)
 {
     if (!checkSource(source) || !checkSource(destination))
         return 0;
+    // Direct colour cannot be written as palette indices (there is no
+    // quantiser): refused rather than leaving the old pixels and claiming success.
+    if (image_IsPalettised(destination->format) && !image_IsPalettised(source->format)) {
+        LOG_ERROR("Image mode is not supported", log_EmptyText, log_EmptyText);
+        return 0;
+    }
     if (!destination->width || !destination->height || !source->width || !source->height)
         return 1;
     bool indices = image_IsPalettised(destination->format) && image_IsPalettised(source->format);
@@ -498,13 +578,9 @@ uint32_t image_ResampleInto(Image* destination, const Image* source)
     float xRatio = float(source->width) / float(destination->width);
     float yRatio = float(source->height) / float(destination->height);
     for (uint32_t y = 0; y < destination->height; ++y) {
-        uint32_t sy = uint32_t(std::floor((float(y) + 0.5f) * yRatio));
-        if (sy >= source->height)
-            sy = source->height - 1;
+        uint32_t sy = nearest(y, yRatio, source->height);
         for (uint32_t x = 0; x < destination->width; ++x) {
-            uint32_t sx = uint32_t(std::floor((float(x) + 0.5f) * xRatio));
-            if (sx >= source->width)
-                sx = source->width - 1;
+            uint32_t sx = nearest(x, xRatio, source->width);
             const uint8_t* from = pixelAt(*source, sx, sy);
             uint8_t* to = pixelAt(*destination, x, y);
             if (indices) {
@@ -521,50 +597,19 @@ uint32_t image_ResampleInto(Image* destination, const Image* source)
 
 uint32_t image_HalveCopy(Image* destination, const Image* source)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
+    if (!checkCopy(destination, source))
         return 0;
-    }
-    if (!checkSource(source))
-        return 0;
-    Image result{};
-    if (!allocateLike(&result, *source, source->format, source->width / 2, source->height / 2, false)) {
-        LOG_TRACE();
-        return 0;
-    }
-    for (uint32_t y = 0; y < result.height; ++y)
-        for (uint32_t x = 0; x < result.width; ++x) {
-            uint32_t a = 0, r = 0, g = 0, b = 0;
-            const uint32_t corners[4][2] = {{2 * x, 2 * y}, {2 * x + 1, 2 * y}, {2 * x + 1, 2 * y + 1}, {2 * x, 2 * y + 1}};
-            for (const auto& c : corners) {
-                ImagePixel p;
-                readImagePixel(*source, pixelAt(*source, c[0], c[1]), p);
-                a += p.a, r += p.r, g += p.g, b += p.b;
-            }
-            image_WritePixel(pixelAt(result, x, y), result.format, uint8_t(a >> 2), uint8_t(r >> 2), uint8_t(g >> 2),
-                             uint8_t(b >> 2));
-        }
-    *destination = result;
-    return 1;
+    return halveInto(destination, *source, false);
 }
 
 uint32_t image_Halve(Image* image)
 {
-    if (!image) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    Image fresh{};
-    return adopt(image, fresh, image_HalveCopy(&fresh, image));
+    return inPlace(image, Image{}, image_HalveCopy);
 }
 
 uint32_t image_ShrinkCopy(Image* destination, const Image* source, uint32_t shift)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    if (!checkSource(source))
+    if (!checkCopy(destination, source))
         return 0;
     uint32_t width = shift < 32 ? source->width >> shift : 0;
     uint32_t height = shift < 32 ? source->height >> shift : 0;
@@ -574,82 +619,33 @@ uint32_t image_ShrinkCopy(Image* destination, const Image* source, uint32_t shif
         LOG_TRACE();
         return 0;
     }
-    uint32_t block = width && height ? 1u << shift : 0;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            if (palettised) {
+    if (palettised) {
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
                 *pixelAt(result, x, y) = *pixelAt(*source, x << shift, y << shift);
-                continue;
-            }
-            uint64_t a = 0, r = 0, g = 0, b = 0;
-            for (uint32_t by = 0; by < block; ++by)
-                for (uint32_t bx = 0; bx < block; ++bx) {
-                    ImagePixel p;
-                    readImagePixel(*source, pixelAt(*source, (x << shift) + bx, (y << shift) + by), p);
-                    a += p.a, r += p.r, g += p.g, b += p.b;
-                }
-            uint32_t s = 2 * shift;
-            image_WritePixel(pixelAt(result, x, y), result.format, uint8_t(a >> s), uint8_t(r >> s), uint8_t(g >> s),
-                             uint8_t(b >> s));
-        }
+    } else {
+        averageBlocks(result, *source, shift, false);
+    }
     *destination = result;
     return 1;
 }
 
 uint32_t image_Shrink(Image* image, uint32_t shift)
 {
-    if (!image) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    Image fresh{};
-    return adopt(image, fresh, image_ShrinkCopy(&fresh, image, shift));
+    return inPlace(image, Image{},
+                   [shift](Image* destination, const Image* source) { return image_ShrinkCopy(destination, source, shift); });
 }
 
 uint32_t image_HalveAlphaCopy(Image* destination, const Image* source)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
+    if (!checkCopy(destination, source))
         return 0;
-    }
-    if (!checkSource(source))
-        return 0;
-    if (image_IsPalettised(source->format))
-        return image_ShrinkCopy(destination, source, 1);
-    Image result{};
-    if (!allocateLike(&result, *source, source->format, source->width / 2, source->height / 2, false)) {
-        LOG_TRACE();
-        return 0;
-    }
-    for (uint32_t y = 0; y < result.height; ++y)
-        for (uint32_t x = 0; x < result.width; ++x) {
-            uint32_t a = 0, r = 0, g = 0, b = 0;
-            for (uint32_t dy = 0; dy < 2; ++dy)
-                for (uint32_t dx = 0; dx < 2; ++dx) {
-                    ImagePixel p;
-                    readImagePixel(*source, pixelAt(*source, 2 * x + dx, 2 * y + dy), p);
-                    a += p.a, r += p.r, g += p.g, b += p.b;
-                }
-            uint32_t alpha = uint32_t(float(a) * 1.25f) >> 2;
-            if (alpha > 255)
-                alpha = 255;
-            if (alpha < 100)
-                alpha = 0;
-            image_WritePixel(pixelAt(result, x, y), result.format, uint8_t(alpha), uint8_t(r >> 2), uint8_t(g >> 2),
-                             uint8_t(b >> 2));
-        }
-    *destination = result;
-    return 1;
+    return halveInto(destination, *source, true);
 }
 
 uint32_t image_HalveAlpha(Image* image)
 {
-    if (!image) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    Image fresh{};
-    return adopt(image, fresh, image_HalveAlphaCopy(&fresh, image));
+    return inPlace(image, Image{}, image_HalveAlphaCopy);
 }
 
 uint32_t image_Blit(Image* destination, int32_t x, int32_t y, const Image* source)
@@ -682,11 +678,7 @@ uint32_t image_Blit(Image* destination, int32_t x, int32_t y, const Image* sourc
 
 uint32_t image_CanvasCopy(Image* destination, const Image* source)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    if (!checkSource(source))
+    if (!checkCopy(destination, source))
         return 0;
     Image result{};
     if (!allocateLike(&result, *source, source->format, destination->width, destination->height, true)) {
@@ -700,23 +692,12 @@ uint32_t image_CanvasCopy(Image* destination, const Image* source)
 
 uint32_t image_SetCanvas(Image* image, uint32_t width, uint32_t height)
 {
-    if (!image) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    Image fresh{};
-    fresh.width = width;
-    fresh.height = height;
-    return adopt(image, fresh, image_CanvasCopy(&fresh, image));
+    return inPlace(image, sized(width, height), image_CanvasCopy);
 }
 
 uint32_t image_TransposeCopy(Image* destination, const Image* source)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    if (!checkSource(source))
+    if (!checkCopy(destination, source))
         return 0;
     Image result{};
     if (!allocateLike(&result, *source, source->format, source->height, source->width, true)) {
@@ -733,26 +714,22 @@ uint32_t image_TransposeCopy(Image* destination, const Image* source)
 
 uint32_t image_Transpose(Image* image)
 {
-    if (!image) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    Image fresh{};
-    return adopt(image, fresh, image_TransposeCopy(&fresh, image));
+    return inPlace(image, Image{}, image_TransposeCopy);
 }
 
 uint32_t image_Crop(Image* destination, const Image* source, int32_t x, int32_t y, uint32_t width, uint32_t height)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
+    if (!checkCopy(destination, source)) {
+        if (destination)
+            clearRecord(destination);
         return 0;
     }
-    if (!checkSource(source))
-        return 0;
     uint32_t left = x < 0 ? 0 : uint32_t(x);
     uint32_t top = y < 0 ? 0 : uint32_t(y);
-    if (left > source->width || top > source->height)
+    if (left > source->width || top > source->height) {
+        clearRecord(destination);
         return 0;
+    }
     uint32_t copyWidth = uint64_t(left) + width > source->width ? source->width - left : width;
     uint32_t copyHeight = uint64_t(top) + height > source->height ? source->height - top : height;
     Image result{};
@@ -901,11 +878,7 @@ void image_ScaleFiltered16(const uint8_t* sourcePixels, uint32_t sourcePitch, ui
 
 uint32_t image_ScaleTo565(Image* destination, const Image* source)
 {
-    if (!destination) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    if (!checkSource(source))
+    if (!checkCopy(destination, source))
         return 0;
     // The filter reads R, G, B bytes: it works on a converted copy, so the
     // source keeps its own format, alpha and colour key.

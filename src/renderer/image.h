@@ -79,8 +79,11 @@ uint32_t image_Convert(Image* image, uint32_t format); // nothing happens for th
 uint32_t image_ResizeCopy(Image* destination, const Image* source);
 uint32_t image_Resize(Image* image, uint32_t width, uint32_t height);
 // Nearest neighbour into an existing image of any format with its own buffers.
+// A direct-colour source into a palettised destination is refused (no quantiser).
 uint32_t image_ResampleInto(Image* destination, const Image* source);
-// 2 x 2 box filter of a direct-colour image; an odd last column or row is dropped.
+// 2 x 2 box filter; an odd last column or row is dropped. A palettised image
+// keeps the top-left index of each block and its palette (as image_ShrinkCopy
+// with shift 1), here and in image_HalveAlphaCopy.
 uint32_t image_HalveCopy(Image* destination, const Image* source);
 uint32_t image_Halve(Image* image);
 // 2^shift box filter; a palettised image takes the top-left index of each block.

@@ -1,5 +1,7 @@
 #include "renderer/tga.h"
 
+#include "shell/package_access.h"
+
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
@@ -395,7 +397,7 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
                 break;
             case IMAGE_FORMAT_RGB565: {
                 // 565 goes out as 555 with the top bit 0.
-                uint16_t word = uint16_t(p[0] | p[1] << 8);
+                uint16_t word = ByteReader(p, 2).u16le();
                 w.u16le(uint16_t(((word >> 1) & 0x7FE0) | (word & 0x1F)));
                 break;
             }
@@ -447,14 +449,20 @@ Image* tga_Load(UGP007_FileHandler* handler, const char* name, void* owner)
         LOG_NULL_ARG();
         return nullptr;
     }
-    if (!handler) {
-        // The language and main packages are searched here once the package
-        // handler is there.
-        LOG_ERROR("No package to load the picture from", name, log_EmptyText);
-        LOG_TRACE();
-        return nullptr;
-    }
     Image* image = nullptr;
+    if (!handler) {
+        // No handler: the picture comes from the language package, else the
+        // main package.
+        uint32_t size = 0;
+        void* buffer = file_Load(name, &size);
+        if (buffer) {
+            image = tga_Decode(owner, buffer, size);
+            file_Free(buffer);
+        }
+        if (!image)
+            LOG_TRACE();
+        return image;
+    }
     std::vector<uint8_t> loose;
     if (files::readFile(name, &loose) == files::ERR_NONE) {
         static const uint8_t empty = 0;

@@ -50,6 +50,23 @@ const char* readStringValue(const char* name, const platform::SettingValue& valu
     return g_valueBuffer;
 }
 
+// Makes sure the key that holds the default configuration's name is there.
+bool createRootKey()
+{
+    bool ok = platform::settings_CreateKey(kRoot, CONFIG_ROOT_PATH);
+    reportStoreProblem();
+    if (!ok)
+        LOG_ERROR("Couldn't create registry key '", CONFIG_ROOT_PATH, "'");
+    return ok;
+}
+
+void saveDefaultName(const char* name)
+{
+    if (!platform::settings_SetString(kRoot, CONFIG_ROOT_PATH, "DefaultConfig", name))
+        LOG_WARNING("Couldn't save default config value to registry", log_EmptyText, log_EmptyText);
+    reportStoreProblem();
+}
+
 } // namespace
 
 uint32_t config_IsOpen()
@@ -92,12 +109,8 @@ uint32_t config_Close()
 const char* config_GetDefaultName()
 {
     std::strcpy(g_configName, CONFIG_DEFAULT_NAME);
-    bool ok = platform::settings_CreateKey(kRoot, CONFIG_ROOT_PATH);
-    reportStoreProblem();
-    if (!ok) {
-        LOG_ERROR("Couldn't create registry key '", CONFIG_ROOT_PATH, "'");
+    if (!createRootKey())
         return nullptr;
-    }
     platform::SettingValue value = platform::settings_Get(kRoot, CONFIG_ROOT_PATH, "DefaultConfig");
     reportStoreProblem();
     switch (value.type) {
@@ -105,9 +118,7 @@ const char* config_GetDefaultName()
         copyCut(g_configName, sizeof g_configName, value.text.data(), value.text.size());
         break;
     case SettingType::Missing:
-        if (!platform::settings_SetString(kRoot, CONFIG_ROOT_PATH, "DefaultConfig", CONFIG_DEFAULT_NAME))
-            LOG_WARNING("Couldn't save default config value to registry", log_EmptyText, log_EmptyText);
-        reportStoreProblem();
+        saveDefaultName(CONFIG_DEFAULT_NAME);
         break;
     default:
         LOG_ERROR("Illegal default config type", log_EmptyText, log_EmptyText);
@@ -123,15 +134,9 @@ uint32_t config_SetDefaultName(const char* name)
         return 0;
     }
     copyCut(g_configName, sizeof g_configName, name, std::strlen(name));
-    bool ok = platform::settings_CreateKey(kRoot, CONFIG_ROOT_PATH);
-    reportStoreProblem();
-    if (!ok) {
-        LOG_ERROR("Couldn't create registry key '", CONFIG_ROOT_PATH, "'");
+    if (!createRootKey())
         return 0;
-    }
-    if (!platform::settings_SetString(kRoot, CONFIG_ROOT_PATH, "DefaultConfig", g_configName))
-        LOG_WARNING("Couldn't save default config value to registry", log_EmptyText, log_EmptyText);
-    reportStoreProblem();
+    saveDefaultName(g_configName);
     return 1;
 }
 

@@ -256,6 +256,22 @@ bool chosenTrackNames(const ConfigSettings& s, const char*& location, const char
     return location && variant;
 }
 
+void readGroup(ConfigSettings& s, Group group)
+{
+    for (const ValueSpec& v : kValues)
+        if (v.group == group)
+            readValue(s, v);
+}
+
+uint32_t writeGroup(ConfigSettings& s, Group group)
+{
+    uint32_t ok = 1;
+    for (const ValueSpec& v : kValues)
+        if (v.group == group && v.writeBack)
+            ok &= writeValue(s, v);
+    return ok;
+}
+
 } // namespace
 
 uint32_t config_PercentToStored(float scale)
@@ -297,9 +313,7 @@ uint32_t main_ConfigReadDevices()
     s.gfxDevice = config_GetChoice("GfxDevice", s.gfxDeviceNames, -1);
     s.soundDevice = config_GetChoice("SoundDevice", s.soundDeviceNames, -1);
     s.language = config_GetChoice("Language", s.languageNames, -1);
-    for (const ValueSpec& v : kValues)
-        if (v.group == Group::Devices)
-            readValue(s, v);
+    readGroup(s, Group::Devices);
     s.devicesLoaded = 1;
     return 1;
 }
@@ -308,9 +322,7 @@ uint32_t main_ConfigReadGame()
 {
     ConfigSettings& s = main_Settings;
     s.trackIndex = 0;
-    for (const ValueSpec& v : kValues)
-        if (v.group == Group::Game)
-            readValue(s, v);
+    readGroup(s, Group::Game);
     s.trackIndex = main_FindTrack(s.tracks, s.trackCount, s.gameLocation, s.gameTrack);
     // The best-time records file named by FileHighscores belongs to the race
     // logic above this layer: whoever runs start-up and shut-down hands
@@ -324,9 +336,7 @@ uint32_t main_ConfigWrite()
     ConfigSettings& s = main_Settings;
     uint32_t ok = 1;
     if (s.devicesLoaded) {
-        for (const ValueSpec& v : kValues)
-            if (v.group == Group::Devices && v.writeBack)
-                ok &= writeValue(s, v);
+        ok &= writeGroup(s, Group::Devices);
         s.devicesLoaded = 0;
     }
     if (s.gameLoaded) {
@@ -336,9 +346,7 @@ uint32_t main_ConfigWrite()
             copyText(s.gameLocation, location, SETTINGS_NAME_SIZE);
             copyText(s.gameTrack, variant, SETTINGS_NAME_SIZE);
         }
-        for (const ValueSpec& v : kValues)
-            if (v.group == Group::Game && v.writeBack)
-                ok &= writeValue(s, v);
+        ok &= writeGroup(s, Group::Game);
         s.gameLoaded = 0;
     }
     if (!ok)

@@ -3,7 +3,9 @@
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "shell/config_values.h"
+#include "shell/languages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -45,7 +47,6 @@ const char16_t* s_charTable[PREFS_CHAR_COUNT];
 
 // The language texts, each terminated, one after the other.
 std::vector<char16_t> s_texts;
-uint32_t s_textCount = 0;
 const char16_t* s_textTable[PREFS_TEXT_COUNT];
 const char16_t kEmpty[1] = {0};
 
@@ -56,30 +57,26 @@ void atMost(T& value, T limit)
         value = limit;
 }
 
+// Bounds included, every value inside stays as it is (a float NaN too).
+template <typename T>
+void keepIn(T& value, T low, T high)
+{
+    if (value < low)
+        value = low;
+    else if (value > high)
+        value = high;
+}
+
 // A signed choice index: below 0 becomes 0, above the last becomes the last.
 void choiceIn(int32_t& value, int32_t last)
 {
-    if (value < 0)
-        value = 0;
-    else if (value > last)
-        value = last;
+    keepIn(value, 0, last);
 }
 
-// Bounds included, every value inside stays as it is.
-void floatIn(float& value, float low, float high)
+// Every text ends in its terminator.
+uint32_t textCount()
 {
-    if (value < low)
-        value = low;
-    else if (value > high)
-        value = high;
-}
-
-void countIn(uint32_t& value, uint32_t low, uint32_t high)
-{
-    if (value < low)
-        value = low;
-    else if (value > high)
-        value = high;
+    return uint32_t(std::count(s_texts.begin(), s_texts.end(), char16_t(0)));
 }
 
 void buildCharTable()
@@ -119,6 +116,21 @@ void clampCar(ConfigSettings& s, uint32_t carCount, uint32_t carOverride)
         s.car = 0;
 }
 
+// Selects the chosen language, takes its texts and closes its package again.
+bool loadLanguageTexts()
+{
+    if (!main_LanguageSelect(main_Settings.language))
+        return false;
+    void* texts = nullptr;
+    uint32_t size = 0;
+    if (main_LanguageLoadTexts(&texts, &size))
+        prefs_SetLanguageTexts(texts, size);
+    else
+        prefs_SetLanguageTexts(nullptr, 0);
+    main_LanguageFreeTexts(&texts);
+    return main_LanguageClose() != 0;
+}
+
 } // namespace
 
 uint32_t prefs_Init()
@@ -137,7 +149,8 @@ uint32_t prefs_Init()
     prefs_SoundDefaults();
     prefs_CarSetupDefaults();
     prefs_UnitsDefault();
-    // The global initialisation follows here once the shell's start-up has it.
+    // The global initialisation sits above the shell: the main function's
+    // start-up chain runs it right after this.
     return 1;
 }
 
@@ -166,30 +179,28 @@ void prefs_UnitsDefault()
 uint32_t prefs_SetLanguageTexts(const void* data, size_t size)
 {
     s_texts.clear();
-    s_textCount = 0;
     ByteReader in(data, size);
     // A last string without its terminator is kept; an odd last byte is not a character.
-    while (in.remaining() >= 2) {
-        char16_t c = char16_t(in.u16le());
-        s_texts.push_back(c);
-        if (c == 0)
-            ++s_textCount;
-    }
-    if (!s_texts.empty() && s_texts.back() != 0) {
+    while (in.remaining() >= 2)
+        s_texts.push_back(char16_t(in.u16le()));
+    if (!s_texts.empty() && s_texts.back() != 0)
         s_texts.push_back(0);
-        ++s_textCount;
-    }
     buildTextTable();
-    return s_textCount;
+    return textCount();
 }
 
 uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride)
 {
+    if (!main_Stub()) {
+        LOG_TRACE();
+        return 0;
+    }
     buildCharTable();
-    // Selecting, reading and closing the language package happen here once
-    // the language packages are built; until then the texts are the ones
-    // handed over through prefs_SetLanguageTexts.
-    if (s_textCount == 0) {
+    if (!loadLanguageTexts()) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (textCount() == 0) {
         LOG_ERROR("No strings found", log_EmptyText, log_EmptyText);
         return 0;
     }
@@ -205,8 +216,8 @@ void prefs_CarSetupClamp()
 {
     CarSetupValues& c = main_Settings.carSetup;
     for (float& ratio : c.gearRatio)
-        floatIn(ratio, 0.8f, 1.2f);
-    floatIn(c.brakeBalance, 0.0f, 2.0f);
+        keepIn(ratio, 0.8f, 1.2f);
+    keepIn(c.brakeBalance, 0.0f, 2.0f);
     atMost(c.antiSpinSystem, 1u);
     atMost(c.antiRollBarFront, 2u);
     atMost(c.antiRollBarRear, 2u);
@@ -227,23 +238,23 @@ void prefs_ClampSettings(uint32_t carCount, uint32_t carOverride)
         s.viewMode = 2;
     atMost(s.difficulty, 4u);
     atMost(s.aiPhysics, 1u);
-    countIn(s.laps, 1, PREFS_MAX_LAPS);
-    countIn(s.opponents, 1, PREFS_MAX_OPPONENTS);
+    keepIn<uint32_t>(s.laps, 1, PREFS_MAX_LAPS);
+    keepIn<uint32_t>(s.opponents, 1, PREFS_MAX_OPPONENTS);
     atMost(s.winnerVRAX, 1u);
     if (s.winnerZID < 0 || s.winnerZID > 1)
         s.winnerZID = 1;
     clampCar(s, carCount, carOverride);
     atMost(s.tyre, 2u);
     choiceIn(s.transmission, 1);
-    floatIn(s.viewDistance, 0.5f, 2.5f);
+    keepIn(s.viewDistance, 0.5f, 2.5f);
     choiceIn(s.carDetail, 3);
     choiceIn(s.trackDetail, 3);
     atMost(s.rearMirror, 1u);
     atMost(s.nameTags, 1u);
-    floatIn(s.fieldOfView, 60.0f, 90.0f);
+    keepIn(s.fieldOfView, 60.0f, 90.0f);
     for (float* volume : {&s.volumeMusic, &s.volumeCars, &s.volumeEnv, &s.volumeSpeech, &s.volumeMenu})
-        floatIn(*volume, 0.0f, 1.0f);
-    floatIn(s.balance, -1.0f, 1.0f);
+        keepIn(*volume, 0.0f, 1.0f);
+    keepIn(s.balance, -1.0f, 1.0f);
 }
 
 const char16_t* prefs_Text(uint32_t n)

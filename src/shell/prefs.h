@@ -25,8 +25,9 @@ void prefs_UnitsDefault();
 // stay empty. The number of strings found.
 uint32_t prefs_SetLanguageTexts(const void* data, size_t size);
 
-// Builds the text tables from the language texts handed over (none: "No
-// strings found" and 0), then clamps every setting into its range. The car
+// Builds the text tables from the texts of the chosen language (selecting
+// it, loading its texts and closing it again; none: "No strings found" and
+// 0), then clamps every setting into its range. The car
 // is limited by the number of cars in the car table, and becomes 0 when the
 // car-override word is set. 1 or 0.
 uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride);

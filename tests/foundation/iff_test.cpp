@@ -227,17 +227,21 @@ TEST(Iff, WriterRefusesMisnestingWithoutWriting)
     auto subOpen = [](IffWriter* x) { return iff_SubhunkOpen(x, 2); };
     auto hunkOpen = [](IffWriter* x) { return iff_HunkOpen(x, 1); };
     LogCapture log;
+    // Each step fails with its message and writes nothing.
+    auto expectRefused = [&](const auto& steps) {
+        for (const auto& s : steps) {
+            uint32_t before = w->position;
+            EXPECT_EQ(s.op(w), 0u) << s.message;
+            EXPECT_TRUE(log.contains(s.message)) << s.message;
+            EXPECT_EQ(w->position, before);
+        }
+    };
     const Step refused[] = {
         {&iff_HunkClose, "No hunk open"},
         {&iff_SubhunkClose, "No subhunk open"},
         {+subOpen, "Subhunks can only be created inside a hunk"},
     };
-    for (const auto& s : refused) {
-        uint32_t before = w->position;
-        EXPECT_EQ(s.op(w), 0u) << s.message;
-        EXPECT_TRUE(log.contains(s.message)) << s.message;
-        EXPECT_EQ(w->position, before);
-    }
+    expectRefused(refused);
     ASSERT_TRUE(hunkOpen(w));
     ASSERT_TRUE(subOpen(w));
     const Step nested[] = {
@@ -245,12 +249,7 @@ TEST(Iff, WriterRefusesMisnestingWithoutWriting)
         {+subOpen, "Can't create a subhunk inside another subhunk!!"},
         {&iff_HunkClose, "There's still an open subhunk left"},
     };
-    for (const auto& s : nested) {
-        uint32_t before = w->position;
-        EXPECT_EQ(s.op(w), 0u) << s.message;
-        EXPECT_TRUE(log.contains(s.message)) << s.message;
-        EXPECT_EQ(w->position, before);
-    }
+    expectRefused(nested);
     EXPECT_EQ(iff_HunkClose(nullptr), 0u);
     EXPECT_TRUE(log.contains("NULL pointer passed to function"));
     iff_WriterFree(w);

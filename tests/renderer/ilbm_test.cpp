@@ -214,7 +214,7 @@ TEST(IlbmDecode, BadFilesGiveTheMessages)
     Bytes tallPackedFile = form({{"BMHD", tallPacked.bmhd()}, {"CMAP", good.cmap}, {"BODY", goodPacked.body()}});
     Bytes shortCmap = form({{"BMHD", good.bmhd()}, {"CMAP", {1, 2, 3, 4, 5}}, {"BODY", good.body()}});
     struct Case {
-        const char* message; // null: refused without a message
+        const char* message;
         Bytes bytes;
     };
     const Case cases[] = {
@@ -224,8 +224,8 @@ TEST(IlbmDecode, BadFilesGiveTheMessages)
         {"iff.cpp: no ILBM image file! (0)", form({{"CMAP", good.cmap}, {"BODY", good.body()}})},
         {"iff.cpp: no ILBM image file! (0)", form({{"BMHD", Bytes(19, 0)}, {"CMAP", good.cmap}})},
         {"iff.cpp: no ILBM image file! (0)", [&] { Bytes b = good.file(); b.resize(12 + 8 + 10); return b; }()},
-        {nullptr, with([](Picture& p) { p.width = 0; })},
-        {nullptr, with([](Picture& p) { p.height = 0; })},
+        {"Illegal image dimensions", with([](Picture& p) { p.width = 0; })},
+        {"Illegal image dimensions", with([](Picture& p) { p.height = 0; })},
         {"iff.cpp: image too large", with([](Picture& p) { p.width = 5001; p.indices.assign(5001 * 2, 0); })},
         {"iff.cpp: image too large", with([](Picture& p) { p.height = 5001; p.indices.assign(4 * 5001, 0); })},
         {"iff.cpp: too many colours!", with([](Picture& p) { p.planes = 9; })},
@@ -241,13 +241,10 @@ TEST(IlbmDecode, BadFilesGiveTheMessages)
         LogCapture log;
         Image image{};
         image.pixels = reinterpret_cast<uint8_t*>(&image); // cleared by the decoder
-        EXPECT_EQ(ilbm_Decode(&image, c.bytes.data(), c.bytes.size()), 0u) << (c.message ? c.message : "silent");
+        EXPECT_EQ(ilbm_Decode(&image, c.bytes.data(), c.bytes.size()), 0u) << c.message;
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.palette, nullptr);
-        if (c.message)
-            EXPECT_TRUE(log.contains(c.message)) << c.message << (log.lines().empty() ? "" : "; got " + log.lines()[0]);
-        else
-            EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+        EXPECT_TRUE(log.contains(c.message)) << c.message << (log.lines().empty() ? "" : "; got " + log.lines()[0]);
     }
     LogCapture log;
     Image image{};

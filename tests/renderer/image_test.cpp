@@ -364,6 +364,12 @@ TEST(ImageResize, ResampleIntoConvertsAndKeepsPaletteInBounds)
     ASSERT_EQ(image_ResampleInto(&p2.image, &p1.image), 1u);
     EXPECT_EQ(p2.palette, std::vector<uint8_t>(6, 7));
     EXPECT_EQ(p2.pixels, std::vector<uint8_t>(4, 1));
+
+    // Direct colour has no indices to give: refused, the destination untouched.
+    LogCapture log;
+    EXPECT_EQ(image_ResampleInto(&p2.image, &src.image), 0u);
+    EXPECT_TRUE(log.contains("Image mode is not supported"));
+    EXPECT_EQ(p2.pixels, std::vector<uint8_t>(4, 1));
 }
 
 TEST(ImageFilters, HalveAveragesAndDropsTheOddEdge)
@@ -379,6 +385,27 @@ TEST(ImageFilters, HalveAveragesAndDropsTheOddEdge)
     EXPECT_EQ(out.image.height, 1u);
     EXPECT_EQ(out.image.pitch, 8u);
     EXPECT_TRUE(same(read(out.image, 0, 0), {127, 50, 0, 0})); // 511 >> 2, 203 >> 2
+}
+
+TEST(ImageFilters, HalvingAPalettisedImageKeepsIndicesAndPalette)
+{
+    TestImage src(IMAGE_FORMAT_PAL8, 5, 3);
+    src.setPalette({0, 0, 0, 10, 20, 30, 40, 50, 60});
+    src.pixels = {1, 0, 2, 2, 1, //
+                  0, 0, 0, 0, 0, //
+                  2, 2, 2, 2, 2};
+    src.image.pixels = src.pixels.data();
+    for (auto halve : {image_HalveCopy, image_HalveAlphaCopy}) {
+        Owned out;
+        ASSERT_EQ(halve(&out.image, &src.image), 1u);
+        const Image& o = out.image;
+        EXPECT_EQ(o.format, uint32_t(IMAGE_FORMAT_PAL8));
+        ASSERT_EQ(o.width, 2u);
+        ASSERT_EQ(o.height, 1u);
+        EXPECT_EQ(std::vector<uint8_t>(o.pixels, o.pixels + 2), (std::vector<uint8_t>{1, 2}));
+        ASSERT_NE(o.palette, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(o.palette, o.palette + 3 * o.colourCount), src.palette);
+    }
 }
 
 TEST(ImageFilters, HalveAlphaKeepsCutOutEdgesSolid)
@@ -463,12 +490,28 @@ TEST(ImageCrop, ClipsTheSourceAndKeepsTheRequestedSize)
         EXPECT_EQ(out.image.width, 2u);
         EXPECT_EQ(std::vector<uint8_t>(out.image.pixels, out.image.pixels + 12), std::vector<uint8_t>(12, 0));
     }
-    Owned out;
-    EXPECT_EQ(image_Crop(&out.image, &src.image, 5, 0, 1, 1), 0u);
-    EXPECT_EQ(image_Crop(&out.image, &src.image, 0, 3, 1, 1), 0u); // no row to copy
-    EXPECT_EQ(out.image.pixels, nullptr);
+    // Every failure leaves an empty destination, whatever it held before.
+    struct Failure {
+        const Image* source;
+        int32_t x, y;
+    };
+    const Failure failures[] = {
+        {&src.image, 5, 0},  // origin beyond the width
+        {&src.image, 0, 4},  // and beyond the height
+        {&src.image, 0, 3},  // no row to copy
+        {nullptr, 0, 0},
+    };
     LogCapture log;
-    EXPECT_EQ(image_Crop(&out.image, nullptr, 0, 0, 1, 1), 0u);
+    for (const Failure& f : failures) {
+        Image out{IMAGE_FORMAT_RGB24, 9, 27, 9, src.pixels.data(), src.pixels.data(), 9};
+        EXPECT_EQ(image_Crop(&out, f.source, f.x, f.y, 1, 1), 0u) << f.x << "," << f.y;
+        EXPECT_EQ(out.format, 0u);
+        EXPECT_EQ(out.width, 0u);
+        EXPECT_EQ(out.height, 0u);
+        EXPECT_EQ(out.pixels, nullptr);
+        EXPECT_EQ(out.palette, nullptr);
+        EXPECT_EQ(out.colourCount, 0u);
+    }
     EXPECT_EQ(image_Crop(nullptr, &src.image, 0, 0, 1, 1), 0u);
 }
 

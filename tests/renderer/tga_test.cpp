@@ -3,6 +3,8 @@
 #include "foundation/byte_io.h"
 #include "foundation/file_handler.h"
 #include "foundation/packed_file.h"
+#include "foundation/package_handler.h"
+#include "shell/package_access.h"
 #include "foundation/memory.h"
 #include "support/log_capture.h"
 #include "support/run_program.h"
@@ -63,6 +65,21 @@ struct TgaFile {
         return w.take();
     }
 };
+
+// An 8-bit colour-mapped picture, one row, with a 24-bit map (B, G, R entries).
+TgaFile colourMapped(const Bytes& map, const Bytes& data)
+{
+    TgaFile f;
+    f.type = 1;
+    f.bits = 8;
+    f.mapType = 1;
+    f.mapLength = uint16_t(map.size() / 3);
+    f.mapBits = 24;
+    f.map = map;
+    f.width = uint16_t(data.size());
+    f.data = data;
+    return f;
+}
 
 // Packs pixels (each `size` bytes) into run and raw packets; packets run on
 // across row ends, as the format allows.
@@ -218,16 +235,8 @@ TEST(TgaDecode, PixelOrderAndPackets)
 
 TEST(TgaDecode, ColourMapEntriesStartAtTheFirstIndex)
 {
-    TgaFile file;
-    file.type = 1;
-    file.bits = 8;
-    file.mapType = 1;
+    TgaFile file = colourMapped({30, 20, 10, 60, 50, 40}, {2, 3});
     file.mapFirst = 2;
-    file.mapLength = 2;
-    file.mapBits = 24;
-    file.map = {30, 20, 10, 60, 50, 40};
-    file.width = 2;
-    file.data = {2, 3};
     ImagePtr image = decode(file.bytes());
     ASSERT_TRUE(image);
     ASSERT_EQ(image->colourCount, 4u);
@@ -261,15 +270,7 @@ TEST(TgaDecode, BadDataGivesTheMessagesAndNoImage)
         b.resize(size);
         return b;
     };
-    TgaFile mapped;
-    mapped.type = 1;
-    mapped.bits = 8;
-    mapped.mapType = 1;
-    mapped.mapLength = 2;
-    mapped.mapBits = 24;
-    mapped.map = {1, 2, 3, 4, 5, 6};
-    mapped.width = 2;
-    mapped.data = {1, 0};
+    TgaFile mapped = colourMapped({1, 2, 3, 4, 5, 6}, {1, 0});
     struct Case {
         const char* message;
         Bytes bytes;
@@ -299,8 +300,8 @@ TEST(TgaDecode, BadDataGivesTheMessagesAndNoImage)
         {"TGA image is corupted (premature end of data)", with([](TgaFile& f) { f.width = 0xFFFF; f.height = 0xFFFF; f.bits = 32; f.data = Bytes(64, 0); })},
         {"TGA image is corupted (premature end of data)", with([](TgaFile& f) { f.type = 10; f.width = 0xFFFF; f.height = 0xFFFF; f.data = {0xFF, 1, 2, 3}; })},
         {"TGA image is corupted (premature end of data)", with([](TgaFile& f) { f.type = 10; f.width = 4; f.data = {0x81, 1, 2, 3, 0x01, 1, 2}; })},
-        {"TGA image has a colour index outside its palette", with([](TgaFile& f) { f = {}; f.type = 1; f.bits = 8; f.mapType = 1; f.mapLength = 2; f.mapBits = 24; f.map = Bytes(6, 0); f.data = {2}; })},
-        {"TGA image has a colour index outside its palette", with([](TgaFile& f) { f = {}; f.type = 9; f.bits = 8; f.mapType = 1; f.mapLength = 1; f.mapBits = 24; f.map = Bytes(3, 0); f.width = 3; f.data = {0x82, 1}; })},
+        {"TGA image has a colour index outside its palette", colourMapped(Bytes(6, 0), {2}).bytes()},
+        {"TGA image has a colour index outside its palette", with([](TgaFile& f) { f = colourMapped(Bytes(3, 0), {0x82, 1}); f.type = 9; f.width = 3; })},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -324,14 +325,7 @@ TEST(TgaDecode, SmallestPicturesAndPaletteAlphaWarning)
     EXPECT_EQ(readAt(*image, 0, 0).a, 0); // grey index 0 is transparent
 
     // A colour-mapped 1 x 1 picture holds exactly its map and one index.
-    TgaFile mapped;
-    mapped.type = 1;
-    mapped.bits = 8;
-    mapped.mapType = 1;
-    mapped.mapLength = 1;
-    mapped.mapBits = 24;
-    mapped.map = {3, 2, 1};
-    mapped.data = {0};
+    TgaFile mapped = colourMapped({3, 2, 1}, {0});
     EXPECT_TRUE(decode(mapped.bytes()));
 
     // Alpha bits on a colour-mapped picture are reported, and it still decodes.
@@ -557,7 +551,7 @@ TEST(TgaFiles, FailuresAreReported)
     EXPECT_TRUE(log.contains("Called by module ->"));
     log.clear();
     EXPECT_EQ(tga_Load(nullptr, (dir / "none.tga").c_str(), nullptr), nullptr);
-    EXPECT_TRUE(log.contains("No package to load the picture from"));
+    EXPECT_TRUE(log.contains("Called by module ->")); // no package open at all
     EXPECT_EQ(tga_Load(&files, nullptr, nullptr), nullptr);
     EXPECT_TRUE(log.contains("NULL pointer passed to function"));
 
@@ -690,6 +684,30 @@ TEST_F(TgaImageMagick, ReadsOurTwentyFourAndThirtyTwoBitFiles)
         for (size_t i = 0; i < source.size(); ++i)
             EXPECT_EQ(read[i], (i % 4 == 3 && !alpha) ? 255 : source[i]) << "format " << format << " byte " << i;
     }
+}
+
+TEST(TgaFiles, WithoutAHandlerPicturesComeFromTheDataPackage)
+{
+    TempDir dir;
+    UGP007_PakFileHandler pak;
+    ASSERT_EQ(pak.Init((dir / "Main.dta").c_str(), 1, 0, 4096), FILE_OK);
+    Source s = makeSource(IMAGE_FORMAT_BGR24, 3, 2, 7);
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(tga_Encode(nullptr, &s.image, &bytes, &size), 1u);
+    ASSERT_EQ(pak.SaveFile("DATA\\PIC.TGA", bytes, size, 0), FILE_OK);
+    mem_Free(bytes);
+
+    main_PakHandler = &pak;
+    Image* loaded = tga_Load(nullptr, "Data\\pic.tga", nullptr);
+    main_PakHandler = nullptr;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->width, 3u);
+    EXPECT_EQ(loaded->height, 2u);
+    EXPECT_EQ(loaded->format, s.image.format);
+    for (uint32_t y = 0; y < 2; ++y)
+        EXPECT_EQ(std::memcmp(loaded->pixels + y * loaded->pitch, s.image.pixels + y * s.image.pitch, 3 * 3), 0) << y;
+    image_Free(loaded);
 }
 
 } // namespace

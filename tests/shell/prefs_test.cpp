@@ -1,6 +1,9 @@
 #include "shell/prefs.h"
 
 #include "shell/config_values.h"
+#include "shell/languages.h"
+#include "shell/package_access.h"
+#include "support/game_folder.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +31,7 @@ protected:
 
 std::vector<uint8_t> utf16(const std::vector<std::u16string>& texts)
 {
-    std::vector<uint8_t> bytes;
-    for (const std::u16string& t : texts) {
-        for (char16_t c : t) {
-            bytes.push_back(uint8_t(c));
-            bytes.push_back(uint8_t(c >> 8));
-        }
-        bytes.push_back(0);
-        bytes.push_back(0);
-    }
-    return bytes;
+    return language_EncodeTexts(texts);
 }
 
 TEST_F(PrefsTest, DefaultsBeforeTheSettingsAreRead)
@@ -141,15 +135,29 @@ TEST_F(PrefsTest, CarFollowsTheTableAndTheWinnerFlags)
 
 TEST_F(PrefsTest, ApplyNeedsTheLanguageTexts)
 {
-    prefs_SetLanguageTexts(nullptr, 0);
+    GameFolder folder;
+    const char* info = "Name English\nFont1 a.fnt\nFont2 b.fnt\nFont3 c.fnt\n";
+    std::vector<uint8_t> empty;
+    std::vector<uint8_t> file = utf16({u"Start", u"", u"Gr\u00FC\u00DFe"});
+    writeLanguage({"A.ZQLanguage", info, &empty, nullptr});
+    writeLanguage({"B.ZQLanguage", info, &file, nullptr});
+    ASSERT_EQ(main_LanguageScan(), 1u);
+    ASSERT_EQ(main_LanguageCount(), 2u) << ::testing::PrintToString(log.lines());
+
+    main_Settings.language = 5;
+    EXPECT_EQ(prefs_Apply(10, 0), 0u);
+    EXPECT_TRUE(log.contains("Invalid language ID"));
+
+    main_Settings.language = 0;
     main_Settings.laps = 40;
     EXPECT_EQ(prefs_Apply(10, 0), 0u);
     EXPECT_TRUE(log.contains("No strings found"));
     EXPECT_EQ(main_Settings.laps, 40u); // stopped before the clamps
+    EXPECT_EQ(main_LanguagePakHandler, nullptr); // closed again
 
-    std::vector<uint8_t> file = utf16({u"Start", u"", u"Gr\u00FC\u00DFe"});
-    ASSERT_EQ(prefs_SetLanguageTexts(file.data(), file.size()), 3u);
+    main_Settings.language = 1;
     EXPECT_EQ(prefs_Apply(10, 0), 1u);
+    EXPECT_EQ(main_LanguagePakHandler, nullptr);
     EXPECT_EQ(main_Settings.laps, 25u);
     EXPECT_EQ(std::u16string(prefs_Text(0)), u"Start");
     EXPECT_EQ(std::u16string(prefs_Text(1)), u"");
@@ -167,6 +175,7 @@ TEST_F(PrefsTest, ApplyNeedsTheLanguageTexts)
     EXPECT_EQ(std::u16string(prefs_Char(134)), u"@");
     EXPECT_EQ(std::u16string(prefs_Char(158)), u"\u00B7");
     EXPECT_EQ(std::u16string(prefs_Char(159)), u"");
+    main_LanguageFree();
 }
 
 TEST_F(PrefsTest, LanguageTextsFromUntidyFiles)

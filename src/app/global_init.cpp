@@ -1,0 +1,414 @@
+#include "app/global_init.h"
+
+#include "app/device_setup.h"
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+#include "foundation/sorting.h"
+#include "foundation/strings.h"
+#include "foundation/timers.h"
+#include "physics/car.h"
+#include "race/race_setup.h"
+#include "race/records.h"
+#include "renderer/drender.h"
+#include "renderer/geodraw.h"
+#include "renderer/gfx.h"
+#include "shell/config.h"
+#include "shell/config_values.h"
+#include "shell/control_layout.h"
+#include "shell/input_devices.h"
+#include "shell/input_poll.h"
+#include "shell/languages.h"
+#include "shell/loader_window.h"
+#include "shell/main_window.h"
+#include "shell/package_access.h"
+#include "shell/track_table.h"
+#include "shell/window_handle.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+const char MAIN_SOUND_DRIVERS[] = "No Sound\0";
+const char MAIN_NO_SOUND[] = "No Sound";
+
+namespace {
+
+enum : uint32_t {
+    MUSIC_OPTION_BIT = 0x2,
+    NO_TRACK = 65535,
+    MIN_DISPLAY_WIDTH = 640,
+    MIN_DISPLAY_HEIGHT = 480,
+    DISPLAY_SIZE_TOLERANCE = 100000, // pixels
+    SHUTDOWN_WAIT_MS = 200,
+};
+
+uint32_t g_setupRequest = 0;
+uint32_t g_noSound = 0;
+int32_t g_musicTrack = -1;
+ControlTable* g_controls = nullptr;
+ControlLayout* g_layout = nullptr; // the chosen control layout
+
+CarDataRecord* g_cars = nullptr;
+TrackEntry* g_tracks = nullptr;
+DriverEntry* g_drivers = nullptr;
+
+uint32_t choiceCount(const char* choices)
+{
+    uint32_t n = 0;
+    for (const char* p = choices; p && *p; p += std::strlen(p) + 1)
+        ++n;
+    return n;
+}
+
+// Loads a whole table from the data and hands it to its reader; false when
+// the file is missing or its size does not fit the records (reported).
+template <typename Record, typename Reader>
+bool loadTable(const char* name, Reader read, Record** table, uint32_t* count)
+{
+    uint32_t size = 0;
+    void* data = file_Load(name, &size);
+    if (!data) {
+        LOG_ERROR("Couldn't load ", name, log_EmptyText);
+        return false;
+    }
+    *table = read(data, size, count);
+    file_Free(data);
+    if (!*table) {
+        LOG_ERROR("Couldn't read ", name, log_EmptyText);
+        return false;
+    }
+    return true;
+}
+
+void freeTables()
+{
+    mem_Free(g_cars);
+    mem_Free(g_tracks);
+    mem_Free(g_drivers);
+    g_cars = nullptr;
+    g_tracks = nullptr;
+    g_drivers = nullptr;
+    RaceSetup.CarData = nullptr;
+    RaceSetup.CarDataCount = 0;
+    RaceSetup.Tracks = nullptr;
+    RaceSetup.TrackCount = 0;
+    RaceSetup.Drivers = nullptr;
+    RaceSetup.DriverCount = 0;
+    main_Settings.tracks = nullptr;
+    main_Settings.trackCount = 0;
+}
+
+// The loader offers only its small setup button when every choice is known.
+uint32_t runDeviceSetup()
+{
+    ConfigSettings& s = main_Settings;
+    for (int32_t* choice : {&s.gfxDevice, &s.soundDevice, &s.language})
+        if (*choice == -1)
+            *choice = 0;
+    return dlg_DeviceSetup();
+}
+
+bool startRenderer()
+{
+    ConfigSettings& s = main_Settings;
+    if (drender_Init(windows_GetHwnd(), uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice)) != 1) {
+        LOG_TRACE();
+        return false;
+    }
+    config_SetChoice("GfxDevice", s.gfxDeviceNames, s.gfxDevice);
+    uint16_t* modes = nullptr;
+    uint32_t listFlags = s.renderDepth == 1 ? uint32_t(DRENDER_LIST_DEEP_MODES) : 0u;
+    if (drender_GetDisplayModes(&modes, uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice), listFlags) == 1 &&
+        main_ChooseDisplaySize(modes, &s.displayWidth, &s.displayHeight)) {
+        char w[16], h[16];
+        std::snprintf(w, sizeof w, "%u", s.displayWidth);
+        std::snprintf(h, sizeof h, "%u", s.displayHeight);
+        LOG_INFO((std::string(w) + "x" + h).c_str(), log_EmptyText, log_EmptyText);
+    }
+    windows_Show();
+    windows_SetCursorMode(CURSOR_MODE_GAME);
+
+    uint32_t flags = main_DisplayModeFlags(s.renderDepth, s.gfxFlags);
+    if (!drender_InitDisplayMode(s.displayWidth, s.displayHeight, flags)) {
+        drender_ExitDisplayMode();
+        if (!drender_InitDisplayMode(s.displayWidth, s.displayHeight, flags + DRENDER_DEEP_ZBUFFER)) {
+            LOG_TRACE();
+            return false;
+        }
+    }
+    DRENDER_SCREEN screen{};
+    drender_GetScreen(&screen);
+    // The scene engine's viewport is set to the screen here once the scene
+    // engine exists. The window takes the screen's size when the first frame
+    // is presented.
+    return true;
+}
+
+} // namespace
+
+void main_RequestSetup(uint32_t on)
+{
+    g_setupRequest = on ? 1 : 0;
+}
+
+uint32_t main_NoSound()
+{
+    return g_noSound;
+}
+
+uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
+{
+    if (!width || !height)
+        return 0;
+    if (*width < MIN_DISPLAY_WIDTH)
+        *width = MIN_DISPLAY_WIDTH;
+    if (*height < MIN_DISPLAY_HEIGHT)
+        *height = MIN_DISPLAY_HEIGHT;
+    if (!modes)
+        return 0;
+    const int64_t wanted = int64_t(*width) * int64_t(*height);
+    int64_t best = DISPLAY_SIZE_TOLERANCE;
+    const uint16_t* chosen = nullptr;
+    for (const uint16_t* m = modes; m[0]; m += 2) {
+        int64_t difference = int64_t(m[0]) * int64_t(m[1]) - wanted;
+        if (difference < 0)
+            difference = -difference;
+        if (difference < best) {
+            best = difference;
+            chosen = m;
+        }
+    }
+    if (!chosen)
+        return 0;
+    *width = chosen[0];
+    *height = chosen[1];
+    return 1;
+}
+
+uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags)
+{
+    uint32_t flags = 0x14;
+    if (renderDepth == 1)
+        flags += 4;
+    flags += (gfxFlags & 0x2000) ? 2 : 1;
+    if (gfxFlags & 0x1000)
+        flags += 0x100;
+    return flags;
+}
+
+uint32_t main_ReadDevices()
+{
+    ConfigSettings& s = main_Settings;
+    LOG_INFO("Enumerating 3D devices", log_EmptyText, log_EmptyText);
+    char* devices = nullptr;
+    if (!drender_GetDevices(&devices)) {
+        LOG_TRACE();
+        return 0;
+    }
+    s.gfxDeviceNames = devices;
+    LOG_INFO("Enumerating sound devices", log_EmptyText, log_EmptyText);
+    // The sound back ends add their drivers here once they exist.
+    s.soundDeviceNames = MAIN_SOUND_DRIVERS;
+    LOG_INFO("Enumerating installed languages", log_EmptyText, log_EmptyText);
+    if (!main_LanguageScan()) {
+        LOG_TRACE();
+        return 0;
+    }
+    s.languageNames = main_LanguageNames();
+    return main_ConfigReadDevices();
+}
+
+uint32_t main_LoadTables()
+{
+    ConfigSettings& s = main_Settings;
+    RaceSetupBlock& r = RaceSetup;
+    freeTables();
+    uint32_t count = 0;
+    if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g_cars, &count)) {
+        LOG_TRACE();
+        return 0;
+    }
+    r.CarData = g_cars;
+    r.CarDataCount = count;
+    windows_SetProgress(10);
+    if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_tracks, &count)) {
+        LOG_TRACE();
+        return 0;
+    }
+    r.Tracks = g_tracks;
+    r.TrackCount = count;
+    s.tracks = g_tracks;
+    s.trackCount = count;
+    windows_SetProgress(20);
+    if (!loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_drivers, &count)) {
+        LOG_TRACE();
+        return 0;
+    }
+    r.Drivers = g_drivers;
+    r.DriverCount = count;
+    windows_SetProgress(30);
+
+    r.GameType = 2;
+    if (!main_ConfigReadGame()) {
+        LOG_TRACE();
+        return 0;
+    }
+    records_LoadFile(s.fileHighscores);
+    windows_SetProgress(40);
+    if (!ctrllayout_Init()) {
+        LOG_TRACE();
+        return 0;
+    }
+    windows_SetProgress(60);
+    if (!input_Init()) {
+        LOG_TRACE();
+        return 0;
+    }
+    windows_SetProgress(70);
+    // The scene engine's pools start here (progress 95) once it exists.
+    g_layout = ctrllayout_FindByName(s.controlLayout);
+    if (!g_layout)
+        g_layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
+    // Making it current also puts its name into GameControlLayout.
+    if (!ctrllayout_SetCurrent(g_layout)) {
+        LOG_TRACE();
+        return 0;
+    }
+    windows_SetProgress(100);
+    return 1;
+}
+
+uint32_t main_TextureFilter(uint32_t gfxFlags)
+{
+    if (gfxFlags & 0x800)
+        return 5;
+    return (gfxFlags & 0x400) ? 4 : 3;
+}
+
+uint32_t main_LoaderHook(void*)
+{
+    return 1;
+}
+
+uint32_t main_GlobalInit()
+{
+    ConfigSettings& s = main_Settings;
+    if (!config_Open()) {
+        LOG_TRACE();
+        return 0;
+    }
+    // The multiplayer command line is read here once the multiplayer system exists.
+    if (!main_ReadDevices() || !main_LoadTables()) {
+        LOG_TRACE();
+        return 0;
+    }
+    uint32_t known = s.gfxDevice != -1 && s.soundDevice != -1 && s.language != -1;
+    if (windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g_setupRequest) != 1) {
+        LOG_TRACE();
+        return 0;
+    }
+    // The scene engine's and effects' texture options follow GfxFlags here
+    // once those modules exist.
+    gd_SetTextureFilter(main_TextureFilter(s.gfxFlags));
+
+    g_controls = di_Open(nullptr, 7);
+    if (!g_controls) {
+        LOG_TRACE();
+        return 0;
+    }
+
+    if (main_ConfigReadTimer() == 1) {
+        timer_UsePerformanceCounter();
+        LOG_INFO("Timers are using QueryPerformanceCounter", log_EmptyText, log_EmptyText);
+    } else {
+        timer_UseSystemClock();
+        LOG_INFO("Timers are using timeGetTime", log_EmptyText, log_EmptyText);
+    }
+
+    // Only the "No Sound" entry exists until the sound back ends do: then the
+    // chosen driver is created here.
+    const char* soundName = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
+    g_noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
+                (soundName && std::strcmp(soundName, MAIN_NO_SOUND) == 0);
+    config_SetChoice("SoundDevice", s.soundDeviceNames, s.soundDevice);
+
+    if (!startRenderer()) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (!gfx_InitPlatform()) {
+        LOG_TRACE();
+        return 0;
+    }
+    // The CD player is opened here (it decides the music option bit of
+    // SoundFlags) once it exists.
+    return 1;
+}
+
+uint32_t main_GlobalExit()
+{
+    // The CD player stops and closes here once it exists.
+    gfx_ExitPlatform();
+    drender_TextExit();
+    drender_ExitDisplayMode();
+    windows_SetCursorMode(CURSOR_MODE_LOADER);
+    sort_FreeBuffer();
+    // The sound driver and the scene engine are shut down here once they exist.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SHUTDOWN_WAIT_MS));
+    if (g_controls) {
+        di_Close(g_controls);
+        g_controls = nullptr;
+    }
+    // The multiplayer system ends here once it exists.
+    g_layout = nullptr;
+    if (ctrllayout_GetCount() >= 0)
+        ctrllayout_SaveAll();
+    ConfigSettings& s = main_Settings;
+    bool gameRead = s.gameLoaded != 0;
+    if (config_IsOpen())
+        main_ConfigWrite();
+    if (gameRead)
+        records_SaveFile(s.fileHighscores);
+    freeTables();
+    main_LanguageClose();
+    return 1;
+}
+
+uint32_t music_PlayTrack(int32_t track, uint32_t)
+{
+    if (g_noSound)
+        return 1;
+    if (RaceSetup.State & STATE_DATA_ROOT)
+        return 0;
+    if (track == g_musicTrack)
+        return 1;
+    g_musicTrack = track;
+    // The CD player plays track + 2 here once it exists; until then nothing plays.
+    return (main_Settings.soundFlags & MUSIC_OPTION_BIT) ? 0 : 1;
+}
+
+uint32_t music_Stop()
+{
+    if (g_noSound)
+        return 1;
+    if (RaceSetup.State & STATE_DATA_ROOT)
+        return 0;
+    g_musicTrack = -1;
+    return 1;
+}
+
+uint32_t music_SetVolume(float)
+{
+    if (g_noSound)
+        return 1;
+    if (RaceSetup.State & STATE_DATA_ROOT)
+        return 0;
+    // The CD volume goes to the sound driver here once it exists.
+    return 1;
+}
+
+uint32_t music_GetTrack()
+{
+    // No CD track can play before the CD player exists.
+    return NO_TRACK;
+}

@@ -1,0 +1,50 @@
+// Global initialisation and shut-down: every device-dependent module brought
+// up in a fixed order between the default preferences and the main loop, and
+// released again at the end, with the settings and best times written back.
+// Also the guarded music calls the game uses.
+#pragma once
+#include <cstdint>
+
+// The sound driver list while no sound back end exists: only "No Sound".
+extern const char MAIN_SOUND_DRIVERS[];
+extern const char MAIN_NO_SOUND[]; // "No Sound"
+
+// "-setup" was given: the full device setup runs at start-up.
+void main_RequestSetup(uint32_t on);
+
+// 1 or 0; a failure is reported and the caller skips the main loop but still
+// runs main_GlobalExit.
+uint32_t main_GlobalInit();
+// Tolerates every module that never started. 1.
+uint32_t main_GlobalExit();
+
+// Enumeration of 3D devices, sound drivers and languages, then the device
+// settings over those lists. 1 or 0.
+uint32_t main_ReadDevices();
+// The car, track and driver tables, the game settings with the best times,
+// and the input. 1 or 0.
+uint32_t main_LoadTables();
+// Start hook of the loader thread. 1.
+uint32_t main_LoaderHook(void* parameter);
+
+// The display size taken from a mode list of (width, height) pairs ended by
+// a width of 0: the configured size is raised to at least 640 x 480, then the
+// pair whose pixel count differs least (below 100000 pixels; the first of
+// equal ones) replaces it. 1 when a pair was taken.
+uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height);
+// The texture filter from GfxFlags: 3, 4 with bit 0x400, 5 with bit 0x800.
+uint32_t main_TextureFilter(uint32_t gfxFlags);
+// Flags of drender_InitDisplayMode from the settings.
+uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags);
+
+// 1 while no sound plays (the chosen sound driver is none).
+uint32_t main_NoSound();
+
+// Music tracks are numbered from 0. While there is no sound these do nothing
+// and succeed; while the data come from the data root (the CD) they do
+// nothing and fail, and leave the CD alone.
+uint32_t music_PlayTrack(int32_t track, uint32_t argument);
+uint32_t music_Stop();
+uint32_t music_SetVolume(float volume);
+// The music track playing, 65535 for none.
+uint32_t music_GetTrack();

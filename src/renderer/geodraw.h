@@ -1,0 +1,60 @@
+// GeoDraw: turns a frame into 3D-device calls. A frame is bracketed by
+// gd_BeginDraw and gd_EndDraw; every drawing pass sends its states through
+// one render-state cache, so a state that does not change costs no call.
+// Each pass starts with gd_ResetStateCache, because other code talks to the
+// same device between passes.
+#pragma once
+#include "platform/video.h"
+
+#include <cstdint>
+
+// --- Frame bracket.
+int gd_BeginDraw();
+int gd_EndDraw();
+int gd_Flip();
+int gd_FlipWithVSync();
+// Fills the screen with 0x00RRGGBB by drawing one quad; with clearDepth the
+// depth buffer is reset by that quad too (z 0.99999).
+int gd_ClearBack(uint8_t red, uint8_t green, uint8_t blue, uint32_t clearDepth);
+// 1 between a successful gd_BeginDraw and gd_EndDraw.
+uint32_t gd_IsDrawBegun();
+
+// --- Module switches.
+void gd_Set2DTextureFilter(uint32_t mode);
+uint32_t gd_Get2DTextureFilter();
+void gd_SetTextureFilter(uint32_t mode);
+uint32_t gd_GetTextureFilter();
+void gd_SetEffectTextureFilter(uint32_t mode);
+uint32_t gd_GetEffectTextureFilter();
+void gd_SetRearViewMirror(uint32_t on);
+uint32_t gd_GetRearViewMirror();
+void gd_SetOverheadView(uint32_t on);
+uint32_t gd_GetOverheadView();
+void gd_SetDrawHidden(uint32_t on);
+uint32_t gd_GetDrawHidden();
+int gd_SetWireframeMode(uint32_t mode);
+uint32_t gd_GetWireframeMode();
+
+// --- Render-state cache.
+void gd_SetRenderState(uint32_t state, uint32_t value);
+void gd_SetStageState(uint32_t stage, uint32_t state, uint32_t value);
+void gd_SetTexture(uint32_t stage, VideoTexture* texture);
+void gd_SetStageOps(uint32_t stage, uint32_t colourOp, uint32_t colourArg1, uint32_t colourArg2, uint32_t alphaOp,
+                    uint32_t alphaArg1, uint32_t alphaArg2);
+int gd_ResetStateCache();
+
+// The minification, magnification and mip filter of a texture filter mode
+// (0..5; any other value as 3).
+struct GD_FILTERS {
+    uint32_t minFilter, magFilter, mipFilter;
+};
+GD_FILTERS gd_FilterValues(uint32_t mode);
+// Sends a mode's three filters to stage 0 through the cache, with LOD bias
+// and largest mip level 0.
+void gd_SetStageFilters(uint32_t mode);
+
+// --- Screen-space passes.
+int gd_Draw2D();
+int gd_DrawDebug();
+int gd_DrawAliveIndicator();
+int gd_DrawLoadingIndicator(float progress);

@@ -1,0 +1,244 @@
+// The screen-space passes: the 2D back end's queued quads and lines, the
+// debug overlay, and the activity and loading bars along the bottom edge.
+#include "foundation/error_reporter.h"
+#include "renderer/drender.h"
+#include "renderer/geodraw_state.h"
+#include "renderer/gfx.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kDrawFlags = VIDEO_DP_DONOTUPDATEEXTENTS | VIDEO_DP_DONOTLIGHT;
+constexpr uint32_t kBarDark = 0xFF303030u;  // left end of the bars
+constexpr uint32_t kBarLight = 0xFFB0B0B0u; // right end
+
+// What every screen-space pass starts from: a fresh cache, no culling,
+// Gouraud shading, no blending, alpha test or fog, depth test that always passes.
+void screenSpaceStates()
+{
+    gd_ResetStateCache();
+    gd_SetRenderState(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
+    gd_SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
+    gd_SetRenderState(VIDEO_RS_SUBPIXEL, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_DITHERENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_FOGENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ZENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS);
+}
+
+void selectDiffuse()
+{
+    gd_SetStageOps(0, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE, VIDEO_TOP_SELECTARG1,
+                   VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE);
+}
+
+void modulateTexture()
+{
+    gd_SetStageOps(0, VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE, VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE,
+                   VIDEO_TA_DIFFUSE);
+}
+
+void clampAddressing()
+{
+    gd_SetRenderState(VIDEO_RS_TEXTUREADDRESS, VIDEO_ADDRESS_CLAMP);
+    gd_SetRenderState(VIDEO_RS_TEXTUREADDRESSU, VIDEO_ADDRESS_CLAMP);
+    gd_SetRenderState(VIDEO_RS_TEXTUREADDRESSV, VIDEO_ADDRESS_CLAMP);
+}
+
+void setBlend(uint32_t blend)
+{
+    switch (blend) {
+    case GFX_BLEND_OPAQUE: gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE); break;
+    case GFX_BLEND_ALPHA:
+        gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_TRUE);
+        gd_SetRenderState(VIDEO_RS_SRCBLEND, VIDEO_BLEND_SRCALPHA);
+        gd_SetRenderState(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA);
+        break;
+    case GFX_BLEND_ADDITIVE:
+        gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_TRUE);
+        gd_SetRenderState(VIDEO_RS_SRCBLEND, VIDEO_BLEND_ONE);
+        gd_SetRenderState(VIDEO_RS_DESTBLEND, VIDEO_BLEND_ONE);
+        break;
+    default: break; // other values keep what the previous quad set
+    }
+}
+
+void drawQuads(const GFX_PRIMITIVE* quads, uint32_t count)
+{
+    gd_SetTexture(0, nullptr);
+    gd_SetTexture(1, nullptr);
+    selectDiffuse();
+    gd_SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
+    gd_SetRenderState(VIDEO_RS_ZENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ZWRITEENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS);
+    gd_SetRenderState(VIDEO_RS_ZBIAS, 0);
+    clampAddressing();
+    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    gd_SetStageFilters(gd_state.filter2D);
+
+    bool textured = false;
+    for (uint32_t layer = 0; layer <= GFX_MAX_LAYER; ++layer) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const GFX_PRIMITIVE& q = quads[i];
+            if (q.layer != layer)
+                continue;
+            if (q.texture) {
+                if (!textured)
+                    modulateTexture();
+                textured = true;
+                gd_SetTexture(0, q.texture);
+            } else if (textured) {
+                gd_SetTexture(0, nullptr);
+                selectDiffuse();
+                textured = false;
+            }
+            setBlend(q.blend);
+            gd_state.device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, q.vertices, 4,
+                                                  gd_QuadIndices, 6, kDrawFlags);
+        }
+    }
+}
+
+void drawLines(const uint8_t* strips, uint32_t segments)
+{
+    gd_SetTexture(0, nullptr);
+    selectDiffuse();
+    gd_SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
+    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_SRCBLEND, VIDEO_BLEND_SRCALPHA);
+    gd_SetRenderState(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA);
+    gd_SetRenderState(VIDEO_RS_ZENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ZWRITEENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS);
+    gd_SetRenderState(VIDEO_RS_ZBIAS, 0);
+    clampAddressing();
+    gd_SetStageFilters(0);
+
+    const uint8_t* at = strips;
+    const uint8_t* end = strips + GFX_LINE_BUFFER_BYTES;
+    while (segments > 0 && at + sizeof(uint32_t) <= end) {
+        uint32_t n = 0;
+        std::memcpy(&n, at, sizeof n);
+        at += sizeof n;
+        // A strip the buffer cannot hold, or one of fewer than two points, ends the walk.
+        if (n < 2 || uint64_t(n) * sizeof(VideoTLVertex) > uint64_t(end - at))
+            break;
+        gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, at, n, kDrawFlags);
+        at += size_t(n) * sizeof(VideoTLVertex);
+        segments = n - 1 < segments ? segments - (n - 1) : 0;
+    }
+}
+
+// The checks and common states of the two bars; false (nothing to draw) when
+// a check fails, with *result set.
+bool startBar(const char* notBegun, const char* noDevice, DRENDER_SCREEN* screen, int* result)
+{
+    if (!gd_state.begun) {
+        LOG_ERROR(notBegun, log_EmptyText, log_EmptyText);
+        *result = 0;
+        return false;
+    }
+    if (!gd_FetchDevice(noDevice)) {
+        *result = 0;
+        return false;
+    }
+    if (!drender_GetScreen(screen)) {
+        *result = 1;
+        return false;
+    }
+    screenSpaceStates();
+    gd_SetStageOps(0, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE,
+                   VIDEO_TA_DIFFUSE);
+    gd_SetTexture(0, nullptr);
+    return true;
+}
+
+void drawBar(float left, float top, float right, float bottom, uint32_t flags)
+{
+    VideoTLVertex* v = gd_state.staging;
+    v[0] = VideoTLVertex{left, top, 0.0f, 1.0f, kBarDark, 0xFF000000u, 0.0f, 0.0f};
+    v[1] = VideoTLVertex{right, top, 0.0f, 1.0f, kBarLight, 0xFF000000u, 0.0f, 0.0f};
+    v[2] = VideoTLVertex{right, bottom, 0.0f, 1.0f, kBarLight, 0xFF000000u, 0.0f, 0.0f};
+    v[3] = VideoTLVertex{left, bottom, 0.0f, 1.0f, kBarDark, 0xFF000000u, 0.0f, 0.0f};
+    gd_state.device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, v, 4, gd_QuadIndices, 6, flags);
+}
+
+} // namespace
+
+int gd_Draw2D()
+{
+    if (!gd_state.begun) {
+        LOG_ERROR("gd_Draw2D: gd_BeginDraw haven't been called", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    if (!gd_FetchDevice("gd_Draw2D: Couldn't get 3D DevicePointer"))
+        return 0;
+    screenSpaceStates();
+    clampAddressing();
+
+    uint32_t segments = 0, quadCount = 0;
+    uint8_t* strips = nullptr;
+    GFX_PRIMITIVE* quads = nullptr;
+    bool haveLines = gfx_LinesGet(&segments, &strips) && strips;
+    if (gfx_PrimitivesGet(&quadCount, &quads) && quads && quadCount)
+        drawQuads(quads, quadCount < GFX_MAX_PRIMITIVES ? quadCount : GFX_MAX_PRIMITIVES);
+    gfx_PrimitivesReset();
+    if (haveLines && segments)
+        drawLines(strips, segments);
+    gfx_LinesReset();
+    return 1;
+}
+
+int gd_DrawDebug()
+{
+    if (!gd_FetchDevice("gd_DrawDebug: Couldn't get 3D DevicePointer"))
+        return 0;
+    gd_ResetStateCache();
+    gd_SetRenderState(VIDEO_RS_ZENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_ZWRITEENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS);
+    clampAddressing();
+    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_ALPHAFUNC, VIDEO_CMP_GREATER);
+    gd_SetRenderState(VIDEO_RS_ALPHAREF, 0);
+    gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_SRCBLEND, VIDEO_BLEND_SRCALPHA);
+    gd_SetRenderState(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA);
+    modulateTexture();
+    // The debug texts queued during the frame are drawn here once the 2D
+    // back end's debug-text queue exists.
+    return 1;
+}
+
+int gd_DrawAliveIndicator()
+{
+    DRENDER_SCREEN screen;
+    int result = 1;
+    if (!startBar("gd_DrawAliveIndicator: gd_BeginDraw hasn't been called",
+                  "gd_DrawAliveIndicator: Couldn't get 3D DevicePointer", &screen, &result))
+        return result;
+    const float w = float(screen.width), h = float(screen.height);
+    const float right = w * gd_state.alivePhase;
+    drawBar(right - w * 0.5f, h * 472.0f / 480.0f, right, h, kDrawFlags);
+    gd_state.alivePhase += 0.01f;
+    if (gd_state.alivePhase > 1.5f)
+        gd_state.alivePhase = 0.0f;
+    return 1;
+}
+
+int gd_DrawLoadingIndicator(float progress)
+{
+    DRENDER_SCREEN screen;
+    int result = 1;
+    if (!startBar("gd_DrawLoadingIndicator: gd_BeginDraw hasn't been called",
+                  "gd_DrawLoadingIndicator: Couldn't get 3D DevicePointer", &screen, &result))
+        return result;
+    const float w = float(screen.width), h = float(screen.height);
+    drawBar(0.0f, h * 472.0f / 480.0f, w * progress, h, VIDEO_DP_DONOTCLIP | kDrawFlags);
+    return 1;
+}

@@ -1,0 +1,44 @@
+// The 2D back end's two per-frame queues: four-cornered primitives and line
+// strips, already in screen pixels as transformed vertices, which the 2D pass
+// draws and empties each frame. Both buffers are allocated once at start.
+#pragma once
+#include "platform/video.h"
+
+#include <cstdint>
+
+// One queued four-cornered primitive. Corners in the order top-left,
+// top-right, bottom-right, bottom-left (drawn as 0, 1, 2 and 0, 2, 3).
+struct GFX_PRIMITIVE {
+    uint32_t header;       // not written by the queueing calls
+    uint32_t layer;        // 0..7, lower layers drawn first
+    VideoTexture* texture; // null: untextured
+    uint32_t blend;        // GFX_BLEND_*
+    VideoTLVertex vertices[4];
+};
+
+enum : uint32_t {
+    GFX_BLEND_OPAQUE = 0,
+    GFX_BLEND_ALPHA = 1,
+    GFX_BLEND_ADDITIVE = 2,
+    GFX_MAX_LAYER = 7,
+    GFX_MAX_PRIMITIVES = 1000,
+    // Line strips back to back: a u32 point count, then that many vertices.
+    GFX_LINE_BUFFER_BYTES = 32036,
+};
+
+int gfx_InitPlatform();
+int gfx_ExitPlatform();
+int gfx_IsInitiated();
+
+// Appends a ready-made primitive (the layer is taken as it is).
+int gfx_DisplayPrimPlatform(const GFX_PRIMITIVE* primitive);
+// Appends one strip of count screen-space vertices; fewer than 2 queue
+// nothing and succeed. When the strip does not fit, the caller's name goes
+// into the "LineBuffer Full." note and the strip is dropped.
+int gfx_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller);
+
+// The frame's queues; 0 when the back end is not initiated.
+int gfx_PrimitivesGet(uint32_t* count, GFX_PRIMITIVE** primitives);
+int gfx_LinesGet(uint32_t* segments, uint8_t** strips);
+int gfx_PrimitivesReset();
+int gfx_LinesReset();

@@ -1,0 +1,144 @@
+// The 2D back end's primitive and line queues.
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+#include "renderer/drender.h"
+#include "renderer/gfx.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Queues {
+    uint32_t initiated;
+    GFX_PRIMITIVE* primitives;
+    uint32_t primitiveCount;
+    uint8_t* lines;
+    uint32_t lineBytes;    // bytes used
+    uint32_t lineSegments; // points - 1 of every strip
+};
+
+Queues queues;
+
+} // namespace
+
+int gfx_InitPlatform()
+{
+    Queues& q = queues;
+    if (q.initiated)
+        return 1;
+    if (!drender_IsInitiated()) {
+        LOG_WARNING("gfx_InitPlatform: DRender not initiated", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    q.primitives = static_cast<GFX_PRIMITIVE*>(
+        mem_Alloc(nullptr, GFX_MAX_PRIMITIVES * uint32_t(sizeof(GFX_PRIMITIVE)), alignof(GFX_PRIMITIVE)));
+    if (!q.primitives) {
+        LOG_ERROR("gfx_InitPlatform: Couldn't allocate memory for PrimitiveBuffer", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    q.lines = static_cast<uint8_t*>(mem_Alloc(nullptr, GFX_LINE_BUFFER_BYTES, alignof(uint32_t)));
+    if (!q.lines) {
+        mem_Free(q.primitives);
+        q.primitives = nullptr;
+        LOG_ERROR("gfx_InitPlatform: Couldn't allocate memory for LineBuffer", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    q.primitiveCount = 0;
+    q.lineBytes = 0;
+    q.lineSegments = 0;
+    // The texture capabilities and the texture table join here with the texture handles.
+    q.initiated = 1;
+    return 1;
+}
+
+int gfx_ExitPlatform()
+{
+    Queues& q = queues;
+    if (q.primitives)
+        mem_Free(q.primitives);
+    if (q.lines)
+        mem_Free(q.lines);
+    q = Queues();
+    return 1;
+}
+
+int gfx_IsInitiated() { return queues.initiated ? 1 : 0; }
+
+int gfx_DisplayPrimPlatform(const GFX_PRIMITIVE* primitive)
+{
+    Queues& q = queues;
+    if (!primitive) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!q.initiated) {
+        LOG_ERROR("gfx_DisplayPrimPlatform: Gfx not initiated", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    if (q.primitiveCount >= GFX_MAX_PRIMITIVES) {
+        LOG_INFO("gfx_DisplayPlatform: Maximum number of primitives reached", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    q.primitives[q.primitiveCount++] = *primitive;
+    return 1;
+}
+
+int gfx_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller)
+{
+    Queues& q = queues;
+    if (!vertices || !caller) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!q.initiated) {
+        LOG_ERROR((std::string(caller) + ": GFX not initiated").c_str(), log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    if (count < 2)
+        return 1;
+    const uint64_t bytes = uint64_t(count) * sizeof(VideoTLVertex) + sizeof(uint32_t);
+    if (bytes > GFX_LINE_BUFFER_BYTES - q.lineBytes) {
+        LOG_INFO((std::string(caller) + ": LineBuffer Full.").c_str(), log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    uint8_t* at = q.lines + q.lineBytes;
+    std::memcpy(at, &count, sizeof count);
+    std::memcpy(at + sizeof count, vertices, size_t(count) * sizeof(VideoTLVertex));
+    q.lineBytes += uint32_t(bytes);
+    q.lineSegments += count - 1;
+    return 1;
+}
+
+int gfx_PrimitivesGet(uint32_t* count, GFX_PRIMITIVE** primitives)
+{
+    Queues& q = queues;
+    if (!q.initiated || !count || !primitives)
+        return 0;
+    *count = q.primitiveCount;
+    *primitives = q.primitives;
+    return 1;
+}
+
+int gfx_LinesGet(uint32_t* segments, uint8_t** strips)
+{
+    Queues& q = queues;
+    if (!q.initiated || !segments || !strips)
+        return 0;
+    *segments = q.lineSegments;
+    *strips = q.lines;
+    return 1;
+}
+
+int gfx_PrimitivesReset()
+{
+    queues.primitiveCount = 0;
+    return 1;
+}
+
+int gfx_LinesReset()
+{
+    queues.lineBytes = 0;
+    queues.lineSegments = 0;
+    return 1;
+}

@@ -1,0 +1,45 @@
+#include "shell/package_build.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/package_handler.h"
+#include "platform/files.h"
+
+#include <memory>
+#include <new>
+
+uint32_t package_Write(const char* name, const std::vector<PackageMember>& members, uint32_t time)
+{
+    if (!name) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (files::exists(name) && files::removeFile(name) != files::ERR_NONE) {
+        LOG_ERROR("Couldn't replace package ", name, log_EmptyText);
+        return 0;
+    }
+    std::unique_ptr<UGP007_PakFileHandler> package(new (std::nothrow) UGP007_PakFileHandler());
+    if (!package) {
+        LOG_ERROR("Couldn't create new pakfile", log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    // Room for every member and its folders, in whole blocks of 32 nodes.
+    uint32_t capacity = uint32_t((members.size() * 4 + 63) / 32 * 32);
+    if (package->Init(name, 1, 0, capacity) != FILE_OK) {
+        LOG_TRACE();
+        return 0;
+    }
+    static const uint8_t kNothing = 0;
+    for (const PackageMember& m : members) {
+        const uint8_t* data = m.data.empty() ? &kNothing : m.data.data();
+        if (package->SavePacked(m.path.c_str(), data, uint32_t(m.data.size()), 0, time) != FILE_OK) {
+            LOG_ERROR("Couldn't store package member ", m.path.c_str(), name);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+std::vector<uint8_t> package_TextBytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}

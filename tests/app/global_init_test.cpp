@@ -1,0 +1,149 @@
+#include "start_fixture.h"
+
+#include "race/race_setup.h"
+#include "renderer/gfx.h"
+#include "shell/control_layout.h"
+
+
+namespace {
+
+TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstWrote)
+{
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    for (const char* line : {"Enumerating 3D devices", "Enumerating sound devices", "Enumerating installed languages",
+                             "Added language 'English'", "640x480", "Timers are using QueryPerformanceCounter"})
+        EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(windows_FullSetupChosen(), 0u); // every choice of the settings file was found
+    EXPECT_EQ(music_PlayTrack(2, 0), 1u);     // no sound: nothing to do
+    EXPECT_EQ(music_GetTrack(), 65535u);
+    EXPECT_EQ(main_Settings.gfxDevice, 0);
+    EXPECT_EQ(main_Settings.soundDevice, 0);
+    EXPECT_EQ(main_Settings.language, 0);
+    EXPECT_EQ(main_NoSound(), 1u);
+    EXPECT_NE(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME), nullptr); // the sample folder's layout
+    EXPECT_STREQ(main_Settings.controlLayout, ctrllayout_GetDefaultName()); // none chosen yet
+    EXPECT_EQ(gfx_IsInitiated(), 1);
+    EXPECT_EQ(RaceSetup.CarDataCount, uint32_t(SAMPLE_CARS));
+    EXPECT_EQ(RaceSetup.TrackCount, uint32_t(SAMPLE_TRACKS));
+    EXPECT_EQ(RaceSetup.DriverCount, uint32_t(SAMPLE_DRIVERS));
+    EXPECT_EQ(drender_IsInitiated(), 1);
+    uint32_t width = 0, height = 0, flags = 0;
+    ASSERT_EQ(drender_GetCurrentDisplayMode(&width, &height, &flags), 1);
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 480u);
+
+    // The debug text font of the sample folder suits the renderer's printer.
+    ASSERT_EQ(drender_TextLoadFont(main_PakHandler, SAMPLE_DEBUG_FONT), 1);
+    EXPECT_EQ(drender_TextGetState()->cellWidth, 16u);
+    EXPECT_EQ(drender_TextGetState()->cellHeight, 12u);
+    EXPECT_EQ(drender_TextGetState()->glyphWidths[uint8_t('A')], 6u);
+
+    ASSERT_EQ(prefs_Apply(RaceSetup.CarDataCount, 0), 1u);
+    EXPECT_EQ(std::u16string(prefs_Text(826)), u"Text 826");
+
+    main_Settings.laps = 7;
+    ASSERT_EQ(ctrllayout_SetCurrent(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME)), 1u);
+    ASSERT_EQ(records_Insert(records_Selector(1, 0), 0, 3, 9000, 9000, "First Run", 1, 0, 0, 0), 0);
+    EXPECT_EQ(main_GlobalExit(), 1u);
+    EXPECT_EQ(RaceSetup.CarData, nullptr);
+    EXPECT_EQ(drender_TextGetState(), nullptr);
+    EXPECT_NE(settingsText().find("\"GameNLaps\"=dword:7"), std::string::npos);
+    EXPECT_NE(settingsText().find("\"GfxDevice\"=\"" + sample_DeviceName() + "\""), std::string::npos);
+    closeRun();
+
+    // The second run starts from nothing but the files.
+    records_Reset();
+    log.clear();
+    openPackage();
+    prefs_Init();
+    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(main_Settings.laps, 7u);
+    EXPECT_STREQ(main_Settings.controlLayout, SAMPLE_JOYSTICK_NAME);
+    uint32_t time = 0;
+    char name[RECORDS_NAME_OUT_SIZE] = {};
+    ASSERT_EQ(records_GetEntry(0, records_Selector(1, 0), 0, &time, name, nullptr, nullptr, nullptr, nullptr), 1u);
+    EXPECT_EQ(time, 9000u);
+    EXPECT_STREQ(name, "First Run");
+    EXPECT_EQ(main_GlobalExit(), 1u);
+}
+
+TEST_F(SampleGame, UnknownChoicesRunTheFullSetupHeadless)
+{
+    // A settings file without device choices: the setup runs at once and its
+    // default button takes the first entries.
+    std::filesystem::remove(folder.settingsFile());
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("Dialog answered with its default button (no display): VRAX 2 Device Setup"));
+    EXPECT_EQ(main_Settings.gfxDevice, 0);
+    EXPECT_EQ(main_Settings.soundDevice, 0);
+    EXPECT_EQ(main_Settings.language, 0);
+    std::string text = settingsText();
+    EXPECT_NE(text.find("\"Language\"=\"English\""), std::string::npos);
+    EXPECT_NE(text.find("\"SoundDevice\"=\"No Sound\""), std::string::npos);
+    EXPECT_EQ(main_GlobalExit(), 1u);
+}
+
+TEST_F(SampleGame, AMissingTableFailsTheStart)
+{
+    delete main_PakHandler;
+    auto* empty = new UGP007_PakFileHandler();
+    ASSERT_EQ(empty->Init("Empty.dta", 1, 0, 64), 0u);
+    main_PakHandler = empty;
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    EXPECT_EQ(main_GlobalInit(), 0u);
+    EXPECT_TRUE(log.contains("Couldn't load "));
+    EXPECT_EQ(main_GlobalExit(), 1u); // tolerates what never started
+}
+
+TEST(DisplaySize, NearestModeWithinTheTolerance)
+{
+    const uint16_t modes[] = {640, 480, 1024, 768, 0};
+    struct Case {
+        uint32_t width, height, wantWidth, wantHeight, taken;
+    } cases[] = {
+        {800, 600, 800, 600, 0},   // 172800 pixels away: too far
+        {1024, 700, 1024, 768, 1}, // 69632 away
+        {320, 200, 640, 480, 1},   // raised to 640 x 480 first
+        {640, 500, 640, 480, 1},
+    };
+    for (const Case& c : cases) {
+        uint32_t w = c.width, h = c.height;
+        EXPECT_EQ(main_ChooseDisplaySize(modes, &w, &h), c.taken) << c.width << "x" << c.height;
+        EXPECT_EQ(w, c.wantWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(h, c.wantHeight) << c.width << "x" << c.height;
+    }
+    const uint16_t tie[] = {800, 600, 600, 800, 0};
+    uint32_t w = 700, h = 686;
+    EXPECT_EQ(main_ChooseDisplaySize(tie, &w, &h), 1u);
+    EXPECT_EQ(w, 800u); // the first of equal ones
+}
+
+TEST(DisplayModeFlags, FromDepthAndGraphicsFlags)
+{
+    struct Case {
+        int32_t depth;
+        uint32_t gfxFlags, flags;
+    } cases[] = {{0, 0, 0x15}, {1, 0, 0x19}, {0, 0x2000, 0x16}, {0, 0x1000, 0x115}, {1, 0x3000, 0x11A}};
+    for (const Case& c : cases)
+        EXPECT_EQ(main_DisplayModeFlags(c.depth, c.gfxFlags), c.flags) << c.depth << " " << c.gfxFlags;
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextureFilter, FromTheFilteringBits)
+{
+    EXPECT_EQ(main_TextureFilter(0), 3u);
+    EXPECT_EQ(main_TextureFilter(0x400), 4u);
+    EXPECT_EQ(main_TextureFilter(0x800), 5u);
+    EXPECT_EQ(main_TextureFilter(0xC00), 5u);
+}
+
+} // namespace

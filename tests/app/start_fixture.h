@@ -1,0 +1,74 @@
+// The sample game folder made by our own builder in a fresh folder, with its
+// settings file in place and the main package open, as the program entry
+// leaves things before the global initialisation runs.
+#pragma once
+#include "app/global_init.h"
+#include "app/sample_data.h"
+#include "foundation/package_handler.h"
+#include "platform/window.h"
+#include "race/records.h"
+#include "renderer/drender.h"
+#include "shell/config.h"
+#include "shell/config_values.h"
+#include "shell/languages.h"
+#include "shell/loader_window.h"
+#include "shell/main_window.h"
+#include "shell/package_access.h"
+#include "shell/prefs.h"
+#include "support/game_folder.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+class SampleGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(sample_WriteGameFolder("."), 1u);
+        std::filesystem::create_directories(folder.settingsFile().parent_path());
+        std::filesystem::copy_file(SAMPLE_SETTINGS, folder.settingsFile());
+        ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
+        records_Reset();
+        openPackage();
+    }
+    void TearDown() override
+    {
+        closeRun();
+        windows_Destroy();
+        platform::window_Quit();
+        records_Reset();
+    }
+    void openPackage()
+    {
+        auto* package = new UGP007_PakFileHandler();
+        ASSERT_EQ(package->Init("Data\\Main.dta", 0, 1, 4096), 0u);
+        main_PakHandler = package;
+    }
+    // What the program entry does after the game: the renderer, the language
+    // table and the configuration go.
+    void closeRun()
+    {
+        drender_Exit();
+        drender_FreeDevices();
+        main_LanguageFree();
+        if (config_IsOpen())
+            config_Close();
+        delete main_PakHandler;
+        main_PakHandler = nullptr;
+        main_Settings = ConfigSettings{};
+    }
+    std::string settingsText() const
+    {
+        std::ifstream in(folder.settingsFile());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    GameFolder folder;
+    LogCapture log;
+};

@@ -1,0 +1,233 @@
+#include "geodraw_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+class Draw2DTest : public GeoDrawTest {
+protected:
+    void SetUp() override
+    {
+        GeoDrawTest::SetUp();
+        ASSERT_EQ(gfx_InitPlatform(), 1);
+    }
+};
+
+TEST_F(Draw2DTest, LowerLayersFirstAndListOrderWithinALayer)
+{
+    GFX_PRIMITIVE quads[] = {Quad(3, 30, 0), Quad(1, 10, 0), Quad(12, 70, 0), Quad(3, 40, 0), Quad(0, 0, 0)};
+    quads[2].layer = 7; // the queueing calls store larger layers as 7
+    for (const GFX_PRIMITIVE& q : quads)
+        ASSERT_EQ(gfx_DisplayPrimPlatform(&q), 1);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    recorder.Clear();
+    ASSERT_EQ(gd_Draw2D(), 1);
+    std::vector<std::string> draws = recorder.Matching("DrawIndexedPrimitive");
+    EXPECT_EQ(draws, (std::vector<std::string>{
+                         "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 0,0 to 10,10", "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 10,0 to 20,10",
+                         "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 30,0 to 40,10", "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 40,0 to 50,10",
+                         "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 70,0 to 80,10"}));
+    // The queue is empty afterwards: a second pass draws nothing.
+    uint32_t count = 99;
+    GFX_PRIMITIVE* list = nullptr;
+    ASSERT_EQ(gfx_PrimitivesGet(&count, &list), 1);
+    EXPECT_EQ(count, 0u);
+    recorder.Clear();
+    ASSERT_EQ(gd_Draw2D(), 1);
+    EXPECT_TRUE(recorder.Matching("Draw").empty());
+    ASSERT_EQ(gd_EndDraw(), 1);
+}
+
+TEST_F(Draw2DTest, BlendModesAndTextureSetUpChangeOnlyWhenNeeded)
+{
+    VideoTexture* texture = nullptr;
+    {
+        // Any texture interface serves: the pass only binds it.
+        VideoSurface* surface = nullptr;
+        VideoDisplay* display = nullptr;
+        ASSERT_EQ(drender_GetDirectDraw(&display), 1);
+        VideoSurfaceDesc d;
+        d.flags = VIDEO_SD_CAPS | VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PIXELFORMAT;
+        d.caps = VIDEO_CAPS_TEXTURE | VIDEO_CAPS_SYSTEMMEMORY;
+        d.width = d.height = 8;
+        d.format = video_FormatRGB565();
+        ASSERT_EQ(display->CreateSurface(d, &surface), VIDEO_OK);
+        ASSERT_EQ(surface->GetTexture(&texture), VIDEO_OK);
+        surface->Release();
+    }
+    const std::string number = "#" + std::to_string(SoftwareVideoSystem::TextureNumber(texture));
+    GFX_PRIMITIVE quads[] = {Quad(0, 0, 0, GFX_BLEND_ALPHA, texture), Quad(0, 10, 0, GFX_BLEND_ALPHA, texture),
+                             Quad(0, 20, 0, 5), Quad(0, 30, 0, GFX_BLEND_ADDITIVE),
+                             Quad(0, 40, 0, GFX_BLEND_OPAQUE, texture)};
+    for (const GFX_PRIMITIVE& q : quads)
+        ASSERT_EQ(gfx_DisplayPrimPlatform(&q), 1);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    recorder.Clear();
+    ASSERT_EQ(gd_Draw2D(), 1);
+    std::vector<std::string> calls = StateAndDrawCalls();
+    auto first = std::find(calls.begin(), calls.end(), "SetTexture 0 " + number);
+    ASSERT_NE(first, calls.end());
+    std::vector<std::string> quadCalls(first, calls.end());
+    EXPECT_EQ(quadCalls, (std::vector<std::string>{
+                             "SetTexture 0 " + number,
+                             rsLine(VIDEO_RS_ALPHABLENDENABLE, 1),
+                             rsLine(VIDEO_RS_SRCBLEND, VIDEO_BLEND_SRCALPHA),
+                             rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA),
+                             "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 0,0 to 10,10",
+                             "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 10,0 to 20,10", // nothing changed
+                             "SetTexture 0 null",
+                             "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 20,0 to 30,10", // blend 5 keeps the blend
+                             rsLine(VIDEO_RS_SRCBLEND, VIDEO_BLEND_ONE),
+                             rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_ONE),
+                             "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 30,0 to 40,10",
+                             "SetTexture 0 " + number,
+                             rsLine(VIDEO_RS_ALPHABLENDENABLE, 0),
+                             "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 40,0 to 50,10",
+                         }));
+    // The textured set-up is sent when the first textured quad comes, and
+    // again after an untextured one went back to the diffuse colour.
+    EXPECT_EQ(recorder.Matching(tssLine(0, VIDEO_TSS_COLOROP, VIDEO_TOP_MODULATE)).size(), 2u);
+    ASSERT_EQ(gd_EndDraw(), 1);
+    texture->Release();
+}
+
+TEST_F(Draw2DTest, LineStripsAreDrawnAndCounted)
+{
+    VideoTLVertex points[5];
+    for (int i = 0; i < 5; ++i)
+        points[i] = VideoTLVertex{float(i * 10), float(i), 0, 10, 0xFFFFFFFF, 0xFF000000u, 0, 0};
+    ASSERT_EQ(gfx_LineQueue(points, 5, "test"), 1);
+    ASSERT_EQ(gfx_LineQueue(points + 1, 2, "test"), 1);
+    ASSERT_EQ(gfx_LineQueue(points, 1, "test"), 1); // a single point queues nothing
+    uint32_t segments = 0;
+    uint8_t* strips = nullptr;
+    ASSERT_EQ(gfx_LinesGet(&segments, &strips), 1);
+    EXPECT_EQ(segments, 5u);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    recorder.Clear();
+    ASSERT_EQ(gd_Draw2D(), 1);
+    EXPECT_EQ(recorder.Matching("DrawPrimitive"),
+              (std::vector<std::string>{"DrawPrimitive 3 0x1C4 5 0x18 at 0,0 to 40,4", "DrawPrimitive 3 0x1C4 2 0x18 at 10,1 to 20,2"}));
+    EXPECT_TRUE(recorder.Matching("DrawIndexedPrimitive").empty());
+    ASSERT_EQ(gfx_LinesGet(&segments, &strips), 1);
+    EXPECT_EQ(segments, 0u);
+    ASSERT_EQ(gd_EndDraw(), 1);
+}
+
+TEST_F(Draw2DTest, LineBufferHoldsExactlyItsBytes)
+{
+    std::vector<VideoTLVertex> points(1002, VideoTLVertex{0, 0, 0, 10, 0xFFFFFFFF, 0xFF000000u, 0, 0});
+    log.clear();
+    EXPECT_EQ(gfx_LineQueue(points.data(), 1002, "gfx_LineDisplayPlatform"), 0);
+    EXPECT_TRUE(log.contains("gfx_LineDisplayPlatform: LineBuffer Full."));
+    EXPECT_EQ(gfx_LineQueue(points.data(), 1001, "gfx_LineDisplayPlatform"), 1); // 1001 x 32 + 4 = 32036
+    EXPECT_EQ(gfx_LineQueue(points.data(), 2, "gfx_LineDisplayPlatform"), 0);
+}
+
+TEST_F(Draw2DTest, PrimitiveQueueHoldsAThousand)
+{
+    GFX_PRIMITIVE q = Quad(0, 0, 0);
+    for (uint32_t i = 0; i < GFX_MAX_PRIMITIVES; ++i)
+        ASSERT_EQ(gfx_DisplayPrimPlatform(&q), 1);
+    log.clear();
+    EXPECT_EQ(gfx_DisplayPrimPlatform(&q), 0);
+    EXPECT_TRUE(log.contains("gfx_DisplayPlatform: Maximum number of primitives reached"));
+    EXPECT_EQ(gfx_PrimitivesReset(), 1);
+    EXPECT_EQ(gfx_DisplayPrimPlatform(&q), 1);
+}
+
+TEST_F(Draw2DTest, PassesRefuseOutsideAFrame)
+{
+    struct Case {
+        int (*pass)();
+        const char* notBegun; // null: the pass does not look at the frame
+        const char* noDevice;
+    } cases[] = {
+        {gd_Draw2D, "gd_Draw2D: gd_BeginDraw haven't been called", "gd_Draw2D: Couldn't get 3D DevicePointer"},
+        {gd_DrawAliveIndicator, "gd_DrawAliveIndicator: gd_BeginDraw hasn't been called",
+         "gd_DrawAliveIndicator: Couldn't get 3D DevicePointer"},
+        {[] { return gd_DrawLoadingIndicator(0.5f); }, "gd_DrawLoadingIndicator: gd_BeginDraw hasn't been called",
+         "gd_DrawLoadingIndicator: Couldn't get 3D DevicePointer"},
+        {gd_DrawDebug, nullptr, "gd_DrawDebug: Couldn't get 3D DevicePointer"},
+    };
+    for (const Case& c : cases) {
+        if (c.notBegun) {
+            log.clear();
+            EXPECT_EQ(c.pass(), 0);
+            EXPECT_EQ(log.lines().size(), 1u);
+            EXPECT_TRUE(log.contains(c.notBegun));
+        }
+    }
+    // Inside a frame whose device has gone.
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    drender_ExitDisplayMode();
+    for (const Case& c : cases) {
+        log.clear();
+        EXPECT_EQ(c.pass(), 0);
+        EXPECT_TRUE(log.contains(c.noDevice)) << c.noDevice;
+    }
+    ASSERT_EQ(drender_InitDisplayMode(640, 480, 0x16), 1);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    ASSERT_EQ(gd_EndDraw(), 1);
+}
+
+std::vector<std::string> barDraws(const VideoRecorder& recorder)
+{
+    return recorder.Matching("DrawIndexedPrimitive");
+}
+
+TEST_F(Draw2DTest, LoadingBarGrowsWithProgress)
+{
+    struct Case {
+        float progress;
+        const char* draw;
+    } cases[] = {
+        {0.0f, "DrawIndexedPrimitive 4 0x1C4 4 6 0x1C at 0,472 to 0,480"},
+        {0.5f, "DrawIndexedPrimitive 4 0x1C4 4 6 0x1C at 0,472 to 320,480"},
+        {1.0f, "DrawIndexedPrimitive 4 0x1C4 4 6 0x1C at 0,472 to 640,480"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(gd_BeginDraw(), 1);
+        recorder.Clear();
+        ASSERT_EQ(gd_DrawLoadingIndicator(c.progress), 1);
+        EXPECT_EQ(barDraws(recorder), std::vector<std::string>{c.draw});
+        ASSERT_EQ(gd_EndDraw(), 1);
+    }
+}
+
+TEST_F(Draw2DTest, ActivityBarSweepsAndStartsOver)
+{
+    // Phase p puts the bar's left edge at 640 p - 320 and its right edge at
+    // 640 p; it wraps to 0 on the call after it passes 1.5, so the sweep
+    // repeats every 151 calls.
+    std::vector<std::string> draws;
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    for (int i = 0; i < 160; ++i) {
+        recorder.Clear();
+        ASSERT_EQ(gd_DrawAliveIndicator(), 1);
+        draws.push_back(barDraws(recorder).at(0));
+        const std::string& d = draws.back();
+        float left = std::stof(d.substr(d.find(" at ") + 4));
+        float right = std::stof(d.substr(d.find(" to ") + 4));
+        EXPECT_NEAR(right - left, 320.0f, 0.01f);
+        EXPECT_NE(d.find(",472 to "), std::string::npos);
+        EXPECT_EQ(d.substr(d.size() - 4), ",480");
+    }
+    ASSERT_EQ(gd_EndDraw(), 1);
+    auto leftEdge = [](const std::string& line) { return std::stof(line.substr(line.find(" at ") + 4)); };
+    // Wherever the previous tests left the phase, the sweep moves right by 6.4
+    // pixels a call and jumps back to the start once.
+    int jumps = 0;
+    for (size_t i = 1; i < draws.size(); ++i) {
+        float step = leftEdge(draws[i]) - leftEdge(draws[i - 1]);
+        if (step < 0) {
+            ++jumps;
+            EXPECT_FLOAT_EQ(leftEdge(draws[i]), -320.0f);
+        } else {
+            EXPECT_NEAR(step, 6.4f, 0.01f);
+        }
+    }
+    EXPECT_EQ(jumps, 1);
+}
+
+} // namespace

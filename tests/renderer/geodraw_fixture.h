@@ -1,0 +1,64 @@
+// A device layer in a display mode, with helpers that spell the call-log
+// lines of the state and draw calls.
+#pragma once
+#include "drender_fixture.h"
+#include "renderer/geodraw.h"
+#include "renderer/gfx.h"
+
+#include <cstdio>
+
+inline std::string rsLine(uint32_t state, uint32_t value)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "SetRenderState %u 0x%X", state, value);
+    return b;
+}
+
+inline std::string tssLine(uint32_t stage, uint32_t state, uint32_t value)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "SetTextureStageState %u %u 0x%X", stage, state, value);
+    return b;
+}
+
+class GeoDrawTest : public DRenderTest {
+protected:
+    void SetUp() override
+    {
+        DRenderTest::SetUp();
+        Start();
+    }
+
+    void TearDown() override
+    {
+        if (gd_IsDrawBegun())
+            gd_EndDraw();
+        gfx_ExitPlatform();
+        DRenderTest::TearDown();
+    }
+
+    // The recorded lines that are neither the six stage operations a cache
+    // reset sends nor anything else than state, texture and draw calls.
+    std::vector<std::string> StateAndDrawCalls() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : recorder.calls)
+            if (c.rfind("SetRenderState", 0) == 0 || c.rfind("SetTexture ", 0) == 0 || c.rfind("Draw", 0) == 0)
+                out.push_back(c);
+        return out;
+    }
+
+    // A quad of one colour at (x, y) of size 10 x 10.
+    static GFX_PRIMITIVE Quad(uint32_t layer, float x, float y, uint32_t blend = GFX_BLEND_OPAQUE,
+                              VideoTexture* texture = nullptr, uint32_t colour = 0xFFFFFFFF)
+    {
+        GFX_PRIMITIVE q{};
+        q.layer = layer;
+        q.texture = texture;
+        q.blend = blend;
+        const float corners[4][2] = {{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}};
+        for (int i = 0; i < 4; ++i)
+            q.vertices[i] = VideoTLVertex{corners[i][0], corners[i][1], 0.0f, 10.0f, colour, 0xFF000000u, 0, 0};
+        return q;
+    }
+};

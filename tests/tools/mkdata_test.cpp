@@ -1,0 +1,46 @@
+// The sample-data builder, run as a program: the same folder byte for byte
+// on every run, whether written fresh or over an older copy.
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::vector<unsigned char>> contents(const TempDir& dir, const std::string& folder)
+{
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir / folder))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), dir / folder).string()] = dir.read(fs::relative(e.path(), dir.path()));
+    return files;
+}
+
+TEST(MkdataTool, WritesTheSameFolderEveryTime)
+{
+    TempDir dir;
+    const std::string mkdata = VRAX_BIN_DIR "/mkdata";
+    ASSERT_EQ(runProgram({mkdata, (dir / "a").string()}), 0);
+    ASSERT_EQ(runProgram({mkdata, (dir / "b").string()}), 0);
+    ASSERT_EQ(runProgram({mkdata, (dir / "b").string()}), 0); // over its own output
+    auto a = contents(dir, "a");
+    auto b = contents(dir, "b");
+    for (const char* name : {"Data/Main.dta", "Data/Languages/English.ZQLanguage",
+                             "Data/Publishers/Primary.ZQPublisher", "Highscores/Default_Highscores.dta",
+                             "ControlLayouts/Joystick.RCL", "settings.txt"})
+        EXPECT_TRUE(a.count(name)) << name;
+    EXPECT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a)
+        EXPECT_TRUE(b.count(name) && b[name] == bytes) << name << " differs";
+
+    EXPECT_EQ(runProgram({mkdata}), 2);
+}
+
+} // namespace
