@@ -462,6 +462,10 @@ SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured);
 // Lets the rasterizer use AVX2 where the processor has it (the default) or
 // not, for tests that compare the two; returns the previous setting.
 bool allowAvx2(bool allowed);
+// Lets textured triangles go through the fragment queue where they can (the
+// default), or draws them span by span, for tests; returns the previous
+// setting.
+bool allowFragmentQueue(bool allowed);
 
 
 }  // namespace raster::detail

@@ -20,6 +20,7 @@ namespace raster::detail {
 namespace {
 
 std::atomic<bool> g_avx2Allowed{true};
+std::atomic<bool> g_queueAllowed{true};
 
 bool processorHasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -240,14 +241,15 @@ inline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
         const Vi index[4] = {add(row0, x0), add(row0, x1), add(row1, x0), add(row1, x1)};
         Vi texel[4];
         gatherTexels(p, level, mask, index, texel);
-        // The weights of bilinear(), each in both 16-bit halves.
-        const Vi k256 = iset(256);
-        const Vi wu = band(fu, iset(255)), wv = band(fv, iset(255));
-        const Vi w11 = _mm256_srli_epi32(_mm256_mullo_epi16(wu, wv), 8);
-        const Vi w10 = _mm256_srli_epi32(_mm256_mullo_epi16(wu, sub(k256, wv)), 8);
-        const Vi w01 = _mm256_srli_epi32(_mm256_mullo_epi16(sub(k256, wu), wv), 8);
-        const Vi w00 = sub(sub(sub(k256, w11), w10), w01);
-        const Vi weight[4] = {twice(w00), twice(w10), twice(w01), twice(w11)};
+        // The weights of bilinear(), worked out in both 16-bit halves at
+        // once (every product fits in 16 bits).
+        const Vi k256 = _mm256_set1_epi16(256);
+        const Vi wu = twice(band(fu, iset(255))), wv = twice(band(fv, iset(255)));
+        const Vi w11 = _mm256_srli_epi16(_mm256_mullo_epi16(wu, wv), 8);
+        const Vi w10 = _mm256_srli_epi16(_mm256_mullo_epi16(wu, _mm256_sub_epi16(k256, wv)), 8);
+        const Vi w01 = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(k256, wu), wv), 8);
+        const Vi w00 = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(k256, w11), w10), w01);
+        const Vi weight[4] = {w00, w10, w01, w11};
         Vi rb = _mm256_setzero_si256(), ag = _mm256_setzero_si256();
         for (int k = 0; k < 4; ++k) {
             rb = _mm256_add_epi16(rb, _mm256_mullo_epi16(band(texel[k], k255x2()), weight[k]));
@@ -267,7 +269,7 @@ inline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
 
 // lerp256() between two samples, w in 0 .. 255.
 inline Colour lerp8(Colour a, Colour b, Vi w) {
-    const Vi wb = twice(w), wa = twice(sub(iset(256), w));
+    const Vi wb = twice(w), wa = _mm256_sub_epi16(_mm256_set1_epi16(256), wb);
     const Vi half = _mm256_set1_epi16(128);
     auto mix = [&](Vi x, Vi y) {
         return _mm256_srli_epi16(
@@ -636,9 +638,9 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
             depthAt = add(iset(static_cast<int32_t>(depthRow)), depthLanes);
             // The next rows mostly cover the same columns: fetch their depth
             // and colour early, as the buffers rarely stay in cache.
-            if (y + 2 < clipBottom) {
-                _mm_prefetch(reinterpret_cast<const char*>(zp + 2 * depthPitch), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(pixels + pixelRow + 2 * pitch), _MM_HINT_T0);
+            if (y + 4 < clipBottom) {
+                _mm_prefetch(reinterpret_cast<const char*>(zp + 4 * depthPitch), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(pixels + pixelRow + 4 * pitch), _MM_HINT_T0);
             }
         }
 
@@ -794,6 +796,7 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
 namespace raster::detail {
 
 bool allowAvx2(bool allowed) { return g_avx2Allowed.exchange(allowed); }
+bool allowFragmentQueue(bool allowed) { return g_queueAllowed.exchange(allowed); }
 
 namespace {
 
@@ -816,7 +819,8 @@ SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
         return nullptr;
     if (!textured)
         return wideSpan<0, false, false>;
-    if (offsetsFit(p, p.pitch, p.pixelBytes) && (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes))) {
+    if (g_queueAllowed.load(std::memory_order_relaxed) && offsetsFit(p, p.pitch, p.pixelBytes) &&
+        (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes))) {
         static constexpr RowsFn rows[3][2] = {{queueRows<0, false>, queueRows<0, true>},
                                               {queueRows<1, false>, queueRows<1, true>},
                                               {queueRows<2, false>, queueRows<2, true>}};

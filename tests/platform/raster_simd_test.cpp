@@ -131,21 +131,30 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
                     const Case k{format, depth, mip, filter, n % 2 == 0, n % 3 != 0, n % 4 < 2, n % 5 == 1,
                                  n % 6 == 2, n % 7 >= 4, n % 9 == 3, n % 8 == 5 ? 3 : 0};
                     const Texture& texture = k.colourKey ? keyed : plain;
-                    Canvas wide(83, 61, format, depth == 0 ? 16 : depth);
-                    Canvas portable(83, 61, format, depth == 0 ? 16 : depth);
-                    const bool before = raster::detail::allowAvx2(true);
-                    render(k, texture, wide);
-                    raster::detail::allowAvx2(false);
+                    const int32_t bits = depth == 0 ? 16 : depth;
+                    Canvas portable(83, 61, format, bits);
+                    const bool avx2Before = raster::detail::allowAvx2(false);
                     render(k, texture, portable);
-                    raster::detail::allowAvx2(before);
-                    int32_t bad = 0;
-                    for (int32_t y = 0; y < 61; ++y)
-                        for (int32_t x = 0; x < 83; ++x)
-                            if ((wide.raw(x, y) != portable.raw(x, y) || wide.depthAt(x, y) != portable.depthAt(x, y)) &&
-                                ++bad <= 3)
-                                ADD_FAILURE() << "case " << n << " pixel " << x << "," << y << ": " << std::hex
-                                              << wide.raw(x, y) << " against " << portable.raw(x, y);
-                    EXPECT_EQ(bad, 0) << "case " << n;
-                    EXPECT_TRUE(wide.guardsIntact()) << "case " << n;
+                    raster::detail::allowAvx2(true);
+                    // Textured triangles through the fragment queue, then span
+                    // by span (the way for targets too large for the queue).
+                    for (const bool queued : {true, false}) {
+                        Canvas wide(83, 61, format, bits);
+                        const bool queueBefore = raster::detail::allowFragmentQueue(queued);
+                        render(k, texture, wide);
+                        raster::detail::allowFragmentQueue(queueBefore);
+                        int32_t bad = 0;
+                        for (int32_t y = 0; y < 61; ++y)
+                            for (int32_t x = 0; x < 83; ++x)
+                                if ((wide.raw(x, y) != portable.raw(x, y) ||
+                                     wide.depthAt(x, y) != portable.depthAt(x, y)) &&
+                                    ++bad <= 3)
+                                    ADD_FAILURE() << "case " << n << (queued ? " queued" : " by span") << " pixel "
+                                                  << x << "," << y << ": " << std::hex << wide.raw(x, y)
+                                                  << " against " << portable.raw(x, y);
+                        EXPECT_EQ(bad, 0) << "case " << n;
+                        EXPECT_TRUE(wide.guardsIntact()) << "case " << n;
+                    }
+                    raster::detail::allowAvx2(avx2Before);
                 }
 }
