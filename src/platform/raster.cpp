@@ -158,12 +158,17 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
         tri.s = plane(s[0], s[1], s[2]);
         tri.t = plane(t[0], t[1], t[2]);
     }
+    // Only the planes some path reads: flat shading takes the diffuse colour
+    // from one vertex, and the specular colour is unused unless it is added
+    // (its alpha, the fog factor, is always needed).
     for (int lane = 0; lane < 4; ++lane) {
         const int shift = lane * 8;
-        tri.diffuse[lane] = plane((v[0]->diffuse >> shift) & 0xFF, (v[1]->diffuse >> shift) & 0xFF,
-                                  (v[2]->diffuse >> shift) & 0xFF);
-        tri.specular[lane] = plane((v[0]->specular >> shift) & 0xFF, (v[1]->specular >> shift) & 0xFF,
-                                   (v[2]->specular >> shift) & 0xFF);
+        if (!p.flat)
+            tri.diffuse[lane] = plane((v[0]->diffuse >> shift) & 0xFF, (v[1]->diffuse >> shift) & 0xFF,
+                                      (v[2]->diffuse >> shift) & 0xFF);
+        if (p.specular || lane == 3)
+            tri.specular[lane] = plane((v[0]->specular >> shift) & 0xFF, (v[1]->specular >> shift) & 0xFF,
+                                       (v[2]->specular >> shift) & 0xFF);
     }
     float dDiff[4], dSpec[4];
     for (int i = 0; i < 4; ++i) {
