@@ -60,6 +60,9 @@ namespace raster::detail {
 namespace {
 
 using Vi = __m256i;
+// For the helpers of the per-pixel loops, which must be inlined to keep
+// their values in registers and their pipeline tests out of the loops.
+#define kInline __attribute__((always_inline)) inline
 using Vf = __m256;
 
 inline Vi iset(int32_t v) { return _mm256_set1_epi32(v); }
@@ -191,7 +194,7 @@ inline Vi address(Vi i, Vi mask, bool wrap) {
 // level, for the lanes in mask (zero elsewhere). Lanes mostly share one
 // level, so this is usually one gather per index vector.
 template <int N>
-inline void gatherTexels(const Pipeline& p, Vi level, Vi mask, const Vi (&index)[N], Vi (&out)[N]) {
+kInline void gatherTexels(const Pipeline& p, Vi level, Vi mask, const Vi (&index)[N], Vi (&out)[N]) {
     for (int k = 0; k < N; ++k)
         out[k] = _mm256_setzero_si256();
     // Every lane of mask at the level of lane 0 (whose level is always a
@@ -224,7 +227,7 @@ inline void gatherTexels(const Pipeline& p, Vi level, Vi mask, const Vi (&index)
 // sampleFast() on eight lanes, each at its own level, coordinates in 1/256
 // texel of the top level.
 template <bool kLinear>
-inline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
+kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
     const Vi cu = _mm256_srav_epi32(u, level), cv = _mm256_srav_epi32(v, level);
     const Vi one = iset(1);
     // A level's size less one: the sides are powers of two, so that is the
@@ -323,7 +326,7 @@ inline Vi join(const Colour& c) { return bor(c.rb, _mm256_slli_epi32(c.ag, 8)); 
 // division, level of detail, filtering and the blend between levels, as
 // fastSpan() does them.
 template <int kMip, bool kLinear>
-inline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx, Vi live) {
+kInline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx, Vi live) {
     const Vf width = fset(p.textureWidth), height = fset(p.textureHeight);
     const Derivatives& d = tri.deriv;
     const Vf w = _mm256_div_ps(fset(1.0f), fadd(qRow, fmul(fset(tri.q.dx), fx)));
@@ -365,7 +368,7 @@ inline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow,
 
 // Stage 0 (texel times diffuse in the lanes the pipeline says), specular,
 // the alpha test (clearing lanes of live) and fog.
-inline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& diffuse, const Colour& specular,
+kInline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& diffuse, const Colour& specular,
                        Vi fogFactor, Vi& live) {
     const Vi white = k255x2();
     const Colour b{bor(band(iset(p.diffuseRb), diffuse.rb), bandNot(iset(p.diffuseRb), white)),
@@ -390,7 +393,7 @@ inline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& dif
     return current;
 }
 
-inline Colour blend8(const Pipeline& p, const Colour& src, const Colour& dst) {
+kInline Colour blend8(const Pipeline& p, const Colour& src, const Colour& dst) {
     const Colour sf = blendFactor8(p.srcBlend, src, dst);
     const Colour df = blendFactor8(p.destBlend, src, dst);
     const Colour a = mul255(src, sf), b = mul255(dst, df);
@@ -469,7 +472,7 @@ inline void writeDepth8(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi li
 
 // The queued fragments at..at+n-1 (n 1 .. 8): texture, combine, and write.
 template <int kMip, bool kLinear>
-__attribute__((always_inline)) inline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
+kInline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
     Vi live = n == 8 ? iset(-1) : _mm256_cmpgt_epi32(iset(n), laneIndex());
     const Vf fx = _mm256_load_ps(q.fx + at), fy = _mm256_load_ps(q.fy + at);
     const Vf qRow = fadd(fset(tri.q.a0), fmul(fset(tri.q.dy), fy));
@@ -562,21 +565,28 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all) {
     }
 }
 
+// The depth settings queueRows() is built for: any (read from the
+// pipeline), or the common 16-bit buffer with LESSEQUAL and no bias, fixed
+// at compile time so the test needs no choices per group of pixels.
+enum class DepthKind { Any, Fixed16LessEqual };
+
 // A textured triangle row by row: the depth test eight pixels at a time,
 // and the pixels that pass go to the queue to be textured in full batches.
-template <int kMip, bool kLinear>
+template <int kMip, bool kLinear, DepthKind kDepth>
 void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     FragmentQueue& q = *p.queue;
     const Vf dz = fset(tri.z.dx);
     const bool deferDepth = p.colourKey || p.alphaTest;
     // Locals for what the loops read, which stores cannot touch.
-    const DepthMode mode = depthMode(p);
+    const DepthMode mode =
+        kDepth == DepthKind::Fixed16LessEqual ? DepthMode{16, 2, 0, Compare::LessEqual} : depthMode(p);
     const bool depthWrite = p.zWrite && !deferDepth, specularOn = p.specular, flat = tri.flat;
     const int32_t clipRight = p.clipRight, clipBottom = p.clipBottom, pixelBytes = p.pixelBytes;
-    const int32_t depthBytes = p.depthBytes;
+    const int32_t depthBytes = mode.bytes;
     const ptrdiff_t pitch = p.pitch, depthPitch = p.depthPitch;
     uint8_t* const pixels = p.pixels;
     uint8_t* const depthBuffer = p.depth;
+    const bool hasDepth = kDepth == DepthKind::Fixed16LessEqual || depthBuffer != nullptr;
     const float y0 = tri.y0, xRef = tri.x0;
     const Plane zPlane = tri.z;
     int32_t queued = q.count;
@@ -632,7 +642,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
         Vi pixelAt = add(iset(static_cast<int32_t>(pixelRow)), pixelLanes);
         uint8_t* zp = nullptr;
         Vi depthAt = _mm256_setzero_si256();
-        if (depthBuffer) {
+        if (hasDepth) {
             const ptrdiff_t depthRow = static_cast<ptrdiff_t>(y) * depthPitch + static_cast<ptrdiff_t>(xl) * depthBytes;
             zp = depthBuffer + depthRow;
             depthAt = add(iset(static_cast<int32_t>(depthRow)), depthLanes);
@@ -664,14 +674,14 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
             uint8_t* zNow = zp;
             fx = fadd(fx, fset(8.0f));
             pixelAt = add(pixelAt, pixelStep);
-            if (zp) {
+            if (hasDepth) {
                 zp += 8 * depthBytes;
                 depthAt = add(depthAt, depthStep);
             }
 
             Vi live = _mm256_cmpgt_epi32(iset(count), laneIndex());
             Vi depth = _mm256_setzero_si256();
-            if (zNow) {
+            if (hasDepth) {
                 depth = quantiseDepth8(mode, fadd(zRow, fmul(dz, fxNow)));
                 DepthBlock block{_mm256_setzero_si256(), _mm_setzero_si128()};
                 const int32_t reach = x + 8 <= clipRight ? 8 : count;
@@ -791,6 +801,8 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
 
 }  // namespace raster::detail
 
+#undef kInline
+
 #pragma GCC pop_options
 
 namespace raster::detail {
@@ -821,10 +833,17 @@ SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
         return wideSpan<0, false, false>;
     if (g_queueAllowed.load(std::memory_order_relaxed) && offsetsFit(p, p.pitch, p.pixelBytes) &&
         (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes))) {
-        static constexpr RowsFn rows[3][2] = {{queueRows<0, false>, queueRows<0, true>},
-                                              {queueRows<1, false>, queueRows<1, true>},
-                                              {queueRows<2, false>, queueRows<2, true>}};
-        p.rows = rows[mip][linear ? 1 : 0];
+        using enum DepthKind;
+        static constexpr RowsFn rows[3][2][2] = {
+            {{queueRows<0, false, Any>, queueRows<0, false, Fixed16LessEqual>},
+             {queueRows<0, true, Any>, queueRows<0, true, Fixed16LessEqual>}},
+            {{queueRows<1, false, Any>, queueRows<1, false, Fixed16LessEqual>},
+             {queueRows<1, true, Any>, queueRows<1, true, Fixed16LessEqual>}},
+            {{queueRows<2, false, Any>, queueRows<2, false, Fixed16LessEqual>},
+             {queueRows<2, true, Any>, queueRows<2, true, Fixed16LessEqual>}}};
+        const bool fixed16 = p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 &&
+                             p.zFunc == Compare::LessEqual;
+        p.rows = rows[mip][linear ? 1 : 0][fixed16 ? 1 : 0];
     }
     static constexpr SpanFn table[3][2] = {{wideSpan<0, false, true>, wideSpan<0, true, true>},
                                            {wideSpan<1, false, true>, wideSpan<1, true, true>},
