@@ -614,9 +614,12 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     const Colour flatDiffuse = splitConstant(pack(tri.flatDiffuse));
     const Vi zero = _mm256_setzero_si256();
 
-    for (int32_t y = rows.yStart; y <= rows.yEnd; ++y) {
+    // The edge walkers as a local copy, which the queue's stores cannot
+    // touch, so they can stay in registers from row to row.
+    Rows walker = rows;
+    for (int32_t y = walker.yStart; y <= walker.yEnd; ++y) {
         int32_t xl, xr;
-        if (!rows.span(xl, xr))
+        if (!walker.span(xl, xr))
             continue;
         const float fy = static_cast<float>(y) - y0;
         const float x0 = static_cast<float>(xl) - xRef;
