@@ -138,6 +138,12 @@ struct DepthMode {
 };
 inline DepthMode depthMode(const Pipeline& p) { return {p.depthBits, p.depthBytes, p.depthBias, p.zFunc}; }
 
+// The states the queued path is built for: any (read from the pipeline), or
+// the common one fixed at compile time, so that its loops make no choices
+// and keep fewer values live: a 16-bit depth buffer with LESSEQUAL and no
+// bias, Gouraud shading, and no specular, alpha test or colour key.
+enum class PathKind { Any, Common };
+
 // quantiseDepth() for 16- and 24-bit buffers.
 inline Vi quantiseDepth8(DepthMode p, Vf z) {
     const Vf c = _mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), fset(1.0f));
@@ -369,7 +375,7 @@ kInline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow
 // Stage 0 (texel times diffuse in the lanes the pipeline says), specular,
 // the alpha test (clearing lanes of live) and fog.
 kInline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& diffuse, const Colour& specular,
-                       Vi fogFactor, Vi& live) {
+                       Vi fogFactor, Vi& live, bool specularOn, bool alphaTest) {
     const Vi white = k255x2();
     const Colour b{bor(band(iset(p.diffuseRb), diffuse.rb), bandNot(iset(p.diffuseRb), white)),
                    bor(band(iset(p.diffuseAg), diffuse.ag), bandNot(iset(p.diffuseAg), white))};
@@ -380,9 +386,9 @@ kInline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& di
         current = mul255(a, b);
     }
     // (A white texel times the diffuse colour is the diffuse colour.)
-    if (p.specular)
+    if (specularOn)
         current = {add255x2(current.rb, specular.rb), add255x2(current.ag, specular.ag)};
-    if (p.alphaTest)
+    if (alphaTest)
         live = band(live, compare8(p.alphaFunc, alphaOf(current), iset(static_cast<int32_t>(p.alphaRef))));
     if (p.fog) {
         const Colour factor{twice(fogFactor), bor(fogFactor, iset(0x00FF0000))};
@@ -471,27 +477,30 @@ inline void writeDepth8(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi li
 }
 
 // The queued fragments at..at+n-1 (n 1 .. 8): texture, combine, and write.
-template <int kMip, bool kLinear>
+template <int kMip, bool kLinear, PathKind kKind>
 kInline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
+    const bool common = kKind == PathKind::Common;
+    const bool colourKey = !common && p.colourKey, alphaTest = !common && p.alphaTest;
+    const bool specularOn = !common && p.specular;
     Vi live = n == 8 ? iset(-1) : _mm256_cmpgt_epi32(iset(n), laneIndex());
     const Vf fx = _mm256_load_ps(q.fx + at), fy = _mm256_load_ps(q.fy + at);
     const Vf qRow = fadd(fset(tri.q.a0), fmul(fset(tri.q.dy), fy));
     const Vf sRow = fadd(fset(tri.s.a0), fmul(fset(tri.s.dy), fy));
     const Vf tRow = fadd(fset(tri.t.a0), fmul(fset(tri.t.dy), fy));
     const Colour texel = texture8<kMip, kLinear>(p, tri, qRow, sRow, tRow, fx, live);
-    if (p.colourKey)
+    if (colourKey)
         live = bandNot(_mm256_cmpeq_epi32(alphaOf(texel), _mm256_setzero_si256()), live);
     auto load = [&](const int32_t* stream) { return _mm256_load_si256(reinterpret_cast<const Vi*>(stream + at)); };
     const Colour diffuse{load(q.diffuseRb), load(q.diffuseAg)};
     Colour specular{};
-    if (p.specular)
+    if (specularOn)
         specular = {load(q.specularRb), load(q.specularG)};
-    Colour current = combine8(p, &texel, diffuse, specular, load(q.fog), live);
+    Colour current = combine8(p, &texel, diffuse, specular, load(q.fog), live, specularOn, alphaTest);
     int32_t lanes = bitsOf(live);
     if (lanes == 0)
         return;
     const int32_t* pixel = q.pixel + at;
-    if (p.depth && p.zWrite && (p.colourKey || p.alphaTest)) {
+    if (p.depth && p.zWrite && (colourKey || alphaTest)) {
         // Depth waits for the texel when the texel can still drop the pixel.
         const int32_t* depth = q.depth + at;
         for (int32_t m = lanes; m != 0; m &= m - 1) {
@@ -542,14 +551,14 @@ kInline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQ
 
 // Shades the queue's whole batches of eight, or everything with all, and
 // keeps the rest at its front.
-template <int kMip, bool kLinear>
+template <int kMip, bool kLinear, PathKind kKind>
 void drainQueue(const Pipeline& p, const Triangle& tri, bool all) {
     FragmentQueue& q = *p.queue;
     int32_t at = 0;
     for (; q.count - at >= 8; at += 8)
-        shadeQueued<kMip, kLinear>(p, tri, q, at, 8);
+        shadeQueued<kMip, kLinear, kKind>(p, tri, q, at, 8);
     if (all && at < q.count) {
-        shadeQueued<kMip, kLinear>(p, tri, q, at, q.count - at);
+        shadeQueued<kMip, kLinear, kKind>(p, tri, q, at, q.count - at);
         at = q.count;
     }
     if (at == 0)
@@ -565,28 +574,25 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all) {
     }
 }
 
-// The depth settings queueRows() is built for: any (read from the
-// pipeline), or the common 16-bit buffer with LESSEQUAL and no bias, fixed
-// at compile time so the test needs no choices per group of pixels.
-enum class DepthKind { Any, Fixed16LessEqual };
-
 // A textured triangle row by row: the depth test eight pixels at a time,
 // and the pixels that pass go to the queue to be textured in full batches.
-template <int kMip, bool kLinear, DepthKind kDepth>
+template <int kMip, bool kLinear, PathKind kKind>
 void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     FragmentQueue& q = *p.queue;
     const Vf dz = fset(tri.z.dx);
-    const bool deferDepth = p.colourKey || p.alphaTest;
+    const bool common = kKind == PathKind::Common;
+    const bool deferDepth = !common && (p.colourKey || p.alphaTest);
     // Locals for what the loops read, which stores cannot touch.
     const DepthMode mode =
-        kDepth == DepthKind::Fixed16LessEqual ? DepthMode{16, 2, 0, Compare::LessEqual} : depthMode(p);
-    const bool depthWrite = p.zWrite && !deferDepth, specularOn = p.specular, flat = tri.flat;
+        kKind == PathKind::Common ? DepthMode{16, 2, 0, Compare::LessEqual} : depthMode(p);
+    const bool depthWrite = p.zWrite && !deferDepth, specularOn = !common && p.specular;
+    const bool flat = !common && tri.flat;
     const int32_t clipRight = p.clipRight, clipBottom = p.clipBottom, pixelBytes = p.pixelBytes;
     const int32_t depthBytes = mode.bytes;
     const ptrdiff_t pitch = p.pitch, depthPitch = p.depthPitch;
     uint8_t* const pixels = p.pixels;
     uint8_t* const depthBuffer = p.depth;
-    const bool hasDepth = kDepth == DepthKind::Fixed16LessEqual || depthBuffer != nullptr;
+    const bool hasDepth = kKind == PathKind::Common || depthBuffer != nullptr;
     const float y0 = tri.y0, xRef = tri.x0;
     const Plane zPlane = tri.z;
     int32_t queued = q.count;
@@ -721,13 +727,13 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
             queued += kCompaction.count[lanes];
             if (queued >= FragmentQueue::kCapacity) {
                 q.count = queued;
-                drainQueue<kMip, kLinear>(p, tri, false);
+                drainQueue<kMip, kLinear, kKind>(p, tri, false);
                 queued = q.count;
             }
         }
     }
     q.count = queued;
-    drainQueue<kMip, kLinear>(p, tri, true);
+    drainQueue<kMip, kLinear, kKind>(p, tri, true);
 }
 
 // A span drawn straight through, eight pixels at a time: for untextured
@@ -779,7 +785,8 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         }
         const Colour specular = p.specular ? specularOf(tri, colourNow) : Colour{};
         const Colour current =
-            combine8(p, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow), specular, channel(colourNow[7]), live);
+            combine8(p, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow), specular, channel(colourNow[7]), live,
+                     p.specular, p.alphaTest);
         if (bitsOf(live) == 0)
             continue;
         if (zNow && p.zWrite)
@@ -836,17 +843,17 @@ SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
         return wideSpan<0, false, false>;
     if (g_queueAllowed.load(std::memory_order_relaxed) && offsetsFit(p, p.pitch, p.pixelBytes) &&
         (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes))) {
-        using enum DepthKind;
+        using enum PathKind;
         static constexpr RowsFn rows[3][2][2] = {
-            {{queueRows<0, false, Any>, queueRows<0, false, Fixed16LessEqual>},
-             {queueRows<0, true, Any>, queueRows<0, true, Fixed16LessEqual>}},
-            {{queueRows<1, false, Any>, queueRows<1, false, Fixed16LessEqual>},
-             {queueRows<1, true, Any>, queueRows<1, true, Fixed16LessEqual>}},
-            {{queueRows<2, false, Any>, queueRows<2, false, Fixed16LessEqual>},
-             {queueRows<2, true, Any>, queueRows<2, true, Fixed16LessEqual>}}};
-        const bool fixed16 = p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 &&
-                             p.zFunc == Compare::LessEqual;
-        p.rows = rows[mip][linear ? 1 : 0][fixed16 ? 1 : 0];
+            {{queueRows<0, false, Any>, queueRows<0, false, Common>},
+             {queueRows<0, true, Any>, queueRows<0, true, Common>}},
+            {{queueRows<1, false, Any>, queueRows<1, false, Common>},
+             {queueRows<1, true, Any>, queueRows<1, true, Common>}},
+            {{queueRows<2, false, Any>, queueRows<2, false, Common>},
+             {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
+        const bool common = p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 &&
+                            p.zFunc == Compare::LessEqual && !p.flat && !p.specular && !p.alphaTest && !p.colourKey;
+        p.rows = rows[mip][linear ? 1 : 0][common ? 1 : 0];
     }
     static constexpr SpanFn table[3][2] = {{wideSpan<0, false, true>, wideSpan<0, true, true>},
                                            {wideSpan<1, false, true>, wideSpan<1, true, true>},
