@@ -138,6 +138,58 @@ struct DepthMode {
 };
 inline DepthMode depthMode(const Pipeline& p) { return {p.depthBits, p.depthBytes, p.depthBias, p.zFunc}; }
 
+// Rows::span() with the triangle's edges sorted once into those that bound
+// a row's left end, those that bound its right end, and a horizontal one;
+// places left over hold edges that never bind. It gives the same integers
+// with no choices per row. (A triangle with area has at most two edges on
+// either side and one horizontal edge.)
+struct SortedRows {
+    struct Bound {
+        int64_t q, r, dq, dr, d;
+        void next() {
+            q += dq;
+            r += dr;
+            if (r >= d) {
+                r -= d;
+                ++q;
+            }
+        }
+    };
+    static constexpr Bound kNever{int64_t{1} << 60, 0, 0, 0, 1};
+    Bound left[2] = {kNever, kNever}, right[2] = {kNever, kNever};
+    int64_t k = 0, dk = 0;  // the horizontal edge's value, and its change per row
+    int64_t xMin, xMax;
+
+    explicit SortedRows(const Rows& rows) : xMin(rows.xMin), xMax(rows.xMax) {
+        int32_t lefts = 0, rights = 0;
+        for (const EdgeWalk& w : rows.walk) {
+            const Bound b{w.q, w.r, w.dq, w.dr, w.d};
+            if (w.sign > 0 && lefts < 2) {
+                left[lefts++] = b;
+            } else if (w.sign < 0 && rights < 2) {
+                right[rights++] = b;
+            } else if (w.sign == 0) {
+                k = w.k;
+                dk = w.dk;
+            }
+        }
+    }
+    // The next row's pixels; false when it has none.
+    bool span(int32_t& xl, int32_t& xr) {
+        const int64_t l = std::max(std::max(xMin, -left[0].q), -left[1].q);
+        const int64_t r = std::min(std::min(xMax, right[0].q), right[1].q);
+        const bool none = k < 0;
+        for (Bound& b : left)
+            b.next();
+        for (Bound& b : right)
+            b.next();
+        k += dk;
+        xl = static_cast<int32_t>(l);
+        xr = static_cast<int32_t>(r);
+        return l <= r && !none;
+    }
+};
+
 // The states the queued path is built for: any (read from the pipeline), or
 // the common one fixed at compile time, so that its loops make no choices
 // and keep fewer values live: a 16-bit depth buffer with LESSEQUAL and no
@@ -622,8 +674,8 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
 
     // The edge walkers as a local copy, which the queue's stores cannot
     // touch, so they can stay in registers from row to row.
-    Rows walker = rows;
-    for (int32_t y = walker.yStart; y <= walker.yEnd; ++y) {
+    SortedRows walker(rows);
+    for (int32_t y = rows.yStart; y <= rows.yEnd; ++y) {
         int32_t xl, xr;
         if (!walker.span(xl, xr))
             continue;
@@ -631,13 +683,14 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
         const float x0 = static_cast<float>(xl) - xRef;
         const Vf zRow = fset(zPlane.row(fy)), fyLanes = fset(fy);
         // The colour lanes at the span start, as spanColour() makes them.
-        Vi start;
+        alignas(32) int32_t start[8];
         {
             Vf c = fadd(fadd(colourA0, fmul(colourDy, fyLanes)), fmul(colourDx, fset(x0)));
             c = fadd(fmul(c, fset(65536.0f)), fset(32768.0f));
-            start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f)));
+            _mm256_store_si256(reinterpret_cast<Vi*>(start), _mm256_cvttps_epi32(_mm256_min_ps(
+                                                                 _mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f))));
         }
-        auto startOf = [&](int32_t ch, Vi lanes) { return add(_mm256_permutevar8x32_epi32(start, iset(ch)), lanes); };
+        auto startOf = [&](int32_t ch, Vi lanes) { return add(iset(start[ch]), lanes); };
         Vi cB = startOf(B, laneB), cG = startOf(G, laneG), cR = startOf(R, laneR), cA = startOf(A, laneA);
         Vi cFog = startOf(Fog, laneFog);
         Vi cSb = zero, cSg = zero, cSr = zero;
