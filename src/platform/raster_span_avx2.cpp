@@ -146,13 +146,13 @@ inline DepthMode depthMode(const Pipeline& p) { return {p.depthBits, p.depthByte
 struct SortedRows {
     struct Bound {
         int64_t q, r, dq, dr, d;
+        // Without a branch: whether the remainder carries is as good as
+        // random from row to row, so a branch would often be mispredicted.
         void next() {
-            q += dq;
             r += dr;
-            if (r >= d) {
-                r -= d;
-                ++q;
-            }
+            const int64_t carry = (d - 1 - r) >> 63;  // -1 where r >= d (r < 2d)
+            q += dq - carry;
+            r -= d & carry;
         }
     };
     static constexpr Bound kNever{int64_t{1} << 60, 0, 0, 0, 1};
