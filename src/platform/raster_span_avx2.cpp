@@ -146,8 +146,7 @@ inline DepthMode depthMode(const Pipeline& p) { return {p.depthBits, p.depthByte
 struct SortedRows {
     struct Bound {
         int64_t q, r, dq, dr, d;
-        // Without a branch: whether the remainder carries is as good as
-        // random from row to row, so a branch would often be mispredicted.
+        // As EdgeWalk::next(), without a branch.
         void next() {
             r += dr;
             const int64_t carry = (d - 1 - r) >> 63;  // -1 where r >= d (r < 2d)
