@@ -1,6 +1,14 @@
 // The machine's clocks: a high-resolution counter and a millisecond counter
 // that wraps at 32 bits, both on the monotonic clock. Tests install their own
 // time source, so everything timed on top of these can be driven exactly.
+//
+// Fixed frame time: with VRAX2_FIXED_FRAME_MS set to a positive number of
+// milliseconds (fractions allowed, at most 60000), the clocks stand still
+// within a frame and each clock_BeginFrame moves them on by exactly that much,
+// so whole-game runs give the same times on every machine whatever its speed.
+// Until the first frame begins (start-up, the loader) they run on the real
+// clock, and the frames go on from where it stood. The variable is read at the
+// first use of the clock.
 #pragma once
 #include <cstdint>
 
@@ -18,5 +26,17 @@ uint32_t clock_Milliseconds();
 // Replaces the monotonic clock; null puts it back.
 void clock_SetSource(ClockSourceFn source);
 ClockSourceFn clock_GetSource();
+
+// A frame begins (the per-frame input poll says so). Nothing without a fixed
+// frame time.
+void clock_BeginFrame();
+// Nanoseconds each frame advances; 0 when the clock runs free.
+uint64_t clock_FixedFrameNanoseconds();
+// Sets the fixed frame time in place of the environment (0: run free) and
+// starts counting frames afresh.
+void clock_SetFixedFrame(uint64_t nanoseconds);
+// The variable's text as nanoseconds; 0 for anything but a plain positive
+// decimal number of milliseconds up to 60000.
+uint64_t clock_ParseFixedFrameMs(const char* text);
 
 } // namespace platform

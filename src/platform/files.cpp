@@ -345,6 +345,15 @@ uint32_t createDirectory(const char* path)
     return ERR_NONE;
 }
 
+uint32_t setCurrentFolder(const char* path)
+{
+    if (!path || !*path)
+        return fail(ERR_INVALID_PARAMETER);
+    if (::chdir(resolve(path).c_str()) != 0)
+        return failErrno();
+    return ERR_NONE;
+}
+
 uint32_t removeDirectory(const char* path)
 {
     if (!path)

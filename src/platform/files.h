@@ -75,6 +75,8 @@ uint32_t moveFile(const char* from, const char* to);
 uint32_t copyFile(const char* from, const char* to, bool failIfExists);
 uint32_t createDirectory(const char* path);
 uint32_t removeDirectory(const char* path);
+// Relative game paths are taken from here on against this folder.
+uint32_t setCurrentFolder(const char* path);
 
 // ---- open files ------------------------------------------------------------
 enum class Access { Read, ReadWrite };

@@ -3,6 +3,7 @@
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "platform/clock.h"
 #include "shell/input_devices.h"
 #include "shell/input_rings.h"
 #include "shell/main_window.h"
@@ -243,6 +244,9 @@ uint32_t input_SelectMode(const char* scriptFile, uint32_t record) {
 }
 
 uint32_t input_Update(uint32_t readMode) {
+    // Every frame loop polls once a frame: with a fixed frame time the clock
+    // moves on here.
+    platform::clock_BeginFrame();
     if (!windows_PumpMessages()) {
         LOG_TRACE();
         return INPUT_UPDATE_WINDOW_GONE;

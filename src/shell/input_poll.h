@@ -50,6 +50,7 @@ uint32_t input_Init();
 // appends every poll to "Brimwold.Input"; otherwise live. Returns the mode.
 uint32_t input_SelectMode(const char* scriptFile, uint32_t record);
 // readMode 1 reads the devices, anything else only refreshes the controls.
+// Begins a frame of the clock too (fixed frame time, platform/clock.h).
 uint32_t input_Update(uint32_t readMode);
 
 // Once per frame: frame time and interval from the input frame timer.

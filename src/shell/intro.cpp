@@ -183,11 +183,15 @@ int intro_PlayMovie(const char* name)
         }
         s_display->flip();
         ++shown;
+        // Each movie frame is a frame of the game: with a fixed frame time the
+        // clock moves on only here, so there is nothing to wait for.
+        platform::clock_BeginFrame();
+        const bool fixedFrames = platform::clock_FixedFrameNanoseconds() != 0;
         // Wait for the next frame's time, listening for a skip meanwhile; a
         // decoder that falls behind still gives the player one chance a frame.
         const uint64_t due = start + uint64_t(double(shown) * ticksPerFrame);
         bool skip = skipRequested();
-        while (!skip && now() < due) {
+        while (!skip && !fixedFrames && now() < due) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             skip = skipRequested();
         }

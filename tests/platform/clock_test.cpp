@@ -35,4 +35,48 @@ TEST(Clock, RealClockNeverGoesBack)
     }
 }
 
+TEST(Clock, FixedFrameTimeText)
+{
+    struct Case {
+        const char* text;
+        uint64_t nanoseconds;
+    };
+    const Case cases[] = {
+        {"16", 16'000'000},       {"16.667", 16'667'000}, {"0.5", 500'000},  {"60000", 60'000'000'000},
+        {nullptr, 0},             {"", 0},                {"0", 0},          {"60000.5", 0},
+        {"-5", 0},                {"+5", 0},              {"1e3", 0},        {" 5", 0},
+        {"5ms", 0},               {"1.2.3", 0},           {".", 0},          {"0x10", 0},
+        {"nan", 0},               {"inf", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::clock_ParseFixedFrameMs(c.text), c.nanoseconds) << (c.text ? c.text : "(null)");
+}
+
+TEST(Clock, FixedFrameTimeStandsStillWithinAFrameAndStepsPerFrame)
+{
+    platform::ClockSourceFn previous = platform::clock_GetSource();
+    platform::clock_SetSource(&fake);
+    g_fake = 5'000'000'000;
+    platform::clock_SetFixedFrame(20'000'000);
+
+    // Before the first frame the real clock runs (the loader waits on it).
+    EXPECT_EQ(platform::clock_PerformanceCounter(), 5'000'000'000u);
+    g_fake = 6'000'000'000;
+    EXPECT_EQ(platform::clock_Milliseconds(), 6000u);
+
+    platform::clock_BeginFrame();
+    g_fake = 9'999'000'000; // the machine's own speed no longer shows
+    EXPECT_EQ(platform::clock_PerformanceCounter(), 6'000'000'000u);
+    for (int i = 0; i < 3; ++i)
+        platform::clock_BeginFrame();
+    EXPECT_EQ(platform::clock_PerformanceCounter(), 6'060'000'000u);
+    EXPECT_EQ(platform::clock_Milliseconds(), 6060u);
+    EXPECT_EQ(platform::clock_FixedFrameNanoseconds(), 20'000'000u);
+
+    platform::clock_SetFixedFrame(0);
+    platform::clock_BeginFrame();
+    EXPECT_EQ(platform::clock_PerformanceCounter(), 9'999'000'000u);
+    platform::clock_SetSource(previous);
+}
+
 } // namespace

@@ -1,0 +1,253 @@
+#include "app/main_function.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/strings.h"
+#include "race/race_setup.h"
+#include "renderer/drender.h"
+#include "renderer/intro_display.h"
+#include "shell/config.h"
+#include "shell/control_table.h"
+#include "shell/input_poll.h"
+#include "shell/intro.h"
+#include "shell/main_window.h"
+#include "shell/prefs.h"
+#include "shell/recordings.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+char gmain_SaveFramesName[GMAIN_FRAME_NAME_SIZE] = {};
+int32_t gmain_MixFrames = 0;
+int32_t gmain_ScaleFrames = 0;
+uint32_t gmain_ScreenshotLogos = 1;
+const char* gmain_ScriptName = nullptr;
+
+namespace {
+
+// The debug setting that records every input poll to the recording file.
+const char kRecordInputSetting[] = "RecordInput";
+
+enum : uint32_t {
+    EMPTY_SCREEN_FRAME_MS = 10, // the empty screen has no need of more frames
+};
+
+int g_argCount = 0;
+char** g_argVector = nullptr;
+
+// A number option's value, its fraction cut off; out of range values stop at
+// the ends of the range instead of overflowing.
+int32_t wholeNumber(const char* text)
+{
+    const double value = std::trunc(str_ToDouble(text));
+    if (!(value == value))
+        return 0;
+    if (value <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (value >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(value);
+}
+
+// Reports an option given without its value; 0 ends the parsing.
+uint32_t missingValue(const char* what, const char* option)
+{
+    LOG_ERROR(what, option, "' argument!");
+    return 0;
+}
+
+// Whether input is recorded: a debug setting, read while the configuration
+// is open (it stays open after the global initialisation).
+uint32_t recordInputSetting()
+{
+    const bool wasOpen = config_IsOpen();
+    if (!wasOpen && !config_Open())
+        return 0;
+    const uint32_t record = config_GetDword(kRecordInputSetting, 0);
+    if (!wasOpen)
+        config_Close();
+    return record;
+}
+
+// The hooks around the intro movies: nothing needs doing there.
+int introHook()
+{
+    return 1;
+}
+
+void sleepMs(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+uint32_t gmain_IsOption(const char* argument, const char* option)
+{
+    if (!argument || !option)
+        return 0;
+    for (; *argument && *option; ++argument, ++option)
+        if (str_LowerTable[uint8_t(*argument)] != str_LowerTable[uint8_t(*option)])
+            return 0;
+    return *argument == *option;
+}
+
+void gmain_SetArguments(int argCount, char** argVector)
+{
+    g_argCount = argVector ? argCount : 0;
+    g_argVector = argVector;
+}
+
+uint32_t gmain_ParseOptions()
+{
+    for (int i = 0; i < g_argCount; ++i) {
+        const char* arg = g_argVector[i];
+        // A value is examined as an option in its own turn.
+        const char* next = i + 1 < g_argCount ? g_argVector[i + 1] : nullptr;
+        if (gmain_IsOption(arg, "-saveframes")) {
+            if (!next)
+                return missingValue("Filename must follow '", "-saveframes");
+            str_CopyN(gmain_SaveFramesName, next, GMAIN_FRAME_NAME_SIZE);
+            LOG_INFO("Arg -saveframes: Frame saving enabled, First file '", gmain_SaveFramesName, "'");
+        } else if (gmain_IsOption(arg, "-mixframes")) {
+            if (!next)
+                return missingValue("Number of frames must follow '", "-mixframes");
+            gmain_MixFrames = wholeNumber(next);
+            LOG_INFO("Arg -mixframes: Animation frames will be mixed", log_EmptyText, log_EmptyText);
+        } else if (gmain_IsOption(arg, "-scaleframes")) {
+            if (!next)
+                return missingValue("Scale factor must follow '", "-scaleframes");
+            gmain_ScaleFrames = wholeNumber(next);
+            LOG_INFO("Arg -scaleframes: Animation frames will be scaled before saving", log_EmptyText,
+                     log_EmptyText);
+        } else if (gmain_IsOption(arg, "-nointro")) {
+            RaceSetup.State |= STATE_NO_INTRO;
+            LOG_INFO("Arg -nointro: No intro will be executed", log_EmptyText, log_EmptyText);
+        } else if (gmain_IsOption(arg, "-nologos")) {
+            gmain_ScreenshotLogos = 0;
+            LOG_INFO("Arg -nologos: Screenshot logos initially turned off", log_EmptyText, log_EmptyText);
+        } else if (gmain_IsOption(arg, "-replay")) {
+            // The recording is optional: without one the last replay plays.
+            if (next && !record_LoadFile(next)) {
+                LOG_TRACE();
+                return 0;
+            }
+            RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
+            LOG_INFO("Arg -replay: Replay enabled", log_EmptyText, log_EmptyText);
+        } else if (gmain_IsOption(arg, "-script")) {
+            if (!next)
+                return missingValue("Filename must follow '", "-script");
+            RaceSetup.State |= STATE_SCRIPT;
+            gmain_ScriptName = next;
+            LOG_INFO("Arg -script: Script set: ", next, log_EmptyText);
+        }
+    }
+    return 1;
+}
+
+uint32_t gmain_PlayIntro()
+{
+    if (RaceSetup.State & STATE_NO_INTRO)
+        return 1;
+    // The movies play on the renderer's back buffer; without a display mode
+    // the player leaves them out.
+    intro_SetDisplay(drender_IsInitiated() ? drender_IntroDisplay() : nullptr);
+    uint32_t result = introHook() > 0 && introHook() > 0 && intro_PlayStartMovies() > 0;
+    introHook(); // the closing hook runs in every case
+    return result ? 1 : 0;
+}
+
+uint32_t gmain_Init()
+{
+    if (!gmain_ParseOptions()) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (!prefs_Init()) {
+        LOG_TRACE();
+        return 0;
+    }
+    // The global initialisation (devices, tables, input, clock, renderer)
+    // runs here once it exists.
+    input_SelectMode((RaceSetup.State & STATE_SCRIPT) ? gmain_ScriptName : nullptr, recordInputSetting());
+    if (!gmain_PlayIntro()) {
+        LOG_TRACE();
+        return 0;
+    }
+    // Until the language packages exist there are no texts to build tables
+    // from: the settings are clamped alone.
+    prefs_CarSetupClamp();
+    prefs_ClampSettings(RaceSetup.CarDataCount, 0);
+    race_SettingsFromConfig();
+    // Game audio, the full-screen view and the fonts start here once they exist.
+    return 1;
+}
+
+uint32_t gmain_Exit()
+{
+    // Fonts, the full-screen view and game audio stop here once they exist.
+    race_SettingsToConfig();
+    // The global shut-down runs here once it exists.
+    input_PlaybackFree();
+    return 1;
+}
+
+uint32_t gmain_EmptyScreenRun()
+{
+    LOG_INFO("No main menu yet: an empty screen runs until Escape or a close of the window", log_EmptyText,
+             log_EmptyText);
+    for (;;) {
+        // Input starts with the global initialisation; without its devices
+        // the window is pumped alone.
+        const uint32_t polled = hdl_GetTable() ? input_Update(1)
+                                : windows_PumpMessages() ? INPUT_UPDATE_OK
+                                                         : INPUT_UPDATE_WINDOW_GONE;
+        if (polled == INPUT_UPDATE_WINDOW_GONE)
+            break;
+        input_TimerTick();
+        if (hdl_GetFlag0(GMAIN_KEY_ESCAPE))
+            break;
+        if (drender_IsInitiated()) {
+            drender_ClearBackBuffer(nullptr, 0);
+            drender_Flip();
+        }
+        sleepMs(EMPTY_SCREEN_FRAME_MS);
+    }
+    RaceSetup.State |= STATE_QUIT;
+    return 1;
+}
+
+uint32_t gmain_LoopStep()
+{
+    RaceSetup.GameType = 0;
+    uint32_t ran;
+    if (RaceSetup.State & STATE_NETWORK) {
+        // Network mode runs the multiplayer screen here once it exists.
+        LOG_ERROR("Network mode is not available", log_EmptyText, log_EmptyText);
+        ran = 0;
+    } else {
+        ran = gmain_EmptyScreenRun();
+    }
+    return ran && !(RaceSetup.State & STATE_QUIT);
+}
+
+uint32_t gmain_Loop()
+{
+    while (gmain_LoopStep()) {
+    }
+    return 1;
+}
+
+uint32_t gmain_Main(int argCount, char** argVector)
+{
+    gmain_SetArguments(argCount, argVector);
+    RaceSetup.State &= ~STATE_QUIT;
+    uint32_t result = 0;
+    if (gmain_Init()) {
+        gmain_Loop();
+        result = 1;
+    }
+    gmain_Exit();
+    return result;
+}

@@ -1,0 +1,93 @@
+// The real vrax2, headless, on a game folder of its own: it starts, runs
+// until a close of the window (SIGTERM) or a recorded Escape, and shuts down
+// with a complete log.
+#include "app/program_entry.h"
+#include "support/game_run.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kStartTimeoutMs = 60000;
+constexpr int kEndTimeoutMs = 60000;
+constexpr int kFramesMs = 500; // a few frames before the close
+const char kLoopRuns[] = "No main menu yet";
+const char kClosed[] = "Program closed. Logging ended";
+
+class GameRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(makeGameFolder(m_game.path())) << "vrax2 is not built";
+        ASSERT_TRUE(writeSampleSettings(m_game.path()));
+    }
+
+    fs::path log() const { return m_game / "VRAX2000.LOG"; }
+
+    // Runs the game until it shows its screen, closes its window by signal and
+    // gives the exit status.
+    int runUntilClosed(const std::vector<std::string>& args)
+    {
+        GameProcess game;
+        if (!game.start(m_game.path(), args))
+            return -1;
+        // A log left by an earlier run ends with the shut-down: it must not count.
+        bool running = false;
+        for (int waited = 0; !running && waited < kStartTimeoutMs; waited += 50) {
+            const std::string text = readText(log());
+            running = text.find(kLoopRuns) != std::string::npos && text.find(kClosed) == std::string::npos;
+            if (!running)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(running) << readText(m_game / "stdout.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFramesMs));
+        EXPECT_TRUE(game.signal(SIGTERM));
+        return game.wait(kEndTimeoutMs);
+    }
+
+    TempDir m_config;
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_config.str().c_str()};
+    TempDir m_game;
+};
+
+TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
+{
+    ASSERT_EQ(runUntilClosed({"-nointro", "-password", "hunter2"}), 0) << readText(m_game / "stdout.txt");
+    const std::string first = readText(log());
+    EXPECT_EQ(first.rfind("Log for program: ", 0), 0u);
+    EXPECT_NE(first.find("Log for version: Version 3.2 (" + std::string(main_BuildDate()) + ")\n"),
+              std::string::npos);
+    EXPECT_NE(first.find("Log started at:  "), std::string::npos);
+    EXPECT_NE(first.find("Source(LineNumber)"), std::string::npos);
+    EXPECT_NE(first.find("Program logging started"), std::string::npos);
+    EXPECT_NE(first.find("Arg -nointro: No intro will be executed"), std::string::npos);
+    EXPECT_NE(first.find("Program closed. Logging ended"), std::string::npos);
+    EXPECT_EQ(first.find("hunter2"), std::string::npos);
+    EXPECT_NE(first.find("-password ***"), std::string::npos);
+
+    // The second run keeps the first one's log aside.
+    ASSERT_EQ(runUntilClosed({"-NOINTRO"}), 0);
+    EXPECT_EQ(readText(m_game / "VRAX2000.LO$"), first);
+    EXPECT_NE(readText(log()).find("Program closed. Logging ended"), std::string::npos);
+}
+
+TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
+{
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script"}));
+    EXPECT_EQ(game.wait(kEndTimeoutMs), 1) << readText(m_game / "stdout.txt");
+    const std::string text = readText(log());
+    EXPECT_NE(text.find("Filename must follow '-script' argument!"), std::string::npos);
+    EXPECT_EQ(text.find(kLoopRuns), std::string::npos);
+    EXPECT_NE(text.find("Deleting PDI handlers done"), std::string::npos);
+    EXPECT_NE(text.find(kClosed), std::string::npos);
+}
+
+} // namespace
