@@ -4,10 +4,13 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
+#include "platform/system_font.h"
 #include "shell/dialog_box.h"
+#include "shell/main_window.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 const double LOADER_MINIMUM_SECONDS = 1.5;
@@ -21,6 +24,11 @@ enum : uint32_t {
     BUTTON_NOT_SHOWN = 0,
     BUTTON_OPEN = 1,
     BUTTON_DONE = 2,
+};
+
+enum : int32_t {
+    PROGRESS_LEFT_OF_RIGHT_EDGE = 100, // pixels
+    PROGRESS_TOP = 32,
 };
 
 // Shared between the main thread and the loader thread.
@@ -92,6 +100,15 @@ uint32_t windows_SetProgress(uint32_t stagePercent) {
     return 1;
 }
 
+void windows_PaintProgress(PaintCanvas* canvas) {
+    const uint32_t progress = g_progress.load();
+    if (!canvas || progress >= 100) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "Loaded: %2u%%", progress);
+    platform::sysfont_DrawText(canvas->pixels, canvas->pitch, canvas->width, canvas->height, 4,
+                               canvas->width - PROGRESS_LEFT_OF_RIGHT_EDGE, PROGRESS_TOP, text, 255, 255, 255);
+}
+
 uint32_t windows_GetProgress() { return g_progress.load(); }
 
 uint32_t windows_FullSetupChosen() { return g_fullSetup.load(); }
@@ -101,8 +118,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         LOG_NULL_ARG();
         return 0;
     }
-    // Painting the percentage over the loader picture waits for the images
-    // and fonts.
+    windows_SetPaintHook(windows_PaintProgress);
     g_done = 0;
     g_startTicks = platform::clock_PerformanceCounter();
     g_progress = 0;
@@ -115,6 +131,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         thread = std::thread(loaderThread, start, parameter, &threadResult);
     } catch (...) {
         LOG_ERROR("Couldn't create loader thread", log_EmptyText, log_EmptyText);
+        windows_SetPaintHook(nullptr);
         return 0;
     }
 
@@ -136,6 +153,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         g_button = BUTTON_DONE;
     }
     while (!g_done) sleepMs(STEP_MS);
+    windows_SetPaintHook(nullptr);
     thread.join();
     return failed ? 0 : threadResult;
 }
