@@ -38,6 +38,12 @@ std::atomic<uint32_t> g_done{0};
 std::atomic<uint32_t> g_button{BUTTON_NOT_SHOWN};
 std::atomic<uint32_t> g_fullSetup{0};
 std::atomic<uint64_t> g_startTicks{0};
+// A repaint is due; the loader's dialogs paint it under themselves.
+std::atomic<uint32_t> g_repaint{0};
+
+void repaintUnderDialog() {
+    if (g_repaint.exchange(0)) windows_Repaint();
+}
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -95,6 +101,7 @@ uint32_t windows_SetProgress(uint32_t stagePercent) {
     if (shown != g_painted.load()) {
         g_painted = shown;
         g_progress = shown;
+        g_repaint = 1;
         platform::window_PostEvent(platform::WindowEvent{platform::WINDOW_EVENT_PAINT, 0, 0, 0});
     }
     return 1;
@@ -135,6 +142,10 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         return 0;
     }
 
+    // The modal dialogs below keep the main thread; they repaint the
+    // loader's picture under themselves as the percentage moves.
+    g_repaint = 1;
+    const platform::DialogFrameFn previousFrameHook = platform::dialog_SetFrameHook(repaintUnderDialog);
     bool failed = false;
     const bool fullSetup = !offerSetupButton || runSetupButton();
     if (fullSetup) {
@@ -152,6 +163,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         }
         g_button = BUTTON_DONE;
     }
+    platform::dialog_SetFrameHook(previousFrameHook);
     while (!g_done) sleepMs(STEP_MS);
     windows_SetPaintHook(nullptr);
     thread.join();

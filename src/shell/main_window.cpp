@@ -63,7 +63,7 @@ void dispatch(const platform::WindowEvent& e) {
         break;
     }
     case platform::WINDOW_EVENT_PAINT:
-        if (g_cursorMode == CURSOR_MODE_LOADER && g_loaderPainter) g_loaderPainter();
+        windows_Repaint();
         break;
     default:
         break;
@@ -178,6 +178,10 @@ PaintHook windows_SetPaintHook(PaintHook hook) {
     PaintHook previous = g_paintHook;
     g_paintHook = hook;
     return previous;
+}
+
+void windows_Repaint() {
+    if (g_cursorMode == CURSOR_MODE_LOADER && g_loaderPainter) g_loaderPainter();
 }
 
 PaintHook windows_GetPaintHook() { return g_paintHook; }

@@ -53,6 +53,8 @@ uint32_t windows_QuitRequested();
 PaintHook windows_SetPaintHook(PaintHook hook);
 PaintHook windows_GetPaintHook();
 LoaderPainter windows_SetLoaderPainter(LoaderPainter painter);
+// Paints the loader window now when it is in loader cursor mode.
+void windows_Repaint();
 
 // Layers above the shell take part in deactivation through these: the restore
 // hook brings back what the display lost (textures) on reactivation, and a 0
