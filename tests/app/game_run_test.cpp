@@ -4,6 +4,7 @@
 #include "app/main_function.h"
 #include "app/program_entry.h"
 #include "foundation/byte_io.h"
+#include "shell/config.h"
 #include "shell/control_table.h"
 #include "support/game_run.h"
 #include "support/scoped_env.h"
@@ -127,6 +128,18 @@ TEST_F(GameRun, ARecordedEscapeEndsTheGameByItself)
     EXPECT_NE(text.find("Fixed frame time: every frame advances 10.000 ms"), std::string::npos);
     EXPECT_NE(text.find(kLoopRuns), std::string::npos);
     EXPECT_NE(text.find(kClosed), std::string::npos);
+}
+
+TEST_F(GameRun, TheRecordInputSettingRecordsEveryPollInTheGameFolder)
+{
+    ASSERT_TRUE(config_Open());
+    config_SetDword("RecordInput", 1);
+    config_Close();
+    ASSERT_EQ(runUntilClosed({"-nointro"}), 0);
+    // Frames of at least their 20-byte head each.
+    std::error_code ec;
+    EXPECT_GE(fs::file_size(m_game / "Brimwold.Input", ec), 40u);
+    EXPECT_FALSE(ec);
 }
 
 } // namespace
