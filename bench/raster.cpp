@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace raster;
@@ -95,6 +96,16 @@ std::vector<Vertex> makeScene() {
     return tris;
 }
 
+// A 64-bit FNV-1a hash of a buffer, to check that a change to the
+// rasterizer keeps every bit of its output.
+uint64_t hashBytes(const std::vector<uint8_t>& bytes, uint64_t h = 1469598103934665603ull) {
+    for (const uint8_t b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// With RASTER_BENCH_FRAMES=n each case draws exactly n frames (for
+// instruction counts) and prints a hash of its colour and depth buffers.
 double run(const std::vector<Vertex>& scene, const std::vector<Texture>& textures, int32_t width, int32_t height,
            bool wide) {
     const int32_t bytes = wide ? 4 : 2;
@@ -141,6 +152,14 @@ double run(const std::vector<Vertex>& scene, const std::vector<Texture>& texture
         }
     };
     frame();
+    if (const char* frames = std::getenv("RASTER_BENCH_FRAMES")) {
+        const int n = std::atoi(frames);
+        for (int i = 1; i < n; ++i)
+            frame();
+        std::printf("raster %dx%dx%d: hash %016llx\n", width, height, wide ? 32 : 16,
+                    static_cast<unsigned long long>(hashBytes(depth, hashBytes(pixels))));
+        return 0;
+    }
     // The median frame time, so other load on the machine skews less.
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -164,9 +183,17 @@ int main() {
     const struct {
         int32_t width, height;
     } sizes[] = {{640, 480}, {1024, 768}};
+    // RASTER_BENCH_CASE runs one case only (say 640x480x16).
+    const char* only = std::getenv("RASTER_BENCH_CASE");
     for (const auto& size : sizes)
-        for (const bool wide : {false, true})
-            std::printf("raster %dx%dx%d: %.1f fps\n", size.width, size.height, wide ? 32 : 16,
-                        run(scene, textures, size.width, size.height, wide));
+        for (const bool wide : {false, true}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%dx%dx%d", size.width, size.height, wide ? 32 : 16);
+            if (only && std::strcmp(only, name) != 0)
+                continue;
+            const double fps = run(scene, textures, size.width, size.height, wide);
+            if (!std::getenv("RASTER_BENCH_FRAMES"))
+                std::printf("raster %dx%dx%d: %.1f fps\n", size.width, size.height, wide ? 32 : 16, fps);
+        }
     return 0;
 }

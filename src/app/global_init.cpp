@@ -371,6 +371,8 @@ uint32_t main_GlobalExit()
         records_SaveFile(s.fileHighscores);
     freeTables();
     main_LanguageClose();
+    // The device names belong to the renderer, which the program entry ends.
+    s.gfxDeviceNames = nullptr;
     return 1;
 }
 

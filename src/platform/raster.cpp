@@ -34,6 +34,10 @@ int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
 }
 int64_t ceilDiv(int64_t n, int64_t d) { return -floorDiv(-n, d); }
 
+// lrint() of a value well inside the int32 range: to nearest (or as the
+// rounding mode says), in one instruction instead of a library call.
+int32_t roundToInt(float f) { return _mm_cvtss_si32(_mm_set_ss(f)); }
+
 bool usable(const Vertex& v) { return std::fabs(v.x) <= kGuard && std::fabs(v.y) <= kGuard; }
 
 struct Edge {
@@ -53,17 +57,6 @@ Edge makeEdge(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return e;
 }
 
-// Narrows [left, right] to the pixels of row py (in sub-pixels) inside e.
-void cutSpan(const Edge& e, int64_t py, int64_t& left, int64_t& right) {
-    const int64_t k = e.b * py + e.c;  // edge value at x = 0
-    if (e.a16 > 0)
-        left = std::max(left, ceilDiv(-k, e.a16));
-    else if (e.a16 < 0)
-        right = std::min(right, floorDiv(k, -e.a16));
-    else if (k < 0)
-        right = left - 1;
-}
-
 __m128i colourVector(uint32_t argb) { return unpack(argb); }
 
 __m128i stepLanes(const float v[4]) {
@@ -73,15 +66,33 @@ __m128i stepLanes(const float v[4]) {
     return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
 }
 
+EdgeWalk startWalk(const Edge& e, int64_t py) {
+    EdgeWalk w;
+    w.k = e.b * py + e.c;
+    w.dk = e.b * kSub;
+    w.sign = e.a16 > 0 ? 1 : (e.a16 < 0 ? -1 : 0);
+    if (w.sign == 0)
+        return w;
+    w.d = e.a16 > 0 ? e.a16 : -e.a16;
+    w.q = floorDiv(w.k, w.d);
+    w.r = w.k - w.q * w.d;
+    w.dq = floorDiv(w.dk, w.d);
+    w.dr = w.dk - w.dq * w.d;
+    return w;
+}
+
 void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int32_t yStart, int32_t yEnd,
                int32_t xMin, int32_t xMax) {
+    const int64_t py = static_cast<int64_t>(yStart) * kSub;
+    Rows rows{{startWalk(edges[0], py), startWalk(edges[1], py), startWalk(edges[2], py)}, yStart, yEnd, xMin, xMax};
+    if (p.rows) {
+        p.rows(p, tri, rows);
+        return;
+    }
     for (int32_t y = yStart; y <= yEnd; ++y) {
-        int64_t left = xMin, right = xMax;
-        const int64_t py = static_cast<int64_t>(y) * kSub;
-        for (int i = 0; i < 3 && left <= right; ++i)
-            cutSpan(edges[i], py, left, right);
-        if (left <= right)
-            p.span(p, tri, y, static_cast<int32_t>(left), static_cast<int32_t>(right));
+        int32_t left, right;
+        if (rows.span(left, right))
+            p.span(p, tri, y, left, right);
     }
 }
 
@@ -91,8 +102,8 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
     const Vertex* v[3] = {v0, v1, v2};
     int32_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = static_cast<int32_t>(std::lrint(v[i]->x * static_cast<float>(kSub)));
-        Y[i] = static_cast<int32_t>(std::lrint(v[i]->y * static_cast<float>(kSub)));
+        X[i] = roundToInt(v[i]->x * static_cast<float>(kSub));
+        Y[i] = roundToInt(v[i]->y * static_cast<float>(kSub));
     }
     const int64_t area = static_cast<int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
                          static_cast<int64_t>(Y[1] - Y[0]) * (X[2] - X[0]);
@@ -147,17 +158,28 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
         tri.s = plane(s[0], s[1], s[2]);
         tri.t = plane(t[0], t[1], t[2]);
     }
+    // Only the planes some path reads: flat shading takes the diffuse colour
+    // from one vertex, and the specular colour is unused unless it is added
+    // (its alpha, the fog factor, is always needed).
     for (int lane = 0; lane < 4; ++lane) {
         const int shift = lane * 8;
-        tri.diffuse[lane] = plane((v[0]->diffuse >> shift) & 0xFF, (v[1]->diffuse >> shift) & 0xFF,
-                                  (v[2]->diffuse >> shift) & 0xFF);
-        tri.specular[lane] = plane((v[0]->specular >> shift) & 0xFF, (v[1]->specular >> shift) & 0xFF,
-                                   (v[2]->specular >> shift) & 0xFF);
+        if (!p.flat)
+            tri.diffuse[lane] = plane((v[0]->diffuse >> shift) & 0xFF, (v[1]->diffuse >> shift) & 0xFF,
+                                      (v[2]->diffuse >> shift) & 0xFF);
+        if (p.specular || lane == 3)
+            tri.specular[lane] = plane((v[0]->specular >> shift) & 0xFF, (v[1]->specular >> shift) & 0xFF,
+                                       (v[2]->specular >> shift) & 0xFF);
     }
     float dDiff[4], dSpec[4];
     for (int i = 0; i < 4; ++i) {
         dDiff[i] = tri.diffuse[i].dx;
         dSpec[i] = tri.specular[i].dx;
+        const Plane* planes[2] = {&tri.diffuse[i], &tri.specular[i]};
+        for (int k = 0; k < 2; ++k) {
+            tri.colourA0[k * 4 + i] = planes[k]->a0;
+            tri.colourDy[k * 4 + i] = planes[k]->dy;
+            tri.colourDx[k * 4 + i] = planes[k]->dx;
+        }
     }
     tri.diffuseStep = stepLanes(dDiff);
     tri.specularStep = stepLanes(dSpec);
@@ -313,6 +335,8 @@ void draw(const Target& target, const DepthBuffer* depth, const State& state, Pr
     Pipeline p;
     if (!vertices || !setUpPipeline(p, target, depth, state))
         return;
+    FragmentQueue queue;
+    p.queue = &queue;
     const size_t n = indices ? indexCount : count;
     auto fetch = [&](size_t i) -> const Vertex* {
         if (!indices)

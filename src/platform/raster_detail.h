@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace raster::detail {
@@ -121,11 +122,83 @@ struct Triangle {
     Derivatives deriv;
     bool flat = false;
     __m128i flatDiffuse{}, flatSpecular{};
+    // The eight colour planes (diffuse b, g, r, a, then specular) side by
+    // side, for span routines that start all eight lanes at once.
+    alignas(32) float colourA0[8] = {}, colourDy[8] = {}, colourDx[8] = {};
+};
+
+// Narrows a row's [left, right] to the pixels inside one edge of a
+// triangle. The bound is the edge value at x = 0 divided by the edge's step
+// per pixel, rounded towards the inside; rather than divide on every row,
+// the quotient and remainder are carried from row to row, which gives the
+// same integers.
+struct EdgeWalk {
+    int64_t q = 0, r = 0;    // floor(k / d) and the remainder, 0 <= r < d
+    int64_t dq = 0, dr = 0;  // the same for the change of k per row
+    int64_t d = 1;           // |step per pixel|; unused for a horizontal edge
+    int64_t k = 0, dk = 0;   // the edge value at x = 0, and its change per row
+    int32_t sign = 0;        // of the step per pixel
+
+    void cut(int64_t& left, int64_t& right) const {
+        if (sign > 0)
+            left = std::max(left, -q);
+        else if (sign < 0)
+            right = std::min(right, q);
+        else if (k < 0)
+            right = left - 1;
+    }
+    void next() {
+        k += dk;
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
+// The rows of a triangle, yStart .. yEnd, each cut to xMin .. xMax.
+struct Rows {
+    EdgeWalk walk[3];
+    int32_t yStart, yEnd, xMin, xMax;
+    // The next row's pixels; false when it has none.
+    bool span(int32_t& xl, int32_t& xr) {
+        int64_t left = xMin, right = xMax;
+        for (EdgeWalk& w : walk) {
+            w.cut(left, right);
+            w.next();
+        }
+        xl = static_cast<int32_t>(left);
+        xr = static_cast<int32_t>(right);
+        return left <= right;
+    }
 };
 
 struct Pipeline;
 // Draws pixels xl .. xr of row y of a triangle.
 using SpanFn = void (*)(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr);
+// Draws every row of a triangle, in place of a span routine.
+using RowsFn = void (*)(const Pipeline& p, const Triangle& tri, Rows& rows);
+
+// Fragments of one triangle that passed the depth test, waiting to be
+// textured and written eight at a time. A triangle covers each pixel at most
+// once, so deferring its fragments until its end changes nothing.
+struct FragmentQueue {
+    static constexpr int32_t kCapacity = 64;
+    static constexpr int32_t kRoom = kCapacity + 8;
+    int32_t count = 0;
+    alignas(32) float fx[kRoom];  // x and y relative to the reference vertex
+    alignas(32) float fy[kRoom];
+    alignas(32) int32_t pixel[kRoom];  // byte offsets in the target and depth buffer
+    alignas(32) int32_t depthAt[kRoom];
+    alignas(32) int32_t depth[kRoom];
+    alignas(32) int32_t diffuseRb[kRoom];  // channels two to a word, as the wide routines keep them
+    alignas(32) int32_t diffuseAg[kRoom];
+    alignas(32) int32_t fog[kRoom];
+    alignas(32) int32_t specularRb[kRoom];
+    alignas(32) int32_t specularG[kRoom];
+};
 
 // Precomputed addressing of one mip level for the span fast path.
 struct FastLevel {
@@ -136,6 +209,8 @@ struct FastLevel {
 
 struct Pipeline {
     SpanFn span = nullptr;
+    RowsFn rows = nullptr;  // when set, draws whole triangles instead of span
+    FragmentQueue* queue = nullptr;
     uint8_t* pixels = nullptr;
     ptrdiff_t pitch = 0;
     int32_t pixelBytes = 2;
@@ -170,6 +245,13 @@ struct Pipeline {
     int32_t lastLevel = 0;
     float textureWidth = 0, textureHeight = 0;
     FastLevel levels[16];
+
+    // The same for the eight-pixel routines: the lane masks as two 16-bit
+    // channels per 32-bit word (blue and red, green and alpha), the fog
+    // colour likewise, and the top level's size.
+    int32_t texelRb = 0, texelAg = 0, diffuseRb = 0, diffuseAg = 0;
+    int32_t fogRb = 0, fogAg = 0;
+    int32_t textureWidthInt = 0, textureHeightInt = 0, widthShift = 0;
 };
 
 // What the span or line walker hands the pixel pipeline.
@@ -371,6 +453,19 @@ inline __m128i fixedToChannels(__m128i fixed) {
 SpanFn prepareFastSpan(Pipeline& p);
 void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr);
 
+// The eight-pixel AVX2 version of the fast span routine with the given mip
+// mode (0 none, 1 point, 2 linear), filter and texturing, or null where the
+// processor lacks AVX2, it is switched off, or the pipeline's state is one
+// it leaves to the four-pixel routine. It gives the very same bits.
+// It may set p.rows as well, which then needs p.queue.
+SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured);
+// Lets the rasterizer use AVX2 where the processor has it (the default) or
+// not, for tests that compare the two; returns the previous setting.
+bool allowAvx2(bool allowed);
+// Lets textured triangles go through the fragment queue where they can (the
+// default), or draws them span by span, for tests; returns the previous
+// setting.
+bool allowFragmentQueue(bool allowed);
 
 
 }  // namespace raster::detail

@@ -4,6 +4,8 @@
 #include "platform/raster_detail.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace raster {
 
@@ -174,6 +176,18 @@ struct Box {
     int32_t left, top, right, bottom;
 };
 
+// Sets pixels left .. right - 1 of a row (of unknown alignment) to value.
+template <typename T>
+void fillRow(uint8_t* row, int32_t left, int32_t right, T value) {
+    T line[64];
+    std::fill(std::begin(line), std::end(line), value);
+    for (int32_t x = left; x < right; x += 64) {
+        const int32_t n = std::min(64, right - x);
+        std::memcpy(row + static_cast<ptrdiff_t>(x) * static_cast<ptrdiff_t>(sizeof(T)), line,
+                    static_cast<size_t>(n) * sizeof(T));
+    }
+}
+
 Box cut(const Target& target, const Rect& rect) {
     return {std::max(0, rect.left), std::max(0, rect.top), std::min(target.width, rect.right),
             std::min(target.height, rect.bottom)};
@@ -186,10 +200,20 @@ void clearColour(const Target& target, const Rect& rect, uint32_t argb) {
         return;
     const Box box = cut(target, rect);
     const int32_t bytes = target.format == TargetFormat::Rgb565 ? 2 : 4;
+    // One pixel's bytes, repeated along each row.
+    uint8_t pixel[4];
+    writeTarget(target.format, pixel, argb);
     for (int32_t y = box.top; y < box.bottom; ++y) {
         uint8_t* row = static_cast<uint8_t*>(target.pixels) + static_cast<ptrdiff_t>(y) * target.pitch;
-        for (int32_t x = box.left; x < box.right; ++x)
-            writeTarget(target.format, row + static_cast<ptrdiff_t>(x) * bytes, argb);
+        if (bytes == 2) {
+            uint16_t v;
+            std::memcpy(&v, pixel, 2);
+            fillRow(row, box.left, box.right, v);
+        } else {
+            uint32_t v;
+            std::memcpy(&v, pixel, 4);
+            fillRow(row, box.left, box.right, v);
+        }
     }
 }
 
@@ -204,8 +228,14 @@ void clearDepth(const Target& target, const DepthBuffer& depth, const Rect& rect
     const Box box = cut(target, rect);
     for (int32_t y = box.top; y < box.bottom; ++y) {
         uint8_t* row = p.depth + static_cast<ptrdiff_t>(y) * depth.pitch;
-        for (int32_t x = box.left; x < box.right; ++x)
-            writeDepth(p, row + static_cast<ptrdiff_t>(x) * p.depthBytes, value);
+        if (p.depthBytes == 2) {
+            fillRow(row, box.left, box.right, static_cast<uint16_t>(value));
+        } else if (p.depthBits == 32) {
+            fillRow(row, box.left, box.right, value);
+        } else {
+            for (int32_t x = box.left; x < box.right; ++x)
+                writeDepth(p, row + static_cast<ptrdiff_t>(x) * p.depthBytes, value);
+        }
     }
 }
 

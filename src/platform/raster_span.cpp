@@ -243,6 +243,22 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
     }
 }
 
+// Two 16-bit lanes of a channel vector (b, g, r, a) as one word.
+int32_t lanePair(__m128i v, int32_t low, int32_t high) {
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return static_cast<int32_t>(lanes[low] | static_cast<uint32_t>(lanes[high]) << 16);
+}
+
+void setWideFields(Pipeline& p) {
+    p.texelRb = lanePair(p.texelLanes, 0, 2);
+    p.texelAg = lanePair(p.texelLanes, 1, 3);
+    p.diffuseRb = lanePair(p.diffuseLanes, 0, 2);
+    p.diffuseAg = lanePair(p.diffuseLanes, 1, 3);
+    p.fogRb = lanePair(p.fogColour, 0, 2);
+    p.fogAg = lanePair(p.fogColour, 1, 3);
+}
+
 }  // namespace
 
 SpanFn prepareFastSpan(Pipeline& p) {
@@ -256,6 +272,9 @@ SpanFn prepareFastSpan(Pipeline& p) {
             return nullptr;
         p.texelLanes = _mm_setzero_si128();
         p.diffuseLanes = laneMask(colour, alpha, 2);
+        setWideFields(p);
+        if (const SpanFn wide = avx2Span(p, 0, false, false))
+            return wide;
         return fastSpan<0, false, false>;
     }
     if (p.stageCount != 1 || !t->powerOfTwo() || t->levels() > 16)
@@ -286,6 +305,12 @@ SpanFn prepareFastSpan(Pipeline& p) {
     }
     const bool linear = st.minFilter == Filter::Linear;
     const int32_t mip = p.lastLevel == 0 ? 0 : (st.mipFilter == MipFilter::Linear ? 2 : st.mipFilter == MipFilter::Point ? 1 : 0);
+    p.textureWidthInt = t->width();
+    p.textureHeightInt = t->height();
+    p.widthShift = p.levels[0].widthShift;
+    setWideFields(p);
+    if (const SpanFn wide = avx2Span(p, mip, linear, true))
+        return wide;
     static constexpr SpanFn table[3][2] = {{fastSpan<0, false>, fastSpan<0, true>},
                                            {fastSpan<1, false>, fastSpan<1, true>},
                                            {fastSpan<2, false>, fastSpan<2, true>}};
