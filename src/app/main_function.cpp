@@ -199,9 +199,10 @@ uint32_t gmain_EmptyScreenRun()
     LOG_INFO("No main menu yet: an empty screen runs until Escape or a close of the window", log_EmptyText,
              log_EmptyText);
     for (;;) {
+        // Timers first: a played-back frame then brings its recorded times.
+        input_TimerTick();
         if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE)
             break;
-        input_TimerTick();
         if (hdl_GetFlag0(GMAIN_KEY_ESCAPE))
             break;
         if (drender_IsInitiated()) {
