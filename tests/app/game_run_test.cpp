@@ -76,10 +76,13 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
     EXPECT_EQ(first.find("hunter2"), std::string::npos);
     EXPECT_NE(first.find("-password ***"), std::string::npos);
 
-    // The second run keeps the first one's log aside.
-    ASSERT_EQ(runUntilClosed({"-NOINTRO"}), 0);
+    // The second run keeps the first one's log aside; the device setup that
+    // "-setup" asks for is answered at once without a display.
+    ASSERT_EQ(runUntilClosed({"-NOINTRO", "-SETUP"}), 0);
     EXPECT_EQ(readText(m_game / "VRAX2000.LO$"), first);
-    EXPECT_NE(readText(log()).find("Program closed. Logging ended"), std::string::npos);
+    const std::string second = readText(log());
+    EXPECT_NE(second.find("Arg -setup: Displaying setup screen"), std::string::npos);
+    EXPECT_NE(second.find("Program closed. Logging ended"), std::string::npos);
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
