@@ -159,6 +159,12 @@ uint32_t gmain_PlayIntro()
     return result ? 1 : 0;
 }
 
+namespace {
+// Copying the race settings back at exit is only right once they were copied
+// in: after a failed start-up the race block holds no settings of the player's.
+bool g_raceSettingsTaken = false;
+} // namespace
+
 uint32_t gmain_Init()
 {
     if (!gmain_ParseOptions()) {
@@ -181,6 +187,7 @@ uint32_t gmain_Init()
         return 0;
     }
     race_SettingsFromConfig();
+    g_raceSettingsTaken = true;
     // Game audio, the full-screen view and the fonts start here once they exist.
     return 1;
 }
@@ -188,7 +195,9 @@ uint32_t gmain_Init()
 uint32_t gmain_Exit()
 {
     // Fonts, the full-screen view and game audio stop here once they exist.
-    race_SettingsToConfig();
+    if (g_raceSettingsTaken)
+        race_SettingsToConfig();
+    g_raceSettingsTaken = false;
     main_GlobalExit();
     input_PlaybackFree();
     return 1;
