@@ -115,7 +115,8 @@ bool debugFont(std::vector<uint8_t>& out)
         p.palette[i * 3] = p.palette[i * 3 + 1] = p.palette[i * 3 + 2] = 255;
     static const uint8_t kBox[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
     for (uint32_t c = 33; c < 127; ++c) {
-        const uint8_t* rows = platform::sysfont_GlyphRows(char(c));
+        // The debug font draws small letters as capitals.
+        const uint8_t* rows = platform::sysfont_GlyphRows(char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
         if (!rows)
             rows = kBox;
         // Column 0 of a cell stays empty: the width measure ignores it.

@@ -1,6 +1,6 @@
 // The desktop's small text font, in place of the system's GUI font: 5 x 7
-// pixel glyphs for digits, capitals and the common marks (small letters are
-// drawn as capitals), written into plain 24- or 32-bit pictures.
+// pixel glyphs for digits, letters and the common marks, written into plain
+// 24- or 32-bit pictures.
 #pragma once
 #include <cstdint>
 
