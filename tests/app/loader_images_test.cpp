@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -276,6 +277,27 @@ TEST_F(LoaderImages, ASecondPublisherComesFirstAndItsAddressStopsAtTheLineEnd)
     EXPECT_NE(std::memcmp(pixel(background, 420, 350), bg, 3), 0);
     backgroundAt(413, 350, bg);
     EXPECT_EQ(std::memcmp(pixel(background, 413, 350), bg, 3), 0);
+}
+
+TEST_F(LoaderImages, TheAddressIsTheFirstLineCutToItsBuffer)
+{
+    struct Case {
+        std::string file, want;
+    };
+    const Case cases[] = {
+        {"http://a.example/\r\nsecond line", "http://a.example/"},
+        {"http://b.example/", "http://b.example/"}, // no line end at all
+        {"\r\nhttp://c.example/", ""},
+        {std::string(600, 'x'), std::string(LOADER_URL_SIZE - 1, 'x')},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(package_Write(LOADER_PRIMARY_PUBLISHER_FILE, {{"URL.TXT", package_TextBytes(c.file)}}, 0), 1u);
+        ASSERT_EQ(windows_LoadLoaderImages(), 1u);
+        EXPECT_EQ(windows_GetPublisherUrl(LOADER_PUBLISHER_PRIMARY), c.want) << c.file;
+        // Without its logo the publisher has no bitmap, and the load goes on.
+        EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_PRIMARY_PUBLISHER), nullptr);
+        EXPECT_NE(windows_GetLoaderBitmap(LOADER_BITMAP_MAKER_LOGO), nullptr);
+    }
 }
 
 TEST_F(LoaderImages, AMissingBackgroundFailsWithTheTrace)
