@@ -1,6 +1,7 @@
 #include "app/global_init.h"
 
 #include "app/device_setup.h"
+#include "app/loader_images.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/sorting.h"
@@ -303,7 +304,15 @@ uint32_t main_GlobalInit()
         return 0;
     }
     uint32_t known = s.gfxDevice != -1 && s.soundDevice != -1 && s.language != -1;
-    if (windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g_setupRequest) != 1) {
+    if (!windows_LoadLoaderImages()) {
+        LOG_TRACE();
+        return 0;
+    }
+    windows_SetLoaderPainter(windows_PaintLoader);
+    const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g_setupRequest);
+    windows_SetLoaderPainter(nullptr);
+    windows_FreeLoaderImages();
+    if (loaded != 1) {
         LOG_TRACE();
         return 0;
     }
@@ -371,6 +380,8 @@ uint32_t main_GlobalExit()
         records_SaveFile(s.fileHighscores);
     freeTables();
     main_LanguageClose();
+    // The device names belong to the renderer, which the program entry ends.
+    s.gfxDeviceNames = nullptr;
     return 1;
 }
 

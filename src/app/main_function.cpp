@@ -1,5 +1,7 @@
 #include "app/main_function.h"
 
+#include "app/global_init.h"
+#include "app/program_entry.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "race/race_setup.h"
@@ -9,7 +11,6 @@
 #include "shell/control_table.h"
 #include "shell/input_poll.h"
 #include "shell/intro.h"
-#include "shell/main_window.h"
 #include "shell/prefs.h"
 #include "shell/recordings.h"
 
@@ -158,28 +159,35 @@ uint32_t gmain_PlayIntro()
     return result ? 1 : 0;
 }
 
+namespace {
+// Copying the race settings back at exit is only right once they were copied
+// in: after a failed start-up the race block holds no settings of the player's.
+bool g_raceSettingsTaken = false;
+} // namespace
+
 uint32_t gmain_Init()
 {
     if (!gmain_ParseOptions()) {
         LOG_TRACE();
         return 0;
     }
-    if (!prefs_Init()) {
+    main_RequestSetup(main_SetupRequested);
+    if (!prefs_Init() || !main_GlobalInit()) {
         LOG_TRACE();
         return 0;
     }
-    // The global initialisation (devices, tables, input, clock, renderer)
-    // runs here once it exists.
     input_SelectMode((RaceSetup.State & STATE_SCRIPT) ? gmain_ScriptName : nullptr, recordInputSetting());
     if (!gmain_PlayIntro()) {
         LOG_TRACE();
         return 0;
     }
-    // Until the language packages exist there are no texts to build tables
-    // from: the settings are clamped alone.
-    prefs_CarSetupClamp();
-    prefs_ClampSettings(RaceSetup.CarDataCount, 0);
+    // No car override exists yet: the chosen car is kept within the table.
+    if (!prefs_Apply(RaceSetup.CarDataCount, 0)) {
+        LOG_TRACE();
+        return 0;
+    }
     race_SettingsFromConfig();
+    g_raceSettingsTaken = true;
     // Game audio, the full-screen view and the fonts start here once they exist.
     return 1;
 }
@@ -187,8 +195,10 @@ uint32_t gmain_Init()
 uint32_t gmain_Exit()
 {
     // Fonts, the full-screen view and game audio stop here once they exist.
-    race_SettingsToConfig();
-    // The global shut-down runs here once it exists.
+    if (g_raceSettingsTaken)
+        race_SettingsToConfig();
+    g_raceSettingsTaken = false;
+    main_GlobalExit();
     input_PlaybackFree();
     return 1;
 }
@@ -198,14 +208,10 @@ uint32_t gmain_EmptyScreenRun()
     LOG_INFO("No main menu yet: an empty screen runs until Escape or a close of the window", log_EmptyText,
              log_EmptyText);
     for (;;) {
-        // Input starts with the global initialisation; without its devices
-        // the window is pumped alone.
-        const uint32_t polled = hdl_GetTable() ? input_Update(1)
-                                : windows_PumpMessages() ? INPUT_UPDATE_OK
-                                                         : INPUT_UPDATE_WINDOW_GONE;
-        if (polled == INPUT_UPDATE_WINDOW_GONE)
-            break;
+        // Timers first: a played-back frame then brings its recorded times.
         input_TimerTick();
+        if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE)
+            break;
         if (hdl_GetFlag0(GMAIN_KEY_ESCAPE))
             break;
         if (drender_IsInitiated()) {

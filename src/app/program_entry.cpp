@@ -14,6 +14,8 @@
 #include "race/race_setup.h"
 #include "renderer/drender.h"
 #include "shell/config.h"
+#include "shell/config_values.h"
+#include "shell/languages.h"
 #include "shell/main_window.h"
 #include "shell/package_access.h"
 
@@ -207,8 +209,9 @@ bool enterGameFolder()
 void shutDown()
 {
     drender_Exit();
-    // The language table and the chosen device indexes are released here once
-    // the global initialisation keeps them.
+    main_LanguageFree();
+    main_Settings.gfxDevice = -1;
+    main_Settings.soundDevice = -1;
     LOG_INFO("Deleting PDI handlers", log_EmptyText, log_EmptyText);
     deleteHandler(main_PakHandler);
     deleteHandler(main_FileHandler);

@@ -2,6 +2,7 @@
 
 #include "platform/input_detail.h"
 #include "platform/window.h"
+#include "platform/window_detail.h"
 
 #include <SDL2/SDL.h>
 #include <imgui.h>
@@ -22,6 +23,13 @@ std::atomic<uint32_t> g_endResult{0};
 uint32_t g_forceInteractive = 0;
 DialogAnswerFn g_answerHook = nullptr;
 void* g_answerContext = nullptr;
+DialogFrameFn g_frameHook = nullptr;
+
+// While a dialog is shown, what the game presents becomes its backdrop.
+struct HeldPresent {
+    HeldPresent() { window_detail::holdPresent(true); }
+    ~HeldPresent() { window_detail::holdPresent(false); }
+};
 
 // Our own small renderer for ImGui's draw lists through SDL's renderer.
 struct ImGuiRenderer {
@@ -156,6 +164,12 @@ DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context) {
     return previous;
 }
 
+DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook) {
+    DialogFrameFn previous = g_frameHook;
+    g_frameHook = hook;
+    return previous;
+}
+
 uint32_t dialog_IsRunning() { return g_running.load(); }
 
 uint32_t dialog_EndModal(uint32_t result) {
@@ -191,6 +205,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result) {
         ImGui::DestroyContext(context);
         return 0;
     }
+    HeldPresent held;
     bool done = false;
     bool quitSeen = false;
     uint32_t answer = spec->cancelResult;
@@ -219,6 +234,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result) {
             answer = g_endResult;
         }
         if (done) break;
+        if (g_frameHook) g_frameHook();
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         ImGui_ImplSDL2_NewFrame();
@@ -227,6 +243,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result) {
         ImGui::Render();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
+        window_detail::drawLastFrame(renderer);
         drawer.draw(ImGui::GetDrawData());
         SDL_RenderPresent(renderer);
         SDL_Delay(FRAME_MS);

@@ -51,6 +51,12 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result);
 uint32_t dialog_EndModal(uint32_t result);
 // 1 while a modal dialog runs.
 uint32_t dialog_IsRunning();
+// Called once for every frame a modal dialog shows, before the dialog is
+// drawn, on the dialog's thread: the game repaints what lies under the dialog
+// (frames it presents meanwhile become the dialog's backdrop). Returns the
+// hook set before; null removes it.
+using DialogFrameFn = void (*)();
+DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook);
 // Tests: draw and run dialogs even without a display.
 void dialog_SetForceInteractive(uint32_t on);
 // Tests: while set, every modal dialog is answered by the hook in place of a

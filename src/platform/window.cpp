@@ -3,6 +3,7 @@
 #include "platform/input.h"
 #include "platform/input_detail.h"
 #include "platform/message_box.h"
+#include "platform/window_detail.h"
 #include "platform/video.h"
 
 #include <SDL2/SDL.h>
@@ -26,6 +27,7 @@ struct State {
     std::deque<WindowEvent> events;
     MessageBoxFn previousShower = nullptr;
     bool showerInstalled = false;
+    bool presentHeld = false; // a modal dialog shows the frames
 };
 
 State g;
@@ -302,11 +304,22 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
         g.textureFormat = format;
     }
     if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0) return 0;
+    if (g.presentHeld) return 1;
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, g.texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
     return 1;
 }
+
+namespace window_detail {
+
+void holdPresent(bool on) { g.presentHeld = on; }
+
+void drawLastFrame(SDL_Renderer* renderer) {
+    if (renderer && g.texture) SDL_RenderCopy(renderer, g.texture, nullptr, nullptr);
+}
+
+} // namespace window_detail
 
 uint32_t window_LeaveFullScreen() {
     if (!g.window) return 0;

@@ -4,10 +4,13 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
+#include "platform/system_font.h"
 #include "shell/dialog_box.h"
+#include "shell/main_window.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 const double LOADER_MINIMUM_SECONDS = 1.5;
@@ -23,6 +26,11 @@ enum : uint32_t {
     BUTTON_DONE = 2,
 };
 
+enum : int32_t {
+    PROGRESS_LEFT_OF_RIGHT_EDGE = 100, // pixels
+    PROGRESS_TOP = 32,
+};
+
 // Shared between the main thread and the loader thread.
 std::atomic<uint32_t> g_progress{0};
 std::atomic<uint32_t> g_painted{0};
@@ -30,6 +38,12 @@ std::atomic<uint32_t> g_done{0};
 std::atomic<uint32_t> g_button{BUTTON_NOT_SHOWN};
 std::atomic<uint32_t> g_fullSetup{0};
 std::atomic<uint64_t> g_startTicks{0};
+// A repaint is due; the loader's dialogs paint it under themselves.
+std::atomic<uint32_t> g_repaint{0};
+
+void repaintUnderDialog() {
+    if (g_repaint.exchange(0)) windows_Repaint();
+}
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -87,9 +101,19 @@ uint32_t windows_SetProgress(uint32_t stagePercent) {
     if (shown != g_painted.load()) {
         g_painted = shown;
         g_progress = shown;
+        g_repaint = 1;
         platform::window_PostEvent(platform::WindowEvent{platform::WINDOW_EVENT_PAINT, 0, 0, 0});
     }
     return 1;
+}
+
+void windows_PaintProgress(PaintCanvas* canvas) {
+    const uint32_t progress = g_progress.load();
+    if (!canvas || progress >= 100) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "Loaded: %2u%%", progress);
+    platform::sysfont_DrawText(canvas->pixels, canvas->pitch, canvas->width, canvas->height, 4,
+                               canvas->width - PROGRESS_LEFT_OF_RIGHT_EDGE, PROGRESS_TOP, text, 255, 255, 255);
 }
 
 uint32_t windows_GetProgress() { return g_progress.load(); }
@@ -101,8 +125,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         LOG_NULL_ARG();
         return 0;
     }
-    // Painting the percentage over the loader picture waits for the images
-    // and fonts.
+    windows_SetPaintHook(windows_PaintProgress);
     g_done = 0;
     g_startTicks = platform::clock_PerformanceCounter();
     g_progress = 0;
@@ -115,9 +138,14 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         thread = std::thread(loaderThread, start, parameter, &threadResult);
     } catch (...) {
         LOG_ERROR("Couldn't create loader thread", log_EmptyText, log_EmptyText);
+        windows_SetPaintHook(nullptr);
         return 0;
     }
 
+    // The modal dialogs below keep the main thread; they repaint the
+    // loader's picture under themselves as the percentage moves.
+    g_repaint = 1;
+    const platform::DialogFrameFn previousFrameHook = platform::dialog_SetFrameHook(repaintUnderDialog);
     bool failed = false;
     const bool fullSetup = !offerSetupButton || runSetupButton();
     if (fullSetup) {
@@ -135,7 +163,9 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         }
         g_button = BUTTON_DONE;
     }
+    platform::dialog_SetFrameHook(previousFrameHook);
     while (!g_done) sleepMs(STEP_MS);
+    windows_SetPaintHook(nullptr);
     thread.join();
     return failed ? 0 : threadResult;
 }

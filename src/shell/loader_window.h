@@ -18,6 +18,11 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
 // Progress of a start-up stage in percent; what is shown never runs ahead of
 // the minimum loader time. Any thread. 1.
 uint32_t windows_SetProgress(uint32_t stagePercent);
+// The loader's paint hook, installed for the loader run: "Loaded: NN%" in
+// white, 100 pixels left of the right edge and 32 from the top; nothing once
+// all is loaded.
+struct PaintCanvas;
+void windows_PaintProgress(PaintCanvas* canvas);
 // The progress last shown, percent.
 uint32_t windows_GetProgress();
 // 1 once the full device setup was chosen in the current or last loader run.

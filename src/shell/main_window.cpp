@@ -26,6 +26,7 @@ uint32_t g_active = 1;
 uint32_t g_lastActive = 1;
 uint32_t g_quit = 0;
 PaintHook g_paintHook = nullptr;
+LoaderPainter g_loaderPainter = nullptr;
 ActivationHook g_restoreHook = nullptr;
 ActivationHook g_deactivatedHook = nullptr;
 ActivationHook g_reactivatedHook = nullptr;
@@ -62,8 +63,7 @@ void dispatch(const platform::WindowEvent& e) {
         break;
     }
     case platform::WINDOW_EVENT_PAINT:
-        // The loader picture is painted here once images exist.
-        if (g_cursorMode == CURSOR_MODE_LOADER && g_paintHook) g_paintHook();
+        windows_Repaint();
         break;
     default:
         break;
@@ -120,7 +120,9 @@ uint32_t windows_Run(WindowCallback callback, void* argument) {
         LOG_NULL_ARG();
         return 0;
     }
-    // The loader's background and logos are loaded here once images exist.
+    // The loader's background and logos come through the renderer's picture
+    // loaders: the application loads them around the loader run and paints
+    // them through the loader painter.
     if (!windows_Create(LOADER_WIDTH, LOADER_HEIGHT)) return 0;
     g_cursorMode = CURSOR_MODE_LOADER;
     uint32_t result = 0;
@@ -175,6 +177,18 @@ uint32_t windows_QuitRequested() { return g_quit; }
 PaintHook windows_SetPaintHook(PaintHook hook) {
     PaintHook previous = g_paintHook;
     g_paintHook = hook;
+    return previous;
+}
+
+void windows_Repaint() {
+    if (g_cursorMode == CURSOR_MODE_LOADER && g_loaderPainter) g_loaderPainter();
+}
+
+PaintHook windows_GetPaintHook() { return g_paintHook; }
+
+LoaderPainter windows_SetLoaderPainter(LoaderPainter painter) {
+    LoaderPainter previous = g_loaderPainter;
+    g_loaderPainter = painter;
     return previous;
 }
 

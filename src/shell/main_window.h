@@ -14,7 +14,20 @@ enum : uint32_t {
 extern const char windows_Title[]; // "VRAX 2"
 
 using WindowCallback = uint32_t (*)(void* argument);
-using PaintHook = void (*)();
+
+// The loader window's picture while it is being painted: 32-bit pixels, bytes
+// blue, green, red and one unused, top row first.
+struct PaintCanvas {
+    uint8_t* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t pitch; // bytes per row
+};
+// Draws over the loader picture after its background and version text.
+using PaintHook = void (*)(PaintCanvas* canvas);
+// Paints the whole loader window: installed by the layer that owns the
+// loader's pictures, called for every repaint in loader cursor mode.
+using LoaderPainter = void (*)();
 
 // Creates the loader-sized window, runs the callback inside it and shows a
 // pending error text at the end. The callback's result, 0 when the window
@@ -36,7 +49,12 @@ uint32_t windows_Update();
 uint32_t windows_IsActive();
 uint32_t windows_QuitRequested();
 
+// Each returns the one set before.
 PaintHook windows_SetPaintHook(PaintHook hook);
+PaintHook windows_GetPaintHook();
+LoaderPainter windows_SetLoaderPainter(LoaderPainter painter);
+// Paints the loader window now when it is in loader cursor mode.
+void windows_Repaint();
 
 // Layers above the shell take part in deactivation through these: the restore
 // hook brings back what the display lost (textures) on reactivation, and a 0

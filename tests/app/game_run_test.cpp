@@ -1,7 +1,11 @@
 // The real vrax2, headless, on a game folder of its own: it starts, runs
 // until a close of the window (SIGTERM) or a recorded Escape, and shuts down
 // with a complete log.
+#include "app/main_function.h"
 #include "app/program_entry.h"
+#include "foundation/byte_io.h"
+#include "shell/config.h"
+#include "shell/control_table.h"
 #include "support/game_run.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -72,10 +76,13 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
     EXPECT_EQ(first.find("hunter2"), std::string::npos);
     EXPECT_NE(first.find("-password ***"), std::string::npos);
 
-    // The second run keeps the first one's log aside.
-    ASSERT_EQ(runUntilClosed({"-NOINTRO"}), 0);
+    // The second run keeps the first one's log aside; the device setup that
+    // "-setup" asks for is answered at once without a display.
+    ASSERT_EQ(runUntilClosed({"-NOINTRO", "-SETUP"}), 0);
     EXPECT_EQ(readText(m_game / "VRAX2000.LO$"), first);
-    EXPECT_NE(readText(log()).find("Program closed. Logging ended"), std::string::npos);
+    const std::string second = readText(log());
+    EXPECT_NE(second.find("Arg -setup: Displaying setup screen"), std::string::npos);
+    EXPECT_NE(second.find("Program closed. Logging ended"), std::string::npos);
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
@@ -88,6 +95,54 @@ TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
     EXPECT_EQ(text.find(kLoopRuns), std::string::npos);
     EXPECT_NE(text.find("Deleting PDI handlers done"), std::string::npos);
     EXPECT_NE(text.find(kClosed), std::string::npos);
+}
+
+// An input recording: a few frames of nothing, then Escape goes down.
+std::vector<unsigned char> escapeRecording()
+{
+    ByteWriter w;
+    for (int frame = 0; frame < 4; ++frame) {
+        w.f64le(0.01 * frame);
+        w.f64le(0.01);
+        const bool escape = frame == 3;
+        w.u32le(escape ? 1 : 0);
+        if (escape) {
+            w.u32le(GMAIN_KEY_ESCAPE);
+            w.u32le(INPUT_FULL);
+            w.f32le(0.0f);
+            w.u16le(27);
+            w.u8(CONTROL_DOWN | CONTROL_WAS_DOWN | CONTROL_WENT_DOWN);
+            w.u8(CONTROL_PUSH_BUTTON);
+        }
+    }
+    return std::vector<unsigned char>(w.data(), w.data() + w.size());
+}
+
+TEST_F(GameRun, ARecordedEscapeEndsTheGameByItself)
+{
+    m_game.write("escape.rec", escapeRecording());
+    // Whole-game runs take a fixed time a frame.
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "10");
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "escape.rec"}));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    const std::string text = readText(log());
+    EXPECT_NE(text.find("Arg -script: Script set: escape.rec"), std::string::npos);
+    EXPECT_NE(text.find("Fixed frame time: every frame advances 10.000 ms"), std::string::npos);
+    EXPECT_NE(text.find(kLoopRuns), std::string::npos);
+    EXPECT_NE(text.find(kClosed), std::string::npos);
+}
+
+TEST_F(GameRun, TheRecordInputSettingRecordsEveryPollInTheGameFolder)
+{
+    ASSERT_TRUE(config_Open());
+    config_SetDword("RecordInput", 1);
+    config_Close();
+    ASSERT_EQ(runUntilClosed({"-nointro"}), 0);
+    // Frames of at least their 20-byte head each.
+    std::error_code ec;
+    EXPECT_GE(fs::file_size(m_game / "Brimwold.Input", ec), 40u);
+    EXPECT_FALSE(ec);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "start_fixture.h"
 
+#include "app/loader_images.h"
 #include "race/race_setup.h"
 #include "renderer/gfx.h"
 #include "shell/control_layout.h"
@@ -13,8 +14,11 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     prefs_Init();
     ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
     for (const char* line : {"Enumerating 3D devices", "Enumerating sound devices", "Enumerating installed languages",
-                             "Added language 'English'", "640x480", "Timers are using QueryPerformanceCounter"})
+                             "Added language 'English'", "Loading window background and logos", "640x480",
+                             "Timers are using QueryPerformanceCounter"})
         EXPECT_TRUE(log.contains(line)) << line;
+    // The loader's pictures live only for the loader run.
+    EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
     EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(windows_FullSetupChosen(), 0u); // every choice of the settings file was found
     EXPECT_EQ(music_PlayTrack(2, 0), 1u);     // no sound: nothing to do

@@ -1,6 +1,7 @@
 #include "app/program_entry.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
+#include "platform/process.h"
 #include "race/race_setup.h"
 #include "shell/config.h"
 #include "shell/package_access.h"
@@ -8,7 +9,9 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -317,6 +320,28 @@ TEST_F(DataPackage, TheGameFolderFirstThenTheDataRoot)
         EXPECT_EQ(log.count("Couldn't find 'Main.dta'"), c.notFound);
         EXPECT_EQ(m_package.IsOpen(), c.result == 1);
     }
+}
+
+TEST(Lobby, StartsOnlyTheProgramBesideTheExecutable)
+{
+    TempDir folder;
+    const fs::path started = folder / "started";
+    folder.write("vrax2lobby", "#!/bin/sh\ntouch '" + started.string() + "'\n");
+    fs::permissions(folder / "vrax2lobby", fs::perms::owner_all);
+    process_SetProgramFolder(folder.str().c_str());
+    {
+        LogCapture log;
+        EXPECT_EQ(main_StartLobby(), 1u);
+    }
+    for (int i = 0; i < 200 && !fs::exists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(started));
+
+    fs::remove(folder / "vrax2lobby");
+    LogCapture log;
+    EXPECT_EQ(main_StartLobby(), 0u);
+    EXPECT_TRUE(log.contains("Couldn't start the lobby program 'vrax2lobby'"));
+    process_SetProgramFolder(nullptr);
 }
 
 } // namespace

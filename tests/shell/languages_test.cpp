@@ -3,12 +3,14 @@
 #include "foundation/memory.h"
 #include "shell/config_values.h"
 #include "shell/package_access.h"
+#include "shell/package_build.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -64,6 +66,22 @@ TEST_F(Languages, ScanKeepsOnlyUsablePackages)
     EXPECT_TRUE(log.contains("outside its folder, ignored: ..\\..\\secret"));
     EXPECT_TRUE(log.contains("Added language 'English'"));
     EXPECT_TRUE(log.contains("Added language 'Deutsch'"));
+}
+
+TEST_F(Languages, TheDataRootIsScannedAfterTheGameFolder)
+{
+    writeLanguage({"A.ZQLanguage", (std::string("Name Local\n") + kFonts).c_str(), &texts, nullptr});
+    std::filesystem::create_directories("cd/Data/Languages");
+    std::vector<PackageMember> members = {{LANGUAGE_TEXTS_FILE, texts},
+                                          {LANGUAGE_INFO_FILE, package_TextBytes(std::string("Name Disc\n") + kFonts)}};
+    ASSERT_EQ(package_Write(("cd/" + std::string(LANGUAGE_FOLDER) + "B.ZQLanguage").c_str(), members, 0), 1u);
+    std::strcpy(main_DataRoot, "cd/");
+    uint32_t scanned = main_LanguageScan();
+    main_DataRoot[0] = 0;
+    ASSERT_EQ(scanned, 1u);
+    ASSERT_EQ(main_LanguageCount(), 2u);
+    EXPECT_STREQ(main_LanguageTable()[0].name, "Local");
+    EXPECT_STREQ(main_LanguageTable()[1].name, "Disc");
 }
 
 TEST_F(Languages, LongNamesAreCutToTheirFields)

@@ -26,6 +26,13 @@ uint32_t setupOk() {
 
 uint32_t setupFails() { return 0; }
 
+// Repaints of the loader window: the percentage is drawn by the loader's hook.
+int g_paints = 0;
+void countPaint() {
+    ++g_paints;
+    EXPECT_EQ(windows_GetPaintHook(), windows_PaintProgress);
+}
+
 class LoaderWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,10 +72,16 @@ TEST_F(LoaderWindow, SetupFailuresFailTheRunAfterTheThreadEnds) {
     EXPECT_TRUE(log.contains("Called by module ->"));
 }
 
-TEST_F(LoaderWindow, DrawnSetupButtonIsClosedByTheLoaderThread) {
+TEST_F(LoaderWindow, DrawnSetupButtonIsClosedByTheLoaderThreadAndRepaintsTheLoaderUnderItself) {
     platform::dialog_SetForceInteractive(1);
+    g_paints = 0;
+    windows_SetLoaderPainter(countPaint);
     EXPECT_EQ(windows_RunLoader(startWork, &seven, setupOk, 1), 7u);
+    windows_SetLoaderPainter(nullptr);
     EXPECT_EQ(g_setupRuns, 0);
+    // The first picture and at least one step of the percentage.
+    EXPECT_GE(g_paints, 2);
+    EXPECT_EQ(windows_GetPaintHook(), nullptr);
 }
 
 } // namespace

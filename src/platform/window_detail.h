@@ -1,0 +1,12 @@
+// Inside the platform layer only: a modal dialog draws itself over the last
+// frame the game presented, and frames presented while it runs wait for the
+// dialog's next frame instead of covering it.
+#pragma once
+#include <SDL2/SDL.h>
+
+namespace platform::window_detail {
+void holdPresent(bool on);
+// Copies the last presented frame onto the renderer, scaled to the window;
+// nothing when none was presented.
+void drawLastFrame(SDL_Renderer* renderer);
+}

@@ -1,0 +1,66 @@
+// The main function's command-line options: the input is split at zero bytes
+// into arguments. It runs in a private folder, since "-replay" copies the
+// file it names into the temporary replay file there.
+#include "app/main_function.h"
+#include "foundation/error_reporter.h"
+#include "race/race_setup.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t quiet(const char*)
+{
+    return 1;
+}
+
+struct PrivateFolder {
+    std::filesystem::path folder;
+    std::filesystem::path previous;
+    PrivateFolder()
+    {
+        char pattern[] = "/tmp/vrax2-fuzz-XXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        folder = pattern;
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        log_SetOutput(quiet);
+    }
+    ~PrivateFolder()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(previous, ec);
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static PrivateFolder folder;
+    std::vector<std::string> args(1);
+    for (size_t i = 0; i < size && args.size() <= 64; ++i) {
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back() += char(data[i]);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    RaceSetup.State = 0;
+    gmain_SetArguments(int(argv.size()), argv.data());
+    gmain_ParseOptions();
+    if (gmain_SaveFramesName[GMAIN_FRAME_NAME_SIZE - 1] != 0)
+        __builtin_trap();
+    gmain_SetArguments(0, nullptr);
+    gmain_ScriptName = nullptr;
+    return 0;
+}
