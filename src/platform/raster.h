@@ -78,12 +78,22 @@ public:
     };
     const Level& level(int32_t index) const { return m_levels[static_cast<size_t>(index)]; }
 
+    // Every level again, one after another in one block, so the eight-pixel
+    // routines reach a texel of any level through one index from one base.
+    const uint32_t* allLevels() const { return m_all.data(); }
+    // Where a level starts in that block, in texels.
+    size_t levelOffset(int32_t index) const { return m_offsets[static_cast<size_t>(index)]; }
+
 private:
+    void mirrorLevel(size_t index);
+
     int32_t m_width = 0, m_height = 0;
     bool m_keyed = false;
     uint32_t m_key = 0;
     TextureFormat m_keyFormat = TextureFormat::Rgb565;
     std::vector<Level> m_levels;
+    std::vector<uint32_t> m_all;
+    std::vector<size_t> m_offsets;
 };
 
 enum class Compare : uint8_t { Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };

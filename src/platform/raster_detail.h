@@ -245,6 +245,9 @@ struct Pipeline {
     int32_t lastLevel = 0;
     float textureWidth = 0, textureHeight = 0;
     FastLevel levels[16];
+    // Texture::allLevels() and where each level starts in it.
+    const uint32_t* allTexels = nullptr;
+    alignas(32) int32_t levelOffsets[16] = {};
 
     // The same for the eight-pixel routines: the lane masks as two 16-bit
     // channels per 32-bit word (blue and red, green and alpha), the fog

@@ -293,10 +293,12 @@ SpanFn prepareFastSpan(Pipeline& p) {
     p.lastLevel = t->levels() - 1;
     p.textureWidth = static_cast<float>(t->width());
     p.textureHeight = static_cast<float>(t->height());
+    p.allTexels = t->allLevels();
     for (int32_t i = 0; i < t->levels(); ++i) {
         const Texture::Level& l = t->level(i);
         FastLevel& f = p.levels[i];
         f.texels = l.texels.data();
+        p.levelOffsets[i] = static_cast<int32_t>(t->levelOffset(i));
         f.widthMask = l.width - 1;
         f.heightMask = l.height - 1;
         f.widthShift = 0;

@@ -248,43 +248,26 @@ inline Vi address(Vi i, Vi mask, bool wrap) {
 }
 
 // Gathers the texels at the given indices, each lane from its own mip
-// level, for the lanes in mask (zero elsewhere). Lanes mostly share one
-// level, so this is usually one gather per index vector.
+// level, through the block that holds every level. Every lane is gathered,
+// live or not: all indices are inside their level whatever the lane holds
+// (levels are clamped and coordinates wrapped or clamped), and what dead
+// lanes return is never written.
 template <int N>
-kInline void gatherTexels(const Pipeline& p, Vi level, Vi mask, const Vi (&index)[N], Vi (&out)[N]) {
+kInline void gatherTexels(const Pipeline& p, Vi level, const Vi (&index)[N], Vi (&out)[N]) {
+    // Up to sixteen levels: the permutes read the low three bits.
+    const Vi low = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const Vi*>(p.levelOffsets)), level);
+    const Vi high =
+        _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const Vi*>(p.levelOffsets + 8)), level);
+    const Vi offset = _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(level, iset(7)));
+    const int* base = reinterpret_cast<const int*>(p.allTexels);
     for (int k = 0; k < N; ++k)
-        out[k] = _mm256_setzero_si256();
-    // Every lane of mask at the level of lane 0 (whose level is always a
-    // real one, live or not).
-    const Vi first = _mm256_permutevar8x32_epi32(level, _mm256_setzero_si256());
-    if (bitsOf(bandNot(_mm256_cmpeq_epi32(level, first), mask)) == 0) {
-        const int* base = reinterpret_cast<const int*>(p.levels[_mm256_cvtsi256_si32(level)].texels);
-        if (bitsOf(mask) == 0xFF) {
-            for (int k = 0; k < N; ++k)
-                out[k] = _mm256_i32gather_epi32(base, index[k], 4);
-        } else {
-            for (int k = 0; k < N; ++k)
-                out[k] = _mm256_mask_i32gather_epi32(out[k], base, index[k], mask, 4);
-        }
-        return;
-    }
-    alignas(32) int32_t levels[8];
-    _mm256_store_si256(reinterpret_cast<Vi*>(levels), level);
-    int32_t remaining = bitsOf(mask);
-    while (remaining != 0) {
-        const int32_t l = levels[__builtin_ctz(static_cast<uint32_t>(remaining))];
-        const Vi m = band(mask, _mm256_cmpeq_epi32(level, iset(l)));
-        const int* base = reinterpret_cast<const int*>(p.levels[l].texels);
-        for (int k = 0; k < N; ++k)
-            out[k] = _mm256_mask_i32gather_epi32(out[k], base, index[k], m, 4);
-        remaining &= ~bitsOf(m);
-    }
+        out[k] = _mm256_i32gather_epi32(base, add(index[k], offset), 4);
 }
 
 // sampleFast() on eight lanes, each at its own level, coordinates in 1/256
 // texel of the top level.
 template <bool kLinear>
-kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
+kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v) {
     const Vi cu = _mm256_srav_epi32(u, level), cv = _mm256_srav_epi32(v, level);
     const Vi one = iset(1);
     // A level's size less one: the sides are powers of two, so that is the
@@ -300,7 +283,7 @@ kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
         const Vi row1 = _mm256_sllv_epi32(address(add(yi, one), heightMask, p.wrapV), shift);
         const Vi index[4] = {add(row0, x0), add(row0, x1), add(row1, x0), add(row1, x1)};
         Vi texel[4];
-        gatherTexels(p, level, mask, index, texel);
+        gatherTexels(p, level, index, texel);
         // The weights of bilinear(), worked out in both 16-bit halves at
         // once (every product fits in 16 bits).
         const Vi k256 = _mm256_set1_epi16(256);
@@ -322,7 +305,7 @@ kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
         const Vi y = address(_mm256_srai_epi32(cv, 8), heightMask, p.wrapV);
         const Vi index[1] = {add(_mm256_sllv_epi32(y, shift), x)};
         Vi texel[1];
-        gatherTexels(p, level, mask, index, texel);
+        gatherTexels(p, level, index, texel);
         return split(texel[0]);
     }
 }
@@ -412,12 +395,12 @@ kInline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow
             frac = bandNot(atLast, band(positive, band(lod, iset(255))));
         }
     }
-    Colour texel = sample8<kLinear>(p, level, us, vs, live);
+    Colour texel = sample8<kLinear>(p, level, us, vs);
     if constexpr (kMip == 2) {
         const Vi blended = bandNot(_mm256_cmpeq_epi32(frac, _mm256_setzero_si256()), live);
         if (bitsOf(blended) != 0) {
             const Vi next = _mm256_min_epi32(add(level, iset(1)), lastLevel);
-            texel = lerp8(texel, sample8<kLinear>(p, next, us, vs, blended), frac);
+            texel = lerp8(texel, sample8<kLinear>(p, next, us, vs), frac);
         }
     }
     return texel;

@@ -50,6 +50,8 @@ bool Texture::create(int32_t width, int32_t height, int32_t levels) {
     m_width = width;
     m_height = height;
     m_levels.clear();
+    m_offsets.clear();
+    size_t total = 0;
     int32_t w = width, h = height;
     for (int32_t i = 0; i < levels; ++i) {
         Level level;
@@ -57,12 +59,20 @@ bool Texture::create(int32_t width, int32_t height, int32_t levels) {
         level.height = h;
         level.texels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
         m_levels.push_back(std::move(level));
+        m_offsets.push_back(total);
+        total += static_cast<size_t>(w) * static_cast<size_t>(h);
         if (w == 1 && h == 1)
             break;
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
+    m_all.assign(total, 0xFF000000u);
     return true;
+}
+
+void Texture::mirrorLevel(size_t index) {
+    const std::vector<uint32_t>& texels = m_levels[index].texels;
+    std::copy(texels.begin(), texels.end(), m_all.begin() + static_cast<ptrdiff_t>(m_offsets[index]));
 }
 
 void Texture::setColourKey(bool enabled, uint32_t sourceValue) {
@@ -92,6 +102,7 @@ bool Texture::load(int32_t index, const void* pixels, int32_t pitch, TextureForm
             out[x] = m_keyed && (p & mask) == key ? 0u : toArgb(p, format);
         }
     }
+    mirrorLevel(static_cast<size_t>(index));
     return true;
 }
 
@@ -117,6 +128,7 @@ void Texture::buildMipChain() {
                 dst.texels[static_cast<size_t>(y * dst.width + x)] = out;
             }
         }
+        mirrorLevel(i);
     }
 }
 
