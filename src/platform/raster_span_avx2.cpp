@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace raster::detail {
 
@@ -139,10 +140,13 @@ struct DepthMode {
 inline DepthMode depthMode(const Pipeline& p) { return {p.depthBits, p.depthBytes, p.depthBias, p.zFunc}; }
 
 // Rows::span() with the triangle's edges sorted once into those that bound
-// a row's left end, those that bound its right end, and a horizontal one;
-// places left over hold edges that never bind. It gives the same integers
-// with no choices per row. (A triangle with area has at most two edges on
-// either side and one horizontal edge.)
+// a row's left end, those that bound its right end, and a horizontal one.
+// It gives the same integers with no choices per row. A triangle with area
+// has three edges: two on one side and one on the other, or one on either
+// side and a horizontal one; the walker is built for the sides' counts, so
+// that it steps no edge that never binds (kLefts or kRights 2 with places
+// left over, which hold edges that never bind, serve any other case).
+template <int kLefts, int kRights, bool kHorizontal>
 struct SortedRows {
     struct Bound {
         int64_t q, r, dq, dr, d;
@@ -155,17 +159,21 @@ struct SortedRows {
         }
     };
     static constexpr Bound kNever{int64_t{1} << 60, 0, 0, 0, 1};
-    Bound left[2] = {kNever, kNever}, right[2] = {kNever, kNever};
+    Bound left[kLefts], right[kRights];
     int64_t k = 0, dk = 0;  // the horizontal edge's value, and its change per row
     int64_t xMin, xMax;
 
     explicit SortedRows(const Rows& rows) : xMin(rows.xMin), xMax(rows.xMax) {
         int32_t lefts = 0, rights = 0;
+        for (Bound& b : left)
+            b = kNever;
+        for (Bound& b : right)
+            b = kNever;
         for (const EdgeWalk& w : rows.walk) {
             const Bound b{w.q, w.r, w.dq, w.dr, w.d};
-            if (w.sign > 0 && lefts < 2) {
+            if (w.sign > 0 && lefts < kLefts) {
                 left[lefts++] = b;
-            } else if (w.sign < 0 && rights < 2) {
+            } else if (w.sign < 0 && rights < kRights) {
                 right[rights++] = b;
             } else if (w.sign == 0) {
                 k = w.k;
@@ -175,19 +183,42 @@ struct SortedRows {
     }
     // The next row's pixels; false when it has none.
     bool span(int32_t& xl, int32_t& xr) {
-        const int64_t l = std::max(std::max(xMin, -left[0].q), -left[1].q);
-        const int64_t r = std::min(std::min(xMax, right[0].q), right[1].q);
-        const bool none = k < 0;
+        int64_t l = xMin, r = xMax;
+        for (const Bound& b : left)
+            l = std::max(l, -b.q);
+        for (const Bound& b : right)
+            r = std::min(r, b.q);
+        const bool none = kHorizontal && k < 0;
         for (Bound& b : left)
             b.next();
         for (Bound& b : right)
             b.next();
-        k += dk;
+        if (kHorizontal)
+            k += dk;
         xl = static_cast<int32_t>(l);
         xr = static_cast<int32_t>(r);
         return l <= r && !none;
     }
 };
+
+// Calls f with the walker built for the rows' edges.
+template <typename F>
+kInline void withSortedRows(const Rows& rows, F&& f) {
+    int32_t lefts = 0, rights = 0, horizontals = 0;
+    for (const EdgeWalk& w : rows.walk) {
+        lefts += w.sign > 0;
+        rights += w.sign < 0;
+        horizontals += w.sign == 0;
+    }
+    if (lefts == 2 && rights == 1)
+        f(SortedRows<2, 1, false>(rows));
+    else if (lefts == 1 && rights == 2)
+        f(SortedRows<1, 2, false>(rows));
+    else if (lefts == 1 && rights == 1 && horizontals == 1)
+        f(SortedRows<1, 1, true>(rows));
+    else
+        f(SortedRows<2, 2, true>(rows));
+}
 
 // The states the queued path is built for: any (read from the pipeline), or
 // the common one fixed at compile time, so that its loops make no choices
@@ -555,17 +586,22 @@ kInline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQ
             }
             current = blend8(p, current, widen565x8(_mm256_load_si256(reinterpret_cast<const Vi*>(old))));
         }
-        _mm256_store_si256(reinterpret_cast<Vi*>(out), narrow565x8(current));
+        const __m128i packed = narrow16(narrow565x8(current));
         if (lanes == 0xFF) {
-            for (int32_t i = 0; i < 8; ++i) {
-                const uint16_t v = static_cast<uint16_t>(out[i]);
-                std::memcpy(pixels + pixel[i], &v, 2);
-            }
+            // Each pixel straight from its lane of the register.
+            auto put = [&](auto i) {
+                const uint16_t v = static_cast<uint16_t>(_mm_extract_epi16(packed, decltype(i)::value));
+                std::memcpy(pixels + pixel[decltype(i)::value], &v, 2);
+            };
+            [&]<int... I>(std::integer_sequence<int, I...>) {
+                (put(std::integral_constant<int, I>{}), ...);
+            }(std::make_integer_sequence<int, 8>{});
         } else {
+            alignas(16) uint16_t out16[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(out16), packed);
             for (int32_t m = lanes; m != 0; m &= m - 1) {
                 const int32_t i = __builtin_ctz(static_cast<uint32_t>(m));
-                const uint16_t v = static_cast<uint16_t>(out[i]);
-                std::memcpy(pixels + pixel[i], &v, 2);
+                std::memcpy(pixels + pixel[i], &out16[i], 2);
             }
         }
     } else {
@@ -656,117 +692,119 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
 
     // The edge walkers as a local copy, which the queue's stores cannot
     // touch, so they can stay in registers from row to row.
-    SortedRows walker(rows);
-    for (int32_t y = rows.yStart; y <= rows.yEnd; ++y) {
-        int32_t xl, xr;
-        if (!walker.span(xl, xr))
-            continue;
-        const float fy = static_cast<float>(y) - y0;
-        const float x0 = static_cast<float>(xl) - xRef;
-        const Vf zRow = fset(zPlane.row(fy)), fyLanes = fset(fy);
-        // The colour lanes at the span start, as spanColour() makes them.
-        alignas(32) int32_t start[8];
-        {
-            Vf c = fadd(fadd(colourA0, fmul(colourDy, fyLanes)), fmul(colourDx, fset(x0)));
-            c = fadd(fmul(c, fset(65536.0f)), fset(32768.0f));
-            _mm256_store_si256(reinterpret_cast<Vi*>(start), _mm256_cvttps_epi32(_mm256_min_ps(
-                                                                 _mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f))));
-        }
-        auto startOf = [&](int32_t ch, Vi lanes) { return add(iset(start[ch]), lanes); };
-        Vi cB = startOf(B, laneB), cG = startOf(G, laneG), cR = startOf(R, laneR), cA = startOf(A, laneA);
-        Vi cFog = startOf(Fog, laneFog);
-        Vi cSb = zero, cSg = zero, cSr = zero;
-        if (specularOn) {
-            cSb = startOf(SB, laneSb);
-            cSg = startOf(SG, laneSg);
-            cSr = startOf(SR, laneSr);
-        }
-        // Offsets fit in 32 bits (checked when the routine was chosen).
-        const ptrdiff_t pixelRow = static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(xl) * pixelBytes;
-        Vi pixelAt = add(iset(static_cast<int32_t>(pixelRow)), pixelLanes);
-        uint8_t* zp = nullptr;
-        Vi depthAt = _mm256_setzero_si256();
-        if (hasDepth) {
-            const ptrdiff_t depthRow = static_cast<ptrdiff_t>(y) * depthPitch + static_cast<ptrdiff_t>(xl) * depthBytes;
-            zp = depthBuffer + depthRow;
-            depthAt = add(iset(static_cast<int32_t>(depthRow)), depthLanes);
-            // The next rows mostly cover the same columns: fetch their depth
-            // and colour early, as the buffers rarely stay in cache.
-            if (y + 4 < clipBottom) {
-                _mm_prefetch(reinterpret_cast<const char*>(zp + 4 * depthPitch), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(pixels + pixelRow + 4 * pitch), _MM_HINT_T0);
+    withSortedRows(rows, [&](auto walker) {
+        for (int32_t y = rows.yStart; y <= rows.yEnd; ++y) {
+            int32_t xl, xr;
+            if (!walker.span(xl, xr))
+                continue;
+            const float fy = static_cast<float>(y) - y0;
+            const float x0 = static_cast<float>(xl) - xRef;
+            const Vf zRow = fset(zPlane.row(fy)), fyLanes = fset(fy);
+            // The colour lanes at the span start, as spanColour() makes them.
+            alignas(32) int32_t start[8];
+            {
+                Vf c = fadd(fadd(colourA0, fmul(colourDy, fyLanes)), fmul(colourDx, fset(x0)));
+                c = fadd(fmul(c, fset(65536.0f)), fset(32768.0f));
+                _mm256_store_si256(reinterpret_cast<Vi*>(start), _mm256_cvttps_epi32(_mm256_min_ps(
+                                                                     _mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f))));
             }
-        }
-
-        Vf fx = fadd(fset(x0), lanes8);
-        for (int32_t x = xl; x <= xr; x += 8) {
-            const int32_t count = std::min(8, xr - x + 1);
-            const Vf fxNow = fx;
-            const Vi bNow = cB, gNow = cG, rNow = cR, aNow = cA, fogNow = cFog;
-            const Vi sbNow = cSb, sgNow = cSg, srNow = cSr;
-            cB = add(cB, stepB);
-            cG = add(cG, stepG);
-            cR = add(cR, stepR);
-            cA = add(cA, stepA);
-            cFog = add(cFog, stepFog);
+            auto startOf = [&](int32_t ch, Vi lanes) { return add(iset(start[ch]), lanes); };
+            Vi cB = startOf(B, laneB), cG = startOf(G, laneG), cR = startOf(R, laneR), cA = startOf(A, laneA);
+            Vi cFog = startOf(Fog, laneFog);
+            Vi cSb = zero, cSg = zero, cSr = zero;
             if (specularOn) {
-                cSb = add(cSb, stepSb);
-                cSg = add(cSg, stepSg);
-                cSr = add(cSr, stepSr);
+                cSb = startOf(SB, laneSb);
+                cSg = startOf(SG, laneSg);
+                cSr = startOf(SR, laneSr);
             }
-            const Vi pixelNow = pixelAt, depthAtNow = depthAt;
-            uint8_t* zNow = zp;
-            fx = fadd(fx, fset(8.0f));
-            pixelAt = add(pixelAt, pixelStep);
+            // Offsets fit in 32 bits (checked when the routine was chosen).
+            const ptrdiff_t pixelRow = static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(xl) * pixelBytes;
+            Vi pixelAt = add(iset(static_cast<int32_t>(pixelRow)), pixelLanes);
+            uint8_t* zp = nullptr;
+            Vi depthAt = _mm256_setzero_si256();
             if (hasDepth) {
-                zp += 8 * depthBytes;
-                depthAt = add(depthAt, depthStep);
+                const ptrdiff_t depthRow =
+                    static_cast<ptrdiff_t>(y) * depthPitch + static_cast<ptrdiff_t>(xl) * depthBytes;
+                zp = depthBuffer + depthRow;
+                depthAt = add(iset(static_cast<int32_t>(depthRow)), depthLanes);
+                // The next rows mostly cover the same columns: fetch their depth
+                // and colour early, as the buffers rarely stay in cache.
+                if (y + 4 < clipBottom) {
+                    _mm_prefetch(reinterpret_cast<const char*>(zp + 4 * depthPitch), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(pixels + pixelRow + 4 * pitch), _MM_HINT_T0);
+                }
             }
 
-            Vi live = _mm256_cmpgt_epi32(iset(count), laneIndex());
-            Vi depth = _mm256_setzero_si256();
-            if (hasDepth) {
-                depth = quantiseDepth8(mode, fadd(zRow, fmul(dz, fxNow)));
-                DepthBlock block{_mm256_setzero_si256(), _mm_setzero_si128()};
-                const int32_t reach = x + 8 <= clipRight ? 8 : count;
-                live = testDepth(mode, zNow, reach, depth, live, block);
-                if (bitsOf(live) == 0)
-                    continue;
-                if (depthWrite)
-                    writeDepth8(mode, zNow, reach, depth, live, block);
-            }
+            Vf fx = fadd(fset(x0), lanes8);
+            for (int32_t x = xl; x <= xr; x += 8) {
+                const int32_t count = std::min(8, xr - x + 1);
+                const Vf fxNow = fx;
+                const Vi bNow = cB, gNow = cG, rNow = cR, aNow = cA, fogNow = cFog;
+                const Vi sbNow = cSb, sgNow = cSg, srNow = cSr;
+                cB = add(cB, stepB);
+                cG = add(cG, stepG);
+                cR = add(cR, stepR);
+                cA = add(cA, stepA);
+                cFog = add(cFog, stepFog);
+                if (specularOn) {
+                    cSb = add(cSb, stepSb);
+                    cSg = add(cSg, stepSg);
+                    cSr = add(cSr, stepSr);
+                }
+                const Vi pixelNow = pixelAt, depthAtNow = depthAt;
+                uint8_t* zNow = zp;
+                fx = fadd(fx, fset(8.0f));
+                pixelAt = add(pixelAt, pixelStep);
+                if (hasDepth) {
+                    zp += 8 * depthBytes;
+                    depthAt = add(depthAt, depthStep);
+                }
 
-            const int32_t lanes = bitsOf(live);
-            const Vi order =
-                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kCompaction.lanes[lanes])));
-            auto put = [&](int32_t* stream, Vi v) {
-                _mm256_storeu_si256(reinterpret_cast<Vi*>(stream + queued), _mm256_permutevar8x32_epi32(v, order));
-            };
-            _mm256_storeu_ps(q.fx + queued, _mm256_permutevar8x32_ps(fxNow, order));
-            _mm256_storeu_ps(q.fy + queued, fyLanes);
-            put(q.pixel, pixelNow);
-            if (deferDepth) {
-                put(q.depthAt, depthAtNow);
-                put(q.depth, depth);
-            }
-            const Colour diffuse = flat ? flatDiffuse : Colour{channelPair(bNow, rNow), channelPair(gNow, aNow)};
-            put(q.diffuseRb, diffuse.rb);
-            put(q.diffuseAg, diffuse.ag);
-            put(q.fog, channel(fogNow));
-            if (specularOn) {
-                const Vi both[8] = {zero, zero, zero, zero, sbNow, sgNow, srNow, zero};
-                const Colour specular = specularOf(tri, both);
-                put(q.specularRb, specular.rb);
-                put(q.specularG, specular.ag);
-            }
-            queued += kCompaction.count[lanes];
-            if (queued >= FragmentQueue::kCapacity) {
-                q.count = queued;
-                drainQueue<kMip, kLinear, kKind>(p, tri, false);
-                queued = q.count;
+                Vi live = _mm256_cmpgt_epi32(iset(count), laneIndex());
+                Vi depth = _mm256_setzero_si256();
+                if (hasDepth) {
+                    depth = quantiseDepth8(mode, fadd(zRow, fmul(dz, fxNow)));
+                    DepthBlock block{_mm256_setzero_si256(), _mm_setzero_si128()};
+                    const int32_t reach = x + 8 <= clipRight ? 8 : count;
+                    live = testDepth(mode, zNow, reach, depth, live, block);
+                    if (bitsOf(live) == 0)
+                        continue;
+                    if (depthWrite)
+                        writeDepth8(mode, zNow, reach, depth, live, block);
+                }
+
+                const int32_t lanes = bitsOf(live);
+                const Vi order =
+                    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kCompaction.lanes[lanes])));
+                auto put = [&](int32_t* stream, Vi v) {
+                    _mm256_storeu_si256(reinterpret_cast<Vi*>(stream + queued), _mm256_permutevar8x32_epi32(v, order));
+                };
+                _mm256_storeu_ps(q.fx + queued, _mm256_permutevar8x32_ps(fxNow, order));
+                _mm256_storeu_ps(q.fy + queued, fyLanes);
+                put(q.pixel, pixelNow);
+                if (deferDepth) {
+                    put(q.depthAt, depthAtNow);
+                    put(q.depth, depth);
+                }
+                const Colour diffuse = flat ? flatDiffuse : Colour{channelPair(bNow, rNow), channelPair(gNow, aNow)};
+                put(q.diffuseRb, diffuse.rb);
+                put(q.diffuseAg, diffuse.ag);
+                put(q.fog, channel(fogNow));
+                if (specularOn) {
+                    const Vi both[8] = {zero, zero, zero, zero, sbNow, sgNow, srNow, zero};
+                    const Colour specular = specularOf(tri, both);
+                    put(q.specularRb, specular.rb);
+                    put(q.specularG, specular.ag);
+                }
+                queued += kCompaction.count[lanes];
+                if (queued >= FragmentQueue::kCapacity) {
+                    q.count = queued;
+                    drainQueue<kMip, kLinear, kKind>(p, tri, false);
+                    queued = q.count;
+                }
             }
         }
-    }
+    });
     q.count = queued;
     drainQueue<kMip, kLinear, kKind>(p, tri, true);
 }
