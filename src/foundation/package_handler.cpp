@@ -20,6 +20,26 @@ const char kSplitError[] = "Error Splitting filename : ";
 const char kCantFind[] = "Can't find file";
 const char kCantOpen[] = "Can't open file : ";
 
+// Loads a whole file through one handler and stores it packed through another;
+// loadError is what a failed load returns.
+uint32_t copyBetween(UGP007_FileHandler& from, const char* fromName, UGP007_FileHandler& to, const char* toName,
+                     uint32_t mode, uint32_t time, uint32_t loadError)
+{
+    uint32_t size = 0;
+    void* buffer = from.LoadFile(fromName, &size);
+    if (!buffer) {
+        LOG_TRACE();
+        return loadError;
+    }
+    uint32_t result = to.SavePacked(toName, buffer, size, mode, time);
+    from.FreeBuffer(buffer);
+    if (result != FILE_OK) {
+        LOG_TRACE();
+        return FILE_ERR_WRITE;
+    }
+    return FILE_OK;
+}
+
 bool sameIgnoringCase(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
@@ -864,19 +884,7 @@ uint32_t UGP007_PakFileHandler::ExtractMember(const char* path, const char* plai
         LOG_ERROR("Can't find file,", path, log_EmptyText);
         return FILE_ERR_NOT_FOUND;
     }
-    uint32_t size = 0;
-    void* buffer = LoadFile(path, &size);
-    if (!buffer) {
-        LOG_TRACE();
-        return FILE_ERR_READ;
-    }
-    uint32_t result = m_work->SavePacked(plainName, buffer, size, mode, 0);
-    FreeBuffer(buffer);
-    if (result != FILE_OK) {
-        LOG_TRACE();
-        return FILE_ERR_WRITE;
-    }
-    return FILE_OK;
+    return copyBetween(*this, path, *m_work, plainName, mode, 0, FILE_ERR_READ);
 }
 
 uint32_t UGP007_PakFileHandler::ImportFile(const char* plainName, const char* path, uint32_t mode)
@@ -894,21 +902,10 @@ uint32_t UGP007_PakFileHandler::ImportFile(const char* plainName, const char* pa
         return FILE_ERR_OPEN_READ;
     }
     m_work->CloseFile();
-    void* buffer = m_work->LoadFile(plainName, &size);
-    if (!buffer) {
-        LOG_TRACE();
-        return FILE_ERR_OPEN_READ;
-    }
     char member[FILE_PATH_SIZE];
     str_CopyCut(member, sizeof member, path ? path : plainName);
     UpperCase(member);
-    uint32_t result = SavePacked(member, buffer, size, mode, time);
-    m_work->FreeBuffer(buffer);
-    if (result != FILE_OK) {
-        LOG_TRACE();
-        return FILE_ERR_WRITE;
-    }
-    return FILE_OK;
+    return copyBetween(*m_work, plainName, *this, member, mode, time, FILE_ERR_OPEN_READ);
 }
 
 uint32_t UGP007_PakFileHandler::StoreMemberFromFile(const char* path, const char* plainName, uint32_t time)
