@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/packed_file.h"
+#include "foundation/strings.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -12,23 +13,11 @@ namespace {
 const char kNotInitialised[] = "Fileobject is not properly initialized !";
 const char kCantOpen[] = "Can't open file : ";
 
-// Copies text into a buffer of `capacity` bytes, always terminated.
-void copyText(char* destination, size_t capacity, const char* source)
-{
-    if (!capacity)
-        return;
-    size_t n = source ? std::strlen(source) : 0;
-    if (n >= capacity)
-        n = capacity - 1;
-    std::memcpy(destination, source, n);
-    destination[n] = '\0';
-}
-
 void joinText(char* destination, size_t capacity, const char* first, const char* second)
 {
-    copyText(destination, capacity, first);
+    str_CopyCut(destination, capacity, first);
     size_t used = std::strlen(destination);
-    copyText(destination + used, capacity - used, second);
+    str_CopyCut(destination + used, capacity - used, second);
 }
 
 const uint8_t* upperTable()
@@ -110,7 +99,7 @@ uint32_t UGP007_FileHandler::InitWithAlternate(const char* name, const char* alt
 {
     if (!CheckInitialised())
         return FILE_ERR_FAILED;
-    copyText(m_name, sizeof m_name, name);
+    str_CopyCut(m_name, sizeof m_name, name);
     if (!m_alternate)
         m_alternate = new UGP007_FileHandler();
     m_alternate->Init(alternateName, create, readOnly, 0);
@@ -121,7 +110,7 @@ uint32_t UGP007_FileHandler::Init(const char* name, uint32_t, uint32_t, uint32_t
 {
     if (!CheckInitialised())
         return FILE_ERR_FAILED;
-    copyText(m_name, sizeof m_name, name);
+    str_CopyCut(m_name, sizeof m_name, name);
     return FILE_OK;
 }
 
@@ -416,8 +405,8 @@ void UGP007_FileHandler::FillEntry(const char* folder, const files::ScanEntry& f
     entry->kind = found.directory ? FILE_KIND_FOLDER : FILE_KIND_FILE;
     entry->time = uint32_t(found.time);
     joinText(entry->fullPath, sizeof entry->fullPath, folder, found.name.c_str());
-    copyText(entry->folder, sizeof entry->folder, folder);
-    copyText(entry->name, sizeof entry->name, found.name.c_str());
+    str_CopyCut(entry->folder, sizeof entry->folder, folder);
+    str_CopyCut(entry->name, sizeof entry->name, found.name.c_str());
 }
 
 uint32_t UGP007_FileHandler::DirScan(uint32_t first, const char* folder, const char* mask, FILE_DIR_ENTRY* entry)
