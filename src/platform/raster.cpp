@@ -29,8 +29,9 @@ constexpr int32_t kSub = 1 << kSubBits;
 constexpr float kGuard = 16384.0f;
 
 int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
-    int64_t q = n / d;
-    return (n % d != 0 && n < 0) ? q - 1 : q;
+    // A remainder below zero (n negative and not a multiple) rounds down;
+    // as arithmetic rather than a branch, which would be mispredicted often.
+    return n / d - static_cast<int64_t>(n % d < 0);
 }
 int64_t ceilDiv(int64_t n, int64_t d) { return -floorDiv(-n, d); }
 

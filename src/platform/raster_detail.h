@@ -147,14 +147,14 @@ struct EdgeWalk {
         else if (k < 0)
             right = left - 1;
     }
+    // The carry without a branch: from row to row it is as good as random,
+    // so a branch would often be mispredicted.
     void next() {
         k += dk;
-        q += dq;
         r += dr;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
+        const int64_t carry = (d - 1 - r) >> 63;  // -1 where r >= d (r < 2d)
+        q += dq - carry;
+        r -= d & carry;
     }
 };
 

@@ -60,6 +60,9 @@ namespace raster::detail {
 namespace {
 
 using Vi = __m256i;
+// For the helpers of the per-pixel loops, which must be inlined to keep
+// their values in registers and their pipeline tests out of the loops.
+#define kInline __attribute__((always_inline)) inline
 using Vf = __m256;
 
 inline Vi iset(int32_t v) { return _mm256_set1_epi32(v); }
@@ -135,6 +138,63 @@ struct DepthMode {
 };
 inline DepthMode depthMode(const Pipeline& p) { return {p.depthBits, p.depthBytes, p.depthBias, p.zFunc}; }
 
+// Rows::span() with the triangle's edges sorted once into those that bound
+// a row's left end, those that bound its right end, and a horizontal one;
+// places left over hold edges that never bind. It gives the same integers
+// with no choices per row. (A triangle with area has at most two edges on
+// either side and one horizontal edge.)
+struct SortedRows {
+    struct Bound {
+        int64_t q, r, dq, dr, d;
+        // As EdgeWalk::next(), without a branch.
+        void next() {
+            r += dr;
+            const int64_t carry = (d - 1 - r) >> 63;  // -1 where r >= d (r < 2d)
+            q += dq - carry;
+            r -= d & carry;
+        }
+    };
+    static constexpr Bound kNever{int64_t{1} << 60, 0, 0, 0, 1};
+    Bound left[2] = {kNever, kNever}, right[2] = {kNever, kNever};
+    int64_t k = 0, dk = 0;  // the horizontal edge's value, and its change per row
+    int64_t xMin, xMax;
+
+    explicit SortedRows(const Rows& rows) : xMin(rows.xMin), xMax(rows.xMax) {
+        int32_t lefts = 0, rights = 0;
+        for (const EdgeWalk& w : rows.walk) {
+            const Bound b{w.q, w.r, w.dq, w.dr, w.d};
+            if (w.sign > 0 && lefts < 2) {
+                left[lefts++] = b;
+            } else if (w.sign < 0 && rights < 2) {
+                right[rights++] = b;
+            } else if (w.sign == 0) {
+                k = w.k;
+                dk = w.dk;
+            }
+        }
+    }
+    // The next row's pixels; false when it has none.
+    bool span(int32_t& xl, int32_t& xr) {
+        const int64_t l = std::max(std::max(xMin, -left[0].q), -left[1].q);
+        const int64_t r = std::min(std::min(xMax, right[0].q), right[1].q);
+        const bool none = k < 0;
+        for (Bound& b : left)
+            b.next();
+        for (Bound& b : right)
+            b.next();
+        k += dk;
+        xl = static_cast<int32_t>(l);
+        xr = static_cast<int32_t>(r);
+        return l <= r && !none;
+    }
+};
+
+// The states the queued path is built for: any (read from the pipeline), or
+// the common one fixed at compile time, so that its loops make no choices
+// and keep fewer values live: a 16-bit depth buffer with LESSEQUAL and no
+// bias, Gouraud shading, and no specular, alpha test or colour key.
+enum class PathKind { Any, Common };
+
 // quantiseDepth() for 16- and 24-bit buffers.
 inline Vi quantiseDepth8(DepthMode p, Vf z) {
     const Vf c = _mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), fset(1.0f));
@@ -191,7 +251,7 @@ inline Vi address(Vi i, Vi mask, bool wrap) {
 // level, for the lanes in mask (zero elsewhere). Lanes mostly share one
 // level, so this is usually one gather per index vector.
 template <int N>
-inline void gatherTexels(const Pipeline& p, Vi level, Vi mask, const Vi (&index)[N], Vi (&out)[N]) {
+kInline void gatherTexels(const Pipeline& p, Vi level, Vi mask, const Vi (&index)[N], Vi (&out)[N]) {
     for (int k = 0; k < N; ++k)
         out[k] = _mm256_setzero_si256();
     // Every lane of mask at the level of lane 0 (whose level is always a
@@ -224,7 +284,7 @@ inline void gatherTexels(const Pipeline& p, Vi level, Vi mask, const Vi (&index)
 // sampleFast() on eight lanes, each at its own level, coordinates in 1/256
 // texel of the top level.
 template <bool kLinear>
-inline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
+kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v, Vi mask) {
     const Vi cu = _mm256_srav_epi32(u, level), cv = _mm256_srav_epi32(v, level);
     const Vi one = iset(1);
     // A level's size less one: the sides are powers of two, so that is the
@@ -323,7 +383,7 @@ inline Vi join(const Colour& c) { return bor(c.rb, _mm256_slli_epi32(c.ag, 8)); 
 // division, level of detail, filtering and the blend between levels, as
 // fastSpan() does them.
 template <int kMip, bool kLinear>
-inline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx, Vi live) {
+kInline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx, Vi live) {
     const Vf width = fset(p.textureWidth), height = fset(p.textureHeight);
     const Derivatives& d = tri.deriv;
     const Vf w = _mm256_div_ps(fset(1.0f), fadd(qRow, fmul(fset(tri.q.dx), fx)));
@@ -365,8 +425,8 @@ inline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow,
 
 // Stage 0 (texel times diffuse in the lanes the pipeline says), specular,
 // the alpha test (clearing lanes of live) and fog.
-inline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& diffuse, const Colour& specular,
-                       Vi fogFactor, Vi& live) {
+kInline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& diffuse, const Colour& specular,
+                       Vi fogFactor, Vi& live, bool specularOn, bool alphaTest) {
     const Vi white = k255x2();
     const Colour b{bor(band(iset(p.diffuseRb), diffuse.rb), bandNot(iset(p.diffuseRb), white)),
                    bor(band(iset(p.diffuseAg), diffuse.ag), bandNot(iset(p.diffuseAg), white))};
@@ -377,9 +437,9 @@ inline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& dif
         current = mul255(a, b);
     }
     // (A white texel times the diffuse colour is the diffuse colour.)
-    if (p.specular)
+    if (specularOn)
         current = {add255x2(current.rb, specular.rb), add255x2(current.ag, specular.ag)};
-    if (p.alphaTest)
+    if (alphaTest)
         live = band(live, compare8(p.alphaFunc, alphaOf(current), iset(static_cast<int32_t>(p.alphaRef))));
     if (p.fog) {
         const Colour factor{twice(fogFactor), bor(fogFactor, iset(0x00FF0000))};
@@ -390,7 +450,7 @@ inline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& dif
     return current;
 }
 
-inline Colour blend8(const Pipeline& p, const Colour& src, const Colour& dst) {
+kInline Colour blend8(const Pipeline& p, const Colour& src, const Colour& dst) {
     const Colour sf = blendFactor8(p.srcBlend, src, dst);
     const Colour df = blendFactor8(p.destBlend, src, dst);
     const Colour a = mul255(src, sf), b = mul255(dst, df);
@@ -468,27 +528,30 @@ inline void writeDepth8(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi li
 }
 
 // The queued fragments at..at+n-1 (n 1 .. 8): texture, combine, and write.
-template <int kMip, bool kLinear>
-__attribute__((always_inline)) inline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
+template <int kMip, bool kLinear, PathKind kKind>
+kInline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
+    const bool common = kKind == PathKind::Common;
+    const bool colourKey = !common && p.colourKey, alphaTest = !common && p.alphaTest;
+    const bool specularOn = !common && p.specular;
     Vi live = n == 8 ? iset(-1) : _mm256_cmpgt_epi32(iset(n), laneIndex());
     const Vf fx = _mm256_load_ps(q.fx + at), fy = _mm256_load_ps(q.fy + at);
     const Vf qRow = fadd(fset(tri.q.a0), fmul(fset(tri.q.dy), fy));
     const Vf sRow = fadd(fset(tri.s.a0), fmul(fset(tri.s.dy), fy));
     const Vf tRow = fadd(fset(tri.t.a0), fmul(fset(tri.t.dy), fy));
     const Colour texel = texture8<kMip, kLinear>(p, tri, qRow, sRow, tRow, fx, live);
-    if (p.colourKey)
+    if (colourKey)
         live = bandNot(_mm256_cmpeq_epi32(alphaOf(texel), _mm256_setzero_si256()), live);
     auto load = [&](const int32_t* stream) { return _mm256_load_si256(reinterpret_cast<const Vi*>(stream + at)); };
     const Colour diffuse{load(q.diffuseRb), load(q.diffuseAg)};
     Colour specular{};
-    if (p.specular)
+    if (specularOn)
         specular = {load(q.specularRb), load(q.specularG)};
-    Colour current = combine8(p, &texel, diffuse, specular, load(q.fog), live);
+    Colour current = combine8(p, &texel, diffuse, specular, load(q.fog), live, specularOn, alphaTest);
     int32_t lanes = bitsOf(live);
     if (lanes == 0)
         return;
     const int32_t* pixel = q.pixel + at;
-    if (p.depth && p.zWrite && (p.colourKey || p.alphaTest)) {
+    if (p.depth && p.zWrite && (colourKey || alphaTest)) {
         // Depth waits for the texel when the texel can still drop the pixel.
         const int32_t* depth = q.depth + at;
         for (int32_t m = lanes; m != 0; m &= m - 1) {
@@ -539,14 +602,14 @@ __attribute__((always_inline)) inline void shadeQueued(const Pipeline& p, const 
 
 // Shades the queue's whole batches of eight, or everything with all, and
 // keeps the rest at its front.
-template <int kMip, bool kLinear>
+template <int kMip, bool kLinear, PathKind kKind>
 void drainQueue(const Pipeline& p, const Triangle& tri, bool all) {
     FragmentQueue& q = *p.queue;
     int32_t at = 0;
     for (; q.count - at >= 8; at += 8)
-        shadeQueued<kMip, kLinear>(p, tri, q, at, 8);
+        shadeQueued<kMip, kLinear, kKind>(p, tri, q, at, 8);
     if (all && at < q.count) {
-        shadeQueued<kMip, kLinear>(p, tri, q, at, q.count - at);
+        shadeQueued<kMip, kLinear, kKind>(p, tri, q, at, q.count - at);
         at = q.count;
     }
     if (at == 0)
@@ -564,19 +627,23 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all) {
 
 // A textured triangle row by row: the depth test eight pixels at a time,
 // and the pixels that pass go to the queue to be textured in full batches.
-template <int kMip, bool kLinear>
+template <int kMip, bool kLinear, PathKind kKind>
 void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     FragmentQueue& q = *p.queue;
     const Vf dz = fset(tri.z.dx);
-    const bool deferDepth = p.colourKey || p.alphaTest;
+    const bool common = kKind == PathKind::Common;
+    const bool deferDepth = !common && (p.colourKey || p.alphaTest);
     // Locals for what the loops read, which stores cannot touch.
-    const DepthMode mode = depthMode(p);
-    const bool depthWrite = p.zWrite && !deferDepth, specularOn = p.specular, flat = tri.flat;
+    const DepthMode mode =
+        kKind == PathKind::Common ? DepthMode{16, 2, 0, Compare::LessEqual} : depthMode(p);
+    const bool depthWrite = p.zWrite && !deferDepth, specularOn = !common && p.specular;
+    const bool flat = !common && tri.flat;
     const int32_t clipRight = p.clipRight, clipBottom = p.clipBottom, pixelBytes = p.pixelBytes;
-    const int32_t depthBytes = p.depthBytes;
+    const int32_t depthBytes = mode.bytes;
     const ptrdiff_t pitch = p.pitch, depthPitch = p.depthPitch;
     uint8_t* const pixels = p.pixels;
     uint8_t* const depthBuffer = p.depth;
+    const bool hasDepth = kKind == PathKind::Common || depthBuffer != nullptr;
     const float y0 = tri.y0, xRef = tri.x0;
     const Plane zPlane = tri.z;
     int32_t queued = q.count;
@@ -604,21 +671,25 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     const Colour flatDiffuse = splitConstant(pack(tri.flatDiffuse));
     const Vi zero = _mm256_setzero_si256();
 
+    // The edge walkers as a local copy, which the queue's stores cannot
+    // touch, so they can stay in registers from row to row.
+    SortedRows walker(rows);
     for (int32_t y = rows.yStart; y <= rows.yEnd; ++y) {
         int32_t xl, xr;
-        if (!rows.span(xl, xr))
+        if (!walker.span(xl, xr))
             continue;
         const float fy = static_cast<float>(y) - y0;
         const float x0 = static_cast<float>(xl) - xRef;
         const Vf zRow = fset(zPlane.row(fy)), fyLanes = fset(fy);
         // The colour lanes at the span start, as spanColour() makes them.
-        Vi start;
+        alignas(32) int32_t start[8];
         {
             Vf c = fadd(fadd(colourA0, fmul(colourDy, fyLanes)), fmul(colourDx, fset(x0)));
             c = fadd(fmul(c, fset(65536.0f)), fset(32768.0f));
-            start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f)));
+            _mm256_store_si256(reinterpret_cast<Vi*>(start), _mm256_cvttps_epi32(_mm256_min_ps(
+                                                                 _mm256_max_ps(c, fset(-2.0e9f)), fset(2.0e9f))));
         }
-        auto startOf = [&](int32_t ch, Vi lanes) { return add(_mm256_permutevar8x32_epi32(start, iset(ch)), lanes); };
+        auto startOf = [&](int32_t ch, Vi lanes) { return add(iset(start[ch]), lanes); };
         Vi cB = startOf(B, laneB), cG = startOf(G, laneG), cR = startOf(R, laneR), cA = startOf(A, laneA);
         Vi cFog = startOf(Fog, laneFog);
         Vi cSb = zero, cSg = zero, cSr = zero;
@@ -632,7 +703,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
         Vi pixelAt = add(iset(static_cast<int32_t>(pixelRow)), pixelLanes);
         uint8_t* zp = nullptr;
         Vi depthAt = _mm256_setzero_si256();
-        if (depthBuffer) {
+        if (hasDepth) {
             const ptrdiff_t depthRow = static_cast<ptrdiff_t>(y) * depthPitch + static_cast<ptrdiff_t>(xl) * depthBytes;
             zp = depthBuffer + depthRow;
             depthAt = add(iset(static_cast<int32_t>(depthRow)), depthLanes);
@@ -664,14 +735,14 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
             uint8_t* zNow = zp;
             fx = fadd(fx, fset(8.0f));
             pixelAt = add(pixelAt, pixelStep);
-            if (zp) {
+            if (hasDepth) {
                 zp += 8 * depthBytes;
                 depthAt = add(depthAt, depthStep);
             }
 
             Vi live = _mm256_cmpgt_epi32(iset(count), laneIndex());
             Vi depth = _mm256_setzero_si256();
-            if (zNow) {
+            if (hasDepth) {
                 depth = quantiseDepth8(mode, fadd(zRow, fmul(dz, fxNow)));
                 DepthBlock block{_mm256_setzero_si256(), _mm_setzero_si128()};
                 const int32_t reach = x + 8 <= clipRight ? 8 : count;
@@ -708,13 +779,13 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
             queued += kCompaction.count[lanes];
             if (queued >= FragmentQueue::kCapacity) {
                 q.count = queued;
-                drainQueue<kMip, kLinear>(p, tri, false);
+                drainQueue<kMip, kLinear, kKind>(p, tri, false);
                 queued = q.count;
             }
         }
     }
     q.count = queued;
-    drainQueue<kMip, kLinear>(p, tri, true);
+    drainQueue<kMip, kLinear, kKind>(p, tri, true);
 }
 
 // A span drawn straight through, eight pixels at a time: for untextured
@@ -766,7 +837,8 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         }
         const Colour specular = p.specular ? specularOf(tri, colourNow) : Colour{};
         const Colour current =
-            combine8(p, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow), specular, channel(colourNow[7]), live);
+            combine8(p, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow), specular, channel(colourNow[7]), live,
+                     p.specular, p.alphaTest);
         if (bitsOf(live) == 0)
             continue;
         if (zNow && p.zWrite)
@@ -790,6 +862,8 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
 }  // namespace
 
 }  // namespace raster::detail
+
+#undef kInline
 
 #pragma GCC pop_options
 
@@ -821,10 +895,17 @@ SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
         return wideSpan<0, false, false>;
     if (g_queueAllowed.load(std::memory_order_relaxed) && offsetsFit(p, p.pitch, p.pixelBytes) &&
         (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes))) {
-        static constexpr RowsFn rows[3][2] = {{queueRows<0, false>, queueRows<0, true>},
-                                              {queueRows<1, false>, queueRows<1, true>},
-                                              {queueRows<2, false>, queueRows<2, true>}};
-        p.rows = rows[mip][linear ? 1 : 0];
+        using enum PathKind;
+        static constexpr RowsFn rows[3][2][2] = {
+            {{queueRows<0, false, Any>, queueRows<0, false, Common>},
+             {queueRows<0, true, Any>, queueRows<0, true, Common>}},
+            {{queueRows<1, false, Any>, queueRows<1, false, Common>},
+             {queueRows<1, true, Any>, queueRows<1, true, Common>}},
+            {{queueRows<2, false, Any>, queueRows<2, false, Common>},
+             {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
+        const bool common = p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 &&
+                            p.zFunc == Compare::LessEqual && !p.flat && !p.specular && !p.alphaTest && !p.colourKey;
+        p.rows = rows[mip][linear ? 1 : 0][common ? 1 : 0];
     }
     static constexpr SpanFn table[3][2] = {{wideSpan<0, false, true>, wideSpan<0, true, true>},
                                            {wideSpan<1, false, true>, wideSpan<1, true, true>},

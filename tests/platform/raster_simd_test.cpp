@@ -158,3 +158,74 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
                     raster::detail::allowAvx2(avx2Before);
                 }
 }
+
+// Triangles with horizontal and vertical edges, and vertices and edges on
+// pixel centres, where the fill rule decides single rows and columns: the
+// queued path sorts the edges into left, right and horizontal bounds once
+// per triangle and must find the very same rows as the portable walker.
+TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes) {
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const Texture texture = patterned(64, 7, false);
+    std::vector<Vertex> tris;
+    auto corner = [](float x, float y, float z, float u, float v) {
+        Vertex c;
+        c.x = x;
+        c.y = y;
+        c.z = z;
+        c.rhw = 1.0f;
+        c.diffuse = 0xFFC08040;
+        c.specular = 0x80000000;
+        c.u = u;
+        c.v = v;
+        return c;
+    };
+    // Flat tops and bottoms, either winding, whole and half pixel offsets.
+    for (int32_t i = 0; i < 16; ++i) {
+        const float x = 2.0f + static_cast<float>(i % 4) * 19.0f + (i & 4 ? 0.5f : 0.0f);
+        const float y = 2.0f + static_cast<float>(i / 4) * 14.0f + (i & 8 ? 0.5f : 0.0f);
+        const float w = 9.0f + static_cast<float>(i % 3) * 4.0f, h = 6.0f + static_cast<float>(i % 5);
+        const float z = 0.1f + 0.05f * static_cast<float>(i);
+        const Vertex a = corner(x, y, z, 0, 0), b = corner(x + w, y, z, 3, 0), c = corner(x, y + h, z, 0, 3),
+                     d = corner(x + w, y + h, z, 3, 3);
+        const Vertex quad[6] = {a, b, c, b, d, c};
+        for (int32_t k = 0; k < 6; ++k)
+            tris.push_back(quad[i % 2 == 0 ? k : 5 - k]);
+        // A triangle with one vertex above the middle of a flat bottom.
+        tris.push_back(corner(x + w * 0.5f, y - 1.0f, z * 0.5f, 1, 0));
+        tris.push_back(corner(x + w, y + h, z * 0.5f, 2, 2));
+        tris.push_back(corner(x, y + h, z * 0.5f, 0, 2));
+    }
+    for (const int32_t depthBits : {16, 24}) {
+        State s;
+        s.zEnable = true;
+        s.zWrite = true;
+        s.fog = true;
+        s.fogColour = 0x203040;
+        Stage& st = s.stages[0];
+        st.colourOp = TextureOp::Modulate;
+        st.colourArg1 = TextureArg::Texture;
+        st.colourArg2 = TextureArg::Diffuse;
+        st.alphaOp = TextureOp::SelectArg1;
+        st.alphaArg1 = TextureArg::Diffuse;
+        st.texture = &texture;
+        st.minFilter = st.magFilter = Filter::Linear;
+        st.mipFilter = MipFilter::Linear;
+        Canvas portable(83, 61, TargetFormat::Rgb565, depthBits), wide(83, 61, TargetFormat::Rgb565, depthBits);
+        for (Canvas* c : {&portable, &wide}) {
+            c->clear(0xFF336699, 0.75f);
+            const bool before = raster::detail::allowAvx2(c == &wide);
+            draw(c->target, &c->depth, s, Primitive::TriangleList, tris.data(), tris.size());
+            raster::detail::allowAvx2(before);
+        }
+        int32_t bad = 0;
+        for (int32_t y = 0; y < 61; ++y)
+            for (int32_t x = 0; x < 83; ++x)
+                if ((wide.raw(x, y) != portable.raw(x, y) || wide.depthAt(x, y) != portable.depthAt(x, y)) &&
+                    ++bad <= 3)
+                    ADD_FAILURE() << depthBits << "-bit depth, pixel " << x << "," << y << ": " << std::hex
+                                  << wide.raw(x, y) << " against " << portable.raw(x, y);
+        EXPECT_EQ(bad, 0) << depthBits << "-bit depth";
+        EXPECT_TRUE(wide.guardsIntact());
+    }
+}
