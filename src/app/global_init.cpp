@@ -137,6 +137,9 @@ bool startRenderer()
             return false;
         }
     }
+    // Surfaces lost while the game was in the background come back when it
+    // is activated again; a texture that cannot come back ends the game.
+    windows_SetRestoreHook([]() -> uint32_t { return drender_RestoreTextures() ? 1u : 0u; });
     DRENDER_SCREEN screen{};
     drender_GetScreen(&screen);
     // The scene engine's viewport is set to the screen here once the scene
@@ -357,6 +360,7 @@ uint32_t main_GlobalInit()
 uint32_t main_GlobalExit()
 {
     // The CD player stops and closes here once it exists.
+    windows_SetRestoreHook(nullptr);
     gfx_ExitPlatform();
     drender_TextExit();
     drender_ExitDisplayMode();
