@@ -8,6 +8,8 @@
 #include "foundation/strings.h"
 #include "foundation/timers.h"
 #include "physics/car.h"
+#include "platform/sdl_presenter.h"
+#include "platform/video.h"
 #include "race/race_setup.h"
 #include "race/records.h"
 #include "renderer/drender.h"
@@ -109,9 +111,13 @@ uint32_t runDeviceSetup()
     return dlg_DeviceSetup();
 }
 
+// Flipped frames reach the game window through this presenter.
+platform::WindowPresenter g_presenter;
+
 bool startRenderer()
 {
     ConfigSettings& s = main_Settings;
+    video_System()->SetPresenter(&g_presenter);
     if (drender_Init(windows_GetHwnd(), uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice)) != 1) {
         LOG_TRACE();
         return false;
@@ -137,6 +143,9 @@ bool startRenderer()
             return false;
         }
     }
+    // Surfaces lost while the game was in the background come back when it
+    // is activated again; a texture that cannot come back ends the game.
+    windows_SetRestoreHook([]() -> uint32_t { return drender_RestoreTextures() ? 1u : 0u; });
     DRENDER_SCREEN screen{};
     drender_GetScreen(&screen);
     // The scene engine's viewport is set to the screen here once the scene
@@ -357,9 +366,11 @@ uint32_t main_GlobalInit()
 uint32_t main_GlobalExit()
 {
     // The CD player stops and closes here once it exists.
+    windows_SetRestoreHook(nullptr);
     gfx_ExitPlatform();
     drender_TextExit();
     drender_ExitDisplayMode();
+    video_System()->SetPresenter(nullptr);
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     sort_FreeBuffer();
     // The sound driver and the scene engine are shut down here once they exist.

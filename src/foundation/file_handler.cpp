@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/packed_file.h"
+#include "foundation/strings.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -12,23 +13,11 @@ namespace {
 const char kNotInitialised[] = "Fileobject is not properly initialized !";
 const char kCantOpen[] = "Can't open file : ";
 
-// Copies text into a buffer of `capacity` bytes, always terminated.
-void copyText(char* destination, size_t capacity, const char* source)
-{
-    if (!capacity)
-        return;
-    size_t n = source ? std::strlen(source) : 0;
-    if (n >= capacity)
-        n = capacity - 1;
-    std::memcpy(destination, source, n);
-    destination[n] = '\0';
-}
-
 void joinText(char* destination, size_t capacity, const char* first, const char* second)
 {
-    copyText(destination, capacity, first);
+    str_CopyCut(destination, capacity, first);
     size_t used = std::strlen(destination);
-    copyText(destination + used, capacity - used, second);
+    str_CopyCut(destination + used, capacity - used, second);
 }
 
 const uint8_t* upperTable()
@@ -89,6 +78,17 @@ bool UGP007_FileHandler::CheckInitialised() const
     return false;
 }
 
+uint32_t UGP007_FileHandler::CheckReady(bool argumentsGiven) const
+{
+    if (!CheckInitialised())
+        return FILE_ERR_FAILED;
+    if (!argumentsGiven) {
+        LOG_NULL_ARG();
+        return FILE_ERR_NULL;
+    }
+    return FILE_OK;
+}
+
 const char* UGP007_FileHandler::ErrorText(uint32_t error)
 {
     std::snprintf(m_errorText, sizeof m_errorText, "%" PRIu32, error);
@@ -110,7 +110,7 @@ uint32_t UGP007_FileHandler::InitWithAlternate(const char* name, const char* alt
 {
     if (!CheckInitialised())
         return FILE_ERR_FAILED;
-    copyText(m_name, sizeof m_name, name);
+    str_CopyCut(m_name, sizeof m_name, name);
     if (!m_alternate)
         m_alternate = new UGP007_FileHandler();
     m_alternate->Init(alternateName, create, readOnly, 0);
@@ -121,18 +121,14 @@ uint32_t UGP007_FileHandler::Init(const char* name, uint32_t, uint32_t, uint32_t
 {
     if (!CheckInitialised())
         return FILE_ERR_FAILED;
-    copyText(m_name, sizeof m_name, name);
+    str_CopyCut(m_name, sizeof m_name, name);
     return FILE_OK;
 }
 
 uint32_t UGP007_FileHandler::GetFileSize(const char* name, uint32_t* size, uint32_t)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!name) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(name))
+        return e;
     if (!OpenFile(name, false, true))
         return FILE_ERR_NOT_FOUND;
     uint64_t fileSize = 0;
@@ -151,12 +147,8 @@ uint32_t UGP007_FileHandler::GetFileSize(const char* name, uint32_t* size, uint3
 
 uint32_t UGP007_FileHandler::GetFileTime(const char* name, uint32_t* time)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!name || !time) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(name && time))
+        return e;
     *time = UINT32_MAX;
     int64_t seconds = 0;
     if (files::fileTime(name, &seconds) != files::ERR_NONE) {
@@ -268,12 +260,8 @@ void* UGP007_FileHandler::LoadFile(const char* name, uint32_t* size)
 
 uint32_t UGP007_FileHandler::FreeBuffer(void* buffer)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!buffer) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(buffer))
+        return e;
     mem_Free(buffer);
     return FILE_OK;
 }
@@ -297,12 +285,8 @@ uint8_t* UGP007_FileHandler::BuildPacked(const void* buffer, uint32_t size, uint
 uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, uint32_t size, uint32_t mode,
                                         uint32_t)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!name || (!buffer && size)) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(name && (buffer || !size)))
+        return e;
     bool found = GetFileSize(name, nullptr, 0) == FILE_OK;
     CloseFile();
     if (found && !(mode & SAVE_MODE_OVERWRITE)) {
@@ -375,12 +359,8 @@ uint32_t UGP007_FileHandler::SaveFile(const char* name, const void* buffer, uint
 
 uint32_t UGP007_FileHandler::CopyFile(const char* source, const char* destination, uint32_t overwrite)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!source || !destination) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(source && destination))
+        return e;
     if (files::copyFile(source, destination, overwrite == 0) != files::ERR_NONE) {
         LOG_ERROR("Can't copy file", source, log_EmptyText);
         return FILE_ERR_COPY;
@@ -390,12 +370,8 @@ uint32_t UGP007_FileHandler::CopyFile(const char* source, const char* destinatio
 
 uint32_t UGP007_FileHandler::DeleteFile(const char* name)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!name) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(name))
+        return e;
     CloseFile();
     if (files::removeFile(name) != files::ERR_NONE) {
         LOG_ERROR("Can't delete file", name, log_EmptyText);
@@ -416,18 +392,14 @@ void UGP007_FileHandler::FillEntry(const char* folder, const files::ScanEntry& f
     entry->kind = found.directory ? FILE_KIND_FOLDER : FILE_KIND_FILE;
     entry->time = uint32_t(found.time);
     joinText(entry->fullPath, sizeof entry->fullPath, folder, found.name.c_str());
-    copyText(entry->folder, sizeof entry->folder, folder);
-    copyText(entry->name, sizeof entry->name, found.name.c_str());
+    str_CopyCut(entry->folder, sizeof entry->folder, folder);
+    str_CopyCut(entry->name, sizeof entry->name, found.name.c_str());
 }
 
 uint32_t UGP007_FileHandler::DirScan(uint32_t first, const char* folder, const char* mask, FILE_DIR_ENTRY* entry)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!folder || !mask || !entry) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(folder && mask && entry))
+        return e;
     auto running = [&](int32_t handle) {
         return handle >= 0 && size_t(handle) < m_scans.size() && m_scans[size_t(handle)];
     };
@@ -469,12 +441,8 @@ uint32_t UGP007_FileHandler::DirScan(uint32_t first, const char* folder, const c
 
 uint32_t UGP007_FileHandler::OpenRaw(const char* name, RAW_FILE* raw, uint32_t mode)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!name || !raw) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(name && raw))
+        return e;
     if (mode & RAW_MODE_HANDLE) {
         uint32_t e = files::open(name, files::Access::Read, files::Disposition::OpenExisting, &raw->handle, nullptr);
         if (e != files::ERR_NONE) {
@@ -504,12 +472,8 @@ void UGP007_FileHandler::CloseRaw(RAW_FILE* raw)
 
 uint32_t UGP007_FileHandler::RenameFile(const char* oldName, const char* newName)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!oldName || !newName) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(oldName && newName))
+        return e;
     uint32_t e = files::moveFile(oldName, newName);
     if (e != files::ERR_NONE) {
         LOG_ERROR("Can't rename file :", oldName, ErrorText(e));
@@ -520,12 +484,8 @@ uint32_t UGP007_FileHandler::RenameFile(const char* oldName, const char* newName
 
 uint32_t UGP007_FileHandler::AtEnd(RAW_FILE* raw)
 {
-    if (!CheckInitialised())
-        return FILE_ERR_FAILED;
-    if (!raw) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
+    if (uint32_t e = CheckReady(raw))
+        return e;
     if (raw->stream) {
         long at = std::ftell(raw->stream);
         if (std::feof(raw->stream) || (at >= 0 && uint64_t(at) >= raw->endPosition))

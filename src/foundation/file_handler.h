@@ -132,6 +132,8 @@ public:
 protected:
     // Reports an uninitialised handler; true when it may go on.
     bool CheckInitialised() const;
+    // FILE_OK when initialised and given its arguments; otherwise the error, reported.
+    uint32_t CheckReady(bool argumentsGiven) const;
     // Builds header and body of packed data into a new work buffer under the
     // memory owner; *length 0 means store the caller's data plain. Null when the
     // buffer cannot be had.

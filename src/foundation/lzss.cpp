@@ -36,23 +36,13 @@ void insertNode(LzssState* s, uint32_t r)
     greater[r] = lesser[r] = LZSS_NONE;
     s->matchLength = 0;
     for (;;) {
-        if (cmp >= 0) {
-            if (greater[p] != LZSS_NONE) {
-                p = greater[p];
-            } else {
-                greater[p] = r;
-                parents[r] = p;
-                return;
-            }
-        } else {
-            if (lesser[p] != LZSS_NONE) {
-                p = lesser[p];
-            } else {
-                lesser[p] = r;
-                parents[r] = p;
-                return;
-            }
+        uint32_t* child = cmp >= 0 ? greater : lesser;
+        if (child[p] == LZSS_NONE) {
+            child[p] = r;
+            parents[r] = p;
+            return;
         }
+        p = child[p];
         uint32_t i = 1;
         const uint8_t* other = ring + p;
         for (; i < F; ++i) {

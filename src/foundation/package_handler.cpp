@@ -6,6 +6,7 @@
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
 #include "foundation/packed_file.h"
+#include "foundation/strings.h"
 
 #include <cstring>
 #include <ctime>
@@ -19,13 +20,24 @@ const char kSplitError[] = "Error Splitting filename : ";
 const char kCantFind[] = "Can't find file";
 const char kCantOpen[] = "Can't open file : ";
 
-void copyText(char* destination, size_t capacity, const char* source)
+// Loads a whole file through one handler and stores it packed through another;
+// loadError is what a failed load returns.
+uint32_t copyBetween(UGP007_FileHandler& from, const char* fromName, UGP007_FileHandler& to, const char* toName,
+                     uint32_t mode, uint32_t time, uint32_t loadError)
 {
-    size_t n = source ? std::strlen(source) : 0;
-    if (n >= capacity)
-        n = capacity - 1;
-    std::memcpy(destination, source, n);
-    destination[n] = '\0';
+    uint32_t size = 0;
+    void* buffer = from.LoadFile(fromName, &size);
+    if (!buffer) {
+        LOG_TRACE();
+        return loadError;
+    }
+    uint32_t result = to.SavePacked(toName, buffer, size, mode, time);
+    from.FreeBuffer(buffer);
+    if (result != FILE_OK) {
+        LOG_TRACE();
+        return FILE_ERR_WRITE;
+    }
+    return FILE_OK;
 }
 
 bool sameIgnoringCase(const char* a, const char* b)
@@ -86,7 +98,7 @@ uint32_t UGP007_PakFileHandler::CheckCall(bool argumentsGiven, bool changes) con
 bool UGP007_PakFileHandler::PreparePath(const char* path, const char* message, bool allowEmptyName)
 {
     char copy[FILE_PATH_SIZE];
-    copyText(copy, sizeof copy, path);
+    str_CopyCut(copy, sizeof copy, path);
     UpperCase(copy);
     if (!SplitMemberPath(copy, nullptr, allowEmptyName)) {
         if (message)
@@ -119,8 +131,8 @@ uint32_t UGP007_PakFileHandler::Init(const char* name, uint32_t create, uint32_t
         LOG_INFO("Maxnodes too large, adjusting", log_EmptyText, log_EmptyText);
         capacity = PDI_MAX_CAPACITY;
     }
-    copyText(m_packageName, sizeof m_packageName, name);
-    copyText(m_name, sizeof m_name, name);
+    str_CopyCut(m_packageName, sizeof m_packageName, name);
+    str_CopyCut(m_name, sizeof m_name, name);
     bool found = UGP007_FileHandler::GetFileSize(name, nullptr, 0) == FILE_OK;
     CloseFile();
     if (!found) {
@@ -774,12 +786,12 @@ uint32_t UGP007_PakFileHandler::ListDir(uint32_t first, const char* folder, cons
         return finish();
     const PDI_ENTRY& e = m_nodes[node];
     char upperFolder[FILE_ENTRY_TEXT_SIZE];
-    copyText(upperFolder, sizeof upperFolder, folder);
+    str_CopyCut(upperFolder, sizeof upperFolder, folder);
     UpperCase(upperFolder);
-    copyText(entry->folder, sizeof entry->folder, upperFolder);
-    copyText(entry->name, sizeof entry->name, e.name);
+    str_CopyCut(entry->folder, sizeof entry->folder, upperFolder);
+    str_CopyCut(entry->name, sizeof entry->name, e.name);
     std::string full = std::string(upperFolder) + e.name;
-    copyText(entry->fullPath, sizeof entry->fullPath, full.c_str());
+    str_CopyCut(entry->fullPath, sizeof entry->fullPath, full.c_str());
     entry->kind = e.kind;
     entry->size = e.size;
     entry->time = e.time;
@@ -872,19 +884,7 @@ uint32_t UGP007_PakFileHandler::ExtractMember(const char* path, const char* plai
         LOG_ERROR("Can't find file,", path, log_EmptyText);
         return FILE_ERR_NOT_FOUND;
     }
-    uint32_t size = 0;
-    void* buffer = LoadFile(path, &size);
-    if (!buffer) {
-        LOG_TRACE();
-        return FILE_ERR_READ;
-    }
-    uint32_t result = m_work->SavePacked(plainName, buffer, size, mode, 0);
-    FreeBuffer(buffer);
-    if (result != FILE_OK) {
-        LOG_TRACE();
-        return FILE_ERR_WRITE;
-    }
-    return FILE_OK;
+    return copyBetween(*this, path, *m_work, plainName, mode, 0, FILE_ERR_READ);
 }
 
 uint32_t UGP007_PakFileHandler::ImportFile(const char* plainName, const char* path, uint32_t mode)
@@ -902,21 +902,10 @@ uint32_t UGP007_PakFileHandler::ImportFile(const char* plainName, const char* pa
         return FILE_ERR_OPEN_READ;
     }
     m_work->CloseFile();
-    void* buffer = m_work->LoadFile(plainName, &size);
-    if (!buffer) {
-        LOG_TRACE();
-        return FILE_ERR_OPEN_READ;
-    }
     char member[FILE_PATH_SIZE];
-    copyText(member, sizeof member, path ? path : plainName);
+    str_CopyCut(member, sizeof member, path ? path : plainName);
     UpperCase(member);
-    uint32_t result = SavePacked(member, buffer, size, mode, time);
-    m_work->FreeBuffer(buffer);
-    if (result != FILE_OK) {
-        LOG_TRACE();
-        return FILE_ERR_WRITE;
-    }
-    return FILE_OK;
+    return copyBetween(*m_work, plainName, *this, member, mode, time, FILE_ERR_OPEN_READ);
 }
 
 uint32_t UGP007_PakFileHandler::StoreMemberFromFile(const char* path, const char* plainName, uint32_t time)
@@ -969,6 +958,6 @@ bool UGP007_PakFileHandler::StripPrefix(const char* path, const char* prefix, ch
     const char* rest = path + n;
     if (*rest == '\\')
         ++rest;
-    copyText(out, capacity, rest);
+    str_CopyCut(out, capacity, rest);
     return true;
 }

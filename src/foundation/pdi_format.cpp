@@ -24,6 +24,15 @@ bool isFile(const PDI_ENTRY& e)
     return (e.kind & FILE_KIND_FILE) && !(e.kind & FILE_KIND_FOLDER);
 }
 
+// Points whichever child link of parent held child at replacement instead.
+void replaceChild(PDI_ENTRY& parent, uint16_t child, uint16_t replacement)
+{
+    if (parent.lesser == child)
+        parent.lesser = replacement;
+    else
+        parent.greater = replacement;
+}
+
 } // namespace
 
 bool UGP007_PakFileHandler::AllocateBlock(uint32_t capacity)
@@ -462,11 +471,7 @@ bool UGP007_PakFileHandler::RemoveNode(uint16_t* nodeInOut)
         if (replacement != PDI_NONE)
             m_nodes[replacement].parent = e.parent;
         if (e.parent != PDI_NONE) {
-            PDI_ENTRY& p = m_nodes[e.parent];
-            if (p.lesser == n)
-                p.lesser = replacement;
-            else
-                p.greater = replacement;
+            replaceChild(m_nodes[e.parent], n, replacement);
             if (replacement != PDI_NONE)
                 m_nodes[replacement].owner = PDI_NONE;
             bool ok = false;
@@ -550,13 +555,8 @@ void UGP007_PakFileHandler::CompactNodes()
             m_nodes[e.contents].owner = to;
         if (e.owner != PDI_NONE)
             m_nodes[e.owner].contents = to;
-        if (e.parent != PDI_NONE) {
-            PDI_ENTRY& p = m_nodes[e.parent];
-            if (p.lesser == old)
-                p.lesser = to;
-            else
-                p.greater = to;
-        }
+        if (e.parent != PDI_NONE)
+            replaceChild(m_nodes[e.parent], old, to);
     }
 }
 

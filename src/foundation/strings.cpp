@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -103,6 +104,23 @@ uint32_t str_CopyN(char* destination, const char* source, int32_t size)
     // rely on (they pass n + 2 to take n characters).
     destination[size >= 2 ? size - 2 : 0] = '\0';
     return 1;
+}
+
+size_t str_CopyCut(char* destination, size_t capacity, const char* source, size_t length)
+{
+    if (capacity == 0)
+        return 0;
+    size_t n = length < capacity - 1 ? length : capacity - 1;
+    if (n)
+        std::memcpy(destination, source, n);
+    destination[n] = '\0';
+    return n;
+}
+
+size_t str_CopyCut(char* destination, size_t capacity, const char* source)
+{
+    size_t n = source && capacity ? strnlen(source, capacity - 1) : 0;
+    return str_CopyCut(destination, capacity, source, n);
 }
 
 uint32_t str_Append(char* destination, const char* source)

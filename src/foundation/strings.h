@@ -11,6 +11,7 @@
 // are shared.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 enum : uint32_t {
@@ -51,6 +52,13 @@ uint32_t str_Copy(char* destination, const char* source);
 // longer one is cut to size - 2 characters (callers pass n + 2 to take the
 // first n characters). A size below 1 writes nothing.
 uint32_t str_CopyN(char* destination, const char* source, int32_t size);
+// Bounded copy that keeps as much as fits: at most capacity - 1 characters of
+// source (a null source counts as empty), always terminated. A capacity of 0
+// writes nothing. Returns the number of characters copied.
+size_t str_CopyCut(char* destination, size_t capacity, const char* source);
+// The same over a counted text that need not be terminated: at most length
+// bytes are read.
+size_t str_CopyCut(char* destination, size_t capacity, const char* source, size_t length);
 uint32_t str_Append(char* destination, const char* source);
 
 uint32_t str_Equal(const char* a, const char* b);

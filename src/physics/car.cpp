@@ -3,6 +3,7 @@
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
+#include "foundation/strings.h"
 
 #include <cstring>
 
@@ -88,7 +89,7 @@ std::vector<uint8_t> driver_WriteTable(const DriverEntry* entries, uint32_t coun
     for (uint32_t i = 0; entries && i < count; ++i) {
         char name[DRIVER_NAME_SIZE] = {};
         // Zero-padded and always terminated in the file.
-        std::memcpy(name, entries[i].name, strnlen(entries[i].name, DRIVER_NAME_SIZE - 1));
+        str_CopyCut(name, sizeof name, entries[i].name);
         out.bytes(name, sizeof name);
         out.u8(entries[i].speed);
         out.u8(entries[i].aggression);

@@ -92,6 +92,16 @@ bool maskMatch(const char* mask, const char* name)
     return *mask == '\0';
 }
 
+// Facts of a game path, or the failure (a null path is an invalid parameter).
+uint32_t statPath(const char* path, struct stat* st)
+{
+    if (!path)
+        return fail(ERR_INVALID_PARAMETER);
+    if (::stat(resolve(path).c_str(), st) != 0)
+        return failErrno();
+    return ERR_NONE;
+}
+
 } // namespace
 
 uint32_t errorFromErrno(int error)
@@ -205,10 +215,8 @@ bool isDirectory(const char* path)
 uint32_t fileSize(const char* path, uint64_t* size)
 {
     struct stat st;
-    if (!path)
-        return fail(ERR_INVALID_PARAMETER);
-    if (::stat(resolve(path).c_str(), &st) != 0)
-        return failErrno();
+    if (uint32_t e = statPath(path, &st))
+        return e;
     if (size)
         *size = uint64_t(st.st_size);
     return ERR_NONE;
@@ -217,10 +225,8 @@ uint32_t fileSize(const char* path, uint64_t* size)
 uint32_t fileTime(const char* path, int64_t* seconds)
 {
     struct stat st;
-    if (!path)
-        return fail(ERR_INVALID_PARAMETER);
-    if (::stat(resolve(path).c_str(), &st) != 0)
-        return failErrno();
+    if (uint32_t e = statPath(path, &st))
+        return e;
     if (seconds)
         *seconds = int64_t(st.st_mtime);
     return ERR_NONE;
@@ -242,10 +248,8 @@ uint32_t setFileTime(const char* path, int64_t seconds)
 uint32_t isReadOnly(const char* path, bool* readOnly)
 {
     struct stat st;
-    if (!path)
-        return fail(ERR_INVALID_PARAMETER);
-    if (::stat(resolve(path).c_str(), &st) != 0)
-        return failErrno();
+    if (uint32_t e = statPath(path, &st))
+        return e;
     if (readOnly)
         *readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return ERR_NONE;

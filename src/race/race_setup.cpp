@@ -1,6 +1,7 @@
 #include "race/race_setup.h"
 
 #include "foundation/error_reporter.h"
+#include "foundation/strings.h"
 #include "shell/config_values.h"
 
 #include <cstring>
@@ -67,9 +68,7 @@ bool driverAllowed(uint32_t driverId)
 // Copies at most PHY_NAME_SIZE - 1 characters and terminates.
 void copyName(char* destination, const char* source)
 {
-    size_t n = strnlen(source, PHY_NAME_SIZE - 1);
-    std::memcpy(destination, source, n);
-    destination[n] = 0;
+    str_CopyCut(destination, PHY_NAME_SIZE, source);
 }
 
 // The common part of every player entry: the record is rewritten whole.

@@ -4,6 +4,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/file_handler.h"
 #include "foundation/packed_file.h"
+#include "foundation/strings.h"
 #include "platform/files.h"
 
 #include <cstring>
@@ -98,13 +99,6 @@ int32_t insertInto(RecordTable& table, uint32_t time, const char* name, uint32_t
         }
     }
     return -1;
-}
-
-void copyText(char* destination, const char* text)
-{
-    size_t n = text ? strnlen(text, RECORDS_TEXT_SIZE - 1) : 0;
-    std::memcpy(destination, text ? text : "", n);
-    destination[n] = 0;
 }
 
 void readTable(ByteReader& in, RecordTable& table)
@@ -284,12 +278,12 @@ const char* records_GetName2()
 
 void records_SetName1(const char* text)
 {
-    copyText(block().name1, text);
+    str_CopyCut(block().name1, sizeof block().name1, text);
 }
 
 void records_SetName2(const char* text)
 {
-    copyText(block().name2, text);
+    str_CopyCut(block().name2, sizeof block().name2, text);
 }
 
 std::vector<uint8_t> records_WriteImage()

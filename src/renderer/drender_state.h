@@ -46,6 +46,16 @@ void drender_FreeModeBuffers();
 // Fills the nine pixel-format values from the masks of a format.
 DRENDER_PIXELFORMAT drender_PixelFormatOf(const VideoPixelFormat& format);
 
+// What each step of bringing a video surface back from its system copy reports.
+struct DRenderRestoreTexts {
+    const char* systemFailed;
+    const char* videoFailed;
+    const char* blitFailed;
+};
+// Restores whichever of the two surfaces is lost, then copies the system copy
+// up; 0 (reported) when a step fails.
+int drender_RestoreFromSystem(VideoSurface* system, VideoSurface* video, const DRenderRestoreTexts& texts);
+
 // Brings the debug-text font's video surface back from its system copy after
 // a surface loss; 1 when there is no font or it is restored.
 int drender_TextRestore();

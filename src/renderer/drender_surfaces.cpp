@@ -144,6 +144,18 @@ int availableMemory(uint32_t* out, uint32_t caps, const char* failed)
     return 1;
 }
 
+// One display call with no arguments; a missing display fails as an invalid object.
+int displayCall(VideoResult (VideoDisplay::*call)(), const char* failure)
+{
+    VideoDisplay* display = drender_state.display;
+    VideoResult r = display ? (display->*call)() : VIDEO_ERR_INVALIDOBJECT;
+    if (r != VIDEO_OK) {
+        LOG_ERROR(failure, drender_DDrawErrorText(r), log_EmptyText);
+        return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 int drender_LockFrontBuffer(DRENDER_SCREEN* screen)
@@ -182,13 +194,7 @@ int drender_ClearBackBuffer(const VideoRect* rect, uint32_t colour)
 
 int drender_WaitForVerticalBlank()
 {
-    VideoDisplay* display = drender_state.display;
-    VideoResult r = display ? display->WaitForVerticalBlank() : VIDEO_ERR_INVALIDOBJECT;
-    if (r != VIDEO_OK) {
-        LOG_ERROR("drender_WaitForVerticalBlank: failed", drender_DDrawErrorText(r), log_EmptyText);
-        return 0;
-    }
-    return 1;
+    return displayCall(&VideoDisplay::WaitForVerticalBlank, "drender_WaitForVerticalBlank: failed");
 }
 
 int drender_SetVSync(uint32_t on)
@@ -222,13 +228,7 @@ int drender_FlipWithVSync()
 
 int drender_FlipToGDI()
 {
-    VideoDisplay* display = drender_state.display;
-    VideoResult r = display ? display->FlipToGDISurface() : VIDEO_ERR_INVALIDOBJECT;
-    if (r != VIDEO_OK) {
-        LOG_ERROR("drender_FlipToGDI: failed", drender_DDrawErrorText(r), log_EmptyText);
-        return 0;
-    }
-    return 1;
+    return displayCall(&VideoDisplay::FlipToGDISurface, "drender_FlipToGDI: failed");
 }
 
 int drender_AvailableLocalVideoMemory(uint32_t* out)

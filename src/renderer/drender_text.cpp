@@ -415,20 +415,11 @@ int drender_TextRestore()
 {
     if (!text)
         return 1;
-    if (text->systemSurface->IsLost() == VIDEO_ERR_SURFACELOST && text->systemSurface->Restore() != VIDEO_OK) {
-        LOG_ERROR("RestoreTexture: Couldn't Restore System Surface for DRenderFont.", log_EmptyText, log_EmptyText);
-        return 0;
-    }
-    if (text->videoSurface->IsLost() == VIDEO_ERR_SURFACELOST && text->videoSurface->Restore() != VIDEO_OK) {
-        LOG_ERROR("RestoreTexture: Couldn't Restore Surface for DRenderFont.", log_EmptyText, log_EmptyText);
-        return 0;
-    }
-    if (text->videoSurface->Blt(nullptr, text->systemSurface, nullptr, VIDEO_BLT_WAIT, 0) != VIDEO_OK) {
-        LOG_ERROR("RestoreTexture: Couldn't Blit from System Surface to VideoMem Surface (DRenderFont).",
-                  log_EmptyText, log_EmptyText);
-        return 0;
-    }
-    return 1;
+    return drender_RestoreFromSystem(
+        text->systemSurface, text->videoSurface,
+        {"RestoreTexture: Couldn't Restore System Surface for DRenderFont.",
+         "RestoreTexture: Couldn't Restore Surface for DRenderFont.",
+         "RestoreTexture: Couldn't Blit from System Surface to VideoMem Surface (DRenderFont)."});
 }
 
 int drender_TextSetScale(float scale)

@@ -618,22 +618,33 @@ int drender_RestoreTextures()
     return 1;
 }
 
+int drender_RestoreFromSystem(VideoSurface* system, VideoSurface* video, const DRenderRestoreTexts& texts)
+{
+    if (system->IsLost() == VIDEO_ERR_SURFACELOST && system->Restore() != VIDEO_OK) {
+        LOG_ERROR(texts.systemFailed, log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    if (video->IsLost() == VIDEO_ERR_SURFACELOST && video->Restore() != VIDEO_OK) {
+        LOG_ERROR(texts.videoFailed, log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    if (video->Blt(nullptr, system, nullptr, VIDEO_BLT_WAIT, 0) != VIDEO_OK) {
+        LOG_ERROR(texts.blitFailed, log_EmptyText, log_EmptyText);
+        return 0;
+    }
+    return 1;
+}
+
 int RestoreTexture()
 {
+    static const DRenderRestoreTexts kTexts = {
+        "RestoreTexture: Couldn't Restore System Surface for texture.",
+        "RestoreTexture: Couldn't Restore Surface for texture.",
+        "RestoreTexture: Couldn't Blit from System Surface to VideoMem Surface.",
+    };
     for (DRENDER_TEXTURE* t = textures.head; t; t = t->next) {
-        if (t->systemSurface->IsLost() == VIDEO_ERR_SURFACELOST && t->systemSurface->Restore() != VIDEO_OK) {
-            LOG_ERROR("RestoreTexture: Couldn't Restore System Surface for texture.", log_EmptyText, log_EmptyText);
+        if (!drender_RestoreFromSystem(t->systemSurface, t->videoSurface, kTexts))
             return 0;
-        }
-        if (t->videoSurface->IsLost() == VIDEO_ERR_SURFACELOST && t->videoSurface->Restore() != VIDEO_OK) {
-            LOG_ERROR("RestoreTexture: Couldn't Restore Surface for texture.", log_EmptyText, log_EmptyText);
-            return 0;
-        }
-        if (t->videoSurface->Blt(nullptr, t->systemSurface, nullptr, VIDEO_BLT_WAIT, 0) != VIDEO_OK) {
-            LOG_ERROR("RestoreTexture: Couldn't Blit from System Surface to VideoMem Surface.", log_EmptyText,
-                      log_EmptyText);
-            return 0;
-        }
     }
     return drender_TextRestore();
 }

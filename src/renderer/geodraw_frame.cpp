@@ -28,6 +28,17 @@ bool cachedStageState(uint32_t state)
            state == VIDEO_TSS_MIPMAPLODBIAS || state == VIDEO_TSS_MAXMIPLEVEL;
 }
 
+// True where the device already holds value; otherwise remembers it so the
+// caller sends it once.
+template <typename T>
+bool alreadySet(T& cached, T value)
+{
+    if (cached == value)
+        return true;
+    cached = value;
+    return false;
+}
+
 } // namespace
 
 const uint16_t gd_QuadIndices[6] = {0, 1, 2, 0, 2, 3};
@@ -147,33 +158,25 @@ uint32_t gd_GetWireframeMode() { return gd_state.wireframeMode; }
 
 void gd_SetRenderState(uint32_t state, uint32_t value)
 {
-    if (state < VIDEO_RS_COUNT) {
-        if (cache.renderStates[state] == value)
-            return;
-        cache.renderStates[state] = value;
-    }
+    if (state < VIDEO_RS_COUNT && alreadySet(cache.renderStates[state], value))
+        return;
     if (gd_state.device)
         gd_state.device->SetRenderState(state, value);
 }
 
 void gd_SetStageState(uint32_t stage, uint32_t state, uint32_t value)
 {
-    if (stage < VIDEO_MAX_STAGES && state < VIDEO_TSS_COUNT && cachedStageState(state)) {
-        if (cache.stageStates[stage][state] == value)
-            return;
-        cache.stageStates[stage][state] = value;
-    }
+    if (stage < VIDEO_MAX_STAGES && state < VIDEO_TSS_COUNT && cachedStageState(state) &&
+        alreadySet(cache.stageStates[stage][state], value))
+        return;
     if (gd_state.device)
         gd_state.device->SetTextureStageState(stage, state, value);
 }
 
 void gd_SetTexture(uint32_t stage, VideoTexture* texture)
 {
-    if (stage < VIDEO_MAX_STAGES) {
-        if (cache.textures[stage] == texture)
-            return;
-        cache.textures[stage] = texture;
-    }
+    if (stage < VIDEO_MAX_STAGES && alreadySet(cache.textures[stage], texture))
+        return;
     if (gd_state.device)
         gd_state.device->SetTexture(stage, texture);
 }

@@ -24,14 +24,6 @@ char g_valueBuffer[CONFIG_VALUE_BUFFER_SIZE];
 char g_configName[CONFIG_NAME_BUFFER_SIZE];
 char g_keyPath[CONFIG_NAME_BUFFER_SIZE];
 
-// Copies at most capacity - 1 characters and always terminates.
-void copyCut(char* destination, size_t capacity, const char* source, size_t length)
-{
-    size_t n = length < capacity - 1 ? length : capacity - 1;
-    std::memcpy(destination, source, n);
-    destination[n] = 0;
-}
-
 // The settings service cannot report by itself; what it met goes to the log.
 void reportStoreProblem()
 {
@@ -46,7 +38,7 @@ const char* readStringValue(const char* name, const platform::SettingValue& valu
 {
     if (value.text.size() >= CONFIG_MAX_VALUE_SIZE)
         LOG_WARNING("Registry value too long, cut: ", name, log_EmptyText);
-    copyCut(g_valueBuffer, CONFIG_MAX_VALUE_SIZE, value.text.data(), value.text.size());
+    str_CopyCut(g_valueBuffer, CONFIG_MAX_VALUE_SIZE, value.text.data(), value.text.size());
     return g_valueBuffer;
 }
 
@@ -85,7 +77,7 @@ uint32_t config_Open()
     std::string path = std::string(CONFIG_ROOT_PATH) + "\\" + CONFIG_CONFIGS_KEY + "\\" + g_configName;
     // A cut path would name another configuration: too long a name fails.
     bool fits = path.size() < sizeof g_keyPath;
-    copyCut(g_keyPath, sizeof g_keyPath, path.data(), path.size());
+    str_CopyCut(g_keyPath, sizeof g_keyPath, path.data(), path.size());
     bool ok = fits && platform::settings_CreateKey(kRoot, g_keyPath);
     reportStoreProblem();
     if (!ok) {
@@ -115,7 +107,7 @@ const char* config_GetDefaultName()
     reportStoreProblem();
     switch (value.type) {
     case SettingType::String:
-        copyCut(g_configName, sizeof g_configName, value.text.data(), value.text.size());
+        str_CopyCut(g_configName, sizeof g_configName, value.text.data(), value.text.size());
         break;
     case SettingType::Missing:
         saveDefaultName(CONFIG_DEFAULT_NAME);
@@ -133,7 +125,7 @@ uint32_t config_SetDefaultName(const char* name)
         LOG_NULL_ARG();
         return 0;
     }
-    copyCut(g_configName, sizeof g_configName, name, std::strlen(name));
+    str_CopyCut(g_configName, sizeof g_configName, name);
     if (!createRootKey())
         return 0;
     saveDefaultName(g_configName);

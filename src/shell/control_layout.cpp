@@ -84,11 +84,6 @@ const DefaultBinding kDefaultBindings[CTRLLAYOUT_ACTIONS] = {
     {4, {56, 62}, {184, 62}},        // 31 Alt+F4, left or right Alt
 };
 
-void copyText(char* destination, const char* source, size_t capacity)
-{
-    std::snprintf(destination, capacity, "%s", source ? source : "");
-}
-
 bool isLoaded()
 {
     return g.layouts != nullptr;
@@ -169,12 +164,12 @@ void setFolder()
 {
     const char* configured = main_Settings.pathControlLayouts[0] ? main_Settings.pathControlLayouts : kDefaultFolder;
     char folder[CTRLLAYOUT_FOLDER_MAX + 1];
-    copyText(folder, configured, sizeof folder);
+    str_CopyCut(folder, sizeof folder, configured);
     size_t length = std::strlen(folder);
     if (length >= 2 && folder[length - 1] != '\\')
         std::snprintf(g.folder, sizeof g.folder, "%s\\", folder);
     else
-        copyText(g.folder, folder, sizeof g.folder);
+        str_CopyCut(g.folder, sizeof g.folder, folder);
 }
 
 void loadFolder()
@@ -264,7 +259,7 @@ void ctrllayout_MakeDefault(ControlLayout* out)
 {
     std::memset(out, 0, sizeof *out);
     out->magic = CTRLLAYOUT_MAGIC;
-    copyText(out->name, kDefaultName, sizeof out->name);
+    str_CopyCut(out->name, sizeof out->name, kDefaultName);
     for (uint32_t group = 0; group < 3; ++group) {
         out->response[group * 4 + 0] = 0;
         out->response[group * 4 + 1] = 128;
@@ -285,7 +280,7 @@ void ctrllayout_MakeDefault(ControlLayout* out)
 void ctrllayout_MakeJoystick(ControlLayout* out, const char* name)
 {
     ctrllayout_MakeDefault(out);
-    copyText(out->name, name, sizeof out->name);
+    str_CopyCut(out->name, sizeof out->name, name);
     out->flags = CTRLLAYOUT_FLAG_FORCE_FEEDBACK;
     const uint32_t xAxis = hdl_Make(INPUT_CLASS_JOYSTICK, 0, 0);
     const uint32_t yAxis = hdl_Make(INPUT_CLASS_JOYSTICK, 0, 1);
@@ -363,7 +358,7 @@ uint32_t ctrllayout_ReadImage(const void* data, size_t size, const char* path, C
         return 0;
     }
     if (path)
-        copyText(image.fileName, path, sizeof image.fileName);
+        str_CopyCut(image.fileName, sizeof image.fileName, path);
     *out = image;
     return 1;
 }
@@ -421,7 +416,7 @@ uint32_t ctrllayout_WriteJoystickFile(const char* path, const char* name)
     }
     ControlLayout layout;
     ctrllayout_MakeJoystick(&layout, name);
-    copyText(layout.fileName, path, sizeof layout.fileName);
+    str_CopyCut(layout.fileName, sizeof layout.fileName, path);
     if (!ctrllayout_SaveFile(&layout)) {
         LOG_TRACE();
         return 0;
@@ -471,7 +466,7 @@ uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
     fresh = grown[templateIndex];
     std::memset(fresh.fileName, 0, sizeof fresh.fileName);
     std::memset(fresh.name, 0, sizeof fresh.name);
-    copyText(fresh.name, name, sizeof fresh.name);
+    str_CopyCut(fresh.name, sizeof fresh.name, name);
     fresh.flags |= CTRLLAYOUT_FLAG_MODIFIED;
     std::string path = freeFileName(fresh.name);
     if (path.empty()) {
@@ -479,7 +474,7 @@ uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
         mem_Free(grown);
         return 0;
     }
-    copyText(fresh.fileName, path.c_str(), sizeof fresh.fileName);
+    str_CopyCut(fresh.fileName, sizeof fresh.fileName, path.c_str());
     if (!ctrllayout_SaveFile(&fresh)) {
         LOG_TRACE();
         mem_Free(grown);
@@ -637,7 +632,7 @@ uint32_t ctrllayout_SetCurrent(ControlLayout* image)
         return 0;
     }
     ginput_Spare()->layout = image;
-    copyText(main_Settings.controlLayout, image->name, sizeof main_Settings.controlLayout);
+    str_CopyCut(main_Settings.controlLayout, sizeof main_Settings.controlLayout, image->name);
     return 1;
 }
 

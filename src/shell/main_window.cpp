@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 const char windows_Title[] = "VRAX 2";
 
@@ -174,11 +175,7 @@ uint32_t windows_IsActive() { return g_active; }
 
 uint32_t windows_QuitRequested() { return g_quit; }
 
-PaintHook windows_SetPaintHook(PaintHook hook) {
-    PaintHook previous = g_paintHook;
-    g_paintHook = hook;
-    return previous;
-}
+PaintHook windows_SetPaintHook(PaintHook hook) { return std::exchange(g_paintHook, hook); }
 
 void windows_Repaint() {
     if (g_cursorMode == CURSOR_MODE_LOADER && g_loaderPainter) g_loaderPainter();
@@ -186,35 +183,15 @@ void windows_Repaint() {
 
 PaintHook windows_GetPaintHook() { return g_paintHook; }
 
-LoaderPainter windows_SetLoaderPainter(LoaderPainter painter) {
-    LoaderPainter previous = g_loaderPainter;
-    g_loaderPainter = painter;
-    return previous;
-}
+LoaderPainter windows_SetLoaderPainter(LoaderPainter painter) { return std::exchange(g_loaderPainter, painter); }
 
-ActivationHook windows_SetRestoreHook(ActivationHook hook) {
-    ActivationHook previous = g_restoreHook;
-    g_restoreHook = hook;
-    return previous;
-}
+ActivationHook windows_SetRestoreHook(ActivationHook hook) { return std::exchange(g_restoreHook, hook); }
 
-ActivationHook windows_SetDeactivatedHook(ActivationHook hook) {
-    ActivationHook previous = g_deactivatedHook;
-    g_deactivatedHook = hook;
-    return previous;
-}
+ActivationHook windows_SetDeactivatedHook(ActivationHook hook) { return std::exchange(g_deactivatedHook, hook); }
 
-ActivationHook windows_SetReactivatedHook(ActivationHook hook) {
-    ActivationHook previous = g_reactivatedHook;
-    g_reactivatedHook = hook;
-    return previous;
-}
+ActivationHook windows_SetReactivatedHook(ActivationHook hook) { return std::exchange(g_reactivatedHook, hook); }
 
-uint32_t windows_SetReactivationDelay(uint32_t milliseconds) {
-    const uint32_t previous = g_reactivationDelayMs;
-    g_reactivationDelayMs = milliseconds;
-    return previous;
-}
+uint32_t windows_SetReactivationDelay(uint32_t milliseconds) { return std::exchange(g_reactivationDelayMs, milliseconds); }
 
 uint32_t windows_OpenDocument(const char* target, const char* gameFolder) {
     if (!target) {

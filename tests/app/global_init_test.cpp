@@ -4,6 +4,14 @@
 #include "race/race_setup.h"
 #include "renderer/gfx.h"
 #include "shell/control_layout.h"
+#include "shell/main_window.h"
+#include "platform/video.h"
+#include "support/sdl_events.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
 
 
 namespace {
@@ -44,6 +52,20 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(drender_TextGetState()->cellWidth, 16u);
     EXPECT_EQ(drender_TextGetState()->cellHeight, 12u);
     EXPECT_EQ(drender_TextGetState()->glyphWidths[uint8_t('A')], 6u);
+
+    // Surfaces lost in the background are restored when the game is active again.
+    const DRENDER_TEXTSTATE* text = drender_TextGetState();
+    video_System()->LoseSurfaces();
+    ASSERT_EQ(text->videoSurface->IsLost(), VIDEO_ERR_SURFACELOST);
+    inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::thread regain([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        inject::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
+    EXPECT_EQ(windows_PumpMessages(), 1u);
+    regain.join();
+    EXPECT_TRUE(log.contains("Application reactivated"));
+    EXPECT_EQ(text->videoSurface->IsLost(), VIDEO_OK);
 
     ASSERT_EQ(prefs_Apply(RaceSetup.CarDataCount, 0), 1u);
     EXPECT_EQ(std::u16string(prefs_Text(826)), u"Text 826");

@@ -48,6 +48,36 @@ TEST(Strings, CopyNKeepsShortTextsWholeAndCutsLongOnesToSizeMinusTwo)
     EXPECT_EQ(one[1], '#');
 }
 
+TEST(Strings, CopyCutKeepsCapacityMinusOneAndNeverWritesPastIt)
+{
+    struct Case {
+        size_t sourceLength;
+        size_t capacity;
+        size_t expected;
+    } cases[] = {
+        {40, 32, 31}, {31, 32, 31}, {30, 32, 30}, {0, 32, 0}, {5, 1, 0}, {1, 2, 1}, {2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        std::string source(c.sourceLength, 'x');
+        std::vector<char> destination(c.capacity + 8, '#');
+        EXPECT_EQ(str_CopyCut(destination.data(), c.capacity, source.c_str()), c.expected);
+        EXPECT_EQ(std::strlen(destination.data()), c.expected) << c.sourceLength << " into " << c.capacity;
+        for (size_t i = c.capacity; i < destination.size(); ++i)
+            EXPECT_EQ(destination[i], '#') << c.sourceLength << " into " << c.capacity;
+    }
+    char buffer[8] = {'#', '#', '#', '#', '#', '#', '#', '#'};
+    str_CopyCut(buffer, 0, "abc");
+    EXPECT_EQ(buffer[0], '#');
+    str_CopyCut(buffer, sizeof buffer, nullptr);
+    EXPECT_STREQ(buffer, "");
+    // A counted text stops at its length even where no terminator follows.
+    const char counted[] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(str_CopyCut(buffer, sizeof buffer, counted, 3), 3u);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(str_CopyCut(buffer, 3, counted, 4), 2u);
+    EXPECT_STREQ(buffer, "ab");
+}
+
 TEST(Strings, CopyAppendLengthEnd)
 {
     char buffer[32];

@@ -198,7 +198,7 @@ TEST_F(RecordingsTest, SavesUnderFreeNamesAndNeverOverwrites)
     RecordEntry e{};
     ASSERT_EQ(record_ReadHeader(saved.data(), saved.size(), &e, 1), 1u);
     EXPECT_STREQ(e.name, "My Race!");
-    EXPECT_EQ(e.saveTime, second->saveTime);
+    EXPECT_EQ(e.saveTime, record_Get(1)->saveTime); // the first save, My_Race.RCD
     EXPECT_STREQ(e.playerName, "Ann");
 
     // A long name is cut for the list; the file name keeps only safe characters.
