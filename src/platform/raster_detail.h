@@ -253,6 +253,10 @@ struct Pipeline {
     // channels per 32-bit word (blue and red, green and alpha), the fog
     // colour likewise, and the top level's size.
     int32_t texelRb = 0, texelAg = 0, diffuseRb = 0, diffuseAg = 0;
+    // 255 in the halves those masks leave out, 0 in the rest: OR-ed into a
+    // channel pair (each half at most 255), the same as taking the masked
+    // halves and 255 elsewhere.
+    int32_t texelFillRb = 0, texelFillAg = 0, diffuseFillRb = 0, diffuseFillAg = 0;
     int32_t fogRb = 0, fogAg = 0;
     int32_t textureWidthInt = 0, textureHeightInt = 0, widthShift = 0;
 };

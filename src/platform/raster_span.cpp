@@ -255,6 +255,11 @@ void setWideFields(Pipeline& p) {
     p.texelAg = lanePair(p.texelLanes, 1, 3);
     p.diffuseRb = lanePair(p.diffuseLanes, 0, 2);
     p.diffuseAg = lanePair(p.diffuseLanes, 1, 3);
+    auto fill = [](int32_t mask) { return ~mask & 0x00FF00FF; };
+    p.texelFillRb = fill(p.texelRb);
+    p.texelFillAg = fill(p.texelAg);
+    p.diffuseFillRb = fill(p.diffuseRb);
+    p.diffuseFillAg = fill(p.diffuseAg);
     p.fogRb = lanePair(p.fogColour, 0, 2);
     p.fogAg = lanePair(p.fogColour, 1, 3);
 }

@@ -441,13 +441,10 @@ kInline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow
 // the alpha test (clearing lanes of live) and fog.
 kInline Colour combine8(const Pipeline& p, const Colour* texel, const Colour& diffuse, const Colour& specular,
                        Vi fogFactor, Vi& live, bool specularOn, bool alphaTest) {
-    const Vi white = k255x2();
-    const Colour b{bor(band(iset(p.diffuseRb), diffuse.rb), bandNot(iset(p.diffuseRb), white)),
-                   bor(band(iset(p.diffuseAg), diffuse.ag), bandNot(iset(p.diffuseAg), white))};
+    const Colour b{bor(diffuse.rb, iset(p.diffuseFillRb)), bor(diffuse.ag, iset(p.diffuseFillAg))};
     Colour current = b;
     if (texel) {
-        const Colour a{bor(band(iset(p.texelRb), texel->rb), bandNot(iset(p.texelRb), white)),
-                       bor(band(iset(p.texelAg), texel->ag), bandNot(iset(p.texelAg), white))};
+        const Colour a{bor(texel->rb, iset(p.texelFillRb)), bor(texel->ag, iset(p.texelFillAg))};
         current = mul255(a, b);
     }
     // (A white texel times the diffuse colour is the diffuse colour.)
