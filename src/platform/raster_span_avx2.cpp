@@ -278,21 +278,24 @@ inline Vi address(Vi i, Vi mask, bool wrap) {
     return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), mask);
 }
 
-// Gathers the texels at the given indices, each lane from its own mip
-// level, through the block that holds every level. Every lane is gathered,
-// live or not: all indices are inside their level whatever the lane holds
-// (levels are clamped and coordinates wrapped or clamped), and what dead
-// lanes return is never written.
-template <int N>
-kInline void gatherTexels(const Pipeline& p, Vi level, const Vi (&index)[N], Vi (&out)[N]) {
+// Where each lane's level starts in the block that holds every level.
+inline Vi levelStart(const Pipeline& p, Vi level) {
     // Up to sixteen levels: the permutes read the low three bits.
     const Vi low = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const Vi*>(p.levelOffsets)), level);
     const Vi high =
         _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const Vi*>(p.levelOffsets + 8)), level);
-    const Vi offset = _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(level, iset(7)));
+    return _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(level, iset(7)));
+}
+
+// Gathers the texels at the given indices into the block (levelStart()
+// included). Every lane is gathered, live or not: all indices are inside
+// their level whatever the lane holds (levels are clamped and coordinates
+// wrapped or clamped), and what dead lanes return is never written.
+template <int N>
+kInline void gatherTexels(const Pipeline& p, const Vi (&index)[N], Vi (&out)[N]) {
     const int* base = reinterpret_cast<const int*>(p.allTexels);
     for (int k = 0; k < N; ++k)
-        out[k] = _mm256_i32gather_epi32(base, add(index[k], offset), 4);
+        out[k] = _mm256_i32gather_epi32(base, index[k], 4);
 }
 
 // sampleFast() on eight lanes, each at its own level, coordinates in 1/256
@@ -310,11 +313,12 @@ kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v) {
         const Vi fu = sub(cu, iset(128)), fv = sub(cv, iset(128));
         const Vi xi = _mm256_srai_epi32(fu, 8), yi = _mm256_srai_epi32(fv, 8);
         const Vi x0 = address(xi, widthMask, p.wrapU), x1 = address(add(xi, one), widthMask, p.wrapU);
-        const Vi row0 = _mm256_sllv_epi32(address(yi, heightMask, p.wrapV), shift);
-        const Vi row1 = _mm256_sllv_epi32(address(add(yi, one), heightMask, p.wrapV), shift);
+        const Vi start = levelStart(p, level);
+        const Vi row0 = add(_mm256_sllv_epi32(address(yi, heightMask, p.wrapV), shift), start);
+        const Vi row1 = add(_mm256_sllv_epi32(address(add(yi, one), heightMask, p.wrapV), shift), start);
         const Vi index[4] = {add(row0, x0), add(row0, x1), add(row1, x0), add(row1, x1)};
         Vi texel[4];
-        gatherTexels(p, level, index, texel);
+        gatherTexels(p, index, texel);
         // The weights of bilinear(), worked out in both 16-bit halves at
         // once (every product fits in 16 bits).
         const Vi k256 = _mm256_set1_epi16(256);
@@ -334,9 +338,9 @@ kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v) {
     } else {
         const Vi x = address(_mm256_srai_epi32(cu, 8), widthMask, p.wrapU);
         const Vi y = address(_mm256_srai_epi32(cv, 8), heightMask, p.wrapV);
-        const Vi index[1] = {add(_mm256_sllv_epi32(y, shift), x)};
+        const Vi index[1] = {add(add(_mm256_sllv_epi32(y, shift), x), levelStart(p, level))};
         Vi texel[1];
-        gatherTexels(p, level, index, texel);
+        gatherTexels(p, index, texel);
         return split(texel[0]);
     }
 }
