@@ -123,10 +123,10 @@ inline Vi compare8(Compare func, Vi value, Vi reference) {
 
 // floorToInt() on eight lanes.
 inline Vi floorToInt8(Vf f) {
+    // (NaN takes the lower bound, as in floorToInt(); every clamped value
+    // has an exact integer floor that converts without rounding.)
     f = _mm256_min_ps(_mm256_max_ps(f, fset(-4.0e8f)), fset(4.0e8f));
-    const Vi i = _mm256_cvttps_epi32(f);
-    const Vf below = _mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OQ);
-    return add(i, _mm256_castps_si256(below));
+    return _mm256_cvttps_epi32(_mm256_floor_ps(f));
 }
 
 // The depth settings the eight-pixel loops use, copied out of the pipeline
