@@ -223,7 +223,8 @@ kInline void withSortedRows(const Rows& rows, F&& f) {
 // The states the queued path is built for: any (read from the pipeline), or
 // the common one fixed at compile time, so that its loops make no choices
 // and keep fewer values live: a 16-bit depth buffer with LESSEQUAL and no
-// bias, Gouraud shading, and no specular, alpha test or colour key.
+// bias, Gouraud shading, texture coordinates wrapping on both axes, and no
+// specular, alpha test or colour key.
 enum class PathKind { Any, Common };
 
 // quantiseDepth() for 16- and 24-bit buffers.
@@ -299,9 +300,10 @@ kInline void gatherTexels(const Pipeline& p, const Vi (&index)[N], Vi (&out)[N])
 }
 
 // sampleFast() on eight lanes, each at its own level, coordinates in 1/256
-// texel of the top level.
-template <bool kLinear>
+// texel of the top level; kWrapped where both axes are known to wrap.
+template <bool kLinear, bool kWrapped>
 kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v) {
+    const bool wrapU = kWrapped || p.wrapU, wrapV = kWrapped || p.wrapV;
     const Vi cu = _mm256_srav_epi32(u, level), cv = _mm256_srav_epi32(v, level);
     const Vi one = iset(1);
     // A level's size less one: the sides are powers of two, so that is the
@@ -312,10 +314,10 @@ kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v) {
     if constexpr (kLinear) {
         const Vi fu = sub(cu, iset(128)), fv = sub(cv, iset(128));
         const Vi xi = _mm256_srai_epi32(fu, 8), yi = _mm256_srai_epi32(fv, 8);
-        const Vi x0 = address(xi, widthMask, p.wrapU), x1 = address(add(xi, one), widthMask, p.wrapU);
+        const Vi x0 = address(xi, widthMask, wrapU), x1 = address(add(xi, one), widthMask, wrapU);
         const Vi start = levelStart(p, level);
-        const Vi row0 = add(_mm256_sllv_epi32(address(yi, heightMask, p.wrapV), shift), start);
-        const Vi row1 = add(_mm256_sllv_epi32(address(add(yi, one), heightMask, p.wrapV), shift), start);
+        const Vi row0 = add(_mm256_sllv_epi32(address(yi, heightMask, wrapV), shift), start);
+        const Vi row1 = add(_mm256_sllv_epi32(address(add(yi, one), heightMask, wrapV), shift), start);
         const Vi index[4] = {add(row0, x0), add(row0, x1), add(row1, x0), add(row1, x1)};
         Vi texel[4];
         gatherTexels(p, index, texel);
@@ -336,8 +338,8 @@ kInline Colour sample8(const Pipeline& p, Vi level, Vi u, Vi v) {
         const Vi half = _mm256_set1_epi16(128);
         return {_mm256_srli_epi16(_mm256_add_epi16(rb, half), 8), _mm256_srli_epi16(_mm256_add_epi16(ag, half), 8)};
     } else {
-        const Vi x = address(_mm256_srai_epi32(cu, 8), widthMask, p.wrapU);
-        const Vi y = address(_mm256_srai_epi32(cv, 8), heightMask, p.wrapV);
+        const Vi x = address(_mm256_srai_epi32(cu, 8), widthMask, wrapU);
+        const Vi y = address(_mm256_srai_epi32(cv, 8), heightMask, wrapV);
         const Vi index[1] = {add(add(_mm256_sllv_epi32(y, shift), x), levelStart(p, level))};
         Vi texel[1];
         gatherTexels(p, index, texel);
@@ -400,7 +402,7 @@ inline Vi join(const Colour& c) { return bor(c.rb, _mm256_slli_epi32(c.ag, 8)); 
 // The texel of eight fragments (lanes in live) at fx, fy: perspective
 // division, level of detail, filtering and the blend between levels, as
 // fastSpan() does them.
-template <int kMip, bool kLinear>
+template <int kMip, bool kLinear, bool kWrapped = false>
 kInline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx, Vi live) {
     const Vf width = fset(p.textureWidth), height = fset(p.textureHeight);
     const Derivatives& d = tri.deriv;
@@ -430,12 +432,12 @@ kInline Colour texture8(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow
             frac = bandNot(atLast, band(positive, band(lod, iset(255))));
         }
     }
-    Colour texel = sample8<kLinear>(p, level, us, vs);
+    Colour texel = sample8<kLinear, kWrapped>(p, level, us, vs);
     if constexpr (kMip == 2) {
         const Vi blended = bandNot(_mm256_cmpeq_epi32(frac, _mm256_setzero_si256()), live);
         if (bitsOf(blended) != 0) {
             const Vi next = _mm256_min_epi32(add(level, iset(1)), lastLevel);
-            texel = lerp8(texel, sample8<kLinear>(p, next, us, vs), frac);
+            texel = lerp8(texel, sample8<kLinear, kWrapped>(p, next, us, vs), frac);
         }
     }
     return texel;
@@ -553,7 +555,7 @@ kInline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQ
     const Vf qRow = fadd(fset(tri.q.a0), fmul(fset(tri.q.dy), fy));
     const Vf sRow = fadd(fset(tri.s.a0), fmul(fset(tri.s.dy), fy));
     const Vf tRow = fadd(fset(tri.t.a0), fmul(fset(tri.t.dy), fy));
-    const Colour texel = texture8<kMip, kLinear>(p, tri, qRow, sRow, tRow, fx, live);
+    const Colour texel = texture8<kMip, kLinear, common>(p, tri, qRow, sRow, tRow, fx, live);
     if (colourKey)
         live = bandNot(_mm256_cmpeq_epi32(alphaOf(texel), _mm256_setzero_si256()), live);
     auto load = [&](const int32_t* stream) { return _mm256_load_si256(reinterpret_cast<const Vi*>(stream + at)); };
@@ -926,7 +928,8 @@ SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
             {{queueRows<2, false, Any>, queueRows<2, false, Common>},
              {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
         const bool common = p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 &&
-                            p.zFunc == Compare::LessEqual && !p.flat && !p.specular && !p.alphaTest && !p.colourKey;
+                            p.zFunc == Compare::LessEqual && !p.flat && !p.specular && !p.alphaTest && !p.colourKey &&
+                            p.wrapU && p.wrapV;
         p.rows = rows[mip][linear ? 1 : 0][common ? 1 : 0];
     }
     static constexpr SpanFn table[3][2] = {{wideSpan<0, false, true>, wideSpan<0, true, true>},
