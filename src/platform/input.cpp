@@ -266,22 +266,12 @@ uint16_t shiftedSymbol(uint32_t c) {
     return static_cast<uint16_t>(c);
 }
 
-// The control character of Enter, Escape, Backspace and Tab; 0 for other keys.
-uint16_t controlCharacterOf(SDL_Keycode sym) {
-    switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    default: return 0;
-    }
-}
 
 // Character of a key going down, from its symbol and the modifiers held.
 uint16_t characterOf(SDL_Keycode sym, uint16_t mod) {
     const bool shift = (mod & KMOD_SHIFT) != 0;
     const bool caps = (mod & KMOD_CAPS) != 0;
-    if (const uint16_t control = controlCharacterOf(sym)) return control;
+    if (const uint16_t control = sysinput_detail::controlCharacterOf(sym)) return control;
     switch (sym) {
     case SDLK_KP_MULTIPLY: return '*';
     case SDLK_KP_MINUS: return '-';
@@ -334,6 +324,18 @@ int mouseButtonIndex(Uint8 button) {
 } // namespace
 
 namespace sysinput_detail {
+
+// The control character of Enter, Escape, Backspace and Tab; 0 for other keys.
+uint16_t controlCharacterOf(SDL_Keycode sym) {
+    switch (sym) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    default: return 0;
+    }
+}
+
 
 void handleEvent(const SDL_Event& event) {
     if (!g.open) return;
@@ -591,7 +593,7 @@ uint16_t sysinput_KeyLabel(uint32_t scanCode) {
     const int sdl = sysinput_SdlFromScanCode(scanCode);
     if (sdl == SDL_SCANCODE_UNKNOWN) return 0;
     const SDL_Keycode sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sdl));
-    if (const uint16_t control = controlCharacterOf(sym)) return control;
+    if (const uint16_t control = sysinput_detail::controlCharacterOf(sym)) return control;
     if (sym >= 32 && sym < 127) return upper(static_cast<uint32_t>(sym));
     if (sym >= 0xA0 && sym <= 0xFF) return upper(static_cast<uint32_t>(sym));
     return 0;

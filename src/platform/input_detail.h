@@ -11,4 +11,7 @@ void handleEvent(const SDL_Event& event);
 // The open SDL joystick of a listed device id; null for other devices and
 // unplugged ones.
 SDL_Joystick* joystickOf(uint32_t id);
+// The control character of Enter, Escape, Backspace and Tab (SDL's text
+// events leave them out); 0 for other keys.
+uint16_t controlCharacterOf(SDL_Keycode sym);
 }

@@ -44,17 +44,6 @@ void dropTexture() {
     g.textureFormat = 0;
 }
 
-// Keys whose typed character SDL's text events leave out.
-uint32_t controlCharacter(SDL_Keycode sym) {
-    switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    default: return 0;
-    }
-}
-
 void translate(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
@@ -75,7 +64,7 @@ void translate(const SDL_Event& e) {
         }
         break;
     case SDL_KEYDOWN:
-        if (uint32_t c = controlCharacter(e.key.keysym.sym)) post(WINDOW_EVENT_CHAR, c, 1);
+        if (uint32_t c = sysinput_detail::controlCharacterOf(e.key.keysym.sym)) post(WINDOW_EVENT_CHAR, c, 1);
         break;
     case SDL_KEYUP: {
         const uint32_t code = sysinput_ScanCodeFromSdl(e.key.keysym.scancode);
