@@ -186,18 +186,18 @@ using RowsFn = void (*)(const Pipeline& p, const Triangle& tri, Rows& rows);
 // once, so deferring its fragments until its end changes nothing.
 struct FragmentQueue {
     static constexpr int32_t kCapacity = 64;
-    static constexpr int32_t kRoom = kCapacity + 8;
+    static constexpr int32_t kRoom = kCapacity + 16;  // a group of up to sixteen lanes past the capacity
     int32_t count = 0;
-    alignas(32) float fx[kRoom];  // x and y relative to the reference vertex
-    alignas(32) float fy[kRoom];
-    alignas(32) int32_t pixel[kRoom];  // byte offsets in the target and depth buffer
-    alignas(32) int32_t depthAt[kRoom];
-    alignas(32) int32_t depth[kRoom];
-    alignas(32) int32_t diffuseRb[kRoom];  // channels two to a word, as the wide routines keep them
-    alignas(32) int32_t diffuseAg[kRoom];
-    alignas(32) int32_t fog[kRoom];
-    alignas(32) int32_t specularRb[kRoom];
-    alignas(32) int32_t specularG[kRoom];
+    alignas(64) float fx[kRoom];  // x and y relative to the reference vertex
+    alignas(64) float fy[kRoom];
+    alignas(64) int32_t pixel[kRoom];  // byte offsets in the target and depth buffer
+    alignas(64) int32_t depthAt[kRoom];
+    alignas(64) int32_t depth[kRoom];
+    alignas(64) int32_t diffuseRb[kRoom];  // channels two to a word, as the wide routines keep them
+    alignas(64) int32_t diffuseAg[kRoom];
+    alignas(64) int32_t fog[kRoom];
+    alignas(64) int32_t specularRb[kRoom];
+    alignas(64) int32_t specularG[kRoom];
 };
 
 // Precomputed addressing of one mip level for the span fast path.
@@ -247,7 +247,7 @@ struct Pipeline {
     FastLevel levels[16];
     // Texture::allLevels() and where each level starts in it.
     const uint32_t* allTexels = nullptr;
-    alignas(32) int32_t levelOffsets[16] = {};
+    alignas(64) int32_t levelOffsets[16] = {};
 
     // The same for the eight-pixel routines: the lane masks as two 16-bit
     // channels per 32-bit word (blue and red, green and alpha), the fog
@@ -466,13 +466,18 @@ void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, 
 // it leaves to the four-pixel routine. It gives the very same bits.
 // It may set p.rows as well, which then needs p.queue.
 SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured);
-// Lets the rasterizer use AVX2 where the processor has it (the default) or
-// not, for tests that compare the two; returns the previous setting.
+// The same sixteen pixels at a time with AVX-512 (F, BW, VL and DQ).
+SpanFn avx512Span(Pipeline& p, int32_t mip, bool linear, bool textured);
+// Lets the rasterizer use AVX2 or AVX-512 where the processor has them (the
+// default) or not, for tests that compare the paths; returns the previous
+// setting.
 bool allowAvx2(bool allowed);
+bool allowAvx512(bool allowed);
 // Lets textured triangles go through the fragment queue where they can (the
 // default), or draws them span by span, for tests; returns the previous
 // setting.
 bool allowFragmentQueue(bool allowed);
+bool fragmentQueueAllowed();
 
 
 }  // namespace raster::detail

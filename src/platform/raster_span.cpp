@@ -264,6 +264,13 @@ void setWideFields(Pipeline& p) {
     p.fogAg = lanePair(p.fogColour, 1, 3);
 }
 
+// The widest routine the processor runs for the state, or null.
+SpanFn vectorSpan(Pipeline& p, int32_t mip, bool linear, bool textured) {
+    if (const SpanFn wide = avx512Span(p, mip, linear, textured))
+        return wide;
+    return avx2Span(p, mip, linear, textured);
+}
+
 }  // namespace
 
 SpanFn prepareFastSpan(Pipeline& p) {
@@ -278,7 +285,7 @@ SpanFn prepareFastSpan(Pipeline& p) {
         p.texelLanes = _mm_setzero_si128();
         p.diffuseLanes = laneMask(colour, alpha, 2);
         setWideFields(p);
-        if (const SpanFn wide = avx2Span(p, 0, false, false))
+        if (const SpanFn wide = vectorSpan(p, 0, false, false))
             return wide;
         return fastSpan<0, false, false>;
     }
@@ -316,7 +323,7 @@ SpanFn prepareFastSpan(Pipeline& p) {
     p.textureHeightInt = t->height();
     p.widthShift = p.levels[0].widthShift;
     setWideFields(p);
-    if (const SpanFn wide = avx2Span(p, mip, linear, true))
+    if (const SpanFn wide = vectorSpan(p, mip, linear, true))
         return wide;
     static constexpr SpanFn table[3][2] = {{fastSpan<0, false>, fastSpan<0, true>},
                                            {fastSpan<1, false>, fastSpan<1, true>},

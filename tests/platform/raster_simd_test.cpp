@@ -1,6 +1,6 @@
-// The AVX2 span routines against the portable ones: over random triangles
-// and a spread of states, both must leave the very same bits in colour and
-// depth, since the game's pictures may not depend on the machine.
+// The AVX2 and AVX-512 span routines against the portable ones: over random
+// triangles and a spread of states, all must leave the very same bits in
+// colour and depth, since the game's pictures may not depend on the machine.
 #include "platform/raster.h"
 #include "platform/raster_detail.h"
 #include "support/canvas.h"
@@ -60,6 +60,33 @@ std::vector<Vertex> scene(uint32_t seed, float width, float height) {
         }
     }
     return out;
+}
+
+// Which vector routines the rasterizer may use while it lives.
+class UsePaths {
+public:
+    UsePaths(bool avx2, bool avx512)
+        : m_avx2(raster::detail::allowAvx2(avx2)), m_avx512(raster::detail::allowAvx512(avx512)) {}
+    ~UsePaths() {
+        raster::detail::allowAvx2(m_avx2);
+        raster::detail::allowAvx512(m_avx512);
+    }
+
+private:
+    bool m_avx2, m_avx512;
+};
+
+// The vector paths this processor has: eight and sixteen lanes.
+struct WidePath {
+    const char* name;
+    bool avx512;
+};
+std::vector<WidePath> widePaths() {
+    std::vector<WidePath> paths{{"AVX2", false}};
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+        paths.push_back({"AVX-512", true});
+    return paths;
 }
 
 struct Case {
@@ -133,29 +160,32 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
                     const Texture& texture = k.colourKey ? keyed : plain;
                     const int32_t bits = depth == 0 ? 16 : depth;
                     Canvas portable(83, 61, format, bits);
-                    const bool avx2Before = raster::detail::allowAvx2(false);
-                    render(k, texture, portable);
-                    raster::detail::allowAvx2(true);
+                    {
+                        const UsePaths none(false, false);
+                        render(k, texture, portable);
+                    }
                     // Textured triangles through the fragment queue, then span
                     // by span (the way for targets too large for the queue).
-                    for (const bool queued : {true, false}) {
-                        Canvas wide(83, 61, format, bits);
-                        const bool queueBefore = raster::detail::allowFragmentQueue(queued);
-                        render(k, texture, wide);
-                        raster::detail::allowFragmentQueue(queueBefore);
-                        int32_t bad = 0;
-                        for (int32_t y = 0; y < 61; ++y)
-                            for (int32_t x = 0; x < 83; ++x)
-                                if ((wide.raw(x, y) != portable.raw(x, y) ||
-                                     wide.depthAt(x, y) != portable.depthAt(x, y)) &&
-                                    ++bad <= 3)
-                                    ADD_FAILURE() << "case " << n << (queued ? " queued" : " by span") << " pixel "
-                                                  << x << "," << y << ": " << std::hex << wide.raw(x, y)
-                                                  << " against " << portable.raw(x, y);
-                        EXPECT_EQ(bad, 0) << "case " << n;
-                        EXPECT_TRUE(wide.guardsIntact()) << "case " << n;
-                    }
-                    raster::detail::allowAvx2(avx2Before);
+                    for (const WidePath& path : widePaths())
+                        for (const bool queued : {true, false}) {
+                            Canvas wide(83, 61, format, bits);
+                            const UsePaths use(true, path.avx512);
+                            const bool queueBefore = raster::detail::allowFragmentQueue(queued);
+                            render(k, texture, wide);
+                            raster::detail::allowFragmentQueue(queueBefore);
+                            int32_t bad = 0;
+                            for (int32_t y = 0; y < 61; ++y)
+                                for (int32_t x = 0; x < 83; ++x)
+                                    if ((wide.raw(x, y) != portable.raw(x, y) ||
+                                         wide.depthAt(x, y) != portable.depthAt(x, y)) &&
+                                        ++bad <= 3)
+                                        ADD_FAILURE() << path.name << " case " << n
+                                                      << (queued ? " queued" : " by span") << " pixel " << x << ","
+                                                      << y << ": " << std::hex << wide.raw(x, y) << " against "
+                                                      << portable.raw(x, y);
+                            EXPECT_EQ(bad, 0) << path.name << " case " << n;
+                            EXPECT_TRUE(wide.guardsIntact()) << path.name << " case " << n;
+                        }
                 }
 }
 
@@ -211,21 +241,28 @@ TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes) {
         st.texture = &texture;
         st.minFilter = st.magFilter = Filter::Linear;
         st.mipFilter = MipFilter::Linear;
-        Canvas portable(83, 61, TargetFormat::Rgb565, depthBits), wide(83, 61, TargetFormat::Rgb565, depthBits);
-        for (Canvas* c : {&portable, &wide}) {
-            c->clear(0xFF336699, 0.75f);
-            const bool before = raster::detail::allowAvx2(c == &wide);
-            draw(c->target, &c->depth, s, Primitive::TriangleList, tris.data(), tris.size());
-            raster::detail::allowAvx2(before);
+        Canvas portable(83, 61, TargetFormat::Rgb565, depthBits);
+        auto drawOn = [&](Canvas& c) {
+            c.clear(0xFF336699, 0.75f);
+            draw(c.target, &c.depth, s, Primitive::TriangleList, tris.data(), tris.size());
+        };
+        {
+            const UsePaths none(false, false);
+            drawOn(portable);
         }
-        int32_t bad = 0;
-        for (int32_t y = 0; y < 61; ++y)
-            for (int32_t x = 0; x < 83; ++x)
-                if ((wide.raw(x, y) != portable.raw(x, y) || wide.depthAt(x, y) != portable.depthAt(x, y)) &&
-                    ++bad <= 3)
-                    ADD_FAILURE() << depthBits << "-bit depth, pixel " << x << "," << y << ": " << std::hex
-                                  << wide.raw(x, y) << " against " << portable.raw(x, y);
-        EXPECT_EQ(bad, 0) << depthBits << "-bit depth";
-        EXPECT_TRUE(wide.guardsIntact());
+        for (const WidePath& path : widePaths()) {
+            Canvas wide(83, 61, TargetFormat::Rgb565, depthBits);
+            const UsePaths use(true, path.avx512);
+            drawOn(wide);
+            int32_t bad = 0;
+            for (int32_t y = 0; y < 61; ++y)
+                for (int32_t x = 0; x < 83; ++x)
+                    if ((wide.raw(x, y) != portable.raw(x, y) || wide.depthAt(x, y) != portable.depthAt(x, y)) &&
+                        ++bad <= 3)
+                        ADD_FAILURE() << path.name << ", " << depthBits << "-bit depth, pixel " << x << "," << y
+                                      << ": " << std::hex << wide.raw(x, y) << " against " << portable.raw(x, y);
+            EXPECT_EQ(bad, 0) << path.name << ", " << depthBits << "-bit depth";
+            EXPECT_TRUE(wide.guardsIntact());
+        }
     }
 }
