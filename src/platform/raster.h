@@ -78,8 +78,12 @@ public:
     };
     const Level& level(int32_t index) const { return m_levels[static_cast<size_t>(index)]; }
 
-    // Every level again, one after another in one block, so the eight-pixel
+    // Every level again, one after another in one block, so the wide
     // routines reach a texel of any level through one index from one base.
+    // Each row has one texel more, the row's first again, and each level
+    // one row more, its first again: with coordinates wrapping, a texel's
+    // right and lower neighbours are then always the next texel and the
+    // one a row (width + 1) further on.
     const uint32_t* allLevels() const { return m_all.data(); }
     // Where a level starts in that block, in texels.
     size_t levelOffset(int32_t index) const { return m_offsets[static_cast<size_t>(index)]; }

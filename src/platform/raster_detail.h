@@ -185,7 +185,7 @@ using RowsFn = void (*)(const Pipeline& p, const Triangle& tri, Rows& rows);
 // textured and written eight at a time. A triangle covers each pixel at most
 // once, so deferring its fragments until its end changes nothing.
 struct FragmentQueue {
-    static constexpr int32_t kCapacity = 64;
+    static constexpr int32_t kCapacity = 128;
     static constexpr int32_t kRoom = kCapacity + 16;  // a group of up to sixteen lanes past the capacity
     int32_t count = 0;
     alignas(64) float fx[kRoom];  // x and y relative to the reference vertex

@@ -125,6 +125,17 @@ kInline Vi levelStart(const int32_t* offsets, Vi level) {
     return _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(level, iset(7)));
 }
 kInline Vi gather(const int32_t* base, Vi index) { return _mm256_i32gather_epi32(base, index, 4); }
+// The texels at index and index + 1, fetched as pairs.
+kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second) {
+    // Lanes 0, 1, 4, 5 in the first fetch and 2, 3, 6, 7 in the second
+    // bring the pairs' halves into lane order with one shuffle each.
+    const Vi order = _mm256_permute4x64_epi64(index, 0xD8);
+    const auto* at = reinterpret_cast<const long long*>(base);
+    const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(at, _mm256_castsi256_si128(order), 4));
+    const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(at, _mm256_extracti128_si256(order, 1), 4));
+    first = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+    second = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+}
 // The 32-bit values at byte offsets from base in the live lanes, 0 in the rest.
 kInline Vi gatherBytes(const uint8_t* base, Vi offsets, Vi live) {
     return _mm256_mask_i32gather_epi32(zeroi(), reinterpret_cast<const int*>(base), offsets, live, 1);

@@ -118,6 +118,15 @@ kInline Vi gather(const int32_t* base, Vi index) {
     const __m256i hi = _mm256_i32gather_epi32(base, _mm512_extracti64x4_epi64(index, 1), 4);
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
 }
+// The texels at index and index + 1, fetched as pairs.
+kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second) {
+    const auto* at = reinterpret_cast<const long long*>(base);
+    const Vi low = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), at, 4);
+    const Vi high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), at, 4);
+    const Vi even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    first = _mm512_permutex2var_epi32(low, even, high);
+    second = _mm512_permutex2var_epi32(low, add(even, iset(1)), high);
+}
 // The 32-bit values at byte offsets from base in the live lanes, 0 in the rest.
 kInline Vi gatherBytes(const uint8_t* base, Vi offsets, Vi live) {
     return _mm512_mask_i32gather_epi32(zeroi(), maskOf(live), offsets, base, 1);
@@ -149,6 +158,13 @@ kInline Vh blend16(Vh old, Vh v, Vh mask) { return _mm256_blendv_epi8(old, v, ma
 kInline void scatter16(uint8_t* pixels, const int32_t* offset, Vh packed, uint32_t lanes) {
     alignas(32) uint16_t out[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), packed);
+    if (lanes == 0xFFFF) {
+        // No branch per pixel for a full group.
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < 16; ++i)
+            std::memcpy(pixels + offset[i], &out[i], 2);
+        return;
+    }
     for (uint32_t m = lanes; m != 0; m &= m - 1) {
         const int32_t i = __builtin_ctz(m);
         std::memcpy(pixels + offset[i], &out[i], 2);

@@ -60,7 +60,7 @@ bool Texture::create(int32_t width, int32_t height, int32_t levels) {
         level.texels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
         m_levels.push_back(std::move(level));
         m_offsets.push_back(total);
-        total += static_cast<size_t>(w) * static_cast<size_t>(h);
+        total += static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
         if (w == 1 && h == 1)
             break;
         w = w > 1 ? w / 2 : 1;
@@ -71,8 +71,15 @@ bool Texture::create(int32_t width, int32_t height, int32_t levels) {
 }
 
 void Texture::mirrorLevel(size_t index) {
-    const std::vector<uint32_t>& texels = m_levels[index].texels;
-    std::copy(texels.begin(), texels.end(), m_all.begin() + static_cast<ptrdiff_t>(m_offsets[index]));
+    const Level& level = m_levels[index];
+    const size_t width = static_cast<size_t>(level.width), stride = width + 1;
+    uint32_t* out = m_all.data() + m_offsets[index];
+    for (size_t y = 0; y <= static_cast<size_t>(level.height); ++y) {
+        // The row below the last is the first again.
+        const uint32_t* row = level.texels.data() + (y % static_cast<size_t>(level.height)) * width;
+        std::copy(row, row + width, out + y * stride);
+        out[y * stride + width] = row[0];
+    }
 }
 
 void Texture::setColourKey(bool enabled, uint32_t sourceValue) {

@@ -183,6 +183,63 @@ kInline Vi address(Vi i, Vi mask, bool wrap) {
     return min32(max32(i, zeroi()), mask);
 }
 
+// Where a lane's level starts in the block of every level, and its size.
+struct LevelShape {
+    Vi widthMask, heightMask, shift, start;
+};
+kInline LevelShape levelShape(const Pipeline& p, Vi level) {
+    // A level's size less one: the sides are powers of two, so that is the
+    // top level's size less one shifted down (and 0 once a side is 1).
+    return {srlv32(iset(p.textureWidthInt - 1), level), srlv32(iset(p.textureHeightInt - 1), level),
+            max32(sub(iset(p.widthShift), level), zeroi()), levelStart(p.levelOffsets, level)};
+}
+// Where row y starts: the block's rows are one texel longer than the
+// level's.
+kInline Vi rowAt(const LevelShape& l, Vi y) { return add(add(sllv32(y, l.shift), y), l.start); }
+
+// A bilinear footprint in a level whose coordinates wrap on both axes: the
+// index of its top left texel, whose right neighbour is the next texel and
+// lower neighbours a block row further on (see Texture::allLevels()), and
+// the coordinates whose low eight bits are the fractions.
+struct PairPlace {
+    Vi at, below, fu, fv;
+};
+kInline PairPlace pairPlace(const Pipeline& p, Vi level, Vi u, Vi v) {
+    const LevelShape l = levelShape(p, level);
+    const Vi fu = sub(srav32(u, level), iset(128)), fv = sub(srav32(v, level), iset(128));
+    const Vi at = add(rowAt(l, band(srai32(fv, 8), l.heightMask)), band(srai32(fu, 8), l.widthMask));
+    return {at, add(at, add(l.widthMask, iset(2))), fu, fv};
+}
+
+// bilinear() of four texels (top left, top right, bottom left, bottom
+// right) with the fractions in the low eight bits of fu, fv.
+kInline Colour bilinearLanes(const Vi (&texel)[4], Vi fu, Vi fv) {
+    // The weights worked out in both 16-bit halves at once (every product
+    // fits in 16 bits).
+    const Vi k256 = set16(256);
+    const Vi wu = twice(band(fu, iset(255))), wv = twice(band(fv, iset(255)));
+    const Vi w11 = srli16(mullo16(wu, wv), 8);
+    const Vi w10 = srli16(mullo16(wu, sub16(k256, wv)), 8);
+    const Vi w01 = srli16(mullo16(sub16(k256, wu), wv), 8);
+    const Vi w00 = sub16(sub16(sub16(k256, w11), w10), w01);
+    const Vi weight[4] = {w00, w10, w01, w11};
+    Vi rb = zeroi(), ag = zeroi();
+    for (int k = 0; k < 4; ++k) {
+        rb = add16(rb, mullo16(band(texel[k], k255x2()), weight[k]));
+        ag = add16(ag, mullo16(srli16(texel[k], 8), weight[k]));
+    }
+    const Vi half = set16(128);
+    return {srli16(add16(rb, half), 8), srli16(add16(ag, half), 8)};
+}
+
+kInline Colour samplePairs(const Pipeline& p, const PairPlace& at) {
+    const int32_t* base = reinterpret_cast<const int32_t*>(p.allTexels);
+    Vi texel[4];
+    gatherPairs(base, at.at, texel[0], texel[1]);
+    gatherPairs(base, at.below, texel[2], texel[3]);
+    return bilinearLanes(texel, at.fu, at.fv);
+}
+
 // sampleFast() on every lane, each at its own level, coordinates in 1/256
 // texel of the top level; kWrapped where both axes are known to wrap.
 // Every lane is gathered, live or not: all indices are inside their level
@@ -190,44 +247,27 @@ kInline Vi address(Vi i, Vi mask, bool wrap) {
 // clamped), and what dead lanes return is never written.
 template <bool kLinear, bool kWrapped>
 kInline Colour sampleLanes(const Pipeline& p, Vi level, Vi u, Vi v) {
-    const bool wrapU = kWrapped || p.wrapU, wrapV = kWrapped || p.wrapV;
-    const Vi cu = srav32(u, level), cv = srav32(v, level);
-    const Vi one = iset(1);
-    // A level's size less one: the sides are powers of two, so that is the
-    // top level's size less one shifted down (and 0 once a side is 1).
-    const Vi widthMask = srlv32(iset(p.textureWidthInt - 1), level);
-    const Vi heightMask = srlv32(iset(p.textureHeightInt - 1), level);
-    const Vi shift = max32(sub(iset(p.widthShift), level), zeroi());
-    const Vi start = levelStart(p.levelOffsets, level);
-    const int32_t* base = reinterpret_cast<const int32_t*>(p.allTexels);
-    if constexpr (kLinear) {
-        const Vi fu = sub(cu, iset(128)), fv = sub(cv, iset(128));
-        const Vi xi = srai32(fu, 8), yi = srai32(fv, 8);
-        const Vi x0 = address(xi, widthMask, wrapU), x1 = address(add(xi, one), widthMask, wrapU);
-        const Vi row0 = add(sllv32(address(yi, heightMask, wrapV), shift), start);
-        const Vi row1 = add(sllv32(address(add(yi, one), heightMask, wrapV), shift), start);
-        const Vi texel[4] = {gather(base, add(row0, x0)), gather(base, add(row0, x1)), gather(base, add(row1, x0)),
-                             gather(base, add(row1, x1))};
-        // The weights of bilinear(), worked out in both 16-bit halves at
-        // once (every product fits in 16 bits).
-        const Vi k256 = set16(256);
-        const Vi wu = twice(band(fu, iset(255))), wv = twice(band(fv, iset(255)));
-        const Vi w11 = srli16(mullo16(wu, wv), 8);
-        const Vi w10 = srli16(mullo16(wu, sub16(k256, wv)), 8);
-        const Vi w01 = srli16(mullo16(sub16(k256, wu), wv), 8);
-        const Vi w00 = sub16(sub16(sub16(k256, w11), w10), w01);
-        const Vi weight[4] = {w00, w10, w01, w11};
-        Vi rb = zeroi(), ag = zeroi();
-        for (int k = 0; k < 4; ++k) {
-            rb = add16(rb, mullo16(band(texel[k], k255x2()), weight[k]));
-            ag = add16(ag, mullo16(srli16(texel[k], 8), weight[k]));
-        }
-        const Vi half = set16(128);
-        return {srli16(add16(rb, half), 8), srli16(add16(ag, half), 8)};
+    if constexpr (kLinear && kWrapped) {
+        return samplePairs(p, pairPlace(p, level, u, v));
     } else {
-        const Vi x = address(srai32(cu, 8), widthMask, wrapU);
-        const Vi y = address(srai32(cv, 8), heightMask, wrapV);
-        return split(gather(base, add(add(sllv32(y, shift), x), start)));
+        const bool wrapU = kWrapped || p.wrapU, wrapV = kWrapped || p.wrapV;
+        const LevelShape l = levelShape(p, level);
+        const Vi cu = srav32(u, level), cv = srav32(v, level);
+        const int32_t* base = reinterpret_cast<const int32_t*>(p.allTexels);
+        if constexpr (kLinear) {
+            const Vi fu = sub(cu, iset(128)), fv = sub(cv, iset(128));
+            const Vi xi = srai32(fu, 8), yi = srai32(fv, 8), one = iset(1);
+            const Vi x0 = address(xi, l.widthMask, wrapU), x1 = address(add(xi, one), l.widthMask, wrapU);
+            const Vi row0 = rowAt(l, address(yi, l.heightMask, wrapV));
+            const Vi row1 = rowAt(l, address(add(yi, one), l.heightMask, wrapV));
+            const Vi texel[4] = {gather(base, add(row0, x0)), gather(base, add(row0, x1)),
+                                 gather(base, add(row1, x0)), gather(base, add(row1, x1))};
+            return bilinearLanes(texel, fu, fv);
+        } else {
+            const Vi x = address(srai32(cu, 8), l.widthMask, wrapU);
+            const Vi y = address(srai32(cv, 8), l.heightMask, wrapV);
+            return split(gather(base, add(rowAt(l, y), x)));
+        }
     }
 }
 
@@ -283,17 +323,22 @@ kInline Vi join(const Colour& c) { return bor(c.rb, slli32(c.ag, 8)); }
 // The texel of the fragments (lanes in live) at fx, fy: perspective
 // division, level of detail, filtering and the blend between levels, as
 // fastSpan() does them.
-template <int kMip, bool kLinear, bool kWrapped = false>
-kInline Colour textureLanes(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx, Vi live) {
+// Where the fragments' texel lies: coordinates in 1/256 texel of the top
+// level, the level, and the fraction towards the next level (0 .. 255).
+struct TexelPlace {
+    Vi us, vs, level, frac;
+};
+// Perspective division and level of detail, as fastSpan() does them.
+template <int kMip>
+kInline TexelPlace texelPlace(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx) {
     const Vf width = fset(p.textureWidth), height = fset(p.textureHeight);
     const Derivatives& d = tri.deriv;
     const Vf w = fdiv(fset(1.0f), fadd(qRow, fmul(fset(tri.q.dx), fx)));
     const Vf u = fmul(fadd(sRow, fmul(fset(tri.s.dx), fx)), w);
     const Vf v = fmul(fadd(tRow, fmul(fset(tri.t.dx), fx)), w);
-    const Vi us = floorToIntLanes(fmul(fmul(u, width), fset(256.0f)));
-    const Vi vs = floorToIntLanes(fmul(fmul(v, height), fset(256.0f)));
+    TexelPlace at{floorToIntLanes(fmul(fmul(u, width), fset(256.0f))),
+                  floorToIntLanes(fmul(fmul(v, height), fset(256.0f))), zeroi(), zeroi()};
     const Vi lastLevel = iset(p.lastLevel);
-    Vi level = zeroi(), frac = zeroi();
     if constexpr (kMip != 0) {
         const Vf ux = fmul(fmul(fsub(fset(d.dsdx), fmul(u, fset(d.dqdx))), w), width);
         const Vf vx = fmul(fmul(fsub(fset(d.dtdx), fmul(v, fset(d.dqdx))), w), height);
@@ -305,14 +350,25 @@ kInline Colour textureLanes(const Pipeline& p, const Triangle& tri, Vf qRow, Vf 
         const Vi lod = srai32(sub(bits, iset(127 << 23)), 16);
         const Vi positive = cmpgt32(lod, zeroi());
         if constexpr (kMip == 1) {
-            level = band(positive, min32(srai32(add(lod, iset(128)), 8), lastLevel));
+            at.level = band(positive, min32(srai32(add(lod, iset(128)), 8), lastLevel));
         } else {
             const Vi whole = srai32(lod, 8);
             const Vi atLast = cmpgt32(whole, sub(lastLevel, iset(1)));
-            level = band(positive, min32(whole, lastLevel));
-            frac = bandNot(atLast, band(positive, band(lod, iset(255))));
+            at.level = band(positive, min32(whole, lastLevel));
+            at.frac = bandNot(atLast, band(positive, band(lod, iset(255))));
         }
     }
+    return at;
+}
+
+// The texel of the fragments (lanes in live) at fx, fy: perspective
+// division, level of detail, filtering and the blend between levels, as
+// fastSpan() does them.
+template <int kMip, bool kLinear, bool kWrapped = false>
+kInline Colour textureLanes(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx, Vi live) {
+    const TexelPlace at = texelPlace<kMip>(p, tri, qRow, sRow, tRow, fx);
+    const Vi level = at.level, frac = at.frac, us = at.us, vs = at.vs;
+    const Vi lastLevel = iset(p.lastLevel);
     Colour texel = sampleLanes<kLinear, kWrapped>(p, level, us, vs);
     if constexpr (kMip == 2) {
         const Vi blended = bandNot(cmpeq32(frac, zeroi()), live);
@@ -440,19 +496,33 @@ kInline void writeDepthLanes(DepthMode p, uint8_t* zp, int32_t count, Vi depth, 
     }
 }
 
-// The queued fragments at..at+n-1 (n 1 .. kLanes): texture, combine, and
-// write.
+kInline Vi firstLive(int32_t n) { return n == kLanes ? iset(-1) : cmpgt32(iset(n), laneIndex()); }
+
+// The texture plane rows at the queued fragments at..at+kLanes-1, and
+// their x.
+struct QueuedRows {
+    Vf q, s, t, fx;
+};
+kInline QueuedRows queuedRows(const Triangle& tri, const FragmentQueue& q, int32_t at) {
+    const Vf fy = loadf(q.fy + at);
+    return {fadd(fset(tri.q.a0), fmul(fset(tri.q.dy), fy)), fadd(fset(tri.s.a0), fmul(fset(tri.s.dy), fy)),
+            fadd(fset(tri.t.a0), fmul(fset(tri.t.dy), fy)), loadf(q.fx + at)};
+}
+
+// The texel of the queued fragments at..at+n-1 (n 1 .. kLanes).
 template <int kMip, bool kLinear, PathKind kKind>
-kInline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
+kInline Colour queuedTexel(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
+    const QueuedRows r = queuedRows(tri, q, at);
+    return textureLanes<kMip, kLinear, kKind == PathKind::Common>(p, tri, r.q, r.s, r.t, r.fx, firstLive(n));
+}
+
+// The queued fragments at..at+n-1 with their texel: combine, and write.
+template <PathKind kKind>
+kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, int32_t n, const Colour& texel) {
     const bool common = kKind == PathKind::Common;
     const bool colourKey = !common && p.colourKey, alphaTest = !common && p.alphaTest;
     const bool specularOn = !common && p.specular;
-    Vi live = n == kLanes ? iset(-1) : cmpgt32(iset(n), laneIndex());
-    const Vf fx = loadf(q.fx + at), fy = loadf(q.fy + at);
-    const Vf qRow = fadd(fset(tri.q.a0), fmul(fset(tri.q.dy), fy));
-    const Vf sRow = fadd(fset(tri.s.a0), fmul(fset(tri.s.dy), fy));
-    const Vf tRow = fadd(fset(tri.t.a0), fmul(fset(tri.t.dy), fy));
-    const Colour texel = textureLanes<kMip, kLinear, common>(p, tri, qRow, sRow, tRow, fx, live);
+    Vi live = firstLive(n);
     if (colourKey)
         live = bandNot(cmpeq32(alphaOf(texel), zeroi()), live);
     auto load = [&](const int32_t* stream) { return loadi(stream + at); };
@@ -504,15 +574,55 @@ kInline void shadeQueued(const Pipeline& p, const Triangle& tri, const FragmentQ
 template <int kMip, bool kLinear, PathKind kKind>
 void drainQueue(const Pipeline& p, const Triangle& tri, bool all) {
     FragmentQueue& q = *p.queue;
-    int32_t at = 0;
-    for (; q.count - at >= kLanes; at += kLanes)
-        shadeQueued<kMip, kLinear, kKind>(p, tri, q, at, kLanes);
-    if (all && at < q.count) {
-        shadeQueued<kMip, kLinear, kKind>(p, tri, q, at, q.count - at);
-        at = q.count;
-    }
+    const int32_t at = all ? q.count : q.count - q.count % kLanes;
     if (at == 0)
         return;
+    // Texel fetches are mostly waits for memory: working out where every
+    // group's texels lie before fetching any, or fetching every group's
+    // texels before the rest of the work, lets the fetches of several
+    // groups overlap.
+    constexpr int32_t kGroups = FragmentQueue::kRoom / kLanes + 1;
+    if constexpr (kKind == PathKind::Common && kLinear) {
+        constexpr int32_t kLevels = kMip == 2 ? 2 : 1;
+        struct Place {
+            PairPlace level[kLevels];
+            Vi frac;
+        };
+        Place places[kGroups];
+        int32_t groups = 0;
+        for (int32_t i = 0; i < at; i += kLanes) {
+            const QueuedRows r = queuedRows(tri, q, i);
+            const TexelPlace t = texelPlace<kMip>(p, tri, r.q, r.s, r.t, r.fx);
+            Place& place = places[groups++];
+            place.level[0] = pairPlace(p, t.level, t.us, t.vs);
+            if constexpr (kLevels == 2) {
+                // (Where the fraction is 0 the blend gives the first sample.)
+                place.level[1] = pairPlace(p, min32(add(t.level, iset(1)), iset(p.lastLevel)), t.us, t.vs);
+                place.frac = t.frac;
+            }
+        }
+        const int32_t* base = reinterpret_cast<const int32_t*>(p.allTexels);
+        Vi fetched[kGroups][kLevels][4];
+        for (int32_t g = 0; g < groups; ++g)
+            for (int32_t l = 0; l < kLevels; ++l) {
+                gatherPairs(base, places[g].level[l].at, fetched[g][l][0], fetched[g][l][1]);
+                gatherPairs(base, places[g].level[l].below, fetched[g][l][2], fetched[g][l][3]);
+            }
+        for (int32_t g = 0; g < groups; ++g) {
+            Colour texel = bilinearLanes(fetched[g][0], places[g].level[0].fu, places[g].level[0].fv);
+            if constexpr (kLevels == 2)
+                texel = lerpLanes(texel, bilinearLanes(fetched[g][1], places[g].level[1].fu, places[g].level[1].fv),
+                                  places[g].frac);
+            shadeQueued<kKind>(p, q, g * kLanes, std::min(kLanes, at - g * kLanes), texel);
+        }
+    } else {
+        Colour texels[kGroups];
+        int32_t groups = 0;
+        for (int32_t i = 0; i < at; i += kLanes)
+            texels[groups++] = queuedTexel<kMip, kLinear, kKind>(p, tri, q, i, std::min(kLanes, at - i));
+        for (int32_t g = 0; g < groups; ++g)
+            shadeQueued<kKind>(p, q, g * kLanes, std::min(kLanes, at - g * kLanes), texels[g]);
+    }
     q.count -= at;
     if (q.count > 0) {
         float* floats[2] = {q.fx, q.fy};
