@@ -329,6 +329,23 @@ void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, 
     }
 }
 
+// Asks for the buffers' lines under the top of a triangle drawn soon: a
+// triangle's first rows are the ones the row walkers cannot fetch ahead.
+void prefetchTop(const Pipeline& p, const Vertex* a, const Vertex* b, const Vertex* c) {
+    if (!p.depth || !a || !b || !c)
+        return;
+    const Vertex* top = a->y < b->y ? a : b;
+    top = c->y < top->y ? c : top;
+    if (!(top->y >= 0.0f && top->x >= 0.0f))
+        return;
+    const int32_t y = static_cast<int32_t>(std::min(top->y, static_cast<float>(p.clipBottom - 1)));
+    const int32_t x = static_cast<int32_t>(std::min(top->x, static_cast<float>(p.clipRight - 1)));
+    for (int32_t row = y; row < y + 4 && row < p.clipBottom; ++row) {
+        _mm_prefetch(reinterpret_cast<const char*>(p.depth + row * p.depthPitch + x * p.depthBytes), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(p.pixels + row * p.pitch + x * p.pixelBytes), _MM_HINT_T0);
+    }
+}
+
 }  // namespace detail
 
 void draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
@@ -363,6 +380,8 @@ void draw(const Target& target, const DepthBuffer* depth, const State& state, Pr
     case Primitive::TriangleList:
         for (size_t i = 0; i + 2 < n; i += 3) {
             const Vertex *a = fetch(i), *b = fetch(i + 1), *c = fetch(i + 2);
+            if (i + 5 < n)
+                prefetchTop(p, fetch(i + 3), fetch(i + 4), fetch(i + 5));
             if (a && b && c)
                 drawTriangle(p, a, b, c, a);
         }

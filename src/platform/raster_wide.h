@@ -674,6 +674,19 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     const Colour flatDiffuse = splitConstant(pack(tri.flatDiffuse));
     const Vi zero = zeroi();
 
+    // The rows below fetch the buffers four rows ahead; the first four are
+    // fetched here, at both ends of the triangle's box.
+    if (hasDepth)
+        for (int32_t y = rows.yStart; y < rows.yStart + 4 && y <= rows.yEnd; ++y)
+            for (const int32_t x : {rows.xMin, rows.xMax}) {
+                _mm_prefetch(reinterpret_cast<const char*>(depthBuffer + static_cast<ptrdiff_t>(y) * depthPitch +
+                                                           static_cast<ptrdiff_t>(x) * depthBytes),
+                             _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(pixels + static_cast<ptrdiff_t>(y) * pitch +
+                                                           static_cast<ptrdiff_t>(x) * pixelBytes),
+                             _MM_HINT_T0);
+            }
+
     // The edge walkers as a local copy, which the queue's stores cannot
     // touch, so they can stay in registers from row to row.
     withSortedRows(rows, [&](auto walker) {
