@@ -757,9 +757,10 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
                     depth = quantiseDepthLanes(mode, fadd(zRow, fmul(dz, fxNow)));
                     DepthBlock block{zeroi(), Vh{}};
                     const int32_t reach = x + kLanes <= clipRight ? kLanes : count;
+                    // No branch on whether any pixel passed: that is as good
+                    // as random, and a group that queues nothing costs less
+                    // than a mispredicted branch.
                     live = testDepth(mode, zNow, reach, depth, live, block);
-                    if (bitsOf(live) == 0)
-                        continue;
                     if (depthWrite)
                         writeDepthLanes(mode, zNow, reach, depth, live, block);
                 }
