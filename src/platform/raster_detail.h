@@ -180,6 +180,8 @@ struct Pipeline;
 using SpanFn = void (*)(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr);
 // Draws every row of a triangle, in place of a span routine.
 using RowsFn = void (*)(const Pipeline& p, const Triangle& tri, Rows& rows);
+// Shades the fragment queue's whole groups, or all of it.
+using DrainFn = void (*)(const Pipeline& p, const Triangle& tri, bool all);
 
 // Fragments of one triangle that passed the depth test, waiting to be
 // textured and written eight at a time. A triangle covers each pixel at most
@@ -210,6 +212,7 @@ struct FastLevel {
 struct Pipeline {
     SpanFn span = nullptr;
     RowsFn rows = nullptr;  // when set, draws whole triangles instead of span
+    DrainFn drain = nullptr;  // when set, shades rows' queue in place of their own
     FragmentQueue* queue = nullptr;
     uint8_t* pixels = nullptr;
     ptrdiff_t pitch = 0;
@@ -468,6 +471,9 @@ void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, 
 SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured);
 // The same sixteen pixels at a time with AVX-512 (F, BW, VL and DQ).
 SpanFn avx512Span(Pipeline& p, int32_t mip, bool linear, bool textured);
+// The eight-pixel queued row routine compiled for AVX-512, which avx512Span()
+// pairs with its sixteen-pixel queue drain.
+RowsFn eightLaneRows(const Pipeline& p, int32_t mip, bool linear);
 // Lets the rasterizer use AVX2 or AVX-512 where the processor has them (the
 // default) or not, for tests that compare the paths; returns the previous
 // setting.

@@ -655,6 +655,13 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     const bool hasDepth = kKind == PathKind::Common || depthBuffer != nullptr;
     const float y0 = tri.y0, xRef = tri.x0;
     const Plane zPlane = tri.z;
+    const DrainFn otherDrain = p.drain;
+    auto drain = [&](bool all) {
+        if (otherDrain)
+            otherDrain(p, tri, all);
+        else
+            drainQueue<kMip, kLinear, kKind>(p, tri, all);
+    };
     int32_t queued = q.count;
     int32_t step[8];
     channelSteps(tri, step);
@@ -788,14 +795,14 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
                 queued += __builtin_popcount(lanes);
                 if (queued >= FragmentQueue::kCapacity) {
                     q.count = queued;
-                    drainQueue<kMip, kLinear, kKind>(p, tri, false);
+                    drain(false);
                     queued = q.count;
                 }
             }
         }
     });
     q.count = queued;
-    drainQueue<kMip, kLinear, kKind>(p, tri, true);
+    drain(true);
 }
 
 // A span drawn straight through, a group of lanes at a time: for untextured
@@ -875,28 +882,46 @@ kInline bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes) {
     return far < INT32_MAX;
 }
 
-// The routine for the pipeline's state (see avx2Span()).
-SpanFn chooseWideSpan(Pipeline& p, int32_t mip, bool linear, bool textured, bool queueAllowed) {
+// Whether the pipeline's state is the common one (see PathKind).
+kInline bool commonState(const Pipeline& p) {
+    return p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 && p.zFunc == Compare::LessEqual &&
+           !p.flat && !p.specular && !p.alphaTest && !p.colourKey && p.wrapU && p.wrapV;
+}
+
+// The queued row routine and queue drain for a textured state with the
+// given mip mode (0 none, 1 point, 2 linear) and filter.
+[[maybe_unused]] RowsFn chooseRows(const Pipeline& p, int32_t mip, bool linear) {
+    using enum PathKind;
+    static constexpr RowsFn rows[3][2][2] = {
+        {{queueRows<0, false, Any>, queueRows<0, false, Common>}, {queueRows<0, true, Any>, queueRows<0, true, Common>}},
+        {{queueRows<1, false, Any>, queueRows<1, false, Common>}, {queueRows<1, true, Any>, queueRows<1, true, Common>}},
+        {{queueRows<2, false, Any>, queueRows<2, false, Common>},
+         {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
+    return rows[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
+}
+[[maybe_unused]] DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear) {
+    using enum PathKind;
+    static constexpr DrainFn drains[3][2][2] = {
+        {{drainQueue<0, false, Any>, drainQueue<0, false, Common>},
+         {drainQueue<0, true, Any>, drainQueue<0, true, Common>}},
+        {{drainQueue<1, false, Any>, drainQueue<1, false, Common>},
+         {drainQueue<1, true, Any>, drainQueue<1, true, Common>}},
+        {{drainQueue<2, false, Any>, drainQueue<2, false, Common>},
+         {drainQueue<2, true, Any>, drainQueue<2, true, Common>}}};
+    return drains[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
+}
+
+// The routine for the pipeline's state (see avx2Span()); it sets p.rows
+// where the state goes through the fragment queue.
+[[maybe_unused]] SpanFn chooseWideSpan(Pipeline& p, int32_t mip, bool linear, bool textured, bool queueAllowed) {
     // 32-bit depth keeps to the four-pixel routine.
     if (p.depth && p.depthBits == 32)
         return nullptr;
     if (!textured)
         return wideSpan<0, false, false>;
     if (queueAllowed && offsetsFit(p, p.pitch, p.pixelBytes) &&
-        (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes))) {
-        using enum PathKind;
-        static constexpr RowsFn rows[3][2][2] = {
-            {{queueRows<0, false, Any>, queueRows<0, false, Common>},
-             {queueRows<0, true, Any>, queueRows<0, true, Common>}},
-            {{queueRows<1, false, Any>, queueRows<1, false, Common>},
-             {queueRows<1, true, Any>, queueRows<1, true, Common>}},
-            {{queueRows<2, false, Any>, queueRows<2, false, Common>},
-             {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
-        const bool common = p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 &&
-                            p.zFunc == Compare::LessEqual && !p.flat && !p.specular && !p.alphaTest && !p.colourKey &&
-                            p.wrapU && p.wrapV;
-        p.rows = rows[mip][linear ? 1 : 0][common ? 1 : 0];
-    }
+        (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes)))
+        p.rows = chooseRows(p, mip, linear);
     static constexpr SpanFn table[3][2] = {{wideSpan<0, false, true>, wideSpan<0, true, true>},
                                            {wideSpan<1, false, true>, wideSpan<1, true, true>},
                                            {wideSpan<2, false, true>, wideSpan<2, true, true>}};

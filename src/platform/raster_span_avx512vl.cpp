@@ -1,0 +1,27 @@
+// The eight-lane routines again, compiled for AVX-512 (which gives them
+// twice the registers): the sixteen-lane path walks a triangle's rows with
+// these, as most rows are shorter than sixteen pixels, and shades the
+// queue sixteen at a time.
+#include "platform/raster_detail.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define kInline __attribute__((always_inline)) inline
+
+#include "platform/raster_lanes8.h"
+#include "platform/raster_wide.h"
+
+#undef kInline
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+namespace raster::detail {
+
+// Only called from avx512Span(), after its processor check.
+RowsFn eightLaneRows(const Pipeline& p, int32_t mip, bool linear) { return chooseRows(p, mip, linear); }
+
+}  // namespace raster::detail
