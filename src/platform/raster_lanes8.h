@@ -118,17 +118,31 @@ kInline Vi loadMasked(const uint8_t* at, Vi live) {
 kInline void storeMasked(uint8_t* at, Vi live, Vi v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(at), live, v); }
 
 // Eight 16-bit values of a span, of which count may be read and written
-// (written back unchanged outside the span: the caller passes 8 whenever
-// all eight are inside the clip rectangle, which saves a detour through
-// memory for most short spans).
+// (the caller passes 8 whenever all eight are inside the clip rectangle,
+// which saves a detour through memory for most short spans). With AVX-512
+// the reads and writes are masked instead.
+#ifdef RASTER_LANES8_AVX512
+kInline __mmask8 firstLanes(int32_t count) { return static_cast<__mmask8>((1u << count) - 1u); }
+#endif
 kInline Vh load16(const uint8_t* at, int32_t count) {
     if (count == 8)
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+#ifdef RASTER_LANES8_AVX512
+    return _mm_maskz_loadu_epi16(firstLanes(count), at);
+#else
     alignas(16) uint16_t part[8] = {};
     std::memcpy(part, at, static_cast<size_t>(count) * 2);
     return _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+#endif
 }
-kInline void store16(uint8_t* at, int32_t count, Vh v) {
+// Writes the live lanes of the first count; old is what load16() read
+// there, written back in the other lanes.
+kInline void storeLive16(uint8_t* at, int32_t count, Vh v, Vh old, Vi live) {
+#ifdef RASTER_LANES8_AVX512
+    (void)old;
+    _mm_mask_storeu_epi16(at, _mm256_movepi32_mask(live) & firstLanes(count), v);
+#else
+    v = _mm_blendv_epi8(old, v, _mm_packs_epi32(_mm256_castsi256_si128(live), _mm256_extracti128_si256(live, 1)));
     if (count == 8) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
         return;
@@ -136,11 +150,10 @@ kInline void store16(uint8_t* at, int32_t count, Vh v) {
     alignas(16) uint16_t part[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(part), v);
     std::memcpy(at, part, static_cast<size_t>(count) * 2);
+#endif
 }
 kInline Vh narrow16(Vi v) { return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)); }
-kInline Vh mask16(Vi m) { return _mm_packs_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1)); }
 kInline Vi widen16(Vh v) { return _mm256_cvtepu16_epi32(v); }
-kInline Vh blend16(Vh old, Vh v, Vh mask) { return _mm_blendv_epi8(old, v, mask); }
 // Writes the 16-bit values of the given lanes at their byte offsets.
 kInline void scatter16(uint8_t* pixels, const int32_t* offset, Vh packed, uint32_t lanes) {
     if (lanes == 0xFF) {

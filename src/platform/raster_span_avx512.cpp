@@ -142,18 +142,14 @@ kInline Vh load16(const uint8_t* at, int32_t count) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     return _mm256_maskz_loadu_epi16(firstLanes(count), at);
 }
-kInline void store16(uint8_t* at, int32_t count, Vh v) {
-    if (count == 16) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
-        return;
-    }
-    _mm256_mask_storeu_epi16(at, firstLanes(count), v);
+// Writes the live lanes of the first count (old, what was read there,
+// is not needed).
+kInline void storeLive16(uint8_t* at, int32_t count, Vh v, Vh /*old*/, Vi live) {
+    _mm256_mask_storeu_epi16(at, maskOf(live) & firstLanes(count), v);
 }
 // As packus: negative values to 0, above 65535 to 65535.
 kInline Vh narrow16(Vi v) { return _mm512_cvtusepi32_epi16(_mm512_max_epi32(v, zeroi())); }
-kInline Vh mask16(Vi m) { return _mm512_cvtepi32_epi16(m); }
 kInline Vi widen16(Vh v) { return _mm512_cvtepu16_epi32(v); }
-kInline Vh blend16(Vh old, Vh v, Vh mask) { return _mm256_blendv_epi8(old, v, mask); }
 // Writes the 16-bit values of the given lanes at their byte offsets.
 kInline void scatter16(uint8_t* pixels, const int32_t* offset, Vh packed, uint32_t lanes) {
     alignas(32) uint16_t out[16];

@@ -11,6 +11,7 @@
 
 #define kInline __attribute__((always_inline)) inline
 
+#define RASTER_LANES8_AVX512 1
 #include "platform/raster_lanes8.h"
 #include "platform/raster_wide.h"
 

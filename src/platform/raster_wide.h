@@ -489,7 +489,7 @@ kInline Vi testDepth(DepthMode p, const uint8_t* zp, int32_t count, Vi depth, Vi
 }
 kInline void writeDepthLanes(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi live, const DepthBlock& block) {
     if (p.bytes == 2) {
-        store16(zp, count, blend16(block.stored16, narrow16(depth), mask16(live)));
+        storeLive16(zp, count, narrow16(depth), block.stored16, live);
     } else {
         const Vi value = bor(band(block.stored, iset(static_cast<int32_t>(0xFF000000u))), depth);
         storeMasked(zp, live, value);
@@ -862,7 +862,7 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         if (p.format == TargetFormat::Rgb565) {
             const Vh old = load16(pixNow, reach);
             const Colour out = p.blend ? blendLanes(p, current, widen565Lanes(widen16(old))) : current;
-            store16(pixNow, reach, blend16(old, narrow16(narrow565Lanes(out)), mask16(live)));
+            storeLive16(pixNow, reach, narrow16(narrow565Lanes(out)), old, live);
         } else {
             const Vi alphaBits = iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0);
             Colour out = current;
