@@ -4,6 +4,7 @@
 // triangle in five alpha-blended; into 565 with 16-bit depth and into 32-bit
 // with 24-bit depth, at 640 x 480 and 1024 x 768.
 #include "platform/raster.h"
+#include "platform/raster_detail.h"
 
 #include <algorithm>
 #include <chrono>
@@ -178,6 +179,14 @@ double run(const std::vector<Vertex>& scene, const std::vector<Texture>& texture
 }  // namespace
 
 int main() {
+    // RASTER_BENCH_PATH=avx2 or portable measures a narrower path than the
+    // processor's widest.
+    if (const char* path = std::getenv("RASTER_BENCH_PATH")) {
+        const bool portable = std::strcmp(path, "portable") == 0;
+        raster::detail::allowAvx512(false);
+        raster::detail::allowAvx2(!portable);
+        std::printf("raster path: %s\n", portable ? "portable" : "avx2");
+    }
     const std::vector<Texture> textures = makeTextures();
     const std::vector<Vertex> scene = makeScene();
     const struct {

@@ -50,7 +50,10 @@ bool fragmentQueueAllowed() { return g_queueAllowed.load(std::memory_order_relax
 SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
     if (!g_avx2Allowed.load(std::memory_order_relaxed) || !processorHasAvx2())
         return nullptr;
-    return chooseWideSpan(p, mip, linear, textured, fragmentQueueAllowed());
+    const SpanFn span = chooseWideSpan(p, mip, linear, textured);
+    if (span && textured && queueFits(p))
+        p.rows = chooseRows(p, mip, linear);
+    return span;
 }
 
 }  // namespace raster::detail

@@ -191,8 +191,8 @@ bool allowAvx512(bool allowed) { return g_avx512Allowed.exchange(allowed); }
 SpanFn avx512Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
     if (!g_avx512Allowed.load(std::memory_order_relaxed) || !processorHasAvx512())
         return nullptr;
-    const SpanFn span = chooseWideSpan(p, mip, linear, textured, fragmentQueueAllowed());
-    if (p.rows) {
+    const SpanFn span = chooseWideSpan(p, mip, linear, textured);
+    if (span && textured && queueFits(p)) {
         // Rows are mostly shorter than sixteen pixels: their depth test goes
         // eight pixels at a time, and the queue is shaded sixteen at a time.
         p.drain = chooseDrain(p, mip, linear);

@@ -875,7 +875,7 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
 
 // Whether every byte offset of a pixel inside the clip rectangle fits in
 // 32 bits, as the queue keeps them.
-kInline bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes) {
+bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes) {
     const int64_t rows = static_cast<int64_t>(std::max(p.clipBottom - 1, 0));
     const int64_t far = (pitch < 0 ? -static_cast<int64_t>(pitch) : static_cast<int64_t>(pitch)) * rows +
                         static_cast<int64_t>(p.clipRight) * bytes;
@@ -889,8 +889,10 @@ kInline bool commonState(const Pipeline& p) {
 }
 
 // The queued row routine and queue drain for a textured state with the
-// given mip mode (0 none, 1 point, 2 linear) and filter.
-[[maybe_unused]] RowsFn chooseRows(const Pipeline& p, int32_t mip, bool linear) {
+// given mip mode (0 none, 1 point, 2 linear) and filter. (Templates, so
+// that a file builds only the routines it uses.)
+template <int32_t kWidth = kLanes>
+RowsFn chooseRows(const Pipeline& p, int32_t mip, bool linear) {
     using enum PathKind;
     static constexpr RowsFn rows[3][2][2] = {
         {{queueRows<0, false, Any>, queueRows<0, false, Common>}, {queueRows<0, true, Any>, queueRows<0, true, Common>}},
@@ -899,7 +901,8 @@ kInline bool commonState(const Pipeline& p) {
          {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
     return rows[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
 }
-[[maybe_unused]] DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear) {
+template <int32_t kWidth = kLanes>
+DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear) {
     using enum PathKind;
     static constexpr DrainFn drains[3][2][2] = {
         {{drainQueue<0, false, Any>, drainQueue<0, false, Common>},
@@ -911,17 +914,19 @@ kInline bool commonState(const Pipeline& p) {
     return drains[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
 }
 
-// The routine for the pipeline's state (see avx2Span()); it sets p.rows
-// where the state goes through the fragment queue.
-[[maybe_unused]] SpanFn chooseWideSpan(Pipeline& p, int32_t mip, bool linear, bool textured, bool queueAllowed) {
+// Whether a textured state may go through the fragment queue.
+[[maybe_unused]] bool queueFits(const Pipeline& p) {
+    return fragmentQueueAllowed() && offsetsFit(p, p.pitch, p.pixelBytes) &&
+           (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes));
+}
+
+// The span routine for the pipeline's state (see avx2Span()), or null.
+[[maybe_unused]] SpanFn chooseWideSpan(const Pipeline& p, int32_t mip, bool linear, bool textured) {
     // 32-bit depth keeps to the four-pixel routine.
     if (p.depth && p.depthBits == 32)
         return nullptr;
     if (!textured)
         return wideSpan<0, false, false>;
-    if (queueAllowed && offsetsFit(p, p.pitch, p.pixelBytes) &&
-        (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes)))
-        p.rows = chooseRows(p, mip, linear);
     static constexpr SpanFn table[3][2] = {{wideSpan<0, false, true>, wideSpan<0, true, true>},
                                            {wideSpan<1, false, true>, wideSpan<1, true, true>},
                                            {wideSpan<2, false, true>, wideSpan<2, true, true>}};
