@@ -22,17 +22,17 @@ struct Random {
     float unit() { return static_cast<float>(next() & 0xFFFF) / 65536.0f; }
 };
 
-Texture patterned(int32_t size, int32_t levels, bool keyed) {
-    std::vector<uint16_t> pixels(static_cast<size_t>(size * size));
-    for (int32_t y = 0; y < size; ++y)
-        for (int32_t x = 0; x < size; ++x)
-            pixels[static_cast<size_t>(y * size + x)] =
+Texture patterned(int32_t width, int32_t height, int32_t levels, bool keyed) {
+    std::vector<uint16_t> pixels(static_cast<size_t>(width * height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y * width + x)] =
                 static_cast<uint16_t>(((x * 7) ^ (y * 13)) * 0x0841u + (((x >> 2) ^ (y >> 2)) & 1 ? 0xF800 : 0x001F));
     Texture t;
-    t.create(size, size, levels);
+    t.create(width, height, levels);
     if (keyed)
         t.setColourKey(true, pixels[5]);
-    t.load(0, pixels.data(), size * 2, TextureFormat::Rgb565);
+    t.load(0, pixels.data(), width * 2, TextureFormat::Rgb565);
     t.buildMipChain();
     return t;
 }
@@ -142,7 +142,10 @@ void render(const Case& k, const Texture& texture, Canvas& c) {
 TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
     if (!__builtin_cpu_supports("avx2"))
         GTEST_SKIP() << "no AVX2 on this processor";
-    const Texture plain = patterned(64, 7, false), keyed = patterned(32, 6, true);
+    // Square and not: the wide paths keep their own copy of the levels with
+    // every row and level one texel longer.
+    const Texture plain = patterned(64, 64, 7, false), keyed = patterned(32, 32, 6, true);
+    const Texture flatter = patterned(64, 16, 7, false);
     const TargetFormat formats[3] = {TargetFormat::Rgb565, TargetFormat::Xrgb8888, TargetFormat::Argb8888};
     const int32_t depths[4] = {0, 16, 24, 32};
     const MipFilter mips[3] = {MipFilter::None, MipFilter::Point, MipFilter::Linear};
@@ -157,7 +160,7 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
                     const int32_t n = index++;
                     const Case k{format, depth, mip, filter, n % 2 == 0, n % 3 != 0, n % 4 < 2, n % 5 == 1,
                                  n % 6 == 2, n % 7 >= 4, n % 9 == 3, n % 8 == 5 ? 3 : 0};
-                    const Texture& texture = k.colourKey ? keyed : plain;
+                    const Texture& texture = k.colourKey ? keyed : n % 3 == 2 ? flatter : plain;
                     const int32_t bits = depth == 0 ? 16 : depth;
                     Canvas portable(83, 61, format, bits);
                     {
@@ -196,7 +199,7 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
 TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes) {
     if (!__builtin_cpu_supports("avx2"))
         GTEST_SKIP() << "no AVX2 on this processor";
-    const Texture texture = patterned(64, 7, false);
+    const Texture texture = patterned(64, 64, 7, false);
     std::vector<Vertex> tris;
     auto corner = [](float x, float y, float z, float u, float v) {
         Vertex c;
