@@ -184,7 +184,7 @@ using RowsFn = void (*)(const Pipeline& p, const Triangle& tri, Rows& rows);
 using DrainFn = void (*)(const Pipeline& p, const Triangle& tri, bool all);
 
 // Fragments of one triangle that passed the depth test, waiting to be
-// textured and written eight at a time. A triangle covers each pixel at most
+// textured and written a group of lanes at a time. A triangle covers each pixel at most
 // once, so deferring its fragments until its end changes nothing.
 struct FragmentQueue {
     static constexpr int32_t kCapacity = 128;
@@ -252,7 +252,7 @@ struct Pipeline {
     const uint32_t* allTexels = nullptr;
     alignas(64) int32_t levelOffsets[16] = {};
 
-    // The same for the eight-pixel routines: the lane masks as two 16-bit
+    // The same for the wide routines: the lane masks as two 16-bit
     // channels per 32-bit word (blue and red, green and alpha), the fog
     // colour likewise, and the top level's size.
     int32_t texelRb = 0, texelAg = 0, diffuseRb = 0, diffuseAg = 0;
