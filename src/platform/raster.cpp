@@ -332,7 +332,7 @@ void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, 
 // Asks for the buffers' lines under the top of a triangle drawn soon: a
 // triangle's first rows are the ones the row walkers cannot fetch ahead.
 void prefetchTop(const Pipeline& p, const Vertex* a, const Vertex* b, const Vertex* c) {
-    if (!p.depth || !a || !b || !c)
+    if (!p.depth || !a || !b || !c || p.clipRight <= 0 || p.clipBottom <= 0)
         return;
     const Vertex* top = a->y < b->y ? a : b;
     top = c->y < top->y ? c : top;
