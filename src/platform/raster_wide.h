@@ -232,14 +232,6 @@ kInline Colour bilinearLanes(const Vi (&texel)[4], Vi fu, Vi fv) {
     return {srli16(add16(rb, half), 8), srli16(add16(ag, half), 8)};
 }
 
-kInline Colour samplePairs(const Pipeline& p, const PairPlace& at) {
-    const int32_t* base = reinterpret_cast<const int32_t*>(p.allTexels);
-    Vi texel[4];
-    gatherPairs(base, at.at, texel[0], texel[1]);
-    gatherPairs(base, at.below, texel[2], texel[3]);
-    return bilinearLanes(texel, at.fu, at.fv);
-}
-
 // sampleFast() on every lane, each at its own level, coordinates in 1/256
 // texel of the top level; kWrapped where both axes are known to wrap.
 // Every lane is gathered, live or not: all indices are inside their level
@@ -247,27 +239,23 @@ kInline Colour samplePairs(const Pipeline& p, const PairPlace& at) {
 // clamped), and what dead lanes return is never written.
 template <bool kLinear, bool kWrapped>
 kInline Colour sampleLanes(const Pipeline& p, Vi level, Vi u, Vi v) {
-    if constexpr (kLinear && kWrapped) {
-        return samplePairs(p, pairPlace(p, level, u, v));
+    const bool wrapU = kWrapped || p.wrapU, wrapV = kWrapped || p.wrapV;
+    const LevelShape l = levelShape(p, level);
+    const Vi cu = srav32(u, level), cv = srav32(v, level);
+    const int32_t* base = reinterpret_cast<const int32_t*>(p.allTexels);
+    if constexpr (kLinear) {
+        const Vi fu = sub(cu, iset(128)), fv = sub(cv, iset(128));
+        const Vi xi = srai32(fu, 8), yi = srai32(fv, 8), one = iset(1);
+        const Vi x0 = address(xi, l.widthMask, wrapU), x1 = address(add(xi, one), l.widthMask, wrapU);
+        const Vi row0 = rowAt(l, address(yi, l.heightMask, wrapV));
+        const Vi row1 = rowAt(l, address(add(yi, one), l.heightMask, wrapV));
+        const Vi texel[4] = {gather(base, add(row0, x0)), gather(base, add(row0, x1)), gather(base, add(row1, x0)),
+                             gather(base, add(row1, x1))};
+        return bilinearLanes(texel, fu, fv);
     } else {
-        const bool wrapU = kWrapped || p.wrapU, wrapV = kWrapped || p.wrapV;
-        const LevelShape l = levelShape(p, level);
-        const Vi cu = srav32(u, level), cv = srav32(v, level);
-        const int32_t* base = reinterpret_cast<const int32_t*>(p.allTexels);
-        if constexpr (kLinear) {
-            const Vi fu = sub(cu, iset(128)), fv = sub(cv, iset(128));
-            const Vi xi = srai32(fu, 8), yi = srai32(fv, 8), one = iset(1);
-            const Vi x0 = address(xi, l.widthMask, wrapU), x1 = address(add(xi, one), l.widthMask, wrapU);
-            const Vi row0 = rowAt(l, address(yi, l.heightMask, wrapV));
-            const Vi row1 = rowAt(l, address(add(yi, one), l.heightMask, wrapV));
-            const Vi texel[4] = {gather(base, add(row0, x0)), gather(base, add(row0, x1)),
-                                 gather(base, add(row1, x0)), gather(base, add(row1, x1))};
-            return bilinearLanes(texel, fu, fv);
-        } else {
-            const Vi x = address(srai32(cu, 8), l.widthMask, wrapU);
-            const Vi y = address(srai32(cv, 8), l.heightMask, wrapV);
-            return split(gather(base, add(rowAt(l, y), x)));
-        }
+        const Vi x = address(srai32(cu, 8), l.widthMask, wrapU);
+        const Vi y = address(srai32(cv, 8), l.heightMask, wrapV);
+        return split(gather(base, add(rowAt(l, y), x)));
     }
 }
 
