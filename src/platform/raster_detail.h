@@ -212,7 +212,7 @@ struct FastLevel {
 struct Pipeline {
     SpanFn span = nullptr;
     RowsFn rows = nullptr;  // when set, draws whole triangles instead of span
-    DrainFn drain = nullptr;  // when set, shades rows' queue in place of their own
+    DrainFn drain = nullptr;  // shades the queue that rows fill; set with it
     FragmentQueue* queue = nullptr;
     uint8_t* pixels = nullptr;
     ptrdiff_t pitch = 0;
@@ -467,7 +467,7 @@ void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, 
 // mode (0 none, 1 point, 2 linear), filter and texturing, or null where the
 // processor lacks AVX2, it is switched off, or the pipeline's state is one
 // it leaves to the four-pixel routine. It gives the very same bits.
-// It may set p.rows as well, which then needs p.queue.
+// It may set p.rows and p.drain as well, which then need p.queue.
 SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured);
 // The same sixteen pixels at a time with AVX-512 (F, BW, VL and DQ).
 SpanFn avx512Span(Pipeline& p, int32_t mip, bool linear, bool textured);

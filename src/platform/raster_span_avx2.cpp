@@ -51,8 +51,10 @@ SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
     if (!g_avx2Allowed.load(std::memory_order_relaxed) || !processorHasAvx2())
         return nullptr;
     const SpanFn span = chooseWideSpan(p, mip, linear, textured);
-    if (span && textured && queueFits(p))
+    if (span && textured && queueFits(p)) {
         p.rows = chooseRows(p, mip, linear);
+        p.drain = chooseDrain(p, mip, linear);
+    }
     return span;
 }
 

@@ -643,13 +643,9 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
     const bool hasDepth = kKind == PathKind::Common || depthBuffer != nullptr;
     const float y0 = tri.y0, xRef = tri.x0;
     const Plane zPlane = tri.z;
-    const DrainFn otherDrain = p.drain;
-    auto drain = [&](bool all) {
-        if (otherDrain)
-            otherDrain(p, tri, all);
-        else
-            drainQueue<kMip, kLinear, kKind>(p, tri, all);
-    };
+    // The queue is shaded by the drain the pipeline names (it may have
+    // more lanes than these rows).
+    const DrainFn drain = p.drain;
     int32_t queued = q.count;
     int32_t step[8];
     channelSteps(tri, step);
@@ -783,14 +779,14 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
                 queued += __builtin_popcount(lanes);
                 if (queued >= FragmentQueue::kCapacity) {
                     q.count = queued;
-                    drain(false);
+                    drain(p, tri, false);
                     queued = q.count;
                 }
             }
         }
     });
     q.count = queued;
-    drain(true);
+    drain(p, tri, true);
 }
 
 // A span drawn straight through, a group of lanes at a time: for untextured
