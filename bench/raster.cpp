@@ -20,7 +20,8 @@ namespace {
 
 struct Random {
     uint32_t state = 12345;
-    uint32_t next() {
+    uint32_t next()
+    {
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     }
@@ -31,14 +32,16 @@ constexpr int kTriangles = 5000;
 constexpr int kBatch = 100;
 constexpr int kTextures = 4;
 
-std::vector<Texture> makeTextures() {
+std::vector<Texture> makeTextures()
+{
     std::vector<Texture> textures(kTextures);
     std::vector<uint16_t> pixels(256 * 256);
     for (int t = 0; t < kTextures; ++t) {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 const bool check = ((x >> (3 + t)) ^ (y >> (3 + t))) & 1;
-                const uint32_t r = check ? 31 : (x * 31 / 255), g = static_cast<uint32_t>((y * 63 / 255) ^ (t * 9)) & 63;
+                const uint32_t r = check ? 31 : (x * 31 / 255),
+                               g = static_cast<uint32_t>((y * 63 / 255) ^ (t * 9)) & 63;
                 const uint32_t b = check ? (t * 7) & 31 : 31 - (x + y) / 17;
                 pixels[static_cast<size_t>(y * 256 + x)] = static_cast<uint16_t>(r << 11 | g << 5 | b);
             }
@@ -50,7 +53,8 @@ std::vector<Texture> makeTextures() {
 }
 
 // The scene in unit coordinates (0 .. 1 across the screen), scaled per size.
-std::vector<Vertex> makeScene() {
+std::vector<Vertex> makeScene()
+{
     Random rnd;
     std::vector<Vertex> tris;
     double area = 0;
@@ -99,7 +103,8 @@ std::vector<Vertex> makeScene() {
 
 // A 64-bit FNV-1a hash of a buffer, to check that a change to the
 // rasterizer keeps every bit of its output.
-uint64_t hashBytes(const std::vector<uint8_t>& bytes, uint64_t h = 1469598103934665603ull) {
+uint64_t hashBytes(const std::vector<uint8_t>& bytes, uint64_t h = 1469598103934665603ull)
+{
     for (const uint8_t b : bytes)
         h = (h ^ b) * 1099511628211ull;
     return h;
@@ -108,7 +113,8 @@ uint64_t hashBytes(const std::vector<uint8_t>& bytes, uint64_t h = 1469598103934
 // With RASTER_BENCH_FRAMES=n each case draws exactly n frames (for
 // instruction counts) and prints a hash of its colour and depth buffers.
 double run(const std::vector<Vertex>& scene, const std::vector<Texture>& textures, int32_t width, int32_t height,
-           bool wide) {
+           bool wide)
+{
     const int32_t bytes = wide ? 4 : 2;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * bytes);
     std::vector<uint8_t> depth(static_cast<size_t>(width) * height * bytes);
@@ -176,9 +182,10 @@ double run(const std::vector<Vertex>& scene, const std::vector<Texture>& texture
     return 1.0 / times[times.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     // RASTER_BENCH_PATH=avx2 or portable measures a narrower path than the
     // processor's widest.
     if (const char* path = std::getenv("RASTER_BENCH_PATH")) {

@@ -35,16 +35,15 @@ uint32_t toStderr(const char* line)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: pdi create PKG [CAPACITY]\n"
-                 "       pdi ls PKG [MASK]\n"
-                 "       pdi add PKG MEMBER FILE [--pack] [--encrypt]\n"
-                 "       pdi cat PKG MEMBER\n"
-                 "       pdi rm PKG MEMBER\n"
-                 "       pdi mv PKG FROM TO\n"
-                 "       pdi reorg PKG [SPARE]\n"
-                 "       pdi pack IN OUT [--encrypt]\n"
-                 "       pdi unpack IN OUT\n");
+    std::fprintf(stderr, "usage: pdi create PKG [CAPACITY]\n"
+                         "       pdi ls PKG [MASK]\n"
+                         "       pdi add PKG MEMBER FILE [--pack] [--encrypt]\n"
+                         "       pdi cat PKG MEMBER\n"
+                         "       pdi rm PKG MEMBER\n"
+                         "       pdi mv PKG FROM TO\n"
+                         "       pdi reorg PKG [SPARE]\n"
+                         "       pdi pack IN OUT [--encrypt]\n"
+                         "       pdi unpack IN OUT\n");
     return 2;
 }
 

@@ -53,12 +53,32 @@ void openTarget(const std::string& target)
 // Every key the dialogs know; any other key in "menu.txt" hides the extras.
 bool knownKey(const std::string& key)
 {
-    static const char* const kKeys[] = {
-        "IDD_DEVICE_SETUP", "IDC_OK", "IDC_QUIT", "IDC_RELEASE", "IDC_MANUAL", "IDC_UPLOAD", "IDC_FAQ",
-        "IDC_UPDATE", "IDC_MAIL", "IDC_RENDER_SETTINGS", "IDC_SHOW_SCORES", "IDD_RENDER_SETUP", "IDC_RENDER_OK",
-        "IDC_RENDER_CANCEL", "IDC_RENDER_DEFAULT", "IDD_UPLOAD", "HU_VISIT_WEB", "HU_UPLOAD", "HU_CANCEL",
-        "IDD_BUG_MAIN", "BUG_ATTACH_LOG", "BUG_ATTACH_SYSTEMINFO", "BUG_VIEW_LOG", "BUG_VIEW_SYSTEMINFO",
-        "BUG_SEND", "BUG_CANCEL"};
+    static const char* const kKeys[] = {"IDD_DEVICE_SETUP",
+                                        "IDC_OK",
+                                        "IDC_QUIT",
+                                        "IDC_RELEASE",
+                                        "IDC_MANUAL",
+                                        "IDC_UPLOAD",
+                                        "IDC_FAQ",
+                                        "IDC_UPDATE",
+                                        "IDC_MAIL",
+                                        "IDC_RENDER_SETTINGS",
+                                        "IDC_SHOW_SCORES",
+                                        "IDD_RENDER_SETUP",
+                                        "IDC_RENDER_OK",
+                                        "IDC_RENDER_CANCEL",
+                                        "IDC_RENDER_DEFAULT",
+                                        "IDD_UPLOAD",
+                                        "HU_VISIT_WEB",
+                                        "HU_UPLOAD",
+                                        "HU_CANCEL",
+                                        "IDD_BUG_MAIN",
+                                        "BUG_ATTACH_LOG",
+                                        "BUG_ATTACH_SYSTEMINFO",
+                                        "BUG_VIEW_LOG",
+                                        "BUG_VIEW_SYSTEMINFO",
+                                        "BUG_SEND",
+                                        "BUG_CANCEL"};
     for (const char* k : kKeys)
         if (key == k)
             return true;
@@ -133,10 +153,7 @@ std::vector<const char*> choiceNames(const char* choices)
     return names;
 }
 
-int32_t inList(int32_t index, size_t count)
-{
-    return index >= 0 && size_t(index) < count ? index : -1;
-}
+int32_t inList(int32_t index, size_t count) { return index >= 0 && size_t(index) < count ? index : -1; }
 
 bool runDialog(const DialogSpec& spec, uint32_t* result)
 {
@@ -235,8 +252,7 @@ uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uin
     bool have = loadMenuFile(main_Settings.language, &menu, false) &&
                 dlg_FindMessage(menu.data(), menu.size(), number, &found, &foundCaption);
     const char* text = have ? found.c_str() : (defaultText ? defaultText : "");
-    const char* caption = have && !foundCaption.empty() ? foundCaption.c_str()
-                                                        : (defaultCaption ? defaultCaption : "");
+    const char* caption = have && !foundCaption.empty() ? foundCaption.c_str() : (defaultCaption ? defaultCaption : "");
     platform::MessageBoxIcon kind = icon == 2   ? platform::MessageBoxIcon::Stop
                                     : icon == 1 ? platform::MessageBoxIcon::Warning
                                                 : platform::MessageBoxIcon::Information;
@@ -293,26 +309,32 @@ uint32_t dlg_RenderSetup()
         std::string current = dlg_ModeText(width, height, depth);
         std::vector<DialogItem> items;
         items.push_back({platform::DIALOG_TEXT, current.c_str(), nullptr, nullptr, 0, 0, 0, 0});
-        items.push_back({platform::DIALOG_LIST_BOX, "##modes", &selected, modeNames.data(), int32_t(modeNames.size()),
-                         0, 0, 0});
+        items.push_back(
+            {platform::DIALOG_LIST_BOX, "##modes", &selected, modeNames.data(), int32_t(modeNames.size()), 0, 0, 0});
         static const char* const kCheckKeys[6] = {"IDC_CHECK1", "IDC_CHECK2", "IDC_CHECK3",
                                                   "IDC_CHECK4", "IDC_CHECK5", "IDC_CHECK6"};
-        static const char* const kCheckTexts[6] = {"Full texture size", "Object textures", "Bilinear filtering",
-                                                   "Trilinear filtering", "Textures in AGP memory",
-                                                   "Triple buffering"};
+        static const char* const kCheckTexts[6] = {"Full texture size",      "Object textures",
+                                                   "Bilinear filtering",     "Trilinear filtering",
+                                                   "Textures in AGP memory", "Triple buffering"};
         for (int i = 0; i < 6; ++i)
-            items.push_back({platform::DIALOG_CHECK_BOX, texts.get(kCheckKeys[i], kCheckTexts[i]), &check[i],
-                             nullptr, 0, 0, 0, 0});
+            items.push_back(
+                {platform::DIALOG_CHECK_BOX, texts.get(kCheckKeys[i], kCheckTexts[i]), &check[i], nullptr, 0, 0, 0, 0});
         items.push_back({platform::DIALOG_SLIDER, "Texture scale (log2)", &slider, nullptr, 0, -3, 3, 0});
-        items.push_back({platform::DIALOG_BUTTON, texts.get("IDC_RENDER_OK", "OK"), nullptr, nullptr, 0, 0, 0,
-                         DLG_RENDER_OK});
+        items.push_back(
+            {platform::DIALOG_BUTTON, texts.get("IDC_RENDER_OK", "OK"), nullptr, nullptr, 0, 0, 0, DLG_RENDER_OK});
+        items.push_back({platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE, texts.get("IDC_RENDER_CANCEL", "Cancel"),
+                         nullptr, nullptr, 0, 0, 0, DLG_RENDER_CANCEL});
         items.push_back({platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE,
-                         texts.get("IDC_RENDER_CANCEL", "Cancel"), nullptr, nullptr, 0, 0, 0, DLG_RENDER_CANCEL});
-        items.push_back({platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE,
-                         texts.get("IDC_RENDER_DEFAULT", "Default"), nullptr, nullptr, 0, 0, 0,
-                         DLG_RENDER_DEFAULT});
-        DialogSpec spec{texts.get("IDD_RENDER_SETUP", "Render Setup"), 420, 0, items.data(),
-                        uint32_t(items.size()), DLG_RENDER_OK, DLG_RENDER_CANCEL, -1, -1};
+                         texts.get("IDC_RENDER_DEFAULT", "Default"), nullptr, nullptr, 0, 0, 0, DLG_RENDER_DEFAULT});
+        DialogSpec spec{texts.get("IDD_RENDER_SETUP", "Render Setup"),
+                        420,
+                        0,
+                        items.data(),
+                        uint32_t(items.size()),
+                        DLG_RENDER_OK,
+                        DLG_RENDER_CANCEL,
+                        -1,
+                        -1};
         uint32_t result = DLG_RENDER_CANCEL;
         if (!runDialog(spec, &result))
             return 0;
@@ -384,14 +406,13 @@ uint32_t dlg_DeviceSetup()
                              texts.get(key, fallback), nullptr, nullptr, 0, 0, 0, result});
         };
         text("IDC_STATIC1", "3D device");
-        items.push_back({platform::DIALOG_LIST_BOX, "##render", &device, devices.data(), int32_t(devices.size()), 0,
-                         0, 0});
+        items.push_back(
+            {platform::DIALOG_LIST_BOX, "##render", &device, devices.data(), int32_t(devices.size()), 0, 0, 0});
         text("IDC_STATIC2", "Sound device");
-        items.push_back({platform::DIALOG_LIST_BOX, "##sound", &sound, sounds.data(), int32_t(sounds.size()), 0, 0,
-                         0});
+        items.push_back({platform::DIALOG_LIST_BOX, "##sound", &sound, sounds.data(), int32_t(sounds.size()), 0, 0, 0});
         text("IDC_STATIC3", "Language");
-        items.push_back({platform::DIALOG_LIST_BOX, "##language", &language, languages.data(),
-                         int32_t(languages.size()), 0, 0, 0});
+        items.push_back(
+            {platform::DIALOG_LIST_BOX, "##language", &language, languages.data(), int32_t(languages.size()), 0, 0, 0});
         for (int i = 4; i <= 18; ++i) {
             std::string key = "IDC_STATIC" + std::to_string(i);
             if (i == 7 && texts.hideExtras)
@@ -412,19 +433,25 @@ uint32_t dlg_DeviceSetup()
             button("IDC_SHOW_SCORES", "Show scores", DLG_SHOW_SCORES, true);
         // The logo buttons, with plain names in place of the logos.
         bool first = true;
-        for (auto [address, label, result] :
-             {std::tuple{&product, "Product web page", DLG_WEB_PRODUCT},
-              std::tuple{&maker, "Maker web page", DLG_WEB_MAKER},
-              std::tuple{&secondary, "Second publisher web page", DLG_WEB_SECONDARY},
-              std::tuple{&primary, "Publisher web page", DLG_WEB_PRIMARY}}) {
+        for (auto [address, label, result] : {std::tuple{&product, "Product web page", DLG_WEB_PRODUCT},
+                                              std::tuple{&maker, "Maker web page", DLG_WEB_MAKER},
+                                              std::tuple{&secondary, "Second publisher web page", DLG_WEB_SECONDARY},
+                                              std::tuple{&primary, "Publisher web page", DLG_WEB_PRIMARY}}) {
             if (address->empty())
                 continue;
             items.push_back({platform::DIALOG_BUTTON | (first ? 0u : uint32_t(platform::DIALOG_SAME_LINE)), label,
                              nullptr, nullptr, 0, 0, 0, uint32_t(result)});
             first = false;
         }
-        DialogSpec spec{texts.get("IDD_DEVICE_SETUP", "Device Setup"), 460, 0, items.data(),
-                        uint32_t(items.size()), DLG_OK, DLG_QUIT, -1, -1};
+        DialogSpec spec{texts.get("IDD_DEVICE_SETUP", "Device Setup"),
+                        460,
+                        0,
+                        items.data(),
+                        uint32_t(items.size()),
+                        DLG_OK,
+                        DLG_QUIT,
+                        -1,
+                        -1};
         uint32_t result = DLG_QUIT;
         if (!runDialog(spec, &result))
             return 0;
@@ -451,36 +478,19 @@ uint32_t dlg_DeviceSetup()
             storeChoice("SoundDevice", s.soundDeviceNames, sound, s.soundDevice);
             storeChoice("Language", s.languageNames, language, s.language);
             return 1;
-        case DLG_RENDER_SETTINGS:
-            dlg_RenderSetup();
-            break;
+        case DLG_RENDER_SETTINGS: dlg_RenderSetup(); break;
         case DLG_RELEASE_NOTES:
             if (language >= 0)
                 openTarget(main_LanguageTable()[language].readme);
             break;
-        case DLG_FAQ:
-            openTarget(faq);
-            break;
-        case DLG_SHOW_SCORES:
-            openTarget(scores);
-            break;
-        case DLG_WEB_PRODUCT:
-            openTarget(product);
-            break;
-        case DLG_WEB_MAKER:
-            openTarget(maker);
-            break;
-        case DLG_WEB_SECONDARY:
-            openTarget(secondary);
-            break;
-        case DLG_WEB_PRIMARY:
-            openTarget(primary);
-            break;
-        case DLG_UPDATE:
-            dlg_MessageBox("Not yet implemented", "Not yet implemented", 0, 21);
-            break;
-        default:
-            break;
+        case DLG_FAQ: openTarget(faq); break;
+        case DLG_SHOW_SCORES: openTarget(scores); break;
+        case DLG_WEB_PRODUCT: openTarget(product); break;
+        case DLG_WEB_MAKER: openTarget(maker); break;
+        case DLG_WEB_SECONDARY: openTarget(secondary); break;
+        case DLG_WEB_PRIMARY: openTarget(primary); break;
+        case DLG_UPDATE: dlg_MessageBox("Not yet implemented", "Not yet implemented", 0, 21); break;
+        default: break;
         }
     }
 }

@@ -156,15 +156,9 @@ bool startRenderer()
 
 } // namespace
 
-void main_RequestSetup(uint32_t on)
-{
-    g_setupRequest = on ? 1 : 0;
-}
+void main_RequestSetup(uint32_t on) { g_setupRequest = on ? 1 : 0; }
 
-uint32_t main_NoSound()
-{
-    return g_noSound;
-}
+uint32_t main_NoSound() { return g_noSound; }
 
 uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
 {
@@ -295,10 +289,7 @@ uint32_t main_TextureFilter(uint32_t gfxFlags)
     return (gfxFlags & 0x400) ? 4 : 3;
 }
 
-uint32_t main_LoaderHook(void*)
-{
-    return 1;
-}
+uint32_t main_LoaderHook(void*) { return 1; }
 
 uint32_t main_GlobalInit()
 {

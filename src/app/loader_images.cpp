@@ -47,10 +47,7 @@ uint8_t blend(uint8_t old, uint8_t colour, uint8_t alpha)
     return uint8_t((uint32_t(old) * (255u - alpha) + uint32_t(colour) * alpha) / 256u);
 }
 
-bool hasPixels(const Image* image)
-{
-    return image && image->pixels && image->width && image->height;
-}
+bool hasPixels(const Image* image) { return image && image->pixels && image->width && image->height; }
 
 // The picture in the wanted format; pictures of another layout are converted.
 bool ensureFormat(Image* image, uint32_t format)
@@ -270,16 +267,13 @@ const WindowBitmap* windows_GetLoaderBitmap(uint32_t which)
     return which < LOADER_BITMAP_COUNT ? g_bitmaps[which] : nullptr;
 }
 
-const char* windows_GetPublisherUrl(uint32_t which)
-{
-    return which <= LOADER_PUBLISHER_SECONDARY ? g_urls[which] : "";
-}
+const char* windows_GetPublisherUrl(uint32_t which) { return which <= LOADER_PUBLISHER_SECONDARY ? g_urls[which] : ""; }
 
 uint32_t windows_DrawLoader(PaintCanvas* canvas)
 {
     const WindowBitmap* background = g_bitmaps[LOADER_BITMAP_BACKGROUND];
-    if (!canvas || !canvas->pixels || canvas->width <= 0 || canvas->height <= 0 ||
-        canvas->pitch < canvas->width * 4 || !background)
+    if (!canvas || !canvas->pixels || canvas->width <= 0 || canvas->height <= 0 || canvas->pitch < canvas->width * 4 ||
+        !background)
         return 0;
     for (int32_t y = 0; y < canvas->height; ++y) {
         uint8_t* to = canvas->pixels + size_t(y) * size_t(canvas->pitch);
@@ -290,8 +284,7 @@ uint32_t windows_DrawLoader(PaintCanvas* canvas)
     }
     // Bottom-aligned: the text's lowest row sits on the window's bottom edge.
     platform::sysfont_DrawText(canvas->pixels, canvas->pitch, canvas->width, canvas->height, 4, 0,
-                               int32_t(LOADER_HEIGHT) - platform::SYSFONT_LINE_HEIGHT, main_VersionText, 255, 255,
-                               255);
+                               int32_t(LOADER_HEIGHT) - platform::SYSFONT_LINE_HEIGHT, main_VersionText, 255, 255, 255);
     if (PaintHook hook = windows_GetPaintHook())
         hook(canvas);
     return 1;

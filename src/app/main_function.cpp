@@ -72,15 +72,9 @@ uint32_t recordInputSetting()
 }
 
 // The hooks around the intro movies: nothing needs doing there.
-int introHook()
-{
-    return 1;
-}
+int introHook() { return 1; }
 
-void sleepMs(uint32_t ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 } // namespace
 
@@ -120,8 +114,7 @@ uint32_t gmain_ParseOptions()
             if (!next)
                 return missingValue("Scale factor must follow '", "-scaleframes");
             gmain_ScaleFrames = wholeNumber(next);
-            LOG_INFO("Arg -scaleframes: Animation frames will be scaled before saving", log_EmptyText,
-                     log_EmptyText);
+            LOG_INFO("Arg -scaleframes: Animation frames will be scaled before saving", log_EmptyText, log_EmptyText);
         } else if (gmain_IsOption(arg, "-nointro")) {
             RaceSetup.State |= STATE_NO_INTRO;
             LOG_INFO("Arg -nointro: No intro will be executed", log_EmptyText, log_EmptyText);

@@ -75,16 +75,10 @@ void formatDate(char* out, int weekDay, int month, int day, int hour, int minute
                   unsigned(minute) % 100u, unsigned(second) % 100u, unsigned(year) % 10000u);
 }
 
-bool needsQuotes(const char* arg)
-{
-    return !*arg || std::strpbrk(arg, " \t\"") != nullptr;
-}
+bool needsQuotes(const char* arg) { return !*arg || std::strpbrk(arg, " \t\"") != nullptr; }
 
 // Text mode on this system writes the same bytes as binary.
-std::FILE* openLog(const char* mode)
-{
-    return files::openStream(main_LogFileName, mode);
-}
+std::FILE* openLog(const char* mode) { return files::openStream(main_LogFileName, mode); }
 
 // A new, empty log file; false when it cannot be made.
 bool createLog()
@@ -273,10 +267,7 @@ void main_SetCommandLine(int argc, const char* const* argv)
     }
 }
 
-const char* main_GetCommandLine()
-{
-    return g_commandLine.c_str();
-}
+const char* main_GetCommandLine() { return g_commandLine.c_str(); }
 
 uint32_t main_Log(const char* text)
 {
@@ -308,10 +299,7 @@ const char* main_FindDataRootIn(const std::vector<std::string>& cdMounts)
     return nullptr;
 }
 
-const char* main_FindDataRoot()
-{
-    return main_FindDataRootIn(platform::mounts_CdRoms());
-}
+const char* main_FindDataRoot() { return main_FindDataRootIn(platform::mounts_CdRoms()); }
 
 uint32_t main_OpenDataPackage(const char* dataRoot)
 {
@@ -326,8 +314,7 @@ uint32_t main_OpenDataPackage(const char* dataRoot)
         LOG_ERROR("Couldn't find 'Main.dta'", log_EmptyText, log_EmptyText);
         return 0;
     }
-    LOG_INFO("No local data file found, trying CD (THIS TAKES CARE OF THE ERROR ABOVE)", log_EmptyText,
-             log_EmptyText);
+    LOG_INFO("No local data file found, trying CD (THIS TAKES CARE OF THE ERROR ABOVE)", log_EmptyText, log_EmptyText);
     RaceSetup.State |= STATE_DATA_ROOT;
     std::string path = std::string(dataRoot) + "data\\Main.dta";
     if (main_PakHandler->Init(path.c_str(), 0, 1, PACKAGE_CAPACITY) == FILE_OK)
@@ -351,10 +338,7 @@ void main_TakeArguments(int argc, char** argv)
     }
 }
 
-uint32_t main_WindowCallback(void*)
-{
-    return gmain_Main(g_argCount, g_argVector);
-}
+uint32_t main_WindowCallback(void*) { return gmain_Main(g_argCount, g_argVector); }
 
 uint32_t main_OpenWindow()
 {

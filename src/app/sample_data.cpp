@@ -46,7 +46,10 @@ struct Picture {
         pixels.assign(size_t(width) * height * bytes, 0);
         image = Image{format, width, width * bytes, height, pixels.data(), nullptr, 0};
     }
-    uint8_t* at(uint32_t x, uint32_t y) { return pixels.data() + size_t(y) * image.pitch + size_t(x) * (image.pitch / image.width); }
+    uint8_t* at(uint32_t x, uint32_t y)
+    {
+        return pixels.data() + size_t(y) * image.pitch + size_t(x) * (image.pitch / image.width);
+    }
     bool encode(std::vector<uint8_t>& out)
     {
         image.pixels = pixels.data();
@@ -64,9 +67,9 @@ bool loaderBackground(std::vector<uint8_t>& out)
         for (uint32_t x = 0; x < 512; ++x) {
             uint8_t* px = p.at(x, y);
             bool band = y >= 140 && y < 210;
-            px[0] = uint8_t(96 + y * 128 / 384);           // blue
+            px[0] = uint8_t(96 + y * 128 / 384);             // blue
             px[1] = uint8_t(x * 96 / 512 + (band ? 64 : 0)); // green
-            px[2] = uint8_t(band ? 48 : 16);               // red
+            px[2] = uint8_t(band ? 48 : 16);                 // red
         }
     // The title in large white letters across the band.
     const char title[] = "VRAX 2";
@@ -134,9 +137,9 @@ std::vector<uint8_t> carTable()
     CarDataRecord cars[SAMPLE_CARS] = {};
     for (uint32_t i = 0; i < SAMPLE_CARS; ++i) {
         PhyWord* w = cars[i].word;
-        w[1].u = 6;                  // gears
-        w[2].u = i;                  // drive type
-        w[3].f = 0.0f;               // no turbo
+        w[1].u = 6;                            // gears
+        w[2].u = i;                            // drive type
+        w[3].f = 0.0f;                         // no turbo
         w[100].f = 900.0f + 100.0f * float(i); // mass, kg
     }
     return cardata_WriteTable(cars, SAMPLE_CARS);

@@ -72,15 +72,9 @@ uint64_t ByteReader::u64le()
     return m_error ? 0 : lo | hi << 32;
 }
 
-float ByteReader::f32le()
-{
-    return std::bit_cast<float>(u32le());
-}
+float ByteReader::f32le() { return std::bit_cast<float>(u32le()); }
 
-double ByteReader::f64le()
-{
-    return std::bit_cast<double>(u64le());
-}
+double ByteReader::f64le() { return std::bit_cast<double>(u64le()); }
 
 uint16_t ByteReader::u16be()
 {
@@ -94,10 +88,7 @@ uint32_t ByteReader::u32be()
     return p ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]) : 0;
 }
 
-float ByteReader::f32be()
-{
-    return std::bit_cast<float>(u32be());
-}
+float ByteReader::f32be() { return std::bit_cast<float>(u32be()); }
 
 bool ByteReader::fixedString(char* destination, size_t capacity, size_t count)
 {
@@ -161,15 +152,9 @@ void ByteWriter::u64le(uint64_t v)
     u32le(uint32_t(v >> 32));
 }
 
-void ByteWriter::f32le(float v)
-{
-    u32le(std::bit_cast<uint32_t>(v));
-}
+void ByteWriter::f32le(float v) { u32le(std::bit_cast<uint32_t>(v)); }
 
-void ByteWriter::f64le(double v)
-{
-    u64le(std::bit_cast<uint64_t>(v));
-}
+void ByteWriter::f64le(double v) { u64le(std::bit_cast<uint64_t>(v)); }
 
 void ByteWriter::u16be(uint16_t v)
 {
@@ -183,10 +168,7 @@ void ByteWriter::u32be(uint32_t v)
     put(b, 4);
 }
 
-void ByteWriter::f32be(float v)
-{
-    u32be(std::bit_cast<uint32_t>(v));
-}
+void ByteWriter::f32be(float v) { u32be(std::bit_cast<uint32_t>(v)); }
 
 void ByteWriter::zeros(size_t count)
 {
@@ -227,12 +209,10 @@ bool patch(uint8_t* written, size_t size, size_t offset, bool& error, Fill fill)
 
 bool ByteWriter::patchU32le(size_t offset, uint32_t v)
 {
-    return patch(m_fixed ? m_fixed : m_buffer.data(), size(), offset, m_error,
-                 [v](ByteWriter& at) { at.u32le(v); });
+    return patch(m_fixed ? m_fixed : m_buffer.data(), size(), offset, m_error, [v](ByteWriter& at) { at.u32le(v); });
 }
 
 bool ByteWriter::patchU32be(size_t offset, uint32_t v)
 {
-    return patch(m_fixed ? m_fixed : m_buffer.data(), size(), offset, m_error,
-                 [v](ByteWriter& at) { at.u32be(v); });
+    return patch(m_fixed ? m_fixed : m_buffer.data(), size(), offset, m_error, [v](ByteWriter& at) { at.u32be(v); });
 }

@@ -42,8 +42,8 @@ struct LineBuilder {
 
 } // namespace
 
-void log_Report(const char* kind, const char* message, const char* arg1, const char* arg2,
-                int32_t sourceLine, const char* sourcePath)
+void log_Report(const char* kind, const char* message, const char* arg1, const char* arg2, int32_t sourceLine,
+                const char* sourcePath)
 {
     if (!g_output)
         return;
@@ -82,7 +82,4 @@ uint32_t log_SetOutput(LogOutputFn output)
     return output(log_EmptyText);
 }
 
-LogOutputFn log_GetOutput()
-{
-    return g_output;
-}
+LogOutputFn log_GetOutput() { return g_output; }

@@ -14,13 +14,13 @@ extern const char log_EmptyText[];
 using LogOutputFn = uint32_t (*)(const char* line);
 
 enum : uint32_t {
-    LOG_LINE_SIZE = 512,    // line buffer including the terminator
+    LOG_LINE_SIZE = 512, // line buffer including the terminator
     LOG_LOCATION_WIDTH = 70,
     LOG_KIND_WIDTH = 10,
 };
 
-void log_Report(const char* kind, const char* message, const char* arg1, const char* arg2,
-                int32_t sourceLine, const char* sourcePath);
+void log_Report(const char* kind, const char* message, const char* arg1, const char* arg2, int32_t sourceLine,
+                const char* sourcePath);
 uint32_t log_SetOutput(LogOutputFn output);
 LogOutputFn log_GetOutput();
 

@@ -95,15 +95,9 @@ const char* UGP007_FileHandler::ErrorText(uint32_t error)
     return m_errorText;
 }
 
-uint32_t UGP007_FileHandler::Reorganize(int32_t)
-{
-    return FILE_OK;
-}
+uint32_t UGP007_FileHandler::Reorganize(int32_t) { return FILE_OK; }
 
-uint32_t UGP007_FileHandler::GetHandlerType()
-{
-    return 1;
-}
+uint32_t UGP007_FileHandler::GetHandlerType() { return 1; }
 
 uint32_t UGP007_FileHandler::InitWithAlternate(const char* name, const char* alternateName, uint32_t create,
                                                uint32_t readOnly, uint32_t)
@@ -253,10 +247,7 @@ void* UGP007_FileHandler::LoadStored(const char* name, uint32_t storedSize, uint
     return RestoreLoaded(name, loaded, size, memoryOwner);
 }
 
-void* UGP007_FileHandler::LoadFile(const char* name, uint32_t* size)
-{
-    return LoadUnpack(name, size, m_memoryOwner);
-}
+void* UGP007_FileHandler::LoadFile(const char* name, uint32_t* size) { return LoadUnpack(name, size, m_memoryOwner); }
 
 uint32_t UGP007_FileHandler::FreeBuffer(void* buffer)
 {
@@ -282,8 +273,7 @@ uint8_t* UGP007_FileHandler::BuildPacked(const void* buffer, uint32_t size, uint
     return work;
 }
 
-uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, uint32_t size, uint32_t mode,
-                                        uint32_t)
+uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, uint32_t size, uint32_t mode, uint32_t)
 {
     if (uint32_t e = CheckReady(name && (buffer || !size)))
         return e;
@@ -626,10 +616,7 @@ uint32_t UGP007_FileHandler::WriteTo(const char* name, const void* buffer, uint3
     return FILE_OK;
 }
 
-uint8_t UGP007_FileHandler::UpperCaseByte(uint8_t c)
-{
-    return upperTable()[c];
-}
+uint8_t UGP007_FileHandler::UpperCaseByte(uint8_t c) { return upperTable()[c]; }
 
 bool UGP007_FileHandler::UpperCase(char* name)
 {

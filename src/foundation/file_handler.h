@@ -85,8 +85,8 @@ public:
     // The 19 operations, in the order of their slots.
     virtual uint32_t Reorganize(int32_t spareNodes);
     virtual uint32_t GetHandlerType();
-    virtual uint32_t InitWithAlternate(const char* name, const char* alternateName, uint32_t create,
-                                       uint32_t readOnly, uint32_t capacity);
+    virtual uint32_t InitWithAlternate(const char* name, const char* alternateName, uint32_t create, uint32_t readOnly,
+                                       uint32_t capacity);
     virtual uint32_t Init(const char* name, uint32_t create, uint32_t readOnly, uint32_t capacity);
     virtual uint32_t GetFileSize(const char* name, uint32_t* size, uint32_t flag);
     virtual uint32_t GetFileTime(const char* name, uint32_t* time);

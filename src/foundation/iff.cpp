@@ -281,20 +281,14 @@ uint32_t iff_WriteU16(IffWriter* writer, uint16_t value)
     return appendField(writer, 2, [value](ByteWriter& out) { out.u16be(value); });
 }
 
-uint32_t iff_WriteU8(IffWriter* writer, uint8_t value)
-{
-    return append(writer, &value, 1);
-}
+uint32_t iff_WriteU8(IffWriter* writer, uint8_t value) { return append(writer, &value, 1); }
 
 uint32_t iff_WriteF32(IffWriter* writer, float value)
 {
     return appendField(writer, 4, [value](ByteWriter& out) { out.f32be(value); });
 }
 
-uint32_t iff_WriteBytes(IffWriter* writer, const void* source, uint32_t count)
-{
-    return append(writer, source, count);
-}
+uint32_t iff_WriteBytes(IffWriter* writer, const void* source, uint32_t count) { return append(writer, source, count); }
 
 uint8_t* iff_WriterFinish(IffWriter* writer, uint32_t* outSize)
 {

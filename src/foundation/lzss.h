@@ -11,19 +11,19 @@ enum : uint32_t {
     LZSS_MAX_MATCH = 18,
     LZSS_THRESHOLD = 2, // matches this long or shorter go out as literals
     LZSS_NONE = LZSS_RING_SIZE,
-    LZSS_RING_BYTES = LZSS_RING_SIZE + LZSS_MAX_MATCH - 1,   // 4113: window plus the mirrored head
-    LZSS_LESSER_COUNT = LZSS_RING_SIZE + 1,                  // 4097
-    LZSS_GREATER_COUNT = LZSS_RING_SIZE + 1 + 256,           // 4353: plus one root per first byte
-    LZSS_PARENT_COUNT = LZSS_RING_SIZE + 1,                  // 4097
+    LZSS_RING_BYTES = LZSS_RING_SIZE + LZSS_MAX_MATCH - 1, // 4113: window plus the mirrored head
+    LZSS_LESSER_COUNT = LZSS_RING_SIZE + 1,                // 4097
+    LZSS_GREATER_COUNT = LZSS_RING_SIZE + 1 + 256,         // 4353: plus one root per first byte
+    LZSS_PARENT_COUNT = LZSS_RING_SIZE + 1,                // 4097
 };
 
 // The window and trees one packer works in. The file handler owns one set and
 // packs without allocating; packing is therefore not re-entrant on one set.
 struct LzssState {
-    uint8_t* ring;      // LZSS_RING_BYTES
-    uint32_t* lesser;   // LZSS_LESSER_COUNT
-    uint32_t* greater;  // LZSS_GREATER_COUNT
-    uint32_t* parents;  // LZSS_PARENT_COUNT
+    uint8_t* ring;     // LZSS_RING_BYTES
+    uint32_t* lesser;  // LZSS_LESSER_COUNT
+    uint32_t* greater; // LZSS_GREATER_COUNT
+    uint32_t* parents; // LZSS_PARENT_COUNT
     uint32_t matchPosition;
     uint32_t matchLength;
 };

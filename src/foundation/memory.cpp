@@ -9,10 +9,7 @@
 namespace {
 MemBlockHeader* g_rootHead = nullptr;
 
-MemBlockHeader*& listHead(MemBlockHeader* owner)
-{
-    return owner ? owner->firstChild : g_rootHead;
-}
+MemBlockHeader*& listHead(MemBlockHeader* owner) { return owner ? owner->firstChild : g_rootHead; }
 } // namespace
 
 float screen_Factors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -48,10 +45,7 @@ MemBlockHeader* mem_Header(void* block)
     return reinterpret_cast<MemBlockHeader*>(static_cast<uint8_t*>(block) - MEM_HEADER_SIZE);
 }
 
-MemBlockHeader* mem_RootHead()
-{
-    return g_rootHead;
-}
+MemBlockHeader* mem_RootHead() { return g_rootHead; }
 
 uint32_t mem_Free(void* block)
 {
@@ -135,25 +129,13 @@ const void* mem_Search(const void* pattern, int32_t patternLength, const void* f
     return nullptr;
 }
 
-float mem_GetFloatLE(const uint8_t* bytes)
-{
-    return ByteReader(bytes, 4).f32le();
-}
+float mem_GetFloatLE(const uint8_t* bytes) { return ByteReader(bytes, 4).f32le(); }
 
-void mem_PutU32LE(uint8_t* bytes, uint32_t value)
-{
-    ByteWriter(bytes, 4).u32le(value);
-}
+void mem_PutU32LE(uint8_t* bytes, uint32_t value) { ByteWriter(bytes, 4).u32le(value); }
 
-float mem_GetFloatBE(const uint8_t* bytes)
-{
-    return ByteReader(bytes, 4).f32be();
-}
+float mem_GetFloatBE(const uint8_t* bytes) { return ByteReader(bytes, 4).f32be(); }
 
-void mem_PutU32BE(uint8_t* bytes, uint32_t value)
-{
-    ByteWriter(bytes, 4).u32be(value);
-}
+void mem_PutU32BE(uint8_t* bytes, uint32_t value) { ByteWriter(bytes, 4).u32be(value); }
 
 namespace {
 int32_t scale(uint32_t anchor, int32_t v, int32_t half, int32_t full, float factor)

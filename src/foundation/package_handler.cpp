@@ -108,10 +108,7 @@ bool UGP007_PakFileHandler::PreparePath(const char* path, const char* message, b
     return true;
 }
 
-uint32_t UGP007_PakFileHandler::GetHandlerType()
-{
-    return 2;
-}
+uint32_t UGP007_PakFileHandler::GetHandlerType() { return 2; }
 
 uint32_t UGP007_PakFileHandler::Init(const char* name, uint32_t create, uint32_t readOnly, uint32_t capacity)
 {
@@ -625,8 +622,7 @@ uint32_t UGP007_PakFileHandler::OpenRaw(const char* path, RAW_FILE* raw, uint32_
     raw->handle = files::INVALID_HANDLE;
     raw->stream = nullptr;
     if (mode & RAW_MODE_HANDLE) {
-        if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &raw->handle,
-                        nullptr)) {
+        if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &raw->handle, nullptr)) {
             LOG_ERROR("Can't open file", m_packageName, log_EmptyText);
             return FILE_ERR_FAILED;
         }

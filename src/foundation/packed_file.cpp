@@ -37,10 +37,7 @@ void fileKey(uint32_t key[4])
 
 // The most bytes an LZSS stream of n bytes can give: a group of 17 bytes
 // (flag byte and eight 2-byte matches) gives 144.
-uint64_t maxUnpacked(uint64_t n)
-{
-    return (n / 17 + 1) * 144;
-}
+uint64_t maxUnpacked(uint64_t n) { return (n / 17 + 1) * 144; }
 
 } // namespace
 
@@ -117,8 +114,7 @@ bool packed_HasHeader(const uint8_t* data, size_t size, PACKED_FILE_HEADER* head
     return true;
 }
 
-size_t packed_Build(LzssState* state, const uint8_t* data, uint32_t size, uint32_t mode, uint8_t* work,
-                    uint16_t* flags)
+size_t packed_Build(LzssState* state, const uint8_t* data, uint32_t size, uint32_t mode, uint8_t* work, uint16_t* flags)
 {
     uint16_t f = 0;
     size_t bodyLength = size;
@@ -152,7 +148,7 @@ bool packed_CheckSizes(const char* name, size_t storedSize, const PACKED_FILE_HE
 {
     size_t bodyLength = storedSize - PACKED_HEADER_SIZE;
     bool ok = (header.flags & PACKED_FLAGS_PACKED_ANY) ? header.unpackedSize <= maxUnpacked(bodyLength)
-                                                        : header.unpackedSize == bodyLength;
+                                                       : header.unpackedSize == bodyLength;
     if (!ok)
         LOG_ERROR(kSizeMismatch, name ? name : log_EmptyText, log_EmptyText);
     return ok;

@@ -29,10 +29,7 @@ bool ensureDirectory(const std::string& path)
 }
 
 // The file's facts, or false when the path is empty or names nothing.
-bool statOf(const Str& path, struct stat& info)
-{
-    return !path.IsEmpty() && ::stat(path.Text(), &info) == 0;
-}
+bool statOf(const Str& path, struct stat& info) { return !path.IsEmpty() && ::stat(path.Text(), &info) == 0; }
 
 } // namespace
 
@@ -51,25 +48,13 @@ Path::Path(const char* text)
     m_path = normal.c_str();
 }
 
-bool Path::Exists() const
-{
-    return !m_path.IsEmpty() && ::access(m_path.Text(), F_OK) == 0;
-}
+bool Path::Exists() const { return !m_path.IsEmpty() && ::access(m_path.Text(), F_OK) == 0; }
 
-bool Path::IsReadable() const
-{
-    return Exists() && ::access(m_path.Text(), R_OK) == 0;
-}
+bool Path::IsReadable() const { return Exists() && ::access(m_path.Text(), R_OK) == 0; }
 
-bool Path::IsWritable() const
-{
-    return !Exists() || ::access(m_path.Text(), W_OK) == 0;
-}
+bool Path::IsWritable() const { return !Exists() || ::access(m_path.Text(), W_OK) == 0; }
 
-bool Path::Remove() const
-{
-    return !m_path.IsEmpty() && std::remove(m_path.Text()) == 0;
-}
+bool Path::Remove() const { return !m_path.IsEmpty() && std::remove(m_path.Text()) == 0; }
 
 Str Path::FileName() const
 {
@@ -90,10 +75,7 @@ Str Path::DirectoryNoDrive() const
     return Directory(); // no drive letters here
 }
 
-bool Path::IsInUse() const
-{
-    return Exists() && !CanUpdate();
-}
+bool Path::IsInUse() const { return Exists() && !CanUpdate(); }
 
 bool Path::CanUpdate() const
 {

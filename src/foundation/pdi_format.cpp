@@ -14,15 +14,9 @@ const char kCorruptMap[] = "!!FATAL !! corrupt PDI file node map";
 const char kCorruptPackage[] = "Corrupt PDI file : ";
 const char kMaxLength[] = "43";
 
-bool isFolder(const PDI_ENTRY& e)
-{
-    return e.kind == FILE_KIND_FOLDER;
-}
+bool isFolder(const PDI_ENTRY& e) { return e.kind == FILE_KIND_FOLDER; }
 
-bool isFile(const PDI_ENTRY& e)
-{
-    return (e.kind & FILE_KIND_FILE) && !(e.kind & FILE_KIND_FOLDER);
-}
+bool isFile(const PDI_ENTRY& e) { return (e.kind & FILE_KIND_FILE) && !(e.kind & FILE_KIND_FOLDER); }
 
 // Points whichever child link of parent held child at replacement instead.
 void replaceChild(PDI_ENTRY& parent, uint16_t child, uint16_t replacement)

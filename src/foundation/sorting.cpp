@@ -23,13 +23,10 @@ uint32_t keySize(KeyType type)
 {
     switch (type) {
     case KeyType::U16:
-    case KeyType::I16:
-        return 2;
+    case KeyType::I16: return 2;
     case KeyType::U8:
-    case KeyType::I8:
-        return 1;
-    default:
-        return 4;
+    case KeyType::I8: return 1;
+    default: return 4;
     }
 }
 
@@ -44,10 +41,8 @@ uint32_t keyWord(KeyType type, const uint8_t* field)
         std::memcpy(&v, field, 2);
         return type == KeyType::U16 ? v : uint32_t(int32_t(int16_t(v)));
     }
-    case KeyType::U8:
-        return field[0];
-    case KeyType::I8:
-        return uint32_t(int32_t(int8_t(field[0])));
+    case KeyType::U8: return field[0];
+    case KeyType::I8: return uint32_t(int32_t(int8_t(field[0])));
     default: {
         uint32_t v;
         std::memcpy(&v, field, 4);
@@ -59,10 +54,7 @@ uint32_t keyWord(KeyType type, const uint8_t* field)
 // Ties go to the lower record number: the sort is stable, and every key is
 // distinct, so partitions never degrade on runs of equal keys.
 struct LessU32 {
-    bool operator()(const uint32_t* a, const uint32_t* b) const
-    {
-        return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
-    }
+    bool operator()(const uint32_t* a, const uint32_t* b) const { return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1]; }
 };
 struct LessI32 {
     bool operator()(const uint32_t* a, const uint32_t* b) const
@@ -159,8 +151,7 @@ uint32_t ensureBuffer(uint64_t bytes)
     return 1;
 }
 
-uint32_t sortRecords(KeyType type, void* source, void* destination, int32_t count, uint32_t stride,
-                     uint32_t keyOffset)
+uint32_t sortRecords(KeyType type, void* source, void* destination, int32_t count, uint32_t stride, uint32_t keyOffset)
 {
     if (!source) {
         LOG_NULL_ARG();
@@ -326,10 +317,7 @@ void sort_SetBuffer(void* buffer, uint32_t size)
     g_bufferOwned = false;
 }
 
-void sort_FreeBuffer()
-{
-    dropBuffer();
-}
+void sort_FreeBuffer() { dropBuffer(); }
 
 void* sort_GetBuffer(uint32_t* size)
 {

@@ -65,10 +65,7 @@ char* formatted(const char* prefix, size_t prefixLength, const char* format, va_
     return buffer;
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
@@ -76,10 +73,7 @@ Str::Str() : m_text(g_empty) {}
 
 Str::Str(const Str& other) : m_text(copyOf(other.m_text, other.Length())) {}
 
-Str::Str(Str&& other) noexcept : m_text(other.m_text)
-{
-    other.m_text = g_empty;
-}
+Str::Str(Str&& other) noexcept : m_text(other.m_text) { other.m_text = g_empty; }
 
 Str::Str(const char* text, uint32_t length) : m_text(g_empty)
 {
@@ -98,10 +92,7 @@ Str::Str(int32_t value) : m_text(g_empty)
     m_text = copyOf(digits, size_t(length));
 }
 
-Str::~Str()
-{
-    release(m_text);
-}
+Str::~Str() { release(m_text); }
 
 void Str::adopt(char* buffer)
 {
@@ -110,10 +101,7 @@ void Str::adopt(char* buffer)
     release(old);
 }
 
-uint32_t Str::Length() const
-{
-    return uint32_t(std::strlen(m_text));
-}
+uint32_t Str::Length() const { return uint32_t(std::strlen(m_text)); }
 
 Str& Str::operator=(const Str& other)
 {
@@ -144,10 +132,7 @@ Str& Str::operator=(char c)
     return *this;
 }
 
-Str& Str::operator+=(const Str& other)
-{
-    return splice(Length(), 0, other.m_text, other.Length());
-}
+Str& Str::operator+=(const Str& other) { return splice(Length(), 0, other.m_text, other.Length()); }
 
 Str& Str::operator+=(const char* text)
 {
@@ -177,15 +162,9 @@ Str operator+(const Str& a, const char* b)
     return result;
 }
 
-bool Str::operator==(const Str& other) const
-{
-    return std::strcmp(m_text, other.m_text) == 0;
-}
+bool Str::operator==(const Str& other) const { return std::strcmp(m_text, other.m_text) == 0; }
 
-bool Str::operator==(const char* text) const
-{
-    return text && std::strcmp(m_text, text) == 0;
-}
+bool Str::operator==(const char* text) const { return text && std::strcmp(m_text, text) == 0; }
 
 Str& Str::Format(const char* format, ...)
 {
@@ -248,10 +227,7 @@ char* Str::Duplicate() const
     return copy;
 }
 
-bool Str::Contains(const char* text) const
-{
-    return Find(text) >= 0;
-}
+bool Str::Contains(const char* text) const { return Find(text) >= 0; }
 
 Str Str::Substring(uint32_t start) const
 {
@@ -333,8 +309,7 @@ Str& Str::splice(uint32_t position, uint32_t removeCount, const char* insert, ui
         std::memcpy(buffer, m_text, position);
         if (insertLength)
             std::memcpy(buffer + position, insert, insertLength);
-        std::memcpy(buffer + position + insertLength, m_text + position + removeCount,
-                    length - position - removeCount);
+        std::memcpy(buffer + position + insertLength, m_text + position + removeCount, length - position - removeCount);
     }
     adopt(buffer);
     return *this;
@@ -496,10 +471,7 @@ bool Str::IsNumber() const
     return true;
 }
 
-double Str::ToDouble() const
-{
-    return std::atof(m_text);
-}
+double Str::ToDouble() const { return std::atof(m_text); }
 
 int32_t Str::ToInteger() const
 {
@@ -512,7 +484,4 @@ int32_t Str::ToInteger() const
     return int32_t(value);
 }
 
-bool Str::IsTrue() const
-{
-    return str_EqualNoCase(m_text, "true") != 0;
-}
+bool Str::IsTrue() const { return str_EqualNoCase(m_text, "true") != 0; }

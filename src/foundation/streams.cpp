@@ -5,10 +5,7 @@
 
 // ---------------------------------------------------------------- FileStream
 
-FileStream::FileStream(const char* path, bool text) : m_path(path), m_text(text ? 1 : 0)
-{
-    open();
-}
+FileStream::FileStream(const char* path, bool text) : m_path(path), m_text(text ? 1 : 0) { open(); }
 
 FileStream::FileStream(const FileStream& other) : m_path(other.m_path), m_text(other.m_text)
 {
@@ -28,10 +25,7 @@ FileStream& FileStream::operator=(const FileStream& other)
     return *this;
 }
 
-FileStream::~FileStream()
-{
-    close();
-}
+FileStream::~FileStream() { close(); }
 
 void FileStream::open()
 {
@@ -84,20 +78,14 @@ uint32_t FileStream::Read(void* buffer, uint32_t count)
     return uint32_t(std::fread(buffer, 1, count, m_file));
 }
 
-int64_t FileStream::Tell()
-{
-    return m_file ? int64_t(std::ftell(m_file)) : -1;
-}
+int64_t FileStream::Tell() { return m_file ? int64_t(std::ftell(m_file)) : -1; }
 
 uint32_t FileStream::Seek(int64_t offset, int origin)
 {
     return m_file && std::fseek(m_file, long(offset), origin) == 0 ? 1 : 0;
 }
 
-uint32_t FileStream::Error()
-{
-    return m_file && std::ferror(m_file) ? 1 : 0;
-}
+uint32_t FileStream::Error() { return m_file && std::ferror(m_file) ? 1 : 0; }
 
 // ----------------------------------------------------------------- StdioFile
 
@@ -176,8 +164,7 @@ uint32_t MemReader::Read(void* buffer, uint32_t count)
 
 // ----------------------------------------------------------------- MemWriter
 
-MemWriter::MemWriter(void* buffer, uint32_t size)
-    : m_current(static_cast<uint8_t*>(buffer)), m_room(buffer ? size : 0)
+MemWriter::MemWriter(void* buffer, uint32_t size) : m_current(static_cast<uint8_t*>(buffer)), m_room(buffer ? size : 0)
 {
 }
 
@@ -204,10 +191,7 @@ uint32_t MemWriter::Write(const void* buffer, uint32_t count)
 
 // -------------------------------------------------------------- StdoutStream
 
-uint32_t StdoutStream::PutByte(uint8_t byte)
-{
-    return std::putchar(byte) == EOF ? 0 : 1;
-}
+uint32_t StdoutStream::PutByte(uint8_t byte) { return std::putchar(byte) == EOF ? 0 : 1; }
 
 uint32_t StdoutStream::Write(const void* buffer, uint32_t count)
 {
@@ -220,22 +204,13 @@ uint32_t StdoutStream::Write(const void* buffer, uint32_t count)
     return written;
 }
 
-void StdoutStream::Flush()
-{
-    std::fflush(stdout);
-}
+void StdoutStream::Flush() { std::fflush(stdout); }
 
 // ---------------------------------------------------------------- TextWriter
 
-uint32_t TextWriter::PutByte(uint8_t byte)
-{
-    return m_target ? m_target->PutByte(byte) : 0;
-}
+uint32_t TextWriter::PutByte(uint8_t byte) { return m_target ? m_target->PutByte(byte) : 0; }
 
-uint32_t TextWriter::Write(const void* buffer, uint32_t count)
-{
-    return m_target ? m_target->Write(buffer, count) : 0;
-}
+uint32_t TextWriter::Write(const void* buffer, uint32_t count) { return m_target ? m_target->Write(buffer, count) : 0; }
 
 void TextWriter::Flush()
 {
@@ -258,35 +233,17 @@ TextWriter& TextWriter::operator<<(const Str& text)
     return *this;
 }
 
-TextWriter& TextWriter::operator<<(int16_t value)
-{
-    return Format("%i", int(value));
-}
+TextWriter& TextWriter::operator<<(int16_t value) { return Format("%i", int(value)); }
 
-TextWriter& TextWriter::operator<<(uint16_t value)
-{
-    return Format("%u", unsigned(value));
-}
+TextWriter& TextWriter::operator<<(uint16_t value) { return Format("%u", unsigned(value)); }
 
-TextWriter& TextWriter::operator<<(int32_t value)
-{
-    return Format("%i", int(value));
-}
+TextWriter& TextWriter::operator<<(int32_t value) { return Format("%i", int(value)); }
 
-TextWriter& TextWriter::operator<<(uint32_t value)
-{
-    return Format("%u", unsigned(value));
-}
+TextWriter& TextWriter::operator<<(uint32_t value) { return Format("%u", unsigned(value)); }
 
-TextWriter& TextWriter::operator<<(float value)
-{
-    return Format("%f", double(value));
-}
+TextWriter& TextWriter::operator<<(float value) { return Format("%f", double(value)); }
 
-TextWriter& TextWriter::operator<<(double value)
-{
-    return Format("%f", value);
-}
+TextWriter& TextWriter::operator<<(double value) { return Format("%f", value); }
 
 TextWriter& TextWriter::Format(const char* format, ...)
 {

@@ -15,25 +15,13 @@ char g_argBuffer[STR_ARG_BUFFER_SIZE];
 // Exponents beyond this already make every double 0 or infinite.
 constexpr int32_t kExponentLimit = 4000;
 
-inline uint8_t upper(char c)
-{
-    return str_UpperTable[uint8_t(c)];
-}
+inline uint8_t upper(char c) { return str_UpperTable[uint8_t(c)]; }
 
-inline bool isLineEnd(char c)
-{
-    return c == '\0' || c == '\n' || c == '\r';
-}
+inline bool isLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
-inline bool isSeparator(char c)
-{
-    return uint8_t(c) <= 32;
-}
+inline bool isSeparator(char c) { return uint8_t(c) <= 32; }
 
-inline bool isQuote(char c)
-{
-    return c == '"' || c == '\'';
-}
+inline bool isQuote(char c) { return c == '"' || c == '\''; }
 
 // Walks a line argument by argument: p is where the current argument begins;
 // next() moves it to the start of the following one and is false at the
@@ -74,15 +62,9 @@ uint32_t str_Length(const char* text)
     return n;
 }
 
-char* str_End(char* text)
-{
-    return text + str_Length(text);
-}
+char* str_End(char* text) { return text + str_Length(text); }
 
-const char* str_End(const char* text)
-{
-    return text + str_Length(text);
-}
+const char* str_End(const char* text) { return text + str_Length(text); }
 
 uint32_t str_Copy(char* destination, const char* source)
 {
@@ -123,10 +105,7 @@ size_t str_CopyCut(char* destination, size_t capacity, const char* source)
     return str_CopyCut(destination, capacity, source, n);
 }
 
-uint32_t str_Append(char* destination, const char* source)
-{
-    return str_Copy(str_End(destination), source);
-}
+uint32_t str_Append(char* destination, const char* source) { return str_Copy(str_End(destination), source); }
 
 uint32_t str_Equal(const char* a, const char* b)
 {
@@ -152,25 +131,13 @@ uint32_t str_EqualNoCaseN(const char* a, const char* b, uint32_t n)
     return 1;
 }
 
-uint32_t str_EqualNoCase(const char* a, const char* b)
-{
-    return str_EqualNoCaseN(a, b, UINT32_MAX);
-}
+uint32_t str_EqualNoCase(const char* a, const char* b) { return str_EqualNoCaseN(a, b, UINT32_MAX); }
 
-uint32_t str_IsLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+uint32_t str_IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char str_CharToUpper(char c)
-{
-    return char(upper(c));
-}
+char str_CharToUpper(char c) { return char(upper(c)); }
 
-char str_CharToLower(char c)
-{
-    return char(str_LowerTable[uint8_t(c)]);
-}
+char str_CharToLower(char c) { return char(str_LowerTable[uint8_t(c)]); }
 
 uint32_t str_ToUpper(char* text)
 {
@@ -254,15 +221,9 @@ double str_ToDouble(const char* text)
     return result;
 }
 
-const char* str_GetParseEnd()
-{
-    return g_parseEnd;
-}
+const char* str_GetParseEnd() { return g_parseEnd; }
 
-char str_GetDecimalPoint()
-{
-    return g_decimalPoint;
-}
+char str_GetDecimalPoint() { return g_decimalPoint; }
 
 namespace {
 // Decimal digits up to the end; a '-' sets *negative when given, any other
@@ -287,10 +248,7 @@ uint32_t parseDecimal(const char* text, bool* negative)
 }
 } // namespace
 
-uint32_t str_ToUInt(const char* text)
-{
-    return parseDecimal(text, nullptr);
-}
+uint32_t str_ToUInt(const char* text) { return parseDecimal(text, nullptr); }
 
 int32_t str_ToInt(const char* text)
 {
@@ -406,10 +364,7 @@ uint32_t str_FloatToText(char* destination, float value, int32_t decimals)
     return uint32_t(out - destination);
 }
 
-uint32_t str_FloatToText6(char* destination, float value)
-{
-    return str_FloatToText(destination, value, 6);
-}
+uint32_t str_FloatToText6(char* destination, float value) { return str_FloatToText(destination, value, 6); }
 
 int32_t str_ArgCount(const char* line)
 {

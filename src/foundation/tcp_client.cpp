@@ -53,10 +53,7 @@ bool HostEntry::operator==(const HostEntry& other) const
     return m_resolved == other.m_resolved && m_address == other.m_address;
 }
 
-Str HostEntry::AddressText() const
-{
-    return m_resolved ? Str(tcp_DottedText(m_address).c_str()) : Str();
-}
+Str HostEntry::AddressText() const { return m_resolved ? Str(tcp_DottedText(m_address).c_str()) : Str(); }
 
 Str HostEntry::Name() const
 {
@@ -72,20 +69,11 @@ Str HostEntry::Name() const
 
 // ----------------------------------------------------------------- TcpSocket
 
-TcpSocket::TcpSocket(const HostEntry& host, uint16_t port)
-{
-    Connect(host, port);
-}
+TcpSocket::TcpSocket(const HostEntry& host, uint16_t port) { Connect(host, port); }
 
-TcpSocket::TcpSocket(const char* hostName, uint16_t port)
-{
-    Connect(hostName, port);
-}
+TcpSocket::TcpSocket(const char* hostName, uint16_t port) { Connect(hostName, port); }
 
-TcpSocket::~TcpSocket()
-{
-    Close();
-}
+TcpSocket::~TcpSocket() { Close(); }
 
 uint32_t TcpSocket::Connect(const HostEntry& host, uint16_t port)
 {
@@ -135,25 +123,16 @@ uint32_t TcpSocket::Close()
     return tcp_Close(handle) ? 1 : 0;
 }
 
-uint32_t TcpSocket::SetSendBufferSize(uint32_t size)
-{
-    return IsOpen() ? tcp_SetBufferSize(m_handle, true, size) : 0;
-}
+uint32_t TcpSocket::SetSendBufferSize(uint32_t size) { return IsOpen() ? tcp_SetBufferSize(m_handle, true, size) : 0; }
 
 uint32_t TcpSocket::SetReceiveBufferSize(uint32_t size)
 {
     return IsOpen() ? tcp_SetBufferSize(m_handle, false, size) : 0;
 }
 
-uint32_t TcpSocket::GetSendBufferSize() const
-{
-    return IsOpen() ? tcp_GetBufferSize(m_handle, true) : 0;
-}
+uint32_t TcpSocket::GetSendBufferSize() const { return IsOpen() ? tcp_GetBufferSize(m_handle, true) : 0; }
 
-uint32_t TcpSocket::GetReceiveBufferSize() const
-{
-    return IsOpen() ? tcp_GetBufferSize(m_handle, false) : 0;
-}
+uint32_t TcpSocket::GetReceiveBufferSize() const { return IsOpen() ? tcp_GetBufferSize(m_handle, false) : 0; }
 
 void TcpSocket::SetTimeout(uint32_t seconds, uint32_t microseconds)
 {
@@ -161,10 +140,7 @@ void TcpSocket::SetTimeout(uint32_t seconds, uint32_t microseconds)
     m_timeoutMicroseconds = microseconds;
 }
 
-uint64_t TcpSocket::TimeoutUs() const
-{
-    return uint64_t(m_timeoutSeconds) * 1000000 + m_timeoutMicroseconds;
-}
+uint64_t TcpSocket::TimeoutUs() const { return uint64_t(m_timeoutSeconds) * 1000000 + m_timeoutMicroseconds; }
 
 uint32_t TcpSocket::Send(const void* data, uint32_t count)
 {
@@ -204,10 +180,7 @@ uint32_t TcpSocket::Receive(void* buffer, uint32_t count)
 
 // -------------------------------------------------------------- SocketReader
 
-uint32_t SocketReader::Available()
-{
-    return m_socket ? m_socket->WaitForData() : 0;
-}
+uint32_t SocketReader::Available() { return m_socket ? m_socket->WaitForData() : 0; }
 
 uint32_t SocketReader::GetByte(uint8_t* out)
 {

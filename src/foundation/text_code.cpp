@@ -131,17 +131,10 @@ uint32_t textcode_UnpackCase(const uint8_t* packed, uint32_t packedSize, char* d
         return 0;
     }
     switch (caseMode & 3) {
-    case TEXTCODE_CAPITALISE:
-        str_Capitalise(destination);
-        break;
-    case TEXTCODE_UPPER:
-        str_ToUpper(destination);
-        break;
-    case TEXTCODE_LOWER:
-        str_ToLower(destination);
-        break;
-    default:
-        break;
+    case TEXTCODE_CAPITALISE: str_Capitalise(destination); break;
+    case TEXTCODE_UPPER: str_ToUpper(destination); break;
+    case TEXTCODE_LOWER: str_ToLower(destination); break;
+    default: break;
     }
     return written;
 }

@@ -21,8 +21,8 @@ enum : uint32_t {
 
 // parse_SplitLine results.
 enum : uint32_t {
-    PARSE_FAILED = 0,  // null text or callback, or too many arguments on a line
-    PARSE_DONE = 1,    // the whole text was parsed
+    PARSE_FAILED = 0, // null text or callback, or too many arguments on a line
+    PARSE_DONE = 1,   // the whole text was parsed
     PARSE_CALLBACK_ERROR = 2,
     PARSE_STOPPED = 3, // the callback asked to stop
 };

@@ -18,10 +18,7 @@ double g_offset = 0.0; // the total paused time, negated
 
 // Stands still at the pause start while the application is paused, so a timer
 // updated during a pause does not see the time base step back at the resume.
-double timeBase()
-{
-    return (g_paused ? g_pauseStart : g_clock()) + g_offset;
-}
+double timeBase() { return (g_paused ? g_pauseStart : g_clock()) + g_offset; }
 
 } // namespace
 
@@ -45,25 +42,13 @@ double timer_ClockSystem()
     return double(uint32_t(now - g_systemStart)) * 0.001;
 }
 
-void timer_UsePerformanceCounter()
-{
-    g_clock = &timer_ClockPerformanceCounter;
-}
+void timer_UsePerformanceCounter() { g_clock = &timer_ClockPerformanceCounter; }
 
-void timer_UseSystemClock()
-{
-    g_clock = &timer_ClockSystem;
-}
+void timer_UseSystemClock() { g_clock = &timer_ClockSystem; }
 
-uint32_t timer_IsSystemClock()
-{
-    return g_clock == &timer_ClockSystem;
-}
+uint32_t timer_IsSystemClock() { return g_clock == &timer_ClockSystem; }
 
-double timer_ReadClock()
-{
-    return g_clock();
-}
+double timer_ReadClock() { return g_clock(); }
 
 uint32_t timer_Reset(Timer* timer)
 {

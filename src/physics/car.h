@@ -16,7 +16,7 @@
 enum : uint32_t {
     PHY_MAX_CARS = 19,
     PHY_NAME_SIZE = 32,
-    PHY_DYN_WORDS = 230,  // w0 .. w229
+    PHY_DYN_WORDS = 230, // w0 .. w229
     PHY_WHEEL_WORDS = 42,
     PHY_WHEELS = 4,
     PHY_RESULT_WORDS = 3,
@@ -46,73 +46,73 @@ union PhyWord {
 // record's design; on a 64-bit build those live in native fields of PHY_CAR
 // (torqueTable, setupInUse, bodyTransform) and their words stay unused.
 enum PhyDynWord : uint32_t {
-    DYN_SPEED_KMH = 0,        // f32, |longitudinal speed| x 3.6
-    DYN_ENGINE_RPM = 1,       // f32
-    DYN_BOOST = 2,            // f32, 0.1 .. 100
-    DYN_STEER_ANGLE_0 = 4,    // f32 rad, front wheel 0
-    DYN_STEER_ANGLE_1 = 5,    // f32 rad, front wheel 1
-    DYN_THROTTLE = 6,         // f32, 0..1
-    DYN_BRAKE = 7,            // f32, 0..1
-    DYN_GEAR = 10,            // u32, 0 reverse, 1..6 forward
-    DYN_POWER_FACTOR = 11,    // f32
-    DYN_TURBO_FACTOR = 12,    // f32, 0 = no turbo
-    DYN_RATIO_REVERSE = 13,   // f32
-    DYN_RATIO_GEAR1 = 14,     // f32, gears 1..6 at 14..19
-    DYN_SUSPENSION_A = 21,    // f32 pairs A, B, C, D at 21..28
-    DYN_BRAKE_TORQUE_0 = 29,  // f32, wheels 0..3 at 29..32
-    DYN_DRIVE_TYPE = 33,      // u32, 0..2
-    DYN_UPSHIFT_GEAR1 = 34,   // f32 km/h, gears 1..6 at 34..39
-    DYN_FINAL_DRIVE = 41,     // f32, 5.0
-    DYN_WHEEL_RADIUS = 42,    // f32 m
-    DYN_WHEEL_SIZE_2 = 43,    // f32 m, the second wheel dimension
+    DYN_SPEED_KMH = 0,            // f32, |longitudinal speed| x 3.6
+    DYN_ENGINE_RPM = 1,           // f32
+    DYN_BOOST = 2,                // f32, 0.1 .. 100
+    DYN_STEER_ANGLE_0 = 4,        // f32 rad, front wheel 0
+    DYN_STEER_ANGLE_1 = 5,        // f32 rad, front wheel 1
+    DYN_THROTTLE = 6,             // f32, 0..1
+    DYN_BRAKE = 7,                // f32, 0..1
+    DYN_GEAR = 10,                // u32, 0 reverse, 1..6 forward
+    DYN_POWER_FACTOR = 11,        // f32
+    DYN_TURBO_FACTOR = 12,        // f32, 0 = no turbo
+    DYN_RATIO_REVERSE = 13,       // f32
+    DYN_RATIO_GEAR1 = 14,         // f32, gears 1..6 at 14..19
+    DYN_SUSPENSION_A = 21,        // f32 pairs A, B, C, D at 21..28
+    DYN_BRAKE_TORQUE_0 = 29,      // f32, wheels 0..3 at 29..32
+    DYN_DRIVE_TYPE = 33,          // u32, 0..2
+    DYN_UPSHIFT_GEAR1 = 34,       // f32 km/h, gears 1..6 at 34..39
+    DYN_FINAL_DRIVE = 41,         // f32, 5.0
+    DYN_WHEEL_RADIUS = 42,        // f32 m
+    DYN_WHEEL_SIZE_2 = 43,        // f32 m, the second wheel dimension
     DYN_WHEEL_CIRCUMFERENCE = 44, // f32 m
-    DYN_AIR_KZY = 45,         // f32
-    DYN_AIR_KZZ = 46,         // f32
-    DYN_WEIGHT_SHARE = 47,    // f32
-    DYN_MOUNT_HEIGHT = 48,    // f32 m, front mount y + 0.2
-    DYN_CAR_WORD_301 = 49,    // f32
-    DYN_CAR_WORD_302 = 50,    // f32
-    DYN_CAR_RATIO_295 = 51,   // f32, word 295 / -word 296
-    DYN_BOOST_TIME = 52,      // f32 s
-    DYN_ENGINE_VALUE = 53,    // f32
-    DYN_GEAR_COUNT = 54,      // u32
-    DYN_MANUAL = 55,          // u32, 1 manual gearbox
-    DYN_MANUAL_AT_INIT = 56,  // u32
-    DYN_TYRE_TYPE = 57,       // u32, 0..2
-    DYN_TORQUE_TABLE = 58,    // pointer: see PHY_CAR::torqueTable
-    DYN_SETUP_IN_USE = 59,    // pointer: see PHY_CAR::setupInUse
-    DYN_CONTROL_FLAGS = 60,   // u32
-    DYN_SHIFT_STATE = 62,     // u32, 0 none, 1 up, 2 down
-    DYN_SHIFT_TIMER = 68,     // f32 s
-    DYN_THROTTLE_TIME = 69,   // f32 s
-    DYN_DRIVE_TIMER = 70,     // f32 s
-    DYN_SPIN_ANGLE_0 = 76,    // f32 rad, wheels 0..3 at 76..79
-    DYN_SHOWN_STEER_0 = 80,   // f32 rad, 80 and 81
-    DYN_CONTACT_STATE = 86,   // u32
-    DYN_BODY_POINT_COUNT = 87, // u32, 12
-    DYN_MASS = 88,            // f32 kg
-    DYN_INV_MASS = 89,        // f32 1/kg
-    DYN_BOUND_RADIUS = 90,    // f32 m
-    DYN_BODY_OBJECT_WORDS = 119, // f32, 119..121
-    DYN_INERTIA = 122,        // f32 kg m^2, 122..124
-    DYN_INV_INERTIA = 125,    // f32, 125..127
-    DYN_BODY_TRANSFORM = 153, // pointer: see PHY_CAR::bodyTransform
-    DYN_BODY_POINTS = 154,    // f32 m, 12 x (x, y, z) at 154..189
-    DYN_EXTRA_POINTS = 190,   // f32, 10 x (x, y, z) at 190..219
-    DYN_EXTRA_POINT_W = 220,  // f32, 10 words at 220..229
+    DYN_AIR_KZY = 45,             // f32
+    DYN_AIR_KZZ = 46,             // f32
+    DYN_WEIGHT_SHARE = 47,        // f32
+    DYN_MOUNT_HEIGHT = 48,        // f32 m, front mount y + 0.2
+    DYN_CAR_WORD_301 = 49,        // f32
+    DYN_CAR_WORD_302 = 50,        // f32
+    DYN_CAR_RATIO_295 = 51,       // f32, word 295 / -word 296
+    DYN_BOOST_TIME = 52,          // f32 s
+    DYN_ENGINE_VALUE = 53,        // f32
+    DYN_GEAR_COUNT = 54,          // u32
+    DYN_MANUAL = 55,              // u32, 1 manual gearbox
+    DYN_MANUAL_AT_INIT = 56,      // u32
+    DYN_TYRE_TYPE = 57,           // u32, 0..2
+    DYN_TORQUE_TABLE = 58,        // pointer: see PHY_CAR::torqueTable
+    DYN_SETUP_IN_USE = 59,        // pointer: see PHY_CAR::setupInUse
+    DYN_CONTROL_FLAGS = 60,       // u32
+    DYN_SHIFT_STATE = 62,         // u32, 0 none, 1 up, 2 down
+    DYN_SHIFT_TIMER = 68,         // f32 s
+    DYN_THROTTLE_TIME = 69,       // f32 s
+    DYN_DRIVE_TIMER = 70,         // f32 s
+    DYN_SPIN_ANGLE_0 = 76,        // f32 rad, wheels 0..3 at 76..79
+    DYN_SHOWN_STEER_0 = 80,       // f32 rad, 80 and 81
+    DYN_CONTACT_STATE = 86,       // u32
+    DYN_BODY_POINT_COUNT = 87,    // u32, 12
+    DYN_MASS = 88,                // f32 kg
+    DYN_INV_MASS = 89,            // f32 1/kg
+    DYN_BOUND_RADIUS = 90,        // f32 m
+    DYN_BODY_OBJECT_WORDS = 119,  // f32, 119..121
+    DYN_INERTIA = 122,            // f32 kg m^2, 122..124
+    DYN_INV_INERTIA = 125,        // f32, 125..127
+    DYN_BODY_TRANSFORM = 153,     // pointer: see PHY_CAR::bodyTransform
+    DYN_BODY_POINTS = 154,        // f32 m, 12 x (x, y, z) at 154..189
+    DYN_EXTRA_POINTS = 190,       // f32, 10 x (x, y, z) at 190..219
+    DYN_EXTRA_POINT_W = 220,      // f32, 10 words at 220..229
 };
 
 // Word indices of a wheel record. Wheels 0 and 1 are the front axle, 2 and 3
 // the rear (wheel index >> 1 is the axle).
 enum PhyWheelWord : uint32_t {
-    WHEEL_SPIN = 0,          // f32 rad/s
-    WHEEL_DRIVE_TORQUE = 1,  // f32, this step
-    WHEEL_BRAKE_TORQUE = 2,  // f32, this step
-    WHEEL_TYRE_VALUE = 5,    // f32
-    WHEEL_MOUNT_X = 11,      // f32 m, 11..13
+    WHEEL_SPIN = 0,         // f32 rad/s
+    WHEEL_DRIVE_TORQUE = 1, // f32, this step
+    WHEEL_BRAKE_TORQUE = 2, // f32, this step
+    WHEEL_TYRE_VALUE = 5,   // f32
+    WHEEL_MOUNT_X = 11,     // f32 m, 11..13
     WHEEL_MOUNT_Y = 12,
     WHEEL_MOUNT_Z = 13,
-    WHEEL_OBJECT = 14,       // u32 scene handle of the wheel
+    WHEEL_OBJECT = 14, // u32 scene handle of the wheel
 };
 
 struct PHY_WHEEL {
@@ -129,13 +129,13 @@ struct PHY_CARSETUP {
     uint32_t antiRollBarRear;
     uint32_t dampersFront;
     uint32_t dampersRear;
-    uint32_t toeFront;         // 0..16
-    uint32_t toeRear;          // 0..10
-    uint32_t camberFront;      // 0..6
-    uint32_t camberRear;       // 0..6
-    uint32_t rideheightFront;  // 0..2
-    uint32_t rideheightRear;   // 0..2
-    uint32_t editorWord18;     // written by the car set-up editor
+    uint32_t toeFront;        // 0..16
+    uint32_t toeRear;         // 0..10
+    uint32_t camberFront;     // 0..6
+    uint32_t camberRear;      // 0..6
+    uint32_t rideheightFront; // 0..2
+    uint32_t rideheightRear;  // 0..2
+    uint32_t editorWord18;    // written by the car set-up editor
     uint32_t editorWord19;
     float editorWord20;
 };
@@ -143,11 +143,11 @@ static_assert(sizeof(PHY_CARSETUP) == CAR_SETUP_WORDS * 4);
 
 // The five control words that the input layer writes each step.
 struct PHY_CONTROLS {
-    uint32_t buttons;  // bit 0 copied to the control flags, 1 shift up, 2 shift down, 4 clutch
-    float axisA;       // 0..1, the throttle action
-    float axisB;       // 0..1, the brake action
-    float third;       // 0..1, action 4; handed to the drive step
-    float steering;    // -1 .. 1
+    uint32_t buttons; // bit 0 copied to the control flags, 1 shift up, 2 shift down, 4 clutch
+    float axisA;      // 0..1, the throttle action
+    float axisB;      // 0..1, the brake action
+    float third;      // 0..1, action 4; handed to the drive step
+    float steering;   // -1 .. 1
 };
 
 // One car model of the car table: 402 32-bit words, each a u32 or an f32 by
@@ -169,54 +169,55 @@ struct PHY_CAR {
     char name[PHY_NAME_SIZE];
 
     // Identity written by the race set-up.
-    uint32_t carFlags;     // bit 1: drive with the computer's assists
-    uint32_t carModelId;   // index into the car data table
-    uint32_t carModelWord; // the word after the model id, 0
-    uint32_t viewMode;     // camera view of this car (6 for all but the human)
-    uint32_t networkId;    // network players only
-    uint32_t gridIndex;    // written when the race binds the focus car
+    uint32_t carFlags;                 // bit 1: drive with the computer's assists
+    uint32_t carModelId;               // index into the car data table
+    uint32_t carModelWord;             // the word after the model id, 0
+    uint32_t viewMode;                 // camera view of this car (6 for all but the human)
+    uint32_t networkId;                // network players only
+    uint32_t gridIndex;                // written when the race binds the focus car
     uint32_t result[PHY_RESULT_WORDS]; // race result words; the second is a time, 1/100 s
 
-    uint16_t setupWord;  // low half of the physics set-up's option word
-    uint32_t tyre;       // 0, 1 or 2 (2 the rain tyre)
-    uint32_t driverId;   // index into the driver table; DRIVER_ID_NONE when none
-    void* loadedModel;   // entry of the loaded-car list holding this car's objects
+    uint16_t setupWord; // low half of the physics set-up's option word
+    uint32_t tyre;      // 0, 1 or 2 (2 the rain tyre)
+    uint32_t driverId;  // index into the driver table; DRIVER_ID_NONE when none
+    void* loadedModel;  // entry of the loaded-car list holding this car's objects
     int32_t progressValue;
 
-    uint32_t statusFlags;  // bit 30: no low-speed torque bonus while racing, controls not applied, force feedback stopped
-    float soundEngineRpm;  // rpm, for the engine sound
-    uint8_t faultFlags;    // bit 0: steering pull
+    uint32_t
+        statusFlags; // bit 30: no low-speed torque bonus while racing, controls not applied, force feedback stopped
+    float soundEngineRpm; // rpm, for the engine sound
+    uint8_t faultFlags;   // bit 0: steering pull
     uint16_t gearboxFaults;
     float jumpCountdown;   // s
     float steeringPull[2]; // rad
     float engineDamage;    // 0..1
     uint32_t eventFlags;
     int32_t eventCode;
-    float eventTimer;      // s
+    float eventTimer; // s
 
     PhyWord dyn[PHY_DYN_WORDS];
-    const int16_t* torqueTable;   // w58
-    PHY_CARSETUP* setupInUse;     // w59: the human's own set-up or the shared computer set-up
-    void* bodyTransform;          // w153: transform of the body's scene object
+    const int16_t* torqueTable; // w58
+    PHY_CARSETUP* setupInUse;   // w59: the human's own set-up or the shared computer set-up
+    void* bodyTransform;        // w153: transform of the body's scene object
 
     PHY_WHEEL wheel[PHY_WHEELS];
     const CarDataRecord* carData;
-    float lineDistance;   // m along the driving line
-    PHY_CAR* racePrev;    // race-order list
+    float lineDistance; // m along the driving line
+    PHY_CAR* racePrev;  // race-order list
     PHY_CAR* raceNext;
     float engineHandicap;
-    uint32_t carClass;     // 0, 1, or 2 and above
+    uint32_t carClass; // 0, 1, or 2 and above
     uint32_t classSubMode;
-    uint32_t drivingMode;  // 0 normal, 1..4 special modes of the computer drivers
+    uint32_t drivingMode; // 0 normal, 1..4 special modes of the computer drivers
     // The player's control record with what travels with it (response
     // groups of a replay file, the force-feedback block).
     GInputCar input;
     PHY_CONTROLS controls;
     // Read by the force feedback each frame; the collision and tyre steps
     // write them.
-    float collisionForce; // N, the largest impact of the latest collision, at most 30000
-    float collisionSide;  // its sign picks the side the wheel is pushed to
-    float steeringLoad;   // sign and size of the steady force on the wheel
+    float collisionForce;    // N, the largest impact of the latest collision, at most 30000
+    float collisionSide;     // its sign picks the side the wheel is pushed to
+    float steeringLoad;      // sign and size of the steady force on the wheel
     PHY_CARSETUP humanSetup; // the human's own set-up, copied in by the race set-up
 
     // Written by the track update each frame.

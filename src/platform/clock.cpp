@@ -32,9 +32,7 @@ std::atomic<uint64_t> g_frames{0};    // frames begun after the first
 
 void readEnvironment()
 {
-    std::call_once(g_environmentRead, [] {
-        g_frameStep = clock_ParseFixedFrameMs(std::getenv(kFixedFrameVariable));
-    });
+    std::call_once(g_environmentRead, [] { g_frameStep = clock_ParseFixedFrameMs(std::getenv(kFixedFrameVariable)); });
 }
 
 uint64_t now()
@@ -48,30 +46,15 @@ uint64_t now()
 
 } // namespace
 
-uint64_t clock_PerformanceCounter()
-{
-    return now();
-}
+uint64_t clock_PerformanceCounter() { return now(); }
 
-uint64_t clock_PerformanceFrequency()
-{
-    return 1000000000u;
-}
+uint64_t clock_PerformanceFrequency() { return 1000000000u; }
 
-uint32_t clock_Milliseconds()
-{
-    return uint32_t(now() / 1000000u);
-}
+uint32_t clock_Milliseconds() { return uint32_t(now() / 1000000u); }
 
-void clock_SetSource(ClockSourceFn source)
-{
-    g_source = source ? source : &monotonicNanoseconds;
-}
+void clock_SetSource(ClockSourceFn source) { g_source = source ? source : &monotonicNanoseconds; }
 
-ClockSourceFn clock_GetSource()
-{
-    return g_source;
-}
+ClockSourceFn clock_GetSource() { return g_source; }
 
 void clock_BeginFrame()
 {

@@ -36,27 +36,32 @@ struct ImGuiRenderer {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* font = nullptr;
 
-    bool init(SDL_Renderer* r) {
+    bool init(SDL_Renderer* r)
+    {
         renderer = r;
         ImGuiIO& io = ImGui::GetIO();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         font = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-        if (!font) return false;
+        if (!font)
+            return false;
         SDL_UpdateTexture(font, nullptr, pixels, w * 4);
         SDL_SetTextureBlendMode(font, SDL_BLENDMODE_BLEND);
         io.Fonts->SetTexID(static_cast<ImTextureID>(font));
         return true;
     }
 
-    void shutdown() {
-        if (font) SDL_DestroyTexture(font);
+    void shutdown()
+    {
+        if (font)
+            SDL_DestroyTexture(font);
         font = nullptr;
         ImGui::GetIO().Fonts->SetTexID(nullptr);
     }
 
-    void draw(const ImDrawData* data) {
+    void draw(const ImDrawData* data)
+    {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         for (int n = 0; n < data->CmdListsCount; ++n) {
             const ImDrawList* list = data->CmdLists[n];
@@ -71,13 +76,15 @@ struct ImGuiRenderer {
                 SDL_Rect clip{static_cast<int>(cmd.ClipRect.x - o.x), static_cast<int>(cmd.ClipRect.y - o.y),
                               static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x),
                               static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y)};
-                if (clip.w <= 0 || clip.h <= 0) continue;
+                if (clip.w <= 0 || clip.h <= 0)
+                    continue;
                 SDL_RenderSetClipRect(renderer, &clip);
                 const ImDrawVert* v = vertices + cmd.VtxOffset;
-                SDL_RenderGeometryRaw(renderer, static_cast<SDL_Texture*>(cmd.GetTexID()), &v->pos.x, sizeof(ImDrawVert),
-                                      reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert), &v->uv.x,
-                                      sizeof(ImDrawVert), list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
-                                      indices + cmd.IdxOffset, static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
+                SDL_RenderGeometryRaw(renderer, static_cast<SDL_Texture*>(cmd.GetTexID()), &v->pos.x,
+                                      sizeof(ImDrawVert), reinterpret_cast<const SDL_Color*>(&v->col),
+                                      sizeof(ImDrawVert), &v->uv.x, sizeof(ImDrawVert),
+                                      list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset), indices + cmd.IdxOffset,
+                                      static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
             }
         }
         SDL_RenderSetClipRect(renderer, nullptr);
@@ -85,12 +92,13 @@ struct ImGuiRenderer {
 };
 
 // One frame of the dialog; sets done and result when a button ends it.
-void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& result) {
+void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& result)
+{
     const ImVec2 size(static_cast<float>(spec.width > 0 ? spec.width : 320),
                       static_cast<float>(spec.height > 0 ? spec.height : 0));
     if (spec.rightMargin >= 0 && spec.topMargin >= 0) {
-        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(windowWidth - spec.rightMargin) - size.x,
-                                       static_cast<float>(spec.topMargin)));
+        ImGui::SetNextWindowPos(
+            ImVec2(static_cast<float>(windowWidth - spec.rightMargin) - size.x, static_cast<float>(spec.topMargin)));
     } else {
         const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
         ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -102,18 +110,18 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
                      ImGuiWindowFlags_NoSavedSettings | (spec.height > 0 ? 0 : ImGuiWindowFlags_AlwaysAutoResize));
     for (uint32_t i = 0; i < spec.itemCount; ++i) {
         const DialogItem& item = spec.items[i];
-        if (item.kind & DIALOG_SAME_LINE) ImGui::SameLine();
+        if (item.kind & DIALOG_SAME_LINE)
+            ImGui::SameLine();
         ImGui::PushID(static_cast<int>(i));
         const char* label = item.label ? item.label : "";
         switch (item.kind & 0xFF) {
-        case DIALOG_TEXT:
-            ImGui::TextUnformatted(label);
-            break;
+        case DIALOG_TEXT: ImGui::TextUnformatted(label); break;
         case DIALOG_LIST_BOX:
             if (item.value && ImGui::BeginListBox(label)) {
                 for (int32_t k = 0; k < item.itemCount; ++k) {
                     const bool selected = *item.value == k;
-                    if (ImGui::Selectable(item.items[k] ? item.items[k] : "", selected)) *item.value = k;
+                    if (ImGui::Selectable(item.items[k] ? item.items[k] : "", selected))
+                        *item.value = k;
                 }
                 ImGui::EndListBox();
             }
@@ -121,11 +129,13 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
         case DIALOG_CHECK_BOX:
             if (item.value) {
                 bool on = *item.value != 0;
-                if (ImGui::Checkbox(label, &on)) *item.value = on ? 1 : 0;
+                if (ImGui::Checkbox(label, &on))
+                    *item.value = on ? 1 : 0;
             }
             break;
         case DIALOG_SLIDER:
-            if (item.value) ImGui::SliderInt(label, item.value, item.minimum, item.maximum);
+            if (item.value)
+                ImGui::SliderInt(label, item.value, item.minimum, item.maximum);
             break;
         case DIALOG_BUTTON:
             if (ImGui::Button(label)) {
@@ -133,8 +143,7 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
                 result = item.result;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         ImGui::PopID();
     }
@@ -147,7 +156,8 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
 
 struct RunningFlag {
     RunningFlag() { g_running = 1; }
-    ~RunningFlag() {
+    ~RunningFlag()
+    {
         g_running = 0;
         g_endRequested = 0;
     }
@@ -157,14 +167,16 @@ struct RunningFlag {
 
 void dialog_SetForceInteractive(uint32_t on) { g_forceInteractive = on; }
 
-DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context) {
+DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context)
+{
     DialogAnswerFn previous = g_answerHook;
     g_answerHook = hook;
     g_answerContext = context;
     return previous;
 }
 
-DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook) {
+DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook)
+{
     DialogFrameFn previous = g_frameHook;
     g_frameHook = hook;
     return previous;
@@ -172,15 +184,19 @@ DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook) {
 
 uint32_t dialog_IsRunning() { return g_running.load(); }
 
-uint32_t dialog_EndModal(uint32_t result) {
-    if (!g_running) return 0;
+uint32_t dialog_EndModal(uint32_t result)
+{
+    if (!g_running)
+        return 0;
     g_endResult = result;
     g_endRequested = 1;
     return 1;
 }
 
-uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result) {
-    if (!spec || !result || (spec->itemCount && !spec->items)) return 0;
+uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
+{
+    if (!spec || !result || (spec->itemCount && !spec->items))
+        return 0;
     if (g_answerHook) {
         RunningFlag running;
         return g_answerHook(g_answerContext, spec, result) ? uint32_t(DIALOG_ANSWERED) : 0u;
@@ -191,7 +207,8 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result) {
     }
     SDL_Window* window = window_SdlWindow();
     SDL_Renderer* renderer = window_SdlRenderer();
-    if (!window || !renderer) return 0;
+    if (!window || !renderer)
+        return 0;
 
     g_endRequested = 0;
     RunningFlag running;
@@ -233,8 +250,10 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result) {
             done = true;
             answer = g_endResult;
         }
-        if (done) break;
-        if (g_frameHook) g_frameHook();
+        if (done)
+            break;
+        if (g_frameHook)
+            g_frameHook();
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         ImGui_ImplSDL2_NewFrame();

@@ -7,11 +7,11 @@
 namespace platform {
 
 enum : uint32_t {
-    DIALOG_TEXT = 1,     // label only
-    DIALOG_LIST_BOX = 2, // items/itemCount, *value = selected index (-1 none)
-    DIALOG_CHECK_BOX = 3, // *value 0 or 1
-    DIALOG_SLIDER = 4,   // *value between minimum and maximum
-    DIALOG_BUTTON = 5,   // ends the dialog with result
+    DIALOG_TEXT = 1,          // label only
+    DIALOG_LIST_BOX = 2,      // items/itemCount, *value = selected index (-1 none)
+    DIALOG_CHECK_BOX = 3,     // *value 0 or 1
+    DIALOG_SLIDER = 4,        // *value between minimum and maximum
+    DIALOG_BUTTON = 5,        // ends the dialog with result
     DIALOG_SAME_LINE = 0x100, // or-ed into kind: placed right of the previous item
 };
 
@@ -28,7 +28,7 @@ struct DialogItem {
 
 struct DialogSpec {
     const char* title;
-    int32_t width;  // pixels; 0 picks a size
+    int32_t width; // pixels; 0 picks a size
     int32_t height;
     const DialogItem* items;
     uint32_t itemCount;

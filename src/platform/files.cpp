@@ -21,15 +21,9 @@ uint32_t fail(uint32_t error)
     return error;
 }
 
-uint32_t failErrno()
-{
-    return fail(errorFromErrno(errno));
-}
+uint32_t failErrno() { return fail(errorFromErrno(errno)); }
 
-char foldAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-}
+char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 bool equalFold(const std::string& a, const char* b)
 {
@@ -132,10 +126,7 @@ uint32_t errorFromErrno(int error)
     }
 }
 
-uint32_t lastError()
-{
-    return t_lastError;
-}
+uint32_t lastError() { return t_lastError; }
 
 std::string resolve(const char* gamePath)
 {
@@ -384,9 +375,7 @@ uint32_t open(const char* path, Access access, Disposition disposition, Handle* 
         fd = ::open(host.c_str(), flags);
         was = fd >= 0;
         break;
-    case Disposition::CreateNew:
-        fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        break;
+    case Disposition::CreateNew: fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, 0666); break;
     case Disposition::OpenAlways:
         // Tell an existing file from a new one without a race.
         fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, 0666);
@@ -569,10 +558,7 @@ uint32_t writeFileNew(const char* path, const void* data, size_t count)
     return ERR_NONE;
 }
 
-AtomicWriter::~AtomicWriter()
-{
-    abort();
-}
+AtomicWriter::~AtomicWriter() { abort(); }
 
 uint32_t AtomicWriter::begin(const char* targetPath)
 {
@@ -604,10 +590,7 @@ uint32_t AtomicWriter::begin(const char* targetPath)
     return ERR_NONE;
 }
 
-uint32_t AtomicWriter::write(const void* data, size_t count)
-{
-    return files::write(m_handle, data, count);
-}
+uint32_t AtomicWriter::write(const void* data, size_t count) { return files::write(m_handle, data, count); }
 
 uint32_t AtomicWriter::commit()
 {

@@ -26,16 +26,16 @@ struct HapticEffect {
     uint32_t durationUs = HAPTIC_INFINITE;
     uint32_t gain = HAPTIC_FULL;
     uint32_t axisCount = 1;
-    int32_t direction[2] = {};      // cartesian x, y
-    int32_t magnitude = 0;          // constant and periodic, -10000..10000
-    int32_t offset = 0;             // periodic and condition
-    uint32_t phase = 0;             // periodic, hundredths of a degree
-    uint32_t periodUs = 0;          // periodic
+    int32_t direction[2] = {};       // cartesian x, y
+    int32_t magnitude = 0;           // constant and periodic, -10000..10000
+    int32_t offset = 0;              // periodic and condition
+    uint32_t phase = 0;              // periodic, hundredths of a degree
+    uint32_t periodUs = 0;           // periodic
     int32_t positiveCoefficient = 0; // condition, -10000..10000
     int32_t negativeCoefficient = 0;
     uint32_t positiveSaturation = 0; // condition, 0..10000
     uint32_t negativeSaturation = 0;
-    int32_t deadBand = 0;            // condition, 0..10000
+    int32_t deadBand = 0; // condition, 0..10000
 };
 
 class HapticBackend {
@@ -73,7 +73,7 @@ void haptics_Set(HapticBackend* backend);
 class RecordingHaptics : public HapticBackend {
 public:
     struct Call {
-        std::string op;    // "open", "create", "update", "start", "stop", "destroy", "reset", "gain", ...
+        std::string op; // "open", "create", "update", "start", "stop", "destroy", "reset", "gain", ...
         uint32_t haptic = 0;
         int32_t id = -1;
         uint32_t value = 0;

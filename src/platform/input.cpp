@@ -158,8 +158,8 @@ const KeyEntry kKeys[] = {
     {0xED, SDL_SCANCODE_MEDIASELECT, "Media Select"},
 };
 
-const char* const kJoystickAxisNames[SYSINPUT_JOYSTICK_AXES] = {
-    "X Axis", "Y Axis", "Z Axis", "X Rotation", "Y Rotation", "Z Rotation", "Slider", "Dial"};
+const char* const kJoystickAxisNames[SYSINPUT_JOYSTICK_AXES] = {"X Axis",     "Y Axis",     "Z Axis", "X Rotation",
+                                                                "Y Rotation", "Z Rotation", "Slider", "Dial"};
 
 enum : uint32_t { KEYBOARD_ID = 1, MOUSE_ID = 2, FIRST_JOYSTICK_ID = 3 };
 
@@ -180,7 +180,7 @@ struct State {
     // Keyboard.
     uint8_t keys[256] = {};
     uint16_t keyChars[256] = {};
-    uint32_t lastKeyDown = 0;   // scan code whose character the next text event refines
+    uint32_t lastKeyDown = 0; // scan code whose character the next text event refines
     // Mouse, accumulated between reads.
     int32_t mouseX = 0, mouseY = 0, mouseWheel = 0;
     uint8_t mouseButtons[SYSINPUT_MOUSE_BUTTONS] = {};
@@ -193,11 +193,15 @@ int g_scanToSdl[256];
 const char* g_keyNames[256];
 bool g_tablesBuilt = false;
 
-void buildTables() {
-    if (g_tablesBuilt) return;
+void buildTables()
+{
+    if (g_tablesBuilt)
+        return;
     std::memset(g_sdlToScan, 0, sizeof(g_sdlToScan));
-    for (int& s : g_scanToSdl) s = SDL_SCANCODE_UNKNOWN;
-    for (const char*& n : g_keyNames) n = nullptr;
+    for (int& s : g_scanToSdl)
+        s = SDL_SCANCODE_UNKNOWN;
+    for (const char*& n : g_keyNames)
+        n = nullptr;
     for (const KeyEntry& k : kKeys) {
         g_sdlToScan[k.sdl] = k.code;
         g_scanToSdl[k.code] = k.sdl;
@@ -206,27 +210,32 @@ void buildTables() {
     g_tablesBuilt = true;
 }
 
-void copyName(char* out, const char* name) {
-    std::snprintf(out, SYSINPUT_NAME_SIZE, "%s", name ? name : "");
-}
+void copyName(char* out, const char* name) { std::snprintf(out, SYSINPUT_NAME_SIZE, "%s", name ? name : ""); }
 
-Device* findDevice(uint32_t id) {
+Device* findDevice(uint32_t id)
+{
     for (Device& d : g.devices)
-        if (d.info.id == id) return &d;
+        if (d.info.id == id)
+            return &d;
     return nullptr;
 }
 
-Device* findJoystick(SDL_JoystickID instance) {
+Device* findJoystick(SDL_JoystickID instance)
+{
     for (Device& d : g.devices)
-        if (d.joystick && d.instance == instance) return &d;
+        if (d.joystick && d.instance == instance)
+            return &d;
     return nullptr;
 }
 
-void addJoystick(int deviceIndex) {
+void addJoystick(int deviceIndex)
+{
     SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    if (instance < 0 || findJoystick(instance)) return;
+    if (instance < 0 || findJoystick(instance))
+        return;
     SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
-    if (!joystick) return;
+    if (!joystick)
+        return;
     Device d;
     d.info.type = SYSINPUT_DEVICE_JOYSTICK;
     d.info.id = g.nextId++;
@@ -240,9 +249,11 @@ void addJoystick(int deviceIndex) {
     g.devices.push_back(d);
 }
 
-void removeJoystick(SDL_JoystickID instance) {
+void removeJoystick(SDL_JoystickID instance)
+{
     Device* d = findJoystick(instance);
-    if (!d) return;
+    if (!d)
+        return;
     SDL_JoystickClose(d->joystick);
     d->joystick = nullptr;
     d->present = false;
@@ -251,27 +262,33 @@ void removeJoystick(SDL_JoystickID instance) {
 
 bool isLatin1Letter(uint32_t c) { return c >= 0xE0 && c <= 0xFE && c != 0xF7; }
 
-uint16_t upper(uint32_t c) {
-    if (c >= 'a' && c <= 'z') return static_cast<uint16_t>(c - 32);
-    if (isLatin1Letter(c)) return static_cast<uint16_t>(c - 32);
+uint16_t upper(uint32_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<uint16_t>(c - 32);
+    if (isLatin1Letter(c))
+        return static_cast<uint16_t>(c - 32);
     return static_cast<uint16_t>(c);
 }
 
 // What a US keyboard gives with shift held for the keys that are not letters.
-uint16_t shiftedSymbol(uint32_t c) {
+uint16_t shiftedSymbol(uint32_t c)
+{
     static const char kPlain[] = "1234567890-=[];'`\\,./";
     static const char kShifted[] = "!@#$%^&*()_+{}:\"~|<>?";
     for (int i = 0; kPlain[i]; ++i)
-        if (static_cast<uint32_t>(kPlain[i]) == c) return static_cast<uint16_t>(kShifted[i]);
+        if (static_cast<uint32_t>(kPlain[i]) == c)
+            return static_cast<uint16_t>(kShifted[i]);
     return static_cast<uint16_t>(c);
 }
 
-
 // Character of a key going down, from its symbol and the modifiers held.
-uint16_t characterOf(SDL_Keycode sym, uint16_t mod) {
+uint16_t characterOf(SDL_Keycode sym, uint16_t mod)
+{
     const bool shift = (mod & KMOD_SHIFT) != 0;
     const bool caps = (mod & KMOD_CAPS) != 0;
-    if (const uint16_t control = sysinput_detail::controlCharacterOf(sym)) return control;
+    if (const uint16_t control = sysinput_detail::controlCharacterOf(sym))
+        return control;
     switch (sym) {
     case SDLK_KP_MULTIPLY: return '*';
     case SDLK_KP_MINUS: return '-';
@@ -281,15 +298,21 @@ uint16_t characterOf(SDL_Keycode sym, uint16_t mod) {
     }
     if (sym >= SDLK_KP_1 && sym <= SDLK_KP_0)
         return (mod & KMOD_NUM) ? static_cast<uint16_t>(sym == SDLK_KP_0 ? '0' : '1' + (sym - SDLK_KP_1)) : 0;
-    if (sym == SDLK_KP_PERIOD) return (mod & KMOD_NUM) ? '.' : 0;
-    if (sym >= 'a' && sym <= 'z') return (shift != caps) ? upper(sym) : static_cast<uint16_t>(sym);
-    if (isLatin1Letter(static_cast<uint32_t>(sym))) return (shift != caps) ? upper(sym) : static_cast<uint16_t>(sym);
-    if (sym >= 32 && sym < 127) return shift ? shiftedSymbol(sym) : static_cast<uint16_t>(sym);
-    if (sym >= 0xA0 && sym <= 0xFF) return static_cast<uint16_t>(sym);
+    if (sym == SDLK_KP_PERIOD)
+        return (mod & KMOD_NUM) ? '.' : 0;
+    if (sym >= 'a' && sym <= 'z')
+        return (shift != caps) ? upper(sym) : static_cast<uint16_t>(sym);
+    if (isLatin1Letter(static_cast<uint32_t>(sym)))
+        return (shift != caps) ? upper(sym) : static_cast<uint16_t>(sym);
+    if (sym >= 32 && sym < 127)
+        return shift ? shiftedSymbol(sym) : static_cast<uint16_t>(sym);
+    if (sym >= 0xA0 && sym <= 0xFF)
+        return static_cast<uint16_t>(sym);
     return 0;
 }
 
-uint32_t hatHundredths(Uint8 hat) {
+uint32_t hatHundredths(Uint8 hat)
+{
     switch (hat) {
     case SDL_HAT_UP: return 0;
     case SDL_HAT_RIGHTUP: return 4500;
@@ -304,14 +327,17 @@ uint32_t hatHundredths(Uint8 hat) {
 }
 
 // SDL's -32768..32767 onto the symmetric full range, both ends exact.
-int32_t scaleAxis(Sint16 v) {
-    if (v < 0) return static_cast<int32_t>(static_cast<int64_t>(v) * SYSINPUT_AXIS_FULL / 32768);
+int32_t scaleAxis(Sint16 v)
+{
+    if (v < 0)
+        return static_cast<int32_t>(static_cast<int64_t>(v) * SYSINPUT_AXIS_FULL / 32768);
     return static_cast<int32_t>(static_cast<int64_t>(v) * SYSINPUT_AXIS_FULL / 32767);
 }
 
 void putU32(uint8_t* state, uint32_t offset, uint32_t value) { std::memcpy(state + offset, &value, 4); }
 
-int mouseButtonIndex(Uint8 button) {
+int mouseButtonIndex(Uint8 button)
+{
     switch (button) {
     case SDL_BUTTON_LEFT: return 0;
     case SDL_BUTTON_RIGHT: return 1;
@@ -326,9 +352,11 @@ int mouseButtonIndex(Uint8 button) {
 namespace sysinput_detail {
 
 // The control character of Enter, Escape, Backspace and Tab; 0 for other keys.
-uint16_t controlCharacterOf(SDL_Keycode sym) {
+uint16_t controlCharacterOf(SDL_Keycode sym)
+{
     switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
     case SDLK_ESCAPE: return 27;
     case SDLK_BACKSPACE: return 8;
     case SDLK_TAB: return 9;
@@ -336,21 +364,24 @@ uint16_t controlCharacterOf(SDL_Keycode sym) {
     }
 }
 
-
-void handleEvent(const SDL_Event& event) {
-    if (!g.open) return;
+void handleEvent(const SDL_Event& event)
+{
+    if (!g.open)
+        return;
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const uint32_t code = sysinput_ScanCodeFromSdl(event.key.keysym.scancode);
-        if (!code) break;
+        if (!code)
+            break;
         if (event.type == SDL_KEYDOWN) {
             g.keys[code] = 0x80;
             g.keyChars[code] = characterOf(event.key.keysym.sym, event.key.keysym.mod);
             g.lastKeyDown = code;
         } else {
             g.keys[code] = 0;
-            if (g.lastKeyDown == code) g.lastKeyDown = 0;
+            if (g.lastKeyDown == code)
+                g.lastKeyDown = 0;
         }
         break;
     }
@@ -359,7 +390,8 @@ void handleEvent(const SDL_Event& event) {
         // AltGr): it refines the character of the key that produced it.
         uint8_t latin[8];
         const uint32_t n = sysinput_Utf8ToLatin1(event.text.text, latin, sizeof(latin));
-        if (n == 1 && g.lastKeyDown && g.keys[g.lastKeyDown]) g.keyChars[g.lastKeyDown] = latin[0];
+        if (n == 1 && g.lastKeyDown && g.keys[g.lastKeyDown])
+            g.keyChars[g.lastKeyDown] = latin[0];
         break;
     }
     case SDL_MOUSEMOTION:
@@ -368,81 +400,106 @@ void handleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEWHEEL: {
         int32_t steps = event.wheel.y;
-        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            steps = -steps;
         g.mouseWheel += steps * static_cast<int32_t>(SYSINPUT_WHEEL_STEP);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const int i = mouseButtonIndex(event.button.button);
-        if (i >= 0) g.mouseButtons[i] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        if (i >= 0)
+            g.mouseButtons[i] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
         break;
     }
     case SDL_JOYDEVICEADDED: {
         const size_t before = g.devices.size();
         addJoystick(event.jdevice.which);
-        if (g.devices.size() != before) ++g.changes;
+        if (g.devices.size() != before)
+            ++g.changes;
         break;
     }
-    case SDL_JOYDEVICEREMOVED:
-        removeJoystick(event.jdevice.which);
-        break;
-    default:
-        break;
+    case SDL_JOYDEVICEREMOVED: removeJoystick(event.jdevice.which); break;
+    default: break;
     }
 }
 
-SDL_Joystick* joystickOf(uint32_t id) {
+SDL_Joystick* joystickOf(uint32_t id)
+{
     Device* d = findDevice(id);
     return d && d->present ? d->joystick : nullptr;
 }
 
 } // namespace sysinput_detail
 
-uint32_t sysinput_ScanCodeFromSdl(int sdlScancode) {
+uint32_t sysinput_ScanCodeFromSdl(int sdlScancode)
+{
     buildTables();
-    if (sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES) return 0;
+    if (sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES)
+        return 0;
     return g_sdlToScan[sdlScancode];
 }
 
-int sysinput_SdlFromScanCode(uint32_t scanCode) {
+int sysinput_SdlFromScanCode(uint32_t scanCode)
+{
     buildTables();
     return scanCode < 256 ? g_scanToSdl[scanCode] : SDL_SCANCODE_UNKNOWN;
 }
 
-uint32_t sysinput_Utf8ToLatin1(const char* text, uint8_t* out, uint32_t capacity) {
-    if (!text || !out) return 0;
+uint32_t sysinput_Utf8ToLatin1(const char* text, uint8_t* out, uint32_t capacity)
+{
+    if (!text || !out)
+        return 0;
     const auto* s = reinterpret_cast<const uint8_t*>(text);
     uint32_t n = 0;
     while (*s && n < capacity) {
         uint32_t c = *s;
         int extra = 0;
-        if (c < 0x80) extra = 0;
-        else if ((c & 0xE0) == 0xC0) { c &= 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { c &= 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { c &= 0x07; extra = 3; }
-        else { ++s; continue; } // stray continuation or invalid lead byte
+        if (c < 0x80)
+            extra = 0;
+        else if ((c & 0xE0) == 0xC0) {
+            c &= 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            c &= 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            c &= 0x07;
+            extra = 3;
+        } else {
+            ++s;
+            continue;
+        } // stray continuation or invalid lead byte
         ++s;
         bool valid = true;
         for (int i = 0; i < extra; ++i) {
-            if ((*s & 0xC0) != 0x80) { valid = false; break; }
+            if ((*s & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
             c = (c << 6) | (*s & 0x3F);
             ++s;
         }
-        if (!valid) continue;
-        if (extra == 1 && c < 0x80) continue; // overlong form
-        if (c <= 0xFF) out[n++] = static_cast<uint8_t>(c);
+        if (!valid)
+            continue;
+        if (extra == 1 && c < 0x80)
+            continue; // overlong form
+        if (c <= 0xFF)
+            out[n++] = static_cast<uint8_t>(c);
     }
     return n;
 }
 
-uint32_t sysinput_Open() {
-    if (g.open) return 1;
+uint32_t sysinput_Open()
+{
+    if (g.open)
+        return 1;
     buildTables();
     // Devices are read in the background too, as the game always did; the
     // window's pump decides what happens while the game is inactive.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0) return 0;
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0)
+        return 0;
     SDL_InitSubSystem(SDL_INIT_HAPTIC); // force feedback is optional
     g = State{};
     g.open = true;
@@ -456,16 +513,21 @@ uint32_t sysinput_Open() {
     mouse.info.id = MOUSE_ID;
     copyName(mouse.info.name, "Mouse");
     g.devices.push_back(mouse);
-    for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) addJoystick(i);
+    for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i)
+        addJoystick(i);
     return 1;
 }
 
-uint32_t sysinput_Close() {
-    if (!g.open) return 1;
+uint32_t sysinput_Close()
+{
+    if (!g.open)
+        return 1;
     for (Device& d : g.devices)
-        if (d.joystick) SDL_JoystickClose(d.joystick);
+        if (d.joystick)
+            SDL_JoystickClose(d.joystick);
     g = State{};
-    if (SDL_WasInit(SDL_INIT_HAPTIC)) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    if (SDL_WasInit(SDL_INIT_HAPTIC))
+        SDL_QuitSubSystem(SDL_INIT_HAPTIC);
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
     return 1;
 }
@@ -474,16 +536,21 @@ uint32_t sysinput_IsOpen() { return g.open ? 1 : 0; }
 
 // Unplugged devices stay in the list (their ids keep reading as let go) but
 // are no longer offered.
-uint32_t sysinput_DeviceCount() {
+uint32_t sysinput_DeviceCount()
+{
     uint32_t n = 0;
-    for (const Device& d : g.devices) n += d.present ? 1 : 0;
+    for (const Device& d : g.devices)
+        n += d.present ? 1 : 0;
     return n;
 }
 
-uint32_t sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info) {
-    if (!info) return 0;
+uint32_t sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info)
+{
+    if (!info)
+        return 0;
     for (const Device& d : g.devices) {
-        if (!d.present) continue;
+        if (!d.present)
+            continue;
         if (index-- == 0) {
             *info = d.info;
             return 1;
@@ -496,9 +563,11 @@ uint32_t sysinput_DeviceListChanges() { return g.changes; }
 
 void sysinput_FailOpenOfDevice(uint32_t id) { g.failOpenId = id; }
 
-uint32_t sysinput_OpenDevice(uint32_t id) {
+uint32_t sysinput_OpenDevice(uint32_t id)
+{
     Device* d = findDevice(id);
-    if (!d || !d->present) return 0;
+    if (!d || !d->present)
+        return 0;
     if (g.failOpenId && g.failOpenId == id) {
         g.failOpenId = 0;
         return 0;
@@ -508,9 +577,11 @@ uint32_t sysinput_OpenDevice(uint32_t id) {
 
 uint32_t sysinput_CloseDevice(uint32_t id) { return findDevice(id) ? 1 : 0; }
 
-uint32_t sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context) {
+uint32_t sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context)
+{
     Device* d = findDevice(id);
-    if (!d || !callback) return 0;
+    if (!d || !callback)
+        return 0;
     SysInputObject o{};
     auto emit = [&](uint32_t kind, uint32_t instance, uint32_t offset, const char* name) {
         o.kind = kind;
@@ -523,43 +594,55 @@ uint32_t sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* cont
     switch (d->info.type) {
     case SYSINPUT_DEVICE_KEYBOARD:
         for (const KeyEntry& k : kKeys)
-            if (!emit(SYSINPUT_PUSH_BUTTON, k.code, k.code, k.name)) return 0;
+            if (!emit(SYSINPUT_PUSH_BUTTON, k.code, k.code, k.name))
+                return 0;
         return 1;
     case SYSINPUT_DEVICE_MOUSE:
-        if (!emit(SYSINPUT_RELATIVE_AXIS, 0, 0, "X-axis")) return 0;
-        if (!emit(SYSINPUT_RELATIVE_AXIS, 1, 4, "Y-axis")) return 0;
-        if (!emit(SYSINPUT_RELATIVE_AXIS, 2, 8, "Wheel")) return 0;
+        if (!emit(SYSINPUT_RELATIVE_AXIS, 0, 0, "X-axis"))
+            return 0;
+        if (!emit(SYSINPUT_RELATIVE_AXIS, 1, 4, "Y-axis"))
+            return 0;
+        if (!emit(SYSINPUT_RELATIVE_AXIS, 2, 8, "Wheel"))
+            return 0;
         for (uint32_t i = 0; i < SYSINPUT_MOUSE_BUTTONS; ++i) {
             std::snprintf(name, sizeof(name), "Button %u", i);
-            if (!emit(SYSINPUT_PUSH_BUTTON, i, SYSINPUT_MOUSE_BUTTON_OFFSET + i, name)) return 0;
+            if (!emit(SYSINPUT_PUSH_BUTTON, i, SYSINPUT_MOUSE_BUTTON_OFFSET + i, name))
+                return 0;
         }
         return 1;
     default:
         for (uint32_t i = 0; i < d->axes; ++i)
-            if (!emit(SYSINPUT_ABSOLUTE_AXIS, i, i * 4, kJoystickAxisNames[i])) return 0;
+            if (!emit(SYSINPUT_ABSOLUTE_AXIS, i, i * 4, kJoystickAxisNames[i]))
+                return 0;
         for (uint32_t i = 0; i < d->buttons; ++i) {
             std::snprintf(name, sizeof(name), "Button %u", i);
-            if (!emit(SYSINPUT_PUSH_BUTTON, i, SYSINPUT_JOYSTICK_BUTTON_OFFSET + i, name)) return 0;
+            if (!emit(SYSINPUT_PUSH_BUTTON, i, SYSINPUT_JOYSTICK_BUTTON_OFFSET + i, name))
+                return 0;
         }
         for (uint32_t i = 0; i < d->hats; ++i) {
             std::snprintf(name, sizeof(name), "Hat Switch %u", i);
-            if (!emit(SYSINPUT_HAT, i, SYSINPUT_JOYSTICK_HAT_OFFSET + i * 4, name)) return 0;
+            if (!emit(SYSINPUT_HAT, i, SYSINPUT_JOYSTICK_HAT_OFFSET + i * 4, name))
+                return 0;
         }
         return 1;
     }
 }
 
-uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size) {
+uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size)
+{
     Device* d = findDevice(id);
-    if (!d || !state) return 0;
+    if (!d || !state)
+        return 0;
     auto* out = static_cast<uint8_t*>(state);
     switch (d->info.type) {
     case SYSINPUT_DEVICE_KEYBOARD:
-        if (size < SYSINPUT_KEYBOARD_STATE_SIZE) return 0;
+        if (size < SYSINPUT_KEYBOARD_STATE_SIZE)
+            return 0;
         std::memcpy(out, g.keys, SYSINPUT_KEYBOARD_STATE_SIZE);
         return 1;
     case SYSINPUT_DEVICE_MOUSE:
-        if (size < SYSINPUT_MOUSE_STATE_SIZE) return 0;
+        if (size < SYSINPUT_MOUSE_STATE_SIZE)
+            return 0;
         putU32(out, 0, static_cast<uint32_t>(g.mouseX));
         putU32(out, 4, static_cast<uint32_t>(g.mouseY));
         putU32(out, 8, static_cast<uint32_t>(g.mouseWheel));
@@ -567,35 +650,46 @@ uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size) {
         g.mouseX = g.mouseY = g.mouseWheel = 0;
         return 1;
     default:
-        if (size < SYSINPUT_JOYSTICK_STATE_SIZE) return 0;
+        if (size < SYSINPUT_JOYSTICK_STATE_SIZE)
+            return 0;
         std::memset(out, 0, SYSINPUT_JOYSTICK_STATE_SIZE);
         for (uint32_t i = 0; i < SYSINPUT_JOYSTICK_HATS; ++i)
             putU32(out, SYSINPUT_JOYSTICK_HAT_OFFSET + i * 4, SYSINPUT_HAT_CENTRED);
         // An unplugged device reads as let go, so nothing stays held.
-        if (!d->present || !d->joystick) return 1;
+        if (!d->present || !d->joystick)
+            return 1;
         SDL_JoystickUpdate();
         for (uint32_t i = 0; i < d->axes; ++i)
             putU32(out, i * 4, static_cast<uint32_t>(scaleAxis(SDL_JoystickGetAxis(d->joystick, static_cast<int>(i)))));
         for (uint32_t i = 0; i < d->hats; ++i)
-            putU32(out, SYSINPUT_JOYSTICK_HAT_OFFSET + i * 4, hatHundredths(SDL_JoystickGetHat(d->joystick, static_cast<int>(i))));
+            putU32(out, SYSINPUT_JOYSTICK_HAT_OFFSET + i * 4,
+                   hatHundredths(SDL_JoystickGetHat(d->joystick, static_cast<int>(i))));
         for (uint32_t i = 0; i < d->buttons; ++i)
-            out[SYSINPUT_JOYSTICK_BUTTON_OFFSET + i] = SDL_JoystickGetButton(d->joystick, static_cast<int>(i)) ? 0x80 : 0;
+            out[SYSINPUT_JOYSTICK_BUTTON_OFFSET + i] =
+                SDL_JoystickGetButton(d->joystick, static_cast<int>(i)) ? 0x80 : 0;
         return 1;
     }
 }
 
-uint16_t sysinput_KeyCharacter(uint32_t scanCode) {
-    if (scanCode >= 256 || !g.keys[scanCode]) return 0;
+uint16_t sysinput_KeyCharacter(uint32_t scanCode)
+{
+    if (scanCode >= 256 || !g.keys[scanCode])
+        return 0;
     return g.keyChars[scanCode];
 }
 
-uint16_t sysinput_KeyLabel(uint32_t scanCode) {
+uint16_t sysinput_KeyLabel(uint32_t scanCode)
+{
     const int sdl = sysinput_SdlFromScanCode(scanCode);
-    if (sdl == SDL_SCANCODE_UNKNOWN) return 0;
+    if (sdl == SDL_SCANCODE_UNKNOWN)
+        return 0;
     const SDL_Keycode sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sdl));
-    if (const uint16_t control = sysinput_detail::controlCharacterOf(sym)) return control;
-    if (sym >= 32 && sym < 127) return upper(static_cast<uint32_t>(sym));
-    if (sym >= 0xA0 && sym <= 0xFF) return upper(static_cast<uint32_t>(sym));
+    if (const uint16_t control = sysinput_detail::controlCharacterOf(sym))
+        return control;
+    if (sym >= 32 && sym < 127)
+        return upper(static_cast<uint32_t>(sym));
+    if (sym >= 0xA0 && sym <= 0xFF)
+        return upper(static_cast<uint32_t>(sym));
     return 0;
 }
 

@@ -52,17 +52,17 @@ enum : uint32_t {
 enum : uint32_t { SYSINPUT_NAME_SIZE = 64 };
 
 struct SysInputDeviceInfo {
-    uint32_t type;                    // SYSINPUT_DEVICE_*
-    uint32_t id;                      // stable for the session; 0 is never used
-    uint32_t hasForceFeedback;        // 1 when the device can play effects
-    char name[SYSINPUT_NAME_SIZE];    // UTF-8
+    uint32_t type;                 // SYSINPUT_DEVICE_*
+    uint32_t id;                   // stable for the session; 0 is never used
+    uint32_t hasForceFeedback;     // 1 when the device can play effects
+    char name[SYSINPUT_NAME_SIZE]; // UTF-8
 };
 
 struct SysInputObject {
-    uint32_t kind;                    // SYSINPUT_ABSOLUTE_AXIS ...
-    uint32_t instance;                // scan code for keys, else 0-based per kind
-    uint32_t offset;                  // byte offset in the device's state block
-    char name[SYSINPUT_NAME_SIZE];    // UTF-8
+    uint32_t kind;                 // SYSINPUT_ABSOLUTE_AXIS ...
+    uint32_t instance;             // scan code for keys, else 0-based per kind
+    uint32_t offset;               // byte offset in the device's state block
+    char name[SYSINPUT_NAME_SIZE]; // UTF-8
 };
 
 using SysInputObjectFn = int (*)(void* context, const SysInputObject* object);

@@ -14,4 +14,4 @@ SDL_Joystick* joystickOf(uint32_t id);
 // The control character of Enter, Escape, Backspace and Tab (SDL's text
 // events leave them out); 0 for other keys.
 uint16_t controlCharacterOf(SDL_Keycode sym);
-}
+} // namespace platform::sysinput_detail

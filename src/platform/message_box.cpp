@@ -23,9 +23,6 @@ MessageBoxFn messagebox_SetShower(MessageBoxFn shower)
     return previous == &showOnStderr ? nullptr : previous;
 }
 
-void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon)
-{
-    g_shower.load()(title, text, icon);
-}
+void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon) { g_shower.load()(title, text, icon); }
 
 } // namespace platform

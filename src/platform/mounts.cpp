@@ -9,10 +9,7 @@ namespace {
 
 constexpr size_t kMaxTableBytes = 4u << 20;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Undoes the kernel's octal escapes; false for a bad escape or a zero byte.
 bool unescape(std::string_view field, std::string* out)

@@ -63,7 +63,7 @@ int64_t seekSource(void* opaque, int64_t offset, int whence)
         uint64_t size = 0;
         if (whence == AVSEEK_SIZE)
             return files::size(s->handle, &size) == files::ERR_NONE ? int64_t(size) : AVERROR(EIO);
-        files::Origin origin = whence == SEEK_CUR ? files::Origin::Current
+        files::Origin origin = whence == SEEK_CUR   ? files::Origin::Current
                                : whence == SEEK_END ? files::Origin::End
                                                     : files::Origin::Begin;
         if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
@@ -92,10 +92,7 @@ int64_t seekSource(void* opaque, int64_t offset, int whence)
 
 // Demuxers that refer to other files (playlists, concatenation lists) would
 // open them through here: a movie may not reach beyond its own bytes.
-int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-{
-    return AVERROR(EPERM);
-}
+int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 std::string errorText(int code)
 {
@@ -231,7 +228,7 @@ Movie* openSource(Movie* m, std::string* error)
     m->width = uint32_t(w);
     m->height = uint32_t(h);
     AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
-                                                                                         : stream->r_frame_rate;
+                                                                                       : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) {
         double fps = av_q2d(rate);
         if (fps >= 0.5 && fps <= 240.0)
@@ -251,8 +248,8 @@ Movie* openSource(Movie* m, std::string* error)
 // Converts the decoded frame into the padded picture, then copies its rows
 // out: swscale may write past the last pixel of a row, the caller's buffer
 // has no room for that.
-bool convertFrame(Movie* m, uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
-                  MoviePixelFormat format, std::string* error)
+bool convertFrame(Movie* m, uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height, MoviePixelFormat format,
+                  std::string* error)
 {
     AVFrame* f = m->frame;
     if (f->width <= 0 || f->height <= 0 || f->format < 0) {
@@ -260,8 +257,7 @@ bool convertFrame(Movie* m, uint8_t* pixels, int32_t pitch, uint32_t width, uint
         return false;
     }
     AVPixelFormat target = avFormat(format);
-    if (m->converted->width != int(width) || m->converted->height != int(height) ||
-        m->converted->format != target) {
+    if (m->converted->width != int(width) || m->converted->height != int(height) || m->converted->format != target) {
         av_frame_unref(m->converted);
         m->converted->width = int(width);
         m->converted->height = int(height);
@@ -272,8 +268,8 @@ bool convertFrame(Movie* m, uint8_t* pixels, int32_t pitch, uint32_t width, uint
             return false;
         }
     }
-    m->scaler = sws_getCachedContext(m->scaler, f->width, f->height, AVPixelFormat(f->format), int(width),
-                                     int(height), target, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m->scaler = sws_getCachedContext(m->scaler, f->width, f->height, AVPixelFormat(f->format), int(width), int(height),
+                                     target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m->scaler) {
         setError(error, "unsupported frame format");
         return false;
@@ -292,10 +288,7 @@ bool convertFrame(Movie* m, uint8_t* pixels, int32_t pitch, uint32_t width, uint
 
 } // namespace
 
-uint32_t movie_BytesPerPixel(MoviePixelFormat format)
-{
-    return format == MoviePixelFormat::RGB565 ? 2 : 4;
-}
+uint32_t movie_BytesPerPixel(MoviePixelFormat format) { return format == MoviePixelFormat::RGB565 ? 2 : 4; }
 
 Movie* movie_Open(const char* path, std::string* error)
 {
@@ -307,7 +300,7 @@ Movie* movie_Open(const char* path, std::string* error)
     uint32_t e = files::open(path, files::Access::Read, files::Disposition::OpenExisting, &m->source.handle, nullptr);
     if (e != files::ERR_NONE) {
         setError(error, e == files::ERR_FILE_NOT_FOUND || e == files::ERR_PATH_NOT_FOUND ? "file not found"
-                                                                                           : "cannot open the file");
+                                                                                         : "cannot open the file");
         delete m;
         return nullptr;
     }
@@ -326,33 +319,18 @@ Movie* movie_OpenMemory(const void* data, size_t size, std::string* error)
     return openSource(m, error);
 }
 
-void movie_Close(Movie* movie)
-{
-    delete movie;
-}
+void movie_Close(Movie* movie) { delete movie; }
 
-uint32_t movie_Width(const Movie* movie)
-{
-    return movie ? movie->width : 0;
-}
+uint32_t movie_Width(const Movie* movie) { return movie ? movie->width : 0; }
 
-uint32_t movie_Height(const Movie* movie)
-{
-    return movie ? movie->height : 0;
-}
+uint32_t movie_Height(const Movie* movie) { return movie ? movie->height : 0; }
 
-double movie_FrameRate(const Movie* movie)
-{
-    return movie ? movie->frameRate : kDefaultFrameRate;
-}
+double movie_FrameRate(const Movie* movie) { return movie ? movie->frameRate : kDefaultFrameRate; }
 
-int64_t movie_FrameIndex(const Movie* movie)
-{
-    return movie ? movie->frameIndex : -1;
-}
+int64_t movie_FrameIndex(const Movie* movie) { return movie ? movie->frameIndex : -1; }
 
-int movie_NextFrame(Movie* movie, void* pixels, int32_t pitch, uint32_t width, uint32_t height,
-                    MoviePixelFormat format, std::string* error)
+int movie_NextFrame(Movie* movie, void* pixels, int32_t pitch, uint32_t width, uint32_t height, MoviePixelFormat format,
+                    std::string* error)
 {
     if (!movie || !pixels || width == 0 || height == 0 || width > MOVIE_MAX_SIDE || height > MOVIE_MAX_SIDE ||
         pitch < 0 || size_t(pitch) < size_t(width) * movie_BytesPerPixel(format)) {

@@ -42,8 +42,8 @@ int64_t movie_FrameIndex(const Movie* movie);
 // Decodes the next frame and converts it into the buffer, stretched to the
 // buffer's size (`pitch` bytes a row). 1: a frame was written; 0: the movie
 // has ended; -1: failure (reason in *error), the buffer may hold a part.
-int movie_NextFrame(Movie* movie, void* pixels, int32_t pitch, uint32_t width, uint32_t height,
-                    MoviePixelFormat format, std::string* error);
+int movie_NextFrame(Movie* movie, void* pixels, int32_t pitch, uint32_t width, uint32_t height, MoviePixelFormat format,
+                    std::string* error);
 
 // Back to the first frame; false when the source cannot seek.
 bool movie_Rewind(Movie* movie, std::string* error);

@@ -10,8 +10,8 @@ namespace platform {
 
 enum : uint32_t {
     OPEN_STARTED = 1,
-    OPEN_REFUSED = 0,    // not an address or file we open
-    OPEN_FAILED = 2,     // allowed, but the program could not be started
+    OPEN_REFUSED = 0, // not an address or file we open
+    OPEN_FAILED = 2,  // allowed, but the program could not be started
 };
 
 uint32_t desktop_Open(const char* target, const char* gameFolder);

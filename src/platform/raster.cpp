@@ -28,7 +28,8 @@ constexpr int32_t kSubBits = 4;
 constexpr int32_t kSub = 1 << kSubBits;
 constexpr float kGuard = 16384.0f;
 
-int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
+int64_t floorDiv(int64_t n, int64_t d)
+{ // d > 0
     // A remainder below zero (n negative and not a multiple) rounds down;
     // as arithmetic rather than a branch, which would be mispredicted often.
     return n / d - static_cast<int64_t>(n % d < 0);
@@ -42,12 +43,13 @@ int32_t roundToInt(float f) { return _mm_cvtss_si32(_mm_set_ss(f)); }
 bool usable(const Vertex& v) { return std::fabs(v.x) <= kGuard && std::fabs(v.y) <= kGuard; }
 
 struct Edge {
-    int64_t a16;  // change of the edge function per pixel in x
-    int64_t b;    // per sub-pixel in y
-    int64_t c;    // constant, including the fill-rule bias
+    int64_t a16; // change of the edge function per pixel in x
+    int64_t b;   // per sub-pixel in y
+    int64_t c;   // constant, including the fill-rule bias
 };
 
-Edge makeEdge(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+Edge makeEdge(int32_t ax, int32_t ay, int32_t bx, int32_t by)
+{
     const int64_t dx = static_cast<int64_t>(bx) - ax, dy = static_cast<int64_t>(by) - ay;
     // Top edges run in +x with the triangle below; left edges run upwards.
     const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
@@ -60,14 +62,16 @@ Edge makeEdge(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 
 __m128i colourVector(uint32_t argb) { return unpack(argb); }
 
-__m128i stepLanes(const float v[4]) {
+__m128i stepLanes(const float v[4])
+{
     int32_t out[4];
     for (int i = 0; i < 4; ++i)
         out[i] = saturateToInt(v[i] * 65536.0f);
     return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
 }
 
-EdgeWalk startWalk(const Edge& e, int64_t py) {
+EdgeWalk startWalk(const Edge& e, int64_t py)
+{
     EdgeWalk w;
     w.k = e.b * py + e.c;
     w.dk = e.b * kSub;
@@ -82,8 +86,9 @@ EdgeWalk startWalk(const Edge& e, int64_t py) {
     return w;
 }
 
-void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int32_t yStart, int32_t yEnd,
-               int32_t xMin, int32_t xMax) {
+void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int32_t yStart, int32_t yEnd, int32_t xMin,
+               int32_t xMax)
+{
     const int64_t py = static_cast<int64_t>(yStart) * kSub;
     Rows rows{{startWalk(edges[0], py), startWalk(edges[1], py), startWalk(edges[2], py)}, yStart, yEnd, xMin, xMax};
     if (p.rows) {
@@ -97,7 +102,8 @@ void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int3
     }
 }
 
-void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat) {
+void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat)
+{
     if (!usable(*v0) || !usable(*v1) || !usable(*v2))
         return;
     const Vertex* v[3] = {v0, v1, v2};
@@ -106,8 +112,8 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
         X[i] = roundToInt(v[i]->x * static_cast<float>(kSub));
         Y[i] = roundToInt(v[i]->y * static_cast<float>(kSub));
     }
-    const int64_t area = static_cast<int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
-                         static_cast<int64_t>(Y[1] - Y[0]) * (X[2] - X[0]);
+    const int64_t area =
+        static_cast<int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) - static_cast<int64_t>(Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
         return;
     if (area < 0) {
@@ -200,7 +206,8 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
 
 // Lines cover the pixels along their major axis from the first end up to,
 // but not including, the last, so the segments of a strip never overlap.
-void drawLine(const Pipeline& p, const Vertex* a, const Vertex* b) {
+void drawLine(const Pipeline& p, const Vertex* a, const Vertex* b)
+{
     if (!usable(*a) || !usable(*b))
         return;
     const float dx = b->x - a->x, dy = b->y - a->y;
@@ -225,7 +232,7 @@ void drawLine(const Pipeline& p, const Vertex* a, const Vertex* b) {
     const float qa = perspective ? a->rhw : 1.0f, qb = perspective ? b->rhw : 1.0f;
     const __m128i da = colourVector(a->diffuse), db = colourVector(b->diffuse);
     const __m128i sa = colourVector(a->specular), sb = colourVector(b->specular);
-    Derivatives deriv;  // lines sample the top level
+    Derivatives deriv; // lines sample the top level
     for (int32_t m = first; stepDir > 0 ? m <= last : m >= last; m += stepDir) {
         const float t = (static_cast<float>(m) - startMajor) / major;
         const float minorPos = xMajor ? a->y + dy * t : a->x + dx * t;
@@ -237,14 +244,15 @@ void drawLine(const Pipeline& p, const Vertex* a, const Vertex* b) {
         Fragment f;
         f.depth = quantiseDepth(p, a->z + (b->z - a->z) * t);
         uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(x) * p.pixelBytes;
-        uint8_t* zp = p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch +
-                                    static_cast<ptrdiff_t>(x) * p.depthBytes
-                              : nullptr;
+        uint8_t* zp =
+            p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(x) * p.depthBytes
+                    : nullptr;
         if (!depthPasses(p, zp, f.depth))
             continue;
         f.diffuse = p.flat ? da : lerp256(da, db, wt);
-        f.specular = p.flat ? _mm_or_si128(_mm_and_si128(sa, kRgbMask()), _mm_andnot_si128(kRgbMask(), lerp256(sa, sb, wt)))
-                            : lerp256(sa, sb, wt);
+        f.specular =
+            p.flat ? _mm_or_si128(_mm_and_si128(sa, kRgbMask()), _mm_andnot_si128(kRgbMask(), lerp256(sa, sb, wt)))
+                   : lerp256(sa, sb, wt);
         const float q = qa + (qb - qa) * t;
         f.w = 1.0f / q;
         f.u = (a->u * qa + (b->u * qb - a->u * qa) * t) * f.w;
@@ -253,7 +261,8 @@ void drawLine(const Pipeline& p, const Vertex* a, const Vertex* b) {
     }
 }
 
-void drawPoint(const Pipeline& p, const Vertex* a) {
+void drawPoint(const Pipeline& p, const Vertex* a)
+{
     if (!usable(*a))
         return;
     const int32_t x = static_cast<int32_t>(std::floor(a->x + 0.5f)), y = static_cast<int32_t>(std::floor(a->y + 0.5f));
@@ -262,9 +271,9 @@ void drawPoint(const Pipeline& p, const Vertex* a) {
     Fragment f;
     f.depth = quantiseDepth(p, a->z);
     uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(x) * p.pixelBytes;
-    uint8_t* zp =
-        p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(x) * p.depthBytes
-                : nullptr;
+    uint8_t* zp = p.depth
+                      ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(x) * p.depthBytes
+                      : nullptr;
     if (!depthPasses(p, zp, f.depth))
         return;
     f.diffuse = colourVector(a->diffuse);
@@ -276,28 +285,30 @@ void drawPoint(const Pipeline& p, const Vertex* a) {
     shadePixel(p, f, deriv, pix, zp);
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
 // 16.16 colour lanes at the start of a span.
-__m128i spanColour(const Plane planes[4], float fx, float fy) {
+__m128i spanColour(const Plane planes[4], float fx, float fy)
+{
     int32_t out[4];
     for (int i = 0; i < 4; ++i)
         out[i] = saturateToInt((planes[i].row(fy) + planes[i].dx * fx) * 65536.0f + 32768.0f);
     return _mm_setr_epi32(out[0], out[1], out[2], out[3]);
 }
 
-void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr) {
+void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr)
+{
     const bool needUv = p.stageTexture[0] || p.stageTexture[1];
     const float fy = static_cast<float>(y) - tri.y0;
     const float zRow = tri.z.row(fy), qRow = tri.q.row(fy), sRow = tri.s.row(fy), tRow = tri.t.row(fy);
     __m128i diff = spanColour(tri.diffuse, static_cast<float>(xl) - tri.x0, fy);
     __m128i spec = spanColour(tri.specular, static_cast<float>(xl) - tri.x0, fy);
     uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
-    uint8_t* zp = p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch +
-                                static_cast<ptrdiff_t>(xl) * p.depthBytes
-                          : nullptr;
+    uint8_t* zp = p.depth
+                      ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes
+                      : nullptr;
     for (int32_t x = xl; x <= xr; ++x) {
         const float fx = static_cast<float>(x) - tri.x0;
         Fragment f;
@@ -331,7 +342,8 @@ void genericSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, 
 
 // Asks for the buffers' lines under the top of a triangle drawn soon: a
 // triangle's first rows are the ones the row walkers cannot fetch ahead.
-void prefetchTop(const Pipeline& p, const Vertex* a, const Vertex* b, const Vertex* c) {
+void prefetchTop(const Pipeline& p, const Vertex* a, const Vertex* b, const Vertex* c)
+{
     if (!p.depth || !a || !b || !c || p.clipRight <= 0 || p.clipBottom <= 0)
         return;
     const Vertex* top = a->y < b->y ? a : b;
@@ -346,10 +358,11 @@ void prefetchTop(const Pipeline& p, const Vertex* a, const Vertex* b, const Vert
     }
 }
 
-}  // namespace detail
+} // namespace detail
 
 void draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
-          const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount) {
+          const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount)
+{
     Pipeline p;
     if (!vertices || !setUpPipeline(p, target, depth, state))
         return;
@@ -403,4 +416,4 @@ void draw(const Target& target, const DepthBuffer* depth, const State& state, Pr
     }
 }
 
-}  // namespace raster
+} // namespace raster

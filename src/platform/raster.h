@@ -22,9 +22,9 @@
 namespace raster {
 
 enum class TargetFormat : uint8_t {
-    Rgb565,    // 16-bit, r in bits 11-15
-    Xrgb8888,  // 32-bit, the top byte is written as 0xFF
-    Argb8888,  // 32-bit with a destination alpha channel
+    Rgb565,   // 16-bit, r in bits 11-15
+    Xrgb8888, // 32-bit, the top byte is written as 0xFF
+    Argb8888, // 32-bit with a destination alpha channel
 };
 
 // The colour buffer drawn into. pitch is in bytes and may be negative.
@@ -68,13 +68,11 @@ public:
     int32_t levels() const { return static_cast<int32_t>(m_levels.size()); }
     bool valid() const { return !m_levels.empty(); }
     // Both sides powers of two, so every level is an exact halving.
-    bool powerOfTwo() const {
-        return (m_width & (m_width - 1)) == 0 && (m_height & (m_height - 1)) == 0;
-    }
+    bool powerOfTwo() const { return (m_width & (m_width - 1)) == 0 && (m_height & (m_height - 1)) == 0; }
 
     struct Level {
         int32_t width = 0, height = 0;
-        std::vector<uint32_t> texels;  // ARGB, row after row
+        std::vector<uint32_t> texels; // ARGB, row after row
     };
     const Level& level(int32_t index) const { return m_levels[static_cast<size_t>(index)]; }
 
@@ -103,12 +101,21 @@ private:
 enum class Compare : uint8_t { Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 
 enum class Blend : uint8_t {
-    Zero = 1, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha,
-    DestAlpha, InvDestAlpha, DestColor, InvDestColor, SrcAlphaSat,
+    Zero = 1,
+    One,
+    SrcColor,
+    InvSrcColor,
+    SrcAlpha,
+    InvSrcAlpha,
+    DestAlpha,
+    InvDestAlpha,
+    DestColor,
+    InvDestColor,
+    SrcAlphaSat,
 };
 
 enum class Shade : uint8_t { Flat = 1, Gouraud = 2 };
-enum class Filter : uint8_t { Point = 1, Linear = 2 };      // minification / magnification
+enum class Filter : uint8_t { Point = 1, Linear = 2 }; // minification / magnification
 enum class MipFilter : uint8_t { None = 1, Point = 2, Linear = 3 };
 enum class Address : uint8_t { Wrap = 1, Mirror = 2, Clamp = 3 };
 
@@ -140,7 +147,7 @@ struct State {
     bool zEnable = false;
     bool zWrite = true;
     Compare zFunc = Compare::LessEqual;
-    int32_t zBias = 0;  // 0 .. 16; each step moves the depth one 16-bit unit nearer
+    int32_t zBias = 0; // 0 .. 16; each step moves the depth one 16-bit unit nearer
 
     bool alphaBlend = false;
     Blend srcBlend = Blend::One;
@@ -151,9 +158,9 @@ struct State {
     uint8_t alphaRef = 0;
 
     bool fog = false;
-    uint32_t fogColour = 0;  // 0x..RRGGBB
+    uint32_t fogColour = 0; // 0x..RRGGBB
 
-    bool specular = false;  // add the specular colour after the texture stages
+    bool specular = false; // add the specular colour after the texture stages
     // Pixels whose stage-0 texel is fully transparent (a keyed texel, or
     // alpha 0) are not drawn at all.
     bool colourKey = false;
@@ -166,8 +173,8 @@ struct State {
 // The vertex the game submits: 32 bytes, already transformed and lit.
 struct Vertex {
     float x, y, z, rhw;
-    uint32_t diffuse;   // 0xAARRGGBB
-    uint32_t specular;  // 0xFFRRGGBB, alpha = fog factor
+    uint32_t diffuse;  // 0xAARRGGBB
+    uint32_t specular; // 0xFFRRGGBB, alpha = fog factor
     float u, v;
 };
 static_assert(sizeof(Vertex) == 32);
@@ -190,4 +197,4 @@ void clearDepth(const Target& target, const DepthBuffer& depth, const Rect& rect
 // alpha; 565 widened by repeating the top bits), for tests and screenshots.
 uint32_t readPixel(const Target& target, int32_t x, int32_t y);
 
-}  // namespace raster
+} // namespace raster

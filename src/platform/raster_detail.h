@@ -12,7 +12,8 @@ namespace raster::detail {
 
 // Colours travel as four 16-bit lanes b, g, r, a (the byte order of
 // 0xAARRGGBB in memory) in the low half of an SSE register.
-inline __m128i unpack(uint32_t argb) {
+inline __m128i unpack(uint32_t argb)
+{
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(argb)), _mm_setzero_si128());
 }
 inline uint32_t pack(__m128i c) { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))); }
@@ -22,27 +23,29 @@ inline __m128i broadcastAlpha(__m128i c) { return _mm_shufflelo_epi16(c, 0xFF); 
 inline uint32_t alphaOf(__m128i c) { return static_cast<uint32_t>(_mm_extract_epi16(c, 3)); }
 
 // a * b / 255 rounded to nearest, exact for all 8-bit a and b.
-inline __m128i mul255(__m128i a, __m128i b) {
+inline __m128i mul255(__m128i a, __m128i b)
+{
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 // a * fa + b * fb divided by 255 and rounded once, for fa + fb <= 255.
-inline __m128i mix255(__m128i a, __m128i fa, __m128i b, __m128i fb) {
-    const __m128i t =
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, fa), _mm_mullo_epi16(b, fb)), _mm_set1_epi16(128));
+inline __m128i mix255(__m128i a, __m128i fa, __m128i b, __m128i fb)
+{
+    const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, fa), _mm_mullo_epi16(b, fb)), _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 // (a * (256 - w) + b * w) / 256 rounded, w in 0 .. 256.
-inline __m128i lerp256(__m128i a, __m128i b, int32_t w) {
-    const __m128i t = _mm_add_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<int16_t>(256 - w))),
-                      _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<int16_t>(w)))),
-        _mm_set1_epi16(128));
+inline __m128i lerp256(__m128i a, __m128i b, int32_t w)
+{
+    const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<int16_t>(256 - w))),
+                                                  _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<int16_t>(w)))),
+                                    _mm_set1_epi16(128));
     return _mm_srli_epi16(t, 8);
 }
 // The bilinear mix of four texels (top left, top right, bottom left, bottom
 // right) with fractions wu, wv in 0 .. 255; the weights sum to 256.
-inline __m128i bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, int32_t wu, int32_t wv) {
+inline __m128i bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, int32_t wu, int32_t wv)
+{
     const int32_t w11 = (wu * wv) >> 8;
     const int32_t w10 = (wu * (256 - wv)) >> 8;
     const int32_t w01 = ((256 - wu) * wv) >> 8;
@@ -70,7 +73,8 @@ inline __m128i bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, 
 inline __m128i add255(__m128i a, __m128i b) { return _mm_min_epi16(_mm_add_epi16(a, b), k255()); }
 
 // A float to int32 that never overflows: NaN goes to the low limit.
-inline int32_t saturateToInt(float f) {
+inline int32_t saturateToInt(float f)
+{
     if (!(f >= -2.0e9f))
         return -2000000000;
     if (f > 2.0e9f)
@@ -78,7 +82,8 @@ inline int32_t saturateToInt(float f) {
     return static_cast<int32_t>(f);
 }
 // floor() for texture coordinates, limited to +-4e8.
-inline int32_t floorToInt(float f) {
+inline int32_t floorToInt(float f)
+{
     if (!(f >= -4.0e8f))
         f = -4.0e8f;
     if (f > 4.0e8f)
@@ -87,7 +92,8 @@ inline int32_t floorToInt(float f) {
     return i - (f < static_cast<float>(i) ? 1 : 0);
 }
 
-inline bool compare(Compare func, uint32_t value, uint32_t reference) {
+inline bool compare(Compare func, uint32_t value, uint32_t reference)
+{
     switch (func) {
     case Compare::Never: return false;
     case Compare::Less: return value < reference;
@@ -115,10 +121,10 @@ struct Derivatives {
 };
 
 struct Triangle {
-    float x0 = 0, y0 = 0;  // reference vertex, pixels
+    float x0 = 0, y0 = 0; // reference vertex, pixels
     Plane z, q, s, t;
-    Plane diffuse[4], specular[4];  // b, g, r, a lanes
-    __m128i diffuseStep{}, specularStep{};  // 16.16 per pixel in x
+    Plane diffuse[4], specular[4];         // b, g, r, a lanes
+    __m128i diffuseStep{}, specularStep{}; // 16.16 per pixel in x
     Derivatives deriv;
     bool flat = false;
     __m128i flatDiffuse{}, flatSpecular{};
@@ -133,13 +139,14 @@ struct Triangle {
 // the quotient and remainder are carried from row to row, which gives the
 // same integers.
 struct EdgeWalk {
-    int64_t q = 0, r = 0;    // floor(k / d) and the remainder, 0 <= r < d
-    int64_t dq = 0, dr = 0;  // the same for the change of k per row
-    int64_t d = 1;           // |step per pixel|; unused for a horizontal edge
-    int64_t k = 0, dk = 0;   // the edge value at x = 0, and its change per row
-    int32_t sign = 0;        // of the step per pixel
+    int64_t q = 0, r = 0;   // floor(k / d) and the remainder, 0 <= r < d
+    int64_t dq = 0, dr = 0; // the same for the change of k per row
+    int64_t d = 1;          // |step per pixel|; unused for a horizontal edge
+    int64_t k = 0, dk = 0;  // the edge value at x = 0, and its change per row
+    int32_t sign = 0;       // of the step per pixel
 
-    void cut(int64_t& left, int64_t& right) const {
+    void cut(int64_t& left, int64_t& right) const
+    {
         if (sign > 0)
             left = std::max(left, -q);
         else if (sign < 0)
@@ -149,10 +156,11 @@ struct EdgeWalk {
     }
     // The carry without a branch: from row to row it is as good as random,
     // so a branch would often be mispredicted.
-    void next() {
+    void next()
+    {
         k += dk;
         r += dr;
-        const int64_t carry = (d - 1 - r) >> 63;  // -1 where r >= d (r < 2d)
+        const int64_t carry = (d - 1 - r) >> 63; // -1 where r >= d (r < 2d)
         q += dq - carry;
         r -= d & carry;
     }
@@ -163,7 +171,8 @@ struct Rows {
     EdgeWalk walk[3];
     int32_t yStart, yEnd, xMin, xMax;
     // The next row's pixels; false when it has none.
-    bool span(int32_t& xl, int32_t& xr) {
+    bool span(int32_t& xl, int32_t& xr)
+    {
         int64_t left = xMin, right = xMax;
         for (EdgeWalk& w : walk) {
             w.cut(left, right);
@@ -188,14 +197,14 @@ using DrainFn = void (*)(const Pipeline& p, const Triangle& tri, bool all);
 // once, so deferring its fragments until its end changes nothing.
 struct FragmentQueue {
     static constexpr int32_t kCapacity = 128;
-    static constexpr int32_t kRoom = kCapacity + 16;  // a group of up to sixteen lanes past the capacity
+    static constexpr int32_t kRoom = kCapacity + 16; // a group of up to sixteen lanes past the capacity
     int32_t count = 0;
-    alignas(64) float fx[kRoom];  // x and y relative to the reference vertex
+    alignas(64) float fx[kRoom]; // x and y relative to the reference vertex
     alignas(64) float fy[kRoom];
-    alignas(64) int32_t pixel[kRoom];  // byte offsets in the target and depth buffer
+    alignas(64) int32_t pixel[kRoom]; // byte offsets in the target and depth buffer
     alignas(64) int32_t depthAt[kRoom];
     alignas(64) int32_t depth[kRoom];
-    alignas(64) int32_t diffuseRb[kRoom];  // channels two to a word, as the wide routines keep them
+    alignas(64) int32_t diffuseRb[kRoom]; // channels two to a word, as the wide routines keep them
     alignas(64) int32_t diffuseAg[kRoom];
     alignas(64) int32_t fog[kRoom];
     alignas(64) int32_t specularRb[kRoom];
@@ -211,15 +220,15 @@ struct FastLevel {
 
 struct Pipeline {
     SpanFn span = nullptr;
-    RowsFn rows = nullptr;  // when set, draws whole triangles instead of span
-    DrainFn drain = nullptr;  // shades the queue that rows fill; set with it
+    RowsFn rows = nullptr;   // when set, draws whole triangles instead of span
+    DrainFn drain = nullptr; // shades the queue that rows fill; set with it
     FragmentQueue* queue = nullptr;
     uint8_t* pixels = nullptr;
     ptrdiff_t pitch = 0;
     int32_t pixelBytes = 2;
     TargetFormat format = TargetFormat::Rgb565;
 
-    uint8_t* depth = nullptr;  // null: no depth test and no depth write
+    uint8_t* depth = nullptr; // null: no depth test and no depth write
     ptrdiff_t depthPitch = 0;
     int32_t depthBytes = 2;
     int32_t depthBits = 16;
@@ -274,7 +283,8 @@ struct Fragment {
 bool setUpPipeline(Pipeline& p, const Target& target, const DepthBuffer* depth, const State& state);
 uint32_t sampleTexture(const Texture& texture, const Stage& stage, float u, float v, int32_t lod);
 
-inline uint32_t quantiseDepth(const Pipeline& p, float z) {
+inline uint32_t quantiseDepth(const Pipeline& p, float z)
+{
     if (!p.depth)
         return 0;
     float c = z;
@@ -292,7 +302,8 @@ inline uint32_t quantiseDepth(const Pipeline& p, float z) {
     return q > p.depthBias ? q - p.depthBias : 0;
 }
 
-inline uint32_t readDepth(const Pipeline& p, const uint8_t* zp) {
+inline uint32_t readDepth(const Pipeline& p, const uint8_t* zp)
+{
     if (p.depthBytes == 2) {
         uint16_t v;
         std::memcpy(&v, zp, 2);
@@ -303,7 +314,8 @@ inline uint32_t readDepth(const Pipeline& p, const uint8_t* zp) {
     return p.depthBits == 24 ? (v & 0xFFFFFFu) : v;
 }
 
-inline void writeDepth(const Pipeline& p, uint8_t* zp, uint32_t value) {
+inline void writeDepth(const Pipeline& p, uint8_t* zp, uint32_t value)
+{
     if (p.depthBytes == 2) {
         const uint16_t v = static_cast<uint16_t>(value);
         std::memcpy(zp, &v, 2);
@@ -318,19 +330,23 @@ inline void writeDepth(const Pipeline& p, uint8_t* zp, uint32_t value) {
     std::memcpy(zp, &v, 4);
 }
 
-inline bool depthPasses(const Pipeline& p, const uint8_t* zp, uint32_t depth) {
+inline bool depthPasses(const Pipeline& p, const uint8_t* zp, uint32_t depth)
+{
     return !zp || compare(p.zFunc, depth, readDepth(p, zp));
 }
 
-inline uint32_t widen565(uint32_t c) {
+inline uint32_t widen565(uint32_t c)
+{
     const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
     return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
 }
-inline uint32_t narrow565(uint32_t argb) {
+inline uint32_t narrow565(uint32_t argb)
+{
     return ((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x001F);
 }
 
-inline uint32_t readTarget(TargetFormat format, const uint8_t* pix) {
+inline uint32_t readTarget(TargetFormat format, const uint8_t* pix)
+{
     if (format == TargetFormat::Rgb565) {
         uint16_t v;
         std::memcpy(&v, pix, 2);
@@ -341,7 +357,8 @@ inline uint32_t readTarget(TargetFormat format, const uint8_t* pix) {
     return format == TargetFormat::Xrgb8888 ? (v | 0xFF000000u) : v;
 }
 
-inline void writeTarget(TargetFormat format, uint8_t* pix, uint32_t argb) {
+inline void writeTarget(TargetFormat format, uint8_t* pix, uint32_t argb)
+{
     if (format == TargetFormat::Rgb565) {
         const uint16_t v = static_cast<uint16_t>(narrow565(argb));
         std::memcpy(pix, &v, 2);
@@ -351,7 +368,8 @@ inline void writeTarget(TargetFormat format, uint8_t* pix, uint32_t argb) {
     std::memcpy(pix, &v, 4);
 }
 
-inline __m128i blendFactor(Blend b, __m128i src, __m128i dst) {
+inline __m128i blendFactor(Blend b, __m128i src, __m128i dst)
+{
     switch (b) {
     case Blend::Zero: return _mm_setzero_si128();
     case Blend::One: return k255();
@@ -371,7 +389,8 @@ inline __m128i blendFactor(Blend b, __m128i src, __m128i dst) {
     return k255();
 }
 
-inline __m128i stageArg(TextureArg arg, __m128i diffuse, __m128i current, __m128i texel) {
+inline __m128i stageArg(TextureArg arg, __m128i diffuse, __m128i current, __m128i texel)
+{
     switch (arg) {
     case TextureArg::Diffuse: return diffuse;
     case TextureArg::Current: return current;
@@ -380,7 +399,8 @@ inline __m128i stageArg(TextureArg arg, __m128i diffuse, __m128i current, __m128
     return current;
 }
 
-inline __m128i stageOp(TextureOp op, TextureArg a1, TextureArg a2, __m128i diffuse, __m128i current, __m128i texel) {
+inline __m128i stageOp(TextureOp op, TextureArg a1, TextureArg a2, __m128i diffuse, __m128i current, __m128i texel)
+{
     switch (op) {
     case TextureOp::SelectArg1: return stageArg(a1, diffuse, current, texel);
     case TextureOp::SelectArg2: return stageArg(a2, diffuse, current, texel);
@@ -391,7 +411,8 @@ inline __m128i stageOp(TextureOp op, TextureArg a1, TextureArg a2, __m128i diffu
     return current;
 }
 
-inline int32_t levelOfDetail(const Texture& texture, const Fragment& f, const Derivatives& d) {
+inline int32_t levelOfDetail(const Texture& texture, const Fragment& f, const Derivatives& d)
+{
     const float w = f.w;
     const float width = static_cast<float>(texture.width()), height = static_cast<float>(texture.height());
     const float ux = (d.dsdx - f.u * d.dqdx) * w * width, vx = (d.dtdx - f.v * d.dqdx) * w * height;
@@ -406,16 +427,16 @@ inline int32_t levelOfDetail(const Texture& texture, const Fragment& f, const De
 }
 
 // Specular, alpha test, fog, depth write and blending of a combined colour.
-inline void finishPixel(const Pipeline& p, __m128i current, __m128i specular, uint32_t depth, uint8_t* pix,
-                        uint8_t* zp) {
+inline void finishPixel(const Pipeline& p, __m128i current, __m128i specular, uint32_t depth, uint8_t* pix, uint8_t* zp)
+{
     if (p.specular)
         current = add255(current, _mm_and_si128(kRgbMask(), specular));
     if (p.alphaTest && !compare(p.alphaFunc, alphaOf(current), p.alphaRef))
         return;
     if (p.fog) {
         // The fog factor weighs the colour against the fog colour; alpha keeps.
-        const __m128i factor = _mm_or_si128(_mm_and_si128(kRgbMask(), broadcastAlpha(specular)),
-                                            _mm_andnot_si128(kRgbMask(), k255()));
+        const __m128i factor =
+            _mm_or_si128(_mm_and_si128(kRgbMask(), broadcastAlpha(specular)), _mm_andnot_si128(kRgbMask(), k255()));
         current = mix255(current, factor, p.fogColour, _mm_sub_epi16(k255(), factor));
     }
     if (zp && p.zWrite)
@@ -431,7 +452,8 @@ inline void finishPixel(const Pipeline& p, __m128i current, __m128i specular, ui
 
 // Runs one fragment that passed the depth test through the texture stages,
 // specular, alpha test, fog and blending, and writes it.
-inline void shadePixel(const Pipeline& p, const Fragment& f, const Derivatives& d, uint8_t* pix, uint8_t* zp) {
+inline void shadePixel(const Pipeline& p, const Fragment& f, const Derivatives& d, uint8_t* pix, uint8_t* zp)
+{
     __m128i texel[2] = {_mm_set1_epi16(255), _mm_set1_epi16(255)};
     for (int i = 0; i < 2; ++i) {
         if (const Texture* t = p.stageTexture[i]) {
@@ -452,7 +474,8 @@ inline void shadePixel(const Pipeline& p, const Fragment& f, const Derivatives& 
 }
 
 // 16.16 fixed-point colour lanes to 8-bit channels, clamped.
-inline __m128i fixedToChannels(__m128i fixed) {
+inline __m128i fixedToChannels(__m128i fixed)
+{
     __m128i c = _mm_srai_epi32(fixed, 16);
     c = _mm_packs_epi32(c, c);
     return _mm_min_epi16(_mm_max_epi16(c, _mm_setzero_si128()), k255());
@@ -485,5 +508,4 @@ bool allowAvx512(bool allowed);
 bool allowFragmentQueue(bool allowed);
 bool fragmentQueueAllowed();
 
-
-}  // namespace raster::detail
+} // namespace raster::detail

@@ -16,7 +16,8 @@ namespace {
 // a byte each: packs the passing fragments of eight.
 struct Compaction {
     uint64_t lanes[256];
-    constexpr Compaction() : lanes() {
+    constexpr Compaction() : lanes()
+    {
         for (int32_t m = 0; m < 256; ++m) {
             int32_t n = 0;
             for (int32_t i = 0; i < 8; ++i)
@@ -30,7 +31,7 @@ constexpr Compaction kCompaction;
 constexpr int32_t kLanes = 8, kLaneShift = 3;
 using Vi = __m256i;
 using Vf = __m256;
-using Vh = __m128i;  // eight 16-bit values
+using Vh = __m128i; // eight 16-bit values
 
 kInline Vi iset(int32_t v) { return _mm256_set1_epi32(v); }
 kInline Vi zeroi() { return _mm256_setzero_si256(); }
@@ -80,7 +81,8 @@ kInline void storeuf(float* at, Vf v) { _mm256_storeu_ps(at, v); }
 kInline void storeui(int32_t* at, Vi v) { _mm256_storeu_si256(reinterpret_cast<Vi*>(at), v); }
 
 // quantiseDepth()'s 24-bit scaling, in double as there.
-kInline Vi quantise24(Vf c) {
+kInline Vi quantise24(Vf c)
+{
     const __m256d scale = _mm256_set1_pd(16777215.0), half = _mm256_set1_pd(0.5);
     const __m128i lo =
         _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(c)), scale), half));
@@ -90,7 +92,8 @@ kInline Vi quantise24(Vf c) {
 }
 
 // Where each lane's level starts in the block that holds every level.
-kInline Vi levelStart(const int32_t* offsets, Vi level) {
+kInline Vi levelStart(const int32_t* offsets, Vi level)
+{
     // Up to sixteen levels: the permutes read the low three bits.
     const Vi low = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const Vi*>(offsets)), level);
     const Vi high = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const Vi*>(offsets + 8)), level);
@@ -98,7 +101,8 @@ kInline Vi levelStart(const int32_t* offsets, Vi level) {
 }
 kInline Vi gather(const int32_t* base, Vi index) { return _mm256_i32gather_epi32(base, index, 4); }
 // The texels at index and index + 1, fetched as pairs.
-kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second) {
+kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second)
+{
     // Lanes 0, 1, 4, 5 in the first fetch and 2, 3, 6, 7 in the second
     // bring the pairs' halves into lane order with one shuffle each.
     const Vi order = _mm256_permute4x64_epi64(index, 0xD8);
@@ -109,10 +113,12 @@ kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second) {
     second = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
 }
 // The 32-bit values at byte offsets from base in the live lanes, 0 in the rest.
-kInline Vi gatherBytes(const uint8_t* base, Vi offsets, Vi live) {
+kInline Vi gatherBytes(const uint8_t* base, Vi offsets, Vi live)
+{
     return _mm256_mask_i32gather_epi32(zeroi(), reinterpret_cast<const int*>(base), offsets, live, 1);
 }
-kInline Vi loadMasked(const uint8_t* at, Vi live) {
+kInline Vi loadMasked(const uint8_t* at, Vi live)
+{
     return _mm256_maskload_epi32(reinterpret_cast<const int*>(at), live);
 }
 kInline void storeMasked(uint8_t* at, Vi live, Vi v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(at), live, v); }
@@ -124,7 +130,8 @@ kInline void storeMasked(uint8_t* at, Vi live, Vi v) { _mm256_maskstore_epi32(re
 #ifdef RASTER_LANES8_AVX512
 kInline __mmask8 firstLanes(int32_t count) { return static_cast<__mmask8>((1u << count) - 1u); }
 #endif
-kInline Vh load16(const uint8_t* at, int32_t count) {
+kInline Vh load16(const uint8_t* at, int32_t count)
+{
     if (count == 8)
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 #ifdef RASTER_LANES8_AVX512
@@ -137,7 +144,8 @@ kInline Vh load16(const uint8_t* at, int32_t count) {
 }
 // Writes the live lanes of the first count; old is what load16() read
 // there, written back in the other lanes.
-kInline void storeLive16(uint8_t* at, int32_t count, Vh v, Vh old, Vi live) {
+kInline void storeLive16(uint8_t* at, int32_t count, Vh v, Vh old, Vi live)
+{
 #ifdef RASTER_LANES8_AVX512
     (void)old;
     _mm_mask_storeu_epi16(at, _mm256_movepi32_mask(live) & firstLanes(count), v);
@@ -155,16 +163,16 @@ kInline void storeLive16(uint8_t* at, int32_t count, Vh v, Vh old, Vi live) {
 kInline Vh narrow16(Vi v) { return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)); }
 kInline Vi widen16(Vh v) { return _mm256_cvtepu16_epi32(v); }
 // Writes the 16-bit values of the given lanes at their byte offsets.
-kInline void scatter16(uint8_t* pixels, const int32_t* offset, Vh packed, uint32_t lanes) {
+kInline void scatter16(uint8_t* pixels, const int32_t* offset, Vh packed, uint32_t lanes)
+{
     if (lanes == 0xFF) {
         // Each pixel straight from its lane of the register.
         auto put = [&](auto i) {
             const uint16_t v = static_cast<uint16_t>(_mm_extract_epi16(packed, decltype(i)::value));
             std::memcpy(pixels + offset[decltype(i)::value], &v, 2);
         };
-        [&]<int... I>(std::integer_sequence<int, I...>) {
-            (put(std::integral_constant<int, I>{}), ...);
-        }(std::make_integer_sequence<int, 8>{});
+        [&]<int... I>(std::integer_sequence<int, I...>) { (put(std::integral_constant<int, I>{}), ...); }
+        (std::make_integer_sequence<int, 8>{});
         return;
     }
     alignas(16) uint16_t out[8];
@@ -177,12 +185,13 @@ kInline void scatter16(uint8_t* pixels, const int32_t* offset, Vh packed, uint32
 
 // The passing lanes of a group in order, for the queue.
 using Order = Vi;
-kInline Order orderOf(uint32_t lanes) {
+kInline Order orderOf(uint32_t lanes)
+{
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kCompaction.lanes[lanes])));
 }
 kInline Vi compact(Vi v, Order order) { return _mm256_permutevar8x32_epi32(v, order); }
 kInline Vf compactf(Vf v, Order order) { return _mm256_permutevar8x32_ps(v, order); }
 
-}  // namespace
+} // namespace
 
-}  // namespace raster::detail
+} // namespace raster::detail

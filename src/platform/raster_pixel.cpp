@@ -13,7 +13,8 @@ namespace detail {
 
 namespace {
 
-bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2) {
+bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2)
+{
     switch (op) {
     case TextureOp::SelectArg1: return a1 == TextureArg::Texture;
     case TextureOp::SelectArg2: return a2 == TextureArg::Texture;
@@ -23,10 +24,10 @@ bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2) {
     return false;
 }
 
-int32_t address(int32_t i, int32_t size, Address mode) {
+int32_t address(int32_t i, int32_t size, Address mode)
+{
     switch (mode) {
-    case Address::Clamp:
-        return i < 0 ? 0 : (i >= size ? size - 1 : i);
+    case Address::Clamp: return i < 0 ? 0 : (i >= size ? size - 1 : i);
     case Address::Mirror: {
         const int32_t period = size * 2;
         int32_t m = i % period;
@@ -34,8 +35,7 @@ int32_t address(int32_t i, int32_t size, Address mode) {
             m += period;
         return m >= size ? period - 1 - m : m;
     }
-    case Address::Wrap:
-        break;
+    case Address::Wrap: break;
     }
     if ((size & (size - 1)) == 0)
         return i & (size - 1);
@@ -48,7 +48,8 @@ struct TexelCoord {
     int32_t u, v;
 };
 
-uint32_t samplePoint(const Texture::Level& level, const Stage& stage, TexelCoord c) {
+uint32_t samplePoint(const Texture::Level& level, const Stage& stage, TexelCoord c)
+{
     const int32_t x = address(c.u >> 8, level.width, stage.addressU);
     const int32_t y = address(c.v >> 8, level.height, stage.addressV);
     return level.texels[static_cast<size_t>(y) * static_cast<size_t>(level.width) + static_cast<size_t>(x)];
@@ -57,7 +58,8 @@ uint32_t samplePoint(const Texture::Level& level, const Stage& stage, TexelCoord
 // Bilinear filtering between the four texel centres around the sample
 // point, with 8-bit weights that always sum to 256 so a flat texture stays
 // exact.
-__m128i sampleBilinear(const Texture::Level& level, const Stage& stage, TexelCoord c) {
+__m128i sampleBilinear(const Texture::Level& level, const Stage& stage, TexelCoord c)
+{
     const int32_t fu = c.u - 128, fv = c.v - 128;
     const int32_t x0 = address(fu >> 8, level.width, stage.addressU);
     const int32_t x1 = address((fu >> 8) + 1, level.width, stage.addressU);
@@ -68,7 +70,8 @@ __m128i sampleBilinear(const Texture::Level& level, const Stage& stage, TexelCoo
     return bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fu & 255, fv & 255);
 }
 
-__m128i sampleLevel(const Texture& texture, int32_t index, const Stage& stage, Filter filter, float u, float v) {
+__m128i sampleLevel(const Texture& texture, int32_t index, const Stage& stage, Filter filter, float u, float v)
+{
     const Texture::Level& level = texture.level(index);
     TexelCoord c;
     if (texture.powerOfTwo()) {
@@ -85,9 +88,10 @@ __m128i sampleLevel(const Texture& texture, int32_t index, const Stage& stage, F
     return unpack(samplePoint(level, stage, c));
 }
 
-}  // namespace
+} // namespace
 
-uint32_t sampleTexture(const Texture& texture, const Stage& stage, float u, float v, int32_t lod) {
+uint32_t sampleTexture(const Texture& texture, const Stage& stage, float u, float v, int32_t lod)
+{
     const int32_t last = texture.levels() - 1;
     if (lod <= 0 || stage.mipFilter == MipFilter::None || last == 0) {
         const Filter filter = lod <= 0 ? stage.magFilter : stage.minFilter;
@@ -109,7 +113,8 @@ uint32_t sampleTexture(const Texture& texture, const Stage& stage, float u, floa
     return pack(lerp256(a, b, frac));
 }
 
-bool setUpPipeline(Pipeline& p, const Target& target, const DepthBuffer* depth, const State& state) {
+bool setUpPipeline(Pipeline& p, const Target& target, const DepthBuffer* depth, const State& state)
+{
     if (!target.pixels || target.width <= 0 || target.height <= 0)
         return false;
     p.pixels = static_cast<uint8_t*>(target.pixels);
@@ -146,8 +151,8 @@ bool setUpPipeline(Pipeline& p, const Target& target, const DepthBuffer* depth, 
                               usesTexture(st.alphaOp, st.alphaArg1, st.alphaArg2);
         if (textured && st.texture && st.texture->valid()) {
             p.stageTexture[i] = st.texture;
-            p.needLod[i] = st.minFilter != st.magFilter ||
-                           (st.mipFilter != MipFilter::None && st.texture->levels() > 1);
+            p.needLod[i] =
+                st.minFilter != st.magFilter || (st.mipFilter != MipFilter::None && st.texture->levels() > 1);
         }
     }
     p.specular = state.specular;
@@ -166,7 +171,7 @@ bool setUpPipeline(Pipeline& p, const Target& target, const DepthBuffer* depth, 
     return true;
 }
 
-}  // namespace detail
+} // namespace detail
 
 using namespace detail;
 
@@ -178,7 +183,8 @@ struct Box {
 
 // Sets pixels left .. right - 1 of a row (of unknown alignment) to value.
 template <typename T>
-void fillRow(uint8_t* row, int32_t left, int32_t right, T value) {
+void fillRow(uint8_t* row, int32_t left, int32_t right, T value)
+{
     T line[64];
     std::fill(std::begin(line), std::end(line), value);
     for (int32_t x = left; x < right; x += 64) {
@@ -188,14 +194,16 @@ void fillRow(uint8_t* row, int32_t left, int32_t right, T value) {
     }
 }
 
-Box cut(const Target& target, const Rect& rect) {
+Box cut(const Target& target, const Rect& rect)
+{
     return {std::max(0, rect.left), std::max(0, rect.top), std::min(target.width, rect.right),
             std::min(target.height, rect.bottom)};
 }
 
-}  // namespace
+} // namespace
 
-void clearColour(const Target& target, const Rect& rect, uint32_t argb) {
+void clearColour(const Target& target, const Rect& rect, uint32_t argb)
+{
     if (!target.pixels)
         return;
     const Box box = cut(target, rect);
@@ -217,7 +225,8 @@ void clearColour(const Target& target, const Rect& rect, uint32_t argb) {
     }
 }
 
-void clearDepth(const Target& target, const DepthBuffer& depth, const Rect& rect, float z) {
+void clearDepth(const Target& target, const DepthBuffer& depth, const Rect& rect, float z)
+{
     if (!depth.data || (depth.bits != 16 && depth.bits != 24 && depth.bits != 32))
         return;
     Pipeline p;
@@ -239,13 +248,13 @@ void clearDepth(const Target& target, const DepthBuffer& depth, const Rect& rect
     }
 }
 
-uint32_t readPixel(const Target& target, int32_t x, int32_t y) {
+uint32_t readPixel(const Target& target, int32_t x, int32_t y)
+{
     if (!target.pixels || x < 0 || y < 0 || x >= target.width || y >= target.height)
         return 0;
     const int32_t bytes = target.format == TargetFormat::Rgb565 ? 2 : 4;
-    return readTarget(target.format,
-                      static_cast<const uint8_t*>(target.pixels) + static_cast<ptrdiff_t>(y) * target.pitch +
-                          static_cast<ptrdiff_t>(x) * bytes);
+    return readTarget(target.format, static_cast<const uint8_t*>(target.pixels) +
+                                         static_cast<ptrdiff_t>(y) * target.pitch + static_cast<ptrdiff_t>(x) * bytes);
 }
 
-}  // namespace raster
+} // namespace raster

@@ -14,7 +14,8 @@ namespace {
 // Which factors of texel x diffuse an operation of stage 0 takes: bit 0 the
 // texel, bit 1 the diffuse colour (the current colour is the diffuse one at
 // stage 0); -1 when the product cannot express it.
-int32_t factorsOf(TextureOp op, TextureArg a1, TextureArg a2) {
+int32_t factorsOf(TextureOp op, TextureArg a1, TextureArg a2)
+{
     auto bits = [](TextureArg a) { return a == TextureArg::Texture ? 1 : 2; };
     switch (op) {
     case TextureOp::Disable: return 2;
@@ -25,20 +26,23 @@ int32_t factorsOf(TextureOp op, TextureArg a1, TextureArg a2) {
     return -1;
 }
 
-__m128i laneMask(int32_t colourFactors, int32_t alphaFactors, int32_t bit) {
+__m128i laneMask(int32_t colourFactors, int32_t alphaFactors, int32_t bit)
+{
     const int16_t c = (colourFactors & bit) ? -1 : 0, a = (alphaFactors & bit) ? -1 : 0;
     return _mm_setr_epi16(c, c, c, a, 0, 0, 0, 0);
 }
 
 // floorToInt() on four lanes.
-inline __m128i floorToInt4(__m128 f) {
+inline __m128i floorToInt4(__m128 f)
+{
     f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-4.0e8f)), _mm_set1_ps(4.0e8f));
     const __m128i i = _mm_cvttps_epi32(f);
     const __m128 below = _mm_cmplt_ps(f, _mm_cvtepi32_ps(i));
     return _mm_add_epi32(i, _mm_castps_si128(below));
 }
 
-inline int32_t addressFast(int32_t i, int32_t mask, bool wrap) {
+inline int32_t addressFast(int32_t i, int32_t mask, bool wrap)
+{
     if (wrap)
         return i & mask;
     return i < 0 ? 0 : (i > mask ? mask : i);
@@ -46,7 +50,8 @@ inline int32_t addressFast(int32_t i, int32_t mask, bool wrap) {
 
 // Depth of four pixels quantised as quantiseDepth() does it, for 16- and
 // 24-bit buffers.
-inline __m128i quantiseDepth4(const Pipeline& p, __m128 z) {
+inline __m128i quantiseDepth4(const Pipeline& p, __m128 z)
+{
     const __m128 c = _mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(1.0f));
     __m128i q;
     if (p.depthBits == 16) {
@@ -62,7 +67,8 @@ inline __m128i quantiseDepth4(const Pipeline& p, __m128 z) {
 }
 
 // Bit i set when pixel i passes the depth test against the buffer.
-inline int32_t depthMask4(const Pipeline& p, __m128i q, const uint8_t* zp, int32_t count) {
+inline int32_t depthMask4(const Pipeline& p, __m128i q, const uint8_t* zp, int32_t count)
+{
     __m128i d;
     if (count == 4) {
         if (p.depthBytes == 2)
@@ -90,7 +96,8 @@ inline int32_t depthMask4(const Pipeline& p, __m128i q, const uint8_t* zp, int32
 }
 
 template <bool kLinear>
-inline __m128i sampleFast(const Pipeline& p, int32_t level, int32_t u, int32_t v) {
+inline __m128i sampleFast(const Pipeline& p, int32_t level, int32_t u, int32_t v)
+{
     const FastLevel& l = p.levels[level];
     const int32_t cu = u >> level, cv = v >> level;
     if constexpr (kLinear) {
@@ -112,7 +119,8 @@ inline __m128i sampleFast(const Pipeline& p, int32_t level, int32_t u, int32_t v
 // kMip: 0 none, 1 point, 2 linear; kTextured false for a stage that takes
 // the diffuse colour only (the texel then reads as white).
 template <int kMip, bool kLinear, bool kTextured = true>
-void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr) {
+void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr)
+{
     const float fy = static_cast<float>(y) - tri.y0;
     const __m128 zRow = _mm_set1_ps(tri.z.row(fy)), qRow = _mm_set1_ps(tri.q.row(fy));
     const __m128 sRow = _mm_set1_ps(tri.s.row(fy)), tRow = _mm_set1_ps(tri.t.row(fy));
@@ -135,9 +143,9 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         spec = _mm_setr_epi32(sOut[0], sOut[1], sOut[2], sOut[3]);
     }
     uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
-    uint8_t* zp =
-        p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes
-                : nullptr;
+    uint8_t* zp = p.depth
+                      ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes
+                      : nullptr;
     const __m128i white = k255();
 
     // Depths 16 and 24 are tested four at a time; 32-bit depth per pixel.
@@ -167,22 +175,26 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
             _mm_store_ps(zs, z4);
         }
         if constexpr (kTextured) {
-        const __m128 w = _mm_div_ps(one, _mm_add_ps(qRow, _mm_mul_ps(dq, fx)));
-        const __m128 u = _mm_mul_ps(_mm_add_ps(sRow, _mm_mul_ps(ds, fx)), w);
-        const __m128 v = _mm_mul_ps(_mm_add_ps(tRow, _mm_mul_ps(dt, fx)), w);
-        _mm_store_si128(reinterpret_cast<__m128i*>(us), floorToInt4(_mm_mul_ps(_mm_mul_ps(u, width), k256)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(vs), floorToInt4(_mm_mul_ps(_mm_mul_ps(v, height), k256)));
-        if constexpr (kMip != 0) {
-            const __m128 ux = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(d.dsdx), _mm_mul_ps(u, _mm_set1_ps(d.dqdx))), w), width);
-            const __m128 vx = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(d.dtdx), _mm_mul_ps(v, _mm_set1_ps(d.dqdx))), w), height);
-            const __m128 uy = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(d.dsdy), _mm_mul_ps(u, _mm_set1_ps(d.dqdy))), w), width);
-            const __m128 vy = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(d.dtdy), _mm_mul_ps(v, _mm_set1_ps(d.dqdy))), w), height);
-            const __m128 rx = _mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(vx, vx));
-            const __m128 ry = _mm_add_ps(_mm_mul_ps(uy, uy), _mm_mul_ps(vy, vy));
-            const __m128i bits = _mm_and_si128(_mm_castps_si128(_mm_max_ps(rx, ry)), _mm_set1_epi32(0x7FFFFFFF));
-            _mm_store_si128(reinterpret_cast<__m128i*>(lods),
-                            _mm_srai_epi32(_mm_sub_epi32(bits, _mm_set1_epi32(127 << 23)), 16));
-        }
+            const __m128 w = _mm_div_ps(one, _mm_add_ps(qRow, _mm_mul_ps(dq, fx)));
+            const __m128 u = _mm_mul_ps(_mm_add_ps(sRow, _mm_mul_ps(ds, fx)), w);
+            const __m128 v = _mm_mul_ps(_mm_add_ps(tRow, _mm_mul_ps(dt, fx)), w);
+            _mm_store_si128(reinterpret_cast<__m128i*>(us), floorToInt4(_mm_mul_ps(_mm_mul_ps(u, width), k256)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(vs), floorToInt4(_mm_mul_ps(_mm_mul_ps(v, height), k256)));
+            if constexpr (kMip != 0) {
+                const __m128 ux = _mm_mul_ps(
+                    _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(d.dsdx), _mm_mul_ps(u, _mm_set1_ps(d.dqdx))), w), width);
+                const __m128 vx = _mm_mul_ps(
+                    _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(d.dtdx), _mm_mul_ps(v, _mm_set1_ps(d.dqdx))), w), height);
+                const __m128 uy = _mm_mul_ps(
+                    _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(d.dsdy), _mm_mul_ps(u, _mm_set1_ps(d.dqdy))), w), width);
+                const __m128 vy = _mm_mul_ps(
+                    _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(d.dtdy), _mm_mul_ps(v, _mm_set1_ps(d.dqdy))), w), height);
+                const __m128 rx = _mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(vx, vx));
+                const __m128 ry = _mm_add_ps(_mm_mul_ps(uy, uy), _mm_mul_ps(vy, vy));
+                const __m128i bits = _mm_and_si128(_mm_castps_si128(_mm_max_ps(rx, ry)), _mm_set1_epi32(0x7FFFFFFF));
+                _mm_store_si128(reinterpret_cast<__m128i*>(lods),
+                                _mm_srai_epi32(_mm_sub_epi32(bits, _mm_set1_epi32(127 << 23)), 16));
+            }
         }
         fx = _mm_add_ps(fx, _mm_set1_ps(4.0f));
 
@@ -244,13 +256,15 @@ void fastSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
 }
 
 // Two 16-bit lanes of a channel vector (b, g, r, a) as one word.
-int32_t lanePair(__m128i v, int32_t low, int32_t high) {
+int32_t lanePair(__m128i v, int32_t low, int32_t high)
+{
     alignas(16) uint16_t lanes[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
     return static_cast<int32_t>(lanes[low] | static_cast<uint32_t>(lanes[high]) << 16);
 }
 
-void setWideFields(Pipeline& p) {
+void setWideFields(Pipeline& p)
+{
     p.texelRb = lanePair(p.texelLanes, 0, 2);
     p.texelAg = lanePair(p.texelLanes, 1, 3);
     p.diffuseRb = lanePair(p.diffuseLanes, 0, 2);
@@ -265,15 +279,17 @@ void setWideFields(Pipeline& p) {
 }
 
 // The widest routine the processor runs for the state, or null.
-SpanFn vectorSpan(Pipeline& p, int32_t mip, bool linear, bool textured) {
+SpanFn vectorSpan(Pipeline& p, int32_t mip, bool linear, bool textured)
+{
     if (const SpanFn wide = avx512Span(p, mip, linear, textured))
         return wide;
     return avx2Span(p, mip, linear, textured);
 }
 
-}  // namespace
+} // namespace
 
-SpanFn prepareFastSpan(Pipeline& p) {
+SpanFn prepareFastSpan(Pipeline& p)
+{
     const Texture* t = p.stageTexture[0];
     if (p.stageCount == 0 || (p.stageCount == 1 && !t)) {
         // Untextured: the pixel starts as the diffuse colour.
@@ -318,7 +334,10 @@ SpanFn prepareFastSpan(Pipeline& p) {
             ++f.widthShift;
     }
     const bool linear = st.minFilter == Filter::Linear;
-    const int32_t mip = p.lastLevel == 0 ? 0 : (st.mipFilter == MipFilter::Linear ? 2 : st.mipFilter == MipFilter::Point ? 1 : 0);
+    const int32_t mip = p.lastLevel == 0 ? 0
+                                         : (st.mipFilter == MipFilter::Linear  ? 2
+                                            : st.mipFilter == MipFilter::Point ? 1
+                                                                               : 0);
     p.textureWidthInt = t->width();
     p.textureHeightInt = t->height();
     p.widthShift = p.levels[0].widthShift;
@@ -331,4 +350,4 @@ SpanFn prepareFastSpan(Pipeline& p) {
     return table[mip][linear ? 1 : 0];
 }
 
-}  // namespace raster::detail
+} // namespace raster::detail

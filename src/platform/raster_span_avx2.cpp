@@ -14,14 +14,15 @@ namespace {
 std::atomic<bool> g_avx2Allowed{true};
 std::atomic<bool> g_queueAllowed{true};
 
-bool processorHasAvx2() {
+bool processorHasAvx2()
+{
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace raster::detail
+} // namespace raster::detail
 
 // Everything from here to the matching pop is compiled for AVX2 and is only
 // reached through avx2Span(), after the processor check. It has internal
@@ -47,7 +48,8 @@ bool allowAvx2(bool allowed) { return g_avx2Allowed.exchange(allowed); }
 bool allowFragmentQueue(bool allowed) { return g_queueAllowed.exchange(allowed); }
 bool fragmentQueueAllowed() { return g_queueAllowed.load(std::memory_order_relaxed); }
 
-SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
+SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured)
+{
     if (!g_avx2Allowed.load(std::memory_order_relaxed) || !processorHasAvx2())
         return nullptr;
     const SpanFn span = chooseWideSpan(p, mip, linear, textured);
@@ -58,4 +60,4 @@ SpanFn avx2Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
     return span;
 }
 
-}  // namespace raster::detail
+} // namespace raster::detail

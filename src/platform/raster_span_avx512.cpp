@@ -16,16 +16,17 @@ namespace {
 
 std::atomic<bool> g_avx512Allowed{true};
 
-bool processorHasAvx512() {
+bool processorHasAvx512()
+{
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
                             __builtin_cpu_supports("avx2");
     return has;
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace raster::detail
+} // namespace raster::detail
 
 // Compiled for AVX-512 and only reached through avx512Span(), after the
 // processor check; internal linkage, as in the AVX2 file.
@@ -45,7 +46,7 @@ namespace {
 constexpr int32_t kLanes = 16, kLaneShift = 4;
 using Vi = __m512i;
 using Vf = __m512;
-using Vh = __m256i;  // sixteen 16-bit values
+using Vh = __m256i; // sixteen 16-bit values
 using Mask = __mmask16;
 
 kInline Mask maskOf(Vi m) { return _mm512_movepi32_mask(m); }
@@ -99,7 +100,8 @@ kInline void storeuf(float* at, Vf v) { _mm512_storeu_ps(at, v); }
 kInline void storeui(int32_t* at, Vi v) { _mm512_storeu_si512(at, v); }
 
 // quantiseDepth()'s 24-bit scaling, in double as there.
-kInline Vi quantise24(Vf c) {
+kInline Vi quantise24(Vf c)
+{
     const __m512d scale = _mm512_set1_pd(16777215.0), half = _mm512_set1_pd(0.5);
     const __m256 low = _mm512_castps512_ps256(c);
     const __m256 high = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(c), 1));
@@ -110,16 +112,19 @@ kInline Vi quantise24(Vf c) {
 
 // Where each lane's level starts in the block that holds every level (up
 // to sixteen levels, one permute).
-kInline Vi levelStart(const int32_t* offsets, Vi level) {
+kInline Vi levelStart(const int32_t* offsets, Vi level)
+{
     return _mm512_permutexvar_epi32(level, _mm512_loadu_si512(offsets));
 }
-kInline Vi gather(const int32_t* base, Vi index) {
+kInline Vi gather(const int32_t* base, Vi index)
+{
     const __m256i lo = _mm256_i32gather_epi32(base, _mm512_castsi512_si256(index), 4);
     const __m256i hi = _mm256_i32gather_epi32(base, _mm512_extracti64x4_epi64(index, 1), 4);
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
 }
 // The texels at index and index + 1, fetched as pairs.
-kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second) {
+kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second)
+{
     const auto* at = reinterpret_cast<const long long*>(base);
     const Vi low = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), at, 4);
     const Vi high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), at, 4);
@@ -128,7 +133,8 @@ kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second) {
     second = _mm512_permutex2var_epi32(low, add(even, iset(1)), high);
 }
 // The 32-bit values at byte offsets from base in the live lanes, 0 in the rest.
-kInline Vi gatherBytes(const uint8_t* base, Vi offsets, Vi live) {
+kInline Vi gatherBytes(const uint8_t* base, Vi offsets, Vi live)
+{
     return _mm512_mask_i32gather_epi32(zeroi(), maskOf(live), offsets, base, 1);
 }
 kInline Vi loadMasked(const uint8_t* at, Vi live) { return _mm512_maskz_loadu_epi32(maskOf(live), at); }
@@ -137,21 +143,24 @@ kInline void storeMasked(uint8_t* at, Vi live, Vi v) { _mm512_mask_storeu_epi32(
 // Sixteen 16-bit values of a span, of which count may be read and written;
 // masked, the others are not touched.
 kInline __mmask16 firstLanes(int32_t count) { return static_cast<__mmask16>((1u << count) - 1u); }
-kInline Vh load16(const uint8_t* at, int32_t count) {
+kInline Vh load16(const uint8_t* at, int32_t count)
+{
     if (count == 16)
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     return _mm256_maskz_loadu_epi16(firstLanes(count), at);
 }
 // Writes the live lanes of the first count (old, what was read there,
 // is not needed).
-kInline void storeLive16(uint8_t* at, int32_t count, Vh v, Vh /*old*/, Vi live) {
+kInline void storeLive16(uint8_t* at, int32_t count, Vh v, Vh /*old*/, Vi live)
+{
     _mm256_mask_storeu_epi16(at, maskOf(live) & firstLanes(count), v);
 }
 // As packus: negative values to 0, above 65535 to 65535.
 kInline Vh narrow16(Vi v) { return _mm512_cvtusepi32_epi16(_mm512_max_epi32(v, zeroi())); }
 kInline Vi widen16(Vh v) { return _mm512_cvtepu16_epi32(v); }
 // Writes the 16-bit values of the given lanes at their byte offsets.
-kInline void scatter16(uint8_t* pixels, const int32_t* offset, Vh packed, uint32_t lanes) {
+kInline void scatter16(uint8_t* pixels, const int32_t* offset, Vh packed, uint32_t lanes)
+{
     alignas(32) uint16_t out[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), packed);
     if (lanes == 0xFFFF) {
@@ -173,9 +182,9 @@ kInline Order orderOf(uint32_t lanes) { return static_cast<Mask>(lanes); }
 kInline Vi compact(Vi v, Order order) { return _mm512_maskz_compress_epi32(order, v); }
 kInline Vf compactf(Vf v, Order order) { return _mm512_maskz_compress_ps(order, v); }
 
-}  // namespace
+} // namespace
 
-}  // namespace raster::detail
+} // namespace raster::detail
 
 #include "platform/raster_wide.h"
 
@@ -188,7 +197,8 @@ namespace raster::detail {
 
 bool allowAvx512(bool allowed) { return g_avx512Allowed.exchange(allowed); }
 
-SpanFn avx512Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
+SpanFn avx512Span(Pipeline& p, int32_t mip, bool linear, bool textured)
+{
     if (!g_avx512Allowed.load(std::memory_order_relaxed) || !processorHasAvx512())
         return nullptr;
     const SpanFn span = chooseWideSpan(p, mip, linear, textured);
@@ -201,4 +211,4 @@ SpanFn avx512Span(Pipeline& p, int32_t mip, bool linear, bool textured) {
     return span;
 }
 
-}  // namespace raster::detail
+} // namespace raster::detail

@@ -25,4 +25,4 @@ namespace raster::detail {
 // Only called from avx512Span(), after its processor check.
 RowsFn eightLaneRows(const Pipeline& p, int32_t mip, bool linear) { return chooseRows(p, mip, linear); }
 
-}  // namespace raster::detail
+} // namespace raster::detail

@@ -12,7 +12,8 @@ namespace {
 uint32_t widen5(uint32_t c) { return (c << 3) | (c >> 2); }
 uint32_t widen6(uint32_t c) { return (c << 2) | (c >> 4); }
 
-uint32_t toArgb(uint32_t p, TextureFormat format) {
+uint32_t toArgb(uint32_t p, TextureFormat format)
+{
     switch (format) {
     case TextureFormat::Rgb565:
         return 0xFF000000u | widen5((p >> 11) & 31) << 16 | widen6((p >> 5) & 63) << 8 | widen5(p & 31);
@@ -24,14 +25,14 @@ uint32_t toArgb(uint32_t p, TextureFormat format) {
     case TextureFormat::Argb4444:
         return ((p >> 12) & 15) * 0x11u << 24 | ((p >> 8) & 15) * 0x11u << 16 | ((p >> 4) & 15) * 0x11u << 8 |
                (p & 15) * 0x11u;
-    case TextureFormat::Argb8888:
-        return p;
+    case TextureFormat::Argb8888: return p;
     }
     return p;
 }
 
 // The bits a colour key compares: the colour, never the alpha.
-uint32_t keyMask(TextureFormat format) {
+uint32_t keyMask(TextureFormat format)
+{
     switch (format) {
     case TextureFormat::Rgb565: return 0xFFFF;
     case TextureFormat::Rgb555:
@@ -42,9 +43,10 @@ uint32_t keyMask(TextureFormat format) {
     return 0xFFFFFFFF;
 }
 
-}  // namespace
+} // namespace
 
-bool Texture::create(int32_t width, int32_t height, int32_t levels) {
+bool Texture::create(int32_t width, int32_t height, int32_t levels)
+{
     if (width < 1 || height < 1 || width > 32768 || height > 32768 || levels < 1)
         return false;
     m_width = width;
@@ -70,7 +72,8 @@ bool Texture::create(int32_t width, int32_t height, int32_t levels) {
     return true;
 }
 
-void Texture::mirrorLevel(size_t index) {
+void Texture::mirrorLevel(size_t index)
+{
     const Level& level = m_levels[index];
     const size_t width = static_cast<size_t>(level.width), stride = width + 1;
     uint32_t* out = m_all.data() + m_offsets[index];
@@ -82,12 +85,14 @@ void Texture::mirrorLevel(size_t index) {
     }
 }
 
-void Texture::setColourKey(bool enabled, uint32_t sourceValue) {
+void Texture::setColourKey(bool enabled, uint32_t sourceValue)
+{
     m_keyed = enabled;
     m_key = sourceValue;
 }
 
-bool Texture::load(int32_t index, const void* pixels, int32_t pitch, TextureFormat format) {
+bool Texture::load(int32_t index, const void* pixels, int32_t pitch, TextureFormat format)
+{
     if (index < 0 || index >= levels() || !pixels)
         return false;
     Level& level = m_levels[static_cast<size_t>(index)];
@@ -113,7 +118,8 @@ bool Texture::load(int32_t index, const void* pixels, int32_t pitch, TextureForm
     return true;
 }
 
-void Texture::buildMipChain() {
+void Texture::buildMipChain()
+{
     for (size_t i = 1; i < m_levels.size(); ++i) {
         const Level& src = m_levels[i - 1];
         Level& dst = m_levels[i];
@@ -139,4 +145,4 @@ void Texture::buildMipChain() {
     }
 }
 
-}  // namespace raster
+} // namespace raster

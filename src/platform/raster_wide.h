@@ -32,11 +32,13 @@ kInline Colour splitConstant(uint32_t argb) { return split(iset(static_cast<int3
 kInline Vi twice(Vi v) { return bor(v, slli32(v, 16)); }
 
 // a * b / 255 rounded, as mul255() on 16-bit lanes.
-kInline Vi mul255x2(Vi a, Vi b) {
+kInline Vi mul255x2(Vi a, Vi b)
+{
     const Vi t = add16(mullo16(a, b), set16(128));
     return srli16(add16(t, srli16(t, 8)), 8);
 }
-kInline Vi mix255x2(Vi a, Vi fa, Vi b, Vi fb) {
+kInline Vi mix255x2(Vi a, Vi fa, Vi b, Vi fb)
+{
     const Vi t = add16(add16(mullo16(a, fa), mullo16(b, fb)), set16(128));
     return srli16(add16(t, srli16(t, 8)), 8);
 }
@@ -46,7 +48,8 @@ kInline Colour mul255(Colour a, Colour b) { return {mul255x2(a.rb, b.rb), mul255
 // 16.16 fixed point to a channel 0 .. 255.
 kInline Vi channel(Vi fixed) { return min32(max32(srai32(fixed, 16), zeroi()), iset(255)); }
 
-kInline Vi compareLanes(Compare func, Vi value, Vi reference) {
+kInline Vi compareLanes(Compare func, Vi value, Vi reference)
+{
     switch (func) {
     case Compare::Never: return zeroi();
     case Compare::Less: return cmpgt32(reference, value);
@@ -61,7 +64,8 @@ kInline Vi compareLanes(Compare func, Vi value, Vi reference) {
 }
 
 // floorToInt() on every lane.
-kInline Vi floorToIntLanes(Vf f) {
+kInline Vi floorToIntLanes(Vf f)
+{
     // (NaN takes the lower bound, as in floorToInt(); every clamped value
     // has an exact integer floor that converts without rounding.)
     f = fmin(fmax(f, fset(-4.0e8f)), fset(4.0e8f));
@@ -90,19 +94,21 @@ struct SortedRows {
     struct Bound {
         int64_t q, r, dq, dr, d;
         // As EdgeWalk::next(), without a branch.
-        void next() {
+        void next()
+        {
             r += dr;
-            const int64_t carry = (d - 1 - r) >> 63;  // -1 where r >= d (r < 2d)
+            const int64_t carry = (d - 1 - r) >> 63; // -1 where r >= d (r < 2d)
             q += dq - carry;
             r -= d & carry;
         }
     };
     static constexpr Bound kNever{int64_t{1} << 60, 0, 0, 0, 1};
     Bound left[kLefts], right[kRights];
-    int64_t k = 0, dk = 0;  // the horizontal edge's value, and its change per row
+    int64_t k = 0, dk = 0; // the horizontal edge's value, and its change per row
     int64_t xMin, xMax;
 
-    explicit SortedRows(const Rows& rows) : xMin(rows.xMin), xMax(rows.xMax) {
+    explicit SortedRows(const Rows& rows) : xMin(rows.xMin), xMax(rows.xMax)
+    {
         int32_t lefts = 0, rights = 0;
         for (Bound& b : left)
             b = kNever;
@@ -121,7 +127,8 @@ struct SortedRows {
         }
     }
     // The next row's pixels; false when it has none.
-    bool span(int32_t& xl, int32_t& xr) {
+    bool span(int32_t& xl, int32_t& xr)
+    {
         int64_t l = xMin, r = xMax;
         for (const Bound& b : left)
             l = std::max(l, -b.q);
@@ -142,7 +149,8 @@ struct SortedRows {
 
 // Calls f with the walker built for the rows' edges.
 template <typename F>
-kInline void withSortedRows(const Rows& rows, F&& f) {
+kInline void withSortedRows(const Rows& rows, F&& f)
+{
     int32_t lefts = 0, rights = 0, horizontals = 0;
     for (const EdgeWalk& w : rows.walk) {
         lefts += w.sign > 0;
@@ -167,7 +175,8 @@ kInline void withSortedRows(const Rows& rows, F&& f) {
 enum class PathKind { Any, Common };
 
 // quantiseDepth() for 16- and 24-bit buffers.
-kInline Vi quantiseDepthLanes(DepthMode p, Vf z) {
+kInline Vi quantiseDepthLanes(DepthMode p, Vf z)
+{
     const Vf c = fmin(fmax(z, zerof()), fset(1.0f));
     Vi q = p.bits == 16 ? truncate(fadd(fmul(c, fset(65535.0f)), fset(0.5f))) : quantise24(c);
     if (p.bias != 0) {
@@ -177,7 +186,8 @@ kInline Vi quantiseDepthLanes(DepthMode p, Vf z) {
     return q;
 }
 
-kInline Vi address(Vi i, Vi mask, bool wrap) {
+kInline Vi address(Vi i, Vi mask, bool wrap)
+{
     if (wrap)
         return band(i, mask);
     return min32(max32(i, zeroi()), mask);
@@ -187,7 +197,8 @@ kInline Vi address(Vi i, Vi mask, bool wrap) {
 struct LevelShape {
     Vi widthMask, heightMask, shift, start;
 };
-kInline LevelShape levelShape(const Pipeline& p, Vi level) {
+kInline LevelShape levelShape(const Pipeline& p, Vi level)
+{
     // A level's size less one: the sides are powers of two, so that is the
     // top level's size less one shifted down (and 0 once a side is 1).
     return {srlv32(iset(p.textureWidthInt - 1), level), srlv32(iset(p.textureHeightInt - 1), level),
@@ -204,7 +215,8 @@ kInline Vi rowAt(const LevelShape& l, Vi y) { return add(add(sllv32(y, l.shift),
 struct PairPlace {
     Vi at, below, fu, fv;
 };
-kInline PairPlace pairPlace(const Pipeline& p, Vi level, Vi u, Vi v) {
+kInline PairPlace pairPlace(const Pipeline& p, Vi level, Vi u, Vi v)
+{
     const LevelShape l = levelShape(p, level);
     const Vi fu = sub(srav32(u, level), iset(128)), fv = sub(srav32(v, level), iset(128));
     const Vi at = add(rowAt(l, band(srai32(fv, 8), l.heightMask)), band(srai32(fu, 8), l.widthMask));
@@ -213,7 +225,8 @@ kInline PairPlace pairPlace(const Pipeline& p, Vi level, Vi u, Vi v) {
 
 // bilinear() of four texels (top left, top right, bottom left, bottom
 // right) with the fractions in the low eight bits of fu, fv.
-kInline Colour bilinearLanes(const Vi (&texel)[4], Vi fu, Vi fv) {
+kInline Colour bilinearLanes(const Vi (&texel)[4], Vi fu, Vi fv)
+{
     // The weights worked out in both 16-bit halves at once (every product
     // fits in 16 bits).
     const Vi k256 = set16(256);
@@ -238,7 +251,8 @@ kInline Colour bilinearLanes(const Vi (&texel)[4], Vi fu, Vi fv) {
 // whatever the lane holds (levels are clamped and coordinates wrapped or
 // clamped), and what dead lanes return is never written.
 template <bool kLinear, bool kWrapped>
-kInline Colour sampleLanes(const Pipeline& p, Vi level, Vi u, Vi v) {
+kInline Colour sampleLanes(const Pipeline& p, Vi level, Vi u, Vi v)
+{
     const bool wrapU = kWrapped || p.wrapU, wrapV = kWrapped || p.wrapV;
     const LevelShape l = levelShape(p, level);
     const Vi cu = srav32(u, level), cv = srav32(v, level);
@@ -260,7 +274,8 @@ kInline Colour sampleLanes(const Pipeline& p, Vi level, Vi u, Vi v) {
 }
 
 // lerp256() between two samples, w in 0 .. 255.
-kInline Colour lerpLanes(Colour a, Colour b, Vi w) {
+kInline Colour lerpLanes(Colour a, Colour b, Vi w)
+{
     const Vi wb = twice(w), wa = sub16(set16(256), wb);
     const Vi half = set16(128);
     auto mix = [&](Vi x, Vi y) { return srli16(add16(add16(mullo16(x, wa), mullo16(y, wb)), half), 8); };
@@ -268,14 +283,16 @@ kInline Colour lerpLanes(Colour a, Colour b, Vi w) {
 }
 
 // An alpha (0 .. 255 in a word's low half) in both halves of both vectors.
-kInline Colour alphaFactor(Vi alpha) {
+kInline Colour alphaFactor(Vi alpha)
+{
     const Vi a = twice(alpha);
     return {a, a};
 }
 kInline Vi alphaOf(const Colour& c) { return srli32(c.ag, 16); }
 kInline Colour inverse(const Colour& c) { return {sub(k255x2(), c.rb), sub(k255x2(), c.ag)}; }
 
-kInline Colour blendFactorLanes(Blend b, const Colour& src, const Colour& dst) {
+kInline Colour blendFactorLanes(Blend b, const Colour& src, const Colour& dst)
+{
     switch (b) {
     case Blend::Zero: return {zeroi(), zeroi()};
     case Blend::One: return {k255x2(), k255x2()};
@@ -295,14 +312,16 @@ kInline Colour blendFactorLanes(Blend b, const Colour& src, const Colour& dst) {
     return {k255x2(), k255x2()};
 }
 
-kInline Colour widen565Lanes(Vi v) {
+kInline Colour widen565Lanes(Vi v)
+{
     const Vi r = srli32(v, 11), g = band(srli32(v, 5), iset(63)), b = band(v, iset(31));
     const Vi r8 = bor(slli32(r, 3), srli32(r, 2));
     const Vi g8 = bor(slli32(g, 2), srli32(g, 4));
     const Vi b8 = bor(slli32(b, 3), srli32(b, 2));
     return {bor(b8, slli32(r8, 16)), bor(g8, iset(0x00FF0000))};
 }
-kInline Vi narrow565Lanes(const Colour& c) {
+kInline Vi narrow565Lanes(const Colour& c)
+{
     return bor(bor(band(srli32(c.rb, 8), iset(0xF800)), band(srli32(c.rb, 3), iset(0x1F))),
                band(slli32(c.ag, 3), iset(0x07E0)));
 }
@@ -318,7 +337,8 @@ struct TexelPlace {
 };
 // Perspective division and level of detail, as fastSpan() does them.
 template <int kMip>
-kInline TexelPlace texelPlace(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx) {
+kInline TexelPlace texelPlace(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx)
+{
     const Vf width = fset(p.textureWidth), height = fset(p.textureHeight);
     const Derivatives& d = tri.deriv;
     const Vf w = fdiv(fset(1.0f), fadd(qRow, fmul(fset(tri.q.dx), fx)));
@@ -353,7 +373,8 @@ kInline TexelPlace texelPlace(const Pipeline& p, const Triangle& tri, Vf qRow, V
 // division, level of detail, filtering and the blend between levels, as
 // fastSpan() does them.
 template <int kMip, bool kLinear, bool kWrapped = false>
-kInline Colour textureLanes(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx, Vi live) {
+kInline Colour textureLanes(const Pipeline& p, const Triangle& tri, Vf qRow, Vf sRow, Vf tRow, Vf fx, Vi live)
+{
     const TexelPlace at = texelPlace<kMip>(p, tri, qRow, sRow, tRow, fx);
     const Vi level = at.level, frac = at.frac, us = at.us, vs = at.vs;
     const Vi lastLevel = iset(p.lastLevel);
@@ -371,7 +392,8 @@ kInline Colour textureLanes(const Pipeline& p, const Triangle& tri, Vf qRow, Vf 
 // Stage 0 (texel times diffuse in the lanes the pipeline says), specular,
 // the alpha test (clearing lanes of live) and fog.
 kInline Colour combineLanes(const Pipeline& p, const Colour* texel, const Colour& diffuse, const Colour& specular,
-                            Vi fogFactor, Vi& live, bool specularOn, bool alphaTest) {
+                            Vi fogFactor, Vi& live, bool specularOn, bool alphaTest)
+{
     const Colour b{bor(diffuse.rb, iset(p.diffuseFillRb)), bor(diffuse.ag, iset(p.diffuseFillAg))};
     Colour current = b;
     if (texel) {
@@ -392,7 +414,8 @@ kInline Colour combineLanes(const Pipeline& p, const Colour* texel, const Colour
     return current;
 }
 
-kInline Colour blendLanes(const Pipeline& p, const Colour& src, const Colour& dst) {
+kInline Colour blendLanes(const Pipeline& p, const Colour& src, const Colour& dst)
+{
     const Colour sf = blendFactorLanes(p.srcBlend, src, dst);
     const Colour df = blendFactorLanes(p.destBlend, src, dst);
     const Colour a = mul255(src, sf), b = mul255(dst, df);
@@ -402,17 +425,19 @@ kInline Colour blendLanes(const Pipeline& p, const Colour& src, const Colour& ds
 // The eight colour channels (diffuse b, g, r, a, then specular) at the
 // start of a span in 16.16, as spanColour() makes them; this works on the
 // channels side by side, so it is the same for every lane count.
-kInline void channelStarts(const Triangle& tri, float fy, float x0, int32_t (&out)[8]) {
+kInline void channelStarts(const Triangle& tri, float fy, float x0, int32_t (&out)[8])
+{
     const __m256 a0 = _mm256_load_ps(tri.colourA0), dy = _mm256_load_ps(tri.colourDy);
     const __m256 dx = _mm256_load_ps(tri.colourDx);
-    __m256 c = _mm256_add_ps(_mm256_add_ps(a0, _mm256_mul_ps(dy, _mm256_set1_ps(fy))),
-                             _mm256_mul_ps(dx, _mm256_set1_ps(x0)));
+    __m256 c =
+        _mm256_add_ps(_mm256_add_ps(a0, _mm256_mul_ps(dy, _mm256_set1_ps(fy))), _mm256_mul_ps(dx, _mm256_set1_ps(x0)));
     c = _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(65536.0f)), _mm256_set1_ps(32768.0f));
     c = _mm256_min_ps(_mm256_max_ps(c, _mm256_set1_ps(-2.0e9f)), _mm256_set1_ps(2.0e9f));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvttps_epi32(c));
 }
 // The colour channels' steps per pixel in 16.16.
-kInline void channelSteps(const Triangle& tri, int32_t (&out)[8]) {
+kInline void channelSteps(const Triangle& tri, int32_t (&out)[8])
+{
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), tri.diffuseStep);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), tri.specularStep);
 }
@@ -426,7 +451,8 @@ kInline Vi groupStep(int32_t step) { return iset(static_cast<int32_t>(static_cas
 struct SpanColours {
     Vi value[8], step[8];
 };
-kInline void startColours(const Triangle& tri, float fy, float x0, SpanColours& out) {
+kInline void startColours(const Triangle& tri, float fy, float x0, SpanColours& out)
+{
     int32_t start[8], step[8];
     channelStarts(tri, fy, x0, start);
     channelSteps(tri, step);
@@ -439,18 +465,21 @@ kInline void startColours(const Triangle& tri, float fy, float x0, SpanColours& 
 // Two 16.16 channels as 0 .. 255 in the halves of a word. The whole part
 // of a 32-bit fixed-point value always fits in 16 bits, so the clamp can
 // come after the two are put together.
-kInline Vi channelPair(Vi low, Vi high) {
+kInline Vi channelPair(Vi low, Vi high)
+{
     const Vi both = bor(srli32(low, 16), band(high, iset(static_cast<int32_t>(0xFFFF0000u))));
     return min16(max16(both, zeroi()), set16(255));
 }
 
-kInline Colour diffuseOf(const Triangle& tri, const Vi* colour) {
+kInline Colour diffuseOf(const Triangle& tri, const Vi* colour)
+{
     if (tri.flat)
         return splitConstant(pack(tri.flatDiffuse));
     return {channelPair(colour[0], colour[2]), channelPair(colour[1], colour[3])};
 }
 // The specular colour without its alpha (the fog factor).
-kInline Colour specularOf(const Triangle& tri, const Vi* colour) {
+kInline Colour specularOf(const Triangle& tri, const Vi* colour)
+{
     if (tri.flat) {
         const Colour c = splitConstant(pack(tri.flatSpecular));
         return {c.rb, band(c.ag, iset(0xFFFF))};
@@ -464,7 +493,8 @@ struct DepthBlock {
     Vi stored;
     Vh stored16;
 };
-kInline Vi testDepth(DepthMode p, const uint8_t* zp, int32_t count, Vi depth, Vi live, DepthBlock& block) {
+kInline Vi testDepth(DepthMode p, const uint8_t* zp, int32_t count, Vi depth, Vi live, DepthBlock& block)
+{
     Vi current;
     if (p.bytes == 2) {
         block.stored16 = load16(zp, count);
@@ -475,7 +505,8 @@ kInline Vi testDepth(DepthMode p, const uint8_t* zp, int32_t count, Vi depth, Vi
     }
     return band(live, compareLanes(p.func, depth, current));
 }
-kInline void writeDepthLanes(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi live, const DepthBlock& block) {
+kInline void writeDepthLanes(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi live, const DepthBlock& block)
+{
     if (p.bytes == 2) {
         storeLive16(zp, count, narrow16(depth), block.stored16, live);
     } else {
@@ -491,7 +522,8 @@ kInline Vi firstLive(int32_t n) { return n == kLanes ? iset(-1) : cmpgt32(iset(n
 struct QueuedRows {
     Vf q, s, t, fx;
 };
-kInline QueuedRows queuedRows(const Triangle& tri, const FragmentQueue& q, int32_t at) {
+kInline QueuedRows queuedRows(const Triangle& tri, const FragmentQueue& q, int32_t at)
+{
     const Vf fy = loadf(q.fy + at);
     return {fadd(fset(tri.q.a0), fmul(fset(tri.q.dy), fy)), fadd(fset(tri.s.a0), fmul(fset(tri.s.dy), fy)),
             fadd(fset(tri.t.a0), fmul(fset(tri.t.dy), fy)), loadf(q.fx + at)};
@@ -499,14 +531,16 @@ kInline QueuedRows queuedRows(const Triangle& tri, const FragmentQueue& q, int32
 
 // The texel of the queued fragments at..at+n-1 (n 1 .. kLanes).
 template <int kMip, bool kLinear, PathKind kKind>
-kInline Colour queuedTexel(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n) {
+kInline Colour queuedTexel(const Pipeline& p, const Triangle& tri, const FragmentQueue& q, int32_t at, int32_t n)
+{
     const QueuedRows r = queuedRows(tri, q, at);
     return textureLanes<kMip, kLinear, kKind == PathKind::Common>(p, tri, r.q, r.s, r.t, r.fx, firstLive(n));
 }
 
 // The queued fragments at..at+n-1 with their texel: combine, and write.
 template <PathKind kKind>
-kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, int32_t n, const Colour& texel) {
+kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, int32_t n, const Colour& texel)
+{
     const bool common = kKind == PathKind::Common;
     const bool colourKey = !common && p.colourKey, alphaTest = !common && p.alphaTest;
     const bool specularOn = !common && p.specular;
@@ -560,7 +594,8 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
 // Shades the queue's whole groups of lanes, or everything with all, and
 // keeps the rest at its front.
 template <int kMip, bool kLinear, PathKind kKind>
-void drainQueue(const Pipeline& p, const Triangle& tri, bool all) {
+void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
+{
     FragmentQueue& q = *p.queue;
     const int32_t at = all ? q.count : q.count - q.count % kLanes;
     if (at == 0)
@@ -626,7 +661,8 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all) {
 // time, and the pixels that pass go to the queue to be textured in full
 // groups.
 template <int kMip, bool kLinear, PathKind kKind>
-void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
+void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
+{
     FragmentQueue& q = *p.queue;
     const Vf dz = fset(tri.z.dx);
     const bool common = kKind == PathKind::Common;
@@ -792,7 +828,8 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows) {
 // A span drawn straight through, a group of lanes at a time: for untextured
 // spans, and textured ones where the queue's offsets would not fit.
 template <int kMip, bool kLinear, bool kTextured>
-void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr) {
+void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr)
+{
     const float fy = static_cast<float>(y) - tri.y0;
     const float x0 = static_cast<float>(xl) - tri.x0;
     const Vf zRow = fset(tri.z.row(fy)), dz = fset(tri.z.dx);
@@ -800,9 +837,9 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
     SpanColours colours;
     startColours(tri, fy, x0, colours);
     uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
-    uint8_t* zp =
-        p.depth ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes
-                : nullptr;
+    uint8_t* zp = p.depth
+                      ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes
+                      : nullptr;
 
     Vf fx = fadd(fset(x0), laneFloats());
     for (int32_t x = xl; x <= xr; x += kLanes) {
@@ -859,7 +896,8 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
 
 // Whether every byte offset of a pixel inside the clip rectangle fits in
 // 32 bits, as the queue keeps them.
-bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes) {
+bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes)
+{
     const int64_t rows = static_cast<int64_t>(std::max(p.clipBottom - 1, 0));
     const int64_t far = (pitch < 0 ? -static_cast<int64_t>(pitch) : static_cast<int64_t>(pitch)) * rows +
                         static_cast<int64_t>(p.clipRight) * bytes;
@@ -867,7 +905,8 @@ bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes) {
 }
 
 // Whether the pipeline's state is the common one (see PathKind).
-kInline bool commonState(const Pipeline& p) {
+kInline bool commonState(const Pipeline& p)
+{
     return p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 && p.zFunc == Compare::LessEqual &&
            !p.flat && !p.specular && !p.alphaTest && !p.colourKey && p.wrapU && p.wrapV;
 }
@@ -876,36 +915,40 @@ kInline bool commonState(const Pipeline& p) {
 // given mip mode (0 none, 1 point, 2 linear) and filter. (Templates, so
 // that a file builds only the routines it uses.)
 template <int32_t kWidth = kLanes>
-RowsFn chooseRows(const Pipeline& p, int32_t mip, bool linear) {
+RowsFn chooseRows(const Pipeline& p, int32_t mip, bool linear)
+{
     using enum PathKind;
-    static constexpr RowsFn rows[3][2][2] = {
-        {{queueRows<0, false, Any>, queueRows<0, false, Common>}, {queueRows<0, true, Any>, queueRows<0, true, Common>}},
-        {{queueRows<1, false, Any>, queueRows<1, false, Common>}, {queueRows<1, true, Any>, queueRows<1, true, Common>}},
-        {{queueRows<2, false, Any>, queueRows<2, false, Common>},
-         {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
+    static constexpr RowsFn rows[3][2][2] = {{{queueRows<0, false, Any>, queueRows<0, false, Common>},
+                                              {queueRows<0, true, Any>, queueRows<0, true, Common>}},
+                                             {{queueRows<1, false, Any>, queueRows<1, false, Common>},
+                                              {queueRows<1, true, Any>, queueRows<1, true, Common>}},
+                                             {{queueRows<2, false, Any>, queueRows<2, false, Common>},
+                                              {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
     return rows[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
 }
 template <int32_t kWidth = kLanes>
-DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear) {
+DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear)
+{
     using enum PathKind;
-    static constexpr DrainFn drains[3][2][2] = {
-        {{drainQueue<0, false, Any>, drainQueue<0, false, Common>},
-         {drainQueue<0, true, Any>, drainQueue<0, true, Common>}},
-        {{drainQueue<1, false, Any>, drainQueue<1, false, Common>},
-         {drainQueue<1, true, Any>, drainQueue<1, true, Common>}},
-        {{drainQueue<2, false, Any>, drainQueue<2, false, Common>},
-         {drainQueue<2, true, Any>, drainQueue<2, true, Common>}}};
+    static constexpr DrainFn drains[3][2][2] = {{{drainQueue<0, false, Any>, drainQueue<0, false, Common>},
+                                                 {drainQueue<0, true, Any>, drainQueue<0, true, Common>}},
+                                                {{drainQueue<1, false, Any>, drainQueue<1, false, Common>},
+                                                 {drainQueue<1, true, Any>, drainQueue<1, true, Common>}},
+                                                {{drainQueue<2, false, Any>, drainQueue<2, false, Common>},
+                                                 {drainQueue<2, true, Any>, drainQueue<2, true, Common>}}};
     return drains[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
 }
 
 // Whether a textured state may go through the fragment queue.
-[[maybe_unused]] bool queueFits(const Pipeline& p) {
+[[maybe_unused]] bool queueFits(const Pipeline& p)
+{
     return fragmentQueueAllowed() && offsetsFit(p, p.pitch, p.pixelBytes) &&
            (!p.depth || offsetsFit(p, p.depthPitch, p.depthBytes));
 }
 
 // The span routine for the pipeline's state (see avx2Span()), or null.
-[[maybe_unused]] SpanFn chooseWideSpan(const Pipeline& p, int32_t mip, bool linear, bool textured) {
+[[maybe_unused]] SpanFn chooseWideSpan(const Pipeline& p, int32_t mip, bool linear, bool textured)
+{
     // 32-bit depth keeps to the four-pixel routine.
     if (p.depth && p.depthBits == 32)
         return nullptr;
@@ -917,6 +960,6 @@ DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear) {
     return table[mip][linear ? 1 : 0];
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace raster::detail
+} // namespace raster::detail

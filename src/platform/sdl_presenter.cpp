@@ -4,7 +4,8 @@
 
 namespace platform {
 
-void WindowPresenter::Present(const VideoFrame& frame) {
+void WindowPresenter::Present(const VideoFrame& frame)
+{
     if (!frame.pixels || !window_Exists()) {
         ++failures;
         return;
@@ -27,7 +28,8 @@ void WindowPresenter::Present(const VideoFrame& frame) {
         ++failures;
 }
 
-void WindowPresenter::RestoreMode() {
+void WindowPresenter::RestoreMode()
+{
     window_LeaveFullScreen();
     m_modeSet = false;
 }

@@ -20,10 +20,7 @@ constexpr size_t kMaxFileSize = 16u << 20; // far beyond any real settings file
 const char kFileName[] = "settings.txt";
 const char kLockName[] = "settings.lock";
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool equalNoCase(std::string_view a, std::string_view b)
 {
@@ -60,10 +57,7 @@ bool normalisePath(std::string_view path, std::string& out)
     return true;
 }
 
-bool validName(std::string_view name)
-{
-    return name.find('\0') == std::string_view::npos;
-}
+bool validName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
 // ---- the text form ----------------------------------------------------
 
@@ -165,9 +159,7 @@ struct LineParser {
                 pos += 2;
                 break;
             }
-            default:
-                error = "unknown escape";
-                return false;
+            default: error = "unknown escape"; return false;
             }
         }
         error = "unterminated text";
@@ -278,8 +270,8 @@ struct Stamp {
     timespec modified{};
     bool operator==(const Stamp& o) const
     {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
     }
 };
 
@@ -297,10 +289,7 @@ std::string folderOf(const std::string& file)
     return cut == std::string::npos ? std::string(".") : file.substr(0, cut);
 }
 
-void setProblem(std::string text)
-{
-    g_problem = std::move(text);
-}
+void setProblem(std::string text) { g_problem = std::move(text); }
 
 bool makeFolders(const std::string& folder)
 {
@@ -600,9 +589,8 @@ bool settings_DeleteKey(SettingsRoot root, std::string_view key)
     if (!normalisePath(key, path) || path.empty() || !settings_KeyExists(root, path))
         return false;
     return modify(root, [&](SettingsDocument& doc) {
-        std::erase_if(doc.keys, [&](const SettingsKey& k) {
-            return equalNoCase(k.path, path) || isBelow(k.path, path);
-        });
+        std::erase_if(doc.keys,
+                      [&](const SettingsKey& k) { return equalNoCase(k.path, path) || isBelow(k.path, path); });
         return true;
     });
 }
@@ -664,8 +652,7 @@ bool settings_SetString(SettingsRoot root, std::string_view key, std::string_vie
     return setValue(root, key, name, std::move(v));
 }
 
-bool settings_SetBinary(SettingsRoot root, std::string_view key, std::string_view name, const void* data,
-                        size_t size)
+bool settings_SetBinary(SettingsRoot root, std::string_view key, std::string_view name, const void* data, size_t size)
 {
     if (!data && size)
         return false;
@@ -780,12 +767,8 @@ std::string settings_Format(const SettingsDocument& document)
             appendQuoted(out, name);
             out += '=';
             switch (value.type) {
-            case SettingType::Dword:
-                out += "dword:" + std::to_string(value.dword);
-                break;
-            case SettingType::String:
-                appendQuoted(out, value.text);
-                break;
+            case SettingType::Dword: out += "dword:" + std::to_string(value.dword); break;
+            case SettingType::String: appendQuoted(out, value.text); break;
             case SettingType::Binary:
             case SettingType::Missing:
                 out += "hex:";

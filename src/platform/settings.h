@@ -40,8 +40,7 @@ SettingValue settings_Get(SettingsRoot root, std::string_view key, std::string_v
 // Writing a value creates its key when missing.
 bool settings_SetDword(SettingsRoot root, std::string_view key, std::string_view name, uint32_t value);
 bool settings_SetString(SettingsRoot root, std::string_view key, std::string_view name, std::string_view text);
-bool settings_SetBinary(SettingsRoot root, std::string_view key, std::string_view name, const void* data,
-                        size_t size);
+bool settings_SetBinary(SettingsRoot root, std::string_view key, std::string_view name, const void* data, size_t size);
 bool settings_DeleteValue(SettingsRoot root, std::string_view key, std::string_view name);
 
 // The file in use: $XDG_CONFIG_HOME/vrax2/settings.txt (an absolute

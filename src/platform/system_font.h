@@ -21,7 +21,7 @@ int32_t sysfont_TextWidth(const char* text);
 // Draws the text with its top-left corner at (x, y) in one colour, leaving
 // the pixels between the strokes as they are. Pixels are bytesPerPixel (3 or
 // 4) bytes in blue, green, red order; everything is clipped to the picture.
-void sysfont_DrawText(uint8_t* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
-                      int32_t x, int32_t y, const char* text, uint8_t red, uint8_t green, uint8_t blue);
+void sysfont_DrawText(uint8_t* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t x,
+                      int32_t y, const char* text, uint8_t red, uint8_t green, uint8_t blue);
 
 } // namespace platform

@@ -188,10 +188,7 @@ long tcp_Send(int handle, const void* data, size_t count)
     return long(sent);
 }
 
-bool tcp_Close(int handle)
-{
-    return handle >= 0 && close(handle) == 0;
-}
+bool tcp_Close(int handle) { return handle >= 0 && close(handle) == 0; }
 
 bool tcp_LocalAddress(int handle, uint32_t& address, uint16_t& port)
 {

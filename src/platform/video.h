@@ -63,9 +63,9 @@ enum : uint32_t {
 
 struct VideoPixelFormat {
     uint32_t flags = 0;
-    uint32_t bitCount = 0;       // bits a pixel (a z-buffer: bits of storage)
+    uint32_t bitCount = 0; // bits a pixel (a z-buffer: bits of storage)
     uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
-    uint32_t zBitDepth = 0;      // z-buffers: bits of depth plus stencil
+    uint32_t zBitDepth = 0; // z-buffers: bits of depth plus stencil
     uint32_t stencilBitDepth = 0;
     uint32_t zMask = 0, stencilMask = 0;
 };
@@ -114,15 +114,15 @@ enum : uint32_t {
 };
 
 struct VideoSurfaceDesc {
-    uint32_t flags = 0;           // VIDEO_SD_*
+    uint32_t flags = 0; // VIDEO_SD_*
     uint32_t width = 0, height = 0;
-    int32_t pitch = 0;            // bytes a row
+    int32_t pitch = 0; // bytes a row
     uint32_t backBufferCount = 0;
     uint32_t mipMapCount = 0;
-    uint32_t refreshRate = 0;     // Hz, display modes only
+    uint32_t refreshRate = 0; // Hz, display modes only
     uint32_t textureStage = 0;
-    void* pixels = nullptr;       // set by Lock
-    uint32_t caps = 0;            // VIDEO_CAPS_*
+    void* pixels = nullptr; // set by Lock
+    uint32_t caps = 0;      // VIDEO_CAPS_*
     VideoPixelFormat format;
 };
 
@@ -134,7 +134,7 @@ enum : uint32_t {
 
 struct VideoDriverCaps {
     uint32_t caps = 0;
-    uint32_t caps2 = 0;           // VIDEO_CAPS2_*
+    uint32_t caps2 = 0; // VIDEO_CAPS2_*
     uint32_t totalVideoMemory = 0;
     uint32_t freeVideoMemory = 0;
 };
@@ -148,8 +148,8 @@ enum : uint32_t {
 };
 
 struct Video3DCaps {
-    uint32_t flags = 0;           // non-zero: this description is valid
-    uint32_t textureCaps = 0;     // VIDEO_TEXCAPS_*
+    uint32_t flags = 0;       // non-zero: this description is valid
+    uint32_t textureCaps = 0; // VIDEO_TEXCAPS_*
     uint32_t minTextureWidth = 0, minTextureHeight = 0;
     uint32_t maxTextureWidth = 0, maxTextureHeight = 0;
 };
@@ -168,7 +168,7 @@ struct Video3DDeviceDesc {
     const VideoGuid* guid = nullptr;
     std::string name;
     std::string description;
-    Video3DCaps hardware;         // flags 0: no hardware description
+    Video3DCaps hardware; // flags 0: no hardware description
     Video3DCaps emulation;
 };
 
@@ -179,7 +179,7 @@ struct VideoFrame {
     int32_t pitch = 0;
     uint32_t width = 0, height = 0;
     VideoPixelFormat format;
-    bool fullScreen = true;       // the player's wish: full screen, or a window of the size below
+    bool fullScreen = true; // the player's wish: full screen, or a window of the size below
     uint32_t windowWidth = 0, windowHeight = 0;
     bool waitForVSync = false;
 };
@@ -419,7 +419,7 @@ enum : uint32_t {
     VIDEO_TFG_LINEAR = 2,
     VIDEO_TFN_POINT = 1, // minification
     VIDEO_TFN_LINEAR = 2,
-    VIDEO_TFP_NONE = 1,  // mip filter
+    VIDEO_TFP_NONE = 1, // mip filter
     VIDEO_TFP_POINT = 2,
     VIDEO_TFP_LINEAR = 3,
 };
@@ -444,9 +444,8 @@ public:
     virtual VideoResult SetTexture(uint32_t stage, VideoTexture* texture) = 0;
     virtual VideoResult DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
                                       uint32_t flags) = 0;
-    virtual VideoResult DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices,
-                                             uint32_t count, const uint16_t* indices, uint32_t indexCount,
-                                             uint32_t flags) = 0;
+    virtual VideoResult DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                                             const uint16_t* indices, uint32_t indexCount, uint32_t flags) = 0;
 };
 
 using VideoModeCallback = int (*)(const VideoSurfaceDesc* desc, void* context);

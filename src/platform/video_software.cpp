@@ -103,8 +103,8 @@ VideoSurfaceDesc video_ModeDesc(uint32_t width, uint32_t height, uint32_t bitCou
 
 VideoEnumeration video_DefaultEnumeration(uint32_t desktopWidth, uint32_t desktopHeight)
 {
-    static const uint32_t sizes[][2] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
-                                        {1280, 960},  {1280, 1024}, {1600, 1200}};
+    static const uint32_t sizes[][2] = {{640, 480},  {800, 600},   {1024, 768}, {1152, 864},
+                                        {1280, 960}, {1280, 1024}, {1600, 1200}};
     VideoDriverSpec driver;
     driver.primary = true;
     driver.name = "display";
@@ -141,8 +141,8 @@ VideoEnumeration video_DefaultEnumeration(uint32_t desktopWidth, uint32_t deskto
     device.hardware.maxTextureWidth = 2048;
     device.hardware.maxTextureHeight = 2048;
     device.zBufferFormats = {video_FormatZ(16, 0), video_FormatZ(24, 0)};
-    device.textureFormats = {video_FormatRGB565(), video_FormatRGB555(), video_FormatARGB1555(),
-                             video_FormatARGB4444(), video_FormatARGB8888()};
+    device.textureFormats = {video_FormatRGB565(), video_FormatRGB555(), video_FormatARGB1555(), video_FormatARGB4444(),
+                             video_FormatARGB8888()};
     driver.devices.push_back(device);
 
     VideoEnumeration e;
@@ -291,8 +291,8 @@ public:
     {
         auto* source = static_cast<SwSurface*>(sourceBase);
         std::string detail = std::string(m_kind) + ((flags & VIDEO_BLT_COLORFILL) ? " colorfill " + hex(fillColour)
-                                                     : source ? std::string(" from ") + source->m_kind
-                                                              : std::string(" nothing"));
+                                                    : source ? std::string(" from ") + source->m_kind
+                                                             : std::string(" nothing"));
         if (VideoResult r = m_core->state->Enter("Blt", detail))
             return r;
         if (m_lost || (source && source->m_lost))
@@ -572,10 +572,10 @@ private:
     bool m_locked = false;
     bool m_lost = false;
     uint32_t m_chargedLocal = 0, m_chargedNonLocal = 0;
-    SwSurface* m_head = nullptr;          // owner chain, for members
-    std::vector<SwSurface*> m_members;    // back buffers or mip levels, owned
-    SwSurface* m_attachedZ = nullptr;     // one reference held
-    VideoPalette* m_palette = nullptr;    // one reference held
+    SwSurface* m_head = nullptr;       // owner chain, for members
+    std::vector<SwSurface*> m_members; // back buffers or mip levels, owned
+    SwSurface* m_attachedZ = nullptr;  // one reference held
+    VideoPalette* m_palette = nullptr; // one reference held
     uint64_t m_version = 0;
 };
 
@@ -698,8 +698,8 @@ private:
             for (uint32_t y = 0; y < level.Height(); ++y)
                 for (uint32_t x = 0; x < level.Width(); ++x) {
                     const VideoPaletteEntry& e = entries[level.Pixels()[size_t(y) * size_t(level.Pitch()) + x]];
-                    argb[size_t(y) * level.Width() + x] = 0xFF000000u | uint32_t(e.red) << 16 |
-                                                          uint32_t(e.green) << 8 | e.blue;
+                    argb[size_t(y) * level.Width() + x] =
+                        0xFF000000u | uint32_t(e.red) << 16 | uint32_t(e.green) << 8 | e.blue;
                 }
         } else if (f.bitCount == 32 && f.redMask == 0x00FF0000 && f.greenMask == 0x0000FF00 &&
                    f.blueMask == 0x000000FF) {
@@ -718,8 +718,7 @@ private:
     bool BuildSampled()
     {
         const auto& members = m_surface->Members();
-        if (!m_sampled.create(int32_t(m_surface->Width()), int32_t(m_surface->Height()),
-                              int32_t(1 + members.size())))
+        if (!m_sampled.create(int32_t(m_surface->Width()), int32_t(m_surface->Height()), int32_t(1 + members.size())))
             return false;
         if (!LoadLevel(0, *m_surface))
             return false;
@@ -918,8 +917,8 @@ public:
 
     VideoResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override
     {
-        if (VideoResult r = m_core->state->Enter("SetTextureStageState",
-                                                 std::to_string(stage) + " " + std::to_string(state) + " " + hex(value)))
+        if (VideoResult r = m_core->state->Enter("SetTextureStageState", std::to_string(stage) + " " +
+                                                                             std::to_string(state) + " " + hex(value)))
             return r;
         if (stage >= VIDEO_MAX_STAGES || state >= VIDEO_TSS_COUNT)
             return VIDEO_ERR_INVALIDPARAMS;
@@ -954,8 +953,8 @@ public:
     VideoResult DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
                               uint32_t flags) override
     {
-        if (VideoResult r = m_core->state->Enter("DrawPrimitive", DrawDetail(type, vertexFormat, vertices, count,
-                                                                             nullptr, 0, flags)))
+        if (VideoResult r = m_core->state->Enter("DrawPrimitive",
+                                                 DrawDetail(type, vertexFormat, vertices, count, nullptr, 0, flags)))
             return r;
         return Draw(type, vertexFormat, vertices, count, nullptr, 0);
     }
@@ -963,8 +962,8 @@ public:
     VideoResult DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
                                      const uint16_t* indices, uint32_t indexCount, uint32_t flags) override
     {
-        if (VideoResult r = m_core->state->Enter("DrawIndexedPrimitive", DrawDetail(type, vertexFormat, vertices,
-                                                                                    count, indices, indexCount, flags)))
+        if (VideoResult r = m_core->state->Enter(
+                "DrawIndexedPrimitive", DrawDetail(type, vertexFormat, vertices, count, indices, indexCount, flags)))
             return r;
         if (!indices || !indexCount)
             return VIDEO_ERR_INVALIDPARAMS;
@@ -1042,8 +1041,8 @@ private:
             return VIDEO_OK; // a texture the rasterizer cannot read draws nothing
         m_scratch.resize(count);
         std::memcpy(m_scratch.data(), vertices, size_t(count) * sizeof(raster::Vertex));
-        raster::draw(target, z ? &depth : nullptr, state, static_cast<raster::Primitive>(type), m_scratch.data(),
-                     count, indices, indexCount);
+        raster::draw(target, z ? &depth : nullptr, state, static_cast<raster::Primitive>(type), m_scratch.data(), count,
+                     indices, indexCount);
         m_target->Touch();
         return VIDEO_OK;
     }
@@ -1080,7 +1079,7 @@ private:
             const uint32_t* st = m_stageStates[i];
             raster::Stage& stage = s.stages[i];
             auto op = [](uint32_t v) {
-                return v == 0 ? raster::TextureOp::Disable
+                return v == 0                    ? raster::TextureOp::Disable
                        : v <= VIDEO_TOP_MODULATE ? static_cast<raster::TextureOp>(v)
                                                  : raster::TextureOp::Modulate;
             };
@@ -1094,8 +1093,10 @@ private:
             stage.alphaOp = op(st[VIDEO_TSS_ALPHAOP]);
             stage.alphaArg1 = arg(st[VIDEO_TSS_ALPHAARG1]);
             stage.alphaArg2 = arg(st[VIDEO_TSS_ALPHAARG2]);
-            stage.minFilter = st[VIDEO_TSS_MINFILTER] == VIDEO_TFN_POINT ? raster::Filter::Point : raster::Filter::Linear;
-            stage.magFilter = st[VIDEO_TSS_MAGFILTER] == VIDEO_TFG_POINT ? raster::Filter::Point : raster::Filter::Linear;
+            stage.minFilter =
+                st[VIDEO_TSS_MINFILTER] == VIDEO_TFN_POINT ? raster::Filter::Point : raster::Filter::Linear;
+            stage.magFilter =
+                st[VIDEO_TSS_MAGFILTER] == VIDEO_TFG_POINT ? raster::Filter::Point : raster::Filter::Linear;
             stage.mipFilter = st[VIDEO_TSS_MIPFILTER] == VIDEO_TFP_POINT    ? raster::MipFilter::Point
                               : st[VIDEO_TSS_MIPFILTER] == VIDEO_TFP_LINEAR ? raster::MipFilter::Linear
                                                                             : raster::MipFilter::None;
@@ -1216,10 +1217,7 @@ public:
         m_core->state->live++;
     }
 
-    ~SwDisplay() override
-    {
-        m_core->state->live--;
-    }
+    ~SwDisplay() override { m_core->state->live--; }
 
     VideoResult GetIdentifier(std::string* description) override
     {

@@ -15,18 +15,18 @@ struct VideoDeviceSpec {
     VideoGuid guid;
     std::string name;
     std::string description;
-    Video3DCaps hardware;         // flags 0: the device is emulated only
+    Video3DCaps hardware; // flags 0: the device is emulated only
     Video3DCaps emulation;
     std::vector<VideoPixelFormat> zBufferFormats;
     std::vector<VideoPixelFormat> textureFormats;
 };
 
 struct VideoDriverSpec {
-    bool primary = true;          // enumerated without a GUID
+    bool primary = true; // enumerated without a GUID
     VideoGuid guid;
     std::string name;
     std::string description;
-    std::string identifier;       // the adapter's own description
+    std::string identifier; // the adapter's own description
     VideoDriverCaps hardware;
     VideoDriverCaps emulation;
     std::vector<VideoSurfaceDesc> modes; // in enumeration order, repeats allowed

@@ -32,23 +32,25 @@ struct State {
 
 State g;
 
-void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode = 0) {
+void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode = 0)
+{
     std::lock_guard<std::mutex> lock(g.eventLock);
     g.events.push_back(WindowEvent{kind, value, count, scanCode});
 }
 
-void dropTexture() {
-    if (g.texture) SDL_DestroyTexture(g.texture);
+void dropTexture()
+{
+    if (g.texture)
+        SDL_DestroyTexture(g.texture);
     g.texture = nullptr;
     g.textureWidth = g.textureHeight = 0;
     g.textureFormat = 0;
 }
 
-void translate(const SDL_Event& e) {
+void translate(const SDL_Event& e)
+{
     switch (e.type) {
-    case SDL_QUIT:
-        post(WINDOW_EVENT_CLOSE, 0);
-        break;
+    case SDL_QUIT: post(WINDOW_EVENT_CLOSE, 0); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: post(WINDOW_EVENT_CLOSE, 0); break;
@@ -56,7 +58,8 @@ void translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Leaving full screen takes the display memory away, as the game's
             // display layer expects: its surfaces must be restored.
-            if (g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN)) video_System()->LoseSurfaces();
+            if (g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN))
+                video_System()->LoseSurfaces();
             post(WINDOW_EVENT_ACTIVATE, 0);
             break;
         case SDL_WINDOWEVENT_EXPOSED: post(WINDOW_EVENT_PAINT, 0); break;
@@ -64,39 +67,48 @@ void translate(const SDL_Event& e) {
         }
         break;
     case SDL_KEYDOWN:
-        if (uint32_t c = sysinput_detail::controlCharacterOf(e.key.keysym.sym)) post(WINDOW_EVENT_CHAR, c, 1);
+        if (uint32_t c = sysinput_detail::controlCharacterOf(e.key.keysym.sym))
+            post(WINDOW_EVENT_CHAR, c, 1);
         break;
     case SDL_KEYUP: {
         const uint32_t code = sysinput_ScanCodeFromSdl(e.key.keysym.scancode);
-        if (code) post(WINDOW_EVENT_KEY_UP, sysinput_KeyLabel(code), 0, code);
+        if (code)
+            post(WINDOW_EVENT_KEY_UP, sysinput_KeyLabel(code), 0, code);
         break;
     }
     case SDL_TEXTINPUT: {
         uint8_t latin[SDL_TEXTINPUTEVENT_TEXT_SIZE];
         const uint32_t n = sysinput_Utf8ToLatin1(e.text.text, latin, sizeof(latin));
         for (uint32_t i = 0; i < n; ++i)
-            if (latin[i] >= 32) post(WINDOW_EVENT_CHAR, latin[i], 1);
+            if (latin[i] >= 32)
+                post(WINDOW_EVENT_CHAR, latin[i], 1);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
 // The player's message box: the game window steps aside for it.
-void showBox(const char* title, const char* text, MessageBoxIcon icon) {
+void showBox(const char* title, const char* text, MessageBoxIcon icon)
+{
     Uint32 flags = SDL_MESSAGEBOX_ERROR;
-    if (icon == MessageBoxIcon::Information) flags = SDL_MESSAGEBOX_INFORMATION;
-    else if (icon == MessageBoxIcon::Warning) flags = SDL_MESSAGEBOX_WARNING;
-    if (g.window) SDL_HideWindow(g.window);
+    if (icon == MessageBoxIcon::Information)
+        flags = SDL_MESSAGEBOX_INFORMATION;
+    else if (icon == MessageBoxIcon::Warning)
+        flags = SDL_MESSAGEBOX_WARNING;
+    if (g.window)
+        SDL_HideWindow(g.window);
     SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", nullptr);
 }
 
 } // namespace
 
-uint32_t window_Init() {
-    if (g.initialised) return 1;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 0;
+uint32_t window_Init()
+{
+    if (g.initialised)
+        return 1;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return 0;
     g.initialised = true;
     // Without a display the text goes where message_box.h sends it (stderr).
     if (!window_IsHeadless()) {
@@ -106,37 +118,47 @@ uint32_t window_Init() {
     return 1;
 }
 
-uint32_t window_Quit() {
-    if (!g.initialised) return 1;
+uint32_t window_Quit()
+{
+    if (!g.initialised)
+        return 1;
     window_Destroy();
     {
         std::lock_guard<std::mutex> lock(g.eventLock);
         g.events.clear();
     }
-    if (g.showerInstalled) messagebox_SetShower(g.previousShower);
+    if (g.showerInstalled)
+        messagebox_SetShower(g.previousShower);
     g.showerInstalled = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g.initialised = false;
     return 1;
 }
 
-uint32_t window_IsHeadless() {
+uint32_t window_IsHeadless()
+{
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver) return 1;
+    if (!driver)
+        return 1;
     return (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) ? 1 : 0;
 }
 
-uint32_t window_Create(const char* title, int32_t width, int32_t height) {
-    if (!g.initialised || g.window || width <= 0 || height <= 0) return 0;
+uint32_t window_Create(const char* title, int32_t width, int32_t height)
+{
+    if (!g.initialised || g.window || width <= 0 || height <= 0)
+        return 0;
     g.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_HIDDEN);
     return g.window ? 1 : 0;
 }
 
-uint32_t window_Destroy() {
-    if (!g.window) return 0;
+uint32_t window_Destroy()
+{
+    if (!g.window)
+        return 0;
     dropTexture();
-    if (g.renderer) SDL_DestroyRenderer(g.renderer);
+    if (g.renderer)
+        SDL_DestroyRenderer(g.renderer);
     g.renderer = nullptr;
     SDL_DestroyWindow(g.window);
     g.window = nullptr;
@@ -145,42 +167,55 @@ uint32_t window_Destroy() {
 
 uint32_t window_Exists() { return g.window ? 1 : 0; }
 
-uint32_t window_Show() {
-    if (!g.window) return 0;
+uint32_t window_Show()
+{
+    if (!g.window)
+        return 0;
     SDL_ShowWindow(g.window);
     SDL_RaiseWindow(g.window);
     return 1;
 }
 
-uint32_t window_Hide() {
-    if (!g.window) return 0;
+uint32_t window_Hide()
+{
+    if (!g.window)
+        return 0;
     SDL_HideWindow(g.window);
     return 1;
 }
 
-uint32_t window_Minimise() {
-    if (!g.window) return 0;
+uint32_t window_Minimise()
+{
+    if (!g.window)
+        return 0;
     SDL_MinimizeWindow(g.window);
     return 1;
 }
 
-uint32_t window_Maximise() {
-    if (!g.window) return 0;
+uint32_t window_Maximise()
+{
+    if (!g.window)
+        return 0;
     // A full-screen window already covers the screen; a windowed game keeps its mode size.
     SDL_RestoreWindow(g.window);
     SDL_RaiseWindow(g.window);
     return 1;
 }
 
-uint32_t window_Restore() {
-    if (!g.window) return 0;
+uint32_t window_Restore()
+{
+    if (!g.window)
+        return 0;
     SDL_RestoreWindow(g.window);
     return 1;
 }
 
-uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen) {
-    if (!g.window || width <= 0 || height <= 0) return 0;
-    if (SDL_SetWindowFullscreen(g.window, 0) != 0) return 0;
+uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen)
+{
+    if (!g.window || width <= 0 || height <= 0)
+        return 0;
+    if (SDL_SetWindowFullscreen(g.window, 0) != 0)
+        return 0;
     SDL_SetWindowSize(g.window, width, height);
     if (fullScreen) {
         SDL_DisplayMode want{};
@@ -188,55 +223,70 @@ uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScree
         want.h = height;
         SDL_DisplayMode mode{};
         const int display = SDL_GetWindowDisplayIndex(g.window);
-        if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &mode)) SDL_SetWindowDisplayMode(g.window, &mode);
-        if (SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0) return 0;
+        if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &mode))
+            SDL_SetWindowDisplayMode(g.window, &mode);
+        if (SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
+            return 0;
     } else {
         SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     return 1;
 }
 
-uint32_t window_GetSize(int32_t* width, int32_t* height) {
-    if (!g.window || !width || !height) return 0;
+uint32_t window_GetSize(int32_t* width, int32_t* height)
+{
+    if (!g.window || !width || !height)
+        return 0;
     SDL_GetWindowSize(g.window, width, height);
     return 1;
 }
 
-uint32_t window_IsFullScreen() {
-    return g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN) ? 1 : 0;
-}
+uint32_t window_IsFullScreen() { return g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN) ? 1 : 0; }
 
-uint32_t window_GetDesktopSize(int32_t* width, int32_t* height) {
-    if (!g.initialised || !width || !height) return 0;
+uint32_t window_GetDesktopSize(int32_t* width, int32_t* height)
+{
+    if (!g.initialised || !width || !height)
+        return 0;
     SDL_DisplayMode mode{};
     const int display = g.window ? SDL_GetWindowDisplayIndex(g.window) : 0;
-    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0)
+        return 0;
     *width = mode.w;
     *height = mode.h;
     return 1;
 }
 
-uint32_t window_ShowCursor(uint32_t visible) {
-    if (!g.initialised) return 0;
+uint32_t window_ShowCursor(uint32_t visible)
+{
+    if (!g.initialised)
+        return 0;
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     return 1;
 }
 
-uint32_t window_CaptureMouse(uint32_t on) {
-    if (!g.window) return 0;
-    if (window_IsHeadless()) return 1;
+uint32_t window_CaptureMouse(uint32_t on)
+{
+    if (!g.window)
+        return 0;
+    if (window_IsHeadless())
+        return 1;
     SDL_SetWindowGrab(g.window, on ? SDL_TRUE : SDL_FALSE);
     return (SDL_GetWindowGrab(g.window) == SDL_TRUE) == (on != 0) ? 1 : 0;
 }
 
-uint32_t window_HasFocus() {
-    if (!g.window) return 0;
-    if (window_IsHeadless()) return 1;
+uint32_t window_HasFocus()
+{
+    if (!g.window)
+        return 0;
+    if (window_IsHeadless())
+        return 1;
     return (SDL_GetWindowFlags(g.window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
 }
 
-uint32_t window_Pump() {
-    if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
+uint32_t window_Pump()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return 0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         sysinput_detail::handleEvent(e);
@@ -245,15 +295,18 @@ uint32_t window_Pump() {
     return 1;
 }
 
-uint32_t window_NextEvent(WindowEvent* event) {
+uint32_t window_NextEvent(WindowEvent* event)
+{
     std::lock_guard<std::mutex> lock(g.eventLock);
-    if (!event || g.events.empty()) return 0;
+    if (!event || g.events.empty())
+        return 0;
     *event = g.events.front();
     g.events.pop_front();
     return 1;
 }
 
-uint32_t window_PostEvent(const WindowEvent& event) {
+uint32_t window_PostEvent(const WindowEvent& event)
+{
     std::lock_guard<std::mutex> lock(g.eventLock);
     g.events.push_back(event);
     return 1;
@@ -261,39 +314,54 @@ uint32_t window_PostEvent(const WindowEvent& event) {
 
 SDL_Window* window_SdlWindow() { return g.window; }
 
-SDL_Renderer* window_SdlRenderer() {
-    if (!g.window) return nullptr;
-    if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, 0);
-    if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+SDL_Renderer* window_SdlRenderer()
+{
+    if (!g.window)
+        return nullptr;
+    if (!g.renderer)
+        g.renderer = SDL_CreateRenderer(g.window, -1, 0);
+    if (!g.renderer)
+        g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
     return g.renderer;
 }
 
-uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel) {
-    if (bitsPerPixel == 16) return window_PresentMasks(pixels, pitch, width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel)
+{
+    if (bitsPerPixel == 16)
+        return window_PresentMasks(pixels, pitch, width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
     if (bitsPerPixel == 32)
         return window_PresentMasks(pixels, pitch, width, height, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
     return 0;
 }
 
 uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
-                             uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask) {
-    if (!pixels || width <= 0 || height <= 0) return 0;
-    if (bitsPerPixel != 16 && bitsPerPixel != 32) return 0;
-    if (pitch < width * (bitsPerPixel / 8)) return 0;
+                             uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return 0;
+    if (bitsPerPixel != 16 && bitsPerPixel != 32)
+        return 0;
+    if (pitch < width * (bitsPerPixel / 8))
+        return 0;
     const Uint32 format = SDL_MasksToPixelFormatEnum(bitsPerPixel, redMask, greenMask, blueMask, alphaMask);
-    if (format == SDL_PIXELFORMAT_UNKNOWN) return 0;
+    if (format == SDL_PIXELFORMAT_UNKNOWN)
+        return 0;
     SDL_Renderer* renderer = window_SdlRenderer();
-    if (!renderer) return 0;
+    if (!renderer)
+        return 0;
     if (!g.texture || g.textureWidth != width || g.textureHeight != height || g.textureFormat != format) {
         dropTexture();
         g.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!g.texture) return 0;
+        if (!g.texture)
+            return 0;
         g.textureWidth = width;
         g.textureHeight = height;
         g.textureFormat = format;
     }
-    if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0) return 0;
-    if (g.presentHeld) return 1;
+    if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0)
+        return 0;
+    if (g.presentHeld)
+        return 1;
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, g.texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
@@ -304,14 +372,18 @@ namespace window_detail {
 
 void holdPresent(bool on) { g.presentHeld = on; }
 
-void drawLastFrame(SDL_Renderer* renderer) {
-    if (renderer && g.texture) SDL_RenderCopy(renderer, g.texture, nullptr, nullptr);
+void drawLastFrame(SDL_Renderer* renderer)
+{
+    if (renderer && g.texture)
+        SDL_RenderCopy(renderer, g.texture, nullptr, nullptr);
 }
 
 } // namespace window_detail
 
-uint32_t window_LeaveFullScreen() {
-    if (!g.window) return 0;
+uint32_t window_LeaveFullScreen()
+{
+    if (!g.window)
+        return 0;
     return SDL_SetWindowFullscreen(g.window, 0) == 0 ? 1 : 0;
 }
 

@@ -36,7 +36,7 @@ uint32_t window_IsHeadless();
 uint32_t window_Create(const char* title, int32_t width, int32_t height);
 uint32_t window_Destroy();
 uint32_t window_Exists();
-uint32_t window_Show();   // show, raise and focus
+uint32_t window_Show(); // show, raise and focus
 uint32_t window_Hide();
 uint32_t window_Minimise();
 uint32_t window_Maximise();

@@ -9,4 +9,4 @@ void holdPresent(bool on);
 // Copies the last presented frame onto the renderer, scaled to the window;
 // nothing when none was presented.
 void drawLastFrame(SDL_Renderer* renderer);
-}
+} // namespace platform::window_detail

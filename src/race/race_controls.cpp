@@ -9,27 +9,18 @@
 namespace {
 
 // The control layer reads the game state through the race set-up's words.
-void bindGameState()
-{
-    ginput_SetGameState(&RaceSetup.State, &RaceSetup.StepLength, &RaceSetup.TextEntry);
-}
+void bindGameState() { ginput_SetGameState(&RaceSetup.State, &RaceSetup.StepLength, &RaceSetup.TextEntry); }
 
-uint32_t playerCount()
-{
-    return RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(PHY_MAX_CARS);
-}
+uint32_t playerCount() { return RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(PHY_MAX_CARS); }
 
-bool isHuman(const PHY_CAR& car)
-{
-    return car.playerType == PHY_PLAYER_HUMAN;
-}
+bool isHuman(const PHY_CAR& car) { return car.playerType == PHY_PLAYER_HUMAN; }
 
 // A human car whose layout has force feedback on and whose record is live.
 bool feelsTheRoad(const PHY_CAR& car)
 {
     const ControlLayout* layout = car.input.control.layout;
-    return isHuman(car) && layout && (layout->flags & CTRLLAYOUT_FLAG_FORCE_FEEDBACK)
-        && (car.input.control.mode & GINPUT_MODE_RECORD);
+    return isHuman(car) && layout && (layout->flags & CTRLLAYOUT_FLAG_FORCE_FEEDBACK) &&
+           (car.input.control.mode & GINPUT_MODE_RECORD);
 }
 
 using RecordBit = uint32_t (*)(const PlayerControl*, uint32_t);
@@ -108,10 +99,7 @@ uint32_t ginput_ActionPressed(uint32_t action, PHY_CAR** player)
     return actionBit(action, player, ginput_RecordPressed);
 }
 
-uint32_t ginput_ActionHeld(uint32_t action, PHY_CAR** player)
-{
-    return actionBit(action, player, ginput_RecordHeld);
-}
+uint32_t ginput_ActionHeld(uint32_t action, PHY_CAR** player) { return actionBit(action, player, ginput_RecordHeld); }
 
 uint32_t ginput_ApplyControlsAll()
 {

@@ -44,10 +44,7 @@ uint8_t s_carCount = 0;
 uint32_t s_loaded = 0;
 RaceFlowHooks s_hooks = {};
 
-void error(const char* message)
-{
-    LOG_ERROR(message, log_EmptyText, log_EmptyText);
-}
+void error(const char* message) { LOG_ERROR(message, log_EmptyText, log_EmptyText); }
 
 bool gridAllowed(uint32_t grid)
 {
@@ -66,10 +63,7 @@ bool driverAllowed(uint32_t driverId)
 }
 
 // Copies at most PHY_NAME_SIZE - 1 characters and terminates.
-void copyName(char* destination, const char* source)
-{
-    str_CopyCut(destination, PHY_NAME_SIZE, source);
-}
+void copyName(char* destination, const char* source) { str_CopyCut(destination, PHY_NAME_SIZE, source); }
 
 // The common part of every player entry: the record is rewritten whole.
 PHY_CAR& writeEntry(uint32_t grid, uint32_t playerType, const char* name, uint32_t driverId, uint32_t carModelId,
@@ -182,10 +176,7 @@ void moveSettings(bool toRace)
 
 } // namespace
 
-void race_SetFlowHooks(const RaceFlowHooks* hooks)
-{
-    s_hooks = hooks ? *hooks : RaceFlowHooks{};
-}
+void race_SetFlowHooks(const RaceFlowHooks* hooks) { s_hooks = hooks ? *hooks : RaceFlowHooks{}; }
 
 uint32_t race_SetupClear()
 {
@@ -260,8 +251,7 @@ uint32_t race_SetNumPlayers(uint32_t count)
     return 1;
 }
 
-uint32_t race_SetPlayer(uint32_t grid, const char* name, uint32_t carModelId, uint32_t tyre,
-                        const PHY_CARSETUP* setup)
+uint32_t race_SetPlayer(uint32_t grid, const char* name, uint32_t carModelId, uint32_t tyre, const PHY_CARSETUP* setup)
 {
     if (!name) {
         error(kNameNull);
@@ -278,8 +268,7 @@ uint32_t race_SetPlayer(uint32_t grid, const char* name, uint32_t carModelId, ui
     return 1;
 }
 
-uint32_t race_SetNetworkPlayer(uint32_t grid, const char* name, uint32_t networkId, uint32_t carModelId,
-                               uint32_t tyre)
+uint32_t race_SetNetworkPlayer(uint32_t grid, const char* name, uint32_t networkId, uint32_t carModelId, uint32_t tyre)
 {
     if (!name) {
         error(kNameNull);
@@ -387,27 +376,12 @@ const RaceCar* race_GetCarList(uint32_t* count)
     return s_cars;
 }
 
-uint32_t race_IsLoaded()
-{
-    return s_loaded;
-}
+uint32_t race_IsLoaded() { return s_loaded; }
 
-void race_SettingsFromConfig()
-{
-    moveSettings(true);
-}
+void race_SettingsFromConfig() { moveSettings(true); }
 
-void race_SettingsToConfig()
-{
-    moveSettings(false);
-}
+void race_SettingsToConfig() { moveSettings(false); }
 
-void prefs_RaceSettingsSave()
-{
-    moveBackup(s_backup, false);
-}
+void prefs_RaceSettingsSave() { moveBackup(s_backup, false); }
 
-void prefs_RaceSettingsRestore()
-{
-    moveBackup(s_backup, true);
-}
+void prefs_RaceSettingsRestore() { moveBackup(s_backup, true); }

@@ -12,8 +12,8 @@ enum : uint32_t {
     RACE_MAX_LAPS = 25,
     RACE_MAX_CARS = PHY_MAX_CARS, // entries of the car list, and car records
     RACE_TEXT_SIZE = 32,
-    RACE_NO_TIME = 594000,        // 1/100 s: stands for no time
-    RACE_VIEWMODE_OTHERS = 6,     // the camera view every car but the human's gets
+    RACE_NO_TIME = 594000,    // 1/100 s: stands for no time
+    RACE_VIEWMODE_OTHERS = 6, // the camera view every car but the human's gets
 };
 
 // `State` bits.
@@ -52,15 +52,15 @@ enum : uint32_t {
 
 struct RaceSetupBlock {
     uint32_t State;
-    uint32_t FinishFlags;  // bit 0: a live race ran to its end
+    uint32_t FinishFlags; // bit 0: a live race ran to its end
     uint32_t NetRaceWord;
-    uint32_t StepClock;    // 1/10000 s accumulated for stepping in this phase
-    uint32_t StepCount;    // fixed steps done in this phase
-    uint32_t RunTicks;     // 1/10000 s since the run began
-    uint32_t PhaseTime;    // 1/10000 s: StepCount x 1000 / 16
-    uint32_t RaceTime;     // 1/10000 s since the start signal
-    uint32_t PhaseTicks;   // 1/10000 s in this phase
-    double StepLength;     // s of the call under way
+    uint32_t StepClock;  // 1/10000 s accumulated for stepping in this phase
+    uint32_t StepCount;  // fixed steps done in this phase
+    uint32_t RunTicks;   // 1/10000 s since the run began
+    uint32_t PhaseTime;  // 1/10000 s: StepCount x 1000 / 16
+    uint32_t RaceTime;   // 1/10000 s since the start signal
+    uint32_t PhaseTicks; // 1/10000 s in this phase
+    double StepLength;   // s of the call under way
 
     uint32_t TrackCount;
     const TrackEntry* Tracks;
@@ -73,8 +73,8 @@ struct RaceSetupBlock {
     uint32_t GameTrackMode; // 0 or 1
     uint32_t GameStartMode;
     uint32_t GameNOpponents;
-    uint32_t GameNLaps;     // 0..25
-    uint32_t TrackId;       // index into the track table
+    uint32_t GameNLaps;      // 0..25
+    uint32_t TrackId;        // index into the track table
     uint32_t GameAtmosphere; // 0 "Day", 1 "Rain"
     uint32_t GameDifficulty;
     uint32_t GameCatchup;
@@ -87,9 +87,9 @@ struct RaceSetupBlock {
     int32_t GameWinnerZID;
     uint16_t TrackLocation;
     uint16_t TrackVariant;
-    uint32_t RaceOptions;   // RACE_OPT_* bits
+    uint32_t RaceOptions; // RACE_OPT_* bits
     uint32_t GameCar;
-    uint32_t GameTyre;      // 2 is the rain tyre
+    uint32_t GameTyre;         // 2 is the rain tyre
     uint32_t GameTransmission; // 0 "Automatic", 1 "Manual"
     char PlayerName[RACE_TEXT_SIZE];
     uint32_t GameHumanFlags;
@@ -97,12 +97,12 @@ struct RaceSetupBlock {
     float SoundVolumeMusic; // 0..1
     uint32_t GfxAdvanced;   // bit 0x20 allows the in-race menu's finished display
     char GameControlLayout[RACE_TEXT_SIZE];
-    uint32_t TextEntry;     // 1: action 20 asked for in-race text entry
-    void* CameraViews;      // the loaded camera-view image of the track
-    float RainLevel;        // 0 dry, 1 wet
+    uint32_t TextEntry; // 1: action 20 asked for in-race text entry
+    void* CameraViews;  // the loaded camera-view image of the track
+    float RainLevel;    // 0 dry, 1 wet
     float TrackWeatherFactor;
     uint32_t TrackObjectDetail; // 0 no props, 1 signs and hay cubes, 2 and above all
-    uint32_t NumPlayers;    // at most RACE_MAX_CARS
+    uint32_t NumPlayers;        // at most RACE_MAX_CARS
     PHY_CAR Cars[PHY_MAX_CARS]; // by grid position
 };
 
@@ -132,10 +132,8 @@ uint32_t race_ClearFlags(uint32_t mask);
 uint32_t race_SetTrack(uint32_t trackId);
 uint32_t race_SetLaps(uint32_t laps);
 uint32_t race_SetNumPlayers(uint32_t count);
-uint32_t race_SetPlayer(uint32_t grid, const char* name, uint32_t carModelId, uint32_t tyre,
-                        const PHY_CARSETUP* setup);
-uint32_t race_SetNetworkPlayer(uint32_t grid, const char* name, uint32_t networkId, uint32_t carModelId,
-                               uint32_t tyre);
+uint32_t race_SetPlayer(uint32_t grid, const char* name, uint32_t carModelId, uint32_t tyre, const PHY_CARSETUP* setup);
+uint32_t race_SetNetworkPlayer(uint32_t grid, const char* name, uint32_t networkId, uint32_t carModelId, uint32_t tyre);
 uint32_t race_SetComputerPlayer(uint32_t grid, uint32_t driverId, uint32_t carModelId, uint32_t tyre);
 uint32_t race_GetDriverParams(uint32_t driverId, float* speed, float* aggression);
 uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* result0, uint32_t* result1, uint32_t* result2);

@@ -81,10 +81,7 @@ int32_t setOf(uint32_t selector)
     return -1;
 }
 
-uint32_t timeOf(const RecordEntry& e)
-{
-    return (e.packed >> 11) & kTimeMask;
-}
+uint32_t timeOf(const RecordEntry& e) { return (e.packed >> 11) & kTimeMask; }
 
 // Inserts behind every entry of equal or better time; the last entry drops out.
 int32_t insertInto(RecordTable& table, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b,
@@ -162,8 +159,7 @@ void makeFolderOf(const char* name)
 
 } // namespace
 
-void records_Set(RecordEntry* entry, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b,
-                 uint32_t c)
+void records_Set(RecordEntry* entry, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b, uint32_t c)
 {
     if (!entry) {
         LOG_NULL_ARG();
@@ -266,25 +262,13 @@ RecordBlock* records_GetTable(uint32_t* size)
     return &block();
 }
 
-const char* records_GetName1()
-{
-    return block().name1;
-}
+const char* records_GetName1() { return block().name1; }
 
-const char* records_GetName2()
-{
-    return block().name2;
-}
+const char* records_GetName2() { return block().name2; }
 
-void records_SetName1(const char* text)
-{
-    str_CopyCut(block().name1, sizeof block().name1, text);
-}
+void records_SetName1(const char* text) { str_CopyCut(block().name1, sizeof block().name1, text); }
 
-void records_SetName2(const char* text)
-{
-    str_CopyCut(block().name2, sizeof block().name2, text);
-}
+void records_SetName2(const char* text) { str_CopyCut(block().name2, sizeof block().name2, text); }
 
 std::vector<uint8_t> records_WriteImage()
 {

@@ -14,8 +14,8 @@ enum : uint32_t {
     RECORDS_SETS = 17,
     RECORDS_KINDS = 2,
     RECORDS_LAP_SLOTS = 25,
-    RECORDS_NAME_SIZE = 16,        // bytes of a name; 16 characters have no terminator
-    RECORDS_NAME_OUT_SIZE = 17,    // a name read back, always terminated
+    RECORDS_NAME_SIZE = 16,     // bytes of a name; 16 characters have no terminator
+    RECORDS_NAME_OUT_SIZE = 17, // a name read back, always terminated
     RECORDS_TEXT_SIZE = 64,
     RECORDS_ENTRY_SIZE = 20,
     RECORDS_FILE_SIZE = 176928,
@@ -43,15 +43,11 @@ struct RecordBlock {
 };
 
 // A track set selector: track number (1..9) x 65536 + variant.
-constexpr uint32_t records_Selector(uint32_t track, uint32_t variant)
-{
-    return track * 65536 + variant;
-}
+constexpr uint32_t records_Selector(uint32_t track, uint32_t variant) { return track * 65536 + variant; }
 
 // Packs an entry: at most 16 characters of the name; car id 0..63, A 0..3,
 // B 0..7, C 0..1, time 0..1048575 (each cut to its bits).
-void records_Set(RecordEntry* entry, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b,
-                 uint32_t c);
+void records_Set(RecordEntry* entry, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b, uint32_t c);
 // Unpacks an entry; name takes RECORDS_NAME_OUT_SIZE bytes. Any out-pointer may be null.
 void records_Get(const RecordEntry* entry, uint32_t* time, char* name, uint32_t* car, uint32_t* a, uint32_t* b,
                  uint32_t* c);

@@ -53,8 +53,8 @@ struct DRENDER_D3DDEVICE {
     char description[256];
     VideoGuid* guidPointer; // the guid field below, or null
     VideoGuid guid;
-    uint32_t hardware;      // 1: the device has a hardware description
-    Video3DCaps deviceDesc; // the hardware description, else the emulation one
+    uint32_t hardware;                     // 1: the device has a hardware description
+    Video3DCaps deviceDesc;                // the hardware description, else the emulation one
     DRENDER_TEXTUREFORMAT* textureFormats; // filled when a display mode is set on the device
     DRENDER_ZBUFFERFORMAT* zBufferFormats;
     DRENDER_D3DDEVICE* prev;
@@ -78,12 +78,12 @@ struct DRENDER_DDRAWDEVICE {
 // Flags of drender_InitDisplayMode and drender_ChangeDisplayMode.
 enum : uint32_t {
     DRENDER_ONE_BACKBUFFER = 0x1,
-    DRENDER_TWO_BACKBUFFERS = 0x2,  // wins over one
+    DRENDER_TWO_BACKBUFFERS = 0x2, // wins over one
     DRENDER_16BIT = 0x4,
-    DRENDER_32BIT = 0x8,            // exactly 32 bits; 24-bit modes are not taken
+    DRENDER_32BIT = 0x8, // exactly 32 bits; 24-bit modes are not taken
     DRENDER_ZBUFFER = 0x10,
-    DRENDER_NEEDS_ZBUFFER = 0x20,   // refused without DRENDER_ZBUFFER
-    DRENDER_DEEP_ZBUFFER = 0x40,    // deeper than 16 bits
+    DRENDER_NEEDS_ZBUFFER = 0x20, // refused without DRENDER_ZBUFFER
+    DRENDER_DEEP_ZBUFFER = 0x40,  // deeper than 16 bits
     DRENDER_STENCIL = 0x80,
     DRENDER_NONLOCAL_TEXTURES = 0x100,
     DRENDER_DEFAULT_FLAGS = DRENDER_ZBUFFER | DRENDER_16BIT | DRENDER_TWO_BACKBUFFERS,
@@ -160,10 +160,10 @@ struct DRENDER_TEXTURE {
     uint32_t serial;        // textures in the list when this one was made
     uint32_t width, height; // top level, pixels
     uint32_t bytesPerPixel;
-    uint32_t mipMapLevels;  // 0: no chain
+    uint32_t mipMapLevels; // 0: no chain
     uint32_t keyed;
     uint32_t translucent;
-    char name[256];         // empty: never found by name
+    char name[256]; // empty: never found by name
     VideoSurface* systemSurface;
     VideoSurface* videoSurface;
     VideoTexture* systemTexture;
@@ -223,7 +223,7 @@ struct DRENDER_TEXTSTATE {
     uint32_t colourMode;
     uint32_t colour1, colour2; // 0xRRGGBB
     uint32_t blendMode;
-    uint32_t x, y;             // pixels
+    uint32_t x, y; // pixels
     float widthFactor, lineFactor;
     uint32_t cellWidth, cellHeight;
     uint32_t textureWidth, textureHeight;
@@ -255,8 +255,7 @@ int drender_TextSetBlendMode(uint32_t mode);
 int drender_TextSetColourMode(uint32_t mode);
 int drender_TextSetColourRGB(uint8_t red, uint8_t green, uint8_t blue);
 int drender_TextSetColour(uint32_t rgb);
-int drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8_t red2, uint8_t green2,
-                              uint8_t blue2);
+int drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8_t red2, uint8_t green2, uint8_t blue2);
 int drender_TextSetColours(uint32_t rgb1, uint32_t rgb2);
 int drender_TextSetPosition(uint32_t x, uint32_t y);
 int drender_TextPrintf(uint32_t x, uint32_t y, const char* format, ...);

@@ -269,8 +269,8 @@ int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
     VideoSurfaceDesc& desc = s.primaryDesc;
     desc = VideoSurfaceDesc();
     desc.flags = VIDEO_SD_CAPS | VIDEO_SD_BACKBUFFERCOUNT;
-    desc.caps = VIDEO_CAPS_PRIMARYSURFACE | VIDEO_CAPS_FLIP | VIDEO_CAPS_COMPLEX | VIDEO_CAPS_3DDEVICE |
-                VIDEO_CAPS_VIDEOMEMORY;
+    desc.caps =
+        VIDEO_CAPS_PRIMARYSURFACE | VIDEO_CAPS_FLIP | VIDEO_CAPS_COMPLEX | VIDEO_CAPS_3DDEVICE | VIDEO_CAPS_VIDEOMEMORY;
     desc.backBufferCount = (flags & DRENDER_TWO_BACKBUFFERS) ? 2 : (flags & DRENDER_ONE_BACKBUFFER) ? 1 : 0;
     r = s.display->CreateSurface(desc, &s.primary);
     if (r != VIDEO_OK) {
@@ -315,8 +315,7 @@ int drender_ExitDisplayMode()
     if (s.display) {
         VideoResult r = s.display->RestoreDisplayMode();
         if (r != VIDEO_OK) {
-            LOG_ERROR("drender_ExitDisplayMode: RestoreDisplayMode failed.", drender_DDrawErrorText(r),
-                      log_EmptyText);
+            LOG_ERROR("drender_ExitDisplayMode: RestoreDisplayMode failed.", drender_DDrawErrorText(r), log_EmptyText);
             return 0;
         }
     }

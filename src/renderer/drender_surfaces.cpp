@@ -226,10 +226,7 @@ int drender_FlipWithVSync()
                                        "drender_FlipWithVSync: "});
 }
 
-int drender_FlipToGDI()
-{
-    return displayCall(&VideoDisplay::FlipToGDISurface, "drender_FlipToGDI: failed");
-}
+int drender_FlipToGDI() { return displayCall(&VideoDisplay::FlipToGDISurface, "drender_FlipToGDI: failed"); }
 
 int drender_AvailableLocalVideoMemory(uint32_t* out)
 {

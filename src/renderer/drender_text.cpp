@@ -484,8 +484,7 @@ int drender_TextSetColour(uint32_t rgb)
     return 1;
 }
 
-int drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8_t red2, uint8_t green2,
-                              uint8_t blue2)
+int drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8_t red2, uint8_t green2, uint8_t blue2)
 {
     return drender_TextSetColours(uint32_t(red1) << 16 | uint32_t(green1) << 8 | blue1,
                                   uint32_t(red2) << 16 | uint32_t(green2) << 8 | blue2);

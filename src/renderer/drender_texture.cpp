@@ -35,10 +35,10 @@ struct SoughtFormat {
 };
 
 const SoughtFormat kSought[IMAGE_FORMAT_COUNT] = {
-    {8, 0, 0, 0, 0, 0, 0, 0, 0},        {24, 0, 0, 8, 16, 8, 8, 8, 0},   {16, 0, 0, 5, 11, 6, 5, 5, 0},
-    {16, 0, 0, 5, 10, 5, 5, 5, 0},      {16, 1, 15, 5, 10, 5, 5, 5, 0},  {16, 4, 12, 4, 8, 4, 4, 4, 0},
-    {24, 0, 0, 8, 0, 8, 8, 8, 16},      {32, 8, 0, 8, 8, 8, 16, 8, 24},  {32, 0, 0, 8, 16, 8, 8, 8, 0},
-    {32, 8, 24, 8, 16, 8, 8, 8, 0},     {32, 0, 0, 8, 0, 8, 8, 8, 16},   {32, 0, 0, 8, 24, 8, 16, 8, 8},
+    {8, 0, 0, 0, 0, 0, 0, 0, 0},    {24, 0, 0, 8, 16, 8, 8, 8, 0},  {16, 0, 0, 5, 11, 6, 5, 5, 0},
+    {16, 0, 0, 5, 10, 5, 5, 5, 0},  {16, 1, 15, 5, 10, 5, 5, 5, 0}, {16, 4, 12, 4, 8, 4, 4, 4, 0},
+    {24, 0, 0, 8, 0, 8, 8, 8, 16},  {32, 8, 0, 8, 8, 8, 16, 8, 24}, {32, 0, 0, 8, 16, 8, 8, 8, 0},
+    {32, 8, 24, 8, 16, 8, 8, 8, 0}, {32, 0, 0, 8, 0, 8, 8, 8, 16},  {32, 0, 0, 8, 24, 8, 16, 8, 8},
     {32, 0, 0, 8, 8, 8, 16, 8, 24},
 };
 
@@ -255,7 +255,7 @@ struct ImageTexts {
 bool imageFits(const Image& image, const ImageTexts& texts)
 {
     const Video3DCaps& caps = drender_state.currentDevice->deviceDesc;
-    const char* refused = !image.pixels                           ? texts.noBitmap
+    const char* refused = !image.pixels                          ? texts.noBitmap
                           : image.width > caps.maxTextureWidth   ? texts.tooWide
                           : image.height > caps.maxTextureHeight ? texts.tooHigh
                                                                  : nullptr;
@@ -358,8 +358,7 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
         r = t->videoSurface->GetTexture(&t->handle);
     if (r != VIDEO_OK) {
         freeRecord(t);
-        LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Interface", drender_DDrawErrorText(r),
-                  log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Interface", drender_DDrawErrorText(r), log_EmptyText);
         return 0;
     }
     r = t->handle->Load(t->systemTexture);
@@ -692,8 +691,8 @@ uint32_t sizeLimit(const char* message, uint32_t Video3DCaps::*field, uint32_t c
 
 uint32_t drender_TextureMinWidth()
 {
-    return sizeLimit("drender_TextureMinWidth: DRender not initiated", &Video3DCaps::minTextureWidth,
-                     textures.minWidth, true);
+    return sizeLimit("drender_TextureMinWidth: DRender not initiated", &Video3DCaps::minTextureWidth, textures.minWidth,
+                     true);
 }
 
 uint32_t drender_TextureMinHeight()
@@ -704,8 +703,8 @@ uint32_t drender_TextureMinHeight()
 
 uint32_t drender_TextureMaxWidth()
 {
-    return sizeLimit("drender_TextureMaxWidth: DRender not initiated", &Video3DCaps::maxTextureWidth,
-                     textures.maxWidth, false);
+    return sizeLimit("drender_TextureMaxWidth: DRender not initiated", &Video3DCaps::maxTextureWidth, textures.maxWidth,
+                     false);
 }
 
 uint32_t drender_TextureMaxHeight()

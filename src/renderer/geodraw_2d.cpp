@@ -31,8 +31,8 @@ void screenSpaceStates()
 
 void selectDiffuse()
 {
-    gd_SetStageOps(0, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE, VIDEO_TOP_SELECTARG1,
-                   VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE);
+    gd_SetStageOps(0, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE,
+                   VIDEO_TA_DIFFUSE);
 }
 
 void modulateTexture()

@@ -20,8 +20,8 @@ constexpr uint32_t ID_BODY = iff_MakeId('B', 'O', 'D', 'Y');
 
 struct Chunk {
     const uint8_t* data = nullptr;
-    uint32_t declared = 0;  // size in the chunk header
-    size_t available = 0;   // bytes of it inside the data
+    uint32_t declared = 0; // size in the chunk header
+    size_t available = 0;  // bytes of it inside the data
 };
 
 struct IlbmChunks {
@@ -48,7 +48,10 @@ bool findChunks(const void* data, size_t size, IlbmChunks& chunks)
         uint32_t chunkSize = in.u32be();
         pos += 8;
         Chunk chunk{static_cast<const uint8_t*>(data) + pos, chunkSize, chunkSize < end - pos ? chunkSize : end - pos};
-        Chunk* slot = id == ID_BMHD ? &chunks.bmhd : id == ID_CMAP ? &chunks.cmap : id == ID_BODY ? &chunks.body : nullptr;
+        Chunk* slot = id == ID_BMHD   ? &chunks.bmhd
+                      : id == ID_CMAP ? &chunks.cmap
+                      : id == ID_BODY ? &chunks.body
+                                      : nullptr;
         if (slot && !slot->data)
             *slot = chunk;
         if (chunkSize >= end - pos)
@@ -186,7 +189,8 @@ uint32_t ilbm_Decode(Image* image, const void* data, size_t size)
     const char* failure = nullptr;
     if (!chunks.body.data)
         failure = "iff.cpp: no image data!";
-    else if (!(h.compression ? ilbm_UnpackByteRun1 : ilbm_UnpackRaw)(chunks.body.data, chunks.body.available, h, pixels))
+    else if (!(h.compression ? ilbm_UnpackByteRun1 : ilbm_UnpackRaw)(chunks.body.data, chunks.body.available, h,
+                                                                     pixels))
         failure = "iff.cpp: image data too short!";
     for (size_t i = 0, n = size_t(h.width) * h.height; !failure && i < n; ++i)
         if (pixels[i] >= colourCount)

@@ -9,7 +9,7 @@ class UGP007_FileHandler;
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t ILBM_MAX_SIZE = 5000;  // pixels, either side
+constexpr uint32_t ILBM_MAX_SIZE = 5000; // pixels, either side
 constexpr uint32_t ILBM_MAX_PLANES = 8;
 constexpr uint32_t ILBM_BMHD_SIZE = 20;
 

@@ -41,15 +41,9 @@ const FormatRow* formatRow(uint32_t format)
 }
 
 // The 16-bit formats keep little-endian words.
-uint16_t getWord(const uint8_t* p)
-{
-    return ByteReader(p, 2).u16le();
-}
+uint16_t getWord(const uint8_t* p) { return ByteReader(p, 2).u16le(); }
 
-void putWord(uint8_t* p, uint32_t w)
-{
-    ByteWriter(p, 2).u16le(uint16_t(w));
-}
+void putWord(uint8_t* p, uint32_t w) { ByteWriter(p, 2).u16le(uint16_t(w)); }
 
 // Pure magenta is the colour key of the byte formats without alpha.
 void keyed(ImagePixel& out, uint8_t r, uint8_t g, uint8_t b)
@@ -75,10 +69,7 @@ uint8_t* allocBuffer(uint64_t size)
     return block;
 }
 
-void clearRecord(Image* image)
-{
-    *image = Image{};
-}
+void clearRecord(Image* image) { *image = Image{}; }
 
 // Drops what a half-built destination holds.
 void discard(Image* image)
@@ -313,15 +304,9 @@ uint32_t image_BitsPerPixel(uint32_t format)
     return row ? row->bits : 0;
 }
 
-uint32_t image_BytesPerPixel(uint32_t format)
-{
-    return image_BitsPerPixel(format) / 8;
-}
+uint32_t image_BytesPerPixel(uint32_t format) { return image_BitsPerPixel(format) / 8; }
 
-uint32_t image_IsPalettised(uint32_t format)
-{
-    return format == IMAGE_FORMAT_PAL8 ? 1 : 0;
-}
+uint32_t image_IsPalettised(uint32_t format) { return format == IMAGE_FORMAT_PAL8 ? 1 : 0; }
 
 uint32_t image_RedMask(uint32_t format)
 {
@@ -362,41 +347,23 @@ void image_ReadPixel(const uint8_t* p, const uint8_t* palette, uint32_t format, 
         out = {uint8_t((w >> 8) & 0xF0), uint8_t((w >> 4) & 0xF0), uint8_t(w & 0xF0), uint8_t((w << 4) & 0xFF)};
         return;
     }
-    case IMAGE_FORMAT_ABGR32:
-        out = {p[0], p[3], p[2], p[1]};
-        return;
-    case IMAGE_FORMAT_BGRA32:
-        out = {p[3], p[2], p[1], p[0]};
-        return;
+    case IMAGE_FORMAT_ABGR32: out = {p[0], p[3], p[2], p[1]}; return;
+    case IMAGE_FORMAT_BGRA32: out = {p[3], p[2], p[1], p[0]}; return;
     case IMAGE_FORMAT_BGR24:
-    case IMAGE_FORMAT_BGRX32:
-        keyed(out, p[2], p[1], p[0]);
-        return;
+    case IMAGE_FORMAT_BGRX32: keyed(out, p[2], p[1], p[0]); return;
     case IMAGE_FORMAT_RGB24:
-    case IMAGE_FORMAT_RESERVED:
-        keyed(out, p[0], p[1], p[2]);
-        return;
-    case IMAGE_FORMAT_XBGR32:
-        keyed(out, p[3], p[2], p[1]);
-        return;
-    case IMAGE_FORMAT_XRGB32:
-        keyed(out, p[1], p[2], p[3]);
-        return;
-    default:
-        out.r = out.g = out.b = 255;
-        return;
+    case IMAGE_FORMAT_RESERVED: keyed(out, p[0], p[1], p[2]); return;
+    case IMAGE_FORMAT_XBGR32: keyed(out, p[3], p[2], p[1]); return;
+    case IMAGE_FORMAT_XRGB32: keyed(out, p[1], p[2], p[3]); return;
+    default: out.r = out.g = out.b = 255; return;
     }
 }
 
 void image_WritePixel(uint8_t* p, uint32_t format, uint8_t a, uint8_t r, uint8_t g, uint8_t b)
 {
     switch (format) {
-    case IMAGE_FORMAT_BGR24:
-        p[0] = b, p[1] = g, p[2] = r;
-        return;
-    case IMAGE_FORMAT_RGB565:
-        putWord(p, uint32_t(r & 0xF8) << 8 | uint32_t(g & 0xFC) << 3 | uint32_t(b >> 3));
-        return;
+    case IMAGE_FORMAT_BGR24: p[0] = b, p[1] = g, p[2] = r; return;
+    case IMAGE_FORMAT_RGB565: putWord(p, uint32_t(r & 0xF8) << 8 | uint32_t(g & 0xFC) << 3 | uint32_t(b >> 3)); return;
     case IMAGE_FORMAT_XRGB1555:
         putWord(p, uint32_t(r & 0xF8) << 7 | uint32_t(g & 0xF8) << 2 | uint32_t(b >> 3));
         return;
@@ -406,29 +373,14 @@ void image_WritePixel(uint8_t* p, uint32_t format, uint8_t a, uint8_t r, uint8_t
     case IMAGE_FORMAT_ARGB4444:
         putWord(p, uint32_t(a & 0xF0) << 8 | uint32_t(r & 0xF0) << 4 | uint32_t(g & 0xF0) | uint32_t(b >> 4));
         return;
-    case IMAGE_FORMAT_RGB24:
-        p[0] = r, p[1] = g, p[2] = b;
-        return;
-    case IMAGE_FORMAT_ABGR32:
-        p[0] = a, p[1] = b, p[2] = g, p[3] = r;
-        return;
-    case IMAGE_FORMAT_BGRX32:
-        p[0] = b, p[1] = g, p[2] = r, p[3] = 0;
-        return;
-    case IMAGE_FORMAT_BGRA32:
-        p[0] = b, p[1] = g, p[2] = r, p[3] = a;
-        return;
-    case IMAGE_FORMAT_RESERVED:
-        p[0] = r, p[1] = g, p[2] = b, p[3] = 0;
-        return;
-    case IMAGE_FORMAT_XBGR32:
-        p[0] = 0, p[1] = b, p[2] = g, p[3] = r;
-        return;
-    case IMAGE_FORMAT_XRGB32:
-        p[0] = 0, p[1] = r, p[2] = g, p[3] = b;
-        return;
-    default:
-        return;
+    case IMAGE_FORMAT_RGB24: p[0] = r, p[1] = g, p[2] = b; return;
+    case IMAGE_FORMAT_ABGR32: p[0] = a, p[1] = b, p[2] = g, p[3] = r; return;
+    case IMAGE_FORMAT_BGRX32: p[0] = b, p[1] = g, p[2] = r, p[3] = 0; return;
+    case IMAGE_FORMAT_BGRA32: p[0] = b, p[1] = g, p[2] = r, p[3] = a; return;
+    case IMAGE_FORMAT_RESERVED: p[0] = r, p[1] = g, p[2] = b, p[3] = 0; return;
+    case IMAGE_FORMAT_XBGR32: p[0] = 0, p[1] = b, p[2] = g, p[3] = r; return;
+    case IMAGE_FORMAT_XRGB32: p[0] = 0, p[1] = r, p[2] = g, p[3] = b; return;
+    default: return;
     }
 }
 
@@ -571,8 +523,8 @@ uint32_t image_ResampleInto(Image* destination, const Image* source)
     bool indices = image_IsPalettised(destination->format) && image_IsPalettised(source->format);
     if (indices && destination->palette && source->palette) {
         // Never more entries than the destination's palette holds.
-        uint32_t count = source->colourCount < destination->colourCount ? source->colourCount
-                                                                        : destination->colourCount;
+        uint32_t count =
+            source->colourCount < destination->colourCount ? source->colourCount : destination->colourCount;
         std::memcpy(destination->palette, source->palette, size_t(count) * 3);
     }
     float xRatio = float(source->width) / float(destination->width);
@@ -602,10 +554,7 @@ uint32_t image_HalveCopy(Image* destination, const Image* source)
     return halveInto(destination, *source, false);
 }
 
-uint32_t image_Halve(Image* image)
-{
-    return inPlace(image, Image{}, image_HalveCopy);
-}
+uint32_t image_Halve(Image* image) { return inPlace(image, Image{}, image_HalveCopy); }
 
 uint32_t image_ShrinkCopy(Image* destination, const Image* source, uint32_t shift)
 {
@@ -632,8 +581,9 @@ uint32_t image_ShrinkCopy(Image* destination, const Image* source, uint32_t shif
 
 uint32_t image_Shrink(Image* image, uint32_t shift)
 {
-    return inPlace(image, Image{},
-                   [shift](Image* destination, const Image* source) { return image_ShrinkCopy(destination, source, shift); });
+    return inPlace(image, Image{}, [shift](Image* destination, const Image* source) {
+        return image_ShrinkCopy(destination, source, shift);
+    });
 }
 
 uint32_t image_HalveAlphaCopy(Image* destination, const Image* source)
@@ -643,10 +593,7 @@ uint32_t image_HalveAlphaCopy(Image* destination, const Image* source)
     return halveInto(destination, *source, true);
 }
 
-uint32_t image_HalveAlpha(Image* image)
-{
-    return inPlace(image, Image{}, image_HalveAlphaCopy);
-}
+uint32_t image_HalveAlpha(Image* image) { return inPlace(image, Image{}, image_HalveAlphaCopy); }
 
 uint32_t image_Blit(Image* destination, int32_t x, int32_t y, const Image* source)
 {
@@ -712,10 +659,7 @@ uint32_t image_TransposeCopy(Image* destination, const Image* source)
     return 1;
 }
 
-uint32_t image_Transpose(Image* image)
-{
-    return inPlace(image, Image{}, image_TransposeCopy);
-}
+uint32_t image_Transpose(Image* image) { return inPlace(image, Image{}, image_TransposeCopy); }
 
 uint32_t image_Crop(Image* destination, const Image* source, int32_t x, int32_t y, uint32_t width, uint32_t height)
 {

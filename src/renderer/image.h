@@ -18,19 +18,19 @@ struct Image {
 // Pixel formats. Byte layouts are lowest address first; 16-bit words are
 // little-endian. "Key" formats read pure magenta (255, 0, 255) as transparent.
 enum : uint32_t {
-    IMAGE_FORMAT_PAL8 = 1,     // palette index; index 0 reads as transparent
-    IMAGE_FORMAT_BGR24 = 2,    // B, G, R (key)
-    IMAGE_FORMAT_RGB565 = 3,   // word R5 G6 B5
-    IMAGE_FORMAT_XRGB1555 = 4, // word x1 R5 G5 B5, top bit written 0
-    IMAGE_FORMAT_ARGB1555 = 5, // word A1 R5 G5 B5
-    IMAGE_FORMAT_ARGB4444 = 6, // word A4 R4 G4 B4
-    IMAGE_FORMAT_RGB24 = 7,    // R, G, B (key)
-    IMAGE_FORMAT_ABGR32 = 8,   // A, B, G, R
-    IMAGE_FORMAT_BGRX32 = 9,   // B, G, R, 0 (key)
-    IMAGE_FORMAT_BGRA32 = 10,  // B, G, R, A
+    IMAGE_FORMAT_PAL8 = 1,      // palette index; index 0 reads as transparent
+    IMAGE_FORMAT_BGR24 = 2,     // B, G, R (key)
+    IMAGE_FORMAT_RGB565 = 3,    // word R5 G6 B5
+    IMAGE_FORMAT_XRGB1555 = 4,  // word x1 R5 G5 B5, top bit written 0
+    IMAGE_FORMAT_ARGB1555 = 5,  // word A1 R5 G5 B5
+    IMAGE_FORMAT_ARGB4444 = 6,  // word A4 R4 G4 B4
+    IMAGE_FORMAT_RGB24 = 7,     // R, G, B (key)
+    IMAGE_FORMAT_ABGR32 = 8,    // A, B, G, R
+    IMAGE_FORMAT_BGRX32 = 9,    // B, G, R, 0 (key)
+    IMAGE_FORMAT_BGRA32 = 10,   // B, G, R, A
     IMAGE_FORMAT_RESERVED = 11, // no size; read like RGB24, written R, G, B, 0; refused by the whole-image operations
-    IMAGE_FORMAT_XBGR32 = 12,  // 0, B, G, R (key)
-    IMAGE_FORMAT_XRGB32 = 13,  // 0, R, G, B (key)
+    IMAGE_FORMAT_XBGR32 = 12,   // 0, B, G, R (key)
+    IMAGE_FORMAT_XRGB32 = 13,   // 0, R, G, B (key)
     IMAGE_FORMAT_COUNT = 13,
 };
 

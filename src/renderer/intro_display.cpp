@@ -9,8 +9,8 @@ int lockBackBuffer(IntroPicture* picture)
     DRENDER_SCREEN s{};
     if (!drender_LockBackBuffer(&s))
         return 0;
-    *picture = IntroPicture{s.pixels,    s.pitch,     s.width,    s.height,     s.bitDepth,  s.redBits,
-                            s.greenBits, s.blueBits,  s.redShift, s.greenShift, s.blueShift};
+    *picture = IntroPicture{s.pixels,    s.pitch,    s.width,    s.height,     s.bitDepth, s.redBits,
+                            s.greenBits, s.blueBits, s.redShift, s.greenShift, s.blueShift};
     return 1;
 }
 
@@ -25,7 +25,4 @@ const IntroDisplay kDisplay = {lockBackBuffer, drender_UnlockBackBuffer, clearBu
 
 } // namespace
 
-const IntroDisplay* drender_IntroDisplay()
-{
-    return &kDisplay;
-}
+const IntroDisplay* drender_IntroDisplay() { return &kDisplay; }

@@ -74,8 +74,7 @@ uint32_t formatFor(const TgaHeader& h)
         return IMAGE_FORMAT_PAL8;
     case TGA_TYPE_TRUE_COLOUR:
         switch (h.bitsPerPixel) {
-        case 15:
-            return IMAGE_FORMAT_XRGB1555;
+        case 15: return IMAGE_FORMAT_XRGB1555;
         case 16:
             if (alphaBits > 1) {
                 LOG_ERROR("16 bit RGB image has invalid number of alpha bits", log_EmptyText, log_EmptyText);
@@ -94,13 +93,9 @@ uint32_t formatFor(const TgaHeader& h)
                 return 0;
             }
             return IMAGE_FORMAT_ABGR32;
-        default:
-            LOG_ERROR("Illegal number of bits per pixel for RGB image", log_EmptyText, log_EmptyText);
-            return 0;
+        default: LOG_ERROR("Illegal number of bits per pixel for RGB image", log_EmptyText, log_EmptyText); return 0;
         }
-    default:
-        LOG_ERROR("Invalid TGA type (Invalid TGA data?)", log_EmptyText, log_EmptyText);
-        return 0;
+    default: LOG_ERROR("Invalid TGA type (Invalid TGA data?)", log_EmptyText, log_EmptyText); return 0;
     }
 }
 
@@ -321,9 +316,7 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
     case IMAGE_FORMAT_RGB24:
     case IMAGE_FORMAT_BGRX32:
     case IMAGE_FORMAT_XBGR32:
-    case IMAGE_FORMAT_XRGB32:
-        bits = image->format == IMAGE_FORMAT_PAL8 ? 8 : 24;
-        break;
+    case IMAGE_FORMAT_XRGB32: bits = image->format == IMAGE_FORMAT_PAL8 ? 8 : 24; break;
     case IMAGE_FORMAT_RGB565:
     case IMAGE_FORMAT_XRGB1555:
     case IMAGE_FORMAT_ARGB1555:
@@ -379,22 +372,12 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
         for (uint32_t x = 0; x < image->width; ++x) {
             const uint8_t* p = row + size_t(x) * bytes;
             switch (image->format) {
-            case IMAGE_FORMAT_PAL8:
-                w.u8(p[0]);
-                break;
+            case IMAGE_FORMAT_PAL8: w.u8(p[0]); break;
             case IMAGE_FORMAT_BGR24:
-            case IMAGE_FORMAT_BGRX32:
-                w.u8(p[0]), w.u8(p[1]), w.u8(p[2]);
-                break;
-            case IMAGE_FORMAT_RGB24:
-                w.u8(p[2]), w.u8(p[1]), w.u8(p[0]);
-                break;
-            case IMAGE_FORMAT_XBGR32:
-                w.u8(p[1]), w.u8(p[2]), w.u8(p[3]);
-                break;
-            case IMAGE_FORMAT_XRGB32:
-                w.u8(p[3]), w.u8(p[2]), w.u8(p[1]);
-                break;
+            case IMAGE_FORMAT_BGRX32: w.u8(p[0]), w.u8(p[1]), w.u8(p[2]); break;
+            case IMAGE_FORMAT_RGB24: w.u8(p[2]), w.u8(p[1]), w.u8(p[0]); break;
+            case IMAGE_FORMAT_XBGR32: w.u8(p[1]), w.u8(p[2]), w.u8(p[3]); break;
+            case IMAGE_FORMAT_XRGB32: w.u8(p[3]), w.u8(p[2]), w.u8(p[1]); break;
             case IMAGE_FORMAT_RGB565: {
                 // 565 goes out as 555 with the top bit 0.
                 uint16_t word = ByteReader(p, 2).u16le();
@@ -402,15 +385,9 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
                 break;
             }
             case IMAGE_FORMAT_XRGB1555:
-            case IMAGE_FORMAT_ARGB1555:
-                w.u8(p[0]), w.u8(p[1]);
-                break;
-            case IMAGE_FORMAT_ABGR32:
-                w.u8(p[1]), w.u8(p[2]), w.u8(p[3]), w.u8(p[0]);
-                break;
-            case IMAGE_FORMAT_BGRA32:
-                w.bytes(p, 4);
-                break;
+            case IMAGE_FORMAT_ARGB1555: w.u8(p[0]), w.u8(p[1]); break;
+            case IMAGE_FORMAT_ABGR32: w.u8(p[1]), w.u8(p[2]), w.u8(p[3]), w.u8(p[0]); break;
+            case IMAGE_FORMAT_BGRA32: w.bytes(p, 4); break;
             }
         }
     }

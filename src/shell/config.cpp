@@ -61,10 +61,7 @@ void saveDefaultName(const char* name)
 
 } // namespace
 
-uint32_t config_IsOpen()
-{
-    return g_open;
-}
+uint32_t config_IsOpen() { return g_open; }
 
 uint32_t config_Open()
 {
@@ -109,12 +106,8 @@ const char* config_GetDefaultName()
     case SettingType::String:
         str_CopyCut(g_configName, sizeof g_configName, value.text.data(), value.text.size());
         break;
-    case SettingType::Missing:
-        saveDefaultName(CONFIG_DEFAULT_NAME);
-        break;
-    default:
-        LOG_ERROR("Illegal default config type", log_EmptyText, log_EmptyText);
-        return nullptr;
+    case SettingType::Missing: saveDefaultName(CONFIG_DEFAULT_NAME); break;
+    default: LOG_ERROR("Illegal default config type", log_EmptyText, log_EmptyText); return nullptr;
     }
     return g_configName;
 }

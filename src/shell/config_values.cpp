@@ -179,12 +179,8 @@ void copyText(char* destination, const char* source, uint32_t size)
 void readValue(ConfigSettings& s, const ValueSpec& v)
 {
     switch (v.kind) {
-    case Kind::Dword:
-        field<uint32_t>(s, v.offset) = config_GetDword(v.name, v.defaultValue);
-        break;
-    case Kind::Low16:
-        field<uint32_t>(s, v.offset) = config_GetDword(v.name, v.defaultValue) & 0xFFFF;
-        break;
+    case Kind::Dword: field<uint32_t>(s, v.offset) = config_GetDword(v.name, v.defaultValue); break;
+    case Kind::Low16: field<uint32_t>(s, v.offset) = config_GetDword(v.name, v.defaultValue) & 0xFFFF; break;
     case Kind::Percent:
         field<float>(s, v.offset) = config_StoredToPercent(config_GetDword(v.name, v.defaultValue));
         break;
@@ -193,9 +189,7 @@ void readValue(ConfigSettings& s, const ValueSpec& v)
         value = config_StoredToPercent(config_GetDword(v.name, config_PercentToStored(value)));
         break;
     }
-    case Kind::Degrees:
-        field<float>(s, v.offset) = float(config_GetDword(v.name, v.defaultValue));
-        break;
+    case Kind::Degrees: field<float>(s, v.offset) = float(config_GetDword(v.name, v.defaultValue)); break;
     case Kind::Choice:
         field<int32_t>(s, v.offset) = config_GetChoice(v.name, v.choices, int32_t(v.defaultValue));
         break;
@@ -205,9 +199,7 @@ void readValue(ConfigSettings& s, const ValueSpec& v)
         units = (units & ~v.size) | ((index << shiftOf(v.size)) & v.size);
         break;
     }
-    case Kind::Text:
-        copyText(&field<char>(s, v.offset), config_GetString(v.name, v.defaultText), v.size);
-        break;
+    case Kind::Text: copyText(&field<char>(s, v.offset), config_GetString(v.name, v.defaultText), v.size); break;
     case Kind::PlayerName: {
         std::string login = platform::login_Name().substr(0, PLAYER_NAME_DEFAULT_MAX);
         copyText(&field<char>(s, v.offset), config_GetString(v.name, login.c_str()), v.size);
@@ -219,27 +211,22 @@ void readValue(ConfigSettings& s, const ValueSpec& v)
 uint32_t writeValue(ConfigSettings& s, const ValueSpec& v)
 {
     switch (v.kind) {
-    case Kind::Dword:
-        return config_SetDword(v.name, field<uint32_t>(s, v.offset));
-    case Kind::Low16:
-        return config_SetDword(v.name, field<uint32_t>(s, v.offset) & 0xFFFF);
+    case Kind::Dword: return config_SetDword(v.name, field<uint32_t>(s, v.offset));
+    case Kind::Low16: return config_SetDword(v.name, field<uint32_t>(s, v.offset) & 0xFFFF);
     case Kind::Percent:
-    case Kind::PercentPref:
-        return config_SetDword(v.name, config_PercentToStored(field<float>(s, v.offset)));
+    case Kind::PercentPref: return config_SetDword(v.name, config_PercentToStored(field<float>(s, v.offset)));
     case Kind::Degrees: {
         float degrees = field<float>(s, v.offset);
-        return config_SetDword(v.name, std::isfinite(degrees) && degrees > 0.0f && degrees < 4.0e9f
-                                           ? uint32_t(degrees) : 0u);
+        return config_SetDword(v.name,
+                               std::isfinite(degrees) && degrees > 0.0f && degrees < 4.0e9f ? uint32_t(degrees) : 0u);
     }
-    case Kind::Choice:
-        return config_SetChoice(v.name, v.choices, field<int32_t>(s, v.offset));
+    case Kind::Choice: return config_SetChoice(v.name, v.choices, field<int32_t>(s, v.offset));
     case Kind::Unit: {
         uint32_t units = field<uint32_t>(s, v.offset);
         return config_SetChoice(v.name, v.choices, int32_t((units & v.size) >> shiftOf(v.size)));
     }
     case Kind::Text:
-    case Kind::PlayerName:
-        return config_SetString(v.name, &field<char>(s, v.offset));
+    case Kind::PlayerName: return config_SetString(v.name, &field<char>(s, v.offset));
     }
     return 0;
 }
@@ -286,10 +273,7 @@ uint32_t config_PercentToStored(float scale)
     return uint32_t(int32_t(stored));
 }
 
-float config_StoredToPercent(uint32_t stored)
-{
-    return float(int32_t(stored)) * 0.01f;
-}
+float config_StoredToPercent(uint32_t stored) { return float(int32_t(stored)) * 0.01f; }
 
 uint32_t main_FindTrack(const TrackEntry* tracks, uint32_t count, const char* location, const char* variant)
 {

@@ -8,15 +8,15 @@
 #include <cstdint>
 
 // Choice lists of the table (see shell/config.h for the form).
-extern const char CHOICES_RENDER_DEPTH[];  // "HighColour", "TrueColour"
-extern const char CHOICES_TRANSMISSION[];  // "Automatic", "Manual"
-extern const char CHOICES_ATMOSPHERE[];    // "Day", "Rain"
-extern const char CHOICES_VIEWMODE[];      // "Cockpit" .. "Nothing"
-extern const char CHOICES_DETAIL[];        // "Very low", "Low", "Normal", "High"
-extern const char CHOICES_UNIT_SPEED[];    // "KMH", "MPH", "M/S", "KNOT"
-extern const char CHOICES_UNIT_METRIC[];   // "Metric", "Imperial"
-extern const char CHOICES_UNIT_POWER[];    // "HP", "W"
-extern const char CHOICES_TIMER[];         // "timeGetTime", "QueryPerformanceCounter"
+extern const char CHOICES_RENDER_DEPTH[]; // "HighColour", "TrueColour"
+extern const char CHOICES_TRANSMISSION[]; // "Automatic", "Manual"
+extern const char CHOICES_ATMOSPHERE[];   // "Day", "Rain"
+extern const char CHOICES_VIEWMODE[];     // "Cockpit" .. "Nothing"
+extern const char CHOICES_DETAIL[];       // "Very low", "Low", "Normal", "High"
+extern const char CHOICES_UNIT_SPEED[];   // "KMH", "MPH", "M/S", "KNOT"
+extern const char CHOICES_UNIT_METRIC[];  // "Metric", "Imperial"
+extern const char CHOICES_UNIT_POWER[];   // "HP", "W"
+extern const char CHOICES_TIMER[];        // "timeGetTime", "QueryPerformanceCounter"
 
 enum : uint32_t {
     UNITS_SPEED_MASK = 0x3,

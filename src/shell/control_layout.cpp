@@ -50,44 +50,41 @@ struct DefaultBinding {
 constexpr uint32_t kFirstMouseButton = 0x10000080;
 
 const DefaultBinding kDefaultBindings[CTRLLAYOUT_ACTIONS] = {
-    {1, {203}, {}},                  // 0 steer left: Left arrow
-    {1, {205}, {}},                  // 1 steer right: Right arrow
-    {1, {200}, {}},                  // 2 throttle: Up arrow
-    {1, {208}, {}},                  // 3 brake: Down arrow
-    {1, {29}, {}},                   // 4 Left Ctrl
-    {0, {31}, {}},                   // 5 shift up: S
-    {0, {30}, {}},                   // 6 shift down: A
-    {8, {kFirstMouseButton}, {}},    // 7
-    {8, {2}, {}},                    // 8-14: keys 1-7
+    {1, {203}, {}},               // 0 steer left: Left arrow
+    {1, {205}, {}},               // 1 steer right: Right arrow
+    {1, {200}, {}},               // 2 throttle: Up arrow
+    {1, {208}, {}},               // 3 brake: Down arrow
+    {1, {29}, {}},                // 4 Left Ctrl
+    {0, {31}, {}},                // 5 shift up: S
+    {0, {30}, {}},                // 6 shift down: A
+    {8, {kFirstMouseButton}, {}}, // 7
+    {8, {2}, {}},                 // 8-14: keys 1-7
     {8, {3}, {}},
     {8, {4}, {}},
     {8, {5}, {}},
     {8, {6}, {}},
     {8, {7}, {}},
     {8, {8}, {}},
-    {2, {60}, {}},                   // 15 F2
-    {2, {59}, {}},                   // 16 F1
-    {1, {42}, {}},                   // 17 Left Shift
-    {2, {61}, {}},                   // 18 F3
-    {2, {62}, {}},                   // 19 F4
-    {0, {20}, {}},                   // 20 text entry: T
-    {1, {41}, {}},                   // 21 grave
-    {1, {15}, {}},                   // 22 Tab
-    {2, {1}, {}},                    // 23 Escape
-    {3, {203}, {75}},                // 24-27 arrows or the numpad arrows
+    {2, {60}, {}},    // 15 F2
+    {2, {59}, {}},    // 16 F1
+    {1, {42}, {}},    // 17 Left Shift
+    {2, {61}, {}},    // 18 F3
+    {2, {62}, {}},    // 19 F4
+    {0, {20}, {}},    // 20 text entry: T
+    {1, {41}, {}},    // 21 grave
+    {1, {15}, {}},    // 22 Tab
+    {2, {1}, {}},     // 23 Escape
+    {3, {203}, {75}}, // 24-27 arrows or the numpad arrows
     {3, {205}, {77}},
     {3, {200}, {72}},
     {3, {208}, {80}},
-    {3, {28}, {156}},                // 28 Enter or numpad Enter
-    {2, {1}, {}},                    // 29 Escape
-    {0, {88}, {}},                   // 30 snapshot: F12
-    {4, {56, 62}, {184, 62}},        // 31 Alt+F4, left or right Alt
+    {3, {28}, {156}},         // 28 Enter or numpad Enter
+    {2, {1}, {}},             // 29 Escape
+    {0, {88}, {}},            // 30 snapshot: F12
+    {4, {56, 62}, {184, 62}}, // 31 Alt+F4, left or right Alt
 };
 
-bool isLoaded()
-{
-    return g.layouts != nullptr;
-}
+bool isLoaded() { return g.layouts != nullptr; }
 
 // A new array of count records holding the old ones; the old array stays.
 ControlLayout* allocArray(int32_t count)
@@ -399,8 +396,8 @@ uint32_t ctrllayout_SaveFile(ControlLayout* image)
     // The handler writes a temporary file and renames it over the old one,
     // so a failed save never leaves a broken layout behind.
     UGP007_FileHandler handler;
-    if (handler.SavePacked(fileName, bytes.data(), uint32_t(bytes.size()), SAVE_MODE_PACK | SAVE_MODE_OVERWRITE, 0)
-        != FILE_OK) {
+    if (handler.SavePacked(fileName, bytes.data(), uint32_t(bytes.size()), SAVE_MODE_PACK | SAVE_MODE_OVERWRITE, 0) !=
+        FILE_OK) {
         image->flags |= CTRLLAYOUT_FLAG_MODIFIED; // still to be saved
         LOG_TRACE();
         return 0;
@@ -524,10 +521,7 @@ uint32_t ctrllayout_SaveAll()
     return 1;
 }
 
-int32_t ctrllayout_GetCount()
-{
-    return isLoaded() ? g.count : -1;
-}
+int32_t ctrllayout_GetCount() { return isLoaded() ? g.count : -1; }
 
 ControlLayout* ctrllayout_GetByIndex(int32_t index)
 {
@@ -570,15 +564,9 @@ ControlLayout* ctrllayout_FindByName(const char* name)
     return nullptr;
 }
 
-const char* ctrllayout_GetMagic()
-{
-    return kMagicText;
-}
+const char* ctrllayout_GetMagic() { return kMagicText; }
 
-const char* ctrllayout_GetDefaultName()
-{
-    return kDefaultName;
-}
+const char* ctrllayout_GetDefaultName() { return kDefaultName; }
 
 const char* ctrllayout_GetActionName(int32_t action)
 {

@@ -42,7 +42,7 @@ enum : uint32_t {
 
 struct ControlCombination {
     uint32_t handles[CTRLLAYOUT_COMBINATION_HANDLES]; // 0 = none
-    uint32_t spare;                                    // 0 in the built-in layout
+    uint32_t spare;                                   // 0 in the built-in layout
 };
 
 struct ControlAction {
@@ -78,8 +78,8 @@ uint32_t ctrllayout_SaveAll();
 
 int32_t ctrllayout_GetCount(); // -1 while none are loaded
 ControlLayout* ctrllayout_GetByIndex(int32_t index);
-int32_t ctrllayout_GetIndex(const ControlLayout* image);     // 0 when not in the array
-int32_t ctrllayout_GetIndexByName(const char* name);         // ignoring case; 0 when none
+int32_t ctrllayout_GetIndex(const ControlLayout* image); // 0 when not in the array
+int32_t ctrllayout_GetIndexByName(const char* name);     // ignoring case; 0 when none
 ControlLayout* ctrllayout_FindByName(const char* name);
 const char* ctrllayout_GetMagic();       // "1LCR"
 const char* ctrllayout_GetDefaultName(); // "Default keyboard"

@@ -5,16 +5,20 @@ namespace {
 ControlTable* g_table = nullptr;
 char16_t g_nameBuffer[INPUT_FULL_NAME_CHARS];
 
-uint32_t push(uint32_t* ring, uint32_t& read, uint32_t& write, uint32_t handle) {
+uint32_t push(uint32_t* ring, uint32_t& read, uint32_t& write, uint32_t handle)
+{
     const uint32_t next = (write + 1) % INPUT_QUEUE_SIZE;
-    if (next == read) return 0; // full: the newest handle is dropped
+    if (next == read)
+        return 0; // full: the newest handle is dropped
     ring[write] = handle;
     write = next;
     return 1;
 }
 
-uint32_t pop(const uint32_t* ring, uint32_t& read, uint32_t write) {
-    if (read == write) return HDL_QUEUE_EMPTY;
+uint32_t pop(const uint32_t* ring, uint32_t& read, uint32_t write)
+{
+    if (read == write)
+        return HDL_QUEUE_EMPTY;
     const uint32_t handle = ring[read];
     read = (read + 1) % INPUT_QUEUE_SIZE;
     return handle;
@@ -22,129 +26,157 @@ uint32_t pop(const uint32_t* ring, uint32_t& read, uint32_t write) {
 
 } // namespace
 
-InputDevice* hdl_GetDevice(uint32_t handle) {
+InputDevice* hdl_GetDevice(uint32_t handle)
+{
     ControlTable* t = g_table;
-    if (!t || !t->devices) return nullptr;
+    if (!t || !t->devices)
+        return nullptr;
     const uint32_t index = (handle >> 12) & 0x7FFF;
     switch (handle >> 28) {
-    case INPUT_CLASS_KEYBOARD:
-        return index < t->keyboardCount ? &t->devices[index] : nullptr;
-    case INPUT_CLASS_MOUSE:
-        return index < t->mouseCount ? &t->devices[t->keyboardCount + index] : nullptr;
+    case INPUT_CLASS_KEYBOARD: return index < t->keyboardCount ? &t->devices[index] : nullptr;
+    case INPUT_CLASS_MOUSE: return index < t->mouseCount ? &t->devices[t->keyboardCount + index] : nullptr;
     case INPUT_CLASS_JOYSTICK:
         return index < t->joystickCount ? &t->devices[t->keyboardCount + t->mouseCount + index] : nullptr;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
-InputControl* hdl_GetControl(uint32_t handle) {
+InputControl* hdl_GetControl(uint32_t handle)
+{
     InputDevice* d = hdl_GetDevice(handle);
-    if (!d || !d->controls) return nullptr;
+    if (!d || !d->controls)
+        return nullptr;
     const uint16_t i = d->map[handle & (INPUT_MAP_SIZE - 1)];
-    if (i == INPUT_NO_CONTROL || i >= d->axisCount + d->buttonCount + d->hatCount) return nullptr;
+    if (i == INPUT_NO_CONTROL || i >= d->axisCount + d->buttonCount + d->hatCount)
+        return nullptr;
     return &d->controls[i];
 }
 
-uint32_t hdl_SetTable(ControlTable* table) {
+uint32_t hdl_SetTable(ControlTable* table)
+{
     g_table = table;
     return 1;
 }
 
 ControlTable* hdl_GetTable() { return g_table; }
 
-uint32_t hdl_GetFlag0(uint32_t handle) {
+uint32_t hdl_GetFlag0(uint32_t handle)
+{
     const InputControl* c = hdl_GetControl(handle);
     return c ? (c->flags & CONTROL_DOWN) : 0;
 }
 
-uint32_t hdl_GetFlag2(uint32_t handle) {
+uint32_t hdl_GetFlag2(uint32_t handle)
+{
     const InputControl* c = hdl_GetControl(handle);
     return c ? (c->flags & CONTROL_WENT_DOWN) >> 2 : 0;
 }
 
-uint32_t hdl_GetRaw(uint32_t handle) {
+uint32_t hdl_GetRaw(uint32_t handle)
+{
     const InputControl* c = hdl_GetControl(handle);
     return c ? c->raw : 0;
 }
 
-uint32_t hdl_GetRawIfWentDown(uint32_t handle) {
+uint32_t hdl_GetRawIfWentDown(uint32_t handle)
+{
     const InputControl* c = hdl_GetControl(handle);
     return c && (c->flags & CONTROL_WENT_DOWN) ? c->raw : 0;
 }
 
-float hdl_GetValue(uint32_t handle) {
+float hdl_GetValue(uint32_t handle)
+{
     const InputControl* c = hdl_GetControl(handle);
     return c ? c->value : 0.0f;
 }
 
-uint16_t hdl_GetChar(uint32_t handle) {
+uint16_t hdl_GetChar(uint32_t handle)
+{
     const InputControl* c = hdl_GetControl(handle);
     return c ? c->character : 0;
 }
 
-uint16_t hdl_GetChar8(uint32_t handle) {
+uint16_t hdl_GetChar8(uint32_t handle)
+{
     const uint16_t c = hdl_GetChar(handle);
     return c < 256 ? c : 0;
 }
 
-uint32_t hdl_GetKind(uint32_t handle) {
+uint32_t hdl_GetKind(uint32_t handle)
+{
     const InputControl* c = hdl_GetControl(handle);
     return c ? c->kind : 0;
 }
 
-uint32_t hdl_IsAxis(uint32_t handle) {
+uint32_t hdl_IsAxis(uint32_t handle)
+{
     const uint32_t kind = hdl_GetKind(handle);
     return kind == CONTROL_ABSOLUTE_AXIS || kind == CONTROL_RELATIVE_AXIS ? 1 : 0;
 }
 
-uint32_t hdl_HasForceFeedback(uint32_t handle) {
+uint32_t hdl_HasForceFeedback(uint32_t handle)
+{
     const InputControl* c = hdl_GetControl(handle);
     return c && (c->flags & CONTROL_FORCE_FEEDBACK) ? 1 : 0;
 }
 
-const char16_t* hdl_GetName(uint32_t handle) {
+const char16_t* hdl_GetName(uint32_t handle)
+{
     const InputDevice* d = hdl_GetDevice(handle);
     const InputControl* c = hdl_GetControl(handle);
-    if (!d || !c) return nullptr;
+    if (!d || !c)
+        return nullptr;
     uint32_t n = 0;
     for (uint32_t i = 0; i < INPUT_NAME_CHARS && d->name[i] && n < INPUT_FULL_NAME_CHARS - 1; ++i)
         g_nameBuffer[n++] = d->name[i];
-    if (n < INPUT_FULL_NAME_CHARS - 1) g_nameBuffer[n++] = u' ';
+    if (n < INPUT_FULL_NAME_CHARS - 1)
+        g_nameBuffer[n++] = u' ';
     for (uint32_t i = 0; i < INPUT_NAME_CHARS && c->name[i] && n < INPUT_FULL_NAME_CHARS - 1; ++i)
         g_nameBuffer[n++] = c->name[i];
     g_nameBuffer[n] = 0;
     return g_nameBuffer;
 }
 
-uint32_t hdl_QueuePush(uint32_t handle) {
-    if (!g_table) return 0;
+uint32_t hdl_QueuePush(uint32_t handle)
+{
+    if (!g_table)
+        return 0;
     return push(g_table->queue, g_table->queueRead, g_table->queueWrite, handle);
 }
 
-uint32_t hdl_HeldQueuePush(uint32_t handle) {
-    if (!g_table) return 0;
+uint32_t hdl_HeldQueuePush(uint32_t handle)
+{
+    if (!g_table)
+        return 0;
     return push(g_table->held, g_table->heldRead, g_table->heldWrite, handle);
 }
 
-uint32_t hdl_QueuePop() {
-    if (!g_table) return HDL_QUEUE_EMPTY;
+uint32_t hdl_QueuePop()
+{
+    if (!g_table)
+        return HDL_QUEUE_EMPTY;
     return pop(g_table->queue, g_table->queueRead, g_table->queueWrite);
 }
 
-uint32_t hdl_HeldQueuePop() {
-    if (!g_table) return HDL_QUEUE_EMPTY;
+uint32_t hdl_HeldQueuePop()
+{
+    if (!g_table)
+        return HDL_QUEUE_EMPTY;
     return pop(g_table->held, g_table->heldRead, g_table->heldWrite);
 }
 
-uint32_t hdl_QueueClear() {
-    if (!g_table) return 0;
+uint32_t hdl_QueueClear()
+{
+    if (!g_table)
+        return 0;
     g_table->queueRead = g_table->queueWrite = 0;
     return 1;
 }
 
-uint32_t hdl_HeldQueueClear() {
-    if (!g_table) return 0;
+uint32_t hdl_HeldQueueClear()
+{
+    if (!g_table)
+        return 0;
     g_table->heldRead = g_table->heldWrite = 0;
     return 1;
 }

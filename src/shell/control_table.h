@@ -12,7 +12,7 @@ enum : uint32_t {
     INPUT_CLASS_MOUSE = 1,
     INPUT_CLASS_JOYSTICK = 2,
 
-    INPUT_FULL = 0x40000000,      // full deflection of a control value
+    INPUT_FULL = 0x40000000,       // full deflection of a control value
     INPUT_DOWN_LEVEL = 0x3C000000, // a control counts as down above this
     INPUT_ANALOG_BIT = 1,
 
@@ -21,8 +21,8 @@ enum : uint32_t {
     INPUT_NO_CONTROL = 65535,
     INPUT_NAME_CHARS = 32,
     INPUT_FULL_NAME_CHARS = 96,
-    INPUT_NEGATIVE_HALF = 256,    // sub-index offset of an axis's negative half
-    INPUT_FIRST_BUTTON = 128,     // button sub-indexes on devices with axes
+    INPUT_NEGATIVE_HALF = 256, // sub-index offset of an axis's negative half
+    INPUT_FIRST_BUTTON = 128,  // button sub-indexes on devices with axes
     INPUT_FIRST_HAT = 64,
 };
 
@@ -52,8 +52,8 @@ enum : uint32_t {
 
 struct InputControl {
     char16_t name[INPUT_NAME_CHARS];
-    uint32_t raw;       // analog samples have bit 0 set; full deflection INPUT_FULL
-    float value;        // axis position, sign of the half folded away; 0 for buttons
+    uint32_t raw; // analog samples have bit 0 set; full deflection INPUT_FULL
+    float value;  // axis position, sign of the half folded away; 0 for buttons
     uint32_t handle;
     uint32_t dataOffset; // in the device's state block
     uint16_t character;  // for keys: what the key types while down
@@ -63,14 +63,14 @@ struct InputControl {
 
 struct InputDevice {
     char16_t name[INPUT_NAME_CHARS];
-    uint32_t type;        // low byte 2 mouse, 3 keyboard, 4 joystick
-    uint32_t axisCount;   // two controls per axis
+    uint32_t type;      // low byte 2 mouse, 3 keyboard, 4 joystick
+    uint32_t axisCount; // two controls per axis
     uint32_t buttonCount;
     uint32_t hatCount;
-    InputControl* controls; // axes, then buttons, then hats
+    InputControl* controls;       // axes, then buttons, then hats
     uint16_t map[INPUT_MAP_SIZE]; // sub-index -> control index
     uint32_t flags;
-    uint32_t platformId;  // the platform input service's device id
+    uint32_t platformId; // the platform input service's device id
 };
 
 struct ControlTable {
@@ -80,7 +80,7 @@ struct ControlTable {
     InputDevice* devices; // keyboards, then mice, then joysticks
     uint32_t addIndex;    // while devices are being added
     uint32_t addHandleBase;
-    uint32_t classMask;   // bit 0 keyboards, bit 1 mice, bit 2 joysticks
+    uint32_t classMask; // bit 0 keyboards, bit 1 mice, bit 2 joysticks
     uint32_t queueRead;
     uint32_t queueWrite;
     uint32_t queue[INPUT_QUEUE_SIZE];
@@ -89,7 +89,8 @@ struct ControlTable {
     uint32_t held[INPUT_QUEUE_SIZE];
 };
 
-inline uint32_t hdl_Make(uint32_t deviceClass, uint32_t index, uint32_t subIndex) {
+inline uint32_t hdl_Make(uint32_t deviceClass, uint32_t index, uint32_t subIndex)
+{
     return deviceClass << 28 | (index & 0x7FFF) << 12 | (subIndex & 0x1FF);
 }
 

@@ -2,7 +2,8 @@
 
 #include "foundation/error_reporter.h"
 
-uint32_t dlgbox_Run(const platform::DialogSpec* spec, uint32_t* result) {
+uint32_t dlgbox_Run(const platform::DialogSpec* spec, uint32_t* result)
+{
     if (!spec || !result) {
         LOG_NULL_ARG();
         return 0;

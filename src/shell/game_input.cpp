@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double kRepeatDelay = 0.3;    // s from a press to its first repeat
-constexpr double kRepeatInterval = 0.1; // s between repeats
+constexpr double kRepeatDelay = 0.3;                 // s from a press to its first repeat
+constexpr double kRepeatInterval = 0.1;              // s between repeats
 constexpr float kAnalogScale = 1.0f / 1073741824.0f; // 2^-30: full deflection is 1
 constexpr float kSteerDeadZone = 0.02f;
 constexpr float kSteerStretch = 1.0204082f; // 1 / (1 - dead zone)
@@ -37,15 +37,9 @@ struct Module {
 
 Module g;
 
-bool isOn(uint32_t value)
-{
-    return value > GINPUT_ON_LEVEL;
-}
+bool isOn(uint32_t value) { return value > GINPUT_ON_LEVEL; }
 
-float magnitude(uint32_t value)
-{
-    return float(value & ~1u) * kAnalogScale;
-}
+float magnitude(uint32_t value) { return float(value & ~1u) * kAnalogScale; }
 
 // A pedal-like value: analog values follow the device, keys ramp up from a
 // start value at a rate per second while held.
@@ -73,20 +67,11 @@ void ginput_SetGameState(uint32_t* state, const double* stepLength, uint32_t* te
     g.textEntry = textEntry ? textEntry : &g.ownTextEntry;
 }
 
-void ginput_SetActive(PlayerControl* record)
-{
-    g.active = record;
-}
+void ginput_SetActive(PlayerControl* record) { g.active = record; }
 
-PlayerControl* ginput_GetActive()
-{
-    return g.active;
-}
+PlayerControl* ginput_GetActive() { return g.active; }
 
-PlayerControl* ginput_Spare()
-{
-    return &g.spare;
-}
+PlayerControl* ginput_Spare() { return &g.spare; }
 
 uint32_t ginput_Poll(uint32_t readMode)
 {
@@ -146,7 +131,8 @@ uint32_t ginput_AxisResponse(uint32_t value, uint32_t deadZone, uint32_t range, 
     const int64_t a = (full - std::llabs(u)) >> 8;
     const int64_t b = (a * a) >> 7;
     const int64_t w = u >= 0 ? full - b : b - full;
-    const int64_t shaped = ((((w >> 1) + 0x400000) * (128 - int64_t(curve)) + t * int64_t(curve)) >> 7) * int64_t(scale);
+    const int64_t shaped =
+        ((((w >> 1) + 0x400000) * (128 - int64_t(curve)) + t * int64_t(curve)) >> 7) * int64_t(scale);
     return uint32_t(uint64_t(shaped)) | 1u;
 }
 

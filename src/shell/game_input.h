@@ -75,7 +75,7 @@ struct GInputCar {
     // Replaces the record's response groups while a replay file given on the
     // command line plays (state bits 0x8 and 0x200).
     uint8_t replayResponse[GINPUT_RESPONSE_SIZE];
-    uint8_t spare[32]; // zeroed with the record
+    uint8_t spare[32];                   // zeroed with the record
     struct ForceFeedback* forceFeedback; // null when the car has none
 };
 

@@ -25,30 +25,36 @@ uint32_t totalDevices(const ControlTable* t) { return t->keyboardCount + t->mous
 uint32_t controlCount(const InputDevice* d) { return d->axisCount + d->buttonCount + d->hatCount; }
 
 // UTF-8 name into 16-bit characters, cut to 31.
-void copyName(char16_t* out, const char* in) {
+void copyName(char16_t* out, const char* in)
+{
     uint32_t n = 0;
     const auto* s = reinterpret_cast<const uint8_t*>(in);
     while (s && *s && n < INPUT_NAME_CHARS - 1) {
         uint32_t c = *s++;
         int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra) c &= 0x3F >> extra;
-        for (; extra > 0 && (*s & 0xC0) == 0x80; --extra) c = (c << 6) | (*s++ & 0x3F);
+        if (extra)
+            c &= 0x3F >> extra;
+        for (; extra > 0 && (*s & 0xC0) == 0x80; --extra)
+            c = (c << 6) | (*s++ & 0x3F);
         out[n++] = c <= 0xFFFF && extra == 0 ? static_cast<char16_t>(c) : u'?';
     }
     out[n] = 0;
 }
 
-uint32_t& classCount(ControlTable* t, uint32_t deviceClass) {
+uint32_t& classCount(ControlTable* t, uint32_t deviceClass)
+{
     return deviceClass == INPUT_CLASS_KEYBOARD ? t->keyboardCount
            : deviceClass == INPUT_CLASS_MOUSE  ? t->mouseCount
                                                : t->joystickCount;
 }
 
 // Grows the control array by count zeroed records at position; null on failure.
-InputControl* insertControls(ControlTable* table, InputDevice* d, uint32_t position, uint32_t count) {
+InputControl* insertControls(ControlTable* table, InputDevice* d, uint32_t position, uint32_t count)
+{
     const uint32_t old = controlCount(d);
     auto* grown = static_cast<InputControl*>(mem_Alloc(table, (old + count) * sizeof(InputControl), 8));
-    if (!grown) return nullptr;
+    if (!grown)
+        return nullptr;
     std::memset(grown, 0, (old + count) * sizeof(InputControl));
     if (d->controls) {
         std::memcpy(grown, d->controls, position * sizeof(InputControl));
@@ -59,7 +65,8 @@ InputControl* insertControls(ControlTable* table, InputDevice* d, uint32_t posit
     return grown + position;
 }
 
-int addObject(void* context, const platform::SysInputObject* object) {
+int addObject(void* context, const platform::SysInputObject* object)
+{
     auto* ctx = static_cast<AddContext*>(context);
     InputDevice* d = ctx->device;
     uint8_t kind = 0;
@@ -73,24 +80,32 @@ int addObject(void* context, const platform::SysInputObject* object) {
     }
     const bool axis = kind == CONTROL_ABSOLUTE_AXIS || kind == CONTROL_RELATIVE_AXIS;
     uint32_t subIndex = object->instance & 0xFF;
-    if (kind == CONTROL_HAT) subIndex = INPUT_FIRST_HAT + object->instance;
+    if (kind == CONTROL_HAT)
+        subIndex = INPUT_FIRST_HAT + object->instance;
     uint32_t position;
-    if (axis) position = d->axisCount;
-    else if (kind == CONTROL_HAT) position = d->axisCount + d->buttonCount + d->hatCount;
-    else position = d->axisCount + d->buttonCount;
+    if (axis)
+        position = d->axisCount;
+    else if (kind == CONTROL_HAT)
+        position = d->axisCount + d->buttonCount + d->hatCount;
+    else
+        position = d->axisCount + d->buttonCount;
     InputControl* c = insertControls(ctx->table, d, position, axis ? 2 : 1);
     if (!c) {
         LOG_TRACE();
         ctx->failed = true;
         return 0;
     }
-    if (axis) d->axisCount += 2;
-    else if (kind == CONTROL_HAT) d->hatCount += 1;
-    else d->buttonCount += 1;
+    if (axis)
+        d->axisCount += 2;
+    else if (kind == CONTROL_HAT)
+        d->hatCount += 1;
+    else
+        d->buttonCount += 1;
     c->kind = kind;
     c->handle = ctx->handleBase | (subIndex & (INPUT_MAP_SIZE - 1));
     c->dataOffset = object->offset;
-    if (d->flags & DEVICE_FORCE_FEEDBACK) c->flags |= CONTROL_FORCE_FEEDBACK;
+    if (d->flags & DEVICE_FORCE_FEEDBACK)
+        c->flags |= CONTROL_FORCE_FEEDBACK;
     copyName(c->name, object->name);
     if (axis) {
         c[1] = c[0];
@@ -102,15 +117,18 @@ int addObject(void* context, const platform::SysInputObject* object) {
 
 // Takes the device record at index out of the array (the array keeps its size
 // in memory; only the counted part matters).
-void removeDevice(ControlTable* t, uint32_t index) {
+void removeDevice(ControlTable* t, uint32_t index)
+{
     InputDevice* d = &t->devices[index];
-    if (d->controls) mem_Free(d->controls);
+    if (d->controls)
+        mem_Free(d->controls);
     const uint32_t total = totalDevices(t);
     std::memmove(d, d + 1, (total - index - 1) * sizeof(InputDevice));
     std::memset(&t->devices[total - 1], 0, sizeof(InputDevice));
 }
 
-void addDevice(ControlTable* t, const platform::SysInputDeviceInfo& info) {
+void addDevice(ControlTable* t, const platform::SysInputDeviceInfo& info)
+{
     uint32_t deviceClass;
     switch (info.type) {
     case platform::SYSINPUT_DEVICE_KEYBOARD: deviceClass = INPUT_CLASS_KEYBOARD; break;
@@ -118,15 +136,18 @@ void addDevice(ControlTable* t, const platform::SysInputDeviceInfo& info) {
     case platform::SYSINPUT_DEVICE_JOYSTICK: deviceClass = INPUT_CLASS_JOYSTICK; break;
     default: return;
     }
-    if (!(t->classMask & (1u << deviceClass))) return;
+    if (!(t->classMask & (1u << deviceClass)))
+        return;
     uint32_t& count = classCount(t, deviceClass);
     t->addIndex = count;
     t->addHandleBase = hdl_Make(deviceClass, count, 0);
 
     // Insert after the last device of the same class, keeping class order.
     uint32_t position = t->keyboardCount;
-    if (deviceClass >= INPUT_CLASS_MOUSE) position += t->mouseCount;
-    if (deviceClass >= INPUT_CLASS_JOYSTICK) position += t->joystickCount;
+    if (deviceClass >= INPUT_CLASS_MOUSE)
+        position += t->mouseCount;
+    if (deviceClass >= INPUT_CLASS_JOYSTICK)
+        position += t->joystickCount;
     const uint32_t total = totalDevices(t);
     auto* grown = static_cast<InputDevice*>(mem_Alloc(t, (total + 1) * sizeof(InputDevice), 8));
     if (!grown) {
@@ -146,11 +167,14 @@ void addDevice(ControlTable* t, const platform::SysInputDeviceInfo& info) {
     d->platformId = info.id;
 
     const char* failure = nullptr;
-    if (!platform::sysinput_OpenDevice(info.id)) failure = "Couldn't create device";
+    if (!platform::sysinput_OpenDevice(info.id))
+        failure = "Couldn't create device";
     if (!failure) {
-        if (deviceClass == INPUT_CLASS_JOYSTICK && info.hasForceFeedback) d->flags |= DEVICE_FORCE_FEEDBACK;
+        if (deviceClass == INPUT_CLASS_JOYSTICK && info.hasForceFeedback)
+            d->flags |= DEVICE_FORCE_FEEDBACK;
         AddContext ctx{t, d, t->addHandleBase, false};
-        if (!platform::sysinput_EnumObjects(info.id, addObject, &ctx) || ctx.failed) failure = "Couldn't enumerate device objects";
+        if (!platform::sysinput_EnumObjects(info.id, addObject, &ctx) || ctx.failed)
+            failure = "Couldn't enumerate device objects";
     }
     if (failure) {
         // The failed device leaves the table, so the devices after it keep
@@ -168,48 +192,58 @@ void addDevice(ControlTable* t, const platform::SysInputDeviceInfo& info) {
             c.handle = (c.handle & ~(INPUT_MAP_SIZE - 1)) | (INPUT_FIRST_BUTTON + n);
         }
     }
-    for (uint16_t& m : d->map) m = INPUT_NO_CONTROL;
-    for (uint32_t i = 0; i < controlCount(d); ++i) d->map[d->controls[i].handle & (INPUT_MAP_SIZE - 1)] = static_cast<uint16_t>(i);
+    for (uint16_t& m : d->map)
+        m = INPUT_NO_CONTROL;
+    for (uint32_t i = 0; i < controlCount(d); ++i)
+        d->map[d->controls[i].handle & (INPUT_MAP_SIZE - 1)] = static_cast<uint16_t>(i);
     copyName(d->name, info.name);
 }
 
-int32_t readI32(const uint8_t* state, uint32_t offset) {
+int32_t readI32(const uint8_t* state, uint32_t offset)
+{
     int32_t v;
     std::memcpy(&v, state + offset, 4);
     return v;
 }
 
-uint32_t readDevice(InputDevice* d) {
+uint32_t readDevice(InputDevice* d)
+{
     uint8_t state[STATE_BLOCK_SIZE];
     const uint32_t size = d->type == platform::SYSINPUT_DEVICE_KEYBOARD ? platform::SYSINPUT_KEYBOARD_STATE_SIZE
                           : d->type == platform::SYSINPUT_DEVICE_MOUSE  ? platform::SYSINPUT_MOUSE_STATE_SIZE
-                                                              : platform::SYSINPUT_JOYSTICK_STATE_SIZE;
+                                                                        : platform::SYSINPUT_JOYSTICK_STATE_SIZE;
     // A device that cannot be read keeps its previous values.
-    if (!platform::sysinput_ReadState(d->platformId, state, size)) return 0;
+    if (!platform::sysinput_ReadState(d->platformId, state, size))
+        return 0;
     const bool keyboard = d->type == platform::SYSINPUT_DEVICE_KEYBOARD;
     for (uint32_t i = 0; i < controlCount(d); ++i) {
         InputControl* c = &d->controls[i];
         switch (c->kind) {
         case CONTROL_ABSOLUTE_AXIS:
         case CONTROL_RELATIVE_AXIS: {
-            if (c->dataOffset + 4 > size) break;
+            if (c->dataOffset + 4 > size)
+                break;
             int64_t v = readI32(state, c->dataOffset);
-            if (c->flags & CONTROL_NEGATIVE_HALF) v = v > 0 ? 0 : -v;
-            else if (v < 0) v = 0;
+            if (c->flags & CONTROL_NEGATIVE_HALF)
+                v = v > 0 ? 0 : -v;
+            else if (v < 0)
+                v = 0;
             uint32_t raw;
-            if (c->kind == CONTROL_RELATIVE_AXIS) raw = di_RelativeAxisRaw(v);
-            else raw = static_cast<uint32_t>(v > int64_t{INPUT_FULL} ? int64_t{INPUT_FULL} : v);
+            if (c->kind == CONTROL_RELATIVE_AXIS)
+                raw = di_RelativeAxisRaw(v);
+            else
+                raw = static_cast<uint32_t>(v > int64_t{INPUT_FULL} ? int64_t{INPUT_FULL} : v);
             di_ControlUpdate(c, raw | INPUT_ANALOG_BIT, static_cast<float>(v), nullptr);
             break;
         }
         case CONTROL_PUSH_BUTTON:
         case CONTROL_TOGGLE_BUTTON:
-            if (c->dataOffset >= size) break;
+            if (c->dataOffset >= size)
+                break;
             di_ControlUpdate(c, static_cast<uint32_t>(state[c->dataOffset] & 0x80) << 23, 0.0f,
                              keyboard ? state : nullptr);
             break;
-        default:
-            break; // hats are not read
+        default: break; // hats are not read
         }
     }
     return 1;
@@ -219,18 +253,24 @@ InputDevice* deviceOfHandle(uint32_t handle) { return hdl_GetDevice(handle); }
 
 } // namespace
 
-uint32_t di_DevicesChanged() {
-    if (!hdl_GetTable()) return 0;
+uint32_t di_DevicesChanged()
+{
+    if (!hdl_GetTable())
+        return 0;
     return platform::sysinput_DeviceListChanges() != g_changesAtOpen ? 1 : 0;
 }
 
-uint32_t di_RelativeAxisRaw(int64_t count) {
-    if (count < 0) count = -count;
-    if (count > RELATIVE_CAP) count = RELATIVE_CAP;
+uint32_t di_RelativeAxisRaw(int64_t count)
+{
+    if (count < 0)
+        count = -count;
+    if (count > RELATIVE_CAP)
+        count = RELATIVE_CAP;
     return static_cast<uint32_t>(count) << RELATIVE_SHIFT;
 }
 
-ControlTable* di_Open(void* owner, uint32_t classMask) {
+ControlTable* di_Open(void* owner, uint32_t classMask)
+{
     auto* t = static_cast<ControlTable*>(mem_Alloc(owner, sizeof(ControlTable), 8));
     if (!t) {
         LOG_TRACE();
@@ -245,11 +285,13 @@ ControlTable* di_Open(void* owner, uint32_t classMask) {
     }
     LOG_INFO("Direct Input opened", log_EmptyText, log_EmptyText);
     // Keyboards, then mice, then joysticks.
-    const uint32_t order[] = {platform::SYSINPUT_DEVICE_KEYBOARD, platform::SYSINPUT_DEVICE_MOUSE, platform::SYSINPUT_DEVICE_JOYSTICK};
+    const uint32_t order[] = {platform::SYSINPUT_DEVICE_KEYBOARD, platform::SYSINPUT_DEVICE_MOUSE,
+                              platform::SYSINPUT_DEVICE_JOYSTICK};
     for (uint32_t type : order) {
         for (uint32_t i = 0; i < platform::sysinput_DeviceCount(); ++i) {
             platform::SysInputDeviceInfo info{};
-            if (platform::sysinput_GetDevice(i, &info) && info.type == type) addDevice(t, info);
+            if (platform::sysinput_GetDevice(i, &info) && info.type == type)
+                addDevice(t, info);
         }
     }
     g_changesAtOpen = platform::sysinput_DeviceListChanges();
@@ -257,18 +299,22 @@ ControlTable* di_Open(void* owner, uint32_t classMask) {
     return t;
 }
 
-uint32_t di_Close(ControlTable* table) {
+uint32_t di_Close(ControlTable* table)
+{
     if (!table) {
         LOG_NULL_ARG();
         return 0;
     }
-    for (uint32_t i = 0; i < totalDevices(table); ++i) platform::sysinput_CloseDevice(table->devices[i].platformId);
-    if (hdl_GetTable() == table) hdl_SetTable(nullptr);
+    for (uint32_t i = 0; i < totalDevices(table); ++i)
+        platform::sysinput_CloseDevice(table->devices[i].platformId);
+    if (hdl_GetTable() == table)
+        hdl_SetTable(nullptr);
     mem_Free(table); // devices and controls hang under it
     return 1;
 }
 
-uint32_t di_ControlUpdate(InputControl* control, uint32_t raw, float value, const uint8_t* keyboardState) {
+uint32_t di_ControlUpdate(InputControl* control, uint32_t raw, float value, const uint8_t* keyboardState)
+{
     control->raw = raw;
     control->value = value;
     if (raw > INPUT_DOWN_LEVEL) {
@@ -280,7 +326,8 @@ uint32_t di_ControlUpdate(InputControl* control, uint32_t raw, float value, cons
             // Went down in an earlier read: only the first read reports it.
             control->flags &= static_cast<uint8_t>(~CONTROL_WENT_DOWN);
         }
-        if (keyboardState) control->character = platform::sysinput_KeyCharacter(control->handle & 0xFF);
+        if (keyboardState)
+            control->character = platform::sysinput_KeyCharacter(control->handle & 0xFF);
         control->flags |= CONTROL_DOWN | CONTROL_WAS_DOWN;
     } else {
         control->flags &= static_cast<uint8_t>(~(CONTROL_DOWN | CONTROL_WAS_DOWN | CONTROL_WENT_DOWN));
@@ -288,18 +335,21 @@ uint32_t di_ControlUpdate(InputControl* control, uint32_t raw, float value, cons
     return 1;
 }
 
-uint32_t di_ReadDevices() {
+uint32_t di_ReadDevices()
+{
     ControlTable* t = hdl_GetTable();
     if (!t) {
         LOG_ERROR(kNoHandler, log_EmptyText, log_EmptyText);
         return 0;
     }
     for (uint32_t i = 0; i < totalDevices(t); ++i)
-        if (!(t->devices[i].flags & DEVICE_SKIP)) readDevice(&t->devices[i]);
+        if (!(t->devices[i].flags & DEVICE_SKIP))
+            readDevice(&t->devices[i]);
     return 1;
 }
 
-uint32_t di_ForEachControl(ControlFn callback, void* context) {
+uint32_t di_ForEachControl(ControlFn callback, void* context)
+{
     if (!callback) {
         LOG_NULL_ARG();
         return 0;
@@ -311,27 +361,33 @@ uint32_t di_ForEachControl(ControlFn callback, void* context) {
     }
     for (uint32_t i = 0; i < totalDevices(t); ++i) {
         InputDevice* d = &t->devices[i];
-        if (d->flags & DEVICE_SKIP) continue;
+        if (d->flags & DEVICE_SKIP)
+            continue;
         for (uint32_t k = 0; k < controlCount(d); ++k)
-            if (!callback(context, &d->controls[k])) return 0;
+            if (!callback(context, &d->controls[k]))
+                return 0;
     }
     return 1;
 }
 
-uint32_t di_RefreshControls() {
+uint32_t di_RefreshControls()
+{
     return di_ForEachControl(
         [](void*, InputControl* c) -> uint32_t { return di_ControlUpdate(c, c->raw, c->value, nullptr); }, nullptr);
 }
 
-static uint32_t setSkip(bool skip) {
+static uint32_t setSkip(bool skip)
+{
     ControlTable* t = hdl_GetTable();
     if (!t) {
         LOG_ERROR(kNoHandler, log_EmptyText, log_EmptyText);
         return 0;
     }
     for (uint32_t i = 0; i < totalDevices(t); ++i) {
-        if (skip) t->devices[i].flags |= DEVICE_SKIP;
-        else t->devices[i].flags &= ~DEVICE_SKIP;
+        if (skip)
+            t->devices[i].flags |= DEVICE_SKIP;
+        else
+            t->devices[i].flags &= ~DEVICE_SKIP;
     }
     return 1;
 }
@@ -339,16 +395,20 @@ static uint32_t setSkip(bool skip) {
 uint32_t di_DevicesDisable() { return setSkip(true); }
 uint32_t di_DevicesEnable() { return setSkip(false); }
 
-uint32_t di_DeviceDisable(uint32_t handle) {
+uint32_t di_DeviceDisable(uint32_t handle)
+{
     InputDevice* d = deviceOfHandle(handle);
-    if (!d) return 0;
+    if (!d)
+        return 0;
     d->flags |= DEVICE_SKIP;
     return 1;
 }
 
-uint32_t di_DeviceEnable(uint32_t handle) {
+uint32_t di_DeviceEnable(uint32_t handle)
+{
     InputDevice* d = deviceOfHandle(handle);
-    if (!d) return 0;
+    if (!d)
+        return 0;
     d->flags &= ~DEVICE_SKIP;
     return 1;
 }

@@ -62,7 +62,8 @@ struct Poll {
 
 Poll g;
 
-ControlState stateOf(const InputControl* c) {
+ControlState stateOf(const InputControl* c)
+{
     ControlState s;
     s.handle = c->handle;
     s.raw = c->raw;
@@ -71,7 +72,8 @@ ControlState stateOf(const InputControl* c) {
     return s;
 }
 
-void applyState(InputControl* c, const ControlState& s) {
+void applyState(InputControl* c, const ControlState& s)
+{
     c->raw = s.raw;
     std::memcpy(&c->value, &s.valueBits, 4);
     c->character = static_cast<uint16_t>(s.word & 0xFFFF);
@@ -79,7 +81,8 @@ void applyState(InputControl* c, const ControlState& s) {
     c->kind = static_cast<uint8_t>(s.word >> 24);
 }
 
-bool sameState(const ControlState& a, const ControlState& b) {
+bool sameState(const ControlState& a, const ControlState& b)
+{
     return a.raw == b.raw && a.valueBits == b.valueBits && a.word == b.word;
 }
 
@@ -89,12 +92,15 @@ struct RecordContext {
     uint32_t count;
 };
 
-uint32_t recordControl(void* context, InputControl* control) {
+uint32_t recordControl(void* context, InputControl* control)
+{
     auto* ctx = static_cast<RecordContext*>(context);
     const uint32_t index = ctx->index++;
-    if (index >= INPUT_RECORD_CONTROLS) return 1;
+    if (index >= INPUT_RECORD_CONTROLS)
+        return 1;
     const ControlState now = stateOf(control);
-    if (sameState(now, g.previous[index])) return 1;
+    if (sameState(now, g.previous[index]))
+        return 1;
     g.previous[index] = now;
     ByteWriter& w = *ctx->entries;
     w.u32le(control->handle);
@@ -107,7 +113,8 @@ uint32_t recordControl(void* context, InputControl* control) {
     return 1;
 }
 
-void recordFrame() {
+void recordFrame()
+{
     ByteWriter entries;
     RecordContext ctx{0, &entries, 0};
     di_ForEachControl(recordControl, &ctx);
@@ -117,32 +124,40 @@ void recordFrame() {
     frame.u32le(ctx.count);
     frame.bytes(entries.data(), entries.size());
     FILE* f = std::fopen(g.file.c_str(), g.truncate ? "wb" : "ab");
-    if (!f) return;
+    if (!f)
+        return;
     const bool complete = std::fwrite(frame.data(), 1, frame.size(), f) == frame.size();
-    if (std::fclose(f) == 0 && complete) g.truncate = 0;
+    if (std::fclose(f) == 0 && complete)
+        g.truncate = 0;
 }
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Reads the devices until the key is let go (or the window goes).
-void waitForRelease(uint32_t key) {
+void waitForRelease(uint32_t key)
+{
     while (hdl_GetFlag0(key)) {
-        if (!windows_PumpMessages()) return;
+        if (!windows_PumpMessages())
+            return;
         sleepMs(WAIT_STEP_MS);
         di_ReadDevices();
     }
 }
 
-bool loadPlayback() {
+bool loadPlayback()
+{
     FILE* f = std::fopen(g.file.c_str(), "rb");
-    if (!f) return false;
+    if (!f)
+        return false;
     std::vector<uint8_t> data;
     uint8_t chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+        data.insert(data.end(), chunk, chunk + n);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) return false;
+    if (failed)
+        return false;
     g.playback = std::move(data);
     g.playbackLoaded = true;
     g.playbackPos = 0;
@@ -151,7 +166,8 @@ bool loadPlayback() {
 
 // The playback keys: Escape ends playback, numpad Enter pauses, numpad plus
 // steps one frame while paused, numpad minus and plus slow down and speed up.
-bool playbackKeys() {
+bool playbackKeys()
+{
     di_ReadDevices();
     if (hdl_GetFlag0(KEY_ESCAPE)) {
         waitForRelease(KEY_ESCAPE);
@@ -162,7 +178,8 @@ bool playbackKeys() {
         g.paused ^= 1;
     }
     if (!g.paused) {
-        if (hdl_GetFlag0(KEY_NUMPAD_MINUS)) g.delayMs += DELAY_STEP_MS;
+        if (hdl_GetFlag0(KEY_NUMPAD_MINUS))
+            g.delayMs += DELAY_STEP_MS;
         if (hdl_GetFlag0(KEY_NUMPAD_PLUS) && g.delayMs > 0)
             g.delayMs = g.delayMs > DELAY_STEP_MS ? g.delayMs - DELAY_STEP_MS : 0;
         return true;
@@ -173,7 +190,8 @@ bool playbackKeys() {
             g.singleStep = 1;
             break;
         }
-        if (!windows_PumpMessages()) return false;
+        if (!windows_PumpMessages())
+            return false;
         sleepMs(WAIT_STEP_MS);
         di_ReadDevices();
     }
@@ -186,7 +204,8 @@ struct IndexContext {
     uint32_t index;
 };
 
-bool playFrame() {
+bool playFrame()
+{
     g.mode = INPUT_MODE_LIVE; // a failing frame leaves the poll live
     if (g.singleStep) {
         g.singleStep = 0;
@@ -197,17 +216,22 @@ bool playFrame() {
     const bool goOn = playbackKeys();
     IndexContext restore{0};
     di_ForEachControl(input_ControlRestoreCallback, &restore);
-    if (!goOn) return false;
-    if (!g.playbackLoaded && !loadPlayback()) return false;
-    if (!input_ApplyFrame(g.playback.data(), g.playback.size(), &g.playbackPos)) return false;
-    if (g.delayMs) sleepMs(g.delayMs);
+    if (!goOn)
+        return false;
+    if (!g.playbackLoaded && !loadPlayback())
+        return false;
+    if (!input_ApplyFrame(g.playback.data(), g.playback.size(), &g.playbackPos))
+        return false;
+    if (g.delayMs)
+        sleepMs(g.delayMs);
     g.mode = INPUT_MODE_PLAYBACK;
     return true;
 }
 
 } // namespace
 
-uint32_t input_SetMode(uint32_t mode) {
+uint32_t input_SetMode(uint32_t mode)
+{
     const uint32_t previous = g.mode;
     g.mode = mode;
     return previous;
@@ -215,7 +239,8 @@ uint32_t input_SetMode(uint32_t mode) {
 
 uint32_t input_GetMode() { return g.mode; }
 
-uint32_t input_SetRecordingFile(const char* path) {
+uint32_t input_SetRecordingFile(const char* path)
+{
     if (!path || !*path) {
         LOG_NULL_ARG();
         return 0;
@@ -224,14 +249,16 @@ uint32_t input_SetRecordingFile(const char* path) {
     return 1;
 }
 
-uint32_t input_Init() {
+uint32_t input_Init()
+{
     g.truncate = 1;
     std::memset(g.previous, 0xFF, sizeof(g.previous));
     timer_Reset(&g.frameTimer);
     return 1;
 }
 
-uint32_t input_SelectMode(const char* scriptFile, uint32_t record) {
+uint32_t input_SelectMode(const char* scriptFile, uint32_t record)
+{
     input_PlaybackFree();
     if (scriptFile && *scriptFile) {
         input_SetRecordingFile(scriptFile);
@@ -243,7 +270,8 @@ uint32_t input_SelectMode(const char* scriptFile, uint32_t record) {
     return g.mode;
 }
 
-uint32_t input_Update(uint32_t readMode) {
+uint32_t input_Update(uint32_t readMode)
+{
     // Every frame loop polls once a frame: with a fixed frame time the clock
     // moves on here.
     platform::clock_BeginFrame();
@@ -251,14 +279,19 @@ uint32_t input_Update(uint32_t readMode) {
         LOG_TRACE();
         return INPUT_UPDATE_WINDOW_GONE;
     }
-    if (g.mode == INPUT_MODE_PLAYBACK) return playFrame() ? INPUT_UPDATE_OK : INPUT_UPDATE_PLAYBACK_ENDED;
-    if (readMode == 1) di_ReadDevices();
-    else di_RefreshControls();
-    if (g.mode == INPUT_MODE_RECORD) recordFrame();
+    if (g.mode == INPUT_MODE_PLAYBACK)
+        return playFrame() ? INPUT_UPDATE_OK : INPUT_UPDATE_PLAYBACK_ENDED;
+    if (readMode == 1)
+        di_ReadDevices();
+    else
+        di_RefreshControls();
+    if (g.mode == INPUT_MODE_RECORD)
+        recordFrame();
     return INPUT_UPDATE_OK;
 }
 
-uint32_t input_TimerTick() {
+uint32_t input_TimerTick()
+{
     g.frameTime = timer_Update(&g.frameTimer);
     g.frameInterval = g.frameTimer.delta;
     g.frameCount += 1.0;
@@ -266,19 +299,24 @@ uint32_t input_TimerTick() {
     return 1;
 }
 
-uint32_t input_TimerPause() {
-    if (!(g.frameTimer.flags & TIMER_PAUSED)) timer_Pause(&g.frameTimer);
+uint32_t input_TimerPause()
+{
+    if (!(g.frameTimer.flags & TIMER_PAUSED))
+        timer_Pause(&g.frameTimer);
     return 1;
 }
 
-uint32_t input_TimerResume() {
-    if (g.frameTimer.flags & TIMER_PAUSED) timer_Resume(&g.frameTimer);
+uint32_t input_TimerResume()
+{
+    if (g.frameTimer.flags & TIMER_PAUSED)
+        timer_Resume(&g.frameTimer);
     return 1;
 }
 
 uint32_t input_TimerIsPaused() { return (g.frameTimer.flags & TIMER_PAUSED) ? 1 : 0; }
 
-uint32_t input_SetFrameInterval(double seconds) {
+uint32_t input_SetFrameInterval(double seconds)
+{
     g.frameInterval = seconds;
     return 1;
 }
@@ -288,13 +326,15 @@ double input_GetFrameInterval() { return g.frameInterval; }
 double input_GetFrameRate() { return g.frameInterval != 0.0 ? 1.0 / g.frameInterval : 0.0; }
 double input_GetAverageFrameRate() { return g.elapsed != 0.0 ? g.frameCount / g.elapsed : 0.0; }
 
-uint32_t input_ClearFrameStats() {
+uint32_t input_ClearFrameStats()
+{
     g.frameCount = 0.0;
     g.elapsed = 0.0;
     return 1;
 }
 
-uint32_t input_ControlClearCallback(void*, InputControl* control) {
+uint32_t input_ControlClearCallback(void*, InputControl* control)
+{
     control->raw = 0;
     control->value = 0.0f;
     control->character = 0;
@@ -303,28 +343,36 @@ uint32_t input_ControlClearCallback(void*, InputControl* control) {
     return 1;
 }
 
-uint32_t input_ControlSaveCallback(void* context, InputControl* control) {
+uint32_t input_ControlSaveCallback(void* context, InputControl* control)
+{
     auto* ctx = static_cast<IndexContext*>(context);
     const uint32_t index = ctx->index++;
-    if (index < INPUT_RECORD_CONTROLS) g.previous[index] = stateOf(control);
+    if (index < INPUT_RECORD_CONTROLS)
+        g.previous[index] = stateOf(control);
     return 1;
 }
 
-uint32_t input_ControlRestoreCallback(void* context, InputControl* control) {
+uint32_t input_ControlRestoreCallback(void* context, InputControl* control)
+{
     auto* ctx = static_cast<IndexContext*>(context);
     const uint32_t index = ctx->index++;
-    if (index < INPUT_RECORD_CONTROLS) applyState(control, g.previous[index]);
+    if (index < INPUT_RECORD_CONTROLS)
+        applyState(control, g.previous[index]);
     return 1;
 }
 
-uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position) {
-    if (!data || !position || *position > size) return 0;
+uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)
+{
+    if (!data || !position || *position > size)
+        return 0;
     ByteReader r(data + *position, size - *position);
-    if (!r.has(INPUT_FRAME_HEADER_SIZE)) return 0;
+    if (!r.has(INPUT_FRAME_HEADER_SIZE))
+        return 0;
     const double time = r.f64le();
     const double interval = r.f64le();
     const uint32_t count = r.u32le();
-    if (static_cast<uint64_t>(count) * INPUT_FRAME_ENTRY_SIZE > r.remaining()) return 0;
+    if (static_cast<uint64_t>(count) * INPUT_FRAME_ENTRY_SIZE > r.remaining())
+        return 0;
     g.frameTime = time;
     g.frameInterval = interval;
     for (uint32_t i = 0; i < count; ++i) {
@@ -333,13 +381,15 @@ uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position) {
         s.raw = r.u32le();
         s.valueBits = r.u32le();
         s.word = r.u32le();
-        if (InputControl* c = hdl_GetControl(s.handle)) applyState(c, s);
+        if (InputControl* c = hdl_GetControl(s.handle))
+            applyState(c, s);
     }
     *position += r.pos();
     return 1;
 }
 
-uint32_t input_PlaybackFree() {
+uint32_t input_PlaybackFree()
+{
     g.playback.clear();
     g.playback.shrink_to_fit();
     g.playbackLoaded = false;
@@ -348,13 +398,15 @@ uint32_t input_PlaybackFree() {
     return 1;
 }
 
-uint32_t input_SetPlaybackDelay(uint32_t milliseconds) {
+uint32_t input_SetPlaybackDelay(uint32_t milliseconds)
+{
     const uint32_t previous = g.delayMs;
     g.delayMs = milliseconds;
     return previous;
 }
 
-uint32_t input_EditLine(EditBuffer* buffer) {
+uint32_t input_EditLine(EditBuffer* buffer)
+{
     if (!buffer || !buffer->text || buffer->capacity <= 0) {
         LOG_NULL_ARG();
         return 0;
@@ -368,7 +420,8 @@ uint32_t input_EditLine(EditBuffer* buffer) {
         length = capacity - 1;
         text[length] = 0;
     }
-    if (cursor > length) cursor = length;
+    if (cursor > length)
+        cursor = length;
     uint32_t bits = 0;
 
     auto removeAt = [&](int32_t at) {
@@ -378,10 +431,24 @@ uint32_t input_EditLine(EditBuffer* buffer) {
 
     for (uint32_t key = hdl_QueuePop(); key != HDL_QUEUE_EMPTY; key = hdl_QueuePop()) {
         switch (key) {
-        case KEY_HOME: cursor = 0; bits |= EDIT_CHANGED; break;
-        case KEY_LEFT: if (cursor > 0) --cursor; bits |= EDIT_CHANGED; break;
-        case KEY_RIGHT: if (cursor < length) ++cursor; bits |= EDIT_CHANGED; break;
-        case KEY_END: cursor = length; bits |= EDIT_CHANGED; break;
+        case KEY_HOME:
+            cursor = 0;
+            bits |= EDIT_CHANGED;
+            break;
+        case KEY_LEFT:
+            if (cursor > 0)
+                --cursor;
+            bits |= EDIT_CHANGED;
+            break;
+        case KEY_RIGHT:
+            if (cursor < length)
+                ++cursor;
+            bits |= EDIT_CHANGED;
+            break;
+        case KEY_END:
+            cursor = length;
+            bits |= EDIT_CHANGED;
+            break;
         case KEY_DELETE:
             bits |= EDIT_CHANGED;
             if (cursor < length) {

@@ -34,10 +34,7 @@ const IntroDisplay* s_display = nullptr;
 IntroSkipFn s_skipCheck = intro_SkipKeysWentDown;
 void* s_skipContext = nullptr;
 
-bool skipRequested()
-{
-    return s_skipCheck && s_skipCheck(s_skipContext);
-}
+bool skipRequested() { return s_skipCheck && s_skipCheck(s_skipContext); }
 
 // The movie service's name for the back buffer's pixel layout; false for
 // layouts it does not write.
@@ -78,17 +75,11 @@ int playFound(const char* name)
     return 1;
 }
 
-uint64_t now()
-{
-    return platform::clock_PerformanceCounter();
-}
+uint64_t now() { return platform::clock_PerformanceCounter(); }
 
 } // namespace
 
-void intro_SetDisplay(const IntroDisplay* display)
-{
-    s_display = display;
-}
+void intro_SetDisplay(const IntroDisplay* display) { s_display = display; }
 
 int intro_SkipKeysWentDown(void*)
 {
@@ -118,10 +109,7 @@ int intro_PlayStartMovies()
     return 1;
 }
 
-int intro_PlayWinner()
-{
-    return playFound("Data\\Movies\\Winner.bik");
-}
+int intro_PlayWinner() { return playFound("Data\\Movies\\Winner.bik"); }
 
 int intro_PlayExtro()
 {

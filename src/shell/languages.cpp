@@ -28,16 +28,13 @@ enum : uint32_t { PACKAGE_CAPACITY = 4096 };
 
 LanguageRecord* s_table = nullptr;
 uint32_t s_count = 0;
-char* s_names = nullptr; // choice list: names, then an empty name
+char* s_names = nullptr;  // choice list: names, then an empty name
 uint32_t s_namesSize = 0; // bytes in use, final zero included
 
 // The record that the lines of "Language.TXT" fill.
 LanguageRecord s_building;
 
-void copyField(char* field, const char* value)
-{
-    str_CopyN(field, value, int32_t(LANGUAGE_NAME_SIZE));
-}
+void copyField(char* field, const char* value) { str_CopyN(field, value, int32_t(LANGUAGE_NAME_SIZE)); }
 
 uint32_t txtLine(void*, uint32_t, int32_t argCount, char** args)
 {
@@ -82,8 +79,7 @@ bool acceptable(LanguageRecord& r)
         LOG_WARNING("Language file without name skipped", log_EmptyText, log_EmptyText);
         return false;
     }
-    static const char* const kNoFont[3] = {"Language file without font1 skipped",
-                                           "Language file without font2 skipped",
+    static const char* const kNoFont[3] = {"Language file without font1 skipped", "Language file without font2 skipped",
                                            "Language file without font3 skipped"};
     for (int i = 0; i < 3; ++i)
         if (!r.font[i][0]) {
@@ -291,10 +287,7 @@ uint32_t main_LanguageFreeTexts(void** texts)
     return 1;
 }
 
-uint32_t main_Stub()
-{
-    return 1;
-}
+uint32_t main_Stub() { return 1; }
 
 std::vector<uint8_t> language_EncodeTexts(const std::vector<std::u16string>& texts)
 {

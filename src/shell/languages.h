@@ -17,11 +17,11 @@ enum : uint32_t {
     LANGUAGE_FONTS = 6,
 };
 
-extern const char LANGUAGE_FOLDER[];      // "Data\Languages\"
-extern const char LANGUAGE_MASK[];        // "*.ZQLanguage"
-extern const char LANGUAGE_TEXTS_FILE[];  // "Language.BIN"
-extern const char LANGUAGE_INFO_FILE[];   // "Language.TXT"
-extern const char LANGUAGE_FONT_FOLDER[]; // "Data\Fonts\"
+extern const char LANGUAGE_FOLDER[];         // "Data\Languages\"
+extern const char LANGUAGE_MASK[];           // "*.ZQLanguage"
+extern const char LANGUAGE_TEXTS_FILE[];     // "Language.BIN"
+extern const char LANGUAGE_INFO_FILE[];      // "Language.TXT"
+extern const char LANGUAGE_FONT_FOLDER[];    // "Data\Fonts\"
 extern const char LANGUAGE_README_DEFAULT[]; // "readme.txt"
 
 struct LanguageRecord {

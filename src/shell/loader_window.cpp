@@ -41,13 +41,16 @@ std::atomic<uint64_t> g_startTicks{0};
 // A repaint is due; the loader's dialogs paint it under themselves.
 std::atomic<uint32_t> g_repaint{0};
 
-void repaintUnderDialog() {
-    if (g_repaint.exchange(0)) windows_Repaint();
+void repaintUnderDialog()
+{
+    if (g_repaint.exchange(0))
+        windows_Repaint();
 }
 
 void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-double elapsedSeconds() {
+double elapsedSeconds()
+{
     const uint64_t now = platform::clock_PerformanceCounter();
     const uint64_t start = g_startTicks.load();
     return now > start ? static_cast<double>(now - start) / static_cast<double>(platform::clock_PerformanceFrequency())
@@ -55,16 +58,20 @@ double elapsedSeconds() {
 }
 
 // Ends the setup-button dialog once it is open, unless it was used or is gone.
-void closeSetupButton() {
+void closeSetupButton()
+{
     while (!g_fullSetup) {
         const uint32_t state = g_button.load();
-        if (state == BUTTON_DONE) return;
-        if (state == BUTTON_OPEN && platform::dialog_EndModal(0)) return;
+        if (state == BUTTON_DONE)
+            return;
+        if (state == BUTTON_OPEN && platform::dialog_EndModal(0))
+            return;
         sleepMs(STEP_MS);
     }
 }
 
-void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result) {
+void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result)
+{
     *result = start(parameter);
     sleepMs(STEP_MS);
     for (double t = elapsedSeconds(); t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
@@ -76,7 +83,8 @@ void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result) {
     g_done = 1; // the last thing this thread does
 }
 
-uint32_t runSetupButton() {
+uint32_t runSetupButton()
+{
     static const platform::DialogItem items[] = {
         {platform::DIALOG_BUTTON, "Device Setup", nullptr, nullptr, 0, 0, 0, SETUP_BUTTON_RESULT},
     };
@@ -95,7 +103,8 @@ uint32_t runSetupButton() {
 
 } // namespace
 
-uint32_t windows_SetProgress(uint32_t stagePercent) {
+uint32_t windows_SetProgress(uint32_t stagePercent)
+{
     const double byTime = elapsedSeconds() * 100.0 / LOADER_MINIMUM_SECONDS;
     const uint32_t shown = stagePercent < byTime ? stagePercent : static_cast<uint32_t>(byTime);
     if (shown != g_painted.load()) {
@@ -107,9 +116,11 @@ uint32_t windows_SetProgress(uint32_t stagePercent) {
     return 1;
 }
 
-void windows_PaintProgress(PaintCanvas* canvas) {
+void windows_PaintProgress(PaintCanvas* canvas)
+{
     const uint32_t progress = g_progress.load();
-    if (!canvas || progress >= 100) return;
+    if (!canvas || progress >= 100)
+        return;
     char text[16];
     std::snprintf(text, sizeof text, "Loaded: %2u%%", progress);
     platform::sysfont_DrawText(canvas->pixels, canvas->pitch, canvas->width, canvas->height, 4,
@@ -120,7 +131,8 @@ uint32_t windows_GetProgress() { return g_progress.load(); }
 
 uint32_t windows_FullSetupChosen() { return g_fullSetup.load(); }
 
-uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn setupRunner, uint32_t offerSetupButton) {
+uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn setupRunner, uint32_t offerSetupButton)
+{
     if (!start) {
         LOG_NULL_ARG();
         return 0;
@@ -164,7 +176,8 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         g_button = BUTTON_DONE;
     }
     platform::dialog_SetFrameHook(previousFrameHook);
-    while (!g_done) sleepMs(STEP_MS);
+    while (!g_done)
+        sleepMs(STEP_MS);
     windows_SetPaintHook(nullptr);
     thread.join();
     return failed ? 0 : threadResult;

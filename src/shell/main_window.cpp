@@ -37,49 +37,48 @@ void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::millisecond
 
 // The capture is retried a bounded number of times: a window manager that
 // refuses the grab must not hang the game.
-void captureMouse() {
+void captureMouse()
+{
     for (uint32_t i = 0; i < CAPTURE_ATTEMPTS; ++i) {
-        if (platform::window_CaptureMouse(1)) return;
+        if (platform::window_CaptureMouse(1))
+            return;
         sleepMs(CAPTURE_RETRY_MS);
     }
     LOG_WARNING("Couldn't capture the mouse", log_EmptyText, log_EmptyText);
 }
 
-void dispatch(const platform::WindowEvent& e) {
+void dispatch(const platform::WindowEvent& e)
+{
     switch (e.kind) {
-    case platform::WINDOW_EVENT_CLOSE:
-        g_quit = 1;
-        break;
-    case platform::WINDOW_EVENT_ACTIVATE:
-        g_active = e.value ? 1 : 0;
-        break;
-    case platform::WINDOW_EVENT_KEY_UP:
-        input_PushKeyEvent(KEY_EVENT_RELEASE, 0, static_cast<uint8_t>(e.value));
-        break;
+    case platform::WINDOW_EVENT_CLOSE: g_quit = 1; break;
+    case platform::WINDOW_EVENT_ACTIVATE: g_active = e.value ? 1 : 0; break;
+    case platform::WINDOW_EVENT_KEY_UP: input_PushKeyEvent(KEY_EVENT_RELEASE, 0, static_cast<uint8_t>(e.value)); break;
     case platform::WINDOW_EVENT_CHAR: {
-        if (!e.value || e.value > 0xFF) break;
+        if (!e.value || e.value > 0xFF)
+            break;
         const uint32_t repeats = e.count & REPEAT_COUNT_MASK;
-        for (uint32_t i = 0; i < repeats; ++i) input_PushChar(static_cast<uint8_t>(e.value));
+        for (uint32_t i = 0; i < repeats; ++i)
+            input_PushChar(static_cast<uint8_t>(e.value));
         input_PushKeyEvent(KEY_EVENT_CHAR, repeats, static_cast<uint8_t>(e.value));
         break;
     }
-    case platform::WINDOW_EVENT_PAINT:
-        windows_Repaint();
-        break;
-    default:
-        break;
+    case platform::WINDOW_EVENT_PAINT: windows_Repaint(); break;
+    default: break;
     }
 }
 
-void deactivated() {
+void deactivated()
+{
     timer_PauseAll();
     platform::window_Minimise();
     // The process priority stays: a Linux process may not raise it back.
-    if (g_deactivatedHook) g_deactivatedHook();
+    if (g_deactivatedHook)
+        g_deactivatedHook();
     LOG_INFO("Application deactivated", log_EmptyText, log_EmptyText);
 }
 
-void reactivated() {
+void reactivated()
+{
     platform::window_ShowCursor(0);
     platform::window_Maximise();
     captureMouse();
@@ -87,15 +86,18 @@ void reactivated() {
         LOG_TRACE();
         g_quit = 1;
     }
-    if (g_reactivationDelayMs) sleepMs(g_reactivationDelayMs);
+    if (g_reactivationDelayMs)
+        sleepMs(g_reactivationDelayMs);
     timer_ResumeAll();
-    if (g_reactivatedHook) g_reactivatedHook();
+    if (g_reactivatedHook)
+        g_reactivatedHook();
     LOG_INFO("Application reactivated", log_EmptyText, log_EmptyText);
 }
 
 } // namespace
 
-uint32_t windows_Create(int32_t width, int32_t height) {
+uint32_t windows_Create(int32_t width, int32_t height)
+{
     if (!platform::window_Init() || !platform::window_Create(windows_Title, width, height)) {
         LOG_ERROR("Couldn't create window", log_EmptyText, log_EmptyText);
         return 0;
@@ -106,7 +108,8 @@ uint32_t windows_Create(int32_t width, int32_t height) {
     return 1;
 }
 
-uint32_t windows_Destroy() {
+uint32_t windows_Destroy()
+{
     windows_SetHwnd(nullptr);
     return platform::window_Destroy();
 }
@@ -115,7 +118,8 @@ uint32_t windows_Show() { return platform::window_Show(); }
 
 uint32_t windows_Hide() { return platform::window_Hide(); }
 
-uint32_t windows_Run(WindowCallback callback, void* argument) {
+uint32_t windows_Run(WindowCallback callback, void* argument)
+{
     windows_ClearErrorMessage();
     if (!callback) {
         LOG_NULL_ARG();
@@ -124,16 +128,20 @@ uint32_t windows_Run(WindowCallback callback, void* argument) {
     // The loader's background and logos come through the renderer's picture
     // loaders: the application loads them around the loader run and paints
     // them through the loader painter.
-    if (!windows_Create(LOADER_WIDTH, LOADER_HEIGHT)) return 0;
+    if (!windows_Create(LOADER_WIDTH, LOADER_HEIGHT))
+        return 0;
     g_cursorMode = CURSOR_MODE_LOADER;
     uint32_t result = 0;
-    if (windows_Show()) result = callback(argument);
+    if (windows_Show())
+        result = callback(argument);
     windows_ShowErrorMessage();
-    if (!windows_Destroy()) LOG_ERROR("Couldn't destroy window", log_EmptyText, log_EmptyText);
+    if (!windows_Destroy())
+        LOG_ERROR("Couldn't destroy window", log_EmptyText, log_EmptyText);
     return result;
 }
 
-uint32_t windows_SetCursorMode(uint32_t mode) {
+uint32_t windows_SetCursorMode(uint32_t mode)
+{
     const uint32_t previous = g_cursorMode;
     g_cursorMode = mode;
     if (mode == CURSOR_MODE_LOADER) {
@@ -150,21 +158,26 @@ uint32_t windows_SetCursorMode(uint32_t mode) {
 
 uint32_t windows_GetCursorMode() { return g_cursorMode; }
 
-uint32_t windows_PumpMessages() {
+uint32_t windows_PumpMessages()
+{
     for (;;) {
         platform::window_Pump();
         platform::WindowEvent e;
-        while (platform::window_NextEvent(&e)) dispatch(e);
+        while (platform::window_NextEvent(&e))
+            dispatch(e);
         if (g_active != g_lastActive) {
             g_lastActive = g_active;
             if (g_cursorMode == CURSOR_MODE_GAME) {
-                if (g_active) reactivated();
-                else deactivated();
+                if (g_active)
+                    reactivated();
+                else
+                    deactivated();
             }
         }
         // A close ends the wait for reactivation too, so a signal stops a
         // game that is in the background.
-        if (g_active || g_quit) return g_quit != 1;
+        if (g_active || g_quit)
+            return g_quit != 1;
         sleepMs(INACTIVE_SLEEP_MS);
     }
 }
@@ -177,8 +190,10 @@ uint32_t windows_QuitRequested() { return g_quit; }
 
 PaintHook windows_SetPaintHook(PaintHook hook) { return std::exchange(g_paintHook, hook); }
 
-void windows_Repaint() {
-    if (g_cursorMode == CURSOR_MODE_LOADER && g_loaderPainter) g_loaderPainter();
+void windows_Repaint()
+{
+    if (g_cursorMode == CURSOR_MODE_LOADER && g_loaderPainter)
+        g_loaderPainter();
 }
 
 PaintHook windows_GetPaintHook() { return g_paintHook; }
@@ -191,21 +206,22 @@ ActivationHook windows_SetDeactivatedHook(ActivationHook hook) { return std::exc
 
 ActivationHook windows_SetReactivatedHook(ActivationHook hook) { return std::exchange(g_reactivatedHook, hook); }
 
-uint32_t windows_SetReactivationDelay(uint32_t milliseconds) { return std::exchange(g_reactivationDelayMs, milliseconds); }
+uint32_t windows_SetReactivationDelay(uint32_t milliseconds)
+{
+    return std::exchange(g_reactivationDelayMs, milliseconds);
+}
 
-uint32_t windows_OpenDocument(const char* target, const char* gameFolder) {
+uint32_t windows_OpenDocument(const char* target, const char* gameFolder)
+{
     if (!target) {
         LOG_NULL_ARG();
         return 0;
     }
     switch (platform::desktop_Open(target, gameFolder)) {
-    case platform::OPEN_STARTED:
-        return 1;
+    case platform::OPEN_STARTED: return 1;
     case platform::OPEN_REFUSED:
         LOG_WARNING("windows_OpenDocument: Not a web address or a file of the game folder: ", target, log_EmptyText);
         return 0;
-    default:
-        LOG_ERROR("windows_OpenDocument: Couldn't start the program for ", target, log_EmptyText);
-        return 0;
+    default: LOG_ERROR("windows_OpenDocument: Couldn't start the program for ", target, log_EmptyText); return 0;
     }
 }

@@ -27,15 +27,9 @@ void* allocate(size_t size)
 
 } // namespace
 
-void* main_New(size_t size)
-{
-    return allocate(size);
-}
+void* main_New(size_t size) { return allocate(size); }
 
-void* main_NewArray(size_t size)
-{
-    return allocate(size);
-}
+void* main_NewArray(size_t size) { return allocate(size); }
 
 void main_Delete(void* pointer)
 {
@@ -163,10 +157,7 @@ void nodelist_Remove(NodeList* list, uint32_t value)
     }
 }
 
-void nodelist_Rewind(NodeList* list)
-{
-    list->cursor = list->first;
-}
+void nodelist_Rewind(NodeList* list) { list->cursor = list->first; }
 
 ListNode* nodelist_Next(NodeList* list)
 {
@@ -175,12 +166,6 @@ ListNode* nodelist_Next(NodeList* list)
     return list->cursor;
 }
 
-uint32_t nodelist_Value(const NodeList* list)
-{
-    return list->cursor ? list->cursor->value : 0;
-}
+uint32_t nodelist_Value(const NodeList* list) { return list->cursor ? list->cursor->value : 0; }
 
-uint32_t nodelist_AtEnd(const NodeList* list)
-{
-    return list->cursor == nullptr;
-}
+uint32_t nodelist_AtEnd(const NodeList* list) { return list->cursor == nullptr; }

@@ -68,16 +68,10 @@ void keepIn(T& value, T low, T high)
 }
 
 // A signed choice index: below 0 becomes 0, above the last becomes the last.
-void choiceIn(int32_t& value, int32_t last)
-{
-    keepIn(value, 0, last);
-}
+void choiceIn(int32_t& value, int32_t last) { keepIn(value, 0, last); }
 
 // Every text ends in its terminator.
-uint32_t textCount()
-{
-    return uint32_t(std::count(s_texts.begin(), s_texts.end(), char16_t(0)));
-}
+uint32_t textCount() { return uint32_t(std::count(s_texts.begin(), s_texts.end(), char16_t(0))); }
 
 void buildCharTable()
 {
@@ -166,15 +160,9 @@ void prefs_SoundDefaults()
     s.balance = 0.0f;
 }
 
-void prefs_CarSetupDefaults()
-{
-    main_Settings.carSetup = CarSetupValues{};
-}
+void prefs_CarSetupDefaults() { main_Settings.carSetup = CarSetupValues{}; }
 
-void prefs_UnitsDefault()
-{
-    main_Settings.units &= ~uint32_t(0x3F);
-}
+void prefs_UnitsDefault() { main_Settings.units &= ~uint32_t(0x3F); }
 
 uint32_t prefs_SetLanguageTexts(const void* data, size_t size)
 {

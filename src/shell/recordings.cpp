@@ -204,10 +204,7 @@ RecordEntry* record_Get(uint32_t index)
     return e;
 }
 
-RecordEntry* record_GetEntry(uint32_t index)
-{
-    return record_Get(index);
-}
+RecordEntry* record_GetEntry(uint32_t index) { return record_Get(index); }
 
 const char* record_GetPlayerName(uint32_t index)
 {

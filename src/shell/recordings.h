@@ -7,7 +7,7 @@
 #include <cstdint>
 
 enum : uint32_t {
-    RECORD_HEADER_SIZE = 4180,    // a shorter file is no replay
+    RECORD_HEADER_SIZE = 4180, // a shorter file is no replay
     RECORD_PLAYERS_OFFSET = 38,
     RECORD_PLAYER_SIZE = 218,
     // Player records the header has room for.
@@ -21,12 +21,12 @@ struct RecordEntry {
     char name[RECORD_NAME_SIZE];
     char path[RECORD_PATH_SIZE];
     char playerName[RECORD_NAME_SIZE];
-    uint32_t saveTime;     // seconds since 1970
-    uint32_t trackId;      // location index * 65536 + variant index
+    uint32_t saveTime; // seconds since 1970
+    uint32_t trackId;  // location index * 65536 + variant index
     uint32_t playerValue1;
     uint32_t playerValue2;
     uint8_t headerValue;
-    uint8_t flag;          // 0 or 4
+    uint8_t flag; // 0 or 4
     RecordEntry* next;
 };
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const kLocations[] = {"Ashvale", "Fernhill", "Glenmoor", "Kestrel",
+const char* const kLocations[] = {"Ashvale",   "Fernhill", "Glenmoor",   "Kestrel",
                                   "Moorfield", "Redstone", "Kingsridge", "Larkspur"};
 const char* const kVariants[] = {"Short", "Long"};
 

@@ -11,29 +11,23 @@ enum : uint32_t {
 };
 
 struct TrackEntry {
-    uint32_t flags;          // bits 24 + c: world drawing option, 28 + c: fog available, c = 0 day, 1 rain
-    uint32_t trackId;        // high 16 bits location index (1..8), low 16 bits variant index (0 short, 1 long)
+    uint32_t flags;   // bits 24 + c: world drawing option, 28 + c: fog available, c = 0 day, 1 rain
+    uint32_t trackId; // high 16 bits location index (1..8), low 16 bits variant index (0 short, 1 long)
     uint8_t reserved8[16];
-    uint32_t fogColour[2];   // per condition, 0x00RRGGBB
+    uint32_t fogColour[2]; // per condition, 0x00RRGGBB
     uint8_t reserved32[12];
-    uint8_t fogEnd[2];       // hundredths
+    uint8_t fogEnd[2]; // hundredths
     uint8_t reserved46[2];
-    int8_t fogStart[2];      // hundredths
+    int8_t fogStart[2]; // hundredths
     uint8_t reserved50[2];
-    uint8_t fogRange[2];     // hundredths
+    uint8_t fogRange[2]; // hundredths
     uint8_t reserved54[10];
     uint8_t modeBlock[2][TRACK_MODE_BLOCK_SIZE]; // per track mode
     uint8_t reserved168[100];
 };
 
-inline uint32_t track_LocationIndex(const TrackEntry& entry)
-{
-    return entry.trackId >> 16;
-}
-inline uint32_t track_VariantIndex(const TrackEntry& entry)
-{
-    return entry.trackId & 0xFFFF;
-}
+inline uint32_t track_LocationIndex(const TrackEntry& entry) { return entry.trackId >> 16; }
+inline uint32_t track_VariantIndex(const TrackEntry& entry) { return entry.trackId & 0xFFFF; }
 
 // "Ashvale" .. "Larkspur" for 1..8, "Short" and "Long" for 0 and 1; null otherwise.
 const char* track_LocationName(uint32_t locationIndex);

@@ -7,30 +7,15 @@ void* g_hwnd = nullptr;
 const char* g_errorMessage = nullptr;
 } // namespace
 
-void* windows_GetHwnd()
-{
-    return g_hwnd;
-}
+void* windows_GetHwnd() { return g_hwnd; }
 
-void windows_SetHwnd(void* handle)
-{
-    g_hwnd = handle;
-}
+void windows_SetHwnd(void* handle) { g_hwnd = handle; }
 
-void windows_SetErrorMessage(const char* text)
-{
-    g_errorMessage = text;
-}
+void windows_SetErrorMessage(const char* text) { g_errorMessage = text; }
 
-void windows_ClearErrorMessage()
-{
-    g_errorMessage = nullptr;
-}
+void windows_ClearErrorMessage() { g_errorMessage = nullptr; }
 
-const char* windows_GetErrorMessage()
-{
-    return g_errorMessage;
-}
+const char* windows_GetErrorMessage() { return g_errorMessage; }
 
 uint32_t windows_ShowErrorMessage()
 {

@@ -106,8 +106,8 @@ TEST_F(Dialogs, DeviceSetupListsTheChoicesWithTheirTextsAndOkWritesTheNames)
             return uint32_t(DLG_QUIT);
         EXPECT_EQ(entries(*sounds), std::vector<std::string>{"No Sound"});
         EXPECT_EQ(entries(*languages), (std::vector<std::string>{"English", "Deutsch", "Kaputt"}));
-        EXPECT_EQ(*languages->value, 0); // the configured language
-        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Start"));  // IDC_OK of the English texts
+        EXPECT_EQ(*languages->value, 0);                                 // the configured language
+        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Start"));   // IDC_OK of the English texts
         EXPECT_TRUE(labelled(spec, platform::DIALOG_TEXT, "3D device")); // IDC_STATIC1
         *languages->value = 1;
         return uint32_t(DLG_RENDER_SETTINGS);
@@ -146,7 +146,7 @@ TEST_F(Dialogs, WebButtonsOpenTheirPagesWhenTheyAreKnown)
     main_Settings.language = 1;
 
     person.steps.push_back([](const DialogSpec& spec) {
-        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Publisher web page")); // from Primary.ZQPublisher
+        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Publisher web page"));         // from Primary.ZQPublisher
         EXPECT_FALSE(labelled(spec, platform::DIALOG_BUTTON, "Second publisher web page")); // no such package
         EXPECT_FALSE(labelled(spec, platform::DIALOG_BUTTON, "Show scores"));               // no address set
         EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "FAQ"));
@@ -197,7 +197,7 @@ TEST_F(Dialogs, RenderSetupModesFlagsAndDefaults)
         std::vector<std::string> list = entries(*modes);
         EXPECT_EQ(list.front(), "640x480 High Colour (16 Bit)");
         EXPECT_EQ(list.back(), "1600x1200 True Colour (32 Bit)");
-        EXPECT_TRUE(labelled(spec, platform::DIALOG_TEXT, "640x480 High Colour (16 Bit)")); // the current mode
+        EXPECT_TRUE(labelled(spec, platform::DIALOG_TEXT, "640x480 High Colour (16 Bit)"));    // the current mode
         EXPECT_EQ(*labelled(spec, platform::DIALOG_CHECK_BOX, "Full texture size")->value, 1); // 0x100 clear
         return uint32_t(DLG_RENDER_DEFAULT);
     });

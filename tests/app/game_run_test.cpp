@@ -66,8 +66,7 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
     ASSERT_EQ(runUntilClosed({"-nointro", "-password", "hunter2"}), 0) << readText(m_game / "stdout.txt");
     const std::string first = readText(log());
     EXPECT_EQ(first.rfind("Log for program: ", 0), 0u);
-    EXPECT_NE(first.find("Log for version: Version 3.2 (" + std::string(main_BuildDate()) + ")\n"),
-              std::string::npos);
+    EXPECT_NE(first.find("Log for version: Version 3.2 (" + std::string(main_BuildDate()) + ")\n"), std::string::npos);
     EXPECT_NE(first.find("Log started at:  "), std::string::npos);
     EXPECT_NE(first.find("Source(LineNumber)"), std::string::npos);
     EXPECT_NE(first.find("Program logging started"), std::string::npos);

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <thread>
 
-
 namespace {
 
 TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstWrote)
@@ -35,7 +34,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(main_Settings.soundDevice, 0);
     EXPECT_EQ(main_Settings.language, 0);
     EXPECT_EQ(main_NoSound(), 1u);
-    EXPECT_NE(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME), nullptr); // the sample folder's layout
+    EXPECT_NE(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME), nullptr);        // the sample folder's layout
     EXPECT_STREQ(main_Settings.controlLayout, ctrllayout_GetDefaultName()); // none chosen yet
     EXPECT_EQ(gfx_IsInitiated(), 1);
     EXPECT_EQ(RaceSetup.CarDataCount, uint32_t(SAMPLE_CARS));

@@ -30,8 +30,7 @@ namespace {
 struct Picture {
     std::vector<uint8_t> bytes;
     Image image{};
-    Picture(uint32_t format, uint32_t width, uint32_t height, std::vector<uint8_t> pixels)
-        : bytes(std::move(pixels))
+    Picture(uint32_t format, uint32_t width, uint32_t height, std::vector<uint8_t> pixels) : bytes(std::move(pixels))
     {
         const uint32_t pitch = width * image_BytesPerPixel(format);
         bytes.resize(size_t(pitch) * height);
@@ -51,8 +50,7 @@ TEST(LoaderBlend, EachByteIsOldTimesTheRestPlusNewTimesAlphaOver256)
         {50, 100, 128, 74},   // 19150 / 256 = 74.8
         {10, 200, 255, 199},  // opaque still loses the top 1/256: 51000 / 256
         {10, 200, 0, 9},      // transparent darkens by one: 2550 / 256
-        {255, 255, 255, 254},
-        {0, 0, 77, 0},
+        {255, 255, 255, 254}, {0, 0, 77, 0},
     };
     for (const Case& c : cases) {
         Picture picture(IMAGE_FORMAT_BGR24, 1, 1, {c.old, c.old, c.old});
@@ -83,12 +81,8 @@ TEST(LoaderBlend, PlacesTheLogoAtItsCornerAndLeavesOutWhatFallsOutside)
     // Opaque: v * 255 / 256 truncated, 10 -> 9, 20 -> 19, 30 -> 29, 40 -> 39;
     // pixels the logo does not cover stay 1.
     const Case cases[] = {
-        {0, 0, {9, 19, 29, 39}},
-        {1, 1, {1, 1, 1, 9}},
-        {-1, -1, {39, 1, 1, 1}},
-        {1, -1, {1, 29, 1, 1}},
-        {2, 0, {1, 1, 1, 1}},
-        {-2, 0, {1, 1, 1, 1}},
+        {0, 0, {9, 19, 29, 39}}, {1, 1, {1, 1, 1, 9}}, {-1, -1, {39, 1, 1, 1}},
+        {1, -1, {1, 29, 1, 1}},  {2, 0, {1, 1, 1, 1}}, {-2, 0, {1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         Picture picture(IMAGE_FORMAT_BGR24, 2, 2, std::vector<uint8_t>(12, 1));
@@ -119,14 +113,16 @@ TEST(LoaderFlatten, BlendsOverTheColourAndBecomesA24BitPictureWithPaddedRows)
     // Background red 192, green 64, blue 0; the picture's bytes are blue,
     // green, red after the alpha.
     Picture logo(IMAGE_FORMAT_ABGR32, 2, 2,
-                 {0, 10, 20, 30, 255, 100, 150, 200,   // transparent, opaque
-                  128, 0, 0, 0, 128, 255, 255, 255});  // half over black, half over white
+                 {0, 10, 20, 30, 255, 100, 150, 200,  // transparent, opaque
+                  128, 0, 0, 0, 128, 255, 255, 255}); // half over black, half over white
     ASSERT_EQ(windows_FlattenImage(&logo.image, 192, 64, 0), 1u);
     EXPECT_EQ(logo.image.format, uint32_t(IMAGE_FORMAT_BGR24));
     EXPECT_EQ(logo.image.pitch, 8u); // 6 bytes rounded up to 8
     const std::vector<uint8_t> want = {
-        0, 63, 191, 99, 149, 199, 0, 0, // 64 * 255 / 256 = 63; 192 * 255 / 256 = 191; 100 * 255 / 256 = 99 ...
-        0, 31, 95, 127, 159, 222, 0, 0, // 64 * 127 / 256 = 31; 192 * 127 / 256 = 95; (192 * 127 + 255 * 128) / 256 = 222
+        0,   63,  191, 99,
+        149, 199, 0,   0, // 64 * 255 / 256 = 63; 192 * 255 / 256 = 191; 100 * 255 / 256 = 99 ...
+        0,   31,  95,  127,
+        159, 222, 0,   0, // 64 * 127 / 256 = 31; 192 * 127 / 256 = 95; (192 * 127 + 255 * 128) / 256 = 222
     };
     EXPECT_EQ(std::vector<uint8_t>(logo.bytes.begin(), logo.bytes.begin() + 16), want);
 

@@ -118,8 +118,12 @@ TEST(Arguments, SetupIsAWholeArgumentInAnyCase)
         uint32_t setup;
     };
     const Case cases[] = {
-        {{"vrax2"}, 0},         {{"vrax2", "-setup"}, 1},   {{"vrax2", "-SETUP"}, 1},
-        {{"vrax2", "-setupx"}, 0}, {{"vrax2", "setup"}, 0}, {{"-setup"}, 0}, // the program's own name
+        {{"vrax2"}, 0},
+        {{"vrax2", "-setup"}, 1},
+        {{"vrax2", "-SETUP"}, 1},
+        {{"vrax2", "-setupx"}, 0},
+        {{"vrax2", "setup"}, 0},
+        {{"-setup"}, 0}, // the program's own name
         {{"vrax2", "-nointro", "-Setup"}, 1},
     };
     for (const Case& c : cases) {
@@ -228,7 +232,7 @@ TEST_F(DataRoot, TheConfiguredCdWinsElseTheFirstCdHoldingTheData)
     struct Case {
         const char* configured; // null: no CD_Path
         std::vector<const char*> mounts;
-        const char* found;      // null: no root
+        const char* found; // null: no root
     };
     const Case cases[] = {
         {nullptr, {"empty", "first", "second"}, "first"},

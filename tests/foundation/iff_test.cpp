@@ -70,7 +70,8 @@ TEST(Iff, EmptyFormParsesWithoutCallingBack)
 
 TEST(Iff, OddHunkIsFollowedDirectlyByTheNext)
 {
-    auto bytes = form(TYPE_TEST, hunk(iff_MakeId('O', 'D', 'D', ' '), {1, 2, 3}) + hunk(iff_MakeId('N', 'E', 'X', 'T'), {9}));
+    auto bytes =
+        form(TYPE_TEST, hunk(iff_MakeId('O', 'D', 'D', ' '), {1, 2, 3}) + hunk(iff_MakeId('N', 'E', 'X', 'T'), {9}));
     Collector c;
     ASSERT_EQ(iff_Parse(bytes.data(), uint32_t(bytes.size()), TYPE_TEST, &Collector::take, &c), 1u);
     ASSERT_EQ(c.hunks.size(), 2u);
@@ -280,7 +281,8 @@ TEST(Iff, ReadsIlbmFromNetpbm)
     ASSERT_EQ(std::system(command.c_str()), 0) << "netpbm's ppmtoilbm is needed";
     auto bytes = dir.read("two.ilbm");
     Collector c;
-    ASSERT_EQ(iff_Parse(bytes.data(), uint32_t(bytes.size()), iff_MakeId('I', 'L', 'B', 'M'), &Collector::take, &c), 1u);
+    ASSERT_EQ(iff_Parse(bytes.data(), uint32_t(bytes.size()), iff_MakeId('I', 'L', 'B', 'M'), &Collector::take, &c),
+              1u);
     const Hunk* header = nullptr;
     const Hunk* colours = nullptr;
     const Hunk* body = nullptr;
@@ -294,8 +296,8 @@ TEST(Iff, ReadsIlbmFromNetpbm)
     }
     ASSERT_TRUE(header && colours && body);
     ByteReader bmhd(header->data.data(), header->data.size());
-    EXPECT_EQ(bmhd.u16be(), 4);    // width
-    EXPECT_EQ(bmhd.u16be(), 2);    // height
+    EXPECT_EQ(bmhd.u16be(), 4); // width
+    EXPECT_EQ(bmhd.u16be(), 2); // height
     ASSERT_EQ(colours->data.size(), 6u);
     ASSERT_EQ(body->data.size(), 4u); // one plane, two 16-bit rows
     // The bit of each pixel selects its colour: the red pixels carry the

@@ -140,8 +140,11 @@ TEST(MemoryScreen, ScalingAnchors)
     screen_Factors[1] = 2.0f;
     screen_Factors[2] = 0.5f;
     screen_Factors[3] = 0.25f;
-    struct Case { uint32_t anchor; int32_t in, x, y; } cases[] = {
-        {0, 100, 150, 200}, {1, 100, -330, -280}, {2, 100, 630, 680},
+    struct Case {
+        uint32_t anchor;
+        int32_t in, x, y;
+    } cases[] = {
+        {0, 100, 150, 200},   {1, 100, -330, -280}, {2, 100, 630, 680},
         {3, 101, -808, -758}, {4, 100, 1110, 1160}, {5, 100, 100, 100},
     };
     for (const auto& c : cases) {

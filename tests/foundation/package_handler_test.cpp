@@ -483,7 +483,8 @@ TEST_F(PackageTest, StaysConsistentThroughRandomChanges)
             auto data = sample::mixed(next() % 3000, next());
             bool exists = model.count(path) > 0;
             bool blocked = isFolderOfModel(path) || throughFile(path);
-            uint32_t r = store(path, data, (next() % 2 ? uint32_t(SAVE_MODE_OVERWRITE) : 0u) | (next() % 3 == 0 ? 0x11u : 0u));
+            uint32_t r =
+                store(path, data, (next() % 2 ? uint32_t(SAVE_MODE_OVERWRITE) : 0u) | (next() % 3 == 0 ? 0x11u : 0u));
             if (r == FILE_OK) {
                 ASSERT_FALSE(blocked) << path;
                 model[path] = data;
@@ -519,8 +520,7 @@ TEST_F(PackageTest, StaysConsistentThroughRandomChanges)
                 ASSERT_EQ(pak.Reorganize(int32_t(next() % 40)), FILE_OK);
             }
             break;
-        default:
-            break;
+        default: break;
         }
         for (const auto& [member, data] : model)
             ASSERT_EQ(load(member), data) << "step " << step << " " << member;

@@ -153,9 +153,8 @@ TEST_F(Sorting, InPlaceMovesEveryByteOfLongRecords)
 TEST_F(Sorting, NamesInLargeRecordsByKey)
 {
     constexpr uint32_t kRecord = 2868, kNameAt = 516, kName = 32;
-    std::vector<std::string> names = {"Zebra",      "Alpha", "Mountain pass", "Mountain road", "Mountain",
-                                      "alpha",      "Alpine", "Moun",         "\xE4hre",       "Bridge",
-                                      "Mountain pass"};
+    std::vector<std::string> names = {"Zebra",  "Alpha", "Mountain pass", "Mountain road", "Mountain",     "alpha",
+                                      "Alpine", "Moun",  "\xE4hre",       "Bridge",        "Mountain pass"};
     std::vector<uint8_t> records(names.size() * kRecord);
     for (size_t i = 0; i < names.size(); ++i) {
         uint8_t* r = &records[i * kRecord];
@@ -240,7 +239,7 @@ TEST_F(Sorting, LentBufferIsUsedButNeverFreed)
     ASSERT_EQ(sort_RecordsU32(records.data(), nullptr, 4, kStride, 4), 1u);
     EXPECT_EQ(sort_GetBuffer(nullptr), lent);
     EXPECT_EQ(mem_RootHead(), nullptr); // nothing allocated
-    sort_FreeBuffer(); // must not hand the caller's array to the memory manager
+    sort_FreeBuffer();                  // must not hand the caller's array to the memory manager
     uint32_t size = 1;
     EXPECT_EQ(sort_GetBuffer(&size), nullptr);
     EXPECT_EQ(size, 0u);

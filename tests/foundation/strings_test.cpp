@@ -96,15 +96,9 @@ TEST(Strings, Comparisons)
         const char* b;
         uint32_t equal, noCase;
     } cases[] = {
-        {"Data", "Data", 1, 1},
-        {"Data", "DATA", 0, 1},
-        {"Data", "Dat", 0, 0},
-        {"Dat", "Data", 0, 0},
-        {"", "", 1, 1},
-        {"\xE4", "\xC4", 0, 0}, // no Latin-1 folding
-        {"\xE4x", "\xE4X", 0, 1},
-        {"ab|c", "AB|D", 0, 0},
-        {"ab", "AB|rest", 0, 1}, // '|' compares as the end
+        {"Data", "Data", 1, 1},   {"Data", "DATA", 0, 1}, {"Data", "Dat", 0, 0},
+        {"Dat", "Data", 0, 0},    {"", "", 1, 1},         {"\xE4", "\xC4", 0, 0},  // no Latin-1 folding
+        {"\xE4x", "\xE4X", 0, 1}, {"ab|c", "AB|D", 0, 0}, {"ab", "AB|rest", 0, 1}, // '|' compares as the end
     };
     for (const Case& c : cases) {
         auto a = exact(c.a), b = exact(c.b);
@@ -174,13 +168,13 @@ TEST(Strings, ToDouble)
         {"1E+3", 1000.0, 4},
         {"5e-2", 0.05, 4},
         {"2.5e2xyz", 250.0, 5},
-        {"7e", 7.0, 1},    // the 'E' is not an exponent here
+        {"7e", 7.0, 1}, // the 'E' is not an exponent here
         {"7ex", 7.0, 1},
         {"3+4", 3.0, 1},
         {"1-", 1.0, 1},
         {"", 0.0, 0},
         {"abc", 0.0, 0},
-        {"4|5", 4.0, 1},   // '|' ends the text
+        {"4|5", 4.0, 1}, // '|' ends the text
         {".5", 0.5, 2},
         {"1e999999999999", INFINITY, 14},
         {"1e-999999999999", 0.0, 15},
@@ -251,9 +245,9 @@ TEST(Strings, FloatToText)
         int32_t decimals;
         const char* text;
     } cases[] = {
-        {2.5f, 6, "2.5"},      {3.0f, 6, "3.0"},     {7.0f, 0, "7"},          {-1.25f, 6, "-1.25"},
-        {0.0f, 6, "0.0"},      {0.1f, 6, "0.1"},     {0.3f, 0, "0.3"},        {0.0000001f, 6, "0.0000001"},
-        {-0.5f, 2, "-0.5"},    {123456.0f, 2, "123456.0"}, {0.999999f, 2, "1.0"}, {1e10f, 0, "10000000000"},
+        {2.5f, 6, "2.5"},   {3.0f, 6, "3.0"},           {7.0f, 0, "7"},        {-1.25f, 6, "-1.25"},
+        {0.0f, 6, "0.0"},   {0.1f, 6, "0.1"},           {0.3f, 0, "0.3"},      {0.0000001f, 6, "0.0000001"},
+        {-0.5f, 2, "-0.5"}, {123456.0f, 2, "123456.0"}, {0.999999f, 2, "1.0"}, {1e10f, 0, "10000000000"},
         {NAN, 3, "0.0"},
     };
     for (const Case& c : cases) {

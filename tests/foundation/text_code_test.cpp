@@ -43,7 +43,9 @@ TEST(TextCode, CaseAndCharactersOutsideTheAlphabet)
     EXPECT_EQ(textcode_CharToCode('Q'), textcode_CharToCode('q'));
     EXPECT_EQ(textcode_CharToCode('\0'), 0);
     EXPECT_EQ(roundTrip("Mixed CASE"), "mixed case");
-    EXPECT_EQ(roundTrip("a_b@c~d\x01" "e"), "a b c d e");
+    EXPECT_EQ(roundTrip("a_b@c~d\x01"
+                        "e"),
+              "a b c d e");
     // '|' is an end mark for the case tables, but not inside a packed text.
     EXPECT_EQ(roundTrip("a|b"), "a b");
     EXPECT_EQ(textcode_CodeToChar(63), ' ');
@@ -53,10 +55,8 @@ TEST(TextCode, CaseAndCharactersOutsideTheAlphabet)
         const char* expected;
     } cases[] = {
         {TEXTCODE_CAPITALISE, "Hello World 2X"}, // a digit ends a run of letters,
-        {TEXTCODE_AS_PACKED, "hello world 2x"},
-        {TEXTCODE_UPPER, "HELLO WORLD 2X"},
-        {TEXTCODE_LOWER, "hello world 2x"},
-        {TEXTCODE_UPPER | 4, "HELLO WORLD 2X"},
+        {TEXTCODE_AS_PACKED, "hello world 2x"},  {TEXTCODE_UPPER, "HELLO WORLD 2X"},
+        {TEXTCODE_LOWER, "hello world 2x"},      {TEXTCODE_UPPER | 4, "HELLO WORLD 2X"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(roundTrip("hELLO wORLD 2x", c.mode), c.expected) << c.mode;
@@ -67,7 +67,7 @@ TEST(TextCode, PackedSizesAndBitOrder)
     uint8_t packed[8];
     std::fill(std::begin(packed), std::end(packed), 0xFF);
     EXPECT_EQ(textcode_Pack("", packed, sizeof packed), 1u);
-    EXPECT_EQ(packed[0] & 0xFC, 0); // the terminator's six bits are cleared
+    EXPECT_EQ(packed[0] & 0xFC, 0);                              // the terminator's six bits are cleared
     EXPECT_EQ(textcode_Pack("abcd", packed, sizeof packed), 4u); // 30 bits
     // 'a' = 2 and 'b' = 3, each highest bit first from the top of the byte.
     EXPECT_EQ(packed[0], 0b00001000);

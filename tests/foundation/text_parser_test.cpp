@@ -59,8 +59,7 @@ TEST(TextParser, Lines)
         std::string text;
         std::vector<Line> lines;
     } cases[] = {
-        {"quoted group and comment", "load \"two words\" 12 // the rest\n",
-         {{1, {"load", "two words", "12"}}}},
+        {"quoted group and comment", "load \"two words\" 12 // the rest\n", {{1, {"load", "two words", "12"}}}},
         {"comment only gives no line", "; nothing\n// nor here\nx\n", {{3, {"x"}}}},
         {"empty line counts", "a\n\nb\n", {{1, {"a"}}, {3, {"b"}}}},
         {"CR LF counts as one line end", "a\r\n\r\nb\r\n", {{1, {"a"}}, {3, {"b"}}}},

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 0xFFFFFFFFu)
         return 0;
-    uint32_t type = size >= 12 ? (uint32_t(data[8]) << 24 | uint32_t(data[9]) << 16 | uint32_t(data[10]) << 8 | data[11]) : 0;
+    uint32_t type =
+        size >= 12 ? (uint32_t(data[8]) << 24 | uint32_t(data[9]) << 16 | uint32_t(data[10]) << 8 | data[11]) : 0;
     iff_Parse(data, uint32_t(size), type, &walkHunk, nullptr);
     return 0;
 }

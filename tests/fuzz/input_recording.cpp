@@ -11,8 +11,10 @@ struct Table {
     ControlTable table{};
     InputDevice keyboard{};
     InputControl keys[8]{};
-    Table() {
-        for (uint16_t& m : keyboard.map) m = INPUT_NO_CONTROL;
+    Table()
+    {
+        for (uint16_t& m : keyboard.map)
+            m = INPUT_NO_CONTROL;
         for (uint32_t i = 0; i < 8; ++i) {
             keys[i].handle = 28 + i;
             keys[i].kind = CONTROL_PUSH_BUTTON;
@@ -27,12 +29,14 @@ struct Table {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static Table t;
     hdl_SetTable(&t.table);
     size_t position = 0;
     while (input_ApplyFrame(data, size, &position)) {
-        if (position > size) __builtin_trap();
+        if (position > size)
+            __builtin_trap();
     }
     hdl_SetTable(nullptr);
     return 0;

@@ -14,10 +14,7 @@
 
 namespace {
 
-uint32_t quiet(const char*)
-{
-    return 1;
-}
+uint32_t quiet(const char*) { return 1; }
 
 struct PrivateFolder {
     std::filesystem::path folder;

@@ -81,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint16_t> indices;
     for (size_t i = 0; i < vertices.size(); ++i)
         indices.push_back(static_cast<uint16_t>(vertices[i].diffuse & 0x7F));
-    draw(canvas.target, &canvas.depth, s, primitive, vertices.data(), vertices.size(), indices.data(),
-         indices.size());
+    draw(canvas.target, &canvas.depth, s, primitive, vertices.data(), vertices.size(), indices.data(), indices.size());
     if (!canvas.guardsIntact())
         std::abort();
     return 0;

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t ok = record_ReadHeader(data, size, &e, firstHuman);
         if (ok && (size < RECORD_HEADER_SIZE || data[0] != 'B'))
             std::abort();
-        if (std::memchr(e.name, 0, sizeof e.name) == nullptr || std::memchr(e.playerName, 0, sizeof e.playerName) == nullptr)
+        if (std::memchr(e.name, 0, sizeof e.name) == nullptr ||
+            std::memchr(e.playerName, 0, sizeof e.playerName) == nullptr)
             std::abort();
     }
     return 0;

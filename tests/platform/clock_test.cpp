@@ -5,10 +5,7 @@
 namespace {
 
 uint64_t g_fake = 0;
-uint64_t fake()
-{
-    return g_fake;
-}
+uint64_t fake() { return g_fake; }
 
 TEST(Clock, CountersFollowTheSourceAndTheMillisecondsWrap)
 {
@@ -42,11 +39,15 @@ TEST(Clock, FixedFrameTimeText)
         uint64_t nanoseconds;
     };
     const Case cases[] = {
-        {"16", 16'000'000},       {"16.667", 16'667'000}, {"0.5", 500'000},  {"60000", 60'000'000'000},
-        {nullptr, 0},             {"", 0},                {"0", 0},          {"60000.5", 0},
-        {"-5", 0},                {"+5", 0},              {"1e3", 0},        {" 5", 0},
-        {"5ms", 0},               {"1.2.3", 0},           {".", 0},          {"0x10", 0},
-        {"nan", 0},               {"inf", 0},
+        {"16", 16'000'000}, {"16.667", 16'667'000},
+        {"0.5", 500'000},   {"60000", 60'000'000'000},
+        {nullptr, 0},       {"", 0},
+        {"0", 0},           {"60000.5", 0},
+        {"-5", 0},          {"+5", 0},
+        {"1e3", 0},         {" 5", 0},
+        {"5ms", 0},         {"1.2.3", 0},
+        {".", 0},           {"0x10", 0},
+        {"nan", 0},         {"inf", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::clock_ParseFixedFrameMs(c.text), c.nanoseconds) << (c.text ? c.text : "(null)");

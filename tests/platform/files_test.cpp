@@ -15,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string game(const TempDir& dir, const std::string& gamePath)
-{
-    return dir.str() + "\\" + gamePath;
-}
+std::string game(const TempDir& dir, const std::string& gamePath) { return dir.str() + "\\" + gamePath; }
 
 TEST(Files, ResolvesGamePathsIgnoringCase)
 {
@@ -54,10 +51,12 @@ TEST(Files, MatchesWin32Masks)
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "README", true},         {"*.*", "a.b.c", true},       {"*.txt", "A.TXT", true},
-        {"*.txt", "a.txt.bak", false},   {"?.TGA", "b.tga", true},     {"?.TGA", "bb.tga", false},
-        {"*", ".", true},                {"A*.*", "ABC", true},        {"*.RCL", "12.rcl", true},
-        {"data*.dta", "Data1.dta", true}, {"*a*b", "xaxxbxb", true},   {"*a*b", "xaxxbx", false},
+        {"*.*", "README", true},   {"*.*", "a.b.c", true},
+        {"*.txt", "A.TXT", true},  {"*.txt", "a.txt.bak", false},
+        {"?.TGA", "b.tga", true},  {"?.TGA", "bb.tga", false},
+        {"*", ".", true},          {"A*.*", "ABC", true},
+        {"*.RCL", "12.rcl", true}, {"data*.dta", "Data1.dta", true},
+        {"*a*b", "xaxxbxb", true}, {"*a*b", "xaxxbx", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(files::matchMask(c.mask, c.name), c.match) << c.mask << " " << c.name;

@@ -11,7 +11,8 @@ using namespace platform;
 
 // This machine has no force-feedback device: SDL's back end must say so
 // rather than fail in odd ways.
-TEST(Haptics, DevicesWithoutForceFeedbackOpenNothing) {
+TEST(Haptics, DevicesWithoutForceFeedbackOpenNothing)
+{
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_WHEEL, 2, 4, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
@@ -20,7 +21,8 @@ TEST(Haptics, DevicesWithoutForceFeedbackOpenNothing) {
     for (uint32_t i = 0; i < sysinput_DeviceCount(); ++i) {
         SysInputDeviceInfo info{};
         sysinput_GetDevice(i, &info);
-        if (info.type == SYSINPUT_DEVICE_JOYSTICK) wheel = info.id;
+        if (info.type == SYSINPUT_DEVICE_JOYSTICK)
+            wheel = info.id;
     }
     HapticBackend* sdl = haptics_Get();
     EXPECT_EQ(sdl->open(1), 0u); // the keyboard
@@ -37,7 +39,8 @@ TEST(Haptics, DevicesWithoutForceFeedbackOpenNothing) {
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
-TEST(Haptics, TheRecordingBackEndPlaysOnlyWhatItsDevicesList) {
+TEST(Haptics, TheRecordingBackEndPlaysOnlyWhatItsDevicesList)
+{
     RecordingHaptics rec;
     rec.addDevice(5, {HAPTIC_CONSTANT});
     haptics_Set(&rec);

@@ -9,16 +9,17 @@
 
 namespace {
 
-TEST(PlatformKeys, ScanCodesFollowThePcNumbering) {
+TEST(PlatformKeys, ScanCodesFollowThePcNumbering)
+{
     struct Case {
         SDL_Scancode sdl;
         uint32_t code;
     } cases[] = {
-        {SDL_SCANCODE_ESCAPE, 1},      {SDL_SCANCODE_RETURN, 28},    {SDL_SCANCODE_UP, 200},
-        {SDL_SCANCODE_DOWN, 208},      {SDL_SCANCODE_LEFT, 203},     {SDL_SCANCODE_RIGHT, 205},
-        {SDL_SCANCODE_A, 30},          {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_KP_MINUS, 74},
-        {SDL_SCANCODE_KP_PLUS, 78},    {SDL_SCANCODE_HOME, 199},     {SDL_SCANCODE_DELETE, 211},
-        {SDL_SCANCODE_RCTRL, 157},     {SDL_SCANCODE_F12, 88},       {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_SCANCODE_ESCAPE, 1},   {SDL_SCANCODE_RETURN, 28},    {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_DOWN, 208},   {SDL_SCANCODE_LEFT, 203},     {SDL_SCANCODE_RIGHT, 205},
+        {SDL_SCANCODE_A, 30},       {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_KP_MINUS, 74},
+        {SDL_SCANCODE_KP_PLUS, 78}, {SDL_SCANCODE_HOME, 199},     {SDL_SCANCODE_DELETE, 211},
+        {SDL_SCANCODE_RCTRL, 157},  {SDL_SCANCODE_F12, 88},       {SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::sysinput_ScanCodeFromSdl(c.sdl), c.code) << c.sdl;
@@ -30,19 +31,24 @@ TEST(PlatformKeys, ScanCodesFollowThePcNumbering) {
     EXPECT_EQ(platform::sysinput_ScanCodeFromSdl(SDL_NUM_SCANCODES), 0u);
 }
 
-TEST(PlatformKeys, Utf8BecomesLatin1) {
+TEST(PlatformKeys, Utf8BecomesLatin1)
+{
     struct Case {
         const char* utf8;
         std::vector<uint8_t> latin1;
     } cases[] = {
         {"abc", {'a', 'b', 'c'}},
-        {"\xC3\xA9", {0xE9}},                 // é
-        {"\xC3\xBF\xC2\xA0", {0xFF, 0xA0}},   // ÿ and a no-break space
-        {"\xE2\x82\xAC" "x", {'x'}},          // the euro sign has no Latin-1 form
-        {"\xF0\x9F\x98\x80", {}},             // nor has an emoji
-        {"\xC3", {}},                         // cut short
-        {"\x80" "a", {'a'}},                  // stray continuation byte
-        {"\xC1\xA9", {}},                     // overlong form
+        {"\xC3\xA9", {0xE9}},               // é
+        {"\xC3\xBF\xC2\xA0", {0xFF, 0xA0}}, // ÿ and a no-break space
+        {"\xE2\x82\xAC"
+         "x",
+         {'x'}},                  // the euro sign has no Latin-1 form
+        {"\xF0\x9F\x98\x80", {}}, // nor has an emoji
+        {"\xC3", {}},             // cut short
+        {"\x80"
+         "a",
+         {'a'}},          // stray continuation byte
+        {"\xC1\xA9", {}}, // overlong form
     };
     for (const Case& c : cases) {
         uint8_t out[16];
@@ -53,7 +59,8 @@ TEST(PlatformKeys, Utf8BecomesLatin1) {
     EXPECT_EQ(platform::sysinput_Utf8ToLatin1("abcd", two, 2), 2u);
 }
 
-TEST(PlatformWindow, HeadlessWindowPresentsAndSizes) {
+TEST(PlatformWindow, HeadlessWindowPresentsAndSizes)
+{
     ASSERT_EQ(platform::window_Init(), 1u);
     ASSERT_EQ(platform::window_Create("VRAX 2", 64, 48), 1u);
     EXPECT_STREQ(SDL_GetWindowTitle(platform::window_SdlWindow()), "VRAX 2");
@@ -75,7 +82,8 @@ TEST(PlatformWindow, HeadlessWindowPresentsAndSizes) {
     platform::window_Quit();
 }
 
-TEST(PlatformInput, ListsKeyboardAndMouseFirst) {
+TEST(PlatformInput, ListsKeyboardAndMouseFirst)
+{
     ASSERT_EQ(platform::sysinput_Open(), 1u);
     ASSERT_GE(platform::sysinput_DeviceCount(), 2u);
     platform::SysInputDeviceInfo info{};
@@ -107,7 +115,8 @@ TEST(PlatformInput, ListsKeyboardAndMouseFirst) {
 
 namespace {
 
-TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish) {
+TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish)
+{
     ASSERT_EQ(platform::window_Init(), 1u);
     ASSERT_EQ(platform::window_Create("VRAX 2", 512, 384), 1u);
     platform::WindowPresenter presenter;
@@ -158,7 +167,8 @@ namespace {
 
 // The software display flips into the window; leaving full screen (focus
 // lost) loses its video memory.
-TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces) {
+TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces)
+{
     using namespace platform;
     ASSERT_EQ(window_Init(), 1u);
     ASSERT_EQ(window_Create("VRAX 2", 512, 384), 1u);

@@ -13,8 +13,7 @@ TEST(Mounts, CdFileSystemsAreFoundInTableOrder)
     const Case cases[] = {
         {"", {}},
         {"proc /proc proc rw 0 0\n/dev/sda1 / ext4 rw 0 0\n", {}},
-        {"/dev/sr0 /media/cdrom0 iso9660 ro 0 0\n/dev/sr1 /media/dvd udf ro 0 0\n",
-         {"/media/cdrom0", "/media/dvd"}},
+        {"/dev/sr0 /media/cdrom0 iso9660 ro 0 0\n/dev/sr1 /media/dvd udf ro 0 0\n", {"/media/cdrom0", "/media/dvd"}},
         // Blanks in names come as octal escapes; tabs separate as blanks do.
         {"/dev/sr0 /media/My\\040Disc iso9660 ro 0 0", {"/media/My Disc"}},
         {"/dev/sr0\t/mnt/cd\tiso9660\tro 0 0\n", {"/mnt/cd"}},

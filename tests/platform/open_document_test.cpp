@@ -13,7 +13,8 @@ namespace {
 // A stand-in opener that writes its arguments to a file.
 class OpenDocument : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         game = dir.path() / "game";
         std::filesystem::create_directories(game / "Data");
         dir.write("game/Manual.html", "manual");
@@ -25,7 +26,8 @@ protected:
     }
     void TearDown() override { platform::desktop_SetOpenProgram(nullptr); }
 
-    std::string openedWith() {
+    std::string openedWith()
+    {
         for (int i = 0; i < 200 && !std::filesystem::exists(dir / "args"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(dir / "args");
@@ -39,7 +41,8 @@ protected:
     std::filesystem::path game;
 };
 
-TEST_F(OpenDocument, OpensAddressesAndFilesInTheGameFolderOnly) {
+TEST_F(OpenDocument, OpensAddressesAndFilesInTheGameFolderOnly)
+{
     struct Case {
         std::string target;
         uint32_t result;
@@ -51,9 +54,9 @@ TEST_F(OpenDocument, OpensAddressesAndFilesInTheGameFolderOnly) {
         {(game / "Data" / ".." / "Manual.html").string(), platform::OPEN_STARTED, (game / "Manual.html").string()},
         {"../outside.txt", platform::OPEN_REFUSED, ""},
         {(dir / "outside.txt").string(), platform::OPEN_REFUSED, ""},
-        {"Data/link.txt", platform::OPEN_REFUSED, ""},        // a link leading out
+        {"Data/link.txt", platform::OPEN_REFUSED, ""}, // a link leading out
         {"Missing.html", platform::OPEN_REFUSED, ""},
-        {"Data", platform::OPEN_REFUSED, ""},                 // a folder
+        {"Data", platform::OPEN_REFUSED, ""}, // a folder
         {"ftp://example.org", platform::OPEN_REFUSED, ""},
         {"file:///etc/passwd", platform::OPEN_REFUSED, ""},
         {"https://a b", platform::OPEN_REFUSED, ""},
@@ -71,9 +74,11 @@ TEST_F(OpenDocument, OpensAddressesAndFilesInTheGameFolderOnly) {
     EXPECT_EQ(platform::desktop_Open("Manual.html", nullptr), static_cast<uint32_t>(platform::OPEN_REFUSED));
 }
 
-TEST_F(OpenDocument, MissingProgramIsAFailure) {
+TEST_F(OpenDocument, MissingProgramIsAFailure)
+{
     platform::desktop_SetOpenProgram((dir / "no-such-program").c_str());
-    EXPECT_EQ(platform::desktop_Open("https://example.org", game.c_str()), static_cast<uint32_t>(platform::OPEN_FAILED));
+    EXPECT_EQ(platform::desktop_Open("https://example.org", game.c_str()),
+              static_cast<uint32_t>(platform::OPEN_FAILED));
 }
 
 } // namespace

@@ -16,11 +16,13 @@ using namespace raster;
 namespace {
 
 Vertex vtx(float x, float y, float z, float rhw, uint32_t diffuse, float u = 0, float v = 0,
-           uint32_t specular = 0xFF000000) {
+           uint32_t specular = 0xFF000000)
+{
     return Vertex{x, y, z, rhw, diffuse, specular, u, v};
 }
 
-Stage textured(const Texture* t, TextureOp colourOp = TextureOp::Modulate) {
+Stage textured(const Texture* t, TextureOp colourOp = TextureOp::Modulate)
+{
     Stage s;
     s.colourOp = colourOp;
     s.colourArg1 = TextureArg::Texture;
@@ -32,7 +34,8 @@ Stage textured(const Texture* t, TextureOp colourOp = TextureOp::Modulate) {
     return s;
 }
 
-Stage untextured() {
+Stage untextured()
+{
     Stage s;
     s.colourOp = TextureOp::SelectArg1;
     s.colourArg1 = TextureArg::Diffuse;
@@ -42,7 +45,8 @@ Stage untextured() {
 }
 
 // 16 x 16 checker of two colours with a diagonal stripe, in 565.
-Texture checker(uint16_t a, uint16_t b, int32_t levels = 1) {
+Texture checker(uint16_t a, uint16_t b, int32_t levels = 1)
+{
     std::vector<uint16_t> pixels(64 * 64);
     for (int32_t y = 0; y < 64; ++y)
         for (int32_t x = 0; x < 64; ++x)
@@ -58,7 +62,8 @@ Texture checker(uint16_t a, uint16_t b, int32_t levels = 1) {
 // 1/8 at the top, and the far edge is 1/8 as wide as the near one, so the
 // quad is a true projection of a rectangle (both triangles share one
 // mapping); u and v repeat the texture.
-void drawFloor(Canvas& c, const State& s, float repeat) {
+void drawFloor(Canvas& c, const State& s, float repeat)
+{
     const float w = static_cast<float>(c.target.width), h = static_cast<float>(c.target.height);
     const float far = 0.125f;
     const Vertex quad[4] = {
@@ -70,7 +75,8 @@ void drawFloor(Canvas& c, const State& s, float repeat) {
     draw(c.target, &c.depth, s, Primitive::TriangleFan, quad, 4);
 }
 
-void compareWithReference(const Canvas& c, const std::string& name) {
+void compareWithReference(const Canvas& c, const std::string& name)
+{
     const std::string path = std::string(VRAX_TEST_DATA_DIR) + "/raster/" + name + ".ppm";
     const char* update = std::getenv("VRAX_UPDATE_REFERENCE");
     if (update && std::string(update) == "1") {
@@ -89,26 +95,28 @@ void compareWithReference(const Canvas& c, const std::string& name) {
             for (int ch = 0; ch < 3; ++ch) {
                 const int g = static_cast<int>((got >> (16 - 8 * ch)) & 0xFF);
                 if (std::abs(g - want[ch]) > 1 && ++bad <= 5)
-                    ADD_FAILURE() << name << " pixel " << x << "," << y << " channel " << ch << ": " << g
-                                  << " against " << static_cast<int>(want[ch]);
+                    ADD_FAILURE() << name << " pixel " << x << "," << y << " channel " << ch << ": " << g << " against "
+                                  << static_cast<int>(want[ch]);
             }
         }
     EXPECT_EQ(bad, 0) << name;
     EXPECT_TRUE(c.guardsIntact());
 }
 
-}  // namespace
+} // namespace
 
 // Overlapping Gouraud triangles cutting through each other in depth, in 565.
-TEST(RasterImage, GouraudTriangles16) {
+TEST(RasterImage, GouraudTriangles16)
+{
     Canvas c(96, 72, TargetFormat::Rgb565);
     c.clear(0xFF102030);
     State s;
     s.zEnable = true;
     s.stages[0] = untextured();
     const Vertex tris[9] = {
-        vtx(4, 4, 0.2f, 1, 0xFFFF0000), vtx(90, 20, 0.8f, 1, 0xFF00FF00), vtx(20, 68, 0.5f, 1, 0xFF0000FF),
-        vtx(92, 70, 0.2f, 1, 0xFFFFFF00), vtx(10, 30, 0.8f, 1, 0xFF00FFFF), vtx(70, 2, 0.5f, 1, 0xFFFF00FF),
+        vtx(4, 4, 0.2f, 1, 0xFFFF0000),          vtx(90, 20, 0.8f, 1, 0xFF00FF00),
+        vtx(20, 68, 0.5f, 1, 0xFF0000FF),        vtx(92, 70, 0.2f, 1, 0xFFFFFF00),
+        vtx(10, 30, 0.8f, 1, 0xFF00FFFF),        vtx(70, 2, 0.5f, 1, 0xFFFF00FF),
         vtx(48.5f, 10.25f, 0.0f, 1, 0xFFFFFFFF), vtx(60.75f, 40.5f, 0.0f, 1, 0xFF808080),
         vtx(36.3f, 40.5f, 0.0f, 1, 0xFF000000),
     };
@@ -118,7 +126,8 @@ TEST(RasterImage, GouraudTriangles16) {
 
 // A perspective-textured floor with bilinear filtering and fog towards the
 // horizon, and a flat-shaded translucent triangle on top, in 32-bit.
-TEST(RasterImage, TexturedFloor32) {
+TEST(RasterImage, TexturedFloor32)
+{
     const Texture t = checker(0xF800, 0x07FF);
     Canvas c(96, 72, TargetFormat::Xrgb8888, 24);
     c.clear(0xFF405060);
@@ -142,7 +151,8 @@ TEST(RasterImage, TexturedFloor32) {
 
 // The same floor with a mip chain whose levels are tinted apart, point mip
 // (bands) on the left half, linear mip (smooth) on the right, in 565.
-TEST(RasterImage, MipMapping16) {
+TEST(RasterImage, MipMapping16)
+{
     Texture t = checker(0xFFFF, 0x0000, 7);
     const uint32_t tints[7] = {0, 0xFFFF4040, 0xFF40FF40, 0xFF4040FF, 0xFFFFFF40, 0xFF40FFFF, 0xFFFF40FF};
     for (int32_t level = 1; level < t.levels(); ++level) {
@@ -165,7 +175,8 @@ TEST(RasterImage, MipMapping16) {
 
 // A colour-keyed sprite (magenta keyed out, point and bilinear) over a
 // Gouraud background, with an additive line strip, in 32-bit.
-TEST(RasterImage, ColourKey32) {
+TEST(RasterImage, ColourKey32)
+{
     std::vector<uint16_t> sprite(16 * 16);
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) {
@@ -214,7 +225,8 @@ TEST(RasterImage, ColourKey32) {
 // by a second stage that passes the colour through) give the same bits in
 // colour and depth, across filters, mip modes, depth formats, fog, blending
 // and untextured drawing.
-TEST(RasterImage, FastPathMatchesGeneralPath) {
+TEST(RasterImage, FastPathMatchesGeneralPath)
+{
     Texture t = checker(0xF800, 0x07FF, 7);
     for (const int32_t bits : {0, 16, 24, 32})
         for (const MipFilter mip : {MipFilter::None, MipFilter::Point, MipFilter::Linear})

@@ -15,14 +15,16 @@ namespace {
 
 struct Random {
     uint32_t state;
-    uint32_t next() {
+    uint32_t next()
+    {
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     }
     float unit() { return static_cast<float>(next() & 0xFFFF) / 65536.0f; }
 };
 
-Texture patterned(int32_t width, int32_t height, int32_t levels, bool keyed) {
+Texture patterned(int32_t width, int32_t height, int32_t levels, bool keyed)
+{
     std::vector<uint16_t> pixels(static_cast<size_t>(width * height));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
@@ -39,7 +41,8 @@ Texture patterned(int32_t width, int32_t height, int32_t levels, bool keyed) {
 
 // Small and large triangles in random depth order, with perspective,
 // colours, fog factors and texture coordinates running past the edges.
-std::vector<Vertex> scene(uint32_t seed, float width, float height) {
+std::vector<Vertex> scene(uint32_t seed, float width, float height)
+{
     Random rnd{seed};
     std::vector<Vertex> out;
     for (int32_t i = 0; i < 60; ++i) {
@@ -66,8 +69,11 @@ std::vector<Vertex> scene(uint32_t seed, float width, float height) {
 class UsePaths {
 public:
     UsePaths(bool avx2, bool avx512)
-        : m_avx2(raster::detail::allowAvx2(avx2)), m_avx512(raster::detail::allowAvx512(avx512)) {}
-    ~UsePaths() {
+        : m_avx2(raster::detail::allowAvx2(avx2)), m_avx512(raster::detail::allowAvx512(avx512))
+    {
+    }
+    ~UsePaths()
+    {
         raster::detail::allowAvx2(m_avx2);
         raster::detail::allowAvx512(m_avx512);
     }
@@ -81,24 +87,26 @@ struct WidePath {
     const char* name;
     bool avx512;
 };
-std::vector<WidePath> widePaths() {
+std::vector<WidePath> widePaths()
+{
     std::vector<WidePath> paths{{"AVX2", false}};
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq"))
         paths.push_back({"AVX-512", true});
     return paths;
 }
 
 struct Case {
     TargetFormat format;
-    int32_t depthBits;  // 0: no depth test
+    int32_t depthBits; // 0: no depth test
     MipFilter mip;
-    Filter filter;  // Filter(0): untextured
+    Filter filter; // Filter(0): untextured
     bool clamp, fog, blend, alphaTest, colourKey, specular, flat;
     int32_t zBias;
 };
 
-void render(const Case& k, const Texture& texture, Canvas& c) {
+void render(const Case& k, const Texture& texture, Canvas& c)
+{
     c.clear(0xFF336699, 0.75f);
     State s;
     s.zEnable = k.depthBits != 0;
@@ -124,9 +132,8 @@ void render(const Case& k, const Texture& texture, Canvas& c) {
     st.mipFilter = k.mip;
     st.addressU = k.clamp ? Address::Clamp : Address::Wrap;
     st.addressV = Address::Wrap;
-    const std::vector<Vertex> tris =
-        scene(static_cast<uint32_t>(k.depthBits * 31 + static_cast<int32_t>(k.mip)), static_cast<float>(c.target.width),
-              static_cast<float>(c.target.height));
+    const std::vector<Vertex> tris = scene(static_cast<uint32_t>(k.depthBits * 31 + static_cast<int32_t>(k.mip)),
+                                           static_cast<float>(c.target.width), static_cast<float>(c.target.height));
     for (size_t i = 0; i < tris.size(); i += 30) {
         const bool blended = k.blend && (i / 30) % 2 == 1;
         s.alphaBlend = blended;
@@ -137,9 +144,10 @@ void render(const Case& k, const Texture& texture, Canvas& c) {
     }
 }
 
-}  // namespace
+} // namespace
 
-TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
+TEST(RasterSimd, WideRoutinesMatchPortableOnes)
+{
     if (!__builtin_cpu_supports("avx2"))
         GTEST_SKIP() << "no AVX2 on this processor";
     // Square and not: the wide paths keep their own copy of the levels with
@@ -158,8 +166,8 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
                     // The switches take turns so that each meets every other
                     // setting somewhere in the table.
                     const int32_t n = index++;
-                    const Case k{format, depth, mip, filter, n % 2 == 0, n % 3 != 0, n % 4 < 2, n % 5 == 1,
-                                 n % 6 == 2, n % 7 >= 4, n % 9 == 3, n % 8 == 5 ? 3 : 0};
+                    const Case k{format,    depth,      mip,        filter,     n % 2 == 0, n % 3 != 0,
+                                 n % 4 < 2, n % 5 == 1, n % 6 == 2, n % 7 >= 4, n % 9 == 3, n % 8 == 5 ? 3 : 0};
                     const Texture& texture = k.colourKey ? keyed : n % 3 == 2 ? flatter : plain;
                     const int32_t bits = depth == 0 ? 16 : depth;
                     Canvas portable(83, 61, format, bits);
@@ -182,10 +190,9 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
                                     if ((wide.raw(x, y) != portable.raw(x, y) ||
                                          wide.depthAt(x, y) != portable.depthAt(x, y)) &&
                                         ++bad <= 3)
-                                        ADD_FAILURE() << path.name << " case " << n
-                                                      << (queued ? " queued" : " by span") << " pixel " << x << ","
-                                                      << y << ": " << std::hex << wide.raw(x, y) << " against "
-                                                      << portable.raw(x, y);
+                                        ADD_FAILURE() << path.name << " case " << n << (queued ? " queued" : " by span")
+                                                      << " pixel " << x << "," << y << ": " << std::hex
+                                                      << wide.raw(x, y) << " against " << portable.raw(x, y);
                             EXPECT_EQ(bad, 0) << path.name << " case " << n;
                             EXPECT_TRUE(wide.guardsIntact()) << path.name << " case " << n;
                         }
@@ -196,7 +203,8 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes) {
 // pixel centres, where the fill rule decides single rows and columns: the
 // queued path sorts the edges into left, right and horizontal bounds once
 // per triangle and must find the very same rows as the portable walker.
-TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes) {
+TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes)
+{
     if (!__builtin_cpu_supports("avx2"))
         GTEST_SKIP() << "no AVX2 on this processor";
     const Texture texture = patterned(64, 64, 7, false);
@@ -262,8 +270,8 @@ TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes) {
                 for (int32_t x = 0; x < 83; ++x)
                     if ((wide.raw(x, y) != portable.raw(x, y) || wide.depthAt(x, y) != portable.depthAt(x, y)) &&
                         ++bad <= 3)
-                        ADD_FAILURE() << path.name << ", " << depthBits << "-bit depth, pixel " << x << "," << y
-                                      << ": " << std::hex << wide.raw(x, y) << " against " << portable.raw(x, y);
+                        ADD_FAILURE() << path.name << ", " << depthBits << "-bit depth, pixel " << x << "," << y << ": "
+                                      << std::hex << wide.raw(x, y) << " against " << portable.raw(x, y);
             EXPECT_EQ(bad, 0) << path.name << ", " << depthBits << "-bit depth";
             EXPECT_TRUE(wide.guardsIntact());
         }

@@ -13,13 +13,15 @@ using namespace raster;
 
 namespace {
 
-Vertex vtx(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float z = 0.5f, float rhw = 1.0f, float u = 0,
-           float v = 0, uint32_t specular = 0xFF000000) {
+Vertex vtx(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float z = 0.5f, float rhw = 1.0f, float u = 0, float v = 0,
+           uint32_t specular = 0xFF000000)
+{
     return Vertex{x, y, z, rhw, diffuse, specular, u, v};
 }
 
 // Untextured: the pixel is the diffuse colour.
-State diffuseState() {
+State diffuseState()
+{
     State s;
     s.stages[0].colourOp = TextureOp::SelectArg1;
     s.stages[0].colourArg1 = TextureArg::Diffuse;
@@ -29,7 +31,8 @@ State diffuseState() {
 }
 
 // Adds 1 to each channel per coverage, so the red channel counts draws.
-State countingState() {
+State countingState()
+{
     State s = diffuseState();
     s.alphaBlend = true;
     s.srcBlend = Blend::One;
@@ -37,7 +40,8 @@ State countingState() {
     return s;
 }
 
-State textureState(const Texture* t, Filter filter, Address address) {
+State textureState(const Texture* t, Filter filter, Address address)
+{
     State s;
     s.stages[0].colourOp = TextureOp::SelectArg1;
     s.stages[0].colourArg1 = TextureArg::Texture;
@@ -49,27 +53,30 @@ State textureState(const Texture* t, Filter filter, Address address) {
     return s;
 }
 
-void drawQuad(Canvas& c, const State& s, Vertex a, Vertex b, Vertex d, Vertex e) {
+void drawQuad(Canvas& c, const State& s, Vertex a, Vertex b, Vertex d, Vertex e)
+{
     const Vertex quad[4] = {a, b, d, e};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     draw(c.target, &c.depth, s, Primitive::TriangleList, quad, 4, indices, 6);
 }
 
 void drawRect(Canvas& c, const State& s, float x0, float y0, float x1, float y1, uint32_t colour, float z = 0.5f,
-              uint32_t specular = 0xFF000000) {
+              uint32_t specular = 0xFF000000)
+{
     drawQuad(c, s, vtx(x0, y0, colour, z, 1, 0, 0, specular), vtx(x1, y0, colour, z, 1, 0, 0, specular),
              vtx(x1, y1, colour, z, 1, 0, 0, specular), vtx(x0, y1, colour, z, 1, 0, 0, specular));
 }
 
 uint32_t red(uint32_t argb) { return (argb >> 16) & 0xFF; }
 
-}  // namespace
+} // namespace
 
 // A square split along its diagonal, and a fan of eight triangles around an
 // off-centre point filling an 8 x 8 square: pixel (x, y) is inside exactly
 // when 0 <= x < 8 and 0 <= y < 8 (left and top edges own their centres,
 // right and bottom edges do not), and every inner edge is shared.
-TEST(RasterFillRule, SharedEdgesDrawEveryPixelOnce) {
+TEST(RasterFillRule, SharedEdgesDrawEveryPixelOnce)
+{
     Canvas c(12, 12, TargetFormat::Xrgb8888);
     c.clear(0xFF000000);
     const uint32_t one = 0xFF010101;
@@ -79,9 +86,8 @@ TEST(RasterFillRule, SharedEdgesDrawEveryPixelOnce) {
             EXPECT_EQ(red(c.pixel(x, y)), (x < 8 && y < 8) ? 1u : 0u) << x << "," << y;
 
     c.clear(0xFF000000);
-    const Vertex fan[10] = {vtx(3.3f, 4.7f, one), vtx(0, 0, one), vtx(4, 0, one), vtx(8, 0, one),
-                            vtx(8, 3, one),       vtx(8, 8, one), vtx(2.5f, 8, one), vtx(0, 8, one),
-                            vtx(0, 5, one),       vtx(0, 0, one)};
+    const Vertex fan[10] = {vtx(3.3f, 4.7f, one), vtx(0, 0, one),    vtx(4, 0, one), vtx(8, 0, one), vtx(8, 3, one),
+                            vtx(8, 8, one),       vtx(2.5f, 8, one), vtx(0, 8, one), vtx(0, 5, one), vtx(0, 0, one)};
     draw(c.target, &c.depth, countingState(), Primitive::TriangleFan, fan, 10);
     for (int32_t y = 0; y < 12; ++y)
         for (int32_t x = 0; x < 12; ++x)
@@ -92,7 +98,8 @@ TEST(RasterFillRule, SharedEdgesDrawEveryPixelOnce) {
 // Pixel (x, y) is sampled at (x, y): a rectangle from (0.5, 0.5) to (2.5, 1.5)
 // holds the centres (1, 1) and (2, 1) only. A strip of sub-pixel triangles
 // off the centres draws nothing.
-TEST(RasterFillRule, PixelCentresAreIntegers) {
+TEST(RasterFillRule, PixelCentresAreIntegers)
+{
     Canvas c(4, 4, TargetFormat::Xrgb8888);
     drawRect(c, countingState(), 0.5f, 0.5f, 2.5f, 1.5f, 0xFF010101);
     for (int32_t y = 0; y < 4; ++y)
@@ -108,15 +115,16 @@ TEST(RasterFillRule, PixelCentresAreIntegers) {
 
 // The depth test between two rectangles on the same pixels: first red at
 // z 0.5, then green at the second z with the function under test.
-TEST(RasterDepth, CompareFunctions) {
+TEST(RasterDepth, CompareFunctions)
+{
     struct Case {
         Compare func;
         float z;
         bool greenWins;
     } cases[] = {
-        {Compare::LessEqual, 0.5f, true},  {Compare::Less, 0.5f, false},      {Compare::Equal, 0.5f, true},
-        {Compare::Less, 0.25f, true},      {Compare::Greater, 0.5f, false},   {Compare::Greater, 0.75f, true},
-        {Compare::NotEqual, 0.5f, false},  {Compare::GreaterEqual, 0.5f, true}, {Compare::Never, 0.0f, false},
+        {Compare::LessEqual, 0.5f, true}, {Compare::Less, 0.5f, false},        {Compare::Equal, 0.5f, true},
+        {Compare::Less, 0.25f, true},     {Compare::Greater, 0.5f, false},     {Compare::Greater, 0.75f, true},
+        {Compare::NotEqual, 0.5f, false}, {Compare::GreaterEqual, 0.5f, true}, {Compare::Never, 0.0f, false},
         {Compare::Always, 1.0f, true},
     };
     for (const Case& k : cases) {
@@ -133,14 +141,15 @@ TEST(RasterDepth, CompareFunctions) {
     }
 }
 
-TEST(RasterDepth, WriteOffAndBiasAndNoDepthBuffer) {
+TEST(RasterDepth, WriteOffAndBiasAndNoDepthBuffer)
+{
     Canvas c(4, 4, TargetFormat::Xrgb8888);
     State s = diffuseState();
     s.zEnable = true;
     s.zWrite = false;
     drawRect(c, s, 0, 0, 4, 4, 0xFFFF0000, 0.5f);
     EXPECT_EQ(c.pixel(1, 1), 0xFFFF0000u);
-    EXPECT_EQ(c.depthAt(1, 1), 65535u);  // still the clear value
+    EXPECT_EQ(c.depthAt(1, 1), 65535u); // still the clear value
 
     // A bias of 8 moves equal depths 8 units nearer, so LESS passes.
     s.zWrite = true;
@@ -160,7 +169,8 @@ TEST(RasterDepth, WriteOffAndBiasAndNoDepthBuffer) {
 
 // 565 blending: the destination widens by repeating its top bits, the
 // result narrows by truncation.
-TEST(RasterBlend, Rgb565Arithmetic) {
+TEST(RasterBlend, Rgb565Arithmetic)
+{
     struct Case {
         uint16_t dest;
         uint32_t source;
@@ -193,7 +203,8 @@ TEST(RasterBlend, Rgb565Arithmetic) {
 // Fog factor 255 keeps the colour, 0 gives the fog colour, 128 weighs
 // white 128 : blue 127, so red and green are 255 * 128 / 255 = 128 and
 // blue (255 * 128 + 255 * 127) / 255 = 255.
-TEST(RasterFog, FactorFromSpecularAlpha) {
+TEST(RasterFog, FactorFromSpecularAlpha)
+{
     struct Case {
         uint32_t specular, expected;
     } cases[] = {{0xFF000000, 0xFFFFFFFF}, {0x00000000, 0xFF0000FF}, {0x80000000, 0xFF8080FF}};
@@ -213,14 +224,15 @@ TEST(RasterFog, FactorFromSpecularAlpha) {
     EXPECT_EQ(c.raw(1, 1), (16u << 11) | (32u << 5) | 16u);
 }
 
-TEST(RasterAlphaTest, AtTheReference) {
+TEST(RasterAlphaTest, AtTheReference)
+{
     struct Case {
         Compare func;
         uint32_t alpha;
         bool drawn;
     } cases[] = {
-        {Compare::Greater, 0x80, false}, {Compare::GreaterEqual, 0x80, true}, {Compare::Equal, 0x80, true},
-        {Compare::Less, 0x80, false},    {Compare::Greater, 0x81, true},      {Compare::LessEqual, 0x80, true},
+        {Compare::Greater, 0x80, false},  {Compare::GreaterEqual, 0x80, true}, {Compare::Equal, 0x80, true},
+        {Compare::Less, 0x80, false},     {Compare::Greater, 0x81, true},      {Compare::LessEqual, 0x80, true},
         {Compare::NotEqual, 0x80, false}, {Compare::Greater, 0x00, false},
     };
     for (const Case& k : cases) {
@@ -242,7 +254,8 @@ TEST(RasterAlphaTest, AtTheReference) {
 // texel 2, which wraps to red and clamps to green. Bilinear at pixel 0
 // (u = 0): the sample point -0.5 lies half-way between texel -1 and texel 0,
 // so wrap mixes green and red 128 : 128 -> (128, 128, 0), clamp gives red.
-TEST(RasterTexture, ClampAndWrapAtTheEdge) {
+TEST(RasterTexture, ClampAndWrapAtTheEdge)
+{
     Texture t;
     ASSERT_TRUE(t.create(2, 1));
     const uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};
@@ -253,18 +266,21 @@ TEST(RasterTexture, ClampAndWrapAtTheEdge) {
         int32_t x;
         uint32_t expected;
     } cases[] = {
-        {Filter::Point, Address::Wrap, 3, 0xFF00FF00},  {Filter::Point, Address::Wrap, 4, 0xFFFF0000},
-        {Filter::Point, Address::Clamp, 4, 0xFF00FF00}, {Filter::Point, Address::Clamp, 7, 0xFF00FF00},
-        {Filter::Linear, Address::Wrap, 0, 0xFF808000}, {Filter::Linear, Address::Clamp, 0, 0xFFFF0000},
+        {Filter::Point, Address::Wrap, 3, 0xFF00FF00},
+        {Filter::Point, Address::Wrap, 4, 0xFFFF0000},
+        {Filter::Point, Address::Clamp, 4, 0xFF00FF00},
+        {Filter::Point, Address::Clamp, 7, 0xFF00FF00},
+        {Filter::Linear, Address::Wrap, 0, 0xFF808000},
+        {Filter::Linear, Address::Clamp, 0, 0xFFFF0000},
         // u = 0.25 is the centre of texel 0 exactly.
         {Filter::Linear, Address::Wrap, 1, 0xFFFF0000},
     };
     for (const Case& k : cases) {
         Canvas c(8, 1, TargetFormat::Xrgb8888);
-        drawQuad(c, textureState(&t, k.filter, k.address), vtx(0, 0, ~0u, 0.5f, 1, 0, 0),
-                 vtx(8, 0, ~0u, 0.5f, 1, 2, 0), vtx(8, 1, ~0u, 0.5f, 1, 2, 1), vtx(0, 1, ~0u, 0.5f, 1, 0, 1));
-        EXPECT_EQ(c.pixel(k.x, 0), k.expected) << static_cast<int>(k.filter) << static_cast<int>(k.address) << " "
-                                               << k.x;
+        drawQuad(c, textureState(&t, k.filter, k.address), vtx(0, 0, ~0u, 0.5f, 1, 0, 0), vtx(8, 0, ~0u, 0.5f, 1, 2, 0),
+                 vtx(8, 1, ~0u, 0.5f, 1, 2, 1), vtx(0, 1, ~0u, 0.5f, 1, 0, 1));
+        EXPECT_EQ(c.pixel(k.x, 0), k.expected)
+            << static_cast<int>(k.filter) << static_cast<int>(k.address) << " " << k.x;
     }
 }
 
@@ -273,7 +289,8 @@ TEST(RasterTexture, ClampAndWrapAtTheEdge) {
 // u = 0.25 f / (1 - 0.75 f): pixel 2 -> 0.0769, pixel 4 -> 0.2, pixel 6 ->
 // 0.4286. A 16-texel ramp (red = 16 x texel) gives texels 1, 3 and 6
 // (affine mapping would give 2, 8 and 12).
-TEST(RasterTexture, PerspectiveCorrectU) {
+TEST(RasterTexture, PerspectiveCorrectU)
+{
     Texture t;
     ASSERT_TRUE(t.create(16, 1));
     uint32_t ramp[16];
@@ -288,14 +305,15 @@ TEST(RasterTexture, PerspectiveCorrectU) {
     EXPECT_EQ(red(c.pixel(6, 1)), 96u);
 }
 
-TEST(RasterTexture, FormatsWidenAndKeyedTexelsAreTransparent) {
+TEST(RasterTexture, FormatsWidenAndKeyedTexelsAreTransparent)
+{
     struct Case {
         TextureFormat format;
         uint32_t texel, expected;
     } cases[] = {
-        {TextureFormat::Rgb565, 0xF800, 0xFFFF0000},   {TextureFormat::Rgb565, 0x0410, 0xFF008284},
-        {TextureFormat::Rgb555, 0x7C1F, 0xFFFF00FF},   {TextureFormat::Argb1555, 0x03E0, 0x0000FF00},
-        {TextureFormat::Argb1555, 0x8001, 0xFF000008}, {TextureFormat::Argb4444, 0x8F21, 0x88FF2211},
+        {TextureFormat::Rgb565, 0xF800, 0xFFFF0000},       {TextureFormat::Rgb565, 0x0410, 0xFF008284},
+        {TextureFormat::Rgb555, 0x7C1F, 0xFFFF00FF},       {TextureFormat::Argb1555, 0x03E0, 0x0000FF00},
+        {TextureFormat::Argb1555, 0x8001, 0xFF000008},     {TextureFormat::Argb4444, 0x8F21, 0x88FF2211},
         {TextureFormat::Argb8888, 0x12345678, 0x12345678},
     };
     for (const Case& k : cases) {
@@ -329,7 +347,8 @@ TEST(RasterTexture, FormatsWidenAndKeyedTexelsAreTransparent) {
 // (level 1), four texels 4 (level 2), half a texel stays at level 0. With u
 // and v running to sqrt(2) over 2 pixels the minification is 2 sqrt(2),
 // half-way between levels 1 and 2.
-TEST(RasterTexture, MipLevelFollowsMinification) {
+TEST(RasterTexture, MipLevelFollowsMinification)
+{
     Texture t;
     ASSERT_TRUE(t.create(4, 4, 3));
     const uint32_t colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
@@ -362,7 +381,8 @@ TEST(RasterTexture, MipLevelFollowsMinification) {
 // Stage 0 modulates texture and diffuse: white texel x (128, 64, 255) is the
 // diffuse; stage 1 selecting the diffuse as colour overrides it; alpha
 // DISABLE keeps the diffuse alpha. Specular adds and saturates.
-TEST(RasterStages, ModulateSelectAndSpecular) {
+TEST(RasterStages, ModulateSelectAndSpecular)
+{
     Texture t;
     ASSERT_TRUE(t.create(1, 1));
     const uint32_t texel = 0xFF808080;
@@ -393,7 +413,8 @@ TEST(RasterStages, ModulateSelectAndSpecular) {
 // Flat shading takes the first vertex of each triangle; Gouraud gives the
 // midpoint of a 0 .. 255 ramp over 0 .. 8 the value 4 * 255 / 8 = 127.5,
 // so pixel 4 is 127 or 128.
-TEST(RasterShading, FlatAndGouraud) {
+TEST(RasterShading, FlatAndGouraud)
+{
     Canvas c(8, 1, TargetFormat::Xrgb8888);
     State s = diffuseState();
     s.shade = Shade::Flat;
@@ -408,7 +429,8 @@ TEST(RasterShading, FlatAndGouraud) {
 // A line strip covers each segment's pixels from its start up to but not
 // including its end, so the shared vertex is drawn once and the last end
 // not at all: (0,1)-(4,1)-(4,5) draws x 0..3 on row 1 and y 1..4 on column 4.
-TEST(RasterLines, StripSegmentsMeetWithoutOverlap) {
+TEST(RasterLines, StripSegmentsMeetWithoutOverlap)
+{
     Canvas c(8, 8, TargetFormat::Xrgb8888);
     const Vertex strip[3] = {vtx(0, 1, 0xFF010101), vtx(4, 1, 0xFF010101), vtx(4, 5, 0xFF010101)};
     draw(c.target, &c.depth, countingState(), Primitive::LineStrip, strip, 3);
@@ -421,7 +443,8 @@ TEST(RasterLines, StripSegmentsMeetWithoutOverlap) {
 
 // Hostile input: nothing is written outside the clip rectangle or the
 // buffers, and nothing crashes.
-TEST(RasterRobustness, HostileVerticesStayInBounds) {
+TEST(RasterRobustness, HostileVerticesStayInBounds)
+{
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<std::vector<Vertex>> sets = {
@@ -468,7 +491,8 @@ TEST(RasterRobustness, HostileVerticesStayInBounds) {
 
 // A triangle far larger than the target (inside the guard band) fills the
 // clip rectangle exactly.
-TEST(RasterRobustness, LargeTriangleFillsClipRectangle) {
+TEST(RasterRobustness, LargeTriangleFillsClipRectangle)
+{
     Canvas c(16, 16, TargetFormat::Rgb565);
     State s = diffuseState();
     s.clip = Rect{4, 4, 9, 10};

@@ -50,8 +50,8 @@ protected:
     {
         VideoSurfaceDesc d;
         EXPECT_EQ(s->Lock(&d, VIDEO_LOCK_WAIT), VIDEO_OK);
-        const uint8_t* p = static_cast<const uint8_t*>(d.pixels) + size_t(y) * size_t(d.pitch) +
-                           size_t(x) * (d.format.bitCount / 8);
+        const uint8_t* p =
+            static_cast<const uint8_t*>(d.pixels) + size_t(y) * size_t(d.pitch) + size_t(x) * (d.format.bitCount / 8);
         uint32_t v = 0;
         std::memcpy(&v, p, d.format.bitCount / 8);
         EXPECT_EQ(s->Unlock(), VIDEO_OK);

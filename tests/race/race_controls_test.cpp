@@ -21,14 +21,16 @@ enum : uint32_t { KEY_T = 20, KEY_UP = 200 };
 
 class RaceControls : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RaceSetup = RaceSetupBlock{};
         race_SetupClear();
         RaceSetup.NumPlayers = 3;
         RaceSetup.StepLength = 1.0 / 160.0;
         ginput_SetActive(nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ff_FreeAll();
         haptics_Set(nullptr);
         RaceSetup = RaceSetupBlock{};
@@ -37,7 +39,8 @@ protected:
     PHY_CAR& car(uint32_t grid) { return RaceSetup.Cars[grid]; }
 };
 
-TEST_F(RaceControls, OnlyHumanCarsTakeTheirRecordsAsControlWords) {
+TEST_F(RaceControls, OnlyHumanCarsTakeTheirRecordsAsControlWords)
+{
     car(1).playerType = PHY_PLAYER_HUMAN;
     car(2).playerType = PHY_PLAYER_HUMAN;
     for (uint32_t grid : {0u, 1u, 2u}) {
@@ -61,7 +64,8 @@ TEST_F(RaceControls, OnlyHumanCarsTakeTheirRecordsAsControlWords) {
     EXPECT_EQ(car(1).input.control.values[ACTION_THROTTLE], 0u);
 }
 
-TEST_F(RaceControls, PressedActionsNameThePlayerWhoPressed) {
+TEST_F(RaceControls, PressedActionsNameThePlayerWhoPressed)
+{
     PHY_CAR* who = &car(0);
     struct Case {
         uint32_t action;
@@ -92,7 +96,8 @@ TEST_F(RaceControls, PressedActionsNameThePlayerWhoPressed) {
 // Reading through the real poll: a window, the devices and the layouts.
 class RaceControlsRead : public InputFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         InputFixture::SetUp();
         RaceSetup = RaceSetupBlock{};
         race_SetupClear();
@@ -105,7 +110,8 @@ protected:
         RaceSetup.Cars[1].playerType = PHY_PLAYER_HUMAN;
         RaceSetup.Cars[1].input.control.layout = ctrllayout_GetByIndex(0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ctrllayout_SaveAll();
         main_Settings.pathControlLayouts[0] = 0;
         RaceSetup = RaceSetupBlock{};
@@ -115,7 +121,8 @@ protected:
     TempDir dir;
 };
 
-TEST_F(RaceControlsRead, HumanRecordsAreReadEachStepAndAClosedWindowEndsTheGame) {
+TEST_F(RaceControlsRead, HumanRecordsAreReadEachStepAndAClosedWindowEndsTheGame)
+{
     PlayerControl& record = RaceSetup.Cars[1].input.control;
     inject::key(KEY_UP, true);
     inject::key(KEY_T, true);
@@ -140,7 +147,8 @@ TEST_F(RaceControlsRead, HumanRecordsAreReadEachStepAndAClosedWindowEndsTheGame)
     EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
 }
 
-TEST_F(RaceControls, ForceFeedbackForHumanCarsOnAWheel) {
+TEST_F(RaceControls, ForceFeedbackForHumanCarsOnAWheel)
+{
     RecordingHaptics haptics;
     haptics.addDevice(TestTable::WHEEL_PLATFORM_ID, {HAPTIC_CONSTANT, HAPTIC_PERIODIC, HAPTIC_CONDITION});
     haptics_Set(&haptics);

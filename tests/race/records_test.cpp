@@ -109,7 +109,7 @@ TEST_F(RecordsTest, InsertKeepsOrderAndRefusesTies)
     EXPECT_STREQ(name, "Fill");
     records_GetEntry(3, kTrack3Long, 0, nullptr, name, nullptr, nullptr, nullptr, nullptr);
     EXPECT_STREQ(name, "Tie3");
-    EXPECT_EQ(timeAt(9, kTrack3Long, 0), 1800u); // the old tenth dropped out
+    EXPECT_EQ(timeAt(9, kTrack3Long, 0), 1800u);   // the old tenth dropped out
     EXPECT_EQ(timeAt(0, kTrack3Long, 1), 594000u); // the other kind is untouched
 }
 
@@ -193,8 +193,7 @@ TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
         std::string file = dir.str() + "\\Highscores.dta";
         if (c.packed) {
             UGP007_FileHandler handler;
-            ASSERT_EQ(handler.SavePacked(file.c_str(), c.content.data(), uint32_t(c.content.size()), 0x33, 0),
-                      FILE_OK);
+            ASSERT_EQ(handler.SavePacked(file.c_str(), c.content.data(), uint32_t(c.content.size()), 0x33, 0), FILE_OK);
         } else {
             dir.write("Highscores.dta", std::vector<unsigned char>(c.content.begin(), c.content.end()));
         }
@@ -221,7 +220,8 @@ TEST_F(RecordsTest, OlderBackupsAreNeverReplaced)
     dir.write("Highscores.dta.bak", std::string("first bad"));
     dir.write("Highscores.dta", std::string("second bad"));
     EXPECT_EQ(records_LoadFile(file.c_str()), 1u);
-    EXPECT_EQ(dir.read("Highscores.dta.bak"), std::vector<unsigned char>({'f', 'i', 'r', 's', 't', ' ', 'b', 'a', 'd'}));
+    EXPECT_EQ(dir.read("Highscores.dta.bak"),
+              std::vector<unsigned char>({'f', 'i', 'r', 's', 't', ' ', 'b', 'a', 'd'}));
     EXPECT_EQ(dir.read("Highscores.dta.1.bak").size(), 10u);
 
     // With every backup name taken the bad file stays, and the save leaves it alone.

@@ -98,8 +98,8 @@ TEST_F(DRenderTest, DefaultEnumerationStartsIn640x480x16WithTheSoftwareDevice)
     EXPECT_EQ(list->guidPointer, nullptr);
     char* names = nullptr;
     ASSERT_EQ(drender_GetDevices(&names), 1);
-    EXPECT_EQ(nameList(names), (std::vector<std::string>{std::string("Software Display Adapter ") +
-                                                         VIDEO_SOFTWARE_DEVICE_NAME}));
+    EXPECT_EQ(nameList(names),
+              (std::vector<std::string>{std::string("Software Display Adapter ") + VIDEO_SOFTWARE_DEVICE_NAME}));
 }
 
 TEST_F(DRenderTest, DeviceIndicesCountHardwareDevicesAcrossDrivers)
@@ -158,8 +158,8 @@ TEST_F(DRenderTest, NoDriverAtAllFailsTheEnumeration)
 TEST_F(DRenderTest, DisplayModeListsHandOutOneColourClass)
 {
     InstallDrivers({testDriver("Display", true, 0,
-                               {video_ModeDesc(640, 480, 16), video_ModeDesc(800, 600, 24), video_ModeDesc(800, 600, 32),
-                                video_ModeDesc(1024, 768, 16)},
+                               {video_ModeDesc(640, 480, 16), video_ModeDesc(800, 600, 24),
+                                video_ModeDesc(800, 600, 32), video_ModeDesc(1024, 768, 16)},
                                {testDevice("D", true, 1)}),
                     testDriver("Flat", false, 5, {video_ModeDesc(640, 480, 16)}, {testDevice("F", true, 2)})});
     uint16_t* modes = nullptr;
@@ -203,8 +203,7 @@ TEST_F(DRenderTest, EnumerationFailuresNameTheStepAndTheCode)
         {"CreateDisplay", video_MakeResult(563), "drender_Enum: DirectDrawCreate failed.", "DDERR_NODIRECTDRAWHW"},
         {"GetCaps", VIDEO_ERR_INVALIDOBJECT, "drender_Enum: Get DDraw Caps failed.", "DDERR_INVALIDOBJECT"},
         {"EnumDisplayModes", VIDEO_ERR_GENERIC, "drender_Enum: Enum DisplayMode failed.", "DDERR_GENERIC"},
-        {"Enum3DDevices", VIDEO_ERR_INVALID_DEVICE, "drender_Enum: Enum D3D Devices failed.",
-         "D3DERR_INVALID_DEVICE"},
+        {"Enum3DDevices", VIDEO_ERR_INVALID_DEVICE, "drender_Enum: Enum D3D Devices failed.", "D3DERR_INVALID_DEVICE"},
         {"EnumZBufferFormats", VIDEO_ERR_INVALID_DEVICE, "drender_Enum: Enumerate ZBufferFormats failed.",
          "D3DERR_INVALID_DEVICE"},
     };
@@ -234,8 +233,8 @@ TEST(DRenderBits, CountAndLowestBit)
 {
     struct Case {
         uint32_t mask, count, lowest;
-    } cases[] = {{0, 0, 0}, {0xF800, 5, 11}, {0x07E0, 6, 5}, {0x1F, 5, 0}, {0xFF000000, 8, 24}, {0x80000000, 1, 31},
-                 {0xFFFFFFFF, 32, 0}};
+    } cases[] = {{0, 0, 0},           {0xF800, 5, 11},     {0x07E0, 6, 5},     {0x1F, 5, 0},
+                 {0xFF000000, 8, 24}, {0x80000000, 1, 31}, {0xFFFFFFFF, 32, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(drender_CountBits(c.mask), c.count) << c.mask;
         EXPECT_EQ(drender_LowestBit(c.mask), c.lowest) << c.mask;

@@ -80,10 +80,10 @@ TEST_F(DRenderTest, StartUpCallsInOrder)
         expected.push_back("Blt back colorfill 0x0");
         expected.push_back("Flip wait novsync");
     }
-    for (const char* call : {"CreateSurface zbuffer 640x480 caps=0x24000 backbuffers=0", "AddAttachedSurface back zbuffer",
-                             "Create3DDevice", "CreateViewport", "AddViewport", "SetViewport 0 0 640 480",
-                             "SetCurrentViewport", "SetRenderTarget", "EnumTextureFormats", "GetAvailableVidMem 0x10005000",
-                             "GetAvailableVidMem 0x5000"})
+    for (const char* call :
+         {"CreateSurface zbuffer 640x480 caps=0x24000 backbuffers=0", "AddAttachedSurface back zbuffer",
+          "Create3DDevice", "CreateViewport", "AddViewport", "SetViewport 0 0 640 480", "SetCurrentViewport",
+          "SetRenderTarget", "EnumTextureFormats", "GetAvailableVidMem 0x10005000", "GetAvailableVidMem 0x5000"})
         expected.push_back(call);
     EXPECT_EQ(recorder.calls, expected);
 
@@ -132,15 +132,17 @@ TEST_F(DRenderTest, ZBufferIsChosenByTheFlags)
         {0xC0, 24, 8}, // the first deep one with stencil
     };
     for (const Case& c : cases) {
-        InstallDrivers({testDriver("Display", true, 0, {video_ModeDesc(640, 480, 16)}, {testDevice("D", true, 1, formats)})});
+        InstallDrivers(
+            {testDriver("Display", true, 0, {video_ModeDesc(640, 480, 16)}, {testDevice("D", true, 1, formats)})});
         Start(640, 480, 0x15 | c.extraFlags);
         VideoPixelFormat z = AttachedZFormat();
         EXPECT_EQ(z.zBitDepth, c.depth) << c.extraFlags;
         EXPECT_EQ(z.stencilBitDepth, c.stencil) << c.extraFlags;
     }
     // Depths 16, 24 and 32 without stencil.
-    InstallDrivers({testDriver("Display", true, 0, {video_ModeDesc(640, 480, 16)},
-                               {testDevice("D", true, 1, {video_FormatZ(32, 0), video_FormatZ(24, 0), video_FormatZ(16, 0)})})});
+    InstallDrivers(
+        {testDriver("Display", true, 0, {video_ModeDesc(640, 480, 16)},
+                    {testDevice("D", true, 1, {video_FormatZ(32, 0), video_FormatZ(24, 0), video_FormatZ(16, 0)})})});
     ASSERT_EQ(drender_Init(nullptr, 0), 1);
     ASSERT_EQ(drender_InitDisplayMode(640, 480, 0x55), 1);
     log.clear();
@@ -151,9 +153,9 @@ TEST_F(DRenderTest, ZBufferIsChosenByTheFlags)
 
 TEST_F(DRenderTest, ModesAreLookedUpByExactDepth)
 {
-    InstallDrivers({testDriver("Display", true, 0,
-                               {video_ModeDesc(640, 480, 16), video_ModeDesc(1024, 768, 24), video_ModeDesc(800, 600, 32)},
-                               {testDevice("D", true, 1)})});
+    InstallDrivers({testDriver(
+        "Display", true, 0, {video_ModeDesc(640, 480, 16), video_ModeDesc(1024, 768, 24), video_ModeDesc(800, 600, 32)},
+        {testDevice("D", true, 1)})});
     ASSERT_EQ(drender_Init(nullptr, 0), 1);
     log.clear();
     EXPECT_EQ(drender_InitDisplayMode(1024, 768, 0x19), 0);
@@ -186,11 +188,8 @@ TEST_F(DRenderTest, SubViewportMustLieOnTheScreen)
         DRENDER_RECT rect;
         int result;
     } cases[] = {
-        {{600, 0, 100, 100}, 0},
-        {{0, 400, 10, 81}, 0},
-        {{10, 0, 0xFFFFFFF8u, 1}, 0}, // would wrap in 32 bits
-        {{540, 380, 100, 100}, 1},
-        {{0, 0, 640, 480}, 1},
+        {{600, 0, 100, 100}, 0},   {{0, 400, 10, 81}, 0}, {{10, 0, 0xFFFFFFF8u, 1}, 0}, // would wrap in 32 bits
+        {{540, 380, 100, 100}, 1}, {{0, 0, 640, 480}, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(drender_SetViewPort(&c.rect), c.result) << c.rect.x << " " << c.rect.width;
@@ -215,27 +214,49 @@ TEST_F(DRenderTest, EachStartUpStepReportsItsFailureAndARetryAfterExitWorks)
         const char* text;
         const char* userMessage = nullptr; // for the error box
     } cases[] = {
-        {{{"SetDisplayMode", VIDEO_ERR_INVALIDMODE}}, "drender_InitDisplayMode: SetDisplayMode failed.", "DDERR_INVALIDMODE", "Out of VideoMemory. Try a lower resolution."},
-        {{{"CreateSurface", VIDEO_ERR_OUTOFVIDEOMEMORY}}, "drender_InitDisplayMode: CreateSurface Primary failed.",
-         "DDERR_OUTOFVIDEOMEMORY", "Out of VideoMemory. Try a lower resolution."},
-        {{{"GetAttachedSurface", VIDEO_ERR_NOTFOUND}}, "drender_InitDisplayMode: GetAttachedSurface failed.",
+        {{{"SetDisplayMode", VIDEO_ERR_INVALIDMODE}},
+         "drender_InitDisplayMode: SetDisplayMode failed.",
+         "DDERR_INVALIDMODE",
+         "Out of VideoMemory. Try a lower resolution."},
+        {{{"CreateSurface", VIDEO_ERR_OUTOFVIDEOMEMORY}},
+         "drender_InitDisplayMode: CreateSurface Primary failed.",
+         "DDERR_OUTOFVIDEOMEMORY",
+         "Out of VideoMemory. Try a lower resolution."},
+        {{{"GetAttachedSurface", VIDEO_ERR_NOTFOUND}},
+         "drender_InitDisplayMode: GetAttachedSurface failed.",
          "DDERR_NOTFOUND"},
         {{{"CreateSurface", VIDEO_OK}, {"CreateSurface", VIDEO_ERR_OUTOFVIDEOMEMORY}},
-         "drender_InitDisplayMode: CreateSurface Z Buffer failed.", "DDERR_OUTOFVIDEOMEMORY", "Couldn't create Z-Buffer. Try a lower resolution."},
-        {{{"AddAttachedSurface", VIDEO_ERR_SURFACEALREADYATTACHED}}, "drender_InitDisplayMode: Attach Z Buffer failed.",
-         "DDERR_SURFACEALREADYATTACHED", "Couldn't create Z-Buffer. Try a lower resolution."},
-        {{{"Create3DDevice", VIDEO_ERR_INVALID_DEVICE}}, "drender_InitDisplayMode: D3D CreateDevice failed.",
-         "D3DERR_INVALID_DEVICE", "ERROR. Try to set 'default-settings' in the Device-Setup."},
-        {{{"CreateViewport", VIDEO_ERR_OUTOFMEMORY}}, "drender_InitDisplayMode: CreateViewport failed.", "UNKNOWN ERROR", "ERROR. Try to set 'default-settings' in the Device-Setup."},
-        {{{"AddViewport", VIDEO_ERR_VIEWPORTHASNODEVICE}}, "drender_InitDisplayMode: AddViewport failed.",
-         "D3DERR_VIEWPORTHASNODEVICE", "ERROR. Try to set 'default-settings' in the Device-Setup."},
-        {{{"SetViewport", VIDEO_ERR_VIEWPORTHASNODEVICE}}, "drender_InitDisplayMode: SetViewport failed.",
+         "drender_InitDisplayMode: CreateSurface Z Buffer failed.",
+         "DDERR_OUTOFVIDEOMEMORY",
+         "Couldn't create Z-Buffer. Try a lower resolution."},
+        {{{"AddAttachedSurface", VIDEO_ERR_SURFACEALREADYATTACHED}},
+         "drender_InitDisplayMode: Attach Z Buffer failed.",
+         "DDERR_SURFACEALREADYATTACHED",
+         "Couldn't create Z-Buffer. Try a lower resolution."},
+        {{{"Create3DDevice", VIDEO_ERR_INVALID_DEVICE}},
+         "drender_InitDisplayMode: D3D CreateDevice failed.",
+         "D3DERR_INVALID_DEVICE",
+         "ERROR. Try to set 'default-settings' in the Device-Setup."},
+        {{{"CreateViewport", VIDEO_ERR_OUTOFMEMORY}},
+         "drender_InitDisplayMode: CreateViewport failed.",
+         "UNKNOWN ERROR",
+         "ERROR. Try to set 'default-settings' in the Device-Setup."},
+        {{{"AddViewport", VIDEO_ERR_VIEWPORTHASNODEVICE}},
+         "drender_InitDisplayMode: AddViewport failed.",
+         "D3DERR_VIEWPORTHASNODEVICE",
+         "ERROR. Try to set 'default-settings' in the Device-Setup."},
+        {{{"SetViewport", VIDEO_ERR_VIEWPORTHASNODEVICE}},
+         "drender_InitDisplayMode: SetViewport failed.",
          "D3DERR_VIEWPORTHASNODEVICE"},
-        {{{"SetCurrentViewport", VIDEO_ERR_NOCURRENTVIEWPORT}}, "drender_InitDisplayMode: SetCurrentViewport failed.",
+        {{{"SetCurrentViewport", VIDEO_ERR_NOCURRENTVIEWPORT}},
+         "drender_InitDisplayMode: SetCurrentViewport failed.",
          "D3DERR_NOCURRENTVIEWPORT"},
-        {{{"SetRenderTarget", VIDEO_ERR_INVALID_DEVICE}}, "drender_InitDisplayMode: SetRenderTarget failed.",
-         "D3DERR_INVALID_DEVICE", "ERROR. Try to set 'default-settings' in the Device-Setup."},
-        {{{"EnumTextureFormats", VIDEO_ERR_INVALID_DEVICE}}, "drender_InitDisplayMode: Enumerate TextureFormats failed.",
+        {{{"SetRenderTarget", VIDEO_ERR_INVALID_DEVICE}},
+         "drender_InitDisplayMode: SetRenderTarget failed.",
+         "D3DERR_INVALID_DEVICE",
+         "ERROR. Try to set 'default-settings' in the Device-Setup."},
+        {{{"EnumTextureFormats", VIDEO_ERR_INVALID_DEVICE}},
+         "drender_InitDisplayMode: Enumerate TextureFormats failed.",
          "D3DERR_INVALID_DEVICE"},
         {{{"GetAvailableVidMem", VIDEO_ERR_GENERIC}}, "drender_AvailableLocalTextureMemory: failed.", "DDERR_GENERIC"},
     };
@@ -293,7 +314,7 @@ TEST_F(DRenderTest, ChangingTheModeKeepsTheDeviceAndFallsBackToTheDefault)
     EXPECT_EQ((std::vector<uint32_t>{w, h, flags}), (std::vector<uint32_t>{800, 600, 0x1A}));
     DRENDER_PIXELFORMAT* formats = nullptr;
     EXPECT_EQ(drender_GetTexturePixelFormats(&formats), 5u); // not enumerated twice
-    EXPECT_EQ(formats[0].redShift, 11u);                      // 565 first, as the device lists them
+    EXPECT_EQ(formats[0].redShift, 11u);                     // 565 first, as the device lists them
     EXPECT_EQ(formats[4].alphaShift, 24u);
 
     log.clear();

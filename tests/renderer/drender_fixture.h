@@ -95,8 +95,8 @@ protected:
 
     static uint32_t ReadPixel(const DRENDER_SCREEN& s, uint32_t x, uint32_t y)
     {
-        const uint8_t* p = static_cast<const uint8_t*>(s.pixels) + size_t(y) * size_t(s.pitch) +
-                           size_t(x) * (s.bitDepth / 8);
+        const uint8_t* p =
+            static_cast<const uint8_t*>(s.pixels) + size_t(y) * size_t(s.pitch) + size_t(x) * (s.bitDepth / 8);
         uint32_t v = 0;
         std::memcpy(&v, p, s.bitDepth / 8);
         return v;

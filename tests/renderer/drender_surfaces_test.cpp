@@ -49,8 +49,7 @@ TEST_F(DRenderTest, AFlipAfterTheSurfacesWereLostRestoresAndPresents)
     system->LoseSurfaces();
     recorder.Clear();
     ASSERT_EQ(drender_Flip(), 1);
-    EXPECT_EQ(recorder.calls,
-              (std::vector<std::string>{"Flip wait novsync", "Restore primary", "Flip wait novsync"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"Flip wait novsync", "Restore primary", "Flip wait novsync"}));
     EXPECT_EQ(presenter.presents, shown + 1);
 
     // When the restore fails the frame is dropped and the next flip tries again.
@@ -76,10 +75,14 @@ TEST_F(DRenderTest, FlipFailuresAreReported)
         const char* message;
         const char* text;
     } cases[] = {
-        {{VIDEO_ERR_SURFACELOST, VIDEO_ERR_GENERIC}, drender_Flip,
-         "drender_Flip: Surface Lost, Restore succeeded, flip failed", "DDERR_GENERIC"},
-        {{VIDEO_ERR_SURFACELOST, VIDEO_ERR_GENERIC}, drender_FlipWithVSync,
-         "drender_FlipWithVSync: Surface Lost, Restore succeeded, flip failed", "DDERR_GENERIC"},
+        {{VIDEO_ERR_SURFACELOST, VIDEO_ERR_GENERIC},
+         drender_Flip,
+         "drender_Flip: Surface Lost, Restore succeeded, flip failed",
+         "DDERR_GENERIC"},
+        {{VIDEO_ERR_SURFACELOST, VIDEO_ERR_GENERIC},
+         drender_FlipWithVSync,
+         "drender_FlipWithVSync: Surface Lost, Restore succeeded, flip failed",
+         "DDERR_GENERIC"},
         {{VIDEO_ERR_NOTFLIPPABLE}, drender_Flip, "drender_Flip: ", "DDERR_NOTFLIPPABLE"},
         {{video_MakeResult(540)}, drender_FlipWithVSync, "drender_FlipWithVSync: ", "DDERR_WASSTILLDRAWING"},
     };

@@ -87,10 +87,7 @@ TEST_F(TextTest, FormatsTheTextKnows)
     } cases[] = {
         {"%s=%.2f%c", 1, 7}, // "X=1.50Y"
         {"AB%5d", 0, 0},     // a field width stops the print where it stands
-        {"AB%%", 0, 0},
-        {"AB%", 0, 0},
-        {"%.2x", 0, 0},
-        {"", 1, 0},
+        {"AB%%", 0, 0},      {"AB%", 0, 0}, {"%.2x", 0, 0}, {"", 1, 0},
     };
     for (const Case& c : cases) {
         recorder.Clear();
@@ -109,7 +106,7 @@ TEST_F(TextTest, TabsNewlinesAndAlignment)
     } cases[] = {
         {"A\nB", 1, {QuadAt(9.5f, 19.5f), QuadAt(9.5f, 29.5f)}, 18, 30},
         {"\nA\n\nB", 1, {QuadAt(9.5f, 19.5f), QuadAt(9.5f, 29.5f)}, 18, 30}, // empty lines move nothing
-        {"A\tB", 1, {QuadAt(9.5f, 19.5f), QuadAt(31.5f, 19.5f)}, 40, 20},  // the next multiple of 32
+        {"A\tB", 1, {QuadAt(9.5f, 19.5f), QuadAt(31.5f, 19.5f)}, 40, 20},    // the next multiple of 32
         {"ABC", 2, {QuadAt(-14.5f, 19.5f), QuadAt(-6.5f, 19.5f), QuadAt(1.5f, 19.5f)}, 34, 20},
         {"AB", 3, {QuadAt(1.5f, 19.5f), QuadAt(9.5f, 19.5f)}, 26, 20},
     };

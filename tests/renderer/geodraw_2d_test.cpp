@@ -23,10 +23,11 @@ TEST_F(Draw2DTest, LowerLayersFirstAndListOrderWithinALayer)
     recorder.Clear();
     ASSERT_EQ(gd_Draw2D(), 1);
     std::vector<std::string> draws = recorder.Matching("DrawIndexedPrimitive");
-    EXPECT_EQ(draws, (std::vector<std::string>{
-                         "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 0,0 to 10,10", "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 10,0 to 20,10",
-                         "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 30,0 to 40,10", "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 40,0 to 50,10",
-                         "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 70,0 to 80,10"}));
+    EXPECT_EQ(draws, (std::vector<std::string>{"DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 0,0 to 10,10",
+                                               "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 10,0 to 20,10",
+                                               "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 30,0 to 40,10",
+                                               "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 40,0 to 50,10",
+                                               "DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 70,0 to 80,10"}));
     // The queue is empty afterwards: a second pass draws nothing.
     uint32_t count = 99;
     GFX_PRIMITIVE* list = nullptr;
@@ -107,7 +108,8 @@ TEST_F(Draw2DTest, LineStripsAreDrawnAndCounted)
     recorder.Clear();
     ASSERT_EQ(gd_Draw2D(), 1);
     EXPECT_EQ(recorder.Matching("DrawPrimitive"),
-              (std::vector<std::string>{"DrawPrimitive 3 0x1C4 5 0x18 at 0,0 to 40,4", "DrawPrimitive 3 0x1C4 2 0x18 at 10,1 to 20,2"}));
+              (std::vector<std::string>{"DrawPrimitive 3 0x1C4 5 0x18 at 0,0 to 40,4",
+                                        "DrawPrimitive 3 0x1C4 2 0x18 at 10,1 to 20,2"}));
     EXPECT_TRUE(recorder.Matching("DrawIndexedPrimitive").empty());
     ASSERT_EQ(gfx_LinesGet(&segments, &strips), 1);
     EXPECT_EQ(segments, 0u);
@@ -171,10 +173,7 @@ TEST_F(Draw2DTest, PassesRefuseOutsideAFrame)
     ASSERT_EQ(gd_EndDraw(), 1);
 }
 
-std::vector<std::string> barDraws(const VideoRecorder& recorder)
-{
-    return recorder.Matching("DrawIndexedPrimitive");
-}
+std::vector<std::string> barDraws(const VideoRecorder& recorder) { return recorder.Matching("DrawIndexedPrimitive"); }
 
 TEST_F(Draw2DTest, LoadingBarGrowsWithProgress)
 {

@@ -90,8 +90,8 @@ TEST_F(FrameImageTest, LoadingBarAtHalfWay)
     uint32_t w = 0, h = 0;
     std::vector<uint32_t> p = BackBuffer(&w, &h);
     auto at = [&](uint32_t x, uint32_t y) { return p[size_t(y) * w + x] & 0xFFFFFF; };
-    EXPECT_EQ(at(0, 117), 0x214184u);  // the clear colour, widened from 565
-    EXPECT_EQ(at(0, 118) >> 16, 0x31u); // 0x30 and a little of the gradient, 5 bits widened
+    EXPECT_EQ(at(0, 117), 0x214184u);    // the clear colour, widened from 565
+    EXPECT_EQ(at(0, 118) >> 16, 0x31u);  // 0x30 and a little of the gradient, 5 bits widened
     EXPECT_EQ(at(79, 119) >> 16, 0xADu); // 0x30 + 0x80 x 79 / 80 = 174, 5 bits widened
     EXPECT_EQ(at(80, 119), 0x214184u);
 }

@@ -13,10 +13,10 @@ TEST_F(GeoDrawTest, TheCacheSendsOnlyChanges)
     gd_SetStageState(0, VIDEO_TSS_MINFILTER, VIDEO_TFN_LINEAR);
     gd_SetStageState(0, VIDEO_TSS_MINFILTER, VIDEO_TFN_LINEAR);
     gd_SetStageState(1, VIDEO_TSS_MINFILTER, VIDEO_TFN_LINEAR); // another stage has its own entry
-    gd_SetTexture(0, nullptr);                                   // no texture after a reset already
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{rsLine(VIDEO_RS_ZENABLE, 1), rsLine(VIDEO_RS_ZENABLE, 0),
-                                                        tssLine(0, VIDEO_TSS_MINFILTER, 2),
-                                                        tssLine(1, VIDEO_TSS_MINFILTER, 2)}));
+    gd_SetTexture(0, nullptr);                                  // no texture after a reset already
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{rsLine(VIDEO_RS_ZENABLE, 1), rsLine(VIDEO_RS_ZENABLE, 0),
+                                        tssLine(0, VIDEO_TSS_MINFILTER, 2), tssLine(1, VIDEO_TSS_MINFILTER, 2)}));
     ASSERT_EQ(gd_EndDraw(), 1);
 }
 
@@ -123,9 +123,12 @@ TEST_F(GeoDrawTest, FilterModes)
     struct Case {
         uint32_t mode, minFilter, magFilter, mipFilter;
     } cases[] = {
-        {0, VIDEO_TFN_POINT, VIDEO_TFG_POINT, VIDEO_TFP_NONE},   {1, VIDEO_TFN_POINT, VIDEO_TFG_POINT, VIDEO_TFP_POINT},
-        {2, VIDEO_TFN_POINT, VIDEO_TFG_POINT, VIDEO_TFP_LINEAR}, {3, VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_NONE},
-        {4, VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_POINT}, {5, VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_LINEAR},
+        {0, VIDEO_TFN_POINT, VIDEO_TFG_POINT, VIDEO_TFP_NONE},
+        {1, VIDEO_TFN_POINT, VIDEO_TFG_POINT, VIDEO_TFP_POINT},
+        {2, VIDEO_TFN_POINT, VIDEO_TFG_POINT, VIDEO_TFP_LINEAR},
+        {3, VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_NONE},
+        {4, VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_POINT},
+        {5, VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_LINEAR},
         {7, VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_NONE}, // as mode 3
     };
     for (const Case& c : cases) {
@@ -150,11 +153,16 @@ TEST_F(GeoDrawTest, ClearBackDrawsOneScreenQuad)
         recorder.Clear();
         ASSERT_EQ(gd_ClearBack(0x12, 0x34, 0x56, c.clearDepth), 1);
         std::vector<std::string> expected = {
-            rsLine(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE),       rsLine(VIDEO_RS_SHADEMODE, VIDEO_SHADE_FLAT),
-            rsLine(VIDEO_RS_SUBPIXEL, 1),                     rsLine(VIDEO_RS_DITHERENABLE, 1),
-            rsLine(VIDEO_RS_FOGENABLE, 0),                    rsLine(VIDEO_RS_ALPHABLENDENABLE, 0),
-            rsLine(VIDEO_RS_ALPHATESTENABLE, 0),              rsLine(VIDEO_RS_TEXTUREADDRESS, VIDEO_ADDRESS_CLAMP),
-            rsLine(VIDEO_RS_TEXTUREADDRESSU, VIDEO_ADDRESS_CLAMP), rsLine(VIDEO_RS_TEXTUREADDRESSV, VIDEO_ADDRESS_CLAMP),
+            rsLine(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE),
+            rsLine(VIDEO_RS_SHADEMODE, VIDEO_SHADE_FLAT),
+            rsLine(VIDEO_RS_SUBPIXEL, 1),
+            rsLine(VIDEO_RS_DITHERENABLE, 1),
+            rsLine(VIDEO_RS_FOGENABLE, 0),
+            rsLine(VIDEO_RS_ALPHABLENDENABLE, 0),
+            rsLine(VIDEO_RS_ALPHATESTENABLE, 0),
+            rsLine(VIDEO_RS_TEXTUREADDRESS, VIDEO_ADDRESS_CLAMP),
+            rsLine(VIDEO_RS_TEXTUREADDRESSU, VIDEO_ADDRESS_CLAMP),
+            rsLine(VIDEO_RS_TEXTUREADDRESSV, VIDEO_ADDRESS_CLAMP),
         };
         expected.insert(expected.end(), c.depthStates.begin(), c.depthStates.end());
         expected.push_back("DrawIndexedPrimitive 4 0x1C4 4 6 0x18 at 0,0 to 640,480");

@@ -86,8 +86,8 @@ struct Picture {
         w.u8(masking);
         w.u8(compression);
         w.u8(0);
-        w.u16be(0);  // transparent colour
-        w.u8(10);    // aspect
+        w.u16be(0); // transparent colour
+        w.u8(10);   // aspect
         w.u8(11);
         w.u16be(width);
         w.u16be(height);
@@ -166,8 +166,12 @@ TEST(IlbmDecode, ChunksAreWalkedBySizeWithPadding)
     pic.indices = {0, 1, 2, 3, 4, 4, 3, 2, 1, 0};
     // An annotation that holds what a tag search would take for the body.
     Bytes fake = {'B', 'O', 'D', 'Y', 0, 0, 0, 2, 0xFF, 0xFF, 'x'};
-    Bytes bytes = form({{"ANNO", fake}, {"BMHD", pic.bmhd()}, {"CAMG", {0, 0, 0x80, 0x04}}, {"CMAP", pic.cmap},
-                        {"BODY", pic.body()}, {"DPI ", {1, 2, 3}}});
+    Bytes bytes = form({{"ANNO", fake},
+                        {"BMHD", pic.bmhd()},
+                        {"CAMG", {0, 0, 0x80, 0x04}},
+                        {"CMAP", pic.cmap},
+                        {"BODY", pic.body()},
+                        {"DPI ", {1, 2, 3}}});
     Decoded d(bytes);
     ASSERT_EQ(d.result, 1u);
     EXPECT_EQ(d.pixels(), pic.indices);
@@ -220,21 +224,40 @@ TEST(IlbmDecode, BadFilesGiveTheMessages)
     const Case cases[] = {
         {"iff.cpp: no ILBM image file! (0)", Bytes{'F', 'O', 'R', 'M'}},
         {"iff.cpp: no ILBM image file! (0)", form({{"BMHD", good.bmhd()}}, "PBM ")},
-        {"iff.cpp: no ILBM image file! (0)", [&] { Bytes b = good.file(); b[0] = 'X'; return b; }()},
+        {"iff.cpp: no ILBM image file! (0)",
+         [&] {
+             Bytes b = good.file();
+             b[0] = 'X';
+             return b;
+         }()},
         {"iff.cpp: no ILBM image file! (0)", form({{"CMAP", good.cmap}, {"BODY", good.body()}})},
         {"iff.cpp: no ILBM image file! (0)", form({{"BMHD", Bytes(19, 0)}, {"CMAP", good.cmap}})},
-        {"iff.cpp: no ILBM image file! (0)", [&] { Bytes b = good.file(); b.resize(12 + 8 + 10); return b; }()},
+        {"iff.cpp: no ILBM image file! (0)",
+         [&] {
+             Bytes b = good.file();
+             b.resize(12 + 8 + 10);
+             return b;
+         }()},
         {"Illegal image dimensions", with([](Picture& p) { p.width = 0; })},
         {"Illegal image dimensions", with([](Picture& p) { p.height = 0; })},
-        {"iff.cpp: image too large", with([](Picture& p) { p.width = 5001; p.indices.assign(5001 * 2, 0); })},
-        {"iff.cpp: image too large", with([](Picture& p) { p.height = 5001; p.indices.assign(4 * 5001, 0); })},
+        {"iff.cpp: image too large", with([](Picture& p) {
+             p.width = 5001;
+             p.indices.assign(5001 * 2, 0);
+         })},
+        {"iff.cpp: image too large", with([](Picture& p) {
+             p.height = 5001;
+             p.indices.assign(4 * 5001, 0);
+         })},
         {"iff.cpp: too many colours!", with([](Picture& p) { p.planes = 9; })},
         {"iff.cpp: no palette!", form({{"BMHD", good.bmhd()}, {"BODY", good.body()}})},
         {"iff.cpp: no image data!", form({{"BMHD", good.bmhd()}, {"CMAP", good.cmap}})},
         {"iff.cpp: image data too short!", truncatedBody},
         {"iff.cpp: image data too short!", tallFile},
         {"iff.cpp: image data too short!", tallPackedFile},
-        {"iff.cpp: colour index outside the palette!", with([](Picture& p) { p.indices[5] = 3; p.cmap.resize(9); })},
+        {"iff.cpp: colour index outside the palette!", with([](Picture& p) {
+             p.indices[5] = 3;
+             p.cmap.resize(9);
+         })},
         {"iff.cpp: colour index outside the palette!", shortCmap},
     };
     for (const Case& c : cases) {

@@ -31,7 +31,10 @@ struct TestImage {
         image.palette = palette.data();
         image.colourCount = uint32_t(palette.size() / 3);
     }
-    uint8_t* at(uint32_t x, uint32_t y) { return pixels.data() + size_t(y) * image.pitch + x * image_BytesPerPixel(image.format); }
+    uint8_t* at(uint32_t x, uint32_t y)
+    {
+        return pixels.data() + size_t(y) * image.pitch + x * image_BytesPerPixel(image.format);
+    }
     void put(uint32_t x, uint32_t y, ImagePixel p) { image_WritePixel(at(x, y), image.format, p.a, p.r, p.g, p.b); }
 };
 
@@ -49,10 +52,7 @@ struct Owned {
     ~Owned() { image_ReleaseBuffers(&image); }
 };
 
-bool same(ImagePixel a, ImagePixel b)
-{
-    return a.a == b.a && a.r == b.r && a.g == b.g && a.b == b.b;
-}
+bool same(ImagePixel a, ImagePixel b) { return a.a == b.a && a.r == b.r && a.g == b.g && a.b == b.b; }
 
 std::string show(ImagePixel p)
 {
@@ -69,7 +69,7 @@ TEST(ImagePixels, ReadRules)
         ImagePixel expected;
     };
     const Case cases[] = {
-        {IMAGE_FORMAT_PAL8, {0}, {0, 1, 2, 3}},  // index 0 is transparent
+        {IMAGE_FORMAT_PAL8, {0}, {0, 1, 2, 3}}, // index 0 is transparent
         {IMAGE_FORMAT_PAL8, {1}, {255, 40, 50, 60}},
         {IMAGE_FORMAT_RGB565, {0xFF, 0xFF}, {255, 248, 252, 248}},
         {IMAGE_FORMAT_RGB565, {0x1F, 0xF8}, {255, 248, 0, 248}}, // magenta in 565 is no key
@@ -415,12 +415,8 @@ TEST(ImageFilters, HalveAlphaKeepsCutOutEdgesSolid)
         uint8_t expected;
     };
     const Case cases[] = {
-        {{255, 255, 0, 0}, 159},
-        {{255, 0, 0, 0}, 0}, // 79 is below 100
-        {{255, 255, 255, 255}, 255},
-        {{255, 255, 255, 0}, 239},
-        {{80, 80, 80, 80}, 100},
-        {{79, 79, 79, 79}, 0}, // 98
+        {{255, 255, 0, 0}, 159},     {{255, 0, 0, 0}, 0}, // 79 is below 100
+        {{255, 255, 255, 255}, 255}, {{255, 255, 255, 0}, 239}, {{80, 80, 80, 80}, 100}, {{79, 79, 79, 79}, 0}, // 98
     };
     for (const Case& c : cases) {
         TestImage src(IMAGE_FORMAT_BGRA32, 2, 2);
@@ -496,9 +492,9 @@ TEST(ImageCrop, ClipsTheSourceAndKeepsTheRequestedSize)
         int32_t x, y;
     };
     const Failure failures[] = {
-        {&src.image, 5, 0},  // origin beyond the width
-        {&src.image, 0, 4},  // and beyond the height
-        {&src.image, 0, 3},  // no row to copy
+        {&src.image, 5, 0}, // origin beyond the width
+        {&src.image, 0, 4}, // and beyond the height
+        {&src.image, 0, 3}, // no row to copy
         {nullptr, 0, 0},
     };
     LogCapture log;
@@ -523,14 +519,8 @@ TEST(ImageBlit, ClipsToBothImages)
     };
     // Source 3 x 2: "abc" / "def".
     const Case cases[] = {
-        {0, 0, "abc.def....."},
-        {2, 1, "......ab..de"},
-        {-1, -1, "ef.........."},
-        {3, 2, "...........a"},
-        {-2, 2, "........c..."},
-        {4, 0, "............"},
-        {0, -2, "............"},
-        {-100000, 5, "............"},
+        {0, 0, "abc.def....."},  {2, 1, "......ab..de"}, {-1, -1, "ef.........."}, {3, 2, "...........a"},
+        {-2, 2, "........c..."}, {4, 0, "............"}, {0, -2, "............"},  {-100000, 5, "............"},
     };
     TestImage src(IMAGE_FORMAT_PAL8, 3, 2);
     std::memcpy(src.pixels.data(), "abcdef", 6);

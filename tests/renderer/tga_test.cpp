@@ -26,10 +26,7 @@ struct ImageDeleter {
 };
 using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 
-ImagePtr decode(const Bytes& bytes)
-{
-    return ImagePtr(tga_Decode(nullptr, bytes.data(), bytes.size()));
-}
+ImagePtr decode(const Bytes& bytes) { return ImagePtr(tga_Decode(nullptr, bytes.data(), bytes.size())); }
 
 struct TgaFile {
     uint8_t type = 2;
@@ -277,31 +274,100 @@ TEST(TgaDecode, BadDataGivesTheMessagesAndNoImage)
     };
     const Case cases[] = {
         {"Data to small to contain a TGA file", Bytes(18, 0)},
-        {"Data to small to contain a TGA file", with([](TgaFile& f) { f.id = Bytes(5, 'x'); f.data.clear(); })},
-        {"Illegal interleaved mode", with([](TgaFile& f) { f.descriptor = 0x60; f.data = {1, 2, 3}; })},
-        {"Illegal compression method", with([](TgaFile& f) { f.type = 0x12; f.data = {1, 2, 3}; })},
-        {"Illegal number of bits per pixel for CLUT image", with([](TgaFile& f) { f.type = 1; f.bits = 16; f.data = {1, 2}; })},
-        {"Illegal number of bits per pixel for CLUT image", with([](TgaFile& f) { f.type = 3; f.bits = 24; f.data = {1, 2, 3}; })},
-        {"Illegal number of bits per pixel for RGB image", with([](TgaFile& f) { f.bits = 8; f.data = {1}; })},
-        {"16 bit RGB image has invalid number of alpha bits", with([](TgaFile& f) { f.bits = 16; f.descriptor = 0x22; f.data = {1, 2}; })},
-        {"24 bit RGB image has invalid number of alpha bits", with([](TgaFile& f) { f.descriptor = 0x21; f.data = {1, 2, 3}; })},
-        {"32 bit RGBA image has invalid number of alpha bits", with([](TgaFile& f) { f.bits = 32; f.descriptor = 0x21; f.data = {1, 2, 3, 4}; })},
-        {"Invalid TGA type (Invalid TGA data?)", with([](TgaFile& f) { f.type = 0; f.data = {1}; })},
-        {"Invalid TGA type (Invalid TGA data?)", with([](TgaFile& f) { f.type = 4; f.data = {1}; })},
-        {"Invalid palette type", with([](TgaFile& f) { f.type = 1; f.bits = 8; f.mapType = 1; f.mapLength = 1; f.mapBits = 32; f.map = Bytes(4, 0); f.data = {0}; })},
-        {"Illegal image dimensions", with([](TgaFile& f) { f.width = 0; f.data = {1, 2, 3}; })},
-        {"Illegal image dimensions", with([](TgaFile& f) { f.height = 0; f.data = {1, 2, 3}; })},
+        {"Data to small to contain a TGA file", with([](TgaFile& f) {
+             f.id = Bytes(5, 'x');
+             f.data.clear();
+         })},
+        {"Illegal interleaved mode", with([](TgaFile& f) {
+             f.descriptor = 0x60;
+             f.data = {1, 2, 3};
+         })},
+        {"Illegal compression method", with([](TgaFile& f) {
+             f.type = 0x12;
+             f.data = {1, 2, 3};
+         })},
+        {"Illegal number of bits per pixel for CLUT image", with([](TgaFile& f) {
+             f.type = 1;
+             f.bits = 16;
+             f.data = {1, 2};
+         })},
+        {"Illegal number of bits per pixel for CLUT image", with([](TgaFile& f) {
+             f.type = 3;
+             f.bits = 24;
+             f.data = {1, 2, 3};
+         })},
+        {"Illegal number of bits per pixel for RGB image", with([](TgaFile& f) {
+             f.bits = 8;
+             f.data = {1};
+         })},
+        {"16 bit RGB image has invalid number of alpha bits", with([](TgaFile& f) {
+             f.bits = 16;
+             f.descriptor = 0x22;
+             f.data = {1, 2};
+         })},
+        {"24 bit RGB image has invalid number of alpha bits", with([](TgaFile& f) {
+             f.descriptor = 0x21;
+             f.data = {1, 2, 3};
+         })},
+        {"32 bit RGBA image has invalid number of alpha bits", with([](TgaFile& f) {
+             f.bits = 32;
+             f.descriptor = 0x21;
+             f.data = {1, 2, 3, 4};
+         })},
+        {"Invalid TGA type (Invalid TGA data?)", with([](TgaFile& f) {
+             f.type = 0;
+             f.data = {1};
+         })},
+        {"Invalid TGA type (Invalid TGA data?)", with([](TgaFile& f) {
+             f.type = 4;
+             f.data = {1};
+         })},
+        {"Invalid palette type", with([](TgaFile& f) {
+             f.type = 1;
+             f.bits = 8;
+             f.mapType = 1;
+             f.mapLength = 1;
+             f.mapBits = 32;
+             f.map = Bytes(4, 0);
+             f.data = {0};
+         })},
+        {"Illegal image dimensions", with([](TgaFile& f) {
+             f.width = 0;
+             f.data = {1, 2, 3};
+         })},
+        {"Illegal image dimensions", with([](TgaFile& f) {
+             f.height = 0;
+             f.data = {1, 2, 3};
+         })},
         {"Data to small to contain palette", truncated(mapped.bytes(), 18 + 5)},
         {"Data to small to contain image", truncated(mapped.bytes(), 18 + 6)},
         {"TGA image is corupted (premature end of data)", truncated(mapped.bytes(), 18 + 7)},
         // A 24-bit 1 x 1 picture with one pixel byte.
         {"TGA image is corupted (premature end of data)", with([](TgaFile& f) { f.data = {1}; })},
         // Far more pixels than the data could hold: refused before any buffer is made.
-        {"TGA image is corupted (premature end of data)", with([](TgaFile& f) { f.width = 0xFFFF; f.height = 0xFFFF; f.bits = 32; f.data = Bytes(64, 0); })},
-        {"TGA image is corupted (premature end of data)", with([](TgaFile& f) { f.type = 10; f.width = 0xFFFF; f.height = 0xFFFF; f.data = {0xFF, 1, 2, 3}; })},
-        {"TGA image is corupted (premature end of data)", with([](TgaFile& f) { f.type = 10; f.width = 4; f.data = {0x81, 1, 2, 3, 0x01, 1, 2}; })},
+        {"TGA image is corupted (premature end of data)", with([](TgaFile& f) {
+             f.width = 0xFFFF;
+             f.height = 0xFFFF;
+             f.bits = 32;
+             f.data = Bytes(64, 0);
+         })},
+        {"TGA image is corupted (premature end of data)", with([](TgaFile& f) {
+             f.type = 10;
+             f.width = 0xFFFF;
+             f.height = 0xFFFF;
+             f.data = {0xFF, 1, 2, 3};
+         })},
+        {"TGA image is corupted (premature end of data)", with([](TgaFile& f) {
+             f.type = 10;
+             f.width = 4;
+             f.data = {0x81, 1, 2, 3, 0x01, 1, 2};
+         })},
         {"TGA image has a colour index outside its palette", colourMapped(Bytes(6, 0), {2}).bytes()},
-        {"TGA image has a colour index outside its palette", with([](TgaFile& f) { f = colourMapped(Bytes(3, 0), {0x82, 1}); f.type = 9; f.width = 3; })},
+        {"TGA image has a colour index outside its palette", with([](TgaFile& f) {
+             f = colourMapped(Bytes(3, 0), {0x82, 1});
+             f.type = 9;
+             f.width = 3;
+         })},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -381,8 +447,8 @@ TEST(TgaEncode, WritesTheTableLayouts)
         {IMAGE_FORMAT_BGRX32, 2, 24, 0x20, {1, 2, 3, 4}, {1, 2, 3}},
         {IMAGE_FORMAT_XBGR32, 2, 24, 0x20, {1, 2, 3, 4}, {2, 3, 4}},
         {IMAGE_FORMAT_XRGB32, 2, 24, 0x20, {1, 2, 3, 4}, {4, 3, 2}},
-        {IMAGE_FORMAT_RGB565, 2, 16, 0x21, {0xFF, 0xFF}, {0xFF, 0x7F}},   // 565 to 555
-        {IMAGE_FORMAT_RGB565, 2, 16, 0x21, {0x3F, 0x00}, {0x1F, 0x00}},   // blue stays, green's low bit goes
+        {IMAGE_FORMAT_RGB565, 2, 16, 0x21, {0xFF, 0xFF}, {0xFF, 0x7F}}, // 565 to 555
+        {IMAGE_FORMAT_RGB565, 2, 16, 0x21, {0x3F, 0x00}, {0x1F, 0x00}}, // blue stays, green's low bit goes
         {IMAGE_FORMAT_RGB565, 2, 16, 0x21, {0x40, 0x00}, {0x20, 0x00}},
         {IMAGE_FORMAT_XRGB1555, 2, 16, 0x21, {0x34, 0x92}, {0x34, 0x92}},
         {IMAGE_FORMAT_ARGB1555, 2, 16, 0x21, {0x34, 0x92}, {0x34, 0x92}},
@@ -440,11 +506,11 @@ TEST(TgaEncode, SavedPicturesLoadBackToTheSamePixels)
         uint32_t loadedFormat;
     };
     const Case cases[] = {
-        {IMAGE_FORMAT_PAL8, IMAGE_FORMAT_PAL8},       {IMAGE_FORMAT_BGR24, IMAGE_FORMAT_BGR24},
-        {IMAGE_FORMAT_RGB565, IMAGE_FORMAT_ARGB1555}, {IMAGE_FORMAT_XRGB1555, IMAGE_FORMAT_ARGB1555},
+        {IMAGE_FORMAT_PAL8, IMAGE_FORMAT_PAL8},         {IMAGE_FORMAT_BGR24, IMAGE_FORMAT_BGR24},
+        {IMAGE_FORMAT_RGB565, IMAGE_FORMAT_ARGB1555},   {IMAGE_FORMAT_XRGB1555, IMAGE_FORMAT_ARGB1555},
         {IMAGE_FORMAT_ARGB1555, IMAGE_FORMAT_ARGB1555}, {IMAGE_FORMAT_RGB24, IMAGE_FORMAT_BGR24},
-        {IMAGE_FORMAT_ABGR32, IMAGE_FORMAT_ABGR32},   {IMAGE_FORMAT_BGRX32, IMAGE_FORMAT_BGR24},
-        {IMAGE_FORMAT_BGRA32, IMAGE_FORMAT_ABGR32},   {IMAGE_FORMAT_XBGR32, IMAGE_FORMAT_BGR24},
+        {IMAGE_FORMAT_ABGR32, IMAGE_FORMAT_ABGR32},     {IMAGE_FORMAT_BGRX32, IMAGE_FORMAT_BGR24},
+        {IMAGE_FORMAT_BGRA32, IMAGE_FORMAT_ABGR32},     {IMAGE_FORMAT_XBGR32, IMAGE_FORMAT_BGR24},
         {IMAGE_FORMAT_XRGB32, IMAGE_FORMAT_BGR24},
     };
     TempDir dir;
@@ -628,8 +694,8 @@ TEST_F(TgaImageMagick, FilesItWritesLoadToTheSamePixels)
                 Bytes source = testPicture(k.alpha, k.grey);
                 m_dir.write("source.rgba", source);
                 std::string tga = (m_dir / "made.tga").string();
-                std::vector<std::string> args = {"convert", "-size", "7x5", "-depth", "8",
-                                                 "rgba:" + (m_dir / "source.rgba").string()};
+                std::vector<std::string> args = {"convert", "-size", "7x5",
+                                                 "-depth",  "8",     "rgba:" + (m_dir / "source.rgba").string()};
                 if (!k.alpha)
                     args.insert(args.end(), {"-alpha", "off"});
                 if (k.grey)
@@ -668,8 +734,8 @@ TEST_F(TgaImageMagick, ReadsOurTwentyFourAndThirtyTwoBitFiles)
     Bytes source = testPicture(true, false);
     UGP007_FileHandler files;
     files.SetDefaultMode(SAVE_MODE_OVERWRITE);
-    for (uint32_t format : {IMAGE_FORMAT_BGR24, IMAGE_FORMAT_RGB24, IMAGE_FORMAT_XRGB32, IMAGE_FORMAT_ABGR32,
-                            IMAGE_FORMAT_BGRA32}) {
+    for (uint32_t format :
+         {IMAGE_FORMAT_BGR24, IMAGE_FORMAT_RGB24, IMAGE_FORMAT_XRGB32, IMAGE_FORMAT_ABGR32, IMAGE_FORMAT_BGRA32}) {
         Bytes pixels(size_t(7) * 5 * image_BytesPerPixel(format));
         Image image{format, 7, 7 * image_BytesPerPixel(format), 5, pixels.data(), nullptr, 0};
         for (uint32_t i = 0; i < 35; ++i) {

@@ -353,7 +353,7 @@ TEST_F(Config, TrackChoiceFindsItsEntryOfTheTrackTable)
         const char* variant;
         uint32_t expected;
     } cases[] = {
-        {"kestrel", "LONG", 1}, {"Larkspur", "Long", 2}, {"Ashvale", "Short", 0},
+        {"kestrel", "LONG", 1},  {"Larkspur", "Long", 2}, {"Ashvale", "Short", 0},
         {"Kestrel", "Short", 0}, {"Kestrel Long", "", 0}, {"", "", 0},
     };
     for (const Case& c : cases) {

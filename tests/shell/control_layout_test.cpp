@@ -22,12 +22,13 @@ enum : uint32_t { KEY_ALT = 56, KEY_F4 = 62, KEY_RIGHT_ALT = 184, KEY_LEFT = 203
 
 class ControlLayouts : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         folder = dir.str() + "\\Layouts";
-        std::snprintf(main_Settings.pathControlLayouts, sizeof main_Settings.pathControlLayouts, "%s",
-                      folder.c_str());
+        std::snprintf(main_Settings.pathControlLayouts, sizeof main_Settings.pathControlLayouts, "%s", folder.c_str());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ctrllayout_SaveAll();
         main_Settings.pathControlLayouts[0] = 0;
         main_Settings.controlLayout[0] = 0;
@@ -37,21 +38,25 @@ protected:
     fs::path hostPath(const std::string& file) const { return dir / "Layouts" / file; }
 
     // Saves bytes the way the game saves layouts: packed.
-    void writeFile(const std::string& file, const std::vector<uint8_t>& bytes) {
+    void writeFile(const std::string& file, const std::vector<uint8_t>& bytes)
+    {
         fs::create_directories(dir / "Layouts");
         UGP007_FileHandler handler;
         ASSERT_EQ(handler.SavePacked(pathOf(file).c_str(), bytes.data(), uint32_t(bytes.size()),
                                      SAVE_MODE_PACK | SAVE_MODE_OVERWRITE, 0),
                   FILE_OK);
     }
-    static ControlLayout named(const char* name) {
+    static ControlLayout named(const char* name)
+    {
         ControlLayout l;
         ctrllayout_MakeJoystick(&l, name);
         return l;
     }
-    std::vector<std::string> names() const {
+    std::vector<std::string> names() const
+    {
         std::vector<std::string> out;
-        for (int32_t i = 0; i < ctrllayout_GetCount(); ++i) out.push_back(ctrllayout_GetByIndex(i)->name);
+        for (int32_t i = 0; i < ctrllayout_GetCount(); ++i)
+            out.push_back(ctrllayout_GetByIndex(i)->name);
         return out;
     }
 
@@ -59,7 +64,8 @@ protected:
     std::string folder;
 };
 
-TEST_F(ControlLayouts, LoadsGoodFilesSortedWithTheBuiltInAndSkipsBadOnes) {
+TEST_F(ControlLayouts, LoadsGoodFilesSortedWithTheBuiltInAndSkipsBadOnes)
+{
     ControlLayout wheel = named("Wheel");
     wheel.flags |= CTRLLAYOUT_FLAG_MODIFIED; // never kept from a file
     writeFile("Wheel.RCL", ctrllayout_WriteImage(wheel));
@@ -105,7 +111,8 @@ TEST_F(ControlLayouts, LoadsGoodFilesSortedWithTheBuiltInAndSkipsBadOnes) {
     EXPECT_TRUE(log.contains("Illegal control layout index"));
 }
 
-TEST_F(ControlLayouts, WithoutAFolderOnlyTheBuiltInLayoutIsThere) {
+TEST_F(ControlLayouts, WithoutAFolderOnlyTheBuiltInLayoutIsThere)
+{
     EXPECT_EQ(ctrllayout_GetCount(), -1);
     ASSERT_EQ(ctrllayout_Init(), 1u);
     ASSERT_EQ(ctrllayout_GetCount(), 1);
@@ -119,12 +126,14 @@ TEST_F(ControlLayouts, WithoutAFolderOnlyTheBuiltInLayoutIsThere) {
     EXPECT_EQ(builtIn->actions[7].combinations[0].handles[0], 0x10000080u);
     EXPECT_EQ(builtIn->actions[28].combinations[1].handles[0], 156u);
     EXPECT_EQ(builtIn->actions[31].flags, 4u);
-    for (uint32_t a = 0; a < CTRLLAYOUT_ACTIONS; ++a) EXPECT_EQ(builtIn->actions[a].number, a);
+    for (uint32_t a = 0; a < CTRLLAYOUT_ACTIONS; ++a)
+        EXPECT_EQ(builtIn->actions[a].number, a);
     const uint8_t identity[12] = {0, 128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128};
     EXPECT_EQ(std::memcmp(builtIn->response, identity, 12), 0);
 }
 
-TEST_F(ControlLayouts, TheSampleWheelLayoutLoadsWithForceFeedbackOn) {
+TEST_F(ControlLayouts, TheSampleWheelLayoutLoadsWithForceFeedbackOn)
+{
     ASSERT_EQ(ctrllayout_WriteJoystickFile(pathOf("Wheel.RCL").c_str(), "Wheel"), 1u); // makes the folder
     ASSERT_EQ(ctrllayout_Init(), 1u);
     const ControlLayout* wheel = ctrllayout_FindByName("Wheel");
@@ -135,7 +144,8 @@ TEST_F(ControlLayouts, TheSampleWheelLayoutLoadsWithForceFeedbackOn) {
     EXPECT_EQ(wheel->actions[5].combinations[0].handles[0], 0x20000080u);
 }
 
-TEST_F(ControlLayouts, NewLayoutsTakeTheCleanedNameAndTheNextFreeNumber) {
+TEST_F(ControlLayouts, NewLayoutsTakeTheCleanedNameAndTheNextFreeNumber)
+{
     ASSERT_EQ(ctrllayout_Init(), 1u);
     ASSERT_EQ(ctrllayout_New("My Wheel!", 99), 1u); // out of range: a copy of the built-in one
     ASSERT_EQ(ctrllayout_New("My Wheel!", 0), 1u);
@@ -160,7 +170,8 @@ TEST_F(ControlLayouts, NewLayoutsTakeTheCleanedNameAndTheNextFreeNumber) {
     EXPECT_NE(ctrllayout_FindByName("A name much longer than thirty-"), nullptr);
 }
 
-TEST_F(ControlLayouts, DeletingRemovesTheFileButNeverTheBuiltInLayout) {
+TEST_F(ControlLayouts, DeletingRemovesTheFileButNeverTheBuiltInLayout)
+{
     ASSERT_EQ(ctrllayout_Init(), 1u);
     ASSERT_EQ(ctrllayout_New("Pad", 0), 1u);
     LogCapture log;
@@ -177,7 +188,8 @@ TEST_F(ControlLayouts, DeletingRemovesTheFileButNeverTheBuiltInLayout) {
     EXPECT_TRUE(log.contains("No control layouts are loaded"));
 }
 
-TEST_F(ControlLayouts, SavingReplacesTheFileWholeAndAFailedSaveKeepsTheOldOne) {
+TEST_F(ControlLayouts, SavingReplacesTheFileWholeAndAFailedSaveKeepsTheOldOne)
+{
     ASSERT_EQ(ctrllayout_Init(), 1u);
     ASSERT_EQ(ctrllayout_New("Pad", 0), 1u);
     ControlLayout* pad = ctrllayout_FindByName("Pad");
@@ -187,7 +199,8 @@ TEST_F(ControlLayouts, SavingReplacesTheFileWholeAndAFailedSaveKeepsTheOldOne) {
     EXPECT_EQ(std::string(pad->fileName), pathOf("Pad_0.RCL"));
     // Nothing but the layout is left in the folder.
     std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir / "Layouts")) files.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir / "Layouts"))
+        files.push_back(entry.path().filename());
     EXPECT_EQ(files, std::vector<std::string>{"Pad_0.RCL"});
 
     // A file that may not be written keeps its content; the layout stays
@@ -204,7 +217,8 @@ TEST_F(ControlLayouts, SavingReplacesTheFileWholeAndAFailedSaveKeepsTheOldOne) {
     EXPECT_EQ(ctrllayout_GetCount(), -1);
 }
 
-TEST_F(ControlLayouts, CombinationsFireOnceWhenTheirLastKeyGoesDown) {
+TEST_F(ControlLayouts, CombinationsFireOnceWhenTheirLastKeyGoesDown)
+{
     TestTable table({KEY_ALT, KEY_F4, KEY_RIGHT_ALT, KEY_LEFT, KEY_UP});
     ASSERT_EQ(ctrllayout_Init(), 1u);
     PlayerControl record{};
@@ -216,18 +230,20 @@ TEST_F(ControlLayouts, CombinationsFireOnceWhenTheirLastKeyGoesDown) {
         uint32_t enterValue; // action 28 (Enter, not pressed here)
     } steps[] = {
         {{KEY_ALT}, 0, 0},
-        {{KEY_ALT, KEY_F4}, on, 0},       // the second key goes down while the first is held
-        {{KEY_ALT, KEY_F4}, 0, 0},        // holding both fires nothing more
+        {{KEY_ALT, KEY_F4}, on, 0}, // the second key goes down while the first is held
+        {{KEY_ALT, KEY_F4}, 0, 0},  // holding both fires nothing more
         {{KEY_F4}, 0, 0},
-        {{KEY_F4, KEY_ALT}, on, 0},       // the other order fires as well
+        {{KEY_F4, KEY_ALT}, on, 0}, // the other order fires as well
         {{}, 0, 0},
         {{KEY_RIGHT_ALT, KEY_F4}, on, 0}, // the second combination, both at once
         {{KEY_F4}, 0, 0},
     };
     int n = 0;
     for (const Step& step : steps) {
-        for (uint32_t key : {KEY_ALT, KEY_F4, KEY_RIGHT_ALT}) table.release(key);
-        for (uint32_t key : step.down) table.press(key);
+        for (uint32_t key : {KEY_ALT, KEY_F4, KEY_RIGHT_ALT})
+            table.release(key);
+        for (uint32_t key : step.down)
+            table.press(key);
         table.read();
         ASSERT_EQ(ctrllayout_Apply(&record), 1u);
         EXPECT_EQ(record.values[31], step.closeValue) << "step " << n;
@@ -236,7 +252,8 @@ TEST_F(ControlLayouts, CombinationsFireOnceWhenTheirLastKeyGoesDown) {
     }
 }
 
-TEST_F(ControlLayouts, LevelActionsCarryTheLargestRawValueOfTheirFirstHandles) {
+TEST_F(ControlLayouts, LevelActionsCarryTheLargestRawValueOfTheirFirstHandles)
+{
     TestTable table({KEY_LEFT});
     ASSERT_EQ(ctrllayout_Init(), 1u);
     ControlLayout wheel;
@@ -268,7 +285,8 @@ TEST_F(ControlLayouts, LevelActionsCarryTheLargestRawValueOfTheirFirstHandles) {
     EXPECT_EQ(ctrllayout_Apply(&record), 0u);
 }
 
-TEST_F(ControlLayouts, BindingTextsNameTheControlsOrTheirHandles) {
+TEST_F(ControlLayouts, BindingTextsNameTheControlsOrTheirHandles)
+{
     TestTable table({KEY_ALT, KEY_F4});
     ControlLayout layout;
     ctrllayout_MakeDefault(&layout);
@@ -287,7 +305,8 @@ TEST_F(ControlLayouts, BindingTextsNameTheControlsOrTheirHandles) {
     EXPECT_EQ(ctrllayout_GetActionName(-1), nullptr);
 }
 
-TEST_F(ControlLayouts, OnlyTheDevicesALayoutUsesAreReadAgain) {
+TEST_F(ControlLayouts, OnlyTheDevicesALayoutUsesAreReadAgain)
+{
     TestTable table({KEY_LEFT});
     ControlLayout keysOnly;
     ctrllayout_MakeDefault(&keysOnly);
@@ -304,7 +323,8 @@ TEST_F(ControlLayouts, OnlyTheDevicesALayoutUsesAreReadAgain) {
     EXPECT_EQ(table.device(2).flags & DEVICE_SKIP, 0u);
 }
 
-TEST_F(ControlLayouts, TheCurrentLayoutServesTheSpareRecordAndNamesTheSetting) {
+TEST_F(ControlLayouts, TheCurrentLayoutServesTheSpareRecordAndNamesTheSetting)
+{
     ASSERT_EQ(ctrllayout_Init(), 1u);
     ControlLayout* builtIn = ctrllayout_GetByIndex(0);
     ASSERT_EQ(ctrllayout_SetCurrent(builtIn), 1u);

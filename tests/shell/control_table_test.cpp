@@ -15,9 +15,11 @@ struct SmallTable {
     InputControl keys[2]{};
     InputControl mouse[3]{};
 
-    SmallTable() {
+    SmallTable()
+    {
         for (InputDevice& d : devices)
-            for (uint16_t& m : d.map) m = INPUT_NO_CONTROL;
+            for (uint16_t& m : d.map)
+                m = INPUT_NO_CONTROL;
         table.keyboardCount = 1;
         table.mouseCount = 1;
         table.devices = devices;
@@ -44,7 +46,8 @@ struct SmallTable {
     }
     ~SmallTable() { hdl_SetTable(nullptr); }
 
-    static InputControl control(uint32_t handle, uint8_t kind) {
+    static InputControl control(uint32_t handle, uint8_t kind)
+    {
         InputControl c{};
         c.handle = handle;
         c.kind = kind;
@@ -52,28 +55,29 @@ struct SmallTable {
     }
 };
 
-TEST(ControlTable, ResolvesHandlesByClassIndexAndMap) {
+TEST(ControlTable, ResolvesHandlesByClassIndexAndMap)
+{
     SmallTable t;
     struct Case {
         uint32_t handle;
         const InputControl* expected;
     } cases[] = {
-        {28, &t.keys[0]},
-        {30, &t.keys[1]},
-        {29, nullptr},                    // key without a control
-        {0x00001000 | 28, nullptr},       // second keyboard: there is none
-        {0x10000080, &t.mouse[2]},        // first button of the first mouse
-        {0x10000100, &t.mouse[1]},        // negative half of the X axis
-        {0x10001080, nullptr},            // second mouse
-        {0x20000000, nullptr},            // no joystick
-        {0x30000000 | 28, nullptr},       // class 3 is no class
+        {28, &t.keys[0]},           {30, &t.keys[1]}, {29, nullptr}, // key without a control
+        {0x00001000 | 28, nullptr},                                  // second keyboard: there is none
+        {0x10000080, &t.mouse[2]},                                   // first button of the first mouse
+        {0x10000100, &t.mouse[1]},                                   // negative half of the X axis
+        {0x10001080, nullptr},                                       // second mouse
+        {0x20000000, nullptr},                                       // no joystick
+        {0x30000000 | 28, nullptr},                                  // class 3 is no class
         {0xF0000000 | 28, nullptr},
     };
-    for (const Case& c : cases) EXPECT_EQ(hdl_GetControl(c.handle), c.expected) << std::hex << c.handle;
+    for (const Case& c : cases)
+        EXPECT_EQ(hdl_GetControl(c.handle), c.expected) << std::hex << c.handle;
     EXPECT_EQ(hdl_GetDevice(0x10000080), &t.devices[1]);
 }
 
-TEST(ControlTable, AccessorsGiveZeroForInvalidHandles) {
+TEST(ControlTable, AccessorsGiveZeroForInvalidHandles)
+{
     SmallTable t;
     t.keys[0].raw = INPUT_FULL;
     t.keys[0].flags = CONTROL_DOWN | CONTROL_WAS_DOWN | CONTROL_WENT_DOWN;
@@ -99,10 +103,13 @@ TEST(ControlTable, AccessorsGiveZeroForInvalidHandles) {
     EXPECT_EQ(std::u16string(hdl_GetName(0x10000080)), u"Mouse Button 0");
 }
 
-TEST(ControlTable, QueuesHold255AndDropTheRest) {
+TEST(ControlTable, QueuesHold255AndDropTheRest)
+{
     SmallTable t;
-    for (uint32_t i = 0; i < 256; ++i) hdl_QueuePush(i + 1);
-    for (uint32_t i = 0; i < 255; ++i) ASSERT_EQ(hdl_QueuePop(), i + 1);
+    for (uint32_t i = 0; i < 256; ++i)
+        hdl_QueuePush(i + 1);
+    for (uint32_t i = 0; i < 255; ++i)
+        ASSERT_EQ(hdl_QueuePop(), i + 1);
     EXPECT_EQ(hdl_QueuePop(), HDL_QUEUE_EMPTY); // the 256th was dropped
     // Indexes wrap: after the pops there is room again.
     EXPECT_EQ(hdl_HeldQueuePush(7), 1u);
@@ -113,7 +120,8 @@ TEST(ControlTable, QueuesHold255AndDropTheRest) {
     EXPECT_EQ(hdl_QueuePop(), HDL_QUEUE_EMPTY);
 }
 
-TEST(ControlTable, WithoutATableNothingHappens) {
+TEST(ControlTable, WithoutATableNothingHappens)
+{
     hdl_SetTable(nullptr);
     EXPECT_EQ(hdl_QueuePush(1), 0u);
     EXPECT_EQ(hdl_QueuePop(), HDL_QUEUE_EMPTY);
@@ -121,24 +129,29 @@ TEST(ControlTable, WithoutATableNothingHappens) {
     EXPECT_EQ(hdl_GetControl(28), nullptr);
 }
 
-TEST(InputRings, CharacterRingHolds255) {
+TEST(InputRings, CharacterRingHolds255)
+{
     input_CharsClear();
     EXPECT_EQ(input_PopChar(), 0);
-    for (int i = 0; i < 255; ++i) ASSERT_EQ(input_PushChar(static_cast<uint8_t>('a' + i % 26)), 1u);
+    for (int i = 0; i < 255; ++i)
+        ASSERT_EQ(input_PushChar(static_cast<uint8_t>('a' + i % 26)), 1u);
     EXPECT_EQ(input_PushChar('!'), 0u);
     EXPECT_EQ(input_PopChar(), 'a');
     EXPECT_EQ(input_PushChar('!'), 1u);
-    for (int i = 1; i < 255; ++i) ASSERT_EQ(input_PopChar(), static_cast<uint8_t>('a' + i % 26));
+    for (int i = 1; i < 255; ++i)
+        ASSERT_EQ(input_PopChar(), static_cast<uint8_t>('a' + i % 26));
     EXPECT_EQ(input_PopChar(), '!');
     EXPECT_EQ(input_PopChar(), 0);
 }
 
-TEST(InputRings, KeyEventRing) {
+TEST(InputRings, KeyEventRing)
+{
     input_KeyEventsClear();
     uint32_t kind = 9, count = 9;
     uint8_t code = 9;
     EXPECT_EQ(input_PopKeyEvent(&kind, &count, &code), 0u);
-    for (int i = 0; i < 255; ++i) ASSERT_EQ(input_PushKeyEvent(KEY_EVENT_CHAR, 1, static_cast<uint8_t>(i)), 1u);
+    for (int i = 0; i < 255; ++i)
+        ASSERT_EQ(input_PushKeyEvent(KEY_EVENT_CHAR, 1, static_cast<uint8_t>(i)), 1u);
     EXPECT_EQ(input_PushKeyEvent(KEY_EVENT_RELEASE, 0, 'X'), 0u);
     EXPECT_EQ(input_PopKeyEvent(nullptr, &count, &code), 0u);
     ASSERT_EQ(input_PopKeyEvent(&kind, &count, &code), 1u);

@@ -20,14 +20,17 @@ struct SetupDialog {
     const char* devices[3] = {"Software 16-bit", "Software 32-bit", nullptr};
     platform::DialogItem items[7];
     platform::DialogSpec spec;
-    SetupDialog() {
+    SetupDialog()
+    {
         items[0] = platform::DialogItem{platform::DIALOG_LIST_BOX, "Device", &device, devices, 2, 0, 0, 0};
         items[1] = platform::DialogItem{platform::DIALOG_CHECK_BOX, "Windowed", &windowed, nullptr, 0, 0, 0, 0};
         items[2] = platform::DialogItem{platform::DIALOG_CHECK_BOX, "Music", &music, nullptr, 0, 0, 0, 0};
         items[3] = platform::DialogItem{platform::DIALOG_SLIDER, "Detail", &detail, nullptr, 0, 0, 5, 0};
-        items[4] = platform::DialogItem{platform::DIALOG_TEXT, "Changes apply at the next start.", nullptr, nullptr, 0, 0, 0, 0};
+        items[4] = platform::DialogItem{
+            platform::DIALOG_TEXT, "Changes apply at the next start.", nullptr, nullptr, 0, 0, 0, 0};
         items[5] = platform::DialogItem{platform::DIALOG_BUTTON, "OK", nullptr, nullptr, 0, 0, 0, 1};
-        items[6] = platform::DialogItem{platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE, "Cancel", nullptr, nullptr, 0, 0, 0, 2};
+        items[6] = platform::DialogItem{
+            platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE, "Cancel", nullptr, nullptr, 0, 0, 0, 2};
         spec = platform::DialogSpec{"Device Setup", 360, 0, items, 7, 1, 2, -1, -1};
     }
 };
@@ -35,14 +38,16 @@ struct SetupDialog {
 class DialogBox : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u); }
-    void TearDown() override {
+    void TearDown() override
+    {
         platform::dialog_SetForceInteractive(0);
         windows_Destroy();
         platform::window_Quit();
     }
 };
 
-TEST_F(DialogBox, HeadlessDialogTakesItsDefaultAndSaysSo) {
+TEST_F(DialogBox, HeadlessDialogTakesItsDefaultAndSaysSo)
+{
     SetupDialog d;
     LogCapture log;
     uint32_t result = 0;
@@ -52,7 +57,8 @@ TEST_F(DialogBox, HeadlessDialogTakesItsDefaultAndSaysSo) {
     EXPECT_EQ(d.device, 1); // values untouched
 }
 
-TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread) {
+TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread)
+{
     platform::dialog_SetForceInteractive(1);
     SetupDialog d;
     LogCapture log;
@@ -65,7 +71,8 @@ TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread) {
     EXPECT_EQ(result, 1u);
     // The loader thread ends the setup-button dialog this way.
     std::thread closer([] {
-        while (!platform::dialog_IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!platform::dialog_IsRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(60)); // a few drawn frames
         platform::dialog_EndModal(0);
     });
@@ -75,7 +82,8 @@ TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread) {
     EXPECT_FALSE(log.contains("no display"));
 }
 
-TEST_F(DialogBox, CloseDuringADialogReachesTheGame) {
+TEST_F(DialogBox, CloseDuringADialogReachesTheGame)
+{
     platform::dialog_SetForceInteractive(1);
     SetupDialog d;
     uint32_t result = 9;

@@ -13,29 +13,34 @@ using namespace platform;
 class ForceFeedbackTest : public ::testing::Test {
 protected:
     void SetUp() override { haptics_Set(&haptics); }
-    void TearDown() override {
+    void TearDown() override
+    {
         ff_CloseDevices();
         haptics_Set(nullptr);
     }
     void wheelPlays(std::vector<uint32_t> types) { haptics.addDevice(TestTable::WHEEL_PLATFORM_ID, std::move(types)); }
-    static ControlLayout wheelLayout() {
+    static ControlLayout wheelLayout()
+    {
         ControlLayout layout;
         ctrllayout_MakeJoystick(&layout, "Wheel");
         return layout;
     }
-    static ForceFeedback* create(const ControlLayout* layout) {
+    static ForceFeedback* create(const ControlLayout* layout)
+    {
         ForceFeedback* block = nullptr;
         EXPECT_EQ(ff_Create(layout, &block), 1u);
         return block;
     }
-    const HapticEffect& playing(const ForceFeedback* block, uint32_t slot) {
+    const HapticEffect& playing(const ForceFeedback* block, uint32_t slot)
+    {
         return haptics.effects.at(size_t(block->slots[slot].effect)).effect;
     }
 
     RecordingHaptics haptics;
 };
 
-TEST_F(ForceFeedbackTest, OnlyLayoutsDrivingOnAForceFeedbackDeviceGetEffects) {
+TEST_F(ForceFeedbackTest, OnlyLayoutsDrivingOnAForceFeedbackDeviceGetEffects)
+{
     wheelPlays({HAPTIC_CONSTANT, HAPTIC_PERIODIC, HAPTIC_CONDITION});
     ControlLayout keys;
     ctrllayout_MakeDefault(&keys);
@@ -51,7 +56,8 @@ TEST_F(ForceFeedbackTest, OnlyLayoutsDrivingOnAForceFeedbackDeviceGetEffects) {
     EXPECT_TRUE(haptics.calls.empty());
 }
 
-TEST_F(ForceFeedbackTest, RaceStartPreparesTheDeviceAndMakesTheThreeEffects) {
+TEST_F(ForceFeedbackTest, RaceStartPreparesTheDeviceAndMakesTheThreeEffects)
+{
     wheelPlays({HAPTIC_CONSTANT, HAPTIC_PERIODIC, HAPTIC_CONDITION});
     TestTable table({203}, true);
     ControlLayout wheel = wheelLayout();
@@ -64,7 +70,8 @@ TEST_F(ForceFeedbackTest, RaceStartPreparesTheDeviceAndMakesTheThreeEffects) {
     EXPECT_EQ(device->autoCenter, 0u);
     EXPECT_EQ(device->gain, 10000u);
     EXPECT_EQ(haptics.callsOf("reset").size(), 1u);
-    for (uint32_t slot = 0; slot < FF_SLOTS; ++slot) EXPECT_EQ(block->slots[slot].created, 1u) << slot;
+    for (uint32_t slot = 0; slot < FF_SLOTS; ++slot)
+        EXPECT_EQ(block->slots[slot].created, 1u) << slot;
     const HapticEffect& constant = playing(block, FF_SLOT_CONSTANT);
     EXPECT_EQ(constant.type, HAPTIC_CONSTANT);
     EXPECT_EQ(constant.axisCount, 2u);
@@ -86,7 +93,8 @@ TEST_F(ForceFeedbackTest, RaceStartPreparesTheDeviceAndMakesTheThreeEffects) {
     EXPECT_EQ(haptics.device(1)->autoCenter, 1u);
 }
 
-TEST_F(ForceFeedbackTest, EffectsTheDeviceDoesNotListStayUnmade) {
+TEST_F(ForceFeedbackTest, EffectsTheDeviceDoesNotListStayUnmade)
+{
     wheelPlays({HAPTIC_CONDITION, HAPTIC_CONSTANT}); // another order, no periodic effect
     TestTable table({203}, true);
     ControlLayout wheel = wheelLayout();
@@ -100,7 +108,8 @@ TEST_F(ForceFeedbackTest, EffectsTheDeviceDoesNotListStayUnmade) {
     EXPECT_EQ(haptics.callsOf("destroy").size(), 2u);
 }
 
-TEST_F(ForceFeedbackTest, ADeviceThatCannotBeOpenedGetsABlockWithoutEffects) {
+TEST_F(ForceFeedbackTest, ADeviceThatCannotBeOpenedGetsABlockWithoutEffects)
+{
     TestTable table({203}, true); // the back end knows no such device
     ControlLayout wheel = wheelLayout();
     LogCapture log;
@@ -112,7 +121,8 @@ TEST_F(ForceFeedbackTest, ADeviceThatCannotBeOpenedGetsABlockWithoutEffects) {
     ff_Free(block);
 }
 
-TEST_F(ForceFeedbackTest, CollisionKicksAndSteeringLoadFollowTheCarValues) {
+TEST_F(ForceFeedbackTest, CollisionKicksAndSteeringLoadFollowTheCarValues)
+{
     wheelPlays({HAPTIC_CONSTANT, HAPTIC_PERIODIC, HAPTIC_CONDITION});
     TestTable table({203}, true);
     ControlLayout wheel = wheelLayout();

@@ -16,7 +16,8 @@ enum : uint32_t { KEY_LEFT = 203 };
 
 class WheelToCar : public InputFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         InputFixture::SetUp();
         std::snprintf(main_Settings.pathControlLayouts, sizeof main_Settings.pathControlLayouts, "%s",
                       dir.str().c_str());
@@ -26,13 +27,15 @@ protected:
         record.mode = GINPUT_MODE_RECORD;
         std::memcpy(record.response, layout.response, sizeof record.response);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ctrllayout_SaveAll();
         main_Settings.pathControlLayouts[0] = 0;
         InputFixture::TearDown();
     }
     // One race step: poll, update the record, apply it to the car.
-    void step() {
+    void step()
+    {
         poll();
         ASSERT_EQ(ginput_ControlUpdate(&record, nullptr), 1u);
         ginput_ApplyControls(&record, 0, 1.0 / 160.0, &words);
@@ -44,7 +47,8 @@ protected:
     CarControlWords words{};
 };
 
-TEST_F(WheelToCar, AxesAndButtonsOfTheWheelDriveTheCar) {
+TEST_F(WheelToCar, AxesAndButtonsOfTheWheelDriveTheCar)
+{
     virtualJoysticks.push_back(attachJoystick(2, 4, 0));
     open();
     SDL_Joystick* wheel = joystick(0);

@@ -12,21 +12,20 @@ namespace {
 constexpr uint32_t ON = 0x40000000;
 constexpr double STEP = 1.0 / 160.0; // s, the race's fixed step
 
-uint32_t keepValues(PlayerControl*)
-{
-    return 1;
-}
+uint32_t keepValues(PlayerControl*) { return 1; }
 
 // The record's values are set by each test, not by a layout; the game state
 // is the test's own.
 class GameInput : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GInputHooks hooks{keepValues, nullptr, nullptr};
         ginput_SetHooks(&hooks);
         ginput_SetGameState(&state, &step, &textEntry);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ginput_SetHooks(nullptr);
         ginput_SetGameState(nullptr, nullptr, nullptr);
     }
@@ -36,12 +35,13 @@ protected:
     uint32_t textEntry = 0;
 };
 
-TEST(AxisResponse, ShapesAnalogValuesOnly) {
+TEST(AxisResponse, ShapesAnalogValuesOnly)
+{
     struct Case {
         uint32_t value, dead, range, curve, scale, expected;
     } cases[] = {
-        {0x40000000, 0, 128, 128, 128, 0x40000000},  // a key: unchanged
-        {0x40000001, 0, 128, 128, 128, 0x40000001},  // identity
+        {0x40000000, 0, 128, 128, 128, 0x40000000}, // a key: unchanged
+        {0x40000001, 0, 128, 128, 128, 0x40000001}, // identity
         {0x20000001, 0, 128, 128, 128, 0x20000001},
         {0x40000001, 0, 128, 128, 64, 0x20000001},   // half scale
         {0x08000001, 16, 128, 128, 128, 0x00000001}, // inside the dead zone
@@ -65,7 +65,8 @@ TEST(AxisResponse, ShapesAnalogValuesOnly) {
             << std::hex << c.value << " " << std::dec << c.dead << "/" << c.range << "/" << c.curve << "/" << c.scale;
 }
 
-TEST(ApplyControls, OneStepFromThePreviousWords) {
+TEST(ApplyControls, OneStepFromThePreviousWords)
+{
     enum Word { THROTTLE, BRAKE, FOURTH, STEERING };
     struct Case {
         const char* what;
@@ -111,7 +112,8 @@ TEST(ApplyControls, OneStepFromThePreviousWords) {
     }
 }
 
-TEST(ApplyControls, HoldingUpRampsTheThrottleToFull) {
+TEST(ApplyControls, HoldingUpRampsTheThrottleToFull)
+{
     PlayerControl record{};
     record.values[2] = ON;
     CarControlWords words{};
@@ -129,14 +131,13 @@ TEST(ApplyControls, HoldingUpRampsTheThrottleToFull) {
     }
 }
 
-TEST(ApplyControls, GearRequestsAndTheNoControlsFlag) {
+TEST(ApplyControls, GearRequestsAndTheNoControlsFlag)
+{
     struct Case {
         uint32_t up, down, carFlags, expected;
     } cases[] = {
-        {ON, 0, 0, GINPUT_REQUEST_SHIFT_UP},
-        {0, ON, 0, GINPUT_REQUEST_SHIFT_DOWN},
-        {ON, ON, 0, GINPUT_REQUEST_SHIFT_UP},
-        {0, 0, 0, 0},
+        {ON, 0, 0, GINPUT_REQUEST_SHIFT_UP},     {0, ON, 0, GINPUT_REQUEST_SHIFT_DOWN},
+        {ON, ON, 0, GINPUT_REQUEST_SHIFT_UP},    {0, 0, 0, 0},
         {ON, 0, GINPUT_CAR_NO_CONTROLS, 0xABCD}, // nothing written
     };
     for (const Case& c : cases) {
@@ -152,7 +153,8 @@ TEST(ApplyControls, GearRequestsAndTheNoControlsFlag) {
     }
 }
 
-TEST_F(GameInput, RaceStepsKeepOneGearKeyAndCoarseAxes) {
+TEST_F(GameInput, RaceStepsKeepOneGearKeyAndCoarseAxes)
+{
     struct Case {
         const char* what;
         std::vector<std::pair<uint32_t, uint32_t>> values;   // action, value
@@ -171,16 +173,20 @@ TEST_F(GameInput, RaceStepsKeepOneGearKeyAndCoarseAxes) {
     for (const Case& c : cases) {
         PlayerControl record{};
         record.mode = GINPUT_MODE_RECORD;
-        for (auto [action, value] : c.values) record.values[action] = value;
-        for (auto [action, value] : c.previous) record.previous[action] = value;
+        for (auto [action, value] : c.values)
+            record.values[action] = value;
+        for (auto [action, value] : c.previous)
+            record.previous[action] = value;
         const uint8_t identity[12] = {0, 128, 128, 128, 0, 128, 128, 128, 0, 128, 128, 128};
         std::memcpy(record.response, identity, 12);
         ASSERT_EQ(ginput_ControlUpdate(&record, nullptr), 1u);
-        for (auto [action, value] : c.expected) EXPECT_EQ(record.values[action], value) << c.what << " action " << action;
+        for (auto [action, value] : c.expected)
+            EXPECT_EQ(record.values[action], value) << c.what << " action " << action;
     }
 }
 
-TEST_F(GameInput, MenuStepsLeaveTheValuesAlone) {
+TEST_F(GameInput, MenuStepsLeaveTheValuesAlone)
+{
     PlayerControl record{};
     record.values[9] = ON;
     record.values[7] = ON;
@@ -191,7 +197,8 @@ TEST_F(GameInput, MenuStepsLeaveTheValuesAlone) {
     EXPECT_EQ(record.held, (1u << 7) | (1u << 9));
 }
 
-TEST_F(GameInput, HeldKeysRepeatAfterTheDelayThenAtTheInterval) {
+TEST_F(GameInput, HeldKeysRepeatAfterTheDelayThenAtTheInterval)
+{
     step = 0.1;
     PlayerControl record{};
     const uint32_t enter = 1u << ACTION_ENTER, escape = 1u << 29;
@@ -202,12 +209,12 @@ TEST_F(GameInput, HeldKeysRepeatAfterTheDelayThenAtTheInterval) {
         {enter, enter, enter}, // 0: the press itself
         {enter, 0, 0},
         {enter, 0, 0},
-        {enter, 0, enter},     // 3: 0.3 s after the press
+        {enter, 0, enter}, // 3: 0.3 s after the press
         {enter, 0, 0},
-        {enter, 0, enter},     // then each time the interval has run down
+        {enter, 0, enter}, // then each time the interval has run down
         {enter, 0, 0},
         {enter, 0, enter},
-        {0, 0, 0},             // released
+        {0, 0, 0}, // released
         {0, 0, 0},
         {escape, escape, escape},
         {escape | enter, enter, enter}, // a second key: its own press ...
@@ -218,7 +225,8 @@ TEST_F(GameInput, HeldKeysRepeatAfterTheDelayThenAtTheInterval) {
     };
     int n = 0;
     for (const Step& s : steps) {
-        for (uint32_t a = 0; a < GINPUT_ACTIONS; ++a) record.values[a] = (s.down >> a) & 1 ? ON : 0;
+        for (uint32_t a = 0; a < GINPUT_ACTIONS; ++a)
+            record.values[a] = (s.down >> a) & 1 ? ON : 0;
         ASSERT_EQ(ginput_ControlUpdate(&record, nullptr), 1u);
         EXPECT_EQ(record.wentDown, s.wentDown) << "step " << n;
         EXPECT_EQ(record.held, s.down) << "step " << n;
@@ -242,7 +250,8 @@ uint32_t playHook(PlayerControl* record)
     return g_playResult;
 }
 
-TEST_F(GameInput, ReplaysRecordAndPlayRecordsAndEndWhenThePlayStops) {
+TEST_F(GameInput, ReplaysRecordAndPlayRecordsAndEndWhenThePlayStops)
+{
     GInputHooks hooks{keepValues, recordHook, playHook};
     ginput_SetHooks(&hooks);
     PlayerControl record{};
@@ -272,7 +281,8 @@ TEST_F(GameInput, ReplaysRecordAndPlayRecordsAndEndWhenThePlayStops) {
     EXPECT_EQ(record.values[2], 0x08000001u);
 }
 
-TEST_F(GameInput, ActionTwentyAsksForTextEntryOnce) {
+TEST_F(GameInput, ActionTwentyAsksForTextEntryOnce)
+{
     struct Case {
         uint32_t state, textEntry, value;
         uint32_t expectedEntry;
@@ -298,7 +308,8 @@ TEST_F(GameInput, ActionTwentyAsksForTextEntryOnce) {
     input_CharsClear();
 }
 
-TEST(ClearPlayer, ZeroesValuesButKeepsTheLayoutAndBits) {
+TEST(ClearPlayer, ZeroesValuesButKeepsTheLayoutAndBits)
+{
     GInputCar car{};
     ControlLayout* layout = reinterpret_cast<ControlLayout*>(&car); // any address
     car.control.layout = layout;

@@ -10,7 +10,8 @@ enum : uint32_t { KEY_ESCAPE = 1, KEY_ENTER = 28, KEY_A = 30, KEY_LEFT = 203 };
 
 using InputDevices = InputFixture;
 
-TEST_F(InputDevices, KeyPressGivesRawValueOnePressAndHeldEveryPoll) {
+TEST_F(InputDevices, KeyPressGivesRawValueOnePressAndHeldEveryPoll)
+{
     open();
     drainPressQueue();
     drainHeldQueue();
@@ -32,7 +33,8 @@ TEST_F(InputDevices, KeyPressGivesRawValueOnePressAndHeldEveryPoll) {
     EXPECT_TRUE(drainHeldQueue().empty());
 }
 
-TEST_F(InputDevices, KeyCharactersFollowShift) {
+TEST_F(InputDevices, KeyCharactersFollowShift)
+{
     open();
     struct Case {
         uint32_t key;
@@ -40,7 +42,7 @@ TEST_F(InputDevices, KeyCharactersFollowShift) {
         uint16_t character;
     } cases[] = {
         {KEY_A, 0, 'a'}, {KEY_A, KMOD_LSHIFT, 'A'}, {KEY_A, KMOD_CAPS, 'A'}, {KEY_A, KMOD_CAPS | KMOD_SHIFT, 'a'},
-        {2, 0, '1'},     {2, KMOD_SHIFT, '!'},      {KEY_ESCAPE, 0, 27},      {KEY_LEFT, 0, 0},
+        {2, 0, '1'},     {2, KMOD_SHIFT, '!'},      {KEY_ESCAPE, 0, 27},     {KEY_LEFT, 0, 0},
     };
     for (const Case& c : cases) {
         inject::key(c.key, true, c.mod);
@@ -51,7 +53,8 @@ TEST_F(InputDevices, KeyCharactersFollowShift) {
     }
 }
 
-TEST_F(InputDevices, TypedTextArrivesAsLatin1) {
+TEST_F(InputDevices, TypedTextArrivesAsLatin1)
+{
     open();
     input_CharsClear();
     input_KeyEventsClear();
@@ -61,7 +64,8 @@ TEST_F(InputDevices, TypedTextArrivesAsLatin1) {
     // The text refines the key's character: the layout typed é on that key.
     EXPECT_EQ(hdl_GetChar8(KEY_A), 0xE9);
     inject::key(KEY_A, false);
-    inject::text("z\xE2\x82\xAC" "A"); // the euro sign has no Latin-1 form
+    inject::text("z\xE2\x82\xAC"
+                 "A"); // the euro sign has no Latin-1 form
     poll();
     EXPECT_EQ(input_PopChar(), 0xE9);
     EXPECT_EQ(input_PopChar(), 'z');
@@ -78,7 +82,8 @@ TEST_F(InputDevices, TypedTextArrivesAsLatin1) {
     EXPECT_EQ(code, 'A');
 }
 
-TEST_F(InputDevices, MouseButtonsAxesAndWheel) {
+TEST_F(InputDevices, MouseButtonsAxesAndWheel)
+{
     open();
     inject::mouseButton(SDL_BUTTON_LEFT, true);
     inject::mouseMotion(10, -3);
@@ -102,7 +107,8 @@ TEST_F(InputDevices, MouseButtonsAxesAndWheel) {
     EXPECT_EQ(di_RelativeAxisRaw(-64), 0x40000000u);
 }
 
-TEST_F(InputDevices, JoystickAxesGiveRawValuesAtBothEnds) {
+TEST_F(InputDevices, JoystickAxesGiveRawValuesAtBothEnds)
+{
     virtualJoysticks.push_back(attachJoystick(2, 3, 1));
     open();
     ASSERT_EQ(table->joystickCount, 1u);
@@ -128,13 +134,15 @@ TEST_F(InputDevices, JoystickAxesGiveRawValuesAtBothEnds) {
     EXPECT_EQ(hdl_GetFlag0(0x20000100), 0u);
 }
 
-TEST_F(InputDevices, DeviceThatFailsToOpenLeavesLaterIndicesAlone) {
+TEST_F(InputDevices, DeviceThatFailsToOpenLeavesLaterIndicesAlone)
+{
     virtualJoysticks.push_back(attachJoystick(2, 1, 0));
     virtualJoysticks.push_back(attachJoystick(2, 1, 0));
     platform::SysInputDeviceInfo info{};
     uint32_t firstJoystick = 0;
     for (uint32_t i = 0; i < platform::sysinput_DeviceCount(); ++i)
-        if (platform::sysinput_GetDevice(i, &info) && info.type == platform::SYSINPUT_DEVICE_JOYSTICK && !firstJoystick) firstJoystick = info.id;
+        if (platform::sysinput_GetDevice(i, &info) && info.type == platform::SYSINPUT_DEVICE_JOYSTICK && !firstJoystick)
+            firstJoystick = info.id;
     ASSERT_NE(firstJoystick, 0u);
     platform::sysinput_FailOpenOfDevice(firstJoystick);
     LogCapture log;
@@ -148,7 +156,8 @@ TEST_F(InputDevices, DeviceThatFailsToOpenLeavesLaterIndicesAlone) {
     EXPECT_EQ(hdl_GetDevice(0x20001000), nullptr);
 }
 
-TEST_F(InputDevices, PluggingIsNoticedAndAnUnpluggedWheelLetsGo) {
+TEST_F(InputDevices, PluggingIsNoticedAndAnUnpluggedWheelLetsGo)
+{
     virtualJoysticks.push_back(attachJoystick(2, 1, 0));
     open();
     EXPECT_EQ(di_DevicesChanged(), 0u);
@@ -170,7 +179,8 @@ TEST_F(InputDevices, PluggingIsNoticedAndAnUnpluggedWheelLetsGo) {
     EXPECT_NE(hdl_GetControl(0x20000002), nullptr); // its third axis
 }
 
-TEST_F(InputDevices, ClassMaskAndSkippedDevices) {
+TEST_F(InputDevices, ClassMaskAndSkippedDevices)
+{
     open(1); // keyboards only
     EXPECT_EQ(table->keyboardCount, 1u);
     EXPECT_EQ(table->mouseCount, 0u);
@@ -183,11 +193,17 @@ TEST_F(InputDevices, ClassMaskAndSkippedDevices) {
     poll();
     EXPECT_EQ(hdl_GetRaw(KEY_A), 0x40000000u);
     uint32_t n = 0;
-    di_ForEachControl([](void* c, InputControl*) -> uint32_t { ++*static_cast<uint32_t*>(c); return 1; }, &n);
+    di_ForEachControl(
+        [](void* c, InputControl*) -> uint32_t {
+            ++*static_cast<uint32_t*>(c);
+            return 1;
+        },
+        &n);
     EXPECT_GT(n, 100u);
 }
 
-TEST_F(InputDevices, NoTableIsReported) {
+TEST_F(InputDevices, NoTableIsReported)
+{
     LogCapture log;
     EXPECT_EQ(di_ReadDevices(), 0u);
     EXPECT_EQ(di_DevicesEnable(), 0u);

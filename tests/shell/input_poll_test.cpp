@@ -14,7 +14,8 @@ namespace {
 
 using Snapshot = std::vector<std::tuple<uint32_t, uint32_t, float, uint16_t, uint8_t, uint8_t>>;
 
-Snapshot snapshot() {
+Snapshot snapshot()
+{
     Snapshot s;
     di_ForEachControl(
         [](void* context, InputControl* c) -> uint32_t {
@@ -27,7 +28,8 @@ Snapshot snapshot() {
 
 class InputPoll : public InputFixture {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         input_PlaybackFree();
         input_SetMode(INPUT_MODE_LIVE);
         InputFixture::TearDown();
@@ -35,7 +37,8 @@ protected:
     TempDir dir;
 };
 
-TEST_F(InputPoll, HundredRecordedPollsPlayBackIdentically) {
+TEST_F(InputPoll, HundredRecordedPollsPlayBackIdentically)
+{
     virtualJoysticks.push_back(attachJoystick(2, 2, 0));
     open();
     SDL_Joystick* j = joystick(0);
@@ -49,9 +52,12 @@ TEST_F(InputPoll, HundredRecordedPollsPlayBackIdentically) {
         SDL_JoystickSetVirtualAxis(j, 0, static_cast<Sint16>(i * 650 - 32768));
         SDL_JoystickSetVirtualAxis(j, 1, static_cast<Sint16>((i % 10) * 3000));
         SDL_JoystickSetVirtualButton(j, 1, (i / 5) % 2 ? SDL_PRESSED : SDL_RELEASED);
-        if (i % 7 == 0) inject::key(30 + i % 10, true, i % 2 ? KMOD_SHIFT : 0);
-        if (i % 7 == 3) inject::key(30 + (i - 3) % 10, false);
-        if (i % 3 == 0) inject::mouseMotion(i % 11, -(i % 5));
+        if (i % 7 == 0)
+            inject::key(30 + i % 10, true, i % 2 ? KMOD_SHIFT : 0);
+        if (i % 7 == 3)
+            inject::key(30 + (i - 3) % 10, false);
+        if (i % 3 == 0)
+            inject::mouseMotion(i % 11, -(i % 5));
         input_SetFrameInterval(0.01 + i * 0.0001);
         ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK);
         recorded.push_back(snapshot());
@@ -71,7 +77,8 @@ TEST_F(InputPoll, HundredRecordedPollsPlayBackIdentically) {
     EXPECT_EQ(input_GetMode(), INPUT_MODE_LIVE);
 }
 
-TEST_F(InputPoll, RecordingWritesOnlyChangedControls) {
+TEST_F(InputPoll, RecordingWritesOnlyChangedControls)
+{
     open(1);
     input_Init();
     const std::string path = (dir / "rec.input").string();
@@ -102,14 +109,16 @@ TEST_F(InputPoll, RecordingWritesOnlyChangedControls) {
     EXPECT_EQ(dir.read("rec.input").size(), INPUT_FRAME_HEADER_SIZE + controls * INPUT_FRAME_ENTRY_SIZE);
 }
 
-TEST_F(InputPoll, BrokenRecordingsEndPlayback) {
+TEST_F(InputPoll, BrokenRecordingsEndPlayback)
+{
     open(1);
     struct Case {
         const char* what;
         std::vector<unsigned char> bytes;
     } cases[] = {
         {"short header", std::vector<unsigned char>(19, 0)},
-        {"entries past the end", [] {
+        {"entries past the end",
+         [] {
              std::vector<unsigned char> b(20 + 16, 0);
              b[16] = 2; // two entries, one present
              return b;
@@ -130,7 +139,8 @@ TEST_F(InputPoll, BrokenRecordingsEndPlayback) {
     EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
 }
 
-TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords) {
+TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords)
+{
     open(1);
     input_Init();
     const std::string script = (dir / "take.input").string();
@@ -150,7 +160,8 @@ TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords) {
     EXPECT_EQ(input_SelectMode("", 0), static_cast<uint32_t>(INPUT_MODE_LIVE));
 }
 
-TEST_F(InputPoll, ClosedWindowEndsThePoll) {
+TEST_F(InputPoll, ClosedWindowEndsThePoll)
+{
     open(1);
     inject::quit();
     LogCapture log;
@@ -158,7 +169,8 @@ TEST_F(InputPoll, ClosedWindowEndsThePoll) {
     EXPECT_TRUE(log.contains("Called by module ->"));
 }
 
-TEST(InputFrameStats, TimerTicksGiveTimeIntervalAndRates) {
+TEST(InputFrameStats, TimerTicksGiveTimeIntervalAndRates)
+{
     FakeClock clock(1000000000);
     timer_Restart();
     input_Init();
@@ -184,7 +196,8 @@ TEST(InputFrameStats, TimerTicksGiveTimeIntervalAndRates) {
     timer_Restart();
 }
 
-TEST(InputFrameStats, RatesFromInterval) {
+TEST(InputFrameStats, RatesFromInterval)
+{
     input_SetFrameInterval(0.02);
     EXPECT_DOUBLE_EQ(input_GetFrameRate(), 50.0);
     input_SetFrameInterval(0.0);
@@ -196,19 +209,22 @@ TEST(InputFrameStats, RatesFromInterval) {
 // Text editing works on the press queue and the character ring only.
 class EditLine : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::memset(&table, 0, sizeof(table));
         hdl_SetTable(&table);
         input_CharsClear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         hdl_SetTable(nullptr);
         input_CharsClear();
     }
     ControlTable table;
 };
 
-TEST_F(EditLine, Cases) {
+TEST_F(EditLine, Cases)
+{
     enum : uint32_t { HOME = 199, LEFT = 203, RIGHT = 205, END = 207, DEL = 211 };
     struct Case {
         const char* name;
@@ -246,8 +262,10 @@ TEST_F(EditLine, Cases) {
         EditBuffer b{text, c.capacity, c.cursor};
         hdl_QueueClear();
         input_CharsClear();
-        for (uint32_t k : c.keys) hdl_QueuePush(k);
-        for (char ch : c.typed) input_PushChar(static_cast<uint8_t>(ch));
+        for (uint32_t k : c.keys)
+            hdl_QueuePush(k);
+        for (char ch : c.typed)
+            input_PushChar(static_cast<uint8_t>(ch));
         EXPECT_EQ(input_EditLine(&b), c.bits);
         EXPECT_STREQ(text, c.expected);
         EXPECT_EQ(b.cursor, c.expectedCursor);

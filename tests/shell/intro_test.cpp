@@ -28,10 +28,7 @@ namespace fs = std::filesystem;
 // A clock that moves on by 10 ms at every reading, so a movie plays
 // at its own pace in a fraction of its length.
 uint64_t s_ticks = 0;
-uint64_t steppingClock()
-{
-    return s_ticks += 10000000;
-}
+uint64_t steppingClock() { return s_ticks += 10000000; }
 
 struct SkipAfter {
     int questions = 0;
@@ -73,7 +70,9 @@ protected:
         ASSERT_EQ(drender_LockFrontBuffer(&s), 1);
         uint32_t v = ReadPixel(s, x, y);
         drender_UnlockFrontBuffer();
-        auto channel = [&](uint32_t shift, uint32_t bits) { return int(((v >> shift) & ((1u << bits) - 1)) * 255 / ((1u << bits) - 1)); };
+        auto channel = [&](uint32_t shift, uint32_t bits) {
+            return int(((v >> shift) & ((1u << bits) - 1)) * 255 / ((1u << bits) - 1));
+        };
         *r = channel(s.redShift, s.redBits);
         *g = channel(s.greenShift, s.greenBits);
         *b = channel(s.blueShift, s.blueBits);
@@ -126,7 +125,8 @@ TEST_F(IntroTest, TheFramesKeepTheMoviesPace)
     Start();
     uint64_t begin = platform::clock_PerformanceCounter();
     EXPECT_EQ(intro_PlayMovie("quarter.avi"), 1);
-    double seconds = double(platform::clock_PerformanceCounter() - begin) / double(platform::clock_PerformanceFrequency());
+    double seconds =
+        double(platform::clock_PerformanceCounter() - begin) / double(platform::clock_PerformanceFrequency());
     EXPECT_NEAR(seconds, 1.0, 0.05);
 }
 

@@ -86,8 +86,9 @@ TEST_F(Languages, TheDataRootIsScannedAfterTheGameFolder)
 
 TEST_F(Languages, LongNamesAreCutToTheirFields)
 {
-    writeLanguage({"A.ZQLanguage", "Name ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\nFont1 abcdefghijklmnopqrstuvwxyz\n"
-                                   "Font2 b\nFont3 c\n",
+    writeLanguage({"A.ZQLanguage",
+                   "Name ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\nFont1 abcdefghijklmnopqrstuvwxyz\n"
+                   "Font2 b\nFont3 c\n",
                    &texts, nullptr});
     ASSERT_EQ(main_LanguageScan(), 1u);
     ASSERT_EQ(main_LanguageCount(), 1u);
@@ -128,9 +129,8 @@ TEST_F(Languages, BareFileNames)
     struct Case {
         const char* name;
         bool bare;
-    } cases[] = {{"readme.txt", true}, {"big font.fnt", true}, {"", false},       {"..", false},
-                 {"a..b", false},      {"a\\b", false},        {"a/b", false},    {"C:x", false},
-                 {".", false},         {"tab\there", false}};
+    } cases[] = {{"readme.txt", true}, {"big font.fnt", true}, {"", false},    {"..", false}, {"a..b", false},
+                 {"a\\b", false},      {"a/b", false},         {"C:x", false}, {".", false},  {"tab\there", false}};
     for (const Case& c : cases)
         EXPECT_EQ(language_IsBareFileName(c.name), c.bare) << c.name;
 }

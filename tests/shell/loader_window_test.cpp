@@ -14,12 +14,14 @@ namespace {
 
 std::atomic<int> g_setupRuns{0};
 
-uint32_t startWork(void* parameter) {
+uint32_t startWork(void* parameter)
+{
     windows_SetProgress(100); // all loaded at once: the shown value still follows the clock
     return *static_cast<uint32_t*>(parameter);
 }
 
-uint32_t setupOk() {
+uint32_t setupOk()
+{
     ++g_setupRuns;
     return 1;
 }
@@ -28,18 +30,21 @@ uint32_t setupFails() { return 0; }
 
 // Repaints of the loader window: the percentage is drawn by the loader's hook.
 int g_paints = 0;
-void countPaint() {
+void countPaint()
+{
     ++g_paints;
     EXPECT_EQ(windows_GetPaintHook(), windows_PaintProgress);
 }
 
 class LoaderWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
         g_setupRuns = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         platform::dialog_SetForceInteractive(0);
         windows_Destroy();
         platform::window_Quit();
@@ -47,7 +52,8 @@ protected:
     uint32_t seven = 7;
 };
 
-TEST_F(LoaderWindow, HeadlessRunTakesItsTimeAndCloses) {
+TEST_F(LoaderWindow, HeadlessRunTakesItsTimeAndCloses)
+{
     LogCapture log;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(windows_RunLoader(startWork, &seven, setupOk, 1), 7u);
@@ -58,13 +64,15 @@ TEST_F(LoaderWindow, HeadlessRunTakesItsTimeAndCloses) {
     EXPECT_TRUE(log.contains("Dialog answered with its default button (no display): VRAX 2"));
 }
 
-TEST_F(LoaderWindow, WithoutKnownChoicesTheFullSetupRunsAtOnce) {
+TEST_F(LoaderWindow, WithoutKnownChoicesTheFullSetupRunsAtOnce)
+{
     EXPECT_EQ(windows_RunLoader(startWork, &seven, setupOk, 0), 7u);
     EXPECT_EQ(g_setupRuns, 1);
     EXPECT_EQ(windows_FullSetupChosen(), 1u);
 }
 
-TEST_F(LoaderWindow, SetupFailuresFailTheRunAfterTheThreadEnds) {
+TEST_F(LoaderWindow, SetupFailuresFailTheRunAfterTheThreadEnds)
+{
     LogCapture log;
     EXPECT_EQ(windows_RunLoader(startWork, &seven, nullptr, 0), 0u);
     EXPECT_TRUE(log.contains("Must have a setup callback"));
@@ -72,7 +80,8 @@ TEST_F(LoaderWindow, SetupFailuresFailTheRunAfterTheThreadEnds) {
     EXPECT_TRUE(log.contains("Called by module ->"));
 }
 
-TEST_F(LoaderWindow, DrawnSetupButtonIsClosedByTheLoaderThreadAndRepaintsTheLoaderUnderItself) {
+TEST_F(LoaderWindow, DrawnSetupButtonIsClosedByTheLoaderThreadAndRepaintsTheLoaderUnderItself)
+{
     platform::dialog_SetForceInteractive(1);
     g_paints = 0;
     windows_SetLoaderPainter(countPaint);

@@ -16,31 +16,36 @@ namespace {
 
 class MainWindow : public InputFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         InputFixture::SetUp();
         windows_SetReactivationDelay(0);
         while (windows_PumpMessages() && platform::window_NextEvent(&scratch)) {
         }
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         windows_SetCursorMode(CURSOR_MODE_LOADER);
         InputFixture::TearDown();
     }
     platform::WindowEvent scratch{};
 };
 
-TEST_F(MainWindow, HeadlessWindowIsActive) {
+TEST_F(MainWindow, HeadlessWindowIsActive)
+{
     EXPECT_EQ(platform::window_IsHeadless(), 1u);
     EXPECT_EQ(windows_IsActive(), 1u);
     EXPECT_EQ(windows_PumpMessages(), 1u);
 }
 
-TEST_F(MainWindow, CharacterWithRepeatsFillsBothRings) {
+TEST_F(MainWindow, CharacterWithRepeatsFillsBothRings)
+{
     input_CharsClear();
     input_KeyEventsClear();
     platform::window_PostEvent(platform::WindowEvent{platform::WINDOW_EVENT_CHAR, 'x', 3, 0});
     windows_PumpMessages();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(input_PopChar(), 'x');
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(input_PopChar(), 'x');
     EXPECT_EQ(input_PopChar(), 0);
     uint32_t kind, count;
     uint8_t code;
@@ -51,7 +56,8 @@ TEST_F(MainWindow, CharacterWithRepeatsFillsBothRings) {
     EXPECT_EQ(input_PopKeyEvent(&kind, &count, &code), 0u);
 }
 
-TEST_F(MainWindow, EnterAndEscapeAreTyped) {
+TEST_F(MainWindow, EnterAndEscapeAreTyped)
+{
     input_CharsClear();
     inject::tap(28);
     inject::tap(1);
@@ -60,7 +66,8 @@ TEST_F(MainWindow, EnterAndEscapeAreTyped) {
     EXPECT_EQ(input_PopChar(), 27);
 }
 
-TEST_F(MainWindow, SignalsArriveAsClose) {
+TEST_F(MainWindow, SignalsArriveAsClose)
+{
     for (int sig : {SIGINT, SIGTERM}) {
         windows_Destroy();
         platform::window_Quit();
@@ -72,7 +79,8 @@ TEST_F(MainWindow, SignalsArriveAsClose) {
     }
 }
 
-TEST_F(MainWindow, FocusLossPausesTheGameAndItsTimersUntilRegained) {
+TEST_F(MainWindow, FocusLossPausesTheGameAndItsTimersUntilRegained)
+{
     FakeClock clock(1000000000);
     timer_Restart();
     Timer race{};
@@ -104,11 +112,21 @@ TEST_F(MainWindow, FocusLossPausesTheGameAndItsTimersUntilRegained) {
 
 std::vector<std::string> g_hookCalls;
 
-TEST_F(MainWindow, LayersAboveJoinDeactivationAndAFailedRestoreEndsTheGame) {
+TEST_F(MainWindow, LayersAboveJoinDeactivationAndAFailedRestoreEndsTheGame)
+{
     g_hookCalls.clear();
-    windows_SetDeactivatedHook([]() -> uint32_t { g_hookCalls.push_back("deactivated"); return 1; });
-    windows_SetRestoreHook([]() -> uint32_t { g_hookCalls.push_back("restore"); return 0; });
-    windows_SetReactivatedHook([]() -> uint32_t { g_hookCalls.push_back("reactivated"); return 1; });
+    windows_SetDeactivatedHook([]() -> uint32_t {
+        g_hookCalls.push_back("deactivated");
+        return 1;
+    });
+    windows_SetRestoreHook([]() -> uint32_t {
+        g_hookCalls.push_back("restore");
+        return 0;
+    });
+    windows_SetReactivatedHook([]() -> uint32_t {
+        g_hookCalls.push_back("reactivated");
+        return 1;
+    });
     windows_SetCursorMode(CURSOR_MODE_GAME);
     LogCapture log;
     inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -125,7 +143,8 @@ TEST_F(MainWindow, LayersAboveJoinDeactivationAndAFailedRestoreEndsTheGame) {
     windows_SetReactivatedHook(nullptr);
 }
 
-TEST_F(MainWindow, FocusLossWhileLoadingIsNotADeactivation) {
+TEST_F(MainWindow, FocusLossWhileLoadingIsNotADeactivation)
+{
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     LogCapture log;
     inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -134,14 +153,16 @@ TEST_F(MainWindow, FocusLossWhileLoadingIsNotADeactivation) {
     EXPECT_FALSE(log.contains("Application deactivated"));
 }
 
-TEST_F(MainWindow, CloseWhileInactiveEndsTheWait) {
+TEST_F(MainWindow, CloseWhileInactiveEndsTheWait)
+{
     windows_SetCursorMode(CURSOR_MODE_GAME);
     inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     inject::quit();
     EXPECT_EQ(windows_PumpMessages(), 0u);
 }
 
-TEST(WindowRun, RunsTheCallbackAndShowsTheErrorLeftBehind) {
+TEST(WindowRun, RunsTheCallbackAndShowsTheErrorLeftBehind)
+{
     testing::internal::CaptureStderr();
     static int calls = 0;
     static uint32_t argument = 7;
@@ -169,7 +190,8 @@ TEST(WindowRun, RunsTheCallbackAndShowsTheErrorLeftBehind) {
 
 namespace {
 
-TEST(OpenDocument, RefusalsAndFailuresAreReported) {
+TEST(OpenDocument, RefusalsAndFailuresAreReported)
+{
     TempDir dir;
     LogCapture log;
     platform::desktop_SetOpenProgram((dir / "missing-opener").c_str());

@@ -29,10 +29,7 @@ protected:
     LogCapture log;
 };
 
-std::vector<uint8_t> utf16(const std::vector<std::u16string>& texts)
-{
-    return language_EncodeTexts(texts);
-}
+std::vector<uint8_t> utf16(const std::vector<std::u16string>& texts) { return language_EncodeTexts(texts); }
 
 TEST_F(PrefsTest, DefaultsBeforeTheSettingsAreRead)
 {
@@ -152,7 +149,7 @@ TEST_F(PrefsTest, ApplyNeedsTheLanguageTexts)
     main_Settings.laps = 40;
     EXPECT_EQ(prefs_Apply(10, 0), 0u);
     EXPECT_TRUE(log.contains("No strings found"));
-    EXPECT_EQ(main_Settings.laps, 40u); // stopped before the clamps
+    EXPECT_EQ(main_Settings.laps, 40u);          // stopped before the clamps
     EXPECT_EQ(main_LanguagePakHandler, nullptr); // closed again
 
     main_Settings.language = 1;

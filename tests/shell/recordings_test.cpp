@@ -94,8 +94,8 @@ protected:
 
 TEST_F(RecordingsTest, ListsValidRecordingsWithTheirFactsAndSkipsTheRest)
 {
-    put("Alpha.RCD", replay("Alpha race", {{"Bot", 0, 1, 2}, {"Ann", 1, 11, 12}, {"Cy", 1, 21, 22}}, 0x4, 2, 5, 9,
-                            123456));
+    put("Alpha.RCD",
+        replay("Alpha race", {{"Bot", 0, 1, 2}, {"Ann", 1, 11, 12}, {"Cy", 1, 21, 22}}, 0x4, 2, 5, 9, 123456));
     put("Beta.rcd", replay("Beta", {{"Bot", 0, 1, 2}, {"Bot2", 2, 3, 4}}, 0x3));
     auto shortFile = replay("Short", {{"Ann", 1, 0, 0}}, 0, 0, 0, 0, 0, 0);
     shortFile.pop_back();

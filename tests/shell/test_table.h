@@ -17,13 +17,16 @@ public:
     static constexpr uint32_t MOUSE_BUTTON0 = 0x10000080;
     static constexpr uint32_t WHEEL_PLATFORM_ID = 7;
 
-    explicit TestTable(std::vector<uint32_t> keys, bool wheelForceFeedback = false) {
+    explicit TestTable(std::vector<uint32_t> keys, bool wheelForceFeedback = false)
+    {
         for (InputDevice& d : m_devices) {
             d = InputDevice{};
-            for (uint16_t& m : d.map) m = INPUT_NO_CONTROL;
+            for (uint16_t& m : d.map)
+                m = INPUT_NO_CONTROL;
         }
         m_keys.reserve(keys.size());
-        for (uint32_t key : keys) m_keys.push_back(control(key, CONTROL_PUSH_BUTTON, "Key", key));
+        for (uint32_t key : keys)
+            m_keys.push_back(control(key, CONTROL_PUSH_BUTTON, "Key", key));
         fill(m_devices[0], u"Keyboard", m_keys, 0, uint32_t(m_keys.size()));
         m_mouse.push_back(control(MOUSE_BUTTON0, CONTROL_PUSH_BUTTON, "Button", 0));
         fill(m_devices[1], u"Mouse", m_mouse, 0, 1);
@@ -33,7 +36,8 @@ public:
             m_wheel.push_back(control(axis + INPUT_NEGATIVE_HALF, CONTROL_ABSOLUTE_AXIS, "Axis-", axis & 0xFF,
                                       uint8_t(ff | CONTROL_NEGATIVE_HALF)));
         }
-        for (uint32_t b = 0; b < 4; ++b) m_wheel.push_back(control(WHEEL_BUTTON0 + b, CONTROL_PUSH_BUTTON, "Button", b, ff));
+        for (uint32_t b = 0; b < 4; ++b)
+            m_wheel.push_back(control(WHEEL_BUTTON0 + b, CONTROL_PUSH_BUTTON, "Button", b, ff));
         fill(m_devices[2], u"Wheel", m_wheel, 4, 4);
         m_devices[2].flags = wheelForceFeedback ? uint32_t(DEVICE_FORCE_FEEDBACK) : 0u;
         m_devices[2].platformId = WHEEL_PLATFORM_ID;
@@ -52,7 +56,8 @@ public:
     void press(uint32_t handle) { set(handle, uint32_t(INPUT_FULL)); }
     void release(uint32_t handle) { set(handle, 0); }
     // One poll: every control takes its pending value.
-    void read() {
+    void read()
+    {
         for (auto* list : {&m_keys, &m_mouse, &m_wheel})
             for (InputControl& c : *list) {
                 auto it = m_next.find(c.handle);
@@ -63,23 +68,28 @@ public:
     InputDevice& device(uint32_t n) { return m_devices[n]; }
 
 private:
-    static InputControl control(uint32_t handle, uint8_t kind, const char* prefix, uint32_t n, uint8_t flags = 0) {
+    static InputControl control(uint32_t handle, uint8_t kind, const char* prefix, uint32_t n, uint8_t flags = 0)
+    {
         InputControl c{};
         c.handle = handle;
         c.kind = kind;
         c.flags = flags;
         char name[32];
         std::snprintf(name, sizeof name, "%s %u", prefix, n);
-        for (uint32_t i = 0; name[i] && i < INPUT_NAME_CHARS - 1; ++i) c.name[i] = char16_t(name[i]);
+        for (uint32_t i = 0; name[i] && i < INPUT_NAME_CHARS - 1; ++i)
+            c.name[i] = char16_t(name[i]);
         return c;
     }
     static void fill(InputDevice& d, const char16_t* name, std::vector<InputControl>& controls, uint32_t axes,
-                     uint32_t buttons) {
-        for (uint32_t i = 0; name[i] && i < INPUT_NAME_CHARS - 1; ++i) d.name[i] = name[i];
+                     uint32_t buttons)
+    {
+        for (uint32_t i = 0; name[i] && i < INPUT_NAME_CHARS - 1; ++i)
+            d.name[i] = name[i];
         d.axisCount = axes;
         d.buttonCount = buttons;
         d.controls = controls.data();
-        for (uint32_t i = 0; i < controls.size(); ++i) d.map[controls[i].handle & 511] = uint16_t(i);
+        for (uint32_t i = 0; i < controls.size(); ++i)
+            d.map[controls[i].handle & 511] = uint16_t(i);
     }
 
     ControlTable m_table{};

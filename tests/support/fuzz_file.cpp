@@ -7,10 +7,7 @@
 #include <unistd.h>
 
 namespace {
-uint32_t quiet(const char*)
-{
-    return 1;
-}
+uint32_t quiet(const char*) { return 1; }
 } // namespace
 
 FuzzFile::FuzzFile(const char* name)

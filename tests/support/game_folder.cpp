@@ -7,10 +7,7 @@
 
 namespace fs = std::filesystem;
 
-ScopedCwd::ScopedCwd(const fs::path& folder) : m_previous(fs::current_path())
-{
-    fs::current_path(folder);
-}
+ScopedCwd::ScopedCwd(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
 
 ScopedCwd::~ScopedCwd()
 {
@@ -18,8 +15,7 @@ ScopedCwd::~ScopedCwd()
     fs::current_path(m_previous, ignored);
 }
 
-GameFolder::GameFolder()
-    : m_config("XDG_CONFIG_HOME", (m_dir.path() / "config").string().c_str()), m_cwd(m_dir.path())
+GameFolder::GameFolder() : m_config("XDG_CONFIG_HOME", (m_dir.path() / "config").string().c_str()), m_cwd(m_dir.path())
 {
 }
 

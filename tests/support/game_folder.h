@@ -38,9 +38,9 @@ private:
 // A language package in Data/Languages of the current folder. Members are
 // left out when their text is null.
 struct LanguageFixture {
-    const char* file;             // "English.ZQLanguage"
-    const char* info;             // Language.TXT
+    const char* file;                  // "English.ZQLanguage"
+    const char* info;                  // Language.TXT
     const std::vector<uint8_t>* texts; // Language.BIN
-    const char* menu;             // menu.txt
+    const char* menu;                  // menu.txt
 };
 void writeLanguage(const LanguageFixture& language);

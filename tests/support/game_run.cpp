@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool writeOwnData(const fs::path& folder)
 {
@@ -100,10 +97,7 @@ bool GameProcess::start(const fs::path& folder, const std::vector<std::string>& 
     return rc == 0;
 }
 
-bool GameProcess::signal(int number) const
-{
-    return m_pid > 0 && kill(m_pid, number) == 0;
-}
+bool GameProcess::signal(int number) const { return m_pid > 0 && kill(m_pid, number) == 0; }
 
 int GameProcess::wait(int timeoutMs)
 {

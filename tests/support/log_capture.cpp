@@ -24,10 +24,7 @@ uint32_t LogCapture::output(const char* line)
     return 1;
 }
 
-bool LogCapture::contains(const std::string& text) const
-{
-    return count(text) > 0;
-}
+bool LogCapture::contains(const std::string& text) const { return count(text) > 0; }
 
 int LogCapture::count(const std::string& text) const
 {

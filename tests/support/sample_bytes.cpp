@@ -6,9 +6,8 @@ namespace sample {
 
 std::vector<uint8_t> text(size_t size)
 {
-    static const char words[] =
-        "The quick brown fox jumps over the lazy dog. Cars.Bin Tracks.Bin Drivers.Bin "
-        "gear ratio brake balance anti-roll bar damper toe camber ride height tyres. ";
+    static const char words[] = "The quick brown fox jumps over the lazy dog. Cars.Bin Tracks.Bin Drivers.Bin "
+                                "gear ratio brake balance anti-roll bar damper toe camber ride height tyres. ";
     std::vector<uint8_t> out(size);
     uint32_t state = 7;
     size_t at = 0;
@@ -35,10 +34,7 @@ std::vector<uint8_t> noise(size_t size, uint32_t seed)
     return out;
 }
 
-std::vector<uint8_t> run(size_t size, uint8_t value)
-{
-    return std::vector<uint8_t>(size, value);
-}
+std::vector<uint8_t> run(size_t size, uint8_t value) { return std::vector<uint8_t>(size, value); }
 
 std::vector<uint8_t> mixed(size_t size, uint32_t seed)
 {
@@ -61,10 +57,7 @@ std::vector<uint8_t> mixed(size_t size, uint32_t seed)
     return out;
 }
 
-std::vector<uint8_t> bytes(const std::string& s)
-{
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
+std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 std::vector<Case> roundTripCases()
 {
@@ -73,7 +66,8 @@ std::vector<Case> roundTripCases()
         {"one byte", {0x42}},
         {"text", text(5000)},
         {"noise", noise(3000)},
-        {"long runs", [] {
+        {"long runs",
+         [] {
              auto v = run(40000, 'x');
              auto z = run(30000, 0);
              v.insert(v.end(), z.begin(), z.end());

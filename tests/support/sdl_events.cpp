@@ -9,7 +9,8 @@
 
 namespace inject {
 
-void key(uint32_t scanCode, bool down, uint16_t modifiers) {
+void key(uint32_t scanCode, bool down, uint16_t modifiers)
+{
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -19,19 +20,22 @@ void key(uint32_t scanCode, bool down, uint16_t modifiers) {
     SDL_PushEvent(&e);
 }
 
-void tap(uint32_t scanCode, uint16_t modifiers) {
+void tap(uint32_t scanCode, uint16_t modifiers)
+{
     key(scanCode, true, modifiers);
     key(scanCode, false, modifiers);
 }
 
-void text(const char* utf8) {
+void text(const char* utf8)
+{
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
     std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
     SDL_PushEvent(&e);
 }
 
-void mouseButton(uint8_t button, bool down) {
+void mouseButton(uint8_t button, bool down)
+{
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.button = button;
@@ -40,7 +44,8 @@ void mouseButton(uint8_t button, bool down) {
     SDL_PushEvent(&e);
 }
 
-void mouseMotion(int32_t dx, int32_t dy) {
+void mouseMotion(int32_t dx, int32_t dy)
+{
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.xrel = dx;
@@ -48,7 +53,8 @@ void mouseMotion(int32_t dx, int32_t dy) {
     SDL_PushEvent(&e);
 }
 
-void mouseWheel(int32_t notches) {
+void mouseWheel(int32_t notches)
+{
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
     e.wheel.y = notches;
@@ -56,15 +62,18 @@ void mouseWheel(int32_t notches) {
     SDL_PushEvent(&e);
 }
 
-void windowEvent(uint8_t which) {
+void windowEvent(uint8_t which)
+{
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = which;
-    if (SDL_Window* w = platform::window_SdlWindow()) e.window.windowID = SDL_GetWindowID(w);
+    if (SDL_Window* w = platform::window_SdlWindow())
+        e.window.windowID = SDL_GetWindowID(w);
     SDL_PushEvent(&e);
 }
 
-void quit() {
+void quit()
+{
     SDL_Event e{};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);

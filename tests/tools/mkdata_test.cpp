@@ -32,9 +32,9 @@ TEST(MkdataTool, WritesTheSameFolderEveryTime)
     ASSERT_EQ(runProgram({mkdata, (dir / "b").string()}), 0); // over its own output
     auto a = contents(dir, "a");
     auto b = contents(dir, "b");
-    for (const char* name : {"Data/Main.dta", "Data/Languages/English.ZQLanguage",
-                             "Data/Publishers/Primary.ZQPublisher", "Highscores/Default_Highscores.dta",
-                             "ControlLayouts/Joystick.RCL", "settings.txt"})
+    for (const char* name :
+         {"Data/Main.dta", "Data/Languages/English.ZQLanguage", "Data/Publishers/Primary.ZQPublisher",
+          "Highscores/Default_Highscores.dta", "ControlLayouts/Joystick.RCL", "settings.txt"})
         EXPECT_TRUE(a.count(name)) << name;
     EXPECT_EQ(a.size(), b.size());
     for (const auto& [name, bytes] : a)

@@ -82,9 +82,8 @@ TEST_F(PdiTool, FailsClearlyOnEveryError)
     ASSERT_EQ(pdi("create p.dta"), 0);
     ASSERT_EQ(pdi("add p.dta A f.txt"), 0);
     const char* failingOnPackage[] = {
-        "add p.dta A f.txt",          "add p.dta B missing.txt", "add p.dta B f.txt --fast",
-        "cat p.dta NOPE",             "rm p.dta NOPE",           "mv p.dta NOPE X",
-        "add p.dta 'A\\B' f.txt",     "mv p.dta A A",
+        "add p.dta A f.txt", "add p.dta B missing.txt", "add p.dta B f.txt --fast", "cat p.dta NOPE",
+        "rm p.dta NOPE",     "mv p.dta NOPE X",         "add p.dta 'A\\B' f.txt",   "mv p.dta A A",
     };
     for (const char* args : failingOnPackage)
         EXPECT_NE(pdi(args), 0) << args;
