@@ -99,7 +99,7 @@ bool loadMenuFile(int32_t language, std::string* text, bool reportPackage)
     std::unique_ptr<UGP007_PakFileHandler> package(new (std::nothrow) UGP007_PakFileHandler());
     if (!package) {
         if (reportPackage)
-            LOG_ERROR("Couldn't create new pakfile", log_EmptyText, log_EmptyText);
+            LOG_ERROR("Couldn't create new pakfile");
         return false;
     }
     if (package->Init(main_LanguageTable()[language].packagePath, 0, 1, PACKAGE_CAPACITY) != FILE_OK)
@@ -379,7 +379,7 @@ uint32_t dlg_DeviceSetup()
     std::vector<const char*> sounds = choiceNames(s.soundDeviceNames);
     std::vector<const char*> languages = choiceNames(s.languageNames);
     if (devices.empty()) {
-        LOG_ERROR("Couldn't find IDC_RENDER resource", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't find IDC_RENDER resource");
         return 0;
     }
     int32_t device = inList(s.gfxDevice, devices.size());
@@ -464,7 +464,7 @@ uint32_t dlg_DeviceSetup()
         if (language != textsOf && language >= 0) {
             DialogTexts changed;
             if (!dlg_LoadTexts(language, &changed)) {
-                LOG_ERROR("Couldn't change language on device setup", log_EmptyText, log_EmptyText);
+                LOG_ERROR("Couldn't change language on device setup");
                 dlg_MessageBox("Error reading languagefile\n\nFile is missing or corrupt", "Language error", 2, -1);
                 language = textsOf;
                 continue;

@@ -71,13 +71,13 @@ bool loadTable(const char* name, Reader read, Record** table, uint32_t* count)
     uint32_t size = 0;
     void* data = file_Load(name, &size);
     if (!data) {
-        LOG_ERROR("Couldn't load ", name, log_EmptyText);
+        LOG_ERROR("Couldn't load ", name);
         return false;
     }
     *table = read(data, size, count);
     file_Free(data);
     if (!*table) {
-        LOG_ERROR("Couldn't read ", name, log_EmptyText);
+        LOG_ERROR("Couldn't read ", name);
         return false;
     }
     return true;
@@ -130,7 +130,7 @@ bool startRenderer()
         char w[16], h[16];
         std::snprintf(w, sizeof w, "%u", s.displayWidth);
         std::snprintf(h, sizeof h, "%u", s.displayHeight);
-        LOG_INFO((std::string(w) + "x" + h).c_str(), log_EmptyText, log_EmptyText);
+        LOG_INFO((std::string(w) + "x" + h).c_str());
     }
     windows_Show();
     windows_SetCursorMode(CURSOR_MODE_GAME);
@@ -203,17 +203,17 @@ uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags)
 uint32_t main_ReadDevices()
 {
     ConfigSettings& s = main_Settings;
-    LOG_INFO("Enumerating 3D devices", log_EmptyText, log_EmptyText);
+    LOG_INFO("Enumerating 3D devices");
     char* devices = nullptr;
     if (!drender_GetDevices(&devices)) {
         LOG_TRACE();
         return 0;
     }
     s.gfxDeviceNames = devices;
-    LOG_INFO("Enumerating sound devices", log_EmptyText, log_EmptyText);
+    LOG_INFO("Enumerating sound devices");
     // The sound back ends add their drivers here once they exist.
     s.soundDeviceNames = MAIN_SOUND_DRIVERS;
-    LOG_INFO("Enumerating installed languages", log_EmptyText, log_EmptyText);
+    LOG_INFO("Enumerating installed languages");
     if (!main_LanguageScan()) {
         LOG_TRACE();
         return 0;
@@ -328,10 +328,10 @@ uint32_t main_GlobalInit()
 
     if (main_ConfigReadTimer() == 1) {
         timer_UsePerformanceCounter();
-        LOG_INFO("Timers are using QueryPerformanceCounter", log_EmptyText, log_EmptyText);
+        LOG_INFO("Timers are using QueryPerformanceCounter");
     } else {
         timer_UseSystemClock();
-        LOG_INFO("Timers are using timeGetTime", log_EmptyText, log_EmptyText);
+        LOG_INFO("Timers are using timeGetTime");
     }
 
     // Only the "No Sound" entry exists until the sound back ends do: then the

@@ -103,7 +103,7 @@ void loadPublisher(const char* packageName, LogoRow& row, uint32_t bitmap, char*
         return;
     std::unique_ptr<UGP007_PakFileHandler> package(new (std::nothrow) UGP007_PakFileHandler());
     if (!package || package->Init(packageName, 0, 1, PACKAGE_CAPACITY) != FILE_OK) {
-        LOG_WARNING("Couldn't open publisher package ", packageName, log_EmptyText);
+        LOG_WARNING("Couldn't open publisher package ", packageName);
         return;
     }
     uint32_t size = 0;
@@ -124,8 +124,7 @@ uint32_t windows_BlendImage(const Image* alpha, Image* picture, int32_t x, int32
 {
     if (!hasPixels(alpha) || !hasPixels(picture) || alpha->format != IMAGE_FORMAT_ABGR32 ||
         picture->format != IMAGE_FORMAT_BGR24) {
-        LOG_ERROR("windows_BlendImage: Needs a 32 bit picture with alpha and a 24 bit one", log_EmptyText,
-                  log_EmptyText);
+        LOG_ERROR("windows_BlendImage: Needs a 32 bit picture with alpha and a 24 bit one");
         return 0;
     }
     for (uint32_t row = 0; row < alpha->height; ++row) {
@@ -150,7 +149,7 @@ uint32_t windows_BlendImage(const Image* alpha, Image* picture, int32_t x, int32
 uint32_t windows_FlattenImage(Image* alpha, uint8_t red, uint8_t green, uint8_t blue)
 {
     if (!hasPixels(alpha) || alpha->format != IMAGE_FORMAT_ABGR32) {
-        LOG_ERROR("windows_FlattenImage: Needs a 32 bit picture with alpha", log_EmptyText, log_EmptyText);
+        LOG_ERROR("windows_FlattenImage: Needs a 32 bit picture with alpha");
         return 0;
     }
     const uint8_t background[3] = {blue, green, red};
@@ -182,17 +181,17 @@ WindowBitmap* windows_CreateBitmap(const Image* picture)
     }
     const uint32_t bits = image_BitsPerPixel(picture->format);
     if (bits != 24 && bits != 32) {
-        LOG_ERROR("windows_CreateBitmap: Only 24 and 32 bit pictures", log_EmptyText, log_EmptyText);
+        LOG_ERROR("windows_CreateBitmap: Only 24 and 32 bit pictures");
         return nullptr;
     }
     const uint64_t bytes = uint64_t(picture->width) * picture->height * 4;
     if (bytes > 0x40000000u) {
-        LOG_ERROR("windows_CreateBitmap: Picture too large", log_EmptyText, log_EmptyText);
+        LOG_ERROR("windows_CreateBitmap: Picture too large");
         return nullptr;
     }
     auto* bitmap = static_cast<WindowBitmap*>(mem_Alloc(nullptr, uint32_t(sizeof(WindowBitmap) + bytes), 16));
     if (!bitmap) {
-        LOG_ERROR("windows_CreateBitmap: Couldn't Allocate Memory.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("windows_CreateBitmap: Couldn't Allocate Memory.");
         return nullptr;
     }
     bitmap->width = picture->width;
@@ -223,7 +222,7 @@ void windows_FreeBitmap(WindowBitmap* bitmap)
 
 uint32_t windows_LoadLoaderImages()
 {
-    LOG_INFO("Loading window background and logos", log_EmptyText, log_EmptyText);
+    LOG_INFO("Loading window background and logos");
     windows_FreeLoaderImages();
     Image* background = tga_Load(nullptr, LOADER_BACKGROUND_FILE, nullptr);
     if (!background || !hasPixels(background) || !ensureFormat(background, IMAGE_FORMAT_BGR24)) {
@@ -244,7 +243,7 @@ uint32_t windows_LoadLoaderImages()
     g_bitmaps[LOADER_BITMAP_BACKGROUND] = windows_CreateBitmap(background);
     image_Free(background);
     if (!g_bitmaps[LOADER_BITMAP_BACKGROUND]) {
-        LOG_ERROR("Couldn't create compatible bitmap", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't create compatible bitmap");
         windows_FreeLoaderImages();
         return 0;
     }

@@ -109,18 +109,18 @@ uint32_t gmain_ParseOptions()
             if (!next)
                 return missingValue("Number of frames must follow '", "-mixframes");
             gmain_MixFrames = wholeNumber(next);
-            LOG_INFO("Arg -mixframes: Animation frames will be mixed", log_EmptyText, log_EmptyText);
+            LOG_INFO("Arg -mixframes: Animation frames will be mixed");
         } else if (gmain_IsOption(arg, "-scaleframes")) {
             if (!next)
                 return missingValue("Scale factor must follow '", "-scaleframes");
             gmain_ScaleFrames = wholeNumber(next);
-            LOG_INFO("Arg -scaleframes: Animation frames will be scaled before saving", log_EmptyText, log_EmptyText);
+            LOG_INFO("Arg -scaleframes: Animation frames will be scaled before saving");
         } else if (gmain_IsOption(arg, "-nointro")) {
             RaceSetup.State |= STATE_NO_INTRO;
-            LOG_INFO("Arg -nointro: No intro will be executed", log_EmptyText, log_EmptyText);
+            LOG_INFO("Arg -nointro: No intro will be executed");
         } else if (gmain_IsOption(arg, "-nologos")) {
             gmain_ScreenshotLogos = 0;
-            LOG_INFO("Arg -nologos: Screenshot logos initially turned off", log_EmptyText, log_EmptyText);
+            LOG_INFO("Arg -nologos: Screenshot logos initially turned off");
         } else if (gmain_IsOption(arg, "-replay")) {
             // The recording is optional: without one the last replay plays.
             if (next && !record_LoadFile(next)) {
@@ -128,13 +128,13 @@ uint32_t gmain_ParseOptions()
                 return 0;
             }
             RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
-            LOG_INFO("Arg -replay: Replay enabled", log_EmptyText, log_EmptyText);
+            LOG_INFO("Arg -replay: Replay enabled");
         } else if (gmain_IsOption(arg, "-script")) {
             if (!next)
                 return missingValue("Filename must follow '", "-script");
             RaceSetup.State |= STATE_SCRIPT;
             gmain_ScriptName = next;
-            LOG_INFO("Arg -script: Script set: ", next, log_EmptyText);
+            LOG_INFO("Arg -script: Script set: ", next);
         }
     }
     return 1;
@@ -198,8 +198,7 @@ uint32_t gmain_Exit()
 
 uint32_t gmain_EmptyScreenRun()
 {
-    LOG_INFO("No main menu yet: an empty screen runs until Escape or a close of the window", log_EmptyText,
-             log_EmptyText);
+    LOG_INFO("No main menu yet: an empty screen runs until Escape or a close of the window");
     for (;;) {
         // Timers first: a played-back frame then brings its recorded times.
         input_TimerTick();
@@ -223,7 +222,7 @@ uint32_t gmain_LoopStep()
     uint32_t ran;
     if (RaceSetup.State & STATE_NETWORK) {
         // Network mode runs the multiplayer screen here once it exists.
-        LOG_ERROR("Network mode is not available", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Network mode is not available");
         ran = 0;
     } else {
         ran = gmain_EmptyScreenRun();

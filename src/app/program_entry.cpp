@@ -206,17 +206,17 @@ void shutDown()
     main_LanguageFree();
     main_Settings.gfxDevice = -1;
     main_Settings.soundDevice = -1;
-    LOG_INFO("Deleting PDI handlers", log_EmptyText, log_EmptyText);
+    LOG_INFO("Deleting PDI handlers");
     deleteHandler(main_PakHandler);
     deleteHandler(main_FileHandler);
-    LOG_INFO("Deleting PDI handlers done", log_EmptyText, log_EmptyText);
+    LOG_INFO("Deleting PDI handlers done");
     // The widget class registry is destroyed here once widgets exist.
     if (RaceSetup.State & STATE_START_LOBBY)
         main_StartLobby();
     // The sort buffer lives outside the memory manager's lists: it goes first.
     sort_FreeBuffer();
     mem_FreeAll();
-    LOG_INFO("Program closed. Logging ended", log_EmptyText, log_EmptyText);
+    LOG_INFO("Program closed. Logging ended");
     if (config_IsOpen())
         config_Close();
 }
@@ -311,15 +311,15 @@ uint32_t main_OpenDataPackage(const char* dataRoot)
     if (main_PakHandler->Init(main_DataPackageName, 0, 1, PACKAGE_CAPACITY) == FILE_OK)
         return 1;
     if (!dataRoot) {
-        LOG_ERROR("Couldn't find 'Main.dta'", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't find 'Main.dta'");
         return 0;
     }
-    LOG_INFO("No local data file found, trying CD (THIS TAKES CARE OF THE ERROR ABOVE)", log_EmptyText, log_EmptyText);
+    LOG_INFO("No local data file found, trying CD (THIS TAKES CARE OF THE ERROR ABOVE)");
     RaceSetup.State |= STATE_DATA_ROOT;
     std::string path = std::string(dataRoot) + "data\\Main.dta";
     if (main_PakHandler->Init(path.c_str(), 0, 1, PACKAGE_CAPACITY) == FILE_OK)
         return 1;
-    LOG_ERROR("Couldn't find 'Main.dta'", log_EmptyText, log_EmptyText);
+    LOG_ERROR("Couldn't find 'Main.dta'");
     return 0;
 }
 
@@ -333,7 +333,7 @@ void main_TakeArguments(int argc, char** argv)
     for (int i = 0; i < g_argCount; ++i) {
         if (gmain_IsOption(g_argVector[i], "-setup")) {
             main_SetupRequested = 1;
-            LOG_INFO("Arg -setup: Displaying setup screen", log_EmptyText, log_EmptyText);
+            LOG_INFO("Arg -setup: Displaying setup screen");
         }
     }
 }
@@ -342,7 +342,7 @@ uint32_t main_WindowCallback(void*) { return gmain_Main(g_argCount, g_argVector)
 
 uint32_t main_OpenWindow()
 {
-    LOG_INFO("Open window", log_EmptyText, log_EmptyText);
+    LOG_INFO("Open window");
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     if (!windows_Run(&main_WindowCallback, nullptr)) {
         LOG_TRACE();
@@ -372,13 +372,13 @@ uint32_t WinMain(int argc, char** argv)
     main_LogSwitch = config_GetDword("Log", 0);
     config_Close();
     main_Log(nullptr);
-    LOG_INFO("Program logging started", log_EmptyText, log_EmptyText);
+    LOG_INFO("Program logging started");
     if (!inGameFolder)
-        LOG_WARNING("Couldn't enter the game folder: ", process_ProgramFolder().c_str(), log_EmptyText);
+        LOG_WARNING("Couldn't enter the game folder: ", process_ProgramFolder().c_str());
     if (const uint64_t step = platform::clock_FixedFrameNanoseconds()) {
         char text[32];
         std::snprintf(text, sizeof text, "%.3f ms", double(step) / 1e6);
-        LOG_INFO("Fixed frame time: every frame advances ", text, log_EmptyText);
+        LOG_INFO("Fixed frame time: every frame advances ", text);
     }
 
     // The run-time state starts clean; the settings get their defaults from
@@ -392,9 +392,9 @@ uint32_t WinMain(int argc, char** argv)
     main_FileHandler = createHandler<UGP007_FileHandler>();
     main_PakHandler = createHandler<UGP007_PakFileHandler>();
     if (!main_FileHandler || !main_PakHandler) {
-        LOG_ERROR("Fatal error allocating fileobject handler", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Fatal error allocating fileobject handler");
     } else {
-        LOG_INFO("Initiating packed file", log_EmptyText, log_EmptyText);
+        LOG_INFO("Initiating packed file");
         const char* root = main_FindDataRoot();
         main_DataRoot[0] = 0;
         if (root)

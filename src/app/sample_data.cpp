@@ -255,7 +255,7 @@ bool writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
     if (!out) {
-        LOG_ERROR("Couldn't write ", path.string().c_str(), log_EmptyText);
+        LOG_ERROR("Couldn't write ", path.string().c_str());
         return false;
     }
     return true;

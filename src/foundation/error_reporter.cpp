@@ -1,7 +1,5 @@
 #include "foundation/error_reporter.h"
 
-#include "foundation/strings.h"
-
 #include <cstring>
 
 const char LOG_KIND_ERROR[] = "Error!!";
@@ -52,13 +50,19 @@ void log_Report(const char* kind, const char* message, const char* arg1, const c
         for (const char* p = sourcePath; *p; ++p)
             line.put(*p == '/' ? '\\' : *p);
         line.put('(');
+        // Digits by hand: the reporter stands below every other module, strings included.
         char digits[10];
         int64_t value = sourceLine;
         if (value < 0) {
             line.put('-');
             value = -value;
         }
-        uint32_t count = str_PutUIntBack(digits + sizeof digits, uint32_t(value));
+        uint32_t count = 0;
+        uint64_t rest = uint64_t(value);
+        do {
+            digits[sizeof digits - 1 - count++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest && count < sizeof digits);
         for (uint32_t i = sizeof digits - count; i < sizeof digits; ++i)
             line.put(digits[i]);
         line.put(") : ");

@@ -24,10 +24,17 @@ void log_Report(const char* kind, const char* message, const char* arg1, const c
 uint32_t log_SetOutput(LogOutputFn output);
 LogOutputFn log_GetOutput();
 
-// Reports at the caller's own source position.
-#define LOG_ERROR(msg, a1, a2) log_Report(LOG_KIND_ERROR, (msg), (a1), (a2), __LINE__, __FILE__)
-#define LOG_WARNING(msg, a1, a2) log_Report(LOG_KIND_WARNING, (msg), (a1), (a2), __LINE__, __FILE__)
-#define LOG_INFO(msg, a1, a2) log_Report(LOG_KIND_INFO, (msg), (a1), (a2), __LINE__, __FILE__)
-#define LOG_NOTE(msg, a1, a2) log_Report(LOG_KIND_NOTE, (msg), (a1), (a2), __LINE__, __FILE__)
+// Reports at the caller's own source position: LOG_ERROR(message[, arg1[, arg2]]),
+// the arguments left out standing for empty texts.
+inline void log_ReportAt(const char* kind, int32_t sourceLine, const char* sourcePath, const char* message,
+                         const char* arg1 = log_EmptyText, const char* arg2 = log_EmptyText)
+{
+    log_Report(kind, message, arg1, arg2, sourceLine, sourcePath);
+}
+
+#define LOG_ERROR(...) log_ReportAt(LOG_KIND_ERROR, __LINE__, __FILE__, __VA_ARGS__)
+#define LOG_WARNING(...) log_ReportAt(LOG_KIND_WARNING, __LINE__, __FILE__, __VA_ARGS__)
+#define LOG_INFO(...) log_ReportAt(LOG_KIND_INFO, __LINE__, __FILE__, __VA_ARGS__)
+#define LOG_NOTE(...) log_ReportAt(LOG_KIND_NOTE, __LINE__, __FILE__, __VA_ARGS__)
 #define LOG_TRACE() log_Report(nullptr, LOG_CALLED_BY, log_EmptyText, log_EmptyText, __LINE__, __FILE__)
-#define LOG_NULL_ARG() LOG_ERROR(LOG_NULL_POINTER, log_EmptyText, log_EmptyText)
+#define LOG_NULL_ARG() LOG_ERROR(LOG_NULL_POINTER)

@@ -74,7 +74,7 @@ bool UGP007_FileHandler::CheckInitialised() const
 {
     if (m_initialised)
         return true;
-    LOG_ERROR(kNotInitialised, log_EmptyText, log_EmptyText);
+    LOG_ERROR(kNotInitialised);
     return false;
 }
 
@@ -128,7 +128,7 @@ uint32_t UGP007_FileHandler::GetFileSize(const char* name, uint32_t* size, uint3
     uint64_t fileSize = 0;
     if (files::size(m_handle, &fileSize) != files::ERR_NONE || fileSize > UINT32_MAX) {
         if (size) {
-            LOG_ERROR("Can't get file size :", name, log_EmptyText);
+            LOG_ERROR("Can't get file size :", name);
             CloseFile();
             return FILE_ERR_NO_SIZE;
         }
@@ -146,7 +146,7 @@ uint32_t UGP007_FileHandler::GetFileTime(const char* name, uint32_t* time)
     *time = UINT32_MAX;
     int64_t seconds = 0;
     if (files::fileTime(name, &seconds) != files::ERR_NONE) {
-        LOG_ERROR("Can't file ", name, log_EmptyText);
+        LOG_ERROR("Can't file ", name);
         return FILE_ERR_NOT_FOUND;
     }
     *time = uint32_t(seconds);
@@ -160,18 +160,18 @@ uint32_t UGP007_FileHandler::LoadRaw(const char* name, void* buffer, uint32_t si
         return FILE_ERR_NULL;
     }
     if (!OpenFile(name, false, true)) {
-        LOG_ERROR(kCantOpen, name, log_EmptyText);
+        LOG_ERROR(kCantOpen, name);
         return FILE_ERR_OPEN_READ;
     }
     size_t done = 0;
     uint32_t e = files::read(m_handle, buffer, size, &done);
     CloseFile();
     if (e != files::ERR_NONE) {
-        LOG_ERROR("Can't read file : ", name, log_EmptyText);
+        LOG_ERROR("Can't read file : ", name);
         return FILE_ERR_READ;
     }
     if (done != size) {
-        LOG_ERROR("Couldn't read whole file into memory", name, log_EmptyText);
+        LOG_ERROR("Couldn't read whole file into memory", name);
         return FILE_ERR_SHORT_READ;
     }
     return FILE_OK;
@@ -217,7 +217,7 @@ void* UGP007_FileHandler::LoadUnpack(const char* name, uint32_t* size, void* mem
     uint32_t fileSize = 0;
     if (GetFileSize(name, &fileSize, 0) != FILE_OK) {
         CloseFile();
-        LOG_ERROR("File dosn't exist ", name, log_EmptyText);
+        LOG_ERROR("File dosn't exist ", name);
         return nullptr;
     }
     CloseFile();
@@ -262,7 +262,7 @@ uint8_t* UGP007_FileHandler::BuildPacked(const void* buffer, uint32_t size, uint
 {
     uint64_t workSize = uint64_t(size) + PACKED_WORK_EXTRA;
     if (workSize > UINT32_MAX) {
-        LOG_ERROR("Buffer too large to pack", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Buffer too large to pack");
         return nullptr;
     }
     auto* work = static_cast<uint8_t*>(mem_Alloc(m_memoryOwner, uint32_t(workSize), 4));
@@ -280,12 +280,12 @@ uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, ui
     bool found = GetFileSize(name, nullptr, 0) == FILE_OK;
     CloseFile();
     if (found && !(mode & SAVE_MODE_OVERWRITE)) {
-        LOG_INFO("Not allowed to overwrite", name, log_EmptyText);
+        LOG_INFO("Not allowed to overwrite", name);
         return FILE_ERR_EXISTS;
     }
     bool readOnly = false;
     if (found && files::isReadOnly(name, &readOnly) == files::ERR_NONE && readOnly) {
-        LOG_ERROR(kCantOpen, name, log_EmptyText);
+        LOG_ERROR(kCantOpen, name);
         return FILE_ERR_OPEN_WRITE;
     }
     const void* data = buffer;
@@ -310,10 +310,10 @@ uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, ui
         // second save racing for the name) is never overwritten.
         uint32_t e = files::writeFileNew(name, data, length);
         if (e == files::ERR_FILE_EXISTS) {
-            LOG_INFO("Not allowed to overwrite", name, log_EmptyText);
+            LOG_INFO("Not allowed to overwrite", name);
             result = FILE_ERR_EXISTS;
         } else if (e == files::ERR_PATH_NOT_FOUND || e == files::ERR_ACCESS_DENIED) {
-            LOG_ERROR(kCantOpen, name, log_EmptyText);
+            LOG_ERROR(kCantOpen, name);
             result = FILE_ERR_OPEN_WRITE;
         } else if (e != files::ERR_NONE) {
             LOG_ERROR("Can't write file :", name, ErrorText(e));
@@ -326,7 +326,7 @@ uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, ui
     // The old file stays whole until the new one is complete on disk.
     files::AtomicWriter out;
     if (out.begin(name) != files::ERR_NONE) {
-        LOG_ERROR(kCantOpen, name, log_EmptyText);
+        LOG_ERROR(kCantOpen, name);
         result = FILE_ERR_OPEN_WRITE;
     } else {
         uint32_t e = out.write(data, length);
@@ -352,7 +352,7 @@ uint32_t UGP007_FileHandler::CopyFile(const char* source, const char* destinatio
     if (uint32_t e = CheckReady(source && destination))
         return e;
     if (files::copyFile(source, destination, overwrite == 0) != files::ERR_NONE) {
-        LOG_ERROR("Can't copy file", source, log_EmptyText);
+        LOG_ERROR("Can't copy file", source);
         return FILE_ERR_COPY;
     }
     return FILE_OK;
@@ -364,7 +364,7 @@ uint32_t UGP007_FileHandler::DeleteFile(const char* name)
         return e;
     CloseFile();
     if (files::removeFile(name) != files::ERR_NONE) {
-        LOG_ERROR("Can't delete file", name, log_EmptyText);
+        LOG_ERROR("Can't delete file", name);
         return FILE_ERR_DELETE;
     }
     return FILE_OK;
@@ -405,7 +405,7 @@ uint32_t UGP007_FileHandler::DirScan(uint32_t first, const char* folder, const c
         std::string pattern = split == std::string::npos ? search : search.substr(split + 1);
         auto scan = std::make_unique<Scan>();
         if (files::scanFolder(where.c_str(), pattern.c_str(), &scan->entries) != files::ERR_NONE) {
-            LOG_ERROR("Can't find first file that matches filemask ", search.c_str(), log_EmptyText);
+            LOG_ERROR("Can't find first file that matches filemask ", search.c_str());
             return FILE_ERR_FAILED;
         }
         size_t slot = 0;
@@ -416,7 +416,7 @@ uint32_t UGP007_FileHandler::DirScan(uint32_t first, const char* folder, const c
         m_scans[slot] = std::move(scan);
         entry->searchHandle = int32_t(slot);
     } else if (!running(entry->searchHandle)) {
-        LOG_ERROR("You must init Dir befor you run it", log_EmptyText, log_EmptyText);
+        LOG_ERROR("You must init Dir befor you run it");
         return FILE_ERR_FAILED;
     }
     Scan& scan = *m_scans[size_t(entry->searchHandle)];
@@ -519,11 +519,11 @@ void UGP007_FileHandler::CloseFile()
 bool UGP007_FileHandler::Seek(int64_t offset, files::Origin origin)
 {
     if (m_handle == files::INVALID_HANDLE) {
-        LOG_ERROR("No file open for seek", log_EmptyText, log_EmptyText);
+        LOG_ERROR("No file open for seek");
         return false;
     }
     if (files::seek(m_handle, offset, origin, nullptr) != files::ERR_NONE) {
-        LOG_ERROR("Can't set filepointer at desiret position", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Can't set filepointer at desiret position");
         return false;
     }
     return true;
@@ -546,7 +546,7 @@ bool UGP007_FileHandler::Write(const void* buffer, uint32_t* count)
     uint32_t e = files::write(m_handle, buffer, *count);
     if (e != files::ERR_NONE) {
         *count = 0;
-        LOG_ERROR("Can't write buffer to disk, system returned", ErrorText(e), log_EmptyText);
+        LOG_ERROR("Can't write buffer to disk, system returned", ErrorText(e));
         return false;
     }
     return true;
@@ -563,7 +563,7 @@ uint32_t UGP007_FileHandler::ReadChunk(const char* name, uint32_t* count, void* 
     if (first) {
         uint32_t fileSize = 0;
         if (UGP007_FileHandler::GetFileSize(name, &fileSize, 0) != FILE_OK) {
-            LOG_ERROR("File dosn't exist ", name ? name : log_EmptyText, log_EmptyText);
+            LOG_ERROR("File dosn't exist ", name ? name : log_EmptyText);
             return FILE_ERR_NO_SIZE;
         }
     }
@@ -586,7 +586,7 @@ uint32_t UGP007_FileHandler::ReadChunk(const char* name, uint32_t* count, void* 
         // The file shrank under us: stop rather than ask for the same again.
         CloseFile();
         m_remaining = 0;
-        LOG_ERROR("Can't read file : ", name ? name : log_EmptyText, log_EmptyText);
+        LOG_ERROR("Can't read file : ", name ? name : log_EmptyText);
         return FILE_ERR_READ;
     }
     m_remaining -= *count;
@@ -599,7 +599,7 @@ uint32_t UGP007_FileHandler::WriteTo(const char* name, const void* buffer, uint3
         return FILE_ERR_FAILED;
     if (open) {
         if (!name || !OpenFile(name, true, false)) {
-            LOG_ERROR(kCantOpen, name ? name : log_EmptyText, log_EmptyText);
+            LOG_ERROR(kCantOpen, name ? name : log_EmptyText);
             return FILE_ERR_OPEN_WRITE;
         }
         if (!Seek(0, files::Origin::End)) {
@@ -639,7 +639,7 @@ bool UGP007_FileHandler::SplitPath(const char* path, char* folder, char* baseNam
         return false;
     }
     if (!*path) {
-        LOG_ERROR("Source string is empty", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Source string is empty");
         return false;
     }
     size_t length = std::strlen(path);
@@ -651,7 +651,7 @@ bool UGP007_FileHandler::SplitPath(const char* path, char* folder, char* baseNam
     while (dot < length && path[dot] != '.')
         ++dot;
     if (restStart >= capacity || length - restStart >= capacity) {
-        LOG_ERROR("Not enough memory in destination memory area", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Not enough memory in destination memory area");
         return false;
     }
     if (folder) {

@@ -67,7 +67,7 @@ uint32_t appendHeader(IffWriter* writer, uint32_t id, uint32_t headerSize, uint3
 bool checkParseArguments(const void* data, uint32_t size, IffHunkFn callback)
 {
     if (!callback) {
-        LOG_ERROR("Must have a callback function to parse IFF data", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Must have a callback function to parse IFF data");
         return false;
     }
     if (!data && size) {
@@ -84,16 +84,14 @@ uint32_t deliverHunks(ByteReader& in, bool subhunks, IffHunkFn callback, void* u
     while (!in.atEnd()) {
         if (in.remaining() < (subhunks ? SUBHUNK_HEADER_SIZE : HUNK_HEADER_SIZE)) {
             LOG_ERROR(subhunks ? "Data left is to small to contain any subhunks"
-                               : "Data left is to small to contain any hunks",
-                      log_EmptyText, log_EmptyText);
+                               : "Data left is to small to contain any hunks");
             return 0;
         }
         uint32_t id = in.u32be();
         uint32_t size = subhunks ? in.u16be() : in.u32be();
         if (size > in.remaining()) {
             LOG_ERROR(subhunks ? "Data left is to small to contain this subhunk"
-                               : "Data left is to small to contain this hunk",
-                      log_EmptyText, log_EmptyText);
+                               : "Data left is to small to contain this hunk");
             return 0;
         }
         const uint8_t* data = in.view(size);
@@ -112,20 +110,20 @@ uint32_t iff_Parse(const void* data, uint32_t size, uint32_t expectedType, IffHu
     if (!checkParseArguments(data, size, callback))
         return 0;
     if (size < FORM_HEADER_SIZE) {
-        LOG_ERROR(NOT_IFF, "(Size to small)", log_EmptyText);
+        LOG_ERROR(NOT_IFF, "(Size to small)");
         return 0;
     }
     ByteReader in(data, size);
     if (in.u32be() != IFF_ID_FORM) {
-        LOG_ERROR(NOT_IFF, "(FORM hunk header not found)", log_EmptyText);
+        LOG_ERROR(NOT_IFF, "(FORM hunk header not found)");
         return 0;
     }
     if (uint64_t(in.u32be()) + 8 != size) {
-        LOG_ERROR("IFF data size not equal to real data size", log_EmptyText, log_EmptyText);
+        LOG_ERROR("IFF data size not equal to real data size");
         return 0;
     }
     if (in.u32be() != expectedType) {
-        LOG_ERROR("Wrong IFF type", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Wrong IFF type");
         return 0;
     }
     return deliverHunks(in, false, callback, user);
@@ -175,7 +173,7 @@ uint32_t iff_Reserve(IffWriter* writer, uint32_t count)
     if (needed < writer->capacity)
         return 1;
     if (needed >= IFF_MAX_SIZE) {
-        LOG_ERROR("IFF data too large", log_EmptyText, log_EmptyText);
+        LOG_ERROR("IFF data too large");
         return 0;
     }
     uint64_t capacity = writer->capacity ? writer->capacity : IFF_WRITER_INITIAL_CAPACITY;
@@ -201,7 +199,7 @@ uint32_t iff_HunkOpen(IffWriter* writer, uint32_t id)
         return 0;
     }
     if (writer->openHunk) {
-        LOG_ERROR("Can't create a hunk inside another hunk!!", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Can't create a hunk inside another hunk!!");
         return 0;
     }
     return appendHeader(writer, id, HUNK_HEADER_SIZE, writer->openHunk);
@@ -214,11 +212,11 @@ uint32_t iff_HunkClose(IffWriter* writer)
         return 0;
     }
     if (!writer->openHunk) {
-        LOG_ERROR("No hunk open", log_EmptyText, log_EmptyText);
+        LOG_ERROR("No hunk open");
         return 0;
     }
     if (writer->openSubhunk) {
-        LOG_ERROR("There's still an open subhunk left", log_EmptyText, log_EmptyText);
+        LOG_ERROR("There's still an open subhunk left");
         return 0;
     }
     ByteWriter size(writer->buffer + writer->openHunk + 4, 4);
@@ -234,11 +232,11 @@ uint32_t iff_SubhunkOpen(IffWriter* writer, uint32_t id)
         return 0;
     }
     if (writer->openSubhunk) {
-        LOG_ERROR("Can't create a subhunk inside another subhunk!!", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Can't create a subhunk inside another subhunk!!");
         return 0;
     }
     if (!writer->openHunk) {
-        LOG_ERROR("Subhunks can only be created inside a hunk", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Subhunks can only be created inside a hunk");
         return 0;
     }
     return appendHeader(writer, id, SUBHUNK_HEADER_SIZE, writer->openSubhunk);
@@ -251,18 +249,18 @@ uint32_t iff_SubhunkClose(IffWriter* writer)
         return 0;
     }
     if (!writer->openSubhunk) {
-        LOG_ERROR("No subhunk open", log_EmptyText, log_EmptyText);
+        LOG_ERROR("No subhunk open");
         return 0;
     }
     if (!writer->openHunk) {
-        LOG_ERROR("No hunk open", log_EmptyText, log_EmptyText);
+        LOG_ERROR("No hunk open");
         return 0;
     }
     uint32_t dataSize = writer->position - writer->openSubhunk - SUBHUNK_HEADER_SIZE;
     // The size field has 16 bits: a larger subhunk would be stored with a
     // wrapped size and read back as garbage.
     if (dataSize > 0xFFFF) {
-        LOG_ERROR("Subhunk too large", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Subhunk too large");
         return 0;
     }
     ByteWriter size(writer->buffer + writer->openSubhunk + 4, 2);

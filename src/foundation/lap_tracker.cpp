@@ -90,7 +90,7 @@ uint32_t state_BlockUpdate(ProgressState* state, uint32_t time)
     if (s.flags & PROGRESS_FINISHED)
         return 1;
     if (s.nodeCount == 0 || s.candidateCount == 0) {
-        LOG_ERROR("Progress record has no nodes or no candidates", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Progress record has no nodes or no candidates");
         return 0;
     }
     s.time = time;

@@ -112,7 +112,7 @@ bool lzss_Pack(LzssState* s, const uint8_t* input, size_t inputLength, uint8_t* 
         return false;
     }
     if (inputLength == 0) {
-        LOG_ERROR("no inputdata", log_EmptyText, log_EmptyText);
+        LOG_ERROR("no inputdata");
         return false;
     }
     uint8_t* ring = s->ring;
@@ -244,6 +244,6 @@ end:
     if (out == expectedLength && in == inputLength)
         return true;
 corrupt:
-    LOG_ERROR(kCorrupt, log_EmptyText, log_EmptyText);
+    LOG_ERROR(kCorrupt);
     return false;
 }

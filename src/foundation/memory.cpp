@@ -21,7 +21,7 @@ void* mem_Alloc(void* owner, uint32_t size, int32_t alignment)
     size_t rawSize = size_t(size) + size_t(alignment) - 1 + MEM_HEADER_SIZE;
     auto* raw = static_cast<uint8_t*>(std::malloc(rawSize));
     if (!raw) {
-        LOG_ERROR("Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't allocate memory");
         return nullptr;
     }
     uintptr_t remainder = (reinterpret_cast<uintptr_t>(raw) + MEM_HEADER_SIZE) % uintptr_t(alignment);
@@ -119,7 +119,7 @@ uint32_t mem_Copy(void* destination, const void* source, uint32_t count)
 const void* mem_Search(const void* pattern, int32_t patternLength, const void* field, int32_t fieldLength)
 {
     if (fieldLength < patternLength) {
-        LOG_ERROR("Search field is to small", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Search field is to small");
         return nullptr;
     }
     auto* f = static_cast<const uint8_t*>(field);

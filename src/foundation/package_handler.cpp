@@ -76,7 +76,7 @@ bool UGP007_PakFileHandler::CheckOpen(const char* message) const
 {
     if (m_open && m_header)
         return true;
-    LOG_ERROR(message, log_EmptyText, log_EmptyText);
+    LOG_ERROR(message);
     return false;
 }
 
@@ -89,7 +89,7 @@ uint32_t UGP007_PakFileHandler::CheckCall(bool argumentsGiven, bool changes) con
         return FILE_ERR_NULL;
     }
     if (changes && m_readOnly) {
-        LOG_ERROR(kReadOnly, m_packageName, log_EmptyText);
+        LOG_ERROR(kReadOnly, m_packageName);
         return FILE_ERR_READ_ONLY;
     }
     return FILE_OK;
@@ -102,7 +102,7 @@ bool UGP007_PakFileHandler::PreparePath(const char* path, const char* message, b
     UpperCase(copy);
     if (!SplitMemberPath(copy, nullptr, allowEmptyName)) {
         if (message)
-            LOG_ERROR(message, path, log_EmptyText);
+            LOG_ERROR(message, path);
         return false;
     }
     return true;
@@ -121,11 +121,11 @@ uint32_t UGP007_PakFileHandler::Init(const char* name, uint32_t create, uint32_t
     m_open = false;
     m_readOnly = readOnly != 0;
     if (capacity % 32) {
-        LOG_INFO("Maxnodes must dividable by 32 adjusting", log_EmptyText, log_EmptyText);
+        LOG_INFO("Maxnodes must dividable by 32 adjusting");
         capacity = (capacity + 31) & ~31u;
     }
     if (capacity > PDI_MAX_CAPACITY) {
-        LOG_INFO("Maxnodes too large, adjusting", log_EmptyText, log_EmptyText);
+        LOG_INFO("Maxnodes too large, adjusting");
         capacity = PDI_MAX_CAPACITY;
     }
     str_CopyCut(m_packageName, sizeof m_packageName, name);
@@ -134,13 +134,13 @@ uint32_t UGP007_PakFileHandler::Init(const char* name, uint32_t create, uint32_t
     CloseFile();
     if (!found) {
         if (!create) {
-            LOG_ERROR("Fatal the requested pdi file dosn't exist : ", name, log_EmptyText);
+            LOG_ERROR("Fatal the requested pdi file dosn't exist : ", name);
             return FILE_ERR_OPEN_READ;
         }
         // A new package appears complete or not at all.
         files::AtomicWriter out;
         if (out.begin(name) != files::ERR_NONE) {
-            LOG_ERROR(kCantOpen, name, log_EmptyText);
+            LOG_ERROR(kCantOpen, name);
             return FILE_ERR_OPEN_READ;
         }
         if (!WriteNewHeader(out.handle(), capacity) || out.commit() != files::ERR_NONE) {
@@ -167,7 +167,7 @@ uint32_t UGP007_PakFileHandler::InitWithAlternate(const char* name, const char* 
         if (!m_alternatePackage)
             m_alternatePackage = new UGP007_PakFileHandler();
         if (m_alternatePackage->Init(alternateName, create, readOnly, capacity) != FILE_OK) {
-            LOG_WARNING("Cannot initialize alternate PDI FILE", alternateName, log_EmptyText);
+            LOG_WARNING("Cannot initialize alternate PDI FILE", alternateName);
             delete m_alternatePackage;
             m_alternatePackage = nullptr;
         }
@@ -220,7 +220,7 @@ uint32_t UGP007_PakFileHandler::GetFileTime(const char* path, uint32_t* time)
         return FILE_ERR_FAILED;
     uint16_t node;
     if (!FindPath(&node)) {
-        LOG_ERROR(kCantFind, path, log_EmptyText);
+        LOG_ERROR(kCantFind, path);
         return FILE_ERR_NOT_FOUND;
     }
     *time = m_nodes[node].time;
@@ -237,13 +237,13 @@ uint32_t UGP007_PakFileHandler::LoadRaw(const char* path, void* buffer, uint32_t
         return FILE_ERR_PACKAGE_NOT_OPEN;
     uint16_t node;
     if (!PreparePath(path, nullptr) || !FindPath(&node) || m_nodes[node].kind == FILE_KIND_FOLDER) {
-        LOG_ERROR(kCantFind, path, log_EmptyText);
+        LOG_ERROR(kCantFind, path);
         return FILE_ERR_NOT_FOUND;
     }
     const PDI_ENTRY& e = m_nodes[node];
     files::Handle handle;
     if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr)) {
-        LOG_ERROR(kCantOpen, m_packageName, log_EmptyText);
+        LOG_ERROR(kCantOpen, m_packageName);
         return FILE_ERR_OPEN_READ;
     }
     if (files::seek(handle, int64_t(m_header->headerSize) + e.offset, files::Origin::Begin, nullptr)) {
@@ -261,7 +261,7 @@ uint32_t UGP007_PakFileHandler::LoadRaw(const char* path, void* buffer, uint32_t
         return FILE_ERR_READ;
     }
     if (done != size) {
-        LOG_ERROR("Can't read whole file into memory", path, log_EmptyText);
+        LOG_ERROR("Can't read whole file into memory", path);
         return FILE_ERR_SHORT_READ;
     }
     return FILE_OK;
@@ -270,7 +270,7 @@ uint32_t UGP007_PakFileHandler::LoadRaw(const char* path, void* buffer, uint32_t
 void* UGP007_PakFileHandler::LoadUnpack(const char* path, uint32_t* size, void* memoryOwner)
 {
     if (!m_open || !m_header) {
-        LOG_ERROR(kNotOpenAlt, log_EmptyText, log_EmptyText);
+        LOG_ERROR(kNotOpenAlt);
         return nullptr;
     }
     if (!size || !path) {
@@ -281,12 +281,11 @@ void* UGP007_PakFileHandler::LoadUnpack(const char* path, uint32_t* size, void* 
         void* result = m_alternatePackage->LoadUnpack(path, size, memoryOwner);
         if (result)
             return result;
-        LOG_WARNING("Error occured while loading from alternate PDI file fall back to regular PDI file", path,
-                    log_EmptyText);
+        LOG_WARNING("Error occured while loading from alternate PDI file fall back to regular PDI file", path);
     }
     uint32_t stored = 0;
     if (GetFileSize(path, &stored, 0) != FILE_OK) {
-        LOG_ERROR("Can't get size of (file problably dosn't exist) ", path, log_EmptyText);
+        LOG_ERROR("Can't get size of (file problably dosn't exist) ", path);
         return nullptr;
     }
     void* result = LoadStored(path, stored, size, memoryOwner);
@@ -318,7 +317,7 @@ uint16_t UGP007_PakFileHandler::CreatePathNodes()
         if (node == PDI_NONE)
             return PDI_NONE;
         if (!last && m_nodes[node].kind != FILE_KIND_FOLDER) {
-            LOG_ERROR("Not a folder : ", m_nodes[node].name, log_EmptyText);
+            LOG_ERROR("Not a folder : ", m_nodes[node].name);
             return PDI_NONE;
         }
         folder = node;
@@ -343,7 +342,7 @@ bool UGP007_PakFileHandler::WriteHeaderInPlace()
 {
     files::Handle handle;
     if (files::open(m_packageName, files::Access::ReadWrite, files::Disposition::OpenExisting, &handle, nullptr)) {
-        LOG_ERROR(kCantOpen, m_packageName, log_EmptyText);
+        LOG_ERROR(kCantOpen, m_packageName);
         return false;
     }
     std::vector<uint8_t> block = SerializeHeaderBlock();
@@ -359,7 +358,7 @@ bool UGP007_PakFileHandler::WriteHeaderInPlace()
 bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint16_t kindFlags, uint32_t time)
 {
     if (uint64_t(m_header->dataSize) + size > UINT32_MAX) {
-        LOG_ERROR("PDI data area full", m_packageName, log_EmptyText);
+        LOG_ERROR("PDI data area full", m_packageName);
         return false;
     }
     Snapshot before(*this);
@@ -381,7 +380,7 @@ bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint
     files::Handle handle;
     if (files::open(m_packageName, files::Access::ReadWrite, files::Disposition::OpenExisting, &handle, nullptr)) {
         before.restore(*this);
-        LOG_ERROR(kCantOpen, m_packageName, log_EmptyText);
+        LOG_ERROR(kCantOpen, m_packageName);
         return false;
     }
     std::vector<uint8_t> block = SerializeHeaderBlock();
@@ -407,7 +406,7 @@ bool UGP007_PakFileHandler::RewritePackage(const std::vector<uint8_t>& headerBlo
 {
     files::Handle in;
     if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &in, nullptr)) {
-        LOG_ERROR(kCantOpen, m_packageName, log_EmptyText);
+        LOG_ERROR(kCantOpen, m_packageName);
         return false;
     }
     files::AtomicWriter out;
@@ -448,11 +447,11 @@ uint32_t UGP007_PakFileHandler::SavePacked(const char* path, const void* buffer,
     uint16_t existing = PDI_NONE;
     bool found = FindPath(&existing);
     if (found && !(mode & SAVE_MODE_OVERWRITE)) {
-        LOG_ERROR("File exist and not allowed to overwrite", path, log_EmptyText);
+        LOG_ERROR("File exist and not allowed to overwrite", path);
         return FILE_ERR_EXISTS;
     }
     if (found && m_nodes[existing].kind == FILE_KIND_FOLDER) {
-        LOG_ERROR("Not a file ", path, log_EmptyText);
+        LOG_ERROR("Not a file ", path);
         LOG_TRACE();
         return FILE_ERR_DELETE;
     }
@@ -536,11 +535,11 @@ uint32_t UGP007_PakFileHandler::DeleteFile(const char* path)
         return FILE_ERR_FAILED;
     uint16_t node;
     if (!FindPath(&node)) {
-        LOG_ERROR(kCantFind, path, log_EmptyText);
+        LOG_ERROR(kCantFind, path);
         return FILE_ERR_NOT_FOUND;
     }
     if (m_nodes[node].kind == FILE_KIND_FOLDER) {
-        LOG_ERROR("Not a file ", path, log_EmptyText);
+        LOG_ERROR("Not a file ", path);
         return FILE_ERR_NOT_FOUND;
     }
     Snapshot before(*this);
@@ -567,19 +566,19 @@ uint32_t UGP007_PakFileHandler::RenameFile(const char* oldPath, const char* newP
     if (!PreparePath(newPath, "Error splitting name : "))
         return FILE_ERR_SPLIT;
     if (FindPath(nullptr)) {
-        LOG_ERROR("File exist ", newPath, log_EmptyText);
+        LOG_ERROR("File exist ", newPath);
         return FILE_ERR_NEW_NAME_EXISTS;
     }
     if (!PreparePath(oldPath, "Error splitting name : "))
         return FILE_ERR_SPLIT;
     uint16_t node;
     if (!FindPath(&node)) {
-        LOG_ERROR("File dosn't exist", oldPath, log_EmptyText);
+        LOG_ERROR("File dosn't exist", oldPath);
         return FILE_ERR_NOT_FOUND;
     }
     // A folder's node holds its whole tree: moving it alone would lose that.
     if (m_nodes[node].kind == FILE_KIND_FOLDER) {
-        LOG_ERROR("Not a file ", oldPath, log_EmptyText);
+        LOG_ERROR("Not a file ", oldPath);
         return FILE_ERR_NOT_FOUND;
     }
     Snapshot before(*this);
@@ -614,7 +613,7 @@ uint32_t UGP007_PakFileHandler::OpenRaw(const char* path, RAW_FILE* raw, uint32_
         return e;
     uint16_t node;
     if (!PreparePath(path, nullptr) || !FindPath(&node) || m_nodes[node].kind == FILE_KIND_FOLDER) {
-        LOG_ERROR(kCantFind, path, log_EmptyText);
+        LOG_ERROR(kCantFind, path);
         return FILE_ERR_NOT_FOUND;
     }
     uint64_t start = uint64_t(m_header->headerSize) + m_nodes[node].offset;
@@ -623,24 +622,24 @@ uint32_t UGP007_PakFileHandler::OpenRaw(const char* path, RAW_FILE* raw, uint32_
     raw->stream = nullptr;
     if (mode & RAW_MODE_HANDLE) {
         if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &raw->handle, nullptr)) {
-            LOG_ERROR("Can't open file", m_packageName, log_EmptyText);
+            LOG_ERROR("Can't open file", m_packageName);
             return FILE_ERR_FAILED;
         }
         if (files::seek(raw->handle, int64_t(start), files::Origin::Begin, nullptr)) {
             CloseRaw(raw);
-            LOG_ERROR("Can't set position to", path, log_EmptyText);
+            LOG_ERROR("Can't set position to", path);
             return FILE_ERR_POSITION;
         }
         return FILE_OK;
     }
     raw->stream = files::openStream(m_packageName, (mode & RAW_MODE_BINARY) ? "rb" : "rt");
     if (!raw->stream) {
-        LOG_ERROR("Can't open file", m_packageName, log_EmptyText);
+        LOG_ERROR("Can't open file", m_packageName);
         return FILE_ERR_NOT_FOUND;
     }
     if (std::fseek(raw->stream, long(start), SEEK_SET) != 0) {
         CloseRaw(raw);
-        LOG_ERROR("Can't set position to", path, log_EmptyText);
+        LOG_ERROR("Can't set position to", path);
         return FILE_ERR_POSITION;
     }
     return FILE_OK;
@@ -722,14 +721,14 @@ uint32_t UGP007_PakFileHandler::ListDir(uint32_t first, const char* folder, cons
         uint16_t start;
         if (m_folderCount) {
             if (m_header->root == PDI_NONE) {
-                LOG_ERROR("PDI is empty", log_EmptyText, log_EmptyText);
+                LOG_ERROR("PDI is empty");
                 return FILE_ERR_NO_FOLDER;
             }
             uint16_t at = FindInTree(m_folders[0], m_header->root, false);
             for (uint32_t i = 1; i < m_folderCount && at != PDI_NONE; ++i)
                 at = m_nodes[at].kind == FILE_KIND_FOLDER ? FindInTree(m_folders[i], at, true) : PDI_NONE;
             if (at == PDI_NONE || m_nodes[at].kind != FILE_KIND_FOLDER) {
-                LOG_ERROR("No such dir", folder, log_EmptyText);
+                LOG_ERROR("No such dir", folder);
                 return FILE_ERR_NO_FOLDER;
             }
             start = m_memberName[0] ? FindInTree(m_memberName, at, true) : m_nodes[at].contents;
@@ -804,7 +803,7 @@ uint32_t UGP007_PakFileHandler::Reorganize(int32_t spareNodes)
         return FILE_ERR_FAILED;
     }
     if (m_readOnly) {
-        LOG_ERROR(kReadOnly, m_packageName, log_EmptyText);
+        LOG_ERROR(kReadOnly, m_packageName);
         return FILE_ERR_READ_ONLY;
     }
     Snapshot before(*this);
@@ -871,13 +870,13 @@ uint32_t UGP007_PakFileHandler::ExtractMember(const char* path, const char* plai
         p = *end ? end + 1 : end;
     }
     if (escapes) {
-        LOG_ERROR("Extracted file would leave the target folder : ", plainName, log_EmptyText);
+        LOG_ERROR("Extracted file would leave the target folder : ", plainName);
         return FILE_ERR_FAILED;
     }
     if (!PreparePath(path, kSplitError))
         return FILE_ERR_FAILED;
     if (!FindPath(nullptr)) {
-        LOG_ERROR("Can't find file,", path, log_EmptyText);
+        LOG_ERROR("Can't find file,", path);
         return FILE_ERR_NOT_FOUND;
     }
     return copyBetween(*this, path, *m_work, plainName, mode, 0, FILE_ERR_READ);
@@ -894,7 +893,7 @@ uint32_t UGP007_PakFileHandler::ImportFile(const char* plainName, const char* pa
     }
     if (m_work->GetFileSize(plainName, &size, 0) != FILE_OK) {
         m_work->CloseFile();
-        LOG_ERROR("Can't get size of (file problably dosn't exist) ", plainName, log_EmptyText);
+        LOG_ERROR("Can't get size of (file problably dosn't exist) ", plainName);
         return FILE_ERR_OPEN_READ;
     }
     m_work->CloseFile();
@@ -911,7 +910,7 @@ uint32_t UGP007_PakFileHandler::StoreMemberFromFile(const char* path, const char
     if (!PreparePath(path, kSplitError))
         return FILE_ERR_FAILED;
     if (FindPath(nullptr)) {
-        LOG_ERROR("File exist and not allowed to overwrite", path, log_EmptyText);
+        LOG_ERROR("File exist and not allowed to overwrite", path);
         return FILE_ERR_EXISTS;
     }
     // Read through the chunk reader, then store as one member.
@@ -948,7 +947,7 @@ bool UGP007_PakFileHandler::StripPrefix(const char* path, const char* prefix, ch
     }
     size_t n = std::strlen(prefix);
     if (std::strlen(path) < n) {
-        LOG_ERROR("Truncation error", path, log_EmptyText);
+        LOG_ERROR("Truncation error", path);
         return false;
     }
     const char* rest = path + n;

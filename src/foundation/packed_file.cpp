@@ -150,7 +150,7 @@ bool packed_CheckSizes(const char* name, size_t storedSize, const PACKED_FILE_HE
     bool ok = (header.flags & PACKED_FLAGS_PACKED_ANY) ? header.unpackedSize <= maxUnpacked(bodyLength)
                                                        : header.unpackedSize == bodyLength;
     if (!ok)
-        LOG_ERROR(kSizeMismatch, name ? name : log_EmptyText, log_EmptyText);
+        LOG_ERROR(kSizeMismatch, name ? name : log_EmptyText);
     return ok;
 }
 

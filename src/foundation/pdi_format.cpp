@@ -122,7 +122,7 @@ bool UGP007_PakFileHandler::ParseHeaderBlock(const uint8_t* bytes, size_t size, 
     h.dataSize = in.u32le();
     h.root = in.u16le();
     if (in.failed() || h.magic != PDI_MAGIC) {
-        LOG_ERROR("Not a valid PDI file header", m_packageName, log_EmptyText);
+        LOG_ERROR("Not a valid PDI file header", m_packageName);
         return false;
     }
     const uint32_t n = h.capacity;
@@ -237,7 +237,7 @@ bool UGP007_PakFileHandler::ReadHeader()
     files::Handle handle;
     if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr) !=
         files::ERR_NONE) {
-        LOG_ERROR("Can't open file : ", m_packageName, log_EmptyText);
+        LOG_ERROR("Can't open file : ", m_packageName);
         return false;
     }
     uint8_t head[PDI_HEADER_SIZE];
@@ -248,7 +248,7 @@ bool UGP007_PakFileHandler::ReadHeader()
     if (!ok || done != sizeof head || std::memcmp(head, "PDI1", 4) != 0) {
         files::close(handle);
         if (ok)
-            LOG_ERROR("Not a valid PDI file header", m_packageName, log_EmptyText);
+            LOG_ERROR("Not a valid PDI file header", m_packageName);
         else
             LOG_TRACE();
         return false;
@@ -300,7 +300,7 @@ uint16_t UGP007_PakFileHandler::AllocNode()
             }
         }
     }
-    LOG_WARNING("PDI storage map exhausted", log_EmptyText, log_EmptyText);
+    LOG_WARNING("PDI storage map exhausted");
     return PDI_NONE;
 }
 
@@ -331,11 +331,11 @@ bool UGP007_PakFileHandler::SplitMemberPath(const char* path, uint32_t* folderCo
                 return false;
             }
             if (length == 0) {
-                LOG_ERROR("backslash placed first", path, log_EmptyText);
+                LOG_ERROR("backslash placed first", path);
                 return false;
             }
             if (m_folderCount == PDI_MAX_FOLDERS) {
-                LOG_ERROR("Too many folders in path", path, log_EmptyText);
+                LOG_ERROR("Too many folders in path", path);
                 return false;
             }
             std::memcpy(m_folders[m_folderCount], start, length);
@@ -434,7 +434,7 @@ uint16_t UGP007_PakFileHandler::InsertNode(const char* name, uint16_t start, uin
         }
         at = child;
     }
-    LOG_ERROR(kCorruptMap, log_EmptyText, log_EmptyText);
+    LOG_ERROR(kCorruptMap);
     FreeNode(node);
     return PDI_NONE;
 }
@@ -448,7 +448,7 @@ uint16_t UGP007_PakFileHandler::RootOf(uint16_t node, bool* ok) const
         }
         node = m_nodes[node].parent;
     }
-    LOG_ERROR(kCorruptMap, log_EmptyText, log_EmptyText);
+    LOG_ERROR(kCorruptMap);
     *ok = false;
     return PDI_NONE;
 }
@@ -496,7 +496,7 @@ bool UGP007_PakFileHandler::RemoveNode(uint16_t* nodeInOut)
         while (m_nodes[q].greater != PDI_NONE) {
             q = m_nodes[q].greater;
             if (++steps > m_header->capacity) {
-                LOG_ERROR("!! FATAL !! corrupt PDI file node map", log_EmptyText, log_EmptyText);
+                LOG_ERROR("!! FATAL !! corrupt PDI file node map");
                 return false;
             }
         }

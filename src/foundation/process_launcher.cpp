@@ -20,13 +20,13 @@ uint32_t process_Launch(const char* commandLine)
         // The splitter cuts what does not fit its buffer; a cut argument
         // would start something other than what was asked for.
         if (str_Length(arg) >= STR_ARG_BUFFER_SIZE - 1) {
-            LOG_ERROR("Command line argument too long: ", commandLine, log_EmptyText);
+            LOG_ERROR("Command line argument too long: ", commandLine);
             return 0;
         }
         args.emplace_back(arg);
     }
     if (args.empty() || args[0].empty() || process_Spawn(args[0].c_str(), args) < 0) {
-        LOG_ERROR("Couldn't start program: ", args.empty() ? log_EmptyText : args[0].c_str(), log_EmptyText);
+        LOG_ERROR("Couldn't start program: ", args.empty() ? log_EmptyText : args[0].c_str());
         return 0;
     }
     return 1;

@@ -141,7 +141,7 @@ uint32_t ensureBuffer(uint64_t bytes)
     if (bytes <= g_bufferSize)
         return 1;
     if (bytes > UINT32_MAX) {
-        LOG_ERROR("Too many records to sort", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Too many records to sort");
         return 0;
     }
     if (!sort_AllocBuffer(uint32_t(bytes))) {
@@ -158,11 +158,11 @@ uint32_t sortRecords(KeyType type, void* source, void* destination, int32_t coun
         return 0;
     }
     if (count < 1) {
-        LOG_ERROR("Must be atleast 2 entrys to perform sorting", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Must be atleast 2 entrys to perform sorting");
         return 0;
     }
     if (uint64_t(keyOffset) + keySize(type) > stride) {
-        LOG_ERROR("Sort key lies outside the record", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Sort key lies outside the record");
         return 0;
     }
     auto* src = static_cast<uint8_t*>(source);
@@ -268,7 +268,7 @@ uint32_t sort_ByKey(void* records, int32_t count, uint32_t stride, uint32_t keyO
         return 1;
     uint32_t words = uint32_t(keySize) / 4;
     if (uint64_t(keyOffset) + uint64_t(words) * 4 > stride) {
-        LOG_ERROR("Sort key lies outside the record", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Sort key lies outside the record");
         return 0;
     }
     auto* bytes = static_cast<uint8_t*>(records);

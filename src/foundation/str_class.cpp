@@ -21,7 +21,7 @@ char* allocate(size_t length)
     if (length == 0)
         return g_empty;
     if (length >= UINT32_MAX) {
-        LOG_ERROR("String too long", log_EmptyText, log_EmptyText);
+        LOG_ERROR("String too long");
         return g_empty;
     }
     auto* buffer = static_cast<char*>(mem_Alloc(nullptr, uint32_t(length + 1), 1));

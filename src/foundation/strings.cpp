@@ -240,7 +240,7 @@ uint32_t parseDecimal(const char* text, bool* negative)
         } else if (c == '-' && negative) {
             *negative = true;
         } else {
-            LOG_WARNING("Illegal char in string", log_EmptyText, log_EmptyText);
+            LOG_WARNING("Illegal char in string");
             break;
         }
     }
@@ -391,7 +391,7 @@ char* str_ArgGet(const char* line, int32_t index)
     uint32_t n = 0;
     for (; quote ? (*p != quote && !isLineEnd(*p)) : !isSeparator(*p); ++p) {
         if (n == STR_ARG_BUFFER_SIZE - 1) {
-            LOG_WARNING("Argument too long, cut to 511 characters", log_EmptyText, log_EmptyText);
+            LOG_WARNING("Argument too long, cut to 511 characters");
             break;
         }
         g_argBuffer[n++] = *p;

@@ -78,7 +78,7 @@ uint32_t textcode_Pack(const char* text, uint8_t* destination, uint32_t capacity
     uint32_t length = str_Length(text);
     uint32_t needed = textcode_PackedSize(length);
     if (length >= UINT32_MAX / TEXTCODE_BITS || needed > capacity) {
-        LOG_ERROR(TOO_SMALL, log_EmptyText, log_EmptyText);
+        LOG_ERROR(TOO_SMALL);
         return 0;
     }
     uint64_t cursor = 0;
@@ -106,7 +106,7 @@ uint32_t textcode_Unpack(const uint8_t* packed, uint32_t packedSize, char* desti
     for (uint32_t written = 0; written < capacity; ++written) {
         if (cursor + TEXTCODE_BITS > bits) {
             destination[0] = '\0';
-            LOG_ERROR("Packed text has no end", log_EmptyText, log_EmptyText);
+            LOG_ERROR("Packed text has no end");
             return 0;
         }
         uint8_t code = 0;
@@ -118,7 +118,7 @@ uint32_t textcode_Unpack(const uint8_t* packed, uint32_t packedSize, char* desti
     }
     if (capacity)
         destination[0] = '\0';
-    LOG_ERROR(TOO_SMALL, log_EmptyText, log_EmptyText);
+    LOG_ERROR(TOO_SMALL);
     return 0;
 }
 

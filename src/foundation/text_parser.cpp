@@ -142,7 +142,7 @@ uint32_t parse_SplitLine(char* text, int32_t length, ParseLineFn callback, void*
             continue;
 
         if (line.count == int32_t(PARSE_MAX_ARGS)) {
-            LOG_ERROR("Line has too many arguments", log_EmptyText, log_EmptyText);
+            LOG_ERROR("Line has too many arguments");
             return PARSE_FAILED;
         }
         const char* quote = nullptr;

@@ -14,7 +14,7 @@ namespace {
 uint32_t recordCount(size_t size, size_t recordSize, const char* corruptText)
 {
     if (size % recordSize != 0 || size / recordSize > 0xFFFF) {
-        LOG_ERROR(corruptText, log_EmptyText, log_EmptyText);
+        LOG_ERROR(corruptText);
         return 0;
     }
     return uint32_t(size / recordSize);
@@ -44,7 +44,7 @@ Record* readTable(const void* data, size_t size, size_t recordSize, const char* 
         readRecord(in, records[i]);
     if (in.failed()) { // cannot happen with the size checked; the parser's own guard
         mem_Free(records);
-        LOG_ERROR(corruptText, log_EmptyText, log_EmptyText);
+        LOG_ERROR(corruptText);
         return nullptr;
     }
     *count = n;

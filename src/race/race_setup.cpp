@@ -44,7 +44,7 @@ uint8_t s_carCount = 0;
 uint32_t s_loaded = 0;
 RaceFlowHooks s_hooks = {};
 
-void error(const char* message) { LOG_ERROR(message, log_EmptyText, log_EmptyText); }
+void error(const char* message) { LOG_ERROR(message); }
 
 bool gridAllowed(uint32_t grid)
 {
@@ -247,7 +247,7 @@ uint32_t race_SetNumPlayers(uint32_t count)
     }
     RaceSetup.NumPlayers = players;
     if (players == 0)
-        LOG_NOTE("Number of players set to: 0!", log_EmptyText, log_EmptyText);
+        LOG_NOTE("Number of players set to: 0!");
     return 1;
 }
 
@@ -340,7 +340,7 @@ uint32_t race_AddCar(uint32_t carModelId, uint32_t tyre, uint32_t interior)
 uint32_t race_Start()
 {
     if (s_carCount == 0)
-        LOG_NOTE("No cars initialized!", log_EmptyText, log_EmptyText);
+        LOG_NOTE("No cars initialized!");
     s_loaded = s_hooks.load ? s_hooks.load(s_carCount, s_cars) : 0;
     return s_loaded;
 }

@@ -140,7 +140,7 @@ uint32_t keepAside(const char* name, const char* reason)
         LOG_WARNING(reason, name, ("kept aside as " + backup).c_str());
         return 1;
     }
-    LOG_ERROR("Can't keep the best-time file aside, it will not be overwritten:", name, log_EmptyText);
+    LOG_ERROR("Can't keep the best-time file aside, it will not be overwritten:", name);
     s_blockedFile = name;
     return 0;
 }
@@ -283,7 +283,7 @@ std::vector<uint8_t> records_WriteImage()
 uint32_t records_ReadImage(const void* data, size_t size)
 {
     if (!data || size != RECORDS_FILE_SIZE) {
-        LOG_ERROR("Best-time table has the wrong size", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Best-time table has the wrong size");
         return 0;
     }
     // With the size checked every read below succeeds.
@@ -329,7 +329,7 @@ uint32_t records_SaveFile(const char* name)
         return 0;
     }
     if (!s_blockedFile.empty() && s_blockedFile == name) {
-        LOG_ERROR("Best-time file not written, the bad one is still there:", name, log_EmptyText);
+        LOG_ERROR("Best-time file not written, the bad one is still there:", name);
         return 0;
     }
     std::vector<uint8_t> image = records_WriteImage();

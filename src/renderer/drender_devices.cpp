@@ -111,30 +111,30 @@ int enumDriver(DRENDER_DDRAWDEVICE* driver, VideoDisplay* display)
         std::string identifier;
         r = display->GetIdentifier(&identifier);
         if (r != VIDEO_OK)
-            LOG_INFO("drender_Enum: GetDeviceIdentifier failed.", drender_DDrawErrorText(r), log_EmptyText);
+            LOG_INFO("drender_Enum: GetDeviceIdentifier failed.", drender_DDrawErrorText(r));
         else if (!identifier.empty())
             copyName(driver->description, identifier);
     }
     r = display->GetCaps(&driver->hardwareCaps, &driver->emulationCaps);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_Enum: Get DDraw Caps failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_Enum: Get DDraw Caps failed.", drender_DDrawErrorText(r));
         return 0;
     }
     r = display->EnumDisplayModes(DisplayModeEnumCallback, &driver->displayModes);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_Enum: Enum DisplayMode failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_Enum: Enum DisplayMode failed.", drender_DDrawErrorText(r));
         return 0;
     }
     chooseDefaultMode(driver);
     r = display->Enum3DDevices(D3DDeviceEnumCallback, &driver->d3dDevices);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_Enum: Enum D3D Devices failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_Enum: Enum D3D Devices failed.", drender_D3DErrorText(r));
         return 0;
     }
     for (DRENDER_D3DDEVICE* d = driver->d3dDevices; d; d = d->next) {
         r = display->EnumZBufferFormats(d->guidPointer, ZBufferFormatEnumCallback, &d->zBufferFormats);
         if (r != VIDEO_OK) {
-            LOG_ERROR("drender_Enum: Enumerate ZBufferFormats failed.", drender_D3DErrorText(r), log_EmptyText);
+            LOG_ERROR("drender_Enum: Enumerate ZBufferFormats failed.", drender_D3DErrorText(r));
             return 0;
         }
     }
@@ -184,7 +184,7 @@ int DDrawDeviceEnumCallback(const VideoDriverDesc* desc, void* context)
         return 0;
     auto* driver = newRecord<DRENDER_DDRAWDEVICE>();
     if (!driver) {
-        LOG_ERROR("DDrawDeviceEnumCallback: Couldn't allocate enough memory.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("DDrawDeviceEnumCallback: Couldn't allocate enough memory.");
         return 0;
     }
     copyName(driver->name, desc->name);
@@ -209,7 +209,7 @@ int DisplayModeEnumCallback(const VideoSurfaceDesc* desc, void* context)
             return 1;
     auto* mode = newRecord<DRENDER_DISPLAYMODE>();
     if (!mode) {
-        LOG_ERROR("DisplayModeEnumCallback: Couldn't allocate enough memory.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("DisplayModeEnumCallback: Couldn't allocate enough memory.");
         return 0;
     }
     DRENDER_PIXELFORMAT p = drender_PixelFormatOf(desc->format);
@@ -236,7 +236,7 @@ int D3DDeviceEnumCallback(const Video3DDeviceDesc* desc, void* context)
         return 0;
     auto* device = newRecord<DRENDER_D3DDEVICE>();
     if (!device) {
-        LOG_ERROR("D3DDeviceEnumCallback: Couldn't allocate enough memory.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("D3DDeviceEnumCallback: Couldn't allocate enough memory.");
         return 0;
     }
     copyName(device->name, desc->name);
@@ -257,7 +257,7 @@ int ZBufferFormatEnumCallback(const VideoPixelFormat* format, void* context)
         return 0;
     auto* z = newRecord<DRENDER_ZBUFFERFORMAT>();
     if (!z) {
-        LOG_ERROR("ZBufferFormatEnumCallback: Couldn't allocate enough memory.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("ZBufferFormatEnumCallback: Couldn't allocate enough memory.");
         return 0;
     }
     z->format = *format;
@@ -271,7 +271,7 @@ int TextureFormatEnumCallback(const VideoPixelFormat* format, void* context)
         return 0;
     auto* t = newRecord<DRENDER_TEXTUREFORMAT>();
     if (!t) {
-        LOG_ERROR("TextureFormatEnumCallback: Couldn't allocate enough memory.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("TextureFormatEnumCallback: Couldn't allocate enough memory.");
         return 0;
     }
     t->pixelFormat = drender_PixelFormatOf(*format);
@@ -289,11 +289,11 @@ int drender_Enum(DRENDER_DDRAWDEVICE** outList)
     VideoSystem* system = video_System();
     VideoResult r = system->EnumerateDrivers(DDrawDeviceEnumCallback, &s.devices);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_Enum: DirectDrawEnumerate failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_Enum: DirectDrawEnumerate failed.", drender_DDrawErrorText(r));
         return 0;
     }
     if (!s.devices && !s.enumerated) {
-        LOG_ERROR("drender_Enum: DirectDrawEnumerate failed", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_Enum: DirectDrawEnumerate failed");
         return 0;
     }
 
@@ -301,7 +301,7 @@ int drender_Enum(DRENDER_DDRAWDEVICE** outList)
         VideoDisplay* display = nullptr;
         r = system->CreateDisplay(driver->guidPointer, &display);
         if (r != VIDEO_OK) {
-            LOG_ERROR("drender_Enum: DirectDrawCreate failed.", drender_DDrawErrorText(r), log_EmptyText);
+            LOG_ERROR("drender_Enum: DirectDrawCreate failed.", drender_DDrawErrorText(r));
             return 0;
         }
         int ok = enumDriver(driver, display);
@@ -376,7 +376,7 @@ int drender_SetDevicePointers(uint32_t deviceIndex)
             ++index;
         }
     }
-    LOG_ERROR("drender_SetDevicePointers: failed", log_EmptyText, log_EmptyText);
+    LOG_ERROR("drender_SetDevicePointers: failed");
     return 0;
 }
 
@@ -392,7 +392,7 @@ int drender_GetDevices(char** outNames)
         return 0;
     }
     if (!s.devices) {
-        LOG_ERROR("drender_GetDevices: No DirectDrawDevices available", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_GetDevices: No DirectDrawDevices available");
         return 0;
     }
     size_t size = 1;
@@ -404,7 +404,7 @@ int drender_GetDevices(char** outNames)
                 ++count;
             }
     if (!count) {
-        LOG_ERROR("drender_GetDevices: No Hardware D3D Device(s) available", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_GetDevices: No Hardware D3D Device(s) available");
         return 0;
     }
     if (s.deviceNames) {
@@ -413,7 +413,7 @@ int drender_GetDevices(char** outNames)
     }
     auto* names = static_cast<char*>(mem_Alloc(nullptr, uint32_t(size), 1));
     if (!names) {
-        LOG_ERROR("drender_GetDevices: Couldn't allocate memory.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_GetDevices: Couldn't allocate memory.");
         return 0;
     }
     char* p = names;
@@ -460,7 +460,7 @@ int drender_GetDisplayModes(uint16_t** outModes, uint32_t deviceIndex, uint32_t 
     }
     auto* list = static_cast<uint16_t*>(mem_Alloc(nullptr, (count * 2 + 1) * sizeof(uint16_t), alignof(uint16_t)));
     if (!list) {
-        LOG_ERROR("drender_GetDisplayModes: Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_GetDisplayModes: Couldn't allocate memory");
         return 0;
     }
     uint16_t* p = list;

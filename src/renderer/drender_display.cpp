@@ -76,7 +76,7 @@ int createZBuffer(uint32_t flags)
     DRenderState& s = drender_state;
     const VideoPixelFormat* format = chooseZBufferFormat(flags);
     if (!format) {
-        LOG_ERROR("drender_InitDisplayMode: Couldn't find a suitable z-bufferformat.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: Couldn't find a suitable z-bufferformat.");
         return 0;
     }
     VideoSurfaceDesc desc;
@@ -87,13 +87,13 @@ int createZBuffer(uint32_t flags)
     desc.format = *format;
     VideoResult r = s.display->CreateSurface(desc, &s.zBuffer);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: CreateSurface Z Buffer failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: CreateSurface Z Buffer failed.", drender_DDrawErrorText(r));
         showUserMessage(kNoZBuffer);
         return 0;
     }
     r = s.backBuffer->AddAttachedSurface(s.zBuffer);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: Attach Z Buffer failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: Attach Z Buffer failed.", drender_DDrawErrorText(r));
         showUserMessage(kNoZBuffer);
         return 0;
     }
@@ -105,19 +105,19 @@ int createDeviceAndViewport()
     DRenderState& s = drender_state;
     VideoResult r = s.display->Create3DDevice(s.currentDevice->guidPointer, s.primary, &s.device);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: D3D CreateDevice failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: D3D CreateDevice failed.", drender_D3DErrorText(r));
         showUserMessage(kDefaultSettings);
         return 0;
     }
     r = s.display->CreateViewport(&s.viewport);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: CreateViewport failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: CreateViewport failed.", drender_D3DErrorText(r));
         showUserMessage(kDefaultSettings);
         return 0;
     }
     r = s.device->AddViewport(s.viewport);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: AddViewport failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: AddViewport failed.", drender_D3DErrorText(r));
         showUserMessage(kDefaultSettings);
         return 0;
     }
@@ -132,17 +132,17 @@ int createDeviceAndViewport()
     s.fullViewport = v;
     r = s.viewport->SetViewport(v);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: SetViewport failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: SetViewport failed.", drender_D3DErrorText(r));
         return 0;
     }
     r = s.device->SetCurrentViewport(s.viewport);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: SetCurrentViewport failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: SetCurrentViewport failed.", drender_D3DErrorText(r));
         return 0;
     }
     r = s.device->SetRenderTarget(s.backBuffer);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: SetRenderTarget failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: SetRenderTarget failed.", drender_D3DErrorText(r));
         showUserMessage(kDefaultSettings);
         return 0;
     }
@@ -168,7 +168,7 @@ int enumTextureFormats()
     freeTextureFormats(s.currentDevice);
     VideoResult r = s.device->EnumTextureFormats(TextureFormatEnumCallback, &s.currentDevice->textureFormats);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: Enumerate TextureFormats failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: Enumerate TextureFormats failed.", drender_D3DErrorText(r));
         return 0;
     }
     // The callback prepends: back into the device's order, which ranks them.
@@ -215,13 +215,13 @@ int drender_Init(void* window, uint32_t deviceIndex, uint32_t)
     }
     VideoResult r = video_System()->CreateDisplay(s.currentDriver->guidPointer, &s.display);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_Init: DirectDrawCreate failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_Init: DirectDrawCreate failed.", drender_DDrawErrorText(r));
         return 0;
     }
     r = s.display->SetCooperativeLevel(window, VIDEO_COOP_FULLSCREEN | VIDEO_COOP_ALLOWREBOOT | VIDEO_COOP_EXCLUSIVE |
                                                    VIDEO_COOP_FPUSETUP);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_Init: SetCooperativeLevel failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_Init: SetCooperativeLevel failed.", drender_DDrawErrorText(r));
         releaseObject(s.display);
         return 0;
     }
@@ -258,7 +258,7 @@ int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
     VideoResult r = s.display->SetDisplayMode(width, height, mode->screen.bitDepth);
     if (r != VIDEO_OK) {
         s.currentMode = nullptr;
-        LOG_ERROR("drender_InitDisplayMode: SetDisplayMode failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: SetDisplayMode failed.", drender_DDrawErrorText(r));
         showUserMessage(kOutOfVideoMemory);
         return 0;
     }
@@ -274,13 +274,13 @@ int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
     desc.backBufferCount = (flags & DRENDER_TWO_BACKBUFFERS) ? 2 : (flags & DRENDER_ONE_BACKBUFFER) ? 1 : 0;
     r = s.display->CreateSurface(desc, &s.primary);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: CreateSurface Primary failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: CreateSurface Primary failed.", drender_DDrawErrorText(r));
         showUserMessage(kOutOfVideoMemory);
         return 0;
     }
     r = s.primary->GetAttachedSurface(VIDEO_CAPS_BACKBUFFER, &s.backBuffer);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_InitDisplayMode: GetAttachedSurface failed.", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_InitDisplayMode: GetAttachedSurface failed.", drender_DDrawErrorText(r));
         return 0;
     }
     // Every buffer of the chain starts black.
@@ -315,7 +315,7 @@ int drender_ExitDisplayMode()
     if (s.display) {
         VideoResult r = s.display->RestoreDisplayMode();
         if (r != VIDEO_OK) {
-            LOG_ERROR("drender_ExitDisplayMode: RestoreDisplayMode failed.", drender_DDrawErrorText(r), log_EmptyText);
+            LOG_ERROR("drender_ExitDisplayMode: RestoreDisplayMode failed.", drender_DDrawErrorText(r));
             return 0;
         }
     }
@@ -333,14 +333,14 @@ int drender_ChangeDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
         s.displayModeSet = 0;
     }
     if (!drender_InitDisplayMode(width, height, flags)) {
-        LOG_WARNING("drender_ChangeDisplayMode: Couldn't change DisplayMode", log_EmptyText, log_EmptyText);
+        LOG_WARNING("drender_ChangeDisplayMode: Couldn't change DisplayMode");
         if (!drender_InitDisplayMode(0, 0, 0)) {
-            LOG_ERROR("drender_ChangeDisplayMode: Couldn't set default DisplayMode", log_EmptyText, log_EmptyText);
+            LOG_ERROR("drender_ChangeDisplayMode: Couldn't set default DisplayMode");
             return 0;
         }
     }
     if (!drender_RestoreTextures()) {
-        LOG_ERROR("drender_ChangeDisplayMode: Couldn't restore textures", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_ChangeDisplayMode: Couldn't restore textures");
         return 0;
     }
     return 1;
@@ -373,7 +373,7 @@ int drender_GetCurrentDisplayMode(uint32_t* width, uint32_t* height, uint32_t* f
 {
     DRenderState& s = drender_state;
     if (!s.initiated) {
-        LOG_WARNING("drender_GetCurrentDisplayMode: DRender not initiated", log_EmptyText, log_EmptyText);
+        LOG_WARNING("drender_GetCurrentDisplayMode: DRender not initiated");
         return 0;
     }
     if (width)
@@ -445,12 +445,12 @@ int applyViewport(const VideoViewportData& data)
     DRenderState& s = drender_state;
     VideoResult r = s.viewport->SetViewport(data);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_SetViewPort: SetViewport failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_SetViewPort: SetViewport failed.", drender_D3DErrorText(r));
         return 0;
     }
     r = s.device->SetCurrentViewport(s.viewport);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_SetViewPort: SetCurrentViewport failed.", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_SetViewPort: SetCurrentViewport failed.", drender_D3DErrorText(r));
         return 0;
     }
     s.viewportData = data;

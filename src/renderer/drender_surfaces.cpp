@@ -50,13 +50,13 @@ int lockBuffer(VideoSurface* surface, DRENDER_SCREEN* screen, const LockTexts& t
     if (r == VIDEO_ERR_SURFACELOST) {
         r = restoreSurface(surface);
         if (r != VIDEO_OK) {
-            LOG_ERROR(texts.restoreFailed, drender_DDrawErrorText(r), log_EmptyText);
+            LOG_ERROR(texts.restoreFailed, drender_DDrawErrorText(r));
             return 0;
         }
         r = lockSurface(surface, &desc);
     }
     if (r != VIDEO_OK) {
-        LOG_ERROR(texts.lockFailed, drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR(texts.lockFailed, drender_DDrawErrorText(r));
         return 0;
     }
     fillScreen(screen, desc);
@@ -77,12 +77,12 @@ int unlockBuffer(VideoSurface* surface, const UnlockTexts& texts)
         // A lost surface holds no lock any more.
         r = restoreSurface(surface);
         if (r != VIDEO_OK) {
-            LOG_ERROR(texts.restoreFailed, drender_DDrawErrorText(r), log_EmptyText);
+            LOG_ERROR(texts.restoreFailed, drender_DDrawErrorText(r));
             return 0;
         }
         return 1;
     }
-    LOG_ERROR(texts.other, drender_DDrawErrorText(r), log_EmptyText);
+    LOG_ERROR(texts.other, drender_DDrawErrorText(r));
     return 0;
 }
 
@@ -91,7 +91,7 @@ int clearBuffer(VideoSurface* surface, const VideoRect* rect, uint32_t colour, c
     VideoResult r = surface ? surface->Blt(rect, nullptr, nullptr, VIDEO_BLT_COLORFILL | VIDEO_BLT_WAIT, colour)
                             : VIDEO_ERR_INVALIDOBJECT;
     if (r != VIDEO_OK) {
-        LOG_ERROR(failed, drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR(failed, drender_DDrawErrorText(r));
         return 0;
     }
     return 1;
@@ -112,17 +112,17 @@ int flipChain(uint32_t flags, const FlipTexts& texts)
     if (r == VIDEO_ERR_SURFACELOST) {
         r = primary->Restore();
         if (r != VIDEO_OK) {
-            LOG_ERROR(texts.restoreFailed, drender_DDrawErrorText(r), log_EmptyText);
+            LOG_ERROR(texts.restoreFailed, drender_DDrawErrorText(r));
             return 0;
         }
         r = primary->Flip(flags);
         if (r != VIDEO_OK) {
-            LOG_ERROR(texts.flipAfterRestoreFailed, drender_DDrawErrorText(r), log_EmptyText);
+            LOG_ERROR(texts.flipAfterRestoreFailed, drender_DDrawErrorText(r));
             return 0;
         }
         return 1;
     }
-    LOG_ERROR(texts.other, drender_DDrawErrorText(r), log_EmptyText);
+    LOG_ERROR(texts.other, drender_DDrawErrorText(r));
     return 0;
 }
 
@@ -137,7 +137,7 @@ int availableMemory(uint32_t* out, uint32_t caps, const char* failed)
     uint32_t total = 0, free = 0;
     VideoResult r = display ? display->GetAvailableVidMem(caps, &total, &free) : VIDEO_ERR_INVALIDOBJECT;
     if (r != VIDEO_OK) {
-        LOG_ERROR(failed, drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR(failed, drender_DDrawErrorText(r));
         return 0;
     }
     *out = free;
@@ -150,7 +150,7 @@ int displayCall(VideoResult (VideoDisplay::*call)(), const char* failure)
     VideoDisplay* display = drender_state.display;
     VideoResult r = display ? (display->*call)() : VIDEO_ERR_INVALIDOBJECT;
     if (r != VIDEO_OK) {
-        LOG_ERROR(failure, drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR(failure, drender_DDrawErrorText(r));
         return 0;
     }
     return 1;

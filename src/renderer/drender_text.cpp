@@ -109,7 +109,7 @@ bool buildFont(const Image& source)
     DRenderState& s = drender_state;
     Image work{};
     if (!image_Copy(&work, &source)) {
-        LOG_ERROR("CreateFont: Couldn't Allocate Memory.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("CreateFont: Couldn't Allocate Memory.");
         return false;
     }
     freeState(text);
@@ -117,7 +117,7 @@ bool buildFont(const Image& source)
         static_cast<DRENDER_TEXTSTATE*>(mem_Alloc(nullptr, sizeof(DRENDER_TEXTSTATE), alignof(DRENDER_TEXTSTATE)));
     if (!state) {
         image_FreeData(&work);
-        LOG_ERROR("CreateFont: Couldn't Allocate Memory.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("CreateFont: Couldn't Allocate Memory.");
         return false;
     }
     std::memset(static_cast<void*>(state), 0, sizeof *state);
@@ -175,7 +175,7 @@ bool buildFont(const Image& source)
     if (s.display->CreateSurface(desc, &state->videoSurface) != VIDEO_OK) {
         desc.textureStage = 1;
         if (s.display->CreateSurface(desc, &state->videoSurface) != VIDEO_OK) {
-            LOG_ERROR("CreateFont: Couldn't Create Font Surface.", log_EmptyText, log_EmptyText);
+            LOG_ERROR("CreateFont: Couldn't Create Font Surface.");
             return fail();
         }
     }
@@ -186,19 +186,19 @@ bool buildFont(const Image& source)
     systemDesc.height = height;
     systemDesc.format = format->format;
     if (s.display->CreateSurface(systemDesc, &state->systemSurface) != VIDEO_OK) {
-        LOG_ERROR("CreateFont: Couldn't Create Font Surface System Mem.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("CreateFont: Couldn't Create Font Surface System Mem.");
         return fail();
     }
     if (!copyFont(state->systemSurface, work)) {
-        LOG_ERROR("CreateFont: Couldn't lock Font Surface.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("CreateFont: Couldn't lock Font Surface.");
         return fail();
     }
     if (state->videoSurface->Blt(nullptr, state->systemSurface, nullptr, VIDEO_BLT_WAIT, 0) != VIDEO_OK) {
-        LOG_ERROR("CreateFont: Couldn't Blit Font Surface.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("CreateFont: Couldn't Blit Font Surface.");
         return fail();
     }
     if (state->videoSurface->GetTexture(&state->texture) != VIDEO_OK) {
-        LOG_ERROR("CreateFont: Couldn't Create Texture Interface.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("CreateFont: Couldn't Create Texture Interface.");
         return fail();
     }
     state->align = DRENDER_ALIGN_LEFT;

@@ -165,7 +165,7 @@ bool createPalette(DRENDER_TEXTURE* t, const Image& image)
     VideoPalette* palette = nullptr;
     VideoResult r = drender_state.display->CreatePalette(VIDEO_PAL_8BIT | VIDEO_PAL_ALLOW256, entries, &palette);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_CreateTexture: Couldn't Create Palette", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: Couldn't Create Palette", drender_DDrawErrorText(r));
         return false;
     }
     r = t->videoSurface->SetPalette(palette);
@@ -173,7 +173,7 @@ bool createPalette(DRENDER_TEXTURE* t, const Image& image)
         r = t->systemSurface->SetPalette(palette);
     palette->Release();
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_CreateTexture: Couldn't Set Palette", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: Couldn't Set Palette", drender_DDrawErrorText(r));
         return false;
     }
     return true;
@@ -181,16 +181,15 @@ bool createPalette(DRENDER_TEXTURE* t, const Image& image)
 
 void reportOutOfTextureMemory(VideoResult r)
 {
-    LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Surface", drender_DDrawErrorText(r), log_EmptyText);
-    LOG_ERROR("drender_CreateTexture: TotalTheoreticalTextureSize:  ", number(drender_TextureTotalSize()),
-              log_EmptyText);
+    LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Surface", drender_DDrawErrorText(r));
+    LOG_ERROR("drender_CreateTexture: TotalTheoreticalTextureSize:  ", number(drender_TextureTotalSize()));
     uint32_t value = 0;
     if (drender_AvailableLocalTextureMemory(&value))
-        LOG_ERROR("drender_CreateTexture: AvailableLocalTextureMemory:  ", number(value), log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: AvailableLocalTextureMemory:  ", number(value));
     if (drender_AvailableTextureMemory(&value))
-        LOG_ERROR("drender_CreateTexture: AvailableTextureMemory:  ", number(value), log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: AvailableTextureMemory:  ", number(value));
     if (drender_AvailableLocalVideoMemory(&value))
-        LOG_ERROR("drender_CreateTexture: AvailableLocalVideoMemory:  ", number(value), log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: AvailableLocalVideoMemory:  ", number(value));
 }
 
 uint32_t mipMapLevelsFor(const Image& image, const char* name)
@@ -260,7 +259,7 @@ bool imageFits(const Image& image, const ImageTexts& texts)
                           : image.height > caps.maxTextureHeight ? texts.tooHigh
                                                                  : nullptr;
     if (refused)
-        LOG_ERROR(refused, log_EmptyText, log_EmptyText);
+        LOG_ERROR(refused);
     return !refused;
 }
 
@@ -269,7 +268,7 @@ bool imageFits(const Image& image, const ImageTexts& texts)
 int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const char* name)
 {
     if (!ready()) {
-        LOG_ERROR("drender_CreateTexture: DRender not initiated", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: DRender not initiated");
         return 0;
     }
     if (!outHandle) {
@@ -295,13 +294,13 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
     if ((caps.textureCaps & VIDEO_TEXCAPS_SQUAREONLY) && image->width != image->height)
         return 0;
     if (!image_IsPow2(image) || !image->width || !image->height) {
-        LOG_WARNING("drender_CreateTexture: Not a Power of 2 Image", log_EmptyText, log_EmptyText);
+        LOG_WARNING("drender_CreateTexture: Not a Power of 2 Image");
         return 0;
     }
     if (image->format < 1 || image->format > IMAGE_FORMAT_COUNT)
         return 0;
     if (image->format == IMAGE_FORMAT_PAL8 && !image->palette) {
-        LOG_WARNING("drender_CreateTexture: Image doesn't contain a palette", log_EmptyText, log_EmptyText);
+        LOG_WARNING("drender_CreateTexture: Image doesn't contain a palette");
         return 0;
     }
     const SoughtFormat& sought = kSought[image->format - 1];
@@ -309,13 +308,13 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
     while (format && !matches(format->pixelFormat, sought))
         format = format->next;
     if (!format) {
-        LOG_WARNING("drender_CreateTexture: Couldn't find a matching textureformat", log_EmptyText, log_EmptyText);
+        LOG_WARNING("drender_CreateTexture: Couldn't find a matching textureformat");
         return 0;
     }
 
     auto* t = static_cast<DRENDER_TEXTURE*>(mem_Alloc(nullptr, sizeof(DRENDER_TEXTURE), alignof(DRENDER_TEXTURE)));
     if (!t) {
-        LOG_ERROR("drender_CreateTexture: Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: Couldn't allocate memory");
         return 0;
     }
     std::memset(static_cast<void*>(t), 0, sizeof *t);
@@ -334,8 +333,7 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
     r = createSystemSurface(*t, format->format, &t->systemSurface);
     if (r != VIDEO_OK) {
         freeRecord(t);
-        LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Surface System Mem", drender_DDrawErrorText(r),
-                  log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Surface System Mem", drender_DDrawErrorText(r));
         return 0;
     }
     if (image->format == IMAGE_FORMAT_PAL8 && !createPalette(t, *image)) {
@@ -346,8 +344,7 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
     if (filled <= 0) {
         freeRecord(t);
         LOG_ERROR(filled == 0 ? "drender_CreateTexture: Couldn't lock Texture System Surface"
-                              : "drender_CreateTexture: Texture surface doesn't match the image",
-                  log_EmptyText, log_EmptyText);
+                              : "drender_CreateTexture: Texture surface doesn't match the image");
         return 0;
     }
     if (t->mipMapLevels > 1)
@@ -358,13 +355,13 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
         r = t->videoSurface->GetTexture(&t->handle);
     if (r != VIDEO_OK) {
         freeRecord(t);
-        LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Interface", drender_DDrawErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Interface", drender_DDrawErrorText(r));
         return 0;
     }
     r = t->handle->Load(t->systemTexture);
     if (r != VIDEO_OK) {
         freeRecord(t);
-        LOG_ERROR("drender_CreateTexture: Couldn't '->Load()' texture'", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_CreateTexture: Couldn't '->Load()' texture'", drender_D3DErrorText(r));
         return 0;
     }
 
@@ -388,7 +385,7 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
 int drender_UpdateTexture(VideoTexture** handle, const Image* image)
 {
     if (!ready()) {
-        LOG_ERROR("drender_UpdateTexture: DRender not initiated", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_UpdateTexture: DRender not initiated");
         return 0;
     }
     if (!handle || !image) {
@@ -401,16 +398,16 @@ int drender_UpdateTexture(VideoTexture** handle, const Image* image)
                             "drender_UpdateTexture: Image::ulHeight > MaxTextureHeight"}))
         return 0;
     if ((caps.textureCaps & VIDEO_TEXCAPS_SQUAREONLY) && image->width != image->height) {
-        LOG_WARNING("drender_UpdateTexture: Not a Square Image", log_EmptyText, log_EmptyText);
+        LOG_WARNING("drender_UpdateTexture: Not a Square Image");
         return 0;
     }
     if (!image_IsPow2(image)) {
-        LOG_WARNING("drender_UpdateTexture: Not a Power of 2 Image", log_EmptyText, log_EmptyText);
+        LOG_WARNING("drender_UpdateTexture: Not a Power of 2 Image");
         return 0;
     }
     DRENDER_TEXTURE* t = findRecord(*handle);
     if (!t) {
-        LOG_WARNING("drender_UpdateTexture: Texture doesn't exist", log_EmptyText, log_EmptyText);
+        LOG_WARNING("drender_UpdateTexture: Texture doesn't exist");
         return 0;
     }
     if (image->width != t->width || image->height != t->height)
@@ -421,13 +418,12 @@ int drender_UpdateTexture(VideoTexture** handle, const Image* image)
     int filled = fillSurface(t->systemSurface, *image);
     if (filled <= 0) {
         LOG_ERROR(filled == 0 ? "drender_UpdateTexture: Couldn't lock Texture System Surface"
-                              : "drender_UpdateTexture: Texture surface doesn't match the image",
-                  log_EmptyText, log_EmptyText);
+                              : "drender_UpdateTexture: Texture surface doesn't match the image");
         return 0;
     }
     VideoResult r = t->handle->Load(t->systemTexture);
     if (r != VIDEO_OK) {
-        LOG_ERROR("drender_UpdateTexture: Couldn't '->Load()' texture'", drender_D3DErrorText(r), log_EmptyText);
+        LOG_ERROR("drender_UpdateTexture: Couldn't '->Load()' texture'", drender_D3DErrorText(r));
         return 0;
     }
     return 1;
@@ -579,7 +575,7 @@ int drender_SetTextureMaxHeight(uint32_t height)
 int drender_RestoreTextures()
 {
     if (!drender_state.initiated || !drender_state.display) {
-        LOG_ERROR("drender_RestoreTextures: DRender not initiated", log_EmptyText, log_EmptyText);
+        LOG_ERROR("drender_RestoreTextures: DRender not initiated");
         return 0;
     }
     for (DRENDER_TEXTURE* t = textures.head; t; t = t->next) {
@@ -587,31 +583,29 @@ int drender_RestoreTextures()
         if (lost == VIDEO_OK)
             continue;
         if (lost != VIDEO_ERR_SURFACELOST) {
-            LOG_ERROR("drender_RestoreTexture:", drender_DDrawErrorText(lost), log_EmptyText);
+            LOG_ERROR("drender_RestoreTexture:", drender_DDrawErrorText(lost));
             continue;
         }
         VideoResult r = t->videoSurface->Restore();
         if (r != VIDEO_OK) {
-            LOG_ERROR("drender_RestoreTexture: Couldn't Restore Surface for texture.", drender_DDrawErrorText(r),
-                      log_EmptyText);
+            LOG_ERROR("drender_RestoreTexture: Couldn't Restore Surface for texture.", drender_DDrawErrorText(r));
             continue;
         }
         VideoResult systemLost = t->systemSurface->IsLost();
         if (systemLost == VIDEO_ERR_SURFACELOST) {
-            LOG_ERROR("drender_RestoreTexture: System Surface lost.", log_EmptyText, log_EmptyText);
+            LOG_ERROR("drender_RestoreTexture: System Surface lost.");
             r = t->systemSurface->Restore();
             if (r != VIDEO_OK) {
-                LOG_ERROR("drender_RestoreTexture: Couldn't Restore Surface for texture.", drender_DDrawErrorText(r),
-                          log_EmptyText);
+                LOG_ERROR("drender_RestoreTexture: Couldn't Restore Surface for texture.", drender_DDrawErrorText(r));
                 continue;
             }
         } else if (systemLost != VIDEO_OK) {
             LOG_ERROR("drender_RestoreTexture: Couldn't Restore Surface for texture.",
-                      drender_DDrawErrorText(systemLost), log_EmptyText);
+                      drender_DDrawErrorText(systemLost));
         }
         r = t->handle->Load(t->systemTexture);
         if (r != VIDEO_OK)
-            LOG_ERROR("drender_RestoreTexture: Couldn't '->Load()' texture.", drender_D3DErrorText(r), log_EmptyText);
+            LOG_ERROR("drender_RestoreTexture: Couldn't '->Load()' texture.", drender_D3DErrorText(r));
     }
     drender_TextRestore();
     return 1;
@@ -620,15 +614,15 @@ int drender_RestoreTextures()
 int drender_RestoreFromSystem(VideoSurface* system, VideoSurface* video, const DRenderRestoreTexts& texts)
 {
     if (system->IsLost() == VIDEO_ERR_SURFACELOST && system->Restore() != VIDEO_OK) {
-        LOG_ERROR(texts.systemFailed, log_EmptyText, log_EmptyText);
+        LOG_ERROR(texts.systemFailed);
         return 0;
     }
     if (video->IsLost() == VIDEO_ERR_SURFACELOST && video->Restore() != VIDEO_OK) {
-        LOG_ERROR(texts.videoFailed, log_EmptyText, log_EmptyText);
+        LOG_ERROR(texts.videoFailed);
         return 0;
     }
     if (video->Blt(nullptr, system, nullptr, VIDEO_BLT_WAIT, 0) != VIDEO_OK) {
-        LOG_ERROR(texts.blitFailed, log_EmptyText, log_EmptyText);
+        LOG_ERROR(texts.blitFailed);
         return 0;
     }
     return 1;
@@ -653,7 +647,7 @@ namespace {
 bool capsReady(const char* message)
 {
     if (!drender_state.initiated || !drender_state.currentDevice) {
-        LOG_WARNING(message, log_EmptyText, log_EmptyText);
+        LOG_WARNING(message);
         return false;
     }
     return true;
@@ -716,7 +710,7 @@ uint32_t drender_TextureMaxHeight()
 uint32_t drender_WideSurfaces()
 {
     if (!drender_state.initiated || !drender_state.currentDriver) {
-        LOG_WARNING("drender_WideSurfaces: DRender not initiated", log_EmptyText, log_EmptyText);
+        LOG_WARNING("drender_WideSurfaces: DRender not initiated");
         return 0;
     }
     return drender_state.currentDriver->hardwareCaps.caps2 & VIDEO_CAPS2_WIDESURFACES;

@@ -139,7 +139,7 @@ void drawLines(const uint8_t* strips, uint32_t segments)
 bool startBar(const char* notBegun, const char* noDevice, DRENDER_SCREEN* screen, int* result)
 {
     if (!gd_state.begun) {
-        LOG_ERROR(notBegun, log_EmptyText, log_EmptyText);
+        LOG_ERROR(notBegun);
         *result = 0;
         return false;
     }
@@ -173,7 +173,7 @@ void drawBar(float left, float top, float right, float bottom, uint32_t flags)
 int gd_Draw2D()
 {
     if (!gd_state.begun) {
-        LOG_ERROR("gd_Draw2D: gd_BeginDraw haven't been called", log_EmptyText, log_EmptyText);
+        LOG_ERROR("gd_Draw2D: gd_BeginDraw haven't been called");
         return 0;
     }
     if (!gd_FetchDevice("gd_Draw2D: Couldn't get 3D DevicePointer"))

@@ -47,7 +47,7 @@ int gd_FetchDevice(const char* failMessage)
 {
     Video3DDevice* device = nullptr;
     if (!drender_GetD3DDevice(&device)) {
-        LOG_ERROR(failMessage, log_EmptyText, log_EmptyText);
+        LOG_ERROR(failMessage);
         return 0;
     }
     gd_state.device = device;
@@ -59,7 +59,7 @@ int gd_BeginDraw()
     if (!gd_FetchDevice("gd_BeginDraw: Couldn't get 3D DevicePointer"))
         return 0;
     if (gd_state.device->BeginScene() != VIDEO_OK) {
-        LOG_ERROR("gd_BeginDraw: BeginScene failed", log_EmptyText, log_EmptyText);
+        LOG_ERROR("gd_BeginDraw: BeginScene failed");
         return 0;
     }
     gd_state.begun = 1;
@@ -70,14 +70,14 @@ int gd_EndDraw()
 {
     Video3DDevice* device = nullptr;
     if (!drender_GetD3DDevice(&device)) {
-        LOG_ERROR("gd_EndDraw: Couldn't get 3D DevicePointer", log_EmptyText, log_EmptyText);
+        LOG_ERROR("gd_EndDraw: Couldn't get 3D DevicePointer");
         return 0;
     }
     // A device made since gd_BeginDraw (a mode change) has no scene to end.
     if (device != gd_state.device)
         return 1;
     if (device->EndScene() != VIDEO_OK) {
-        LOG_ERROR("gd_EndDraw: EndScene failed", log_EmptyText, log_EmptyText);
+        LOG_ERROR("gd_EndDraw: EndScene failed");
         return 0;
     }
     gd_state.begun = 0;
@@ -91,14 +91,14 @@ uint32_t gd_IsDrawBegun() { return gd_state.begun; }
 int gd_ClearBack(uint8_t red, uint8_t green, uint8_t blue, uint32_t clearDepth)
 {
     if (!gd_state.begun) {
-        LOG_ERROR("gd_ClearBack: gd_BeginDraw hasn't been called", log_EmptyText, log_EmptyText);
+        LOG_ERROR("gd_ClearBack: gd_BeginDraw hasn't been called");
         return 0;
     }
     if (!gd_FetchDevice("gd_ClearBack: Couldn't get 3D DevicePointer"))
         return 0;
     DRENDER_SCREEN screen;
     if (!drender_GetScreen(&screen)) {
-        LOG_ERROR("gd_ClearBack: Couldn't get Screen", log_EmptyText, log_EmptyText);
+        LOG_ERROR("gd_ClearBack: Couldn't get Screen");
         return 0;
     }
     const uint32_t colour = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;

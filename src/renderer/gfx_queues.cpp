@@ -28,20 +28,20 @@ int gfx_InitPlatform()
     if (q.initiated)
         return 1;
     if (!drender_IsInitiated()) {
-        LOG_WARNING("gfx_InitPlatform: DRender not initiated", log_EmptyText, log_EmptyText);
+        LOG_WARNING("gfx_InitPlatform: DRender not initiated");
         return 0;
     }
     q.primitives = static_cast<GFX_PRIMITIVE*>(
         mem_Alloc(nullptr, GFX_MAX_PRIMITIVES * uint32_t(sizeof(GFX_PRIMITIVE)), alignof(GFX_PRIMITIVE)));
     if (!q.primitives) {
-        LOG_ERROR("gfx_InitPlatform: Couldn't allocate memory for PrimitiveBuffer", log_EmptyText, log_EmptyText);
+        LOG_ERROR("gfx_InitPlatform: Couldn't allocate memory for PrimitiveBuffer");
         return 0;
     }
     q.lines = static_cast<uint8_t*>(mem_Alloc(nullptr, GFX_LINE_BUFFER_BYTES, alignof(uint32_t)));
     if (!q.lines) {
         mem_Free(q.primitives);
         q.primitives = nullptr;
-        LOG_ERROR("gfx_InitPlatform: Couldn't allocate memory for LineBuffer", log_EmptyText, log_EmptyText);
+        LOG_ERROR("gfx_InitPlatform: Couldn't allocate memory for LineBuffer");
         return 0;
     }
     q.primitiveCount = 0;
@@ -73,11 +73,11 @@ int gfx_DisplayPrimPlatform(const GFX_PRIMITIVE* primitive)
         return 0;
     }
     if (!q.initiated) {
-        LOG_ERROR("gfx_DisplayPrimPlatform: Gfx not initiated", log_EmptyText, log_EmptyText);
+        LOG_ERROR("gfx_DisplayPrimPlatform: Gfx not initiated");
         return 0;
     }
     if (q.primitiveCount >= GFX_MAX_PRIMITIVES) {
-        LOG_INFO("gfx_DisplayPlatform: Maximum number of primitives reached", log_EmptyText, log_EmptyText);
+        LOG_INFO("gfx_DisplayPlatform: Maximum number of primitives reached");
         return 0;
     }
     q.primitives[q.primitiveCount++] = *primitive;
@@ -92,14 +92,14 @@ int gfx_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* cal
         return 0;
     }
     if (!q.initiated) {
-        LOG_ERROR((std::string(caller) + ": GFX not initiated").c_str(), log_EmptyText, log_EmptyText);
+        LOG_ERROR((std::string(caller) + ": GFX not initiated").c_str());
         return 0;
     }
     if (count < 2)
         return 1;
     const uint64_t bytes = uint64_t(count) * sizeof(VideoTLVertex) + sizeof(uint32_t);
     if (bytes > GFX_LINE_BUFFER_BYTES - q.lineBytes) {
-        LOG_INFO((std::string(caller) + ": LineBuffer Full.").c_str(), log_EmptyText, log_EmptyText);
+        LOG_INFO((std::string(caller) + ": LineBuffer Full.").c_str());
         return 0;
     }
     uint8_t* at = q.lines + q.lineBytes;

@@ -147,7 +147,7 @@ uint32_t ilbm_Decode(Image* image, const void* data, size_t size)
     IlbmChunks chunks;
     if (!size || !findChunks(data, size, chunks) || !chunks.bmhd.data || chunks.bmhd.declared != ILBM_BMHD_SIZE ||
         chunks.bmhd.available != ILBM_BMHD_SIZE) {
-        LOG_ERROR(kNotIlbm, log_EmptyText, log_EmptyText);
+        LOG_ERROR(kNotIlbm);
         return 0;
     }
     ByteReader bmhd(chunks.bmhd.data, ILBM_BMHD_SIZE);
@@ -160,19 +160,19 @@ uint32_t ilbm_Decode(Image* image, const void* data, size_t size)
     h.compression = bmhd.u8();
     // An empty picture is a broken file like any other, so it is reported too.
     if (!h.width || !h.height) {
-        LOG_ERROR("Illegal image dimensions", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal image dimensions");
         return 0;
     }
     if (h.width > ILBM_MAX_SIZE || h.height > ILBM_MAX_SIZE) {
-        LOG_ERROR("iff.cpp: image too large", log_EmptyText, log_EmptyText);
+        LOG_ERROR("iff.cpp: image too large");
         return 0;
     }
     if (h.planes > ILBM_MAX_PLANES) {
-        LOG_ERROR("iff.cpp: too many colours!", log_EmptyText, log_EmptyText);
+        LOG_ERROR("iff.cpp: too many colours!");
         return 0;
     }
     if (!chunks.cmap.data) {
-        LOG_ERROR("iff.cpp: no palette!", log_EmptyText, log_EmptyText);
+        LOG_ERROR("iff.cpp: no palette!");
         return 0;
     }
     uint32_t colourCount = uint32_t(chunks.cmap.available / 3);
@@ -198,7 +198,7 @@ uint32_t ilbm_Decode(Image* image, const void* data, size_t size)
     if (failure) {
         mem_Free(palette);
         mem_Free(pixels);
-        LOG_ERROR(failure, log_EmptyText, log_EmptyText);
+        LOG_ERROR(failure);
         return 0;
     }
     image->format = IMAGE_FORMAT_PAL8;
@@ -214,7 +214,7 @@ uint32_t ilbm_Decode(Image* image, const void* data, size_t size)
 uint32_t ilbm_Load(UGP007_FileHandler* handler, Image* image, const char* name)
 {
     if (!handler) {
-        LOG_ERROR("Fileobj pointer is null", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Fileobj pointer is null");
         return 0;
     }
     if (!image || !name) {
@@ -224,13 +224,13 @@ uint32_t ilbm_Load(UGP007_FileHandler* handler, Image* image, const char* name)
     uint32_t size = 0;
     void* buffer = handler->LoadFile(name, &size);
     if (!buffer) {
-        LOG_ERROR("Can't load iff file : ", name, log_EmptyText);
+        LOG_ERROR("Can't load iff file : ", name);
         return 0;
     }
     uint32_t result = ilbm_Decode(image, buffer, size);
     handler->FreeBuffer(buffer);
     if (!result) {
-        LOG_ERROR("Can't convert iff->image : ", name, log_EmptyText);
+        LOG_ERROR("Can't convert iff->image : ", name);
         return 0;
     }
     return 1;

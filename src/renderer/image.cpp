@@ -60,7 +60,7 @@ void keyed(ImagePixel& out, uint8_t r, uint8_t g, uint8_t b)
 uint8_t* allocBuffer(uint64_t size)
 {
     if (size > UINT32_MAX) {
-        LOG_ERROR("Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't allocate memory");
         return nullptr;
     }
     auto* block = static_cast<uint8_t*>(mem_Alloc(nullptr, uint32_t(size), 1));
@@ -83,7 +83,7 @@ bool checkFormat(uint32_t format)
 {
     if (formatRow(format))
         return true;
-    LOG_ERROR("Image mode is not supported", log_EmptyText, log_EmptyText);
+    LOG_ERROR("Image mode is not supported");
     return false;
 }
 
@@ -151,7 +151,7 @@ bool allocateLike(Image* destination, const Image& source, uint32_t format, uint
     destination->colourCount = 0;
     uint64_t pitch = uint64_t(width) * image_BytesPerPixel(format);
     if (pitch > UINT32_MAX) {
-        LOG_ERROR("Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't allocate memory");
         clearRecord(destination);
         return false;
     }
@@ -515,7 +515,7 @@ uint32_t image_ResampleInto(Image* destination, const Image* source)
     // Direct colour cannot be written as palette indices (there is no
     // quantiser): refused rather than leaving the old pixels and claiming success.
     if (image_IsPalettised(destination->format) && !image_IsPalettised(source->format)) {
-        LOG_ERROR("Image mode is not supported", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Image mode is not supported");
         return 0;
     }
     if (!destination->width || !destination->height || !source->width || !source->height)
@@ -600,7 +600,7 @@ uint32_t image_Blit(Image* destination, int32_t x, int32_t y, const Image* sourc
     if (!checkSource(source) || !checkSource(destination))
         return 0;
     if (destination->format != source->format) {
-        LOG_ERROR("Image mode is not supported", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Image mode is not supported");
         return 0;
     }
     // Clipped to both images: rows and columns of the source that land inside

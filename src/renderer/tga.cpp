@@ -68,7 +68,7 @@ uint32_t formatFor(const TgaHeader& h)
     case TGA_TYPE_COLOUR_MAPPED:
     case TGA_TYPE_GREY:
         if (h.bitsPerPixel != 8) {
-            LOG_ERROR("Illegal number of bits per pixel for CLUT image", log_EmptyText, log_EmptyText);
+            LOG_ERROR("Illegal number of bits per pixel for CLUT image");
             return 0;
         }
         return IMAGE_FORMAT_PAL8;
@@ -77,25 +77,25 @@ uint32_t formatFor(const TgaHeader& h)
         case 15: return IMAGE_FORMAT_XRGB1555;
         case 16:
             if (alphaBits > 1) {
-                LOG_ERROR("16 bit RGB image has invalid number of alpha bits", log_EmptyText, log_EmptyText);
+                LOG_ERROR("16 bit RGB image has invalid number of alpha bits");
                 return 0;
             }
             return alphaBits ? IMAGE_FORMAT_ARGB1555 : IMAGE_FORMAT_RGB565;
         case 24:
             if (alphaBits) {
-                LOG_ERROR("24 bit RGB image has invalid number of alpha bits", log_EmptyText, log_EmptyText);
+                LOG_ERROR("24 bit RGB image has invalid number of alpha bits");
                 return 0;
             }
             return IMAGE_FORMAT_BGR24;
         case 32:
             if (alphaBits) {
-                LOG_ERROR("32 bit RGBA image has invalid number of alpha bits", log_EmptyText, log_EmptyText);
+                LOG_ERROR("32 bit RGBA image has invalid number of alpha bits");
                 return 0;
             }
             return IMAGE_FORMAT_ABGR32;
-        default: LOG_ERROR("Illegal number of bits per pixel for RGB image", log_EmptyText, log_EmptyText); return 0;
+        default: LOG_ERROR("Illegal number of bits per pixel for RGB image"); return 0;
         }
-    default: LOG_ERROR("Invalid TGA type (Invalid TGA data?)", log_EmptyText, log_EmptyText); return 0;
+    default: LOG_ERROR("Invalid TGA type (Invalid TGA data?)"); return 0;
     }
 }
 
@@ -188,21 +188,21 @@ Image* tga_Decode(void* owner, const void* data, size_t size)
         return nullptr;
     }
     if (size <= TGA_HEADER_SIZE) {
-        LOG_ERROR(kTooSmall, log_EmptyText, log_EmptyText);
+        LOG_ERROR(kTooSmall);
         return nullptr;
     }
     ByteReader in(data, size);
     TgaHeader h = readHeader(in);
     if (h.descriptor & TGA_DESC_INTERLEAVE) {
-        LOG_ERROR("Illegal interleaved mode", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal interleaved mode");
         return nullptr;
     }
     if (size <= TGA_HEADER_SIZE + size_t(h.idLength)) {
-        LOG_ERROR(kTooSmall, log_EmptyText, log_EmptyText);
+        LOG_ERROR(kTooSmall);
         return nullptr;
     }
     if (h.imageType & 0xF0) {
-        LOG_ERROR("Illegal compression method", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal compression method");
         return nullptr;
     }
     uint32_t format = formatFor(h);
@@ -211,25 +211,25 @@ Image* tga_Decode(void* owner, const void* data, size_t size)
     bool hasMap = h.mapType == 1;
     if (hasMap) {
         if (h.mapEntryBits != 24) {
-            LOG_ERROR("Invalid palette type", log_EmptyText, log_EmptyText);
+            LOG_ERROR("Invalid palette type");
             return nullptr;
         }
         if (h.descriptor & TGA_DESC_ALPHA_BITS)
-            LOG_ERROR("24 bit palette has invalid number of alpha bits", log_EmptyText, log_EmptyText);
+            LOG_ERROR("24 bit palette has invalid number of alpha bits");
     }
     if (!h.width || !h.height) {
-        LOG_ERROR("Illegal image dimensions", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal image dimensions");
         return nullptr;
     }
     in.skip(h.idLength);
     size_t mapBytes = hasMap ? size_t(h.mapLength) * 3 : 0;
     if (in.remaining() < mapBytes) {
-        LOG_ERROR("Data to small to contain palette", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Data to small to contain palette");
         return nullptr;
     }
     const uint8_t* map = in.view(mapBytes);
     if (!in.remaining()) {
-        LOG_ERROR("Data to small to contain image", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Data to small to contain image");
         return nullptr;
     }
     // A picture the data cannot hold fails here, before its buffer is made:
@@ -239,12 +239,12 @@ Image* tga_Decode(void* owner, const void* data, size_t size)
     uint64_t remaining = in.remaining();
     uint64_t most = (h.imageType & TGA_TYPE_RLE) ? (remaining / (1 + fileBytes) + 1) * 128 : remaining / fileBytes;
     if (pixelCount > most) {
-        LOG_ERROR(kPrematureEnd, log_EmptyText, log_EmptyText);
+        LOG_ERROR(kPrematureEnd);
         return nullptr;
     }
     uint64_t bytesPerPixel = image_BytesPerPixel(format);
     if (pixelCount * bytesPerPixel > UINT32_MAX) {
-        LOG_ERROR("Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't allocate memory");
         LOG_TRACE();
         return nullptr;
     }
@@ -295,7 +295,7 @@ Image* tga_Decode(void* owner, const void* data, size_t size)
 
     int result = decodePixels(in, *image, h);
     if (result) {
-        LOG_ERROR(result == 2 ? kIndexOutsidePalette : kPrematureEnd, log_EmptyText, log_EmptyText);
+        LOG_ERROR(result == 2 ? kIndexOutsidePalette : kPrematureEnd);
         mem_Free(image);
         return nullptr;
     }
@@ -329,17 +329,17 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
         descriptor |= 8;
         break;
     default: // 4444 and the reserved format have no TGA form
-        LOG_ERROR(kModeNotSupported, log_EmptyText, log_EmptyText);
+        LOG_ERROR(kModeNotSupported);
         return 0;
     }
     bool mapped = image->format == IMAGE_FORMAT_PAL8;
     if (mapped && (!image->palette || !image->colourCount)) {
-        LOG_ERROR("Image has no palette", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Image has no palette");
         return 0;
     }
     // The header holds 16-bit sizes and map lengths.
     if (image->width > 0xFFFF || image->height > 0xFFFF || (mapped && image->colourCount > 0xFFFF)) {
-        LOG_ERROR("Illegal image dimensions", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal image dimensions");
         return 0;
     }
     if (!image->pixels && image->width && image->height) {
@@ -405,7 +405,7 @@ uint32_t tga_Encode(void* owner, const Image* image, uint8_t** outBuffer, uint32
     if (!tga_EncodeBytes(image, bytes))
         return 0;
     if (bytes.size() > UINT32_MAX) {
-        LOG_ERROR("Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't allocate memory");
         LOG_TRACE();
         return 0;
     }

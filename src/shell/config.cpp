@@ -29,7 +29,7 @@ void reportStoreProblem()
 {
     std::string problem = platform::settings_TakeProblem();
     if (!problem.empty())
-        LOG_WARNING("Settings store: ", problem.c_str(), log_EmptyText);
+        LOG_WARNING("Settings store: ", problem.c_str());
 }
 
 // Reads a string into the value buffer; a text longer than a read accepts is
@@ -37,7 +37,7 @@ void reportStoreProblem()
 const char* readStringValue(const char* name, const platform::SettingValue& value)
 {
     if (value.text.size() >= CONFIG_MAX_VALUE_SIZE)
-        LOG_WARNING("Registry value too long, cut: ", name, log_EmptyText);
+        LOG_WARNING("Registry value too long, cut: ", name);
     str_CopyCut(g_valueBuffer, CONFIG_MAX_VALUE_SIZE, value.text.data(), value.text.size());
     return g_valueBuffer;
 }
@@ -55,7 +55,7 @@ bool createRootKey()
 void saveDefaultName(const char* name)
 {
     if (!platform::settings_SetString(kRoot, CONFIG_ROOT_PATH, "DefaultConfig", name))
-        LOG_WARNING("Couldn't save default config value to registry", log_EmptyText, log_EmptyText);
+        LOG_WARNING("Couldn't save default config value to registry");
     reportStoreProblem();
 }
 
@@ -66,7 +66,7 @@ uint32_t config_IsOpen() { return g_open; }
 uint32_t config_Open()
 {
     if (g_open) {
-        LOG_WARNING("Config already opened", log_EmptyText, log_EmptyText);
+        LOG_WARNING("Config already opened");
         return 1;
     }
     // On failure the name buffer still holds "Default".
@@ -88,7 +88,7 @@ uint32_t config_Open()
 uint32_t config_Close()
 {
     if (!g_open) {
-        LOG_WARNING("Config not opened", log_EmptyText, log_EmptyText);
+        LOG_WARNING("Config not opened");
         return 1;
     }
     g_open = false;
@@ -107,7 +107,7 @@ const char* config_GetDefaultName()
         str_CopyCut(g_configName, sizeof g_configName, value.text.data(), value.text.size());
         break;
     case SettingType::Missing: saveDefaultName(CONFIG_DEFAULT_NAME); break;
-    default: LOG_ERROR("Illegal default config type", log_EmptyText, log_EmptyText); return nullptr;
+    default: LOG_ERROR("Illegal default config type"); return nullptr;
     }
     return g_configName;
 }
@@ -161,13 +161,13 @@ const char* config_GetString(const char* name, const char* defaultText)
         return readStringValue(name, value);
     if (value.type != SettingType::Missing) {
         // Another type is left in place and the caller goes on with its default.
-        LOG_ERROR("Illegal key type", name, log_EmptyText);
+        LOG_ERROR("Illegal key type", name);
         return defaultText;
     }
     if (!defaultText)
         return nullptr;
     if (!platform::settings_SetString(kRoot, g_keyPath, name, defaultText))
-        LOG_WARNING("Couldn't save default value to registry", name, log_EmptyText);
+        LOG_WARNING("Couldn't save default value to registry", name);
     reportStoreProblem();
     return defaultText;
 }
@@ -185,11 +185,11 @@ uint32_t config_GetDword(const char* name, uint32_t defaultValue)
     if (value.type == SettingType::Dword)
         return value.dword;
     if (value.type != SettingType::Missing) {
-        LOG_ERROR("Illegal key type", name, log_EmptyText);
+        LOG_ERROR("Illegal key type", name);
         return defaultValue;
     }
     if (!platform::settings_SetDword(kRoot, g_keyPath, name, defaultValue))
-        LOG_WARNING("Couldn't save default value to registry", name, log_EmptyText);
+        LOG_WARNING("Couldn't save default value to registry", name);
     reportStoreProblem();
     return defaultValue;
 }
@@ -216,7 +216,7 @@ template <typename Write>
 uint32_t storeValue(const char* name, bool haveData, Write write)
 {
     if (!g_open) {
-        LOG_ERROR("Config not opened", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Config not opened");
         return 0;
     }
     if (!name || !haveData) {
@@ -226,7 +226,7 @@ uint32_t storeValue(const char* name, bool haveData, Write write)
     bool ok = write();
     reportStoreProblem();
     if (!ok) {
-        LOG_ERROR("Couldn't save value to registry", name, log_EmptyText);
+        LOG_ERROR("Couldn't save value to registry", name);
         return 0;
     }
     return 1;
@@ -250,7 +250,7 @@ uint32_t config_SetChoice(const char* name, const char* choices, int32_t index)
     if (!choices)
         return 0;
     if (!g_open) {
-        LOG_ERROR("Config not opened", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Config not opened");
         return 0;
     }
     const char* text = main_ChoiceGet(choices, index);

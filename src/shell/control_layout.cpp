@@ -154,7 +154,7 @@ void sortLayouts()
     if (g.count < 2)
         return;
     if (!sort_ByKey(g.layouts, g.count, CTRLLAYOUT_SIZE, offsetof(ControlLayout, name), CTRLLAYOUT_NAME_SIZE))
-        LOG_WARNING("Couldn't sort control layouts", log_EmptyText, log_EmptyText);
+        LOG_WARNING("Couldn't sort control layouts");
 }
 
 void setFolder()
@@ -424,7 +424,7 @@ uint32_t ctrllayout_WriteJoystickFile(const char* path, const char* name)
 uint32_t ctrllayout_Init()
 {
     if (isLoaded()) {
-        LOG_WARNING("ControlLayouts already loaded", log_EmptyText, log_EmptyText);
+        LOG_WARNING("ControlLayouts already loaded");
         return 1;
     }
     ControlLayout* first = allocArray(1);
@@ -437,7 +437,7 @@ uint32_t ctrllayout_Init()
     setFolder();
     loadFolder();
     sortLayouts();
-    LOG_INFO("Control layouts init ok", log_EmptyText, log_EmptyText);
+    LOG_INFO("Control layouts init ok");
     return 1;
 }
 
@@ -448,7 +448,7 @@ uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
         return 0;
     }
     if (!isLoaded()) {
-        LOG_ERROR("No control layouts are loaded", log_EmptyText, log_EmptyText);
+        LOG_ERROR("No control layouts are loaded");
         return 0;
     }
     if (templateIndex < 0 || templateIndex >= g.count)
@@ -467,7 +467,7 @@ uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
     fresh.flags |= CTRLLAYOUT_FLAG_MODIFIED;
     std::string path = freeFileName(fresh.name);
     if (path.empty()) {
-        LOG_ERROR("Couldn't save control layout", fresh.name, log_EmptyText);
+        LOG_ERROR("Couldn't save control layout", fresh.name);
         mem_Free(grown);
         return 0;
     }
@@ -485,11 +485,11 @@ uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
 uint32_t ctrllayout_DeleteById(int32_t index)
 {
     if (!isLoaded()) {
-        LOG_ERROR("No control layouts are loaded", log_EmptyText, log_EmptyText);
+        LOG_ERROR("No control layouts are loaded");
         return 0;
     }
     if (index < 0 || index >= g.count) {
-        LOG_ERROR("Illegal control layout ID", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal control layout ID");
         return 0;
     }
     ControlLayout& layout = g.layouts[index];
@@ -498,7 +498,7 @@ uint32_t ctrllayout_DeleteById(int32_t index)
     uint32_t e = files::removeFile(layout.fileName);
     if (e != files::ERR_NONE && e != files::ERR_FILE_NOT_FOUND && e != files::ERR_PATH_NOT_FOUND) {
         // Kept, or it would come back at the next start.
-        LOG_ERROR("Couldn't delete control layout", layout.fileName, log_EmptyText);
+        LOG_ERROR("Couldn't delete control layout", layout.fileName);
         return 0;
     }
     SpareFollower follow;
@@ -515,7 +515,7 @@ uint32_t ctrllayout_SaveAll()
         if (!layout.fileName[0] || !(layout.flags & CTRLLAYOUT_FLAG_MODIFIED))
             continue;
         if (!ctrllayout_SaveFile(&layout))
-            LOG_NOTE("Couldn't save control layout", layout.name, log_EmptyText);
+            LOG_NOTE("Couldn't save control layout", layout.name);
     }
     adoptArray(nullptr, 0);
     return 1;
@@ -526,7 +526,7 @@ int32_t ctrllayout_GetCount() { return isLoaded() ? g.count : -1; }
 ControlLayout* ctrllayout_GetByIndex(int32_t index)
 {
     if (index < 0 || index >= g.count) {
-        LOG_ERROR("Illegal control layout index", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal control layout index");
         return nullptr;
     }
     return &g.layouts[index];
@@ -571,7 +571,7 @@ const char* ctrllayout_GetDefaultName() { return kDefaultName; }
 const char* ctrllayout_GetActionName(int32_t action)
 {
     if (action < 0 || action >= int32_t(CTRLLAYOUT_ACTIONS)) {
-        LOG_ERROR("Illegal keyindex", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal keyindex");
         return nullptr;
     }
     std::snprintf(g.actionName, sizeof g.actionName, "SID_%d", 238 + action);
@@ -585,11 +585,11 @@ const char16_t* ctrllayout_GetBindingText(const ControlLayout* image, int32_t ac
         return nullptr;
     }
     if (action < 0 || action >= int32_t(CTRLLAYOUT_ACTIONS)) {
-        LOG_ERROR("Illegal keyindex", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal keyindex");
         return nullptr;
     }
     if (combination < 0 || combination >= int32_t(CTRLLAYOUT_COMBINATIONS)) {
-        LOG_ERROR("Illegal combination", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Illegal combination");
         return nullptr;
     }
     const ControlCombination& c = image->actions[action].combinations[combination];

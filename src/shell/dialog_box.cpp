@@ -10,12 +10,11 @@ uint32_t dlgbox_Run(const platform::DialogSpec* spec, uint32_t* result)
     }
     const uint32_t answered = platform::dialog_RunModal(spec, result);
     if (answered == platform::DIALOG_ANSWERED_HEADLESS) {
-        LOG_INFO("Dialog answered with its default button (no display): ", spec->title ? spec->title : log_EmptyText,
-                 log_EmptyText);
+        LOG_INFO("Dialog answered with its default button (no display): ", spec->title ? spec->title : log_EmptyText);
         return 1;
     }
     if (answered != platform::DIALOG_ANSWERED) {
-        LOG_ERROR("Couldn't show dialog: ", spec->title ? spec->title : log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't show dialog: ", spec->title ? spec->title : log_EmptyText);
         return 0;
     }
     return 1;

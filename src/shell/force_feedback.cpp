@@ -108,7 +108,7 @@ uint32_t ff_CreateEffects(uint32_t handle, ForceFeedbackSlot* slots, uint32_t co
         slots[i].created = 0;
     const uint32_t haptic = hapticOf(handle);
     if (!haptic) {
-        LOG_ERROR("Couldn't enumerate force feedback effects.", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't enumerate force feedback effects.");
         return 0;
     }
     HapticBackend* b = haptics_Get();

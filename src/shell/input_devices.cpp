@@ -279,11 +279,11 @@ ControlTable* di_Open(void* owner, uint32_t classMask)
     std::memset(t, 0, sizeof(ControlTable));
     t->classMask = classMask;
     if (!platform::sysinput_Open()) {
-        LOG_ERROR("Couldn't create directinput", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't create directinput");
         mem_Free(t);
         return nullptr;
     }
-    LOG_INFO("Direct Input opened", log_EmptyText, log_EmptyText);
+    LOG_INFO("Direct Input opened");
     // Keyboards, then mice, then joysticks.
     const uint32_t order[] = {platform::SYSINPUT_DEVICE_KEYBOARD, platform::SYSINPUT_DEVICE_MOUSE,
                               platform::SYSINPUT_DEVICE_JOYSTICK};
@@ -339,7 +339,7 @@ uint32_t di_ReadDevices()
 {
     ControlTable* t = hdl_GetTable();
     if (!t) {
-        LOG_ERROR(kNoHandler, log_EmptyText, log_EmptyText);
+        LOG_ERROR(kNoHandler);
         return 0;
     }
     for (uint32_t i = 0; i < totalDevices(t); ++i)
@@ -356,7 +356,7 @@ uint32_t di_ForEachControl(ControlFn callback, void* context)
     }
     ControlTable* t = hdl_GetTable();
     if (!t) {
-        LOG_ERROR(kNoHandler, log_EmptyText, log_EmptyText);
+        LOG_ERROR(kNoHandler);
         return 0;
     }
     for (uint32_t i = 0; i < totalDevices(t); ++i) {
@@ -380,7 +380,7 @@ static uint32_t setSkip(bool skip)
 {
     ControlTable* t = hdl_GetTable();
     if (!t) {
-        LOG_ERROR(kNoHandler, log_EmptyText, log_EmptyText);
+        LOG_ERROR(kNoHandler);
         return 0;
     }
     for (uint32_t i = 0; i < totalDevices(t); ++i) {

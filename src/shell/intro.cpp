@@ -134,14 +134,14 @@ int intro_PlayMovie(const char* name)
     }
     IntroPicture picture{};
     if (!s_display || !s_display->lockBackBuffer(&picture)) {
-        LOG_WARNING("Couldn't get backbuffer surface pointer", kSkipped, log_EmptyText);
+        LOG_WARNING("Couldn't get backbuffer surface pointer", kSkipped);
         platform::movie_Close(movie);
         return 0;
     }
     s_display->unlockBackBuffer();
     platform::MoviePixelFormat format;
     if (!movieFormat(picture, &format)) {
-        LOG_WARNING("Unsupported primary surface format", kSkipped, log_EmptyText);
+        LOG_WARNING("Unsupported primary surface format", kSkipped);
         platform::movie_Close(movie);
         return 0;
     }
@@ -155,7 +155,7 @@ int intro_PlayMovie(const char* name)
         // Decoded straight into the back buffer, stretched over the whole of it.
         if (!s_display->lockBackBuffer(&picture)) {
             // The layer has tried to restore the surface and reported it.
-            LOG_WARNING("Couldn't lock backbuffer", kSkipped, log_EmptyText);
+            LOG_WARNING("Couldn't lock backbuffer", kSkipped);
             result = shown ? 1 : 0;
             break;
         }

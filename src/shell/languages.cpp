@@ -76,14 +76,14 @@ bool appendRecord()
 bool acceptable(LanguageRecord& r)
 {
     if (!r.name[0]) {
-        LOG_WARNING("Language file without name skipped", log_EmptyText, log_EmptyText);
+        LOG_WARNING("Language file without name skipped");
         return false;
     }
     static const char* const kNoFont[3] = {"Language file without font1 skipped", "Language file without font2 skipped",
                                            "Language file without font3 skipped"};
     for (int i = 0; i < 3; ++i)
         if (!r.font[i][0]) {
-            LOG_WARNING(kNoFont[i], log_EmptyText, log_EmptyText);
+            LOG_WARNING(kNoFont[i]);
             return false;
         }
     if (!r.readme[0])
@@ -100,7 +100,7 @@ bool scanPackage(const std::string& path)
         return false;
     }
     if (package->Init(path.c_str(), 0, 1, PACKAGE_CAPACITY) != FILE_OK) {
-        LOG_WARNING("Couldn't open language file ", path.c_str(), log_EmptyText);
+        LOG_WARNING("Couldn't open language file ", path.c_str());
         return true;
     }
     // A package without texts is no language at all.
@@ -184,7 +184,7 @@ uint32_t main_LanguageTxtLine(int32_t argCount, char** args)
     // The names are read from fixed folders; anything that could lead out of
     // them is not taken.
     if (!language_IsBareFileName(value)) {
-        LOG_WARNING("Language file names a file outside its folder, ignored: ", value, log_EmptyText);
+        LOG_WARNING("Language file names a file outside its folder, ignored: ", value);
         return 1;
     }
     if (readme) {
@@ -224,13 +224,13 @@ uint32_t main_LanguageScan()
 uint32_t main_LanguageSelect(int32_t index)
 {
     if (index < 0 || uint32_t(index) >= s_count) {
-        LOG_ERROR("Invalid language ID", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Invalid language ID");
         return 0;
     }
     main_LanguageClose();
     auto* package = new (std::nothrow) UGP007_PakFileHandler();
     if (!package) {
-        LOG_ERROR("Couldn't create new pakfile", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't create new pakfile");
         return 0;
     }
     if (package->Init(s_table[index].packagePath, 0, 1, PACKAGE_CAPACITY) != FILE_OK) {

@@ -95,7 +95,7 @@ uint32_t runSetupButton()
     const uint32_t ok = dlgbox_Run(&spec, &result);
     g_button = BUTTON_DONE;
     if (ok && result == SETUP_BUTTON_RESULT) {
-        LOG_INFO("Device setup menu", log_EmptyText, log_EmptyText);
+        LOG_INFO("Device setup menu");
         return 1;
     }
     return 0;
@@ -149,7 +149,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
     try {
         thread = std::thread(loaderThread, start, parameter, &threadResult);
     } catch (...) {
-        LOG_ERROR("Couldn't create loader thread", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't create loader thread");
         windows_SetPaintHook(nullptr);
         return 0;
     }
@@ -164,7 +164,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         // Putting unknown device, sound driver and language choices on the
         // first entry is the caller's: they live in the configuration.
         if (!setupRunner) {
-            LOG_ERROR("Must have a setup callback", log_EmptyText, log_EmptyText);
+            LOG_ERROR("Must have a setup callback");
             failed = true;
         } else {
             g_fullSetup = 1;

@@ -44,7 +44,7 @@ void captureMouse()
             return;
         sleepMs(CAPTURE_RETRY_MS);
     }
-    LOG_WARNING("Couldn't capture the mouse", log_EmptyText, log_EmptyText);
+    LOG_WARNING("Couldn't capture the mouse");
 }
 
 void dispatch(const platform::WindowEvent& e)
@@ -74,7 +74,7 @@ void deactivated()
     // The process priority stays: a Linux process may not raise it back.
     if (g_deactivatedHook)
         g_deactivatedHook();
-    LOG_INFO("Application deactivated", log_EmptyText, log_EmptyText);
+    LOG_INFO("Application deactivated");
 }
 
 void reactivated()
@@ -91,7 +91,7 @@ void reactivated()
     timer_ResumeAll();
     if (g_reactivatedHook)
         g_reactivatedHook();
-    LOG_INFO("Application reactivated", log_EmptyText, log_EmptyText);
+    LOG_INFO("Application reactivated");
 }
 
 } // namespace
@@ -99,7 +99,7 @@ void reactivated()
 uint32_t windows_Create(int32_t width, int32_t height)
 {
     if (!platform::window_Init() || !platform::window_Create(windows_Title, width, height)) {
-        LOG_ERROR("Couldn't create window", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't create window");
         return 0;
     }
     windows_SetHwnd(platform::window_SdlWindow());
@@ -136,7 +136,7 @@ uint32_t windows_Run(WindowCallback callback, void* argument)
         result = callback(argument);
     windows_ShowErrorMessage();
     if (!windows_Destroy())
-        LOG_ERROR("Couldn't destroy window", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't destroy window");
     return result;
 }
 
@@ -220,8 +220,8 @@ uint32_t windows_OpenDocument(const char* target, const char* gameFolder)
     switch (platform::desktop_Open(target, gameFolder)) {
     case platform::OPEN_STARTED: return 1;
     case platform::OPEN_REFUSED:
-        LOG_WARNING("windows_OpenDocument: Not a web address or a file of the game folder: ", target, log_EmptyText);
+        LOG_WARNING("windows_OpenDocument: Not a web address or a file of the game folder: ", target);
         return 0;
-    default: LOG_ERROR("windows_OpenDocument: Couldn't start the program for ", target, log_EmptyText); return 0;
+    default: LOG_ERROR("windows_OpenDocument: Couldn't start the program for ", target); return 0;
     }
 }

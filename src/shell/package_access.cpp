@@ -19,7 +19,7 @@ void* allocate(size_t size)
     // The manager counts block sizes in 32 bits; a larger request must fail,
     // not come back as a short block.
     if (size > std::numeric_limits<uint32_t>::max() - 4096) {
-        LOG_ERROR("Couldn't allocate memory", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't allocate memory");
         return nullptr;
     }
     return mem_Alloc(nullptr, uint32_t(size), 1);
@@ -59,7 +59,7 @@ void* file_Load(const char* name, uint32_t* size)
             return language->LoadFile(name, size);
     }
     if (!main_PakHandler) {
-        LOG_ERROR("No data package open for ", name, log_EmptyText);
+        LOG_ERROR("No data package open for ", name);
         return nullptr;
     }
     void* buffer = main_PakHandler->LoadFile(name, size);

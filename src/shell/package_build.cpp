@@ -14,12 +14,12 @@ uint32_t package_Write(const char* name, const std::vector<PackageMember>& membe
         return 0;
     }
     if (files::exists(name) && files::removeFile(name) != files::ERR_NONE) {
-        LOG_ERROR("Couldn't replace package ", name, log_EmptyText);
+        LOG_ERROR("Couldn't replace package ", name);
         return 0;
     }
     std::unique_ptr<UGP007_PakFileHandler> package(new (std::nothrow) UGP007_PakFileHandler());
     if (!package) {
-        LOG_ERROR("Couldn't create new pakfile", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't create new pakfile");
         return 0;
     }
     // Room for every member and its folders, in whole blocks of 32 nodes.

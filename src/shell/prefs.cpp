@@ -189,7 +189,7 @@ uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride)
         return 0;
     }
     if (textCount() == 0) {
-        LOG_ERROR("No strings found", log_EmptyText, log_EmptyText);
+        LOG_ERROR("No strings found");
         return 0;
     }
     buildTextTable();

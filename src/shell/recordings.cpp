@@ -140,7 +140,7 @@ void record_FilterName(char* destination, size_t capacity, const char* name)
 void record_Init()
 {
     if (s_initiated) {
-        LOG_WARNING("record_Init called when already initiated", log_EmptyText, log_EmptyText);
+        LOG_WARNING("record_Init called when already initiated");
         return;
     }
     s_initiated = true;
@@ -307,7 +307,7 @@ uint32_t record_Save(const char* name)
     std::string base = recordingsFolder() + filtered;
     // Room for the longest candidate, "<base>98.RCD".
     if (base.size() + 6 >= RECORD_PATH_SIZE) {
-        LOG_ERROR("Couldn't find a save name for replay", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't find a save name for replay");
         mem_Free(e);
         return 0;
     }
@@ -362,7 +362,7 @@ uint32_t record_Save(const char* name)
         result = 1;
     }
     if (!placed)
-        LOG_ERROR("Couldn't find a save name for replay", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Couldn't find a save name for replay");
     handler.FreeBuffer(data);
     if (e)
         mem_Free(e);

@@ -74,7 +74,7 @@ TrackEntry* track_ReadTable(const void* data, size_t size, uint32_t* count)
     if (!data || size == 0)
         return nullptr;
     if (size % TRACK_ENTRY_SIZE != 0 || size / TRACK_ENTRY_SIZE > 0xFFFF) {
-        LOG_ERROR("Corrupt track table: size is not a whole number of entries", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Corrupt track table: size is not a whole number of entries");
         return nullptr;
     }
     uint32_t n = uint32_t(size / TRACK_ENTRY_SIZE);
@@ -88,7 +88,7 @@ TrackEntry* track_ReadTable(const void* data, size_t size, uint32_t* count)
         readEntry(in, entries[i]);
     if (in.failed()) { // cannot happen with the size checked; kept as the parser's own guard
         mem_Free(entries);
-        LOG_ERROR("Corrupt track table", log_EmptyText, log_EmptyText);
+        LOG_ERROR("Corrupt track table");
         return nullptr;
     }
     *count = n;

@@ -180,7 +180,7 @@ TEST_F(LogFile, HeaderLinesAndThePreviousLogAside)
 
     main_Log("");
     main_Log("first line");
-    LOG_INFO("Program logging started", log_EmptyText, log_EmptyText);
+    LOG_INFO("Program logging started");
     const std::vector<std::string> lines = linesOf(readFile(log()));
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Log for program: vrax2 -password *** -nointro");

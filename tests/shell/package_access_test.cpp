@@ -129,7 +129,7 @@ public:
     {
         auto it = members.find(name);
         if (it == members.end()) {
-            LOG_ERROR("File dosn't exist ", name, log_EmptyText);
+            LOG_ERROR("File dosn't exist ", name);
             return nullptr;
         }
         void* buffer = mem_Alloc(MemoryOwner(), uint32_t(it->second.size()), 1);
