@@ -263,9 +263,8 @@ done:
 // A whole group needs at most a flag byte and eight two-byte matches; the
 // literal run copy below reads up to eight bytes past any item start.
 constexpr size_t kGroupInput = 1 + 8 * 2 + 8;
-// A whole group writes at most eight longest matches; a match copy writes up
-// to 32 bytes from its start, which lies at least 3 bytes before the group's
-// last output byte.
+// A whole group writes at most eight longest matches, and a wide copy may
+// store up to 32 bytes from any item's start: room for both.
 constexpr size_t kGroupOutput = 8 * LZSS_MAX_MATCH + 32;
 
 inline void copy8(uint8_t* dst, const uint8_t* src) { std::memcpy(dst, src, 8); }
