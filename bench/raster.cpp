@@ -2,9 +2,11 @@
 // with about 3x overdraw, mip-mapped 256 x 256 textures with bilinear and
 // linear mip filtering, Gouraud shading, fog, depth test and write, and one
 // triangle in five alpha-blended; into 565 with 16-bit depth and into 32-bit
-// with 24-bit depth, at 640 x 480 and 1024 x 768.
+// with 24-bit depth, at 640 x 480 and 1024 x 768; straight through draw(),
+// then on the tiled renderer with several thread counts.
 #include "platform/raster.h"
 #include "platform/raster_detail.h"
+#include "platform/raster_tiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,8 +114,10 @@ uint64_t hashBytes(const std::vector<uint8_t>& bytes, uint64_t h = 1469598103934
 
 // With RASTER_BENCH_FRAMES=n each case draws exactly n frames (for
 // instruction counts) and prints a hash of its colour and depth buffers.
+// With tiles, the frame is drawn through them (and finished) instead of
+// straight through draw().
 double run(const std::vector<Vertex>& scene, const std::vector<Texture>& textures, int32_t width, int32_t height,
-           bool wide)
+           bool wide, TiledRenderer* tiles)
 {
     const int32_t bytes = wide ? 4 : 2;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * bytes);
@@ -146,25 +150,39 @@ double run(const std::vector<Vertex>& scene, const std::vector<Texture>& texture
     st.mipFilter = MipFilter::Linear;
 
     auto frame = [&] {
-        clearColour(target, Rect{}, 0xFF203040);
-        clearDepth(target, zbuf, Rect{}, 1.0f);
+        if (tiles) {
+            tiles->clearColour(target, Rect{}, 0xFF203040);
+            tiles->clearDepth(target, zbuf, Rect{}, 1.0f);
+        } else {
+            clearColour(target, Rect{}, 0xFF203040);
+            clearDepth(target, zbuf, Rect{}, 1.0f);
+        }
         for (int b = 0; b < kTriangles / kBatch; ++b) {
             st.texture = &textures[static_cast<size_t>(b % kTextures)];
             state.alphaBlend = b % 5 == 4;
             state.srcBlend = Blend::SrcAlpha;
             state.destBlend = Blend::InvSrcAlpha;
             state.zWrite = !state.alphaBlend;
-            draw(target, &zbuf, state, Primitive::TriangleList, &vertices[static_cast<size_t>(b) * kBatch * 3],
-                 kBatch * 3);
+            const Vertex* batch = &vertices[static_cast<size_t>(b) * kBatch * 3];
+            if (tiles)
+                tiles->draw(target, &zbuf, state, Primitive::TriangleList, batch, kBatch * 3);
+            else
+                draw(target, &zbuf, state, Primitive::TriangleList, batch, kBatch * 3);
         }
+        if (tiles)
+            tiles->finish();
     };
     frame();
     if (const char* frames = std::getenv("RASTER_BENCH_FRAMES")) {
         const int n = std::atoi(frames);
         for (int i = 1; i < n; ++i)
             frame();
-        std::printf("raster %dx%dx%d: hash %016llx\n", width, height, wide ? 32 : 16,
-                    static_cast<unsigned long long>(hashBytes(depth, hashBytes(pixels))));
+        const unsigned long long hash = hashBytes(depth, hashBytes(pixels));
+        if (tiles)
+            std::printf("raster %dx%dx%d %d threads: hash %016llx\n", width, height, wide ? 32 : 16, tiles->threads(),
+                        hash);
+        else
+            std::printf("raster %dx%dx%d: hash %016llx\n", width, height, wide ? 32 : 16, hash);
         return 0;
     }
     // The median frame time, so other load on the machine skews less.
@@ -199,6 +217,21 @@ int main()
     const struct {
         int32_t width, height;
     } sizes[] = {{640, 480}, {1024, 768}};
+    // The same scene on the tiled renderer with each thread count of
+    // RASTER_BENCH_THREADS (say "1,2,4,8"; "" for none).
+    std::vector<int32_t> threadCounts{1, 2, 4, 8};
+    if (const char* list = std::getenv("RASTER_BENCH_THREADS")) {
+        threadCounts.clear();
+        for (const char* at = list; *at;) {
+            char* end = nullptr;
+            const long n = std::strtol(at, &end, 10);
+            if (end == at)
+                break;
+            if (n >= 1 && n <= 256)
+                threadCounts.push_back(static_cast<int32_t>(n));
+            at = *end == ',' ? end + 1 : end;
+        }
+    }
     // RASTER_BENCH_CASE runs one case only (say 640x480x16).
     const char* only = std::getenv("RASTER_BENCH_CASE");
     for (const auto& size : sizes)
@@ -207,9 +240,16 @@ int main()
             std::snprintf(name, sizeof name, "%dx%dx%d", size.width, size.height, wide ? 32 : 16);
             if (only && std::strcmp(only, name) != 0)
                 continue;
-            const double fps = run(scene, textures, size.width, size.height, wide);
+            const double fps = run(scene, textures, size.width, size.height, wide, nullptr);
             if (!std::getenv("RASTER_BENCH_FRAMES"))
                 std::printf("raster %dx%dx%d: %.1f fps\n", size.width, size.height, wide ? 32 : 16, fps);
+            for (const int32_t n : threadCounts) {
+                TiledRenderer tiles(n);
+                const double tiled = run(scene, textures, size.width, size.height, wide, &tiles);
+                if (!std::getenv("RASTER_BENCH_FRAMES"))
+                    std::printf("raster %dx%dx%d %d threads: %.1f fps\n", size.width, size.height, wide ? 32 : 16, n,
+                                tiled);
+            }
         }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/video_software.h"
 
 #include "platform/raster.h"
+#include "platform/raster_tiles.h"
 
 #include <SDL.h>
 
@@ -158,6 +159,19 @@ class SwSurface;
 class SwDevice;
 class SwTexture;
 
+// Calls that only queue draws or change what the next draw captures: they
+// need not wait for the draws in flight.
+bool queuesOnly(const char* call)
+{
+    static const char* const calls[] = {"DrawPrimitive", "DrawIndexedPrimitive", "SetRenderState",
+                                        "SetTextureStageState", "SetTexture", "BeginScene", "EndScene",
+                                        "SetViewport", "SetCurrentViewport", "IsLost"};
+    for (const char* c : calls)
+        if (std::strcmp(c, call) == 0)
+            return true;
+    return false;
+}
+
 std::string hex(uint32_t v)
 {
     char b[16];
@@ -177,10 +191,24 @@ struct SoftwareVideoSystem::State {
     uint32_t live = 0;
     uint32_t textureSerial = 0;
     std::vector<SwSurface*> surfaces;
+    // Every device's draws, drawn on several threads when something needs
+    // their pixels.
+    raster::TiledRenderer tiles{raster::chooseThreads()};
+
+    // Waits for the draws in flight. Every call but those that only queue
+    // draws or change the state a draw captures does so first, so locks,
+    // blits, flips, texture uploads and releases see the pixels in order.
+    void Settle()
+    {
+        if (!tiles.idle())
+            tiles.finish();
+    }
 
     // Logs the call and hands out a failure queued for it.
     VideoResult Enter(const char* name, const std::string& detail = std::string())
     {
+        if (!queuesOnly(name))
+            Settle();
         if (!recorder)
             return VIDEO_OK;
         if (recorder->recording)
@@ -235,6 +263,7 @@ public:
 
     ~SwSurface() override
     {
+        m_core->state->Settle();
         for (SwSurface* member : m_members)
             delete member;
         if (m_attachedZ)
@@ -613,6 +642,7 @@ public:
     }
     ~SwTexture() override
     {
+        m_core->state->Settle();
         m_surface->Release();
         m_core->state->live--;
     }
@@ -658,6 +688,8 @@ public:
             version += level->Version();
         if (m_sampled.valid() && version == m_sampledVersion)
             return &m_sampled;
+        // Queued draws may still read the old texels, or draw into this surface.
+        m_core->state->Settle();
         if (!BuildSampled())
             return nullptr;
         m_sampledVersion = version;
@@ -1041,8 +1073,8 @@ private:
             return VIDEO_OK; // a texture the rasterizer cannot read draws nothing
         m_scratch.resize(count);
         std::memcpy(m_scratch.data(), vertices, size_t(count) * sizeof(raster::Vertex));
-        raster::draw(target, z ? &depth : nullptr, state, static_cast<raster::Primitive>(type), m_scratch.data(), count,
-                     indices, indexCount);
+        m_core->state->tiles.draw(target, z ? &depth : nullptr, state, static_cast<raster::Primitive>(type),
+                                  m_scratch.data(), count, indices, indexCount);
         m_target->Touch();
         return VIDEO_OK;
     }
@@ -1635,6 +1667,13 @@ void SoftwareVideoSystem::LoseSurfaces()
 }
 
 void SoftwareVideoSystem::SetRestoreResult(VideoResult result) { m_state->restoreResult = result; }
+
+void SoftwareVideoSystem::SetRasterThreads(int32_t threads)
+{
+    m_state->tiles.setThreads(raster::chooseThreads(threads));
+}
+
+int32_t SoftwareVideoSystem::RasterThreads() const { return m_state->tiles.threads(); }
 
 uint32_t SoftwareVideoSystem::LiveObjects() const { return m_state->live; }
 
