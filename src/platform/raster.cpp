@@ -393,21 +393,13 @@ std::atomic<DrawHook> g_drawHook{nullptr};
 DrawHook setDrawHook(DrawHook hook) { return g_drawHook.exchange(hook); }
 
 void drawPrimitive(const Pipeline& p, Primitive primitive, const Vertex* vertices, size_t count,
-                   const uint16_t* indices, size_t indexCount, TriangleSink* sink)
+                   const uint16_t* indices, size_t indexCount)
 {
     const size_t n = indices ? indexCount : count;
     auto fetch = [&](size_t i) -> const Vertex* {
         if (!indices)
             return i < count ? &vertices[i] : nullptr;
         return indices[i] < count ? &vertices[indices[i]] : nullptr;
-    };
-    auto triangle = [&](const Vertex* a, const Vertex* b, const Vertex* c, const Vertex* flat) {
-        if (!sink) {
-            drawTriangle(p, a, b, c, flat);
-            return;
-        }
-        if (setUpTriangle(p, a, b, c, flat, sink->slot()))
-            sink->keep();
     };
     switch (primitive) {
     case Primitive::PointList:
@@ -426,29 +418,35 @@ void drawPrimitive(const Pipeline& p, Primitive primitive, const Vertex* vertice
         break;
     }
     case Primitive::TriangleList:
-        for (size_t i = 0; i + 2 < n; i += 3) {
-            const Vertex *a = fetch(i), *b = fetch(i + 1), *c = fetch(i + 2);
-            if (!sink && i + 5 < n)
-                prefetchTop(p, fetch(i + 3), fetch(i + 4), fetch(i + 5));
-            if (a && b && c)
-                triangle(a, b, c, a);
-        }
-        break;
     case Primitive::TriangleStrip:
-        for (size_t i = 0; i + 2 < n; ++i) {
-            const Vertex *a = fetch(i), *b = fetch(i + 1), *c = fetch(i + 2);
+    case Primitive::TriangleFan: {
+        const size_t triangles = trianglesIn(primitive, n);
+        for (size_t i = 0; i < triangles; ++i) {
+            const Corners k = cornersOf(primitive, i);
+            const Vertex *a = fetch(k.a), *b = fetch(k.b), *c = fetch(k.c);
+            if (primitive == Primitive::TriangleList && i + 1 < triangles) {
+                const Corners next = cornersOf(primitive, i + 1);
+                prefetchTop(p, fetch(next.a), fetch(next.b), fetch(next.c));
+            }
             if (a && b && c)
-                triangle(a, b, c, a);
-        }
-        break;
-    case Primitive::TriangleFan:
-        for (size_t i = 1; i + 1 < n; ++i) {
-            const Vertex *a = fetch(0), *b = fetch(i), *c = fetch(i + 1);
-            if (a && b && c)
-                triangle(a, b, c, b);
+                drawTriangle(p, a, b, c, fetch(k.flat));
         }
         break;
     }
+    }
+}
+
+bool setUpNth(const Pipeline& p, Primitive primitive, const Vertex* vertices, size_t count, const uint16_t* indices,
+              size_t nth, SetUpTriangle& out)
+{
+    auto fetch = [&](size_t i) -> const Vertex* {
+        if (!indices)
+            return i < count ? &vertices[i] : nullptr;
+        return indices[i] < count ? &vertices[indices[i]] : nullptr;
+    };
+    const Corners k = cornersOf(primitive, nth);
+    const Vertex *a = fetch(k.a), *b = fetch(k.b), *c = fetch(k.c);
+    return a && b && c && setUpTriangle(p, a, b, c, fetch(k.flat), out);
 }
 
 void drawNow(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
@@ -459,7 +457,7 @@ void drawNow(const Target& target, const DepthBuffer* depth, const State& state,
         return;
     FragmentQueue queue;
     p.queue = &queue;
-    drawPrimitive(p, primitive, vertices, count, indices, indexCount, nullptr);
+    drawPrimitive(p, primitive, vertices, count, indices, indexCount);
 }
 
 } // namespace detail

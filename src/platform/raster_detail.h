@@ -503,19 +503,37 @@ bool setUpTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const 
 // comes out the same whichever band of rows it is drawn in.
 void drawRows(const Pipeline& p, const SetUpTriangle& t, int32_t yStart, int32_t yEnd);
 
-// Takes a draw call's triangles after set-up, to draw them later.
-class TriangleSink {
-public:
-    virtual SetUpTriangle& slot() = 0; // where the next triangle is set up
-    virtual void keep() = 0;           // the slot now holds a triangle to draw
-protected:
-    ~TriangleSink() = default;
+// The triangles a draw call of n vertices (or indices) makes.
+inline size_t trianglesIn(Primitive primitive, size_t n)
+{
+    switch (primitive) {
+    case Primitive::TriangleList: return n / 3;
+    case Primitive::TriangleStrip:
+    case Primitive::TriangleFan: return n >= 3 ? n - 2 : 0;
+    default: return 0;
+    }
+}
+// Where the corners of a call's nth triangle are in its vertices (or
+// indices), and the one that gives a flat-shaded triangle its colours.
+struct Corners {
+    size_t a, b, c, flat;
 };
+inline Corners cornersOf(Primitive primitive, size_t nth)
+{
+    if (primitive == Primitive::TriangleFan)
+        return {0, nth + 1, nth + 2, nth + 1};
+    const size_t first = primitive == Primitive::TriangleList ? nth * 3 : nth;
+    return {first, first + 1, first + 2, first};
+}
+// Sets up a draw call's nth triangle; false when it covers no pixel or a
+// corner's index is past the vertices.
+bool setUpNth(const Pipeline& p, Primitive primitive, const Vertex* vertices, size_t count, const uint16_t* indices,
+              size_t nth, SetUpTriangle& out);
+
 // The primitives of a draw call through a set-up pipeline (which has its
-// fragment queue). With a sink, triangles are set up and handed to it
-// rather than drawn; points and lines are drawn at once either way.
+// fragment queue).
 void drawPrimitive(const Pipeline& p, Primitive primitive, const Vertex* vertices, size_t count,
-                   const uint16_t* indices, size_t indexCount, TriangleSink* sink);
+                   const uint16_t* indices, size_t indexCount);
 // draw() as it is without a hook.
 void drawNow(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
              const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount);

@@ -4,6 +4,7 @@
 #include "platform/thread_pool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -30,30 +31,38 @@ int32_t chooseThreads(int32_t chosen)
 namespace {
 
 constexpr int32_t kDefaultBandRows = 16;
-// A band entry with this bit set names an operation; without it, a triangle.
-constexpr uint32_t kOperationBit = 0x80000000u;
+// Triangles set up as one work item.
+constexpr size_t kSetUpChunk = 64;
 
-struct QueuedTriangle {
-    SetUpTriangle setUp;
+// A queued draw call or clear, in the order queued.
+struct Call {
+    enum class Kind : uint8_t { Triangles, Primitives, ClearColour, ClearDepth } kind = Kind::Triangles;
+    int32_t top = 0, bottom = -1; // the rows it may reach
+    // Draws: the pipeline, and the vertices and indices copied at queue time.
     uint32_t pipeline = 0;
-};
-
-// Whatever a band does besides drawing triangles.
-struct Operation {
-    enum class Kind : uint8_t { Primitives, ClearColour, ClearDepth } kind = Kind::Primitives;
-    // Primitives: points or lines, drawn again in every band they reach
-    // with the clip rectangle cut to the band, which picks the same pixels.
-    uint32_t pipeline = 0;
-    Primitive primitive = Primitive::PointList;
+    Primitive primitive = Primitive::TriangleList;
     size_t firstVertex = 0, vertexCount = 0;
     size_t firstIndex = 0, indexCount = 0;
     bool indexed = false;
+    // Triangles: where their set-ups go.
+    size_t firstTriangle = 0, triangleCount = 0;
     // Clears.
     Target target;
     DepthBuffer depth;
     Rect rect;
     uint32_t argb = 0;
     float z = 0;
+};
+
+// The rows a set-up triangle reaches, apart from the rest of it so that a
+// band's walk over every triangle of the frame reads little memory.
+struct RowSpan {
+    int32_t top, bottom;
+};
+
+struct Chunk {
+    uint32_t call;
+    size_t first, end; // triangles of the call, counted from its first
 };
 
 // What one thread keeps while it draws a band: a copy of the pipeline it
@@ -66,21 +75,23 @@ struct Worker {
 
 } // namespace
 
-struct TiledRenderer::Impl final : TriangleSink {
+struct TiledRenderer::Impl {
     int32_t threadCount = 1;
     int32_t bandRows = kDefaultBandRows;
     std::unique_ptr<platform::ThreadPool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 
     std::vector<Pipeline> pipelines;
-    std::vector<QueuedTriangle> triangles; // the first `used` are queued
-    size_t used = 0;
-    std::vector<Operation> operations;
+    std::vector<Call> calls;
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
-    std::vector<std::vector<uint32_t>> bands; // entries in the order queued
-    int32_t bandsUsed = 0;
-    uint32_t settingUp = 0; // the pipeline of the draw call being set up
+    size_t triangleCount = 0; // of the queued calls
+    int32_t lastRow = -1;     // the lowest row any call reaches
+
+    // Filled by finish(): the set-up triangles and the work items.
+    std::vector<SetUpTriangle> setUps;
+    std::vector<RowSpan> spans;
+    std::vector<Chunk> chunks;
 
     void start(int32_t threads)
     {
@@ -92,42 +103,33 @@ struct TiledRenderer::Impl final : TriangleSink {
                 workers.push_back(std::make_unique<Worker>());
     }
 
-    SetUpTriangle& slot() override
+    void add(const Call& call)
     {
-        if (used == triangles.size())
-            triangles.emplace_back();
-        return triangles[used].setUp;
-    }
-
-    void keep() override
-    {
-        QueuedTriangle& t = triangles[used];
-        t.pipeline = settingUp;
-        addToBands(t.setUp.yStart, t.setUp.yEnd, static_cast<uint32_t>(used));
-        ++used;
-    }
-
-    void addToBands(int32_t top, int32_t bottom, uint32_t entry)
-    {
-        if (top > bottom)
+        if (call.top > call.bottom)
             return;
-        const int32_t first = top / bandRows, last = bottom / bandRows;
-        if (last >= static_cast<int32_t>(bands.size()))
-            bands.resize(static_cast<size_t>(last) + 1);
-        bandsUsed = std::max(bandsUsed, last + 1);
-        for (int32_t b = first; b <= last; ++b)
-            bands[static_cast<size_t>(b)].push_back(entry);
+        calls.push_back(call);
+        lastRow = std::max(lastRow, call.bottom);
     }
 
-    void addOperation(const Operation& op, int32_t top, int32_t bottom)
+    void setUpChunk(int32_t item)
     {
-        operations.push_back(op);
-        addToBands(top, bottom, static_cast<uint32_t>(operations.size() - 1) | kOperationBit);
+        const Chunk& chunk = chunks[static_cast<size_t>(item)];
+        const Call& call = calls[chunk.call];
+        const Pipeline& p = pipelines[call.pipeline];
+        const Vertex* v = vertices.data() + call.firstVertex;
+        const uint16_t* idx = call.indexed ? indices.data() + call.firstIndex : nullptr;
+        for (size_t i = chunk.first; i < chunk.end; ++i) {
+            const size_t slot = call.firstTriangle + i;
+            SetUpTriangle& t = setUps[slot];
+            if (setUpNth(p, call.primitive, v, call.vertexCount, idx, i, t))
+                spans[slot] = {t.yStart, t.yEnd};
+            else
+                spans[slot] = {INT32_MAX, -1}; // above and below every band
+        }
     }
 
     // The worker's pipeline made the queued one, cut to the band.
-    static void usePipeline(Worker& w, const std::vector<Pipeline>& pipelines, uint32_t index, int32_t top,
-                            int32_t bottom)
+    void usePipeline(Worker& w, uint32_t index, int32_t top, int32_t bottom) const
     {
         if (w.current == index)
             return;
@@ -138,51 +140,67 @@ struct TiledRenderer::Impl final : TriangleSink {
         w.current = index;
     }
 
-    void drawBand(int32_t band, Worker& w)
+    void drawBand(int32_t band, Worker& w) const
     {
         const int32_t top = band * bandRows, bottom = top + bandRows; // bottom exclusive
         w.current = UINT32_MAX;
-        for (const uint32_t entry : bands[static_cast<size_t>(band)]) {
-            if (!(entry & kOperationBit)) {
-                const QueuedTriangle& t = triangles[entry];
-                usePipeline(w, pipelines, t.pipeline, top, bottom);
-                drawRows(w.pipeline, t.setUp, top, bottom - 1);
+        for (const Call& call : calls) {
+            if (call.bottom < top || call.top >= bottom)
                 continue;
-            }
-            const Operation& op = operations[entry & ~kOperationBit];
-            Rect cut = op.rect;
+            Rect cut = call.rect;
             cut.top = std::max(cut.top, top);
             cut.bottom = std::min(cut.bottom, bottom);
-            switch (op.kind) {
-            case Operation::Kind::Primitives:
-                usePipeline(w, pipelines, op.pipeline, top, bottom);
-                drawPrimitive(w.pipeline, op.primitive, vertices.data() + op.firstVertex, op.vertexCount,
-                              op.indexed ? indices.data() + op.firstIndex : nullptr, op.indexCount, nullptr);
+            switch (call.kind) {
+            case Call::Kind::Triangles:
+                for (size_t i = call.firstTriangle, end = call.firstTriangle + call.triangleCount; i < end; ++i) {
+                    const RowSpan rows = spans[i];
+                    if (rows.bottom < top || rows.top >= bottom)
+                        continue;
+                    usePipeline(w, call.pipeline, top, bottom);
+                    drawRows(w.pipeline, setUps[i], top, bottom - 1);
+                }
                 break;
-            case Operation::Kind::ClearColour: raster::clearColour(op.target, cut, op.argb); break;
-            case Operation::Kind::ClearDepth: raster::clearDepth(op.target, op.depth, cut, op.z); break;
+            case Call::Kind::Primitives:
+                // Points and lines are drawn again in every band they reach,
+                // with the clip rectangle cut to the band: the same pixels.
+                usePipeline(w, call.pipeline, top, bottom);
+                drawPrimitive(w.pipeline, call.primitive, vertices.data() + call.firstVertex, call.vertexCount,
+                              call.indexed ? indices.data() + call.firstIndex : nullptr, call.indexCount);
+                break;
+            case Call::Kind::ClearColour: raster::clearColour(call.target, cut, call.argb); break;
+            case Call::Kind::ClearDepth: raster::clearDepth(call.target, call.depth, cut, call.z); break;
             }
         }
     }
 
-    static void work(void* context, int32_t item, int32_t thread)
-    {
-        auto* self = static_cast<Impl*>(context);
-        self->drawBand(item, *self->workers[static_cast<size_t>(thread)]);
-    }
-
     void finish()
     {
-        if (bandsUsed > 0)
-            pool->run(bandsUsed, work, this);
-        for (int32_t b = 0; b < bandsUsed; ++b)
-            bands[static_cast<size_t>(b)].clear();
-        bandsUsed = 0;
-        used = 0;
+        if (calls.empty())
+            return;
+        if (setUps.size() < triangleCount)
+            setUps.resize(triangleCount);
+        spans.resize(triangleCount);
+        chunks.clear();
+        for (size_t c = 0; c < calls.size(); ++c)
+            for (size_t first = 0; first < calls[c].triangleCount; first += kSetUpChunk)
+                chunks.push_back(
+                    {static_cast<uint32_t>(c), first, std::min(first + kSetUpChunk, calls[c].triangleCount)});
+        pool->run(
+            static_cast<int32_t>(chunks.size()),
+            [](void* self, int32_t item, int32_t) { static_cast<Impl*>(self)->setUpChunk(item); }, this);
+        pool->run(
+            lastRow / bandRows + 1,
+            [](void* self, int32_t item, int32_t thread) {
+                auto* impl = static_cast<Impl*>(self);
+                impl->drawBand(item, *impl->workers[static_cast<size_t>(thread)]);
+            },
+            this);
+        calls.clear();
         pipelines.clear();
-        operations.clear();
         vertices.clear();
         indices.clear();
+        triangleCount = 0;
+        lastRow = -1;
     }
 };
 
@@ -221,33 +239,34 @@ void TiledRenderer::draw(const Target& target, const DepthBuffer* depth, const S
         return;
     Impl& q = *m;
     q.pipelines.emplace_back();
-    if (!setUpPipeline(q.pipelines.back(), target, depth, state)) {
+    Pipeline& p = q.pipelines.back();
+    if (!setUpPipeline(p, target, depth, state)) {
         q.pipelines.pop_back();
         return;
     }
-    const Pipeline& p = q.pipelines.back();
-    const uint32_t index = static_cast<uint32_t>(q.pipelines.size() - 1);
-    const bool triangles = primitive == Primitive::TriangleList || primitive == Primitive::TriangleStrip ||
-                           primitive == Primitive::TriangleFan;
-    if (triangles) {
-        q.settingUp = index;
-        drawPrimitive(p, primitive, vertices, count, indices, indexCount, &q);
-        return;
-    }
-    Operation op;
-    op.kind = Operation::Kind::Primitives;
-    op.pipeline = index;
-    op.primitive = primitive;
-    op.firstVertex = q.vertices.size();
-    op.vertexCount = count;
+    Call call;
+    call.pipeline = static_cast<uint32_t>(q.pipelines.size() - 1);
+    call.primitive = primitive;
+    call.top = p.clipTop;
+    call.bottom = p.clipBottom - 1;
+    call.firstVertex = q.vertices.size();
+    call.vertexCount = count;
     q.vertices.insert(q.vertices.end(), vertices, vertices + count);
-    op.indexed = indices != nullptr;
+    call.indexed = indices != nullptr;
     if (indices) {
-        op.firstIndex = q.indices.size();
-        op.indexCount = indexCount;
+        call.firstIndex = q.indices.size();
+        call.indexCount = indexCount;
         q.indices.insert(q.indices.end(), indices, indices + indexCount);
     }
-    q.addOperation(op, p.clipTop, p.clipBottom - 1);
+    call.triangleCount = trianglesIn(primitive, indices ? indexCount : count);
+    if (call.triangleCount > 0) {
+        call.kind = Call::Kind::Triangles;
+        call.firstTriangle = q.triangleCount;
+        q.triangleCount += call.triangleCount;
+    } else {
+        call.kind = Call::Kind::Primitives;
+    }
+    q.add(call);
 }
 
 namespace {
@@ -269,14 +288,13 @@ void TiledRenderer::clearColour(const Target& target, const Rect& rect, uint32_t
         raster::clearColour(target, rect, argb);
         return;
     }
-    Operation op;
-    op.kind = Operation::Kind::ClearColour;
-    op.target = target;
-    op.rect = rect;
-    op.argb = argb;
-    int32_t top, bottom;
-    rowsOf(target, rect, top, bottom);
-    m->addOperation(op, top, bottom);
+    Call call;
+    call.kind = Call::Kind::ClearColour;
+    call.target = target;
+    call.rect = rect;
+    call.argb = argb;
+    rowsOf(target, rect, call.top, call.bottom);
+    m->add(call);
 }
 
 void TiledRenderer::clearDepth(const Target& target, const DepthBuffer& depth, const Rect& rect, float z)
@@ -285,15 +303,14 @@ void TiledRenderer::clearDepth(const Target& target, const DepthBuffer& depth, c
         raster::clearDepth(target, depth, rect, z);
         return;
     }
-    Operation op;
-    op.kind = Operation::Kind::ClearDepth;
-    op.target = target;
-    op.depth = depth;
-    op.rect = rect;
-    op.z = z;
-    int32_t top, bottom;
-    rowsOf(target, rect, top, bottom);
-    m->addOperation(op, top, bottom);
+    Call call;
+    call.kind = Call::Kind::ClearDepth;
+    call.target = target;
+    call.depth = depth;
+    call.rect = rect;
+    call.z = z;
+    rowsOf(target, rect, call.top, call.bottom);
+    m->add(call);
 }
 
 void TiledRenderer::finish()
@@ -302,6 +319,6 @@ void TiledRenderer::finish()
         m->finish();
 }
 
-bool TiledRenderer::idle() const { return m->bandsUsed == 0; }
+bool TiledRenderer::idle() const { return m->calls.empty(); }
 
 } // namespace raster

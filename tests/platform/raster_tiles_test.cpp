@@ -305,12 +305,16 @@ TEST(RasterTiles, MixedQueueMatchesOneThread)
         for (const Split& split : kSplits) {
             TiledRenderer tiles(split.threads);
             tiles.setBandRows(split.bandRows);
-            Buffers many;
-            sequence(&tiles, many);
-            EXPECT_TRUE(many.pixelsA == one.pixelsA && many.depthA == one.depthA)
-                << path.name << ", first target, " << split.threads << " threads";
-            EXPECT_TRUE(many.pixelsB == one.pixelsB && many.depthB == one.depthB)
-                << path.name << ", second target, " << split.threads << " threads";
+            // Twice on the same renderer: nothing of one frame may leak
+            // into the next.
+            for (const int32_t frame : {1, 2}) {
+                Buffers many;
+                sequence(&tiles, many);
+                EXPECT_TRUE(many.pixelsA == one.pixelsA && many.depthA == one.depthA)
+                    << path.name << ", first target, " << split.threads << " threads, frame " << frame;
+                EXPECT_TRUE(many.pixelsB == one.pixelsB && many.depthB == one.depthB)
+                    << path.name << ", second target, " << split.threads << " threads, frame " << frame;
+            }
         }
     }
 }
