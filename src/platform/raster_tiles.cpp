@@ -3,7 +3,10 @@
 #include "platform/raster_detail.h"
 #include "platform/thread_pool.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -92,15 +95,28 @@ struct TiledRenderer::Impl {
     std::vector<SetUpTriangle> setUps;
     std::vector<RowSpan> spans;
     std::vector<Chunk> chunks;
+    std::atomic<int32_t> setUpsLeft{0};
 
+    // The threads start with the first queued call, so a renderer that
+    // never draws costs none.
     void start(int32_t threads)
     {
         threadCount = threads;
-        pool = threads > 1 ? std::make_unique<platform::ThreadPool>(threads) : nullptr;
+        pool.reset();
         workers.clear();
-        if (pool)
-            for (int32_t i = 0; i < threads; ++i)
+    }
+
+    // False when calls are drawn at once.
+    bool queues()
+    {
+        if (threadCount <= 1)
+            return false;
+        if (!pool) {
+            pool = std::make_unique<platform::ThreadPool>(threadCount);
+            for (int32_t i = 0; i < threadCount; ++i)
                 workers.push_back(std::make_unique<Worker>());
+        }
+        return true;
     }
 
     void add(const Call& call)
@@ -173,6 +189,24 @@ struct TiledRenderer::Impl {
         }
     }
 
+    static void work(void* self, int32_t item, int32_t thread)
+    {
+        auto* impl = static_cast<Impl*>(self);
+        const int32_t chunkCount = static_cast<int32_t>(impl->chunks.size());
+        if (item < chunkCount) {
+            impl->setUpChunk(item);
+            impl->setUpsLeft.fetch_sub(1, std::memory_order_release);
+            return;
+        }
+        for (int32_t spins = 0; impl->setUpsLeft.load(std::memory_order_acquire) > 0; ++spins) {
+            if (spins < 64)
+                _mm_pause();
+            else
+                std::this_thread::yield();
+        }
+        impl->drawBand(item - chunkCount, *impl->workers[static_cast<size_t>(thread)]);
+    }
+
     void finish()
     {
         if (calls.empty())
@@ -185,16 +219,11 @@ struct TiledRenderer::Impl {
             for (size_t first = 0; first < calls[c].triangleCount; first += kSetUpChunk)
                 chunks.push_back(
                     {static_cast<uint32_t>(c), first, std::min(first + kSetUpChunk, calls[c].triangleCount)});
-        pool->run(
-            static_cast<int32_t>(chunks.size()),
-            [](void* self, int32_t item, int32_t) { static_cast<Impl*>(self)->setUpChunk(item); }, this);
-        pool->run(
-            lastRow / bandRows + 1,
-            [](void* self, int32_t item, int32_t thread) {
-                auto* impl = static_cast<Impl*>(self);
-                impl->drawBand(item, *impl->workers[static_cast<size_t>(thread)]);
-            },
-            this);
+        // One job for both steps, so the threads wake once: the pool hands
+        // items out in order, so every set-up is taken before any band, and
+        // a band only waits for the set-ups still running elsewhere.
+        setUpsLeft.store(static_cast<int32_t>(chunks.size()), std::memory_order_relaxed);
+        pool->run(static_cast<int32_t>(chunks.size()) + lastRow / bandRows + 1, work, this);
         calls.clear();
         pipelines.clear();
         vertices.clear();
@@ -231,7 +260,7 @@ void TiledRenderer::setBandRows(int32_t rows)
 void TiledRenderer::draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
                          const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount)
 {
-    if (!m->pool) {
+    if (!m->queues()) {
         drawNow(target, depth, state, primitive, vertices, count, indices, indexCount);
         return;
     }
@@ -284,7 +313,7 @@ void rowsOf(const Target& target, const Rect& rect, int32_t& top, int32_t& botto
 
 void TiledRenderer::clearColour(const Target& target, const Rect& rect, uint32_t argb)
 {
-    if (!m->pool) {
+    if (!m->queues()) {
         raster::clearColour(target, rect, argb);
         return;
     }
@@ -299,7 +328,7 @@ void TiledRenderer::clearColour(const Target& target, const Rect& rect, uint32_t
 
 void TiledRenderer::clearDepth(const Target& target, const DepthBuffer& depth, const Rect& rect, float z)
 {
-    if (!m->pool) {
+    if (!m->queues()) {
         raster::clearDepth(target, depth, rect, z);
         return;
     }
@@ -313,11 +342,7 @@ void TiledRenderer::clearDepth(const Target& target, const DepthBuffer& depth, c
     m->add(call);
 }
 
-void TiledRenderer::finish()
-{
-    if (m->pool)
-        m->finish();
-}
+void TiledRenderer::finish() { m->finish(); }
 
 bool TiledRenderer::idle() const { return m->calls.empty(); }
 
