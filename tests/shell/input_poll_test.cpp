@@ -137,7 +137,8 @@ TEST_F(InputPoll, BrokenRecordingsEndPlayback)
     // Recordings refused with a message: a frame listing more controls than
     // a frame holds, a file past the bound (a sparse one of zero frames, each
     // valid), a device without end, a missing file.
-    std::vector<unsigned char> crowded(INPUT_FRAME_HEADER_SIZE + (INPUT_RECORD_CONTROLS + 1) * INPUT_FRAME_ENTRY_SIZE, 0);
+    std::vector<unsigned char> crowded(INPUT_FRAME_HEADER_SIZE + (INPUT_RECORD_CONTROLS + 1) * INPUT_FRAME_ENTRY_SIZE,
+                                       0);
     crowded[16] = uint8_t((INPUT_RECORD_CONTROLS + 1) & 0xFF);
     crowded[17] = uint8_t((INPUT_RECORD_CONTROLS + 1) >> 8);
     dir.write("crowded.input", crowded);
