@@ -36,20 +36,14 @@ bool aprot_IsOlder(uint32_t a, uint32_t b)
 uint32_t aprot_TransportLength(uint32_t type)
 {
     switch (type) {
-    case APROT_CONNECT:
-        return 25;
-    case APROT_ACCEPT:
-        return 6;
-    case APROT_REFUSE:
-        return 13;
-    case APROT_ACCEPT_ACK:
-        return 5;
+    case APROT_CONNECT: return 25;
+    case APROT_ACCEPT: return 6;
+    case APROT_REFUSE: return 13;
+    case APROT_ACCEPT_ACK: return 5;
     case APROT_PING:
     case APROT_PONG:
-    case APROT_DISCONNECT:
-        return 9;
-    default:
-        return 0;
+    case APROT_DISCONNECT: return 9;
+    default: return 0;
     }
 }
 
@@ -79,22 +73,15 @@ uint32_t aprot_WriteTransport(const AprotTransport* message, uint8_t* out, uint3
         w.zeros(APROT_PASSWORD_SIZE - n);
         break;
     }
-    case APROT_ACCEPT:
-        w.u8(message->slot);
-        break;
+    case APROT_ACCEPT: w.u8(message->slot); break;
     case APROT_REFUSE:
         w.u32le(message->version);
         w.u32le(message->reason);
         break;
     case APROT_PING:
-    case APROT_PONG:
-        w.f32le(message->clock);
-        break;
-    case APROT_DISCONNECT:
-        w.u32le(message->reason);
-        break;
-    default:
-        break;
+    case APROT_PONG: w.f32le(message->clock); break;
+    case APROT_DISCONNECT: w.u32le(message->reason); break;
+    default: break;
     }
     return w.ok() && w.size() == total ? total : 0;
 }
@@ -119,22 +106,15 @@ uint32_t aprot_ReadTransport(const uint8_t* datagram, uint32_t length, AprotTran
         message->version = r.u32le();
         r.fixedString(message->password, APROT_PASSWORD_SIZE, APROT_PASSWORD_SIZE);
         break;
-    case APROT_ACCEPT:
-        message->slot = r.u8();
-        break;
+    case APROT_ACCEPT: message->slot = r.u8(); break;
     case APROT_REFUSE:
         message->version = r.u32le();
         message->reason = r.u32le();
         break;
     case APROT_PING:
-    case APROT_PONG:
-        message->clock = r.f32le();
-        break;
-    case APROT_DISCONNECT:
-        message->reason = r.u32le();
-        break;
-    default:
-        break;
+    case APROT_PONG: message->clock = r.f32le(); break;
+    case APROT_DISCONNECT: message->reason = r.u32le(); break;
+    default: break;
     }
     return r.ok() ? 1 : 0;
 }
@@ -204,7 +184,8 @@ uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length)
     if (!(control & APROT_COMPRESSED))
         return 1;
     uint8_t body[APROT_BODY_SIZE];
-    uint32_t expanded = aprot_Decompress(body, datagram + APROT_HEADER_SIZE, *length - APROT_HEADER_SIZE, APROT_BODY_SIZE);
+    uint32_t expanded =
+        aprot_Decompress(body, datagram + APROT_HEADER_SIZE, *length - APROT_HEADER_SIZE, APROT_BODY_SIZE);
     if (!expanded)
         return 0;
     control = uint16_t(control & ~APROT_COMPRESSED);

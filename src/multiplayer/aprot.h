@@ -10,9 +10,9 @@ enum : uint32_t {
     APROT_DATAGRAM_SIZE = 1400,       // the longest datagram
     APROT_RECEIVE_BUFFER_SIZE = 1401, // every receive buffer
     APROT_HEADER_SIZE = 3,
-    APROT_BODY_SIZE = APROT_DATAGRAM_SIZE - APROT_HEADER_SIZE,    // 1397
+    APROT_BODY_SIZE = APROT_DATAGRAM_SIZE - APROT_HEADER_SIZE,          // 1397
     APROT_MAX_UNRELIABLE = APROT_DATAGRAM_SIZE - APROT_HEADER_SIZE - 2, // 1395, one message per packet
-    APROT_PASSWORD_SIZE = 16,         // 15 characters and the terminator
+    APROT_PASSWORD_SIZE = 16,                                           // 15 characters and the terminator
     APROT_PROTOCOL = 103,
     APROT_GAME_VERSION = 200,
     APROT_DEFAULT_PORT = 16600,
@@ -78,13 +78,13 @@ enum : uint32_t {
 // One transport message (types 0 to 7), unpacked. Fields a type does not
 // carry are left 0.
 struct AprotTransport {
-    uint8_t sender;                      // sender byte
-    uint8_t type;                        // APROT_CONNECT ...
-    uint32_t version;                    // connect, refuse: protocol version word
-    char password[APROT_PASSWORD_SIZE];  // connect; always terminated
-    uint8_t slot;                        // accept: the client's slot
-    uint32_t reason;                     // refuse, disconnect
-    float clock;                         // ping, pong: the pinger's clock, s
+    uint8_t sender;                     // sender byte
+    uint8_t type;                       // APROT_CONNECT ...
+    uint32_t version;                   // connect, refuse: protocol version word
+    char password[APROT_PASSWORD_SIZE]; // connect; always terminated
+    uint8_t slot;                       // accept: the client's slot
+    uint32_t reason;                    // refuse, disconnect
+    float clock;                        // ping, pong: the pinger's clock, s
 };
 
 // (game version << 16) | protocol.

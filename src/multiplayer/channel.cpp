@@ -37,7 +37,7 @@ PacketSlot* openSlotOf(Channel* channel, bool reliable, uint32_t sequence)
 {
     for (uint32_t i = 0; i < channel->windowSize; ++i) {
         PacketSlot& slot = channel->sendSlots[i];
-        if (slot.used && slot.time == 0 && isReliable(controlOf(slot)) == reliable &&
+        if (slot.used && !slot.sent && isReliable(controlOf(slot)) == reliable &&
             aprot_Sequence(controlOf(slot)) == sequence)
             return &slot;
     }
@@ -62,6 +62,7 @@ PacketSlot* openNewSlot(Channel* channel, bool reliable, uint32_t sequence)
         slot.readOffset = 0;
         slot.packetId = channel->packetIdCounter++;
         slot.time = 0;
+        slot.sent = false;
         ByteWriter w(slot.buffer, APROT_HEADER_SIZE);
         w.u8(channel->sender);
         w.u16le(aprot_Control(APROT_DATA, reliable ? uint32_t(APROT_RELIABLE) : 0u, sequence));
@@ -229,7 +230,7 @@ void freeAcknowledged(Channel* channel, uint16_t control)
         PacketSlot& slot = channel->sendSlots[i];
         // Only a packet that went out can have been acknowledged: freeing an
         // unsent one would lose it and stall the sends behind it.
-        if (slot.used && slot.time != 0 && controlOf(slot) == control) {
+        if (slot.used && slot.sent && controlOf(slot) == control) {
             slot.used = 0;
             return;
         }
@@ -307,8 +308,8 @@ uint32_t channel_Open(Channel* channel, uint32_t windowSize, uint32_t ownSlot)
     if (!channel || windowSize == 0 || windowSize > CHANNEL_MAX_WINDOW || ownSlot > APROT_MAX_SLOT)
         return APROT_BAD_ARGUMENT;
     *channel = Channel{};
-    auto* slots = static_cast<PacketSlot*>(mem_Alloc(nullptr, 2 * windowSize * uint32_t(sizeof(PacketSlot)),
-                                                     alignof(PacketSlot)));
+    auto* slots = static_cast<PacketSlot*>(
+        mem_Alloc(nullptr, 2 * windowSize * uint32_t(sizeof(PacketSlot)), alignof(PacketSlot)));
     if (!slots)
         return APROT_NO_MEMORY;
     // The buffers hang under the slot array and go with it.
@@ -320,7 +321,7 @@ uint32_t channel_Open(Channel* channel, uint32_t windowSize, uint32_t ownSlot)
         return APROT_NO_MEMORY;
     }
     for (uint32_t i = 0; i < 2 * windowSize; ++i)
-        slots[i] = PacketSlot{0, 0, 0, 0.0, buffers + size_t(i) * APROT_DATAGRAM_SIZE};
+        slots[i] = PacketSlot{0, 0, 0, 0.0, false, buffers + size_t(i) * APROT_DATAGRAM_SIZE};
     channel->windowSize = windowSize;
     channel->sender = aprot_SenderByte(ownSlot);
     channel->sendSlots = slots;
@@ -364,7 +365,7 @@ uint32_t channel_NextDatagram(Channel* channel, double now, const uint8_t** data
             continue;
         uint16_t control = controlOf(slot);
         uint32_t sequence = aprot_Sequence(control);
-        bool firstSend = slot.time == 0 && slot.packetId == channel->nextIdToSend;
+        bool firstSend = !slot.sent && slot.packetId == channel->nextIdToSend;
         if (!isReliable(control) && firstSend) {
             *length = prepare(channel, slot);
             slot.used = 0;
@@ -374,10 +375,11 @@ uint32_t channel_NextDatagram(Channel* channel, double now, const uint8_t** data
         } else if (isReliable(control) && firstSend) {
             *length = prepare(channel, slot);
             slot.time = now;
+            slot.sent = true;
             if (sequence == channel->reliableSequence)
                 channel->reliableSequence = aprot_NextSequence(sequence);
             ++channel->nextIdToSend;
-        } else if (isReliable(control) && slot.time != 0 && now - slot.time > CHANNEL_MIN_RESEND &&
+        } else if (isReliable(control) && slot.sent && now - slot.time > CHANNEL_MIN_RESEND &&
                    now - slot.time > channel->roundTrip) {
             *length = prepare(channel, slot);
             slot.time = now;

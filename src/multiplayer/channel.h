@@ -22,15 +22,18 @@ enum : uint32_t {
     CHANNEL_RELIABLE = 1, // queue flag
 };
 
-constexpr double CHANNEL_MIN_RESEND = 0.1;     // s a sent packet waits at least before it goes again
+constexpr double CHANNEL_MIN_RESEND = 0.1;       // s a sent packet waits at least before it goes again
 constexpr double CHANNEL_START_ROUND_TRIP = 5.0; // s, until pings measure it
 
 struct PacketSlot {
     uint32_t used;       // bytes, 0 = free; an opened send slot starts at the header
     uint32_t readOffset; // receive slots: the next entry
     uint32_t packetId;   // send slots: first sends go in id order
-    double time;         // s: sent (send slots, 0 = not yet) or received
-    uint8_t* buffer;     // APROT_DATAGRAM_SIZE bytes
+    double time;         // s: last sent (send slots) or received
+    // Send slots: gone out at least once. Not told by the time, since a
+    // clock that starts at 0 sends at 0.
+    bool sent;
+    uint8_t* buffer; // APROT_DATAGRAM_SIZE bytes
 };
 
 // The last unreliable packet, read in place.
@@ -42,8 +45,8 @@ struct HeldPacket {
 };
 
 struct Channel {
-    uint32_t windowSize; // N slots each way; 0 while closed
-    uint8_t sender;      // sender byte of every packet sent
+    uint32_t windowSize;      // N slots each way; 0 while closed
+    uint8_t sender;           // sender byte of every packet sent
     PacketSlot* sendSlots;    // N; owns everything allocated below
     PacketSlot* receiveSlots; // N
     uint8_t* reassembly;      // CHANNEL_MAX_MESSAGE bytes

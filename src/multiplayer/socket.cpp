@@ -219,7 +219,6 @@ uint32_t socket_Wait(SocketRecord* const* records, uint32_t count, double second
     for (uint32_t i = 0; records && i < count; ++i)
         if (records[i] && records[i]->handle != udp::NO_HANDLE)
             handles[used++] = records[i]->handle;
-    // Whole seconds and microseconds, as the caller's frame pacing expects.
     uint64_t microseconds = 0;
     if (seconds > 0)
         microseconds = seconds >= 1e9 ? uint64_t(1e15) : uint64_t(seconds * 1e6);

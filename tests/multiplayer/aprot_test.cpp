@@ -100,7 +100,9 @@ TEST(AprotCompression, MalformedInputIsReportedAndBounded)
     const Case cases[] = {
         {"one byte", {0xFF}, {}, true},
         {"trailing mask", {0xFF, 0x41, 0x03}, Bytes(8, 0x41), true},
-        {"ends with the last group", {0xFF, 0x41, 0x03, 0x42}, {0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x42, 0x42},
+        {"ends with the last group",
+         {0xFF, 0x41, 0x03, 0x42},
+         {0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x42, 0x42},
          false},
         // Each two bytes of 0xFF expand to eight: far past the body's room.
         {"expands past the capacity", ffBody, {}, true},
@@ -148,9 +150,11 @@ TEST(AprotTransport, MessagesHaveTheirExactLayouts)
     AprotTransport connect{0x81, APROT_CONNECT, aprot_VersionWord(APROT_GAME_VERSION), {}, 0, 0, 0.0f};
     aprot_CopyPassword(connect.password, "Secret");
     const Case cases[] = {
-        {"connect", connect, {0x81, 0x01, 0x00, 23, 0, 0x67, 0, 0xC8, 0, 'S', 'e', 'c', 'r', 'e', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"connect", connect, {0x81, 0x01, 0x00, 23, 0, 0x67, 0, 0xC8, 0, 'S', 'e', 'c', 'r',
+                              'e',  't',  0,    0,  0, 0,    0, 0,    0, 0,   0,   0}},
         {"accept", {0x80, APROT_ACCEPT, 0, {}, 5, 0, 0.0f}, {0x80, 0x02, 0x00, 4, 0, 5}},
-        {"refuse", {0x80, APROT_REFUSE, 0x00C80067, {}, 0, APROT_SERVER_FULL, 0.0f},
+        {"refuse",
+         {0x80, APROT_REFUSE, 0x00C80067, {}, 0, APROT_SERVER_FULL, 0.0f},
          {0x80, 0x03, 0x00, 11, 0, 0x67, 0, 0xC8, 0, 19, 0, 0, 0}},
         {"accept acknowledgement", {0x83, APROT_ACCEPT_ACK, 0, {}, 0, 0, 0.0f}, {0x83, 0x04, 0x00, 3, 0}},
         {"ping", {0x80, APROT_PING, 0, {}, 0, 0, 1.5f}, {0x80, 0x05, 0x00, 7, 0, 0, 0, 0xC0, 0x3F}},
@@ -202,11 +206,11 @@ TEST(AprotTransport, OnlyListedTypesFromAprotSendersAreRead)
         uint32_t type;
     };
     const Case cases[] = {
-        {{0x80, 0x00, 0x00}, 1, APROT_ERROR},          // the error message has no body
-        {{0x7F, 0x05, 0x00, 7, 0, 0, 0, 0, 0}, 0, 0},  // sender byte without bit 7
-        {{'\\', 's', 't', 'a', 't', 'u', 's'}, 0, 0},  // a status query shares the port
-        {{0x80, 0x08, 0x00, 7, 0, 0, 0, 0, 0}, 0, 0},  // no such type
-        {{0x80, 0x0F, 0x00, 2, 0, 'h', 'i'}, 0, 0},    // data packets are the channel's
+        {{0x80, 0x00, 0x00}, 1, APROT_ERROR},                  // the error message has no body
+        {{0x7F, 0x05, 0x00, 7, 0, 0, 0, 0, 0}, 0, 0},          // sender byte without bit 7
+        {{'\\', 's', 't', 'a', 't', 'u', 's'}, 0, 0},          // a status query shares the port
+        {{0x80, 0x08, 0x00, 7, 0, 0, 0, 0, 0}, 0, 0},          // no such type
+        {{0x80, 0x0F, 0x00, 2, 0, 'h', 'i'}, 0, 0},            // data packets are the channel's
         {{0x80, 0x45, 0x03, 7, 0, 0, 0, 0, 0}, 1, APROT_PING}, // only the low four bits tell the type
         {{0x80, 0x05}, 0, 0},
     };
@@ -226,7 +230,7 @@ TEST(AprotSequence, OlderIsDecidedRoundTheCircle)
         bool older;
     };
     const Case cases[] = {
-        {1020, 3, true}, {3, 1020, false}, {5, 5, false},  {4, 5, true},
+        {1020, 3, true}, {3, 1020, false}, {5, 5, false},   {4, 5, true},
         {5, 4, false},   {0, 511, true},   {0, 512, false}, {1023, 0, true},
     };
     for (const auto& c : cases)

@@ -118,7 +118,8 @@ TEST_F(Ends, ADoubledReliablePacketIsAcknowledgedTwiceAndReadOnce)
     uint16_t c = controlOf(sent[0]);
     Bytes ack = {0, 0, uint8_t(c), uint8_t(c >> 8)};
     Bytes body(acks[0].begin() + 3, acks[0].end());
-    EXPECT_EQ(body, (Bytes{ack[0], ack[1], ack[2], ack[3], ack[0], ack[1], ack[2], ack[3], ack[0], ack[1], ack[2], ack[3]}));
+    EXPECT_EQ(body,
+              (Bytes{ack[0], ack[1], ack[2], ack[3], ack[0], ack[1], ack[2], ack[3], ack[0], ack[1], ack[2], ack[3]}));
 
     // The acknowledgement frees the packet: it is never sent again.
     ASSERT_EQ(take(a, acks[0]), APROT_OK);
@@ -174,22 +175,31 @@ TEST_F(Ends, ResendsWaitLongerThanATenthAndTheRoundTrip)
 {
     struct Case {
         double roundTrip; // s
+        double sentAt;    // s
         double after;     // s since the send
         bool resent;
     };
     // Times that doubles hold exactly, so "more than" is tested at the edge.
     const Case cases[] = {
-        {0.0, 0.09375, false}, {0.0, 0.125, true},   {0.0625, 0.09375, false},
-        {0.25, 0.125, false},  {0.25, 0.25, false},  {0.25, 0.25 + 1.0 / 1024, true},
-        {CHANNEL_START_ROUND_TRIP, 4.5, false}, {CHANNEL_START_ROUND_TRIP, 5.5, true},
+        {0.0, 8.0, 0.09375, false},
+        {0.0, 8.0, 0.125, true},
+        {0.0625, 8.0, 0.09375, false},
+        {0.25, 8.0, 0.125, false},
+        {0.25, 8.0, 0.25, false},
+        {0.25, 8.0, 0.25 + 1.0 / 1024, true},
+        {CHANNEL_START_ROUND_TRIP, 8.0, 4.5, false},
+        {CHANNEL_START_ROUND_TRIP, 8.0, 5.5, true},
+        {0.0625, 0.0, 0.125, true}, // a clock that starts at 0
     };
     for (const auto& c : cases) {
         channel_Close(&a);
         ASSERT_EQ(channel_Open(&a, 4, 0), APROT_OK);
         a.roundTrip = c.roundTrip;
         ASSERT_EQ(queue(a, "again", CHANNEL_RELIABLE), 1u);
-        ASSERT_EQ(flush(a, 8.0).size(), 1u);
-        auto resent = flush(a, 8.0 + c.after);
+        ASSERT_EQ(queue(a, "behind", 0), 1u);
+        ASSERT_EQ(flush(a, c.sentAt).size(), 2u);
+        EXPECT_TRUE(flush(a, c.sentAt).empty());
+        auto resent = flush(a, c.sentAt + c.after);
         EXPECT_EQ(resent.size(), c.resent ? 1u : 0u) << c.roundTrip << " " << c.after;
     }
 }
@@ -339,9 +349,9 @@ TEST(Channel, WindowsAndSlotsTheHeaderCannotCarryAreRefused)
         uint32_t result;
     };
     const Case cases[] = {
-        {0, 1, APROT_BAD_ARGUMENT},   {1, 1, APROT_OK},   {CHANNEL_MAX_WINDOW, 0, APROT_OK},
-        {CHANNEL_MAX_WINDOW + 1, 0, APROT_BAD_ARGUMENT}, {32, APROT_MAX_SLOT, APROT_OK},
-        {32, APROT_MAX_SLOT + 1, APROT_BAD_ARGUMENT},
+        {0, 1, APROT_BAD_ARGUMENT},        {1, 1, APROT_OK},
+        {CHANNEL_MAX_WINDOW, 0, APROT_OK}, {CHANNEL_MAX_WINDOW + 1, 0, APROT_BAD_ARGUMENT},
+        {32, APROT_MAX_SLOT, APROT_OK},    {32, APROT_MAX_SLOT + 1, APROT_BAD_ARGUMENT},
     };
     for (const auto& c : cases) {
         Channel channel{};
