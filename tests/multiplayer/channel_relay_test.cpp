@@ -104,14 +104,14 @@ protected:
         // Some of those held back earlier go now, behind newer ones.
         std::vector<std::pair<End*, Bytes>> stillHeld;
         for (auto& item : held) {
-            if (random() % 2)
+            if (dice() % 2)
                 arrived.push_back(item);
             else
                 stillHeld.push_back(item);
         }
         held.swap(stillHeld);
         for (auto& [to, datagram] : arrived) {
-            uint32_t roll = random() % 100;
+            uint32_t roll = dice() % 100;
             if (roll < 10)
                 continue; // lost
             if (roll < 25) {
@@ -180,7 +180,7 @@ protected:
     End b;
     uint32_t toRelay = 0;
     std::vector<std::pair<End*, Bytes>> held;
-    std::mt19937 random{20261212};
+    std::mt19937 dice{20261212};
 };
 
 TEST_F(Relay, ReliableMessagesOfEveryLengthArriveWholeOnceAndInOrder)
