@@ -180,7 +180,9 @@ uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length)
 {
     if (!datagram || !length || *length < APROT_HEADER_SIZE)
         return 0;
-    uint16_t control = uint16_t(datagram[1] | datagram[2] << 8);
+    ByteReader header(datagram, APROT_HEADER_SIZE);
+    header.u8();
+    uint16_t control = header.u16le();
     if (!(control & APROT_COMPRESSED))
         return 1;
     uint8_t body[APROT_BODY_SIZE];
@@ -188,9 +190,8 @@ uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length)
         aprot_Decompress(body, datagram + APROT_HEADER_SIZE, *length - APROT_HEADER_SIZE, APROT_BODY_SIZE);
     if (!expanded)
         return 0;
-    control = uint16_t(control & ~APROT_COMPRESSED);
-    datagram[1] = uint8_t(control);
-    datagram[2] = uint8_t(control >> 8);
+    ByteWriter w(datagram + 1, 2);
+    w.u16le(uint16_t(control & ~APROT_COMPRESSED));
     std::memcpy(datagram + APROT_HEADER_SIZE, body, expanded);
     *length = APROT_HEADER_SIZE + expanded;
     return 1;

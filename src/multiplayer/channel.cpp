@@ -14,7 +14,11 @@ constexpr uint32_t kAckEntrySize = 4; // length word 0 and the control word
 // Room for a packed body that came out longer than the plain one.
 constexpr uint32_t kOutgoingSize = APROT_DATAGRAM_SIZE + APROT_DATAGRAM_SIZE / 8 + 1;
 
-uint16_t wordAt(const uint8_t* buffer, uint32_t offset) { return uint16_t(buffer[offset] | buffer[offset + 1] << 8); }
+uint16_t wordAt(const uint8_t* buffer, uint32_t offset)
+{
+    ByteReader r(buffer + offset, kLengthWordSize);
+    return r.u16le();
+}
 
 void putWord(uint8_t* buffer, uint32_t offset, uint16_t value)
 {
