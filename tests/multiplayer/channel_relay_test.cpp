@@ -64,6 +64,7 @@ protected:
         }
         socket_Close(&relay);
         socket_Stop();
+        timer_Restart();
     }
 
     // Sends every due datagram of one end to the relay.
