@@ -9,6 +9,8 @@
 #include "scene/transform_family_detail.h"
 #include "scene/worlds.h"
 
+#include <cstring>
+
 namespace {
 
 struct Pool {
@@ -69,7 +71,7 @@ uint32_t tableAlloc(uint32_t kind)
     if (!tableFree(kind))
         return 0;
     const uint32_t maximum = g_engine.maximum[kind];
-    void** slots = static_cast<void**>(mem_Alloc(nullptr, (maximum + 1) * uint32_t(sizeof(void*)), 1));
+    void** slots = ge_AllocArray<void*>(uint64_t(maximum) + 1);
     if (!slots)
         return 0;
     g_engine.pools[kind] = Pool{slots, maximum, 0};
@@ -232,7 +234,7 @@ uint32_t ge_SlotFill(uint32_t kind, uint32_t size, uint32_t* handle, void** made
         *fishy = true;
         return 0;
     }
-    void* block = mem_Alloc(nullptr, size, 1);
+    void* block = ge_Alloc(size);
     if (!block)
         return 0;
     pool.slots[slot] = block;
@@ -261,6 +263,16 @@ uint32_t ge_HandleOf(uint32_t kind, const void* found)
         if (pool.slots[slot] == found)
             return ge_MakeHandle(kind, slot);
     return 0;
+}
+
+void* ge_Alloc(uint64_t size)
+{
+    if (size > UINT32_MAX)
+        return nullptr;
+    void* block = mem_Alloc(nullptr, uint32_t(size), 1);
+    if (block)
+        std::memset(block, 0, size_t(size));
+    return block;
 }
 
 GE_CAMERA* ge_CurrentCameraRecord() { return g_engine.currentCamera; }

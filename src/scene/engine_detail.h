@@ -3,6 +3,16 @@
 #pragma once
 #include "scene/records.h"
 
+// A new zero-filled block of the memory manager without owner (the manager
+// leaves a block's bytes as they come); null when memory ran out or the
+// size does not fit 32 bits.
+void* ge_Alloc(uint64_t size);
+template <typename T>
+T* ge_AllocArray(uint64_t count)
+{
+    return static_cast<T*>(ge_Alloc(count * sizeof(T)));
+}
+
 // The record in a slot of a kind; null when the slot is empty or outside
 // the table.
 void* ge_SlotRecord(uint32_t kind, uint32_t slot);

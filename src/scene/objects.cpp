@@ -35,7 +35,7 @@ T* copyArray(const T* source, uint32_t count, bool& ok)
 {
     if (!source || !count)
         return nullptr;
-    T* copy = static_cast<T*>(mem_Alloc(nullptr, count * uint32_t(sizeof(T)), 1));
+    T* copy = ge_AllocArray<T>(count);
     if (!copy) {
         ok = false;
         return nullptr;
@@ -195,7 +195,7 @@ uint32_t markLevel(GE_OBJECT_DATA& level, Marking how)
         count += markOf(level.triangles[i], how) != 0;
     GE_MARKED_TRIANGLE* marked = nullptr;
     if (count) {
-        marked = static_cast<GE_MARKED_TRIANGLE*>(mem_Alloc(nullptr, count * uint32_t(sizeof(GE_MARKED_TRIANGLE)), 1));
+        marked = ge_AllocArray<GE_MARKED_TRIANGLE>(count);
         if (!marked)
             return 0;
     }
@@ -330,7 +330,7 @@ uint32_t ge_ObjectAddLOD(GE_OBJECT* object, const GE_OBJECT_DATA* source, float 
         LOG_ERROR("ge_ObjectAddLOD: LOD-Data invalid");
         return 0;
     }
-    auto* level = static_cast<GE_OBJECT_DATA*>(mem_Alloc(nullptr, sizeof(GE_OBJECT_DATA), 1));
+    auto* level = ge_AllocArray<GE_OBJECT_DATA>(1);
     if (!level) {
         LOG_ERROR("ge_ObjectAddLOD: Allocate memory failed");
         return 0;
@@ -448,10 +448,8 @@ uint32_t ge_ObjectSetLODCornerData(uint32_t handle, uint32_t index, const void* 
     if (!level || !data || size == 0 || uint64_t(size) != uint64_t(level->triangleCount) * kCornerBytes)
         return 0;
     const uint32_t count = size / uint32_t(sizeof(float) * 2);
-    auto* corners = static_cast<GE_UV*>(mem_Alloc(nullptr, count * uint32_t(sizeof(GE_UV)), 1));
-    float* words = level->vertexCount
-                       ? static_cast<float*>(mem_Alloc(nullptr, level->vertexCount * uint32_t(sizeof(float)), 1))
-                       : nullptr;
+    auto* corners = ge_AllocArray<GE_UV>(count);
+    float* words = level->vertexCount ? ge_AllocArray<float>(level->vertexCount) : nullptr;
     if (!corners || (level->vertexCount && !words)) {
         mem_Free(corners);
         mem_Free(words);
