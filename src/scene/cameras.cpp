@@ -138,15 +138,7 @@ uint32_t ge_CameraDelete(uint32_t& handle)
     return 1;
 }
 
-uint32_t ge_CameraDeleteAll()
-{
-    for (uint32_t slot = 1; slot <= ge_SlotMaximum(GE_KIND_CAMERA); ++slot) {
-        uint32_t handle = ge_MakeHandle(GE_KIND_CAMERA, slot);
-        if (ge_SlotRecord(GE_KIND_CAMERA, slot))
-            ge_CameraDelete(handle);
-    }
-    return 1;
-}
+uint32_t ge_CameraDeleteAll() { return ge_DeleteEvery(GE_KIND_CAMERA, ge_CameraDelete); }
 
 uint32_t ge_CameraSetCurrent(uint32_t handle)
 {

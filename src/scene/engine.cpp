@@ -10,6 +10,7 @@
 #include "scene/worlds.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -135,22 +136,11 @@ uint32_t ge_WorldTableFree() { return tableFree(GE_KIND_WORLD); }
 
 uint32_t ge_Init()
 {
-    if (!ge_CameraTableAlloc()) {
-        LOG_TRACE();
-        return 0;
-    }
-    if (!ge_LightTableAlloc()) {
-        LOG_TRACE();
-        return 0;
-    }
-    if (!ge_ObjectTableAlloc()) {
-        LOG_TRACE();
-        return 0;
-    }
-    if (!ge_WorldTableAlloc()) {
-        LOG_TRACE();
-        return 0;
-    }
+    for (uint32_t (*alloc)() : {ge_CameraTableAlloc, ge_LightTableAlloc, ge_ObjectTableAlloc, ge_WorldTableAlloc})
+        if (!alloc()) {
+            LOG_TRACE();
+            return 0;
+        }
     // The frame passes' buffers and the texture tables join here with them.
     ge_SettingsReset();
     ge_ViewportReset();
@@ -160,10 +150,8 @@ uint32_t ge_Init()
 
 uint32_t ge_Exit()
 {
-    ge_CameraTableFree();
-    ge_LightTableFree();
-    ge_ObjectTableFree();
-    ge_WorldTableFree();
+    for (uint32_t (*free)() : {ge_CameraTableFree, ge_LightTableFree, ge_ObjectTableFree, ge_WorldTableFree})
+        free();
     g_engine = EngineState{};
     ge_SettingsReset();
     ge_ViewportReset();
@@ -252,6 +240,17 @@ void ge_SlotRelease(uint32_t kind, uint32_t slot)
     mem_Free(pool.slots[slot]);
     pool.slots[slot] = nullptr;
     --pool.count;
+}
+
+uint32_t ge_DeleteEvery(uint32_t kind, uint32_t (*remove)(uint32_t& handle))
+{
+    // A delete may empty other slots too (an object's children).
+    for (uint32_t slot = 1; slot <= ge_SlotMaximum(kind); ++slot) {
+        uint32_t handle = ge_MakeHandle(kind, slot);
+        if (ge_SlotRecord(kind, slot))
+            remove(handle);
+    }
+    return 1;
 }
 
 uint32_t ge_HandleOf(uint32_t kind, const void* found)

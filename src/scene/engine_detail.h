@@ -24,6 +24,8 @@ uint32_t ge_SlotMaximum(uint32_t kind);
 uint32_t ge_SlotFill(uint32_t kind, uint32_t size, uint32_t* handle, void** record, bool* full, bool* fishy);
 // Frees the record of a slot, empties it and lowers the count.
 void ge_SlotRelease(uint32_t kind, uint32_t slot);
+// Deletes every record of the kind through its own delete. 1.
+uint32_t ge_DeleteEvery(uint32_t kind, uint32_t (*remove)(uint32_t& handle));
 // The handle of the slot holding the record; 0 when none does.
 uint32_t ge_HandleOf(uint32_t kind, const void* record);
 // The record of a valid handle of the kind, else null (objects warn for an

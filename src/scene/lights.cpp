@@ -118,15 +118,7 @@ uint32_t ge_LightDelete(uint32_t& handle)
     return 1;
 }
 
-uint32_t ge_LightDeleteAll()
-{
-    for (uint32_t slot = 1; slot <= ge_SlotMaximum(GE_KIND_LIGHT); ++slot) {
-        uint32_t handle = ge_MakeHandle(GE_KIND_LIGHT, slot);
-        if (ge_SlotRecord(GE_KIND_LIGHT, slot))
-            ge_LightDelete(handle);
-    }
-    return 1;
-}
+uint32_t ge_LightDeleteAll() { return ge_DeleteEvery(GE_KIND_LIGHT, ge_LightDelete); }
 
 uint32_t ge_LightOn(uint32_t handle)
 {

@@ -124,6 +124,18 @@ uint32_t change(uint32_t handle, Change f)
     return 1;
 }
 
+uint32_t setBits(uint32_t handle, uint32_t GE_OBJECT::*field, uint32_t bits, bool on)
+{
+    return change(handle, [=](GE_OBJECT& o) { o.*field = on ? o.*field | bits : o.*field & ~bits; });
+}
+
+// The state bits asked for that are set; 0 for an invalid handle.
+uint32_t testBits(uint32_t handle, uint32_t bits)
+{
+    GE_OBJECT* object = ge_ObjectRecord(handle);
+    return object ? object->stateFlags & bits : 0;
+}
+
 float clamp(float value, float low, float high)
 {
     if (!(value >= low)) // NaN too
@@ -305,15 +317,7 @@ uint32_t ge_ObjectDelete(uint32_t& handle)
     return 1;
 }
 
-uint32_t ge_ObjectDeleteAll()
-{
-    for (uint32_t slot = 1; slot <= ge_SlotMaximum(GE_KIND_OBJECT); ++slot) {
-        uint32_t handle = ge_MakeHandle(GE_KIND_OBJECT, slot);
-        if (ge_SlotRecord(GE_KIND_OBJECT, slot))
-            ge_ObjectDelete(handle);
-    }
-    return 1;
-}
+uint32_t ge_ObjectDeleteAll() { return ge_DeleteEvery(GE_KIND_OBJECT, ge_ObjectDelete); }
 
 uint32_t ge_ObjectAddLOD(GE_OBJECT* object, const GE_OBJECT_DATA* source, float distance)
 {
@@ -533,42 +537,16 @@ uint32_t ge_ObjectGetNextSibling(uint32_t* out, uint32_t handle)
     return handleOut(out, object && object->parent ? object->next : nullptr);
 }
 
-uint32_t ge_ObjectShow(uint32_t handle)
-{
-    return change(handle, [](GE_OBJECT& o) { o.stateFlags |= GE_OBJECT_SHOWN; });
-}
-
-uint32_t ge_ObjectHide(uint32_t handle)
-{
-    return change(handle, [](GE_OBJECT& o) { o.stateFlags &= ~uint32_t(GE_OBJECT_SHOWN); });
-}
-
-uint32_t ge_ObjectIsShown(uint32_t handle)
-{
-    GE_OBJECT* object = ge_ObjectRecord(handle);
-    return object ? object->stateFlags & GE_OBJECT_SHOWN : 0;
-}
-
-uint32_t ge_ObjectSetFlag2(uint32_t handle)
-{
-    return change(handle, [](GE_OBJECT& o) { o.stateFlags |= GE_OBJECT_FLAG2; });
-}
-
+uint32_t ge_ObjectShow(uint32_t handle) { return setBits(handle, &GE_OBJECT::stateFlags, GE_OBJECT_SHOWN, true); }
+uint32_t ge_ObjectHide(uint32_t handle) { return setBits(handle, &GE_OBJECT::stateFlags, GE_OBJECT_SHOWN, false); }
+uint32_t ge_ObjectIsShown(uint32_t handle) { return testBits(handle, GE_OBJECT_SHOWN); }
+uint32_t ge_ObjectSetFlag2(uint32_t handle) { return setBits(handle, &GE_OBJECT::stateFlags, GE_OBJECT_FLAG2, true); }
 uint32_t ge_ObjectClearFlag2(uint32_t handle)
 {
-    return change(handle, [](GE_OBJECT& o) { o.stateFlags &= ~uint32_t(GE_OBJECT_FLAG2); });
+    return setBits(handle, &GE_OBJECT::stateFlags, GE_OBJECT_FLAG2, false);
 }
-
-uint32_t ge_ObjectTestFlag2(uint32_t handle)
-{
-    GE_OBJECT* object = ge_ObjectRecord(handle);
-    return object ? object->stateFlags & GE_OBJECT_FLAG2 : 0;
-}
-
-uint32_t ge_ObjectSetFlag32(uint32_t handle)
-{
-    return change(handle, [](GE_OBJECT& o) { o.kindFlags |= GE_OBJECT_FRONT; });
-}
+uint32_t ge_ObjectTestFlag2(uint32_t handle) { return testBits(handle, GE_OBJECT_FLAG2); }
+uint32_t ge_ObjectSetFlag32(uint32_t handle) { return setBits(handle, &GE_OBJECT::kindFlags, GE_OBJECT_FRONT, true); }
 
 uint32_t ge_ObjectPutInWorld(uint32_t first, uint32_t second)
 {

@@ -10,12 +10,28 @@ namespace {
 
 const GE_VECTOR kFirstLightDirection = {0.4f, 0.4f, 0.7f};
 
-template <typename Change>
-uint32_t change(GE_WORLD* world, Change f)
+uint32_t setColour(GE_WORLD* world, GE_RGB GE_WORLD::*field, GE_RGB colour)
 {
     if (!world)
         return 0;
-    f(*world);
+    world->*field = colour;
+    return 1;
+}
+
+uint32_t setDirection(GE_WORLD* world, GE_VECTOR direction)
+{
+    if (!world)
+        return 0;
+    world->lightDirection = vec_Normalised(direction);
+    return 1;
+}
+
+uint32_t setExtra(GE_WORLD* world, uint32_t object)
+{
+    GE_OBJECT* o = world ? ge_ObjectRecord(object) : nullptr;
+    if (!o)
+        return 0;
+    world->extraObject = o;
     return 1;
 }
 
@@ -117,15 +133,7 @@ uint32_t ge_WorldDelete(uint32_t& handle)
     return 1;
 }
 
-uint32_t ge_WorldDeleteAll()
-{
-    for (uint32_t slot = 1; slot <= ge_SlotMaximum(GE_KIND_WORLD); ++slot) {
-        uint32_t handle = ge_MakeHandle(GE_KIND_WORLD, slot);
-        if (ge_SlotRecord(GE_KIND_WORLD, slot))
-            ge_WorldDelete(handle);
-    }
-    return 1;
-}
+uint32_t ge_WorldDeleteAll() { return ge_DeleteEvery(GE_KIND_WORLD, ge_WorldDelete); }
 
 uint32_t ge_WorldSetCurrent(uint32_t handle)
 {
@@ -144,56 +152,52 @@ uint32_t ge_WorldClearCurrent()
 
 uint32_t ge_WorldSetAmbientColour(uint32_t handle, float red, float green, float blue)
 {
-    return change(ge_WorldRecord(handle), [=](GE_WORLD& w) { w.ambient = {red, green, blue}; });
+    return setColour(ge_WorldRecord(handle), &GE_WORLD::ambient, {red, green, blue});
 }
 
 uint32_t ge_CurrentWorldSetAmbientColour(float red, float green, float blue)
 {
-    return change(ge_CurrentWorldRecord(), [=](GE_WORLD& w) { w.ambient = {red, green, blue}; });
+    return setColour(ge_CurrentWorldRecord(), &GE_WORLD::ambient, {red, green, blue});
 }
 
 uint32_t ge_CurrentWorldSetAmbientGrey(const float* grey)
 {
-    if (!grey)
-        return 0;
-    return change(ge_CurrentWorldRecord(), [=](GE_WORLD& w) { w.ambient = {*grey, *grey, *grey}; });
+    return grey ? setColour(ge_CurrentWorldRecord(), &GE_WORLD::ambient, {*grey, *grey, *grey}) : 0;
 }
 
 uint32_t ge_WorldSetLightColour(uint32_t handle, float red, float green, float blue)
 {
-    return change(ge_WorldRecord(handle), [=](GE_WORLD& w) { w.lightColour = {red, green, blue}; });
+    return setColour(ge_WorldRecord(handle), &GE_WORLD::lightColour, {red, green, blue});
 }
 
 uint32_t ge_CurrentWorldSetLightColour(float red, float green, float blue)
 {
-    return change(ge_CurrentWorldRecord(), [=](GE_WORLD& w) { w.lightColour = {red, green, blue}; });
+    return setColour(ge_CurrentWorldRecord(), &GE_WORLD::lightColour, {red, green, blue});
 }
 
 uint32_t ge_CurrentWorldSetLightColourVector(const GE_RGB* colour)
 {
-    if (!colour)
-        return 0;
-    return change(ge_CurrentWorldRecord(), [=](GE_WORLD& w) { w.lightColour = *colour; });
+    return colour ? setColour(ge_CurrentWorldRecord(), &GE_WORLD::lightColour, *colour) : 0;
 }
 
 uint32_t ge_WorldSetLightDirection(uint32_t handle, float x, float y, float z)
 {
-    return change(ge_WorldRecord(handle), [=](GE_WORLD& w) { w.lightDirection = vec_Normalised({x, y, z}); });
+    return setDirection(ge_WorldRecord(handle), {x, y, z});
 }
 
 uint32_t ge_WorldSetLightDirectionVector(uint32_t handle, const GE_VECTOR* direction)
 {
-    return direction ? ge_WorldSetLightDirection(handle, direction->x, direction->y, direction->z) : 0;
+    return direction ? setDirection(ge_WorldRecord(handle), *direction) : 0;
 }
 
 uint32_t ge_CurrentWorldSetLightDirection(float x, float y, float z)
 {
-    return change(ge_CurrentWorldRecord(), [=](GE_WORLD& w) { w.lightDirection = vec_Normalised({x, y, z}); });
+    return setDirection(ge_CurrentWorldRecord(), {x, y, z});
 }
 
 uint32_t ge_CurrentWorldSetLightDirectionVector(const GE_VECTOR* direction)
 {
-    return direction ? ge_CurrentWorldSetLightDirection(direction->x, direction->y, direction->z) : 0;
+    return direction ? setDirection(ge_CurrentWorldRecord(), *direction) : 0;
 }
 
 uint32_t ge_CurrentWorldGetLightDirection(GE_VECTOR* out)
@@ -207,19 +211,8 @@ uint32_t ge_CurrentWorldGetLightDirection(GE_VECTOR* out)
 
 uint32_t ge_LightDirectionGetCurrent(GE_VECTOR* out) { return ge_CurrentWorldGetLightDirection(out); }
 
-uint32_t ge_WorldSetExtraObject(uint32_t world, uint32_t object)
-{
-    GE_WORLD* w = ge_WorldRecord(world);
-    GE_OBJECT* o = w ? ge_ObjectRecord(object) : nullptr;
-    return change(o ? w : nullptr, [=](GE_WORLD& x) { x.extraObject = o; });
-}
-
-uint32_t ge_CurrentWorldSetExtraObject(uint32_t object)
-{
-    GE_WORLD* w = ge_CurrentWorldRecord();
-    GE_OBJECT* o = w ? ge_ObjectRecord(object) : nullptr;
-    return change(o ? w : nullptr, [=](GE_WORLD& x) { x.extraObject = o; });
-}
+uint32_t ge_WorldSetExtraObject(uint32_t world, uint32_t object) { return setExtra(ge_WorldRecord(world), object); }
+uint32_t ge_CurrentWorldSetExtraObject(uint32_t object) { return setExtra(ge_CurrentWorldRecord(), object); }
 
 uint32_t ge_WorldGetGridMin(uint32_t handle, GE_VECTOR* out) { return gridCorner(ge_WorldRecord(handle), out, false); }
 uint32_t ge_CurrentWorldGetGridMin(GE_VECTOR* out) { return gridCorner(ge_CurrentWorldRecord(), out, false); }
