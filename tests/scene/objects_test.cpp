@@ -315,6 +315,12 @@ TEST_F(Objects, CornerDataMustCoverEveryTriangleCorner)
         EXPECT_EQ(ge_ObjectSetLODCornerData(body, 0, bytes.data(), size), 0u) << size;
     EXPECT_EQ(ge_ObjectSetLODCornerData(body, 1, bytes.data(), 48), 0u); // no such level
     EXPECT_EQ(record(body)->lod->corners, nullptr);
+    // Per-vertex words that cannot be allocated: refused, nothing kept.
+    record(body)->lod->vertexCount = 0x40000001;
+    EXPECT_EQ(ge_ObjectSetLODCornerData(body, 0, bytes.data(), 48), 0u);
+    EXPECT_EQ(record(body)->lod->corners, nullptr);
+    EXPECT_EQ(record(body)->lod->cornerCount, 0u);
+    record(body)->lod->vertexCount = 3;
 
     ASSERT_EQ(ge_ObjectSetLODCornerData(body, 0, bytes.data(), 48), 1u);
     const GE_OBJECT_DATA* l = record(body)->lod;
