@@ -25,15 +25,6 @@ struct CameraState {
 
 CameraState g_cameras;
 
-template <typename Change>
-uint32_t change(GE_CAMERA* camera, Change f)
-{
-    if (!camera)
-        return 0;
-    f(*camera);
-    return 1;
-}
-
 void setFov(GE_CAMERA& c, float degrees)
 {
     if (!(degrees >= kMinFov))
@@ -165,22 +156,22 @@ uint32_t ge_CameraGetCurrent(uint32_t* out)
 
 uint32_t ge_CameraSetFOV(uint32_t handle, float degrees)
 {
-    return change(ge_CameraRecord(handle), [=](GE_CAMERA& c) { setFov(c, degrees); });
+    return ge_ChangeRecord(ge_CameraRecord(handle), [=](GE_CAMERA& c) { setFov(c, degrees); });
 }
 
 uint32_t ge_CurrentCameraSetFOV(float degrees)
 {
-    return change(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setFov(c, degrees); });
+    return ge_ChangeRecord(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setFov(c, degrees); });
 }
 
 uint32_t ge_CameraSetZoom(uint32_t handle, float zoom)
 {
-    return change(ge_CameraRecord(handle), [=](GE_CAMERA& c) { setZoom(c, zoom); });
+    return ge_ChangeRecord(ge_CameraRecord(handle), [=](GE_CAMERA& c) { setZoom(c, zoom); });
 }
 
 uint32_t ge_CurrentCameraSetZoom(float zoom)
 {
-    return change(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setZoom(c, zoom); });
+    return ge_ChangeRecord(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setZoom(c, zoom); });
 }
 
 uint32_t ge_CameraGetZoom(uint32_t handle, float* out) { return getZoom(ge_CameraRecord(handle), out); }
@@ -188,32 +179,32 @@ uint32_t ge_CurrentCameraGetZoom(float* out) { return getZoom(ge_CurrentCameraRe
 
 uint32_t ge_CameraSetNear(uint32_t handle, float distance)
 {
-    return change(ge_CameraRecord(handle), [=](GE_CAMERA& c) { setNear(c, distance); });
+    return ge_ChangeRecord(ge_CameraRecord(handle), [=](GE_CAMERA& c) { setNear(c, distance); });
 }
 
 uint32_t ge_CurrentCameraSetNear(float distance)
 {
-    return change(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setNear(c, distance); });
+    return ge_ChangeRecord(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setNear(c, distance); });
 }
 
 uint32_t ge_CameraSetFar(uint32_t handle, float distance)
 {
-    return change(ge_CameraRecord(handle), [=](GE_CAMERA& c) { setFar(c, distance); });
+    return ge_ChangeRecord(ge_CameraRecord(handle), [=](GE_CAMERA& c) { setFar(c, distance); });
 }
 
 uint32_t ge_CurrentCameraSetFar(float distance)
 {
-    return change(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setFar(c, distance); });
+    return ge_ChangeRecord(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setFar(c, distance); });
 }
 
 uint32_t ge_CameraScaleFar(uint32_t handle, float factor)
 {
-    return change(ge_CameraRecord(handle), [=](GE_CAMERA& c) { scaleFar(c, factor); });
+    return ge_ChangeRecord(ge_CameraRecord(handle), [=](GE_CAMERA& c) { scaleFar(c, factor); });
 }
 
 uint32_t ge_CurrentCameraScaleFar(float factor)
 {
-    return change(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { scaleFar(c, factor); });
+    return ge_ChangeRecord(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { scaleFar(c, factor); });
 }
 
 uint32_t ge_CameraAttach(uint32_t camera, uint32_t object)

@@ -13,6 +13,16 @@ T* ge_AllocArray(uint64_t count)
     return static_cast<T*>(ge_Alloc(count * sizeof(T)));
 }
 
+// Applies the change to a found record: 1, or 0 when it was not found.
+template <typename Record, typename Change>
+uint32_t ge_ChangeRecord(Record* record, Change change)
+{
+    if (!record)
+        return 0;
+    change(*record);
+    return 1;
+}
+
 // The record in a slot of a kind; null when the slot is empty or outside
 // the table.
 void* ge_SlotRecord(uint32_t kind, uint32_t slot);

@@ -12,11 +12,7 @@ namespace {
 template <typename Change>
 uint32_t change(uint32_t handle, Change f)
 {
-    GE_LIGHT* light = ge_LightRecord(handle);
-    if (!light)
-        return 0;
-    f(*light);
-    return 1;
+    return ge_ChangeRecord(ge_LightRecord(handle), f);
 }
 
 bool listed(const GE_WORLD* world, const GE_LIGHT* light)

@@ -117,11 +117,7 @@ bool objectAndWorld(uint32_t first, uint32_t second, GE_OBJECT** object, GE_WORL
 template <typename Change>
 uint32_t change(uint32_t handle, Change f)
 {
-    GE_OBJECT* object = ge_ObjectRecord(handle);
-    if (!object)
-        return 0;
-    f(*object);
-    return 1;
+    return ge_ChangeRecord(ge_ObjectRecord(handle), f);
 }
 
 uint32_t setBits(uint32_t handle, uint32_t GE_OBJECT::*field, uint32_t bits, bool on)
