@@ -1,12 +1,12 @@
 #include "renderer/tga.h"
 
-#include "shell/package_access.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/file_handler.h"
 #include "platform/files.h"
+#include "shell/file_load.h"
 
 #include <cstring>
 
