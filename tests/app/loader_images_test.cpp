@@ -3,8 +3,8 @@
 // against a reference image (at most 1 off per channel).
 #include "app/loader_images.h"
 #include "app/program_entry.h"
-#include "app/sample_data.h"
 #include "foundation/package_handler.h"
+#include "mkdata/sample_folder.h"
 #include "renderer/tga.h"
 #include "platform/window.h"
 #include "shell/loader_window.h"

@@ -3,8 +3,8 @@
 // leaves things before the global initialisation runs.
 #pragma once
 #include "app/global_init.h"
-#include "app/sample_data.h"
 #include "foundation/package_handler.h"
+#include "mkdata/sample_folder.h"
 #include "platform/window.h"
 #include "race/records.h"
 #include "renderer/drender.h"
