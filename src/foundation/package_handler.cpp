@@ -1,7 +1,7 @@
 // The package handler's file operations. Every operation opens the package by
-// name and closes it again; the header block in memory is the package's truth
+// name and closes it again; the directory in memory is the package's truth
 // between operations, and each change reaches the file before it returns.
-// A failed change puts the header block back as it was.
+// A failed change puts the directory back as it was.
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"

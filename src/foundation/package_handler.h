@@ -65,7 +65,6 @@ public:
     // that path up.
     bool SplitMemberPath(const char* path, uint32_t* folderCount, bool allowEmptyName = false);
     bool FindPath(uint16_t* node) const;
-    const PdiDirectory& Directory() const { return m_directory; }
     const PDI_ENTRY* Node(uint16_t node) const { return m_directory.Node(node); }
     const PDI_HEADER* Header() const { return m_directory.Loaded() ? &m_directory.Header() : nullptr; }
 
