@@ -3,8 +3,8 @@
 // texts) and 10 large ones (4 MiB, the pictures and tracks), stored plain so
 // that the figures show the lookup and the file access, not the unpacker.
 // Figures: members/s and MB/s of loaded data, one core, file in the page cache.
-#include "foundation/byte_io.h"
 #include "foundation/package_handler.h"
+#include "foundation/pdi_directory.h"
 #include "platform/files.h"
 
 #include <benchmark/benchmark.h>
@@ -32,91 +32,32 @@ struct Member {
     std::vector<uint8_t> data;
 };
 
-// One node of the package's directory, as the file holds it.
-struct Node {
-    uint16_t kind = 0, parent = 0xFFFF, greater = 0xFFFF, lesser = 0xFFFF, contents = 0xFFFF, owner = 0xFFFF;
-    uint32_t offset = 0, size = 0;
-    std::string name;
-};
-
-// Find-or-insert into a folder's search tree (root: the folder's contents
-// link, or the top-level root); the index of the node.
-uint16_t insert(std::vector<Node>& nodes, uint16_t* root, uint16_t owner, const std::string& name, uint16_t kind)
-{
-    if (*root == 0xFFFF) {
-        nodes.push_back(Node{kind, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, owner, 0, 0, name});
-        *root = uint16_t(nodes.size() - 1);
-        return *root;
-    }
-    uint16_t at = *root;
-    for (;;) {
-        int cmp = std::strcmp(name.c_str(), nodes[at].name.c_str());
-        if (cmp == 0)
-            return at;
-        uint16_t child = cmp < 0 ? nodes[at].lesser : nodes[at].greater;
-        if (child == 0xFFFF) {
-            nodes.push_back(Node{kind, at, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, name});
-            uint16_t node = uint16_t(nodes.size() - 1);
-            (cmp < 0 ? nodes[at].lesser : nodes[at].greater) = node;
-            return node;
-        }
-        at = child;
-    }
-}
-
 // Writes the package in one go, members in the given order, each folder's
 // tree built in that order (shuffled by the caller, so the trees stay bushy).
 void writePackage(const std::string& path, const std::vector<Member>& members)
 {
-    std::vector<Node> nodes;
-    uint16_t root = 0xFFFF;
-    uint32_t dataSize = 0;
+    PdiDirectory directory;
+    directory.Reset(uint32_t((members.size() + 64) / 32 * 32));
     for (const Member& m : members) {
-        uint16_t folder = insert(nodes, &root, 0xFFFF, "DATA", 4);
-        uint16_t contents = nodes[folder].contents;
-        uint16_t sub = insert(nodes, &contents, folder, m.folder, 4);
-        nodes[folder].contents = contents;
-        contents = nodes[sub].contents;
-        uint16_t file = insert(nodes, &contents, sub, m.name, 8);
-        nodes[sub].contents = contents;
-        nodes[file].offset = dataSize;
-        nodes[file].size = uint32_t(m.data.size());
-        dataSize += uint32_t(m.data.size());
+        std::string text = "DATA\\";
+        text += m.folder;
+        text += '\\';
+        text += m.name;
+        PdiPath member;
+        uint16_t node = PDI_NONE;
+        if (member.Split(text.c_str()))
+            node = directory.CreatePath(member);
+        if (node == PDI_NONE)
+            std::abort();
+        PDI_ENTRY& e = directory.At(node);
+        e.offset = directory.Header().dataSize;
+        e.size = uint32_t(m.data.size());
+        directory.Header().dataSize += e.size;
     }
-    const uint32_t capacity = uint32_t((nodes.size() + 32) / 32 * 32);
-    ByteWriter out;
-    out.u32le(PDI_MAGIC);
-    out.u32le(capacity);
-    out.u32le(uint32_t(nodes.size()));
-    out.u32le(PDI_HEADER_SIZE);
-    out.u32le(PDI_HEADER_SIZE + capacity / 8);
-    out.u32le(pdi_HeaderBlockSize(capacity));
-    out.u32le(dataSize);
-    out.u16le(root);
-    for (uint32_t w = 0; w < capacity / 32; ++w) {
-        uint32_t bits = 0;
-        for (uint32_t b = 0; b < 32; ++b)
-            if (w * 32 + b < nodes.size())
-                bits |= 1u << b;
-        out.u32le(bits);
-    }
-    for (uint32_t i = 0; i < capacity; ++i) {
-        Node n = i < nodes.size() ? nodes[i] : Node{};
-        out.u16le(n.kind);
-        out.u16le(n.parent);
-        out.u16le(n.greater);
-        out.u16le(n.lesser);
-        out.u16le(n.contents);
-        out.u16le(n.owner);
-        out.u32le(n.offset);
-        out.u32le(n.size);
-        char name[PDI_NAME_SIZE] = {};
-        std::strncpy(name, n.name.c_str(), PDI_MAX_NAME);
-        out.bytes(name, PDI_NAME_SIZE);
-        out.u32le(946684800);
-    }
+    std::vector<uint8_t> header = directory.Serialize();
     files::AtomicWriter file;
-    bool ok = file.begin(path.c_str()) == files::ERR_NONE && file.write(out.data(), out.size()) == files::ERR_NONE;
+    bool ok =
+        file.begin(path.c_str()) == files::ERR_NONE && file.write(header.data(), header.size()) == files::ERR_NONE;
     for (const Member& m : members)
         ok = ok && file.write(m.data.data(), m.data.size()) == files::ERR_NONE;
     if (!ok || file.commit() != files::ERR_NONE)
