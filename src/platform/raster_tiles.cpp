@@ -34,6 +34,8 @@ int32_t chooseThreads(int32_t chosen)
 namespace {
 
 constexpr int32_t kDefaultBandRows = 16;
+// The floating-point control word without its sticky exception flags.
+constexpr uint32_t kControlBits = ~0x3Fu;
 // Triangles set up as one work item.
 constexpr size_t kSetUpChunk = 64;
 
@@ -55,6 +57,9 @@ struct Call {
     Rect rect;
     uint32_t argb = 0;
     float z = 0;
+    // The caller's floating-point control (rounding, flush to zero) when it
+    // queued the call: set-up and drawing must round as they would have there.
+    uint32_t control = 0;
 };
 
 // The rows a set-up triangle reaches, apart from the rest of it so that a
@@ -119,10 +124,11 @@ struct TiledRenderer::Impl {
         return true;
     }
 
-    void add(const Call& call)
+    void add(Call call)
     {
         if (call.top > call.bottom)
             return;
+        call.control = _mm_getcsr() & kControlBits;
         calls.push_back(call);
         lastRow = std::max(lastRow, call.bottom);
     }
@@ -131,6 +137,7 @@ struct TiledRenderer::Impl {
     {
         const Chunk& chunk = chunks[static_cast<size_t>(item)];
         const Call& call = calls[chunk.call];
+        useControl(call.control);
         const Pipeline& p = pipelines[call.pipeline];
         const Vertex* v = vertices.data() + call.firstVertex;
         const uint16_t* idx = call.indexed ? indices.data() + call.firstIndex : nullptr;
@@ -161,6 +168,7 @@ struct TiledRenderer::Impl {
         const int32_t top = band * bandRows, bottom = top + bandRows; // bottom exclusive
         w.current = UINT32_MAX;
         for (const Call& call : calls) {
+            useControl(call.control);
             if (call.bottom < top || call.top >= bottom)
                 continue;
             Rect cut = call.rect;
@@ -189,7 +197,23 @@ struct TiledRenderer::Impl {
         }
     }
 
+    // Switches the thread's floating-point control word (the SSE one, which
+    // every float operation here follows) only where it differs.
+    static void useControl(uint32_t control)
+    {
+        const uint32_t now = _mm_getcsr();
+        if ((now & kControlBits) != control)
+            _mm_setcsr(control | (now & ~kControlBits));
+    }
+
     static void work(void* self, int32_t item, int32_t thread)
+    {
+        const uint32_t own = _mm_getcsr() & kControlBits;
+        workItem(self, item, thread);
+        useControl(own);
+    }
+
+    static void workItem(void* self, int32_t item, int32_t thread)
     {
         auto* impl = static_cast<Impl*>(self);
         const int32_t chunkCount = static_cast<int32_t>(impl->chunks.size());

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfenv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -195,41 +196,45 @@ TEST(RasterTiles, BenchSceneMatchesOneThreadOnEveryPath)
 // (one upside down in memory) in turn, clip rectangles, points, lines,
 // strips and fans, blending over what earlier calls left: the queue must
 // keep the order of everything that lands on a pixel.
-TEST(RasterTiles, MixedQueueMatchesOneThread)
-{
-    std::vector<uint16_t> texels(32 * 32);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = static_cast<uint16_t>(i * 2654435761u >> 13);
-    Texture texture;
-    texture.create(32, 32, 6);
-    texture.load(0, texels.data(), 64, TextureFormat::Rgb565);
-    texture.buildMipChain();
+class MixedScene {
+public:
+    MixedScene()
+    {
+        std::vector<uint16_t> texels(32 * 32);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<uint16_t>(i * 2654435761u >> 13);
+        texture.create(32, 32, 6);
+        texture.load(0, texels.data(), 64, TextureFormat::Rgb565);
+        texture.buildMipChain();
 
-    raster_scene::Random rnd{77};
-    auto vertex = [&](float w, float h) {
-        Vertex v;
-        v.x = rnd.unit() * w * 1.2f - w * 0.1f;
-        v.y = rnd.unit() * h * 1.2f - h * 0.1f;
-        v.z = rnd.unit();
-        v.rhw = 0.2f + rnd.unit();
-        v.diffuse = rnd.next() | rnd.next() << 8;
-        v.specular = rnd.next() | rnd.next() << 8;
-        v.u = rnd.unit() * 3;
-        v.v = rnd.unit() * 3;
-        return v;
-    };
-    std::vector<Vertex> a, b;
-    for (int32_t i = 0; i < 90; ++i) {
-        a.push_back(vertex(97, 71));
-        b.push_back(vertex(50, 40));
+        raster_scene::Random rnd{77};
+        auto vertex = [&](float w, float h) {
+            Vertex v;
+            v.x = rnd.unit() * w * 1.2f - w * 0.1f;
+            v.y = rnd.unit() * h * 1.2f - h * 0.1f;
+            v.z = rnd.unit();
+            v.rhw = 0.2f + rnd.unit();
+            v.diffuse = rnd.next() | rnd.next() << 8;
+            v.specular = rnd.next() | rnd.next() << 8;
+            v.u = rnd.unit() * 3;
+            v.v = rnd.unit() * 3;
+            return v;
+        };
+        for (int32_t i = 0; i < 90; ++i) {
+            a.push_back(vertex(97, 71));
+            b.push_back(vertex(50, 40));
+        }
     }
-    const uint16_t fan[] = {0, 3, 5, 9, 12, 15, 20, 22, 31};
 
-    // Runs the whole sequence through one way of drawing.
     struct Buffers {
         std::vector<uint8_t> pixelsA, depthA, pixelsB, depthB;
+        bool operator==(const Buffers&) const = default;
     };
-    auto sequence = [&](TiledRenderer* tiles, Buffers& out) {
+
+    // Runs the whole sequence straight through or on the tiles.
+    void draw(TiledRenderer* tiles, Buffers& out) const
+    {
+        const uint16_t fan[] = {0, 3, 5, 9, 12, 15, 20, 22, 31};
         out.pixelsA.assign(97 * 2 * 71, 0);
         out.depthA.assign(97 * 4 * 71, 0);
         out.pixelsB.assign(52 * 4 * 40, 0);
@@ -296,12 +301,22 @@ TEST(RasterTiles, MixedQueueMatchesOneThread)
         drawOn(ta, &da, s, Primitive::TriangleStrip, a.data() + 20, 50);
         if (tiles)
             tiles->finish();
-    };
+    }
+
+private:
+    Texture texture;
+    std::vector<Vertex> a, b;
+};
+
+TEST(RasterTiles, MixedQueueMatchesOneThread)
+{
+    const MixedScene scene;
+    using Buffers = MixedScene::Buffers;
 
     for (const Path& path : pathsHere()) {
         const UsePaths use(path.avx2, path.avx512);
         Buffers one;
-        sequence(nullptr, one);
+        scene.draw(nullptr, one);
         for (const Split& split : kSplits) {
             TiledRenderer tiles(split.threads);
             tiles.setBandRows(split.bandRows);
@@ -309,7 +324,7 @@ TEST(RasterTiles, MixedQueueMatchesOneThread)
             // into the next.
             for (const int32_t frame : {1, 2}) {
                 Buffers many;
-                sequence(&tiles, many);
+                scene.draw(&tiles, many);
                 EXPECT_TRUE(many.pixelsA == one.pixelsA && many.depthA == one.depthA)
                     << path.name << ", first target, " << split.threads << " threads, frame " << frame;
                 EXPECT_TRUE(many.pixelsB == one.pixelsB && many.depthB == one.depthB)
@@ -317,6 +332,27 @@ TEST(RasterTiles, MixedQueueMatchesOneThread)
             }
         }
     }
+}
+
+// The game switches the rounding mode now and then; the threads must draw
+// with the mode of the thread that queued the calls, as one thread would.
+TEST(RasterTiles, CallersRoundingModeHolds)
+{
+    const MixedScene scene;
+    MixedScene::Buffers nearest;
+    scene.draw(nullptr, nearest);
+    bool anyDiffers = false;
+    for (const int mode : {FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        MixedScene::Buffers one, many;
+        scene.draw(nullptr, one);
+        TiledRenderer tiles(8);
+        scene.draw(&tiles, many);
+        std::fesetround(FE_TONEAREST);
+        anyDiffers = anyDiffers || !(one == nearest);
+        EXPECT_TRUE(many == one) << "rounding mode " << mode;
+    }
+    EXPECT_TRUE(anyDiffers) << "the scene does not show the rounding mode";
 }
 
 TEST(RasterTiles, ThreadCountFromTheEnvironmentOrTheSetting)
