@@ -341,12 +341,16 @@ TEST(RasterTiles, CallersRoundingModeHolds)
     const MixedScene scene;
     MixedScene::Buffers nearest;
     scene.draw(nullptr, nearest);
+    // Its threads start (and take the creator's mode) before the switch.
+    TiledRenderer tiles(8);
+    MixedScene::Buffers first;
+    scene.draw(&tiles, first);
+    EXPECT_TRUE(first == nearest);
     bool anyDiffers = false;
     for (const int mode : {FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
         ASSERT_EQ(std::fesetround(mode), 0);
         MixedScene::Buffers one, many;
         scene.draw(nullptr, one);
-        TiledRenderer tiles(8);
         scene.draw(&tiles, many);
         std::fesetround(FE_TONEAREST);
         anyDiffers = anyDiffers || !(one == nearest);
