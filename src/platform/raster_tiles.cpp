@@ -324,13 +324,18 @@ void TiledRenderer::draw(const Target& target, const DepthBuffer* depth, const S
 
 namespace {
 
-// The rows of a rectangle inside the target, or top > bottom for none.
-void rowsOf(const Target& target, const Rect& rect, int32_t& top, int32_t& bottom)
+// A clear of the rectangle's rows inside the target (none when it is empty).
+Call clearCall(Call::Kind kind, const Target& target, const Rect& rect)
 {
-    top = std::max(rect.top, 0);
-    bottom = std::min(rect.bottom, target.height) - 1;
+    Call call;
+    call.kind = kind;
+    call.target = target;
+    call.rect = rect;
+    call.top = std::max(rect.top, 0);
+    call.bottom = std::min(rect.bottom, target.height) - 1;
     if (rect.left >= rect.right || std::max(rect.left, 0) >= target.width || rect.right <= 0)
-        bottom = top - 1;
+        call.bottom = call.top - 1;
+    return call;
 }
 
 } // namespace
@@ -341,12 +346,8 @@ void TiledRenderer::clearColour(const Target& target, const Rect& rect, uint32_t
         raster::clearColour(target, rect, argb);
         return;
     }
-    Call call;
-    call.kind = Call::Kind::ClearColour;
-    call.target = target;
-    call.rect = rect;
+    Call call = clearCall(Call::Kind::ClearColour, target, rect);
     call.argb = argb;
-    rowsOf(target, rect, call.top, call.bottom);
     m->add(call);
 }
 
@@ -356,13 +357,9 @@ void TiledRenderer::clearDepth(const Target& target, const DepthBuffer& depth, c
         raster::clearDepth(target, depth, rect, z);
         return;
     }
-    Call call;
-    call.kind = Call::Kind::ClearDepth;
-    call.target = target;
+    Call call = clearCall(Call::Kind::ClearDepth, target, rect);
     call.depth = depth;
-    call.rect = rect;
     call.z = z;
-    rowsOf(target, rect, call.top, call.bottom);
     m->add(call);
 }
 

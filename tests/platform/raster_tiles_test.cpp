@@ -7,6 +7,7 @@
 #include "platform/raster_detail.h"
 #include "platform/raster_tiles.h"
 #include "platform/thread_pool.h"
+#include "support/raster_paths.h"
 #include "support/raster_scene.h"
 #include "support/scoped_env.h"
 
@@ -30,38 +31,6 @@ struct Split {
     int32_t threads, bandRows;
 };
 constexpr Split kSplits[] = {{2, 1}, {3, 3}, {8, 5}, {13, 16}};
-
-// Which vector routines the rasterizer may use while it lives.
-class UsePaths {
-public:
-    UsePaths(bool avx2, bool avx512)
-        : m_avx2(raster::detail::allowAvx2(avx2)), m_avx512(raster::detail::allowAvx512(avx512))
-    {
-    }
-    ~UsePaths()
-    {
-        raster::detail::allowAvx2(m_avx2);
-        raster::detail::allowAvx512(m_avx512);
-    }
-
-private:
-    bool m_avx2, m_avx512;
-};
-
-struct Path {
-    const char* name;
-    bool avx2, avx512;
-};
-std::vector<Path> pathsHere()
-{
-    std::vector<Path> paths{{"portable", false, false}};
-    if (__builtin_cpu_supports("avx2"))
-        paths.push_back({"AVX2", true, false});
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512dq"))
-        paths.push_back({"AVX-512", true, true});
-    return paths;
-}
 
 // A copy of a target's rows (and its depth buffer's), laid out with the
 // same pitch so the rasterizer picks the same routines for it.
@@ -175,7 +144,7 @@ TEST(RasterTiles, BenchSceneMatchesOneThreadOnEveryPath)
         int32_t width, height;
         bool wide;
     } screens[] = {{640, 480, false}, {640, 480, true}, {1024, 768, false}, {1024, 768, true}};
-    for (const Path& path : pathsHere()) {
+    for (const RasterPath& path : rasterPaths()) {
         const UsePaths use(path.avx2, path.avx512);
         for (const auto& size : screens) {
             raster_scene::Screen one(scene, size.width, size.height, size.wide);
@@ -267,15 +236,7 @@ public:
         s.fog = true;
         s.fogColour = 0x305070;
         s.specular = true;
-        Stage& st = s.stages[0];
-        st.colourOp = TextureOp::Modulate;
-        st.colourArg1 = TextureArg::Texture;
-        st.colourArg2 = TextureArg::Diffuse;
-        st.alphaOp = TextureOp::SelectArg1;
-        st.alphaArg1 = TextureArg::Diffuse;
-        st.texture = &texture;
-        st.minFilter = st.magFilter = Filter::Linear;
-        st.mipFilter = MipFilter::Linear;
+        s.stages[0] = raster_scene::modulatedTrilinear(&texture);
         drawOn(ta, &da, s, Primitive::TriangleList, a.data(), 45);
         drawOn(tb, &db, s, Primitive::TriangleStrip, b.data(), 30);
         clear(ta, da, Rect{10, 5, 60, 33}, 0xFF806040, 0.5f);
@@ -313,7 +274,7 @@ TEST(RasterTiles, MixedQueueMatchesOneThread)
     const MixedScene scene;
     using Buffers = MixedScene::Buffers;
 
-    for (const Path& path : pathsHere()) {
+    for (const RasterPath& path : rasterPaths()) {
         const UsePaths use(path.avx2, path.avx512);
         Buffers one;
         scene.draw(nullptr, one);

@@ -98,6 +98,22 @@ inline std::vector<raster::Vertex> makeScene(double* overdraw = nullptr)
     return tris;
 }
 
+// Stage 0 as the scene draws: the texture times the diffuse colour, the
+// diffuse alpha, bilinear filtering and linear mip-mapping.
+inline raster::Stage modulatedTrilinear(const raster::Texture* texture)
+{
+    raster::Stage st;
+    st.colourOp = raster::TextureOp::Modulate;
+    st.colourArg1 = raster::TextureArg::Texture;
+    st.colourArg2 = raster::TextureArg::Diffuse;
+    st.alphaOp = raster::TextureOp::SelectArg1;
+    st.alphaArg1 = raster::TextureArg::Diffuse;
+    st.texture = texture;
+    st.minFilter = st.magFilter = raster::Filter::Linear;
+    st.mipFilter = raster::MipFilter::Linear;
+    return st;
+}
+
 // One screen size and format of the scene: its buffers and its vertices
 // scaled to the size.
 class Screen {
@@ -130,13 +146,7 @@ public:
         state.fogColour = 0x8090A0;
         state.shade = raster::Shade::Gouraud;
         raster::Stage& st = state.stages[0];
-        st.colourOp = raster::TextureOp::Modulate;
-        st.colourArg1 = raster::TextureArg::Texture;
-        st.colourArg2 = raster::TextureArg::Diffuse;
-        st.alphaOp = raster::TextureOp::SelectArg1;
-        st.alphaArg1 = raster::TextureArg::Diffuse;
-        st.minFilter = st.magFilter = raster::Filter::Linear;
-        st.mipFilter = raster::MipFilter::Linear;
+        st = modulatedTrilinear(nullptr);
         if (tiles) {
             tiles->clearColour(target, raster::Rect{}, 0xFF203040);
             tiles->clearDepth(target, zbuf, raster::Rect{}, 1.0f);
