@@ -1,5 +1,7 @@
 #include "platform/thread_pool.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 
 namespace platform {
@@ -23,13 +25,24 @@ ThreadPool::~ThreadPool()
         t.join();
 }
 
-void ThreadPool::take(int32_t thread)
+void ThreadPool::take(const Job& job, int32_t thread)
 {
+    uint64_t next = m_next.load(std::memory_order_relaxed);
     for (;;) {
-        const int32_t item = m_next.fetch_add(1, std::memory_order_relaxed);
-        if (item >= m_items)
+        if (static_cast<uint32_t>(next >> 32) != job.generation ||
+            static_cast<int32_t>(static_cast<uint32_t>(next)) >= job.items)
             return;
-        m_work(m_context, item, thread);
+        if (!m_next.compare_exchange_weak(next, next + 1, std::memory_order_relaxed))
+            continue;
+        job.work(job.context, static_cast<int32_t>(static_cast<uint32_t>(next)), thread);
+        // The item's writes are ordered before the caller's return.
+        if (m_finished.fetch_add(1, std::memory_order_acq_rel) + 1 == job.items) {
+            // Under the mutex, so a caller between its test and its sleep
+            // cannot miss it.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done.notify_one();
+        }
+        next = m_next.load(std::memory_order_relaxed);
     }
 }
 
@@ -42,41 +55,42 @@ void ThreadPool::run(int32_t items, Work work, void* context)
             work(context, i, 0);
         return;
     }
+    Job job;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_work = work;
-        m_context = context;
-        m_items = items;
-        m_next.store(0, std::memory_order_relaxed);
-        m_busy = static_cast<int32_t>(m_workers.size());
-        ++m_generation;
+        job = {m_job.generation + 1, work, context, items};
+        m_job = job;
+        m_finished.store(0, std::memory_order_relaxed);
+        m_next.store(static_cast<uint64_t>(job.generation) << 32, std::memory_order_relaxed);
     }
     m_start.notify_all();
-    take(0);
-    // The mutex orders every worker's writes before the caller goes on.
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_busy == 0; });
+    take(job, 0);
+    // The others are mostly on their last item by now: wait for them awake
+    // for a while, which saves a sleep and a wake-up, then asleep. Workers
+    // still asleep are not waited for: the job is done without them.
+    auto done = [&] { return m_finished.load(std::memory_order_acquire) == items; };
+    for (int32_t spin = 0; spin < 4000 && !done(); ++spin)
+        _mm_pause();
+    if (!done()) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, done);
+    }
 }
 
 void ThreadPool::workerLoop(int32_t thread)
 {
-    uint64_t seen = 0;
+    uint32_t seen = 0;
     for (;;) {
+        Job job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_start.wait(lock, [&] { return m_stop || m_generation != seen; });
+            m_start.wait(lock, [&] { return m_stop || m_job.generation != seen; });
             if (m_stop)
                 return;
-            seen = m_generation;
+            job = m_job;
+            seen = job.generation;
         }
-        take(thread);
-        bool last;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            last = --m_busy == 0;
-        }
-        if (last)
-            m_done.notify_one();
+        take(job, thread);
     }
 }
 

@@ -29,20 +29,24 @@ public:
     void run(int32_t items, Work work, void* context);
 
 private:
+    struct Job {
+        uint32_t generation = 0;
+        Work work = nullptr;
+        void* context = nullptr;
+        int32_t items = 0;
+    };
     void workerLoop(int32_t thread);
-    void take(int32_t thread);
+    void take(const Job& job, int32_t thread);
 
     std::vector<std::thread> m_workers;
     std::mutex m_mutex;
     std::condition_variable m_start, m_done;
-    uint64_t m_generation = 0; // grows with every job; guarded by m_mutex
-    bool m_stop = false;
-    int32_t m_busy = 0; // workers still on the current job
-    // The current job, published under m_mutex.
-    Work m_work = nullptr;
-    void* m_context = nullptr;
-    int32_t m_items = 0;
-    std::atomic<int32_t> m_next{0}; // the next item to hand out
+    bool m_stop = false; // guarded by m_mutex
+    Job m_job;           // the current job, guarded by m_mutex
+    // The job's generation (high half) and its next item to hand out (low
+    // half): a worker that wakes late, when a newer job is on, takes nothing.
+    std::atomic<uint64_t> m_next{0};
+    std::atomic<int32_t> m_finished{0}; // items of the current job done
 };
 
 } // namespace platform
