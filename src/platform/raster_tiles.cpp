@@ -49,8 +49,9 @@ struct Call {
     size_t firstVertex = 0, vertexCount = 0;
     size_t firstIndex = 0, indexCount = 0;
     bool indexed = false;
-    // Triangles: where their set-ups go.
+    // Triangles: where their set-ups go, and the work items setting them up.
     size_t firstTriangle = 0, triangleCount = 0;
+    uint32_t firstChunk = 0, endChunk = 0;
     // Clears.
     Target target;
     DepthBuffer depth;
@@ -100,7 +101,9 @@ struct TiledRenderer::Impl {
     std::vector<SetUpTriangle> setUps;
     std::vector<RowSpan> spans;
     std::vector<Chunk> chunks;
-    std::atomic<int32_t> setUpsLeft{0};
+    std::unique_ptr<std::atomic<bool>[]> chunkDone;
+    size_t chunkRoom = 0;
+    std::atomic<uint32_t> nextChunk{0}; // the next chunk no thread has taken
 
     // The threads start with the first queued call, so a renderer that
     // never draws costs none.
@@ -163,14 +166,45 @@ struct TiledRenderer::Impl {
         w.current = index;
     }
 
-    void drawBand(int32_t band, Worker& w) const
+    // Sets up the next chunk no thread has taken; false when there is none.
+    bool setUpNext()
+    {
+        uint32_t k = nextChunk.load(std::memory_order_relaxed);
+        do {
+            if (k >= chunks.size())
+                return false;
+        } while (!nextChunk.compare_exchange_weak(k, k + 1, std::memory_order_relaxed));
+        setUpChunk(static_cast<int32_t>(k));
+        chunkDone[k].store(true, std::memory_order_release);
+        return true;
+    }
+
+    // Returns when the call's triangles are set up. Chunks are taken in the
+    // order queued, so a band that needs a call's triangles sets up the
+    // chunks still untaken up to them itself, and waits only for chunks
+    // other threads are on.
+    void awaitSetUp(const Call& call)
+    {
+        for (uint32_t k = call.firstChunk; k < call.endChunk; ++k)
+            for (int32_t spins = 0; !chunkDone[k].load(std::memory_order_acquire);)
+                if (!setUpNext()) {
+                    if (++spins < 256)
+                        _mm_pause();
+                    else
+                        std::this_thread::yield();
+                }
+    }
+
+    void drawBand(int32_t band, Worker& w)
     {
         const int32_t top = band * bandRows, bottom = top + bandRows; // bottom exclusive
         w.current = UINT32_MAX;
         for (const Call& call : calls) {
-            useControl(call.control);
             if (call.bottom < top || call.top >= bottom)
                 continue;
+            if (call.kind == Call::Kind::Triangles)
+                awaitSetUp(call);
+            useControl(call.control);
             Rect cut = call.rect;
             cut.top = std::max(cut.top, top);
             cut.bottom = std::min(cut.bottom, bottom);
@@ -216,19 +250,7 @@ struct TiledRenderer::Impl {
     static void workItem(void* self, int32_t item, int32_t thread)
     {
         auto* impl = static_cast<Impl*>(self);
-        const int32_t chunkCount = static_cast<int32_t>(impl->chunks.size());
-        if (item < chunkCount) {
-            impl->setUpChunk(item);
-            impl->setUpsLeft.fetch_sub(1, std::memory_order_release);
-            return;
-        }
-        for (int32_t spins = 0; impl->setUpsLeft.load(std::memory_order_acquire) > 0; ++spins) {
-            if (spins < 64)
-                _mm_pause();
-            else
-                std::this_thread::yield();
-        }
-        impl->drawBand(item - chunkCount, *impl->workers[static_cast<size_t>(thread)]);
+        impl->drawBand(item, *impl->workers[static_cast<size_t>(thread)]);
     }
 
     void finish()
@@ -239,15 +261,24 @@ struct TiledRenderer::Impl {
             setUps.resize(triangleCount);
         spans.resize(triangleCount);
         chunks.clear();
-        for (size_t c = 0; c < calls.size(); ++c)
-            for (size_t first = 0; first < calls[c].triangleCount; first += kSetUpChunk)
-                chunks.push_back(
-                    {static_cast<uint32_t>(c), first, std::min(first + kSetUpChunk, calls[c].triangleCount)});
-        // One job for both steps, so the threads wake once: the pool hands
-        // items out in order, so every set-up is taken before any band, and
-        // a band only waits for the set-ups still running elsewhere.
-        setUpsLeft.store(static_cast<int32_t>(chunks.size()), std::memory_order_relaxed);
-        pool->run(static_cast<int32_t>(chunks.size()) + lastRow / bandRows + 1, work, this);
+        for (size_t c = 0; c < calls.size(); ++c) {
+            Call& call = calls[c];
+            call.firstChunk = static_cast<uint32_t>(chunks.size());
+            for (size_t first = 0; first < call.triangleCount; first += kSetUpChunk)
+                chunks.push_back({static_cast<uint32_t>(c), first, std::min(first + kSetUpChunk, call.triangleCount)});
+            call.endChunk = static_cast<uint32_t>(chunks.size());
+        }
+        if (chunkRoom < chunks.size()) {
+            chunkRoom = chunks.size() * 2;
+            chunkDone = std::make_unique<std::atomic<bool>[]>(chunkRoom);
+        }
+        for (size_t k = 0; k < chunks.size(); ++k)
+            chunkDone[k].store(false, std::memory_order_relaxed);
+        nextChunk.store(0, std::memory_order_relaxed);
+        // Only bands are handed out: the triangles are set up by whichever
+        // band needs them first, in the order queued, so set-up and drawing
+        // overlap and the threads wake once.
+        pool->run(lastRow / bandRows + 1, work, this);
         calls.clear();
         pipelines.clear();
         vertices.clear();
