@@ -90,11 +90,10 @@ bool parse(int argc, char** argv, Options* o)
         const char* name;
         std::string* value;
     };
-    const Known known[] = {{"--port", &o->port},         {"--bind", &o->bind},
-                           {"--max", &o->max},           {"--window", &o->window},
-                           {"--master", &o->master},     {"--name", &o->name},
-                           {"--map", &o->map},           {"--password-file", &o->passwordFile},
-                           {"--seconds", &o->seconds}};
+    const Known known[] = {
+        {"--port", &o->port},      {"--bind", &o->bind}, {"--max", &o->max}, {"--window", &o->window},
+        {"--master", &o->master},  {"--name", &o->name}, {"--map", &o->map}, {"--password-file", &o->passwordFile},
+        {"--seconds", &o->seconds}};
     for (int i = 2; i < argc; ++i) {
         if (std::strncmp(argv[i], "--", 2) != 0) {
             o->positional.emplace_back(argv[i]);

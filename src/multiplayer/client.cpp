@@ -59,7 +59,8 @@ uint32_t receiveFromServer(AprotClient* client)
 // close, so that no reason can pass for success or another result.
 uint32_t leaveReason(uint32_t reason)
 {
-    return reason == APROT_CLOSED || reason == APROT_FATAL || reason == APROT_OVERFLOW ? reason : uint32_t(APROT_CLOSED);
+    return reason == APROT_CLOSED || reason == APROT_FATAL || reason == APROT_OVERFLOW ? reason
+                                                                                       : uint32_t(APROT_CLOSED);
 }
 
 // A refusal's reason as the connect's result; anything unknown is an error.
@@ -196,8 +197,8 @@ uint32_t client_Flush(AprotClient* client)
     const uint8_t* datagram = nullptr;
     uint32_t length = 0;
     uint32_t result = APROT_OK;
-    for (uint32_t n = 0; n < client->channel.windowSize && channel_NextDatagram(&client->channel, time, &datagram, &length);
-         ++n) {
+    for (uint32_t n = 0;
+         n < client->channel.windowSize && channel_NextDatagram(&client->channel, time, &datagram, &length); ++n) {
         if (!socket_Send(&client->socket, datagram, length))
             result = APROT_SEND_FAILED;
         traffic_Record(&client->sent, uint16_t(datagram[1] | datagram[2] << 8), length, time);

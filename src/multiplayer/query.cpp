@@ -49,8 +49,8 @@ void sendPacket(QueryResponder* r)
     if (r->replyLength == 0)
         return;
     ++r->packetNumber;
-    int n = std::snprintf(r->reply + r->replyLength, sizeof r->reply - r->replyLength, "\\queryid\\%u.%u",
-                          r->queryId, r->packetNumber);
+    int n = std::snprintf(r->reply + r->replyLength, sizeof r->reply - r->replyLength, "\\queryid\\%u.%u", r->queryId,
+                          r->packetNumber);
     if (n > 0)
         r->replyLength += uint32_t(n);
     if (!r->send(r->context, r->reply, r->replyLength))

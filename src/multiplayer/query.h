@@ -3,7 +3,8 @@
 // the game server's own port. A heartbeat tells a master server the game
 // server exists; the master server and any player then ask the game server
 // itself, and a "secure" challenge is answered with a "validate" value
-// enciphered with the query key both sides share.
+// enciphered with the query key both sides share. That answer only shows a
+// master server that this server knows the key; it authenticates nobody.
 //
 // The responder is exposed to anyone who can send it a datagram, so it never
 // answers with much more than it was asked: each key counts once per query,
@@ -13,15 +14,15 @@
 #include <cstdint>
 
 enum : uint32_t {
-    QUERY_WORK_SIZE = 8192,     // room each callback writes into
-    QUERY_PACKET_LIMIT = 1350,  // an answer packet goes out before it reaches this
-    QUERY_REPLY_LIMIT = 8192,   // characters of one whole answer, every packet counted
-    QUERY_ECHO_LIMIT = 128,     // characters of an echoed value
+    QUERY_WORK_SIZE = 8192,      // room each callback writes into
+    QUERY_PACKET_LIMIT = 1350,   // an answer packet goes out before it reaches this
+    QUERY_REPLY_LIMIT = 8192,    // characters of one whole answer, every packet counted
+    QUERY_ECHO_LIMIT = 128,      // characters of an echoed value
     QUERY_CHALLENGE_LIMIT = 128, // longer challenges get no validate key
-    QUERY_KEY_SIZE = 64,        // the query key and its terminator
-    QUERY_SOURCES = 64,         // source addresses the rate limit follows
-    QUERY_MASTER_PORT = 27900,  // a master server's port when none is given
-    QUERY_BUFFER_SIZE = 1400,   // one answer packet with its query id
+    QUERY_KEY_SIZE = 64,         // the query key and its terminator
+    QUERY_SOURCES = 64,          // source addresses the rate limit follows
+    QUERY_MASTER_PORT = 27900,   // a master server's port when none is given
+    QUERY_BUFFER_SIZE = 1400,    // one answer packet with its query id
 };
 
 extern const char QUERY_DEFAULT_KEY[]; // "qzRoWT", the key master servers check
@@ -32,8 +33,8 @@ extern const char QUERY_GAME_NAME[];   // "brimwold", the game word of heartbeat
 constexpr double QUERY_SOURCE_BURST = 10.0;
 constexpr double QUERY_SOURCE_RATE = 1.0; // answers/s
 constexpr double QUERY_TOTAL_BURST = 20.0;
-constexpr double QUERY_TOTAL_RATE = 10.0;   // answers/s
-constexpr double QUERY_DROP_REPORT = 60.0;  // s between reports of held-back answers
+constexpr double QUERY_TOTAL_RATE = 10.0;  // answers/s
+constexpr double QUERY_DROP_REPORT = 60.0; // s between reports of held-back answers
 
 // Writes backslash key/value text, terminated, into buffer (size bytes).
 using QueryTextFn = void (*)(char* buffer, uint32_t size, void* user);
@@ -72,8 +73,8 @@ struct QueryResponder {
     double totalTokens;
     double totalTime; // s
     bool limitStarted;
-    uint32_t held;        // answers held back since the last report
-    double lastReport;    // s
+    uint32_t held;     // answers held back since the last report
+    double lastReport; // s
     bool reported;
 };
 

@@ -59,7 +59,8 @@ void freeClient(ServerClient& c)
 // close, so that no reason can pass for success or another result.
 uint32_t leaveReason(uint32_t reason)
 {
-    return reason == APROT_CLOSED || reason == APROT_FATAL || reason == APROT_OVERFLOW ? reason : uint32_t(APROT_CLOSED);
+    return reason == APROT_CLOSED || reason == APROT_FATAL || reason == APROT_OVERFLOW ? reason
+                                                                                       : uint32_t(APROT_CLOSED);
 }
 
 void stopSockets(AprotServer* server)
@@ -252,8 +253,7 @@ void answerQuery(AprotServer* server, uint32_t length, const SocketAddress& from
 // Runs the timers; a result other than APROT_NOTHING ends the poll.
 uint32_t runTimers(AprotServer* server, double time, uint32_t* client)
 {
-    if (server->hasMaster && time - server->lastHeartbeat > SERVER_HEARTBEAT_INTERVAL &&
-        !sendHeartbeat(server, false))
+    if (server->hasMaster && time - server->lastHeartbeat > SERVER_HEARTBEAT_INTERVAL && !sendHeartbeat(server, false))
         return APROT_SEND_FAILED;
     uint32_t count = server->settings.maxClients;
     uint32_t result = APROT_NOTHING;

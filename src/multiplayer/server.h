@@ -21,21 +21,21 @@ enum : uint32_t {
     SERVER_BANS = 32,
     SERVER_TEXT_SIZE = 256, // addresses: text and terminator
     // Client states (bits).
-    SERVER_PENDING = 1,   // accepted, acknowledgement not yet seen
+    SERVER_PENDING = 1, // accepted, acknowledgement not yet seen
     SERVER_CONNECTED = 2,
     // Poll result: a client joined (its acknowledgement arrived).
     SERVER_JOINED = 1,
 };
 
-constexpr double SERVER_CLIENT_TIME_OUT = 40.0; // s, at admission
-constexpr double SERVER_PING_INTERVAL = 2.0;    // s
-constexpr double SERVER_ACCEPT_INTERVAL = 0.5;  // s between accepts to a pending client
-constexpr double SERVER_ACCEPT_GIVE_UP = 5.0;   // s a pending client may stay silent
+constexpr double SERVER_CLIENT_TIME_OUT = 40.0;     // s, at admission
+constexpr double SERVER_PING_INTERVAL = 2.0;        // s
+constexpr double SERVER_ACCEPT_INTERVAL = 0.5;      // s between accepts to a pending client
+constexpr double SERVER_ACCEPT_GIVE_UP = 5.0;       // s a pending client may stay silent
 constexpr double SERVER_HEARTBEAT_INTERVAL = 300.0; // s
 
 struct ServerSettings {
-    uint32_t maxClients; // 1 to SERVER_MAX_CLIENTS
-    uint32_t windowSize; // N slots each way per client, 1 to CHANNEL_MAX_WINDOW
+    uint32_t maxClients;                 // 1 to SERVER_MAX_CLIENTS
+    uint32_t windowSize;                 // N slots each way per client, 1 to CHANNEL_MAX_WINDOW
     char localAddress[SERVER_TEXT_SIZE]; // to bind; empty: any
     uint32_t port;                       // 1 to 65535
     char password[APROT_PASSWORD_SIZE];  // empty: none
@@ -106,8 +106,7 @@ uint32_t server_DropClient(AprotServer* server, uint32_t client, uint32_t reason
 uint32_t server_SetClientTimeOut(AprotServer* server, uint32_t client, double seconds);
 // Refuses a dotted address for the seconds given (0: for good).
 uint32_t server_Ban(AprotServer* server, const char* address, double seconds);
-uint32_t server_ClientAddress(const AprotServer* server, uint32_t client, char out[SOCKET_TEXT_SIZE],
-                              uint16_t* port);
+uint32_t server_ClientAddress(const AprotServer* server, uint32_t client, char out[SOCKET_TEXT_SIZE], uint16_t* port);
 // 1 when client n is connected.
 uint32_t server_IsConnected(const AprotServer* server, uint32_t client);
 uint32_t server_ClientStatistics(const AprotServer* server, uint32_t client, AprotStatistics* out);

@@ -31,10 +31,7 @@ struct Texts {
     std::string players = "\\player_0\\Client 1\\ping_0\\12";
 };
 
-void write(char* buffer, uint32_t size, const std::string& text)
-{
-    std::snprintf(buffer, size, "%s", text.c_str());
-}
+void write(char* buffer, uint32_t size, const std::string& text) { std::snprintf(buffer, size, "%s", text.c_str()); }
 
 class Responder : public ::testing::Test {
 protected:
@@ -212,7 +209,8 @@ TEST_F(Responder, AnswersChallengesWithTheSharedKey)
     // The key is a setting.
     query_Init(responder.get(), "OtherKey");
     packets = ask("\\secure\\abcd\\");
-    EXPECT_EQ(packets[0].substr(0, packets[0].find("\\final\\")), "\\validate\\" + referenceValidate("abcd", "OtherKey"));
+    EXPECT_EQ(packets[0].substr(0, packets[0].find("\\final\\")),
+              "\\validate\\" + referenceValidate("abcd", "OtherKey"));
 }
 
 TEST_F(Responder, MissingCallbacksAddNothing)

@@ -27,7 +27,10 @@ struct Event {
     uint32_t flags;
 };
 
-std::string text(const uint8_t* data, uint32_t length) { return std::string(reinterpret_cast<const char*>(data), length); }
+std::string text(const uint8_t* data, uint32_t length)
+{
+    return std::string(reinterpret_cast<const char*>(data), length);
+}
 
 // A bare socket on loopback that the test drives byte by byte.
 struct Raw {
