@@ -181,29 +181,15 @@ uint32_t client_Send(AprotClient* client, const void* data, uint32_t length, uin
 {
     if (!client || !client->connected)
         return APROT_NOT_CONNECTED;
-    if (!data)
-        return APROT_BAD_ARGUMENT;
-    if (length == 0)
-        return APROT_EMPTY_MESSAGE;
-    return channel_Queue(&client->channel, data, length, flags) ? APROT_OK : APROT_SEND_FAILED;
+    return link_Queue(&client->channel, data, length, flags);
 }
 
 uint32_t client_Flush(AprotClient* client)
 {
     if (!client || !client->connected)
         return APROT_NOT_CONNECTED;
-    double time = now(client);
     client->socket.peer = client->server;
-    const uint8_t* datagram = nullptr;
-    uint32_t length = 0;
-    uint32_t result = APROT_OK;
-    for (uint32_t n = 0;
-         n < client->channel.windowSize && channel_NextDatagram(&client->channel, time, &datagram, &length); ++n) {
-        if (!socket_Send(&client->socket, datagram, length))
-            result = APROT_SEND_FAILED;
-        traffic_Record(&client->sent, uint16_t(datagram[1] | datagram[2] << 8), length, time);
-    }
-    return result;
+    return link_SendDue(&client->socket, &client->channel, &client->sent, now(client));
 }
 
 uint32_t client_Poll(AprotClient* client, const uint8_t** message, uint32_t* length, double wait, uint32_t* flags)

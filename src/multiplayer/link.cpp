@@ -51,3 +51,25 @@ bool link_SameAddress(const SocketAddress& a, const SocketAddress& b)
 {
     return a.address == b.address && a.port == b.port;
 }
+
+uint32_t link_Queue(Channel* channel, const void* data, uint32_t length, uint32_t flags)
+{
+    if (!data)
+        return APROT_BAD_ARGUMENT;
+    if (length == 0)
+        return APROT_EMPTY_MESSAGE;
+    return channel_Queue(channel, data, length, flags) ? APROT_OK : APROT_SEND_FAILED;
+}
+
+uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* sent, double now)
+{
+    const uint8_t* datagram = nullptr;
+    uint32_t length = 0;
+    uint32_t result = APROT_OK;
+    for (uint32_t n = 0; n < channel->windowSize && channel_NextDatagram(channel, now, &datagram, &length); ++n) {
+        if (!socket_Send(socket, datagram, length))
+            result = APROT_SEND_FAILED;
+        traffic_Record(sent, uint16_t(datagram[1] | datagram[2] << 8), length, now);
+    }
+    return result;
+}

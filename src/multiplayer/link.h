@@ -2,7 +2,9 @@
 // players type and the sending of transport messages.
 #pragma once
 #include "multiplayer/aprot.h"
+#include "multiplayer/channel.h"
 #include "multiplayer/socket.h"
+#include "multiplayer/traffic.h"
 
 #include <cstdint>
 
@@ -21,5 +23,12 @@ uint32_t link_ParseAddress(const char* text, uint16_t defaultPort, char host[LIN
 // Writes a transport message and sends it to the record's peer, count times.
 // 1 when every send went.
 uint32_t link_SendTransport(SocketRecord* socket, const AprotTransport& message, uint32_t count = 1);
+// Queues a message on a connection's channel: APROT_BAD_ARGUMENT without
+// data, APROT_EMPTY_MESSAGE for length 0, APROT_SEND_FAILED when the channel
+// cannot take it, else APROT_OK.
+uint32_t link_Queue(Channel* channel, const void* data, uint32_t length, uint32_t flags);
+// Sends up to a window of the channel's due datagrams to the record's peer,
+// each noted in the history. APROT_OK, or APROT_SEND_FAILED when one failed.
+uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* sent, double now);
 // Whether two socket addresses are the same address and port.
 bool link_SameAddress(const SocketAddress& a, const SocketAddress& b);

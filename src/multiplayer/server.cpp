@@ -371,11 +371,7 @@ uint32_t server_Send(AprotServer* server, uint32_t client, const void* data, uin
         return APROT_BAD_CLIENT;
     if (c->state != SERVER_CONNECTED)
         return APROT_NOT_CONNECTED;
-    if (!data)
-        return APROT_BAD_ARGUMENT;
-    if (length == 0)
-        return APROT_EMPTY_MESSAGE;
-    return channel_Queue(&c->channel, data, length, flags) ? APROT_OK : APROT_SEND_FAILED;
+    return link_Queue(&c->channel, data, length, flags);
 }
 
 uint32_t server_Flush(AprotServer* server)
@@ -389,14 +385,8 @@ uint32_t server_Flush(AprotServer* server)
         if (c.state != SERVER_CONNECTED)
             continue;
         server->socket.peer = c.address;
-        const uint8_t* datagram = nullptr;
-        uint32_t length = 0;
-        for (uint32_t n = 0; n < c.channel.windowSize && channel_NextDatagram(&c.channel, time, &datagram, &length);
-             ++n) {
-            if (!socket_Send(&server->socket, datagram, length))
-                result = APROT_SEND_FAILED;
-            traffic_Record(&c.sent, uint16_t(datagram[1] | datagram[2] << 8), length, time);
-        }
+        if (link_SendDue(&server->socket, &c.channel, &c.sent, time) != APROT_OK)
+            result = APROT_SEND_FAILED;
     }
     return result;
 }

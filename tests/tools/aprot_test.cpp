@@ -6,17 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
+#include <csignal>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -36,38 +32,20 @@ int freePort()
     return ntohs(a.sin_port);
 }
 
-// A program running in the background, its output in files.
+// A program running in the background, its output in files; stopped when
+// the test ends.
 class Process {
 public:
-    Process(const std::vector<std::string>& argv, const std::string& out)
+    Process(const std::vector<std::string>& argv, const std::string& out) : m_pid(startProgram(argv, out, out + ".err"))
     {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
     }
-    ~Process()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            wait();
-        }
-    }
+    ~Process() { stop(); }
     int wait()
     {
-        if (m_pid <= 0)
-            return m_status;
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (m_pid > 0) {
+            m_status = waitProgram(m_pid);
+            m_pid = -1;
+        }
         return m_status;
     }
     // Asks it to stop as a person at the terminal would, and waits.
@@ -79,8 +57,8 @@ public:
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_status = -2;
+    int m_pid = -1;
+    int m_status = -1;
 };
 
 std::string readText(const TempDir& dir, const std::string& name)
