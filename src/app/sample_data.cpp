@@ -12,6 +12,7 @@
 #include "shell/languages.h"
 #include "shell/package_build.h"
 #include "shell/track_table.h"
+#include "sound/sound_samples.h"
 
 #include <cstdio>
 #include <cstring>
@@ -312,6 +313,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
         {LANGUAGE_INFO_FILE, package_TextBytes(kLanguageInfo)},
         {"menu.txt", package_TextBytes(kMenuTexts)},
     };
+    sound_AddSampleMembers(main, language);
     std::vector<PackageMember> publisherPackage = {
         {"Logo.TGA", publisher},
         {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")},
