@@ -527,7 +527,7 @@ std::vector<uint8_t> audio_TreeWrite(const std::vector<AudioWriteNode>& top, con
     uint32_t recordCount = 0;
     std::vector<std::pair<const std::vector<AudioWriteNode>*, int32_t>> lists = {{&top, -1}};
     for (size_t li = 0; li < lists.size(); ++li) {
-        const auto& [list, parent] = lists[li];
+        const auto [list, parent] = lists[li];
         const int32_t first = int32_t(flat.size());
         for (size_t i = 0; i < list->size(); ++i) {
             const AudioWriteNode& node = (*list)[i];

@@ -211,8 +211,10 @@ uint32_t sample_Read(uint32_t id, const char* name, SampleData* out)
         }
         return 1;
     }
-    out->decoded = size ? static_cast<int16_t*>(mem_Alloc(nullptr, size * 4u, 1)) : nullptr;
-    if (size && !out->decoded) {
+    // Four bytes of PCM come from each byte of speech.
+    const bool fits = size <= UINT32_MAX / 4u;
+    out->decoded = size && fits ? static_cast<int16_t*>(mem_Alloc(nullptr, size * 4u, 2)) : nullptr;
+    if (size && (!fits || !out->decoded)) {
         LOG_ERROR("Can't alloc memory for file: ", name);
         sample_Free(out);
         return 0;

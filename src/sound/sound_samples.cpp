@@ -6,6 +6,8 @@
 #include "sound/sounder_ds.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -112,10 +114,12 @@ std::vector<uint8_t> sound_MaterialsTree()
 
 void sound_AddSampleMembers(std::vector<PackageMember>& main, std::vector<PackageMember>& language)
 {
-    // Every sample below the language's ids that the folder can play.
+    // Every sample below the language's ids that the folder can play; two
+    // menu files serve two ids each, and sound at the first one's tone.
+    std::set<std::string> named;
     for (uint32_t id = 1; id < SAMPLE_FIRST_LANGUAGE_ID; ++id) {
         const char* name = sample_FileName(id);
-        if ((id <= 10 || id >= 136) && name && name[0])
+        if ((id <= 10 || id >= 136) && name && name[0] && named.insert(name).second)
             main.push_back({name, toneWave(id)});
     }
     const uint32_t loopFrames = SOUND_SAMPLE_RATE; // 1 s
