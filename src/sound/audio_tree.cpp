@@ -77,10 +77,12 @@ bool recordChainsEnd(const std::vector<int32_t>& next)
     return true;
 }
 
-// From node 0: every list's nodes name that list's owner as their parent and
-// no node is reached twice (no loops, no shared children).
+// From node 0: every list's nodes name that list's owner as their parent,
+// no node is reached twice (no loops, no shared children) and every node is
+// reached, so every walk up the parents ends.
 bool shapeOk(const AudioTree* t)
 {
+    uint32_t reached = 0;
     std::vector<uint8_t> seen(t->nodeCount, 0);
     struct Pending {
         SoundInstance* first;
@@ -95,11 +97,12 @@ bool shapeOk(const AudioTree* t)
             if (seen[index] || n->parent != p.owner)
                 return false;
             seen[index] = 1;
+            ++reached;
             if (n->firstChild)
                 lists.push_back({n->firstChild, n});
         }
     }
-    return true;
+    return reached == t->nodeCount;
 }
 
 const SoundParamRecord* findRecord(const SoundInstance* node, uint32_t type)

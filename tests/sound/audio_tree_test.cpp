@@ -151,6 +151,7 @@ TEST_F(AudioTreeTest, RefusesCorruptFiles)
         {"top-level node with a parent", patched(node(0) + PARENT, 64)},
         {"a node its own child", patched(node(1) + CHILD, 64)},
         {"a child list reached twice", patched(node(1) + CHILD, 128)},
+        {"a node outside the tree", patched(node(1) + NEXT, 0xFFFFFFFF)},
     };
     for (const Case& c : cases) {
         LogCapture log;
