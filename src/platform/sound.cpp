@@ -304,9 +304,8 @@ uint32_t sound_CreateBuffer(const void* pcm, uint32_t bytes, const SoundPcmForma
     }
     const uint32_t id = g_state.nextId++;
     g_state.buffers[id] = b;
-    record("buffer " + std::to_string(id) + " " + std::to_string(bytes) + " bytes " +
-           std::to_string(format.channels) + "x" + std::to_string(format.bits) + " " +
-           std::to_string(format.samplesPerSec));
+    record("buffer " + std::to_string(id) + " " + std::to_string(bytes) + " bytes " + std::to_string(format.channels) +
+           "x" + std::to_string(format.bits) + " " + std::to_string(format.samplesPerSec));
     return id;
 }
 

@@ -45,9 +45,9 @@ enum : uint32_t {
 enum class SoundLine { Wave, Cd };
 
 struct SoundPcmFormat {
-    uint16_t channels = 1;       // 1 or 2
-    uint16_t bits = 16;          // 8 (unsigned) or 16 (signed)
-    uint32_t samplesPerSec = 0;  // Hz
+    uint16_t channels = 1;      // 1 or 2
+    uint16_t bits = 16;         // 8 (unsigned) or 16 (signed)
+    uint32_t samplesPerSec = 0; // Hz
 };
 
 // What a voice was last told; tests and tools read it.

@@ -10,8 +10,8 @@ const char AUDIO_MATERIALS_FILE[] = "data\\audio\\materials\\materials.aut";
 
 namespace {
 
-const char* const kLocations[] = {nullptr,   "ashvale",  "fernhill",   "glenmoor",
-                                  "kestrel", "moorfield", "redstone", "kingsridge", "larkspur"};
+const char* const kLocations[] = {nullptr,     "ashvale",  "fernhill",   "glenmoor", "kestrel",
+                                  "moorfield", "redstone", "kingsridge", "larkspur"};
 const char* const kFiles[AUDIO_FILES] = {"", AUDIO_MATERIALS_FILE, "data\\audio\\audioscripts.bin"};
 
 struct State {
@@ -131,8 +131,7 @@ const char* audio_TrackFileName(uint32_t trackCode, char* buffer, uint32_t size)
         LOG_ERROR("audio_LoadTrackPlatform-> Unknown track.");
         return nullptr;
     }
-    std::snprintf(buffer, size, "data\\location\\%s\\%s\\track.aut", kLocations[location],
-                  layout ? "long" : "short");
+    std::snprintf(buffer, size, "data\\location\\%s\\%s\\track.aut", kLocations[location], layout ? "long" : "short");
     return buffer;
 }
 

@@ -43,7 +43,8 @@ void ensureBuilt()
 // Whether a link is -1 or names a whole element of an area of count elements.
 bool linkOk(int32_t offset, uint32_t elementBytes, uint32_t count)
 {
-    return offset == -1 || (offset >= 0 && uint32_t(offset) % elementBytes == 0 && uint32_t(offset) / elementBytes < count);
+    return offset == -1 ||
+           (offset >= 0 && uint32_t(offset) % elementBytes == 0 && uint32_t(offset) / elementBytes < count);
 }
 
 template <typename T>
@@ -190,8 +191,8 @@ AudioTree* audio_TreeLoad(const void* image, uint32_t size, const char* name)
     }
     const int32_t n = r.i32le();
     const int32_t m = r.i32le();
-    const uint64_t need = HEADER_BYTES + uint64_t(n > 0 ? n : 0) * AUDIO_NODE_BYTES +
-                          uint64_t(m > 0 ? m : 0) * AUDIO_RECORD_BYTES;
+    const uint64_t need =
+        HEADER_BYTES + uint64_t(n > 0 ? n : 0) * AUDIO_NODE_BYTES + uint64_t(m > 0 ? m : 0) * AUDIO_RECORD_BYTES;
     if (r.failed() || n <= 0 || m < 0 || need > size) {
         LOG_ERROR("Corrupt audio tweak file: ", name);
         return nullptr;

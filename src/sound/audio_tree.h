@@ -121,7 +121,7 @@ uint32_t audio_CurveSetsInUse();
 // Writing AUT3 files.
 struct AudioWriteRecord {
     uint32_t typeMask;
-    float values[5];                          // written as 16.16
+    float values[5];                           // written as 16.16
     uint8_t variants[AUDIO_MAX_VARIANTS] = {}; // used instead of the values for type 0x20
 };
 struct AudioWriteNode {

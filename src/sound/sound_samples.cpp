@@ -125,8 +125,8 @@ void sound_AddSampleMembers(std::vector<PackageMember>& main, std::vector<Packag
     const uint32_t loopFrames = SOUND_SAMPLE_RATE; // 1 s
     for (uint32_t side = 0; side < 2; ++side) {
         std::vector<int16_t> pcm = sound_Tone(kLoopHz[side], loopFrames, SOUND_SAMPLE_RATE, kHalfScale);
-        main.push_back({side ? DS_ENGINE_RIGHT : DS_ENGINE_LEFT,
-                        wave_Write16(pcm.data(), loopFrames, 1, SOUND_SAMPLE_RATE)});
+        main.push_back(
+            {side ? DS_ENGINE_RIGHT : DS_ENGINE_LEFT, wave_Write16(pcm.data(), loopFrames, 1, SOUND_SAMPLE_RATE)});
     }
     main.push_back({AUDIO_MATERIALS_FILE, sound_MaterialsTree()});
     for (uint32_t id = SAMPLE_FIRST_LANGUAGE_ID; id <= SOUND_MAX_SAMPLE_ID; ++id) {

@@ -22,11 +22,11 @@ enum : uint32_t {
     SPEED_LAG = 5, // history places back that the loop follows (about 0.125 s)
 };
 
-constexpr float kHistoryStep = 0.025f;     // s between history entries
-constexpr float kLevelRampTime = 0.5f;     // s
-constexpr float kEngineNearDistance = 15;  // world units
-constexpr float kSpeedOfSound = 340;       // world units/s
-constexpr float kMaxListenerSpeed = 200;   // world units/s; faster is a jump, not motion
+constexpr float kHistoryStep = 0.025f;    // s between history entries
+constexpr float kLevelRampTime = 0.5f;    // s
+constexpr float kEngineNearDistance = 15; // world units
+constexpr float kSpeedOfSound = 340;      // world units/s
+constexpr float kMaxListenerSpeed = 200;  // world units/s; faster is a jump, not motion
 constexpr float kPositionPan = 0.9f;
 
 struct EngineLoop {
@@ -466,8 +466,8 @@ int32_t SOUNDER_DS::Play(SoundInstance* sound, const float* position)
         return 0;
     chosen->flags |= DS_REC_START;
     chosen->flags = (sound->flags & SOUND_FLAG_LOOP) ? chosen->flags | DS_REC_LOOP : chosen->flags & ~DS_REC_LOOP;
-    chosen->flags = (sound->flags & SOUND_FLAG_NO_DOPPLER) ? chosen->flags | DS_REC_NO_DOPPLER
-                                                           : chosen->flags & ~DS_REC_NO_DOPPLER;
+    chosen->flags =
+        (sound->flags & SOUND_FLAG_NO_DOPPLER) ? chosen->flags | DS_REC_NO_DOPPLER : chosen->flags & ~DS_REC_NO_DOPPLER;
     chosen->volume = sound->volume;
     chosen->pitch = sound->pitch;
     chosen->pan = sound->pan;

@@ -18,11 +18,11 @@ struct DsSampleRecord {
     char fileName[SAMPLE_NAME_SIZE];
     SoundInstance* instance; // bound instance, or null
     SampleFormat format;
-    uint32_t voice;          // sound-service voice, 0 none
-    const float* position;   // live position given to Play, or null
-    float previous[3];       // source position at the last update; 0,0,0 not yet known
-    float minDistance;       // world units
-    float maxDistance;       // world units (not used here)
+    uint32_t voice;        // sound-service voice, 0 none
+    const float* position; // live position given to Play, or null
+    float previous[3];     // source position at the last update; 0,0,0 not yet known
+    float minDistance;     // world units
+    float maxDistance;     // world units (not used here)
     DsSampleRecord* next;
 };
 
@@ -59,6 +59,6 @@ public:
 };
 
 // Conversions into the service's units.
-int32_t ds_VolumeFromGain(float gain);    // 1/100 dB, -10000..0
-int32_t ds_PanFromValue(float pan);       // -10000..10000
+int32_t ds_VolumeFromGain(float gain);                       // 1/100 dB, -10000..0
+int32_t ds_PanFromValue(float pan);                          // -10000..10000
 uint32_t ds_Frequency(float factor, uint32_t samplesPerSec); // Hz, 100..100000

@@ -205,12 +205,9 @@ TEST_F(AudioTreeTest, CategoriesComeFromTheNearestNamedAncestor)
         const char* path;
         uint16_t base;
     } cases[] = {
-        {"CAR_MATERIAL_OUTSIDE_RGRASS", AUDIO_BASE_MATERIAL},
-        {"CAR_01_ENGINE", AUDIO_BASE_CAR},
-        {"TRACK_01_LONG_NORMAL_ENV_BIRDS", AUDIO_BASE_ENV},
-        {"TRACK_01_LONG_NORMAL_SPEECH_TURN", AUDIO_BASE_SPEECH},
-        {"TRACK_01_LONG_NORMAL", AUDIO_NO_CATEGORY},
-        {"MENU_CLICK", AUDIO_NO_CATEGORY},
+        {"CAR_MATERIAL_OUTSIDE_RGRASS", AUDIO_BASE_MATERIAL}, {"CAR_01_ENGINE", AUDIO_BASE_CAR},
+        {"TRACK_01_LONG_NORMAL_ENV_BIRDS", AUDIO_BASE_ENV},   {"TRACK_01_LONG_NORMAL_SPEECH_TURN", AUDIO_BASE_SPEECH},
+        {"TRACK_01_LONG_NORMAL", AUDIO_NO_CATEGORY},          {"MENU_CLICK", AUDIO_NO_CATEGORY},
     };
     for (const Case& c : cases) {
         SoundInstance* n = audio_TreeCreatePath(root, c.path);

@@ -128,9 +128,9 @@ TEST_F(SounderDs, DistanceAndDirectionOfPositionalSounds)
         float x, y, z;
         double left, right; // times the level inside the minimum distance
     } cases[] = {
-        {0, 0, 20, kMinus10Db, kMinus10Db}, // twice the minimum distance: half the gain
-        {0, 0, -5, 0.690, 0.690},           // behind: 20 % quieter
-        {0, -5, 0, level(0.9f), level(0.9f)}, // below: 10 % quieter
+        {0, 0, 20, kMinus10Db, kMinus10Db},                            // twice the minimum distance: half the gain
+        {0, 0, -5, 0.690, 0.690},                                      // behind: 20 % quieter
+        {0, -5, 0, level(0.9f), level(0.9f)},                          // below: 10 % quieter
         {5, 0, 0, std::pow(10.0, -ds_PanFromValue(0.9f) / 2000.0), 1}, // right: pan 0.9
         {-3, 0, 3, 1, std::pow(10.0, ds_PanFromValue(-0.9f * std::sqrt(0.5f)) / 2000.0)},
     };
@@ -283,8 +283,8 @@ TEST_F(SounderDs, IdsOfOneFileShareItsData)
 
 TEST_F(SounderDs, RefusalsAndTheirMessages)
 {
-    SoundInstance bad0 = instance(0), bad1501 = instance(1501), ok = instance(kConstantId),
-                  missing = instance(120), none = instance(5);
+    SoundInstance bad0 = instance(0), bad1501 = instance(1501), ok = instance(kConstantId), missing = instance(120),
+                  none = instance(5);
     auto says = [](const char* message, auto call) {
         LogCapture log;
         EXPECT_EQ(call(), 0) << message;
