@@ -183,6 +183,19 @@ std::vector<uint8_t> channel(const uint8_t* pcm, uint32_t bytes, uint32_t bytesP
     return out;
 }
 
+// Sets one of a voice's values and hands it on to its sources.
+template <typename T>
+uint32_t setVoice(uint32_t voice, const char* what, T Voice::*field, T value)
+{
+    Voice* v = findVoice(voice);
+    if (!v)
+        return 0;
+    v->*field = value;
+    record(std::string(what) + " " + std::to_string(voice) + " " + std::to_string(value));
+    applyVoice(*v);
+    return 1;
+}
+
 } // namespace
 
 float sound_VolumeGain(int32_t volume)
@@ -373,35 +386,18 @@ uint32_t sound_VoiceCount() { return uint32_t(g_state.voices.size()); }
 
 uint32_t sound_SetVolume(uint32_t voice, int32_t volume)
 {
-    Voice* v = findVoice(voice);
-    if (!v)
-        return 0;
-    v->volume = std::clamp<int32_t>(volume, SOUND_VOLUME_MIN, SOUND_VOLUME_MAX);
-    record("volume " + std::to_string(voice) + " " + std::to_string(v->volume));
-    applyVoice(*v);
-    return 1;
+    return setVoice(voice, "volume", &Voice::volume, std::clamp<int32_t>(volume, SOUND_VOLUME_MIN, SOUND_VOLUME_MAX));
 }
 
 uint32_t sound_SetPan(uint32_t voice, int32_t pan)
 {
-    Voice* v = findVoice(voice);
-    if (!v)
-        return 0;
-    v->pan = std::clamp<int32_t>(pan, SOUND_PAN_LEFT, SOUND_PAN_RIGHT);
-    record("pan " + std::to_string(voice) + " " + std::to_string(v->pan));
-    applyVoice(*v);
-    return 1;
+    return setVoice(voice, "pan", &Voice::pan, std::clamp<int32_t>(pan, SOUND_PAN_LEFT, SOUND_PAN_RIGHT));
 }
 
 uint32_t sound_SetFrequency(uint32_t voice, uint32_t frequency)
 {
-    Voice* v = findVoice(voice);
-    if (!v)
-        return 0;
-    v->frequency = std::clamp<uint32_t>(frequency, SOUND_FREQUENCY_MIN, SOUND_FREQUENCY_MAX);
-    record("frequency " + std::to_string(voice) + " " + std::to_string(v->frequency));
-    applyVoice(*v);
-    return 1;
+    return setVoice(voice, "frequency", &Voice::frequency,
+                    std::clamp<uint32_t>(frequency, SOUND_FREQUENCY_MIN, SOUND_FREQUENCY_MAX));
 }
 
 uint32_t sound_Play(uint32_t voice, uint32_t loop)

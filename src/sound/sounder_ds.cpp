@@ -214,6 +214,19 @@ void updateRecord(DsSampleRecord* r, const float* listener, float dt, const floa
         r->flags &= ~uint32_t(DS_REC_START);
 }
 
+// Stores a value in the record bound to the instance; the next update
+// applies it.
+int32_t setBound(SoundInstance* sound, float DsSampleRecord::*field, float value)
+{
+    if (!validId(sound))
+        return 0;
+    DsSampleRecord* r = ds_BoundRecord(sound);
+    if (!r)
+        return 0;
+    r->*field = value;
+    return 1;
+}
+
 } // namespace
 
 int32_t ds_VolumeFromGain(float gain)
@@ -504,33 +517,12 @@ int32_t SOUNDER_DS::IsPlaying(SoundInstance* sound)
 
 int32_t SOUNDER_DS::SetVolume(SoundInstance* sound, float volume)
 {
-    if (!validId(sound))
-        return 0;
-    DsSampleRecord* r = ds_BoundRecord(sound);
-    if (!r)
-        return 0;
-    r->volume = volume;
-    return 1;
+    return setBound(sound, &DsSampleRecord::volume, volume);
 }
 
 int32_t SOUNDER_DS::SetPitch(SoundInstance* sound, float pitch)
 {
-    if (!validId(sound))
-        return 0;
-    DsSampleRecord* r = ds_BoundRecord(sound);
-    if (!r)
-        return 0;
-    r->pitch = pitch;
-    return 1;
+    return setBound(sound, &DsSampleRecord::pitch, pitch);
 }
 
-int32_t SOUNDER_DS::SetPan(SoundInstance* sound, float pan)
-{
-    if (!validId(sound))
-        return 0;
-    DsSampleRecord* r = ds_BoundRecord(sound);
-    if (!r)
-        return 0;
-    r->pan = pan;
-    return 1;
-}
+int32_t SOUNDER_DS::SetPan(SoundInstance* sound, float pan) { return setBound(sound, &DsSampleRecord::pan, pan); }
