@@ -1,9 +1,11 @@
 #include "sound/audio_platform.h"
 
 #include "foundation/error_reporter.h"
+#include "scene/cameras.h"
 #include "shell/package_access.h"
 #include "shell/window_handle.h"
 
+#include <cmath>
 #include <cstdio>
 
 const char AUDIO_MATERIALS_FILE[] = "data\\audio\\materials\\materials.aut";
@@ -16,6 +18,7 @@ const char* const kFiles[AUDIO_FILES] = {"", AUDIO_MATERIALS_FILE, "data\\audio\
 
 struct State {
     bool initiated = false;
+    uint32_t camera = 0; // scene camera handle
     void* track = nullptr;
     void* cars[AUDIO_CAR_SLOTS] = {};
     void* files[AUDIO_FILES] = {};
@@ -48,6 +51,17 @@ void drop(void** slot)
 
 } // namespace
 
+void audio_SetListenerCamera(uint32_t camera) { g_state.camera = camera; }
+
+float audio_DistanceToCamera(const float* point)
+{
+    TMAT3 m;
+    if (!point || !g_state.camera || !ge_CameraGetMatrix(g_state.camera, &m))
+        return 0;
+    const float dx = point[0] - m.position.x, dy = point[1] - m.position.y, dz = point[2] - m.position.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 bool audio_InitPlatform()
 {
     if (!pSounder) {
@@ -76,10 +90,17 @@ bool audio_UpdatePlatform(float dt, float engineLevel, int32_t engineSpeed, cons
 {
     if (!haveDriver())
         return false;
-    // In the race view the listener is the first camera's matrix; until the
-    // scene engine's cameras exist it stays the identity at the origin.
-    static const float kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    return pSounder->Update(kIdentity, dt, engineLevel, engineSpeed, enginePosition) > 0;
+    float listener[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    TMAT3 m;
+    if ((audio_Frame.gameFlags & AUDIO_RACE_VIEW) && g_state.camera && ge_CameraGetMatrix(g_state.camera, &m)) {
+        const GE_VECTOR* rows[4] = {&m.xAxis, &m.yAxis, &m.zAxis, &m.position};
+        for (int i = 0; i < 4; ++i) {
+            listener[i * 3] = rows[i]->x;
+            listener[i * 3 + 1] = rows[i]->y;
+            listener[i * 3 + 2] = rows[i]->z;
+        }
+    }
+    return pSounder->Update(listener, dt, engineLevel, engineSpeed, enginePosition) > 0;
 }
 
 uint32_t audio_SetMixerVolumes(float level)

@@ -18,6 +18,15 @@ enum : uint32_t {
     AUDIO_CAR_SLOTS = 19,
 };
 
+// The scene camera whose matrix is the listener while the race view is
+// active, and from which distances to the camera are measured: the handle
+// of the race's first camera record, 0 for none (the listener then stands
+// at the origin looking along +z).
+void audio_SetListenerCamera(uint32_t camera);
+// Distance from that camera to a point (world units); 0 for null or
+// without a camera.
+float audio_DistanceToCamera(const float* point);
+
 bool audio_InitPlatform();
 bool audio_ExitPlatform();
 bool audio_UpdatePlatform(float dt, float engineLevel, int32_t engineSpeed, const float* enginePosition);

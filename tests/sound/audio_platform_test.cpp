@@ -2,6 +2,11 @@
 // tweak-file loaders.
 #include "sound/audio_platform.h"
 
+#include "scene/cameras.h"
+#include "scene/engine.h"
+#include "sound/sounder_ds_detail.h"
+
+#include "sound/samples.h"
 #include "sound_fixture.h"
 #include "support/log_capture.h"
 
@@ -74,6 +79,53 @@ TEST_F(SoundManager, ForwardsToTheDriverAndBracketsTheMixer)
     sdr_SetWaveVolume(0.7f);
     EXPECT_TRUE(audio_ExitPlatform());
     EXPECT_EQ(platform::sound_GetLineLevel(platform::SoundLine::Wave), 65535u * 70 / 100);
+}
+
+TEST_F(SoundManager, TheRaceViewHearsFromTheCamera)
+{
+    ASSERT_EQ(ge_Init(), 1u);
+    uint32_t camera = 0;
+    ASSERT_EQ(ge_CameraCreate(&camera), 1u);
+    ASSERT_EQ(ge_CameraSetPosition(camera, 0, 0, -20), 1u);
+    audio_SetListenerCamera(camera);
+    const float point[3] = {3, 4, -20};
+    EXPECT_FLOAT_EQ(audio_DistanceToCamera(point), 5.0f);
+    EXPECT_EQ(audio_DistanceToCamera(nullptr), 0.0f);
+
+    SoundPackages packs;
+    std::vector<int16_t> pcm(2205, 1000);
+    packs.add(sample_FileName(1), wave_Write16(pcm.data(), 2205, 1, 22050));
+    sdr_SetOutputKind(platform::SoundDeviceKind::Recording);
+    sdr_SetProbe(nullptr);
+    sdr_EnumDrivers(nullptr);
+    ASSERT_EQ(sdr_Create(sdr_IdDS), 1u);
+    ASSERT_TRUE(audio_InitPlatform());
+    SoundInstance s{};
+    s.sampleId = 1;
+    s.flags = SOUND_FLAG_POSITIONAL | SOUND_FLAG_LOOP;
+    s.volume = 1;
+    s.pitch = 1;
+    ASSERT_TRUE(audio_SoundCreatePlatform(&s, 1, 10, 150));
+    const float origin[3] = {0, 0, 0};
+    ASSERT_TRUE(audio_SoundPlayPlatform(&s, origin));
+    // Outside the race view the listener stands at the origin.
+    audio_Frame.gameFlags = 0;
+    ASSERT_TRUE(audio_UpdatePlatform(0.02f, 0, 0, nullptr));
+    platform::SoundVoiceState state{};
+    platform::sound_GetState(ds_BoundRecord(&s)->voice, &state);
+    EXPECT_EQ(state.volume, 0);
+    // In it, at the camera 20 units away: half the gain.
+    audio_Frame.gameFlags = AUDIO_RACE_VIEW;
+    ASSERT_TRUE(audio_UpdatePlatform(0.02f, 0, 0, nullptr));
+    platform::sound_GetState(ds_BoundRecord(&s)->voice, &state);
+    EXPECT_EQ(state.volume, -1000);
+    audio_SoundReleasePlatform(&s);
+    audio_ExitPlatform();
+    sdr_SetOutputKind(platform::SoundDeviceKind::Default);
+    audio_Frame = AudioFrameState{};
+    audio_SetListenerCamera(0);
+    EXPECT_EQ(audio_DistanceToCamera(point), 0.0f);
+    EXPECT_EQ(ge_Exit(), 1u);
 }
 
 TEST_F(SoundManager, TrackFileNames)
