@@ -183,6 +183,18 @@ std::vector<uint8_t> channel(const uint8_t* pcm, uint32_t bytes, uint32_t bytesP
     return out;
 }
 
+// A stopped voice on a buffer, at full volume, centred, at the buffer's rate.
+uint32_t addVoice(uint32_t buffer, Buffer* b)
+{
+    Voice v;
+    v.buffer = buffer;
+    v.frequency = b->format.samplesPerSec;
+    ++b->voices;
+    const uint32_t id = g_state.nextId++;
+    g_state.voices[id] = v;
+    return id;
+}
+
 // Sets one of a voice's values and hands it on to its sources.
 template <typename T>
 uint32_t setVoice(uint32_t voice, const char* what, T Voice::*field, T value)
@@ -340,12 +352,7 @@ uint32_t sound_CreateVoice(uint32_t buffer)
     Buffer* b = findBuffer(buffer);
     if (!b || b->released)
         return 0;
-    Voice v;
-    v.buffer = buffer;
-    v.frequency = b->format.samplesPerSec;
-    ++b->voices;
-    const uint32_t id = g_state.nextId++;
-    g_state.voices[id] = v;
+    const uint32_t id = addVoice(buffer, b);
     record("voice " + std::to_string(id) + " on " + std::to_string(buffer));
     return id;
 }
@@ -353,17 +360,11 @@ uint32_t sound_CreateVoice(uint32_t buffer)
 uint32_t sound_DuplicateVoice(uint32_t voice)
 {
     Voice* v = findVoice(voice);
-    if (!v)
-        return 0;
-    Buffer* b = findBuffer(v->buffer);
+    Buffer* b = v ? findBuffer(v->buffer) : nullptr;
     if (!b)
         return 0;
-    Voice copy;
-    copy.buffer = v->buffer;
-    copy.frequency = b->format.samplesPerSec;
-    ++b->voices;
-    const uint32_t id = g_state.nextId++;
-    g_state.voices[id] = copy;
+    // A released buffer still serves the voices of the sample it holds.
+    const uint32_t id = addVoice(v->buffer, b);
     record("duplicate " + std::to_string(voice) + " as " + std::to_string(id));
     return id;
 }

@@ -8,7 +8,8 @@
 //   null back end through ALSOFT_DRIVERS=null),
 // - a loopback device that renders the mix into memory as float stereo at
 //   the output rate, for tests and tools that measure what was played,
-// - a recording device that plays nothing and keeps a log of the calls.
+// - a recording device that plays nothing and keeps a log of the calls (a
+//   voice on it plays until it is stopped).
 //
 // A buffer is PCM data (8-bit unsigned or 16-bit signed, mono or stereo)
 // that any number of voices share; it is freed when it has been released and
@@ -63,8 +64,8 @@ struct SoundVoiceState {
 // 1 when the machine's default output device can be opened.
 uint32_t sound_ProbeDefault();
 
-// Opens the device with the output rate (Hz); 1, or 0 (reported) when it
-// cannot be opened or another device is open.
+// Opens the device with the output rate (Hz); 1, or 0 when it cannot be
+// opened or a device is open already.
 uint32_t sound_Open(SoundDeviceKind kind, uint32_t outputRate);
 // Deletes every voice and buffer and closes the device. Safe when closed.
 void sound_Close();
