@@ -238,6 +238,8 @@ int32_t ds_VolumeFromGain(float gain)
 
 int32_t ds_PanFromValue(float pan)
 {
+    // Past the sides (or not a number) the sound is at a side (or centred).
+    pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
     const float sign = pan > 0 ? 1.0f : -1.0f;
     const float rest = 1.0f - std::fabs(pan);
     if (rest == 0)
@@ -248,6 +250,8 @@ int32_t ds_PanFromValue(float pan)
 uint32_t ds_Frequency(float factor, uint32_t samplesPerSec)
 {
     const float hz = factor * float(samplesPerSec);
+    if (std::isnan(hz))
+        return SOUND_FREQUENCY_MIN;
     return uint32_t(std::clamp(hz, float(SOUND_FREQUENCY_MIN), float(SOUND_FREQUENCY_MAX)));
 }
 

@@ -85,12 +85,13 @@ TEST_F(SounderDs, Conversions)
     struct Pan {
         float pan;
         int32_t value;
-    } pans[] = {{1, 10000}, {-1, -10000}, {-0.5f, -1000}, {0.5f, 1000}, {0, 0}, {0.75f, 2000}};
+    } pans[] = {{1, 10000}, {-1, -10000}, {-0.5f, -1000}, {0.5f, 1000}, {0, 0}, {0.75f, 2000}, {3, 10000}, {NAN, 0}};
     for (const Pan& p : pans)
         EXPECT_EQ(ds_PanFromValue(p.pan), p.value) << p.pan;
     EXPECT_EQ(ds_Frequency(0.005f, 11025), 100u);
     EXPECT_EQ(ds_Frequency(1.0f, 22050), 22050u);
     EXPECT_EQ(ds_Frequency(10.0f, 22050), 100000u);
+    EXPECT_EQ(ds_Frequency(NAN, 22050), 100u);
 }
 
 TEST_F(SounderDs, PanLeavesOneSideAndAttenuatesTheOther)
