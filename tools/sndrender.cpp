@@ -11,7 +11,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "platform/sound.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 #include "sound/audio_platform.h"
 #include "sound/samples.h"
 #include "sound/sounder.h"

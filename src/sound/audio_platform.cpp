@@ -2,7 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "scene/cameras.h"
-#include "shell/package_access.h"
+#include "shell/file_load.h"
 #include "shell/window_handle.h"
 
 #include <cmath>

@@ -4,7 +4,8 @@
 #include "foundation/error_reporter.h"
 #include "foundation/file_handler.h"
 #include "foundation/memory.h"
-#include "shell/package_access.h"
+#include "shell/file_load.h"
+#include "shell/main_package.h"
 #include "sound/sounder.h"
 
 #include <algorithm>

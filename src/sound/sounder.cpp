@@ -1,7 +1,7 @@
 #include "sound/sounder.h"
 
 #include "foundation/error_reporter.h"
-#include "shell/package_access.h"
+#include "shell/main_alloc.h"
 #include "sound/sounder_ds.h"
 
 #include <algorithm>

@@ -4,7 +4,8 @@
 
 #include "foundation/byte_io.h"
 #include "sound/audio_platform.h"
-#include "sound/sound_samples.h"
+#include "sound/audio_tree_sample.h"
+#include "sound/samples_sample.h"
 #include "sound/sounder_ds_detail.h"
 #include "sound_fixture.h"
 #include "support/log_capture.h"
@@ -33,7 +34,7 @@ protected:
     // Mounts the materials file at "CAR_MATERIAL".
     SoundInstance* mountMaterials()
     {
-        if (!load(sound_MaterialsTree()))
+        if (!load(audio_SampleMaterialsTree()))
             return nullptr;
         SoundInstance* at = audio_TreeCreatePath(audio_TreeRoot(), "CAR_MATERIAL");
         audio_TreeMount(at, m_tree->nodes);
@@ -288,7 +289,7 @@ TEST_F(AudioTreeTest, BuffersForEveryVariantAndNoneWithoutACategory)
 {
     SoundPackages packs;
     std::vector<PackageMember> main, language;
-    sound_AddSampleMembers(main, language);
+    sample_AddSampleMembers(main, language);
     for (const PackageMember& m : main)
         packs.add(m.path, m.data);
     sdr_SetOutputKind(platform::SoundDeviceKind::Recording);

@@ -2,7 +2,7 @@
 #include "sound/samples.h"
 
 #include "foundation/byte_io.h"
-#include "sound/sound_samples.h"
+#include "sound/samples_sample.h"
 #include "sound_fixture.h"
 #include "support/log_capture.h"
 
@@ -152,7 +152,7 @@ TEST(Adpcm, DecodesHighNibbleFirstFromStepTen)
 
 TEST(Adpcm, TheEncoderIsTheDecodersInverse)
 {
-    std::vector<int16_t> tone = sound_Tone(700, 2205, SPEECH_RATE, 16384);
+    std::vector<int16_t> tone = sample_Tone(700, 2205, SPEECH_RATE, 16384);
     std::vector<uint8_t> coded = adpcm_Encode(tone.data(), uint32_t(tone.size()));
     ASSERT_EQ(coded.size(), 1103u) << "two samples a byte, the odd one padded";
     std::vector<int16_t> back(coded.size() * 2);
@@ -169,7 +169,7 @@ TEST(Adpcm, TheEncoderIsTheDecodersInverse)
 TEST(SampleReaders, ChooseThePackageAndDecoderByKind)
 {
     SoundPackages packs;
-    std::vector<int16_t> pcm = sound_Tone(300, 100, 22050, 8000);
+    std::vector<int16_t> pcm = sample_Tone(300, 100, 22050, 8000);
     std::vector<uint8_t> image = wave_Write16(pcm.data(), 100, 1, 22050);
     packs.add(sample_FileName(230), image);
     packs.add(sample_FileName(231), image); // not where it is looked for

@@ -2,7 +2,7 @@
 // temporary folder, installed as the game's for the life of the fixture.
 #pragma once
 #include "foundation/package_handler.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "foundation/byte_io.h"
 #include "sound/audio_platform.h"
-#include "sound/sound_samples.h"
+#include "sound/samples_sample.h"
 #include "sound/sounder_ds_detail.h"
 #include "sound_fixture.h"
 #include "support/log_capture.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         std::vector<PackageMember> main, language;
-        sound_AddSampleMembers(main, language);
+        sample_AddSampleMembers(main, language);
         for (const PackageMember& m : main)
             if (m.path != sample_FileName(kConstantId))
                 m_packs.add(m.path, m.data);
