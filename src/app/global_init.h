@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-// The sound driver list while no sound back end exists: only "No Sound".
+// The sound driver list before the drivers are listed: only "No Sound".
 extern const char MAIN_SOUND_DRIVERS[];
 extern const char MAIN_NO_SOUND[]; // "No Sound"
 
@@ -36,6 +36,10 @@ uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t
 uint32_t main_TextureFilter(uint32_t gfxFlags);
 // Flags of drender_InitDisplayMode from the settings.
 uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags);
+
+// The scene engine's track options from GfxFlags and the chosen track's
+// flags for the race's atmosphere: object lighting, far fade, fog. 1.
+uint32_t main_ApplyTrackGfxOptions();
 
 // 1 while no sound plays (the chosen sound driver is none).
 uint32_t main_NoSound();
