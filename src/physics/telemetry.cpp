@@ -129,6 +129,7 @@ TM_DATA* tm_Parse(char* text, uint32_t length)
     auto* data = static_cast<TM_DATA*>(mem_Alloc(nullptr, sizeof(TM_DATA), 4));
     if (!data)
         return fail(nullptr, "Couldn't allocate memory for telemetry data");
+    *data = {};
     int32_t fieldChannel[TM_MAX_FIELDS];
     for (size_t j = 0; j < names.size(); ++j) {
         fieldChannel[j] = -1;
@@ -147,6 +148,7 @@ TM_DATA* tm_Parse(char* text, uint32_t length)
         data->channels[c] = static_cast<float*>(mem_Alloc(data, (count + 1) * uint32_t(sizeof(float)), 4));
         if (!data->channels[c])
             return fail(data, "Couldn't allocate memory for telemetry data");
+        std::memset(data->channels[c], 0, (count + 1) * sizeof(float));
     }
     if (!(data->channelMask & (1u << TM_LAP_DISTANCE)))
         return fail(data, "'Lap distance' channel is missing.");

@@ -23,7 +23,10 @@ void* allocate(size_t size)
 {
     if (size == 0 || size > UINT32_MAX)
         return nullptr;
-    return mem_Alloc(nullptr, uint32_t(size), 1);
+    void* block = mem_Alloc(nullptr, uint32_t(size), 1);
+    if (block)
+        std::memset(block, 0, size);
+    return block;
 }
 
 void setMagenta(LW_SURFACE* s)

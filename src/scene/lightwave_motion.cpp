@@ -167,6 +167,7 @@ uint32_t lw_MotionParseLine(LW_MOTION* m, int32_t tokenCount, char** tokens)
         m->keys = static_cast<float*>(mem_Alloc(m, uint32_t(floats * sizeof(float)), 4));
         if (!m->keys)
             return PARSE_CALLBACK_ERROR;
+        std::memset(m->keys, 0, size_t(floats) * sizeof(float));
         m->keyCount = uint32_t(keys);
         return PARSE_CONTINUE;
     }
@@ -204,6 +205,7 @@ LW_MOTION* lw_MotionParse(const char* text, size_t size, uint32_t userValue, flo
     auto* m = static_cast<LW_MOTION*>(mem_Alloc(nullptr, sizeof(LW_MOTION), 4));
     if (!m)
         return nullptr;
+    *m = {};
     // The text reader marks the tokens in place: it works on a copy.
     std::vector<char> copy(text, text + size);
     s_state.textSize = size;

@@ -189,6 +189,7 @@ WCOL_MAP* wcol_MapInit(const void* block, uint32_t size)
     auto* map = static_cast<WCOL_MAP*>(mem_Alloc(nullptr, sizeof(WCOL_MAP), 1));
     if (!map)
         return nullptr;
+    *map = {};
     map->segmentCount = segments;
     map->nodeCount = nodes;
     map->obstacleCount = obstacles;
