@@ -2,12 +2,15 @@
 
 #include "foundation/error_reporter.h"
 #include "physics/car.h"
+#include "physics/telemetry.h"
+#include "physics/track_zones.h"
 #include "platform/settings.h"
 #include "platform/system_font.h"
 #include "platform/video_software.h"
 #include "race/records.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "scene/world_collision.h"
 #include "shell/control_layout.h"
 #include "shell/languages.h"
 #include "shell/package_build.h"
@@ -307,6 +310,13 @@ uint32_t sample_WriteGameFolder(const char* folder)
         {"Data\\Menu\\ZQ_Logo.TGA", zq},
         {SAMPLE_DEBUG_FONT, font},
     };
+    // The sample oval's track data, the same for both variants.
+    for (const char* variant : {"Short", "Long"}) {
+        const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
+        main.push_back({folder + "Track.WC", wcol_SampleOval()});
+        main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
+        main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
+    }
     std::vector<PackageMember> language = {
         {LANGUAGE_TEXTS_FILE, languageTexts()},
         {LANGUAGE_INFO_FILE, package_TextBytes(kLanguageInfo)},
