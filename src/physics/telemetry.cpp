@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-const char* const tm_ChannelNames[TM_CHANNELS] = {"Lap_Distance", "RPM",   "Throttle", "Lateral_Accel",
-                                                  "Speed",        "Frt_Brk", "B_Brk",  "Gear_Pos",
-                                                  "Steer",        "Inline_Accel"};
+const char* const tm_ChannelNames[TM_CHANNELS] = {"Lap_Distance", "RPM",   "Throttle", "Lateral_Accel", "Speed",
+                                                  "Frt_Brk",      "B_Brk", "Gear_Pos", "Steer",         "Inline_Accel"};
 
 float tm_GearTable[TM_GEARS];
 

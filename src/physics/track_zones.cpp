@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-const char* const zone_KindNames[ZONE_KINDS] = {"pitend", "pitstart", "blackflag", "reset",
+const char* const zone_KindNames[ZONE_KINDS] = {"pitend",  "pitstart", "blackflag",      "reset",
                                                 "pitwait", "pitwaitr", "pitsplinestart", "pitsplineend"};
 
 namespace {
@@ -17,10 +17,7 @@ struct State {
 };
 State s_state;
 
-uint32_t kindBit(int32_t kind)
-{
-    return kind < 0 ? 0x80000000u : 1u << kind;
-}
+uint32_t kindBit(int32_t kind) { return kind < 0 ? 0x80000000u : 1u << kind; }
 
 // The index of an equal vertex, else the corner appended.
 uint32_t vertexOf(float*& vertices, uint32_t& count, std::vector<float>& added, const float* corner)
@@ -84,10 +81,7 @@ uint32_t addPolygon(ZONE_SET* set, int32_t kind, const float (*corners)[2], uint
 
 } // namespace
 
-void zone_SetClear(ZONE_SET* set)
-{
-    *set = {};
-}
+void zone_SetClear(ZONE_SET* set) { *set = {}; }
 
 void zone_SetFree(ZONE_SET* set)
 {
@@ -175,15 +169,9 @@ bool zone_Exit()
     return true;
 }
 
-uint32_t zone_Find(float x, float z, uint32_t mask)
-{
-    return zone_FindIn(&s_state.zones, x, z, mask);
-}
+uint32_t zone_Find(float x, float z, uint32_t mask) { return zone_FindIn(&s_state.zones, x, z, mask); }
 
-const ZONE_SET* zone_Current()
-{
-    return &s_state.zones;
-}
+const ZONE_SET* zone_Current() { return &s_state.zones; }
 
 std::vector<uint8_t> zone_SampleObject()
 {

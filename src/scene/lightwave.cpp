@@ -105,19 +105,13 @@ size_t beginChunk(ByteWriter& w, const char (&id)[5])
     return w.size() - 4;
 }
 
-void endChunk(ByteWriter& w, size_t sizeAt)
-{
-    w.patchU32be(sizeAt, uint32_t(w.size() - sizeAt - 4));
-}
+void endChunk(ByteWriter& w, size_t sizeAt) { w.patchU32be(sizeAt, uint32_t(w.size() - sizeAt - 4)); }
 
 } // namespace
 
 // ---- the collecting list ----------------------------------------------------
 
-void lw_ListClear(LW_LIST* list)
-{
-    *list = {};
-}
+void lw_ListClear(LW_LIST* list) { *list = {}; }
 
 void lw_ListFreeNodes(LW_LIST* list)
 {
@@ -169,10 +163,7 @@ void lw_ListRemove(LW_LIST* list, void* item)
     }
 }
 
-void lw_ListRewind(LW_LIST* list)
-{
-    list->cursor = list->head;
-}
+void lw_ListRewind(LW_LIST* list) { list->cursor = list->head; }
 
 void lw_ListNext(LW_LIST* list)
 {
@@ -180,15 +171,9 @@ void lw_ListNext(LW_LIST* list)
         list->cursor = list->cursor->next;
 }
 
-void* lw_ListItem(const LW_LIST* list)
-{
-    return list->cursor ? list->cursor->item : nullptr;
-}
+void* lw_ListItem(const LW_LIST* list) { return list->cursor ? list->cursor->item : nullptr; }
 
-uint32_t lw_ListAtEnd(const LW_LIST* list)
-{
-    return list->cursor == nullptr;
-}
+uint32_t lw_ListAtEnd(const LW_LIST* list) { return list->cursor == nullptr; }
 
 void lw_ListCopy(const LW_LIST* list, void* destination, size_t itemSize)
 {
@@ -199,25 +184,13 @@ void lw_ListCopy(const LW_LIST* list, void* destination, size_t itemSize)
 
 // ---- big-endian reads -------------------------------------------------------
 
-uint8_t lw_ReadU8(ByteReader* r)
-{
-    return r->u8();
-}
+uint8_t lw_ReadU8(ByteReader* r) { return r->u8(); }
 
-uint16_t lw_ReadU16(ByteReader* r)
-{
-    return r->u16be();
-}
+uint16_t lw_ReadU16(ByteReader* r) { return r->u16be(); }
 
-uint32_t lw_ReadU32(ByteReader* r)
-{
-    return r->u32be();
-}
+uint32_t lw_ReadU32(ByteReader* r) { return r->u32be(); }
 
-float lw_ReadF32(ByteReader* r)
-{
-    return r->f32be();
-}
+float lw_ReadF32(ByteReader* r) { return r->f32be(); }
 
 void lw_ReadString(ByteReader* r, char* destination, size_t capacity)
 {

@@ -73,9 +73,9 @@ struct LW_LIST {
     uint32_t count;
 };
 
-void lw_ListClear(LW_LIST* list);          // forgets the nodes
-void lw_ListFreeNodes(LW_LIST* list);      // frees the nodes and clears
-void lw_ListFreeAll(LW_LIST* list);        // frees nodes and items and clears
+void lw_ListClear(LW_LIST* list);                  // forgets the nodes
+void lw_ListFreeNodes(LW_LIST* list);              // frees the nodes and clears
+void lw_ListFreeAll(LW_LIST* list);                // frees nodes and items and clears
 uint32_t lw_ListAppend(LW_LIST* list, void* item); // 0 when out of memory
 void lw_ListRemove(LW_LIST* list, void* item);
 void lw_ListRewind(LW_LIST* list);

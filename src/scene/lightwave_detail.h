@@ -66,7 +66,10 @@ public:
     size_t remaining() const { return size_t(m_end - m_at); }
 
 private:
-    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0; }
+    static bool isBlank(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0;
+    }
     const char* m_at;
     const char* m_end;
 };

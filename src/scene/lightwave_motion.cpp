@@ -16,18 +16,15 @@ using lw_detail::console;
 namespace {
 
 struct State {
-    uint32_t linear;    // the global straight-interpolation switch
-    size_t textSize;    // of the text being read: no key table may outgrow it
+    uint32_t linear; // the global straight-interpolation switch
+    size_t textSize; // of the text being read: no key table may outgrow it
 };
 State s_state;
 
 // A key table larger than this is refused even without a text to measure.
 constexpr uint64_t kMaxKeyFloats = uint64_t(1) << 24;
 
-float* key(const LW_MOTION* m, uint32_t k)
-{
-    return m->keys + size_t(k) * (LW_MOTION_KEY_HEAD + m->channelCount);
-}
+float* key(const LW_MOTION* m, uint32_t k) { return m->keys + size_t(k) * (LW_MOTION_KEY_HEAD + m->channelCount); }
 
 uint32_t parseLine(void* user, uint32_t, int32_t tokenCount, char** tokens)
 {
@@ -171,8 +168,7 @@ uint32_t lw_MotionParseLine(LW_MOTION* m, int32_t tokenCount, char** tokens)
         m->keyCount = uint32_t(keys);
         return PARSE_CONTINUE;
     }
-    default:
-        break;
+    default: break;
     }
     const uint32_t index = n - 4;
     if (index >= 2 * m->keyCount) {

@@ -13,17 +13,17 @@ enum : uint32_t {
 };
 
 struct LW_MOTION {
-    uint32_t line;         // the reader's line counter while reading, then 0
-    float* keys;           // keyCount keys of LW_MOTION_KEY_HEAD + channelCount floats
-    float currentTime;     // frames, as last evaluated
-    float startTime;       // the first key's frame
-    float loopLength;      // last frame - first frame
-    uint32_t flags;        // LW_MOTION_LOOP
+    uint32_t line;     // the reader's line counter while reading, then 0
+    float* keys;       // keyCount keys of LW_MOTION_KEY_HEAD + channelCount floats
+    float currentTime; // frames, as last evaluated
+    float startTime;   // the first key's frame
+    float loopLength;  // last frame - first frame
+    uint32_t flags;    // LW_MOTION_LOOP
     uint32_t keyCount;
     uint32_t channelCount;
-    int32_t cachedKey;     // the last nearest key
-    float speed;           // given to the loader, 1 for 0
-    uint32_t userValue;    // the loader's caller's value
+    int32_t cachedKey;              // the last nearest key
+    float speed;                    // given to the loader, 1 for 0
+    uint32_t userValue;             // the loader's caller's value
     float values[LW_MOTION_VALUES]; // of the last evaluation
 };
 

@@ -12,10 +12,7 @@ const uint8_t* pointBytes(const void* first, const SPLINE_DATA* s, int32_t point
 }
 
 // The stored point behind a knot: the closing knot repeats point 0.
-int32_t pointOf(const SPLINE_DATA* s, int32_t knot)
-{
-    return uint32_t(knot) >= s->numPoints ? 0 : knot;
-}
+int32_t pointOf(const SPLINE_DATA* s, int32_t knot) { return uint32_t(knot) >= s->numPoints ? 0 : knot; }
 
 } // namespace
 
@@ -41,10 +38,7 @@ uint32_t spline_Check(const SPLINE_DATA* spline)
     return 1;
 }
 
-int32_t spline_FirstKnot(const SPLINE_DATA*)
-{
-    return 0;
-}
+int32_t spline_FirstKnot(const SPLINE_DATA*) { return 0; }
 
 int32_t spline_KnotCount(const SPLINE_DATA* spline)
 {
@@ -52,10 +46,7 @@ int32_t spline_KnotCount(const SPLINE_DATA* spline)
     return int32_t(spline->numPoints) + (closing ? 1 : 0);
 }
 
-int32_t spline_LastKnot(const SPLINE_DATA* spline)
-{
-    return spline_KnotCount(spline) - 1;
-}
+int32_t spline_LastKnot(const SPLINE_DATA* spline) { return spline_KnotCount(spline) - 1; }
 
 float spline_KnotTime(const SPLINE_DATA* spline, int32_t knot)
 {

@@ -24,13 +24,13 @@ struct SPLINE_CONTROL {
 
 struct SPLINE_DATA {
     uint32_t flags;
-    int32_t numInfo;            // channels per point
-    float endTime;              // time of the closing knot (closed, timed, not SPLINE_FLAG_NO_CLOSE)
-    uint32_t numPoints;         // stored control points
-    const float* info;          // first point's channels
-    const float* time;          // first point's time
+    int32_t numInfo;               // channels per point
+    float endTime;                 // time of the closing knot (closed, timed, not SPLINE_FLAG_NO_CLOSE)
+    uint32_t numPoints;            // stored control points
+    const float* info;             // first point's channels
+    const float* time;             // first point's time
     const SPLINE_CONTROL* control; // first point's control block
-    uint32_t stride;            // bytes from one point to the next, for all three arrays
+    uint32_t stride;               // bytes from one point to the next, for all three arrays
 };
 
 // 1 when the record can be evaluated, else 0 with the reason reported.

@@ -27,20 +27,11 @@ float side(const WCOL_SEGMENT& s, const float* p)
     return (p[0] - s.origin[0]) * s.edge[1] - (p[2] - s.origin[2]) * s.edge[0];
 }
 
-int32_t nextIndex(const WCOL_MAP* map, int32_t i)
-{
-    return i + 1 >= int32_t(map->segmentCount) ? 0 : i + 1;
-}
+int32_t nextIndex(const WCOL_MAP* map, int32_t i) { return i + 1 >= int32_t(map->segmentCount) ? 0 : i + 1; }
 
-int32_t previousIndex(const WCOL_MAP* map, int32_t i)
-{
-    return i == 0 ? int32_t(map->segmentCount) - 1 : i - 1;
-}
+int32_t previousIndex(const WCOL_MAP* map, int32_t i) { return i == 0 ? int32_t(map->segmentCount) - 1 : i - 1; }
 
-bool validSegment(const WCOL_MAP* map, int32_t i)
-{
-    return i >= 0 && uint32_t(i) < map->segmentCount;
-}
+bool validSegment(const WCOL_MAP* map, int32_t i) { return i >= 0 && uint32_t(i) < map->segmentCount; }
 
 SPLINE_DATA pathSpline(const WCOL_MAP* map, uint32_t flags)
 {
@@ -196,9 +187,9 @@ WCOL_MAP* wcol_MapInit(const void* block, uint32_t size)
     map->flags = flags;
     map->segments = static_cast<WCOL_SEGMENT*>(mem_Alloc(map, segments * uint32_t(sizeof(WCOL_SEGMENT)), 4));
     map->nodes = nodes ? static_cast<WCOL_NODE*>(mem_Alloc(map, nodes * uint32_t(sizeof(WCOL_NODE)), 4)) : nullptr;
-    map->obstacles =
-        obstacles ? static_cast<WCOL_OBSTACLE*>(mem_Alloc(map, obstacles * uint32_t(sizeof(WCOL_OBSTACLE)), 4))
-                  : nullptr;
+    map->obstacles = obstacles
+                         ? static_cast<WCOL_OBSTACLE*>(mem_Alloc(map, obstacles * uint32_t(sizeof(WCOL_OBSTACLE)), 4))
+                         : nullptr;
     if (!map->segments || (nodes && !map->nodes) || (obstacles && !map->obstacles)) {
         mem_Free(map);
         return nullptr;
@@ -445,10 +436,7 @@ void wcol_SplineEvaluate(const WCOL_MAP* map, float parameter, float* out)
     spline_Interpolate(&path, out, parameter);
 }
 
-float wcol_GetTotalLength(const WCOL_MAP* map)
-{
-    return map->segments[0].totalLength;
-}
+float wcol_GetTotalLength(const WCOL_MAP* map) { return map->segments[0].totalLength; }
 
 float wcol_GetDistanceAt(const WCOL_MAP* map, int32_t index)
 {

@@ -8,14 +8,14 @@
 #include <vector>
 
 struct WCOL_SEGMENT {
-    float origin[3];   // also the path spline's control point, m
-    float edge[2];     // edge direction in the ground plane (x, z): the side test's line
-    float values[7];   // carried with the path, not used here
-    float distance;    // along the path from segment 0's origin, m (set by wcol_MapInit)
-    float totalLength; // segment 0 only: the whole path, m (set by wcol_MapInit)
-    float extra;       // carried, not used here
-    uint16_t nodeCount;     // candidate plane nodes
-    uint16_t firstNode;     // index of the first of them
+    float origin[3];    // also the path spline's control point, m
+    float edge[2];      // edge direction in the ground plane (x, z): the side test's line
+    float values[7];    // carried with the path, not used here
+    float distance;     // along the path from segment 0's origin, m (set by wcol_MapInit)
+    float totalLength;  // segment 0 only: the whole path, m (set by wcol_MapInit)
+    float extra;        // carried, not used here
+    uint16_t nodeCount; // candidate plane nodes
+    uint16_t firstNode; // index of the first of them
     uint16_t obstacleCount;
     uint16_t firstObstacle;
 };
@@ -30,9 +30,9 @@ struct WCOL_NODE {
 };
 
 struct WCOL_OBSTACLE {
-    float centre[2];      // x, z relative to the segment's origin, m
-    float radiusSquared;  // m^2
-    float inverseRadius;  // 1/m
+    float centre[2];     // x, z relative to the segment's origin, m
+    float radiusSquared; // m^2
+    float inverseRadius; // 1/m
     uint32_t level;
 };
 
@@ -57,15 +57,15 @@ enum : uint32_t {
 
 // A ray or obstacle query: filled by the caller, updated by the queries.
 struct WCOL_QUERY {
-    float point[3];     // on return relative to the cached segment's origin
-    float direction[3]; // unit
-    int32_t surface;    // hit surface id or obstacle level, -1 when nothing was hit
-    int32_t levelLimit; // planes and obstacles at or above it are ignored
-    const WCOL_NODE* node;  // the plane hit
-    const float* contact;   // an obstacle's contact normal (x, 0, z, spare)
-    float distance;     // signed plane or obstacle distance at the hit
-    float normalAlong;  // the hit normal along the direction
-    int32_t segment;    // cached segment index
+    float point[3];        // on return relative to the cached segment's origin
+    float direction[3];    // unit
+    int32_t surface;       // hit surface id or obstacle level, -1 when nothing was hit
+    int32_t levelLimit;    // planes and obstacles at or above it are ignored
+    const WCOL_NODE* node; // the plane hit
+    const float* contact;  // an obstacle's contact normal (x, 0, z, spare)
+    float distance;        // signed plane or obstacle distance at the hit
+    float normalAlong;     // the hit normal along the direction
+    int32_t segment;       // cached segment index
 };
 
 // Reads and checks a map block; the map (one memory block with everything

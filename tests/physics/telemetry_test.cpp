@@ -19,10 +19,7 @@ std::string telemetry(const std::string& lapTime, const std::string& names, cons
     return t;
 }
 
-std::vector<std::string> rows(uint32_t count, const std::string& row)
-{
-    return std::vector<std::string>(count, row);
-}
+std::vector<std::string> rows(uint32_t count, const std::string& row) { return std::vector<std::string>(count, row); }
 
 class Telemetry : public ::testing::Test {
 protected:
@@ -169,8 +166,8 @@ TEST_F(Telemetry, SampleLapGivesBackItsRatios)
     TM_DATA* d = parse(tm_SampleText());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->sampleCount, 250u);
-    EXPECT_EQ(d->channelMask, (1u << TM_LAP_DISTANCE) | (1u << TM_RPM) | (1u << TM_THROTTLE) | (1u << TM_SPEED) |
-                                  (1u << TM_GEAR_POS));
+    EXPECT_EQ(d->channelMask,
+              (1u << TM_LAP_DISTANCE) | (1u << TM_RPM) | (1u << TM_THROTTLE) | (1u << TM_SPEED) | (1u << TM_GEAR_POS));
     EXPECT_NEAR(d->lapLength, 491.3f, 4.913f);
     for (uint32_t i = 0; i < 250; ++i)
         EXPECT_GT(d->channels[TM_SPEED][i], 0.0f) << i;

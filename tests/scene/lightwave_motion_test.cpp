@@ -18,8 +18,8 @@ struct Key {
 
 std::string motionText(uint32_t channels, const std::vector<Key>& keys, const char* version = "1")
 {
-    std::string t = "LWMO\n" + std::string(version) + "\n" + std::to_string(channels) + "\n" +
-                    std::to_string(keys.size()) + "\n";
+    std::string t =
+        "LWMO\n" + std::string(version) + "\n" + std::to_string(channels) + "\n" + std::to_string(keys.size()) + "\n";
     char line[256];
     for (const Key& k : keys) {
         for (size_t c = 0; c < k.values.size(); ++c)
@@ -30,10 +30,7 @@ std::string motionText(uint32_t channels, const std::vector<Key>& keys, const ch
     return t;
 }
 
-LW_MOTION* parse(const std::string& text)
-{
-    return lw_MotionParse(text.data(), text.size(), 77, 0.0f);
-}
+LW_MOTION* parse(const std::string& text) { return lw_MotionParse(text.data(), text.size(), 77, 0.0f); }
 
 float eval1(LW_MOTION* m, float t)
 {
@@ -54,8 +51,8 @@ protected:
 
 TEST_F(Motion, LoaderFillsTheRecord)
 {
-    LW_MOTION* m = parse(motionText(3, {{{1, 2, 3}, 5, 0, 0, 0, 0}, {{4, 5, 6}, 15, 0, 0, 0, 0},
-                                        {{7, 8, 9}, 45, 1, 0, 0, 0}}));
+    LW_MOTION* m =
+        parse(motionText(3, {{{1, 2, 3}, 5, 0, 0, 0, 0}, {{4, 5, 6}, 15, 0, 0, 0, 0}, {{7, 8, 9}, 45, 1, 0, 0, 0}}));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->keyCount, 3u);
     EXPECT_EQ(m->channelCount, 3u);
@@ -145,8 +142,8 @@ TEST_F(Motion, EvenlySpacedKeysOnALineStayOnIt)
 TEST_F(Motion, CurvedKeysFollowTheKochanekBartelsFormula)
 {
     // Keys 0, 10, 0, 10 at frames 0, 10, 20, 40; halfway between keys 1 and 2.
-    LW_MOTION* m = parse(motionText(1, {{{0}, 0, 0, 0, 0, 0}, {{10}, 10, 0, 0, 0, 0}, {{0}, 20, 0, 0, 0, 0},
-                                        {{10}, 40, 0, 0, 0, 0}}));
+    LW_MOTION* m = parse(
+        motionText(1, {{{0}, 0, 0, 0, 0, 0}, {{10}, 10, 0, 0, 0, 0}, {{0}, 20, 0, 0, 0, 0}, {{10}, 40, 0, 0, 0, 0}}));
     ASSERT_NE(m, nullptr);
     // a = b = c = d = 1; p0 - pp = 10, p1 - p0 = -10, pn - p1 = 10.
     const float outgoing = (10.0f - 10.0f) * (10.0f / 20.0f);
@@ -154,8 +151,8 @@ TEST_F(Motion, CurvedKeysFollowTheKochanekBartelsFormula)
     const float expected = 0.5f * 10.0f + 0.5f * 0.0f + 0.125f * outgoing - 0.125f * incoming;
     EXPECT_FLOAT_EQ(eval1(m, 15.0f), expected);
     // Tension 1 at both keys: flat tangents, so only the basis blends.
-    LW_MOTION* tense = parse(motionText(1, {{{0}, 0, 0, 1, 0, 0}, {{10}, 10, 0, 1, 0, 0}, {{0}, 20, 0, 1, 0, 0},
-                                            {{10}, 40, 0, 1, 0, 0}}));
+    LW_MOTION* tense = parse(
+        motionText(1, {{{0}, 0, 0, 1, 0, 0}, {{10}, 10, 0, 1, 0, 0}, {{0}, 20, 0, 1, 0, 0}, {{10}, 40, 0, 1, 0, 0}}));
     ASSERT_NE(tense, nullptr);
     EXPECT_FLOAT_EQ(eval1(tense, 12.5f), 10.0f * (1.0f - (3 * 0.0625f - 2 * 0.015625f)));
     // The linear switch overrides every key.
@@ -185,8 +182,8 @@ TEST_F(Motion, DegenerateTimingDividesByNothing)
     EXPECT_EQ(flat->loopLength, 0.0f);
     for (float t : {0.0f, 4.0f, 5.0f, 6.0f})
         EXPECT_FALSE(std::isnan(eval1(flat, t))) << t;
-    LW_MOTION* shared = parse(motionText(1, {{{1}, 0, 0, 0, 0, 0}, {{2}, 10, 0, 0, 0, 0}, {{3}, 10, 0, 0, 0, 0},
-                                             {{4}, 20, 0, 0, 0, 0}}));
+    LW_MOTION* shared = parse(
+        motionText(1, {{{1}, 0, 0, 0, 0, 0}, {{2}, 10, 0, 0, 0, 0}, {{3}, 10, 0, 0, 0, 0}, {{4}, 20, 0, 0, 0, 0}}));
     ASSERT_NE(shared, nullptr);
     for (float t : {5.0f, 9.99f, 10.0f, 15.0f})
         EXPECT_FALSE(std::isnan(eval1(shared, t))) << t;

@@ -22,7 +22,7 @@ namespace {
 using Point = std::array<float, 3>;
 
 struct ObjGroup {
-    std::vector<Point> vertices;            // in LightWave's axes again
+    std::vector<Point> vertices; // in LightWave's axes again
     std::vector<std::array<Point, 3>> triangles;
 };
 

@@ -68,10 +68,7 @@ std::vector<uint8_t> surf(const char* name, std::vector<uint8_t> subchunks)
     return out;
 }
 
-std::vector<uint8_t> colr(uint8_t r, uint8_t g, uint8_t b)
-{
-    return {'C', 'O', 'L', 'R', 0, 4, r, g, b, 0};
-}
+std::vector<uint8_t> colr(uint8_t r, uint8_t g, uint8_t b) { return {'C', 'O', 'L', 'R', 0, 4, r, g, b, 0}; }
 
 const std::vector<uint8_t> kFourPoints = points({0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1});
 
@@ -122,8 +119,8 @@ TEST_F(LightWave, SurfacesWithoutBlocksAreMagentaDefaults)
     f.chunk("PNTS", kFourPoints);
     f.chunk("POLS", words({3, 0, 1, 2, 2}));
     // A texture block: the byte before the name, then a word and two bytes skipped.
-    std::vector<uint8_t> bdit = {'B', 'D', 'I', 'T', 0, 24, 7, 'k', 'e', 'r', 'b', '.', 't', 'g', 'a', 0,
-                                 0,   0,   0,   0,   0, 0,  1, 2,   3,   4,   5,   6,   7,   8};
+    std::vector<uint8_t> bdit = {'B', 'D', 'I', 'T', 0, 24, 7, 'k', 'e', 'r', 'b', '.', 't', 'g', 'a',
+                                 0,   0,   0,   0,   0, 0,  0, 1,   2,   3,   4,   5,   6,   7,   8};
     f.chunk("SURF", surf("kerb", bdit));
     std::vector<uint8_t> bytes = f.bytes();
     LW_OBJECT o;

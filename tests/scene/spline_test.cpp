@@ -83,8 +83,8 @@ TEST(Spline, WrappingGivesOneResultPerPeriod)
     struct Case {
         float a, p, expected;
     } cases[] = {
-        {7.5f, 3.0f, 1.5f},  {-0.5f, 3.0f, 2.5f}, {-3.0f, 3.0f, 0.0f}, {0.0f, 3.0f, 0.0f},
-        {5.0f, 0.0f, 0.0f},  {5.0f, -1.0f, 0.0f}, {-1e-9f, 3.0f, 0.0f}, // a hair below 0 does not give p
+        {7.5f, 3.0f, 1.5f}, {-0.5f, 3.0f, 2.5f}, {-3.0f, 3.0f, 0.0f},  {0.0f, 3.0f, 0.0f},
+        {5.0f, 0.0f, 0.0f}, {5.0f, -1.0f, 0.0f}, {-1e-9f, 3.0f, 0.0f}, // a hair below 0 does not give p
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(spline_WrapTime(c.a, c.p), c.expected) << c.a << " mod " << c.p;

@@ -119,8 +119,8 @@ TEST_F(WorldCollision, SegmentsFoundAlongThePath)
     for (const Case& c : cases) {
         const WCOL_SEGMENT& seg = s[c.segment];
         // A step ahead along the segment's own direction (edge turned back).
-        WCOL_QUERY side = query(seg.origin[0] + seg.edge[1] * 0.5f, 0, seg.origin[2] - seg.edge[0] * 0.5f, 0, -1,
-                                0, c.from);
+        WCOL_QUERY side =
+            query(seg.origin[0] + seg.edge[1] * 0.5f, 0, seg.origin[2] - seg.edge[0] * 0.5f, 0, -1, 0, c.from);
         wcol_SideTest(map, &side);
         EXPECT_EQ(side.segment, c.expected) << c.what;
         EXPECT_EQ(wcol_CheckSideNearby(map, &side), 1u) << c.what;
@@ -228,9 +228,10 @@ TEST_F(WorldCollision, DamagedMapsAreRefused)
         {"segment obstacles out of range", patched(WCOL_HEADER_SIZE + 64, le16(2)), "segment obstacles out of range"},
         {"child before the first node", patched(node0 + 16, le32(0xFFFF0000)), "node child out of range"},
         {"child past the last node", patched(node0 + 2 * WCOL_NODE_SIZE + 16, le32(1)), "node child out of range"},
-        {"cyclic children", [&] {
-             auto b = patched(node0 + 16, le32(1));             // node 0: lower child + 1
-             auto c = le32(0xFFFF);                              // node 1: lower child - 1
+        {"cyclic children",
+         [&] {
+             auto b = patched(node0 + 16, le32(1)); // node 0: lower child + 1
+             auto c = le32(0xFFFF);                 // node 1: lower child - 1
              std::memcpy(b.data() + node0 + WCOL_NODE_SIZE + 16, c.data(), 4);
              return b;
          }(),

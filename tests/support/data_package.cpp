@@ -8,10 +8,7 @@ DataPackage::DataPackage()
     main_PakHandler = &m_pak;
 }
 
-DataPackage::~DataPackage()
-{
-    main_PakHandler = nullptr;
-}
+DataPackage::~DataPackage() { main_PakHandler = nullptr; }
 
 bool DataPackage::add(const std::string& name, const std::vector<uint8_t>& bytes)
 {
