@@ -71,6 +71,11 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
     EXPECT_NE(first.find("Source(LineNumber)"), std::string::npos);
     EXPECT_NE(first.find("Program logging started"), std::string::npos);
     EXPECT_NE(first.find("Arg -nointro: No intro will be executed"), std::string::npos);
+    // The scene engine starts with the loader and stops before the log ends.
+    const size_t started = first.find("Scene engine started"), stopped = first.find("Scene engine stopped");
+    EXPECT_LT(started, first.find(kLoopRuns));
+    EXPECT_LT(first.find(kLoopRuns), stopped);
+    EXPECT_LT(stopped, first.find(kClosed));
     EXPECT_NE(first.find("Program closed. Logging ended"), std::string::npos);
     EXPECT_EQ(first.find("hunter2"), std::string::npos);
     EXPECT_NE(first.find("-password ***"), std::string::npos);
