@@ -34,38 +34,35 @@ public:
             destination[n] = 0;
         return true;
     }
-    // A whole number at the start of the next word; false when there is none.
+    // A whole number at the start of the next word (held to 32 bits); false
+    // when there is none.
     bool integer(int32_t* value)
     {
-        char text[64];
-        if (!word(text, sizeof text))
-            return false;
-        char* end = nullptr;
-        long long v = std::strtoll(text, &end, 10);
-        if (end == text)
-            return false;
-        if (v > INT32_MAX)
-            v = INT32_MAX;
-        if (v < INT32_MIN)
-            v = INT32_MIN;
-        *value = int32_t(v);
-        return true;
+        return number(value, [](const char* text, char** end) {
+            const long long v = std::strtoll(text, end, 10);
+            return int32_t(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+        });
     }
     bool real(float* value)
     {
+        return number(value, [](const char* text, char** end) { return std::strtof(text, end); });
+    }
+    size_t remaining() const { return size_t(m_end - m_at); }
+
+private:
+    template <typename T, typename Parse>
+    bool number(T* value, Parse parse)
+    {
         char text[64];
         if (!word(text, sizeof text))
             return false;
         char* end = nullptr;
-        float v = std::strtof(text, &end);
+        const T v = parse(text, &end);
         if (end == text)
             return false;
         *value = v;
         return true;
     }
-    size_t remaining() const { return size_t(m_end - m_at); }
-
-private:
     static bool isBlank(char c)
     {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0;

@@ -3,6 +3,7 @@
 #include "scene/lightwave.h"
 #include "support/data_package.h"
 #include "support/log_capture.h"
+#include "support/test_object.h"
 
 #include <gtest/gtest.h>
 
@@ -101,19 +102,10 @@ TEST_F(TrackZones, ObjectsGiveKindsBySurfaceName)
 {
     // Surfaces "reset", "Pitstart" (case counts) and "pitwaitr"; a five-corner
     // polygon never reaches the zones.
-    std::vector<float> pts = {0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 5, 0, 5};
-    std::vector<LW_POLYGON> polys = {{4, {0, 1, 2, 3}, 0}, {4, {0, 1, 2, 3}, 1}, {3, {0, 1, 2, 0}, 2}};
-    std::vector<LW_SURFACE> surfs(3);
-    std::strcpy(surfs[0].name, "reset");
-    std::strcpy(surfs[1].name, "Pitstart");
-    std::strcpy(surfs[2].name, "pitwaitr");
-    LW_OBJECT o{};
-    o.pointCount = 5;
-    o.polygonCount = 3;
-    o.surfaceCount = 3;
-    o.points = pts.data();
-    o.polygons = polys.data();
-    o.surfaces = surfs.data();
+    TestObject object({0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 5, 0, 5},
+                      {{4, {0, 1, 2, 3}, 0}, {4, {0, 1, 2, 3}, 1}, {3, {0, 1, 2, 0}, 2}},
+                      {"reset", "Pitstart", "pitwaitr"});
+    LW_OBJECT o = object.record();
     DataPackage pak;
     ASSERT_TRUE(pak.add("z.lwo", lw_ObjectEncode(&o)));
     ASSERT_TRUE(zone_Init("z.lwo"));

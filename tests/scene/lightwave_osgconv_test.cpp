@@ -6,6 +6,7 @@
 #include "scene/lightwave.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/test_object.h"
 
 #include <gtest/gtest.h>
 
@@ -124,25 +125,15 @@ TEST(LightWaveOsgconv, ObjectsWeWriteReadTheSameElsewhere)
     lw_ObjectFree(&sample);
 
     // Two surfaces used in turns, one unused, points off the grid.
-    std::vector<float> pts = {0, 0, 0, 4, 0.5f, 0, 4, 1, 3, 0, 2, 3, -1.5f, 0.25f, 7, 9, -2, 1};
-    std::vector<LW_POLYGON> polys = {
-        {4, {0, 1, 2, 3}, 2}, {3, {1, 4, 2, 0}, 0}, {3, {0, 4, 3, 0}, 2}, {3, {2, 5, 1, 0}, 0}};
-    std::vector<LW_SURFACE> surfs(3);
-    std::strcpy(surfs[0].name, "kerb");
-    std::strcpy(surfs[1].name, "unused");
-    std::strcpy(surfs[2].name, "tarmac");
-    surfs[2].red[0] = 80;
-    LW_OBJECT o{};
-    o.pointCount = 6;
-    o.polygonCount = uint32_t(polys.size());
-    o.surfaceCount = 3;
-    o.points = pts.data();
-    o.polygons = polys.data();
-    o.surfaces = surfs.data();
+    TestObject t({0, 0, 0, 4, 0.5f, 0, 4, 1, 3, 0, 2, 3, -1.5f, 0.25f, 7, 9, -2, 1},
+                 {{4, {0, 1, 2, 3}, 2}, {3, {1, 4, 2, 0}, 0}, {3, {0, 4, 3, 0}, 2}, {3, {2, 5, 1, 0}, 0}},
+                 {"kerb", "unused", "tarmac"});
+    t.surfaces[2].red[0] = 80;
+    LW_OBJECT o = t.record();
     checkAgainstOsg(o, "three surfaces");
 
     // No surfaces: the written "Default" takes every polygon.
-    for (LW_POLYGON& p : polys)
+    for (LW_POLYGON& p : t.polygons)
         p.surface = 0;
     o.surfaceCount = 0;
     checkAgainstOsg(o, "no surfaces");

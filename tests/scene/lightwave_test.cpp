@@ -3,6 +3,7 @@
 #include "scene/lightwave.h"
 #include "support/data_package.h"
 #include "support/temp_dir.h"
+#include "support/test_object.h"
 
 #include <gtest/gtest.h>
 
@@ -194,32 +195,22 @@ TEST_F(LightWave, CutObjectsAndLongNamesStayInBounds)
     testing::internal::GetCapturedStderr();
 }
 
-LW_OBJECT twoSurfaceObject(std::vector<float>& pts, std::vector<LW_POLYGON>& polys, std::vector<LW_SURFACE>& surfs)
+TestObject twoSurfaceObject()
 {
-    pts = {0, 0, 0, 4, 0, 0, 4, 1, 3, 0, 2, 3, -1.5f, 0.25f, 7};
-    polys = {{4, {0, 1, 2, 3}, 1}, {3, {1, 4, 2, 0}, 0}, {3, {0, 4, 3, 0}, 1}};
-    surfs.assign(2, LW_SURFACE{});
-    std::strcpy(surfs[0].name, "pitstart");
-    surfs[0].red[0] = 200;
-    std::strcpy(surfs[1].name, "reset");
-    surfs[1].blue[0] = 100;
-    surfs[1].green[2] = 7; // a second colour makes the whole block
-    LW_OBJECT o{};
-    o.pointCount = 5;
-    o.polygonCount = 3;
-    o.surfaceCount = 2;
-    o.points = pts.data();
-    o.polygons = polys.data();
-    o.surfaces = surfs.data();
-    return o;
+    TestObject t({0, 0, 0, 4, 0, 0, 4, 1, 3, 0, 2, 3, -1.5f, 0.25f, 7},
+                 {{4, {0, 1, 2, 3}, 1}, {3, {1, 4, 2, 0}, 0}, {3, {0, 4, 3, 0}, 1}}, {"pitstart", "reset"});
+    t.surfaces[0].red[0] = 200;
+    t.surfaces[1].blue[0] = 100;
+    t.surfaces[1].green[2] = 7; // a second colour makes the whole block
+    return t;
 }
 
 TEST_F(LightWave, SavedObjectsReadBackTheSame)
 {
-    std::vector<float> pts;
-    std::vector<LW_POLYGON> polys;
-    std::vector<LW_SURFACE> surfs;
-    const LW_OBJECT o = twoSurfaceObject(pts, polys, surfs);
+    TestObject t = twoSurfaceObject();
+    const LW_OBJECT o = t.record();
+    const std::vector<float>& pts = t.points;
+    std::vector<LW_POLYGON>& polys = t.polygons;
     const std::vector<uint8_t> bytes = lw_ObjectEncode(&o);
     // The name list is exactly the surfaces, and surface 0 is written as 1.
     const std::vector<uint8_t> expectedNames = names({"pitstart", "reset"});
@@ -263,10 +254,8 @@ TEST_F(LightWave, SavedObjectsReadBackTheSame)
 
 TEST_F(LightWave, SaveWritesAFileAndSaysWhenItCannot)
 {
-    std::vector<float> pts;
-    std::vector<LW_POLYGON> polys;
-    std::vector<LW_SURFACE> surfs;
-    const LW_OBJECT o = twoSurfaceObject(pts, polys, surfs);
+    TestObject t = twoSurfaceObject();
+    const LW_OBJECT o = t.record();
     TempDir dir;
     const std::string path = (dir / "zones.lwo").string();
     ASSERT_EQ(lw_ObjectSave(path.c_str(), &o), 1u);
