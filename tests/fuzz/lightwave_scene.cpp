@@ -24,12 +24,10 @@ std::vector<uint8_t> triangle()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static DataPackage* package = [] {
-        auto* p = new DataPackage;
-        p->add("a.lwo", triangle());
-        return p;
-    }();
-    (void)package;
+    // Made once and removed at exit with its folder.
+    static DataPackage package;
+    static const bool added = package.add("a.lwo", triangle());
+    (void)added;
     LW_SCENE scene;
     if (!lw_SceneParse(&scene, reinterpret_cast<const char*>(data), size, nullptr))
         return 0;
