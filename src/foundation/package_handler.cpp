@@ -362,6 +362,7 @@ bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint
         return false;
     }
     Snapshot before(*this);
+    const uint64_t recordedEnd = uint64_t(m_header->headerSize) + m_header->dataSize;
     uint16_t node = CreatePathNodes();
     if (node == PDI_NONE) {
         before.restore(*this);
@@ -391,6 +392,10 @@ bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint
               files::seek(handle, 0, files::Origin::Begin, nullptr) == files::ERR_NONE &&
               files::write(handle, block.data(), block.size()) == files::ERR_NONE &&
               files::truncate(handle, end) == files::ERR_NONE && files::flush(handle) == files::ERR_NONE;
+    // A part written before the failure (a full disk) would leave the file
+    // longer than its header records.
+    if (!ok)
+        files::truncate(handle, recordedEnd);
     files::close(handle);
     if (!ok) {
         before.restore(*this);
