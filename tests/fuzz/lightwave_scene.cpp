@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     for (uint32_t i = 0; i < scene.lightCount; ++i) {
         const float* d = scene.lights[i].direction;
-        if (std::isfinite(d[0]) && std::fabs(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - 1.0f) > 1e-3f)
+        // A unit direction, or none when the block had no motion.
+        const float lengthSquared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (std::isfinite(lengthSquared) && lengthSquared != 0.0f && std::fabs(lengthSquared - 1.0f) > 1e-3f)
             std::abort();
     }
     lw_SceneFree(&scene);
