@@ -21,12 +21,12 @@
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
+#include "shell/file_load.h"
 #include "shell/input_devices.h"
 #include "shell/input_poll.h"
 #include "shell/languages.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
-#include "shell/package_access.h"
 #include "shell/track_table.h"
 #include "shell/window_handle.h"
 

@@ -2,7 +2,6 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
-#include "foundation/sim_math.h"
 #include "foundation/strings.h"
 
 #include <cstdio>
@@ -13,12 +12,7 @@ const char* const tm_ChannelNames[TM_CHANNELS] = {"Lap_Distance", "RPM",   "Thro
 
 float tm_GearTable[TM_GEARS];
 
-const float tm_SampleRatios[TM_GEARS] = {3.2f, 2.3f, 1.7f, 1.3f, 1.05f, 0.88f};
-
 namespace {
-
-// km/h and rpm to a gearbox ratio, for a final drive of 5.0 and wheels of 0.33 m.
-constexpr float kSpeedToRpm = 40.19064f;
 
 // The text after the rewrite: lines end at NUL (or the buffer's end), fields
 // are separated by blanks, and a CR ends a line's fields.
@@ -195,7 +189,7 @@ uint32_t tm_CalcGearRatios(const TM_DATA* data, float* ratios)
             continue;
         const uint32_t g = uint32_t(gear) - 1;
         ++counts[g];
-        sums[g] += data->channels[TM_RPM][i] / (speed * kSpeedToRpm);
+        sums[g] += data->channels[TM_RPM][i] / (speed * TM_SPEED_TO_RPM);
     }
     for (uint32_t g = 0; g < TM_GEARS; ++g)
         if (counts[g])
@@ -239,36 +233,4 @@ std::string tm_Format(const TM_DATA* data)
         out += "\n";
     }
     return out;
-}
-
-std::string tm_SampleText()
-{
-    constexpr uint32_t kSamples = 250; // 25.0 s
-    std::vector<float> distance(kSamples + 1), rpm(kSamples + 1), throttle(kSamples + 1), speed(kSamples + 1),
-        gear(kSamples + 1);
-    float travelled = 0.0f;
-    for (uint32_t i = 0; i < kSamples; ++i) {
-        // Slow in the bends, fast on the straights: 30.75 to 110.75 km/h, so
-        // every gear of the box is used.
-        const float phase = 2.0f * 3.14159265f * float(i) / float(kSamples);
-        const float v = 70.75f - 40.0f * sim_Cos(phase);
-        uint32_t g = uint32_t((v - 30.0f) / 14.0f);
-        if (g > TM_GEARS - 1)
-            g = TM_GEARS - 1;
-        distance[i] = travelled;
-        speed[i] = v;
-        gear[i] = float(g + 1);
-        rpm[i] = v * kSpeedToRpm * tm_SampleRatios[g];
-        throttle[i] = sim_Sin(phase) > 0.0f ? 100.0f : 20.0f;
-        travelled += v / 3.6f * 0.1f;
-    }
-    TM_DATA data{};
-    data.sampleCount = kSamples;
-    data.lapTime = 25.0f;
-    data.channels[TM_LAP_DISTANCE] = distance.data();
-    data.channels[TM_RPM] = rpm.data();
-    data.channels[TM_THROTTLE] = throttle.data();
-    data.channels[TM_SPEED] = speed.data();
-    data.channels[TM_GEAR_POS] = gear.data();
-    return tm_Format(&data);
 }

@@ -23,6 +23,9 @@ enum : uint32_t {
     TM_GEARS = 6,
 };
 
+// km/h and rpm to a gearbox ratio, for a final drive of 5.0 and wheels of 0.33 m.
+inline constexpr float TM_SPEED_TO_RPM = 40.19064f;
+
 // Channel names as the name line gives them, blanks written as '_'.
 extern const char* const tm_ChannelNames[TM_CHANNELS];
 
@@ -47,8 +50,3 @@ uint32_t tm_CalcGearRatios(const TM_DATA* data, float* ratios);
 
 // Writes a record as telemetry text that tm_Parse reads back.
 std::string tm_Format(const TM_DATA* data);
-
-// The sample oval's lap: 25.0 s, lap distance, engine speed, throttle, speed
-// and gear through gears 1-6 with the ratios of tm_SampleRatios.
-extern const float tm_SampleRatios[TM_GEARS];
-std::string tm_SampleText();

@@ -55,7 +55,3 @@ bool zone_Init(const char* fileName);
 bool zone_Exit();
 uint32_t zone_Find(float x, float z, uint32_t mask);
 const ZONE_SET* zone_Current();
-
-// The sample oval's zone object, as LWOB bytes: pit lane entry and exit and a
-// reset quad, and a black-flag triangle beside the start straight.
-std::vector<uint8_t> zone_SampleObject();

@@ -5,7 +5,7 @@
 #include "foundation/sim_math.h"
 #include "platform/files.h"
 #include "scene/lightwave_detail.h"
-#include "shell/package_access.h"
+#include "shell/file_load.h"
 
 #include <cstring>
 

@@ -84,7 +84,3 @@ uint32_t wcol_ObstacleTest(const WCOL_OBSTACLE* obstacles, uint32_t count, WCOL_
 void wcol_SplineEvaluate(const WCOL_MAP* map, float parameter, float* out);
 float wcol_GetTotalLength(const WCOL_MAP* map);
 float wcol_GetDistanceAt(const WCOL_MAP* map, int32_t index);
-
-// The sample oval: 40 segments along a closed loop of two 120 m straights and
-// two half circles of 40 m, 12 m wide, flat, a floor plane under each segment.
-std::vector<uint8_t> wcol_SampleOval();

@@ -1,13 +1,16 @@
 #include "start_fixture.h"
 
 #include "app/loader_images.h"
+#include "physics/car_sample.h"
 #include "race/race_setup.h"
 #include "renderer/gfx.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
+#include "shell/config_sample.h"
 #include "shell/control_layout.h"
 #include "shell/main_window.h"
+#include "shell/track_table_sample.h"
 #include "platform/video.h"
 #include "support/sdl_events.h"
 
@@ -40,9 +43,9 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_NE(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME), nullptr);        // the sample folder's layout
     EXPECT_STREQ(main_Settings.controlLayout, ctrllayout_GetDefaultName()); // none chosen yet
     EXPECT_EQ(gfx_IsInitiated(), 1);
-    EXPECT_EQ(RaceSetup.CarDataCount, uint32_t(SAMPLE_CARS));
-    EXPECT_EQ(RaceSetup.TrackCount, uint32_t(SAMPLE_TRACKS));
-    EXPECT_EQ(RaceSetup.DriverCount, uint32_t(SAMPLE_DRIVERS));
+    EXPECT_EQ(RaceSetup.CarDataCount, uint32_t(CARDATA_SAMPLE_COUNT));
+    EXPECT_EQ(RaceSetup.TrackCount, uint32_t(TRACK_SAMPLE_COUNT));
+    EXPECT_EQ(RaceSetup.DriverCount, uint32_t(DRIVER_SAMPLE_COUNT));
     EXPECT_EQ(drender_IsInitiated(), 1);
     uint32_t width = 0, height = 0, flags = 0;
     ASSERT_EQ(drender_GetCurrentDisplayMode(&width, &height, &flags), 1);
@@ -79,7 +82,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(RaceSetup.CarData, nullptr);
     EXPECT_EQ(drender_TextGetState(), nullptr);
     EXPECT_NE(settingsText().find("\"GameNLaps\"=dword:7"), std::string::npos);
-    EXPECT_NE(settingsText().find("\"GfxDevice\"=\"" + sample_DeviceName() + "\""), std::string::npos);
+    EXPECT_NE(settingsText().find("\"GfxDevice\"=\"" + config_SampleDeviceName() + "\""), std::string::npos);
     closeRun();
 
     // The second run starts from nothing but the files.

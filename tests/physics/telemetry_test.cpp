@@ -1,5 +1,6 @@
 #include "foundation/memory.h"
 #include "physics/telemetry.h"
+#include "physics/telemetry_sample.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

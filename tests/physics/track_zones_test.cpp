@@ -1,5 +1,6 @@
 #include "foundation/memory.h"
 #include "physics/track_zones.h"
+#include "physics/track_zones_sample.h"
 #include "scene/lightwave.h"
 #include "support/data_package.h"
 #include "support/log_capture.h"

@@ -3,6 +3,7 @@
 // becoming z up), which is checked against the object's own points and polygons.
 #include "foundation/memory.h"
 #include "physics/track_zones.h"
+#include "physics/track_zones_sample.h"
 #include "scene/lightwave.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,6 @@
 #include "foundation/memory.h"
 #include "scene/world_collision.h"
+#include "scene/world_collision_sample.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "support/data_package.h"
 
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 
 DataPackage::DataPackage()
 {

@@ -1,12 +1,14 @@
 // The sample folder's track data, read back through the data package the way
 // the race load will read it.
-#include "app/sample_data.h"
+#include "mkdata/sample_folder.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
 #include "physics/telemetry.h"
+#include "physics/telemetry_sample.h"
 #include "physics/track_zones.h"
 #include "scene/world_collision.h"
-#include "shell/package_access.h"
+#include "shell/file_load.h"
+#include "shell/main_package.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -45,7 +47,7 @@ TEST(SampleTrackData, BothVariantsOfTheOvalLoad)
         ASSERT_NE(lap, nullptr) << variant;
         float ratios[TM_GEARS];
         EXPECT_EQ(tm_CalcGearRatios(lap, ratios), 1u);
-        EXPECT_NEAR(ratios[0], 3.2f, 1e-4f);
+        EXPECT_NEAR(ratios[0], tm_SampleRatios[0], 1e-4f);
         mem_Free(lap);
         file_Free(text);
     }
