@@ -8,6 +8,7 @@
 #include "race/records.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "scene/package_samples.h"
 #include "shell/control_layout.h"
 #include "shell/languages.h"
 #include "shell/package_build.h"
@@ -307,6 +308,8 @@ uint32_t sample_WriteGameFolder(const char* folder)
         {"Data\\Menu\\ZQ_Logo.TGA", zq},
         {SAMPLE_DEBUG_FONT, font},
     };
+    for (PackageMember& m : pi_SampleMainMembers())
+        main.push_back(std::move(m));
     std::vector<PackageMember> language = {
         {LANGUAGE_TEXTS_FILE, languageTexts()},
         {LANGUAGE_INFO_FILE, package_TextBytes(kLanguageInfo)},
@@ -321,6 +324,11 @@ uint32_t sample_WriteGameFolder(const char* folder)
         LOG_TRACE();
         return 0;
     }
+    for (const SamplePackage& p : pi_SamplePackages())
+        if (!writePackage(top / p.path, p.members)) {
+            LOG_TRACE();
+            return 0;
+        }
     // The best times as a fresh run fills them.
     records_Reset();
     std::string highscores = (top / SAMPLE_HIGHSCORES).string();

@@ -236,8 +236,7 @@ TEST_F(WorldImages, ARefusedImageLeavesTheWorldAsItWas)
         {"2001 normals", [](auto& b) { patchU32(b, kObject + 52, 2001), patchU32(b, kObject + 60, 2001 * 12); }},
         {"polygons out", [](auto& b) { patchU32(b, kObject + 32, 0xFFFFFFF0); }},
         {"sprites out", [](auto& b) { patchU32(b, kSecond + 64, 0x1000000); }},
-        {"sprite name past the names",
-         [&](auto& b) { patchU32(b, readU32(b, kSecond + 68) + 28, 9); }},
+        {"sprite name past the names", [&](auto& b) { patchU32(b, readU32(b, kSecond + 68) + 28, 9); }},
         {"names out", [](auto& b) { patchU32(b, 84, 0x1000); }},
     };
     const uint32_t world = newWorld();

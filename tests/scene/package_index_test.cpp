@@ -123,8 +123,8 @@ TEST_F(Packages, HierarchiesMakeLevelsOfDetailAndPlacedChildren)
 
 TEST_F(Packages, AGroupBeforeAnyObjectFailsTheLoad)
 {
-    write("group.pdo", objectMembers({entry(PI_KIND_HIERARCHY, "g"), entry(PI_KIND_GROUP),
-                                      entry(PI_KIND_OBJECT, "square.xo")}));
+    write("group.pdo",
+          objectMembers({entry(PI_KIND_HIERARCHY, "g"), entry(PI_KIND_GROUP), entry(PI_KIND_OBJECT, "square.xo")}));
     uint32_t h = 0;
     EXPECT_EQ(pi_LoadObject("group.pdo", &h), 0u);
     EXPECT_EQ(ge_ObjectCount(), 0u);

@@ -13,7 +13,7 @@
 // A small 32-bit picture whose every other pixel has the alpha given, or a
 // palettised one whose first entry has the red given (blue 255, green 0).
 inline std::vector<unsigned char> tgaFile(uint32_t width, uint32_t height, uint8_t alpha = 255, bool palettised = false,
-                                   uint8_t red0 = 255)
+                                          uint8_t red0 = 255)
 {
     const uint32_t format = palettised ? IMAGE_FORMAT_PAL8 : IMAGE_FORMAT_ABGR32;
     const uint32_t bytes = image_BytesPerPixel(format);
@@ -31,7 +31,12 @@ inline std::vector<unsigned char> tgaFile(uint32_t width, uint32_t height, uint8
             pixels[i + 3] = 120;
         }
     }
-    Image image{format, width, width * bytes, height, pixels.data(), palette.empty() ? nullptr : palette.data(),
+    Image image{format,
+                width,
+                width * bytes,
+                height,
+                pixels.data(),
+                palette.empty() ? nullptr : palette.data(),
                 uint32_t(palette.size() / 3)};
     std::vector<uint8_t> out;
     EXPECT_EQ(tga_EncodeBytes(&image, out), 1u);
@@ -62,4 +67,3 @@ protected:
         return tga_Decode(nullptr, file.data(), file.size());
     }
 };
-
