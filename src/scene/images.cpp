@@ -122,6 +122,21 @@ bool readPoints(ByteReader& r, uint32_t offset, uint32_t count, uint64_t bytes, 
     return r.ok() || refuse(f, what);
 }
 
+// A world object's vertices or normals: none when their byte size is 0,
+// whatever the count says.
+bool worldPoints(ByteReader& r, uint32_t count, uint32_t offset, uint32_t bytes, GE_VECTOR** out, uint32_t* outCount,
+                 Failure& f, const char* allocMessage, const char* tooMany, const char* outside)
+{
+    if (!bytes)
+        return true;
+    if (count > GE_IMAGE_MAX_VERTICES || uint64_t(count) * 12 > bytes)
+        return refuse(f, tooMany);
+    if (!readPoints(r, offset, count, bytes, out, f, allocMessage, outside))
+        return false;
+    *outCount = count;
+    return true;
+}
+
 uint32_t packColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
     return uint32_t(alpha) << 24 | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
@@ -340,26 +355,13 @@ bool buildWorldObject(ByteReader& r, uint64_t at, GE_GRID& grid, const GE_WORLD&
     if (!level)
         return outOfMemory(f, kWorldTexts.level);
     object->lod = level;
-    if (vertexBytes) {
-        if (vertices > GE_IMAGE_MAX_VERTICES)
-            return refuse(f, "more than 2000 vertices");
-        if (uint64_t(vertices) * 12 > vertexBytes)
-            return refuse(f, "more vertices than their bytes hold");
-        if (!readPoints(r, vertexOffset, vertices, vertexBytes, &level->vertices, f, kWorldTexts.vertices,
-                        "vertices outside the image"))
-            return false;
-        level->vertexCount = vertices;
-    }
-    if (normalBytes) {
-        if (normals > GE_IMAGE_MAX_VERTICES)
-            return refuse(f, "more than 2000 normals");
-        if (uint64_t(normals) * 12 > normalBytes)
-            return refuse(f, "more normals than their bytes hold");
-        if (!readPoints(r, normalOffset, normals, normalBytes, &level->normals, f, kWorldTexts.normals,
-                        "normals outside the image"))
-            return false;
-        level->normalCount = normals;
-    }
+    if (!worldPoints(r, vertices, vertexOffset, vertexBytes, &level->vertices, &level->vertexCount, f,
+                     kWorldTexts.vertices, "more than 2000 vertices or more than their bytes hold",
+                     "vertices outside the image") ||
+        !worldPoints(r, normals, normalOffset, normalBytes, &level->normals, &level->normalCount, f,
+                     kWorldTexts.normals, "more than 2000 normals or more than their bytes hold",
+                     "normals outside the image"))
+        return false;
     if (!readPolygons(r, polygons, polygonOffset, grid.textureNameCount, *level, Kind::World, f, kWorldTexts))
         return false;
     return !spritesPresent || readSprites(r, sprites, spriteOffset, grid.textureNameCount, world, *level, f);
@@ -415,6 +417,47 @@ bool buildGrid(ByteReader& r, GE_WORLD& world, GE_GRID** out, Failure& f)
         if (!buildWorldObject(r, objectOffset + uint64_t(i) * GE_IMAGE_WORLD_OBJECT, *grid, world, f))
             return false;
     return true;
+}
+
+// Loads the file whole through the handler, builds from it and frees it;
+// a file that cannot be loaded is reported with the message and the name,
+// or as a trace without one.
+template <typename Build>
+uint32_t builtFromFile(UGP007_FileHandler* handler, const char* name, const char* message, Build build)
+{
+    uint32_t size = 0;
+    void* image = handler->LoadFile(name, &size);
+    if (!image) {
+        if (message)
+            LOG_ERROR(message, name);
+        else
+            LOG_TRACE();
+        return 0;
+    }
+    const uint32_t built = build(image, size);
+    handler->FreeBuffer(image);
+    return built;
+}
+
+// A new record filled by the load; on failure it is deleted again, so the
+// engine holds what it held before.
+template <typename Record, typename Load>
+uint32_t createLoaded(uint32_t* handle, uint32_t (*create)(uint32_t*), uint32_t (*get)(Record**, uint32_t),
+                      uint32_t (*remove)(uint32_t&), Load load)
+{
+    uint32_t made = 0;
+    Record* record = nullptr;
+    if (!create(&made) || !get(&record, made)) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (!load(record)) {
+        LOG_TRACE();
+        remove(made);
+        return 0;
+    }
+    *handle = made;
+    return 1;
 }
 
 } // namespace
@@ -489,15 +532,8 @@ uint32_t ge_ObjectLoad(UGP007_FileHandler* handler, GE_OBJECT* object, const cha
         LOG_NULL_ARG();
         return 0;
     }
-    uint32_t size = 0;
-    void* image = handler->LoadFile(name, &size);
-    if (!image) {
-        LOG_ERROR("ge_ObjectLoad: UGP007::Load() FAILED!", name);
-        return 0;
-    }
-    const uint32_t built = ge_ObjectBuild(object, image, size);
-    handler->FreeBuffer(image);
-    return built;
+    return builtFromFile(handler, name, "ge_ObjectLoad: UGP007::Load() FAILED!",
+                         [=](const void* image, uint32_t size) { return ge_ObjectBuild(object, image, size); });
 }
 
 uint32_t ge_ObjectCreateLoad(UGP007_FileHandler* handler, uint32_t* handle, const char* name)
@@ -506,19 +542,8 @@ uint32_t ge_ObjectCreateLoad(UGP007_FileHandler* handler, uint32_t* handle, cons
         LOG_NULL_ARG();
         return 0;
     }
-    uint32_t made = 0;
-    GE_OBJECT* object = nullptr;
-    if (!ge_ObjectCreate(&made) || !ge_ObjectGetPointer(&object, made)) {
-        LOG_TRACE();
-        return 0;
-    }
-    if (!ge_ObjectLoad(handler, object, name)) {
-        LOG_TRACE();
-        ge_ObjectDelete(made);
-        return 0;
-    }
-    *handle = made;
-    return 1;
+    return createLoaded(handle, ge_ObjectCreate, ge_ObjectGetPointer, ge_ObjectDelete,
+                        [=](GE_OBJECT* object) { return ge_ObjectLoad(handler, object, name); });
 }
 
 uint32_t ge_WorldLoad(GE_WORLD* world, const void* image, uint32_t size)
@@ -573,26 +598,8 @@ uint32_t ge_WorldCreateLoad(UGP007_FileHandler* handler, uint32_t* handle, const
         LOG_NULL_ARG();
         return 0;
     }
-    uint32_t made = 0;
-    GE_WORLD* world = nullptr;
-    if (!ge_WorldCreate(&made) || !ge_WorldGetPointer(&world, made)) {
-        LOG_TRACE();
-        return 0;
-    }
-    uint32_t size = 0;
-    void* image = handler->LoadFile(name, &size);
-    if (!image) {
-        LOG_TRACE();
-        ge_WorldDelete(made);
-        return 0;
-    }
-    const uint32_t loaded = ge_WorldLoad(world, image, size);
-    handler->FreeBuffer(image);
-    if (!loaded) {
-        LOG_TRACE();
-        ge_WorldDelete(made);
-        return 0;
-    }
-    *handle = made;
-    return 1;
+    return createLoaded(handle, ge_WorldCreate, ge_WorldGetPointer, ge_WorldDelete, [=](GE_WORLD* world) {
+        return builtFromFile(handler, name, nullptr,
+                             [=](const void* image, uint32_t size) { return ge_WorldLoad(world, image, size); });
+    });
 }

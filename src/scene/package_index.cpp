@@ -146,6 +146,19 @@ bool loadHierarchy(UGP007_PakFileHandler& package, const std::vector<Entry>& ent
     return true;
 }
 
+// Opens the package and loads one member whole; null with the failure reported.
+uint8_t* openAndLoad(UGP007_PakFileHandler& package, const char* packageName, const char* member, uint32_t* size)
+{
+    if (!main_PakInit(&package, packageName)) {
+        LOG_TRACE();
+        return nullptr;
+    }
+    auto* data = static_cast<uint8_t*>(package.LoadFile(member, size));
+    if (!data)
+        LOG_TRACE();
+    return data;
+}
+
 } // namespace
 
 uint32_t pi_LoadObject(const char* packageName, uint32_t* handle)
@@ -156,16 +169,10 @@ uint32_t pi_LoadObject(const char* packageName, uint32_t* handle)
     }
     *handle = 0;
     UGP007_PakFileHandler package;
-    if (!main_PakInit(&package, packageName)) {
-        LOG_TRACE();
-        return 0;
-    }
     uint32_t size = 0;
-    auto* index = static_cast<uint8_t*>(package.LoadFile(kIndexName, &size));
-    if (!index) {
-        LOG_TRACE();
+    uint8_t* index = openAndLoad(package, packageName, kIndexName, &size);
+    if (!index)
         return 0;
-    }
     std::vector<Entry> entries;
     const bool read = readIndex(index, size, packageName, entries);
     package.FreeBuffer(index);
@@ -196,16 +203,10 @@ uint32_t pi_LoadWorld(const char* packageName, uint32_t light, uint32_t* handle)
         return 0;
     }
     UGP007_PakFileHandler package;
-    if (!main_PakInit(&package, packageName)) {
-        LOG_TRACE();
-        return 0;
-    }
     uint32_t size = 0;
-    auto* base = static_cast<uint8_t*>(package.LoadFile("01.XW", &size));
-    if (!base) {
-        LOG_TRACE();
+    uint8_t* base = openAndLoad(package, packageName, "01.XW", &size);
+    if (!base)
         return 0;
-    }
     if (light > 1) {
         char name[16];
         std::snprintf(name, sizeof name, "%02u.XW", light);

@@ -82,6 +82,18 @@ uint32_t mipMapLevels()
     return mode == 1 || mode == 2 || mode == 4 || mode == 5 ? 12 : 0;
 }
 
+// The smaller of the engine's own texture scale and the budget's, for world
+// or object textures.
+float scaleFor(bool world)
+{
+    float w = 1, o = 1, s = 1;
+    ge_TextureBudgetScales(&w, &o, &s);
+    const GE_SETTINGS* settings = ge_GetSettings();
+    const float own = world ? settings->worldTextureScale : settings->objectTextureScale;
+    const float budget = world ? w : o;
+    return own < budget ? own : budget;
+}
+
 uint32_t kindOf(VideoTexture* texture)
 {
     if (drender_TextureIsKeyed(texture))
@@ -116,6 +128,17 @@ uint32_t pictureKind(Image& image)
         }
     }
     return GE_TEXTURE_PLAIN;
+}
+
+// A textured triangle's or sprite's flags: a keyed or translucent texture
+// takes the place of the opaque bit.
+uint32_t withKind(uint32_t flags, uint32_t kind)
+{
+    if (kind == GE_TEXTURE_KEYED)
+        return (flags & ~GE_TRIANGLE_OPAQUE) | GE_TRIANGLE_KEYED;
+    if (kind == GE_TEXTURE_TRANSLUCENT)
+        return (flags & ~GE_TRIANGLE_OPAQUE) | GE_TRIANGLE_TRANSLUCENT;
+    return flags;
 }
 
 uint32_t toSide(float value)
@@ -222,10 +245,7 @@ uint32_t objectLevelTextures(UGP007_FileHandler* handler, GE_OBJECT_DATA& level,
         if (tri.textureName > count)
             continue;
         tri.texture = t.handles[tri.textureName];
-        if (t.kinds[tri.textureName] == GE_TEXTURE_KEYED)
-            tri.flags = (tri.flags & ~GE_TRIANGLE_OPAQUE) | GE_TRIANGLE_KEYED;
-        else if (t.kinds[tri.textureName] == GE_TEXTURE_TRANSLUCENT)
-            tri.flags = (tri.flags & ~GE_TRIANGLE_OPAQUE) | GE_TRIANGLE_TRANSLUCENT;
+        tri.flags = withKind(tri.flags, t.kinds[tri.textureName]);
     }
     return 1;
 }
@@ -481,10 +501,7 @@ uint32_t ge_ObjectCreateTextures(UGP007_FileHandler* handler, GE_OBJECT* object,
         return 0;
     }
     drender_TextureSetMipMapLevels(mipMapLevels());
-    float w, o, s;
-    ge_TextureBudgetScales(&w, &o, &s);
-    const float own = ge_GetSettings()->objectTextureScale;
-    const float scale = own < o ? own : o;
+    const float scale = scaleFor(false);
     uint32_t result = 1;
     for (GE_OBJECT* each = object; each && result; each = each == object ? object->firstChild : each->next)
         for (GE_OBJECT_DATA* level = each->lod; level && result; level = level->next)
@@ -508,10 +525,7 @@ uint32_t ge_WorldCreateTextures(UGP007_FileHandler* handler, GE_WORLD* world, co
         return 0;
     }
     drender_TextureSetMipMapLevels(mipMapLevels());
-    float w, o, s;
-    ge_TextureBudgetScales(&w, &o, &s);
-    const float own = ge_GetSettings()->worldTextureScale;
-    const float scale = own < w ? own : w;
+    const float scale = scaleFor(true);
     const uint32_t count = grid.textureNameCount;
     NameTables t;
     uint32_t result = 1;
@@ -577,10 +591,7 @@ uint32_t ge_WorldCreateTextures(UGP007_FileHandler* handler, GE_WORLD* world, co
             if (sprite.textureName > count)
                 continue;
             sprite.texture = t.handles[sprite.textureName];
-            if (t.kinds[sprite.textureName] == GE_TEXTURE_KEYED)
-                sprite.word = (sprite.word & ~GE_TRIANGLE_OPAQUE) | GE_TRIANGLE_KEYED;
-            else if (t.kinds[sprite.textureName] == GE_TEXTURE_TRANSLUCENT)
-                sprite.word = (sprite.word & ~GE_TRIANGLE_OPAQUE) | GE_TRIANGLE_TRANSLUCENT;
+            sprite.word = withKind(sprite.word, t.kinds[sprite.textureName]);
         }
     });
     if (!makeFade()) {
