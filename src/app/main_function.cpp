@@ -156,9 +156,8 @@ namespace {
 // Copying the race settings back at exit is only right once they were copied
 // in: after a failed start-up the race block holds no settings of the player's.
 bool g_raceSettingsTaken = false;
-} // namespace
 
-uint32_t gmain_Init()
+uint32_t startGame()
 {
     if (!gmain_ParseOptions()) {
         LOG_TRACE();
@@ -185,7 +184,7 @@ uint32_t gmain_Init()
     return 1;
 }
 
-uint32_t gmain_Exit()
+uint32_t endGame()
 {
     // Fonts, the full-screen view and game audio stop here once they exist.
     if (g_raceSettingsTaken)
@@ -194,6 +193,27 @@ uint32_t gmain_Exit()
     main_GlobalExit();
     input_PlaybackFree();
     return 1;
+}
+
+} // namespace
+
+// Start-up reads every setting and writes the missing ones back with their
+// defaults, and exit writes every setting: each is one group of changes, so
+// the settings file is written once, not once a value.
+uint32_t gmain_Init()
+{
+    config_BeginChanges();
+    const uint32_t started = startGame();
+    config_EndChanges();
+    return started;
+}
+
+uint32_t gmain_Exit()
+{
+    config_BeginChanges();
+    const uint32_t ended = endGame();
+    config_EndChanges();
+    return ended;
 }
 
 uint32_t gmain_EmptyScreenRun()

@@ -8,7 +8,7 @@
 #include "scene/objects.h"
 #include "scene/textures.h"
 #include "scene/worlds.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "scene/engine_detail.h"
 #include "scene/engine_settings.h"
 #include "scene/images.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 
 #include <cstdio>
 #include <cstring>

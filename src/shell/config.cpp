@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "platform/settings.h"
+#include "shell/window_handle.h"
 
 #include <cstring>
 #include <string>
@@ -23,13 +24,17 @@ bool g_open = false;
 char g_valueBuffer[CONFIG_VALUE_BUFFER_SIZE];
 char g_configName[CONFIG_NAME_BUFFER_SIZE];
 char g_keyPath[CONFIG_NAME_BUFFER_SIZE];
+std::string g_lastProblem;
+char g_openFailure[CONFIG_VALUE_BUFFER_SIZE];
 
 // The settings service cannot report by itself; what it met goes to the log.
 void reportStoreProblem()
 {
     std::string problem = platform::settings_TakeProblem();
-    if (!problem.empty())
+    if (!problem.empty()) {
         LOG_WARNING("Settings store: ", problem.c_str());
+        g_lastProblem = std::move(problem);
+    }
 }
 
 // Reads a string into the value buffer; a text longer than a read accepts is
@@ -75,10 +80,19 @@ uint32_t config_Open()
     // A cut path would name another configuration: too long a name fails.
     bool fits = path.size() < sizeof g_keyPath;
     str_CopyCut(g_keyPath, sizeof g_keyPath, path.data(), path.size());
+    g_lastProblem.clear();
     bool ok = fits && platform::settings_CreateKey(kRoot, g_keyPath);
     reportStoreProblem();
     if (!ok) {
         LOG_ERROR("Couldn't open registry key '", g_keyPath, "'");
+        // The game cannot start without its settings; the log may be off
+        // (its switch is a setting), so the player is told in the error box.
+        if (!g_lastProblem.empty()) {
+            std::string text = "Couldn't open the settings. " + g_lastProblem;
+            LOG_ERROR(text.c_str());
+            str_CopyCut(g_openFailure, sizeof g_openFailure, text.data(), text.size());
+            windows_SetErrorMessage(g_openFailure);
+        }
         return 0;
     }
     g_open = true;
@@ -255,6 +269,17 @@ uint32_t config_SetChoice(const char* name, const char* choices, int32_t index)
     }
     const char* text = main_ChoiceGet(choices, index);
     return config_SetString(name, text ? text : choices);
+}
+
+void config_BeginChanges() { platform::settings_BeginChanges(); }
+
+uint32_t config_EndChanges()
+{
+    bool ok = platform::settings_EndChanges();
+    reportStoreProblem();
+    if (!ok)
+        LOG_ERROR("Couldn't save values to registry");
+    return ok;
 }
 
 const char* main_ChoiceGet(const char* choices, int32_t index)

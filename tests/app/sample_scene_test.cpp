@@ -1,7 +1,7 @@
 // The scene data of the sample game folder, loaded headless as a race load
 // would: the oval's world, the car with its levels and damage members, the
 // cockpit with its steering wheel, the lighting variants, horizon and sky.
-#include "app/sample_data.h"
+#include "mkdata/sample_folder.h"
 #include "foundation/package_handler.h"
 #include "renderer/drender_fixture.h"
 #include "scene/engine.h"
@@ -9,7 +9,7 @@
 #include "scene/package_index.h"
 #include "scene/textures.h"
 #include "scene/worlds.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 #include "support/game_folder.h"
 
 #include <set>

@@ -6,7 +6,7 @@
 #include "scene/engine.h"
 #include "scene/images.h"
 #include "scene/package_index.h"
-#include "scene/package_samples.h"
+#include "scene/package_index_sample.h"
 #include "scene/textures.h"
 #include "scene/worlds.h"
 

@@ -1,4 +1,4 @@
-#include "scene/package_samples.h"
+#include "scene/package_index_sample.h"
 
 #include "foundation/byte_io.h"
 #include "renderer/image.h"
