@@ -280,7 +280,7 @@ bool readSprites(ByteReader& r, uint32_t count, uint32_t offset, uint32_t nameCo
     const float ambient[3] = {world.ambient.r, world.ambient.g, world.ambient.b};
     for (int k = 0; k < 3; ++k) {
         const float v = light[k] * 0.1f + ambient[k];
-        factor[k] = v < 0 ? 0 : v > 1 ? 1 : v;
+        factor[k] = !(v > 0) ? 0 : v > 1 ? 1 : v; // a colour that is not a number lights nothing
     }
     level.sprites = ge_AllocArray<GE_SPRITE>(count);
     if (!level.sprites)

@@ -199,6 +199,16 @@ TEST_F(WorldImages, AmbientTakesTheLightOnlyWhenItIsBrighter)
     EXPECT_FLOAT_EQ(w->ambient.g, 0.4f);
 }
 
+TEST_F(WorldImages, SpritesOfAWorldWithoutANumberForItsAmbientAreDark)
+{
+    WorldImage image = squareWorld();
+    image.ambient = {-1.0f, 0.25f, 0.25f}; // its square root is not a number
+    const std::vector<uint8_t> bytes = ge_WriteWorldImage(image);
+    GE_WORLD* w = worldRecord(newWorld());
+    ASSERT_EQ(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())), 1u);
+    EXPECT_EQ(w->grid->cells[2].staticObjects->lod->sprites[0].colour, 0x80686800u) << "red 0, green and blue by 0.1 x 0.1 + 0.4";
+}
+
 TEST_F(WorldImages, AnObjectWithoutVertexBytesHasNoVertices)
 {
     WorldImage image = squareWorld();
