@@ -206,7 +206,8 @@ TEST_F(WorldImages, SpritesOfAWorldWithoutANumberForItsAmbientAreDark)
     const std::vector<uint8_t> bytes = ge_WriteWorldImage(image);
     GE_WORLD* w = worldRecord(newWorld());
     ASSERT_EQ(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())), 1u);
-    EXPECT_EQ(w->grid->cells[2].staticObjects->lod->sprites[0].colour, 0x80686800u) << "red 0, green and blue by 0.1 x 0.1 + 0.4";
+    EXPECT_EQ(w->grid->cells[2].staticObjects->lod->sprites[0].colour, 0x80686800u)
+        << "red 0, green and blue by 0.1 x 0.1 + 0.4";
 }
 
 TEST_F(WorldImages, AnObjectWithoutVertexBytesHasNoVertices)
