@@ -8,6 +8,7 @@
 #include "physics/track_zones_sample.h"
 #include "race/records.h"
 #include "renderer/tga_sample.h"
+#include "scene/package_index_sample.h"
 #include "scene/world_collision_sample.h"
 #include "shell/config_sample.h"
 #include "shell/control_layout_sample.h"
@@ -101,6 +102,8 @@ uint32_t sample_WriteGameFolder(const char* folder)
         {DLG_MENU_FILE, dlg_SampleMenuTexts()},
     };
     sample_AddSampleMembers(main, language);
+    for (PackageMember& m : pi_SampleMainMembers())
+        main.push_back(std::move(m));
     std::vector<PackageMember> publisherPackage = {
         {"Logo.TGA", publisher},
         {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")},
@@ -110,6 +113,11 @@ uint32_t sample_WriteGameFolder(const char* folder)
         LOG_TRACE();
         return 0;
     }
+    for (const SamplePackage& p : pi_SamplePackages())
+        if (!writePackage(top / p.path, p.members)) {
+            LOG_TRACE();
+            return 0;
+        }
     // The best times as a fresh run fills them.
     records_Reset();
     std::string highscores = (top / SAMPLE_HIGHSCORES).string();
