@@ -3,7 +3,10 @@
 // linear mip filtering, Gouraud shading, fog, depth test and write, and one
 // triangle in five alpha-blended; into 565 with 16-bit depth and into 32-bit
 // with 24-bit depth, at 640 x 480 and 1024 x 768; straight through draw(),
-// then on the tiled renderer with several thread counts.
+// then on the tiled renderer with several thread counts, closing with how
+// the frame rate scales with the threads. On a loaded machine the median
+// frame suffers most from threads waiting for a core: RASTER_BENCH_BEST=1
+// reports the best frame instead.
 #include "platform/raster.h"
 #include "platform/raster_detail.h"
 #include "platform/raster_tiles.h"
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace raster;
@@ -105,6 +109,7 @@ int main()
     }
     // RASTER_BENCH_CASE runs one case only (say 640x480x16).
     const char* only = std::getenv("RASTER_BENCH_CASE");
+    std::string scaling;
     for (const auto& size : sizes)
         for (const bool wide : {false, true}) {
             char name[32];
@@ -114,13 +119,24 @@ int main()
             const double fps = run(scene, textures, size.width, size.height, wide, nullptr);
             if (!std::getenv("RASTER_BENCH_FRAMES"))
                 std::printf("raster %dx%dx%d: %.1f fps\n", size.width, size.height, wide ? 32 : 16, fps);
+            double first = 0, last = 0;
             for (const int32_t n : threadCounts) {
                 TiledRenderer tiles(n);
                 const double tiled = run(scene, textures, size.width, size.height, wide, &tiles);
                 if (!std::getenv("RASTER_BENCH_FRAMES"))
                     std::printf("raster %dx%dx%d %d threads: %.1f fps\n", size.width, size.height, wide ? 32 : 16, n,
                                 tiled);
+                first = first == 0 ? tiled : first;
+                last = tiled;
             }
+            if (threadCounts.size() >= 2 && first > 0)
+                scaling += std::string(scaling.empty() ? "" : ", ") + name + " " +
+                           std::to_string(static_cast<int>(last / first * 100.0 + 0.5)) + "%";
         }
+    // The closing note: how the frame rate grows from the first thread
+    // count to the last.
+    if (!scaling.empty() && !std::getenv("RASTER_BENCH_FRAMES"))
+        std::printf("raster scaling from %d to %d threads (frame rate, first = 100%%): %s\n", threadCounts.front(),
+                    threadCounts.back(), scaling.c_str());
     return 0;
 }
