@@ -72,6 +72,7 @@ struct RowSpan {
 struct Chunk {
     uint32_t call;
     size_t first, end; // triangles of the call, counted from its first
+    RowSpan rows;      // that its triangles reach, once set up
 };
 
 // What one thread keeps while it draws a band: a copy of the pipeline it
@@ -138,20 +139,24 @@ struct TiledRenderer::Impl {
 
     void setUpChunk(int32_t item)
     {
-        const Chunk& chunk = chunks[static_cast<size_t>(item)];
+        Chunk& chunk = chunks[static_cast<size_t>(item)];
         const Call& call = calls[chunk.call];
         useControl(call.control);
         const Pipeline& p = pipelines[call.pipeline];
         const Vertex* v = vertices.data() + call.firstVertex;
         const uint16_t* idx = call.indexed ? indices.data() + call.firstIndex : nullptr;
+        RowSpan reach{INT32_MAX, -1}; // above and below every band
         for (size_t i = chunk.first; i < chunk.end; ++i) {
             const size_t slot = call.firstTriangle + i;
             SetUpTriangle& t = setUps[slot];
-            if (setUpNth(p, call.primitive, v, call.vertexCount, idx, i, t))
+            if (setUpNth(p, call.primitive, v, call.vertexCount, idx, i, t)) {
                 spans[slot] = {t.yStart, t.yEnd};
-            else
-                spans[slot] = {INT32_MAX, -1}; // above and below every band
+                reach = {std::min(reach.top, t.yStart), std::max(reach.bottom, t.yEnd)};
+            } else {
+                spans[slot] = {INT32_MAX, -1};
+            }
         }
+        chunk.rows = reach;
     }
 
     // The worker's pipeline made the queued one, cut to the band.
@@ -210,12 +215,20 @@ struct TiledRenderer::Impl {
             cut.bottom = std::min(cut.bottom, bottom);
             switch (call.kind) {
             case Call::Kind::Triangles:
-                for (size_t i = call.firstTriangle, end = call.firstTriangle + call.triangleCount; i < end; ++i) {
-                    const RowSpan rows = spans[i];
-                    if (rows.bottom < top || rows.top >= bottom)
+                // A draw call's triangles mostly lie close together: whole
+                // chunks miss the band.
+                for (uint32_t k = call.firstChunk; k < call.endChunk; ++k) {
+                    const Chunk& chunk = chunks[k];
+                    if (chunk.rows.bottom < top || chunk.rows.top >= bottom)
                         continue;
-                    usePipeline(w, call.pipeline, top, bottom);
-                    drawRows(w.pipeline, setUps[i], top, bottom - 1);
+                    for (size_t i = call.firstTriangle + chunk.first, end = call.firstTriangle + chunk.end; i < end;
+                         ++i) {
+                        const RowSpan rows = spans[i];
+                        if (rows.bottom < top || rows.top >= bottom)
+                            continue;
+                        usePipeline(w, call.pipeline, top, bottom);
+                        drawRows(w.pipeline, setUps[i], top, bottom - 1);
+                    }
                 }
                 break;
             case Call::Kind::Primitives:
