@@ -10,15 +10,15 @@
 
 // Filled once a frame from the scene engine's current camera and fog.
 struct EFFECT_VIEW {
-    TMAT3 view;                 // world to view space (rows, then translation)
-    float nearClip, farClip;    // world units
-    float farReciprocal;        // 1 / far
-    float scaleX, scaleY;       // pixels per unit at depth 1
-    float centreX, centreY;     // pixels
-    uint32_t fogEnable;         // non-zero: fog on
-    uint32_t fogColour;         // 0xFFRRGGBB
-    float fogStart, fogEnd;     // fractions of the far distance
-    float fogFactor;            // fog byte steps per unit of fog depth
+    TMAT3 view;              // world to view space (rows, then translation)
+    float nearClip, farClip; // world units
+    float farReciprocal;     // 1 / far
+    float scaleX, scaleY;    // pixels per unit at depth 1
+    float centreX, centreY;  // pixels
+    uint32_t fogEnable;      // non-zero: fog on
+    uint32_t fogColour;      // 0xFFRRGGBB
+    float fogStart, fogEnd;  // fractions of the far distance
+    float fogFactor;         // fog byte steps per unit of fog depth
 };
 
 // The device's texture limits, read once when an engine starts.

@@ -13,17 +13,17 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kHalfPi = 1.57079632679489661923f;
-constexpr float kMaxLife = 30.0f;         // s
-constexpr float kMaxRadius = 10.0f;       // units
-constexpr float kMaxRate = 300.0f;        // elements per second
-constexpr float kMaxSpeed = 100.0f;       // units/s
-constexpr float kMinStep = 0.001f;        // s; shorter steps are dropped
-constexpr float kMinEmitRate = 0.1f;      // elements per second
+constexpr float kMaxLife = 30.0f;    // s
+constexpr float kMaxRadius = 10.0f;  // units
+constexpr float kMaxRate = 300.0f;   // elements per second
+constexpr float kMaxSpeed = 100.0f;  // units/s
+constexpr float kMinStep = 0.001f;   // s; shorter steps are dropped
+constexpr float kMinEmitRate = 0.1f; // elements per second
 constexpr float kMinEffectiveRate = 0.001f;
-constexpr float kMinLife = 0.001f;        // s
-constexpr float kDrag = 0.97f;            // velocity kept per move step
-constexpr float kNearMargin = 1.7f;       // units in front of the near plane that stay clear
-constexpr float kDepthBiasRange = 20.0f;  // units: nearer elements get the depth factor
+constexpr float kMinLife = 0.001f;       // s
+constexpr float kDrag = 0.97f;           // velocity kept per move step
+constexpr float kNearMargin = 1.7f;      // units in front of the near plane that stay clear
+constexpr float kDepthBiasRange = 20.0f; // units: nearer elements get the depth factor
 constexpr float kMaxSpinSpeed = 3.5f;
 
 struct ParticleState {
@@ -340,8 +340,8 @@ void draw(const PFX_ELEMENT& el)
         z = 0.0f;
     const float hx = w * el.sizeX * view.scaleX;
     const float hy = w * el.sizeY * view.scaleY;
-    const uint32_t colour = effect_PackColour(el.alpha * fade * 255.0f, el.red * 255.0f, el.green * 255.0f,
-                                              el.blue * 255.0f);
+    const uint32_t colour =
+        effect_PackColour(el.alpha * fade * 255.0f, el.red * 255.0f, el.green * 255.0f, el.blue * 255.0f);
     float s = el.startSin, c = el.startCos;
     if (el.spinRate != 0.0f)
         sinCos(el.spinAngle, s, c);

@@ -32,10 +32,10 @@ using PFX_COLOUR_FUNCTION = void (*)(float* alpha, float* red, float* green, flo
                                      float speed);
 
 struct PFX_PARTICLE {
-    uint32_t drawMode;     // passed through to every element and quad
-    float life;            // s, 0..30
-    float lifeSpread;      // s, at most the life
-    float rateFactor;      // times the emission rate of every emitter using it
+    uint32_t drawMode; // passed through to every element and quad
+    float life;        // s, 0..30
+    float lifeSpread;  // s, at most the life
+    float rateFactor;  // times the emission rate of every emitter using it
     float redFactor, greenFactor, blueFactor;
     float alphaFactor;
     float spin;            // 0: elements never turn
@@ -97,21 +97,21 @@ enum : uint32_t {
 
 struct PFX_EMITTER {
     uint32_t flags;
-    float accumulator;                  // s owed to the next spawn
-    GE_VECTOR position;                 // in the emitter's frame
-    GE_VECTOR direction;                // used with PFX_EMITTER_FIXED_DIRECTION
-    GE_VECTOR velocity;                 // world, units/s
-    float radius;                       // units, 0..10: new elements start this far out
-    float headingMean, headingSpread;   // turns
-    float pitchMean, pitchSpread;       // quarter turns
-    float rate;                         // elements per second, 0..300
-    float speed;                        // units/s, 0..100
-    TMAT3 frame;                        // emitter frame to world
-    PFX_PARTICLE** particle;            // the type's table slot, so a freed type is noticed
-    PFX_SYSTEM** system;                // the system's table slot, or null
+    float accumulator;                // s owed to the next spawn
+    GE_VECTOR position;               // in the emitter's frame
+    GE_VECTOR direction;              // used with PFX_EMITTER_FIXED_DIRECTION
+    GE_VECTOR velocity;               // world, units/s
+    float radius;                     // units, 0..10: new elements start this far out
+    float headingMean, headingSpread; // turns
+    float pitchMean, pitchSpread;     // quarter turns
+    float rate;                       // elements per second, 0..300
+    float speed;                      // units/s, 0..100
+    TMAT3 frame;                      // emitter frame to world
+    PFX_PARTICLE** particle;          // the type's table slot, so a freed type is noticed
+    PFX_SYSTEM** system;              // the system's table slot, or null
     uint32_t elementCount;
     PFX_ELEMENT* elements;
-    uint32_t liveCount; // alive after the last move
+    uint32_t liveCount;   // alive after the last move
     PFX_ELEMENT* current; // the slot written last; null before the first spawn
 };
 

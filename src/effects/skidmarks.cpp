@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kMinDepth = 0.01f;    // units: a segment with a corner nearer is not drawn
-constexpr float kDepthPush = 1.05f;   // keeps marks behind the road they lie on
+constexpr float kMinDepth = 0.01f;  // units: a segment with a corner nearer is not drawn
+constexpr float kDepthPush = 1.05f; // keeps marks behind the road they lie on
 constexpr uint32_t kStripBits = SKIDMARK_STRIP | SKIDMARK_START_TAKEN | SKIDMARK_OPEN_VALID;
 constexpr uint32_t kPendingBits = SKIDMARK_START_TAKEN | SKIDMARK_OPEN_VALID;
 
@@ -85,7 +85,10 @@ GE_VECTOR across(const SKIDMARK_GENERATOR& g, float sign)
 }
 
 // The type's colour with alpha 0: a strip fades in from it.
-SKIDMARK_COLOUR clearOf(const SKIDMARK_TYPE& type) { return {0.0f, type.colour.red, type.colour.green, type.colour.blue}; }
+SKIDMARK_COLOUR clearOf(const SKIDMARK_TYPE& type)
+{
+    return {0.0f, type.colour.red, type.colour.green, type.colour.blue};
+}
 
 // A and B at the wheel, front colour, texture corners and texture.
 void placeFront(SKIDMARK_SEGMENT& s, const SKIDMARK_GENERATOR& g, const SKIDMARK_TYPE& type)

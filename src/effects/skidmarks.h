@@ -30,7 +30,7 @@ struct SKIDMARK_TYPE {
 // C and D the previous segment's B and A.
 struct SKIDMARK_SEGMENT {
     uint32_t used;
-    GE_VECTOR a, b, c, d; // world
+    GE_VECTOR a, b, c, d;  // world
     SKIDMARK_COLOUR front; // at A and B
     SKIDMARK_COLOUR back;  // at C and D
     GE_UV uvA, uvB, uvC, uvD;

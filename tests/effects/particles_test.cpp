@@ -302,11 +302,11 @@ TEST_F(Particles, DepthFactorNearbyAndFogUnlessModeFive)
         uint32_t wantFog;
     } cases[] = {
         {0, 10, 1.5f, 0, 1 - 0.1f * 1.5f * 0.2f, 255},
-        {0, 25, 1.5f, 0, 1 - 0.04f * 0.2f, 255},    // 20 units and beyond: no factor
-        {0, 0.3f + 1.7f, 50, 0, 0, 255},          // held at 0
-        {0, 55, 1, 1, 1 - 0.2f / 55, 255 - 127},  // (0.55 - 0.1) x 283.3 = 127.5
-        {5, 55, 1, 1, 1 - 0.2f / 55, 255},        //
-        {0, 5, 1, 1, 1 - 0.2f / 5, 255},          // nearer than the fog start
+        {0, 25, 1.5f, 0, 1 - 0.04f * 0.2f, 255}, // 20 units and beyond: no factor
+        {0, 0.3f + 1.7f, 50, 0, 0, 255},         // held at 0
+        {0, 55, 1, 1, 1 - 0.2f / 55, 255 - 127}, // (0.55 - 0.1) x 283.3 = 127.5
+        {5, 55, 1, 1, 1 - 0.2f / 55, 255},       //
+        {0, 5, 1, 1, 1 - 0.2f / 5, 255},         // nearer than the fog start
     };
     MakeEmitter(1, 0);
     for (const Case& c : cases) {
