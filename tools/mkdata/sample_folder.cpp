@@ -12,6 +12,7 @@
 #include "shell/languages_sample.h"
 #include "shell/package_build.h"
 #include "shell/track_table_sample.h"
+#include "sound/samples_sample.h"
 
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
         {LANGUAGE_INFO_FILE, language_SampleInfo()},
         {DLG_MENU_FILE, dlg_SampleMenuTexts()},
     };
+    sample_AddSampleMembers(main, language);
     std::vector<PackageMember> publisherPackage = {
         {"Logo.TGA", publisher},
         {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")},
