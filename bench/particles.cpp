@@ -42,9 +42,17 @@ void require(uint32_t ok, const char* what)
     }
 }
 
-double millisecondsPerFrame(std::chrono::steady_clock::duration d, int frames)
+// Runs the warm-up frames, then the timed ones: milliseconds per frame.
+template <typename Frame>
+double timeFrames(Frame frame)
 {
-    return std::chrono::duration<double, std::milli>(d).count() / frames;
+    for (int f = 0; f < kWarmUpFrames; ++f)
+        frame();
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < kTimedFrames; ++f)
+        frame();
+    const auto spent = std::chrono::steady_clock::now() - start;
+    return std::chrono::duration<double, std::milli>(spent).count() / kTimedFrames;
 }
 
 void frameStart()
@@ -97,20 +105,14 @@ void particles()
         for (PFX_EMITTER* e : emitters)
             pfx_EmitterUpdate(e, PFX_UPDATE_MOVE_DRAW, kFrame);
     };
-    for (int f = 0; f < kWarmUpFrames; ++f)
-        frame();
-    const auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < kTimedFrames; ++f)
-        frame();
-    const auto spent = std::chrono::steady_clock::now() - start;
+    const double ms = timeFrames(frame);
 
     uint32_t live = 0, quads = 0;
     GD_PRIMQUAD* buffer = nullptr;
     for (const PFX_EMITTER* e : emitters)
         live += e->liveCount;
     pfx_GetPrimBuffer(&quads, &buffer);
-    std::printf("particles %ux%u: %.3f ms per frame (%u live, %u drawn)\n", kEmitters, kRing,
-                millisecondsPerFrame(spent, kTimedFrames), live, quads);
+    std::printf("particles %ux%u: %.3f ms per frame (%u live, %u drawn)\n", kEmitters, kRing, ms, live, quads);
     pfx_EmitterFreeAll();
 }
 
@@ -158,12 +160,7 @@ void skidmarks()
         }
         ++tick;
     };
-    for (int f = 0; f < kWarmUpFrames; ++f)
-        frame();
-    const auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < kTimedFrames; ++f)
-        frame();
-    const auto spent = std::chrono::steady_clock::now() - start;
+    const double ms = timeFrames(frame);
 
     uint32_t laid = 0, quads = 0;
     GD_PRIMQUAD* buffer = nullptr;
@@ -171,8 +168,7 @@ void skidmarks()
         for (uint32_t s = 0; s < kSegments; ++s)
             laid += w.record->elements[s].used;
     skidmark_GetPrimBuffer(&quads, &buffer);
-    std::printf("skidmarks %ux%u: %.3f ms per frame (%u laid, %u drawn)\n", kGenerators, kSegments,
-                millisecondsPerFrame(spent, kTimedFrames), laid, quads);
+    std::printf("skidmarks %ux%u: %.3f ms per frame (%u laid, %u drawn)\n", kGenerators, kSegments, ms, laid, quads);
     skidmark_GeneratorFreeAll();
 }
 

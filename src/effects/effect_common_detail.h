@@ -3,10 +3,14 @@
 // loader both engines' set-texture calls run, and the small steps that turn
 // view-space values into a transformed vertex.
 #pragma once
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
 #include "renderer/geodraw_prim.h"
 #include "scene/records.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Filled once a frame from the scene engine's current camera and fog.
 struct EFFECT_VIEW {
@@ -59,4 +63,55 @@ inline GE_VECTOR effect_ToView(const TMAT3& m, const GE_VECTOR& p)
     return {p.x * m.xAxis.x + p.y * m.yAxis.x + p.z * m.zAxis.x + m.position.x,
             p.x * m.xAxis.y + p.y * m.yAxis.y + p.z * m.zAxis.y + m.position.y,
             p.x * m.xAxis.z + p.y * m.yAxis.z + p.z * m.zAxis.z + m.position.z};
+}
+
+// --- Object tables: N record pointers named by handles, the slot plus one.
+
+// A zero-filled record from the memory manager, or null.
+template <typename T>
+T* effect_NewRecord()
+{
+    void* block = mem_Alloc(nullptr, uint32_t(sizeof(T)), alignof(T));
+    if (block)
+        std::memset(block, 0, sizeof(T));
+    return static_cast<T*>(block);
+}
+
+// The record of a handle, null for 0, beyond the table or an empty slot.
+template <typename T, size_t N>
+T* effect_TableLookUp(T* const (&table)[N], uint32_t handle)
+{
+    return handle >= 1 && handle <= N ? table[handle - 1] : nullptr;
+}
+
+enum class EffectSlot { TAKEN, FULL, NO_MEMORY };
+
+// Fills the lowest free slot with a new zeroed record and gives its handle.
+template <typename T, size_t N>
+EffectSlot effect_TableAllocate(T* (&table)[N], uint32_t* handle)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (table[i])
+            continue;
+        T* record = effect_NewRecord<T>();
+        if (!record)
+            return EffectSlot::NO_MEMORY;
+        table[i] = record;
+        *handle = uint32_t(i + 1);
+        return EffectSlot::TAKEN;
+    }
+    return EffectSlot::FULL;
+}
+
+// The get-pointer calls: the null out pointer is reported with the caller's
+// text, and an invalid handle leaves *out null.
+template <typename T, size_t N>
+uint32_t effect_TablePointer(T* const (&table)[N], T** out, uint32_t handle, const char* nullMessage)
+{
+    if (!out) {
+        LOG_ERROR(nullMessage);
+        return 0;
+    }
+    *out = effect_TableLookUp(table, handle);
+    return *out ? 1 : 0;
 }

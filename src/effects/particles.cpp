@@ -42,44 +42,16 @@ struct ParticleState {
 
 ParticleState g_pfx{};
 
-template <typename T>
-T* newRecord()
-{
-    void* block = mem_Alloc(nullptr, uint32_t(sizeof(T)), alignof(T));
-    if (block)
-        std::memset(block, 0, sizeof(T));
-    return static_cast<T*>(block);
-}
+PFX_PARTICLE* particleOf(uint32_t handle) { return effect_TableLookUp(g_pfx.particles, handle); }
+PFX_SYSTEM* systemOf(uint32_t handle) { return effect_TableLookUp(g_pfx.systems, handle); }
+PFX_EMITTER* emitterOf(uint32_t handle) { return effect_TableLookUp(g_pfx.emitters, handle); }
 
-// The table's first free slot filled with a fresh record; 0 when the table is
-// full or memory runs out.
+// A full table and a failed allocation both give 0 without a message.
 template <typename T>
-uint32_t allocateIn(T* (&table)[PFX_TABLE_SIZE], uint32_t* handle)
+uint32_t allocate(T* (&table)[PFX_TABLE_SIZE], uint32_t* handle)
 {
-    if (!handle)
-        return 0;
-    for (uint32_t i = 0; i < PFX_TABLE_SIZE; ++i) {
-        if (table[i])
-            continue;
-        T* record = newRecord<T>();
-        if (!record)
-            return 0;
-        table[i] = record;
-        *handle = i + 1;
-        return 1;
-    }
-    return 0;
+    return handle && effect_TableAllocate(table, handle) == EffectSlot::TAKEN ? 1 : 0;
 }
-
-template <typename T>
-T* lookUp(T* const (&table)[PFX_TABLE_SIZE], uint32_t handle)
-{
-    return handle >= 1 && handle <= PFX_TABLE_SIZE ? table[handle - 1] : nullptr;
-}
-
-PFX_PARTICLE* particleOf(uint32_t handle) { return lookUp(g_pfx.particles, handle); }
-PFX_SYSTEM* systemOf(uint32_t handle) { return lookUp(g_pfx.systems, handle); }
-PFX_EMITTER* emitterOf(uint32_t handle) { return lookUp(g_pfx.emitters, handle); }
 
 float clamped(float value, float low, float high)
 {
@@ -168,7 +140,7 @@ uint32_t freeHandle(T* (&table)[PFX_TABLE_SIZE], uint32_t* handle)
         return 0;
     if (*handle == 0)
         return 1;
-    if (!lookUp(table, *handle))
+    if (!effect_TableLookUp(table, *handle))
         return 0;
     freeSlot(table[*handle - 1]);
     *handle = 0;
@@ -181,17 +153,6 @@ void freeAll(T* (&table)[PFX_TABLE_SIZE])
     for (T*& slot : table)
         if (slot)
             freeSlot(slot);
-}
-
-template <typename T>
-uint32_t pointerOut(T* const (&table)[PFX_TABLE_SIZE], T** out, uint32_t handle, const char* nullMessage)
-{
-    if (!out) {
-        LOG_ERROR(nullMessage);
-        return 0;
-    }
-    *out = lookUp(table, handle);
-    return *out ? 1 : 0;
 }
 
 // Runs a change on a valid type's record.
@@ -399,7 +360,7 @@ uint32_t pfx_Random()
 
 uint32_t pfx_ParticleAllocate(uint32_t* handle)
 {
-    if (!allocateIn(g_pfx.particles, handle))
+    if (!allocate(g_pfx.particles, handle))
         return 0;
     PFX_PARTICLE* p = g_pfx.particles[*handle - 1];
     p->rateFactor = 1.0f;
@@ -417,7 +378,7 @@ uint32_t pfx_ParticleFreeAll()
 
 uint32_t pfx_ParticleGetPointer(PFX_PARTICLE** out, uint32_t handle)
 {
-    return pointerOut(g_pfx.particles, out, handle, "pfx_ParticleGetPointer: ppParticle==NULL");
+    return effect_TablePointer(g_pfx.particles, out, handle, "pfx_ParticleGetPointer: ppParticle==NULL");
 }
 
 uint32_t pfx_ParticleSetDrawMode(uint32_t handle, uint32_t mode)
@@ -495,7 +456,7 @@ uint32_t pfx_ParticleSetColourFunction(uint32_t handle, PFX_COLOUR_FUNCTION func
 
 // --- Particle systems.
 
-uint32_t pfx_SystemAllocate(uint32_t* handle) { return allocateIn(g_pfx.systems, handle); }
+uint32_t pfx_SystemAllocate(uint32_t* handle) { return allocate(g_pfx.systems, handle); }
 
 uint32_t pfx_SystemFree(uint32_t* handle) { return freeHandle(g_pfx.systems, handle); }
 
@@ -507,7 +468,7 @@ uint32_t pfx_SystemFreeAll()
 
 uint32_t pfx_SystemGetPointer(PFX_SYSTEM** out, uint32_t handle)
 {
-    return pointerOut(g_pfx.systems, out, handle, "pfx_SystemGetPointer: ppSystem==NULL");
+    return effect_TablePointer(g_pfx.systems, out, handle, "pfx_SystemGetPointer: ppSystem==NULL");
 }
 
 void pfx_SystemUpdateForces(PFX_SYSTEM* system)
@@ -528,7 +489,7 @@ uint32_t pfx_SystemAddForce(uint32_t handle, const char* name, float x, float y,
     PFX_SYSTEM* system = systemOf(handle);
     if (!system)
         return 0;
-    PFX_FORCE* force = newRecord<PFX_FORCE>();
+    PFX_FORCE* force = effect_NewRecord<PFX_FORCE>();
     if (!force)
         return 0;
     force->strength = strength;
@@ -559,7 +520,7 @@ uint32_t pfx_SystemSetForce(uint32_t handle, const char* name, float x, float y,
 
 // --- Emitters.
 
-uint32_t pfx_EmitterAllocate(uint32_t* handle) { return allocateIn(g_pfx.emitters, handle); }
+uint32_t pfx_EmitterAllocate(uint32_t* handle) { return allocate(g_pfx.emitters, handle); }
 
 uint32_t pfx_EmitterFree(uint32_t* handle) { return freeHandle(g_pfx.emitters, handle); }
 
@@ -571,7 +532,7 @@ uint32_t pfx_EmitterFreeAll()
 
 uint32_t pfx_EmitterGetPointer(PFX_EMITTER** out, uint32_t handle)
 {
-    return pointerOut(g_pfx.emitters, out, handle, "pfx_EmitterGetPointer: ppEmitter==NULL");
+    return effect_TablePointer(g_pfx.emitters, out, handle, "pfx_EmitterGetPointer: ppEmitter==NULL");
 }
 
 uint32_t pfx_EmitterAllocateElementBuffer(uint32_t handle, uint32_t count)

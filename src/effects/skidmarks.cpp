@@ -14,6 +14,8 @@ constexpr float kMinDepth = 0.01f;  // units: a segment with a corner nearer is 
 constexpr float kDepthPush = 1.05f; // keeps marks behind the road they lie on
 constexpr uint32_t kStripBits = SKIDMARK_STRIP | SKIDMARK_START_TAKEN | SKIDMARK_OPEN_VALID;
 constexpr uint32_t kPendingBits = SKIDMARK_START_TAKEN | SKIDMARK_OPEN_VALID;
+// Both get-pointer calls report a null out pointer with this one text.
+const char kNullPointerMessage[] = "skidmark_GeneratorGetPointer: ppSkidmark==NULL";
 
 struct SkidmarkState {
     uint32_t initialised;
@@ -27,16 +29,15 @@ struct SkidmarkState {
 
 SkidmarkState g_skid{};
 
-template <typename T>
-T* lookUp(T* const (&table)[SKIDMARK_TABLE_SIZE], uint32_t handle)
+// Nothing is found while the engine is not started.
+SKIDMARK_GENERATOR* generatorOf(uint32_t handle)
 {
-    if (!g_skid.initialised)
-        return nullptr;
-    return handle >= 1 && handle <= SKIDMARK_TABLE_SIZE ? table[handle - 1] : nullptr;
+    return g_skid.initialised ? effect_TableLookUp(g_skid.generators, handle) : nullptr;
 }
-
-SKIDMARK_GENERATOR* generatorOf(uint32_t handle) { return lookUp(g_skid.generators, handle); }
-SKIDMARK_TYPE* typeOf(uint32_t handle) { return lookUp(g_skid.types, handle); }
+SKIDMARK_TYPE* typeOf(uint32_t handle)
+{
+    return g_skid.initialised ? effect_TableLookUp(g_skid.types, handle) : nullptr;
+}
 
 template <typename F>
 uint32_t withGenerator(uint32_t handle, F change)
@@ -311,21 +312,11 @@ uint32_t skidmark_GeneratorAllocate(uint32_t* handle)
 {
     if (!g_skid.initialised || !handle)
         return 0;
-    for (uint32_t i = 0; i < SKIDMARK_TABLE_SIZE; ++i) {
-        if (g_skid.generators[i])
-            continue;
-        auto* g = static_cast<SKIDMARK_GENERATOR*>(
-            mem_Alloc(nullptr, uint32_t(sizeof(SKIDMARK_GENERATOR)), alignof(SKIDMARK_GENERATOR)));
-        if (!g) {
-            LOG_ERROR("skidmark_GeneratorAllocate: Couldn't allocate memory");
-            return 0;
-        }
-        std::memset(static_cast<void*>(g), 0, sizeof *g);
-        g_skid.generators[i] = g;
-        *handle = i + 1;
-        return 1;
+    switch (effect_TableAllocate(g_skid.generators, handle)) {
+    case EffectSlot::TAKEN: return 1;
+    case EffectSlot::FULL: LOG_ERROR("skidmark_GeneratorAllocate: Maximum Number of Generators reached"); return 0;
+    case EffectSlot::NO_MEMORY: LOG_ERROR("skidmark_GeneratorAllocate: Couldn't allocate memory"); return 0;
     }
-    LOG_ERROR("skidmark_GeneratorAllocate: Maximum Number of Generators reached");
     return 0;
 }
 
@@ -393,12 +384,7 @@ uint32_t skidmark_GeneratorGetPointer(SKIDMARK_GENERATOR** out, uint32_t handle)
 {
     if (!g_skid.initialised)
         return 0;
-    if (!out) {
-        LOG_ERROR("skidmark_GeneratorGetPointer: ppSkidmark==NULL");
-        return 0;
-    }
-    *out = generatorOf(handle);
-    return *out ? 1 : 0;
+    return effect_TablePointer(g_skid.generators, out, handle, kNullPointerMessage);
 }
 
 uint32_t skidmark_GeneratorSetPosition(uint32_t handle, float x, float y, float z)
@@ -489,19 +475,7 @@ uint32_t skidmark_TypeAllocate(uint32_t* handle)
 {
     if (!g_skid.initialised || !handle)
         return 0;
-    for (uint32_t i = 0; i < SKIDMARK_TABLE_SIZE; ++i) {
-        if (g_skid.types[i])
-            continue;
-        auto* t =
-            static_cast<SKIDMARK_TYPE*>(mem_Alloc(nullptr, uint32_t(sizeof(SKIDMARK_TYPE)), alignof(SKIDMARK_TYPE)));
-        if (!t)
-            return 0;
-        std::memset(static_cast<void*>(t), 0, sizeof *t);
-        g_skid.types[i] = t;
-        *handle = i + 1;
-        return 1;
-    }
-    return 0;
+    return effect_TableAllocate(g_skid.types, handle) == EffectSlot::TAKEN ? 1 : 0;
 }
 
 uint32_t skidmark_TypeFreeAll()
@@ -516,12 +490,7 @@ uint32_t skidmark_TypeGetPointer(SKIDMARK_TYPE** out, uint32_t handle)
 {
     if (!g_skid.initialised)
         return 0;
-    if (!out) {
-        LOG_ERROR("skidmark_GeneratorGetPointer: ppSkidmark==NULL");
-        return 0;
-    }
-    *out = typeOf(handle);
-    return *out ? 1 : 0;
+    return effect_TablePointer(g_skid.types, out, handle, kNullPointerMessage);
 }
 
 uint32_t skidmark_TypeSetColour(uint32_t handle, float alpha, float red, float green, float blue)

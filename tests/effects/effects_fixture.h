@@ -53,21 +53,15 @@ protected:
         ASSERT_EQ(skidmark_FogUpdate(), 1u);
     }
 
-    static uint32_t ParticleQuads(GD_PRIMQUAD** quads = nullptr)
-    {
-        uint32_t count = 0;
-        GD_PRIMQUAD* buffer = nullptr;
-        EXPECT_EQ(pfx_GetPrimBuffer(&count, &buffer), 1u);
-        if (quads)
-            *quads = buffer;
-        return count;
-    }
+    static uint32_t ParticleQuads(GD_PRIMQUAD** quads = nullptr) { return Quads(pfx_GetPrimBuffer, quads); }
+    static uint32_t SkidmarkQuads(GD_PRIMQUAD** quads = nullptr) { return Quads(skidmark_GetPrimBuffer, quads); }
 
-    static uint32_t SkidmarkQuads(GD_PRIMQUAD** quads = nullptr)
+    // The quads an engine's buffer holds this frame.
+    static uint32_t Quads(uint32_t (*get)(uint32_t*, GD_PRIMQUAD**), GD_PRIMQUAD** quads)
     {
         uint32_t count = 0;
         GD_PRIMQUAD* buffer = nullptr;
-        EXPECT_EQ(skidmark_GetPrimBuffer(&count, &buffer), 1u);
+        EXPECT_EQ(get(&count, &buffer), 1u);
         if (quads)
             *quads = buffer;
         return count;
