@@ -7,9 +7,9 @@
 #include "renderer/tga.h"
 #include "scene/cameras.h"
 #include "scene/engine_settings.h"
+#include "scene/textures.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -20,26 +20,12 @@ namespace {
 constexpr uint32_t kTextureKinds[] = {IMAGE_FORMAT_ARGB4444, IMAGE_FORMAT_BGRA32, IMAGE_FORMAT_ABGR32,
                                       IMAGE_FORMAT_ARGB1555};
 
-// Whether a device texture format stores pixels exactly as the image format
-// of that kind lays them out.
-bool formatIs(const DRENDER_PIXELFORMAT& p, uint32_t kind)
-{
-    uint32_t bits = 0, red = 0, green = 0, blue = 0, alpha = 0;
-    if (!image_FormatInfo(kind, nullptr, &bits, &red, &green, &blue, &alpha))
-        return false;
-    return p.bitDepth == bits && p.redBits == drender_CountBits(red) && p.redShift == drender_LowestBit(red) &&
-           p.greenBits == drender_CountBits(green) && p.greenShift == drender_LowestBit(green) &&
-           p.blueBits == drender_CountBits(blue) && p.blueShift == drender_LowestBit(blue) &&
-           p.alphaBits == drender_CountBits(alpha) && p.alphaShift == drender_LowestBit(alpha);
-}
-
 // The first wanted kind among the device's formats, or 0.
 uint32_t chooseKind(uint32_t count, const DRENDER_PIXELFORMAT* formats)
 {
     for (uint32_t kind : kTextureKinds)
-        for (uint32_t i = 0; i < count; ++i)
-            if (formatIs(formats[i], kind))
-                return kind;
+        if (ge_TextureFormatAvailable(count, formats, kind))
+            return kind;
     return 0;
 }
 
@@ -55,8 +41,8 @@ uint32_t scaledSide(uint32_t side, float scale)
 void fitShape(const EFFECT_TEXTURE_CAPS& caps, uint32_t& width, uint32_t& height)
 {
     if (caps.powerOfTwoOnly) {
-        width = std::bit_floor(width);
-        height = std::bit_floor(height);
+        width = ge_PowerOfTwoFloor(width);
+        height = ge_PowerOfTwoFloor(height);
     }
     if (caps.squareOnly)
         width = height = std::min(width, height);
