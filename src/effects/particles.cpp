@@ -3,6 +3,7 @@
 #include "effects/effect_common_detail.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
+#include "foundation/sim_math.h"
 #include "renderer/drender.h"
 
 #include <cmath>
@@ -62,9 +63,8 @@ float clamped(float value, float low, float high)
 
 float length(const GE_VECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-// Sine and cosine from plain float arithmetic, so that directions and spins
-// come out the same on every machine. Reduced to a quarter turn around 0,
-// then Taylor polynomials (error below 4e-7).
+// Directions and spins come out the same on every machine, as the
+// simulation's do; a non-finite angle gives no turn.
 void sinCos(float angle, float& s, float& c)
 {
     if (!std::isfinite(angle)) {
@@ -72,19 +72,8 @@ void sinCos(float angle, float& s, float& c)
         c = 1.0f;
         return;
     }
-    float quarters = angle * (1.0f / kHalfPi);
-    quarters -= 4.0f * std::floor(quarters * 0.25f);
-    const float nearest = std::floor(quarters + 0.5f);
-    const float x = (quarters - nearest) * kHalfPi;
-    const float x2 = x * x;
-    const float sx = x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040))));
-    const float cx = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320))));
-    switch (int(nearest) & 3) {
-    case 0: s = sx, c = cx; break;
-    case 1: s = cx, c = -sx; break;
-    case 2: s = -sx, c = -cx; break;
-    default: s = -cx, c = sx; break;
-    }
+    s = sim_Sin(angle);
+    c = sim_Cos(angle);
 }
 
 // R / 32768 for a fresh random number R.
