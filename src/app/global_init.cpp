@@ -8,6 +8,7 @@
 #include "foundation/strings.h"
 #include "foundation/timers.h"
 #include "physics/car.h"
+#include "platform/clock.h"
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/race_setup.h"
@@ -27,9 +28,7 @@
 #include "shell/track_table.h"
 #include "shell/window_handle.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 const char MAIN_SOUND_DRIVERS[] = "No Sound\0";
 const char MAIN_NO_SOUND[] = "No Sound";
@@ -365,7 +364,7 @@ uint32_t main_GlobalExit()
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     sort_FreeBuffer();
     // The sound driver and the scene engine are shut down here once they exist.
-    std::this_thread::sleep_for(std::chrono::milliseconds(SHUTDOWN_WAIT_MS));
+    platform::clock_Sleep(SHUTDOWN_WAIT_MS);
     if (g_controls) {
         di_Close(g_controls);
         g_controls = nullptr;

@@ -4,6 +4,7 @@
 #include "app/program_entry.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
+#include "platform/clock.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"
 #include "renderer/intro_display.h"
@@ -14,10 +15,8 @@
 #include "shell/prefs.h"
 #include "shell/recordings.h"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 char gmain_SaveFramesName[GMAIN_FRAME_NAME_SIZE] = {};
 int32_t gmain_MixFrames = 0;
@@ -73,8 +72,6 @@ uint32_t recordInputSetting()
 
 // The hooks around the intro movies: nothing needs doing there.
 int introHook() { return 1; }
-
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 } // namespace
 
@@ -210,7 +207,7 @@ uint32_t gmain_EmptyScreenRun()
             drender_ClearBackBuffer(nullptr, 0);
             drender_Flip();
         }
-        sleepMs(EMPTY_SCREEN_FRAME_MS);
+        platform::clock_Sleep(EMPTY_SCREEN_FRAME_MS);
     }
     RaceSetup.State |= STATE_QUIT;
     return 1;

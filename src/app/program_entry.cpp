@@ -21,7 +21,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <new>
 
@@ -96,11 +95,9 @@ void writeHeader()
     if (!f)
         return;
     char date[MAIN_BUILD_DATE_SIZE + 1];
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    formatDate(date, local.tm_wday, local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-               local.tm_year + 1900);
+    platform::LocalTime local{};
+    platform::clock_LocalTime(&local);
+    formatDate(date, local.weekDay, local.month, local.day, local.hour, local.minute, local.second, local.year);
     std::fprintf(f, "Log for program: %s\n", g_commandLine.c_str());
     std::fprintf(f, "Log for version: %s\n", main_VersionText);
     std::fprintf(f, "Log started at:  %s\n\n\n", date);

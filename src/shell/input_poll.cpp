@@ -4,15 +4,14 @@
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "shell/input_devices.h"
 #include "shell/input_rings.h"
 #include "shell/main_window.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 const char input_RecordingFileName[] = "Brimwold.Input";
@@ -123,7 +122,7 @@ void recordFrame()
     frame.f64le(g.frameInterval);
     frame.u32le(ctx.count);
     frame.bytes(entries.data(), entries.size());
-    FILE* f = std::fopen(g.file.c_str(), g.truncate ? "wb" : "ab");
+    FILE* f = files::openStream(g.file.c_str(), g.truncate ? "wb" : "ab");
     if (!f)
         return;
     const bool complete = std::fwrite(frame.data(), 1, frame.size(), f) == frame.size();
@@ -131,32 +130,21 @@ void recordFrame()
         g.truncate = 0;
 }
 
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // Reads the devices until the key is let go (or the window goes).
 void waitForRelease(uint32_t key)
 {
     while (hdl_GetFlag0(key)) {
         if (!windows_PumpMessages())
             return;
-        sleepMs(WAIT_STEP_MS);
+        platform::clock_SleepReal(WAIT_STEP_MS); // a person lets go
         di_ReadDevices();
     }
 }
 
 bool loadPlayback()
 {
-    FILE* f = std::fopen(g.file.c_str(), "rb");
-    if (!f)
-        return false;
     std::vector<uint8_t> data;
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-        data.insert(data.end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
+    if (files::readFile(g.file.c_str(), &data) != files::ERR_NONE)
         return false;
     g.playback = std::move(data);
     g.playbackLoaded = true;
@@ -192,7 +180,7 @@ bool playbackKeys()
         }
         if (!windows_PumpMessages())
             return false;
-        sleepMs(WAIT_STEP_MS);
+        platform::clock_SleepReal(WAIT_STEP_MS); // a person lets go
         di_ReadDevices();
     }
     g.paused = 0;
@@ -223,7 +211,7 @@ bool playFrame()
     if (!input_ApplyFrame(g.playback.data(), g.playback.size(), &g.playbackPos))
         return false;
     if (g.delayMs)
-        sleepMs(g.delayMs);
+        platform::clock_Sleep(g.delayMs);
     g.mode = INPUT_MODE_PLAYBACK;
     return true;
 }

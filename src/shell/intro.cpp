@@ -10,9 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/package_access.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 const char* const intro_StartMovies[4] = {
     "Data\\Publishers\\Primary.bik",
@@ -180,7 +178,7 @@ int intro_PlayMovie(const char* name)
         const uint64_t due = start + uint64_t(double(shown) * ticksPerFrame);
         bool skip = skipRequested();
         while (!skip && !fixedFrames && now() < due) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            platform::clock_Sleep(1);
             skip = skipRequested();
         }
         if (skip)

@@ -9,7 +9,6 @@
 #include "shell/main_window.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -47,8 +46,6 @@ void repaintUnderDialog()
         windows_Repaint();
 }
 
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 double elapsedSeconds()
 {
     const uint64_t now = platform::clock_PerformanceCounter();
@@ -66,17 +63,17 @@ void closeSetupButton()
             return;
         if (state == BUTTON_OPEN && platform::dialog_EndModal(0))
             return;
-        sleepMs(STEP_MS);
+        platform::clock_SleepReal(STEP_MS);
     }
 }
 
 void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result)
 {
     *result = start(parameter);
-    sleepMs(STEP_MS);
+    platform::clock_SleepReal(STEP_MS);
     for (double t = elapsedSeconds(); t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
         windows_SetProgress(static_cast<uint32_t>(t * 100.0 / LOADER_MINIMUM_SECONDS));
-        sleepMs(STEP_MS);
+        platform::clock_SleepReal(STEP_MS);
     }
     windows_SetProgress(100);
     closeSetupButton();
@@ -177,7 +174,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
     }
     platform::dialog_SetFrameHook(previousFrameHook);
     while (!g_done)
-        sleepMs(STEP_MS);
+        platform::clock_SleepReal(STEP_MS);
     windows_SetPaintHook(nullptr);
     thread.join();
     return failed ? 0 : threadResult;

@@ -2,13 +2,12 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "platform/clock.h"
 #include "platform/open_document.h"
 #include "platform/window.h"
 #include "shell/input_rings.h"
 #include "shell/window_handle.h"
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 const char windows_Title[] = "VRAX 2";
@@ -33,8 +32,6 @@ ActivationHook g_deactivatedHook = nullptr;
 ActivationHook g_reactivatedHook = nullptr;
 uint32_t g_reactivationDelayMs = 1000;
 
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // The capture is retried a bounded number of times: a window manager that
 // refuses the grab must not hang the game.
 void captureMouse()
@@ -42,7 +39,7 @@ void captureMouse()
     for (uint32_t i = 0; i < CAPTURE_ATTEMPTS; ++i) {
         if (platform::window_CaptureMouse(1))
             return;
-        sleepMs(CAPTURE_RETRY_MS);
+        platform::clock_SleepReal(CAPTURE_RETRY_MS);
     }
     LOG_WARNING("Couldn't capture the mouse");
 }
@@ -87,7 +84,7 @@ void reactivated()
         g_quit = 1;
     }
     if (g_reactivationDelayMs)
-        sleepMs(g_reactivationDelayMs);
+        platform::clock_SleepReal(g_reactivationDelayMs);
     timer_ResumeAll();
     if (g_reactivatedHook)
         g_reactivatedHook();
@@ -102,7 +99,7 @@ uint32_t windows_Create(int32_t width, int32_t height)
         LOG_ERROR("Couldn't create window");
         return 0;
     }
-    windows_SetHwnd(platform::window_SdlWindow());
+    windows_SetHwnd(platform::window_Handle());
     g_active = g_lastActive = 1;
     g_quit = 0;
     return 1;
@@ -178,7 +175,7 @@ uint32_t windows_PumpMessages()
         // game that is in the background.
         if (g_active || g_quit)
             return g_quit != 1;
-        sleepMs(INACTIVE_SLEEP_MS);
+        platform::clock_SleepReal(INACTIVE_SLEEP_MS);
     }
 }
 

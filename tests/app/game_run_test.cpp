@@ -96,14 +96,14 @@ TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
     EXPECT_NE(text.find(kClosed), std::string::npos);
 }
 
-// An input recording: a few frames of nothing, then Escape goes down.
-std::vector<unsigned char> escapeRecording()
+// An input recording: frames of nothing, then Escape goes down in the last.
+std::vector<unsigned char> escapeRecording(int frames = 4)
 {
     ByteWriter w;
-    for (int frame = 0; frame < 4; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
         w.f64le(0.01 * frame);
         w.f64le(0.01);
-        const bool escape = frame == 3;
+        const bool escape = frame == frames - 1;
         w.u32le(escape ? 1 : 0);
         if (escape) {
             w.u32le(GMAIN_KEY_ESCAPE);
@@ -130,6 +130,26 @@ TEST_F(GameRun, ARecordedEscapeEndsTheGameByItself)
     EXPECT_NE(text.find("Fixed frame time: every frame advances 10.000 ms"), std::string::npos);
     EXPECT_NE(text.find(kLoopRuns), std::string::npos);
     EXPECT_NE(text.find(kClosed), std::string::npos);
+}
+
+// With a fixed frame time the game never waits on the wall clock: its frames
+// run as fast as the machine allows, far faster than the frame time says. A
+// game that paced its frames to the wall clock would take all of it; the
+// bound is half of it only so that a loaded machine cannot fail the run.
+TEST_F(GameRun, AFixedFrameRunSpendsNoTimeAsleep)
+{
+    constexpr int kFrames = 300;
+    constexpr int kFrameMs = 100;
+    m_game.write("frames.rec", escapeRecording(kFrames));
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", std::to_string(kFrameMs).c_str());
+    const auto start = std::chrono::steady_clock::now();
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "frames.rec"}));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    const auto ranMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
+    EXPECT_LT(ranMs, kFrames * kFrameMs / 2) << "the game slept through its frames";
 }
 
 TEST_F(GameRun, TheRecordInputSettingRecordsEveryPollInTheGameFolder)

@@ -1,0 +1,49 @@
+# Runs the platform seam check on small source trees of its own: each line
+# below that calls the system must be refused outside the platform folder, and
+# each harmless one accepted.
+#   cmake -DVRAX_SEAM_SCRIPT=<platform_seam.cmake> -DVRAX_SEAM_WORK=<folder> -P platform_seam_test.cmake
+set(refused
+  "#include <SDL2/SDL.h>"
+  "#include <AL/al.h>"
+  "#include <curl/curl.h>"
+  "#include <libavcodec/avcodec.h>"
+  "#include <filesystem>"
+  "#  include <sys/stat.h>"
+  "FILE* f = std::fopen(name, \"rb\")"
+  "if (::stat(path, &info) == 0)"
+  "return access(path, R_OK)"
+  "mkdir(path, 0777)"
+  "std::this_thread::sleep_for(std::chrono::milliseconds(5))"
+  "namespace fs = std::filesystem"
+  "localtime_r(&now, &local)")
+set(accepted
+  "// fopen( in a comment is no call"
+  "auto a = files::Access::Read"
+  "int x = static_cast<int>(y)"
+  "settings.access(3)"
+  "platform::clock_Sleep(10)")
+cmake_minimum_required(VERSION 3.25)
+
+function(run_check folder line expect_failure)
+  file(REMOVE_RECURSE ${folder})
+  file(WRITE ${folder}/shell/example.cpp "int a[2] = {0, 1}\n${line}\n")
+  # The same line inside the platform folder is always allowed.
+  file(WRITE ${folder}/platform/example.cpp "${line}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${folder} -P ${VRAX_SEAM_SCRIPT}
+    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
+  if(expect_failure AND result EQUAL 0)
+    message(SEND_ERROR "not refused: ${line}")
+  elseif(expect_failure AND NOT error MATCHES "shell/example.cpp:2:")
+    message(SEND_ERROR "refused without naming shell/example.cpp:2: ${line}\n${error}")
+  elseif(NOT expect_failure AND NOT result EQUAL 0)
+    message(SEND_ERROR "refused: ${line}\n${error}")
+  endif()
+endfunction()
+
+foreach(line IN LISTS refused)
+  run_check(${VRAX_SEAM_WORK}/tree ${line} TRUE)
+endforeach()
+foreach(line IN LISTS accepted)
+  run_check(${VRAX_SEAM_WORK}/tree ${line} FALSE)
+endforeach()
+file(REMOVE_RECURSE ${VRAX_SEAM_WORK}/tree)
