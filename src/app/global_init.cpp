@@ -344,6 +344,7 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
+    gd_Init();
     if (!gfx_InitPlatform()) {
         LOG_TRACE();
         return 0;
@@ -358,6 +359,7 @@ uint32_t main_GlobalExit()
     // The CD player stops and closes here once it exists.
     windows_SetRestoreHook(nullptr);
     gfx_ExitPlatform();
+    gd_Exit();
     drender_TextExit();
     drender_ExitDisplayMode();
     video_System()->SetPresenter(nullptr);
