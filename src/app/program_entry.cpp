@@ -193,7 +193,7 @@ void deleteHandler(UGP007_FileHandler*& handler)
 // Game paths are relative to the game folder, the folder of the executable.
 bool enterGameFolder()
 {
-    const std::string folder = process_ProgramFolder();
+    const std::string folder = platform::process_ProgramFolder();
     return !folder.empty() && files::setCurrentFolder(folder.c_str()) == files::ERR_NONE;
 }
 
@@ -350,7 +350,7 @@ uint32_t main_OpenWindow()
 
 uint32_t main_StartLobby()
 {
-    if (process_Spawn(main_LobbyProgram, {main_LobbyProgram}) < 0) {
+    if (platform::process_Spawn(main_LobbyProgram, {main_LobbyProgram}) < 0) {
         LOG_ERROR("Couldn't start the lobby program '", main_LobbyProgram, "'");
         return 0;
     }
@@ -371,7 +371,7 @@ uint32_t WinMain(int argc, char** argv)
     main_Log(nullptr);
     LOG_INFO("Program logging started");
     if (!inGameFolder)
-        LOG_WARNING("Couldn't enter the game folder: ", process_ProgramFolder().c_str());
+        LOG_WARNING("Couldn't enter the game folder: ", platform::process_ProgramFolder().c_str());
     if (const uint64_t step = platform::clock_FixedFrameNanoseconds()) {
         char text[32];
         std::snprintf(text, sizeof text, "%.3f ms", double(step) / 1e6);

@@ -11,6 +11,8 @@
 
 extern char** environ;
 
+namespace platform {
+
 namespace {
 
 std::string g_folderOverride;
@@ -128,3 +130,5 @@ bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)
         nanosleep(&pause, nullptr);
     }
 }
+
+} // namespace platform
