@@ -1,6 +1,5 @@
-// The helpers every video back end shares: pixel formats, display-mode
-// records, the default mode list, the recorder and the headless presenter,
-// and the one installed video system.
+// The helpers every video back end shares: pixel formats, the recorder, the
+// headless presenter and the one installed video system.
 #include "platform/video.h"
 
 #include "platform/video_software.h"
@@ -82,75 +81,6 @@ std::vector<std::string> VideoRecorder::Matching(const std::string& prefix) cons
         if (c.compare(0, prefix.size(), prefix) == 0)
             out.push_back(c);
     return out;
-}
-
-VideoSurfaceDesc video_ModeDesc(uint32_t width, uint32_t height, uint32_t bitCount, uint32_t refreshRate)
-{
-    VideoSurfaceDesc d;
-    d.flags = VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PITCH | VIDEO_SD_PIXELFORMAT | VIDEO_SD_REFRESHRATE;
-    d.width = width;
-    d.height = height;
-    d.pitch = int32_t(width * (bitCount / 8));
-    d.refreshRate = refreshRate;
-    switch (bitCount) {
-    case 16: d.format = video_FormatRGB565(); break;
-    case 24: d.format = rgb(24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0); break;
-    case 32: d.format = video_FormatXRGB8888(); break;
-    default:
-        d.format.flags = VIDEO_PF_RGB | VIDEO_PF_PALETTEINDEXED8;
-        d.format.bitCount = bitCount;
-        break;
-    }
-    return d;
-}
-
-VideoEnumeration video_DefaultEnumeration(uint32_t desktopWidth, uint32_t desktopHeight)
-{
-    static const uint32_t sizes[][2] = {{640, 480},  {800, 600},   {1024, 768}, {1152, 864},
-                                        {1280, 960}, {1280, 1024}, {1600, 1200}};
-    VideoDriverSpec driver;
-    driver.primary = true;
-    driver.name = "display";
-    driver.description = "Primary Display Driver";
-    driver.identifier = "Software Display Adapter";
-    driver.localVideoMemory = VIDEO_DEFAULT_LOCAL_MEMORY;
-    driver.nonLocalVideoMemory = VIDEO_DEFAULT_NONLOCAL_MEMORY;
-    driver.hardware.caps2 = VIDEO_CAPS2_FLIPNOVSYNC | VIDEO_CAPS2_WIDESURFACES;
-    driver.hardware.totalVideoMemory = VIDEO_DEFAULT_LOCAL_MEMORY;
-    driver.emulation.caps2 = VIDEO_CAPS2_FLIPNOVSYNC;
-
-    std::vector<std::pair<uint32_t, uint32_t>> list;
-    for (const auto& s : sizes)
-        list.emplace_back(s[0], s[1]);
-    if (desktopWidth && desktopHeight &&
-        std::find(list.begin(), list.end(), std::make_pair(desktopWidth, desktopHeight)) == list.end())
-        list.emplace_back(desktopWidth, desktopHeight);
-    for (const auto& [w, h] : list) {
-        driver.modes.push_back(video_ModeDesc(w, h, 16));
-        driver.modes.push_back(video_ModeDesc(w, h, 32));
-    }
-
-    VideoDeviceSpec device;
-    device.hasGuid = true;
-    static const uint8_t guid[16] = {0x56, 0x52, 0x58, 0x32, 0x53, 0x57, 0x33, 0x44,
-                                     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
-    std::memcpy(device.guid.bytes, guid, sizeof guid);
-    device.name = VIDEO_SOFTWARE_DEVICE_NAME;
-    device.description = "Software rasterizer";
-    device.hardware.flags = 1;
-    device.hardware.textureCaps = VIDEO_TEXCAPS_PERSPECTIVE | VIDEO_TEXCAPS_POW2 | VIDEO_TEXCAPS_ALPHA;
-    device.hardware.minTextureWidth = 1;
-    device.hardware.minTextureHeight = 1;
-    device.hardware.maxTextureWidth = 2048;
-    device.hardware.maxTextureHeight = 2048;
-    device.zBufferFormats = {video_FormatZ(16, 0), video_FormatZ(24, 0)};
-    device.textureFormats = {video_FormatRGB565(), video_FormatRGB555(), video_FormatARGB1555(), video_FormatARGB4444(),
-                             video_FormatARGB8888()};
-    driver.devices.push_back(device);
-
-    VideoEnumeration e;
-    e.drivers.push_back(driver);
-    return e;
 }
 
 namespace {
