@@ -189,7 +189,7 @@ uint32_t gmain_Exit()
         race_SettingsToConfig();
     g_raceSettingsTaken = false;
     main_GlobalExit();
-    input_PlaybackFree();
+    input_Exit();
     return 1;
 }
 

@@ -245,6 +245,12 @@ uint32_t input_Init()
     return 1;
 }
 
+uint32_t input_Exit()
+{
+    g = Poll{};
+    return 1;
+}
+
 uint32_t input_SelectMode(const char* scriptFile, uint32_t record)
 {
     input_PlaybackFree();

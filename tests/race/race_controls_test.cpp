@@ -34,7 +34,7 @@ protected:
         ff_FreeAll();
         haptics_Set(nullptr);
         RaceSetup = RaceSetupBlock{};
-        ginput_SetGameState(nullptr, nullptr, nullptr);
+        ginput_Exit();
     }
     PHY_CAR& car(uint32_t grid) { return RaceSetup.Cars[grid]; }
 };
@@ -115,7 +115,7 @@ protected:
         ctrllayout_SaveAll();
         main_Settings.pathControlLayouts[0] = 0;
         RaceSetup = RaceSetupBlock{};
-        ginput_SetGameState(nullptr, nullptr, nullptr);
+        ginput_Exit();
         InputFixture::TearDown();
     }
     TempDir dir;
