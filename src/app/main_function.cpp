@@ -33,8 +33,16 @@ enum : uint32_t {
     EMPTY_SCREEN_FRAME_MS = 10, // the empty screen has no need of more frames
 };
 
-int g_argCount = 0;
-char** g_argVector = nullptr;
+struct MainFunctionState {
+    int argCount = 0;
+    char** argVector = nullptr;
+    // Copying the race settings back at exit is only right once they were
+    // copied in: after a failed start-up the race block holds no settings of
+    // the player's.
+    bool raceSettingsTaken = false;
+};
+
+MainFunctionState g;
 
 // A number option's value, its fraction cut off; out of range values stop at
 // the ends of the range instead of overflowing.
@@ -87,16 +95,16 @@ uint32_t gmain_IsOption(const char* argument, const char* option)
 
 void gmain_SetArguments(int argCount, char** argVector)
 {
-    g_argCount = argVector ? argCount : 0;
-    g_argVector = argVector;
+    g.argCount = argVector ? argCount : 0;
+    g.argVector = argVector;
 }
 
 uint32_t gmain_ParseOptions()
 {
-    for (int i = 0; i < g_argCount; ++i) {
-        const char* arg = g_argVector[i];
+    for (int i = 0; i < g.argCount; ++i) {
+        const char* arg = g.argVector[i];
         // A value is examined as an option in its own turn.
-        const char* next = i + 1 < g_argCount ? g_argVector[i + 1] : nullptr;
+        const char* next = i + 1 < g.argCount ? g.argVector[i + 1] : nullptr;
         if (gmain_IsOption(arg, "-saveframes")) {
             if (!next)
                 return missingValue("Filename must follow '", "-saveframes");
@@ -149,12 +157,6 @@ uint32_t gmain_PlayIntro()
     return result ? 1 : 0;
 }
 
-namespace {
-// Copying the race settings back at exit is only right once they were copied
-// in: after a failed start-up the race block holds no settings of the player's.
-bool g_raceSettingsTaken = false;
-} // namespace
-
 uint32_t gmain_Init()
 {
     if (!gmain_ParseOptions()) {
@@ -177,7 +179,7 @@ uint32_t gmain_Init()
         return 0;
     }
     race_SettingsFromConfig();
-    g_raceSettingsTaken = true;
+    g.raceSettingsTaken = true;
     // Game audio, the full-screen view and the fonts start here once they exist.
     return 1;
 }
@@ -185,9 +187,9 @@ uint32_t gmain_Init()
 uint32_t gmain_Exit()
 {
     // Fonts, the full-screen view and game audio stop here once they exist.
-    if (g_raceSettingsTaken)
+    if (g.raceSettingsTaken)
         race_SettingsToConfig();
-    g_raceSettingsTaken = false;
+    g.raceSettingsTaken = false;
     main_GlobalExit();
     input_Exit();
     return 1;

@@ -51,12 +51,16 @@ enum : uint32_t {
     FILE_HANDLER_MODE = 32,
 };
 
-char g_buildDate[MAIN_BUILD_DATE_SIZE] = {};
-std::string g_commandLine;
-int g_argCount = 0;
-char** g_argVector = nullptr;
-uint32_t g_startMs = 0;
-std::recursive_mutex g_logLock; // the loader thread reports too
+struct ProgramEntryState {
+    char buildDate[MAIN_BUILD_DATE_SIZE] = {};
+    std::string commandLine;
+    int argCount = 0;
+    char** argVector = nullptr;
+    uint32_t startMs = 0;
+    std::recursive_mutex logLock; // the loader thread reports too
+};
+
+ProgramEntryState g;
 
 int dayOfWeek(int year, int month, int day) // month 1..12; 0 Sunday
 {
@@ -98,7 +102,7 @@ void writeHeader()
     platform::LocalTime local{};
     platform::clock_LocalTime(&local);
     formatDate(date, local.weekDay, local.month, local.day, local.hour, local.minute, local.second, local.year);
-    std::fprintf(f, "Log for program: %s\n", g_commandLine.c_str());
+    std::fprintf(f, "Log for program: %s\n", g.commandLine.c_str());
     std::fprintf(f, "Log for version: %s\n", main_VersionText);
     std::fprintf(f, "Log started at:  %s\n\n\n", date);
     std::fprintf(f, "%-*s%-*s%s\n", int(LOG_LOCATION_WIDTH), kLogColumnTitle, int(LOG_KIND_WIDTH), "Type",
@@ -137,7 +141,7 @@ void appendLine(const char* text)
         f = openLog("w");
     if (!f)
         return; // the line is lost; the game goes on
-    const double seconds = double(platform::clock_Milliseconds() - g_startMs) * 0.001;
+    const double seconds = double(platform::clock_Milliseconds() - g.startMs) * 0.001;
     std::fprintf(f, "%-*s %08.2f\n", int(MAIN_LOG_TEXT_WIDTH), text, seconds);
     std::fclose(f);
 }
@@ -222,8 +226,8 @@ void shutDown()
 
 const char* main_BuildDate()
 {
-    if (g_buildDate[0])
-        return g_buildDate;
+    if (g.buildDate[0])
+        return g.buildDate;
     const char* stamp = kBuildStamp + kMarkerLength;
     int month = 0;
     while (month < 12 && std::strncmp(kMonths + 3 * month, stamp, 3) != 0)
@@ -232,8 +236,8 @@ const char* main_BuildDate()
     std::sscanf(stamp + 4, "%d %d %d:%d:%d", &day, &year, &hour, &minute, &second);
     if (month == 12)
         month = 0;
-    formatDate(g_buildDate, dayOfWeek(year, month + 1, day), month, day, hour, minute, second, year);
-    return g_buildDate;
+    formatDate(g.buildDate, dayOfWeek(year, month + 1, day), month, day, hour, minute, second, year);
+    return g.buildDate;
 }
 
 void main_BuildVersionText()
@@ -247,30 +251,30 @@ void main_BuildVersionText()
 
 void main_SetCommandLine(int argc, const char* const* argv)
 {
-    g_commandLine.clear();
+    g.commandLine.clear();
     bool hideNext = false;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         const char* arg = hideNext ? "***" : argv[i];
         hideNext = i > 0 && str_EqualNoCase(argv[i], "-password");
         if (i)
-            g_commandLine += ' ';
+            g.commandLine += ' ';
         if (needsQuotes(arg)) {
-            g_commandLine += '"';
-            g_commandLine += arg;
-            g_commandLine += '"';
+            g.commandLine += '"';
+            g.commandLine += arg;
+            g.commandLine += '"';
         } else {
-            g_commandLine += arg;
+            g.commandLine += arg;
         }
     }
 }
 
-const char* main_GetCommandLine() { return g_commandLine.c_str(); }
+const char* main_GetCommandLine() { return g.commandLine.c_str(); }
 
 uint32_t main_Log(const char* text)
 {
     if (!main_LogSwitch)
         return 1;
-    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    std::lock_guard<std::recursive_mutex> lock(g.logLock);
     if (!text)
         return openLogFile();
     if (*text)
@@ -324,18 +328,18 @@ void main_TakeArguments(int argc, char** argv)
 {
     // The system split the command line already; the game sees what follows
     // the program's name.
-    g_argCount = argv && argc > 1 ? argc - 1 : 0;
-    g_argVector = g_argCount ? argv + 1 : nullptr;
+    g.argCount = argv && argc > 1 ? argc - 1 : 0;
+    g.argVector = g.argCount ? argv + 1 : nullptr;
     main_SetupRequested = 0;
-    for (int i = 0; i < g_argCount; ++i) {
-        if (gmain_IsOption(g_argVector[i], "-setup")) {
+    for (int i = 0; i < g.argCount; ++i) {
+        if (gmain_IsOption(g.argVector[i], "-setup")) {
             main_SetupRequested = 1;
             LOG_INFO("Arg -setup: Displaying setup screen");
         }
     }
 }
 
-uint32_t main_WindowCallback(void*) { return gmain_Main(g_argCount, g_argVector); }
+uint32_t main_WindowCallback(void*) { return gmain_Main(g.argCount, g.argVector); }
 
 uint32_t main_OpenWindow()
 {
@@ -360,7 +364,7 @@ uint32_t main_StartLobby()
 
 uint32_t WinMain(int argc, char** argv)
 {
-    g_startMs = platform::clock_Milliseconds();
+    g.startMs = platform::clock_Milliseconds();
     const bool inGameFolder = enterGameFolder();
     main_SetCommandLine(argc, argv);
     main_BuildVersionText();

@@ -275,21 +275,24 @@ struct Stamp {
     }
 };
 
-std::mutex g_mutex;
-std::string g_problem;
-// The parsed file, reused while the file on disk is unchanged.
-std::string g_cachePath;
-Stamp g_cacheStamp;
-bool g_cacheValid = false;
-SettingsDocument g_cache;
+struct SettingsState {
+    std::mutex mutex;
+    std::string problem;
+    // The parsed file, reused while the file on disk is unchanged.
+    std::string cachePath;
+    Stamp cacheStamp;
+    bool cacheValid = false;
+    SettingsDocument cache;
+};
 
+SettingsState g;
 std::string folderOf(const std::string& file)
 {
     size_t cut = file.rfind('/');
     return cut == std::string::npos ? std::string(".") : file.substr(0, cut);
 }
 
-void setProblem(std::string text) { g_problem = std::move(text); }
+void setProblem(std::string text) { g.problem = std::move(text); }
 
 bool makeFolders(const std::string& folder)
 {
@@ -358,14 +361,14 @@ bool loadLocked(const std::string& path)
     }
     // A cache without a file behind it (none yet, or a corrupt one moved
     // aside) stays valid until a file appears.
-    if (g_cacheValid && g_cachePath == path && (exists ? g_cacheStamp == stamp : g_cacheStamp == Stamp{}))
+    if (g.cacheValid && g.cachePath == path && (exists ? g.cacheStamp == stamp : g.cacheStamp == Stamp{}))
         return true;
-    g_cache = SettingsDocument{};
-    g_cachePath = path;
-    g_cacheValid = false;
+    g.cache = SettingsDocument{};
+    g.cachePath = path;
+    g.cacheValid = false;
     if (!exists) {
-        g_cacheStamp = Stamp{};
-        g_cacheValid = true;
+        g.cacheStamp = Stamp{};
+        g.cacheValid = true;
         return true;
     }
     std::string text;
@@ -374,19 +377,19 @@ bool loadLocked(const std::string& path)
         return false;
     }
     std::string error;
-    if (!settings_Parse(text.data(), text.size(), g_cache, error)) {
+    if (!settings_Parse(text.data(), text.size(), g.cache, error)) {
         std::string aside = path + ".corrupt";
         if (rename(path.c_str(), aside.c_str()) != 0) {
             setProblem("Settings file '" + path + "' is corrupt (" + error + ") and could not be moved aside");
             return false;
         }
         setProblem("Settings file '" + path + "' is corrupt (" + error + "); kept as '" + aside + "'");
-        g_cacheStamp = Stamp{};
-        g_cacheValid = true;
+        g.cacheStamp = Stamp{};
+        g.cacheValid = true;
         return true;
     }
-    g_cacheStamp = stamp;
-    g_cacheValid = true;
+    g.cacheStamp = stamp;
+    g.cacheValid = true;
     return true;
 }
 
@@ -420,7 +423,7 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
     if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
         setProblem("Couldn't write settings file '" + path + "': " + std::strerror(errno));
         unlink(temp.c_str());
-        g_cacheValid = false;
+        g.cacheValid = false;
         return false;
     }
     int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -429,9 +432,9 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
         close(dirFd);
     }
     bool exists = false;
-    g_cache = doc;
-    g_cacheValid = statFile(path, g_cacheStamp, exists) && exists;
-    g_cachePath = path;
+    g.cache = doc;
+    g.cacheValid = statFile(path, g.cacheStamp, exists) && exists;
+    g.cachePath = path;
     return true;
 }
 
@@ -464,7 +467,7 @@ bool modify(SettingsRoot root, Change change)
 {
     if (root != SettingsRoot::CurrentUser)
         return false;
-    std::lock_guard guard(g_mutex);
+    std::lock_guard guard(g.mutex);
     std::string path = settings_FilePath();
     if (path.empty()) {
         setProblem("No folder for the settings file (neither XDG_CONFIG_HOME nor HOME)");
@@ -482,23 +485,23 @@ bool modify(SettingsRoot root, Change change)
     }
     if (!loadLocked(path))
         return false;
-    SettingsDocument doc = g_cache;
+    SettingsDocument doc = g.cache;
     if (!change(doc))
         return false;
     return saveLocked(path, doc);
 }
 
 template <typename Look>
-auto inspect(SettingsRoot root, Look look) -> decltype(look(g_cache))
+auto inspect(SettingsRoot root, Look look) -> decltype(look(g.cache))
 {
-    using Result = decltype(look(g_cache));
+    using Result = decltype(look(g.cache));
     if (root != SettingsRoot::CurrentUser)
         return Result{};
-    std::lock_guard guard(g_mutex);
+    std::lock_guard guard(g.mutex);
     std::string path = settings_FilePath();
     if (path.empty() || !loadLocked(path))
         return Result{};
-    return look(g_cache);
+    return look(g.cache);
 }
 
 bool sameValue(const SettingValue& a, const SettingValue& b)
@@ -547,9 +550,9 @@ std::string settings_FilePath()
 
 std::string settings_TakeProblem()
 {
-    std::lock_guard guard(g_mutex);
-    std::string problem = std::move(g_problem);
-    g_problem.clear();
+    std::lock_guard guard(g.mutex);
+    std::string problem = std::move(g.problem);
+    g.problem.clear();
     return problem;
 }
 
