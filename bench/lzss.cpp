@@ -1,11 +1,13 @@
 // Pack and unpack throughput of the LZSS coder on 8 MiB of mixed data (text,
-// noise and zero runs in turns). Figures are MB/s of unpacked data, one core.
+// noise and zero runs in turns). Figures are MiB/s of unpacked data, one core;
+// the closing line sets unpacking against its target.
 #include "foundation/lzss.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -92,8 +94,39 @@ void BM_Unpack(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 
+// Every package and track load unpacks: four times the speed of a
+// general-purpose inflater on the same data.
+constexpr double kUnpackTarget = 1200; // MiB/s
+
+// The console report, keeping the best unpack rate seen.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    double unpackRate = 0; // MiB/s
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            auto rate = run.counters.find("bytes_per_second");
+            if (run.run_name.function_name == "BM_Unpack" && rate != run.counters.end())
+                unpackRate = std::max(unpackRate, double(rate->second) / (1024.0 * 1024.0));
+        }
+    }
+};
+
 } // namespace
 
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (reporter.unpackRate > 0)
+        std::printf("lzss unpack: %.0f MiB/s (target %.0f MiB/s)\n", reporter.unpackRate, kUnpackTarget);
+    return 0;
+}

@@ -7,8 +7,8 @@ if(NOT VRAX_SEAM_ROOT)
 endif()
 cmake_minimum_required(VERSION 3.25)
 
-# Writes its sample folders itself until its writers take the files service.
-set(pending app/sample_data.cpp)
+# Files allowed to call the system for now, relative to the root.
+set(pending "")
 
 set(headers "#[ \t]*include[ \t]*<(SDL2?/|SDL[._]|AL/|curl/|libav|libsw|sndfile|imgui|filesystem>|sys/stat\\.h>|unistd\\.h>|dirent\\.h>)")
 set(calls "(^|[^A-Za-z0-9_.>])(fopen|freopen|fstat|lstat|stat|access|mkdir|rmdir|opendir|sleep_for|sleep_until|usleep|nanosleep|localtime|localtime_r)[ \t]*\\(")

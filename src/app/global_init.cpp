@@ -16,15 +16,18 @@
 #include "renderer/drender.h"
 #include "renderer/geodraw.h"
 #include "renderer/gfx.h"
+#include "scene/cameras.h"
+#include "scene/engine.h"
+#include "scene/engine_settings.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
+#include "shell/file_load.h"
 #include "shell/input_devices.h"
 #include "shell/input_poll.h"
 #include "shell/languages.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
-#include "shell/package_access.h"
 #include "shell/track_table.h"
 #include "shell/window_handle.h"
 
@@ -149,10 +152,21 @@ bool startRenderer()
     windows_SetRestoreHook([]() -> uint32_t { return drender_RestoreTextures() ? 1u : 0u; });
     DRENDER_SCREEN screen{};
     drender_GetScreen(&screen);
-    // The scene engine's viewport is set to the screen here once the scene
-    // engine exists. The window takes the screen's size when the first frame
-    // is presented.
+    ge_ViewportSet(0, 0, int32_t(screen.width), int32_t(screen.height), 1.0f, 0, 0);
+    // The window takes the screen's size when the first frame is presented.
     return true;
+}
+
+// The scene engine's options from GfxFlags. The effects' texture format
+// choice (the same bit as the texture-size double flag) joins here once the
+// effects exist.
+void applySceneOptions(const ConfigSettings& s)
+{
+    ge_SetTransformOption((s.gfxFlags & 0x80) ? 1 : 0);
+    ge_SetTextureSizeDouble((s.gfxFlags & 0x100) ? 0 : 1);
+    ge_SetObjectTextureFlag((s.gfxFlags & 0x200) ? 1 : 0);
+    ge_SetObjectTextureScale(s.textureScaleObject);
+    ge_SetWorldTextureScale(s.textureScaleWorld);
 }
 
 } // namespace
@@ -270,7 +284,12 @@ uint32_t main_LoadTables()
         return 0;
     }
     windows_SetProgress(70);
-    // The scene engine's pools start here (progress 95) once it exists.
+    if (!ge_Init()) {
+        LOG_TRACE();
+        return 0;
+    }
+    LOG_INFO("Scene engine started");
+    windows_SetProgress(95);
     g.layout = ctrllayout_FindByName(s.controlLayout);
     if (!g.layout)
         g.layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
@@ -291,6 +310,21 @@ uint32_t main_TextureFilter(uint32_t gfxFlags)
 }
 
 uint32_t main_LoaderHook(void*) { return 1; }
+
+uint32_t main_ApplyTrackGfxOptions()
+{
+    const uint32_t gfxFlags = main_Settings.gfxFlags;
+    const RaceSetupBlock& r = RaceSetup;
+    // Bits 24 and 28 of the chosen track's flags, plus the atmosphere (0 day,
+    // 1 rain): far fade and fog for that weather on that track.
+    uint32_t trackFlags = 0;
+    if (r.Tracks && r.TrackId < r.TrackCount && r.GameAtmosphere <= 1)
+        trackFlags = r.Tracks[r.TrackId].flags >> r.GameAtmosphere;
+    ge_SetTransformOption((gfxFlags & 0x80) ? 1 : 0);
+    ge_SetWorldDrawOption((gfxFlags & 0x1) && (trackFlags & (1u << 24)) ? 1 : 0);
+    ge_SetFogEnable((gfxFlags & 0x2) && (trackFlags & (1u << 28)) ? 1 : 0);
+    return 1;
+}
 
 uint32_t main_GlobalInit()
 {
@@ -317,8 +351,7 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
-    // The scene engine's and effects' texture options follow GfxFlags here
-    // once those modules exist.
+    applySceneOptions(s);
     gd_SetTextureFilter(main_TextureFilter(s.gfxFlags));
 
     g.controls = di_Open(nullptr, 7);
@@ -367,7 +400,11 @@ uint32_t main_GlobalExit()
     video_System()->SetPresenter(nullptr);
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     sort_FreeBuffer();
-    // The sound driver and the scene engine are shut down here once they exist.
+    // The sound driver is shut down here once it exists.
+    const bool sceneStarted = ge_IsInitiated();
+    ge_Exit();
+    if (sceneStarted)
+        LOG_INFO("Scene engine stopped");
     platform::clock_Sleep(SHUTDOWN_WAIT_MS);
     if (g.controls) {
         di_Close(g.controls);

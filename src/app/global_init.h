@@ -37,6 +37,10 @@ uint32_t main_TextureFilter(uint32_t gfxFlags);
 // Flags of drender_InitDisplayMode from the settings.
 uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags);
 
+// The scene engine's track options from GfxFlags and the chosen track's
+// flags for the race's atmosphere: object lighting, far fade, fog. 1.
+uint32_t main_ApplyTrackGfxOptions();
+
 // 1 while no sound plays (the chosen sound driver is none).
 uint32_t main_NoSound();
 

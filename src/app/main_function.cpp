@@ -157,7 +157,9 @@ uint32_t gmain_PlayIntro()
     return result ? 1 : 0;
 }
 
-uint32_t gmain_Init()
+namespace {
+
+uint32_t startGame()
 {
     if (!gmain_ParseOptions()) {
         LOG_TRACE();
@@ -184,7 +186,7 @@ uint32_t gmain_Init()
     return 1;
 }
 
-uint32_t gmain_Exit()
+uint32_t endGame()
 {
     // Fonts, the full-screen view and game audio stop here once they exist.
     if (g.raceSettingsTaken)
@@ -193,6 +195,27 @@ uint32_t gmain_Exit()
     main_GlobalExit();
     input_Exit();
     return 1;
+}
+
+} // namespace
+
+// Start-up reads every setting and writes the missing ones back with their
+// defaults, and exit writes every setting: each is one group of changes, so
+// the settings file is written once, not once a value.
+uint32_t gmain_Init()
+{
+    config_BeginChanges();
+    const uint32_t started = startGame();
+    config_EndChanges();
+    return started;
+}
+
+uint32_t gmain_Exit()
+{
+    config_BeginChanges();
+    const uint32_t ended = endGame();
+    config_EndChanges();
+    return ended;
 }
 
 uint32_t gmain_EmptyScreenRun()

@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -188,13 +189,34 @@ bool lzss_Pack(LzssState* s, const uint8_t* input, size_t inputLength, uint8_t* 
     return true;
 }
 
-bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength)
+namespace {
+
+// Reaches back before the first output byte: into the blanks the window
+// starts with (its last 18 bytes start as zero). Only the first window's
+// worth of output can do this, so it stays a byte at a time.
+void copyFromClearedWindow(uint8_t* output, size_t out, size_t distance, uint32_t length)
 {
-    if ((!input && inputLength) || (!output && expectedLength)) {
-        LOG_NULL_ARG();
-        return false;
+    for (uint32_t k = 0; k < length; ++k) {
+        ptrdiff_t at = ptrdiff_t(out + k) - ptrdiff_t(distance);
+        output[out + k] = at >= 0 ? output[at] : at >= -ptrdiff_t(START) ? uint8_t(' ') : uint8_t(0);
     }
-    size_t in = 0, out = 0;
+}
+
+// The window is the output itself: window position p, seen from the next
+// write position, lies `distance` bytes back in the output (1 .. 4096).
+inline size_t matchDistance(size_t out, uint32_t position)
+{
+    size_t distance = (uint32_t(START + out) - position) & MASK;
+    return distance == 0 ? N : distance;
+}
+
+// One item at a time with every bound checked, from a group start (*in, *out)
+// to the end of the stream. Leaves the position it stopped at.
+bool unpackCarefully(const uint8_t* input, size_t inputLength, size_t* inPosition, uint8_t* output,
+                     size_t expectedLength, size_t* outPosition)
+{
+    size_t in = *inPosition, out = *outPosition;
+    bool ok = false;
     while (in < inputLength) {
         uint32_t flags = input[in++];
         for (int item = 0; item < 8; ++item, flags >>= 1) {
@@ -202,7 +224,7 @@ bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size
                 if (in >= inputLength)
                     goto end;
                 if (out >= expectedLength)
-                    goto corrupt;
+                    goto done;
                 output[out++] = input[in++];
                 continue;
             }
@@ -213,13 +235,8 @@ bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size
             uint32_t position = b0 | ((b1 & 0xF0) << 4);
             uint32_t length = (b1 & 0x0F) + LZSS_THRESHOLD + 1;
             if (length > expectedLength - out)
-                goto corrupt;
-            // The window is the output itself: window position p, seen from the
-            // next write position, lies `distance` bytes back in the output.
-            uint32_t writePosition = uint32_t((START + out) & MASK);
-            size_t distance = (writePosition - position) & MASK;
-            if (distance == 0)
-                distance = N;
+                goto done;
+            size_t distance = matchDistance(out, position);
             uint8_t* dst = output + out;
             if (distance <= out) {
                 const uint8_t* src = dst - distance;
@@ -230,20 +247,106 @@ bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size
                         dst[k] = src[k];
                 }
             } else {
-                // Reaches back before the first output byte: into the blanks
-                // the window starts with (its last 18 bytes start as zero).
-                for (uint32_t k = 0; k < length; ++k) {
-                    ptrdiff_t at = ptrdiff_t(out + k) - ptrdiff_t(distance);
-                    dst[k] = at >= 0 ? output[at] : at >= -ptrdiff_t(START) ? uint8_t(' ') : uint8_t(0);
-                }
+                copyFromClearedWindow(output, out, distance, length);
             }
             out += length;
         }
     }
 end:
-    if (out == expectedLength && in == inputLength)
+    ok = out == expectedLength && in == inputLength;
+done:
+    *inPosition = in;
+    *outPosition = out;
+    return ok;
+}
+
+// A whole group needs at most a flag byte and eight two-byte matches; the
+// literal run copy below reads up to eight bytes past any item start.
+constexpr size_t kGroupInput = 1 + 8 * 2 + 8;
+// A whole group writes at most eight longest matches, and a wide copy may
+// store up to 32 bytes from any item's start: room for both.
+constexpr size_t kGroupOutput = 8 * LZSS_MAX_MATCH + 32;
+
+inline void copy8(uint8_t* dst, const uint8_t* src) { std::memcpy(dst, src, 8); }
+inline void copy16(uint8_t* dst, const uint8_t* src) { std::memcpy(dst, src, 16); }
+
+// Copies a match with stores wider than the match where the source cannot be
+// overwritten before it is read; writes up to 32 bytes from dst.
+inline void copyMatch(uint8_t* dst, size_t distance, uint32_t length)
+{
+    const uint8_t* src = dst - distance;
+    if (distance >= 16) {
+        copy16(dst, src);
+        copy16(dst + 16, src + 16);
+    } else if (distance >= 8) {
+        copy8(dst, src);
+        copy8(dst + 8, src + 8);
+        copy8(dst + 16, src + 16);
+    } else if (distance == 1) {
+        uint64_t run = uint64_t(src[0]) * 0x0101010101010101ull;
+        std::memcpy(dst, &run, 8);
+        std::memcpy(dst + 8, &run, 8);
+        std::memcpy(dst + 16, &run, 8);
+    } else {
+        for (uint32_t k = 0; k < length; ++k)
+            dst[k] = src[k];
+    }
+}
+
+} // namespace
+
+bool lzss_UnpackCareful(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength)
+{
+    if ((!input && inputLength) || (!output && expectedLength)) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    size_t in = 0, out = 0;
+    if (unpackCarefully(input, inputLength, &in, output, expectedLength, &out))
         return true;
-corrupt:
+    LOG_ERROR(kCorrupt);
+    return false;
+}
+
+bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength)
+{
+    if ((!input && inputLength) || (!output && expectedLength)) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    size_t in = 0, out = 0;
+    // Whole groups while the input and the output have room for the largest
+    // group: no item inside needs a bounds check of its own.
+    while (inputLength - in >= kGroupInput && expectedLength - out >= kGroupOutput) {
+        uint32_t flags = input[in++];
+        int item = 0;
+        while (item < 8) {
+            if (flags & 1) {
+                // A run of literals goes over in one eight-byte copy.
+                int run = std::countr_one(flags); // flags holds only this group's items
+                copy8(output + out, input + in);
+                in += size_t(run);
+                out += size_t(run);
+                flags >>= run;
+                item += run;
+                continue;
+            }
+            uint32_t b0 = input[in], b1 = input[in + 1];
+            in += 2;
+            uint32_t position = b0 | ((b1 & 0xF0) << 4);
+            uint32_t length = (b1 & 0x0F) + LZSS_THRESHOLD + 1;
+            size_t distance = matchDistance(out, position);
+            if (distance <= out)
+                copyMatch(output + out, distance, length);
+            else
+                copyFromClearedWindow(output, out, distance, length);
+            out += length;
+            flags >>= 1;
+            ++item;
+        }
+    }
+    if (unpackCarefully(input, inputLength, &in, output, expectedLength, &out))
+        return true;
     LOG_ERROR(kCorrupt);
     return false;
 }

@@ -36,4 +36,11 @@ bool lzss_Pack(LzssState* state, const uint8_t* input, size_t inputLength, uint8
 // Unpacks a whole stream into exactly expectedLength bytes. Corrupt or
 // truncated streams are reported and refused; output is never written past
 // expectedLength. Needs no state: the window is read back from the output.
+// Away from the ends of both buffers it decodes whole groups with one bounds
+// check each and stores wider than a match; what a refused stream leaves in
+// output beyond the bytes already unpacked is unspecified.
 bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength);
+
+// The same decoding one item at a time with every bound checked: the answer
+// and the bytes lzss_Unpack must agree with, kept for tests and fuzzing.
+bool lzss_UnpackCareful(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength);

@@ -335,13 +335,13 @@ uint32_t str_FloatToText(char* destination, float value, int32_t decimals)
     // float prints with its significant digits.
     double n = std::floor(v * scale + 0.5);
     char* digits = out;
+    // Past 2^53 the double no longer holds every integer and n - 10 * (n / 10)
+    // can be far outside 0..9; fmod is exact at any size, so the digit is
+    // always one.
     auto takeDigit = [&n]() {
-        double rest = std::floor(n / 10.0);
-        int digit = int(n - rest * 10.0);
-        if (digit < 0 || digit > 9)
-            digit = 0;
-        n = rest;
-        return char('0' + digit);
+        const double digit = std::fmod(n, 10.0);
+        n = std::floor(n / 10.0);
+        return char('0' + int(digit));
     };
     if (decimals > 0) {
         bool significant = false;

@@ -28,8 +28,14 @@ bool processorHasAvx2()
 // reached through avx2Span(), after the processor check. It has internal
 // linkage and calls only code defined above, so no AVX2 instruction can end
 // up in a function shared with the rest of the program.
+// clang ignores GCC's target pragma; its own attribute pragma gives every
+// function of the region the same target.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 // For the helpers of the per-pixel loops, which must be inlined to keep
 // their values in registers and their pipeline tests out of the loops.
@@ -40,7 +46,11 @@ bool processorHasAvx2()
 
 #undef kInline
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace raster::detail {
 

@@ -30,8 +30,14 @@ bool processorHasAvx512()
 
 // Compiled for AVX-512 and only reached through avx512Span(), after the
 // processor check; internal linkage, as in the AVX2 file.
+// clang ignores GCC's target pragma; its own attribute pragma gives every
+// function of the region the same target.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
+#endif
 // GCC 12's AVX-512 headers start many intrinsics from an undefined vector,
 // which this warning takes for an uninitialised read once inlined.
 #pragma GCC diagnostic push
@@ -191,7 +197,11 @@ kInline Vf compactf(Vf v, Order order) { return _mm512_maskz_compress_ps(order, 
 #undef kInline
 
 #pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace raster::detail {
 

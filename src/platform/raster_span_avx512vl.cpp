@@ -4,8 +4,14 @@
 // queue sixteen at a time.
 #include "platform/raster_detail.h"
 
+// clang ignores GCC's target pragma; its own attribute pragma gives every
+// function of the region the same target.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
+#endif
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
@@ -18,7 +24,11 @@
 #undef kInline
 
 #pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace raster::detail {
 

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -275,17 +278,28 @@ struct Stamp {
     }
 };
 
+// A change to the document; false when it does not apply (nothing changed).
+using Change = std::function<bool(SettingsDocument&)>;
+
 struct SettingsState {
     std::mutex mutex;
     std::string problem;
-    // The parsed file, reused while the file on disk is unchanged.
+    // The parsed file, reused while the file on disk is unchanged. Inside a
+    // group of changes it holds the pending changes too.
     std::string cachePath;
     Stamp cacheStamp;
     bool cacheValid = false;
     SettingsDocument cache;
+    // The open group of changes: its depth and the changes not yet in the
+    // file, replayed whenever the file is read afresh.
+    int groupDepth = 0;
+    std::vector<Change> pending;
+    // The file whose folder was cleared of temporaries a killed save left.
+    std::string sweptPath;
 };
 
 SettingsState g;
+
 std::string folderOf(const std::string& file)
 {
     size_t cut = file.rfind('/');
@@ -326,18 +340,27 @@ bool statFile(const std::string& path, Stamp& stamp, bool& exists)
     return true;
 }
 
-bool readWhole(const std::string& path, std::string& text)
+// The whole file, or false with the reason.
+bool readWhole(const std::string& path, std::string& text, std::string& why)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        why = std::strerror(errno);
         return false;
+    }
     text.clear();
     char buffer[8192];
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || text.size() + size_t(n) > kMaxFileSize) {
+        if (n < 0) {
+            why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (text.size() + size_t(n) > kMaxFileSize) {
+            why = "larger than " + std::to_string(kMaxFileSize >> 20) + " MB";
             close(fd);
             return false;
         }
@@ -347,6 +370,12 @@ bool readWhole(const std::string& path, std::string& text)
     }
     close(fd);
     return true;
+}
+
+void applyPending()
+{
+    for (const Change& change : g.pending)
+        change(g.cache);
 }
 
 // Brings the cache up to the file on disk. A corrupt file is moved aside (it
@@ -369,11 +398,12 @@ bool loadLocked(const std::string& path)
     if (!exists) {
         g.cacheStamp = Stamp{};
         g.cacheValid = true;
+        applyPending();
         return true;
     }
-    std::string text;
-    if (!readWhole(path, text)) {
-        setProblem("Couldn't read settings file '" + path + "'");
+    std::string text, why;
+    if (!readWhole(path, text, why)) {
+        setProblem("Couldn't read settings file '" + path + "': " + why);
         return false;
     }
     std::string error;
@@ -386,10 +416,12 @@ bool loadLocked(const std::string& path)
         setProblem("Settings file '" + path + "' is corrupt (" + error + "); kept as '" + aside + "'");
         g.cacheStamp = Stamp{};
         g.cacheValid = true;
+        applyPending();
         return true;
     }
     g.cacheStamp = stamp;
     g.cacheValid = true;
+    applyPending();
     return true;
 }
 
@@ -462,34 +494,106 @@ private:
     int m_fd = -1;
 };
 
-template <typename Change>
-bool modify(SettingsRoot root, Change change)
+// A save killed between its temporary file and the rename leaves the
+// temporary behind ("settings.txt.XXXXXX"). Called under the file lock, so no
+// other process is in the middle of a save.
+void sweepLocked(const std::string& path)
 {
-    if (root != SettingsRoot::CurrentUser)
-        return false;
-    std::lock_guard guard(g.mutex);
-    std::string path = settings_FilePath();
-    if (path.empty()) {
-        setProblem("No folder for the settings file (neither XDG_CONFIG_HOME nor HOME)");
-        return false;
+    g.sweptPath = path;
+    const std::string folder = folderOf(path);
+    const std::string prefix = path.substr(folder.size() + 1) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix)
+            continue;
+        bool temporary = true;
+        for (char c : name.substr(prefix.size()))
+            temporary = temporary && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        if (temporary)
+            unlinkat(dirfd(dir), entry->d_name, 0);
     }
+    closedir(dir);
+}
+
+// Holds the file lock for a read-modify-write of the file; false with the
+// problem set when the folder cannot be made or locked.
+bool lockFolder(const std::string& path, std::unique_ptr<FileLock>& lock)
+{
     std::string folder = folderOf(path);
     if (!makeFolders(folder)) {
         setProblem("Couldn't create settings folder '" + folder + "': " + std::strerror(errno));
         return false;
     }
-    FileLock lock(folder);
-    if (!lock.held()) {
+    lock = std::make_unique<FileLock>(folder);
+    if (!lock->held()) {
         setProblem("Couldn't lock settings folder '" + folder + "': " + std::strerror(errno));
         return false;
     }
-    if (!loadLocked(path))
+    if (g.sweptPath != path)
+        sweepLocked(path);
+    return true;
+}
+
+std::string filePathOrProblem()
+{
+    std::string path = settings_FilePath();
+    if (path.empty())
+        setProblem("No folder for the settings file (neither XDG_CONFIG_HOME nor HOME)");
+    return path;
+}
+
+bool modify(SettingsRoot root, Change change)
+{
+    if (root != SettingsRoot::CurrentUser)
+        return false;
+    std::lock_guard guard(g.mutex);
+    std::string path = filePathOrProblem();
+    if (path.empty())
+        return false;
+    if (g.groupDepth > 0) {
+        if (!loadLocked(path) || !change(g.cache))
+            return false;
+        g.pending.push_back(std::move(change));
+        return true;
+    }
+    std::unique_ptr<FileLock> lock;
+    if (!lockFolder(path, lock) || !loadLocked(path))
         return false;
     SettingsDocument doc = g.cache;
     if (!change(doc))
         return false;
     return saveLocked(path, doc);
 }
+
+// Writes the changes of the group that ended: onto the file as it is now,
+// which another process may have changed meanwhile.
+bool writePendingLocked()
+{
+    if (g.pending.empty())
+        return true;
+    std::string path = filePathOrProblem();
+    std::unique_ptr<FileLock> lock;
+    bool ok = !path.empty() && lockFolder(path, lock) && loadLocked(path);
+    g.pending.clear();
+    if (!ok) {
+        g.cacheValid = false; // the cache held the changes that are lost
+        return false;
+    }
+    return saveLocked(path, g.cache);
+}
+
+// Changes still held when the program ends are written then.
+struct WriteHeldAtExit {
+    ~WriteHeldAtExit()
+    {
+        std::lock_guard guard(g.mutex);
+        g.groupDepth = 0;
+        writePendingLocked();
+    }
+} g_writeHeldAtExit;
 
 template <typename Look>
 auto inspect(SettingsRoot root, Look look) -> decltype(look(g.cache))
@@ -499,7 +603,18 @@ auto inspect(SettingsRoot root, Look look) -> decltype(look(g.cache))
         return Result{};
     std::lock_guard guard(g.mutex);
     std::string path = settings_FilePath();
-    if (path.empty() || !loadLocked(path))
+    if (path.empty())
+        return Result{};
+    if (g.sweptPath != path) {
+        // The first look at a file clears what killed saves left beside it.
+        struct stat st;
+        if (stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            FileLock lock(folderOf(path));
+            if (lock.held())
+                sweepLocked(path);
+        }
+    }
+    if (!loadLocked(path))
         return Result{};
     return look(g.cache);
 }
@@ -518,8 +633,8 @@ bool setValue(SettingsRoot root, std::string_view key, std::string_view name, Se
     // game writes all its settings back at every exit).
     if (root == SettingsRoot::CurrentUser && sameValue(settings_Get(root, path, name), value))
         return true;
-    return modify(root, [&](SettingsDocument& doc) {
-        putValue(ensureKey(doc, path), name, std::move(value));
+    return modify(root, [path, name = std::string(name), value = std::move(value)](SettingsDocument& doc) {
+        putValue(ensureKey(doc, path), name, value);
         return true;
     });
 }
@@ -548,6 +663,20 @@ std::string settings_FilePath()
     return base + "/vrax2/" + kFileName;
 }
 
+void settings_BeginChanges()
+{
+    std::lock_guard guard(g.mutex);
+    ++g.groupDepth;
+}
+
+bool settings_EndChanges()
+{
+    std::lock_guard guard(g.mutex);
+    if (g.groupDepth == 0 || --g.groupDepth > 0)
+        return true;
+    return writePendingLocked();
+}
+
 std::string settings_TakeProblem()
 {
     std::lock_guard guard(g.mutex);
@@ -565,7 +694,7 @@ bool settings_CreateKey(SettingsRoot root, std::string_view key)
         return root == SettingsRoot::CurrentUser;
     if (settings_KeyExists(root, path))
         return true;
-    return modify(root, [&](SettingsDocument& doc) {
+    return modify(root, [path](SettingsDocument& doc) {
         ensureKey(doc, path);
         return true;
     });
@@ -591,7 +720,7 @@ bool settings_DeleteKey(SettingsRoot root, std::string_view key)
     std::string path;
     if (!normalisePath(key, path) || path.empty() || !settings_KeyExists(root, path))
         return false;
-    return modify(root, [&](SettingsDocument& doc) {
+    return modify(root, [path](SettingsDocument& doc) {
         std::erase_if(doc.keys,
                       [&](const SettingsKey& k) { return equalNoCase(k.path, path) || isBelow(k.path, path); });
         return true;
@@ -673,7 +802,7 @@ bool settings_DeleteValue(SettingsRoot root, std::string_view key, std::string_v
         return false;
     if (settings_Get(root, path, name).type == SettingType::Missing)
         return false;
-    return modify(root, [&](SettingsDocument& doc) {
+    return modify(root, [path, name = std::string(name)](SettingsDocument& doc) {
         SettingsKey* k = findKey(doc, path);
         if (!k)
             return false;

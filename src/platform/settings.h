@@ -5,7 +5,8 @@
 // compared ignoring ASCII case, as are value names.
 //
 // Every write lands in the file at once (temporary file in the same folder,
-// fsync, rename), so a second process reads what the first wrote. Machine-wide
+// fsync, rename), so a second process reads what the first wrote; inside a
+// group of changes the file is written once, at the group's end. Machine-wide
 // keys are never ours: reading them answers "missing", writing them fails.
 #pragma once
 #include <cstddef>
@@ -42,6 +43,16 @@ bool settings_SetDword(SettingsRoot root, std::string_view key, std::string_view
 bool settings_SetString(SettingsRoot root, std::string_view key, std::string_view name, std::string_view text);
 bool settings_SetBinary(SettingsRoot root, std::string_view key, std::string_view name, const void* data, size_t size);
 bool settings_DeleteValue(SettingsRoot root, std::string_view key, std::string_view name);
+
+// A group of changes: until the matching end, writes change what this process
+// reads at once but not the file, which is written once when the outermost
+// group ends, with the changes replayed onto what it holds then (another
+// process's changes meanwhile are kept). Every replacement costs the whole
+// file, and the game writes dozens of values at a time. Changes still held
+// when the program ends are written then. The end gives false when the write
+// failed (settings_TakeProblem says why).
+void settings_BeginChanges();
+bool settings_EndChanges();
 
 // The file in use: $XDG_CONFIG_HOME/vrax2/settings.txt (an absolute
 // XDG_CONFIG_HOME only), else $HOME/.config/vrax2/settings.txt; empty when no

@@ -8,6 +8,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -31,6 +33,12 @@ struct State {
 };
 
 State g;
+
+// Set by the signal handler, taken by the pump.
+std::atomic<int> g_closeSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onCloseSignal(int number) { g_closeSignal.store(number); }
 
 void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode = 0)
 {
@@ -102,6 +110,22 @@ void showBox(const char* title, const char* text, MessageBoxIcon icon)
 }
 
 } // namespace
+
+uint32_t window_CatchCloseSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onCloseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigset_t close;
+    sigemptyset(&close);
+    for (int number : {SIGINT, SIGTERM}) {
+        if (sigaction(number, &action, nullptr) != 0)
+            return 0;
+        sigaddset(&close, number);
+    }
+    return pthread_sigmask(SIG_UNBLOCK, &close, nullptr) == 0;
+}
 
 uint32_t window_Init()
 {
@@ -292,6 +316,8 @@ uint32_t window_Pump()
         sysinput_detail::handleEvent(e);
         translate(e);
     }
+    if (g_closeSignal.exchange(0))
+        post(WINDOW_EVENT_CLOSE, 0);
     return 1;
 }
 

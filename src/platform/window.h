@@ -22,6 +22,13 @@ struct WindowEvent {
     uint32_t scanCode;
 };
 
+// Takes SIGINT and SIGTERM for the game from the first instant (main calls
+// it before anything else): one that arrives before the window exists is kept
+// and comes as a close at the first pump, never as the default action that
+// would end the program with no shut-down. Signals the program was started
+// with blocked are let through. SDL leaves signals that have a handler alone.
+uint32_t window_CatchCloseSignals();
+
 // Starts SDL video. 1 on success. With a display, message boxes
 // (message_box.h) are shown over the window from then on.
 uint32_t window_Init();

@@ -210,6 +210,11 @@ int drender_SetTextureMinWidth(uint32_t width);
 int drender_SetTextureMinHeight(uint32_t height);
 int drender_SetTextureMaxWidth(uint32_t width);
 int drender_SetTextureMaxHeight(uint32_t height);
+// The longest side a picture loader accepts: the current device's largest
+// texture side, or DRENDER_PICTURE_SIDE_MIN when that is smaller or no device
+// is chosen. Larger pictures could never be used and are refused unread.
+constexpr uint32_t DRENDER_PICTURE_SIDE_MIN = 4096;
+uint32_t drender_LargestPictureSide();
 // Both bring back textures after the display was lost, font included: the
 // first reloads each lost texture and goes on past failures, the second blits
 // every texture from its system copy and stops at the first failure.

@@ -7,6 +7,7 @@
 #include "renderer/image.h"
 #include "shell/window_handle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -558,6 +559,16 @@ int drender_SetTextureMinHeight(uint32_t height)
 {
     textures.minHeight = height;
     return 1;
+}
+
+uint32_t drender_LargestPictureSide()
+{
+    uint32_t side = DRENDER_PICTURE_SIDE_MIN;
+    if (const DRENDER_D3DDEVICE* device = drender_state.currentDevice) {
+        const Video3DCaps& caps = device->deviceDesc;
+        side = std::max({side, caps.maxTextureWidth, caps.maxTextureHeight});
+    }
+    return side;
 }
 
 int drender_SetTextureMaxWidth(uint32_t width)

@@ -1,13 +1,15 @@
 #include "renderer/tga.h"
 
-#include "shell/package_access.h"
+#include "renderer/drender.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/file_handler.h"
 #include "platform/files.h"
+#include "shell/file_load.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -219,6 +221,15 @@ Image* tga_Decode(void* owner, const void* data, size_t size)
     }
     if (!h.width || !h.height) {
         LOG_ERROR("Illegal image dimensions");
+        return nullptr;
+    }
+    // A few bytes of run packets can claim gigabytes of pixels: larger than
+    // any texture the game could make of it, it is refused before allocating.
+    const uint32_t largest = drender_LargestPictureSide();
+    if (h.width > largest || h.height > largest) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%ux%u", unsigned(h.width), unsigned(h.height));
+        LOG_ERROR("TGA image too large: ", size);
         return nullptr;
     }
     in.skip(h.idLength);

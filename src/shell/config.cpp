@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "platform/settings.h"
+#include "shell/window_handle.h"
 
 #include <cstring>
 #include <string>
@@ -24,6 +25,8 @@ struct ConfigState {
     char valueBuffer[CONFIG_VALUE_BUFFER_SIZE];
     char configName[CONFIG_NAME_BUFFER_SIZE];
     char keyPath[CONFIG_NAME_BUFFER_SIZE];
+    std::string lastProblem;
+    char openFailure[CONFIG_VALUE_BUFFER_SIZE];
 };
 
 ConfigState g;
@@ -32,8 +35,10 @@ ConfigState g;
 void reportStoreProblem()
 {
     std::string problem = platform::settings_TakeProblem();
-    if (!problem.empty())
+    if (!problem.empty()) {
         LOG_WARNING("Settings store: ", problem.c_str());
+        g.lastProblem = std::move(problem);
+    }
 }
 
 // Reads a string into the value buffer; a text longer than a read accepts is
@@ -79,10 +84,19 @@ uint32_t config_Open()
     // A cut path would name another configuration: too long a name fails.
     bool fits = path.size() < sizeof g.keyPath;
     str_CopyCut(g.keyPath, sizeof g.keyPath, path.data(), path.size());
+    g.lastProblem.clear();
     bool ok = fits && platform::settings_CreateKey(kRoot, g.keyPath);
     reportStoreProblem();
     if (!ok) {
         LOG_ERROR("Couldn't open registry key '", g.keyPath, "'");
+        // The game cannot start without its settings; the log may be off
+        // (its switch is a setting), so the player is told in the error box.
+        if (!g.lastProblem.empty()) {
+            std::string text = "Couldn't open the settings. " + g.lastProblem;
+            LOG_ERROR(text.c_str());
+            str_CopyCut(g.openFailure, sizeof g.openFailure, text.data(), text.size());
+            windows_SetErrorMessage(g.openFailure);
+        }
         return 0;
     }
     g.open = true;
@@ -259,6 +273,17 @@ uint32_t config_SetChoice(const char* name, const char* choices, int32_t index)
     }
     const char* text = main_ChoiceGet(choices, index);
     return config_SetString(name, text ? text : choices);
+}
+
+void config_BeginChanges() { platform::settings_BeginChanges(); }
+
+uint32_t config_EndChanges()
+{
+    bool ok = platform::settings_EndChanges();
+    reportStoreProblem();
+    if (!ok)
+        LOG_ERROR("Couldn't save values to registry");
+    return ok;
 }
 
 const char* main_ChoiceGet(const char* choices, int32_t index)

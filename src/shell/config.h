@@ -35,6 +35,11 @@ int32_t config_GetChoice(const char* name, const char* choices, int32_t defaultI
 uint32_t config_SetString(const char* name, const char* text);
 uint32_t config_SetDword(const char* name, uint32_t value);
 uint32_t config_SetChoice(const char* name, const char* choices, int32_t index);
+// A group of changes (the reads of every setting with their defaults written
+// back, the write of every setting at exit): the settings file is written
+// once, at the end. Groups nest. The end gives 0 when that write failed.
+void config_BeginChanges();
+uint32_t config_EndChanges();
 
 // The index-th name of a choice list; null for an empty list or past its end.
 const char* main_ChoiceGet(const char* choices, int32_t index);

@@ -143,9 +143,27 @@ void waitForRelease(uint32_t key)
 
 bool loadPlayback()
 {
-    std::vector<uint8_t> data;
-    if (files::readFile(g.file.c_str(), &data) != files::ERR_NONE)
+    FILE* f = files::openStream(g.file.c_str(), "rb");
+    if (!f) {
+        LOG_ERROR("Couldn't open recording: ", g.file.c_str());
         return false;
+    }
+    // Read with a bound: a device or a huge file would take all memory.
+    std::vector<uint8_t> data;
+    uint8_t chunk[4096];
+    size_t n;
+    while (data.size() <= INPUT_PLAYBACK_MAX_SIZE && (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+        data.insert(data.end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        LOG_ERROR("Couldn't read recording: ", g.file.c_str());
+        return false;
+    }
+    if (data.size() > INPUT_PLAYBACK_MAX_SIZE) {
+        LOG_ERROR("Recording larger than 64 MB: ", g.file.c_str());
+        return false;
+    }
     g.playback = std::move(data);
     g.playbackLoaded = true;
     g.playbackPos = 0;
@@ -365,6 +383,10 @@ uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)
     const double time = r.f64le();
     const double interval = r.f64le();
     const uint32_t count = r.u32le();
+    if (count > INPUT_RECORD_CONTROLS) {
+        LOG_ERROR("Recording frame lists more controls than the game has");
+        return 0;
+    }
     if (static_cast<uint64_t>(count) * INPUT_FRAME_ENTRY_SIZE > r.remaining())
         return 0;
     g.frameTime = time;

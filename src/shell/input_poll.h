@@ -19,6 +19,7 @@ enum : uint32_t {
     INPUT_RECORD_CONTROLS = 1024,
     INPUT_FRAME_HEADER_SIZE = 20,
     INPUT_FRAME_ENTRY_SIZE = 16,
+    INPUT_PLAYBACK_MAX_SIZE = 64u << 20, // bytes of a recording played back; larger ones are refused
 
     // input_Update results.
     INPUT_UPDATE_WINDOW_GONE = 0,
@@ -74,7 +75,8 @@ uint32_t input_ControlSaveCallback(void* context, InputControl* control);
 uint32_t input_ControlRestoreCallback(void* context, InputControl* control);
 
 // Applies one recorded frame from data at *position and moves past it. 1 on
-// success, 0 when the frame is short or runs past the end (nothing applied).
+// success, 0 when the frame is short, runs past the end or lists more
+// controls than a frame can hold (nothing applied).
 uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position);
 uint32_t input_PlaybackFree();
 // Milliseconds slept after each played frame.

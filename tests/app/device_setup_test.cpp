@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
 #include "platform/open_document.h"
+#include "shell/config_sample.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,7 +99,7 @@ protected:
 TEST_F(Dialogs, DeviceSetupListsTheChoicesWithTheirTextsAndOkWritesTheNames)
 {
     person.steps.push_back([](const DialogSpec& spec) {
-        const DialogItem* devices = listWith(spec, sample_DeviceName());
+        const DialogItem* devices = listWith(spec, config_SampleDeviceName());
         const DialogItem* sounds = listWith(spec, "No Sound");
         const DialogItem* languages = listWith(spec, "English");
         EXPECT_TRUE(devices && sounds && languages);
@@ -126,7 +127,7 @@ TEST_F(Dialogs, DeviceSetupListsTheChoicesWithTheirTextsAndOkWritesTheNames)
     EXPECT_TRUE(person.steps.empty());
     EXPECT_EQ(main_Settings.language, 1);
     EXPECT_STREQ(config_GetString("Language", ""), "Deutsch");
-    EXPECT_EQ(std::string(config_GetString("GfxDevice", "")), sample_DeviceName());
+    EXPECT_EQ(std::string(config_GetString("GfxDevice", "")), config_SampleDeviceName());
     EXPECT_STREQ(config_GetString("SoundDevice", ""), "No Sound");
 }
 

@@ -11,8 +11,11 @@
 #include "support/temp_dir.h"
 
 #include <chrono>
+#include <functional>
 #include <csignal>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -71,6 +74,11 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
     EXPECT_NE(first.find("Source(LineNumber)"), std::string::npos);
     EXPECT_NE(first.find("Program logging started"), std::string::npos);
     EXPECT_NE(first.find("Arg -nointro: No intro will be executed"), std::string::npos);
+    // The scene engine starts with the loader and stops before the log ends.
+    const size_t started = first.find("Scene engine started"), stopped = first.find("Scene engine stopped");
+    EXPECT_LT(started, first.find(kLoopRuns));
+    EXPECT_LT(first.find(kLoopRuns), stopped);
+    EXPECT_LT(stopped, first.find(kClosed));
     EXPECT_NE(first.find("Program closed. Logging ended"), std::string::npos);
     EXPECT_EQ(first.find("hunter2"), std::string::npos);
     EXPECT_NE(first.find("-password ***"), std::string::npos);
@@ -94,6 +102,78 @@ TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
     EXPECT_EQ(text.find(kLoopRuns), std::string::npos);
     EXPECT_NE(text.find("Deleting PDI handlers done"), std::string::npos);
     EXPECT_NE(text.find(kClosed), std::string::npos);
+}
+
+TEST_F(GameRun, ACloseBySignalAtTheFirstInstantStillShutsDownInOrder)
+{
+    for (int number : {SIGTERM, SIGINT}) {
+        GameProcess game;
+        // Sent before the game's first instruction: held until it lets it in.
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}, true));
+        ASSERT_TRUE(game.signal(number));
+        const int status = game.wait(kEndTimeoutMs);
+        EXPECT_GE(status, 0) << number << ": still running";
+        EXPECT_LT(status, 128) << number << ": ended by the signal";
+        EXPECT_NE(readText(log()).find(kClosed), std::string::npos) << number;
+    }
+}
+
+// A settings file the game cannot use ends the start-up saying why, on
+// stderr without a display.
+TEST_F(GameRun, UnusableSettingsEndTheStartUpSayingWhy)
+{
+    const fs::path settings = fs::path(m_config.str()) / "vrax2" / "settings.txt";
+    struct Case {
+        std::function<void()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {[&] { fs::create_directories(settings); }, "Is a directory"},
+        {[&] { m_config.write("vrax2/settings.txt", std::string(17u << 20, ';')); }, "larger than 16 MB"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(settings);
+        c.make();
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
+        EXPECT_EQ(game.wait(kEndTimeoutMs), 1) << c.why;
+        const std::string said = readText(m_game / "stdout.txt");
+        EXPECT_NE(said.find("Couldn't open the settings."), std::string::npos) << said;
+        EXPECT_NE(said.find(settings.string()), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    }
+}
+
+// Start-up writes its settings back in one go: with a 10 MB value in the
+// file, each replacement costs the whole file.
+TEST_F(GameRun, StartUpReplacesALargeSettingsFileOnlyOnceOrTwice)
+{
+    const std::string large(10u << 20, 'n');
+    ASSERT_TRUE(config_Open());
+    ASSERT_TRUE(config_SetString("Notes", large.c_str()));
+    config_Close();
+    const fs::path folder = fs::path(m_config.str()) / "vrax2";
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO), 0);
+
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
+    ASSERT_TRUE(waitForText(log(), kLoopRuns, kStartTimeoutMs)) << readText(m_game / "stdout.txt");
+    int replaced = 0;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            replaced += event->len && std::string(event->name) == "settings.txt";
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    close(watch);
+    // The log file's name, then everything the start-up wrote back.
+    EXPECT_LE(replaced, 2);
+    EXPECT_TRUE(game.signal(SIGTERM));
+    EXPECT_EQ(game.wait(kEndTimeoutMs), 0);
+    EXPECT_GT(fs::file_size(folder / "settings.txt"), large.size());
 }
 
 // An input recording: frames of nothing, then Escape goes down in the last.

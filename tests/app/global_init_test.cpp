@@ -1,10 +1,16 @@
 #include "start_fixture.h"
 
 #include "app/loader_images.h"
+#include "physics/car_sample.h"
 #include "race/race_setup.h"
 #include "renderer/gfx.h"
+#include "scene/cameras.h"
+#include "scene/engine.h"
+#include "scene/engine_settings.h"
+#include "shell/config_sample.h"
 #include "shell/control_layout.h"
 #include "shell/main_window.h"
+#include "shell/track_table_sample.h"
 #include "platform/video.h"
 #include "support/sdl_events.h"
 
@@ -37,9 +43,9 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_NE(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME), nullptr);        // the sample folder's layout
     EXPECT_STREQ(main_Settings.controlLayout, ctrllayout_GetDefaultName()); // none chosen yet
     EXPECT_EQ(gfx_IsInitiated(), 1);
-    EXPECT_EQ(RaceSetup.CarDataCount, uint32_t(SAMPLE_CARS));
-    EXPECT_EQ(RaceSetup.TrackCount, uint32_t(SAMPLE_TRACKS));
-    EXPECT_EQ(RaceSetup.DriverCount, uint32_t(SAMPLE_DRIVERS));
+    EXPECT_EQ(RaceSetup.CarDataCount, uint32_t(CARDATA_SAMPLE_COUNT));
+    EXPECT_EQ(RaceSetup.TrackCount, uint32_t(TRACK_SAMPLE_COUNT));
+    EXPECT_EQ(RaceSetup.DriverCount, uint32_t(DRIVER_SAMPLE_COUNT));
     EXPECT_EQ(drender_IsInitiated(), 1);
     uint32_t width = 0, height = 0, flags = 0;
     ASSERT_EQ(drender_GetCurrentDisplayMode(&width, &height, &flags), 1);
@@ -76,7 +82,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(RaceSetup.CarData, nullptr);
     EXPECT_EQ(drender_TextGetState(), nullptr);
     EXPECT_NE(settingsText().find("\"GameNLaps\"=dword:7"), std::string::npos);
-    EXPECT_NE(settingsText().find("\"GfxDevice\"=\"" + sample_DeviceName() + "\""), std::string::npos);
+    EXPECT_NE(settingsText().find("\"GfxDevice\"=\"" + config_SampleDeviceName() + "\""), std::string::npos);
     closeRun();
 
     // The second run starts from nothing but the files.
@@ -169,6 +175,85 @@ TEST(TextureFilter, FromTheFilteringBits)
     EXPECT_EQ(main_TextureFilter(0x400), 4u);
     EXPECT_EQ(main_TextureFilter(0x800), 5u);
     EXPECT_EQ(main_TextureFilter(0xC00), 5u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SampleGame, TheSceneEngineRunsFromTheLoaderToTheShutDownOnTheScreensViewport)
+{
+    // Graphics options that differ from the engine's first values.
+    {
+        std::ofstream settings(folder.settingsFile(), std::ios::app);
+        settings << "\"GfxFlags\"=dword:" << (21503 & ~0x380) << "\n\"GfxTextureScaleObject\"=dword:50\n";
+    }
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(ge_IsInitiated(), 1u);
+    EXPECT_TRUE(log.contains("Scene engine started"));
+    int32_t x = -1, y = -1, width = 0, height = 0, mirrorX = -1, mirrorY = -1;
+    float aspect = 0;
+    ASSERT_EQ(ge_ViewportGet(&x, &y, &width, &height, &aspect, &mirrorX, &mirrorY), 1u);
+    DRENDER_SCREEN screen{};
+    drender_GetScreen(&screen);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(uint32_t(width), screen.width);
+    EXPECT_EQ(uint32_t(height), screen.height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(aspect, 1.0f);
+    EXPECT_EQ(mirrorX + mirrorY, 0);
+    const GE_SETTINGS* s = ge_GetSettings();
+    EXPECT_EQ(s->transformOption, 0u);   // GfxFlags 0x80 clear
+    EXPECT_EQ(s->textureSizeDouble, 1u); // 0x100 clear
+    EXPECT_EQ(s->objectTextureFlag, 0u); // 0x200 clear
+    EXPECT_EQ(s->objectTextureScale, 0.5f);
+    EXPECT_EQ(s->worldTextureScale, 1.0f);
+
+    uint32_t camera = 0;
+    ASSERT_EQ(ge_CameraCreate(&camera), 1u); // still live at the shut-down
+    EXPECT_EQ(main_GlobalExit(), 1u);
+    EXPECT_EQ(ge_IsInitiated(), 0u);
+    EXPECT_EQ(ge_CameraCount(), 0u);
+    EXPECT_TRUE(log.contains("Scene engine stopped"));
+}
+
+TEST(TrackGfxOptions, FarFadeAndFogFollowTheTrackAndTheWeather)
+{
+    TrackEntry tracks[2]{};
+    tracks[1].flags = (1u << 24) | (1u << 29); // far fade by day, fog in the rain
+    const TrackEntry* savedTracks = RaceSetup.Tracks;
+    const uint32_t savedCount = RaceSetup.TrackCount, savedId = RaceSetup.TrackId,
+                   savedAtmosphere = RaceSetup.GameAtmosphere, savedFlags = main_Settings.gfxFlags;
+    RaceSetup.Tracks = tracks;
+    RaceSetup.TrackCount = 2;
+    struct Case {
+        uint32_t gfxFlags, trackId, atmosphere;
+        uint32_t transform, farFade, fog;
+    } cases[] = {
+        {0x83, 1, 0, 1, 1, 0}, {0x83, 1, 1, 1, 0, 1}, {0x03, 0, 0, 0, 0, 0}, // the track allows neither
+        {0x80, 1, 0, 1, 0, 0},                                               // the settings allow neither
+        {0x02, 1, 1, 0, 0, 1}, {0x83, 2, 0, 1, 0, 0},                        // no such track
+        {0x83, 1, 2, 1, 0, 0},                                               // no such weather
+    };
+    for (const Case& c : cases) {
+        main_Settings.gfxFlags = c.gfxFlags;
+        RaceSetup.TrackId = c.trackId;
+        RaceSetup.GameAtmosphere = c.atmosphere;
+        EXPECT_EQ(main_ApplyTrackGfxOptions(), 1u);
+        const GE_SETTINGS* s = ge_GetSettings();
+        EXPECT_EQ(s->transformOption, c.transform) << std::hex << c.gfxFlags << " " << c.trackId << c.atmosphere;
+        EXPECT_EQ(s->worldDrawOption, c.farFade) << std::hex << c.gfxFlags << " " << c.trackId << c.atmosphere;
+        EXPECT_EQ(s->fogEnable, c.fog) << std::hex << c.gfxFlags << " " << c.trackId << c.atmosphere;
+    }
+    RaceSetup.Tracks = savedTracks;
+    RaceSetup.TrackCount = savedCount;
+    RaceSetup.TrackId = savedId;
+    RaceSetup.GameAtmosphere = savedAtmosphere;
+    main_Settings.gfxFlags = savedFlags;
+    ge_Exit(); // the settings' first values back
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,10 +39,96 @@ std::vector<uint8_t> packAll(const std::vector<uint8_t>& in)
     return pack(st, in, in.size() + in.size() / 8 + 16);
 }
 
-bool unpack(const std::vector<uint8_t>& in, size_t expected, std::vector<uint8_t>* out)
+// Unpacks with the group decoder and with the item-by-item one, each into a
+// buffer of exactly the expected size (ASan catches any write beyond), and
+// checks both give the same answer and, when they accept, the same bytes.
+bool unpack(const std::vector<uint8_t>& in, size_t expected, std::vector<uint8_t>* out, const std::string& name = "")
 {
-    out->assign(expected, 0xEE);
-    return lzss_Unpack(in.data(), in.size(), out->data(), expected);
+    LogCapture log;
+    std::vector<uint8_t> fast(expected, 0xEE), careful(expected, 0xEE);
+    bool ok = lzss_Unpack(in.data(), in.size(), fast.data(), expected);
+    bool carefulOk = lzss_UnpackCareful(in.data(), in.size(), careful.data(), expected);
+    *out = std::move(fast);
+    EXPECT_EQ(ok, carefulOk) << name << ", expecting " << expected << " bytes from " << in.size();
+    if (ok && carefulOk) {
+        EXPECT_EQ(*out, careful) << name << ", expecting " << expected << " bytes from " << in.size();
+    }
+    // Each refusal is reported once.
+    EXPECT_EQ(log.count("Fatal! buffer overrun possible due to corrupt data"), (ok ? 0 : 1) + (carefulOk ? 0 : 1))
+        << name;
+    return ok;
+}
+
+// Writes a stream item by item; a match is given by how far back from the
+// next output byte it starts (1 .. 4096), which may lie before the first one.
+class StreamWriter {
+public:
+    StreamWriter& literals(const std::string& text)
+    {
+        for (char c : text) {
+            flag(true);
+            m_stream.push_back(uint8_t(c));
+            ++m_length;
+        }
+        return *this;
+    }
+    StreamWriter& match(size_t distance, uint32_t length)
+    {
+        flag(false);
+        uint32_t position = uint32_t(LZSS_RING_SIZE - LZSS_MAX_MATCH + m_length - distance) & (LZSS_RING_SIZE - 1);
+        m_stream.push_back(uint8_t(position));
+        m_stream.push_back(uint8_t(((position >> 4) & 0xF0) | (length - LZSS_THRESHOLD - 1)));
+        m_length += length;
+        return *this;
+    }
+    const std::vector<uint8_t>& stream() const { return m_stream; }
+    size_t length() const { return m_length; } // of the unpacked data
+
+private:
+    void flag(bool literal)
+    {
+        if (m_items % 8 == 0) {
+            m_flagAt = m_stream.size();
+            m_stream.push_back(0);
+        }
+        if (literal)
+            m_stream[m_flagAt] |= uint8_t(1u << (m_items % 8));
+        ++m_items;
+    }
+    std::vector<uint8_t> m_stream;
+    size_t m_flagAt = 0;
+    size_t m_items = 0;
+    size_t m_length = 0;
+};
+
+// The window as a ring of 4096 bytes, blanks but for a zero tail, written
+// from position 4078 on: a third opinion on what a valid stream unpacks to.
+std::vector<uint8_t> unpackThroughRing(const std::vector<uint8_t>& stream)
+{
+    std::vector<uint8_t> ring(LZSS_RING_SIZE, ' ');
+    std::fill(ring.end() - LZSS_MAX_MATCH, ring.end(), uint8_t(0));
+    uint32_t r = LZSS_RING_SIZE - LZSS_MAX_MATCH;
+    std::vector<uint8_t> out;
+    auto put = [&](uint8_t c) {
+        out.push_back(c);
+        ring[r] = c;
+        r = (r + 1) % LZSS_RING_SIZE;
+    };
+    for (size_t in = 0; in < stream.size();) {
+        uint32_t flags = stream[in++];
+        for (int item = 0; item < 8 && in < stream.size(); ++item, flags >>= 1) {
+            if (flags & 1) {
+                put(stream[in++]);
+                continue;
+            }
+            uint32_t position = stream[in] | ((stream[in + 1] & 0xF0u) << 4);
+            uint32_t length = (stream[in + 1] & 0x0Fu) + LZSS_THRESHOLD + 1;
+            in += 2;
+            for (uint32_t k = 0; k < length; ++k)
+                put(ring[(position + k) % LZSS_RING_SIZE]);
+        }
+    }
+    return out;
 }
 
 TEST(Lzss, PacksToTheKnownStream)
@@ -148,11 +237,126 @@ TEST(Lzss, RefusesCorruptStreamsWithoutWritingPastTheOutput)
         {"nothing for a wanted byte", {}, 1},
     };
     for (const auto& c : cases) {
-        LogCapture log;
         // Room for exactly the expected bytes: ASan catches any write beyond.
-        std::vector<uint8_t> out(c.expected);
-        EXPECT_FALSE(lzss_Unpack(c.stream.data(), c.stream.size(), out.data(), out.size())) << c.name;
-        EXPECT_TRUE(log.contains("Fatal! buffer overrun possible due to corrupt data")) << c.name;
+        for (auto* decode : {lzss_Unpack, lzss_UnpackCareful}) {
+            LogCapture log;
+            std::vector<uint8_t> out(c.expected);
+            EXPECT_FALSE(decode(c.stream.data(), c.stream.size(), out.data(), out.size())) << c.name;
+            EXPECT_TRUE(log.contains("Fatal! buffer overrun possible due to corrupt data")) << c.name;
+        }
+    }
+}
+
+// Streams long enough for whole groups to take the fast way, built around
+// what the wide copies must not get wrong.
+TEST(Lzss, GroupDecoderAgreesWithItemDecoderOnCraftedStreams)
+{
+    struct Crafted {
+        const char* name;
+        StreamWriter writer;
+    };
+    std::vector<Crafted> cases;
+    auto add = [&](const char* name) -> StreamWriter& { return cases.push_back({name, {}}), cases.back().writer; };
+    {
+        auto& w = add("distance-1 runs of every length");
+        w.literals("z");
+        for (uint32_t round = 0; round < 4; ++round)
+            for (uint32_t length = 3; length <= LZSS_MAX_MATCH; ++length)
+                w.match(1, length).literals(round % 2 ? "" : "y");
+    }
+    {
+        auto& w = add("overlapping matches at every short distance");
+        for (size_t distance = 2; distance < 40; ++distance) {
+            w.literals(std::string(distance, char('a' + distance % 26)).replace(0, 1, "#"));
+            for (uint32_t length = 3; length <= LZSS_MAX_MATCH; length += 5)
+                w.match(distance, length);
+        }
+    }
+    {
+        // Before the first byte: blanks, the zero tail, and matches that run
+        // from the cleared window on into the output.
+        auto& w = add("matches into the cleared window");
+        w.match(4090, 18).match(19, 18).match(4096, 18).match(4078, 18).match(100, 18).literals("abcdefgh");
+        for (size_t distance = 120; distance > 70; distance -= 3)
+            w.match(distance, 18).literals("x");
+        w.literals("0123456789").match(4096, 18).match(4080, 9);
+        for (int k = 0; k < 40; ++k)
+            w.match(k % 2 ? 4096 : 4077, 18);
+    }
+    {
+        // Mostly inside the output once it passes a whole window.
+        auto& w = add("matches a whole window back");
+        w.literals("start");
+        while (w.length() < 9000)
+            w.match(w.length() % 7 + 1, 18).literals("q").match(4096, 17).match(4095, 16).literals("rs");
+    }
+    {
+        // Whole groups of the longest matches up to the last byte, where the
+        // wide copies come closest to the end of the output.
+        auto& w = add("longest matches to the end");
+        w.literals("abcdefghijklmnopqrst");
+        for (int round = 0; round < 10; ++round)
+            for (size_t distance : {1, 20, 9, 16, 8})
+                for (int k = 0; k < 16; ++k)
+                    w.match(distance, 18);
+    }
+    {
+        // Every flag byte, literal runs of every length, matches of every
+        // length from anywhere in the window.
+        auto& w = add("items in random order");
+        uint32_t state = 12345;
+        auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
+        while (w.length() < 20000) {
+            if (next() % 3 == 0) {
+                w.literals(std::string(1, char(next())));
+            } else {
+                size_t distance = next() % 4 == 0 ? next() % 20 + 1 : next() % LZSS_RING_SIZE + 1;
+                w.match(distance, next() % 16 + 3);
+            }
+        }
+    }
+    for (const auto& c : cases) {
+        const auto& stream = c.writer.stream();
+        const size_t length = c.writer.length();
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(unpack(stream, length, &out, c.name)) << c.name;
+        EXPECT_EQ(out, unpackThroughRing(stream)) << c.name;
+        // Less or more than the stream holds: refused the same way, with the
+        // output's end at every place within the last groups.
+        for (size_t less = 1; less <= 200; ++less)
+            EXPECT_FALSE(unpack(stream, length - less, &out, c.name)) << c.name << ", " << less << " short";
+        EXPECT_FALSE(unpack(stream, length + 1, &out, c.name)) << c.name;
+    }
+}
+
+// Where the stream or the output ends decides where the fast way hands over;
+// a packed stream cut anywhere, or unpacked into any length, must be refused
+// at the same item, and damage anywhere must not be read differently.
+TEST(Lzss, GroupDecoderAgreesWithItemDecoderAtEveryCutAndLength)
+{
+    auto data = sample::mixed(2500, 5);
+    for (size_t at = 0; at < data.size(); at += 97)
+        std::fill(data.begin() + at, data.begin() + std::min(at + 30, data.size()), uint8_t(at));
+    const auto whole = packAll(data);
+    ASSERT_FALSE(whole.empty());
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(unpack(whole, data.size(), &out, "whole"));
+    ASSERT_EQ(out, data);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        std::vector<uint8_t> part(whole.begin(), whole.begin() + ptrdiff_t(cut));
+        EXPECT_FALSE(unpack(part, data.size(), &out, "cut")) << "cut at " << cut;
+    }
+    for (size_t length = 0; length < data.size() + 200; ++length) {
+        if (length != data.size()) {
+            EXPECT_FALSE(unpack(whole, length, &out, "length")) << "length " << length;
+        }
+    }
+    for (size_t at = 0; at < whole.size(); ++at) {
+        for (uint8_t flip : {0x01, 0x10, 0xFF}) {
+            auto damaged = whole;
+            damaged[at] ^= flip;
+            unpack(damaged, data.size(), &out, "damaged at " + std::to_string(at));
+        }
     }
 }
 

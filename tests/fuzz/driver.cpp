@@ -20,7 +20,16 @@ static int runFile(const std::filesystem::path& path)
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A copy of exactly the input's size, so the sanitizers see reads past it.
     std::vector<uint8_t> exact(bytes);
+    const std::filesystem::path folder = std::filesystem::current_path();
     LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
+    // libFuzzer reads and writes the corpus through the paths it was given,
+    // often relative ones: a target must leave the working folder alone.
+    if (std::filesystem::current_path() != folder) {
+        std::fprintf(stderr, "%s: the target left the working folder for %s\n", path.c_str(),
+                     std::filesystem::current_path().c_str());
+        std::filesystem::current_path(folder);
+        return 1;
+    }
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // The main function's command-line options: the input is split at zero bytes
-// into arguments. It runs in a private folder, since "-replay" copies the
-// file it names into the temporary replay file there.
+// into arguments. Each input runs in a private folder, since "-replay" copies
+// the file it names into the temporary replay file there.
 #include "app/main_function.h"
 #include "foundation/error_reporter.h"
 #include "race/race_setup.h"
@@ -16,24 +16,32 @@ namespace {
 
 uint32_t quiet(const char*) { return 1; }
 
+// The folder is entered for each input only: libFuzzer reads and writes its
+// corpus through relative paths between the calls.
 struct PrivateFolder {
     std::filesystem::path folder;
-    std::filesystem::path previous;
     PrivateFolder()
     {
         char pattern[] = "/tmp/vrax2-fuzz-XXXXXX";
         if (!mkdtemp(pattern))
             std::abort();
         folder = pattern;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
         log_SetOutput(quiet);
     }
     ~PrivateFolder()
     {
         std::error_code ec;
-        std::filesystem::current_path(previous, ec);
         std::filesystem::remove_all(folder, ec);
+    }
+};
+
+struct InFolder {
+    std::filesystem::path previous = std::filesystem::current_path();
+    explicit InFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+    ~InFolder()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(previous, ec);
     }
 };
 
@@ -42,6 +50,7 @@ struct PrivateFolder {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static PrivateFolder folder;
+    InFolder inside(folder.folder);
     std::vector<std::string> args(1);
     for (size_t i = 0; i < size && args.size() <= 64; ++i) {
         if (data[i] == 0)

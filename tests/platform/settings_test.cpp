@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -143,6 +146,121 @@ TEST_F(Settings, CorruptFileIsKeptAsideAndItsGoodPartRead)
     EXPECT_EQ(settings_Get(U, "K", "Good").dword, 7u);
     kept = dir.read("vrax2/settings.txt.corrupt");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), bad);
+}
+
+// The file as it is on disk, read without the store's cache.
+SettingsDocument onDisk(const TempDir& dir)
+{
+    auto bytes = dir.read("vrax2/settings.txt");
+    SettingsDocument doc;
+    std::string error;
+    EXPECT_TRUE(settings_Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), doc, error)) << error;
+    return doc;
+}
+
+const SettingValue* valueIn(const SettingsDocument& doc, const std::string& key, const std::string& name)
+{
+    for (const auto& k : doc.keys)
+        if (k.path == key)
+            for (const auto& [n, v] : k.values)
+                if (n == name)
+                    return &v;
+    return nullptr;
+}
+
+TEST_F(Settings, AGroupOfChangesWritesTheFileOnceAtItsEndOverOutsideChanges)
+{
+    ASSERT_TRUE(settings_SetDword(U, "K", "Gone", 1));
+    struct stat before;
+    ASSERT_EQ(stat(file().c_str(), &before), 0);
+    settings_BeginChanges();
+    settings_BeginChanges();
+    for (uint32_t i = 0; i < 20; ++i)
+        ASSERT_TRUE(settings_SetDword(U, "K\\Sub", "N" + std::to_string(i), i));
+    ASSERT_TRUE(settings_SetString(U, "K", "S", "text"));
+    ASSERT_TRUE(settings_DeleteValue(U, "K", "Gone"));
+    // Reads see the changes at once; the file has none of them yet.
+    EXPECT_EQ(settings_Get(U, "K\\Sub", "N7").dword, 7u);
+    EXPECT_EQ(settings_Get(U, "K", "Gone").type, SettingType::Missing);
+    EXPECT_TRUE(settings_EndChanges());
+    struct stat during;
+    ASSERT_EQ(stat(file().c_str(), &during), 0);
+    EXPECT_EQ(during.st_ino, before.st_ino);
+    EXPECT_FALSE(valueIn(onDisk(dir), "K", "S"));
+
+    // Another process writes the file meanwhile: its value stays, ours land on it.
+    dir.write("vrax2/settings.txt", std::string("[K]\n\"Gone\"=dword:1\n\"Theirs\"=dword:5\n"));
+    EXPECT_EQ(settings_Get(U, "K", "Theirs").dword, 5u);
+    EXPECT_EQ(settings_Get(U, "K", "Gone").type, SettingType::Missing);
+    EXPECT_TRUE(settings_EndChanges());
+    const SettingsDocument doc = onDisk(dir);
+    ASSERT_TRUE(valueIn(doc, "K", "Theirs"));
+    EXPECT_EQ(valueIn(doc, "K", "Theirs")->dword, 5u);
+    EXPECT_FALSE(valueIn(doc, "K", "Gone"));
+    ASSERT_TRUE(valueIn(doc, "K", "S"));
+    EXPECT_EQ(valueIn(doc, "K", "S")->text, "text");
+    for (uint32_t i = 0; i < 20; ++i)
+        EXPECT_TRUE(valueIn(doc, "K\\Sub", "N" + std::to_string(i))) << i;
+    // Outside a group a write lands at once again.
+    ASSERT_TRUE(settings_SetDword(U, "K", "After", 3));
+    EXPECT_TRUE(valueIn(onDisk(dir), "K", "After"));
+}
+
+TEST_F(Settings, ChangesStillHeldWhenTheProgramEndsAreWritten)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        settings_BeginChanges();
+        settings_SetDword(U, "K", "Held", 9);
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const SettingsDocument doc = onDisk(dir);
+    const SettingValue* held = valueIn(doc, "K", "Held");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->dword, 9u);
+}
+
+TEST_F(Settings, TemporariesOfAKilledSaveAreRemovedAtTheFirstLook)
+{
+    dir.write("vrax2/settings.txt", std::string("[K]\n\"N\"=dword:1\n"));
+    const char* stale[] = {"settings.txt.a1B2c3", "settings.txt.ZZZZZZ"};
+    const char* kept[] = {"settings.txt.corrupt", "settings.txt.a1B2c", "settings.txt.a1B2c3d", "settings.txt.a1-2c3",
+                          "other.txt.a1B2c3"};
+    for (const char* name : stale)
+        dir.write(std::string("vrax2/") + name, std::string("[K]\n"));
+    for (const char* name : kept)
+        dir.write(std::string("vrax2/") + name, std::string("mine"));
+    EXPECT_EQ(settings_Get(U, "K", "N").dword, 1u);
+    for (const char* name : stale)
+        EXPECT_FALSE(std::filesystem::exists(dir / "vrax2" / name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir / "vrax2" / name)) << name;
+}
+
+TEST_F(Settings, AFileTooLargeOrAFolderInItsPlaceIsRefusedSayingWhy)
+{
+    struct Case {
+        std::function<void()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {[&] { dir.write("vrax2/settings.txt", std::string("[K]\n") + std::string(17u << 20, ';')); },
+         "larger than 16 MB"},
+        {[&] { std::filesystem::create_directories(dir / "vrax2" / "settings.txt"); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "vrax2");
+        c.make();
+        EXPECT_EQ(settings_Get(U, "K", "N").type, SettingType::Missing) << c.why;
+        std::string problem = settings_TakeProblem();
+        EXPECT_NE(problem.find(file()), std::string::npos) << problem;
+        EXPECT_NE(problem.find(c.why), std::string::npos) << problem;
+        EXPECT_FALSE(settings_SetDword(U, "K", "N", 1)) << c.why;
+        EXPECT_NE(settings_TakeProblem().find(c.why), std::string::npos) << c.why;
+    }
 }
 
 TEST_F(Settings, RefusesNamesAndPathsTheFileCannotHold)

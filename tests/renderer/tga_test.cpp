@@ -4,14 +4,15 @@
 #include "foundation/file_handler.h"
 #include "foundation/packed_file.h"
 #include "foundation/package_handler.h"
-#include "shell/package_access.h"
 #include "foundation/memory.h"
+#include "shell/main_package.h"
 #include "support/log_capture.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -346,16 +347,33 @@ TEST(TgaDecode, BadDataGivesTheMessagesAndNoImage)
         {"TGA image is corupted (premature end of data)", with([](TgaFile& f) { f.data = {1}; })},
         // Far more pixels than the data could hold: refused before any buffer is made.
         {"TGA image is corupted (premature end of data)", with([](TgaFile& f) {
-             f.width = 0xFFFF;
-             f.height = 0xFFFF;
+             f.width = 4096;
+             f.height = 4096;
              f.bits = 32;
              f.data = Bytes(64, 0);
          })},
         {"TGA image is corupted (premature end of data)", with([](TgaFile& f) {
              f.type = 10;
-             f.width = 0xFFFF;
-             f.height = 0xFFFF;
+             f.width = 4096;
+             f.height = 4096;
              f.data = {0xFF, 1, 2, 3};
+         })},
+        // Larger on a side than any texture (no device: 4096), however well
+        // its run packets cover it: refused unread.
+        {"TGA image too large: 4097x4097", with([](TgaFile& f) {
+             f.type = 10;
+             f.width = 4097;
+             f.height = 4097;
+             for (size_t left = size_t(4097) * 4097; left; left -= std::min<size_t>(left, 128))
+                 f.data.insert(f.data.end(), {uint8_t(0x80 | (std::min<size_t>(left, 128) - 1)), 1, 2, 3});
+         })},
+        {"TGA image too large: 65535x1", with([](TgaFile& f) {
+             f.width = 0xFFFF;
+             f.data = Bytes(size_t(0xFFFF) * 3, 7);
+         })},
+        {"TGA image too large: 1x4097", with([](TgaFile& f) {
+             f.height = 4097;
+             f.data = Bytes(size_t(4097) * 3, 7);
          })},
         {"TGA image is corupted (premature end of data)", with([](TgaFile& f) {
              f.type = 10;
@@ -399,6 +417,12 @@ TEST(TgaDecode, SmallestPicturesAndPaletteAlphaWarning)
     LogCapture log;
     EXPECT_TRUE(decode(mapped.bytes()));
     EXPECT_TRUE(log.contains("24 bit palette has invalid number of alpha bits"));
+
+    // The longest side accepted without a device.
+    TgaFile wide;
+    wide.width = 4096;
+    wide.data = Bytes(size_t(4096) * 3, 9);
+    EXPECT_TRUE(decode(wide.bytes()));
 }
 
 // An image over test-owned buffers, for the encoder.

@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -132,10 +133,34 @@ TEST_F(InputPoll, BrokenRecordingsEndPlayback)
         EXPECT_EQ(input_GetMode(), INPUT_MODE_LIVE) << c.what;
         EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK) << c.what;
     }
+    // Recordings refused with a message: a frame listing more controls than
+    // a frame holds, a file past the bound (a sparse one of zero frames, each
+    // valid), a device without end, a missing file.
+    std::vector<unsigned char> crowded(INPUT_FRAME_HEADER_SIZE + (INPUT_RECORD_CONTROLS + 1) * INPUT_FRAME_ENTRY_SIZE,
+                                       0);
+    crowded[16] = uint8_t((INPUT_RECORD_CONTROLS + 1) & 0xFF);
+    crowded[17] = uint8_t((INPUT_RECORD_CONTROLS + 1) >> 8);
+    dir.write("crowded.input", crowded);
+    dir.write("huge.input", std::string());
+    std::filesystem::resize_file(dir / "huge.input", uint64_t(INPUT_PLAYBACK_MAX_SIZE) + 1);
+    const struct {
+        std::string file;
+        const char* message;
+    } refused[] = {
+        {(dir / "crowded.input").string(), "Recording frame lists more controls than the game has"},
+        {(dir / "huge.input").string(), "Recording larger than 64 MB: "},
+        {"/dev/zero", "Recording larger than 64 MB: "},
+        {(dir / "missing.input").string(), "Couldn't open recording: "},
+    };
+    for (const auto& c : refused) {
+        input_PlaybackFree();
+        input_SetRecordingFile(c.file.c_str());
+        input_SetMode(INPUT_MODE_PLAYBACK);
+        LogCapture log;
+        EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED) << c.file;
+        EXPECT_TRUE(log.contains(c.message)) << c.file;
+    }
     input_PlaybackFree();
-    input_SetRecordingFile((dir / "missing.input").c_str());
-    input_SetMode(INPUT_MODE_PLAYBACK);
-    EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
 }
 
 TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords)

@@ -77,7 +77,7 @@ GameProcess::~GameProcess()
     }
 }
 
-bool GameProcess::start(const fs::path& folder, const std::vector<std::string>& args)
+bool GameProcess::start(const fs::path& folder, const std::vector<std::string>& args, bool closeSignalsHeld)
 {
     const std::string program = (folder / "vrax2").string();
     const std::string output = (folder / "stdout.txt").string();
@@ -90,7 +90,18 @@ bool GameProcess::start(const fs::path& folder, const std::vector<std::string>& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (closeSignalsHeld) {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        posix_spawnattr_setsigmask(&attributes, &held);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
+    const int rc = posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         m_pid = -1;

@@ -25,8 +25,11 @@ public:
     GameProcess& operator=(const GameProcess&) = delete;
 
     // Starts folder/vrax2 with the arguments, standard output and error into
-    // folder/stdout.txt; the environment is the test's.
-    bool start(const std::filesystem::path& folder, const std::vector<std::string>& args);
+    // folder/stdout.txt; the environment is the test's. With closeSignalsHeld
+    // the game starts with SIGINT and SIGTERM blocked, so one sent at once
+    // waits for the game to let it through.
+    bool start(const std::filesystem::path& folder, const std::vector<std::string>& args,
+               bool closeSignalsHeld = false);
     bool signal(int number) const;
     // The exit status once the game ended by itself within the time, 128 +
     // the signal when a signal ended it, -1 when it still runs.

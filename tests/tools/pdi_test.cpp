@@ -20,6 +20,16 @@ protected:
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // The same with a limit on the size of files pdi writes, in the shell's
+    // blocks (512 or 1024 bytes). The shell ignores the signal the limit
+    // sends, so pdi's write fails as on a full disk.
+    int pdiWithFileLimit(const std::string& arguments, uint64_t blocks)
+    {
+        std::string command = "cd '" + dir.str() + "' && trap '' XFSZ && ulimit -f " + std::to_string(blocks) +
+                              " && '" VRAX_BIN_DIR "/pdi' " + arguments + " 2>/dev/null";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     std::vector<uint8_t> read(const std::string& name) const
     {
         auto v = dir.read(name);
@@ -89,6 +99,26 @@ TEST_F(PdiTool, FailsClearlyOnEveryError)
         EXPECT_NE(pdi(args), 0) << args;
     EXPECT_EQ(pdi("cat p.dta a", " > a.out 2>/dev/null"), 0);
     EXPECT_EQ(read("a.out"), sample::bytes("x"));
+}
+
+TEST_F(PdiTool, AnAddThatRunsOutOfDiskLeavesThePackageAsItWas)
+{
+    dir.write("small.txt", "x");
+    auto big = sample::mixed(1 << 20, 3);
+    dir.write("big.bin", std::vector<unsigned char>(big.begin(), big.end()));
+    ASSERT_EQ(pdi("create p.dta"), 0);
+    ASSERT_EQ(pdi("add p.dta A small.txt"), 0);
+    const auto before = read("p.dta");
+    // Room for a part of the new member only.
+    EXPECT_NE(pdiWithFileLimit("add p.dta B big.bin", before.size() / 512 + 256), 0);
+    EXPECT_EQ(read("p.dta"), before);
+    EXPECT_EQ(pdi("cat p.dta A", " > a.out 2>/dev/null"), 0);
+    EXPECT_EQ(read("a.out"), sample::bytes("x"));
+    EXPECT_NE(pdi("cat p.dta B"), 0);
+    // With room again the same add succeeds.
+    ASSERT_EQ(pdi("add p.dta B big.bin"), 0);
+    ASSERT_EQ(pdi("cat p.dta B", " > b.out 2>/dev/null"), 0);
+    EXPECT_EQ(read("b.out"), big);
 }
 
 } // namespace
