@@ -3,10 +3,9 @@
 // with a complete log.
 #include "app/main_function.h"
 #include "app/program_entry.h"
-#include "foundation/byte_io.h"
 #include "shell/config.h"
-#include "shell/control_table.h"
 #include "support/game_run.h"
+#include "support/input_recording.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -174,27 +173,6 @@ TEST_F(GameRun, StartUpReplacesALargeSettingsFileOnlyOnceOrTwice)
     EXPECT_TRUE(game.signal(SIGTERM));
     EXPECT_EQ(game.wait(kEndTimeoutMs), 0);
     EXPECT_GT(fs::file_size(folder / "settings.txt"), large.size());
-}
-
-// An input recording: frames of nothing, then Escape goes down in the last.
-std::vector<unsigned char> escapeRecording(int frames = 4)
-{
-    ByteWriter w;
-    for (int frame = 0; frame < frames; ++frame) {
-        w.f64le(0.01 * frame);
-        w.f64le(0.01);
-        const bool escape = frame == frames - 1;
-        w.u32le(escape ? 1 : 0);
-        if (escape) {
-            w.u32le(GMAIN_KEY_ESCAPE);
-            w.u32le(INPUT_FULL);
-            w.f32le(0.0f);
-            w.u16le(27);
-            w.u8(CONTROL_DOWN | CONTROL_WAS_DOWN | CONTROL_WENT_DOWN);
-            w.u8(CONTROL_PUSH_BUTTON);
-        }
-    }
-    return std::vector<unsigned char>(w.data(), w.data() + w.size());
 }
 
 TEST_F(GameRun, ARecordedEscapeEndsTheGameByItself)
