@@ -40,6 +40,23 @@ function(run_check folder line expect_failure)
   endif()
 endfunction()
 
+# Internal headers: another folder's is refused, the folder's own accepted.
+function(run_detail_check folder line expect_failure)
+  file(REMOVE_RECURSE ${folder})
+  file(WRITE ${folder}/shell/example.cpp "${line}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${folder} -P ${VRAX_SEAM_SCRIPT}
+    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
+  if(expect_failure AND NOT error MATCHES "_detail.h. header is included outside its folder")
+    message(SEND_ERROR "not refused: ${line}")
+  elseif(NOT expect_failure AND NOT result EQUAL 0)
+    message(SEND_ERROR "refused: ${line}\n${error}")
+  endif()
+endfunction()
+run_detail_check(${VRAX_SEAM_WORK}/tree "#include \"renderer/drender_detail.h\"" TRUE)
+run_detail_check(${VRAX_SEAM_WORK}/tree "#include \"platform/window_detail.h\"" TRUE)
+run_detail_check(${VRAX_SEAM_WORK}/tree "#include \"shell/input_detail.h\"" FALSE)
+run_detail_check(${VRAX_SEAM_WORK}/tree "#include \"renderer/drender.h\"" FALSE)
+
 foreach(line IN LISTS refused)
   run_check(${VRAX_SEAM_WORK}/tree ${line} TRUE)
 endforeach()

@@ -38,7 +38,8 @@ endfunction()
 
 # Game code reaches the system only through src/platform: a build that finds an
 # SDL, OpenAL, curl, FFmpeg, sndfile or ImGui include, or a direct file, folder
-# or sleep call, in any other folder of src/ stops with the offending lines.
+# or sleep call, in any other folder of src/ stops with the offending lines; so
+# does one that includes another folder's internal (_detail.h) header.
 function(vrax_add_platform_seam_check)
   set(script ${CMAKE_SOURCE_DIR}/cmake/platform_seam.cmake)
   add_custom_target(platform_seam ALL
