@@ -18,6 +18,9 @@ function(vrax_add_subsystems)
         target_link_libraries(vrax_${name} PRIVATE PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::CURL
           PkgConfig::FFMPEG PkgConfig::SNDFILE PkgConfig::IMGUI)
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT Threads::Threads)
+      elseif(name STREQUAL "foundation")
+        # SLEEF: the simulation's deterministic maths (foundation/sim_math.h).
+        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT PkgConfig::SLEEF)
       else()
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
       endif()

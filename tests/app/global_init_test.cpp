@@ -11,6 +11,7 @@
 #include "shell/control_layout.h"
 #include "shell/main_window.h"
 #include "shell/track_table_sample.h"
+#include "sound/sounder.h"
 #include "platform/video.h"
 #include "support/sdl_events.h"
 
@@ -37,9 +38,10 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(music_PlayTrack(2, 0), 1u);     // no sound: nothing to do
     EXPECT_EQ(music_GetTrack(), 65535u);
     EXPECT_EQ(main_Settings.gfxDevice, 0);
-    EXPECT_EQ(main_Settings.soundDevice, 0);
+    EXPECT_EQ(main_Settings.soundDevice, sdr_IdNoSound); // as the settings file says
     EXPECT_EQ(main_Settings.language, 0);
     EXPECT_EQ(main_NoSound(), 1u);
+    ASSERT_NE(pSounder, nullptr);
     EXPECT_NE(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME), nullptr);        // the sample folder's layout
     EXPECT_STREQ(main_Settings.controlLayout, ctrllayout_GetDefaultName()); // none chosen yet
     EXPECT_EQ(gfx_IsInitiated(), 1);
@@ -115,8 +117,18 @@ TEST_F(SampleGame, UnknownChoicesRunTheFullSetupHeadless)
     EXPECT_EQ(main_Settings.language, 0);
     std::string text = settingsText();
     EXPECT_NE(text.find("\"Language\"=\"English\""), std::string::npos);
-    EXPECT_NE(text.find("\"SoundDevice\"=\"No Sound\""), std::string::npos);
+    // The first driver is the plain one, on OpenAL's null output here.
+    EXPECT_NE(text.find("\"SoundDevice\"=\"Direct Sound\""), std::string::npos);
+    EXPECT_EQ(main_NoSound(), 0u);
+    EXPECT_EQ(platform::sound_IsOpen(), 1u);
+    EXPECT_EQ(music_SetVolume(0.5f), 1u);
+    EXPECT_EQ(platform::sound_GetLineLevel(platform::SoundLine::Cd), 65535u / 2) << "the music volume is the CD line's";
+    EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(main_GlobalExit(), 1u);
+    EXPECT_EQ(platform::sound_IsOpen(), 0u);
+    EXPECT_EQ(pSounder, nullptr);
+    EXPECT_EQ(platform::sound_GetLineLevel(platform::SoundLine::Cd), uint32_t(platform::SOUND_LINE_MAX))
+        << "the mixer lines are put back";
 }
 
 TEST_F(SampleGame, AMissingTableFailsTheStart)
