@@ -312,6 +312,8 @@ void apply(AudioLayer* l, float v)
             l->fadeTime = 0;
         }
     }
+    l->volume = volume;
+    l->pitch = pitch;
     withBase(node, [&](SoundInstance* n) { return audio_SoundSetPitchPlatform(n, pitch); });
     withBase(node, [&](SoundInstance* n) { return audio_SoundSetVolumePlatform(n, volume); });
     if (done)

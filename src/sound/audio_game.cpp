@@ -83,9 +83,11 @@ void useBuiltInLevels()
     std::copy(std::begin(kBuiltInLevels), std::end(kBuiltInLevels), g_state.levels);
 }
 
+} // namespace
+
 // The level table behind a track file's records: u32 1, then (u32 key, f32
 // value) pairs up to a value of 0, at most 50, inside the file.
-void readLevels(const AudioTree* tree)
+void audio_ReadLevels(const AudioTree* tree)
 {
     ByteReader r(tree->tail, tree->tailSize);
     if (r.u32le() != 1 || r.failed()) {
@@ -101,6 +103,8 @@ void readLevels(const AudioTree* tree)
         g_state.levels[g_state.levelCount++] = {key, value};
     }
 }
+
+namespace {
 
 void setLevel(uint32_t which, float level) { g_state.level[which] = level; }
 
@@ -552,7 +556,7 @@ uint32_t audio_LoadTrack(uint32_t code)
     }
     s.trackMount = audio_TreeCreatePath(root, node);
     audio_TreeMount(s.trackMount, s.track->nodes);
-    readLevels(s.track);
+    audio_ReadLevels(s.track);
     s.trackLoaded = true;
     s.envHeard = s.speechHeard = false;
 

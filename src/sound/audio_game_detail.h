@@ -86,6 +86,8 @@ struct AudioLayer {
     float gain;
     float pitchOffset;
     float fadeTime; // s into the fade
+    float volume;   // what the common step gave the driver last
+    float pitch;
     AudioParamView view;
     uint8_t set; // variant set number
     uint8_t flags;
@@ -146,6 +148,9 @@ bool audio_EnvironmentHeard();
 bool audio_SpeechHeard();
 uint8_t audio_DefaultDetail();
 
+// Takes the level table behind a track file's records (the built-in one
+// when the file has none).
+void audio_ReadLevels(const AudioTree* tree);
 // The value of the level table for a key.
 float audio_LevelLookup(uint32_t key);
 // A curve's value at an input.
