@@ -150,8 +150,6 @@ int run(const Options& o)
         car.sound.throttle = o.throttle;
         car.sound.gear = 3;
         car.sound.hasBody = true;
-        for (int16_t& material : car.sound.wheelMaterial)
-            material = -1; // in the air: no surface sounds
 
         const AudioView view{0, o.inCar ? 0u : 3u, 0, {0, 0, 0}};
         audio_SetViews(&view, 1);

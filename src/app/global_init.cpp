@@ -388,6 +388,8 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
+    // The music level reaches the CD line through the shell's music volume.
+    audio_SetMusicHook([](float level) { music_SetVolume(level); });
     // A driver whose device does not open leaves the game silent.
     if (!audio_Init())
         LOG_TRACE();

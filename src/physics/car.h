@@ -182,7 +182,7 @@ struct PhyCarSound {
     float skidLevel[PHY_WHEELS]; // 0..1
     float spinLevel[PHY_WHEELS]; // -1..1
     float loudness;
-    int16_t wheelMaterial[PHY_WHEELS]; // material numbers, -1 none
+    int16_t wheelMaterial[PHY_WHEELS] = {-1, -1, -1, -1}; // material numbers, -1 none
     float frictionValue;
     uint32_t frictionMaterial; // also the material of a collision
     float contactPosition[3];  // world

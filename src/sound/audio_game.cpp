@@ -43,7 +43,7 @@ struct State {
     float level[FADES] = {1, 1, 1}, output[FADES] = {1, 1, 1}, fadeStart[FADES] = {1, 1, 1},
           fadeTarget[FADES] = {1, 1, 1};
     float fadeTimer = kFadeSeconds;
-    float music = 1, musicApplied = -1;
+    float music = 1, musicApplied = 1; // the CD line keeps its level until the music level changes
     void (*musicHook)(float) = nullptr;
 
     SoundInstance voices[AUDIO_VOICES]{};
@@ -389,6 +389,9 @@ uint32_t audio_Init()
     s.levelCount = 0;
     s.materialMount = nullptr;
     SoundInstance* root = audio_TreeRoot();
+    releaseMaterialBuffers();
+    audio_TreeFree(s.materials);
+    s.materials = nullptr;
     if (!audio_TreeFind(root->firstChild, "CAR_MATERIAL")) {
         uint32_t size = 0;
         void* file = audio_LoadFilePlatform(AUDIO_FILE_MATERIALS, &size);

@@ -486,6 +486,7 @@ TEST_F(GameSound, TheTurboComesOnlyInItsEngineSpeedBand)
 TEST_F(GameSound, ATrackLoadsAgainAfterItsUnloadAndBothLayoutsLoad)
 {
     const uint32_t pool = audio_PoolNodesInUse();
+    UGP007_FileHandler* language = main_LanguagePakHandler;
     SoundInstance* root = audio_TreeRoot();
     ASSERT_EQ(audio_LoadTrack(kShortCode), 1u);
     EXPECT_NE(audio_TreeFind(root->firstChild, "TRACK_01_SHORT_NORMAL_ENV_CROWD"), nullptr);
@@ -502,7 +503,7 @@ TEST_F(GameSound, ATrackLoadsAgainAfterItsUnloadAndBothLayoutsLoad)
     EXPECT_NE(audio_TreeFind(root->firstChild, "TRACK_01_LONG_REVERSE_SPEECH_HAIRPIN"), nullptr);
     EXPECT_EQ(audio_TreeFind(root->firstChild, "TRACK_01_SHORT"), nullptr);
     // The language package stays as the track found it.
-    EXPECT_NE(main_LanguagePakHandler, nullptr);
+    EXPECT_EQ(main_LanguagePakHandler, language);
     audio_UnloadTrack();
     EXPECT_EQ(audio_PoolNodesInUse(), pool);
     EXPECT_EQ(audio_CurveSetsInUse(), 0u);
@@ -614,11 +615,13 @@ TEST_F(GameSound, ThePitCrewRemarksOnAHumanCar)
     const struct {
         uint32_t state;
         uint32_t players;
+        uint32_t views;
         bool remarks;
-    } cases[] = {{0, 2, true}, {STATE_REPLAY, 2, false}, {0, 1, false}};
+    } cases[] = {{0, 2, 1, true}, {0, 2, 2, true}, {STATE_REPLAY, 2, 1, false}, {0, 1, 1, false}};
     for (const auto& c : cases) {
         cars(1);
-        view(0, 3);
+        const AudioView views[2] = {{0, 3, 0, {0, 0, 0}}, {1, 3, 0, {0, 0, 0}}};
+        audio_SetViews(views, c.views);
         RaceSetup.State = c.state;
         RaceSetup.NumPlayers = c.players;
         car(0).playerType = PHY_PLAYER_HUMAN;
@@ -629,7 +632,7 @@ TEST_F(GameSound, ThePitCrewRemarksOnAHumanCar)
         frames(50 * 20);
         const auto remark = std::find_if(m_driver.plays.begin(), m_driver.plays.end(),
                                          [](const Recorder::Heard& p) { return p.id >= 300; });
-        ASSERT_EQ(remark != m_driver.plays.end(), c.remarks) << c.state << " " << c.players;
+        ASSERT_EQ(remark != m_driver.plays.end(), c.remarks) << c.state << " " << c.players << " " << c.views;
         if (c.remarks) {
             EXPECT_GE(remark->id, 309);
             EXPECT_LE(remark->id, 313);
