@@ -117,18 +117,8 @@ void sweep(const Options& o, AudioCarSet* set, std::vector<float>* mix)
 int run(const Options& o)
 {
     UGP007_PakFileHandler mainPackage, languagePackage;
-    if (!tool_OpenPackages(o.game, &mainPackage, &languagePackage)) {
-        std::fprintf(stderr, "carsweep: no data package in %s\n", o.game.c_str());
+    if (!tool_StartSound("carsweep", o.game, o.driver, &mainPackage, &languagePackage))
         return 1;
-    }
-    sdr_SetOutputKind(platform::SoundDeviceKind::Loopback);
-    const char* list = nullptr;
-    sdr_EnumDrivers(&list);
-    const int32_t id = tool_DriverId(list, o.driver);
-    if (id < 0 || !sdr_Create(id)) {
-        std::fprintf(stderr, "carsweep: no sound driver \"%s\"\n", o.driver.c_str());
-        return 1;
-    }
     race_SetupClear();
     RaceSetup.NumPlayers = 1;
     RaceSetup.ViewedCar = PHY_MAX_CARS; // no engine loop of the driver's own
@@ -137,9 +127,7 @@ int run(const Options& o)
     audio_Frame.frameTime = kFrameTime;
     int result = 1;
     audio_Init();
-    const bool ownDevice = !platform::sound_IsOpen();
-    if (ownDevice)
-        platform::sound_Open(platform::SoundDeviceKind::Loopback, 22050);
+    const bool ownDevice = tool_OpenOwnDevice();
     if (audio_LoadCar(o.car - 1) && audio_CarAssign(o.car - 1, 0)) {
         AudioCarSet* set = audio_CarSet(0);
         if (!o.only.empty())
@@ -166,19 +154,10 @@ int run(const Options& o)
     audio_Exit();
     if (ownDevice)
         platform::sound_Close();
-    sdr_Destroy();
-    main_PakHandler = nullptr;
-    main_LanguagePakHandler = nullptr;
+    tool_EndSound();
     return result;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    log_SetOutput(tool_LogToStderr);
-    Options o;
-    if (!parse(argc, argv, &o))
-        return usage();
-    return run(o);
-}
+int main(int argc, char** argv) { return tool_Main(argc, argv, parse, usage, run); }

@@ -86,26 +86,13 @@ bool parse(int argc, char** argv, Options* o)
 int run(const Options& o)
 {
     UGP007_PakFileHandler mainPackage, languagePackage;
-    if (!tool_OpenPackages(o.game, &mainPackage, &languagePackage)) {
-        std::fprintf(stderr, "sndrender: no data package in %s\n", o.game.c_str());
+    if (!tool_StartSound("sndrender", o.game, o.driver, &mainPackage, &languagePackage))
         return 1;
-    }
-    sdr_SetOutputKind(platform::SoundDeviceKind::Loopback);
-    const char* list = nullptr;
-    sdr_EnumDrivers(&list);
-    const int32_t id = tool_DriverId(list, o.driver);
-    if (id < 0 || !sdr_Create(id)) {
-        std::fprintf(stderr, "sndrender: no sound driver \"%s\"\n", o.driver.c_str());
-        return 1;
-    }
     audio_Frame.gameFlags = AUDIO_GAME_RUNNING;
     audio_Frame.frameTime = kFrameTime;
     int result = 1;
     if (audio_InitPlatform()) {
-        // A driver that plays nothing opens no device: the output is silence.
-        const bool ownDevice = !platform::sound_IsOpen();
-        if (ownDevice)
-            platform::sound_Open(platform::SoundDeviceKind::Loopback, 22050);
+        const bool ownDevice = tool_OpenOwnDevice();
         SoundInstance sound{};
         sound.sampleId = uint16_t(o.sample);
         sound.volume = 1;
@@ -135,19 +122,10 @@ int run(const Options& o)
             platform::sound_Close();
     }
     audio_ExitPlatform();
-    sdr_Destroy();
-    main_PakHandler = nullptr;
-    main_LanguagePakHandler = nullptr;
+    tool_EndSound();
     return result;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    log_SetOutput(tool_LogToStderr);
-    Options o;
-    if (!parse(argc, argv, &o))
-        return usage();
-    return run(o);
-}
+int main(int argc, char** argv) { return tool_Main(argc, argv, parse, usage, run); }

@@ -2,8 +2,11 @@
 // driver by name and writing what the loopback device played.
 #pragma once
 #include "foundation/package_handler.h"
+#include "platform/sound.h"
 #include "shell/main_package.h"
+#include "foundation/error_reporter.h"
 #include "sound/samples.h"
+#include "sound/sounder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,4 +63,54 @@ inline bool tool_WriteWave(const std::string& path, const std::vector<float>& mi
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     return bool(out);
+}
+
+// Opens the game folder's packages and makes the named driver current on
+// the loopback device: true, or false after saying why on stderr.
+inline bool tool_StartSound(const char* program, const std::string& game, const std::string& driver,
+                            UGP007_PakFileHandler* main, UGP007_PakFileHandler* language)
+{
+    if (!tool_OpenPackages(game, main, language)) {
+        std::fprintf(stderr, "%s: no data package in %s\n", program, game.c_str());
+        return false;
+    }
+    sdr_SetOutputKind(platform::SoundDeviceKind::Loopback);
+    const char* list = nullptr;
+    sdr_EnumDrivers(&list);
+    const int32_t id = tool_DriverId(list, driver);
+    if (id < 0 || !sdr_Create(id)) {
+        std::fprintf(stderr, "%s: no sound driver \"%s\"\n", program, driver.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Drops the driver and the packages again.
+inline void tool_EndSound()
+{
+    sdr_Destroy();
+    main_PakHandler = nullptr;
+    main_LanguagePakHandler = nullptr;
+}
+
+// A driver that plays nothing opens no device: the tool opens the loopback
+// device itself (its output is then silence). True when it did.
+inline bool tool_OpenOwnDevice()
+{
+    if (platform::sound_IsOpen())
+        return false;
+    platform::sound_Open(platform::SoundDeviceKind::Loopback, 22050);
+    return true;
+}
+
+// The program's entry: the log on stderr, the options parsed (2 with the
+// usage when they do not parse), then the run's result.
+template <typename Options>
+int tool_Main(int argc, char** argv, bool (*parse)(int, char**, Options*), int (*usage)(), int (*run)(const Options&))
+{
+    log_SetOutput(tool_LogToStderr);
+    Options o;
+    if (!parse(argc, argv, &o))
+        return usage();
+    return run(o);
 }

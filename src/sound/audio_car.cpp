@@ -22,68 +22,14 @@ constexpr uint32_t kMaxChosen = 6;
 constexpr uint32_t kComputerDrives = 0x40000000;
 
 const char* const kMaterialNames[AUDIO_MATERIAL_NAMES] = {
-    "GRASS",
-    "ASPHALT",
-    "GRAVEL",
-    "WATER",
-    "MUD",
-    "SAND",
-    "WOOD",
-    "SNOW",
-    "SNOWCHUNKY",
-    "SNOWDEEP",
-    "SNOWWET",
-    "SNOWDITCH",
-    "GRAVELDEEP",
-    "COBBLES",
-    "LEAF",
-    "ASPHALTGRASS",
-    "GRAVELGRASS",
-    "MUDGRASS",
-    "MUDDITCH",
-    "SANDDEEP",
-    "ICEASPHALT",
-    "SANDDARK",
-    "SANDDARKDEEP",
-    "",
-    "GRASS",
-    "GRAVEL",
-    "SAND",
-    "SNOW",
-    "MUD",
-    "CONCRETE",
-    "",
-    "",
-    "SNOW",
-    "ICE",
-    "WOOD",
-    "BUSH",
-    "TREE",
-    "CONCRETE",
-    "STEEL",
-    "GRASS",
-    "GRAVEL",
-    "MUD",
-    "WOODX",
-    "CONCRETEX",
-    "STEELX",
-    "MUDX",
-    "HALMBAL",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
+    "GRASS",      "ASPHALT",   "GRAVEL",     "WATER",        "MUD",          "SAND",
+    "WOOD",       "SNOW",      "SNOWCHUNKY", "SNOWDEEP",     "SNOWWET",      "SNOWDITCH",
+    "GRAVELDEEP", "COBBLES",   "LEAF",       "ASPHALTGRASS", "GRAVELGRASS",  "MUDGRASS",
+    "MUDDITCH",   "SANDDEEP",  "ICEASPHALT", "SANDDARK",     "SANDDARKDEEP", "",
+    "GRASS",      "GRAVEL",    "SAND",       "SNOW",         "MUD",          "CONCRETE",
+    "",           "",          "SNOW",       "ICE",          "WOOD",         "BUSH",
+    "TREE",       "CONCRETE",  "STEEL",      "GRASS",        "GRAVEL",       "MUD",
+    "WOODX",      "CONCRETEX", "STEELX",     "MUDX",         "HALMBAL",
 };
 
 struct LayerKind {
@@ -603,6 +549,20 @@ void engineHandler(AudioLayer* l)
     }
 }
 
+// Each slot in use runs its handler, then the common step while it sounds.
+void runSlots(AudioLayer* slots, uint32_t count, void (*handler)(AudioLayer*), float level)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        AudioLayer* l = &slots[i];
+        if (l->material == AUDIO_NO_MATERIAL)
+            continue;
+        g_state.layer = l;
+        handler(l);
+        if (started(l))
+            apply(l, level);
+    }
+}
+
 uint32_t wheelsOn(uint8_t material)
 {
     uint32_t n = 0;
@@ -1107,7 +1067,8 @@ void remarksStep(float dt)
 
 const char* audio_MaterialName(uint32_t material)
 {
-    return material < AUDIO_MATERIAL_NAMES ? kMaterialNames[material] : "";
+    // Past the last name the table holds no more.
+    return material < AUDIO_MATERIAL_NAMES && kMaterialNames[material] ? kMaterialNames[material] : "";
 }
 
 char audio_MaterialClass(uint32_t material) { return material < 24 ? 'R' : material < 32 ? 'S' : 'W'; }
@@ -1239,34 +1200,10 @@ void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt)
     }
     if (set->detail <= 1) {
         if (set->detail == 0)
-            for (AudioLayer& l : set->surface)
-                if (l.material != AUDIO_NO_MATERIAL) {
-                    g.layer = &l;
-                    surfaceHandler(&l);
-                    if (started(&l))
-                        apply(&l, level);
-                }
-        for (AudioLayer& l : set->slide)
-            if (l.material != AUDIO_NO_MATERIAL) {
-                g.layer = &l;
-                slideHandler(&l);
-                if (started(&l))
-                    apply(&l, level);
-            }
-        for (AudioLayer& l : set->friction)
-            if (l.material != AUDIO_NO_MATERIAL) {
-                g.layer = &l;
-                frictionHandler(&l);
-                if (started(&l))
-                    apply(&l, level * set->frictionFactor);
-            }
-        for (AudioLayer& l : set->impulse)
-            if (l.material != AUDIO_NO_MATERIAL) {
-                g.layer = &l;
-                impulseHandler(&l);
-                if (started(&l))
-                    apply(&l, level * set->impulseFactor);
-            }
+            runSlots(set->surface, AUDIO_SURFACE_SLOTS, surfaceHandler, level);
+        runSlots(set->slide, AUDIO_SURFACE_SLOTS, slideHandler, level);
+        runSlots(set->friction, AUDIO_CONTACT_SLOTS, frictionHandler, level * set->frictionFactor);
+        runSlots(set->impulse, AUDIO_CONTACT_SLOTS, impulseHandler, level * set->impulseFactor);
         const uint32_t changed = car->sound.bodyContactMask ^ set->contactMask;
         if (changed) {
             const uint32_t id = (changed & 5) ? 205 : (changed & 10) ? 206 : 207;

@@ -1,8 +1,7 @@
 #include "sound/samples_sample.h"
 
-#include "sound/audio_game_sample.h"
-#include "sound/audio_platform.h"
 #include "sound/audio_tree_sample.h"
+#include "sound/audio_platform.h"
 #include "sound/samples.h"
 #include "sound/sounder_ds.h"
 

@@ -5,9 +5,8 @@
 #include "race/race_setup.h"
 #include "shell/main_package.h"
 #include "sound/audio_game_detail.h"
-#include "sound/audio_game_sample.h"
-#include "sound/audio_platform.h"
 #include "sound/audio_tree_sample.h"
+#include "sound/audio_platform.h"
 #include "sound_fixture.h"
 #include "support/log_capture.h"
 

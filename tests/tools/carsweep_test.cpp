@@ -1,6 +1,7 @@
 // The car-sound sweep, run as a program on the sample folder: the layers'
 // values it prints, and (read by sox) the tone of the engine it played.
 #include "support/run_program.h"
+#include "support/sample_folder_suite.h"
 #include "support/sound_render.h"
 #include "support/temp_dir.h"
 
@@ -50,27 +51,15 @@ Table readCsv(const std::string& path)
     return t;
 }
 
-class CarSweep : public ::testing::Test {
+class CarSweep : public SampleFolderSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new TempDir;
-        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/mkdata", (*s_dir / "game").string()}), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
     static int sweep(std::vector<std::string> args, const std::string& out = "")
     {
-        std::vector<std::string> argv = {VRAX_BIN_DIR "/carsweep", (*s_dir / "game").string()};
+        std::vector<std::string> argv = {VRAX_BIN_DIR "/carsweep", game()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return runProgram(argv, out.empty() ? "" : (*s_dir / out).string());
+        return runProgram(argv, out.empty() ? "" : (dir() / out).string());
     }
-    static TempDir* s_dir;
 };
-TempDir* CarSweep::s_dir = nullptr;
 
 TEST_F(CarSweep, PrintsEachLayersVolumeAndPitchPerEngineSpeed)
 {
@@ -95,7 +84,7 @@ TEST_F(CarSweep, PrintsEachLayersVolumeAndPitchPerEngineSpeed)
     for (const auto& c : cases) {
         const std::string what = ::testing::PrintToString(c.args);
         ASSERT_EQ(sweep(c.args, "sweep.csv"), 0) << what;
-        const Table t = readCsv((*s_dir / "sweep.csv").string());
+        const Table t = readCsv((dir() / "sweep.csv").string());
         ASSERT_GE(t.columns.size(), 3u) << what;
         EXPECT_EQ(t.columns[0], "rpm");
         EXPECT_EQ(t.columns[1], "ENGINE.volume");
@@ -109,20 +98,11 @@ TEST_F(CarSweep, TheEngineToneRisesWithTheEngineSpeed)
 {
     if (!programAvailable("sox"))
         GTEST_SKIP() << "sox is not installed";
-    const std::string wav = (*s_dir / "ramp.wav").string(), dat = (*s_dir / "ramp.dat").string();
+    const std::string wav = (dir() / "ramp.wav").string(), dat = (dir() / "ramp.dat").string();
     ASSERT_EQ(sweep({"--car", "1", "--rpm", "1000:8000:7000", "--only", "ENGINE", "--wav", wav}), 0);
-    ASSERT_EQ(runProgram({"sox", wav, "-t", "dat", dat}), 0);
-    std::ifstream in(dat);
-    std::string line;
-    StereoMix mix;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != ';') {
-            std::istringstream values(line);
-            double time = 0, left = 0, right = 0;
-            values >> time >> left >> right;
-            mix.left.push_back(float(left));
-            mix.right.push_back(float(right));
-        }
+    SoxHeard heard;
+    ASSERT_TRUE(sox_Read(wav, dat, &heard));
+    const StereoMix& mix = heard.mix;
     ASSERT_EQ(mix.left.size(), 2u * kRate) << "two steps of one second";
     // Past the fade-in of each step: the sample's 55 Hz at the curve's pitch.
     StereoMix low, high;
