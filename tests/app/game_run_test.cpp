@@ -229,6 +229,7 @@ TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
     EXPECT_NE(log.find(kLoopRuns), std::string::npos);
     EXPECT_NE(log.find(kClosed), std::string::npos);
     EXPECT_EQ(log.find("Error!!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not get material audiostructs."), std::string::npos);
     EXPECT_NE(readText(settings).find("\"SoundDevice\"=\"Direct Sound\""), std::string::npos);
 }
 
