@@ -164,7 +164,7 @@ uint32_t ginput_ForceFeedbackUpdateAll(uint32_t)
             continue;
         }
         const ForceFeedbackInput values{car.collisionForce, car.collisionSide, car.steeringLoad,
-                                        car.dyn[DYN_SPEED_KMH].f};
+                                        car.dyn.speedKmh};
         ff_UpdateCar(car.input.forceFeedback, values);
     }
     return 1;
