@@ -189,6 +189,7 @@ struct PHY_DYNAMICS {
     float invInertia[3];           // 1 / (kg m^2)
     float orientation[4];          // quaternion q0 (scalar), q1, q2, q3
     TMAT3* bodyTransform;          // transform of the body's scene object
+    uint32_t bodyObject;           // scene handle of the body
     float bodyPoint[PHY_BODY_POINTS][3];  // m, body axes
     float hullNormal[PHY_HULL_PLANES][3]; // body axes, outward
     float hullDistance[PHY_HULL_PLANES];  // m: a point p is outside when n . p + d > 0
@@ -300,6 +301,10 @@ struct PHY_CAR {
     uint32_t updateCounter;      // a counter of the per-car update, 10 at a race start
     uint32_t raceState[4];       // lap, progress and race-state words, cleared at a race start
     float gridPosition[3];       // m, where the grid placement puts the car
+    // The body's undamaged vertices per level of detail, kept by the car
+    // model's loader; a race start copies them back over a dented body.
+    const GE_VECTOR* savedVertices[4];
+    uint32_t savedVertexCount[4];
     PHY_QUERY query;             // the car's own collision-map query
     PHY_QUERY pointQuery[PHY_BODY_POINTS]; // one per body collision point
     PHY_ATTACHMENTS attach;

@@ -349,6 +349,7 @@ uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t object
     phy_ResetDynamics(car);
     d.airKZY = 1.0f;
     d.airKZZ = 5.0f;
+    d.bodyObject = objects[0];
     d.bodyTransform = objects[0] ? ge_ObjectGetMatrixPointer(objects[0]) : nullptr;
     for (uint32_t w = 0; w < PHY_WHEELS; ++w)
         car->wheel[w].object = objects[1 + w];

@@ -19,6 +19,8 @@ struct PHY_RACE {
     uint32_t reversed = 0;       // 1: the grid is laid out on a track driven backwards
     int16_t trackDirection = 0;  // above 0: cars placed on their line face against it
     uint32_t objectDetail = 2;   // trackside objects: 0 none, 1 signs and hay cubes, 2 and above all
+    uint32_t trackLocation = 0;  // location index 1..8 of the track ("Ashvale" ..)
+    uint32_t trackVariant = 0;   // 0 "Short", 1 "Long"
     const AI_PATH* mainLine = nullptr;
     const WCOL_MAP* map = nullptr; // the race's collision map
     uint32_t world = 0;            // scene handle of the race world
