@@ -115,6 +115,7 @@ void phy_RaceStartReset()
         if (!car.carData || !car.dyn.setup)
             continue; // never set up: nothing to derive
         car.soundEngineRpm = 0.0f;
+        car.sound = PhyCarSound{};
         phy_ClearFaults(&car);
         phy_SetSuspension(&car);
         phy_SetGearRatios(&car);
