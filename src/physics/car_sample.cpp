@@ -5,7 +5,8 @@
 namespace {
 
 // x to the car's right, y up, z forward; the body runs from -2.0 to 2.0 in z.
-const float kMounts[PHY_WHEELS][3] = {{-0.78f, 0.0f, 1.3f}, {0.78f, 0.0f, 1.3f}, {0.78f, 0.0f, -1.2f}, {-0.78f, 0.0f, -1.2f}};
+const float kMounts[PHY_WHEELS][3] = {
+    {-0.78f, 0.0f, 1.3f}, {0.78f, 0.0f, 1.3f}, {0.78f, 0.0f, -1.2f}, {-0.78f, 0.0f, -1.2f}};
 const float kBodyPoints[PHY_BODY_POINTS][3] = {
     {-0.85f, -0.1f, 2.0f}, {0.85f, -0.1f, 2.0f}, {0.85f, -0.1f, -2.0f}, {-0.85f, -0.1f, -2.0f},
     {-0.85f, 0.9f, 1.8f},  {0.85f, 0.9f, 1.8f},  {0.85f, 0.9f, -1.8f},  {-0.85f, 0.9f, -1.8f},
@@ -13,10 +14,16 @@ const float kBodyPoints[PHY_BODY_POINTS][3] = {
 };
 // Outward normal and distance: a point p is inside when n . p + d <= 0 for all ten.
 const float kHull[PHY_HULL_PLANES][4] = {
-    {1.0f, 0.0f, 0.0f, -0.9f},           {-1.0f, 0.0f, 0.0f, -0.9f},          {0.0f, 1.0f, 0.0f, -1.0f},
-    {0.0f, -1.0f, 0.0f, -0.2f},          {0.0f, 0.0f, 1.0f, -2.1f},           {0.0f, 0.0f, -1.0f, -2.1f},
-    {0.7071068f, 0.0f, 0.7071068f, -2.2f}, {-0.7071068f, 0.0f, 0.7071068f, -2.2f},
-    {0.7071068f, 0.0f, -0.7071068f, -2.2f}, {-0.7071068f, 0.0f, -0.7071068f, -2.2f},
+    {1.0f, 0.0f, 0.0f, -0.9f},
+    {-1.0f, 0.0f, 0.0f, -0.9f},
+    {0.0f, 1.0f, 0.0f, -1.0f},
+    {0.0f, -1.0f, 0.0f, -0.2f},
+    {0.0f, 0.0f, 1.0f, -2.1f},
+    {0.0f, 0.0f, -1.0f, -2.1f},
+    {0.7071068f, 0.0f, 0.7071068f, -2.2f},
+    {-0.7071068f, 0.0f, 0.7071068f, -2.2f},
+    {0.7071068f, 0.0f, -0.7071068f, -2.2f},
+    {-0.7071068f, 0.0f, -0.7071068f, -2.2f},
 };
 const float kRatios[1 + PHY_GEARS] = {3.2f, 3.2f, 2.3f, 1.7f, 1.3f, 1.05f, 0.88f};
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 enum : uint32_t {
-    PHY_SURFACE_ROWS = 21,     // surface ids with a grip row; 21 and up grip 1.0 with drag 1
-    PHY_SURFACE_COLUMNS = 5,   // base grip, wet weight, sliding factor, drag base, drag weight
+    PHY_SURFACE_ROWS = 21,   // surface ids with a grip row; 21 and up grip 1.0 with drag 1
+    PHY_SURFACE_COLUMNS = 5, // base grip, wet weight, sliding factor, drag base, drag weight
     PHY_TYRE_TYPES = 3,
     PHY_CONTACT_SURFACES = 32,
     PHY_REFERENCE_POINTS = 4,
@@ -20,15 +20,15 @@ struct PHY_SURFACE_CONTACT {
     float friction;
     float heightOffset; // m added to a wheel's ground distance
     float bounce;
-    float ripple; // m, amplitude of kerbs and rumble strips
+    float ripple;   // m, amplitude of kerbs and rumble strips
     uint32_t flags; // bit 0: rippled
 };
 
 // Globals of the step that a race start puts back.
 struct PHY_STEP_GLOBALS {
-    uint32_t tractionAid;  // the drive step's traction aid, set by the per-car update and the line reset
-    uint32_t spareWord;    // cleared at a race start
-    uint32_t updateFlag;   // 1 after a race start
+    uint32_t tractionAid; // the drive step's traction aid, set by the per-car update and the line reset
+    uint32_t spareWord;   // cleared at a race start
+    uint32_t updateFlag;  // 1 after a race start
     const PHY_SURFACE_CONTACT* contactTable;
     float referencePoint[PHY_REFERENCE_POINTS][2]; // x, z
     float referenceValue[PHY_REFERENCE_POINTS];

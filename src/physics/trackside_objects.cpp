@@ -33,10 +33,10 @@ const float kSignPoints[EXTRA_SIGN_POINTS][3] = {
     {0.7f, 0.0f, 0.0f},   {-0.7f, 0.0f, 0.0f},   {0.0f, 0.0f, 0.0f},
 };
 const float kHayPoints[EXTRA_HAY_POINTS][3] = {
-    {1.3f, 1.4f, 1.3f},   {1.3f, 1.4f, -1.3f},  {1.3f, -1.4f, 1.3f},  {1.3f, -1.4f, -1.3f}, {-1.3f, 1.4f, 1.3f},
-    {-1.3f, 1.4f, -1.3f}, {-1.3f, -1.4f, 1.3f}, {-1.3f, -1.4f, -1.3f}, {0.0f, -1.4f, 1.3f}, {0.0f, -1.4f, -1.3f},
-    {1.3f, -1.4f, 0.0f},  {-1.3f, -1.4f, 0.0f}, {0.0f, 1.4f, 1.3f},   {0.0f, 1.4f, -1.3f},  {1.3f, 1.4f, 0.0f},
-    {-1.3f, 1.4f, 0.0f},  {1.3f, 0.0f, 0.0f},   {-1.3f, 0.0f, 0.0f},  {0.0f, 1.4f, 0.0f},   {0.0f, -1.4f, 0.0f},
+    {1.3f, 1.4f, 1.3f},   {1.3f, 1.4f, -1.3f},  {1.3f, -1.4f, 1.3f},   {1.3f, -1.4f, -1.3f}, {-1.3f, 1.4f, 1.3f},
+    {-1.3f, 1.4f, -1.3f}, {-1.3f, -1.4f, 1.3f}, {-1.3f, -1.4f, -1.3f}, {0.0f, -1.4f, 1.3f},  {0.0f, -1.4f, -1.3f},
+    {1.3f, -1.4f, 0.0f},  {-1.3f, -1.4f, 0.0f}, {0.0f, 1.4f, 1.3f},    {0.0f, 1.4f, -1.3f},  {1.3f, 1.4f, 0.0f},
+    {-1.3f, 1.4f, 0.0f},  {1.3f, 0.0f, 0.0f},   {-1.3f, 0.0f, 0.0f},   {0.0f, 1.4f, 0.0f},   {0.0f, -1.4f, 0.0f},
     {0.0f, 0.0f, 1.3f},   {0.0f, 0.0f, -1.3f},
 };
 
@@ -295,7 +295,8 @@ void freeArrays()
         c = 0;
 }
 
-template <typename T> T* allocArray(uint32_t count)
+template <typename T>
+T* allocArray(uint32_t count)
 {
     if (count == 0)
         return nullptr;
@@ -564,8 +565,7 @@ void animateFlag(ExtraFlag& f, float t)
     if (!ge_ObjectGetLODVertices(&vertices, &count, f.object, 0) || count != EXTRA_FLAG_PARTICLES)
         return;
     for (uint32_t i = 0; i < EXTRA_FLAG_PARTICLES; ++i)
-        vertices[f.vertexMap[i]] = {f.particles[i].position[0], f.particles[i].position[1],
-                                    f.particles[i].position[2]};
+        vertices[f.vertexMap[i]] = {f.particles[i].position[0], f.particles[i].position[1], f.particles[i].position[2]};
 }
 
 // The cloth over the model's 16 vertices: the map orders them by height, then

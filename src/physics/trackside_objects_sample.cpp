@@ -116,15 +116,15 @@ std::vector<SamplePackage> extraobj_SamplePackages()
 {
     std::vector<SamplePackage> packages;
     for (const auto& m : kModels)
-        packages.push_back({std::string("Data/Objects/") + m.file + ".PDO", extraobj_ModelPackage(extraobj_SampleModel(m.kind))});
+        packages.push_back(
+            {std::string("Data/Objects/") + m.file + ".PDO", extraobj_ModelPackage(extraobj_SampleModel(m.kind))});
     return packages;
 }
 
 std::string extraobj_SceneObject(const char* path, const float (&key)[6])
 {
     char motion[160];
-    std::snprintf(motion, sizeof motion, "  %g %g %g %g %g %g 1 1 1\n", key[0], key[1], key[2], key[3], key[4],
-                  key[5]);
+    std::snprintf(motion, sizeof motion, "  %g %g %g %g %g %g 1 1 1\n", key[0], key[1], key[2], key[3], key[4], key[5]);
     return std::string("\nLoadObject ") + path + "\nObjectMotion (unnamed)\n  9\n  1\n" + motion +
            "  0 0 0 0 0\nEndBehavior 1\nShadowOptions 7\n";
 }

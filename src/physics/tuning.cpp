@@ -12,7 +12,7 @@ namespace {
 
 struct TweakDef {
     const char* name;
-    uint32_t bits; // the default's exact single-precision value
+    uint32_t bits;             // the default's exact single-precision value
     float PHY_TUNING::*global; // null: the car's own AirKZY or AirKZZ
 };
 
@@ -89,8 +89,8 @@ uint32_t phy_InitTweak(PHY_DYNAMICS* dyn)
         *t.value = t.defaultValue;
     }
     const float yaw = dyn->inertia[1];
-    phy_TwScaled = {phy_Tune.twStaSteer * yaw,    phy_Tune.twKinSteer * yaw,    phy_Tune.twStaMY * yaw,
-                    phy_Tune.twMaxMom * yaw,      phy_Tune.twMomLimStart * yaw, phy_Tune.twMomLimScale * yaw};
+    phy_TwScaled = {phy_Tune.twStaSteer * yaw, phy_Tune.twKinSteer * yaw,    phy_Tune.twStaMY * yaw,
+                    phy_Tune.twMaxMom * yaw,   phy_Tune.twMomLimStart * yaw, phy_Tune.twMomLimScale * yaw};
     return 1;
 }
 

@@ -57,8 +57,8 @@ TEST_F(CarPlace, GridTwoAbreastBehindTheStart)
         uint32_t reversed;
         float x, z;
     } cases[] = {
-        {0, 0, 2.5f, -5.1f}, {1, 0, -2.5f, -6.6f}, {2, 0, 2.5f, -12.5f}, {3, 0, -2.5f, -14.0f},
-        {0, 1, -2.5f, 5.1f}, {1, 1, 2.5f, 6.6f},
+        {0, 0, 2.5f, -5.1f},   {1, 0, -2.5f, -6.6f}, {2, 0, 2.5f, -12.5f},
+        {3, 0, -2.5f, -14.0f}, {0, 1, -2.5f, 5.1f},  {1, 1, 2.5f, 6.6f},
     };
     for (const Case& c : cases) {
         reversed(c.reversed);
@@ -116,10 +116,10 @@ TEST_F(CarOnPath, StandsInsideTheWiderHalfFacingAlongTheLine)
         float x;
         float q[4];
     } cases[] = {
-        {5.0f, 3.0f, 1.0f, 0, 3.4f, {1, 0, 0, 0}},   // o = -3.4: towards +x for a line along +z
-        {4.0f, 4.0f, 1.0f, 0, -2.4f, {1, 0, 0, 0}},  // o = 2.4
-        {4.0f, 4.0f, -1.0f, 0, 2.4f, {0, 0, 1, 0}},  // along -z: the half turn
-        {4.0f, 4.0f, 1.0f, 1, -2.4f, {0, 0, 1, 0}},  // a reversed track faces against the line
+        {5.0f, 3.0f, 1.0f, 0, 3.4f, {1, 0, 0, 0}},  // o = -3.4: towards +x for a line along +z
+        {4.0f, 4.0f, 1.0f, 0, -2.4f, {1, 0, 0, 0}}, // o = 2.4
+        {4.0f, 4.0f, -1.0f, 0, 2.4f, {0, 0, 1, 0}}, // along -z: the half turn
+        {4.0f, 4.0f, 1.0f, 1, -2.4f, {0, 0, 1, 0}}, // a reversed track faces against the line
     };
     PHY_CAR& car = cars[0];
     for (const Case& c : cases) {

@@ -71,7 +71,7 @@ TEST_F(CarSetup, ClassZeroGearsComeFromTheTrackGearTable)
     tm_GearTable[0] = 3.0f;
     tm_GearTable[4] = 1.0f;
     tm_GearTable[5] = 0.9f;
-    ASSERT_EQ(setUp(0, PHY_PLAYER_COMPUTER, 3), 1u); // class 0, front drive
+    ASSERT_EQ(setUp(0, PHY_PLAYER_COMPUTER, 3), 1u);      // class 0, front drive
     EXPECT_FLOAT_EQ(cars[0].dyn.ratio[0], 3.2f * 1.025f); // reverse stays the car's
     EXPECT_FLOAT_EQ(cars[0].dyn.ratio[1], 3.0f * 1.025f);
     EXPECT_FLOAT_EQ(cars[0].dyn.ratio[5], 1.05f * 1.0f); // the top gears' own rule
@@ -105,18 +105,18 @@ TEST_F(CarSetup, TuningTableHoldsTheExactDefaults)
         const char* name;
         uint32_t bits;
     } expected[PHY_TWEAK_COUNT] = {
-        {"WheelScale", 0x3e800000},    {"Dummy3", 0x461d305a},        {"WheelInertia", 0x3d4ce91d},
-        {"ExpK", 0x418a2e4a},          {"AirKZY", 0x3fa00000},        {"AirKZZ", 0x40000000},
-        {"RollK", 0x3f80c333},         {"EngineF", 0x44437cde},       {"vDummy1x", 0x44c0f101},
-        {"vDummy1y", 0x44dfd870},      {"vDummy1z", 0x441d180e},      {"Dummy4", 0x40600000},
-        {"Dummy5", 0x3fe00000},        {"Dummy6", 0x45831194},        {"Dummy7", 0x45610000},
-        {"MomentXDist", 0x3d765a9b},   {"MomentZDist", 0x3da3da30},   {"TWStaSteer", 0x400f8a09},
-        {"TWKinSteer", 0x3fda2d0e},    {"TWStaMY", 0x3ed60419},       {"TWMaxMom", 0x40b68659},
-        {"TWMomLimStart", 0x3f8fe5c9}, {"TWMomLimScale", 0x3fc1e1b1}, {"StaticSlipAngF", 0x3d428f5c},
-        {"StaticSlipAngR", 0x3d428f5c}, {"Dummy1", 0x3f4e3eaf},       {"Dummy2", 0x3f4f9f77},
-        {"NSteps", 0x40ae3418},        {"SteerTweak", 0x3dcccccd},    {"TireRelaxK", 0x3fcdb995},
-        {"AlignMomScale", 0x3e0196d9}, {"LatPosK", 0x40a01381},       {"LongPosK", 0x40acb00c},
-        {"LatNegK", 0x3d5b91f7},       {"LongNegK", 0x3e34c511},
+        {"WheelScale", 0x3e800000},     {"Dummy3", 0x461d305a},        {"WheelInertia", 0x3d4ce91d},
+        {"ExpK", 0x418a2e4a},           {"AirKZY", 0x3fa00000},        {"AirKZZ", 0x40000000},
+        {"RollK", 0x3f80c333},          {"EngineF", 0x44437cde},       {"vDummy1x", 0x44c0f101},
+        {"vDummy1y", 0x44dfd870},       {"vDummy1z", 0x441d180e},      {"Dummy4", 0x40600000},
+        {"Dummy5", 0x3fe00000},         {"Dummy6", 0x45831194},        {"Dummy7", 0x45610000},
+        {"MomentXDist", 0x3d765a9b},    {"MomentZDist", 0x3da3da30},   {"TWStaSteer", 0x400f8a09},
+        {"TWKinSteer", 0x3fda2d0e},     {"TWStaMY", 0x3ed60419},       {"TWMaxMom", 0x40b68659},
+        {"TWMomLimStart", 0x3f8fe5c9},  {"TWMomLimScale", 0x3fc1e1b1}, {"StaticSlipAngF", 0x3d428f5c},
+        {"StaticSlipAngR", 0x3d428f5c}, {"Dummy1", 0x3f4e3eaf},        {"Dummy2", 0x3f4f9f77},
+        {"NSteps", 0x40ae3418},         {"SteerTweak", 0x3dcccccd},    {"TireRelaxK", 0x3fcdb995},
+        {"AlignMomScale", 0x3e0196d9},  {"LatPosK", 0x40a01381},       {"LongPosK", 0x40acb00c},
+        {"LatNegK", 0x3d5b91f7},        {"LongNegK", 0x3e34c511},
     };
     ASSERT_EQ(setUp(0, PHY_PLAYER_COMPUTER, 0), 1u);
     const PHY_TWEAK* table = phy_TweakTable();
@@ -144,9 +144,10 @@ TEST_F(CarSetup, RefusesDataItWouldDivideByOrIndexWith)
         uint32_t word;
         PhyWord value;
     } cases[] = {
-        {CARDATA_GEAR_COUNT, {.u = 0}},      {CARDATA_GEAR_COUNT, {.u = 7}},     {CARDATA_DRIVE_TYPE, {.u = 3}},
-        {CARDATA_MASS, {.f = 0.0f}},         {CARDATA_MASS, {.f = nan}},         {CARDATA_INERTIA + 1, {.f = -1.0f}},
-        {CARDATA_INERTIA + 2, {.f = inf}},   {CARDATA_TYRE_FRONT + 1, {.f = 0.0f}},
+        {CARDATA_GEAR_COUNT, {.u = 0}},    {CARDATA_GEAR_COUNT, {.u = 7}},
+        {CARDATA_DRIVE_TYPE, {.u = 3}},    {CARDATA_MASS, {.f = 0.0f}},
+        {CARDATA_MASS, {.f = nan}},        {CARDATA_INERTIA + 1, {.f = -1.0f}},
+        {CARDATA_INERTIA + 2, {.f = inf}}, {CARDATA_TYRE_FRONT + 1, {.f = 0.0f}},
     };
     for (const Case& c : cases) {
         CarDataRecord bad = cardata_SampleCar(0);

@@ -55,10 +55,7 @@ protected:
         race.carCount = 0;
         phy_SetRace(race);
     }
-    void place(const std::string& text)
-    {
-        ASSERT_EQ(extraobj_PlaceFromScene(text.data(), uint32_t(text.size())), 1u);
-    }
+    void place(const std::string& text) { ASSERT_EQ(extraobj_PlaceFromScene(text.data(), uint32_t(text.size())), 1u); }
     void steps(uint32_t n)
     {
         for (uint32_t i = 0; i < n; ++i)
@@ -102,7 +99,7 @@ TEST_F(Trackside, SkipsObjectsWithoutAModelNameOrMotion)
         {"LoadObject Objects\\Sign_S01.lwo\nObjectMotion (unnamed)\n  9\n  1\n  1 2 3 4 5\n", true},
         {"LoadObject Objects\\Cone_A01.lwo\nObjectMotion (unnamed)\n  9\n", true},
         {"LoadObject Objects\\Cone_A01.lwo", true},
-        {extraobj_SceneObject("Objects\\Tree_T01.lwo", key), false}, // not a prop: ignored
+        {extraobj_SceneObject("Objects\\Tree_T01.lwo", key), false},       // not a prop: ignored
         {extraobj_SceneObject("Objects\\Trees.lwo_Cone_A01", key), false}, // the kind word must come before ".lwo"
     };
     for (const auto& c : cases) {
