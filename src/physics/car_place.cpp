@@ -61,6 +61,23 @@ void dataPoint(const CarDataRecord* data, uint32_t first, float* out)
         out[k] = data->word[first + k].f;
 }
 
+// The quaternion (q0, 0, q2, 0) turning +z onto the unit heading (x, z) about
+// the vertical axis; a heading straight back takes the second form.
+void headingTurn(float x, float z, float* q0, float* q2)
+{
+    const float a = x * x + z * z;
+    const float t = 2.0f * z + a;
+    if (t >= 0.0f) {
+        const float r = std::sqrt(t + 1.0f);
+        *q0 = r / 2.0f;
+        *q2 = x / r;
+    } else {
+        const float r = std::sqrt(a - 2.0f * z + 1.0f);
+        *q2 = r / 2.0f;
+        *q0 = x / r;
+    }
+}
+
 // Every query of the car starts again from the new position.
 void refreshQuery(PHY_QUERY& q, const WCOL_MAP* map, Vec position)
 {
@@ -103,17 +120,8 @@ void phy_CarPlaceOnGrid(PHY_CAR* car, uint32_t gridIndex, float startDistance, f
 
     const float length = std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z);
     const Vec u = length != 0.0f ? scale(half, 1.0f / length) : Vec{0.0f, 0.0f, 1.0f};
-    const float t = u.x * u.x + u.z * u.z;
-    float q, w;
-    if (2.0f * u.z + t >= 0.0f) {
-        const float r = std::sqrt(2.0f * u.z + t + 1.0f);
-        w = r / 2.0f;
-        q = u.x / r;
-    } else {
-        const float r = std::sqrt(t - 2.0f * u.z + 1.0f);
-        q = r / 2.0f;
-        w = u.x / r;
-    }
+    float w, q;
+    headingTurn(u.x, u.z, &w, &q);
     const Vec side = {1.0f - 2.0f * q * q, 0.0f, -2.0f * q * w};
     car->gridPosition[0] = centre.x + side.x * lateral;
     car->gridPosition[1] = centre.y;
@@ -188,18 +196,8 @@ void phy_CarPlaceOnPath(PHY_CAR* car, uint32_t unused)
         dir.x /= length;
         dir.z /= length;
     }
-    const float a = dir.x * dir.x + dir.z * dir.z;
-    const float t = 2.0f * dir.z + a;
     float q0, q2;
-    if (t >= 0.0f) {
-        const float r = std::sqrt(t + 1.0f);
-        q0 = r / 2.0f;
-        q2 = dir.x / r;
-    } else {
-        const float r = std::sqrt(a - 2.0f * dir.z + 1.0f);
-        q2 = r / 2.0f;
-        q0 = dir.x / r;
-    }
+    headingTurn(dir.x, dir.z, &q0, &q2);
     PHY_DYNAMICS& dyn = car->dyn;
     dyn.orientation[0] = q0;
     dyn.orientation[1] = 0.0f;

@@ -1,6 +1,7 @@
 #include "physics/trackside_objects_sample.h"
 
 #include "scene/package_index.h"
+#include "scene/tmat3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,29 +14,12 @@ const uint8_t kOrange[4] = {255, 110, 0, 255};
 const uint8_t kWhite[4] = {235, 235, 235, 255};
 const uint8_t kStraw[4] = {220, 190, 90, 255};
 
-void triangle(ObjectImage& o, uint32_t a, uint32_t b, uint32_t c, const GE_VECTOR& outward, const uint8_t (&colour)[4])
-{
-    GE_PLANE plane = ge_PlaneThrough(o.vertices[a], o.vertices[b], o.vertices[c]);
-    if (plane.a * outward.x + plane.b * outward.y + plane.c * outward.z < 0) {
-        std::swap(b, c);
-        plane = ge_PlaneThrough(o.vertices[a], o.vertices[b], o.vertices[c]);
-    }
-    ImagePolygon p;
-    p.plane = plane;
-    const uint32_t corners[3] = {a, b, c};
-    for (int k = 0; k < 3; ++k) {
-        p.vertex[k] = p.normal[k] = corners[k];
-        for (int ch = 0; ch < 4; ++ch)
-            p.colour[k][ch] = colour[ch];
-    }
-    o.polygons.push_back(p);
-}
-
 void finish(ObjectImage& o)
 {
     float r2 = 0;
     for (const GE_VECTOR& v : o.vertices) {
-        o.normals.push_back(v);
+        if (o.normals.size() < o.vertices.size())
+            o.normals.push_back(vec_Normalised(v));
         r2 = std::max(r2, v.x * v.x + v.y * v.y + v.z * v.z);
     }
     o.sphereRadius = std::sqrt(r2);
@@ -44,14 +28,7 @@ void finish(ObjectImage& o)
 ObjectImage box(GE_VECTOR low, GE_VECTOR high, const uint8_t (&colour)[4])
 {
     ObjectImage o;
-    for (uint32_t i = 0; i < 8; ++i)
-        o.vertices.push_back({i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z});
-    const uint32_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    const GE_VECTOR out[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-    for (uint32_t f = 0; f < 6; ++f) {
-        triangle(o, faces[f][0], faces[f][1], faces[f][2], out[f], colour);
-        triangle(o, faces[f][0], faces[f][2], faces[f][3], out[f], colour);
-    }
+    ge_ImageAddBox(o, low, high, colour);
     finish(o);
     return o;
 }
@@ -63,9 +40,9 @@ ObjectImage cone()
     o.vertices = {{-0.3f, -0.4f, -0.3f}, {0.3f, -0.4f, -0.3f}, {0.3f, -0.4f, 0.3f}, {-0.3f, -0.4f, 0.3f}, {0, 0.6f, 0}};
     const GE_VECTOR out[4] = {{0, 0.3f, -1}, {1, 0.3f, 0}, {0, 0.3f, 1}, {-1, 0.3f, 0}};
     for (uint32_t i = 0; i < 4; ++i)
-        triangle(o, i, (i + 1) % 4, 4, out[i], kOrange);
-    triangle(o, 0, 1, 2, {0, -1, 0}, kOrange);
-    triangle(o, 0, 2, 3, {0, -1, 0}, kOrange);
+        ge_ImageAddTriangle(o, i, (i + 1) % 4, 4, out[i], kOrange);
+    ge_ImageAddTriangle(o, 0, 1, 2, {0, -1, 0}, kOrange);
+    ge_ImageAddTriangle(o, 0, 2, 3, {0, -1, 0}, kOrange);
     finish(o);
     return o;
 }
@@ -80,8 +57,8 @@ ObjectImage flag()
     for (uint32_t r = 0; r < 3; ++r)
         for (uint32_t c = 0; c < 3; ++c) {
             const uint32_t a = r * 4 + c;
-            triangle(o, a, a + 1, a + 5, {0, 0, 1}, kWhite);
-            triangle(o, a, a + 5, a + 4, {0, 0, 1}, kWhite);
+            ge_ImageAddTriangle(o, a, a + 1, a + 5, {0, 0, 1}, kWhite);
+            ge_ImageAddTriangle(o, a, a + 5, a + 4, {0, 0, 1}, kWhite);
         }
     finish(o);
     return o;
