@@ -139,6 +139,7 @@ void phy_RaceStartReset()
         car.dyn.tyreGrip = 1.0f;
         car.dyn.controlFlags = 0;
         std::memset(car.raceState, 0, sizeof car.raceState);
+        car.progressValue = 0;
         car.line = race.mainLine;
         if (car.playerType == PHY_PLAYER_COMPUTER)
             car.tractionAid = 1;

@@ -669,6 +669,10 @@ uint32_t extraobj_PlaceFromScene(const char* text, uint32_t size)
     for (uint32_t at = 0, next = 0; at < size; at = next)
         if (startsWith(lineAt(text, size, at, &next), "LoadObject"))
             ++total;
+    if (total > EXTRA_MAX_OBJECTS) {
+        LOG_WARNING("Too many trackside objects; the first ones are placed.");
+        total = EXTRA_MAX_OBJECTS;
+    }
     Placement* places = allocArray<Placement>(total);
     if (total && !places) {
         LOG_TRACE();

@@ -22,6 +22,7 @@ enum : uint32_t {
     EXTRA_FLAG_SPRINGS = 42,
     EXTRA_FLAG_SIZE = 4, // columns and rows
     EXTRA_MODEL_NAME = 8,
+    EXTRA_MAX_OBJECTS = 4096, // props of one scene; further objects are left out
 };
 
 enum ExtraKind : uint32_t {

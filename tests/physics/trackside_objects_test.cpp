@@ -115,6 +115,18 @@ TEST_F(Trackside, SkipsObjectsWithoutAModelNameOrMotion)
     EXPECT_STREQ(extraobj_Get(EXTRA_CONE, 0)->model, "B02.PDO");
 }
 
+TEST_F(Trackside, PlacesNoMoreThanItsLimit)
+{
+    std::string text;
+    const float key[6] = {1, 2, 3, 0, 0, 0};
+    const std::string one = extraobj_SceneObject("Objects\\Cone_A01.lwo", key);
+    for (uint32_t i = 0; i < EXTRA_MAX_OBJECTS + 3; ++i)
+        text += one;
+    place(text);
+    EXPECT_EQ(extraobj_Count(EXTRA_CONE), uint32_t(EXTRA_MAX_OBJECTS));
+    EXPECT_TRUE(log.contains("Too many trackside objects"));
+}
+
 TEST_F(Trackside, DroppedConeSettlesOnTheGroundAndStopsBeingStepped)
 {
     place(extraobj_SceneObject("Objects\\Cone_A01.lwo", {40.0f, 1.5f, 0.0f, 0, 0, 0}));
