@@ -7,6 +7,7 @@
 // "Data\Car\Cars.Bin" (1608 bytes each) and the driver records of
 // "Data\Drivers\Drivers.Bin" (40 bytes each), with their readers and writers.
 #pragma once
+#include "scene/world_collision.h"
 #include "shell/game_input.h"
 
 #include <cstddef>
@@ -96,6 +97,7 @@ enum PhyDynWord : uint32_t {
     DYN_BODY_OBJECT_WORDS = 119,  // f32, 119..121
     DYN_INERTIA = 122,            // f32 kg m^2, 122..124
     DYN_INV_INERTIA = 125,        // f32, 125..127
+    DYN_LONG_SPEED = 133,         // f32 m/s, along the body's forward axis
     DYN_BODY_TRANSFORM = 153,     // pointer: see PHY_CAR::bodyTransform
     DYN_BODY_POINTS = 154,        // f32 m, 12 x (x, y, z) at 154..189
     DYN_EXTRA_POINTS = 190,       // f32, 10 x (x, y, z) at 190..219
@@ -115,8 +117,17 @@ enum PhyWheelWord : uint32_t {
     WHEEL_OBJECT = 14, // u32 scene handle of the wheel
 };
 
+// A collision-map query that the car keeps from step to step, with the
+// result words the car's steps add to it.
+struct PHY_QUERY {
+    WCOL_QUERY query;
+    int32_t surface; // surface id found by the last ground query, -1 none
+    uint32_t flags;  // which cached answers need refreshing; 0x3F all
+};
+
 struct PHY_WHEEL {
     PhyWord w[PHY_WHEEL_WORDS];
+    PHY_QUERY ground; // the wheel's ground query
 };
 
 // The car set-up record: 21 32-bit words, as the front end edits it, the
@@ -224,6 +235,9 @@ struct PHY_CAR {
     float ambientFactor;
     float wetGripBase;
     float ambientDirection[3];
+
+    PHY_QUERY query;          // the car's own collision-map query; its segment is the car's current one
+    uint8_t cameraDraw[4];    // per camera number: how the car drawing shows this car (2 outside view)
 };
 
 // Table readers: a whole file image into a new memory-manager block (no
