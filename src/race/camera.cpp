@@ -348,8 +348,12 @@ void swoop(CameraRecord* r, const TMAT3& body, uint32_t a)
     s.time = &kSwoopKeys[0][0];
     s.info = &kSwoopKeys[0][1];
     s.stride = sizeof kSwoopKeys[0];
-    GE_VECTOR offset{};
-    spline_Interpolate(&s, &offset.x, float(a) * 0.0001f);
+    const float t = float(a) * 0.0001f;
+    GE_VECTOR offset{kSwoopKeys[4][1], kSwoopKeys[4][2], kSwoopKeys[4][3]};
+    // The curve's evaluation runs on a little past its end; the flight ends
+    // on its last key.
+    if (t < kSwoopKeys[4][0])
+        spline_Interpolate(&s, &offset.x, t);
     r->viewChanged = 0;
     setMatrix(r, lookAt(apply(body, offset), body.position));
     cam_SetLens(r, g.settings.fov);

@@ -164,7 +164,7 @@ const float* cam_GroundQuadCentre()
 {
     const GroundQuad& quad = g.quads[g.current];
     for (int k = 0; k < 3; ++k)
-        g.centre[k] = (quad.value[0][k] + quad.value[1][k]) / 4.0f;
+        g.centre[k] = (quad.value[0][k] + quad.value[1][k] + quad.value[2][k] + quad.value[3][k]) / 4.0f;
     return g.centre;
 }
 
