@@ -4,6 +4,7 @@
 #include "support/log_capture.h"
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -18,7 +19,9 @@ struct StraightLine {
             segments[i].origin[2] = 10.0f * float(i);
             segments[i].edge[0] = -1.0f;
             segments[i].values[6] = 6.0f;
+            segments[i].distance = 10.0f * float(i);
         }
+        segments[0].totalLength = 20.0f * float(n - 1); // the closing stretch runs back to 0
         map.segmentCount = n;
         map.flags = WCOL_CLOSED;
         map.segments = segments.data();
@@ -232,6 +235,80 @@ TEST_F(CameraRace, TheStartLineFlightLooksAtTheCar)
     EXPECT_NEAR(m.position.y, 5.1f, 1e-4f);
     EXPECT_NEAR(m.position.z, -71.7f, 1e-4f);
     EXPECT_GT(m.zAxis.z, 0.8f);
+}
+
+TEST_F(CameraRace, TheTourShowsEachFixedViewForFiveSeconds)
+{
+    StraightLine l(60);
+    CAM_VIEW views[] = {view(0, 19, 1, 2), view(20, 39, 2, 0, CAM_KIND_MOVING), view(40, 59, 0, 1)};
+    views[0].position[0] = 20.0f, views[0].position[2] = 100.0f;
+    views[2].position[0] = -20.0f, views[2].position[2] = 450.0f;
+    const std::vector<uint8_t> file = cam_ViewsEncode(views, 3);
+    ASSERT_EQ(cam_ViewsInit(&l.map, file.data(), uint32_t(file.size()), nullptr), 1u);
+    struct Step {
+        float frameTime;
+        float x, z; // where the camera stands afterwards
+    } steps[] = {
+        {1.0f, 20, 100},  // the first fixed view
+        {3.9f, 20, 100},  // 4.9 s
+        {0.2f, -20, 450}, // 5.1 s: the next fixed view; the moving one is skipped
+        {5.0f, -20, 450}, // past the last: back to the first, nothing moved
+        {1.0f, 20, 100},
+    };
+    for (const Step& s : steps) {
+        cam_Update(0, CAM_MODE_TOUR, 0, s.frameTime);
+        const TMAT3 m = cameraMatrix();
+        EXPECT_FLOAT_EQ(m.position.x, s.x);
+        EXPECT_FLOAT_EQ(m.position.y, 2.0f) << "2 m above the view";
+        EXPECT_FLOAT_EQ(m.position.z, s.z);
+    }
+    // Looking toward the line at the view's last segment (z = 190).
+    const TMAT3 m = cameraMatrix();
+    EXPECT_NEAR(m.zAxis.x, -20.0f / std::sqrt(20.0f * 20.0f + 90.0f * 90.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(cameraRecord()->farClip, 500.0f);
+}
+
+TEST_F(CameraRace, TelevisionPicksTheCameraOfTheCarsStretch)
+{
+    const std::vector<uint8_t> file = cam_SampleViews();
+    ASSERT_EQ(cam_ViewsInit(line, file.data(), uint32_t(file.size()), "Track.cam"), 1u);
+    // Over the start line: the fixed camera beside it, framing 8 m.
+    car().query.query.segment = 0;
+    body.position = {40, 0, -60};
+    car().cameraDraw[0] = 2;
+    cam_Update(0, CAM_MODE_TELEVISION, 0, 0.02f);
+    EXPECT_EQ(record->tvKind, uint32_t(CAM_KIND_FIXED));
+    TMAT3 m = cameraMatrix();
+    EXPECT_FLOAT_EQ(m.position.x, 54.0f);
+    EXPECT_FLOAT_EQ(m.position.z, -62.0f);
+    const float dist = std::sqrt(14.0f * 14.0f + 4.0f * 4.0f + 2.0f * 2.0f);
+    EXPECT_NEAR(cameraRecord()->fov, 2.0f * std::atan(8.0f / dist) * 57.29578f, 1e-3f);
+    EXPECT_EQ(car().cameraDraw[0], 2) << "a trackside camera shows the whole car";
+
+    // Later on: the near chase, started afresh.
+    car().query.query.segment = 30;
+    cam_Update(0, CAM_MODE_TELEVISION, 0, 0.02f);
+    EXPECT_EQ(record->tvKind, 2u);
+    EXPECT_EQ(record->viewIndex, 3u);
+    EXPECT_EQ(record->viewChanged, 0u);
+
+    // Car-relative: ahead and to the right, looking back at the car.
+    car().query.query.segment = 18;
+    body.position = {0, 0, 0};
+    cam_Update(0, CAM_MODE_TELEVISION, 0, 0.02f);
+    EXPECT_EQ(record->tvKind, uint32_t(CAM_KIND_CAR_RELATIVE));
+    m = cameraMatrix();
+    EXPECT_FLOAT_EQ(m.position.x, 2.5f);
+    EXPECT_FLOAT_EQ(m.position.z, 7.0f);
+    EXPECT_LT(m.zAxis.z, -0.9f);
+
+    // Without views the television is the free camera.
+    cam_ViewsExit();
+    m = cameraMatrix();
+    cam_Update(0, CAM_MODE_TELEVISION, 0, 0.02f);
+    EXPECT_EQ(record->tvKind, uint32_t(CAM_KIND_NONE));
+    const TMAT3 after = cameraMatrix();
+    EXPECT_EQ(std::memcmp(&m, &after, sizeof m), 0);
 }
 
 } // namespace

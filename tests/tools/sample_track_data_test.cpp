@@ -6,6 +6,7 @@
 #include "physics/telemetry.h"
 #include "physics/telemetry_sample.h"
 #include "physics/track_zones.h"
+#include "race/camera_views.h"
 #include "scene/world_collision.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
@@ -35,6 +36,12 @@ TEST(SampleTrackData, BothVariantsOfTheOvalLoad)
         file_Free(block);
         ASSERT_NE(map, nullptr) << variant;
         EXPECT_NEAR(wcol_GetTotalLength(map), 491.3f, 4.913f);
+        void* views = file_Load((folder + "Track.cam").c_str(), &size);
+        ASSERT_NE(views, nullptr) << variant;
+        EXPECT_EQ(cam_ViewsInit(map, views, size, "Track.cam"), 1u) << variant;
+        EXPECT_EQ(cam_ViewCount(), 4u) << variant;
+        cam_ViewsExit();
+        file_Free(views);
         wcol_MapFree(map);
 
         ASSERT_TRUE(zone_Init((folder + "trackzone.lwo").c_str())) << variant;
