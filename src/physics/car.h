@@ -236,8 +236,8 @@ struct PHY_CAR {
     float wetGripBase;
     float ambientDirection[3];
 
-    PHY_QUERY query;          // the car's own collision-map query; its segment is the car's current one
-    uint8_t cameraDraw[4];    // per camera number: how the car drawing shows this car (2 outside view)
+    PHY_QUERY query;       // the car's own collision-map query; its segment is the car's current one
+    uint8_t cameraDraw[4]; // per camera number: how the car drawing shows this car (2 outside view)
 };
 
 // Table readers: a whole file image into a new memory-manager block (no

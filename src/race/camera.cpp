@@ -116,7 +116,10 @@ GE_VECTOR cameraPosition(const CameraRecord* r)
     return m.position;
 }
 
-void lowerDraw(PHY_CAR& car, uint32_t camera, uint8_t by) { car.cameraDraw[camera] = uint8_t(car.cameraDraw[camera] - by); }
+void lowerDraw(PHY_CAR& car, uint32_t camera, uint8_t by)
+{
+    car.cameraDraw[camera] = uint8_t(car.cameraDraw[camera] - by);
+}
 
 // The cockpit's steering wheel follows the driver's steering.
 void steeringWheel(CameraRecord* r, const PHY_CAR& car, float b)
@@ -177,16 +180,12 @@ void carMounted(CameraRecord* r, PHY_CAR& car, const TMAT3& body, uint32_t mode,
         mount = vec(t.eyePoint);
         fov = 80.0f;
         break;
-    case CAM_MODE_BONNET:
-        mount = add(vec(t.bonnetPoint), {0, 0, 0.5f});
-        break;
+    case CAM_MODE_BONNET: mount = add(vec(t.bonnetPoint), {0, 0, 0.5f}); break;
     case CAM_MODE_ROOF:
         mount = vec(t.roofPoint);
         fov = std::min(fov, 90.0f);
         break;
-    default:
-        mount = vec(t.eyePoint);
-        break;
+    default: mount = vec(t.eyePoint); break;
     }
     TMAT3 m = body;
     m.position = apply(body, add(mount, vec(r->shake)));
@@ -392,32 +391,16 @@ void runMode(CameraRecord* r, PHY_CAR* car, uint32_t mode, uint32_t a, float b, 
     case CAM_MODE_EYE:
     case CAM_MODE_BONNET:
     case CAM_MODE_ROOF:
-    case CAM_MODE_LOOK_BACK:
-        carMounted(r, *car, *body, mode, b);
-        break;
+    case CAM_MODE_LOOK_BACK: carMounted(r, *car, *body, mode, b); break;
     case CAM_MODE_NEAR_CHASE:
-    case CAM_MODE_FAR_CHASE:
-        chase(r, *car, *body, mode);
-        break;
+    case CAM_MODE_FAR_CHASE: chase(r, *car, *body, mode); break;
     case CAM_MODE_FOLLOW:
-    case CAM_MODE_ZOOM_FOLLOW:
-        follow(r, *body, mode, b);
-        break;
-    case CAM_MODE_TELEVISION:
-        television(r, *car, *body, a, b, camera);
-        break;
-    case CAM_MODE_TOUR:
-        tour(r, b);
-        break;
-    case CAM_MODE_SWOOP:
-        swoop(r, *body, a);
-        break;
-    case CAM_MODE_TRACK_FLIGHT:
-        trackFlight(r, a);
-        break;
-    default:
-        freeCamera(r, b);
-        break;
+    case CAM_MODE_ZOOM_FOLLOW: follow(r, *body, mode, b); break;
+    case CAM_MODE_TELEVISION: television(r, *car, *body, a, b, camera); break;
+    case CAM_MODE_TOUR: tour(r, b); break;
+    case CAM_MODE_SWOOP: swoop(r, *body, a); break;
+    case CAM_MODE_TRACK_FLIGHT: trackFlight(r, a); break;
+    default: freeCamera(r, b); break;
     }
 }
 
@@ -582,7 +565,8 @@ uint32_t cam_StartLineFlight(CameraRecord* record, uint32_t raceTicks, float b)
     spline_Interpolate(&s, v, float(raceTicks) * 0.0001f);
     const uint32_t n = line->segmentCount;
     const uint32_t start = startSegment() % n;
-    const uint32_t beside = (car->statusFlags & 1) ? (start == 0 ? n - 1 : start - 1) : (start + 1 == n ? 0 : start + 1);
+    const uint32_t beside =
+        (car->statusFlags & 1) ? (start == 0 ? n - 1 : start - 1) : (start + 1 == n ? 0 : start + 1);
     const GE_VECTOR origin = vec(line->segments[start].origin);
     const GE_VECTOR f = unit(sub(vec(line->segments[beside].origin), origin));
     const GE_VECTOR r = unit({f.z, 0.0f, -f.x});

@@ -61,9 +61,9 @@ struct CameraRecord {
 
 // The player-facing settings the lens reads; the in-race menu binds them.
 struct CameraSettings {
-    float fov = 60.0f;         // degrees, the car cameras' field of view
-    float farFactor = 1.0f;    // the view-distance setting
-    uint32_t screenViews = 1;  // views the screen is split into, 0..3
+    float fov = 60.0f;        // degrees, the car cameras' field of view
+    float farFactor = 1.0f;   // the view-distance setting
+    uint32_t screenViews = 1; // views the screen is split into, 0..3
 };
 CameraSettings& cam_Settings();
 

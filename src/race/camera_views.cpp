@@ -303,8 +303,7 @@ void cam_ViewSetup(CAM_VIEW* view)
         view->zoomStart = view->zoomEnd = 75.0f;
         view->scale = 1.0f;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -28,14 +28,14 @@ struct CAM_VIEW {
     uint16_t prev;
     uint16_t kind;
     uint16_t reserved;
-    uint32_t flags;      // CAM_VIEW_ZOOM_IS_WIDTH
-    float length;        // m along the line
-    float zoomStart;     // degrees, or a width in m with CAM_VIEW_ZOOM_IS_WIDTH
+    uint32_t flags;  // CAM_VIEW_ZOOM_IS_WIDTH
+    float length;    // m along the line
+    float zoomStart; // degrees, or a width in m with CAM_VIEW_ZOOM_IS_WIDTH
     float zoomEnd;
-    float scale;         // 1.0
-    float position[3];   // m: camera position, or an offset in the car's axes (kind 10)
-    float second[3];     // m: look-at position or offset
-    float rows[2][4];    // two direction rows (w, x, y, z), kinds 9 and 10
+    float scale;       // 1.0
+    float position[3]; // m: camera position, or an offset in the car's axes (kind 10)
+    float second[3];   // m: look-at position or offset
+    float rows[2][4];  // two direction rows (w, x, y, z), kinds 9 and 10
 };
 
 // Checks the views of a "Track.cam" image against the racing line, or builds

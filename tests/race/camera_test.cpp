@@ -58,8 +58,8 @@ TEST_F(CameraRace, TheLensFollowsTheFieldOfView)
 {
     struct Case {
         float fov, nearPlane, farPlane;
-    } cases[] = {{5, 5.0f, 600}, {20, 3.718182f, 400}, {30, 2.86364f, 326.5986f}, {60, 0.3f, 230.9401f},
-                 {80, 0.3f, 200}, {100, 0.3f, 200}};
+    } cases[] = {{5, 5.0f, 600},        {20, 3.718182f, 400}, {30, 2.86364f, 326.5986f},
+                 {60, 0.3f, 230.9401f}, {80, 0.3f, 200},      {100, 0.3f, 200}};
     for (const Case& c : cases) {
         EXPECT_NEAR(cam_NearForFov(c.fov), c.nearPlane, 1e-4f) << c.fov;
         EXPECT_NEAR(cam_FarForFov(c.fov), c.farPlane, 1e-3f) << c.fov;
@@ -104,6 +104,19 @@ TEST_F(CameraRace, TheChaseBlendFollowsTheSpeedAtMostALittleAFrame)
 
 TEST_F(CameraRace, TheChaseCameraStaysBehindAndLooksAtTheCar)
 {
+    // Standing still the blend is 0.2: offset (0, 1.26, -4.7). The first
+    // update starts straight behind at the offset's length and moves 4 % of
+    // the way to the offset point across and 42 % of it in height.
+    record->viewChanged = 1;
+    cam_Update(0, CAM_MODE_NEAR_CHASE, 0, 0.02f);
+    const float l = std::sqrt(1.26f * 1.26f + 4.7f * 4.7f);
+    TMAT3 first = cameraMatrix();
+    EXPECT_NEAR(first.position.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(first.position.y, 1.26f * 0.42f, 1e-5f);
+    EXPECT_NEAR(first.position.z, -l + (l - 4.7f) * 0.04f, 1e-5f);
+    // It looks at a point 1.5 above the car.
+    EXPECT_NEAR(first.zAxis.y / first.zAxis.z, (1.5f - first.position.y) / -first.position.z, 1e-5f);
+
     record->viewChanged = 1;
     for (int i = 0; i < 100; ++i)
         cam_Update(0, CAM_MODE_NEAR_CHASE, 0, 0.02f);
@@ -185,8 +198,8 @@ TEST_F(CameraRace, CarCamerasLowerTheFollowedCarsDrawByte)
     struct Case {
         uint32_t mode;
         uint8_t expected;
-    } cases[] = {{CAM_MODE_EYE, 1}, {CAM_MODE_BONNET, 0}, {CAM_MODE_LOOK_BACK, 0}, {CAM_MODE_ROOF, 2},
-                 {CAM_MODE_NEAR_CHASE, 2}};
+    } cases[] = {
+        {CAM_MODE_EYE, 1}, {CAM_MODE_BONNET, 0}, {CAM_MODE_LOOK_BACK, 0}, {CAM_MODE_ROOF, 2}, {CAM_MODE_NEAR_CHASE, 2}};
     for (const Case& c : cases) {
         car().cameraDraw[0] = 2;
         cam_Update(0, c.mode, 0, 0.02f);

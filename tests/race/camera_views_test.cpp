@@ -91,9 +91,8 @@ TEST_F(CameraRace, AViewOverTheStartLineIsFoundFromBothSides)
         int32_t segment;
         uint16_t startView, view;
         uint32_t kind;
-    } cases[] = {{38, 1, 0, CAM_KIND_FIXED}, {2, 2, 0, CAM_KIND_FIXED}, {0, 0, 0, CAM_KIND_FIXED},
-                 {10, 0, 1, 2},          {30, 0, 2, CAM_KIND_MOVING}, {36, 2, 0, CAM_KIND_FIXED},
-                 {21, 9, 2, CAM_KIND_MOVING}};
+    } cases[] = {{38, 1, 0, CAM_KIND_FIXED},  {2, 2, 0, CAM_KIND_FIXED},  {0, 0, 0, CAM_KIND_FIXED},  {10, 0, 1, 2},
+                 {30, 0, 2, CAM_KIND_MOVING}, {36, 2, 0, CAM_KIND_FIXED}, {21, 9, 2, CAM_KIND_MOVING}};
     for (const Case& c : cases) {
         car().query.query.segment = c.segment;
         record->viewIndex = c.startView;
@@ -116,42 +115,63 @@ TEST_F(CameraRace, BadViewFilesAreRefusedOrMended)
         Stretches expected;
     } cases[] = {
         {"one byte too many", longer, 1, "Wrong size of 'Track.cam'", {{0, 19}, {20, 39}}},
-        {"a broken ring", [] {
+        {"a broken ring",
+         [] {
              const CAM_VIEW v[] = {view(0, 19, 1, 1), view(20, 39, 1, 0)};
              return cam_ViewsEncode(v, 2);
          }(),
-         0, "Error in CameraViews!", {}},
-        {"a gap at the end", [] {
+         0,
+         "Error in CameraViews!",
+         {}},
+        {"a gap at the end",
+         [] {
              const CAM_VIEW v[] = {view(0, 19, 1, 1), view(20, 30, 0, 0)};
              return cam_ViewsEncode(v, 2);
          }(),
-         1, "Error in CameraViews! Views dont cover all segments. Relinking closest segment.", {{0, 19}, {20, 39}}},
-        {"a stretch past the line's end cuts the list", [] {
+         1,
+         "Error in CameraViews! Views dont cover all segments. Relinking closest segment.",
+         {{0, 19}, {20, 39}}},
+        {"a stretch past the line's end cuts the list",
+         [] {
              const CAM_VIEW v[] = {view(0, 19, 1, 2), view(20, 45, 2, 0), view(0, 0, 0, 1)};
              return cam_ViewsEncode(v, 3);
          }(),
-         1, nullptr, {{0, 19}, {20, 39}}},
-        {"a link past the list", [] {
+         1,
+         nullptr,
+         {{0, 19}, {20, 39}}},
+        {"a link past the list",
+         [] {
              const CAM_VIEW v[] = {view(0, 19, 7, 1), view(20, 39, 0, 0)};
              return cam_ViewsEncode(v, 2);
          }(),
-         0, "Error in CameraViews!", {}},
-        {"a first segment past the line", [] {
+         0,
+         "Error in CameraViews!",
+         {}},
+        {"a first segment past the line",
+         [] {
              const CAM_VIEW v[] = {view(0, 19, 1, 1), view(40, 39, 0, 0)};
              return cam_ViewsEncode(v, 2);
          }(),
-         0, "Error in CameraViews!", {}},
-        {"a ring that loops away from view 0", [] {
+         0,
+         "Error in CameraViews!",
+         {}},
+        {"a ring that loops away from view 0",
+         [] {
              const CAM_VIEW v[] = {view(0, 9, 1, 2), view(10, 19, 2, 0), view(20, 39, 1, 1)};
              return cam_ViewsEncode(v, 3);
          }(),
-         0, "Error in CameraViews!", {}},
-        {"more views than the file holds", [] {
+         0,
+         "Error in CameraViews!",
+         {}},
+        {"more views than the file holds",
+         [] {
              std::vector<uint8_t> f = cam_ViewsEncode(nullptr, 0);
              f[0] = 3;
              return f;
          }(),
-         0, "Error in CameraViews!", {}},
+         0,
+         "Error in CameraViews!",
+         {}},
     };
     for (const Case& c : cases) {
         LogCapture log;
