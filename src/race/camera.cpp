@@ -107,6 +107,15 @@ uint32_t cyclePosition(uint32_t mode)
 uint32_t stepBack(uint32_t p) { return p == 0 ? kCycleSize - 1 : p - 1; }
 uint32_t stepForward(uint32_t p) { return p + 1 == kCycleSize ? 0 : p + 1; }
 
+// The first allowed mode from a place in the cycle on, one step at a time.
+uint32_t cycleSearch(uint32_t p, uint32_t (*step)(uint32_t))
+{
+    const uint32_t mask = allowedMask();
+    while (!allowed(p, mask))
+        p = step(p);
+    return kCycle[p];
+}
+
 void setMatrix(CameraRecord* r, const TMAT3& m) { gfx_CameraSetMatrix(&r->camera, &m); }
 
 GE_VECTOR cameraPosition(const CameraRecord* r)
@@ -462,32 +471,9 @@ uint32_t cam_Update(uint32_t camera, uint32_t mode, uint32_t a, float b)
 
 void cam_SetViewMask(uint32_t mask) { g.viewMask = mask; }
 
-uint32_t cam_ViewAllowed(uint32_t mode)
-{
-    const uint32_t mask = allowedMask();
-    uint32_t p = cyclePosition(mode);
-    while (!allowed(p, mask))
-        p = stepBack(p);
-    return kCycle[p];
-}
-
-uint32_t cam_ViewPrev(uint32_t mode)
-{
-    const uint32_t mask = allowedMask();
-    uint32_t p = stepBack(cyclePosition(mode));
-    while (!allowed(p, mask))
-        p = stepBack(p);
-    return kCycle[p];
-}
-
-uint32_t cam_ViewNext(uint32_t mode)
-{
-    const uint32_t mask = allowedMask();
-    uint32_t p = stepForward(cyclePosition(mode));
-    while (!allowed(p, mask))
-        p = stepForward(p);
-    return kCycle[p];
-}
+uint32_t cam_ViewAllowed(uint32_t mode) { return cycleSearch(cyclePosition(mode), stepBack); }
+uint32_t cam_ViewPrev(uint32_t mode) { return cycleSearch(stepBack(cyclePosition(mode)), stepBack); }
+uint32_t cam_ViewNext(uint32_t mode) { return cycleSearch(stepForward(cyclePosition(mode)), stepForward); }
 
 float cam_NearForFov(float fov) { return clampf(5.427273f - 0.085454546f * fov, 0.3f, 5.0f); }
 

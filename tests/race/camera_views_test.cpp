@@ -37,6 +37,11 @@ CAM_VIEW view(uint16_t first, uint16_t last, uint16_t next, uint16_t prev, uint1
     return v;
 }
 
+std::vector<uint8_t> encode(std::initializer_list<CAM_VIEW> views)
+{
+    return cam_ViewsEncode(views.begin(), uint32_t(views.size()));
+}
+
 using Stretches = std::vector<std::pair<uint16_t, uint16_t>>;
 
 Stretches stretches()
@@ -115,51 +120,25 @@ TEST_F(CameraRace, BadViewFilesAreRefusedOrMended)
         Stretches expected;
     } cases[] = {
         {"one byte too many", longer, 1, "Wrong size of 'Track.cam'", {{0, 19}, {20, 39}}},
-        {"a broken ring",
-         [] {
-             const CAM_VIEW v[] = {view(0, 19, 1, 1), view(20, 39, 1, 0)};
-             return cam_ViewsEncode(v, 2);
-         }(),
-         0,
-         "Error in CameraViews!",
-         {}},
+        {"a broken ring", encode({view(0, 19, 1, 1), view(20, 39, 1, 0)}), 0, "Error in CameraViews!", {}},
         {"a gap at the end",
-         [] {
-             const CAM_VIEW v[] = {view(0, 19, 1, 1), view(20, 30, 0, 0)};
-             return cam_ViewsEncode(v, 2);
-         }(),
+         encode({view(0, 19, 1, 1), view(20, 30, 0, 0)}),
          1,
          "Error in CameraViews! Views dont cover all segments. Relinking closest segment.",
          {{0, 19}, {20, 39}}},
         {"a stretch past the line's end cuts the list",
-         [] {
-             const CAM_VIEW v[] = {view(0, 19, 1, 2), view(20, 45, 2, 0), view(0, 0, 0, 1)};
-             return cam_ViewsEncode(v, 3);
-         }(),
+         encode({view(0, 19, 1, 2), view(20, 45, 2, 0), view(0, 0, 0, 1)}),
          1,
          nullptr,
          {{0, 19}, {20, 39}}},
-        {"a link past the list",
-         [] {
-             const CAM_VIEW v[] = {view(0, 19, 7, 1), view(20, 39, 0, 0)};
-             return cam_ViewsEncode(v, 2);
-         }(),
-         0,
-         "Error in CameraViews!",
-         {}},
+        {"a link past the list", encode({view(0, 19, 7, 1), view(20, 39, 0, 0)}), 0, "Error in CameraViews!", {}},
         {"a first segment past the line",
-         [] {
-             const CAM_VIEW v[] = {view(0, 19, 1, 1), view(40, 39, 0, 0)};
-             return cam_ViewsEncode(v, 2);
-         }(),
+         encode({view(0, 19, 1, 1), view(40, 39, 0, 0)}),
          0,
          "Error in CameraViews!",
          {}},
         {"a ring that loops away from view 0",
-         [] {
-             const CAM_VIEW v[] = {view(0, 9, 1, 2), view(10, 19, 2, 0), view(20, 39, 1, 1)};
-             return cam_ViewsEncode(v, 3);
-         }(),
+         encode({view(0, 9, 1, 2), view(10, 19, 2, 0), view(20, 39, 1, 1)}),
          0,
          "Error in CameraViews!",
          {}},
