@@ -134,7 +134,7 @@ void lowerDraw(PHY_CAR& car, uint32_t camera, uint8_t by)
 void steeringWheel(CameraRecord* r, const PHY_CAR& car, float b)
 {
     const float target = -1.4f * car.controls.steering;
-    const uint32_t control = std::max(car.dyn[DYN_CONTROL_FLAGS].u, car.controls.buttons);
+    const uint32_t control = std::max(controlFlags(car), car.controls.buttons);
     if (car.playerType == PHY_PLAYER_COMPUTER || !(control & 1))
         r->wheelTurn += (target - r->wheelTurn) * b * 4.0f;
     else

@@ -19,6 +19,7 @@ inline PHY_CAR* car(const CameraRecord* record)
 inline const TMAT3* transform(const PHY_CAR& car) { return static_cast<const TMAT3*>(car.bodyTransform); }
 inline float longSpeed(const PHY_CAR& car) { return car.dyn[DYN_LONG_SPEED].f; } // m/s
 inline int32_t segment(const PHY_CAR& car) { return car.query.query.segment; }
+inline uint32_t controlFlags(const PHY_CAR& car) { return car.dyn[DYN_CONTROL_FLAGS].u; }
 inline const PHY_QUERY& wheelQuery(const PHY_CAR& car, uint32_t wheel) { return car.wheel[wheel].ground; }
 
 // The race's track entry, null without a track table.

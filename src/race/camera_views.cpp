@@ -225,8 +225,13 @@ uint32_t cam_ViewsInit(const WCOL_MAP* line, const void* image, uint32_t size, c
     dropViews();
     cam_TourReset();
     g.line = line;
-    if (!line || !line->segmentCount || line->segmentCount > 0x10000) {
+    if (!line) {
         LOG_NULL_ARG();
+        return 0;
+    }
+    // Views name segments by 16-bit numbers.
+    if (!line->segmentCount || line->segmentCount > 0x10000) {
+        LOG_ERROR("cam_ViewsInit: Racing line unusable for camera views");
         g.line = nullptr;
         return 0;
     }

@@ -49,6 +49,7 @@ protected:
     }
 
     PHY_CAR& car() { return RaceSetup.Cars[0]; }
+    void setSpeed(float metresPerSecond) { car().dyn[DYN_LONG_SPEED].f = metresPerSecond; }
     TMAT3 cameraMatrix() const
     {
         TMAT3 m{};

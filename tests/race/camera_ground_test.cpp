@@ -172,7 +172,7 @@ TEST_F(GroundOutline, OutlineCountsOutsideTheRecordAreHeld)
 
 TEST_F(GroundOutline, APointAheadLiesOnTheGroundInFrontOfTheCar)
 {
-    car().dyn[DYN_LONG_SPEED].f = 60.0f;
+    setSpeed(60.0f);
     float p[3];
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(cam_GroundPointAhead(line, &car(), p), 1u);

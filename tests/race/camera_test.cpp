@@ -79,7 +79,7 @@ TEST_F(CameraRace, TheLensFollowsTheFieldOfView)
 TEST_F(CameraRace, TheChaseBlendFollowsTheSpeedAtMostALittleAFrame)
 {
     // Each update the blend moves toward the speed's target by at most 0.025.
-    car().dyn[DYN_LONG_SPEED].f = 10.0f;
+    setSpeed(10.0f);
     record->viewChanged = 1;
     record->shake[2] = 0.0f;
     cam_Update(0, CAM_MODE_NEAR_CHASE, 0, 0.02f);
@@ -93,7 +93,7 @@ TEST_F(CameraRace, TheChaseBlendFollowsTheSpeedAtMostALittleAFrame)
     const float speeds[] = {0, 40, 40, -20, 1, 19.5f, 30, 0, 0, 25};
     float before = record->shake[2];
     for (int i = 0; i < 200; ++i) {
-        car().dyn[DYN_LONG_SPEED].f = speeds[i % 10];
+        setSpeed(speeds[i % 10]);
         cam_Update(0, i % 2 ? CAM_MODE_NEAR_CHASE : CAM_MODE_FAR_CHASE, 0, 0.02f);
         EXPECT_LE(std::fabs(record->shake[2] - before), 0.025f + 1e-6f);
         EXPECT_GE(record->shake[2], 0.0f);
@@ -291,7 +291,7 @@ TEST_F(CameraRace, EveryModeGivesAnOrthonormalCameraRoundTheOval)
             q.point[0] = here.x, q.point[1] = here.y, q.point[2] = here.z;
             wcol_FindNearest(line, &q);
             wcol_SideTest(line, &q);
-            car().dyn[DYN_LONG_SPEED].f = 45.0f;
+            setSpeed(45.0f);
             car().controls.steering = sim_Sin(float(frame) * 0.1f);
             record->freeAxes[0] = float(frame % 7);
             record->freeAxes[2] = float(frame % 5);
