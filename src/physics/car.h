@@ -341,6 +341,7 @@ struct PHY_CAR {
     const GE_VECTOR* savedVertices[4];
     uint32_t savedVertexCount[4];
     PHY_QUERY query;                       // the car's own collision-map query
+    uint8_t cameraDraw[4];                 // per camera number: how the car drawing shows this car (2 outside view)
     PHY_QUERY pointQuery[PHY_BODY_POINTS]; // one per body collision point
     PHY_ATTACHMENTS attach;
     float engineHandicap;

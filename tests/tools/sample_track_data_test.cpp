@@ -9,6 +9,7 @@
 #include "physics/trackside_objects.h"
 #include "physics/telemetry_sample.h"
 #include "physics/track_zones.h"
+#include "race/camera_views.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
 #include "scene/world_collision.h"
@@ -41,6 +42,12 @@ TEST(SampleTrackData, BothVariantsOfTheOvalLoad)
         file_Free(block);
         ASSERT_NE(map, nullptr) << variant;
         EXPECT_NEAR(wcol_GetTotalLength(map), 491.3f, 4.913f);
+        void* views = file_Load((folder + "Track.cam").c_str(), &size);
+        ASSERT_NE(views, nullptr) << variant;
+        EXPECT_EQ(cam_ViewsInit(map, views, size, "Track.cam"), 1u) << variant;
+        EXPECT_EQ(cam_ViewCount(), 4u) << variant;
+        cam_ViewsExit();
+        file_Free(views);
         wcol_MapFree(map);
 
         ASSERT_TRUE(zone_Init((folder + "trackzone.lwo").c_str())) << variant;

@@ -7,6 +7,7 @@
 #include "physics/telemetry_sample.h"
 #include "physics/trackside_objects_sample.h"
 #include "physics/track_zones_sample.h"
+#include "race/camera_views_sample.h"
 #include "race/records.h"
 #include "renderer/tga_sample.h"
 #include "scene/package_index_sample.h"
@@ -94,6 +95,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
     for (const char* variant : {"Short", "Long"}) {
         const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
         main.push_back({folder + "Track.WC", wcol_SampleOval()});
+        main.push_back({folder + "Track.cam", cam_SampleViews()});
         main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
         main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
         main.push_back({folder + "track.lws", package_TextBytes(extraobj_SampleScene())});
