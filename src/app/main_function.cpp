@@ -6,7 +6,10 @@
 #include "foundation/strings.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"
+#include "renderer/font.h"
 #include "renderer/intro_display.h"
+#include "renderer/snapshot.h"
+#include "renderer/view.h"
 #include "shell/config.h"
 #include "shell/control_table.h"
 #include "shell/input_poll.h"
@@ -153,6 +156,11 @@ uint32_t gmain_PlayIntro()
 }
 
 namespace {
+// The full-screen view the game draws into.
+VIEW g_fullView;
+const uint32_t kFontLoadOrder[] = {2, 1, 3, 4, 5};
+const uint32_t kFontFreeOrder[] = {3, 4, 5, 1, 2};
+
 // Copying the race settings back at exit is only right once they were copied
 // in: after a failed start-up the race block holds no settings of the player's.
 bool g_raceSettingsTaken = false;
@@ -163,6 +171,8 @@ uint32_t startGame()
         LOG_TRACE();
         return 0;
     }
+    snapshot_SetImprint(gmain_ScreenshotLogos);
+    snapshot_SetFrameOptions(gmain_MixFrames, gmain_ScaleFrames);
     main_RequestSetup(main_SetupRequested);
     if (!prefs_Init() || !main_GlobalInit()) {
         LOG_TRACE();
@@ -180,13 +190,35 @@ uint32_t startGame()
     }
     race_SettingsFromConfig();
     g_raceSettingsTaken = true;
-    // Game audio, the full-screen view and the fonts start here once they exist.
+    // Game audio starts here once it exists.
+    if (!view_Init(&g_fullView) || !view_Activate(&g_fullView)) {
+        LOG_TRACE();
+        return 0;
+    }
+    for (uint32_t font : kFontLoadOrder)
+        if (!font_Load(font)) {
+            LOG_TRACE();
+            return 0;
+        }
+    for (uint32_t font : kFontLoadOrder)
+        if (!font_Relocate(font)) {
+            LOG_TRACE();
+            return 0;
+        }
+    if (!font_InitPlatform() || font_TextsFreeAllPlatform() <= 0) {
+        LOG_TRACE();
+        return 0;
+    }
     return 1;
 }
 
 uint32_t endGame()
 {
-    // Fonts, the full-screen view and game audio stop here once they exist.
+    font_ExitPlatform();
+    for (uint32_t font : kFontFreeOrder)
+        font_Free(font);
+    view_Exit(&g_fullView);
+    // Game audio stops here once it exists.
     if (g_raceSettingsTaken)
         race_SettingsToConfig();
     g_raceSettingsTaken = false;

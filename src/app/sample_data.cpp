@@ -6,7 +6,9 @@
 #include "platform/system_font.h"
 #include "platform/video_software.h"
 #include "race/records.h"
+#include "renderer/font_sample.h"
 #include "renderer/image.h"
+#include "renderer/snapshot.h"
 #include "renderer/tga.h"
 #include "shell/control_layout.h"
 #include "shell/languages.h"
@@ -292,9 +294,9 @@ uint32_t sample_WriteGameFolder(const char* folder)
         return 0;
     }
     fs::path top(folder);
-    std::vector<uint8_t> background, oblo, zq, publisher, font;
+    std::vector<uint8_t> background, oblo, zq, publisher, font, snapFont;
     if (!loaderBackground(background) || !logo(oblo, 96, 40, 200, 40, 40) || !logo(zq, 64, 64, 40, 160, 40) ||
-        !logo(publisher, 80, 40, 230, 180, 20) || !debugFont(font)) {
+        !logo(publisher, 80, 40, 230, 180, 20) || !debugFont(font) || !snapshot_SampleFont(snapFont)) {
         LOG_TRACE();
         return 0;
     }
@@ -306,7 +308,10 @@ uint32_t sample_WriteGameFolder(const char* folder)
         {"Data\\Menu\\OBLO_Logo.TGA", oblo},
         {"Data\\Menu\\ZQ_Logo.TGA", zq},
         {SAMPLE_DEBUG_FONT, font},
+        {SNAP_FONT_FILE, snapFont},
     };
+    for (auto& [name, bytes] : font_SampleFiles())
+        main.push_back({name, bytes});
     std::vector<PackageMember> language = {
         {LANGUAGE_TEXTS_FILE, languageTexts()},
         {LANGUAGE_INFO_FILE, package_TextBytes(kLanguageInfo)},
