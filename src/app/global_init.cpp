@@ -22,14 +22,16 @@
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
+#include "shell/file_load.h"
 #include "shell/input_devices.h"
 #include "shell/input_poll.h"
 #include "shell/languages.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
-#include "shell/package_access.h"
 #include "shell/track_table.h"
 #include "shell/window_handle.h"
+#include "sound/audio_platform.h"
+#include "sound/sounder.h"
 
 #include <chrono>
 #include <cstring>
@@ -227,8 +229,9 @@ uint32_t main_ReadDevices()
     }
     s.gfxDeviceNames = devices;
     LOG_INFO("Enumerating sound devices");
-    // The sound back ends add their drivers here once they exist.
-    s.soundDeviceNames = MAIN_SOUND_DRIVERS;
+    const char* drivers = MAIN_SOUND_DRIVERS;
+    sdr_EnumDrivers(&drivers);
+    s.soundDeviceNames = drivers;
     LOG_INFO("Enumerating installed languages");
     if (!main_LanguageScan()) {
         LOG_TRACE();
@@ -369,12 +372,15 @@ uint32_t main_GlobalInit()
         LOG_INFO("Timers are using timeGetTime");
     }
 
-    // Only the "No Sound" entry exists until the sound back ends do: then the
-    // chosen driver is created here.
     const char* soundName = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
     g_noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
                 (soundName && std::strcmp(soundName, MAIN_NO_SOUND) == 0);
     config_SetChoice("SoundDevice", s.soundDeviceNames, s.soundDevice);
+    // A choice that names no driver of this machine plays no sound.
+    if (!sdr_Create(s.soundDevice)) {
+        g_noSound = 1;
+        sdr_Create(sdr_IdNoSound);
+    }
 
     if (!startRenderer()) {
         LOG_TRACE();
@@ -384,6 +390,10 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
+    // The game sound layer's start (audio_Init) takes this place once it
+    // exists; a driver whose device does not open leaves the game silent.
+    if (!audio_InitPlatform())
+        LOG_TRACE();
     // The CD player is opened here (it decides the music option bit of
     // SoundFlags) once it exists.
     return 1;
@@ -400,7 +410,10 @@ uint32_t main_GlobalExit()
     video_System()->SetPresenter(nullptr);
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     sort_FreeBuffer();
-    // The sound driver is shut down here once it exists.
+    // The game sound layer's end (audio_Exit) takes this place once it exists.
+    if (pSounder)
+        audio_ExitPlatform();
+    sdr_Destroy();
     const bool sceneStarted = ge_IsInitiated();
     ge_Exit();
     if (sceneStarted)
@@ -450,13 +463,13 @@ uint32_t music_Stop()
     return 1;
 }
 
-uint32_t music_SetVolume(float)
+uint32_t music_SetVolume(float volume)
 {
     if (g_noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
-    // The CD volume goes to the sound driver here once it exists.
+    sdr_SetCDVolume(volume);
     return 1;
 }
 

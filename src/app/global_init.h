@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-// The sound driver list while no sound back end exists: only "No Sound".
+// The sound driver list before the drivers are listed: only "No Sound".
 extern const char MAIN_SOUND_DRIVERS[];
 extern const char MAIN_NO_SOUND[]; // "No Sound"
 

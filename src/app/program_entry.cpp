@@ -16,8 +16,9 @@
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/languages.h"
+#include "shell/main_alloc.h"
+#include "shell/main_package.h"
 #include "shell/main_window.h"
-#include "shell/package_access.h"
 
 #include <cstdio>
 #include <cstring>

@@ -46,19 +46,29 @@ UGP007_FileHandler::UGP007_FileHandler()
         LOG_TRACE();
         return;
     }
-    m_lzss.ring = static_cast<uint8_t*>(mem_Alloc(m_memoryOwner, LZSS_RING_BYTES, 1));
-    m_lzss.lesser = static_cast<uint32_t*>(mem_Alloc(m_memoryOwner, LZSS_LESSER_COUNT * 4, 4));
-    m_lzss.greater = static_cast<uint32_t*>(mem_Alloc(m_memoryOwner, LZSS_GREATER_COUNT * 4, 4));
-    m_lzss.parents = static_cast<uint32_t*>(mem_Alloc(m_memoryOwner, LZSS_PARENT_COUNT * 4, 4));
-    if (!m_lzss.ring || !m_lzss.lesser || !m_lzss.greater || !m_lzss.parents) {
-        LOG_TRACE();
-        // Freeing the owner frees whatever hangs under it.
-        mem_Free(m_memoryOwner);
-        m_memoryOwner = nullptr;
-        m_lzss = LzssState{};
-        return;
-    }
     m_initialised = true;
+}
+
+bool UGP007_FileHandler::EnsurePacker()
+{
+    if (m_lzss.ring)
+        return true;
+    // Most handlers only ever load: the packer's 54 KB come with the first pack.
+    LzssState state{};
+    state.ring = static_cast<uint8_t*>(mem_Alloc(m_memoryOwner, LZSS_RING_BYTES, 1));
+    state.lesser = static_cast<uint32_t*>(mem_Alloc(m_memoryOwner, LZSS_LESSER_COUNT * 4, 4));
+    state.greater = static_cast<uint32_t*>(mem_Alloc(m_memoryOwner, LZSS_GREATER_COUNT * 4, 4));
+    state.parents = static_cast<uint32_t*>(mem_Alloc(m_memoryOwner, LZSS_PARENT_COUNT * 4, 4));
+    if (!state.ring || !state.lesser || !state.greater || !state.parents) {
+        for (void* block : {static_cast<void*>(state.parents), static_cast<void*>(state.greater),
+                            static_cast<void*>(state.lesser), static_cast<void*>(state.ring)})
+            if (block)
+                mem_Free(block);
+        LOG_TRACE();
+        return false;
+    }
+    m_lzss = state;
+    return true;
 }
 
 UGP007_FileHandler::~UGP007_FileHandler()
@@ -153,16 +163,8 @@ uint32_t UGP007_FileHandler::GetFileTime(const char* name, uint32_t* time)
     return FILE_OK;
 }
 
-uint32_t UGP007_FileHandler::LoadRaw(const char* name, void* buffer, uint32_t size)
+uint32_t UGP007_FileHandler::ReadOpenFile(const char* name, void* buffer, uint32_t size)
 {
-    if (!name || !buffer || size == 0) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
-    if (!OpenFile(name, false, true)) {
-        LOG_ERROR(kCantOpen, name);
-        return FILE_ERR_OPEN_READ;
-    }
     size_t done = 0;
     uint32_t e = files::read(m_handle, buffer, size, &done);
     CloseFile();
@@ -175,6 +177,19 @@ uint32_t UGP007_FileHandler::LoadRaw(const char* name, void* buffer, uint32_t si
         return FILE_ERR_SHORT_READ;
     }
     return FILE_OK;
+}
+
+uint32_t UGP007_FileHandler::LoadRaw(const char* name, void* buffer, uint32_t size)
+{
+    if (!name || !buffer || size == 0) {
+        LOG_NULL_ARG();
+        return FILE_ERR_NULL;
+    }
+    if (!OpenFile(name, false, true)) {
+        LOG_ERROR(kCantOpen, name);
+        return FILE_ERR_OPEN_READ;
+    }
+    return ReadOpenFile(name, buffer, size);
 }
 
 void* UGP007_FileHandler::RestoreLoaded(const char* name, uint8_t* loaded, uint32_t* size, void* memoryOwner)
@@ -214,37 +229,39 @@ void* UGP007_FileHandler::LoadUnpack(const char* name, uint32_t* size, void* mem
         LOG_NULL_ARG();
         return nullptr;
     }
-    uint32_t fileSize = 0;
-    if (GetFileSize(name, &fileSize, 0) != FILE_OK) {
+    // One open serves the size and the read.
+    uint64_t fileSize = 0;
+    if (!OpenFile(name, false, true)) {
+        LOG_ERROR("File dosn't exist ", name);
+        return nullptr;
+    }
+    if (files::size(m_handle, &fileSize) != files::ERR_NONE || fileSize > UINT32_MAX) {
+        LOG_ERROR("Can't get file size :", name);
         CloseFile();
         LOG_ERROR("File dosn't exist ", name);
         return nullptr;
     }
-    CloseFile();
-    void* result = LoadStored(name, fileSize, size, memoryOwner);
+    // Empty files load as an empty buffer: they are what was saved.
+    auto* loaded = static_cast<uint8_t*>(mem_Alloc(memoryOwner, uint32_t(fileSize), 1));
+    if (!loaded) {
+        CloseFile();
+        LOG_TRACE();
+        return nullptr;
+    }
+    *size = uint32_t(fileSize);
+    if (fileSize == 0) {
+        CloseFile();
+        return loaded;
+    }
+    if (ReadOpenFile(name, loaded, uint32_t(fileSize)) != FILE_OK) {
+        mem_Free(loaded);
+        LOG_TRACE();
+        return nullptr;
+    }
+    void* result = RestoreLoaded(name, loaded, size, memoryOwner);
     if (!result)
         LOG_TRACE();
     return result;
-}
-
-void* UGP007_FileHandler::LoadStored(const char* name, uint32_t storedSize, uint32_t* size, void* memoryOwner)
-{
-    if (storedSize == 0) {
-        // Empty data load as an empty buffer: they are what was saved.
-        void* empty = mem_Alloc(memoryOwner, 0, 1);
-        if (empty)
-            *size = 0;
-        return empty;
-    }
-    auto* loaded = static_cast<uint8_t*>(mem_Alloc(memoryOwner, storedSize, 1));
-    if (!loaded)
-        return nullptr;
-    if (LoadRaw(name, loaded, storedSize) != FILE_OK) {
-        mem_Free(loaded);
-        return nullptr;
-    }
-    *size = storedSize;
-    return RestoreLoaded(name, loaded, size, memoryOwner);
 }
 
 void* UGP007_FileHandler::LoadFile(const char* name, uint32_t* size) { return LoadUnpack(name, size, m_memoryOwner); }
@@ -265,6 +282,8 @@ uint8_t* UGP007_FileHandler::BuildPacked(const void* buffer, uint32_t size, uint
         LOG_ERROR("Buffer too large to pack");
         return nullptr;
     }
+    if (!EnsurePacker())
+        return nullptr;
     auto* work = static_cast<uint8_t*>(mem_Alloc(m_memoryOwner, uint32_t(workSize), 4));
     if (!work)
         return nullptr;
@@ -675,6 +694,8 @@ bool UGP007_FileHandler::LzssPack(const uint8_t* input, uint32_t inputLength, ui
         LOG_NULL_ARG();
         return false;
     }
+    if (!EnsurePacker())
+        return false;
     size_t room = *capacity;
     if (!lzss_Pack(&m_lzss, input, inputLength, output, &room))
         return false;

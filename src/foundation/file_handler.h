@@ -138,8 +138,6 @@ protected:
     // memory owner; *length 0 means store the caller's data plain. Null when the
     // buffer cannot be had.
     uint8_t* BuildPacked(const void* buffer, uint32_t size, uint32_t mode, uint32_t* length, uint16_t* flags);
-    // Loads storedSize bytes through LoadRaw and restores them; null on failure.
-    void* LoadStored(const char* name, uint32_t storedSize, uint32_t* size, void* memoryOwner);
     // Restores loaded data in place of `loaded` when they carry a header.
     void* RestoreLoaded(const char* name, uint8_t* loaded, uint32_t* size, void* memoryOwner);
 
@@ -161,6 +159,11 @@ private:
     };
     // Running folder scans by handle; a scan lives from its first step to its end.
     std::vector<std::unique_ptr<Scan>> m_scans;
+    // Allocates the packer's window and trees under the memory owner on the
+    // first pack; false (reported) when they cannot be had.
+    bool EnsurePacker();
+    // Reads size bytes from the open file and closes it.
+    uint32_t ReadOpenFile(const char* name, void* buffer, uint32_t size);
     void FillEntry(const char* folder, const files::ScanEntry& found, FILE_DIR_ENTRY* entry);
     const char* ErrorText(uint32_t error);
 };

@@ -1,6 +1,5 @@
 #include "foundation/memory.h"
 
-#include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 
 #include <cstdlib>
@@ -11,8 +10,6 @@ MemBlockHeader* g_rootHead = nullptr;
 
 MemBlockHeader*& listHead(MemBlockHeader* owner) { return owner ? owner->firstChild : g_rootHead; }
 } // namespace
-
-float screen_Factors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 void* mem_Alloc(void* owner, uint32_t size, int32_t alignment)
 {
@@ -128,30 +125,3 @@ const void* mem_Search(const void* pattern, int32_t patternLength, const void* f
             return f + start;
     return nullptr;
 }
-
-float mem_GetFloatLE(const uint8_t* bytes) { return ByteReader(bytes, 4).f32le(); }
-
-void mem_PutU32LE(uint8_t* bytes, uint32_t value) { ByteWriter(bytes, 4).u32le(value); }
-
-float mem_GetFloatBE(const uint8_t* bytes) { return ByteReader(bytes, 4).f32be(); }
-
-void mem_PutU32BE(uint8_t* bytes, uint32_t value) { ByteWriter(bytes, 4).u32be(value); }
-
-namespace {
-int32_t scale(uint32_t anchor, int32_t v, int32_t half, int32_t full, float factor)
-{
-    switch (anchor) {
-    case 0: return int32_t(float(v) * factor);
-    case 1: return int32_t(float(v - half) * factor);
-    case 2: return int32_t(float(v + half) * factor);
-    case 3: return int32_t(float(v - full) * factor);
-    case 4: return int32_t(float(v + full) * factor);
-    default: return v;
-    }
-}
-} // namespace
-
-int32_t screen_ScaleX(uint32_t anchor, int32_t x) { return scale(anchor, x, 320, 640, screen_Factors[0]); }
-int32_t screen_ScaleY(uint32_t anchor, int32_t y) { return scale(anchor, y, 240, 480, screen_Factors[1]); }
-int32_t screen_ScaleW(int32_t width) { return int32_t(float(width) * screen_Factors[2]); }
-int32_t screen_ScaleH(int32_t height) { return int32_t(float(height) * screen_Factors[3]); }

@@ -26,15 +26,3 @@ uint32_t mem_Fill(void* destination, uint8_t value, uint32_t count);
 uint32_t mem_FillWords(void* destination, uint32_t value, int32_t count);
 uint32_t mem_Copy(void* destination, const void* source, uint32_t count);
 const void* mem_Search(const void* pattern, int32_t patternLength, const void* field, int32_t fieldLength);
-
-float mem_GetFloatLE(const uint8_t* bytes);
-void mem_PutU32LE(uint8_t* bytes, uint32_t value);
-float mem_GetFloatBE(const uint8_t* bytes);
-void mem_PutU32BE(uint8_t* bytes, uint32_t value);
-
-// Virtual 640x480 screen scaling. Factors: horizontal, vertical, width, height.
-extern float screen_Factors[4];
-int32_t screen_ScaleX(uint32_t anchor, int32_t x);
-int32_t screen_ScaleY(uint32_t anchor, int32_t y);
-int32_t screen_ScaleW(int32_t width);
-int32_t screen_ScaleH(int32_t height);

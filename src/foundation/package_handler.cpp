@@ -1,7 +1,8 @@
 // The package handler's file operations. Every operation opens the package by
-// name and closes it again; the header block in memory is the package's truth
+// name and closes it again; the directory in memory is the package's truth
 // between operations, and each change reaches the file before it returns.
-// A failed change puts the header block back as it was.
+// A failed change puts the directory back as it was.
+#include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
@@ -10,6 +11,8 @@
 
 #include <cstring>
 #include <ctime>
+
+static_assert(PDI_KIND_FOLDER == FILE_KIND_FOLDER && PDI_KIND_FILE == FILE_KIND_FILE);
 
 namespace {
 
@@ -52,29 +55,17 @@ bool sameIgnoringCase(const char* a, const char* b)
 
 } // namespace
 
-// A copy of the header block to put back when a change cannot be written.
-struct UGP007_PakFileHandler::Snapshot {
-    std::vector<uint8_t> bytes;
-    explicit Snapshot(const UGP007_PakFileHandler& h)
-    {
-        size_t size = sizeof(PDI_HEADER) + h.m_header->capacity / 8 + sizeof(PDI_ENTRY) * size_t(h.m_header->capacity);
-        bytes.assign(static_cast<const uint8_t*>(h.m_headerBlock), static_cast<const uint8_t*>(h.m_headerBlock) + size);
-    }
-    void restore(UGP007_PakFileHandler& h) const { std::memcpy(h.m_headerBlock, bytes.data(), bytes.size()); }
-};
-
 UGP007_PakFileHandler::UGP007_PakFileHandler() = default;
 
 UGP007_PakFileHandler::~UGP007_PakFileHandler()
 {
     delete m_work;
     delete m_alternatePackage;
-    // The header block hangs under the memory owner, freed by the base.
 }
 
 bool UGP007_PakFileHandler::CheckOpen(const char* message) const
 {
-    if (m_open && m_header)
+    if (m_open && m_directory.Loaded())
         return true;
     LOG_ERROR(message);
     return false;
@@ -106,6 +97,100 @@ bool UGP007_PakFileHandler::PreparePath(const char* path, const char* message, b
         return false;
     }
     return true;
+}
+
+bool UGP007_PakFileHandler::SplitMemberPath(const char* path, uint32_t* folderCount, bool allowEmptyName)
+{
+    bool ok = m_path.Split(path, allowEmptyName);
+    if (folderCount)
+        *folderCount = ok ? m_path.folderCount : 0;
+    return ok;
+}
+
+bool UGP007_PakFileHandler::FindPath(uint16_t* node) const
+{
+    uint16_t found = PDI_NONE;
+    if (!m_directory.FindPath(m_path, &found))
+        return false;
+    if (node)
+        *node = found;
+    return true;
+}
+
+bool UGP007_PakFileHandler::WriteNewHeader(files::Handle handle, uint32_t capacity)
+{
+    m_directory.Reset(capacity);
+    std::vector<uint8_t> bytes = m_directory.Serialize();
+    if (files::write(handle, bytes.data(), bytes.size()) != files::ERR_NONE) {
+        LOG_TRACE();
+        return false;
+    }
+    return true;
+}
+
+bool UGP007_PakFileHandler::ReadHeader()
+{
+    m_directory.Clear();
+    files::Handle handle;
+    if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr) !=
+        files::ERR_NONE) {
+        LOG_ERROR("Can't open file : ", m_packageName);
+        return false;
+    }
+    uint8_t head[PDI_HEADER_SIZE];
+    size_t done = 0;
+    uint64_t fileSize = 0;
+    bool ok = files::size(handle, &fileSize) == files::ERR_NONE &&
+              files::read(handle, head, sizeof head, &done) == files::ERR_NONE;
+    if (!ok || done != sizeof head || std::memcmp(head, "PDI1", 4) != 0) {
+        files::close(handle);
+        if (ok)
+            LOG_ERROR("Not a valid PDI file header", m_packageName);
+        else
+            LOG_TRACE();
+        return false;
+    }
+    // The stated sizes are checked before anything of that size is allocated.
+    ByteReader fields(head + 4, sizeof head - 4);
+    uint32_t capacity = fields.u32le();
+    fields.skip(12);
+    uint32_t headerSize = fields.u32le();
+    if (capacity % 32 || capacity > PDI_MAX_CAPACITY || headerSize != pdi_HeaderBlockSize(capacity) ||
+        headerSize > fileSize) {
+        files::close(handle);
+        LOG_ERROR("Corrupt PDI file : ", m_packageName, " (header sizes)");
+        return false;
+    }
+    std::vector<uint8_t> block(headerSize);
+    ok = files::seek(handle, 0, files::Origin::Begin, nullptr) == files::ERR_NONE &&
+         files::read(handle, block.data(), block.size(), &done) == files::ERR_NONE && done == block.size();
+    files::close(handle);
+    if (!ok) {
+        LOG_TRACE();
+        return false;
+    }
+    if (!m_directory.Parse(block.data(), block.size(), fileSize, m_packageName)) {
+        LOG_TRACE();
+        return false;
+    }
+    return true;
+}
+
+uint32_t UGP007_PakFileHandler::GetHeaderInfo(PDI_HEADER_INFO* info) const
+{
+    if (!info || !m_directory.Loaded()) {
+        LOG_NULL_ARG();
+        return FILE_ERR_FAILED;
+    }
+    const PDI_HEADER& h = m_directory.Header();
+    info->capacity = h.capacity;
+    info->used = h.used;
+    info->bitmapOffset = h.bitmapOffset;
+    info->tableOffset = h.tableOffset;
+    info->headerSize = h.headerSize;
+    info->dataSize = h.dataSize;
+    info->root = h.root;
+    return FILE_OK;
 }
 
 uint32_t UGP007_PakFileHandler::GetHandlerType() { return 2; }
@@ -183,7 +268,7 @@ uint32_t UGP007_PakFileHandler::MemberUnpackedSize(const PDI_ENTRY& e)
         files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr))
         return 0;
     size_t done = 0;
-    bool ok = files::seek(handle, int64_t(m_header->headerSize) + e.offset, files::Origin::Begin, nullptr) ==
+    bool ok = files::seek(handle, int64_t(m_directory.Header().headerSize) + e.offset, files::Origin::Begin, nullptr) ==
                   files::ERR_NONE &&
               files::read(handle, head, sizeof head, &done) == files::ERR_NONE && done == sizeof head;
     files::close(handle);
@@ -200,9 +285,9 @@ uint32_t UGP007_PakFileHandler::GetFileSize(const char* path, uint32_t* size, ui
     if (!PreparePath(path, nullptr))
         return FILE_ERR_FAILED;
     uint16_t node;
-    if (!FindPath(&node) || m_nodes[node].kind == FILE_KIND_FOLDER)
+    if (!FindPath(&node) || m_directory.At(node).kind == FILE_KIND_FOLDER)
         return FILE_ERR_NOT_FOUND;
-    const PDI_ENTRY& e = m_nodes[node];
+    const PDI_ENTRY& e = m_directory.At(node);
     if (size) {
         if (unpacked && (e.kind & (PACKED_FLAGS_PACKED_ANY | PACKED_FLAG_ENCRYPTED)))
             *size = MemberUnpackedSize(e);
@@ -223,36 +308,29 @@ uint32_t UGP007_PakFileHandler::GetFileTime(const char* path, uint32_t* time)
         LOG_ERROR(kCantFind, path);
         return FILE_ERR_NOT_FOUND;
     }
-    *time = m_nodes[node].time;
+    *time = m_directory.At(node).time;
     return FILE_OK;
 }
 
-uint32_t UGP007_PakFileHandler::LoadRaw(const char* path, void* buffer, uint32_t size)
+bool UGP007_PakFileHandler::FindMember(const char* path, uint16_t* node)
 {
-    if (!path || !buffer || size == 0) {
-        LOG_NULL_ARG();
-        return FILE_ERR_NULL;
-    }
-    if (!CheckOpen(kNotOpen))
-        return FILE_ERR_PACKAGE_NOT_OPEN;
-    uint16_t node;
-    if (!PreparePath(path, nullptr) || !FindPath(&node) || m_nodes[node].kind == FILE_KIND_FOLDER) {
-        LOG_ERROR(kCantFind, path);
-        return FILE_ERR_NOT_FOUND;
-    }
-    const PDI_ENTRY& e = m_nodes[node];
+    return PreparePath(path, nullptr) && FindPath(node) && m_directory.At(*node).kind != FILE_KIND_FOLDER;
+}
+
+uint32_t UGP007_PakFileHandler::ReadMember(const char* path, const PDI_ENTRY& member, void* buffer, uint32_t size)
+{
     files::Handle handle;
     if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr)) {
         LOG_ERROR(kCantOpen, m_packageName);
         return FILE_ERR_OPEN_READ;
     }
-    if (files::seek(handle, int64_t(m_header->headerSize) + e.offset, files::Origin::Begin, nullptr)) {
+    if (files::seek(handle, int64_t(m_directory.Header().headerSize) + member.offset, files::Origin::Begin, nullptr)) {
         files::close(handle);
         LOG_TRACE();
         return FILE_ERR_FAILED;
     }
     // Never more than the member holds: the next member is not ours to give.
-    size_t want = size < e.size ? size : e.size;
+    size_t want = size < member.size ? size : member.size;
     size_t done = 0;
     uint32_t error = files::read(handle, buffer, want, &done);
     files::close(handle);
@@ -267,9 +345,43 @@ uint32_t UGP007_PakFileHandler::LoadRaw(const char* path, void* buffer, uint32_t
     return FILE_OK;
 }
 
+uint32_t UGP007_PakFileHandler::LoadRaw(const char* path, void* buffer, uint32_t size)
+{
+    if (!path || !buffer || size == 0) {
+        LOG_NULL_ARG();
+        return FILE_ERR_NULL;
+    }
+    if (!CheckOpen(kNotOpen))
+        return FILE_ERR_PACKAGE_NOT_OPEN;
+    uint16_t node;
+    if (!FindMember(path, &node)) {
+        LOG_ERROR(kCantFind, path);
+        return FILE_ERR_NOT_FOUND;
+    }
+    return ReadMember(path, m_directory.At(node), buffer, size);
+}
+
+void* UGP007_PakFileHandler::LoadMember(const char* path, const PDI_ENTRY& member, uint32_t* size, void* memoryOwner)
+{
+    // Empty members load as an empty buffer: they are what was saved.
+    auto* loaded = static_cast<uint8_t*>(mem_Alloc(memoryOwner, member.size, 1));
+    if (!loaded)
+        return nullptr;
+    if (member.size == 0) {
+        *size = 0;
+        return loaded;
+    }
+    if (ReadMember(path, member, loaded, member.size) != FILE_OK) {
+        mem_Free(loaded);
+        return nullptr;
+    }
+    *size = member.size;
+    return RestoreLoaded(path, loaded, size, memoryOwner);
+}
+
 void* UGP007_PakFileHandler::LoadUnpack(const char* path, uint32_t* size, void* memoryOwner)
 {
-    if (!m_open || !m_header) {
+    if (!m_open || !m_directory.Loaded()) {
         LOG_ERROR(kNotOpenAlt);
         return nullptr;
     }
@@ -277,18 +389,21 @@ void* UGP007_PakFileHandler::LoadUnpack(const char* path, uint32_t* size, void* 
         LOG_NULL_ARG();
         return nullptr;
     }
-    if (m_alternatePackage && m_alternatePackage->GetFileSize(path, nullptr, 0) == FILE_OK) {
-        void* result = m_alternatePackage->LoadUnpack(path, size, memoryOwner);
+    // Each package looks the member up once and opens its file once.
+    uint16_t node;
+    UGP007_PakFileHandler* alternate = m_alternatePackage;
+    if (alternate && alternate->m_open && alternate->FindMember(path, &node)) {
+        void* result = alternate->LoadMember(path, alternate->m_directory.At(node), size, memoryOwner);
         if (result)
             return result;
+        LOG_TRACE();
         LOG_WARNING("Error occured while loading from alternate PDI file fall back to regular PDI file", path);
     }
-    uint32_t stored = 0;
-    if (GetFileSize(path, &stored, 0) != FILE_OK) {
+    if (!FindMember(path, &node)) {
         LOG_ERROR("Can't get size of (file problably dosn't exist) ", path);
         return nullptr;
     }
-    void* result = LoadStored(path, stored, size, memoryOwner);
+    void* result = LoadMember(path, m_directory.At(node), size, memoryOwner);
     if (!result)
         LOG_TRACE();
     return result;
@@ -299,45 +414,6 @@ void* UGP007_PakFileHandler::LoadFile(const char* path, uint32_t* size)
     return LoadUnpack(path, size, m_memoryOwner);
 }
 
-uint16_t UGP007_PakFileHandler::CreatePathNodes()
-{
-    uint16_t folder = PDI_NONE;
-    for (uint32_t i = 0; i <= m_folderCount; ++i) {
-        bool last = i == m_folderCount;
-        const char* name = last ? m_memberName : m_folders[i];
-        uint16_t kind = last ? FILE_KIND_FILE : FILE_KIND_FOLDER;
-        uint16_t node;
-        if (folder == PDI_NONE) {
-            node = InsertNode(name, m_header->root, kind, false);
-            if (node != PDI_NONE && m_header->root == PDI_NONE)
-                m_header->root = node;
-        } else {
-            node = InsertNode(name, folder, kind, true);
-        }
-        if (node == PDI_NONE)
-            return PDI_NONE;
-        if (!last && m_nodes[node].kind != FILE_KIND_FOLDER) {
-            LOG_ERROR("Not a folder : ", m_nodes[node].name);
-            return PDI_NONE;
-        }
-        folder = node;
-    }
-    return folder;
-}
-
-bool UGP007_PakFileHandler::RemoveMember(uint16_t node)
-{
-    uint16_t folder = node;
-    if (!RemoveNode(&folder))
-        return false;
-    // Folders left empty go too, up to the first that still holds something.
-    while (folder != PDI_NONE && m_nodes[folder].kind == FILE_KIND_FOLDER && m_nodes[folder].contents == PDI_NONE) {
-        if (!RemoveNode(&folder))
-            return false;
-    }
-    return true;
-}
-
 bool UGP007_PakFileHandler::WriteHeaderInPlace()
 {
     files::Handle handle;
@@ -345,7 +421,7 @@ bool UGP007_PakFileHandler::WriteHeaderInPlace()
         LOG_ERROR(kCantOpen, m_packageName);
         return false;
     }
-    std::vector<uint8_t> block = SerializeHeaderBlock();
+    std::vector<uint8_t> block = m_directory.Serialize();
     bool ok = files::seek(handle, 0, files::Origin::Begin, nullptr) == files::ERR_NONE &&
               files::write(handle, block.data(), block.size()) == files::ERR_NONE &&
               files::flush(handle) == files::ERR_NONE;
@@ -357,36 +433,36 @@ bool UGP007_PakFileHandler::WriteHeaderInPlace()
 
 bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint16_t kindFlags, uint32_t time)
 {
-    if (uint64_t(m_header->dataSize) + size > UINT32_MAX) {
+    if (uint64_t(m_directory.Header().dataSize) + size > UINT32_MAX) {
         LOG_ERROR("PDI data area full", m_packageName);
         return false;
     }
-    Snapshot before(*this);
-    const uint64_t recordedEnd = uint64_t(m_header->headerSize) + m_header->dataSize;
-    uint16_t node = CreatePathNodes();
+    const PdiDirectory before = m_directory;
+    const uint64_t recordedEnd = uint64_t(m_directory.Header().headerSize) + m_directory.Header().dataSize;
+    uint16_t node = m_directory.CreatePath(m_path);
     if (node == PDI_NONE) {
-        before.restore(*this);
+        m_directory = before;
         LOG_TRACE();
         return false;
     }
-    PDI_ENTRY& e = m_nodes[node];
+    PDI_ENTRY& e = m_directory.At(node);
     e.time = time ? time : uint32_t(std::time(nullptr));
-    e.offset = m_header->dataSize;
+    e.offset = m_directory.Header().dataSize;
     e.size = size;
     e.kind |= kindFlags;
-    m_header->dataSize += size;
+    m_directory.Header().dataSize += size;
 
     // Data first, header last: until the header is written the package still
     // reads as before.
     files::Handle handle;
     if (files::open(m_packageName, files::Access::ReadWrite, files::Disposition::OpenExisting, &handle, nullptr)) {
-        before.restore(*this);
+        m_directory = before;
         LOG_ERROR(kCantOpen, m_packageName);
         return false;
     }
-    std::vector<uint8_t> block = SerializeHeaderBlock();
-    uint64_t end = uint64_t(m_header->headerSize) + m_header->dataSize;
-    bool ok = files::seek(handle, int64_t(m_header->headerSize) + e.offset, files::Origin::Begin, nullptr) ==
+    std::vector<uint8_t> block = m_directory.Serialize();
+    uint64_t end = uint64_t(m_directory.Header().headerSize) + m_directory.Header().dataSize;
+    bool ok = files::seek(handle, int64_t(m_directory.Header().headerSize) + e.offset, files::Origin::Begin, nullptr) ==
                   files::ERR_NONE &&
               files::write(handle, data, size) == files::ERR_NONE && files::flush(handle) == files::ERR_NONE &&
               files::seek(handle, 0, files::Origin::Begin, nullptr) == files::ERR_NONE &&
@@ -398,7 +474,7 @@ bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint
         files::truncate(handle, recordedEnd);
     files::close(handle);
     if (!ok) {
-        before.restore(*this);
+        m_directory = before;
         LOG_TRACE();
         return false;
     }
@@ -455,7 +531,7 @@ uint32_t UGP007_PakFileHandler::SavePacked(const char* path, const void* buffer,
         LOG_ERROR("File exist and not allowed to overwrite", path);
         return FILE_ERR_EXISTS;
     }
-    if (found && m_nodes[existing].kind == FILE_KIND_FOLDER) {
+    if (found && m_directory.At(existing).kind == FILE_KIND_FOLDER) {
         LOG_ERROR("Not a file ", path);
         LOG_TRACE();
         return FILE_ERR_DELETE;
@@ -493,34 +569,34 @@ uint32_t UGP007_PakFileHandler::SavePacked(const char* path, const void* buffer,
 
     // Overwriting: one rewrite of the whole package without the old data and
     // with the new data appended, renamed over the package when complete.
-    Snapshot before(*this);
-    const PDI_ENTRY old = m_nodes[existing];
-    uint32_t oldHeaderSize = m_header->headerSize, oldDataSize = m_header->dataSize;
-    if (!RemoveMember(existing)) {
-        before.restore(*this);
+    const PdiDirectory before = m_directory;
+    const PDI_ENTRY old = m_directory.At(existing);
+    uint32_t oldHeaderSize = m_directory.Header().headerSize, oldDataSize = m_directory.Header().dataSize;
+    if (!m_directory.RemoveMember(existing)) {
+        m_directory = before;
         LOG_TRACE();
         return done(FILE_ERR_NODE_REMOVE);
     }
-    ShiftOffsets(old.offset, old.size);
-    m_header->dataSize -= old.size;
+    m_directory.ShiftOffsets(old.offset, old.size);
+    m_directory.Header().dataSize -= old.size;
     if (!PreparePath(path, kSplitError)) {
-        before.restore(*this);
+        m_directory = before;
         return done(FILE_ERR_FAILED);
     }
-    uint16_t node = CreatePathNodes();
+    uint16_t node = m_directory.CreatePath(m_path);
     if (node == PDI_NONE) {
-        before.restore(*this);
+        m_directory = before;
         LOG_TRACE();
         return done(FILE_ERR_WRITE);
     }
-    PDI_ENTRY& e = m_nodes[node];
+    PDI_ENTRY& e = m_directory.At(node);
     e.time = time ? time : uint32_t(std::time(nullptr));
-    e.offset = m_header->dataSize;
+    e.offset = m_directory.Header().dataSize;
     e.size = length;
     e.kind |= kindFlags;
-    m_header->dataSize += length;
-    if (!RewritePackage(SerializeHeaderBlock(), oldHeaderSize, oldDataSize, old.offset, old.size, data, length)) {
-        before.restore(*this);
+    m_directory.Header().dataSize += length;
+    if (!RewritePackage(m_directory.Serialize(), oldHeaderSize, oldDataSize, old.offset, old.size, data, length)) {
+        m_directory = before;
         LOG_TRACE();
         return done(FILE_ERR_WRITE);
     }
@@ -543,21 +619,21 @@ uint32_t UGP007_PakFileHandler::DeleteFile(const char* path)
         LOG_ERROR(kCantFind, path);
         return FILE_ERR_NOT_FOUND;
     }
-    if (m_nodes[node].kind == FILE_KIND_FOLDER) {
+    if (m_directory.At(node).kind == FILE_KIND_FOLDER) {
         LOG_ERROR("Not a file ", path);
         return FILE_ERR_NOT_FOUND;
     }
-    Snapshot before(*this);
-    const PDI_ENTRY old = m_nodes[node];
-    uint32_t oldHeaderSize = m_header->headerSize, oldDataSize = m_header->dataSize;
-    if (!RemoveMember(node)) {
-        before.restore(*this);
+    const PdiDirectory before = m_directory;
+    const PDI_ENTRY old = m_directory.At(node);
+    uint32_t oldHeaderSize = m_directory.Header().headerSize, oldDataSize = m_directory.Header().dataSize;
+    if (!m_directory.RemoveMember(node)) {
+        m_directory = before;
         return FILE_ERR_NODE_REMOVE;
     }
-    ShiftOffsets(old.offset, old.size);
-    m_header->dataSize -= old.size;
-    if (!RewritePackage(SerializeHeaderBlock(), oldHeaderSize, oldDataSize, old.offset, old.size, nullptr, 0)) {
-        before.restore(*this);
+    m_directory.ShiftOffsets(old.offset, old.size);
+    m_directory.Header().dataSize -= old.size;
+    if (!RewritePackage(m_directory.Serialize(), oldHeaderSize, oldDataSize, old.offset, old.size, nullptr, 0)) {
+        m_directory = before;
         LOG_TRACE();
         return FILE_ERR_FAILED;
     }
@@ -582,30 +658,30 @@ uint32_t UGP007_PakFileHandler::RenameFile(const char* oldPath, const char* newP
         return FILE_ERR_NOT_FOUND;
     }
     // A folder's node holds its whole tree: moving it alone would lose that.
-    if (m_nodes[node].kind == FILE_KIND_FOLDER) {
+    if (m_directory.At(node).kind == FILE_KIND_FOLDER) {
         LOG_ERROR("Not a file ", oldPath);
         return FILE_ERR_NOT_FOUND;
     }
-    Snapshot before(*this);
-    const PDI_ENTRY old = m_nodes[node];
-    if (!RemoveMember(node)) {
-        before.restore(*this);
+    const PdiDirectory before = m_directory;
+    const PDI_ENTRY old = m_directory.At(node);
+    if (!m_directory.RemoveMember(node)) {
+        m_directory = before;
         return FILE_ERR_NODE_REMOVE;
     }
     PreparePath(newPath, nullptr);
-    uint16_t fresh = CreatePathNodes();
+    uint16_t fresh = m_directory.CreatePath(m_path);
     if (fresh == PDI_NONE) {
-        before.restore(*this);
+        m_directory = before;
         LOG_TRACE();
         return FILE_ERR_WRITE;
     }
-    PDI_ENTRY& e = m_nodes[fresh];
+    PDI_ENTRY& e = m_directory.At(fresh);
     e.offset = old.offset;
     e.size = old.size;
     e.time = old.time;
     e.kind = old.kind;
     if (!WriteHeaderInPlace()) {
-        before.restore(*this);
+        m_directory = before;
         LOG_TRACE();
         return FILE_ERR_WRITE;
     }
@@ -617,12 +693,12 @@ uint32_t UGP007_PakFileHandler::OpenRaw(const char* path, RAW_FILE* raw, uint32_
     if (uint32_t e = CheckCall(path && raw, false))
         return e;
     uint16_t node;
-    if (!PreparePath(path, nullptr) || !FindPath(&node) || m_nodes[node].kind == FILE_KIND_FOLDER) {
+    if (!PreparePath(path, nullptr) || !FindPath(&node) || m_directory.At(node).kind == FILE_KIND_FOLDER) {
         LOG_ERROR(kCantFind, path);
         return FILE_ERR_NOT_FOUND;
     }
-    uint64_t start = uint64_t(m_header->headerSize) + m_nodes[node].offset;
-    raw->endPosition = uint32_t(start + m_nodes[node].size);
+    uint64_t start = uint64_t(m_directory.Header().headerSize) + m_directory.At(node).offset;
+    raw->endPosition = uint32_t(start + m_directory.At(node).size);
     raw->handle = files::INVALID_HANDLE;
     raw->stream = nullptr;
     if (mode & RAW_MODE_HANDLE) {
@@ -724,50 +800,34 @@ uint32_t UGP007_PakFileHandler::ListDir(uint32_t first, const char* folder, cons
         if (!PreparePath(path.c_str(), kSplitError, true))
             return FILE_ERR_FAILED;
         uint16_t start;
-        if (m_folderCount) {
-            if (m_header->root == PDI_NONE) {
+        if (m_path.folderCount) {
+            if (m_directory.Header().root == PDI_NONE) {
                 LOG_ERROR("PDI is empty");
                 return FILE_ERR_NO_FOLDER;
             }
-            uint16_t at = FindInTree(m_folders[0], m_header->root, false);
-            for (uint32_t i = 1; i < m_folderCount && at != PDI_NONE; ++i)
-                at = m_nodes[at].kind == FILE_KIND_FOLDER ? FindInTree(m_folders[i], at, true) : PDI_NONE;
-            if (at == PDI_NONE || m_nodes[at].kind != FILE_KIND_FOLDER) {
+            uint16_t at = m_directory.FindInTree(m_path.folders[0], m_directory.Header().root, false);
+            for (uint32_t i = 1; i < m_path.folderCount && at != PDI_NONE; ++i)
+                at = m_directory.At(at).kind == FILE_KIND_FOLDER ? m_directory.FindInTree(m_path.folders[i], at, true)
+                                                                 : PDI_NONE;
+            if (at == PDI_NONE || m_directory.At(at).kind != FILE_KIND_FOLDER) {
                 LOG_ERROR("No such dir", folder);
                 return FILE_ERR_NO_FOLDER;
             }
-            start = m_memberName[0] ? FindInTree(m_memberName, at, true) : m_nodes[at].contents;
+            start = m_path.member[0] ? m_directory.FindInTree(m_path.member, at, true) : m_directory.At(at).contents;
         } else if (!m_wildcardListing) {
             // A single named entry at the top: that entry, not the whole level.
-            start = FindInTree(m_memberName, m_header->root, false);
+            start = m_directory.FindInTree(m_path.member, m_directory.Header().root, false);
         } else {
-            start = m_header->root;
+            start = m_directory.Header().root;
         }
         if (start == PDI_NONE)
             return FILE_ERR_NO_MORE;
 
         std::vector<uint16_t> nodes;
-        if (!m_wildcardListing) {
+        if (!m_wildcardListing)
             nodes.push_back(start);
-        } else {
-            // In-order walk of the tree under start, without recursion.
-            std::vector<uint16_t> stack;
-            uint16_t at = start;
-            uint32_t steps = 0;
-            while ((at != PDI_NONE || !stack.empty()) && steps++ <= 2 * m_header->capacity) {
-                while (at != PDI_NONE && steps++ <= 2 * m_header->capacity) {
-                    stack.push_back(at);
-                    at = m_nodes[at].lesser;
-                }
-                if (stack.empty())
-                    break;
-                at = stack.back();
-                stack.pop_back();
-                if (m_nodes[at].kind == FILE_KIND_FOLDER || MatchMask(m_nodes[at].name))
-                    nodes.push_back(at);
-                at = m_nodes[at].greater;
-            }
-        }
+        else
+            nodes = m_directory.CollectNodes(start, [&](const PDI_ENTRY& e) { return MatchMask(e.name); });
         if (nodes.empty())
             return FILE_ERR_NO_MORE;
         entry->list = static_cast<uint16_t*>(mem_Alloc(m_memoryOwner, uint32_t(nodes.size() * 2), 2));
@@ -782,9 +842,9 @@ uint32_t UGP007_PakFileHandler::ListDir(uint32_t first, const char* folder, cons
     if (entry->nextIndex >= entry->count || !entry->list)
         return finish();
     uint16_t node = entry->list[entry->nextIndex++];
-    if (!IsNodeUsed(node))
+    if (!m_directory.IsNodeUsed(node))
         return finish();
-    const PDI_ENTRY& e = m_nodes[node];
+    const PDI_ENTRY& e = m_directory.At(node);
     char upperFolder[FILE_ENTRY_TEXT_SIZE];
     str_CopyCut(upperFolder, sizeof upperFolder, folder);
     UpperCase(upperFolder);
@@ -803,7 +863,7 @@ uint32_t UGP007_PakFileHandler::ListDir(uint32_t first, const char* folder, cons
 
 uint32_t UGP007_PakFileHandler::Reorganize(int32_t spareNodes)
 {
-    if (!m_open || !m_header) {
+    if (!m_open || !m_directory.Loaded()) {
         LOG_NULL_ARG();
         return FILE_ERR_FAILED;
     }
@@ -811,47 +871,20 @@ uint32_t UGP007_PakFileHandler::Reorganize(int32_t spareNodes)
         LOG_ERROR(kReadOnly, m_packageName);
         return FILE_ERR_READ_ONLY;
     }
-    Snapshot before(*this);
-    CompactNodes();
+    const PdiDirectory before = m_directory;
+    m_directory.CompactNodes();
     uint32_t spare = spareNodes > 0 ? (uint32_t(spareNodes) + 31) & ~31u : 0;
-    uint32_t capacity = (m_header->used & ~31u) + 32 + spare;
+    uint32_t capacity = (m_directory.Header().used & ~31u) + 32 + spare;
     if (capacity > PDI_MAX_CAPACITY)
         capacity = PDI_MAX_CAPACITY;
     // The new block: the used nodes, now 0 to used - 1, and nothing else.
-    PDI_HEADER old = *m_header;
-    std::vector<PDI_ENTRY> used(m_nodes, m_nodes + old.used);
-    void* oldBlock = m_headerBlock;
-    PDI_HEADER* oldHeader = m_header;
-    PDI_ENTRY* oldNodes = m_nodes;
-    uint32_t* oldBitmap = m_bitmap;
-    m_headerBlock = nullptr;
-    auto putBack = [&] {
-        FreeBlock();
-        m_headerBlock = oldBlock;
-        m_header = oldHeader;
-        m_nodes = oldNodes;
-        m_bitmap = oldBitmap;
-        before.restore(*this);
-    };
-    if (!AllocateBlock(capacity)) {
-        putBack();
+    const PDI_HEADER old = m_directory.Header();
+    if (!RewritePackage(m_directory.Resized(capacity).Serialize(), old.headerSize, old.dataSize, old.dataSize, 0,
+                        nullptr, 0)) {
+        m_directory = before;
         LOG_TRACE();
         return FILE_ERR_FAILED;
     }
-    *m_header = old;
-    m_header->capacity = capacity;
-    m_header->tableOffset = PDI_HEADER_SIZE + capacity / 8;
-    m_header->headerSize = pdi_HeaderBlockSize(capacity);
-    for (uint32_t i = 0; i < old.used; ++i) {
-        m_nodes[i] = used[i];
-        m_bitmap[i / 32] |= 1u << (i % 32);
-    }
-    if (!RewritePackage(SerializeHeaderBlock(), old.headerSize, old.dataSize, old.dataSize, 0, nullptr, 0)) {
-        putBack();
-        LOG_TRACE();
-        return FILE_ERR_FAILED;
-    }
-    mem_Free(oldBlock);
     if (!ReadHeader()) {
         m_open = false;
         LOG_TRACE();

@@ -463,7 +463,9 @@ uint32_t channel_Read(Channel* channel, const uint8_t** message, uint32_t* lengt
 {
     if (!channel || !channel->windowSize || channel->failure || !message || !length)
         return 0;
+    channel->lastReadReliable = false;
     if (readHeld(channel, message, length))
         return 1;
+    channel->lastReadReliable = true;
     return readReliable(channel, message, length);
 }

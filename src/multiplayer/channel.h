@@ -62,6 +62,7 @@ struct Channel {
     // APROT_FATAL after a malformed packet, APROT_OVERFLOW after the receive
     // window overflowed; the channel takes and gives nothing more.
     uint32_t failure;
+    bool lastReadReliable; // the message channel_Read gave last came reliably
 };
 
 // Allocates the window for a connection; counters start at 0. ownSlot is the

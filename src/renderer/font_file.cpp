@@ -6,7 +6,7 @@
 #include "renderer/font.h"
 #include "shell/config_values.h"
 #include "shell/languages.h"
-#include "shell/package_access.h"
+#include "shell/file_load.h"
 #include "shell/prefs.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "platform/system_font.h"
 #include "renderer/font.h"
 #include "renderer/image.h"
+#include "renderer/snapshot.h"
 #include "renderer/tga.h"
 
 namespace {
@@ -73,4 +74,15 @@ bool snapshot_SampleFont(std::vector<uint8_t>& out)
     }
     Image image{IMAGE_FORMAT_PAL8, width, width, height, pixels.data(), palette.data(), 256};
     return tga_EncodeBytes(&image, out) == 1;
+}
+
+bool font_AddSampleMembers(std::vector<PackageMember>& main)
+{
+    std::vector<uint8_t> snapFont;
+    if (!snapshot_SampleFont(snapFont))
+        return false;
+    main.push_back({SNAP_FONT_FILE, snapFont});
+    for (auto& [name, bytes] : font_SampleFiles())
+        main.push_back({name, bytes});
+    return true;
 }

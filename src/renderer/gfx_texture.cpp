@@ -8,7 +8,7 @@
 #include "renderer/gfx.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include "renderer/image.h"
 #include "renderer/tga.h"
 #include "shell/config.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,6 +1,5 @@
 #include "renderer/tga.h"
 
-#include "shell/package_access.h"
 #include "renderer/drender.h"
 
 #include "foundation/byte_io.h"
@@ -8,6 +7,7 @@
 #include "foundation/memory.h"
 #include "foundation/file_handler.h"
 #include "platform/files.h"
+#include "shell/file_load.h"
 
 #include <cstdio>
 #include <cstring>

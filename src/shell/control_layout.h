@@ -98,15 +98,6 @@ uint32_t ctrllayout_EnableDevices(const ControlLayout* image);
 
 // The built-in layout.
 void ctrllayout_MakeDefault(ControlLayout* out);
-// A layout for a wheel or joystick (the first joystick): steering on the X
-// axis, throttle and brake on the two halves of the Y axis, gear changes on
-// the first two buttons, force feedback on; the keys of the built-in layout
-// stay bound beside them. For the sample-data builder and tests.
-void ctrllayout_MakeJoystick(ControlLayout* out, const char* name);
-// Saves that joystick layout as a ".RCL" file at path (its folders made as
-// needed): the sample game folder's wheel layout.
-uint32_t ctrllayout_WriteJoystickFile(const char* path, const char* name);
-
 // The file image of a layout (before packing), and its reader: 1, or 0 with
 // the "Illegal size" or "Illegal version ID" warning naming path.
 std::vector<uint8_t> ctrllayout_WriteImage(const ControlLayout& image);

@@ -7,8 +7,8 @@
 #include "shell/config_values.h"
 #include "shell/control_table.h"
 #include "shell/input_devices.h"
+#include "shell/main_package.h"
 #include "shell/main_window.h"
-#include "shell/package_access.h"
 
 #include <chrono>
 #include <string>

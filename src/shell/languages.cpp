@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 
 #include <cstring>
 #include <memory>

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
 #include "platform/open_document.h"
+#include "shell/config_sample.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,13 +99,15 @@ protected:
 TEST_F(Dialogs, DeviceSetupListsTheChoicesWithTheirTextsAndOkWritesTheNames)
 {
     person.steps.push_back([](const DialogSpec& spec) {
-        const DialogItem* devices = listWith(spec, sample_DeviceName());
+        const DialogItem* devices = listWith(spec, config_SampleDeviceName());
         const DialogItem* sounds = listWith(spec, "No Sound");
         const DialogItem* languages = listWith(spec, "English");
         EXPECT_TRUE(devices && sounds && languages);
         if (!devices || !sounds || !languages)
             return uint32_t(DLG_QUIT);
-        EXPECT_EQ(entries(*sounds), std::vector<std::string>{"No Sound"});
+        // The plain driver plays on OpenAL's null output here.
+        EXPECT_EQ(entries(*sounds), (std::vector<std::string>{"Direct Sound", "No Sound"}));
+        EXPECT_EQ(*sounds->value, 1); // the configured driver
         EXPECT_EQ(entries(*languages), (std::vector<std::string>{"English", "Deutsch", "Kaputt"}));
         EXPECT_EQ(*languages->value, 0);                                 // the configured language
         EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Start"));   // IDC_OK of the English texts
@@ -126,7 +129,7 @@ TEST_F(Dialogs, DeviceSetupListsTheChoicesWithTheirTextsAndOkWritesTheNames)
     EXPECT_TRUE(person.steps.empty());
     EXPECT_EQ(main_Settings.language, 1);
     EXPECT_STREQ(config_GetString("Language", ""), "Deutsch");
-    EXPECT_EQ(std::string(config_GetString("GfxDevice", "")), sample_DeviceName());
+    EXPECT_EQ(std::string(config_GetString("GfxDevice", "")), config_SampleDeviceName());
     EXPECT_STREQ(config_GetString("SoundDevice", ""), "No Sound");
 }
 

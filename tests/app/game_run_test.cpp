@@ -212,6 +212,28 @@ TEST_F(GameRun, ARecordedEscapeEndsTheGameByItself)
     EXPECT_NE(text.find(kClosed), std::string::npos);
 }
 
+TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
+{
+    // The settings choose "Direct Sound", which plays on OpenAL's null output here.
+    const fs::path settings = m_config / "vrax2" / "settings.txt";
+    std::string text = readText(settings);
+    const std::string none = "\"SoundDevice\"=\"No Sound\"";
+    const size_t at = text.find(none);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, none.size(), "\"SoundDevice\"=\"Direct Sound\"");
+    m_config.write("vrax2/settings.txt", text);
+    m_game.write("escape.rec", escapeRecording());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "10");
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "escape.rec"}));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    const std::string log = readText(this->log());
+    EXPECT_NE(log.find(kLoopRuns), std::string::npos);
+    EXPECT_NE(log.find(kClosed), std::string::npos);
+    EXPECT_EQ(log.find("Error!!"), std::string::npos) << log;
+    EXPECT_NE(readText(settings).find("\"SoundDevice\"=\"Direct Sound\""), std::string::npos);
+}
+
 TEST_F(GameRun, TheRecordInputSettingRecordsEveryPollInTheGameFolder)
 {
     ASSERT_TRUE(config_Open());

@@ -1,13 +1,17 @@
 #include "start_fixture.h"
 
 #include "app/loader_images.h"
+#include "physics/car_sample.h"
 #include "race/race_setup.h"
 #include "renderer/gfx.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
+#include "shell/config_sample.h"
 #include "shell/control_layout.h"
 #include "shell/main_window.h"
+#include "shell/track_table_sample.h"
+#include "sound/sounder.h"
 #include "platform/video.h"
 #include "support/sdl_events.h"
 
@@ -34,15 +38,16 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(music_PlayTrack(2, 0), 1u);     // no sound: nothing to do
     EXPECT_EQ(music_GetTrack(), 65535u);
     EXPECT_EQ(main_Settings.gfxDevice, 0);
-    EXPECT_EQ(main_Settings.soundDevice, 0);
+    EXPECT_EQ(main_Settings.soundDevice, sdr_IdNoSound); // as the settings file says
     EXPECT_EQ(main_Settings.language, 0);
     EXPECT_EQ(main_NoSound(), 1u);
+    ASSERT_NE(pSounder, nullptr);
     EXPECT_NE(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME), nullptr);        // the sample folder's layout
     EXPECT_STREQ(main_Settings.controlLayout, ctrllayout_GetDefaultName()); // none chosen yet
     EXPECT_EQ(gfx_IsInitiated(), 1);
-    EXPECT_EQ(RaceSetup.CarDataCount, uint32_t(SAMPLE_CARS));
-    EXPECT_EQ(RaceSetup.TrackCount, uint32_t(SAMPLE_TRACKS));
-    EXPECT_EQ(RaceSetup.DriverCount, uint32_t(SAMPLE_DRIVERS));
+    EXPECT_EQ(RaceSetup.CarDataCount, uint32_t(CARDATA_SAMPLE_COUNT));
+    EXPECT_EQ(RaceSetup.TrackCount, uint32_t(TRACK_SAMPLE_COUNT));
+    EXPECT_EQ(RaceSetup.DriverCount, uint32_t(DRIVER_SAMPLE_COUNT));
     EXPECT_EQ(drender_IsInitiated(), 1);
     uint32_t width = 0, height = 0, flags = 0;
     ASSERT_EQ(drender_GetCurrentDisplayMode(&width, &height, &flags), 1);
@@ -79,7 +84,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(RaceSetup.CarData, nullptr);
     EXPECT_EQ(drender_TextGetState(), nullptr);
     EXPECT_NE(settingsText().find("\"GameNLaps\"=dword:7"), std::string::npos);
-    EXPECT_NE(settingsText().find("\"GfxDevice\"=\"" + sample_DeviceName() + "\""), std::string::npos);
+    EXPECT_NE(settingsText().find("\"GfxDevice\"=\"" + config_SampleDeviceName() + "\""), std::string::npos);
     closeRun();
 
     // The second run starts from nothing but the files.
@@ -112,8 +117,18 @@ TEST_F(SampleGame, UnknownChoicesRunTheFullSetupHeadless)
     EXPECT_EQ(main_Settings.language, 0);
     std::string text = settingsText();
     EXPECT_NE(text.find("\"Language\"=\"English\""), std::string::npos);
-    EXPECT_NE(text.find("\"SoundDevice\"=\"No Sound\""), std::string::npos);
+    // The first driver is the plain one, on OpenAL's null output here.
+    EXPECT_NE(text.find("\"SoundDevice\"=\"Direct Sound\""), std::string::npos);
+    EXPECT_EQ(main_NoSound(), 0u);
+    EXPECT_EQ(platform::sound_IsOpen(), 1u);
+    EXPECT_EQ(music_SetVolume(0.5f), 1u);
+    EXPECT_EQ(platform::sound_GetLineLevel(platform::SoundLine::Cd), 65535u / 2) << "the music volume is the CD line's";
+    EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(main_GlobalExit(), 1u);
+    EXPECT_EQ(platform::sound_IsOpen(), 0u);
+    EXPECT_EQ(pSounder, nullptr);
+    EXPECT_EQ(platform::sound_GetLineLevel(platform::SoundLine::Cd), uint32_t(platform::SOUND_LINE_MAX))
+        << "the mixer lines are put back";
 }
 
 TEST_F(SampleGame, AMissingTableFailsTheStart)

@@ -4,7 +4,7 @@
 #include "platform/process.h"
 #include "race/race_setup.h"
 #include "shell/config.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -3,8 +3,8 @@
 // leaves things before the global initialisation runs.
 #pragma once
 #include "app/global_init.h"
-#include "app/sample_data.h"
 #include "foundation/package_handler.h"
+#include "mkdata/sample_folder.h"
 #include "platform/window.h"
 #include "race/records.h"
 #include "renderer/drender.h"
@@ -12,8 +12,8 @@
 #include "shell/config_values.h"
 #include "shell/languages.h"
 #include "shell/loader_window.h"
+#include "shell/main_package.h"
 #include "shell/main_window.h"
-#include "shell/package_access.h"
 #include "shell/prefs.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"

@@ -1,5 +1,6 @@
 #include "foundation/file_handler.h"
 
+#include "foundation/memory.h"
 #include "foundation/packed_file.h"
 #include "support/log_capture.h"
 #include "support/sample_bytes.h"
@@ -113,6 +114,31 @@ TEST_F(FileHandlerTest, WritesTheHeaderOnlyWhenAFlagEndsUpSet)
     auto stored = onDisk("enc.bin");
     ASSERT_EQ(stored.size(), 512u);
     EXPECT_EQ(stored[10], PACKED_FLAG_ENCRYPTED);
+}
+
+// Blocks hanging under the handler's memory owner, buffers handed out included.
+size_t ownedBlocks(const UGP007_FileHandler& h)
+{
+    size_t n = 0;
+    for (const MemBlockHeader* b = mem_Header(h.MemoryOwner())->firstChild; b; b = b->older)
+        ++n;
+    return n;
+}
+
+TEST_F(FileHandlerTest, TakesThePackersStateOnlyWithTheFirstPack)
+{
+    dir.write("a.txt", "plain text");
+    EXPECT_EQ(load("a.txt"), sample::bytes("plain text"));
+    ASSERT_EQ(handler.SavePacked(path("plain.txt").c_str(), "xy", 2, 0, 0), FILE_OK);
+    EXPECT_EQ(ownedBlocks(handler), 0u); // loads and plain saves never need it
+
+    auto text = sample::text(4000);
+    ASSERT_EQ(handler.SavePacked(path("one.bin").c_str(), text.data(), 4000, 0x01, 0), FILE_OK);
+    size_t packer = ownedBlocks(handler);
+    EXPECT_GT(packer, 0u);
+    ASSERT_EQ(handler.SavePacked(path("two.bin").c_str(), text.data(), 4000, 0x01, 0), FILE_OK);
+    EXPECT_EQ(ownedBlocks(handler), packer); // kept for the next pack
+    EXPECT_EQ(load("two.bin"), text);
 }
 
 TEST_F(FileHandlerTest, ReturnsShortFilesUnchanged)

@@ -120,40 +120,4 @@ TEST_F(Memory, FillCopyAndSearch)
     EXPECT_TRUE(log.contains("Search field is to small"));
 }
 
-TEST(MemoryBytes, ByteOrderHelpers)
-{
-    uint8_t b[4];
-    mem_PutU32LE(b, 0x3F800000); // 1.0f
-    EXPECT_EQ(b[0], 0x00);
-    EXPECT_EQ(b[3], 0x3F);
-    EXPECT_EQ(mem_GetFloatLE(b), 1.0f);
-    mem_PutU32BE(b, 0xC0000000); // -2.0f
-    EXPECT_EQ(b[0], 0xC0);
-    EXPECT_EQ(mem_GetFloatBE(b), -2.0f);
-}
-
-TEST(MemoryScreen, ScalingAnchors)
-{
-    float saved[4];
-    std::memcpy(saved, screen_Factors, sizeof saved);
-    screen_Factors[0] = 1.5f;
-    screen_Factors[1] = 2.0f;
-    screen_Factors[2] = 0.5f;
-    screen_Factors[3] = 0.25f;
-    struct Case {
-        uint32_t anchor;
-        int32_t in, x, y;
-    } cases[] = {
-        {0, 100, 150, 200},   {1, 100, -330, -280}, {2, 100, 630, 680},
-        {3, 101, -808, -758}, {4, 100, 1110, 1160}, {5, 100, 100, 100},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(screen_ScaleX(c.anchor, c.in), c.x) << c.anchor;
-        EXPECT_EQ(screen_ScaleY(c.anchor, c.in), c.y) << c.anchor;
-    }
-    EXPECT_EQ(screen_ScaleW(7), 3);
-    EXPECT_EQ(screen_ScaleH(-7), -1); // toward zero
-    std::memcpy(screen_Factors, saved, sizeof saved);
-}
-
 } // namespace

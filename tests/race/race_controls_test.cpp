@@ -2,6 +2,7 @@
 
 #include "race/race_setup.h"
 #include "shell/control_layout.h"
+#include "shell/control_layout_sample.h"
 #include "shell/force_feedback.h"
 #include "shell/test_table.h"
 #include "shell/config_values.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/file_handler.h"
 #include "foundation/packed_file.h"
+#include "shell/control_layout_sample.h"
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 #include "support/log_capture.h"

@@ -1,6 +1,7 @@
 #include "shell/force_feedback.h"
 
 #include "shell/control_layout.h"
+#include "shell/control_layout_sample.h"
 #include "support/log_capture.h"
 #include "test_table.h"
 

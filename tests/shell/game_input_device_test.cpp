@@ -3,6 +3,7 @@
 #include "input_fixture.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
+#include "shell/control_layout_sample.h"
 #include "shell/game_input.h"
 #include "support/sdl_events.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/memory.h"
 #include "shell/config_values.h"
-#include "shell/package_access.h"
+#include "shell/main_package.h"
 #include "shell/package_build.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"

@@ -1,8 +1,8 @@
+#include "shell/main_package.h"
 #include "shell/prefs.h"
 
 #include "shell/config_values.h"
 #include "shell/languages.h"
-#include "shell/package_access.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"
 

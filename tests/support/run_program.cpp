@@ -28,7 +28,7 @@ bool programAvailable(const std::string& name)
     return false;
 }
 
-int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath)
+int startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& stderrPath)
 {
     if (argv.empty())
         return -1;
@@ -39,15 +39,24 @@ int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPa
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const char* out = stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str();
+    const char* err = stderrPath.empty() ? "/dev/null" : stderrPath.c_str();
     posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
+    return rc == 0 ? int(pid) : -1;
+}
+
+int waitProgram(int pid)
+{
     int status = 0;
-    if (waitpid(pid, &status, 0) < 0)
+    if (pid <= 0 || waitpid(pid_t(pid), &status, 0) < 0)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath)
+{
+    return waitProgram(startProgram(argv, stdoutPath));
 }

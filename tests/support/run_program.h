@@ -9,4 +9,10 @@ bool programAvailable(const std::string& name);
 // Runs argv[0] (searched on PATH) with the arguments and waits. Standard
 // output goes to stdoutPath when given, else it is dropped with standard
 // error. Gives the exit status, or -1 when the program did not run.
+// Starts argv[0] (searched on PATH) without waiting; its output goes to the
+// files given, else it is dropped. The process id, or -1.
+int startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = "",
+                 const std::string& stderrPath = "");
+// Waits for a started program: its exit status, or -1.
+int waitProgram(int pid);
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = "");

@@ -1,6 +1,6 @@
 // mkdata OUT: writes the sample game folder into OUT (made when missing).
-#include "app/sample_data.h"
 #include "foundation/error_reporter.h"
+#include "mkdata/sample_folder.h"
 
 #include <cstdio>
 

@@ -1,9 +1,7 @@
-// The PDI package format: the header block on disk and in memory, and the
-// node operations on the in-memory copy.
+#include "foundation/pdi_directory.h"
+
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
-#include "foundation/memory.h"
-#include "foundation/package_handler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,9 +12,9 @@ const char kCorruptMap[] = "!!FATAL !! corrupt PDI file node map";
 const char kCorruptPackage[] = "Corrupt PDI file : ";
 const char kMaxLength[] = "43";
 
-bool isFolder(const PDI_ENTRY& e) { return e.kind == FILE_KIND_FOLDER; }
+bool isFolder(const PDI_ENTRY& e) { return e.kind == PDI_KIND_FOLDER; }
 
-bool isFile(const PDI_ENTRY& e) { return (e.kind & FILE_KIND_FILE) && !(e.kind & FILE_KIND_FOLDER); }
+bool isFile(const PDI_ENTRY& e) { return (e.kind & PDI_KIND_FILE) && !(e.kind & PDI_KIND_FOLDER); }
 
 // Points whichever child link of parent held child at replacement instead.
 void replaceChild(PDI_ENTRY& parent, uint16_t child, uint16_t replacement)
@@ -29,36 +27,50 @@ void replaceChild(PDI_ENTRY& parent, uint16_t child, uint16_t replacement)
 
 } // namespace
 
-bool UGP007_PakFileHandler::AllocateBlock(uint32_t capacity)
+void PdiDirectory::Clear()
 {
-    FreeBlock();
-    size_t bytes = sizeof(PDI_HEADER) + capacity / 8 + sizeof(PDI_ENTRY) * size_t(capacity);
-    m_headerBlock = mem_Alloc(m_memoryOwner, uint32_t(bytes), 8);
-    if (!m_headerBlock)
-        return false;
-    std::memset(m_headerBlock, 0, bytes);
-    auto* base = static_cast<uint8_t*>(m_headerBlock);
-    m_header = reinterpret_cast<PDI_HEADER*>(base);
-    m_nodes = reinterpret_cast<PDI_ENTRY*>(base + sizeof(PDI_HEADER));
-    m_bitmap = reinterpret_cast<uint32_t*>(base + sizeof(PDI_HEADER) + sizeof(PDI_ENTRY) * size_t(capacity));
-    m_header->capacity = capacity;
-    return true;
+    m_loaded = false;
+    m_header = PDI_HEADER{};
+    m_bitmap.clear();
+    m_nodes.clear();
 }
 
-void UGP007_PakFileHandler::FreeBlock()
+void PdiDirectory::Reset(uint32_t capacity)
 {
-    if (m_headerBlock)
-        mem_Free(m_headerBlock);
-    m_headerBlock = nullptr;
-    m_header = nullptr;
-    m_nodes = nullptr;
-    m_bitmap = nullptr;
+    capacity &= 0xFFFF;
+    m_loaded = true;
+    m_header = PDI_HEADER{};
+    m_header.magic = PDI_MAGIC;
+    m_header.capacity = capacity;
+    m_header.used = 0;
+    m_header.bitmapOffset = PDI_HEADER_SIZE;
+    m_header.tableOffset = PDI_HEADER_SIZE + capacity / 8;
+    m_header.headerSize = pdi_HeaderBlockSize(capacity);
+    m_header.dataSize = 0;
+    m_header.root = PDI_NONE;
+    m_bitmap.assign(capacity / 32, 0);
+    m_nodes.assign(capacity, PDI_ENTRY{});
 }
 
-std::vector<uint8_t> UGP007_PakFileHandler::SerializeHeaderBlock() const
+PdiDirectory PdiDirectory::Resized(uint32_t capacity) const
+{
+    PdiDirectory out;
+    out.Reset(capacity);
+    PDI_HEADER& h = out.m_header;
+    h.used = m_header.used;
+    h.dataSize = m_header.dataSize;
+    h.root = m_header.root;
+    for (uint32_t i = 0; i < m_header.used && i < h.capacity; ++i) {
+        out.m_nodes[i] = m_nodes[i];
+        out.m_bitmap[i / 32] |= 1u << (i % 32);
+    }
+    return out;
+}
+
+std::vector<uint8_t> PdiDirectory::Serialize() const
 {
     ByteWriter out;
-    const PDI_HEADER& h = *m_header;
+    const PDI_HEADER& h = m_header;
     out.u32le(PDI_MAGIC);
     out.u32le(h.capacity);
     out.u32le(h.used);
@@ -85,31 +97,7 @@ std::vector<uint8_t> UGP007_PakFileHandler::SerializeHeaderBlock() const
     return out.take();
 }
 
-bool UGP007_PakFileHandler::WriteNewHeader(files::Handle handle, uint32_t capacity)
-{
-    capacity &= 0xFFFF;
-    if (!AllocateBlock(capacity)) {
-        LOG_TRACE();
-        return false;
-    }
-    PDI_HEADER& h = *m_header;
-    h.magic = PDI_MAGIC;
-    h.capacity = capacity;
-    h.used = 0;
-    h.bitmapOffset = PDI_HEADER_SIZE;
-    h.tableOffset = PDI_HEADER_SIZE + capacity / 8;
-    h.headerSize = pdi_HeaderBlockSize(capacity);
-    h.dataSize = 0;
-    h.root = PDI_NONE;
-    std::vector<uint8_t> bytes = SerializeHeaderBlock();
-    if (files::write(handle, bytes.data(), bytes.size()) != files::ERR_NONE) {
-        LOG_TRACE();
-        return false;
-    }
-    return true;
-}
-
-bool UGP007_PakFileHandler::ParseHeaderBlock(const uint8_t* bytes, size_t size, uint64_t fileSize)
+bool PdiDirectory::Parse(const uint8_t* bytes, size_t size, uint64_t fileSize, const char* packageName)
 {
     ByteReader in(bytes, size);
     PDI_HEADER h;
@@ -121,13 +109,15 @@ bool UGP007_PakFileHandler::ParseHeaderBlock(const uint8_t* bytes, size_t size, 
     h.headerSize = in.u32le();
     h.dataSize = in.u32le();
     h.root = in.u16le();
+    Clear();
     if (in.failed() || h.magic != PDI_MAGIC) {
-        LOG_ERROR("Not a valid PDI file header", m_packageName);
+        LOG_ERROR("Not a valid PDI file header", packageName);
         return false;
     }
     const uint32_t n = h.capacity;
     auto bad = [&](const char* what) {
-        LOG_ERROR(kCorruptPackage, m_packageName, what);
+        Clear();
+        LOG_ERROR(kCorruptPackage, packageName, what);
         return false;
     };
     if (n % 32 || n > PDI_MAX_CAPACITY)
@@ -139,11 +129,8 @@ bool UGP007_PakFileHandler::ParseHeaderBlock(const uint8_t* bytes, size_t size, 
         return bad(" (data area cut short)");
     if (h.used > n || (h.root != PDI_NONE && h.root >= n))
         return bad(" (node counts)");
-    if (!AllocateBlock(n)) {
-        LOG_TRACE();
-        return false;
-    }
-    *m_header = h;
+    Reset(n);
+    m_header = h;
     uint32_t setBits = 0;
     for (uint32_t w = 0; w < n / 32; ++w) {
         m_bitmap[w] = in.u32le();
@@ -162,10 +149,8 @@ bool UGP007_PakFileHandler::ParseHeaderBlock(const uint8_t* bytes, size_t size, 
         in.bytes(e.name, PDI_NAME_SIZE);
         e.time = in.u32le();
     }
-    if (in.failed() || setBits != h.used) {
-        FreeBlock();
+    if (in.failed() || setBits != h.used)
         return bad(" (node map)");
-    }
 
     // Walk every tree from the top: each used node exactly once, every link
     // inside the map and consistent both ways, names and data in range. What
@@ -224,78 +209,28 @@ bool UGP007_PakFileHandler::ParseHeaderBlock(const uint8_t* bytes, size_t size, 
         for (size_t i = 1; i < ranges.size() && ok; ++i)
             ok = uint64_t(ranges[i - 1].first) + ranges[i - 1].second <= ranges[i].first;
     }
-    if (!ok) {
-        FreeBlock();
+    if (!ok)
         return bad(" (node map)");
-    }
     return true;
 }
 
-bool UGP007_PakFileHandler::ReadHeader()
+bool PdiDirectory::IsNodeUsed(uint16_t node) const
 {
-    FreeBlock();
-    files::Handle handle;
-    if (files::open(m_packageName, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr) !=
-        files::ERR_NONE) {
-        LOG_ERROR("Can't open file : ", m_packageName);
-        return false;
-    }
-    uint8_t head[PDI_HEADER_SIZE];
-    size_t done = 0;
-    uint64_t fileSize = 0;
-    bool ok = files::size(handle, &fileSize) == files::ERR_NONE &&
-              files::read(handle, head, sizeof head, &done) == files::ERR_NONE;
-    if (!ok || done != sizeof head || std::memcmp(head, "PDI1", 4) != 0) {
-        files::close(handle);
-        if (ok)
-            LOG_ERROR("Not a valid PDI file header", m_packageName);
-        else
-            LOG_TRACE();
-        return false;
-    }
-    // The stated sizes are checked before anything of that size is allocated.
-    ByteReader fields(head + 4, sizeof head - 4);
-    uint32_t capacity = fields.u32le();
-    fields.skip(12);
-    uint32_t headerSize = fields.u32le();
-    if (capacity % 32 || capacity > PDI_MAX_CAPACITY || headerSize != pdi_HeaderBlockSize(capacity) ||
-        headerSize > fileSize) {
-        files::close(handle);
-        LOG_ERROR(kCorruptPackage, m_packageName, " (header sizes)");
-        return false;
-    }
-    std::vector<uint8_t> block(headerSize);
-    ok = files::seek(handle, 0, files::Origin::Begin, nullptr) == files::ERR_NONE &&
-         files::read(handle, block.data(), block.size(), &done) == files::ERR_NONE && done == block.size();
-    files::close(handle);
-    if (!ok) {
-        LOG_TRACE();
-        return false;
-    }
-    if (!ParseHeaderBlock(block.data(), block.size(), fileSize)) {
-        LOG_TRACE();
-        return false;
-    }
-    return true;
-}
-
-bool UGP007_PakFileHandler::IsNodeUsed(uint16_t node) const
-{
-    if (!m_header || node >= m_header->capacity)
+    if (node >= m_header.capacity || node / 32 >= m_bitmap.size())
         return false;
     return (m_bitmap[node / 32] >> (node % 32)) & 1;
 }
 
-uint16_t UGP007_PakFileHandler::AllocNode()
+uint16_t PdiDirectory::AllocNode()
 {
-    uint32_t words = m_header ? m_header->capacity / 32 : 0;
+    uint32_t words = uint32_t(m_bitmap.size());
     for (uint32_t w = 0; w < words; ++w) {
         if (m_bitmap[w] == 0xFFFFFFFFu)
             continue;
         for (uint32_t b = 0; b < 32; ++b) {
             if (!((m_bitmap[w] >> b) & 1)) {
                 m_bitmap[w] |= 1u << b;
-                ++m_header->used;
+                ++m_header.used;
                 return uint16_t(w * 32 + b);
             }
         }
@@ -304,22 +239,20 @@ uint16_t UGP007_PakFileHandler::AllocNode()
     return PDI_NONE;
 }
 
-void UGP007_PakFileHandler::FreeNode(uint16_t node)
+void PdiDirectory::FreeNode(uint16_t node)
 {
-    if (!m_header)
+    if (!m_loaded)
         return;
-    if (node / 32 < m_header->capacity / 32)
+    if (node / 32 < m_bitmap.size())
         m_bitmap[node / 32] &= ~(1u << (node % 32));
-    if (m_header->used)
-        --m_header->used;
+    if (m_header.used)
+        --m_header.used;
 }
 
-bool UGP007_PakFileHandler::SplitMemberPath(const char* path, uint32_t* folderCount, bool allowEmptyName)
+bool PdiPath::Split(const char* path, bool allowEmptyName)
 {
-    m_folderCount = 0;
-    m_memberName[0] = '\0';
-    if (folderCount)
-        *folderCount = 0;
+    folderCount = 0;
+    member[0] = '\0';
     if (!path)
         return false;
     const char* start = path;
@@ -334,13 +267,13 @@ bool UGP007_PakFileHandler::SplitMemberPath(const char* path, uint32_t* folderCo
                 LOG_ERROR("backslash placed first", path);
                 return false;
             }
-            if (m_folderCount == PDI_MAX_FOLDERS) {
+            if (folderCount == PDI_MAX_FOLDERS) {
                 LOG_ERROR("Too many folders in path", path);
                 return false;
             }
-            std::memcpy(m_folders[m_folderCount], start, length);
-            m_folders[m_folderCount][length] = '\0';
-            ++m_folderCount;
+            std::memcpy(folders[folderCount], start, length);
+            folders[folderCount][length] = '\0';
+            ++folderCount;
             start = p + 1;
         } else if (*p == '\0') {
             size_t length = size_t(p - start);
@@ -350,23 +283,21 @@ bool UGP007_PakFileHandler::SplitMemberPath(const char* path, uint32_t* folderCo
                 LOG_ERROR("Max Name length reached", path, kMaxLength);
                 return false;
             }
-            std::memcpy(m_memberName, start, length);
-            m_memberName[length] = '\0';
+            std::memcpy(member, start, length);
+            member[length] = '\0';
             break;
         }
     }
-    if (folderCount)
-        *folderCount = m_folderCount;
     return true;
 }
 
-uint16_t UGP007_PakFileHandler::FindInTree(const char* name, uint16_t start, bool intoFolder) const
+uint16_t PdiDirectory::FindInTree(const char* name, uint16_t start, bool intoFolder) const
 {
     if (start == PDI_NONE || !IsNodeUsed(start))
         return PDI_NONE;
     uint16_t node = intoFolder ? m_nodes[start].contents : start;
     // The walk is bounded by the node count, whatever the links say.
-    for (uint32_t steps = 0; node != PDI_NONE && steps <= m_header->capacity; ++steps) {
+    for (uint32_t steps = 0; node != PDI_NONE && steps <= m_header.capacity; ++steps) {
         if (!IsNodeUsed(node))
             return PDI_NONE;
         int cmp = std::strcmp(name, m_nodes[node].name);
@@ -377,19 +308,19 @@ uint16_t UGP007_PakFileHandler::FindInTree(const char* name, uint16_t start, boo
     return PDI_NONE;
 }
 
-bool UGP007_PakFileHandler::FindPath(uint16_t* node) const
+bool PdiDirectory::FindPath(const PdiPath& path, uint16_t* node) const
 {
-    if (!m_header || m_header->root == PDI_NONE)
+    if (!m_loaded || m_header.root == PDI_NONE)
         return false;
     uint16_t at;
-    if (m_folderCount == 0) {
-        at = FindInTree(m_memberName, m_header->root, false);
+    if (path.folderCount == 0) {
+        at = FindInTree(path.member, m_header.root, false);
     } else {
-        at = FindInTree(m_folders[0], m_header->root, false);
-        for (uint32_t i = 1; i < m_folderCount && at != PDI_NONE; ++i)
-            at = isFolder(m_nodes[at]) ? FindInTree(m_folders[i], at, true) : PDI_NONE;
+        at = FindInTree(path.folders[0], m_header.root, false);
+        for (uint32_t i = 1; i < path.folderCount && at != PDI_NONE; ++i)
+            at = isFolder(m_nodes[at]) ? FindInTree(path.folders[i], at, true) : PDI_NONE;
         if (at != PDI_NONE)
-            at = isFolder(m_nodes[at]) ? FindInTree(m_memberName, at, true) : PDI_NONE;
+            at = isFolder(m_nodes[at]) ? FindInTree(path.member, at, true) : PDI_NONE;
     }
     if (at == PDI_NONE)
         return false;
@@ -398,7 +329,7 @@ bool UGP007_PakFileHandler::FindPath(uint16_t* node) const
     return true;
 }
 
-uint16_t UGP007_PakFileHandler::InsertNode(const char* name, uint16_t start, uint16_t kind, bool intoFolder)
+uint16_t PdiDirectory::InsertNode(const char* name, uint16_t start, uint16_t kind, bool intoFolder)
 {
     // An existing name is found before a node is taken, so a full map still
     // finds what it holds.
@@ -424,7 +355,7 @@ uint16_t UGP007_PakFileHandler::InsertNode(const char* name, uint16_t start, uin
         }
         at = m_nodes[start].contents;
     }
-    for (uint32_t steps = 0; steps <= m_header->capacity; ++steps) {
+    for (uint32_t steps = 0; steps <= m_header.capacity; ++steps) {
         PDI_ENTRY& p = m_nodes[at];
         uint16_t& child = std::strcmp(name, p.name) < 0 ? p.lesser : p.greater;
         if (child == PDI_NONE) {
@@ -439,9 +370,48 @@ uint16_t UGP007_PakFileHandler::InsertNode(const char* name, uint16_t start, uin
     return PDI_NONE;
 }
 
-uint16_t UGP007_PakFileHandler::RootOf(uint16_t node, bool* ok) const
+uint16_t PdiDirectory::CreatePath(const PdiPath& path)
 {
-    for (uint32_t steps = 0; steps <= m_header->capacity; ++steps) {
+    uint16_t folder = PDI_NONE;
+    for (uint32_t i = 0; i <= path.folderCount; ++i) {
+        bool last = i == path.folderCount;
+        const char* name = last ? path.member : path.folders[i];
+        uint16_t kind = last ? PDI_KIND_FILE : PDI_KIND_FOLDER;
+        uint16_t node;
+        if (folder == PDI_NONE) {
+            node = InsertNode(name, m_header.root, kind, false);
+            if (node != PDI_NONE && m_header.root == PDI_NONE)
+                m_header.root = node;
+        } else {
+            node = InsertNode(name, folder, kind, true);
+        }
+        if (node == PDI_NONE)
+            return PDI_NONE;
+        if (!last && m_nodes[node].kind != PDI_KIND_FOLDER) {
+            LOG_ERROR("Not a folder : ", m_nodes[node].name);
+            return PDI_NONE;
+        }
+        folder = node;
+    }
+    return folder;
+}
+
+bool PdiDirectory::RemoveMember(uint16_t node)
+{
+    uint16_t folder = node;
+    if (!RemoveNode(&folder))
+        return false;
+    // Folders left empty go too, up to the first that still holds something.
+    while (folder != PDI_NONE && m_nodes[folder].kind == PDI_KIND_FOLDER && m_nodes[folder].contents == PDI_NONE) {
+        if (!RemoveNode(&folder))
+            return false;
+    }
+    return true;
+}
+
+uint16_t PdiDirectory::RootOf(uint16_t node, bool* ok) const
+{
+    for (uint32_t steps = 0; steps <= m_header.capacity; ++steps) {
         if (m_nodes[node].parent == PDI_NONE) {
             *ok = true;
             return node;
@@ -453,7 +423,7 @@ uint16_t UGP007_PakFileHandler::RootOf(uint16_t node, bool* ok) const
     return PDI_NONE;
 }
 
-bool UGP007_PakFileHandler::RemoveNode(uint16_t* nodeInOut)
+bool PdiDirectory::RemoveNode(uint16_t* nodeInOut)
 {
     uint16_t n = *nodeInOut;
     if (!IsNodeUsed(n))
@@ -478,8 +448,8 @@ bool UGP007_PakFileHandler::RemoveNode(uint16_t* nodeInOut)
         if (replacement != PDI_NONE)
             m_nodes[replacement].owner = e.owner;
         if (e.owner == PDI_NONE) {
-            if (m_header->root == n)
-                m_header->root = replacement;
+            if (m_header.root == n)
+                m_header.root = replacement;
         } else {
             m_nodes[e.owner].contents = replacement;
         }
@@ -495,7 +465,7 @@ bool UGP007_PakFileHandler::RemoveNode(uint16_t* nodeInOut)
         uint32_t steps = 0;
         while (m_nodes[q].greater != PDI_NONE) {
             q = m_nodes[q].greater;
-            if (++steps > m_header->capacity) {
+            if (++steps > m_header.capacity) {
                 LOG_ERROR("!! FATAL !! corrupt PDI file node map");
                 return false;
             }
@@ -518,12 +488,12 @@ bool UGP007_PakFileHandler::RemoveNode(uint16_t* nodeInOut)
     return true;
 }
 
-void UGP007_PakFileHandler::CompactNodes()
+void PdiDirectory::CompactNodes()
 {
-    if (!m_header)
+    if (!m_loaded)
         return;
-    const uint32_t n = m_header->capacity;
-    for (uint32_t i = n; i-- > m_header->used;) {
+    const uint32_t n = m_header.capacity;
+    for (uint32_t i = n; i-- > m_header.used;) {
         uint16_t old = uint16_t(i);
         if (!IsNodeUsed(old))
             continue;
@@ -534,13 +504,13 @@ void UGP007_PakFileHandler::CompactNodes()
             if (to != PDI_NONE)
                 FreeNode(to);
             m_bitmap[old / 32] |= 1u << (old % 32);
-            ++m_header->used;
+            ++m_header.used;
             continue;
         }
         PDI_ENTRY e = m_nodes[old];
         m_nodes[to] = e;
-        if (m_header->root == old)
-            m_header->root = to;
+        if (m_header.root == old)
+            m_header.root = to;
         if (e.lesser != PDI_NONE)
             m_nodes[e.lesser].parent = to;
         if (e.greater != PDI_NONE)
@@ -554,29 +524,13 @@ void UGP007_PakFileHandler::CompactNodes()
     }
 }
 
-void UGP007_PakFileHandler::ShiftOffsets(uint32_t offset, uint32_t size)
+void PdiDirectory::ShiftOffsets(uint32_t offset, uint32_t size)
 {
-    if (!m_header || m_header->capacity < 32)
+    if (!m_loaded || m_header.capacity < 32)
         return;
-    for (uint32_t i = 0; i < m_header->capacity; ++i) {
+    for (uint32_t i = 0; i < m_header.capacity; ++i) {
         PDI_ENTRY& e = m_nodes[i];
         if (IsNodeUsed(uint16_t(i)) && isFile(e) && e.offset > offset)
             e.offset -= size;
     }
-}
-
-uint32_t UGP007_PakFileHandler::GetHeaderInfo(PDI_HEADER_INFO* info) const
-{
-    if (!info || !m_header) {
-        LOG_NULL_ARG();
-        return FILE_ERR_FAILED;
-    }
-    info->capacity = m_header->capacity;
-    info->used = m_header->used;
-    info->bitmapOffset = m_header->bitmapOffset;
-    info->tableOffset = m_header->tableOffset;
-    info->headerSize = m_header->headerSize;
-    info->dataSize = m_header->dataSize;
-    info->root = m_header->root;
-    return FILE_OK;
 }

@@ -1,0 +1,7 @@
+// The sample dialog texts of a language package (DLG_MENU_FILE): every text
+// the device and render set-up dialogs show, and the "no update" message.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+std::vector<uint8_t> dlg_SampleMenuTexts();

@@ -1,0 +1,541 @@
+#include "multiplayer/server.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "foundation/timers.h"
+#include "multiplayer/link.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kDisconnectRepeats = 4; // nothing acknowledges a disconnect
+
+double now(const AprotServer* server) { return server->clock ? server->clock() : timer_ReadClock(); }
+
+ServerClient* clientOf(AprotServer* server, uint32_t client)
+{
+    if (!server || client < 1 || client > server->settings.maxClients)
+        return nullptr;
+    return &server->clients[client - 1];
+}
+
+const ServerClient* clientOf(const AprotServer* server, uint32_t client)
+{
+    return clientOf(const_cast<AprotServer*>(server), client);
+}
+
+uint32_t sendTo(AprotServer* server, const SocketAddress& to, const AprotTransport& message, uint32_t count = 1)
+{
+    server->socket.peer = to;
+    return link_SendTransport(&server->socket, message, count);
+}
+
+AprotTransport transport(uint32_t type)
+{
+    AprotTransport message{};
+    message.sender = aprot_SenderByte(0);
+    message.type = uint8_t(type);
+    return message;
+}
+
+void sendAccept(AprotServer* server, uint32_t client, double time)
+{
+    ServerClient& c = server->clients[client - 1];
+    AprotTransport accept = transport(APROT_ACCEPT);
+    accept.slot = uint8_t(client);
+    sendTo(server, c.address, accept);
+    c.lastAcceptSent = time;
+}
+
+void freeClient(ServerClient& c)
+{
+    channel_Close(&c.channel);
+    c = ServerClient{};
+}
+
+// Reasons a peer may give for leaving; anything else reads as an ordinary
+// close, so that no reason can pass for success or another result.
+uint32_t leaveReason(uint32_t reason)
+{
+    return reason == APROT_CLOSED || reason == APROT_FATAL || reason == APROT_OVERFLOW ? reason
+                                                                                       : uint32_t(APROT_CLOSED);
+}
+
+void stopSockets(AprotServer* server)
+{
+    for (ServerClient& c : server->clients)
+        freeClient(c);
+    socket_Close(&server->socket);
+    socket_Stop();
+    server->running = false;
+}
+
+uint32_t failStart(AprotServer* server, const char* message, uint32_t result)
+{
+    LOG_ERROR(message);
+    stopSockets(server);
+    return result;
+}
+
+uint32_t sendHeartbeat(AprotServer* server, bool changed)
+{
+    if (!server->hasMaster)
+        return 1;
+    char text[128];
+    uint32_t length = query_HeartbeatText(text, sizeof text, server->settings.port, changed);
+    server->socket.peer = server->master;
+    uint32_t ok = socket_Send(&server->socket, text, length);
+    server->lastHeartbeat = now(server);
+    return ok;
+}
+
+// Compares all sixteen bytes whatever they hold, ignoring case, so that the
+// time taken tells nothing about how much of a guess was right.
+bool samePassword(const char given[APROT_PASSWORD_SIZE], const char expected[APROT_PASSWORD_SIZE])
+{
+    uint32_t difference = 0;
+    for (uint32_t i = 0; i < APROT_PASSWORD_SIZE; ++i) {
+        uint32_t a = uint8_t(given[i]);
+        uint32_t b = uint8_t(expected[i]);
+        a |= uint32_t(a - 'A' < 26u) << 5;
+        b |= uint32_t(b - 'A' < 26u) << 5;
+        difference |= a ^ b;
+    }
+    return difference == 0;
+}
+
+bool isBanned(const AprotServer* server, const SocketAddress& from)
+{
+    char dotted[SOCKET_TEXT_SIZE];
+    socket_AddressText(&from, dotted, nullptr);
+    for (const ServerBan& ban : server->bans)
+        if (ban.address[0] && std::strcmp(ban.address, dotted) == 0)
+            return true;
+    return false;
+}
+
+void refuse(AprotServer* server, const SocketAddress& to, uint32_t reason)
+{
+    AprotTransport message = transport(APROT_REFUSE);
+    message.version = server->version;
+    message.reason = reason;
+    sendTo(server, to, message);
+}
+
+// A connect request. APROT_NOTHING when handled without news for the caller.
+uint32_t admit(AprotServer* server, const AprotTransport& request, const SocketAddress& from, double time)
+{
+    uint32_t count = server->settings.maxClients;
+    for (uint32_t i = 0; i < count; ++i)
+        if (server->clients[i].state && link_SameAddress(server->clients[i].address, from))
+            return APROT_NOTHING;
+    if (request.version != server->version) {
+        refuse(server, from, APROT_WRONG_VERSION);
+        return APROT_NOTHING;
+    }
+    char given[APROT_PASSWORD_SIZE] = {};
+    aprot_CopyPassword(given, request.password);
+    if (!samePassword(given, server->settings.password)) {
+        refuse(server, from, APROT_WRONG_PASSWORD);
+        return APROT_NOTHING;
+    }
+    if (isBanned(server, from)) {
+        refuse(server, from, APROT_BANNED);
+        return APROT_NOTHING;
+    }
+    uint32_t slot = 0;
+    while (slot < count && server->clients[slot].state)
+        ++slot;
+    if (slot == count) {
+        refuse(server, from, APROT_SERVER_FULL);
+        return APROT_NOTHING;
+    }
+    ServerClient& c = server->clients[slot];
+    c = ServerClient{};
+    // The window first: an accept must never go out for a client that has
+    // no room to be served.
+    if (uint32_t result = channel_Open(&c.channel, server->settings.windowSize, 0)) {
+        c = ServerClient{};
+        return result;
+    }
+    c.state = SERVER_PENDING;
+    c.timeOut = SERVER_CLIENT_TIME_OUT;
+    c.lastReceive = time;
+    c.lastPingSent = time;
+    c.roundTrip = CHANNEL_START_ROUND_TRIP;
+    c.address = from;
+    sendAccept(server, slot + 1, time);
+    return APROT_NOTHING;
+}
+
+uint32_t dropWith(AprotServer* server, uint32_t client, uint32_t reason, uint32_t* out)
+{
+    server_DropClient(server, client, reason);
+    if (out)
+        *out = client;
+    return reason;
+}
+
+// One APROT datagram from a known client. APROT_NOTHING when there is no news.
+uint32_t fromClient(AprotServer* server, uint32_t client, uint32_t length, double time, uint32_t* out)
+{
+    ServerClient& c = server->clients[client - 1];
+    uint8_t* datagram = server->receive;
+    ByteReader header(datagram, APROT_HEADER_SIZE);
+    header.u8();
+    uint16_t control = header.u16le();
+    uint32_t type = control & APROT_TYPE_MASK;
+    AprotTransport message{};
+    if (type != APROT_DATA && type != APROT_ERROR && !aprot_ReadTransport(datagram, length, &message))
+        return APROT_NOTHING;
+    switch (type) {
+    case APROT_ERROR: return dropWith(server, client, APROT_FATAL, out);
+    case APROT_ACCEPT_ACK:
+        c.lastReceive = time;
+        if (c.state != SERVER_PENDING)
+            return APROT_NOTHING;
+        c.state = SERVER_CONNECTED;
+        *out = client;
+        return SERVER_JOINED;
+    case APROT_PING: {
+        AprotTransport pong = transport(APROT_PONG);
+        pong.clock = message.clock;
+        sendTo(server, c.address, pong);
+        c.lastReceive = time;
+        return APROT_NOTHING;
+    }
+    case APROT_PONG: {
+        double trip = time - double(message.clock);
+        c.roundTrip = trip > 0 ? trip : 0;
+        c.channel.roundTrip = c.roundTrip;
+        c.lastReceive = time;
+        return APROT_NOTHING;
+    }
+    case APROT_DISCONNECT: return dropWith(server, client, leaveReason(message.reason), out);
+    case APROT_DATA: {
+        uint32_t size = length;
+        if (!aprot_ExpandDataPacket(datagram, &length))
+            return APROT_NOTHING;
+        c.lastReceive = time;
+        traffic_Record(&c.received, control, size, time);
+        uint32_t result = channel_Take(&c.channel, datagram, length, time);
+        if (result != APROT_OK)
+            return dropWith(server, client, result, out);
+        return APROT_NOTHING;
+    }
+    default: return APROT_NOTHING;
+    }
+}
+
+struct QueryTarget {
+    AprotServer* server;
+    SocketAddress to;
+};
+
+uint32_t sendAnswer(void* context, const char* text, uint32_t length)
+{
+    auto* target = static_cast<QueryTarget*>(context);
+    target->server->socket.peer = target->to;
+    return socket_Send(&target->server->socket, text, length);
+}
+
+void answerQuery(AprotServer* server, uint32_t length, const SocketAddress& from, double time)
+{
+    if (!query_Allow(&server->query, from.address, time))
+        return;
+    server->receive[length] = '\0';
+    QueryTarget target{server, from};
+    query_Answer(&server->query, reinterpret_cast<const char*>(server->receive), &sendAnswer, &target);
+}
+
+// Runs the timers; a result other than APROT_NOTHING ends the poll.
+uint32_t runTimers(AprotServer* server, double time, uint32_t* client)
+{
+    if (server->hasMaster && time - server->lastHeartbeat > SERVER_HEARTBEAT_INTERVAL && !sendHeartbeat(server, false))
+        return APROT_SEND_FAILED;
+    uint32_t count = server->settings.maxClients;
+    uint32_t result = APROT_NOTHING;
+    for (uint32_t i = 0; i < count; ++i) {
+        ServerClient& c = server->clients[i];
+        if (c.state == SERVER_CONNECTED && time - c.lastPingSent > SERVER_PING_INTERVAL) {
+            AprotTransport ping = transport(APROT_PING);
+            ping.clock = float(time);
+            c.lastPingSent = time;
+            if (!sendTo(server, c.address, ping))
+                result = APROT_SEND_FAILED;
+        }
+        if (c.state == SERVER_PENDING) {
+            if (time - c.lastReceive > SERVER_ACCEPT_GIVE_UP)
+                server_DropClient(server, i + 1, APROT_CLOSED);
+            else if (time - c.lastAcceptSent > SERVER_ACCEPT_INTERVAL)
+                sendAccept(server, i + 1, time);
+        }
+    }
+    if (result != APROT_NOTHING)
+        return result;
+    for (uint32_t i = 0; i < count; ++i) {
+        ServerClient& c = server->clients[i];
+        if (c.state == SERVER_CONNECTED && c.timeOut != 0 && time - c.lastReceive > c.timeOut) {
+            server_DropClient(server, i + 1, APROT_CLOSED);
+            *client = i + 1;
+            return APROT_TIMED_OUT;
+        }
+    }
+    for (ServerBan& ban : server->bans)
+        if (ban.address[0] && ban.expiry != 0 && time >= ban.expiry)
+            ban = ServerBan{};
+    return APROT_NOTHING;
+}
+
+} // namespace
+
+ServerSettings server_DefaultSettings()
+{
+    ServerSettings s{};
+    s.maxClients = 16;
+    s.windowSize = CHANNEL_CLIENT_WINDOW;
+    s.port = APROT_DEFAULT_PORT;
+    std::snprintf(s.queryKey, sizeof s.queryKey, "%s", QUERY_DEFAULT_KEY);
+    return s;
+}
+
+uint32_t server_Start(AprotServer* server, uint32_t gameVersion, const ServerSettings* settings)
+{
+    if (!server || !settings) {
+        LOG_NULL_ARG();
+        return APROT_BAD_ARGUMENT;
+    }
+    AprotClockFn clock = server->clock;
+    if (server->running)
+        server_Stop(server);
+    std::memset(static_cast<void*>(server), 0, sizeof *server);
+    server->clock = clock;
+    server->socket = SocketRecord{};
+    if (settings->port == 0 || settings->port > 65535)
+        return failStart(server, "Server port == 0!", APROT_PORT_ZERO);
+    if (settings->maxClients > SERVER_MAX_CLIENTS)
+        return failStart(server, "Too many clients!", APROT_TOO_MANY_CLIENTS);
+    if (settings->windowSize == 0 || settings->windowSize > CHANNEL_MAX_WINDOW)
+        return failStart(server, "Bad window size!", APROT_BAD_ARGUMENT);
+    server->version = aprot_VersionWord(gameVersion);
+    server->settings = *settings;
+    server->settings.localAddress[SERVER_TEXT_SIZE - 1] = '\0';
+    server->settings.master[SERVER_TEXT_SIZE - 1] = '\0';
+    server->settings.queryKey[QUERY_KEY_SIZE - 1] = '\0';
+    char password[APROT_PASSWORD_SIZE];
+    aprot_CopyPassword(password, settings->password);
+    std::memcpy(server->settings.password, password, APROT_PASSWORD_SIZE);
+    query_Init(&server->query, server->settings.queryKey);
+    query_SetCallbacks(&server->query, &server->settings.callbacks);
+
+    if (!WSAInit())
+        return failStart(server, "socket_Init failed!", APROT_SOCKETS_FAILED);
+    if (!socket_OpenOnPort(&server->socket, server->settings.localAddress, uint16_t(settings->port)))
+        return failStart(server, "System port creation failed!", APROT_PORT_FAILED);
+    server->running = true;
+    if (server->settings.master[0]) {
+        char host[LINK_HOST_SIZE];
+        uint16_t port = 0;
+        if (!link_ParseAddress(server->settings.master, QUERY_MASTER_PORT, host, &port) ||
+            !socket_SetPeerByName(&server->socket, host, port))
+            return failStart(server, "Masterserver DNS lookup failed!", APROT_MASTER_FAILED);
+        server->master = server->socket.peer;
+        server->hasMaster = true;
+        sendHeartbeat(server, true);
+    }
+    return APROT_OK;
+}
+
+uint32_t server_SetQueryCallbacks(AprotServer* server, const QueryCallbacks* callbacks)
+{
+    if (!server || !callbacks || !callbacks->basic || !callbacks->info || !callbacks->rules || !callbacks->players)
+        return APROT_BAD_ARGUMENT;
+    server->settings.callbacks = *callbacks;
+    query_SetCallbacks(&server->query, callbacks);
+    return APROT_OK;
+}
+
+uint32_t server_Heartbeat(AprotServer* server)
+{
+    if (!server || !server->running)
+        return APROT_NOT_CONNECTED;
+    return sendHeartbeat(server, true) ? APROT_OK : APROT_SEND_FAILED;
+}
+
+uint32_t server_Send(AprotServer* server, uint32_t client, const void* data, uint32_t length, uint32_t flags)
+{
+    ServerClient* c = clientOf(server, client);
+    if (!c)
+        return APROT_BAD_CLIENT;
+    if (c->state != SERVER_CONNECTED)
+        return APROT_NOT_CONNECTED;
+    return link_Queue(&c->channel, data, length, flags);
+}
+
+uint32_t server_Flush(AprotServer* server)
+{
+    if (!server || !server->running)
+        return APROT_NOT_CONNECTED;
+    double time = now(server);
+    uint32_t result = APROT_OK;
+    for (uint32_t i = 0; i < server->settings.maxClients; ++i) {
+        ServerClient& c = server->clients[i];
+        if (c.state != SERVER_CONNECTED)
+            continue;
+        server->socket.peer = c.address;
+        if (link_SendDue(&server->socket, &c.channel, &c.sent, time) != APROT_OK)
+            result = APROT_SEND_FAILED;
+    }
+    return result;
+}
+
+uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** message, uint32_t* length, double wait,
+                     uint32_t* flags)
+{
+    if (!server || !client || !message || !length)
+        return APROT_BAD_ARGUMENT;
+    if (!server->running)
+        return APROT_NOT_CONNECTED;
+    *client = 0;
+    *message = nullptr;
+    *length = 0;
+    if (flags)
+        *flags = 0;
+    double time = now(server);
+    uint32_t result = runTimers(server, time, client);
+    if (result != APROT_NOTHING)
+        return result;
+    if (wait > 0) {
+        SocketRecord* sockets[] = {&server->socket};
+        socket_Wait(sockets, 1, wait);
+        time = now(server);
+    }
+    for (;;) {
+        for (uint32_t i = 0; i < server->settings.maxClients; ++i) {
+            ServerClient& c = server->clients[i];
+            if (!c.state)
+                continue;
+            if (channel_Read(&c.channel, message, length)) {
+                *client = i + 1;
+                if (flags)
+                    *flags = c.channel.lastReadReliable ? uint32_t(CHANNEL_RELIABLE) : 0u;
+                return APROT_OK;
+            }
+            if (c.channel.failure)
+                return dropWith(server, i + 1, c.channel.failure, client);
+        }
+        uint32_t received = APROT_DATAGRAM_SIZE;
+        if (!socket_ReceiveFrom(&server->socket, server->receive, &received))
+            return APROT_NOTHING;
+        SocketAddress from = server->socket.peer;
+        if (received == 0)
+            continue;
+        uint8_t first = server->receive[0];
+        if (first == '\\') {
+            answerQuery(server, received, from, time);
+            continue;
+        }
+        if (!(first & APROT_SENDER_FLAG) || received < APROT_HEADER_SIZE)
+            continue;
+        uint32_t type = server->receive[1] & APROT_TYPE_MASK;
+        if (type == APROT_CONNECT) {
+            AprotTransport request{};
+            if (!aprot_ReadTransport(server->receive, received, &request))
+                continue;
+            result = admit(server, request, from, time);
+            if (result != APROT_NOTHING)
+                return result;
+            continue;
+        }
+        // Anyone can write a slot number: a datagram counts for a client only
+        // when it comes from that client's own address and port.
+        uint32_t number = first & APROT_SLOT_MASK;
+        ServerClient* c = clientOf(server, number);
+        if (!c || !c->state || !link_SameAddress(c->address, from))
+            continue;
+        result = fromClient(server, number, received, time, client);
+        if (result != APROT_NOTHING)
+            return result;
+    }
+}
+
+uint32_t server_DropClient(AprotServer* server, uint32_t client, uint32_t reason)
+{
+    ServerClient* c = clientOf(server, client);
+    if (!c)
+        return APROT_BAD_CLIENT;
+    if (c->state && server->running) {
+        AprotTransport bye = transport(APROT_DISCONNECT);
+        bye.reason = reason;
+        sendTo(server, c->address, bye, kDisconnectRepeats);
+    }
+    freeClient(*c);
+    return APROT_OK;
+}
+
+uint32_t server_SetClientTimeOut(AprotServer* server, uint32_t client, double seconds)
+{
+    ServerClient* c = clientOf(server, client);
+    if (!c || !c->state)
+        return APROT_BAD_CLIENT;
+    c->timeOut = seconds;
+    return APROT_OK;
+}
+
+uint32_t server_Ban(AprotServer* server, const char* address, double seconds)
+{
+    if (!server || !address || !*address)
+        return APROT_BAD_ARGUMENT;
+    for (ServerBan& ban : server->bans) {
+        if (ban.address[0])
+            continue;
+        std::snprintf(ban.address, sizeof ban.address, "%s", address);
+        ban.expiry = seconds > 0 ? now(server) + seconds : 0;
+        return APROT_OK;
+    }
+    return APROT_BAN_LIST_FULL;
+}
+
+uint32_t server_ClientAddress(const AprotServer* server, uint32_t client, char out[SOCKET_TEXT_SIZE], uint16_t* port)
+{
+    const ServerClient* c = clientOf(server, client);
+    if (!c)
+        return APROT_BAD_CLIENT;
+    if (!out || !port)
+        return APROT_BAD_ARGUMENT;
+    socket_AddressText(&c->address, out, port);
+    return APROT_OK;
+}
+
+uint32_t server_IsConnected(const AprotServer* server, uint32_t client)
+{
+    const ServerClient* c = clientOf(server, client);
+    return c && c->state == SERVER_CONNECTED ? 1 : 0;
+}
+
+uint32_t server_ClientStatistics(const AprotServer* server, uint32_t client, AprotStatistics* out)
+{
+    const ServerClient* c = clientOf(server, client);
+    if (!c || !c->state)
+        return APROT_BAD_CLIENT;
+    if (!out)
+        return APROT_BAD_ARGUMENT;
+    traffic_Statistics(&c->sent, &c->received, c->roundTrip, now(server), out);
+    return APROT_OK;
+}
+
+void server_Stop(AprotServer* server)
+{
+    if (!server || !server->running)
+        return;
+    server_Flush(server);
+    // A datagram handed to the socket has left this process: closing the
+    // socket right after loses none of them, so there is nothing to wait for.
+    for (uint32_t i = 0; i < server->settings.maxClients; ++i)
+        if (server->clients[i].state == SERVER_CONNECTED)
+            server_DropClient(server, i + 1, APROT_CLOSED);
+    sendHeartbeat(server, true);
+    stopSockets(server);
+}

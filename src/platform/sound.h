@@ -1,0 +1,120 @@
+// The sound service: one output device with PCM buffers and the 2-D voices
+// that play them, in the units of the secondary-buffer model the game's sound
+// drivers were designed for (volume in hundredths of a decibel, left/right
+// pan that attenuates one side and leaves the other full, frequency in Hz).
+//
+// Three kinds of device:
+// - the default output of the machine (OpenAL Soft; headless runs use its
+//   null back end through ALSOFT_DRIVERS=null),
+// - a loopback device that renders the mix into memory as float stereo at
+//   the output rate, for tests and tools that measure what was played,
+// - a recording device that plays nothing and keeps a log of the calls (a
+//   voice on it plays until it is stopped).
+//
+// A buffer is PCM data (8-bit unsigned or 16-bit signed, mono or stereo)
+// that any number of voices share; it is freed when it has been released and
+// its last voice is deleted. A voice starts from the beginning of its buffer.
+//
+// The two mixer lines of the machine are in-process levels on a 0..65535
+// scale: the wave line scales the whole output of the device, the CD line is
+// read by the music player. The system mixer is never touched.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class SoundDeviceKind { Default, Loopback, Recording };
+
+enum : int32_t {
+    SOUND_VOLUME_MIN = -10000, // silence
+    SOUND_VOLUME_MAX = 0,
+    SOUND_PAN_LEFT = -10000, // right side silent
+    SOUND_PAN_RIGHT = 10000, // left side silent
+};
+
+enum : uint32_t {
+    SOUND_FREQUENCY_MIN = 100,
+    SOUND_FREQUENCY_MAX = 100000,
+    SOUND_LINE_MAX = 65535,
+    // Status bits of a voice.
+    SOUND_STATUS_PLAYING = 0x1,
+    SOUND_STATUS_LOOPING = 0x4,
+};
+
+enum class SoundLine { Wave, Cd };
+
+struct SoundPcmFormat {
+    uint16_t channels = 1;      // 1 or 2
+    uint16_t bits = 16;         // 8 (unsigned) or 16 (signed)
+    uint32_t samplesPerSec = 0; // Hz
+};
+
+// What a voice was last told; tests and tools read it.
+struct SoundVoiceState {
+    uint32_t buffer = 0;
+    int32_t volume = 0;     // 1/100 dB
+    int32_t pan = 0;        // -10000..10000
+    uint32_t frequency = 0; // Hz
+    bool playing = false;
+    bool looping = false;
+};
+
+// 1 when the machine's default output device can be opened.
+uint32_t sound_ProbeDefault();
+
+// Opens the device with the output rate (Hz); 1, or 0 when it cannot be
+// opened or a device is open already.
+uint32_t sound_Open(SoundDeviceKind kind, uint32_t outputRate);
+// Deletes every voice and buffer and closes the device. Safe when closed.
+void sound_Close();
+uint32_t sound_IsOpen();
+SoundDeviceKind sound_Kind();
+uint32_t sound_OutputRate();
+
+// A buffer holding a copy of the PCM bytes; 0 when the format is not one of
+// the above, the size is not whole frames or no device is open.
+uint32_t sound_CreateBuffer(const void* pcm, uint32_t bytes, const SoundPcmFormat& format);
+// The caller gives up its handle; voices keep the data until they are deleted.
+void sound_ReleaseBuffer(uint32_t buffer);
+uint32_t sound_BufferCount(); // buffers still holding data
+
+// A stopped voice on the buffer at full volume, centred, at the buffer's
+// own rate; 0 on failure.
+uint32_t sound_CreateVoice(uint32_t buffer);
+// A further voice on the same buffer (with the format of the original).
+uint32_t sound_DuplicateVoice(uint32_t voice);
+void sound_DeleteVoice(uint32_t voice);
+uint32_t sound_VoiceCount();
+
+// Each 1, or 0 for an unknown voice; values out of range are clamped.
+uint32_t sound_SetVolume(uint32_t voice, int32_t volume);
+uint32_t sound_SetPan(uint32_t voice, int32_t pan);
+uint32_t sound_SetFrequency(uint32_t voice, uint32_t frequency);
+// Starts from the beginning, or only changes the looping of a voice that
+// plays. 0 for an unknown voice or when the device has no room for it.
+uint32_t sound_Play(uint32_t voice, uint32_t loop);
+uint32_t sound_Stop(uint32_t voice);
+// SOUND_STATUS_* bits in *status; 0 for an unknown voice.
+uint32_t sound_GetStatus(uint32_t voice, uint32_t* status);
+uint32_t sound_GetState(uint32_t voice, SoundVoiceState* state);
+
+// The linear gain of a volume in hundredths of a decibel: 10^(v/2000), and
+// exactly 0 at the minimum.
+float sound_VolumeGain(int32_t volume);
+
+// Mixer lines, 0..65535 (full at start); the previous value is returned.
+uint32_t sound_SetLineLevel(SoundLine line, uint32_t level);
+uint32_t sound_GetLineLevel(SoundLine line);
+
+// Loopback device: mixes the next frames into out (interleaved left, right).
+// 0 on any other device.
+uint32_t sound_Render(float* out, uint32_t frames);
+
+// Recording device: the calls made since it was opened, one text each, such
+// as "play 3 loop" or "volume 3 -1000".
+const std::vector<std::string>& sound_Calls();
+void sound_ClearCalls();
+
+} // namespace platform

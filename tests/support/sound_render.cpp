@@ -1,0 +1,59 @@
+#include "support/sound_render.h"
+
+#include "platform/sound.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double peak(const std::vector<float>& side, size_t from, size_t to)
+{
+    double m = 0;
+    for (size_t i = from; i < std::min(to, side.size()); ++i)
+        m = std::max(m, double(std::fabs(side[i])));
+    return m;
+}
+
+double rms(const std::vector<float>& side)
+{
+    double sum = 0;
+    for (float v : side)
+        sum += double(v) * v;
+    return side.empty() ? 0 : std::sqrt(sum / double(side.size()));
+}
+
+} // namespace
+
+double StereoMix::peakLeft(size_t from, size_t to) const { return peak(left, from, to); }
+double StereoMix::peakRight(size_t from, size_t to) const { return peak(right, from, to); }
+double StereoMix::rmsLeft() const { return rms(left); }
+double StereoMix::rmsRight() const { return rms(right); }
+
+double StereoMix::toneHz(bool rightSide, uint32_t rate) const
+{
+    const std::vector<float>& s = rightSide ? right : left;
+    size_t first = 0, last = 0, crossings = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            if (!crossings)
+                first = i;
+            last = i;
+            ++crossings;
+        }
+    if (crossings < 2)
+        return 0;
+    return double(crossings - 1) * rate / double(last - first);
+}
+
+StereoMix renderMix(uint32_t frames)
+{
+    std::vector<float> out(size_t(frames) * 2);
+    platform::sound_Render(out.data(), frames);
+    StereoMix mix;
+    for (uint32_t i = 0; i < frames; ++i) {
+        mix.left.push_back(out[2 * i]);
+        mix.right.push_back(out[2 * i + 1]);
+    }
+    return mix;
+}

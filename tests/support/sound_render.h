@@ -1,0 +1,22 @@
+// Measures what the loopback sound device plays: levels per side and the
+// pitch of a tone, from rendered float stereo.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct StereoMix {
+    std::vector<float> left, right;
+
+    // Largest magnitude of a side over the frames [from, to) (all by default).
+    double peakLeft(size_t from = 0, size_t to = SIZE_MAX) const;
+    double peakRight(size_t from = 0, size_t to = SIZE_MAX) const;
+    // Root mean square of a side.
+    double rmsLeft() const;
+    double rmsRight() const;
+    // The frequency of the tone on a side, from its rising zero crossings (Hz).
+    double toneHz(bool rightSide, uint32_t rate) const;
+};
+
+// Renders frames from the open loopback device.
+StereoMix renderMix(uint32_t frames);

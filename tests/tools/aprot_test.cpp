@@ -1,0 +1,147 @@
+// The aprot program as separate processes on loopback: a server, clients and
+// browses, and Debian's qstat reading the server's status answers.
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kAprot = VRAX_BIN_DIR "/aprot";
+
+// A UDP port nobody holds right now on 127.0.0.1.
+int freePort()
+{
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// A program running in the background, its output in files; stopped when
+// the test ends.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const std::string& out) : m_pid(startProgram(argv, out, out + ".err"))
+    {
+    }
+    ~Process() { stop(); }
+    int wait()
+    {
+        if (m_pid > 0) {
+            m_status = waitProgram(m_pid);
+            m_pid = -1;
+        }
+        return m_status;
+    }
+    // Asks it to stop as a person at the terminal would, and waits.
+    int stop()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGTERM);
+        return wait();
+    }
+
+private:
+    int m_pid = -1;
+    int m_status = -1;
+};
+
+std::string readText(const TempDir& dir, const std::string& name)
+{
+    auto bytes = dir.read(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+TEST(AprotProgram, ServesClientsAndAnswersQstat)
+{
+    if (!programAvailable("quakestat"))
+        GTEST_SKIP() << "qstat is not installed";
+    TempDir dir;
+    dir.write("password", std::string("Hush\n"));
+    dir.write("wrong", std::string("Loud\n"));
+    const std::string port = std::to_string(freePort());
+    const std::string at = "127.0.0.1:" + port;
+    Process server({kAprot, "serve", "--port", port, "--bind", "127.0.0.1", "--max", "4", "--password-file",
+                    (dir / "password").string(), "--name", "Loop Test", "--map", "Ring", "--seconds", "20"},
+                   (dir / "serve.txt").string());
+    // Up once it answers a browse.
+    bool up = false;
+    for (int i = 0; i < 50 && !up; ++i) {
+        up = runProgram({kAprot, "browse", at, "--seconds", "0.2"}, (dir / "browse.txt").string()) == 0;
+        if (!up)
+            pause(0.1);
+    }
+    ASSERT_TRUE(up) << readText(dir, "serve.txt.err");
+    EXPECT_NE(readText(dir, "browse.txt").find("\\hostname\\Loop Test\\mapname\\Ring\\numplayers\\0\\maxplayers\\4"),
+              std::string::npos)
+        << readText(dir, "browse.txt");
+
+    Process one({kAprot, "connect", at, "--password-file", (dir / "password").string(), "--seconds", "6"},
+                (dir / "one.txt").string());
+    Process two({kAprot, "connect", at, "--password-file", (dir / "password").string(), "--seconds", "6"},
+                (dir / "two.txt").string());
+    EXPECT_EQ(runProgram({kAprot, "connect", at, "--password-file", (dir / "wrong").string(), "--seconds", "1"},
+                         (dir / "wrong.txt").string()),
+              17);
+    EXPECT_NE(readText(dir, "wrong.txt").find("refused: wrong password (17)"), std::string::npos);
+
+    // qstat's own reader of this backslash protocol, with rules and players.
+    std::string answer;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(runProgram({"quakestat", "-gps", at, "-R", "-P", "-raw", "|"}, (dir / "qstat.txt").string()), 0);
+        answer = readText(dir, "qstat.txt");
+        if (answer.find("|4|2|") != std::string::npos)
+            break;
+        pause(0.1);
+    }
+    EXPECT_NE(answer.find("GPS|" + at + "|Loop Test|Ring|4|2|"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("password=1"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Client 1|"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Client 2|"), std::string::npos) << answer;
+
+    EXPECT_EQ(one.wait(), 0);
+    EXPECT_EQ(two.wait(), 0);
+    for (const char* name : {"one.txt", "two.txt"}) {
+        std::string out = readText(dir, name);
+        EXPECT_NE(out.find("connected to " + at + " as client "), std::string::npos) << out;
+        // Echoes came back, reliable ones among them.
+        EXPECT_NE(out.find("reliable)"), std::string::npos) << out;
+        EXPECT_EQ(out.find("(0 reliable)\n", out.rfind("sent ")), std::string::npos) << out;
+    }
+    EXPECT_EQ(server.stop(), 0);
+    std::string served = readText(dir, "serve.txt");
+    EXPECT_NE(served.find("client 1 joined from 127.0.0.1:"), std::string::npos) << served;
+    EXPECT_NE(served.find("client 2 joined from 127.0.0.1:"), std::string::npos) << served;
+    EXPECT_NE(served.find("client 1 left: disconnected (21)"), std::string::npos) << served;
+    for (const char* name : {"serve.txt", "serve.txt.err", "one.txt", "one.txt.err", "two.txt", "wrong.txt",
+                             "wrong.txt.err", "qstat.txt", "browse.txt"})
+        EXPECT_EQ(readText(dir, name).find("Hush"), std::string::npos) << name;
+}
+
+TEST(AprotProgram, BrowsingANoServerPortFindsNothing)
+{
+    TempDir dir;
+    const std::string at = "127.0.0.1:" + std::to_string(freePort());
+    EXPECT_EQ(runProgram({kAprot, "browse", at, "--seconds", "0.3"}, (dir / "out.txt").string()), 20);
+    EXPECT_EQ(runProgram({kAprot, "serve", "--port", "0"}, (dir / "out.txt").string()), 2);
+    EXPECT_EQ(runProgram({kAprot, "connect", "", "--seconds", "1"}, (dir / "out.txt").string()), 3);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "mkdata/sample_folder.h"
+
+#include "app/device_setup.h"
+#include "app/device_setup_sample.h"
+#include "foundation/error_reporter.h"
+#include "physics/car_sample.h"
+#include "race/records.h"
+#include "renderer/font_sample.h"
+#include "renderer/tga_sample.h"
+#include "shell/config_sample.h"
+#include "shell/control_layout_sample.h"
+#include "shell/languages.h"
+#include "shell/languages_sample.h"
+#include "shell/package_build.h"
+#include "shell/track_table_sample.h"
+#include "sound/samples_sample.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+const char SAMPLE_MAIN_PACKAGE[] = "Data/Main.dta";
+const char SAMPLE_LANGUAGE[] = "Data/Languages/English.ZQLanguage";
+const char SAMPLE_PUBLISHER[] = "Data/Publishers/Primary.ZQPublisher";
+const char SAMPLE_HIGHSCORES[] = "Highscores/Default_Highscores.dta";
+const char SAMPLE_SETTINGS[] = "settings.txt";
+const char SAMPLE_DEBUG_FONT[] = "Data\\Fonts\\FontMono16x12.TGA";
+const char SAMPLE_JOYSTICK_LAYOUT[] = "ControlLayouts/Joystick.RCL";
+const char SAMPLE_JOYSTICK_NAME[] = "Joystick";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every member and file carries this time: 2000-01-01 00:00:00 UTC.
+constexpr uint32_t kTime = 946684800;
+
+const char kReadme[] = "VRAX 2 sample game folder\r\n\r\n"
+                       "Made by mkdata: two cars, one circuit in a short and a long variant,\r\n"
+                       "eighteen computer drivers.\r\n";
+
+bool writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+        LOG_ERROR("Couldn't write ", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writePackage(const fs::path& path, const std::vector<PackageMember>& members)
+{
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    return package_Write(path.string().c_str(), members, kTime) == 1;
+}
+
+} // namespace
+
+uint32_t sample_WriteGameFolder(const char* folder)
+{
+    if (!folder) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    fs::path top(folder);
+    std::vector<uint8_t> background, oblo, zq, publisher, font;
+    if (!tga_SampleBackground(background) || !tga_SampleLogo(oblo, 96, 40, 200, 40, 40) ||
+        !tga_SampleLogo(zq, 64, 64, 40, 160, 40) || !tga_SampleLogo(publisher, 80, 40, 230, 180, 20) ||
+        !tga_SampleDebugFont(font)) {
+        LOG_TRACE();
+        return 0;
+    }
+    std::vector<PackageMember> main = {
+        {"Data\\Car\\Cars.Bin", cardata_SampleTable()},
+        {"Data\\Location\\Tracks.Bin", track_SampleTable()},
+        {"Data\\Drivers\\Drivers.Bin", driver_SampleTable()},
+        {"Data\\Menu\\WinLoaderBackground.TGA", background},
+        {"Data\\Menu\\OBLO_Logo.TGA", oblo},
+        {"Data\\Menu\\ZQ_Logo.TGA", zq},
+        {SAMPLE_DEBUG_FONT, font},
+    };
+    std::vector<PackageMember> language = {
+        {LANGUAGE_TEXTS_FILE, language_SampleTexts()},
+        {LANGUAGE_INFO_FILE, language_SampleInfo()},
+        {DLG_MENU_FILE, dlg_SampleMenuTexts()},
+    };
+    sample_AddSampleMembers(main, language);
+    if (!font_AddSampleMembers(main)) {
+        LOG_TRACE();
+        return 0;
+    }
+    std::vector<PackageMember> publisherPackage = {
+        {"Logo.TGA", publisher},
+        {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")},
+    };
+    if (!writePackage(top / SAMPLE_MAIN_PACKAGE, main) || !writePackage(top / SAMPLE_LANGUAGE, language) ||
+        !writePackage(top / SAMPLE_PUBLISHER, publisherPackage)) {
+        LOG_TRACE();
+        return 0;
+    }
+    // The best times as a fresh run fills them.
+    records_Reset();
+    std::string highscores = (top / SAMPLE_HIGHSCORES).string();
+    if (!records_SaveFile(highscores.c_str())) {
+        LOG_TRACE();
+        return 0;
+    }
+    std::string layout = (top / SAMPLE_JOYSTICK_LAYOUT).string();
+    if (!ctrllayout_WriteJoystickFile(layout.c_str(), SAMPLE_JOYSTICK_NAME)) {
+        LOG_TRACE();
+        return 0;
+    }
+    std::string settings = config_SampleSettings();
+    if (!writeFile(top / SAMPLE_SETTINGS, package_TextBytes(settings)) ||
+        !writeFile(top / "readme.txt", package_TextBytes(kReadme))) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,199 @@
+// sndrender: plays one sample of a game folder through a sound driver on the
+// loopback device and writes what came out as a 16-bit stereo WAV file.
+//
+//   sndrender GAME OUT.wav --driver NAME --sample ID [--pan P]
+//             [--position X,Y,Z] [--seconds S]
+//
+// GAME holds Data/Main.dta and Data/Languages/*.ZQLanguage (the first one is
+// the language). The listener stands at the origin looking along +z; a
+// position makes the sound positional. The sample plays once, at full
+// volume, from the start of the output, which lasts S seconds (1 by default).
+#include "foundation/error_reporter.h"
+#include "foundation/package_handler.h"
+#include "platform/sound.h"
+#include "shell/main_package.h"
+#include "sound/audio_platform.h"
+#include "sound/samples.h"
+#include "sound/sounder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kFrameTime = 0.02f; // s, the game's frame for the driver updates
+
+uint32_t toStderr(const char* line)
+{
+    if (line[0])
+        std::fprintf(stderr, "%s\n", line);
+    return 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: sndrender GAME OUT.wav --driver NAME --sample ID [--pan P] [--position X,Y,Z] "
+                         "[--seconds S]\n");
+    return 2;
+}
+
+struct Options {
+    std::string game, out, driver;
+    uint32_t sample = 0;
+    float pan = 0;
+    bool positional = false;
+    float position[3] = {};
+    float seconds = 1;
+};
+
+bool parse(int argc, char** argv, Options* o)
+{
+    if (argc < 3)
+        return false;
+    o->game = argv[1];
+    o->out = argv[2];
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const char* value = argv[i + 1];
+        char* end = nullptr;
+        if (key == "--driver") {
+            o->driver = value;
+        } else if (key == "--sample") {
+            const unsigned long id = std::strtoul(value, &end, 10);
+            if (*end || id == 0 || id > SOUND_MAX_SAMPLE_ID)
+                return false;
+            o->sample = uint32_t(id);
+        } else if (key == "--pan") {
+            o->pan = std::strtof(value, &end);
+            if (*end)
+                return false;
+        } else if (key == "--position") {
+            if (std::sscanf(value, "%f,%f,%f", &o->position[0], &o->position[1], &o->position[2]) != 3)
+                return false;
+            o->positional = true;
+        } else if (key == "--seconds") {
+            o->seconds = std::strtof(value, &end);
+            if (*end || !(o->seconds > 0) || o->seconds > 600)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return (argc - 3) % 2 == 0 && !o->driver.empty() && o->sample != 0;
+}
+
+// The list index of a driver name, -1 when this machine has none of that name.
+int32_t driverId(const char* list, const std::string& name)
+{
+    int32_t index = 0;
+    for (const char* p = list; *p; p += std::strlen(p) + 1, ++index)
+        if (name == p)
+            return index;
+    return -1;
+}
+
+bool openPackages(const Options& o, UGP007_PakFileHandler* main, UGP007_PakFileHandler* language)
+{
+    const fs::path data = fs::path(o.game) / "Data";
+    if (main->Init((data / "Main.dta").c_str(), 0, 1, 0) != FILE_OK)
+        return false;
+    main_PakHandler = main;
+    std::error_code ignored;
+    std::vector<fs::path> languages;
+    for (const auto& e : fs::directory_iterator(data / "Languages", ignored))
+        if (e.path().extension() == ".ZQLanguage")
+            languages.push_back(e.path());
+    std::sort(languages.begin(), languages.end());
+    if (!languages.empty() && language->Init(languages.front().c_str(), 0, 1, 0) == FILE_OK)
+        main_LanguagePakHandler = language;
+    return true;
+}
+
+bool writeWave(const std::string& path, const std::vector<float>& mix, uint32_t rate)
+{
+    std::vector<int16_t> pcm(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        pcm[i] = int16_t(std::lround(std::clamp(mix[i], -1.0f, 32767.0f / 32768.0f) * 32768.0f));
+    const std::vector<uint8_t> image = wave_Write16(pcm.data(), uint32_t(pcm.size() / 2), 2, rate);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return bool(out);
+}
+
+int run(const Options& o)
+{
+    UGP007_PakFileHandler mainPackage, languagePackage;
+    if (!openPackages(o, &mainPackage, &languagePackage)) {
+        std::fprintf(stderr, "sndrender: no data package in %s\n", o.game.c_str());
+        return 1;
+    }
+    sdr_SetOutputKind(platform::SoundDeviceKind::Loopback);
+    const char* list = nullptr;
+    sdr_EnumDrivers(&list);
+    const int32_t id = driverId(list, o.driver);
+    if (id < 0 || !sdr_Create(id)) {
+        std::fprintf(stderr, "sndrender: no sound driver \"%s\"\n", o.driver.c_str());
+        return 1;
+    }
+    audio_Frame.gameFlags = AUDIO_GAME_RUNNING;
+    audio_Frame.frameTime = kFrameTime;
+    int result = 1;
+    if (audio_InitPlatform()) {
+        // A driver that plays nothing opens no device: the output is silence.
+        const bool ownDevice = !platform::sound_IsOpen();
+        if (ownDevice)
+            platform::sound_Open(platform::SoundDeviceKind::Loopback, 22050);
+        SoundInstance sound{};
+        sound.sampleId = uint16_t(o.sample);
+        sound.volume = 1;
+        // Speech is recorded at half the output rate.
+        sound.pitch = o.sample >= SAMPLE_FIRST_SPEECH_ID ? 2.0f : 1.0f;
+        sound.pan = o.pan;
+        sound.flags = o.positional ? SOUND_FLAG_POSITIONAL : 0u;
+        if (audio_SoundCreatePlatform(&sound, 1, 10, 150) &&
+            audio_SoundPlayPlatform(&sound, o.positional ? o.position : nullptr)) {
+            const uint32_t rate = platform::sound_OutputRate();
+            const uint32_t total = uint32_t(std::lround(double(o.seconds) * rate));
+            const uint32_t step = uint32_t(std::lround(double(kFrameTime) * rate));
+            std::vector<float> mix(size_t(total) * 2);
+            for (uint32_t done = 0; done < total; done += step) {
+                audio_UpdatePlatform(kFrameTime, 0, 0, nullptr);
+                platform::sound_Render(mix.data() + size_t(done) * 2, std::min(step, total - done));
+            }
+            result = writeWave(o.out, mix, rate) ? 0 : 1;
+            if (result)
+                std::fprintf(stderr, "sndrender: couldn't write %s\n", o.out.c_str());
+            audio_SoundStopPlatform(&sound);
+            audio_SoundReleasePlatform(&sound);
+        } else {
+            std::fprintf(stderr, "sndrender: sample %u does not play\n", o.sample);
+        }
+        if (ownDevice)
+            platform::sound_Close();
+    }
+    audio_ExitPlatform();
+    sdr_Destroy();
+    main_PakHandler = nullptr;
+    main_LanguagePakHandler = nullptr;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    log_SetOutput(toStderr);
+    Options o;
+    if (!parse(argc, argv, &o))
+        return usage();
+    return run(o);
+}
