@@ -15,6 +15,9 @@ function(vrax_add_subsystems)
       if(name STREQUAL "platform")
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::CURL
           PkgConfig::FFMPEG PkgConfig::SNDFILE PkgConfig::IMGUI PkgConfig::FMT Threads::Threads)
+      elseif(name STREQUAL "foundation")
+        # SLEEF: the simulation's deterministic maths (foundation/sim_math.h).
+        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT PkgConfig::SLEEF)
       else()
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
       endif()

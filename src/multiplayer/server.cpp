@@ -412,7 +412,9 @@ uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** mess
         socket_Wait(sockets, 1, wait);
         time = now(server);
     }
-    for (;;) {
+    // A flood of datagrams that never yields a message must not keep the
+    // game inside one poll: past the cap the rest waits for the next poll.
+    for (uint32_t taken = 0;; ++taken) {
         for (uint32_t i = 0; i < server->settings.maxClients; ++i) {
             ServerClient& c = server->clients[i];
             if (!c.state)
@@ -427,7 +429,7 @@ uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** mess
                 return dropWith(server, i + 1, c.channel.failure, client);
         }
         uint32_t received = APROT_DATAGRAM_SIZE;
-        if (!socket_ReceiveFrom(&server->socket, server->receive, &received))
+        if (taken >= SERVER_DATAGRAMS_PER_POLL || !socket_ReceiveFrom(&server->socket, server->receive, &received))
             return APROT_NOTHING;
         SocketAddress from = server->socket.peer;
         if (received == 0)

@@ -19,7 +19,8 @@ enum : uint32_t {
     // apart from the server's 0, so that is the most a server admits.
     SERVER_MAX_CLIENTS = APROT_MAX_SLOT,
     SERVER_BANS = 32,
-    SERVER_TEXT_SIZE = 256, // addresses: text and terminator
+    SERVER_TEXT_SIZE = 256,          // addresses: text and terminator
+    SERVER_DATAGRAMS_PER_POLL = 128, // at most this many datagrams are taken in one poll
     // Client states (bits).
     SERVER_PENDING = 1, // accepted, acknowledgement not yet seen
     SERVER_CONNECTED = 2,

@@ -541,6 +541,23 @@ TEST_F(Game, DatagramsFromTheWrongAddressAreDropped)
     EXPECT_TRUE(forger.receive().empty());
 }
 
+TEST_F(Game, AFloodOfJunkEndsOnePollAndLeavesTheRestForTheNext)
+{
+    ASSERT_EQ(start(settings()), APROT_OK);
+    Raw flood;
+    const Bytes junk = {0x80 | 9, 0x03, 0x00, 0x00};
+    const uint32_t sent = SERVER_DATAGRAMS_PER_POLL + 72; // within a default receive buffer
+    for (uint32_t i = 0; i < sent; ++i)
+        flood.send(port(), junk);
+    uint32_t client = 0, length = 0, flags = 0;
+    const uint8_t* data = nullptr;
+    EXPECT_EQ(server_Poll(server.get(), &client, &data, &length, 0.0, &flags), APROT_NOTHING);
+    // What the poll left is still queued: a second poll takes it.
+    uint8_t buffer[APROT_RECEIVE_BUFFER_SIZE];
+    uint32_t received = APROT_DATAGRAM_SIZE;
+    EXPECT_EQ(socket_ReceiveFrom(&server->socket, buffer, &received), 1u) << "the first poll took the whole flood";
+}
+
 TEST_F(Game, AnswersQueriesOnItsPortAndBeatsToTheMaster)
 {
     Raw master;
