@@ -183,6 +183,7 @@ int font_TextNewPlatform(FONT_HANDLE_PC** handle, uint32_t width, uint32_t heigh
         LOG_ERROR("font_TextNewPlatform: Couldn't allocate memory");
         return 0;
     }
+    *text = FONT_HANDLE_PC{}; // blocks come uncleared
     *image = Image{IMAGE_FORMAT_ARGB4444, w, w * 2, h, pixels, nullptr, 0};
     for (uint32_t i = 0; i < w * h; ++i) {
         pixels[2 * i] = uint8_t(kClearPixel & 0xFF);

@@ -239,11 +239,14 @@ int gfx_TextureCreatePlatform(GFX_HANDLE_PC** handle, const Image* image)
         LOG_ERROR("gfx_TextureCreatePlatform: Couldn't allocate memory for GFX_HANDLE_PC");
         return 0;
     }
+    *record = GFX_HANDLE_PC{}; // blocks come uncleared
     auto fail = [&]() {
         freeRecord(record);
         return 0;
     };
     record->image = static_cast<Image*>(mem_Alloc(nullptr, sizeof(Image), alignof(Image)));
+    if (record->image)
+        *record->image = Image{};
     if (!record->image || !image_Copy(record->image, image)) {
         LOG_TRACE();
         return fail();

@@ -10,6 +10,7 @@
 #include "renderer/font_sample.h"
 #include "renderer/tga_sample.h"
 #include "scene/package_index_sample.h"
+#include "scene/scene_anim_sample.h"
 #include "scene/world_collision_sample.h"
 #include "shell/config_sample.h"
 #include "shell/control_layout_sample.h"
@@ -105,6 +106,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
     sample_AddSampleMembers(main, language);
     for (PackageMember& m : pi_SampleMainMembers())
         main.push_back(std::move(m));
+    main.push_back({SCENE_SAMPLE_FILE, scene_SampleScene()});
     if (!font_AddSampleMembers(main)) {
         LOG_TRACE();
         return 0;
