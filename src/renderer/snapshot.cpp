@@ -512,6 +512,9 @@ uint32_t snapshot_TextQueued() { return state.textBytes; }
 
 uint32_t snapshot_TextFlush()
 {
+    // An empty queue leaves the debug text's settings to whoever else prints.
+    if (!state.textBytes)
+        return 1;
     drender_TextSetProportional(1);
     drender_TextSetScale(1.0f);
     drender_TextSetBlendMode(DRENDER_BLEND_ALPHA);

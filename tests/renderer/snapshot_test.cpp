@@ -3,7 +3,11 @@
 #include "geodraw_fixture.h"
 #include "foundation/strings.h"
 #include "platform/files.h"
+#include "foundation/file_handler.h"
+#include "renderer/font_sample.h"
 #include "renderer/snapshot.h"
+#include "renderer/tga_sample.h"
+#include "shell/main_package.h"
 #include "renderer/tga.h"
 #include "shell/config.h"
 #include "support/debug_font.h"
@@ -102,11 +106,15 @@ TEST_F(SnapshotTest, ASixteenBitScreenIsSavedAsTwentyFourBitsThatOtherProgramsRe
     EXPECT_EQ(shot->width, 640u);
     EXPECT_EQ(shot->height, 480u);
     EXPECT_EQ(image_BitsPerPixel(shot->format), 24u);
-    uint8_t r, g, b;
-    ASSERT_EQ(snapshot_GetPixel(shot, 17, 300, &r, &g, &b), 1u);
-    EXPECT_EQ(r, 0);
-    EXPECT_EQ(g, 252);
-    EXPECT_EQ(b, 0);
+    // With the imprint switch off the picture is the screen, every pixel.
+    uint32_t others = 0;
+    for (uint32_t y = 0; y < shot->height; ++y)
+        for (uint32_t x = 0; x < shot->width; ++x) {
+            uint8_t r, g, b;
+            snapshot_GetPixel(shot, x, y, &r, &g, &b);
+            others += r != 0 || g != 252 || b != 0;
+        }
+    EXPECT_EQ(others, 0u);
     image_Free(shot);
     if (!programAvailable("convert"))
         GTEST_SKIP() << "ImageMagick's convert is not installed";
@@ -194,6 +202,42 @@ TEST_F(SnapshotTest, LogosBlendByTheirAlphaAndTextDarkensItsGround)
         }
     EXPECT_GT(white, 0u);
     EXPECT_EQ(white + dark, width * 9);
+}
+
+TEST_F(SnapshotTest, TheImprintPutsLogosAndTextAlongTheEdges)
+{
+    std::vector<uint8_t> font, maker, line;
+    ASSERT_TRUE(snapshot_SampleFont(font));
+    ASSERT_TRUE(tga_SampleLogo(maker, 40, 20, 200, 40, 40));
+    ASSERT_TRUE(tga_SampleLogo(line, 24, 24, 40, 160, 40));
+    folder.write("Data/Menu/SnapFont.TGA", font);
+    folder.write("Data/Menu/OBLO_Logo.TGA", maker);
+    folder.write("Data/Menu/ZQ_Logo.TGA", line);
+    UGP007_FileHandler loose;
+    main_PakHandler = &loose;
+    std::vector<uint8_t> pixels(320 * 240 * 3, 128);
+    Image picture{IMAGE_FORMAT_BGR24, 320, 960, 240, pixels.data(), nullptr, 0};
+    snapshot_SetImprint(1);
+    snapshot_Imprint(&picture);
+    main_PakHandler = nullptr;
+    auto changed = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        uint32_t n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                uint8_t r, g, b;
+                snapshot_GetPixel(&picture, x, y, &r, &g, &b);
+                n += r != 128 || g != 128 || b != 128;
+            }
+        return n;
+    };
+    // The maker's logo sits on the baseline, centred above its text, at the
+    // bottom left; the line's logo in the upper right corner; the middle
+    // stays untouched.
+    const uint32_t g = 10, baseline = 240 - 4 - (g + 4);
+    EXPECT_GT(changed(4, baseline - 20, 160, baseline), 600u);
+    EXPECT_GT(changed(4, 240 - g - 6, 160, 240), 100u);
+    EXPECT_GT(changed(320 - 4 - 24 - 20, 4, 316, 4 + 24 + 6 + g + 1), 400u);
+    EXPECT_EQ(changed(100, 60, 220, 180), 0u);
 }
 
 TEST_F(SnapshotTest, TheTextQueueIsPrintedByTheDebugPassAndStaysInItsBuffer)
