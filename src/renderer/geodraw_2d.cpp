@@ -3,7 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "renderer/dbgtext.h"
 #include "renderer/drender.h"
-#include "renderer/geodraw_state.h"
+#include "renderer/geodraw_detail.h"
 #include "renderer/gfx.h"
 
 #include <cstring>

@@ -243,7 +243,7 @@ TEST_F(SnapshotTest, TheImprintPutsLogosAndTextAlongTheEdges)
 TEST_F(SnapshotTest, TheTextQueueIsPrintedByTheDebugPassAndStaysInItsBuffer)
 {
     DebugFontImage font;
-    ASSERT_EQ(CreateFont(&font.image), 1);
+    ASSERT_EQ(drender_CreateFont(&font.image), 1);
     ASSERT_EQ(snapshot_Printf(10, 20, "%d laps", 3), 1u);
     ASSERT_EQ(snapshot_TextColour(0xFF0000), 1u);
     EXPECT_GT(snapshot_TextQueued(), 0u);
