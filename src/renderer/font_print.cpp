@@ -20,6 +20,31 @@ const char16_t* widen(const char* text)
     return g_wide;
 }
 
+// Walks a text glyph by glyph from the pen's start: a character's pen moves
+// by the kerning with the character before and its bearing (never below 0),
+// then by its width and advance. Every glyph but the space's is visited
+// with its pen; a visit that fails ends the walk with false.
+template <typename Visit>
+bool walkGlyphs(const FONT* f, const char16_t* text, int32_t pen, Visit&& visit)
+{
+    bool havePrevious = false;
+    char16_t previous = 0;
+    for (const char16_t* c = text; *c; ++c) {
+        const uint32_t g = font_GlyphIndex(f, *c);
+        if (g == FONT_NO_GLYPH)
+            continue;
+        const FONT_GLYPH glyph = font_GlyphAt(f, g);
+        if (havePrevious)
+            pen = std::max(0, pen + font_Kerning(f, *c, previous) + glyph.bearing);
+        if (*c != u' ' && !visit(glyph, pen, *c))
+            return false;
+        pen += glyph.width + glyph.advance;
+        previous = *c;
+        havePrevious = true;
+    }
+    return true;
+}
+
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -46,26 +71,13 @@ int font_PrerenderId(uint32_t font, uint32_t id, FONT_HANDLE_PC** handle)
         LOG_TRACE();
         return 0;
     }
-    int32_t pen = 1;
-    bool havePrevious = false;
-    char16_t previous = 0;
-    for (const char16_t* c = text; *c; ++c) {
-        const uint32_t g = font_GlyphIndex(f, *c);
-        if (g == FONT_NO_GLYPH)
-            continue;
-        const FONT_GLYPH glyph = font_GlyphAt(f, g);
-        if (havePrevious)
-            pen = std::max(0, pen + font_Kerning(f, *c, previous) + glyph.bearing);
-        if (*c != u' ') {
-            const FONT_GLYPH_RECT rect{glyph.top, glyph.width, glyph.height};
-            if (!font_TextGlyphPlatform(&made, pen, &rect, font_GlyphBitmap(f, glyph))) {
-                LOG_TRACE();
-                return 0;
-            }
-        }
-        pen += glyph.width + glyph.advance;
-        previous = *c;
-        havePrevious = true;
+    const bool drawn = walkGlyphs(f, text, 1, [&](const FONT_GLYPH& glyph, int32_t pen, char16_t) {
+        const FONT_GLYPH_RECT rect{glyph.top, glyph.width, glyph.height};
+        return font_TextGlyphPlatform(&made, pen, &rect, font_GlyphBitmap(f, glyph)) != 0;
+    });
+    if (!drawn) {
+        LOG_TRACE();
+        return 0;
     }
     if (!font_TextCompletePlatform(&made)) {
         LOG_TRACE();
@@ -96,27 +108,14 @@ int font_PrintCore(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* co
         start -= state->align == FONT_ALIGN_RIGHT ? width : width / 2;
     }
     state->align = FONT_ALIGN_LEFT;
-    int32_t pen = 0;
-    bool havePrevious = false, ok = true;
-    char16_t previous = 0;
-    for (const char16_t* c = text; *c && ok; ++c) {
-        const uint32_t g = font_GlyphIndex(f, *c);
-        if (g == FONT_NO_GLYPH)
-            continue;
-        const FONT_GLYPH glyph = font_GlyphAt(f, g);
-        if (havePrevious)
-            pen = std::max(0, pen + font_Kerning(f, *c, previous) + glyph.bearing);
-        if (*c != u' ') {
-            state->x = uint16_t(start + pen);
-            FONT_HANDLE_PC* entry = menu_TextGet(state->font, font_CharacterId(*c));
-            if (entry)
-                ok = gouraud ? font_TextDisplayGouraudPlatform(&entry, state, colours) != 0
-                             : font_TextDisplayPlatform(&entry, state, colours) != 0;
-        }
-        pen += glyph.width + glyph.advance;
-        previous = *c;
-        havePrevious = true;
-    }
+    const bool ok = walkGlyphs(f, text, 0, [&](const FONT_GLYPH&, int32_t pen, char16_t c) {
+        state->x = uint16_t(start + pen);
+        FONT_HANDLE_PC* entry = menu_TextGet(state->font, font_CharacterId(c));
+        if (!entry)
+            return true;
+        return (gouraud ? font_TextDisplayGouraudPlatform(&entry, state, colours)
+                        : font_TextDisplayPlatform(&entry, state, colours)) != 0;
+    });
     state->x = savedX;
     state->align = savedAlign;
     if (!ok) {

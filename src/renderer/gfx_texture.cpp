@@ -72,6 +72,18 @@ bool keyedPalette(const Image& image)
            image.palette[1] < 5 && image.palette[2] > 250;
 }
 
+// The first checks of creating and updating a texture (both report as the creation).
+bool creationChecks(GFX_HANDLE_PC** handle, const Image* image)
+{
+    const char* refused = !gfx_IsInitiated() ? "gfx_TextureCreatePlatform: GFX not initiated"
+                          : !handle          ? "gfx_TextureCreatePlatform: pHandle == NULL"
+                          : !image           ? "gfx_TextureCreatePlatform: pImage == NULL"
+                                             : nullptr;
+    if (refused)
+        LOG_ERROR(refused);
+    return !refused;
+}
+
 void freeRecord(GFX_HANDLE_PC* record)
 {
     if (record->image)
@@ -210,18 +222,8 @@ uint32_t gfx_MipMapLevels()
 
 int gfx_TextureCreatePlatform(GFX_HANDLE_PC** handle, const Image* image)
 {
-    if (!gfx_IsInitiated()) {
-        LOG_ERROR("gfx_TextureCreatePlatform: GFX not initiated");
+    if (!creationChecks(handle, image))
         return 0;
-    }
-    if (!handle) {
-        LOG_ERROR("gfx_TextureCreatePlatform: pHandle == NULL");
-        return 0;
-    }
-    if (!image) {
-        LOG_ERROR("gfx_TextureCreatePlatform: pImage == NULL");
-        return 0;
-    }
     if (*handle && slotOf(*handle) >= 0) {
         LOG_ERROR("gfx_TextureCreatePlatform: Texture already created");
         return 0;
@@ -334,18 +336,8 @@ int gfx_TextureLoadPlatform(GFX_HANDLE_PC** handle, const char* name)
 
 int gfx_TextureUpdatePlatform(GFX_HANDLE_PC** handle, const Image* image)
 {
-    if (!gfx_IsInitiated()) {
-        LOG_ERROR("gfx_TextureCreatePlatform: GFX not initiated");
+    if (!creationChecks(handle, image))
         return 0;
-    }
-    if (!handle) {
-        LOG_ERROR("gfx_TextureCreatePlatform: pHandle == NULL");
-        return 0;
-    }
-    if (!image) {
-        LOG_ERROR("gfx_TextureCreatePlatform: pImage == NULL");
-        return 0;
-    }
     GFX_HANDLE_PC* record = *handle;
     if (slotOf(record) < 0 || !record->image || record->image->format != image->format)
         return 0;
