@@ -15,6 +15,7 @@
 #include "race/race_setup.h"
 #include "race/records.h"
 #include "renderer/drender.h"
+#include "shell/system_screen.h"
 #include "renderer/geodraw.h"
 #include "renderer/gfx.h"
 #include "scene/cameras.h"
@@ -156,6 +157,7 @@ bool startRenderer()
     DRENDER_SCREEN screen{};
     drender_GetScreen(&screen);
     ge_ViewportSet(0, 0, int32_t(screen.width), int32_t(screen.height), 1.0f, 0, 0);
+    sys_SetScreenSize(screen.width, screen.height);
     // The window takes the screen's size when the first frame is presented.
     return true;
 }
@@ -418,6 +420,7 @@ uint32_t main_GlobalExit()
     gd_Exit();
     drender_TextExit();
     drender_ExitDisplayMode();
+    sys_SetScreenSize(0, 0);
     video_System()->SetPresenter(nullptr);
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     sort_FreeBuffer();

@@ -9,8 +9,10 @@
 #include "physics/track_zones_sample.h"
 #include "race/camera_views_sample.h"
 #include "race/records.h"
+#include "renderer/font_sample.h"
 #include "renderer/tga_sample.h"
 #include "scene/package_index_sample.h"
+#include "scene/scene_anim_sample.h"
 #include "scene/world_collision_sample.h"
 #include "shell/config_sample.h"
 #include "shell/control_layout_sample.h"
@@ -108,6 +110,11 @@ uint32_t sample_WriteGameFolder(const char* folder)
     sample_AddSampleMembers(main, language);
     for (PackageMember& m : pi_SampleMainMembers())
         main.push_back(std::move(m));
+    main.push_back({SCENE_SAMPLE_FILE, scene_SampleScene()});
+    if (!font_AddSampleMembers(main)) {
+        LOG_TRACE();
+        return 0;
+    }
     std::vector<PackageMember> publisherPackage = {
         {"Logo.TGA", publisher},
         {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")},
