@@ -5,6 +5,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -53,8 +54,9 @@ struct State {
 };
 
 State g_state;
-// The mixer lines outlive any device, as the machine's mixer does.
-uint32_t g_lines[2] = {SOUND_LINE_MAX, SOUND_LINE_MAX};
+// The mixer lines outlive any device, as the machine's mixer does; the
+// music player's thread reads the CD line.
+std::atomic<uint32_t> g_lines[2] = {SOUND_LINE_MAX, SOUND_LINE_MAX};
 
 bool usesOpenAl() { return g_state.open && g_state.kind != SoundDeviceKind::Recording; }
 
@@ -460,9 +462,8 @@ uint32_t sound_GetState(uint32_t voice, SoundVoiceState* state)
 
 uint32_t sound_SetLineLevel(SoundLine line, uint32_t level)
 {
-    uint32_t& value = g_lines[line == SoundLine::Wave ? 0 : 1];
-    const uint32_t previous = value;
-    value = std::min<uint32_t>(level, SOUND_LINE_MAX);
+    const uint32_t previous =
+        g_lines[line == SoundLine::Wave ? 0 : 1].exchange(std::min<uint32_t>(level, SOUND_LINE_MAX));
     applyWaveLine();
     return previous;
 }

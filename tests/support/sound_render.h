@@ -20,3 +20,5 @@ struct StereoMix {
 
 // Renders frames from the open loopback device.
 StereoMix renderMix(uint32_t frames);
+// Renders frames from the music player's loopback device.
+StereoMix renderMusicMix(uint32_t frames);
