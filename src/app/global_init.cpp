@@ -30,6 +30,7 @@
 #include "shell/track_table.h"
 #include "shell/window_handle.h"
 #include "sound/audio_platform.h"
+#include "sound/cd_audio.h"
 #include "sound/sounder.h"
 
 #include <chrono>
@@ -53,6 +54,8 @@ enum : uint32_t {
 uint32_t g_setupRequest = 0;
 uint32_t g_noSound = 0;
 int32_t g_musicTrack = -1;
+uint8_t g_cdTrackBeforePause = 0; // CD track stopped while the game was in the background
+uint32_t g_cdArgument = 0;        // what the music control passed with the track
 ControlTable* g_controls = nullptr;
 ControlLayout* g_layout = nullptr; // the chosen control layout
 
@@ -392,14 +395,36 @@ uint32_t main_GlobalInit()
     // exists; a driver whose device does not open leaves the game silent.
     if (!audio_InitPlatform())
         LOG_TRACE();
-    // The CD player is opened here (it decides the music option bit of
-    // SoundFlags) once it exists.
+    if (cd_Open())
+        s.soundFlags |= MUSIC_OPTION_BIT;
+    else
+        s.soundFlags &= ~uint32_t(MUSIC_OPTION_BIT);
+    // Music stops while the game is in the background and comes back with it.
+    windows_SetDeactivatedHook([]() -> uint32_t {
+        if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && cd_GetStatus()) {
+            g_cdTrackBeforePause = cd_IsPlaying();
+            cd_Stop();
+        }
+        return 1;
+    });
+    windows_SetReactivatedHook([]() -> uint32_t {
+        if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && g_cdTrackBeforePause)
+            cd_Play(g_cdTrackBeforePause, int32_t(g_cdArgument));
+        g_cdTrackBeforePause = 0;
+        return 1;
+    });
     return 1;
 }
 
 uint32_t main_GlobalExit()
 {
-    // The CD player stops and closes here once it exists.
+    if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {
+        if (cd_GetStatus())
+            cd_Stop();
+        cd_Close();
+    }
+    windows_SetDeactivatedHook(nullptr);
+    windows_SetReactivatedHook(nullptr);
     windows_SetRestoreHook(nullptr);
     gfx_ExitPlatform();
     drender_TextExit();
@@ -437,7 +462,7 @@ uint32_t main_GlobalExit()
     return 1;
 }
 
-uint32_t music_PlayTrack(int32_t track, uint32_t)
+uint32_t music_PlayTrack(int32_t track, uint32_t argument)
 {
     if (g_noSound)
         return 1;
@@ -446,8 +471,11 @@ uint32_t music_PlayTrack(int32_t track, uint32_t)
     if (track == g_musicTrack)
         return 1;
     g_musicTrack = track;
-    // The CD player plays track + 2 here once it exists; until then nothing plays.
-    return (main_Settings.soundFlags & MUSIC_OPTION_BIT) ? 0 : 1;
+    if (!(main_Settings.soundFlags & MUSIC_OPTION_BIT))
+        return 1;
+    // Music track n is CD track n + 2.
+    g_cdArgument = argument;
+    return cd_Play(uint8_t(track + 2), int32_t(argument)) ? 1 : 0;
 }
 
 uint32_t music_Stop()
@@ -457,6 +485,8 @@ uint32_t music_Stop()
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
     g_musicTrack = -1;
+    if (main_Settings.soundFlags & MUSIC_OPTION_BIT)
+        cd_Stop();
     return 1;
 }
 
@@ -472,6 +502,8 @@ uint32_t music_SetVolume(float volume)
 
 uint32_t music_GetTrack()
 {
-    // No CD track can play before the CD player exists.
-    return NO_TRACK;
+    if (g_noSound || (RaceSetup.State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
+        return NO_TRACK;
+    const uint8_t playing = cd_IsPlaying();
+    return playing ? uint32_t(playing) - 2u : uint32_t(NO_TRACK);
 }
