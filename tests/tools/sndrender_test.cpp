@@ -116,7 +116,7 @@ TEST_F(SndRender, WritesWhatTheDriverPlayed)
 
 TEST_F(SndRender, RefusesWhatItCannotRender)
 {
-    EXPECT_EQ(render({"--driver", "Aureal 3D 2.0", "--sample", "10"}), 1);
+    EXPECT_EQ(render({"--driver", "Sound Blaster", "--sample", "10"}), 1) << "no driver of that name";
     EXPECT_EQ(render({"--driver", "Direct Sound", "--sample", "131"}), 1) << "a sample without a file";
     EXPECT_EQ(render({"--driver", "Direct Sound", "--sample", "1501"}), 2);
     EXPECT_EQ(render({"--driver", "Direct Sound"}), 2);
