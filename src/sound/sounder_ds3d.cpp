@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/strings.h"
+#include "sound/sounder_ds3d_detail.h"
 #include "sound/sounder_ds_detail.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ const Ds3dFlavour kA12 = {"SOUNDER_A12", HEAD_RATE, true, false, false, true, tr
 const Ds3dFlavour kA20 = {"SOUNDER_A20", HEAD_RATE, true, false, true, false, false, true, true, true, 1.1f};
 
 float g_eaxLevel = 0; // the engine level last sent as reverb volume
+uint32_t g_headRate = HEAD_RATE; // Hz the A3D back ends open at
 
 bool zero3(const float* v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
 
@@ -62,6 +64,8 @@ uint32_t opensWith(const SoundOpenOptions& options, uint32_t rate, SoundHrtf* hr
 
 float eax_LastLevel() { return g_eaxLevel; }
 
+void a3d_SetDeviceRate(uint32_t rate) { g_headRate = rate ? rate : uint32_t(HEAD_RATE); }
+
 uint32_t sdr_ProbeDS3D()
 {
     if (sdr_GetOutputKind() != SoundDeviceKind::Default)
@@ -77,7 +81,7 @@ uint32_t sdr_ProbeEAX()
     return opensWith(options, kEax.rate, nullptr, &reverb) && reverb ? 1 : 0;
 }
 
-uint32_t sdr_ProbeA12() { return a3d_CreateDirectSound(HEAD_RATE) == 1 && a3d_CheckDriverFile() != 0 ? 1 : 0; }
+uint32_t sdr_ProbeA12() { return a3d_CreateDirectSound(g_headRate) == 1 && a3d_CheckDriverFile() != 0 ? 1 : 0; }
 
 uint32_t sdr_ProbeA20() { return sdr_ProbeA12(); }
 
@@ -143,7 +147,7 @@ int32_t SOUNDER_EAX::SoundInit(void* window)
 
 int32_t SOUNDER_A12::SoundInit(void* window)
 {
-    const int32_t created = a3d_CreateDirectSound(HEAD_RATE);
+    const int32_t created = a3d_CreateDirectSound(g_headRate);
     if (created == 2) {
         LOG_ERROR("Your A3D drivers are not current. Please upgrade them at ", A3D_UPGRADE_ADDRESS, ".");
         return 0;
@@ -165,7 +169,7 @@ int32_t SOUNDER_A20::SoundInit(void* window)
         LOG_ERROR("SOUNDER_A20::SoundInit(): This is a non-Aureal-certified A3D card!");
         return 0;
     }
-    if (a3d_CreateDirectSound(HEAD_RATE) != 1) {
+    if (a3d_CreateDirectSound(g_headRate) != 1) {
         LOG_ERROR("SOUNDER_A20::SoundInit(): Init failed!");
         return 0;
     }
