@@ -47,6 +47,21 @@ struct State {
     bool paused = false;
     bool endOfFile = false;
     uint32_t starts = 0;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // A program that ends without closing the player still ends cleanly.
+    ~State()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            quit = true;
+        }
+        wake.notify_all();
+        if (feeder.joinable())
+            feeder.join();
+    }
 };
 
 State g_state;

@@ -24,6 +24,7 @@ namespace {
 constexpr uint16_t kConstantId = 203; // a sample holding one value throughout
 constexpr uint16_t kToneId = 10;      // the folder's 100 Hz tone
 constexpr uint16_t kShortId = 204;    // 0.05 s of a constant, for the reverb's tail
+constexpr uint16_t kEmptySpeechId = 301;
 constexpr uint16_t kHighToneId = 150; // the folder's 800 Hz tone: heads tell its side apart
 constexpr uint32_t kSampleRate = 22050;
 constexpr float kListener[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
@@ -55,7 +56,9 @@ protected:
             if (m.path != sample_FileName(kConstantId) && m.path != sample_FileName(kShortId))
                 m_packs.add(m.path, m.data);
         for (const PackageMember& m : language)
-            m_packs.addLanguage(m.path, m.data);
+            if (m.path != sample_FileName(kEmptySpeechId))
+                m_packs.addLanguage(m.path, m.data);
+        m_packs.addLanguage(sample_FileName(kEmptySpeechId), {});
         std::vector<int16_t> constant(kSampleRate, 16384);
         m_packs.add(sample_FileName(kConstantId), wave_Write16(constant.data(), kSampleRate, 1, kSampleRate));
         m_packs.add(sample_FileName(kShortId), wave_Write16(constant.data(), kSampleRate / 20, 1, kSampleRate));
@@ -416,6 +419,12 @@ TEST_F(Sounder3d, ReleaseLeavesNoVoiceBehindAndEmptySamplesAreRefused)
             EXPECT_EQ(pSounder->Release(&s), 1);
             EXPECT_EQ(sound_VoiceCount(), before);
         }
+        SoundInstance empty = instance(kEmptySpeechId, 0);
+        m_log.clear();
+        EXPECT_EQ(pSounder->Create(&empty, 1, 1, 100), 0);
+        EXPECT_TRUE(m_log.contains("No wave data in sample: audio\\pitcrew\\002.zqspeech"));
+        EXPECT_EQ(ds_Chain(kEmptySpeechId), nullptr);
+        EXPECT_EQ(sound_VoiceCount(), before);
         pSounder->SoundExit();
         sdr_Destroy();
     }
