@@ -8,6 +8,7 @@
 #include "foundation/strings.h"
 #include "foundation/timers.h"
 #include "physics/car.h"
+#include "platform/clock.h"
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/race_setup.h"
@@ -33,9 +34,7 @@
 #include "sound/cd_audio.h"
 #include "sound/sounder.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 const char MAIN_SOUND_DRIVERS[] = "No Sound\0";
 const char MAIN_NO_SOUND[] = "No Sound";
@@ -51,17 +50,22 @@ enum : uint32_t {
     SHUTDOWN_WAIT_MS = 200,
 };
 
-uint32_t g_setupRequest = 0;
-uint32_t g_noSound = 0;
-int32_t g_musicTrack = -1;
-uint8_t g_cdTrackBeforePause = 0; // CD track stopped while the game was in the background
-uint32_t g_cdArgument = 0;        // what the music control passed with the track
-ControlTable* g_controls = nullptr;
-ControlLayout* g_layout = nullptr; // the chosen control layout
+struct GlobalInitState {
+    uint32_t setupRequest = 0;
+    uint32_t noSound = 0;
+    int32_t musicTrack = -1;
+    uint8_t cdTrackBeforePause = 0; // CD track stopped while the game was in the background
+    uint32_t cdArgument = 0;        // what the music control passed with the track
+    ControlTable* controls = nullptr;
+    ControlLayout* layout = nullptr; // the chosen control layout
+    CarDataRecord* cars = nullptr;
+    TrackEntry* tracks = nullptr;
+    DriverEntry* drivers = nullptr;
+    // Flipped frames reach the game window through this presenter.
+    platform::WindowPresenter presenter;
+};
 
-CarDataRecord* g_cars = nullptr;
-TrackEntry* g_tracks = nullptr;
-DriverEntry* g_drivers = nullptr;
+GlobalInitState g;
 
 uint32_t choiceCount(const char* choices)
 {
@@ -93,12 +97,12 @@ bool loadTable(const char* name, Reader read, Record** table, uint32_t* count)
 
 void freeTables()
 {
-    mem_Free(g_cars);
-    mem_Free(g_tracks);
-    mem_Free(g_drivers);
-    g_cars = nullptr;
-    g_tracks = nullptr;
-    g_drivers = nullptr;
+    mem_Free(g.cars);
+    mem_Free(g.tracks);
+    mem_Free(g.drivers);
+    g.cars = nullptr;
+    g.tracks = nullptr;
+    g.drivers = nullptr;
     RaceSetup.CarData = nullptr;
     RaceSetup.CarDataCount = 0;
     RaceSetup.Tracks = nullptr;
@@ -119,13 +123,10 @@ uint32_t runDeviceSetup()
     return dlg_DeviceSetup();
 }
 
-// Flipped frames reach the game window through this presenter.
-platform::WindowPresenter g_presenter;
-
 bool startRenderer()
 {
     ConfigSettings& s = main_Settings;
-    video_System()->SetPresenter(&g_presenter);
+    video_System()->SetPresenter(&g.presenter);
     if (drender_Init(windows_GetHwnd(), uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice)) != 1) {
         LOG_TRACE();
         return false;
@@ -175,9 +176,9 @@ void applySceneOptions(const ConfigSettings& s)
 
 } // namespace
 
-void main_RequestSetup(uint32_t on) { g_setupRequest = on ? 1 : 0; }
+void main_RequestSetup(uint32_t on) { g.setupRequest = on ? 1 : 0; }
 
-uint32_t main_NoSound() { return g_noSound; }
+uint32_t main_NoSound() { return g.noSound; }
 
 uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
 {
@@ -248,27 +249,27 @@ uint32_t main_LoadTables()
     RaceSetupBlock& r = RaceSetup;
     freeTables();
     uint32_t count = 0;
-    if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g_cars, &count)) {
+    if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g.cars, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.CarData = g_cars;
+    r.CarData = g.cars;
     r.CarDataCount = count;
     windows_SetProgress(10);
-    if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_tracks, &count)) {
+    if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g.tracks, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.Tracks = g_tracks;
+    r.Tracks = g.tracks;
     r.TrackCount = count;
-    s.tracks = g_tracks;
+    s.tracks = g.tracks;
     s.trackCount = count;
     windows_SetProgress(20);
-    if (!loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_drivers, &count)) {
+    if (!loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g.drivers, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.Drivers = g_drivers;
+    r.Drivers = g.drivers;
     r.DriverCount = count;
     windows_SetProgress(30);
 
@@ -295,11 +296,11 @@ uint32_t main_LoadTables()
     }
     LOG_INFO("Scene engine started");
     windows_SetProgress(95);
-    g_layout = ctrllayout_FindByName(s.controlLayout);
-    if (!g_layout)
-        g_layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
+    g.layout = ctrllayout_FindByName(s.controlLayout);
+    if (!g.layout)
+        g.layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
     // Making it current also puts its name into GameControlLayout.
-    if (!ctrllayout_SetCurrent(g_layout)) {
+    if (!ctrllayout_SetCurrent(g.layout)) {
         LOG_TRACE();
         return 0;
     }
@@ -349,7 +350,7 @@ uint32_t main_GlobalInit()
         return 0;
     }
     windows_SetLoaderPainter(windows_PaintLoader);
-    const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g_setupRequest);
+    const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g.setupRequest);
     windows_SetLoaderPainter(nullptr);
     windows_FreeLoaderImages();
     if (loaded != 1) {
@@ -359,8 +360,8 @@ uint32_t main_GlobalInit()
     applySceneOptions(s);
     gd_SetTextureFilter(main_TextureFilter(s.gfxFlags));
 
-    g_controls = di_Open(nullptr, 7);
-    if (!g_controls) {
+    g.controls = di_Open(nullptr, 7);
+    if (!g.controls) {
         LOG_TRACE();
         return 0;
     }
@@ -374,12 +375,12 @@ uint32_t main_GlobalInit()
     }
 
     const char* soundName = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
-    g_noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
+    g.noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
                 (soundName && std::strcmp(soundName, MAIN_NO_SOUND) == 0);
     config_SetChoice("SoundDevice", s.soundDeviceNames, s.soundDevice);
     // A choice that names no driver of this machine plays no sound.
     if (!sdr_Create(s.soundDevice)) {
-        g_noSound = 1;
+        g.noSound = 1;
         sdr_Create(sdr_IdNoSound);
     }
 
@@ -387,6 +388,7 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
+    gd_Init();
     if (!gfx_InitPlatform()) {
         LOG_TRACE();
         return 0;
@@ -402,15 +404,15 @@ uint32_t main_GlobalInit()
     // Music stops while the game is in the background and comes back with it.
     windows_SetDeactivatedHook([]() -> uint32_t {
         if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && cd_GetStatus()) {
-            g_cdTrackBeforePause = cd_IsPlaying();
+            g.cdTrackBeforePause = cd_IsPlaying();
             cd_Stop();
         }
         return 1;
     });
     windows_SetReactivatedHook([]() -> uint32_t {
-        if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && g_cdTrackBeforePause)
-            cd_Play(g_cdTrackBeforePause, int32_t(g_cdArgument));
-        g_cdTrackBeforePause = 0;
+        if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && g.cdTrackBeforePause)
+            cd_Play(g.cdTrackBeforePause, int32_t(g.cdArgument));
+        g.cdTrackBeforePause = 0;
         return 1;
     });
     return 1;
@@ -427,6 +429,7 @@ uint32_t main_GlobalExit()
     windows_SetReactivatedHook(nullptr);
     windows_SetRestoreHook(nullptr);
     gfx_ExitPlatform();
+    gd_Exit();
     drender_TextExit();
     drender_ExitDisplayMode();
     video_System()->SetPresenter(nullptr);
@@ -440,13 +443,13 @@ uint32_t main_GlobalExit()
     ge_Exit();
     if (sceneStarted)
         LOG_INFO("Scene engine stopped");
-    std::this_thread::sleep_for(std::chrono::milliseconds(SHUTDOWN_WAIT_MS));
-    if (g_controls) {
-        di_Close(g_controls);
-        g_controls = nullptr;
+    platform::clock_Sleep(SHUTDOWN_WAIT_MS);
+    if (g.controls) {
+        di_Close(g.controls);
+        g.controls = nullptr;
     }
     // The multiplayer system ends here once it exists.
-    g_layout = nullptr;
+    g.layout = nullptr;
     if (ctrllayout_GetCount() >= 0)
         ctrllayout_SaveAll();
     ConfigSettings& s = main_Settings;
@@ -464,27 +467,27 @@ uint32_t main_GlobalExit()
 
 uint32_t music_PlayTrack(int32_t track, uint32_t argument)
 {
-    if (g_noSound)
+    if (g.noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
-    if (track == g_musicTrack)
+    if (track == g.musicTrack)
         return 1;
-    g_musicTrack = track;
+    g.musicTrack = track;
     if (!(main_Settings.soundFlags & MUSIC_OPTION_BIT))
         return 1;
     // Music track n is CD track n + 2.
-    g_cdArgument = argument;
+    g.cdArgument = argument;
     return cd_Play(uint8_t(track + 2), int32_t(argument)) ? 1 : 0;
 }
 
 uint32_t music_Stop()
 {
-    if (g_noSound)
+    if (g.noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
-    g_musicTrack = -1;
+    g.musicTrack = -1;
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT)
         cd_Stop();
     return 1;
@@ -492,7 +495,7 @@ uint32_t music_Stop()
 
 uint32_t music_SetVolume(float volume)
 {
-    if (g_noSound)
+    if (g.noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
@@ -502,7 +505,7 @@ uint32_t music_SetVolume(float volume)
 
 uint32_t music_GetTrack()
 {
-    if (g_noSound || (RaceSetup.State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
+    if (g.noSound || (RaceSetup.State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
         return NO_TRACK;
     const uint8_t playing = cd_IsPlaying();
     return playing ? uint32_t(playing) - 2u : uint32_t(NO_TRACK);

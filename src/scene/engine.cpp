@@ -5,6 +5,7 @@
 #include "scene/cameras.h"
 #include "scene/engine_detail.h"
 #include "scene/lights.h"
+#include "scene/textures.h"
 #include "scene/objects.h"
 #include "scene/transform_family_detail.h"
 #include "scene/worlds.h"
@@ -141,7 +142,8 @@ uint32_t ge_Init()
             LOG_TRACE();
             return 0;
         }
-    // The frame passes' buffers and the texture tables join here with them.
+    // The frame passes' buffers join here with them.
+    ge_TexturesReset();
     ge_SettingsReset();
     ge_ViewportReset();
     g_engine.initiated = 1;
@@ -153,6 +155,7 @@ uint32_t ge_Exit()
     for (uint32_t (*free)() : {ge_CameraTableFree, ge_LightTableFree, ge_ObjectTableFree, ge_WorldTableFree})
         free();
     g_engine = EngineState{};
+    ge_TexturesReset();
     ge_SettingsReset();
     ge_ViewportReset();
     return 1;

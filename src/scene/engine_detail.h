@@ -58,6 +58,9 @@ void ge_ViewportReset();
 void ge_LevelFree(GE_OBJECT_DATA* level);
 // Frees every level of an object and clears its level list.
 void ge_ObjectFreeLevels(GE_OBJECT* object);
+// Frees a grid with its cells, the static objects in them and its texture
+// names; movable objects placed in a cell leave it and live on.
+void ge_GridFree(GE_GRID* grid);
 // Unlinks the light from the world's light list: 1 when it was there.
 uint32_t ge_LightUnlink(GE_WORLD* world, GE_LIGHT* light);
 // The world whose object list holds the object; null for none.

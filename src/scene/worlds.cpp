@@ -35,7 +35,9 @@ uint32_t setExtra(GE_WORLD* world, uint32_t object)
     return 1;
 }
 
-void freeGrid(GE_GRID* grid)
+} // namespace
+
+void ge_GridFree(GE_GRID* grid)
 {
     if (!grid)
         return;
@@ -63,6 +65,8 @@ void freeGrid(GE_GRID* grid)
     mem_Free(grid->textureNames);
     mem_Free(grid);
 }
+
+namespace {
 
 uint32_t gridCorner(const GE_WORLD* world, GE_VECTOR* out, bool second)
 {
@@ -116,7 +120,8 @@ uint32_t ge_WorldDelete(uint32_t& handle)
         return 0;
     if (ge_CurrentWorldRecord() == world)
         ge_SetCurrentWorldRecord(nullptr);
-    freeGrid(world->grid);
+    ge_GridFree(world->grid);
+    world->grid = nullptr;
     // Lights and objects of its lists live on, outside any world.
     for (GE_LIGHT* light = world->lights; light;) {
         GE_LIGHT* next = light->next;

@@ -19,7 +19,11 @@ protected:
         std::filesystem::create_directories(game / "Data");
         dir.write("game/Manual.html", "manual");
         dir.write("outside.txt", "secret");
-        dir.write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (dir / "args").string() + "\"\n");
+        // The arguments appear whole or not at all: a reader never sees the
+        // file the shell has created but not yet written.
+        const std::string args = (dir / "args").string();
+        dir.write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + args + ".part\" && mv \"" + args +
+                                   ".part\" \"" + args + "\"\n");
         std::filesystem::permissions(dir / "opener.sh", std::filesystem::perms::owner_all);
         std::filesystem::create_symlink(dir / "outside.txt", game / "Data" / "link.txt");
         platform::desktop_SetOpenProgram((dir / "opener.sh").c_str());
@@ -28,7 +32,7 @@ protected:
 
     std::string openedWith()
     {
-        for (int i = 0; i < 200 && !std::filesystem::exists(dir / "args"); ++i)
+        for (int i = 0; i < 1000 && !std::filesystem::exists(dir / "args"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(dir / "args");
         std::string line;

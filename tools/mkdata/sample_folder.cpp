@@ -4,8 +4,12 @@
 #include "app/device_setup_sample.h"
 #include "foundation/error_reporter.h"
 #include "physics/car_sample.h"
+#include "physics/telemetry_sample.h"
+#include "physics/track_zones_sample.h"
 #include "race/records.h"
 #include "renderer/tga_sample.h"
+#include "scene/package_index_sample.h"
+#include "scene/world_collision_sample.h"
 #include "shell/config_sample.h"
 #include "shell/control_layout_sample.h"
 #include "shell/languages.h"
@@ -86,12 +90,21 @@ uint32_t sample_WriteGameFolder(const char* folder)
         {"Data\\Menu\\ZQ_Logo.TGA", zq},
         {SAMPLE_DEBUG_FONT, font},
     };
+    // The oval's track data, the same for both variants.
+    for (const char* variant : {"Short", "Long"}) {
+        const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
+        main.push_back({folder + "Track.WC", wcol_SampleOval()});
+        main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
+        main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
+    }
     std::vector<PackageMember> language = {
         {LANGUAGE_TEXTS_FILE, language_SampleTexts()},
         {LANGUAGE_INFO_FILE, language_SampleInfo()},
         {DLG_MENU_FILE, dlg_SampleMenuTexts()},
     };
     sample_AddSampleMembers(main, language);
+    for (PackageMember& m : pi_SampleMainMembers())
+        main.push_back(std::move(m));
     std::vector<PackageMember> publisherPackage = {
         {"Logo.TGA", publisher},
         {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")},
@@ -101,6 +114,11 @@ uint32_t sample_WriteGameFolder(const char* folder)
         LOG_TRACE();
         return 0;
     }
+    for (const SamplePackage& p : pi_SamplePackages())
+        if (!writePackage(top / p.path, p.members)) {
+            LOG_TRACE();
+            return 0;
+        }
     // The best times as a fresh run fills them.
     records_Reset();
     std::string highscores = (top / SAMPLE_HIGHSCORES).string();

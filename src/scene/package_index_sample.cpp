@@ -1,0 +1,513 @@
+#include "scene/package_index_sample.h"
+
+#include "foundation/byte_io.h"
+#include "renderer/image.h"
+#include "renderer/tga.h"
+#include "scene/image_writer.h"
+#include "scene/package_index.h"
+#include "scene/tmat3.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+uint32_t noise(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h & 0xFF;
+}
+
+uint8_t byte(float v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// A TGA picture whose pixel (x, y) the function gives as alpha, red, green, blue.
+template <typename F>
+std::vector<uint8_t> picture(uint32_t format, uint32_t width, uint32_t height, F pixel)
+{
+    const uint32_t bytes = image_BytesPerPixel(format);
+    std::vector<uint8_t> pixels(size_t(width) * height * bytes);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const ImagePixel p = pixel(x, y);
+            image_WritePixel(pixels.data() + (size_t(y) * width + x) * bytes, format, p.a, p.r, p.g, p.b);
+        }
+    Image image{format, width, width * bytes, height, pixels.data(), nullptr, 0};
+    std::vector<uint8_t> out;
+    tga_EncodeBytes(&image, out);
+    return out;
+}
+
+std::vector<uint8_t> roadPicture(uint8_t tone)
+{
+    return picture(IMAGE_FORMAT_BGR24, 64, 64, [=](uint32_t x, uint32_t y) {
+        const bool line = (x >= 2 && x < 5) || (x >= 59 && x < 62) || (x >= 31 && x < 33 && (y / 8) % 2 == 0);
+        const uint8_t g = uint8_t(tone - 12 + noise(x, y, 1) % 24);
+        return line ? ImagePixel{255, 230, 230, 230} : ImagePixel{255, g, g, g};
+    });
+}
+
+std::vector<uint8_t> grassPicture()
+{
+    return picture(IMAGE_FORMAT_BGR24, 64, 64, [](uint32_t x, uint32_t y) {
+        const uint32_t n = noise(x, y, 2) % 40;
+        return ImagePixel{255, uint8_t(40 + n / 2), uint8_t(110 + n), uint8_t(30 + n / 3)};
+    });
+}
+
+// A keyed tree: a trunk and a round crown on a transparent ground.
+std::vector<uint8_t> treePicture()
+{
+    return picture(IMAGE_FORMAT_ABGR32, 32, 64, [](uint32_t x, uint32_t y) {
+        const float dx = float(x) - 15.5f, dy = float(y) - 22.0f;
+        if (dx * dx + dy * dy < 14.0f * 14.0f)
+            return ImagePixel{255, 30, uint8_t(90 + noise(x, y, 3) % 50), 30};
+        if (y >= 34 && x >= 13 && x < 19)
+            return ImagePixel{255, 90, 60, 30};
+        return ImagePixel{0, 0, 0, 0};
+    });
+}
+
+std::vector<uint8_t> flatPicture(uint8_t r, uint8_t g, uint8_t b)
+{
+    return picture(IMAGE_FORMAT_BGR24, 32, 32, [=](uint32_t x, uint32_t y) {
+        const bool stripe = (x + y) % 16 < 2;
+        return ImagePixel{255, uint8_t(stripe ? r / 2 : r), uint8_t(stripe ? g / 2 : g), uint8_t(stripe ? b / 2 : b)};
+    });
+}
+
+// Hills against a keyed sky, repeated three times round.
+std::vector<uint8_t> horizonPicture()
+{
+    return picture(IMAGE_FORMAT_ABGR32, 256, 64, [](uint32_t x, uint32_t y) {
+        const float a = float(x) * 2.0f * kPi / 256.0f;
+        const float top = 64.0f - (22.0f + 10.0f * std::sin(3.0f * a) + 5.0f * std::sin(7.0f * a + 1.0f));
+        if (float(y) < top)
+            return ImagePixel{0, 0, 0, 0};
+        const float depth = (float(y) - top) / 64.0f;
+        return ImagePixel{255, byte(70 - 40 * depth), byte(100 - 40 * depth), byte(110 - 30 * depth)};
+    });
+}
+
+// A cloud layer of graded alpha.
+std::vector<uint8_t> cloudPicture(uint32_t seed)
+{
+    return picture(IMAGE_FORMAT_ABGR32, 64, 64, [=](uint32_t x, uint32_t y) {
+        float sum = 0;
+        for (uint32_t octave = 0; octave < 3; ++octave) {
+            const uint32_t step = 16u >> octave;
+            sum += float(noise(x / step, y / step, seed + octave)) / float(1u << octave);
+        }
+        const float alpha = sum / 1.75f - 90.0f;
+        return ImagePixel{byte(alpha * 1.5f), 250, 250, 255};
+    });
+}
+
+// ---- The oval world.
+
+struct Lighting {
+    GE_RGB ambient, light;
+    uint8_t corner[3];
+};
+
+const Lighting kLighting[4] = {
+    {{0.45f, 0.45f, 0.45f}, {1.0f, 1.0f, 0.95f}, {200, 200, 200}},
+    {{0.35f, 0.33f, 0.30f}, {0.9f, 0.8f, 0.6f}, {190, 180, 160}},
+    {{0.25f, 0.25f, 0.30f}, {0.7f, 0.7f, 0.8f}, {150, 150, 170}},
+    {{0.15f, 0.15f, 0.20f}, {0.5f, 0.5f, 0.6f}, {110, 110, 130}},
+};
+
+constexpr float kCell = 64.0f;
+constexpr uint32_t kCells = 4;
+constexpr float kHalfWidth = 6.0f; // the road is 12 m wide
+
+enum : uint32_t { kRoad, kGrass, kTree };
+
+struct WorldBuilder {
+    WorldImage image;
+    int32_t objectOfCell[kCells * kCells];
+    uint8_t corner[3];
+
+    explicit WorldBuilder(const Lighting& lighting)
+    {
+        for (int32_t& o : objectOfCell)
+            o = -1;
+        for (int k = 0; k < 3; ++k)
+            corner[k] = lighting.corner[k];
+        image.ambient = lighting.ambient;
+        image.lightColour = lighting.light;
+        image.lightDirection = vec_Normalised({0.3f, -0.8f, 0.5f});
+        image.cellsAcross = image.cellsDown = kCells;
+        image.cellWidth = image.cellDepth = kCell;
+        image.firstCorner = {-128, -1, -128};
+        image.secondCorner = {128, 10, 128};
+        image.textureNames = {"road.tga", "grass.tga", "tree.tga"};
+    }
+
+    WorldImageObject& objectAt(float x, float z)
+    {
+        auto cellOf = [](float v) {
+            const int32_t c = int32_t(std::floor((v + 128.0f) / kCell));
+            return uint32_t(c < 0 ? 0 : c >= int32_t(kCells) ? kCells - 1 : c);
+        };
+        const uint32_t column = cellOf(x), row = cellOf(z);
+        int32_t& index = objectOfCell[row * kCells + column];
+        if (index < 0) {
+            index = int32_t(image.objects.size());
+            WorldImageObject o;
+            o.column = column;
+            o.row = row;
+            o.sphereCentre = {-128.0f + (float(column) + 0.5f) * kCell, 0, -128.0f + (float(row) + 0.5f) * kCell};
+            o.sphereRadius = kCell * 0.7072f;
+            o.normals = {{0, 1, 0}};
+            image.objects.push_back(o);
+        }
+        return image.objects[size_t(index)];
+    }
+
+    // A flat quad facing up, in the cell of its middle.
+    void quad(const GE_VECTOR (&p)[4], const GE_UV (&uv)[4], uint32_t name)
+    {
+        WorldImageObject& o = objectAt((p[0].x + p[2].x) / 2, (p[0].z + p[2].z) / 2);
+        const uint32_t first = uint32_t(o.vertices.size());
+        for (const GE_VECTOR& v : p)
+            o.vertices.push_back(v);
+        static const uint32_t kHalves[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (const auto& t : kHalves) {
+            uint32_t a = t[0], b = t[1], c = t[2];
+            GE_PLANE plane = ge_PlaneThrough(p[a], p[b], p[c]);
+            if (plane.b < 0) {
+                std::swap(b, c);
+                plane = ge_PlaneThrough(p[a], p[b], p[c]);
+            }
+            ImagePolygon poly;
+            poly.plane = plane;
+            const uint32_t corners[3] = {a, b, c};
+            for (int k = 0; k < 3; ++k) {
+                poly.vertex[k] = first + corners[k];
+                poly.normal[k] = 0;
+                poly.uv[k] = uv[corners[k]];
+                for (int ch = 0; ch < 3; ++ch)
+                    poly.colour[k][ch] = corner[ch];
+                poly.colour[k][3] = 255;
+            }
+            poly.textureName = name;
+            o.polygons.push_back(poly);
+        }
+    }
+};
+
+struct RoadPoint {
+    GE_VECTOR centre, outward;
+};
+
+// The centre line, driven from (40, 0, -60) towards +z and round anticlockwise seen from above.
+std::vector<RoadPoint> roadLine()
+{
+    std::vector<RoadPoint> line;
+    const int straight = 12, arc = 24;
+    for (int i = 0; i <= straight; ++i)
+        line.push_back({{40, 0, -60 + 120.0f * float(i) / straight}, {1, 0, 0}});
+    for (int i = 1; i <= arc; ++i) {
+        const float a = kPi * float(i) / arc;
+        line.push_back({{40 * std::cos(a), 0, 60 + 40 * std::sin(a)}, {std::cos(a), 0, std::sin(a)}});
+    }
+    for (int i = 1; i <= straight; ++i)
+        line.push_back({{-40, 0, 60 - 120.0f * float(i) / straight}, {-1, 0, 0}});
+    for (int i = 1; i <= arc; ++i) {
+        const float a = kPi + kPi * float(i) / arc;
+        line.push_back({{40 * std::cos(a), 0, -60 + 40 * std::sin(a)}, {std::cos(a), 0, std::sin(a)}});
+    }
+    return line;
+}
+
+WorldImage trackWorld(uint32_t light)
+{
+    WorldBuilder b(kLighting[light - 1]);
+    // Grass under every cell, a little below the road.
+    for (uint32_t row = 0; row < kCells; ++row)
+        for (uint32_t column = 0; column < kCells; ++column) {
+            const float x0 = -128.0f + float(column) * kCell, z0 = -128.0f + float(row) * kCell;
+            const float y = -0.02f;
+            b.quad({{x0, y, z0}, {x0, y, z0 + kCell}, {x0 + kCell, y, z0 + kCell}, {x0 + kCell, y, z0}},
+                   {{0, 0}, {0, 8}, {8, 8}, {8, 0}}, kGrass);
+        }
+    const std::vector<RoadPoint> line = roadLine();
+    float along = 0;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const RoadPoint& p = line[i];
+        const RoadPoint& q = line[i + 1];
+        const float step = vec_Length({q.centre.x - p.centre.x, 0, q.centre.z - p.centre.z});
+        auto side = [](const RoadPoint& r, float s) {
+            return GE_VECTOR{r.centre.x + s * r.outward.x, 0, r.centre.z + s * r.outward.z};
+        };
+        const float v0 = along / 12.0f, v1 = (along + step) / 12.0f;
+        b.quad({side(p, -kHalfWidth), side(p, kHalfWidth), side(q, kHalfWidth), side(q, -kHalfWidth)},
+               {{0, v0}, {1, v0}, {1, v1}, {0, v1}}, kRoad);
+        along += step;
+    }
+    // One tree in the infield.
+    ImageSprite tree;
+    tree.word = 1;
+    tree.position = {0, 4, 0};
+    tree.size[0] = 4;
+    tree.size[1] = 8;
+    tree.colour = 0xFFFFFFFF;
+    tree.textureName = kTree;
+    b.objectAt(0, 0).sprites.push_back(tree);
+    return b.image;
+}
+
+std::vector<PackageMember> trackPackage()
+{
+    const std::vector<uint8_t> base = pi_SampleTrackWorld(1);
+    PiIndexEntry world;
+    world.kind = PI_KIND_WORLD;
+    world.name = "01.XW";
+    std::vector<PackageMember> members = {{"index.toc", pi_WriteIndex({world})}, {"01.XW", base}};
+    for (uint32_t light = 2; light <= 4; ++light) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%02u.XW", light);
+        members.push_back({name, pi_RleXorEncode(base, pi_SampleTrackWorld(light))});
+    }
+    members.push_back({"textures\\road.tga", roadPicture(128)});
+    members.push_back({"textures\\grass.tga", grassPicture()});
+    members.push_back({"textures\\tree.tga", treePicture()});
+    members.push_back({"textures\\02\\road.tga", roadPicture(100)});
+    return members;
+}
+
+// ---- The car, its cockpit and steering wheel.
+
+void addTriangle(ObjectImage& o, uint32_t a, uint32_t b, uint32_t c, const GE_VECTOR& outward,
+                 const uint8_t (&colour)[4], const GE_UV* uv, uint32_t flags)
+{
+    GE_PLANE plane = ge_PlaneThrough(o.vertices[a], o.vertices[b], o.vertices[c]);
+    if (plane.a * outward.x + plane.b * outward.y + plane.c * outward.z < 0) {
+        std::swap(b, c);
+        plane = ge_PlaneThrough(o.vertices[a], o.vertices[b], o.vertices[c]);
+    }
+    ImagePolygon p;
+    p.plane = plane;
+    const uint32_t corners[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        p.vertex[k] = p.normal[k] = corners[k];
+        for (int ch = 0; ch < 4; ++ch)
+            p.colour[k][ch] = colour[ch];
+        p.uv[k] = uv ? uv[corners[k]] : GE_UV{0, 0};
+    }
+    p.flags = flags;
+    o.polygons.push_back(p);
+}
+
+// A body lofted through rings round the z axis: 4.4 m long, 1.8 m wide,
+// higher at the cabin.
+ObjectImage carBody(uint32_t rings, uint32_t around)
+{
+    ObjectImage o;
+    o.sphereCentre = {0, 0.7f, 0};
+    o.sphereRadius = 2.5f;
+    o.textureNames = {"car.tga"};
+    std::vector<GE_UV> uv;
+    for (uint32_t r = 0; r < rings; ++r) {
+        const float t = float(r) / float(rings - 1) * 2.0f - 1.0f;
+        const float z = 2.2f * t;
+        const float w = 0.9f * (1.0f - 0.25f * t * t * t * t);
+        const float roof = 1.25f - 0.45f * t * t, bottom = 0.2f;
+        const float middle = (roof + bottom) / 2, half = (roof - bottom) / 2;
+        for (uint32_t i = 0; i < around; ++i) {
+            const float a = 2.0f * kPi * float(i) / float(around);
+            o.vertices.push_back({w * std::cos(a), middle + half * std::sin(a), z});
+            o.normals.push_back(vec_Normalised({std::cos(a) / w, std::sin(a) / half, 0}));
+            uv.push_back({float(i) / float(around), float(r) / float(rings - 1)});
+        }
+    }
+    const uint8_t red[4] = {200, 24, 24, 255};
+    for (uint32_t r = 0; r + 1 < rings; ++r)
+        for (uint32_t i = 0; i < around; ++i) {
+            const uint32_t a = r * around + i, b = r * around + (i + 1) % around;
+            const uint32_t c = (r + 1) * around + (i + 1) % around, d = (r + 1) * around + i;
+            const GE_VECTOR& va = o.vertices[a];
+            const GE_VECTOR& vc = o.vertices[c];
+            const GE_VECTOR mid = {(va.x + vc.x) / 2, (va.y + vc.y) / 2, (va.z + vc.z) / 2};
+            const GE_VECTOR outward = {mid.x, mid.y - 0.7f, 0};
+            // The roof reflects; a band along the flanks carries the decal.
+            uint32_t flags = 0;
+            if (mid.y > 1.0f && std::fabs(mid.z) < 1.0f)
+                flags = GE_TRIANGLE_REFLECTIVE;
+            else if (std::fabs(mid.x) > 0.75f && std::fabs(mid.z) < 0.9f && std::fabs(mid.y - 0.6f) < 0.2f)
+                flags = GE_TRIANGLE_WRAPPED;
+            addTriangle(o, a, b, c, outward, red, uv.data(), flags);
+            addTriangle(o, a, c, d, outward, red, uv.data(), flags);
+        }
+    for (uint32_t cap = 0; cap < 2; ++cap) {
+        const uint32_t ring = cap ? (rings - 1) * around : 0;
+        const GE_VECTOR outward = {0, 0, cap ? 1.0f : -1.0f};
+        for (uint32_t i = 1; i + 1 < around; ++i)
+            addTriangle(o, ring, ring + i, ring + i + 1, outward, red, uv.data(), 0);
+    }
+    return o;
+}
+
+std::vector<uint8_t> floats(const std::vector<float>& values)
+{
+    ByteWriter w;
+    for (float v : values)
+        w.f32le(v);
+    return w.take();
+}
+
+std::vector<PackageMember> carPackage()
+{
+    const uint32_t shape[PI_SAMPLE_CAR_LEVELS][2] = {{16, 12}, {10, 10}, {7, 8}, {4, 6}};
+    const uint32_t switchAt[PI_SAMPLE_CAR_LEVELS] = {0, 20, 40, 80};
+    std::vector<PiIndexEntry> index(1);
+    index[0].kind = PI_KIND_HIERARCHY;
+    index[0].name = "Car01A";
+    std::vector<PackageMember> members;
+    for (uint32_t d = 0; d < PI_SAMPLE_CAR_LEVELS; ++d) {
+        const ObjectImage body = carBody(shape[d][0], shape[d][1]);
+        char name[64];
+        std::snprintf(name, sizeof name, "car01_%u.xo", d);
+        PiIndexEntry e;
+        e.kind = PI_KIND_OBJECT;
+        e.name = name;
+        e.switchValue = switchAt[d];
+        index.push_back(e);
+        members.push_back({name, ge_WriteObjectImage(body)});
+        // The dented shape: the nose pushed in.
+        std::vector<float> damaged;
+        for (const GE_VECTOR& v : body.vertices) {
+            const float dent = v.z > 1.6f ? (v.z - 1.6f) * 0.25f : 0.0f;
+            damaged.insert(damaged.end(), {v.x * (1.0f - dent * 0.2f), v.y - dent * 0.3f, v.z - dent});
+        }
+        std::snprintf(name, sizeof name, "vertices\\Car01_%u_vertex.bin", d);
+        members.push_back({name, floats(damaged)});
+        std::vector<float> corners;
+        for (const ImagePolygon& p : body.polygons)
+            for (const GE_UV& c : p.uv)
+                corners.insert(corners.end(), {c.u, c.v});
+        std::snprintf(name, sizeof name, "vertices\\Car01_%u_uv.bin", d);
+        members.push_back({name, floats(corners)});
+    }
+    members.insert(members.begin(), {"index.toc", pi_WriteIndex(index)});
+    members.push_back({"textures\\car.tga", flatPicture(220, 30, 30)});
+    return members;
+}
+
+// A box between two corners, each face two triangles facing out.
+void addBox(ObjectImage& o, GE_VECTOR low, GE_VECTOR high, const uint8_t (&colour)[4])
+{
+    const uint32_t first = uint32_t(o.vertices.size());
+    for (uint32_t i = 0; i < 8; ++i) {
+        const GE_VECTOR v = {i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z};
+        o.vertices.push_back(v);
+        o.normals.push_back(
+            vec_Normalised({v.x - (low.x + high.x) / 2, v.y - (low.y + high.y) / 2, v.z - (low.z + high.z) / 2}));
+    }
+    const uint32_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    const GE_VECTOR out[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    for (uint32_t f = 0; f < 6; ++f) {
+        const uint32_t* q = faces[f];
+        addTriangle(o, first + q[0], first + q[1], first + q[2], out[f], colour, nullptr, 0);
+        addTriangle(o, first + q[0], first + q[2], first + q[3], out[f], colour, nullptr, 0);
+    }
+}
+
+ObjectImage cockpit()
+{
+    ObjectImage o;
+    o.sphereCentre = {0, 0.7f, 0.3f};
+    o.sphereRadius = 1.2f;
+    o.textureNames = {"inside.tga"};
+    const uint8_t dark[4] = {70, 70, 76, 255}, seat[4] = {40, 40, 44, 255};
+    addBox(o, {-0.75f, 0.55f, 0.7f}, {0.75f, 0.9f, 1.0f}, dark);    // dashboard
+    addBox(o, {-0.6f, 0.25f, -0.45f}, {-0.15f, 1.0f, -0.3f}, seat); // seat back
+    addBox(o, {-0.6f, 0.25f, -0.45f}, {-0.15f, 0.4f, 0.05f}, seat); // seat
+    return o;
+}
+
+// A steering wheel: a ring of tubes in the xy plane, 0.18 m round.
+ObjectImage steeringWheel(uint32_t around, uint32_t tube)
+{
+    ObjectImage o;
+    o.sphereRadius = 0.2f;
+    o.textureNames = {"inside.tga"};
+    for (uint32_t i = 0; i < around; ++i) {
+        const float a = 2.0f * kPi * float(i) / float(around);
+        for (uint32_t j = 0; j < tube; ++j) {
+            const float b = 2.0f * kPi * float(j) / float(tube);
+            const GE_VECTOR n = {std::cos(a) * std::cos(b), std::sin(a) * std::cos(b), std::sin(b)};
+            o.vertices.push_back({0.18f * std::cos(a) + 0.02f * n.x, 0.18f * std::sin(a) + 0.02f * n.y, 0.02f * n.z});
+            o.normals.push_back(n);
+        }
+    }
+    const uint8_t black[4] = {25, 25, 25, 255};
+    for (uint32_t i = 0; i < around; ++i)
+        for (uint32_t j = 0; j < tube; ++j) {
+            const uint32_t a = i * tube + j, b = i * tube + (j + 1) % tube;
+            const uint32_t c = ((i + 1) % around) * tube + (j + 1) % tube, d = ((i + 1) % around) * tube + j;
+            const GE_VECTOR outward = o.normals[a];
+            addTriangle(o, a, b, c, outward, black, nullptr, 0);
+            addTriangle(o, a, c, d, outward, black, nullptr, 0);
+        }
+    return o;
+}
+
+std::vector<PackageMember> cockpitPackage()
+{
+    std::vector<PiIndexEntry> index(5);
+    index[0].kind = PI_KIND_HIERARCHY;
+    index[0].name = "inside01";
+    index[1].kind = PI_KIND_OBJECT;
+    index[1].name = "inside01.xo";
+    index[2].kind = PI_KIND_GROUP;
+    index[2].position = {-0.37f, 0.85f, 0.5f};
+    index[2].direction = {0, -0.35f, -1};
+    index[2].up = {0, 1, 0};
+    index[3].kind = PI_KIND_OBJECT;
+    index[3].name = "wheel_0.xo";
+    index[4].kind = PI_KIND_OBJECT;
+    index[4].name = "wheel_1.xo";
+    index[4].switchValue = 10;
+    return {
+        {"index.toc", pi_WriteIndex(index)},
+        {"inside01.xo", ge_WriteObjectImage(cockpit())},
+        {"wheel_0.xo", ge_WriteObjectImage(steeringWheel(16, 4))},
+        {"wheel_1.xo", ge_WriteObjectImage(steeringWheel(8, 3))},
+        {"textures\\inside.tga", flatPicture(90, 90, 96)},
+    };
+}
+
+} // namespace
+
+std::vector<uint8_t> pi_SampleTrackWorld(uint32_t light)
+{
+    return ge_WriteWorldImage(trackWorld(light < 1 || light > 4 ? 1 : light));
+}
+
+std::vector<SamplePackage> pi_SamplePackages()
+{
+    const std::vector<PackageMember> track = trackPackage();
+    return {
+        {"Data/Objects/Track01_Short01.PDW", track},
+        {"Data/Objects/Track01_Long01.PDW", track},
+        {"Data/Objects/Car01A.PDO", carPackage()},
+        {"Data/Objects/inside01.PDO", cockpitPackage()},
+    };
+}
+
+std::vector<PackageMember> pi_SampleMainMembers()
+{
+    const std::vector<uint8_t> horizon = horizonPicture();
+    return {
+        {"Data\\Location\\Ashvale\\Short\\Horizon01.tga", horizon},
+        {"Data\\Location\\Ashvale\\Long\\Horizon01.tga", horizon},
+        {"Data\\Fx\\Sky01_0_A.tga", cloudPicture(11)},
+        {"Data\\Fx\\Sky01_0_B.tga", cloudPicture(29)},
+    };
+}

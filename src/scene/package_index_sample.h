@@ -1,0 +1,27 @@
+// The sample scene data the sample-data builder writes: the oval track's
+// world packages, the car and cockpit packages, and the horizon and sky
+// pictures of the main package.
+#pragma once
+#include "shell/package_build.h"
+
+#include <string>
+#include <vector>
+
+struct SamplePackage {
+    std::string path; // in the game folder, "Data/Objects/Car01A.PDO"
+    std::vector<PackageMember> members;
+};
+
+// The oval (straights of 120 m along z at x = +40 and -40, half circles of
+// radius 40 m around (0, +-60), 12 m wide, flat at y = 0) on a 4 x 4 grid of
+// 64 m cells over x, z in [-128, 128], in both track variants; the car
+// "Car01A.PDO" with its damage and corner members; the cockpit "inside01.PDO".
+std::vector<SamplePackage> pi_SamplePackages();
+// Members of the main package: the horizons and the first sky set.
+std::vector<PackageMember> pi_SampleMainMembers();
+
+// The parts on their own, for tests.
+std::vector<uint8_t> pi_SampleTrackWorld(uint32_t light); // the whole image of light 1 to 4
+enum : uint32_t {
+    PI_SAMPLE_CAR_LEVELS = 4,
+};

@@ -1,0 +1,205 @@
+#include "scene/spline.h"
+
+#include "foundation/error_reporter.h"
+
+#include <cmath>
+
+namespace {
+
+const uint8_t* pointBytes(const void* first, const SPLINE_DATA* s, int32_t point)
+{
+    return static_cast<const uint8_t*>(first) + size_t(point) * s->stride;
+}
+
+// The stored point behind a knot: the closing knot repeats point 0.
+int32_t pointOf(const SPLINE_DATA* s, int32_t knot) { return uint32_t(knot) >= s->numPoints ? 0 : knot; }
+
+} // namespace
+
+uint32_t spline_Check(const SPLINE_DATA* spline)
+{
+    const char* problem = nullptr;
+    if (!spline)
+        problem = LOG_NULL_POINTER;
+    else if (!spline->info)
+        problem = "Spline data info pointer is NULL";
+    else if (spline->numPoints < 1)
+        problem = "Must have atleast 1 controlpoint to perform spline interpolation";
+    else if (spline->numInfo == 0)
+        problem = "Must have atleast 1 info channel to perform spline interpolation";
+    else if ((spline->flags & SPLINE_FLAG_TIME) && !spline->time)
+        problem = "Spline data time pointer is NULL";
+    else if ((spline->flags & SPLINE_FLAG_CONTROL) && !spline->control)
+        problem = "Spline data control pointer is NULL";
+    if (problem) {
+        LOG_ERROR(problem);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t spline_FirstKnot(const SPLINE_DATA*) { return 0; }
+
+int32_t spline_KnotCount(const SPLINE_DATA* spline)
+{
+    const bool closing = (spline->flags & SPLINE_FLAG_CLOSED) && !(spline->flags & SPLINE_FLAG_NO_CLOSE);
+    return int32_t(spline->numPoints) + (closing ? 1 : 0);
+}
+
+int32_t spline_LastKnot(const SPLINE_DATA* spline) { return spline_KnotCount(spline) - 1; }
+
+float spline_KnotTime(const SPLINE_DATA* spline, int32_t knot)
+{
+    if (!(spline->flags & SPLINE_FLAG_TIME))
+        return float(knot);
+    if (uint32_t(knot) == spline->numPoints)
+        return spline->endTime;
+    float t;
+    __builtin_memcpy(&t, pointBytes(spline->time, spline, knot), sizeof t);
+    return t;
+}
+
+const float* spline_KnotData(const SPLINE_DATA* spline, int32_t knot)
+{
+    return reinterpret_cast<const float*>(pointBytes(spline->info, spline, pointOf(spline, knot)));
+}
+
+const SPLINE_CONTROL* spline_KnotControl(const SPLINE_DATA* spline, int32_t knot)
+{
+    return reinterpret_cast<const SPLINE_CONTROL*>(pointBytes(spline->control, spline, pointOf(spline, knot)));
+}
+
+float spline_WrapTime(float a, float p)
+{
+    if (!(p > 0.0f))
+        return 0.0f;
+    // The whole number of periods is taken with truncf rather than through an
+    // integer, so a parameter of any size (or none at all) is still defined.
+    float r;
+    if (a >= 0.0f) {
+        float q = std::trunc(a / p);
+        r = a - q * p;
+    } else {
+        float q = std::trunc(-a / p);
+        r = a + q * p;
+        if (r != 0.0f)
+            r += p;
+    }
+    // Rounding can land a hair outside the period.
+    if (!(r >= 0.0f && r < p))
+        r = 0.0f;
+    return r;
+}
+
+float spline_ClampTime(const SPLINE_DATA* spline, float t)
+{
+    const float t0 = spline_KnotTime(spline, 0);
+    const float tE = spline_KnotTime(spline, spline_LastKnot(spline));
+    if (spline->flags & SPLINE_FLAG_WRAP)
+        return spline_WrapTime(t - t0, tE - t0) + t0;
+    if (t < t0)
+        t = t0;
+    if (t > tE)
+        t = tE - 0.001f;
+    return t;
+}
+
+int32_t spline_FindSegment(const SPLINE_DATA* spline, float t)
+{
+    int32_t lo = 0, hi = spline_LastKnot(spline);
+    while (lo + 1 < hi) {
+        int32_t mid = (lo + hi) / 2;
+        if (spline_KnotTime(spline, mid) <= t)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+float spline_LocalTime(const SPLINE_DATA* spline, int32_t knot, float t)
+{
+    const float t1 = spline_KnotTime(spline, knot);
+    const float span = spline_KnotTime(spline, knot + 1) - t1;
+    return span == 0.0f ? 0.0f : (t - t1) / span;
+}
+
+uint32_t spline_Interpolate(const SPLINE_DATA* spline, float* out, float t)
+{
+    const int32_t channels = spline->numInfo;
+    if (spline->numPoints == 1) {
+        const float* p = spline_KnotData(spline, 0);
+        for (int32_t c = 0; c < channels; ++c)
+            out[c] = p[c];
+        return 1;
+    }
+    t = spline_ClampTime(spline, t);
+    const int32_t i = spline_FindSegment(spline, t);
+    const float u = spline_LocalTime(spline, i, t);
+    const float* p1 = spline_KnotData(spline, i);
+    const float* p2 = spline_KnotData(spline, i + 1);
+
+    bool linear = (spline->flags & SPLINE_FLAG_LINEAR) || spline->numPoints < 3;
+    if (!linear && (spline->flags & SPLINE_FLAG_CONTROL))
+        linear = spline_KnotControl(spline, i + 1)->flags & 1;
+    if (linear) {
+        for (int32_t c = 0; c < channels; ++c)
+            out[c] = p1[c] + (p2[c] - p1[c]) * u;
+        return 1;
+    }
+
+    const int32_t n = spline_KnotCount(spline);
+    int32_t i0 = i - 1, i3 = i + 2;
+    if (spline->flags & SPLINE_FLAG_CLOSED) {
+        if (i0 < 0)
+            i0 += n;
+        if (i3 >= n)
+            i3 -= n;
+    }
+    const bool hasPrev = i0 >= 0, hasNext = i3 < n;
+    const float* p0 = hasPrev ? spline_KnotData(spline, i0) : p1;
+    const float* p3 = hasNext ? spline_KnotData(spline, i3) : p2;
+
+    const float u2 = u * u, u3 = u2 * u;
+    const float h2 = 3.0f * u2 - 2.0f * u3;
+    const float h1 = 1.0f - h2;
+    const float h3 = u3 - 2.0f * u2 + u;
+    const float h4 = u3 - u2;
+
+    if (!(spline->flags & SPLINE_FLAG_CONTROL)) {
+        for (int32_t c = 0; c < channels; ++c) {
+            const float d01 = p1[c] - p0[c], d12 = p2[c] - p1[c], d23 = p3[c] - p2[c];
+            const float m1 = hasPrev ? (d01 + d12) / 2.0f : d12;
+            const float m2 = hasNext ? (d12 + d23) / 2.0f : d12;
+            out[c] = h1 * p1[c] + h2 * p2[c] + h3 * m1 + h4 * m2;
+        }
+        return 1;
+    }
+
+    const SPLINE_CONTROL* k1 = spline_KnotControl(spline, i);
+    const SPLINE_CONTROL* k2 = spline_KnotControl(spline, i + 1);
+    const float a1 = (1.0f - k1->tension) * (1.0f + k1->continuity) * (1.0f + k1->bias);
+    const float b1 = (1.0f - k1->tension) * (1.0f - k1->continuity) * (1.0f - k1->bias);
+    const float a2 = (1.0f - k2->tension) * (1.0f - k2->continuity) * (1.0f + k2->bias);
+    const float b2 = (1.0f - k2->tension) * (1.0f + k2->continuity) * (1.0f - k2->bias);
+    const float ti = spline_KnotTime(spline, i), ti1 = spline_KnotTime(spline, i + 1);
+    const float d = ti1 - ti;
+    // Neighbour spacings of zero (repeated knot times) give no scaling rather
+    // than a division by zero.
+    float g1 = 0.0f, g2 = 0.0f;
+    if (hasPrev) {
+        const float span = ti1 - spline_KnotTime(spline, i0);
+        g1 = span == 0.0f ? 0.0f : d / span;
+    }
+    if (hasNext) {
+        const float span = spline_KnotTime(spline, i3) - ti;
+        g2 = span == 0.0f ? 0.0f : d / span;
+    }
+    for (int32_t c = 0; c < channels; ++c) {
+        const float d01 = p1[c] - p0[c], d12 = p2[c] - p1[c], d23 = p3[c] - p2[c];
+        const float m1 = hasPrev ? g1 * a1 * d01 + b1 * d12 : (a1 + b1) * d12 / 2.0f;
+        const float m2 = hasNext ? g2 * (a2 * d12 + b2 * d23) : (a2 + b2) * d12 / 2.0f;
+        out[c] = h1 * p1[c] + h2 * p2[c] + h3 * m1 + h4 * m2;
+    }
+    return 1;
+}

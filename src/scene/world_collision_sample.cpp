@@ -1,0 +1,51 @@
+#include "scene/world_collision_sample.h"
+
+#include "foundation/sim_math.h"
+#include "scene/world_collision.h"
+
+std::vector<uint8_t> wcol_SampleOval()
+{
+    constexpr uint32_t kSegments = 40;
+    constexpr float kPi = 3.14159265f, kRadius = 40.0f, kStraight = 120.0f;
+    const float arc = kPi * kRadius;
+    const float total = 2.0f * kStraight + 2.0f * arc;
+    std::vector<WCOL_SEGMENT> segments(kSegments);
+    std::vector<WCOL_NODE> nodes(kSegments);
+    for (uint32_t i = 0; i < kSegments; ++i) {
+        // Evenly along the centre line, from the start of the straight at x = +40.
+        float s = total * float(i) / float(kSegments);
+        float x, z, fx, fz;
+        if (s < kStraight) {
+            x = kRadius, z = -60.0f + s, fx = 0.0f, fz = 1.0f;
+        } else if ((s -= kStraight) < arc) {
+            const float a = s / kRadius;
+            x = kRadius * sim_Cos(a), z = 60.0f + kRadius * sim_Sin(a);
+            fx = -sim_Sin(a), fz = sim_Cos(a);
+        } else if ((s -= arc) < kStraight) {
+            x = -kRadius, z = 60.0f - s, fx = 0.0f, fz = -1.0f;
+        } else {
+            const float a = kPi + (s - kStraight) / kRadius;
+            x = kRadius * sim_Cos(a), z = -60.0f + kRadius * sim_Sin(a);
+            fx = -sim_Sin(a), fz = sim_Cos(a);
+        }
+        WCOL_SEGMENT& seg = segments[i];
+        seg = {};
+        seg.origin[0] = x;
+        seg.origin[2] = z;
+        seg.edge[0] = -fz; // ahead of the line is the positive side
+        seg.edge[1] = fx;
+        seg.values[6] = 6.0f; // half the track's width, m
+        seg.nodeCount = 1;
+        seg.firstNode = uint16_t(i);
+        nodes[i] = {};
+        nodes[i].normal[1] = 1.0f;
+        nodes[i].surface = 1;
+    }
+    WCOL_MAP map{};
+    map.segmentCount = kSegments;
+    map.nodeCount = kSegments;
+    map.flags = WCOL_CLOSED;
+    map.segments = segments.data();
+    map.nodes = nodes.data();
+    return wcol_MapEncode(&map);
+}

@@ -1,0 +1,9 @@
+// The sample oval's collision map, made with the map's own writer.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// "Track.WC": 40 segments along a closed loop of two 120 m straights (x = +40
+// driven towards +z, and x = -40) and two half circles of 40 m round (0, +-60),
+// 12 m wide, flat at y = 0, a floor plane of surface 1 under each segment.
+std::vector<uint8_t> wcol_SampleOval();

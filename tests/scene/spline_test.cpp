@@ -1,0 +1,175 @@
+#include "scene/spline.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// One channel per point, no times or control blocks.
+SPLINE_DATA plain(const std::vector<float>& values, uint32_t flags)
+{
+    SPLINE_DATA s{};
+    s.flags = flags;
+    s.numInfo = 1;
+    s.numPoints = uint32_t(values.size());
+    s.info = values.data();
+    s.stride = sizeof(float);
+    return s;
+}
+
+float at(const SPLINE_DATA& s, float t)
+{
+    float out = -999.0f;
+    EXPECT_EQ(spline_Interpolate(&s, &out, t), 1u);
+    return out;
+}
+
+TEST(Spline, EvaluatesPlainCurves)
+{
+    const std::vector<float> one = {7}, two = {0, 10}, three = {0, 10, 20}, line = {0, 10, 20, 30};
+    struct Case {
+        const char* what;
+        const std::vector<float>* values;
+        uint32_t flags;
+        float t;
+        float expected;
+    } cases[] = {
+        {"one point, any parameter", &one, 0, -50.0f, 7.0f},
+        {"one point, wrapped", &one, SPLINE_FLAG_WRAP, 123.0f, 7.0f},
+        {"two points are straight", &two, 0, 0.25f, 2.5f},
+        {"linear flag", &line, SPLINE_FLAG_LINEAR, 1.5f, 15.0f},
+        {"below the first knot", &line, 0, -4.0f, 0.0f},
+        {"exactly the last knot", &line, 0, 3.0f, 30.0f},
+        {"past the last knot: 0.001 before it", &line, SPLINE_FLAG_LINEAR, 9.0f, 30.0f - 0.01f},
+        {"closing segment of a closed curve", &three, SPLINE_FLAG_CLOSED, 2.5f, 10.625f},
+        {"closed and wrapped, a span below", &three, SPLINE_FLAG_CLOSED | SPLINE_FLAG_WRAP, -0.5f, 10.625f},
+        {"closed and wrapped, a span above", &three, SPLINE_FLAG_CLOSED | SPLINE_FLAG_WRAP, 5.5f, 10.625f},
+        {"knot time starts its segment", &three, SPLINE_FLAG_CLOSED, 1.0f, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SPLINE_DATA s = plain(*c.values, c.flags);
+        EXPECT_NEAR(at(s, c.t), c.expected, 1e-4f) << c.what;
+    }
+}
+
+TEST(Spline, KnotsOfOpenAndClosedCurves)
+{
+    const std::vector<float> three = {0, 10, 20};
+    SPLINE_DATA open = plain(three, 0);
+    SPLINE_DATA closed = plain(three, SPLINE_FLAG_CLOSED);
+    SPLINE_DATA selfClosing = plain(three, SPLINE_FLAG_CLOSED | SPLINE_FLAG_NO_CLOSE);
+    EXPECT_EQ(spline_KnotCount(&open), 3);
+    EXPECT_EQ(spline_KnotCount(&closed), 4);
+    EXPECT_EQ(spline_KnotCount(&selfClosing), 3);
+    EXPECT_EQ(spline_LastKnot(&closed), 3);
+    EXPECT_EQ(spline_KnotTime(&closed, 3), 3.0f);
+    EXPECT_EQ(*spline_KnotData(&closed, 3), 0.0f); // the closing knot repeats point 0
+    EXPECT_EQ(spline_FindSegment(&closed, 2.0f), 2);
+    EXPECT_EQ(spline_FindSegment(&closed, 1.999f), 1);
+}
+
+TEST(Spline, WrappingGivesOneResultPerPeriod)
+{
+    const std::vector<float> four = {0, 10, 5, 20};
+    SPLINE_DATA s = plain(four, SPLINE_FLAG_CLOSED | SPLINE_FLAG_WRAP);
+    for (float t : {0.0f, 0.3f, 1.7f, 2.5f, 3.9f}) {
+        const float base = at(s, t);
+        for (float k : {-3.0f, -1.0f, 1.0f, 2.0f})
+            EXPECT_NEAR(at(s, t + 4.0f * k), base, 1e-3f) << t << " + " << k << " periods";
+    }
+    struct Case {
+        float a, p, expected;
+    } cases[] = {
+        {7.5f, 3.0f, 1.5f}, {-0.5f, 3.0f, 2.5f}, {-3.0f, 3.0f, 0.0f},  {0.0f, 3.0f, 0.0f},
+        {5.0f, 0.0f, 0.0f}, {5.0f, -1.0f, 0.0f}, {-1e-9f, 3.0f, 0.0f}, // a hair below 0 does not give p
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(spline_WrapTime(c.a, c.p), c.expected) << c.a << " mod " << c.p;
+    // Quotients far past 32 bits stay defined and inside the period.
+    for (float a : {3e12f, -3e12f, 1e30f, -1e30f}) {
+        const float r = spline_WrapTime(a, 3.0f);
+        EXPECT_TRUE(r >= 0.0f && r < 3.0f) << a << " gives " << r;
+    }
+}
+
+// Points 0, 1, 4, 9 at times 0..3 with control blocks: the middle segment
+// shows both tangents.
+struct Keyed {
+    struct Point {
+        float time;
+        SPLINE_CONTROL control;
+        float value;
+    } points[4];
+    SPLINE_DATA spline{};
+
+    Keyed()
+    {
+        const float values[4] = {0, 1, 4, 9};
+        for (int i = 0; i < 4; ++i)
+            points[i] = {float(i), {0, 0, 0, 0}, values[i]};
+        spline.flags = SPLINE_FLAG_TIME | SPLINE_FLAG_CONTROL;
+        spline.numInfo = 1;
+        spline.numPoints = 4;
+        spline.time = &points[0].time;
+        spline.control = &points[0].control;
+        spline.info = &points[0].value;
+        spline.stride = sizeof(Point);
+    }
+};
+
+TEST(Spline, ControlBlocksShapeTheTangents)
+{
+    // u = 0.5: h1 = h2 = 0.5, h3 = 0.125, h4 = -0.125; d01 = 1, d12 = 3, d23 = 5.
+    Keyed k;
+    // Zero tension, continuity and bias: M1 = d01/2 + d12 = 3.5, M2 = (d12 + d23)/2 = 4.
+    EXPECT_FLOAT_EQ(at(k.spline, 1.5f), 2.5f + 0.125f * 3.5f - 0.125f * 4.0f);
+    SPLINE_DATA without = k.spline;
+    without.flags = SPLINE_FLAG_TIME;
+    // Without blocks both tangents are Catmull-Rom: M1 = 2, M2 = 4.
+    EXPECT_FLOAT_EQ(at(without, 1.5f), 2.5f + 0.125f * 2.0f - 0.125f * 4.0f);
+    // The end point's linear flag straightens the segment that ends there.
+    k.points[2].control.flags = 1;
+    EXPECT_FLOAT_EQ(at(k.spline, 1.5f), 2.5f);
+    k.points[2].control.flags = 0;
+    // Tension 1 at both ends flattens both tangents.
+    k.points[1].control.tension = k.points[2].control.tension = 1.0f;
+    EXPECT_FLOAT_EQ(at(k.spline, 1.5f), 2.5f);
+    // Two knots on one time give u = 0 rather than a division by zero.
+    k.points[2].time = 1.0f;
+    EXPECT_EQ(spline_LocalTime(&k.spline, 1, 1.0f), 0.0f);
+}
+
+TEST(Spline, CheckNamesWhatIsMissing)
+{
+    const std::vector<float> two = {0, 1};
+    SPLINE_DATA good = plain(two, 0);
+    LogCapture log;
+    EXPECT_EQ(spline_Check(&good), 1u);
+    EXPECT_TRUE(log.lines().empty());
+    struct Case {
+        void (*spoil)(SPLINE_DATA&);
+        const char* message;
+    } cases[] = {
+        {[](SPLINE_DATA& s) { s.info = nullptr; }, "Spline data info pointer is NULL"},
+        {[](SPLINE_DATA& s) { s.numPoints = 0; }, "Must have atleast 1 controlpoint"},
+        {[](SPLINE_DATA& s) { s.numInfo = 0; }, "Must have atleast 1 info channel"},
+        {[](SPLINE_DATA& s) { s.flags |= SPLINE_FLAG_TIME; }, "Spline data time pointer is NULL"},
+        {[](SPLINE_DATA& s) { s.flags |= SPLINE_FLAG_CONTROL; }, "Spline data control pointer is NULL"},
+    };
+    for (const Case& c : cases) {
+        SPLINE_DATA s = good;
+        c.spoil(s);
+        log.clear();
+        EXPECT_EQ(spline_Check(&s), 0u) << c.message;
+        EXPECT_TRUE(log.contains(c.message)) << c.message;
+        EXPECT_TRUE(log.contains("Error!!"));
+    }
+    log.clear();
+    EXPECT_EQ(spline_Check(nullptr), 0u);
+    EXPECT_TRUE(log.contains("NULL pointer passed to function"));
+}
+
+} // namespace

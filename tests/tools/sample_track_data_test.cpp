@@ -1,0 +1,58 @@
+// The sample folder's track data, read back through the data package the way
+// the race load will read it.
+#include "mkdata/sample_folder.h"
+#include "foundation/memory.h"
+#include "foundation/package_handler.h"
+#include "physics/telemetry.h"
+#include "physics/telemetry_sample.h"
+#include "physics/track_zones.h"
+#include "scene/world_collision.h"
+#include "shell/file_load.h"
+#include "shell/main_package.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(SampleTrackData, BothVariantsOfTheOvalLoad)
+{
+    TempDir dir;
+    ASSERT_EQ(sample_WriteGameFolder(dir.str().c_str()), 1u);
+    UGP007_PakFileHandler package;
+    ASSERT_EQ(package.Init((dir / SAMPLE_MAIN_PACKAGE).c_str(), 0, 1, 4096), 0u);
+    main_PakHandler = &package;
+    LogCapture log;
+    for (const char* variant : {"Short", "Long"}) {
+        const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
+        uint32_t size = 0;
+        void* block = file_Load((folder + "Track.WC").c_str(), &size);
+        ASSERT_NE(block, nullptr) << variant;
+        WCOL_MAP* map = wcol_MapInit(block, size);
+        file_Free(block);
+        ASSERT_NE(map, nullptr) << variant;
+        EXPECT_NEAR(wcol_GetTotalLength(map), 491.3f, 4.913f);
+        wcol_MapFree(map);
+
+        ASSERT_TRUE(zone_Init((folder + "trackzone.lwo").c_str())) << variant;
+        EXPECT_EQ(zone_Find(52.0f, -75.0f, 1u << ZONE_PITSTART), 1u << ZONE_PITSTART);
+        zone_Exit();
+
+        auto* text = static_cast<char*>(file_Load((folder + "Track.tmd").c_str(), &size));
+        ASSERT_NE(text, nullptr) << variant;
+        TM_DATA* lap = tm_Parse(text, size);
+        ASSERT_NE(lap, nullptr) << variant;
+        float ratios[TM_GEARS];
+        EXPECT_EQ(tm_CalcGearRatios(lap, ratios), 1u);
+        EXPECT_NEAR(ratios[0], tm_SampleRatios[0], 1e-4f);
+        mem_Free(lap);
+        file_Free(text);
+    }
+    EXPECT_FALSE(log.contains("Error!!"));
+    main_PakHandler = nullptr;
+}
+
+} // namespace
