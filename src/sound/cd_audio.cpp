@@ -72,8 +72,9 @@ struct State {
     std::atomic<bool> stopRequest{false};
     std::atomic<bool> loopFailed{false}; // reported by the main thread
     std::atomic<uint64_t> checks{0};
-    std::mutex wakeLock; // only for the wake-up's condition variable
+    std::mutex wakeLock; // only for the condition variables
     std::condition_variable wake;
+    std::condition_variable checked; // a check of the loop thread was made
     std::atomic<bool> checkNow{false};
     LoopTimer timer;
 };
@@ -84,6 +85,15 @@ void reportLoopFailure()
     // The error reporter belongs to the main thread.
     if (g_state.loopFailed.exchange(false))
         LOG_ERROR("Couldn't autoloop CD track");
+}
+
+void countCheck()
+{
+    {
+        std::lock_guard<std::mutex> hold(g_state.wakeLock);
+        ++g_state.checks;
+    }
+    g_state.checked.notify_all();
 }
 
 void loopThread()
@@ -98,18 +108,18 @@ void loopThread()
                 g_state.checkNow = false;
             }
             if (g_state.stopRequest) {
-                ++g_state.checks;
+                countCheck();
                 return;
             }
             const bool due = g_state.timer.seconds() >= double(g_state.length.load());
             if (due)
                 break;
-            ++g_state.checks;
+            countCheck();
         }
         const std::string path = cd_TrackPath(uint8_t(g_state.track.load()));
         const bool played = !path.empty() && platform::music_Play(path.c_str());
         g_state.timer.restart();
-        ++g_state.checks;
+        countCheck();
         if (!played) {
             g_state.track = 0;
             g_state.loopFailed = true;
@@ -160,18 +170,12 @@ uint32_t cd_CheckLoopNow()
 {
     if (!g_state.loop.joinable())
         return 0;
+    std::unique_lock<std::mutex> hold(g_state.wakeLock);
     const uint64_t before = g_state.checks;
-    {
-        std::lock_guard<std::mutex> hold(g_state.wakeLock);
-        g_state.checkNow = true;
-    }
+    g_state.checkNow = true;
     g_state.wake.notify_all();
-    for (int i = 0; i < 5000; ++i) {
-        if (g_state.checks != before)
-            return 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return 0;
+    return g_state.checked.wait_for(hold, std::chrono::seconds(5), [before] { return g_state.checks != before; }) ? 1
+                                                                                                                : 0;
 }
 
 bool cd_Open()
