@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 enum : uint32_t {
-    QUEUE = 4,          // buffers in flight
+    QUEUE = 4,           // buffers in flight
     CHUNK_FRAMES = 4096, // frames a buffer holds
     RENDER_STEP = 1024,  // frames the loopback renders between two feeds
 };
@@ -174,7 +174,8 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
     ALCdevice* device = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     if (kind != SoundDeviceKind::Default) {
-        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || !open || !render)
             return 0;

@@ -598,8 +598,7 @@ uint32_t sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint
     return 1;
 }
 
-uint32_t sound_SetListener(const float position[3], const float velocity[3], const float forward[3],
-                           const float up[3])
+uint32_t sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3])
 {
     if (!g_state.open || !position || !velocity || !forward || !up)
         return 0;

@@ -125,8 +125,7 @@ uint32_t sound_SetPosition3D(uint32_t voice, const float position[3]);
 uint32_t sound_SetVelocity3D(uint32_t voice, const float velocity[3]); // units/s
 // Distances in units; mode 0 as above, mode 1 also silent past the maximum.
 uint32_t sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint32_t mode);
-uint32_t sound_SetListener(const float position[3], const float velocity[3], const float forward[3],
-                           const float up[3]);
+uint32_t sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3]);
 // true (at open): z is negated on the way to the device.
 void sound_SetMirrorZ(bool mirror);
 // Settings made between these take effect together at the commit.

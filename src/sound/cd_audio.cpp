@@ -65,7 +65,7 @@ struct LoopTimer {
 
 struct State {
     std::atomic<bool> open{false};
-    std::atomic<uint32_t> track{0}; // 0 = not playing
+    std::atomic<uint32_t> track{0};  // 0 = not playing
     std::atomic<uint32_t> length{0}; // s
     std::atomic<bool> paused{false};
     std::thread loop;
@@ -175,7 +175,7 @@ uint32_t cd_CheckLoopNow()
     g_state.checkNow = true;
     g_state.wake.notify_all();
     return g_state.checked.wait_for(hold, std::chrono::seconds(5), [before] { return g_state.checks != before; }) ? 1
-                                                                                                                : 0;
+                                                                                                                  : 0;
 }
 
 bool cd_Open()

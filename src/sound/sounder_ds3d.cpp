@@ -31,7 +31,7 @@ const Ds3dFlavour kEax = {"SOUNDER_EAX", 22050, false, true, true, true, true, t
 const Ds3dFlavour kA12 = {"SOUNDER_A12", HEAD_RATE, true, false, false, true, true, true, false, false, 1.0f};
 const Ds3dFlavour kA20 = {"SOUNDER_A20", HEAD_RATE, true, false, true, false, false, true, true, true, 1.1f};
 
-float g_eaxLevel = 0; // the engine level last sent as reverb volume
+float g_eaxLevel = 0;            // the engine level last sent as reverb volume
 uint32_t g_headRate = HEAD_RATE; // Hz the A3D back ends open at
 
 bool zero3(const float* v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }

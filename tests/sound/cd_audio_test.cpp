@@ -69,11 +69,8 @@ TEST_F(CdAudio, TracksOfEveryKindPlayTheirTone)
         double hz;
         const char* soxName; // made by sox, or null for our own writer
     } cases[] = {
-        {2, 440, nullptr},
-        {3, 550, nullptr},
-        {4, 660, "Track04.wav"},
-        {5, 770, "Track05.flac"},
-        {6, 880, "Track06.ogg"},
+        {2, 440, nullptr},        {3, 550, nullptr},       {4, 660, "Track04.wav"},
+        {5, 770, "Track05.flac"}, {6, 880, "Track06.ogg"},
     };
     const bool sox = programAvailable("sox");
     for (const Case& c : cases) {

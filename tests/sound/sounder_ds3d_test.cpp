@@ -34,14 +34,10 @@ enum class Driver { DS3D, EAX, A12, A20 };
 SOUNDER* makeDriver(Driver d)
 {
     switch (d) {
-    case Driver::DS3D:
-        return new SOUNDER_DS3D;
-    case Driver::EAX:
-        return new SOUNDER_EAX;
-    case Driver::A12:
-        return new SOUNDER_A12;
-    case Driver::A20:
-        return new SOUNDER_A20;
+    case Driver::DS3D: return new SOUNDER_DS3D;
+    case Driver::EAX: return new SOUNDER_EAX;
+    case Driver::A12: return new SOUNDER_A12;
+    case Driver::A20: return new SOUNDER_A20;
     }
     return nullptr;
 }
@@ -137,8 +133,7 @@ TEST_F(Sounder3d, TwiceTheMinimumDistanceHalvesTheAmplitude)
     for (Driver d : {Driver::DS3D, Driver::A20}) {
         SCOPED_TRACE(int(d));
         start(d);
-        SoundInstance s =
-            instance(kConstantId, SOUND_FLAG_LOOP | SOUND_FLAG_POSITIONAL | SOUND_FLAG_NO_DOPPLER);
+        SoundInstance s = instance(kConstantId, SOUND_FLAG_LOOP | SOUND_FLAG_POSITIONAL | SOUND_FLAG_NO_DOPPLER);
         ASSERT_EQ(pSounder->Create(&s, 1, 10, 150), 1);
         float at[3] = {0, 0, 5};
         ASSERT_EQ(pSounder->Play(&s, at), 1);
@@ -203,10 +198,10 @@ TEST_F(Sounder3d, DopplerComesFromTheRelativeVelocityOnly)
             bool noDoppler;
             double factor; // of the tone's pitch
         } cases[] = {
-            {1, 1, false, 1.0},                        // moving together
-            {0, -1, false, 343.3 / (343.3 - 50)},      // coming closer at 50 units/s
-            {0, 1, false, 343.3 / (343.3 + 50)},       // going away
-            {0, -1, true, 1.0},                        // no Doppler for this sound
+            {1, 1, false, 1.0},                   // moving together
+            {0, -1, false, 343.3 / (343.3 - 50)}, // coming closer at 50 units/s
+            {0, 1, false, 343.3 / (343.3 + 50)},  // going away
+            {0, -1, true, 1.0},                   // no Doppler for this sound
             // The listener comes closer: heard as such where it carries its
             // velocity, as the source coming closer where only the relative
             // velocity reaches the device.
@@ -273,8 +268,7 @@ TEST_F(Sounder3d, WhereEachBackEndPlacesAPlacedSound)
         Driver driver;
         const char* position; // given to the service
     } cases[] = {
-        {Driver::DS3D, "3 0 4"},
-        {Driver::EAX, "1.5 0 4"}, // the pan scales the sideways offset
+        {Driver::DS3D, "3 0 4"}, {Driver::EAX, "1.5 0 4"}, // the pan scales the sideways offset
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.driver));
