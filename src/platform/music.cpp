@@ -321,31 +321,29 @@ uint32_t music_Stop()
     return 1;
 }
 
-uint32_t music_Pause()
+namespace {
+
+uint32_t setPaused(bool paused)
 {
     std::lock_guard<std::mutex> hold(g_state.lock);
     if (!g_state.open)
         return 0;
-    if (g_state.active && !g_state.paused) {
+    if (g_state.active && g_state.paused != paused) {
         ContextScope scope;
-        alSourcePause(g_state.source);
+        if (paused)
+            alSourcePause(g_state.source);
+        else
+            alSourcePlay(g_state.source);
     }
-    g_state.paused = true;
+    g_state.paused = paused;
     return 1;
 }
 
-uint32_t music_Resume()
-{
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    if (!g_state.open)
-        return 0;
-    if (g_state.active && g_state.paused) {
-        ContextScope scope;
-        alSourcePlay(g_state.source);
-    }
-    g_state.paused = false;
-    return 1;
-}
+} // namespace
+
+uint32_t music_Pause() { return setPaused(true); }
+
+uint32_t music_Resume() { return setPaused(false); }
 
 uint32_t music_IsPlaying()
 {

@@ -415,14 +415,21 @@ int32_t SOUNDER_DS::Duplicate(void* record, void* source)
     return 1;
 }
 
-int32_t SOUNDER_DS::Create(SoundInstance* sound, uint8_t copies, float minDistance, float maxDistance)
+bool ds_ValidCreate(const SoundInstance* sound, uint8_t copies)
 {
     if (!validId(sound))
-        return 0;
+        return false;
     if (copies == 0) {
         LOG_ERROR("Sound buffer count == 0");
-        return 0;
+        return false;
     }
+    return true;
+}
+
+int32_t SOUNDER_DS::Create(SoundInstance* sound, uint8_t copies, float minDistance, float maxDistance)
+{
+    if (!ds_ValidCreate(sound, copies))
+        return 0;
     const bool positional = (sound->flags & SOUND_FLAG_POSITIONAL) != 0;
     DsSampleRecord*& head = g_state.chains[sound->sampleId - 1];
     if (!head) {

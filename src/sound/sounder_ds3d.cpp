@@ -206,12 +206,8 @@ bool SOUNDER_DS3D::setUp3D(DsSampleRecord* r, float minDistance, float maxDistan
 
 int32_t SOUNDER_DS3D::Create(SoundInstance* sound, uint8_t copies, float minDistance, float maxDistance)
 {
-    if (!ds_ValidId(sound))
+    if (!ds_ValidCreate(sound, copies))
         return 0;
-    if (copies == 0) {
-        LOG_ERROR("Sound buffer count == 0");
-        return 0;
-    }
     const Ds3dFlavour& f = *m_flavour;
     const bool positional = (sound->flags & SOUND_FLAG_POSITIONAL) != 0;
     const bool is3D = positional || f.everyVoice3D;

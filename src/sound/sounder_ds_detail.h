@@ -18,6 +18,8 @@ DsSampleRecord** ds_ChainSlot(uint32_t id);
 DsSampleRecord* ds_NewRecord(float minDistance, float maxDistance, bool positional);
 // Reports a null instance or a sample id out of range.
 bool ds_ValidId(const SoundInstance* sound);
+// The same, and reports a count of no copies.
+bool ds_ValidCreate(const SoundInstance* sound, uint8_t copies);
 // Clears the back end's state and opens the output; with the engine loops
 // loads them. 0 with "DirectSoundCreate failed." reported.
 int32_t ds_StartDevice(uint32_t rate, const platform::SoundOpenOptions& options, bool engineLoops);

@@ -46,14 +46,7 @@ class Sounder3d : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<PackageMember> main, language;
-        sample_AddSampleMembers(main, language);
-        for (const PackageMember& m : main)
-            if (m.path != sample_FileName(kConstantId) && m.path != sample_FileName(kShortId))
-                m_packs.add(m.path, m.data);
-        for (const PackageMember& m : language)
-            if (m.path != sample_FileName(kEmptySpeechId))
-                m_packs.addLanguage(m.path, m.data);
+        m_packs.addSampleSounds({kConstantId, kShortId, kEmptySpeechId});
         m_packs.addLanguage(sample_FileName(kEmptySpeechId), {});
         std::vector<int16_t> constant(kSampleRate, 16384);
         m_packs.add(sample_FileName(kConstantId), wave_Write16(constant.data(), kSampleRate, 1, kSampleRate));
