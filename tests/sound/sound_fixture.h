@@ -5,6 +5,7 @@
 #include "shell/main_package.h"
 #include "sound/samples.h"
 #include "sound/samples_sample.h"
+#include "sound/sounder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,17 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+// A sound at full volume and its own rate, centred.
+inline SoundInstance sound_TestInstance(uint16_t id, uint32_t flags)
+{
+    SoundInstance s{};
+    s.sampleId = id;
+    s.flags = flags;
+    s.volume = 1;
+    s.pitch = 1;
+    return s;
+}
 
 class SoundPackages {
 public:

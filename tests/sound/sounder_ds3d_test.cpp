@@ -73,15 +73,7 @@ protected:
         ASSERT_NE(pSounder, nullptr);
         ASSERT_EQ(pSounder->SoundInit(nullptr), 1) << ::testing::PrintToString(m_log.lines());
     }
-    static SoundInstance instance(uint16_t id, uint32_t flags)
-    {
-        SoundInstance s{};
-        s.sampleId = id;
-        s.flags = flags;
-        s.volume = 1;
-        s.pitch = 1;
-        return s;
-    }
+    static SoundInstance instance(uint16_t id, uint32_t flags) { return sound_TestInstance(id, flags); }
     // One frame, then the output once the mixer's gains have settled.
     static StereoMix frame(const float* listener = kListener, float dt = 0.02f)
     {

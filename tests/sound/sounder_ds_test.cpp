@@ -48,12 +48,7 @@ protected:
 
     static SoundInstance instance(uint16_t id, uint32_t flags = SOUND_FLAG_LOOP)
     {
-        SoundInstance s{};
-        s.sampleId = id;
-        s.flags = flags;
-        s.volume = 1;
-        s.pitch = 1;
-        return s;
+        return sound_TestInstance(id, flags);
     }
     // One frame of the game, then the output once its gains have settled.
     static StereoMix frame(float dt = 0.02f)
