@@ -2,9 +2,12 @@
 
 #include "platform/music.h"
 #include "platform/sound.h"
+#include "support/run_program.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -73,4 +76,28 @@ StereoMix renderMusicMix(uint32_t frames)
     std::vector<float> out(size_t(frames) * 2);
     platform::music_Render(out.data(), frames);
     return split(out, frames);
+}
+
+bool sox_Read(const std::string& wavPath, const std::string& datPath, SoxHeard* heard)
+{
+    // sox's text form: "; Sample Rate" and "; Channels" lines, then time and
+    // one value per channel on each line.
+    if (runProgram({"sox", wavPath, "-t", "dat", datPath}) != 0)
+        return false;
+    std::ifstream in(datPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("; Sample Rate", 0) == 0)
+            heard->rate = uint32_t(std::stoul(line.substr(14)));
+        else if (line.rfind("; Channels", 0) == 0)
+            heard->channels = uint32_t(std::stoul(line.substr(11)));
+        else if (!line.empty() && line[0] != ';') {
+            std::istringstream values(line);
+            double time = 0, left = 0, right = 0;
+            values >> time >> left >> right;
+            heard->mix.left.push_back(float(left));
+            heard->mix.right.push_back(float(right));
+        }
+    }
+    return true;
 }

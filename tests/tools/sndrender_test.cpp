@@ -1,6 +1,7 @@
 // The sample renderer, run as a program on the sample folder; sox reads
 // what it wrote: length, the level of each side and the tone.
 #include "support/run_program.h"
+#include "support/sample_folder_suite.h"
 #include "support/sound_render.h"
 #include "support/temp_dir.h"
 
@@ -8,64 +9,20 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 constexpr uint32_t kRate = 22050;
 
-struct Heard {
-    uint32_t rate = 0, channels = 0;
-    StereoMix mix;
-};
-
-// sox's text form of a WAV file: a header of "; Sample Rate", "; Channels"
-// lines, then time and one value per channel on each line.
-bool readWithSox(const TempDir& dir, const std::string& wav, Heard* heard)
-{
-    const std::string text = (dir / "out.dat").string();
-    if (runProgram({"sox", (dir / wav).string(), "-t", "dat", text}) != 0)
-        return false;
-    std::ifstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("; Sample Rate", 0) == 0)
-            heard->rate = uint32_t(std::stoul(line.substr(14)));
-        else if (line.rfind("; Channels", 0) == 0)
-            heard->channels = uint32_t(std::stoul(line.substr(11)));
-        else if (!line.empty() && line[0] != ';') {
-            std::istringstream values(line);
-            double time = 0, left = 0, right = 0;
-            values >> time >> left >> right;
-            heard->mix.left.push_back(float(left));
-            heard->mix.right.push_back(float(right));
-        }
-    }
-    return true;
-}
-
-class SndRender : public ::testing::Test {
+class SndRender : public SampleFolderSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new TempDir;
-        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/mkdata", (*s_dir / "game").string()}), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
     static int render(std::vector<std::string> args)
     {
-        std::vector<std::string> argv = {VRAX_BIN_DIR "/sndrender", (*s_dir / "game").string(),
-                                         (*s_dir / "out.wav").string()};
+        std::vector<std::string> argv = {VRAX_BIN_DIR "/sndrender", game(), (dir() / "out.wav").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         return runProgram(argv);
     }
-    static TempDir* s_dir;
 };
-TempDir* SndRender::s_dir = nullptr;
 
 TEST_F(SndRender, WritesWhatTheDriverPlayed)
 {
@@ -91,8 +48,8 @@ TEST_F(SndRender, WritesWhatTheDriverPlayed)
     for (const Case& c : cases) {
         const std::string what = ::testing::PrintToString(c.args);
         ASSERT_EQ(render(c.args), 0) << what;
-        Heard heard;
-        ASSERT_TRUE(readWithSox(*s_dir, "out.wav", &heard)) << what;
+        SoxHeard heard;
+        ASSERT_TRUE(sox_Read((dir() / "out.wav").string(), (dir() / "out.dat").string(), &heard)) << what;
         EXPECT_EQ(heard.rate, kRate) << what;
         EXPECT_EQ(heard.channels, 2u) << what;
         EXPECT_EQ(heard.mix.left.size(), size_t(std::lround(c.seconds * kRate))) << what;
@@ -116,7 +73,7 @@ TEST_F(SndRender, WritesWhatTheDriverPlayed)
 
 TEST_F(SndRender, ListsTheDriversItFinds)
 {
-    const std::string listed = (*s_dir / "list.txt").string();
+    const std::string listed = (dir() / "list.txt").string();
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/sndrender", "--list"}, listed), 0);
     std::ifstream in(listed);
     std::vector<std::string> names;
@@ -143,8 +100,8 @@ TEST_F(SndRender, TheReverbRingsOnAfterTheSampleWithTheEngineLevel)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.driver) + " " + c.level);
         ASSERT_EQ(render({"--driver", c.driver, "--sample", "10", "--engine-level", c.level}), 0);
-        Heard heard;
-        ASSERT_TRUE(readWithSox(*s_dir, "out.wav", &heard));
+        SoxHeard heard;
+        ASSERT_TRUE(sox_Read((dir() / "out.wav").string(), (dir() / "out.dat").string(), &heard));
         EXPECT_GT(heard.mix.peakLeft(0, heard.rate / 5), 0.1) << "the sample itself";
         // The sample lasts 0.2 s; from 0.3 s on only a reverb is heard.
         const double after = heard.mix.peakLeft(size_t(heard.rate) * 3 / 10);
@@ -161,8 +118,8 @@ TEST_F(SndRender, PlaysAMusicTrackOfTheFolder)
     if (!programAvailable("sox"))
         GTEST_SKIP() << "sox is not installed";
     ASSERT_EQ(render({"--music", "2", "--seconds", "0.5"}), 0);
-    Heard heard;
-    ASSERT_TRUE(readWithSox(*s_dir, "out.wav", &heard));
+    SoxHeard heard;
+    ASSERT_TRUE(sox_Read((dir() / "out.wav").string(), (dir() / "out.dat").string(), &heard));
     EXPECT_EQ(heard.rate, 44100u);
     EXPECT_EQ(heard.mix.left.size(), 22050u);
     EXPECT_NEAR(heard.mix.peakLeft(), 0.5, 2e-3);
@@ -180,7 +137,7 @@ TEST_F(SndRender, RefusesWhatItCannotRender)
     EXPECT_EQ(render({"--driver", "Direct Sound"}), 2);
     EXPECT_EQ(render({"--sample", "10", "--driver"}), 2);
     EXPECT_EQ(render({"--driver", "Direct Sound", "--sample", "10", "--position", "1,2"}), 2);
-    EXPECT_EQ(runProgram({VRAX_BIN_DIR "/sndrender", (*s_dir / "nothing").string(), (*s_dir / "x.wav").string(),
+    EXPECT_EQ(runProgram({VRAX_BIN_DIR "/sndrender", (dir() / "nothing").string(), (dir() / "x.wav").string(),
                           "--driver", "No Sound", "--sample", "10"}),
               1);
 }
