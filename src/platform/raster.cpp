@@ -102,10 +102,86 @@ void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int3
     }
 }
 
+void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat);
+
+bool finite(const Vertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+uint32_t lerpColour(uint32_t a, uint32_t b, float t)
+{
+    uint32_t out = 0;
+    for (uint32_t shift = 0; shift < 32; shift += 8) {
+        const float ca = float((a >> shift) & 0xFF), cb = float((b >> shift) & 0xFF);
+        out |= (uint32_t(std::lround(ca + (cb - ca) * t)) & 0xFF) << shift;
+    }
+    return out;
+}
+
+// The point at t from a to b in screen space: z, rhw and the colours are
+// affine there, the texture coordinates follow the perspective.
+Vertex lerpVertex(const Vertex& a, const Vertex& b, float t)
+{
+    Vertex v;
+    v.x = a.x + (b.x - a.x) * t;
+    v.y = a.y + (b.y - a.y) * t;
+    v.z = a.z + (b.z - a.z) * t;
+    v.rhw = a.rhw + (b.rhw - a.rhw) * t;
+    v.diffuse = lerpColour(a.diffuse, b.diffuse, t);
+    v.specular = lerpColour(a.specular, b.specular, t);
+    const bool perspective =
+        std::isfinite(a.rhw) && std::isfinite(b.rhw) && a.rhw > 0.0f && b.rhw > 0.0f && v.rhw > 0.0f;
+    if (perspective) {
+        v.u = (a.u * a.rhw + (b.u * b.rhw - a.u * a.rhw) * t) / v.rhw;
+        v.v = (a.v * a.rhw + (b.v * b.rhw - a.v * a.rhw) * t) / v.rhw;
+    } else {
+        v.u = a.u + (b.u - a.u) * t;
+        v.v = a.v + (b.v - a.v) * t;
+    }
+    return v;
+}
+
+// A triangle reaching past the guard band (a corner cut at a near plane
+// close to the eye lands far off the screen) is cut to the band and drawn
+// as a fan, as a device clips what its caller did not.
+void drawCutToGuard(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat)
+{
+    if (!finite(*v0) || !finite(*v1) || !finite(*v2))
+        return;
+    constexpr float kEdge = kGuard - 1.0f;
+    Vertex polygon[2][9] = {{*v0, *v1, *v2}};
+    int n = 3, from = 0;
+    for (int plane = 0; plane < 4; ++plane) {
+        const Vertex* in = polygon[from];
+        Vertex* out = polygon[1 - from];
+        auto inside = [plane, kEdge](const Vertex& v) {
+            const float c = plane < 2 ? v.x : v.y;
+            return plane % 2 ? kEdge + c : kEdge - c; // >= 0 inside
+        };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Vertex& a = in[i];
+            const Vertex& b = in[(i + 1) % n];
+            const float da = inside(a), db = inside(b);
+            if (da >= 0.0f)
+                out[m++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f))
+                out[m++] = lerpVertex(a, b, da / (da - db));
+        }
+        n = m;
+        from = 1 - from;
+        if (n < 3)
+            return;
+    }
+    const Vertex* fan = polygon[from];
+    for (int i = 1; i + 1 < n; ++i)
+        drawTriangle(p, &fan[0], &fan[i], &fan[i + 1], flat);
+}
+
 void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat)
 {
-    if (!usable(*v0) || !usable(*v1) || !usable(*v2))
+    if (!usable(*v0) || !usable(*v1) || !usable(*v2)) {
+        drawCutToGuard(p, v0, v1, v2, flat);
         return;
+    }
     const Vertex* v[3] = {v0, v1, v2};
     int32_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {

@@ -335,12 +335,12 @@ ObjectImage carBody(uint32_t rings, uint32_t around)
             const GE_VECTOR& vc = o.vertices[c];
             const GE_VECTOR mid = {(va.x + vc.x) / 2, (va.y + vc.y) / 2, (va.z + vc.z) / 2};
             const GE_VECTOR outward = {mid.x, mid.y - 0.7f, 0};
-            // The roof reflects; a band along the flanks carries the decal.
-            uint32_t flags = 0;
+            // Opaque; the roof reflects; a band along the flanks carries the decal.
+            uint32_t flags = GE_TRIANGLE_OPAQUE;
             if (mid.y > 1.0f && std::fabs(mid.z) < 1.0f)
-                flags = GE_TRIANGLE_REFLECTIVE;
+                flags |= GE_TRIANGLE_REFLECTIVE;
             else if (std::fabs(mid.x) > 0.75f && std::fabs(mid.z) < 0.9f && std::fabs(mid.y - 0.6f) < 0.2f)
-                flags = GE_TRIANGLE_WRAPPED;
+                flags |= GE_TRIANGLE_WRAPPED;
             addTriangle(o, a, b, c, outward, red, uv.data(), flags);
             addTriangle(o, a, c, d, outward, red, uv.data(), flags);
         }
@@ -348,7 +348,7 @@ ObjectImage carBody(uint32_t rings, uint32_t around)
         const uint32_t ring = cap ? (rings - 1) * around : 0;
         const GE_VECTOR outward = {0, 0, cap ? 1.0f : -1.0f};
         for (uint32_t i = 1; i + 1 < around; ++i)
-            addTriangle(o, ring, ring + i, ring + i + 1, outward, red, uv.data(), 0);
+            addTriangle(o, ring, ring + i, ring + i + 1, outward, red, uv.data(), GE_TRIANGLE_OPAQUE);
     }
     return o;
 }
@@ -413,8 +413,8 @@ void addBox(ObjectImage& o, GE_VECTOR low, GE_VECTOR high, const uint8_t (&colou
     const GE_VECTOR out[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
     for (uint32_t f = 0; f < 6; ++f) {
         const uint32_t* q = faces[f];
-        addTriangle(o, first + q[0], first + q[1], first + q[2], out[f], colour, nullptr, 0);
-        addTriangle(o, first + q[0], first + q[2], first + q[3], out[f], colour, nullptr, 0);
+        addTriangle(o, first + q[0], first + q[1], first + q[2], out[f], colour, nullptr, GE_TRIANGLE_OPAQUE);
+        addTriangle(o, first + q[0], first + q[2], first + q[3], out[f], colour, nullptr, GE_TRIANGLE_OPAQUE);
     }
 }
 
@@ -452,8 +452,8 @@ ObjectImage steeringWheel(uint32_t around, uint32_t tube)
             const uint32_t a = i * tube + j, b = i * tube + (j + 1) % tube;
             const uint32_t c = ((i + 1) % around) * tube + (j + 1) % tube, d = ((i + 1) % around) * tube + j;
             const GE_VECTOR outward = o.normals[a];
-            addTriangle(o, a, b, c, outward, black, nullptr, 0);
-            addTriangle(o, a, c, d, outward, black, nullptr, 0);
+            addTriangle(o, a, b, c, outward, black, nullptr, GE_TRIANGLE_OPAQUE);
+            addTriangle(o, a, c, d, outward, black, nullptr, GE_TRIANGLE_OPAQUE);
         }
     return o;
 }
