@@ -13,8 +13,11 @@ function(vrax_add_subsystems)
       target_include_directories(vrax_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
       target_link_libraries(vrax_${name} PUBLIC ${previous})
       if(name STREQUAL "platform")
-        target_link_libraries(vrax_${name} PUBLIC PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::CURL
-          PkgConfig::FFMPEG PkgConfig::SNDFILE PkgConfig::IMGUI PkgConfig::FMT Threads::Threads)
+        # The system libraries are the platform's own: linked privately, their
+        # headers are on no other library's include path.
+        target_link_libraries(vrax_${name} PRIVATE PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::CURL
+          PkgConfig::FFMPEG PkgConfig::SNDFILE PkgConfig::IMGUI)
+        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT Threads::Threads)
       elseif(name STREQUAL "foundation")
         # SLEEF: the simulation's deterministic maths (foundation/sim_math.h).
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT PkgConfig::SLEEF)
@@ -34,4 +37,16 @@ endfunction()
 function(vrax_add_program name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE ${VRAX_ALL_LIBS})
+endfunction()
+
+# Game code reaches the system only through src/platform: a build that finds an
+# SDL, OpenAL, curl, FFmpeg, sndfile or ImGui include, or a direct file, folder
+# or sleep call, in any other folder of src/ stops with the offending lines; so
+# does one that includes another folder's internal (_detail.h) header.
+function(vrax_add_platform_seam_check)
+  set(script ${CMAKE_SOURCE_DIR}/cmake/platform_seam.cmake)
+  add_custom_target(platform_seam ALL
+    COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${CMAKE_SOURCE_DIR}/src -P ${script}
+    COMMENT "Checking that only src/platform calls the system"
+    VERBATIM)
 endfunction()

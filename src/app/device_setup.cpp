@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -46,7 +45,7 @@ void openTarget(const std::string& target)
 {
     if (target.empty())
         return;
-    std::string folder = std::filesystem::current_path().string();
+    std::string folder = files::currentFolder();
     windows_OpenDocument(target.c_str(), folder.c_str());
 }
 

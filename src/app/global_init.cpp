@@ -8,6 +8,7 @@
 #include "foundation/strings.h"
 #include "foundation/timers.h"
 #include "physics/car.h"
+#include "platform/clock.h"
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/race_setup.h"
@@ -29,12 +30,10 @@
 #include "shell/main_window.h"
 #include "shell/track_table.h"
 #include "shell/window_handle.h"
-#include "sound/audio_platform.h"
+#include "sound/audio_game.h"
 #include "sound/sounder.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 const char MAIN_SOUND_DRIVERS[] = "No Sound\0";
 const char MAIN_NO_SOUND[] = "No Sound";
@@ -50,15 +49,20 @@ enum : uint32_t {
     SHUTDOWN_WAIT_MS = 200,
 };
 
-uint32_t g_setupRequest = 0;
-uint32_t g_noSound = 0;
-int32_t g_musicTrack = -1;
-ControlTable* g_controls = nullptr;
-ControlLayout* g_layout = nullptr; // the chosen control layout
+struct GlobalInitState {
+    uint32_t setupRequest = 0;
+    uint32_t noSound = 0;
+    int32_t musicTrack = -1;
+    ControlTable* controls = nullptr;
+    ControlLayout* layout = nullptr; // the chosen control layout
+    CarDataRecord* cars = nullptr;
+    TrackEntry* tracks = nullptr;
+    DriverEntry* drivers = nullptr;
+    // Flipped frames reach the game window through this presenter.
+    platform::WindowPresenter presenter;
+};
 
-CarDataRecord* g_cars = nullptr;
-TrackEntry* g_tracks = nullptr;
-DriverEntry* g_drivers = nullptr;
+GlobalInitState g;
 
 uint32_t choiceCount(const char* choices)
 {
@@ -90,12 +94,12 @@ bool loadTable(const char* name, Reader read, Record** table, uint32_t* count)
 
 void freeTables()
 {
-    mem_Free(g_cars);
-    mem_Free(g_tracks);
-    mem_Free(g_drivers);
-    g_cars = nullptr;
-    g_tracks = nullptr;
-    g_drivers = nullptr;
+    mem_Free(g.cars);
+    mem_Free(g.tracks);
+    mem_Free(g.drivers);
+    g.cars = nullptr;
+    g.tracks = nullptr;
+    g.drivers = nullptr;
     RaceSetup.CarData = nullptr;
     RaceSetup.CarDataCount = 0;
     RaceSetup.Tracks = nullptr;
@@ -116,13 +120,10 @@ uint32_t runDeviceSetup()
     return dlg_DeviceSetup();
 }
 
-// Flipped frames reach the game window through this presenter.
-platform::WindowPresenter g_presenter;
-
 bool startRenderer()
 {
     ConfigSettings& s = main_Settings;
-    video_System()->SetPresenter(&g_presenter);
+    video_System()->SetPresenter(&g.presenter);
     if (drender_Init(windows_GetHwnd(), uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice)) != 1) {
         LOG_TRACE();
         return false;
@@ -172,9 +173,9 @@ void applySceneOptions(const ConfigSettings& s)
 
 } // namespace
 
-void main_RequestSetup(uint32_t on) { g_setupRequest = on ? 1 : 0; }
+void main_RequestSetup(uint32_t on) { g.setupRequest = on ? 1 : 0; }
 
-uint32_t main_NoSound() { return g_noSound; }
+uint32_t main_NoSound() { return g.noSound; }
 
 uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
 {
@@ -245,27 +246,27 @@ uint32_t main_LoadTables()
     RaceSetupBlock& r = RaceSetup;
     freeTables();
     uint32_t count = 0;
-    if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g_cars, &count)) {
+    if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g.cars, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.CarData = g_cars;
+    r.CarData = g.cars;
     r.CarDataCount = count;
     windows_SetProgress(10);
-    if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_tracks, &count)) {
+    if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g.tracks, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.Tracks = g_tracks;
+    r.Tracks = g.tracks;
     r.TrackCount = count;
-    s.tracks = g_tracks;
+    s.tracks = g.tracks;
     s.trackCount = count;
     windows_SetProgress(20);
-    if (!loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_drivers, &count)) {
+    if (!loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g.drivers, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.Drivers = g_drivers;
+    r.Drivers = g.drivers;
     r.DriverCount = count;
     windows_SetProgress(30);
 
@@ -292,11 +293,11 @@ uint32_t main_LoadTables()
     }
     LOG_INFO("Scene engine started");
     windows_SetProgress(95);
-    g_layout = ctrllayout_FindByName(s.controlLayout);
-    if (!g_layout)
-        g_layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
+    g.layout = ctrllayout_FindByName(s.controlLayout);
+    if (!g.layout)
+        g.layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
     // Making it current also puts its name into GameControlLayout.
-    if (!ctrllayout_SetCurrent(g_layout)) {
+    if (!ctrllayout_SetCurrent(g.layout)) {
         LOG_TRACE();
         return 0;
     }
@@ -346,7 +347,7 @@ uint32_t main_GlobalInit()
         return 0;
     }
     windows_SetLoaderPainter(windows_PaintLoader);
-    const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g_setupRequest);
+    const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g.setupRequest);
     windows_SetLoaderPainter(nullptr);
     windows_FreeLoaderImages();
     if (loaded != 1) {
@@ -356,8 +357,8 @@ uint32_t main_GlobalInit()
     applySceneOptions(s);
     gd_SetTextureFilter(main_TextureFilter(s.gfxFlags));
 
-    g_controls = di_Open(nullptr, 7);
-    if (!g_controls) {
+    g.controls = di_Open(nullptr, 7);
+    if (!g.controls) {
         LOG_TRACE();
         return 0;
     }
@@ -371,12 +372,12 @@ uint32_t main_GlobalInit()
     }
 
     const char* soundName = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
-    g_noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
+    g.noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
                 (soundName && std::strcmp(soundName, MAIN_NO_SOUND) == 0);
     config_SetChoice("SoundDevice", s.soundDeviceNames, s.soundDevice);
     // A choice that names no driver of this machine plays no sound.
     if (!sdr_Create(s.soundDevice)) {
-        g_noSound = 1;
+        g.noSound = 1;
         sdr_Create(sdr_IdNoSound);
     }
 
@@ -384,13 +385,15 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
+    gd_Init();
     if (!gfx_InitPlatform()) {
         LOG_TRACE();
         return 0;
     }
-    // The game sound layer's start (audio_Init) takes this place once it
-    // exists; a driver whose device does not open leaves the game silent.
-    if (!audio_InitPlatform())
+    // The music level reaches the CD line through the shell's music volume.
+    audio_SetMusicHook([](float level) { music_SetVolume(level); });
+    // A driver whose device does not open leaves the game silent.
+    if (!audio_Init())
         LOG_TRACE();
     // The CD player is opened here (it decides the music option bit of
     // SoundFlags) once it exists.
@@ -402,26 +405,26 @@ uint32_t main_GlobalExit()
     // The CD player stops and closes here once it exists.
     windows_SetRestoreHook(nullptr);
     gfx_ExitPlatform();
+    gd_Exit();
     drender_TextExit();
     drender_ExitDisplayMode();
     video_System()->SetPresenter(nullptr);
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     sort_FreeBuffer();
-    // The game sound layer's end (audio_Exit) takes this place once it exists.
     if (pSounder)
-        audio_ExitPlatform();
+        audio_Exit();
     sdr_Destroy();
     const bool sceneStarted = ge_IsInitiated();
     ge_Exit();
     if (sceneStarted)
         LOG_INFO("Scene engine stopped");
-    std::this_thread::sleep_for(std::chrono::milliseconds(SHUTDOWN_WAIT_MS));
-    if (g_controls) {
-        di_Close(g_controls);
-        g_controls = nullptr;
+    platform::clock_Sleep(SHUTDOWN_WAIT_MS);
+    if (g.controls) {
+        di_Close(g.controls);
+        g.controls = nullptr;
     }
     // The multiplayer system ends here once it exists.
-    g_layout = nullptr;
+    g.layout = nullptr;
     if (ctrllayout_GetCount() >= 0)
         ctrllayout_SaveAll();
     ConfigSettings& s = main_Settings;
@@ -439,30 +442,30 @@ uint32_t main_GlobalExit()
 
 uint32_t music_PlayTrack(int32_t track, uint32_t)
 {
-    if (g_noSound)
+    if (g.noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
-    if (track == g_musicTrack)
+    if (track == g.musicTrack)
         return 1;
-    g_musicTrack = track;
+    g.musicTrack = track;
     // The CD player plays track + 2 here once it exists; until then nothing plays.
     return (main_Settings.soundFlags & MUSIC_OPTION_BIT) ? 0 : 1;
 }
 
 uint32_t music_Stop()
 {
-    if (g_noSound)
+    if (g.noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
-    g_musicTrack = -1;
+    g.musicTrack = -1;
     return 1;
 }
 
 uint32_t music_SetVolume(float volume)
 {
-    if (g_noSound)
+    if (g.noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;

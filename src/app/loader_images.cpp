@@ -38,9 +38,13 @@ const char kSecondLogo[] = "Data\\Menu\\ZQ_Logo.TGA";
 const char kPublisherLogo[] = "Logo.TGA";
 const char kPublisherUrl[] = "URL.TXT";
 
-WindowBitmap* g_bitmaps[LOADER_BITMAP_COUNT] = {};
-char g_urls[2][LOADER_URL_SIZE] = {};
-std::vector<uint8_t> g_frame; // the loader window's picture while painting
+struct LoaderImagesState {
+    WindowBitmap* bitmaps[LOADER_BITMAP_COUNT] = {};
+    char urls[2][LOADER_URL_SIZE] = {};
+    std::vector<uint8_t> frame; // the loader window's picture while painting
+};
+
+LoaderImagesState g;
 
 uint8_t blend(uint8_t old, uint8_t colour, uint8_t alpha)
 {
@@ -81,7 +85,7 @@ void keepLogo(Image* logo, LogoRow* row, uint32_t which)
     if (row)
         row->place(logo);
     if (windows_FlattenImage(logo, BUTTON_FACE_RED, BUTTON_FACE_GREEN, BUTTON_FACE_BLUE))
-        g_bitmaps[which] = windows_CreateBitmap(logo);
+        g.bitmaps[which] = windows_CreateBitmap(logo);
     image_Free(logo);
 }
 
@@ -232,17 +236,17 @@ uint32_t windows_LoadLoaderImages()
     }
     LogoRow row{background, int32_t(background->width) - int32_t(LOGO_MARGIN)};
     loadPublisher(LOADER_SECONDARY_PUBLISHER_FILE, row, LOADER_BITMAP_SECONDARY_PUBLISHER,
-                  g_urls[LOADER_PUBLISHER_SECONDARY]);
+                  g.urls[LOADER_PUBLISHER_SECONDARY]);
     loadPublisher(LOADER_PRIMARY_PUBLISHER_FILE, row, LOADER_BITMAP_PRIMARY_PUBLISHER,
-                  g_urls[LOADER_PUBLISHER_PRIMARY]);
+                  g.urls[LOADER_PUBLISHER_PRIMARY]);
     if (Image* maker = tga_Load(nullptr, kMakerLogo, nullptr))
         keepLogo(maker, &row, LOADER_BITMAP_MAKER_LOGO);
     if (Image* second = tga_Load(nullptr, kSecondLogo, nullptr))
         keepLogo(second, nullptr, LOADER_BITMAP_SECOND_LOGO);
 
-    g_bitmaps[LOADER_BITMAP_BACKGROUND] = windows_CreateBitmap(background);
+    g.bitmaps[LOADER_BITMAP_BACKGROUND] = windows_CreateBitmap(background);
     image_Free(background);
-    if (!g_bitmaps[LOADER_BITMAP_BACKGROUND]) {
+    if (!g.bitmaps[LOADER_BITMAP_BACKGROUND]) {
         LOG_ERROR("Couldn't create compatible bitmap");
         windows_FreeLoaderImages();
         return 0;
@@ -252,25 +256,25 @@ uint32_t windows_LoadLoaderImages()
 
 void windows_FreeLoaderImages()
 {
-    for (WindowBitmap*& bitmap : g_bitmaps) {
+    for (WindowBitmap*& bitmap : g.bitmaps) {
         windows_FreeBitmap(bitmap);
         bitmap = nullptr;
     }
-    for (char* url : g_urls)
+    for (char* url : g.urls)
         url[0] = 0;
-    std::vector<uint8_t>().swap(g_frame);
+    std::vector<uint8_t>().swap(g.frame);
 }
 
 const WindowBitmap* windows_GetLoaderBitmap(uint32_t which)
 {
-    return which < LOADER_BITMAP_COUNT ? g_bitmaps[which] : nullptr;
+    return which < LOADER_BITMAP_COUNT ? g.bitmaps[which] : nullptr;
 }
 
-const char* windows_GetPublisherUrl(uint32_t which) { return which <= LOADER_PUBLISHER_SECONDARY ? g_urls[which] : ""; }
+const char* windows_GetPublisherUrl(uint32_t which) { return which <= LOADER_PUBLISHER_SECONDARY ? g.urls[which] : ""; }
 
 uint32_t windows_DrawLoader(PaintCanvas* canvas)
 {
-    const WindowBitmap* background = g_bitmaps[LOADER_BITMAP_BACKGROUND];
+    const WindowBitmap* background = g.bitmaps[LOADER_BITMAP_BACKGROUND];
     if (!canvas || !canvas->pixels || canvas->width <= 0 || canvas->height <= 0 || canvas->pitch < canvas->width * 4 ||
         !background)
         return 0;
@@ -292,8 +296,8 @@ uint32_t windows_DrawLoader(PaintCanvas* canvas)
 void windows_PaintLoader()
 {
     const int32_t pitch = int32_t(LOADER_WIDTH) * 4;
-    g_frame.resize(size_t(pitch) * LOADER_HEIGHT);
-    PaintCanvas canvas{g_frame.data(), int32_t(LOADER_WIDTH), int32_t(LOADER_HEIGHT), pitch};
+    g.frame.resize(size_t(pitch) * LOADER_HEIGHT);
+    PaintCanvas canvas{g.frame.data(), int32_t(LOADER_WIDTH), int32_t(LOADER_HEIGHT), pitch};
     if (windows_DrawLoader(&canvas))
         platform::window_Present(canvas.pixels, pitch, canvas.width, canvas.height, 32);
 }

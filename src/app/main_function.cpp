@@ -4,6 +4,7 @@
 #include "app/program_entry.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
+#include "platform/clock.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"
 #include "renderer/intro_display.h"
@@ -14,10 +15,8 @@
 #include "shell/prefs.h"
 #include "shell/recordings.h"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 char gmain_SaveFramesName[GMAIN_FRAME_NAME_SIZE] = {};
 int32_t gmain_MixFrames = 0;
@@ -34,8 +33,16 @@ enum : uint32_t {
     EMPTY_SCREEN_FRAME_MS = 10, // the empty screen has no need of more frames
 };
 
-int g_argCount = 0;
-char** g_argVector = nullptr;
+struct MainFunctionState {
+    int argCount = 0;
+    char** argVector = nullptr;
+    // Copying the race settings back at exit is only right once they were
+    // copied in: after a failed start-up the race block holds no settings of
+    // the player's.
+    bool raceSettingsTaken = false;
+};
+
+MainFunctionState g;
 
 // A number option's value, its fraction cut off; out of range values stop at
 // the ends of the range instead of overflowing.
@@ -74,8 +81,6 @@ uint32_t recordInputSetting()
 // The hooks around the intro movies: nothing needs doing there.
 int introHook() { return 1; }
 
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 } // namespace
 
 uint32_t gmain_IsOption(const char* argument, const char* option)
@@ -90,16 +95,16 @@ uint32_t gmain_IsOption(const char* argument, const char* option)
 
 void gmain_SetArguments(int argCount, char** argVector)
 {
-    g_argCount = argVector ? argCount : 0;
-    g_argVector = argVector;
+    g.argCount = argVector ? argCount : 0;
+    g.argVector = argVector;
 }
 
 uint32_t gmain_ParseOptions()
 {
-    for (int i = 0; i < g_argCount; ++i) {
-        const char* arg = g_argVector[i];
+    for (int i = 0; i < g.argCount; ++i) {
+        const char* arg = g.argVector[i];
         // A value is examined as an option in its own turn.
-        const char* next = i + 1 < g_argCount ? g_argVector[i + 1] : nullptr;
+        const char* next = i + 1 < g.argCount ? g.argVector[i + 1] : nullptr;
         if (gmain_IsOption(arg, "-saveframes")) {
             if (!next)
                 return missingValue("Filename must follow '", "-saveframes");
@@ -153,9 +158,6 @@ uint32_t gmain_PlayIntro()
 }
 
 namespace {
-// Copying the race settings back at exit is only right once they were copied
-// in: after a failed start-up the race block holds no settings of the player's.
-bool g_raceSettingsTaken = false;
 
 uint32_t startGame()
 {
@@ -179,7 +181,7 @@ uint32_t startGame()
         return 0;
     }
     race_SettingsFromConfig();
-    g_raceSettingsTaken = true;
+    g.raceSettingsTaken = true;
     // Game audio, the full-screen view and the fonts start here once they exist.
     return 1;
 }
@@ -187,11 +189,11 @@ uint32_t startGame()
 uint32_t endGame()
 {
     // Fonts, the full-screen view and game audio stop here once they exist.
-    if (g_raceSettingsTaken)
+    if (g.raceSettingsTaken)
         race_SettingsToConfig();
-    g_raceSettingsTaken = false;
+    g.raceSettingsTaken = false;
     main_GlobalExit();
-    input_PlaybackFree();
+    input_Exit();
     return 1;
 }
 
@@ -230,7 +232,7 @@ uint32_t gmain_EmptyScreenRun()
             drender_ClearBackBuffer(nullptr, 0);
             drender_Flip();
         }
-        sleepMs(EMPTY_SCREEN_FRAME_MS);
+        platform::clock_Sleep(EMPTY_SCREEN_FRAME_MS);
     }
     RaceSetup.State |= STATE_QUIT;
     return 1;

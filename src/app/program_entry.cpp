@@ -22,7 +22,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <new>
 
@@ -53,12 +52,16 @@ enum : uint32_t {
     FILE_HANDLER_MODE = 32,
 };
 
-char g_buildDate[MAIN_BUILD_DATE_SIZE] = {};
-std::string g_commandLine;
-int g_argCount = 0;
-char** g_argVector = nullptr;
-uint32_t g_startMs = 0;
-std::recursive_mutex g_logLock; // the loader thread reports too
+struct ProgramEntryState {
+    char buildDate[MAIN_BUILD_DATE_SIZE] = {};
+    std::string commandLine;
+    int argCount = 0;
+    char** argVector = nullptr;
+    uint32_t startMs = 0;
+    std::recursive_mutex logLock; // the loader thread reports too
+};
+
+ProgramEntryState g;
 
 int dayOfWeek(int year, int month, int day) // month 1..12; 0 Sunday
 {
@@ -97,12 +100,10 @@ void writeHeader()
     if (!f)
         return;
     char date[MAIN_BUILD_DATE_SIZE + 1];
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    formatDate(date, local.tm_wday, local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-               local.tm_year + 1900);
-    std::fprintf(f, "Log for program: %s\n", g_commandLine.c_str());
+    platform::LocalTime local{};
+    platform::clock_LocalTime(&local);
+    formatDate(date, local.weekDay, local.month, local.day, local.hour, local.minute, local.second, local.year);
+    std::fprintf(f, "Log for program: %s\n", g.commandLine.c_str());
     std::fprintf(f, "Log for version: %s\n", main_VersionText);
     std::fprintf(f, "Log started at:  %s\n\n\n", date);
     std::fprintf(f, "%-*s%-*s%s\n", int(LOG_LOCATION_WIDTH), kLogColumnTitle, int(LOG_KIND_WIDTH), "Type",
@@ -141,7 +142,7 @@ void appendLine(const char* text)
         f = openLog("w");
     if (!f)
         return; // the line is lost; the game goes on
-    const double seconds = double(platform::clock_Milliseconds() - g_startMs) * 0.001;
+    const double seconds = double(platform::clock_Milliseconds() - g.startMs) * 0.001;
     std::fprintf(f, "%-*s %08.2f\n", int(MAIN_LOG_TEXT_WIDTH), text, seconds);
     std::fclose(f);
 }
@@ -197,7 +198,7 @@ void deleteHandler(UGP007_FileHandler*& handler)
 // Game paths are relative to the game folder, the folder of the executable.
 bool enterGameFolder()
 {
-    const std::string folder = process_ProgramFolder();
+    const std::string folder = platform::process_ProgramFolder();
     return !folder.empty() && files::setCurrentFolder(folder.c_str()) == files::ERR_NONE;
 }
 
@@ -226,8 +227,8 @@ void shutDown()
 
 const char* main_BuildDate()
 {
-    if (g_buildDate[0])
-        return g_buildDate;
+    if (g.buildDate[0])
+        return g.buildDate;
     const char* stamp = kBuildStamp + kMarkerLength;
     int month = 0;
     while (month < 12 && std::strncmp(kMonths + 3 * month, stamp, 3) != 0)
@@ -236,8 +237,8 @@ const char* main_BuildDate()
     std::sscanf(stamp + 4, "%d %d %d:%d:%d", &day, &year, &hour, &minute, &second);
     if (month == 12)
         month = 0;
-    formatDate(g_buildDate, dayOfWeek(year, month + 1, day), month, day, hour, minute, second, year);
-    return g_buildDate;
+    formatDate(g.buildDate, dayOfWeek(year, month + 1, day), month, day, hour, minute, second, year);
+    return g.buildDate;
 }
 
 void main_BuildVersionText()
@@ -251,30 +252,30 @@ void main_BuildVersionText()
 
 void main_SetCommandLine(int argc, const char* const* argv)
 {
-    g_commandLine.clear();
+    g.commandLine.clear();
     bool hideNext = false;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         const char* arg = hideNext ? "***" : argv[i];
         hideNext = i > 0 && str_EqualNoCase(argv[i], "-password");
         if (i)
-            g_commandLine += ' ';
+            g.commandLine += ' ';
         if (needsQuotes(arg)) {
-            g_commandLine += '"';
-            g_commandLine += arg;
-            g_commandLine += '"';
+            g.commandLine += '"';
+            g.commandLine += arg;
+            g.commandLine += '"';
         } else {
-            g_commandLine += arg;
+            g.commandLine += arg;
         }
     }
 }
 
-const char* main_GetCommandLine() { return g_commandLine.c_str(); }
+const char* main_GetCommandLine() { return g.commandLine.c_str(); }
 
 uint32_t main_Log(const char* text)
 {
     if (!main_LogSwitch)
         return 1;
-    std::lock_guard<std::recursive_mutex> lock(g_logLock);
+    std::lock_guard<std::recursive_mutex> lock(g.logLock);
     if (!text)
         return openLogFile();
     if (*text)
@@ -328,18 +329,18 @@ void main_TakeArguments(int argc, char** argv)
 {
     // The system split the command line already; the game sees what follows
     // the program's name.
-    g_argCount = argv && argc > 1 ? argc - 1 : 0;
-    g_argVector = g_argCount ? argv + 1 : nullptr;
+    g.argCount = argv && argc > 1 ? argc - 1 : 0;
+    g.argVector = g.argCount ? argv + 1 : nullptr;
     main_SetupRequested = 0;
-    for (int i = 0; i < g_argCount; ++i) {
-        if (gmain_IsOption(g_argVector[i], "-setup")) {
+    for (int i = 0; i < g.argCount; ++i) {
+        if (gmain_IsOption(g.argVector[i], "-setup")) {
             main_SetupRequested = 1;
             LOG_INFO("Arg -setup: Displaying setup screen");
         }
     }
 }
 
-uint32_t main_WindowCallback(void*) { return gmain_Main(g_argCount, g_argVector); }
+uint32_t main_WindowCallback(void*) { return gmain_Main(g.argCount, g.argVector); }
 
 uint32_t main_OpenWindow()
 {
@@ -354,7 +355,7 @@ uint32_t main_OpenWindow()
 
 uint32_t main_StartLobby()
 {
-    if (process_Spawn(main_LobbyProgram, {main_LobbyProgram}) < 0) {
+    if (platform::process_Spawn(main_LobbyProgram, {main_LobbyProgram}) < 0) {
         LOG_ERROR("Couldn't start the lobby program '", main_LobbyProgram, "'");
         return 0;
     }
@@ -364,7 +365,7 @@ uint32_t main_StartLobby()
 
 uint32_t WinMain(int argc, char** argv)
 {
-    g_startMs = platform::clock_Milliseconds();
+    g.startMs = platform::clock_Milliseconds();
     const bool inGameFolder = enterGameFolder();
     main_SetCommandLine(argc, argv);
     main_BuildVersionText();
@@ -375,7 +376,7 @@ uint32_t WinMain(int argc, char** argv)
     main_Log(nullptr);
     LOG_INFO("Program logging started");
     if (!inGameFolder)
-        LOG_WARNING("Couldn't enter the game folder: ", process_ProgramFolder().c_str());
+        LOG_WARNING("Couldn't enter the game folder: ", platform::process_ProgramFolder().c_str());
     if (const uint64_t step = platform::clock_FixedFrameNanoseconds()) {
         char text[32];
         std::snprintf(text, sizeof text, "%.3f ms", double(step) / 1e6);

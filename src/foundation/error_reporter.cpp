@@ -12,8 +12,12 @@ const char log_EmptyText[] = "";
 
 namespace {
 
-LogOutputFn g_output = nullptr;
-char g_line[LOG_LINE_SIZE];
+struct ErrorReporterState {
+    LogOutputFn output = nullptr;
+    char line[LOG_LINE_SIZE];
+};
+
+ErrorReporterState g;
 
 // Appends into the line buffer, cutting at its end: a report never overflows.
 struct LineBuilder {
@@ -22,7 +26,7 @@ struct LineBuilder {
     void put(char c)
     {
         if (used < LOG_LINE_SIZE - 1)
-            g_line[used++] = c;
+            g.line[used++] = c;
     }
     void put(const char* text)
     {
@@ -34,7 +38,7 @@ struct LineBuilder {
     void padTo(uint32_t column)
     {
         while (used < column && used < LOG_LINE_SIZE - 1)
-            g_line[used++] = ' ';
+            g.line[used++] = ' ';
     }
 };
 
@@ -43,7 +47,7 @@ struct LineBuilder {
 void log_Report(const char* kind, const char* message, const char* arg1, const char* arg2, int32_t sourceLine,
                 const char* sourcePath)
 {
-    if (!g_output)
+    if (!g.output)
         return;
     LineBuilder line;
     if (sourcePath) {
@@ -74,16 +78,16 @@ void log_Report(const char* kind, const char* message, const char* arg1, const c
     line.put(message);
     line.put(arg1);
     line.put(arg2);
-    g_line[line.used] = '\0';
-    g_output(g_line);
+    g.line[line.used] = '\0';
+    g.output(g.line);
 }
 
 uint32_t log_SetOutput(LogOutputFn output)
 {
-    g_output = output;
+    g.output = output;
     if (!output)
         return 1;
     return output(log_EmptyText);
 }
 
-LogOutputFn log_GetOutput() { return g_output; }
+LogOutputFn log_GetOutput() { return g.output; }

@@ -2,59 +2,34 @@
 
 #include "platform/files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-bool isDirectory(const char* path)
-{
-    struct stat info;
-    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Creates one folder unless it is there already.
 bool ensureDirectory(const std::string& path)
 {
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    if (::mkdir(path.c_str(), 0777) == 0)
-        return true;
-    return errno == EEXIST && isDirectory(path.c_str());
+    if (files::exists(path.c_str()))
+        return files::isDirectory(path.c_str());
+    uint32_t error = files::createDirectory(path.c_str());
+    return error == files::ERR_NONE || (error == files::ERR_ALREADY_EXISTS && files::isDirectory(path.c_str()));
 }
-
-// The file's facts, or false when the path is empty or names nothing.
-bool statOf(const Str& path, struct stat& info) { return !path.IsEmpty() && ::stat(path.Text(), &info) == 0; }
 
 } // namespace
 
 Path::Path(const char* text)
 {
     // The game's own form ("Data\\Cars.Bin", any case) names the file on disk.
-    std::string given = files::resolve(text ? text : "");
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(given.empty() ? "." : given, error);
-    if (error)
-        absolute = std::filesystem::path(given);
-    std::string normal = absolute.lexically_normal().string();
-    // "dir/." normalises to "dir/"; a path that names a file keeps no slash.
-    if (normal.size() > 1 && normal.back() == '/' && !given.empty() && given.back() != '/')
-        normal.pop_back();
-    m_path = normal.c_str();
+    m_path = files::absolutePath(text ? text : "").c_str();
 }
 
-bool Path::Exists() const { return !m_path.IsEmpty() && ::access(m_path.Text(), F_OK) == 0; }
+bool Path::Exists() const { return !m_path.IsEmpty() && files::exists(m_path.Text()); }
 
-bool Path::IsReadable() const { return Exists() && ::access(m_path.Text(), R_OK) == 0; }
+bool Path::IsReadable() const { return Exists() && files::isReadable(m_path.Text()); }
 
-bool Path::IsWritable() const { return !Exists() || ::access(m_path.Text(), W_OK) == 0; }
+bool Path::IsWritable() const { return !Exists() || files::isWritable(m_path.Text()); }
 
-bool Path::Remove() const { return !m_path.IsEmpty() && std::remove(m_path.Text()) == 0; }
+bool Path::Remove() const { return !m_path.IsEmpty() && files::removeFile(m_path.Text()) == files::ERR_NONE; }
 
 Str Path::FileName() const
 {
@@ -81,23 +56,23 @@ bool Path::CanUpdate() const
 {
     if (!Exists())
         return false;
-    FILE* file = std::fopen(m_path.Text(), "r+");
-    if (!file)
+    files::Handle handle = files::INVALID_HANDLE;
+    if (files::open(m_path.Text(), files::Access::ReadWrite, files::Disposition::OpenExisting, &handle, nullptr))
         return false;
-    std::fclose(file);
+    files::close(handle);
     return true;
 }
 
 int64_t Path::ModifiedTime() const
 {
-    struct stat info;
-    return statOf(m_path, info) ? int64_t(info.st_mtime) : 0;
+    int64_t seconds = 0;
+    return !m_path.IsEmpty() && files::fileTime(m_path.Text(), &seconds) == files::ERR_NONE ? seconds : 0;
 }
 
 uint64_t Path::Size() const
 {
-    struct stat info;
-    return statOf(m_path, info) ? uint64_t(info.st_size) : 0;
+    uint64_t size = 0;
+    return !m_path.IsEmpty() && files::fileSize(m_path.Text(), &size) == files::ERR_NONE ? size : 0;
 }
 
 bool Path::MakeDirectories() const
@@ -112,20 +87,4 @@ bool Path::MakeDirectories() const
     return ensureDirectory(text);
 }
 
-bool Path::Touch() const
-{
-    if (m_path.IsEmpty())
-        return false;
-    FILE* file = std::fopen(m_path.Text(), "r+b");
-    if (!file)
-        return false;
-    bool ok;
-    int byte = std::fgetc(file);
-    if (byte == EOF) {
-        // Nothing to rewrite in an empty file: renew the time directly.
-        ok = !std::ferror(file) && ::futimens(fileno(file), nullptr) == 0;
-    } else {
-        ok = std::fseek(file, 0, SEEK_SET) == 0 && std::fputc(byte, file) == byte;
-    }
-    return std::fclose(file) == 0 && ok;
-}
+bool Path::Touch() const { return !m_path.IsEmpty() && files::touch(m_path.Text()) == files::ERR_NONE; }

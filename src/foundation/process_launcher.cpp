@@ -25,7 +25,7 @@ uint32_t process_Launch(const char* commandLine)
         }
         args.emplace_back(arg);
     }
-    if (args.empty() || args[0].empty() || process_Spawn(args[0].c_str(), args) < 0) {
+    if (args.empty() || args[0].empty() || platform::process_Spawn(args[0].c_str(), args) < 0) {
         LOG_ERROR("Couldn't start program: ", args.empty() ? log_EmptyText : args[0].c_str());
         return 0;
     }

@@ -13,21 +13,21 @@ namespace {
 
 // Every empty string shares this; it is never written and never freed, so an
 // allocation failure leaves a valid (empty) string behind.
-char g_empty[1] = {'\0'};
+char s_emptyText[1] = {'\0'};
 
 // A buffer of length + 1 bytes, terminated at length.
 char* allocate(size_t length)
 {
     if (length == 0)
-        return g_empty;
+        return s_emptyText;
     if (length >= UINT32_MAX) {
         LOG_ERROR("String too long");
-        return g_empty;
+        return s_emptyText;
     }
     auto* buffer = static_cast<char*>(mem_Alloc(nullptr, uint32_t(length + 1), 1));
     if (!buffer) {
         LOG_TRACE();
-        return g_empty;
+        return s_emptyText;
     }
     buffer[length] = '\0';
     return buffer;
@@ -36,14 +36,14 @@ char* allocate(size_t length)
 char* copyOf(const char* text, size_t length)
 {
     char* buffer = allocate(length);
-    if (buffer != g_empty)
+    if (buffer != s_emptyText)
         std::memcpy(buffer, text, length);
     return buffer;
 }
 
 void release(char* buffer)
 {
-    if (buffer != g_empty)
+    if (buffer != s_emptyText)
         mem_Free(buffer);
 }
 
@@ -58,7 +58,7 @@ char* formatted(const char* prefix, size_t prefixLength, const char* format, va_
     if (length < 0)
         return copyOf(prefix, prefixLength);
     char* buffer = allocate(prefixLength + size_t(length));
-    if (buffer == g_empty)
+    if (buffer == s_emptyText)
         return buffer;
     std::memcpy(buffer, prefix, prefixLength);
     std::vsnprintf(buffer + prefixLength, size_t(length) + 1, format, args);
@@ -69,13 +69,13 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
-Str::Str() : m_text(g_empty) {}
+Str::Str() : m_text(s_emptyText) {}
 
 Str::Str(const Str& other) : m_text(copyOf(other.m_text, other.Length())) {}
 
-Str::Str(Str&& other) noexcept : m_text(other.m_text) { other.m_text = g_empty; }
+Str::Str(Str&& other) noexcept : m_text(other.m_text) { other.m_text = s_emptyText; }
 
-Str::Str(const char* text, uint32_t length) : m_text(g_empty)
+Str::Str(const char* text, uint32_t length) : m_text(s_emptyText)
 {
     if (!text)
         return;
@@ -85,7 +85,7 @@ Str::Str(const char* text, uint32_t length) : m_text(g_empty)
         m_text = copyOf(text, length);
 }
 
-Str::Str(int32_t value) : m_text(g_empty)
+Str::Str(int32_t value) : m_text(s_emptyText)
 {
     char digits[16];
     int length = std::snprintf(digits, sizeof digits, "%i", int(value));
@@ -114,7 +114,7 @@ Str& Str::operator=(Str&& other) noexcept
 {
     if (this != &other) {
         adopt(other.m_text);
-        other.m_text = g_empty;
+        other.m_text = s_emptyText;
     }
     return *this;
 }
@@ -122,13 +122,13 @@ Str& Str::operator=(Str&& other) noexcept
 Str& Str::operator=(const char* text)
 {
     // The text may lie inside this string's own buffer: copy before freeing.
-    adopt(text ? copyOf(text, std::strlen(text)) : g_empty);
+    adopt(text ? copyOf(text, std::strlen(text)) : s_emptyText);
     return *this;
 }
 
 Str& Str::operator=(char c)
 {
-    adopt(c ? copyOf(&c, 1) : g_empty);
+    adopt(c ? copyOf(&c, 1) : s_emptyText);
     return *this;
 }
 
@@ -201,7 +201,7 @@ Str& Str::Assign(const void* data, uint32_t length)
 Str& Str::SetLength(uint32_t length)
 {
     char* buffer = allocate(length);
-    if (buffer != g_empty)
+    if (buffer != s_emptyText)
         std::memset(buffer, 0, length);
     adopt(buffer);
     return *this;
@@ -303,7 +303,7 @@ Str& Str::splice(uint32_t position, uint32_t removeCount, const char* insert, ui
         removeCount = length - position;
     size_t newLength = size_t(length) - removeCount + insertLength;
     char* buffer = allocate(newLength);
-    if (buffer == g_empty && newLength)
+    if (buffer == s_emptyText && newLength)
         return *this; // out of memory: the old content stays
     if (newLength) {
         std::memcpy(buffer, m_text, position);
@@ -373,7 +373,7 @@ uint32_t Str::ReplaceAll(const char* from, const char* to)
         return 0;
     size_t length = Length();
     char* buffer = allocate(length - count * fromLength + count * toLength);
-    if (buffer == g_empty) {
+    if (buffer == s_emptyText) {
         if (length - count * fromLength + count * toLength)
             return 0;
         adopt(buffer);
@@ -400,7 +400,7 @@ Str& Str::Pad(char c, uint32_t count, int32_t position)
     uint32_t length = Length();
     uint32_t at = position < 0 || uint32_t(position) > length ? length : uint32_t(position);
     char* buffer = allocate(size_t(length) + count);
-    if (buffer == g_empty)
+    if (buffer == s_emptyText)
         return *this;
     std::memcpy(buffer, m_text, at);
     std::memset(buffer + at, c, count);

@@ -1,7 +1,8 @@
 #include "foundation/streams.h"
 
+#include "platform/files.h"
+
 #include <cstring>
-#include <sys/stat.h>
 
 // ---------------------------------------------------------------- FileStream
 
@@ -32,10 +33,10 @@ void FileStream::open()
     close();
     if (m_path.Full().IsEmpty())
         return;
-    m_file = std::fopen(m_path.Text(), "r"); // text and binary read the same here
-    struct stat info;
-    if (m_file && (::fstat(fileno(m_file), &info) != 0 || S_ISDIR(info.st_mode)))
-        close(); // a folder opens for reading here, but is not a file
+    // A folder opens for reading here, but is not a file.
+    if (files::isDirectory(m_path.Text()))
+        return;
+    m_file = files::openStream(m_path.Text(), "r"); // text and binary read the same here
 }
 
 void FileStream::close()
@@ -50,14 +51,15 @@ uint32_t FileStream::Skip(uint32_t count)
     if (!m_file)
         return 0;
     long position = std::ftell(m_file);
-    struct stat info;
-    if (position < 0 || ::fstat(fileno(m_file), &info) != 0)
+    if (position < 0 || std::fseek(m_file, 0, SEEK_END) != 0)
         return 0;
+    long end = std::ftell(m_file);
     // fseek happily passes the end; passing over bytes that are not there
     // is not a skip.
-    if (int64_t(position) + count > int64_t(info.st_size))
+    const bool enough = end >= 0 && int64_t(position) + count <= int64_t(end);
+    if (std::fseek(m_file, enough ? position + long(count) : position, SEEK_SET) != 0)
         return 0;
-    return std::fseek(m_file, long(count), SEEK_CUR) == 0 ? 1 : 0;
+    return enough ? 1 : 0;
 }
 
 uint32_t FileStream::GetByte(uint8_t* out)
@@ -93,7 +95,7 @@ StdioFile::StdioFile(const char* path, bool /*text*/, bool append)
 {
     Path full(path);
     if (!full.Full().IsEmpty())
-        m_file = std::fopen(full.Text(), append ? "a" : "w");
+        m_file = files::openStream(full.Text(), append ? "a" : "w");
 }
 
 StdioFile::~StdioFile()

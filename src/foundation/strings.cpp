@@ -8,9 +8,13 @@
 
 namespace {
 
-char g_decimalPoint = '.';
-const char* g_parseEnd = nullptr;
-char g_argBuffer[STR_ARG_BUFFER_SIZE];
+struct StringsState {
+    char decimalPoint = '.';
+    const char* parseEnd = nullptr;
+    char argBuffer[STR_ARG_BUFFER_SIZE];
+};
+
+StringsState g;
 
 // Exponents beyond this already make every double 0 or infinite.
 constexpr int32_t kExponentLimit = 4000;
@@ -193,11 +197,11 @@ double str_ToDouble(const char* text)
             }
         } else if (c == '.' || c == ',') {
             if (fraction) {
-                g_parseEnd = p;
+                g.parseEnd = p;
                 return 0.0;
             }
             fraction = true;
-            g_decimalPoint = char(c);
+            g.decimalPoint = char(c);
         } else if (c == 'E' && !exponentMode) {
             char next = p[1];
             if (!(next == '+' || next == '-' || next == '.' || next == ',' || (next >= '0' && next <= '9')))
@@ -211,7 +215,7 @@ double str_ToDouble(const char* text)
             break;
         }
     }
-    g_parseEnd = p;
+    g.parseEnd = p;
     double result = sign * value;
     // Repeated multiplication, as the game always did; stops once the result
     // can no longer change.
@@ -221,9 +225,9 @@ double str_ToDouble(const char* text)
     return result;
 }
 
-const char* str_GetParseEnd() { return g_parseEnd; }
+const char* str_GetParseEnd() { return g.parseEnd; }
 
-char str_GetDecimalPoint() { return g_decimalPoint; }
+char str_GetDecimalPoint() { return g.decimalPoint; }
 
 namespace {
 // Decimal digits up to the end; a '-' sets *negative when given, any other
@@ -377,13 +381,13 @@ int32_t str_ArgCount(const char* line)
 
 char* str_ArgGet(const char* line, int32_t index)
 {
-    g_argBuffer[0] = '\0';
+    g.argBuffer[0] = '\0';
     if (index < 0)
-        return g_argBuffer;
+        return g.argBuffer;
     ArgWalker walker{line};
     for (int32_t i = 0; i < index; ++i)
         if (!walker.next())
-            return g_argBuffer;
+            return g.argBuffer;
     const char* p = walker.p;
     char quote = 0;
     if (isQuote(*p))
@@ -394,10 +398,10 @@ char* str_ArgGet(const char* line, int32_t index)
             LOG_WARNING("Argument too long, cut to 511 characters");
             break;
         }
-        g_argBuffer[n++] = *p;
+        g.argBuffer[n++] = *p;
     }
-    g_argBuffer[n] = '\0';
-    return g_argBuffer;
+    g.argBuffer[n] = '\0';
+    return g.argBuffer;
 }
 
 uint32_t str_IncrementNumber(char* text)

@@ -10,7 +10,7 @@
 HostEntry::HostEntry(const char* name)
 {
     std::vector<uint32_t> addresses;
-    if (!tcp_Resolve(name, addresses))
+    if (!platform::tcp_Resolve(name, addresses))
         return;
     m_resolved = true;
     m_address = addresses.front();
@@ -34,7 +34,7 @@ HostEntry HostEntry::FromAddressOf(const HostEntry& other)
 HostEntry HostEntry::LocalHost()
 {
     std::string name;
-    return tcp_LocalHostName(name) ? HostEntry(name.c_str()) : HostEntry();
+    return platform::tcp_LocalHostName(name) ? HostEntry(name.c_str()) : HostEntry();
 }
 
 HostEntry& HostEntry::operator=(const HostEntry& other)
@@ -53,7 +53,7 @@ bool HostEntry::operator==(const HostEntry& other) const
     return m_resolved == other.m_resolved && m_address == other.m_address;
 }
 
-Str HostEntry::AddressText() const { return m_resolved ? Str(tcp_DottedText(m_address).c_str()) : Str(); }
+Str HostEntry::AddressText() const { return m_resolved ? Str(platform::tcp_DottedText(m_address).c_str()) : Str(); }
 
 Str HostEntry::Name() const
 {
@@ -61,7 +61,7 @@ Str HostEntry::Name() const
         return Str();
     if (!m_nameKnown) {
         std::string name;
-        m_name = tcp_NameOf(m_address, name) ? name.c_str() : tcp_DottedText(m_address).c_str();
+        m_name = platform::tcp_NameOf(m_address, name) ? name.c_str() : platform::tcp_DottedText(m_address).c_str();
         m_nameKnown = true;
     }
     return m_name;
@@ -80,12 +80,12 @@ uint32_t TcpSocket::Connect(const HostEntry& host, uint16_t port)
     if (!host.IsResolved())
         return 0;
     Close();
-    int handle = tcp_Connect(host.Address(), port, TCP_CONNECT_TIMEOUT_MS);
-    if (handle == TCP_NO_HANDLE)
+    int handle = platform::tcp_Connect(host.Address(), port, TCP_CONNECT_TIMEOUT_MS);
+    if (handle == platform::TCP_NO_HANDLE)
         return 0;
     m_handle = handle;
     // The port the system chose, not the 0 that asked it to choose.
-    if (!tcp_LocalAddress(handle, m_localAddress, m_localPort)) {
+    if (!platform::tcp_LocalAddress(handle, m_localAddress, m_localPort)) {
         m_localAddress = 0;
         m_localPort = 0;
     }
@@ -109,7 +109,7 @@ uint32_t TcpSocket::Attach(int handle, uint32_t localAddress, uint16_t localPort
     m_handle = handle;
     m_localAddress = localAddress;
     m_localPort = localPort;
-    if (tcp_PeerAddress(handle, m_remoteAddress, m_remotePort))
+    if (platform::tcp_PeerAddress(handle, m_remoteAddress, m_remotePort))
         m_host = HostEntry::FromAddress(m_remoteAddress);
     return 1;
 }
@@ -120,19 +120,22 @@ uint32_t TcpSocket::Close()
         return 1;
     int handle = m_handle;
     m_handle = -1;
-    return tcp_Close(handle) ? 1 : 0;
+    return platform::tcp_Close(handle) ? 1 : 0;
 }
 
-uint32_t TcpSocket::SetSendBufferSize(uint32_t size) { return IsOpen() ? tcp_SetBufferSize(m_handle, true, size) : 0; }
+uint32_t TcpSocket::SetSendBufferSize(uint32_t size)
+{
+    return IsOpen() ? platform::tcp_SetBufferSize(m_handle, true, size) : 0;
+}
 
 uint32_t TcpSocket::SetReceiveBufferSize(uint32_t size)
 {
-    return IsOpen() ? tcp_SetBufferSize(m_handle, false, size) : 0;
+    return IsOpen() ? platform::tcp_SetBufferSize(m_handle, false, size) : 0;
 }
 
-uint32_t TcpSocket::GetSendBufferSize() const { return IsOpen() ? tcp_GetBufferSize(m_handle, true) : 0; }
+uint32_t TcpSocket::GetSendBufferSize() const { return IsOpen() ? platform::tcp_GetBufferSize(m_handle, true) : 0; }
 
-uint32_t TcpSocket::GetReceiveBufferSize() const { return IsOpen() ? tcp_GetBufferSize(m_handle, false) : 0; }
+uint32_t TcpSocket::GetReceiveBufferSize() const { return IsOpen() ? platform::tcp_GetBufferSize(m_handle, false) : 0; }
 
 void TcpSocket::SetTimeout(uint32_t seconds, uint32_t microseconds)
 {
@@ -146,7 +149,7 @@ uint32_t TcpSocket::Send(const void* data, uint32_t count)
 {
     if (!IsOpen() || (!data && count))
         return 0;
-    long sent = tcp_Send(m_handle, data, count);
+    long sent = platform::tcp_Send(m_handle, data, count);
     if (sent < long(count)) {
         Close();
         return sent > 0 ? uint32_t(sent) : 0;
@@ -158,7 +161,7 @@ uint32_t TcpSocket::WaitForData()
 {
     if (!IsOpen())
         return 0;
-    int ready = tcp_WaitReadable(m_handle, TimeoutUs());
+    int ready = platform::tcp_WaitReadable(m_handle, TimeoutUs());
     if (ready < 0) {
         Close();
         return 0;
@@ -170,7 +173,7 @@ uint32_t TcpSocket::Receive(void* buffer, uint32_t count)
 {
     if (!IsOpen() || !buffer || !count)
         return 0;
-    long received = tcp_Receive(m_handle, buffer, count);
+    long received = platform::tcp_Receive(m_handle, buffer, count);
     if (received <= 0) {
         Close();
         return 0;

@@ -7,48 +7,52 @@ namespace {
 
 using ClockFn = double (*)();
 
-ClockFn g_clock = &timer_ClockPerformanceCounter;
-bool g_counterStarted = false;
-uint64_t g_counterStart = 0;
-bool g_systemStarted = false;
-uint32_t g_systemStart = 0;
-uint32_t g_paused = 0;
-double g_pauseStart = 0.0;
-double g_offset = 0.0; // the total paused time, negated
+struct TimersState {
+    ClockFn clock = &timer_ClockPerformanceCounter;
+    bool counterStarted = false;
+    uint64_t counterStart = 0;
+    bool systemStarted = false;
+    uint32_t systemStart = 0;
+    uint32_t paused = 0;
+    double pauseStart = 0.0;
+    double offset = 0.0; // the total paused time, negated
+};
+
+TimersState g;
 
 // Stands still at the pause start while the application is paused, so a timer
 // updated during a pause does not see the time base step back at the resume.
-double timeBase() { return (g_paused ? g_pauseStart : g_clock()) + g_offset; }
+double timeBase() { return (g.paused ? g.pauseStart : g.clock()) + g.offset; }
 
 } // namespace
 
 double timer_ClockPerformanceCounter()
 {
     uint64_t now = platform::clock_PerformanceCounter();
-    if (!g_counterStarted) {
-        g_counterStarted = true;
-        g_counterStart = now;
+    if (!g.counterStarted) {
+        g.counterStarted = true;
+        g.counterStart = now;
     }
-    return double(now - g_counterStart) / double(platform::clock_PerformanceFrequency());
+    return double(now - g.counterStart) / double(platform::clock_PerformanceFrequency());
 }
 
 double timer_ClockSystem()
 {
     uint32_t now = platform::clock_Milliseconds();
-    if (!g_systemStarted) {
-        g_systemStarted = true;
-        g_systemStart = now;
+    if (!g.systemStarted) {
+        g.systemStarted = true;
+        g.systemStart = now;
     }
-    return double(uint32_t(now - g_systemStart)) * 0.001;
+    return double(uint32_t(now - g.systemStart)) * 0.001;
 }
 
-void timer_UsePerformanceCounter() { g_clock = &timer_ClockPerformanceCounter; }
+void timer_UsePerformanceCounter() { g.clock = &timer_ClockPerformanceCounter; }
 
-void timer_UseSystemClock() { g_clock = &timer_ClockSystem; }
+void timer_UseSystemClock() { g.clock = &timer_ClockSystem; }
 
-uint32_t timer_IsSystemClock() { return g_clock == &timer_ClockSystem; }
+uint32_t timer_IsSystemClock() { return g.clock == &timer_ClockSystem; }
 
-double timer_ReadClock() { return g_clock(); }
+double timer_ReadClock() { return g.clock(); }
 
 uint32_t timer_Reset(Timer* timer)
 {
@@ -70,7 +74,7 @@ double timer_Update(Timer* timer)
         return 0.0;
     }
     double now = timeBase();
-    if ((timer->flags & TIMER_PAUSED) || g_paused) {
+    if ((timer->flags & TIMER_PAUSED) || g.paused) {
         timer->delta = 0.0;
     } else {
         timer->delta = now - timer->last;
@@ -97,30 +101,30 @@ void timer_Resume(Timer* timer)
 
 uint32_t timer_PauseAll()
 {
-    if (g_paused)
+    if (g.paused)
         return 0;
-    g_paused = 1;
-    g_pauseStart = timer_ReadClock();
+    g.paused = 1;
+    g.pauseStart = timer_ReadClock();
     return 1;
 }
 
 uint32_t timer_ResumeAll()
 {
-    if (!g_paused)
+    if (!g.paused)
         return 0;
-    g_paused = 0;
-    g_offset += g_pauseStart - timer_ReadClock();
+    g.paused = 0;
+    g.offset += g.pauseStart - timer_ReadClock();
     return 1;
 }
 
 void timer_Restart()
 {
-    g_clock = &timer_ClockPerformanceCounter;
-    g_counterStarted = false;
-    g_counterStart = 0;
-    g_systemStarted = false;
-    g_systemStart = 0;
-    g_paused = 0;
-    g_pauseStart = 0.0;
-    g_offset = 0.0;
+    g.clock = &timer_ClockPerformanceCounter;
+    g.counterStarted = false;
+    g.counterStart = 0;
+    g.systemStarted = false;
+    g.systemStart = 0;
+    g.paused = 0;
+    g.pauseStart = 0.0;
+    g.offset = 0.0;
 }

@@ -28,7 +28,7 @@ bool lookUp(const char* host, uint32_t* address)
     char dotted[SOCKET_TEXT_SIZE];
     if (!socket_Resolve(dotted, host))
         return false;
-    return udp::parseDotted(dotted, address);
+    return platform::udp_ParseDotted(dotted, address);
 }
 
 // Closes a socket that failed half way, after the report.
@@ -44,18 +44,18 @@ uint32_t fail(SocketRecord* record, const char* message)
 uint32_t openBound(SocketRecord* record, uint32_t address, uint16_t port, bool broadcast)
 {
     socket_Close(record);
-    record->handle = udp::create();
-    if (record->handle == udp::NO_HANDLE)
+    record->handle = platform::udp_Create();
+    if (record->handle == platform::UDP_NO_HANDLE)
         return fail(record, "Failed to create socket.");
-    if (broadcast && !udp::setBroadcast(record->handle, true))
+    if (broadcast && !platform::udp_SetBroadcast(record->handle, true))
         return fail(record, "Cannot set broadcast mode.");
-    if (!udp::bind(record->handle, address, port))
+    if (!platform::udp_Bind(record->handle, address, port))
         return fail(record, "Cannot bind to port.");
-    if (!udp::setNonBlocking(record->handle))
+    if (!platform::udp_SetNonBlocking(record->handle))
         return fail(record, "Cannot enable non-blocking mode.");
     uint32_t boundAddress = address;
     uint16_t boundPort = port;
-    udp::localAddress(record->handle, &boundAddress, &boundPort);
+    platform::udp_LocalAddress(record->handle, &boundAddress, &boundPort);
     record->local = makeAddress(boundAddress, boundPort);
     return 1;
 }
@@ -70,7 +70,7 @@ uint32_t receive(SocketRecord* record, void* buffer, uint32_t* length, bool take
         return 0;
     uint32_t address = 0;
     uint16_t port = 0;
-    long n = udp::receiveFrom(record->handle, buffer, capacity, &address, &port);
+    long n = platform::udp_ReceiveFrom(record->handle, buffer, capacity, &address, &port);
     if (n <= 0)
         return 0;
     *length = uint32_t(n);
@@ -94,10 +94,10 @@ uint32_t socket_OpenToHost(SocketRecord* record, const char* host, uint16_t port
     // Broadcast is asked for by this exact text only: a near miss is an
     // ordinary address, never a silent broadcast.
     bool broadcast = std::strcmp(host, SOCKET_BROADCAST_HOST) == 0;
-    uint32_t address = udp::BROADCAST_ADDRESS;
+    uint32_t address = platform::UDP_BROADCAST_ADDRESS;
     if (!broadcast && !lookUp(host, &address))
         return 0;
-    if (!openBound(record, udp::ANY_ADDRESS, 0, broadcast))
+    if (!openBound(record, platform::UDP_ANY_ADDRESS, 0, broadcast))
         return 0;
     record->peer = makeAddress(address, port);
     return 1;
@@ -109,7 +109,7 @@ uint32_t socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint1
         LOG_NULL_ARG();
         return 0;
     }
-    uint32_t address = udp::ANY_ADDRESS;
+    uint32_t address = platform::UDP_ANY_ADDRESS;
     if (localAddress && *localAddress && !lookUp(localAddress, &address))
         return 0;
     if (!openBound(record, address, port, false))
@@ -120,10 +120,10 @@ uint32_t socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint1
 
 void socket_Close(SocketRecord* record)
 {
-    if (!record || record->handle == udp::NO_HANDLE)
+    if (!record || record->handle == platform::UDP_NO_HANDLE)
         return;
-    udp::close(record->handle);
-    record->handle = udp::NO_HANDLE;
+    platform::udp_Close(record->handle);
+    record->handle = platform::UDP_NO_HANDLE;
 }
 
 uint32_t socket_Resolve(char out[SOCKET_TEXT_SIZE], const char* host)
@@ -135,7 +135,7 @@ uint32_t socket_Resolve(char out[SOCKET_TEXT_SIZE], const char* host)
     out[0] = '\0';
     size_t length = std::strlen(host);
     if (isDigitsAndDots(host)) {
-        if (length < SOCKET_TEXT_SIZE && udp::parseDotted(host, nullptr)) {
+        if (length < SOCKET_TEXT_SIZE && platform::udp_ParseDotted(host, nullptr)) {
             std::memcpy(out, host, length + 1);
             return 1;
         }
@@ -145,11 +145,11 @@ uint32_t socket_Resolve(char out[SOCKET_TEXT_SIZE], const char* host)
         }
     }
     std::vector<uint32_t> addresses;
-    if (length == 0 || !tcp_Resolve(host, addresses)) {
+    if (length == 0 || !platform::tcp_Resolve(host, addresses)) {
         LOG_ERROR("DNS lookup failed for: ", host);
         return 0;
     }
-    std::string dotted = tcp_DottedText(addresses[0]);
+    std::string dotted = platform::tcp_DottedText(addresses[0]);
     std::memcpy(out, dotted.c_str(), dotted.size() + 1);
     return 1;
 }
@@ -186,7 +186,7 @@ void socket_AddressText(const SocketAddress* address, char out[SOCKET_TEXT_SIZE]
     if (!address)
         return;
     if (out) {
-        std::string dotted = tcp_DottedText(address->address);
+        std::string dotted = platform::tcp_DottedText(address->address);
         std::memcpy(out, dotted.c_str(), dotted.size() + 1);
     }
     if (port)
@@ -197,7 +197,9 @@ uint32_t socket_Send(SocketRecord* record, const void* data, uint32_t length)
 {
     if (!record || (!data && length))
         return 0;
-    return udp::sendTo(record->handle, record->peer.address, record->peer.port, data, length) == long(length) ? 1 : 0;
+    return platform::udp_SendTo(record->handle, record->peer.address, record->peer.port, data, length) == long(length)
+               ? 1
+               : 0;
 }
 
 uint32_t socket_Receive(SocketRecord* record, void* buffer, uint32_t* length)
@@ -217,10 +219,10 @@ uint32_t socket_Wait(SocketRecord* const* records, uint32_t count, double second
     int handles[SOCKET_MAX_WAIT];
     uint32_t used = 0;
     for (uint32_t i = 0; records && i < count; ++i)
-        if (records[i] && records[i]->handle != udp::NO_HANDLE)
+        if (records[i] && records[i]->handle != platform::UDP_NO_HANDLE)
             handles[used++] = records[i]->handle;
     uint64_t microseconds = 0;
     if (seconds > 0)
         microseconds = seconds >= 1e9 ? uint64_t(1e15) : uint64_t(seconds * 1e6);
-    return udp::wait(handles, used, microseconds) > 0 ? 1 : 0;
+    return platform::udp_Wait(handles, used, microseconds) > 0 ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -21,27 +22,30 @@ uint64_t monotonicNanoseconds()
     return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
-ClockSourceFn g_source = &monotonicNanoseconds;
-
 // The loader thread reads the clock too, hence atomics.
-std::once_flag g_environmentRead;
-std::atomic<uint64_t> g_frameStep{0}; // ns; 0 runs free
-std::atomic<bool> g_framesStarted{false};
-std::atomic<uint64_t> g_frameBase{0}; // source time at the first frame
-std::atomic<uint64_t> g_frames{0};    // frames begun after the first
+struct ClockState {
+    ClockSourceFn source = &monotonicNanoseconds;
+    std::once_flag environmentRead;
+    std::atomic<uint64_t> frameStep{0}; // ns; 0 runs free
+    std::atomic<bool> framesStarted{false};
+    std::atomic<uint64_t> frameBase{0}; // source time at the first frame
+    std::atomic<uint64_t> frames{0};    // frames begun after the first
+};
+
+ClockState g;
 
 void readEnvironment()
 {
-    std::call_once(g_environmentRead, [] { g_frameStep = clock_ParseFixedFrameMs(std::getenv(kFixedFrameVariable)); });
+    std::call_once(g.environmentRead, [] { g.frameStep = clock_ParseFixedFrameMs(std::getenv(kFixedFrameVariable)); });
 }
 
 uint64_t now()
 {
     readEnvironment();
-    const uint64_t step = g_frameStep;
-    if (!step || !g_framesStarted)
-        return g_source();
-    return g_frameBase + g_frames * step;
+    const uint64_t step = g.frameStep;
+    if (!step || !g.framesStarted)
+        return g.source();
+    return g.frameBase + g.frames * step;
 }
 
 } // namespace
@@ -52,36 +56,36 @@ uint64_t clock_PerformanceFrequency() { return 1000000000u; }
 
 uint32_t clock_Milliseconds() { return uint32_t(now() / 1000000u); }
 
-void clock_SetSource(ClockSourceFn source) { g_source = source ? source : &monotonicNanoseconds; }
+void clock_SetSource(ClockSourceFn source) { g.source = source ? source : &monotonicNanoseconds; }
 
-ClockSourceFn clock_GetSource() { return g_source; }
+ClockSourceFn clock_GetSource() { return g.source; }
 
 void clock_BeginFrame()
 {
     readEnvironment();
-    if (!g_frameStep)
+    if (!g.frameStep)
         return;
-    if (g_framesStarted) {
-        ++g_frames;
+    if (g.framesStarted) {
+        ++g.frames;
         return;
     }
-    g_frameBase = g_source();
-    g_frames = 0;
-    g_framesStarted = true;
+    g.frameBase = g.source();
+    g.frames = 0;
+    g.framesStarted = true;
 }
 
 uint64_t clock_FixedFrameNanoseconds()
 {
     readEnvironment();
-    return g_frameStep;
+    return g.frameStep;
 }
 
 void clock_SetFixedFrame(uint64_t nanoseconds)
 {
     readEnvironment(); // so a later first use cannot overwrite this
-    g_framesStarted = false;
-    g_frames = 0;
-    g_frameStep = nanoseconds;
+    g.framesStarted = false;
+    g.frames = 0;
+    g.frameStep = nanoseconds;
 }
 
 uint64_t clock_ParseFixedFrameMs(const char* text)
@@ -106,6 +110,28 @@ uint64_t clock_ParseFixedFrameMs(const char* text)
     if (errno || !(ms > 0.0) || ms > kMaxFixedFrameMs)
         return 0;
     return uint64_t(std::llround(ms * 1e6)); // 0 for less than half a nanosecond
+}
+
+void clock_Sleep(uint32_t milliseconds)
+{
+    if (clock_FixedFrameNanoseconds())
+        return;
+    clock_SleepReal(milliseconds);
+}
+
+void clock_SleepReal(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+uint32_t clock_LocalTime(LocalTime* out)
+{
+    if (!out)
+        return 0;
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    if (seconds == std::time_t(-1) || !localtime_r(&seconds, &local))
+        return 0;
+    *out = {local.tm_year + 1900, local.tm_mon, local.tm_mday, local.tm_wday,
+            local.tm_hour,        local.tm_min, local.tm_sec};
+    return 1;
 }
 
 } // namespace platform

@@ -39,4 +39,25 @@ void clock_SetFixedFrame(uint64_t nanoseconds);
 // decimal number of milliseconds up to 60000.
 uint64_t clock_ParseFixedFrameMs(const char* text);
 
+// Waits between frames or for time to pass in the game. With a fixed frame
+// time it returns at once: the clock moves on only from frame to frame, so
+// waiting on the wall clock would slow a run without changing a single time.
+void clock_Sleep(uint32_t milliseconds);
+// Waits on the wall clock whatever the frame time: for another thread, a
+// device or a person, where returning at once would only spin.
+void clock_SleepReal(uint32_t milliseconds);
+
+// The wall-clock date and time in the machine's time zone.
+struct LocalTime {
+    int32_t year;    // e.g. 2001
+    int32_t month;   // 0 = January
+    int32_t day;     // 1..31
+    int32_t weekDay; // 0 = Sunday
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+};
+// 1 and the time now, or 0 when the machine cannot say.
+uint32_t clock_LocalTime(LocalTime* out);
+
 } // namespace platform

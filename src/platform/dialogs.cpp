@@ -17,13 +17,17 @@ namespace {
 
 enum : uint32_t { FRAME_MS = 16 };
 
-std::atomic<uint32_t> g_running{0};
-std::atomic<uint32_t> g_endRequested{0};
-std::atomic<uint32_t> g_endResult{0};
-uint32_t g_forceInteractive = 0;
-DialogAnswerFn g_answerHook = nullptr;
-void* g_answerContext = nullptr;
-DialogFrameFn g_frameHook = nullptr;
+struct DialogsState {
+    std::atomic<uint32_t> running{0};
+    std::atomic<uint32_t> endRequested{0};
+    std::atomic<uint32_t> endResult{0};
+    uint32_t forceInteractive = 0;
+    DialogAnswerFn answerHook = nullptr;
+    void* answerContext = nullptr;
+    DialogFrameFn frameHook = nullptr;
+};
+
+DialogsState g;
 
 // While a dialog is shown, what the game presents becomes its backdrop.
 struct HeldPresent {
@@ -155,41 +159,41 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
 }
 
 struct RunningFlag {
-    RunningFlag() { g_running = 1; }
+    RunningFlag() { g.running = 1; }
     ~RunningFlag()
     {
-        g_running = 0;
-        g_endRequested = 0;
+        g.running = 0;
+        g.endRequested = 0;
     }
 };
 
 } // namespace
 
-void dialog_SetForceInteractive(uint32_t on) { g_forceInteractive = on; }
+void dialog_SetForceInteractive(uint32_t on) { g.forceInteractive = on; }
 
 DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context)
 {
-    DialogAnswerFn previous = g_answerHook;
-    g_answerHook = hook;
-    g_answerContext = context;
+    DialogAnswerFn previous = g.answerHook;
+    g.answerHook = hook;
+    g.answerContext = context;
     return previous;
 }
 
 DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook)
 {
-    DialogFrameFn previous = g_frameHook;
-    g_frameHook = hook;
+    DialogFrameFn previous = g.frameHook;
+    g.frameHook = hook;
     return previous;
 }
 
-uint32_t dialog_IsRunning() { return g_running.load(); }
+uint32_t dialog_IsRunning() { return g.running.load(); }
 
 uint32_t dialog_EndModal(uint32_t result)
 {
-    if (!g_running)
+    if (!g.running)
         return 0;
-    g_endResult = result;
-    g_endRequested = 1;
+    g.endResult = result;
+    g.endRequested = 1;
     return 1;
 }
 
@@ -197,11 +201,11 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
 {
     if (!spec || !result || (spec->itemCount && !spec->items))
         return 0;
-    if (g_answerHook) {
+    if (g.answerHook) {
         RunningFlag running;
-        return g_answerHook(g_answerContext, spec, result) ? uint32_t(DIALOG_ANSWERED) : 0u;
+        return g.answerHook(g.answerContext, spec, result) ? uint32_t(DIALOG_ANSWERED) : 0u;
     }
-    if (window_IsHeadless() && !g_forceInteractive) {
+    if (window_IsHeadless() && !g.forceInteractive) {
         *result = spec->defaultResult;
         return DIALOG_ANSWERED_HEADLESS;
     }
@@ -210,7 +214,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
     if (!window || !renderer)
         return 0;
 
-    g_endRequested = 0;
+    g.endRequested = 0;
     RunningFlag running;
     IMGUI_CHECKVERSION();
     ImGuiContext* context = ImGui::CreateContext();
@@ -246,14 +250,14 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
                 }
             }
         }
-        if (g_endRequested) {
+        if (g.endRequested) {
             done = true;
-            answer = g_endResult;
+            answer = g.endResult;
         }
         if (done)
             break;
-        if (g_frameHook)
-            g_frameHook();
+        if (g.frameHook)
+            g.frameHook();
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         ImGui_ImplSDL2_NewFrame();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -189,6 +190,46 @@ bool matchMask(const char* mask, const char* name)
         return maskMatch(shorter.c_str(), name);
     }
     return false;
+}
+
+std::string absolutePath(const char* gamePath)
+{
+    std::string given = resolve(gamePath ? gamePath : "");
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(given.empty() ? "." : given, error);
+    if (error)
+        absolute = std::filesystem::path(given);
+    std::string normal = absolute.lexically_normal().string();
+    // "dir/." normalises to "dir/"; a path that names a file keeps no slash.
+    if (normal.size() > 1 && normal.back() == '/' && !given.empty() && given.back() != '/')
+        normal.pop_back();
+    return normal;
+}
+
+std::string currentFolder()
+{
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).string();
+    if (error)
+        fail(errorFromErrno(error.value()));
+    return folder;
+}
+
+bool isReadable(const char* path) { return path && ::access(resolve(path).c_str(), R_OK) == 0; }
+
+bool isWritable(const char* path) { return path && ::access(resolve(path).c_str(), W_OK) == 0; }
+
+uint32_t touch(const char* path)
+{
+    if (!path)
+        return fail(ERR_INVALID_PARAMETER);
+    int fd = ::open(resolve(path).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return failErrno();
+    const bool renewed = ::futimens(fd, nullptr) == 0;
+    const uint32_t error = renewed ? ERR_NONE : failErrno();
+    ::close(fd);
+    return error;
 }
 
 bool exists(const char* path)

@@ -56,9 +56,19 @@ std::string resolve(const char* gamePath);
 // matches everything).
 bool matchMask(const char* mask, const char* name);
 
+// The resolved path made absolute against the current folder, with "." and
+// ".." taken out in the text (the file need not exist). A name that ends in a
+// separator keeps it.
+std::string absolutePath(const char* gamePath);
+// The current folder, absolute.
+std::string currentFolder();
+
 // ---- whole-file facts ----------------------------------------------------
 bool exists(const char* path);
 bool isDirectory(const char* path);
+// Whether this process may read, or write, the file as it is now.
+bool isReadable(const char* path);
+bool isWritable(const char* path);
 // 0 and the size, or an error number.
 uint32_t fileSize(const char* path, uint64_t* size);
 // 0 and the last write time in seconds since 1970-01-01 (UTC), or an error.
@@ -67,6 +77,9 @@ uint32_t setFileTime(const char* path, int64_t seconds);
 // Read-only: no one may write the file (Win32's read-only attribute).
 uint32_t isReadOnly(const char* path, bool* readOnly);
 uint32_t setReadOnly(const char* path, bool readOnly);
+// Renews the last write time without changing a byte; the file must be
+// writable, as for any update.
+uint32_t touch(const char* path);
 
 uint32_t removeFile(const char* path);
 // Moves a file; fails with ERR_ALREADY_EXISTS when the target exists.

@@ -201,14 +201,18 @@ private:
     uint32_t m_next = 1;
 };
 
-SdlHaptics g_sdl;
-HapticBackend* g_backend = &g_sdl;
+struct HapticsState {
+    SdlHaptics sdl;
+    HapticBackend* backend = &sdl;
+};
+
+HapticsState g;
 
 } // namespace
 
-HapticBackend* haptics_Get() { return g_backend; }
+HapticBackend* haptics_Get() { return g.backend; }
 
-void haptics_Set(HapticBackend* backend) { g_backend = backend ? backend : &g_sdl; }
+void haptics_Set(HapticBackend* backend) { g.backend = backend ? backend : &g.sdl; }
 
 // ---- recording back end ----------------------------------------------------
 

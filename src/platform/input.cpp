@@ -188,26 +188,32 @@ struct State {
 
 State g;
 
-uint8_t g_sdlToScan[SDL_NUM_SCANCODES];
-int g_scanToSdl[256];
-const char* g_keyNames[256];
-bool g_tablesBuilt = false;
+// The key tables are no state of the service: built once from SDL's names and
+// codes, they outlive every open and close.
+struct KeyTables {
+    uint8_t sdlToScan[SDL_NUM_SCANCODES];
+    int scanToSdl[256];
+    const char* keyNames[256];
+    bool built = false;
+};
+
+KeyTables keyTables;
 
 void buildTables()
 {
-    if (g_tablesBuilt)
+    if (keyTables.built)
         return;
-    std::memset(g_sdlToScan, 0, sizeof(g_sdlToScan));
-    for (int& s : g_scanToSdl)
+    std::memset(keyTables.sdlToScan, 0, sizeof(keyTables.sdlToScan));
+    for (int& s : keyTables.scanToSdl)
         s = SDL_SCANCODE_UNKNOWN;
-    for (const char*& n : g_keyNames)
+    for (const char*& n : keyTables.keyNames)
         n = nullptr;
     for (const KeyEntry& k : kKeys) {
-        g_sdlToScan[k.sdl] = k.code;
-        g_scanToSdl[k.code] = k.sdl;
-        g_keyNames[k.code] = k.name;
+        keyTables.sdlToScan[k.sdl] = k.code;
+        keyTables.scanToSdl[k.code] = k.sdl;
+        keyTables.keyNames[k.code] = k.name;
     }
-    g_tablesBuilt = true;
+    keyTables.built = true;
 }
 
 void copyName(char* out, const char* name) { std::snprintf(out, SYSINPUT_NAME_SIZE, "%s", name ? name : ""); }
@@ -437,13 +443,13 @@ uint32_t sysinput_ScanCodeFromSdl(int sdlScancode)
     buildTables();
     if (sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES)
         return 0;
-    return g_sdlToScan[sdlScancode];
+    return keyTables.sdlToScan[sdlScancode];
 }
 
 int sysinput_SdlFromScanCode(uint32_t scanCode)
 {
     buildTables();
-    return scanCode < 256 ? g_scanToSdl[scanCode] : SDL_SCANCODE_UNKNOWN;
+    return scanCode < 256 ? keyTables.scanToSdl[scanCode] : SDL_SCANCODE_UNKNOWN;
 }
 
 uint32_t sysinput_Utf8ToLatin1(const char* text, uint8_t* out, uint32_t capacity)

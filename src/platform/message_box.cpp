@@ -13,16 +13,20 @@ void showOnStderr(const char* title, const char* text, MessageBoxIcon)
     std::fflush(stderr);
 }
 
-std::atomic<MessageBoxFn> g_shower{&showOnStderr};
+struct MessageBoxState {
+    std::atomic<MessageBoxFn> shower{&showOnStderr};
+};
+
+MessageBoxState g;
 
 } // namespace
 
 MessageBoxFn messagebox_SetShower(MessageBoxFn shower)
 {
-    MessageBoxFn previous = g_shower.exchange(shower ? shower : &showOnStderr);
+    MessageBoxFn previous = g.shower.exchange(shower ? shower : &showOnStderr);
     return previous == &showOnStderr ? nullptr : previous;
 }
 
-void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon) { g_shower.load()(title, text, icon); }
+void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon) { g.shower.load()(title, text, icon); }
 
 } // namespace platform

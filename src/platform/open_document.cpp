@@ -14,7 +14,11 @@ namespace platform {
 namespace {
 
 const char kXdgOpen[] = "/usr/bin/xdg-open";
-std::string g_program = kXdgOpen;
+struct OpenDocumentState {
+    std::string program = kXdgOpen;
+};
+
+OpenDocumentState g;
 
 bool startsWithNoCase(const char* text, const char* prefix)
 {
@@ -48,7 +52,7 @@ std::string fileInside(const char* target, const char* folder)
 
 } // namespace
 
-void desktop_SetOpenProgram(const char* path) { g_program = path ? path : kXdgOpen; }
+void desktop_SetOpenProgram(const char* path) { g.program = path ? path : kXdgOpen; }
 
 uint32_t desktop_IsWebAddress(const char* target)
 {
@@ -83,7 +87,7 @@ uint32_t desktop_Open(const char* target, const char* gameFolder)
 
     // The opener hands over to the desktop and ends; the launcher reaps it.
     const std::vector<std::string> args{"xdg-open", argument};
-    return process_Spawn(g_program.c_str(), args) >= 0 ? uint32_t{OPEN_STARTED} : uint32_t{OPEN_FAILED};
+    return process_Spawn(g.program.c_str(), args) >= 0 ? uint32_t{OPEN_STARTED} : uint32_t{OPEN_FAILED};
 }
 
 } // namespace platform

@@ -11,18 +11,24 @@
 
 extern char** environ;
 
+namespace platform {
+
 namespace {
 
-std::string g_folderOverride;
-bool g_folderOverridden = false;
-std::vector<pid_t> g_children;
+struct ProcessState {
+    std::string folderOverride;
+    bool folderOverridden = false;
+    std::vector<pid_t> children;
+};
+
+ProcessState g;
 
 // Children that ended since the last look are collected, so none lingers.
 void reapEnded()
 {
-    g_children.erase(std::remove_if(g_children.begin(), g_children.end(),
+    g.children.erase(std::remove_if(g.children.begin(), g.children.end(),
                                     [](pid_t id) { return waitpid(id, nullptr, WNOHANG) != 0; }),
-                     g_children.end());
+                     g.children.end());
 }
 
 bool isRunnableFile(const std::string& path)
@@ -35,8 +41,8 @@ bool isRunnableFile(const std::string& path)
 
 std::string process_ProgramFolder()
 {
-    if (g_folderOverridden)
-        return g_folderOverride;
+    if (g.folderOverridden)
+        return g.folderOverride;
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
@@ -48,10 +54,10 @@ std::string process_ProgramFolder()
 
 void process_SetProgramFolder(const char* folder)
 {
-    g_folderOverridden = folder != nullptr;
-    g_folderOverride = folder ? folder : "";
-    if (!g_folderOverride.empty() && g_folderOverride.back() != '/')
-        g_folderOverride += '/';
+    g.folderOverridden = folder != nullptr;
+    g.folderOverride = folder ? folder : "";
+    if (!g.folderOverride.empty() && g.folderOverride.back() != '/')
+        g.folderOverride += '/';
 }
 
 std::string process_Locate(const char* program)
@@ -97,14 +103,14 @@ int64_t process_Spawn(const char* program, const std::vector<std::string>& args)
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         return -1;
-    g_children.push_back(id);
+    g.children.push_back(id);
     return int64_t(id);
 }
 
 bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)
 {
-    auto known = std::find(g_children.begin(), g_children.end(), pid_t(id));
-    if (known == g_children.end())
+    auto known = std::find(g.children.begin(), g.children.end(), pid_t(id));
+    if (known == g.children.end())
         return false;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -112,7 +118,7 @@ bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)
         int status = 0;
         pid_t done = waitpid(pid_t(id), &status, WNOHANG);
         if (done == pid_t(id) || (done < 0 && errno != EINTR)) {
-            g_children.erase(std::find(g_children.begin(), g_children.end(), pid_t(id)));
+            g.children.erase(std::find(g.children.begin(), g.children.end(), pid_t(id)));
             if (done < 0)
                 return false;
             if (exitCode)
@@ -128,3 +134,5 @@ bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)
         nanosleep(&pause, nullptr);
     }
 }
+
+} // namespace platform

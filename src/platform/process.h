@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 // The child's id, or -1 when it could not be started. args[0] is the name
 // the child sees (the program's name when args is empty). The child gets the
 // environment and no open descriptors beyond standard input, output and error.
@@ -22,3 +24,5 @@ bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode);
 std::string process_ProgramFolder();
 // Tests point the program folder elsewhere; null goes back to the default.
 void process_SetProgramFolder(const char* folder);
+
+} // namespace platform

@@ -281,20 +281,24 @@ struct Stamp {
 // A change to the document; false when it does not apply (nothing changed).
 using Change = std::function<bool(SettingsDocument&)>;
 
-std::mutex g_mutex;
-std::string g_problem;
-// The parsed file, reused while the file on disk is unchanged. Inside a group
-// of changes it holds the pending changes too.
-std::string g_cachePath;
-Stamp g_cacheStamp;
-bool g_cacheValid = false;
-SettingsDocument g_cache;
-// The open group of changes: its depth and the changes not yet in the file,
-// replayed whenever the file is read afresh.
-int g_groupDepth = 0;
-std::vector<Change> g_pending;
-// The file whose folder was cleared of temporaries a killed save left.
-std::string g_sweptPath;
+struct SettingsState {
+    std::mutex mutex;
+    std::string problem;
+    // The parsed file, reused while the file on disk is unchanged. Inside a
+    // group of changes it holds the pending changes too.
+    std::string cachePath;
+    Stamp cacheStamp;
+    bool cacheValid = false;
+    SettingsDocument cache;
+    // The open group of changes: its depth and the changes not yet in the
+    // file, replayed whenever the file is read afresh.
+    int groupDepth = 0;
+    std::vector<Change> pending;
+    // The file whose folder was cleared of temporaries a killed save left.
+    std::string sweptPath;
+};
+
+SettingsState g;
 
 std::string folderOf(const std::string& file)
 {
@@ -302,7 +306,7 @@ std::string folderOf(const std::string& file)
     return cut == std::string::npos ? std::string(".") : file.substr(0, cut);
 }
 
-void setProblem(std::string text) { g_problem = std::move(text); }
+void setProblem(std::string text) { g.problem = std::move(text); }
 
 bool makeFolders(const std::string& folder)
 {
@@ -370,8 +374,8 @@ bool readWhole(const std::string& path, std::string& text, std::string& why)
 
 void applyPending()
 {
-    for (const Change& change : g_pending)
-        change(g_cache);
+    for (const Change& change : g.pending)
+        change(g.cache);
 }
 
 // Brings the cache up to the file on disk. A corrupt file is moved aside (it
@@ -386,14 +390,14 @@ bool loadLocked(const std::string& path)
     }
     // A cache without a file behind it (none yet, or a corrupt one moved
     // aside) stays valid until a file appears.
-    if (g_cacheValid && g_cachePath == path && (exists ? g_cacheStamp == stamp : g_cacheStamp == Stamp{}))
+    if (g.cacheValid && g.cachePath == path && (exists ? g.cacheStamp == stamp : g.cacheStamp == Stamp{}))
         return true;
-    g_cache = SettingsDocument{};
-    g_cachePath = path;
-    g_cacheValid = false;
+    g.cache = SettingsDocument{};
+    g.cachePath = path;
+    g.cacheValid = false;
     if (!exists) {
-        g_cacheStamp = Stamp{};
-        g_cacheValid = true;
+        g.cacheStamp = Stamp{};
+        g.cacheValid = true;
         applyPending();
         return true;
     }
@@ -403,20 +407,20 @@ bool loadLocked(const std::string& path)
         return false;
     }
     std::string error;
-    if (!settings_Parse(text.data(), text.size(), g_cache, error)) {
+    if (!settings_Parse(text.data(), text.size(), g.cache, error)) {
         std::string aside = path + ".corrupt";
         if (rename(path.c_str(), aside.c_str()) != 0) {
             setProblem("Settings file '" + path + "' is corrupt (" + error + ") and could not be moved aside");
             return false;
         }
         setProblem("Settings file '" + path + "' is corrupt (" + error + "); kept as '" + aside + "'");
-        g_cacheStamp = Stamp{};
-        g_cacheValid = true;
+        g.cacheStamp = Stamp{};
+        g.cacheValid = true;
         applyPending();
         return true;
     }
-    g_cacheStamp = stamp;
-    g_cacheValid = true;
+    g.cacheStamp = stamp;
+    g.cacheValid = true;
     applyPending();
     return true;
 }
@@ -451,7 +455,7 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
     if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
         setProblem("Couldn't write settings file '" + path + "': " + std::strerror(errno));
         unlink(temp.c_str());
-        g_cacheValid = false;
+        g.cacheValid = false;
         return false;
     }
     int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -460,9 +464,9 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
         close(dirFd);
     }
     bool exists = false;
-    g_cache = doc;
-    g_cacheValid = statFile(path, g_cacheStamp, exists) && exists;
-    g_cachePath = path;
+    g.cache = doc;
+    g.cacheValid = statFile(path, g.cacheStamp, exists) && exists;
+    g.cachePath = path;
     return true;
 }
 
@@ -495,7 +499,7 @@ private:
 // other process is in the middle of a save.
 void sweepLocked(const std::string& path)
 {
-    g_sweptPath = path;
+    g.sweptPath = path;
     const std::string folder = folderOf(path);
     const std::string prefix = path.substr(folder.size() + 1) + ".";
     DIR* dir = opendir(folder.c_str());
@@ -528,7 +532,7 @@ bool lockFolder(const std::string& path, std::unique_ptr<FileLock>& lock)
         setProblem("Couldn't lock settings folder '" + folder + "': " + std::strerror(errno));
         return false;
     }
-    if (g_sweptPath != path)
+    if (g.sweptPath != path)
         sweepLocked(path);
     return true;
 }
@@ -545,20 +549,20 @@ bool modify(SettingsRoot root, Change change)
 {
     if (root != SettingsRoot::CurrentUser)
         return false;
-    std::lock_guard guard(g_mutex);
+    std::lock_guard guard(g.mutex);
     std::string path = filePathOrProblem();
     if (path.empty())
         return false;
-    if (g_groupDepth > 0) {
-        if (!loadLocked(path) || !change(g_cache))
+    if (g.groupDepth > 0) {
+        if (!loadLocked(path) || !change(g.cache))
             return false;
-        g_pending.push_back(std::move(change));
+        g.pending.push_back(std::move(change));
         return true;
     }
     std::unique_ptr<FileLock> lock;
     if (!lockFolder(path, lock) || !loadLocked(path))
         return false;
-    SettingsDocument doc = g_cache;
+    SettingsDocument doc = g.cache;
     if (!change(doc))
         return false;
     return saveLocked(path, doc);
@@ -568,40 +572,40 @@ bool modify(SettingsRoot root, Change change)
 // which another process may have changed meanwhile.
 bool writePendingLocked()
 {
-    if (g_pending.empty())
+    if (g.pending.empty())
         return true;
     std::string path = filePathOrProblem();
     std::unique_ptr<FileLock> lock;
     bool ok = !path.empty() && lockFolder(path, lock) && loadLocked(path);
-    g_pending.clear();
+    g.pending.clear();
     if (!ok) {
-        g_cacheValid = false; // the cache held the changes that are lost
+        g.cacheValid = false; // the cache held the changes that are lost
         return false;
     }
-    return saveLocked(path, g_cache);
+    return saveLocked(path, g.cache);
 }
 
 // Changes still held when the program ends are written then.
 struct WriteHeldAtExit {
     ~WriteHeldAtExit()
     {
-        std::lock_guard guard(g_mutex);
-        g_groupDepth = 0;
+        std::lock_guard guard(g.mutex);
+        g.groupDepth = 0;
         writePendingLocked();
     }
 } g_writeHeldAtExit;
 
 template <typename Look>
-auto inspect(SettingsRoot root, Look look) -> decltype(look(g_cache))
+auto inspect(SettingsRoot root, Look look) -> decltype(look(g.cache))
 {
-    using Result = decltype(look(g_cache));
+    using Result = decltype(look(g.cache));
     if (root != SettingsRoot::CurrentUser)
         return Result{};
-    std::lock_guard guard(g_mutex);
+    std::lock_guard guard(g.mutex);
     std::string path = settings_FilePath();
     if (path.empty())
         return Result{};
-    if (g_sweptPath != path) {
+    if (g.sweptPath != path) {
         // The first look at a file clears what killed saves left beside it.
         struct stat st;
         if (stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -612,7 +616,7 @@ auto inspect(SettingsRoot root, Look look) -> decltype(look(g_cache))
     }
     if (!loadLocked(path))
         return Result{};
-    return look(g_cache);
+    return look(g.cache);
 }
 
 bool sameValue(const SettingValue& a, const SettingValue& b)
@@ -661,23 +665,23 @@ std::string settings_FilePath()
 
 void settings_BeginChanges()
 {
-    std::lock_guard guard(g_mutex);
-    ++g_groupDepth;
+    std::lock_guard guard(g.mutex);
+    ++g.groupDepth;
 }
 
 bool settings_EndChanges()
 {
-    std::lock_guard guard(g_mutex);
-    if (g_groupDepth == 0 || --g_groupDepth > 0)
+    std::lock_guard guard(g.mutex);
+    if (g.groupDepth == 0 || --g.groupDepth > 0)
         return true;
     return writePendingLocked();
 }
 
 std::string settings_TakeProblem()
 {
-    std::lock_guard guard(g_mutex);
-    std::string problem = std::move(g_problem);
-    g_problem.clear();
+    std::lock_guard guard(g.mutex);
+    std::string problem = std::move(g.problem);
+    g.problem.clear();
     return problem;
 }
 

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace platform {
+
 namespace {
 
 sockaddr_in makeAddress(uint32_t address, uint16_t port)
@@ -216,3 +218,5 @@ uint32_t tcp_GetBufferSize(int handle, bool send)
         return 0;
     return uint32_t(value);
 }
+
+} // namespace platform

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 constexpr int TCP_NO_HANDLE = -1;
 constexpr uint32_t TCP_LOOPBACK = 0x7F000001u; // 127.0.0.1
 
@@ -36,3 +38,5 @@ bool tcp_PeerAddress(int handle, uint32_t& address, uint16_t& port);
 // The buffer size in force afterwards (the system may round it), 0 on error.
 uint32_t tcp_SetBufferSize(int handle, bool send, uint32_t size);
 uint32_t tcp_GetBufferSize(int handle, bool send);
+
+} // namespace platform

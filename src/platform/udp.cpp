@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace udp {
+namespace platform {
 
 namespace {
 
@@ -32,40 +32,40 @@ int64_t nowUs()
 
 } // namespace
 
-int create()
+int udp_Create()
 {
     int handle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    return handle < 0 ? NO_HANDLE : handle;
+    return handle < 0 ? UDP_NO_HANDLE : handle;
 }
 
-bool close(int handle) { return handle >= 0 && ::close(handle) == 0; }
+bool udp_Close(int handle) { return handle >= 0 && ::close(handle) == 0; }
 
-bool setBroadcast(int handle, bool on)
+bool udp_SetBroadcast(int handle, bool on)
 {
     int value = on ? 1 : 0;
     return handle >= 0 && setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) == 0;
 }
 
-bool isBroadcast(int handle)
+bool udp_IsBroadcast(int handle)
 {
     int value = 0;
     socklen_t length = sizeof value;
     return handle >= 0 && getsockopt(handle, SOL_SOCKET, SO_BROADCAST, &value, &length) == 0 && value != 0;
 }
 
-bool bind(int handle, uint32_t address, uint16_t port)
+bool udp_Bind(int handle, uint32_t address, uint16_t port)
 {
     sockaddr_in local = makeAddress(address, port);
     return handle >= 0 && ::bind(handle, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
 }
 
-bool setNonBlocking(int handle)
+bool udp_SetNonBlocking(int handle)
 {
     int flags = handle >= 0 ? fcntl(handle, F_GETFL) : -1;
     return flags >= 0 && fcntl(handle, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-bool localAddress(int handle, uint32_t* address, uint16_t* port)
+bool udp_LocalAddress(int handle, uint32_t* address, uint16_t* port)
 {
     sockaddr_in a{};
     socklen_t length = sizeof a;
@@ -78,7 +78,7 @@ bool localAddress(int handle, uint32_t* address, uint16_t* port)
     return true;
 }
 
-long sendTo(int handle, uint32_t address, uint16_t port, const void* data, size_t count)
+long udp_SendTo(int handle, uint32_t address, uint16_t port, const void* data, size_t count)
 {
     if (handle < 0)
         return -1;
@@ -92,7 +92,7 @@ long sendTo(int handle, uint32_t address, uint16_t port, const void* data, size_
     }
 }
 
-long receiveFrom(int handle, void* buffer, size_t capacity, uint32_t* fromAddress, uint16_t* fromPort)
+long udp_ReceiveFrom(int handle, void* buffer, size_t capacity, uint32_t* fromAddress, uint16_t* fromPort)
 {
     if (handle < 0)
         return -1;
@@ -113,13 +113,13 @@ long receiveFrom(int handle, void* buffer, size_t capacity, uint32_t* fromAddres
     }
 }
 
-int wait(const int* handles, size_t count, uint64_t timeoutUs)
+int udp_Wait(const int* handles, size_t count, uint64_t timeoutUs)
 {
-    if (count > MAX_WAIT_HANDLES)
-        count = MAX_WAIT_HANDLES;
+    if (count > UDP_MAX_WAIT_HANDLES)
+        count = UDP_MAX_WAIT_HANDLES;
     if (count && !handles)
         return -1;
-    pollfd polled[MAX_WAIT_HANDLES];
+    pollfd polled[UDP_MAX_WAIT_HANDLES];
     for (size_t i = 0; i < count; ++i)
         polled[i] = pollfd{handles[i], POLLIN, 0};
     // A signal does not cut the wait short: the rest of the time is waited.
@@ -138,7 +138,7 @@ int wait(const int* handles, size_t count, uint64_t timeoutUs)
     }
 }
 
-bool parseDotted(const char* text, uint32_t* address)
+bool udp_ParseDotted(const char* text, uint32_t* address)
 {
     if (!text)
         return false;
@@ -164,4 +164,4 @@ bool parseDotted(const char* text, uint32_t* address)
     return true;
 }
 
-} // namespace udp
+} // namespace platform

@@ -340,6 +340,8 @@ uint32_t window_PostEvent(const WindowEvent& event)
 
 SDL_Window* window_SdlWindow() { return g.window; }
 
+void* window_Handle() { return g.window; }
+
 SDL_Renderer* window_SdlRenderer()
 {
     if (!g.window)

@@ -5,9 +5,6 @@
 #pragma once
 #include <cstdint>
 
-struct SDL_Window;
-struct SDL_Renderer;
-
 namespace platform {
 
 enum : uint32_t {
@@ -76,8 +73,8 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
 // Back to the desktop: a full-screen window becomes a plain window.
 uint32_t window_LeaveFullScreen();
 
-// SDL objects for the other platform services (dialogs); null when absent.
-SDL_Window* window_SdlWindow();
-SDL_Renderer* window_SdlRenderer();
+// The window as an opaque handle that devices attach to; null when there is
+// none. Only the platform layer knows what it points at.
+void* window_Handle();
 
 } // namespace platform

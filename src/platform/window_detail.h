@@ -4,6 +4,12 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+namespace platform {
+// SDL objects for the other platform services (dialogs); null when absent.
+SDL_Window* window_SdlWindow();
+SDL_Renderer* window_SdlRenderer();
+} // namespace platform
+
 namespace platform::window_detail {
 void holdPresent(bool on);
 // Copies the last presented frame onto the renderer, scaled to the window;

@@ -37,12 +37,15 @@ struct RaceSettingsCopy {
     uint16_t location, variant;
     uint32_t options;
 };
-RaceSettingsCopy s_backup = {};
+struct RaceSetupState {
+    RaceSettingsCopy backup = {};
+    RaceCar cars[RACE_MAX_CARS];
+    uint8_t carCount = 0;
+    uint32_t loaded = 0;
+    RaceFlowHooks hooks = {};
+};
 
-RaceCar s_cars[RACE_MAX_CARS];
-uint8_t s_carCount = 0;
-uint32_t s_loaded = 0;
-RaceFlowHooks s_hooks = {};
+RaceSetupState g;
 
 void error(const char* message) { LOG_ERROR(message); }
 
@@ -176,7 +179,7 @@ void moveSettings(bool toRace)
 
 } // namespace
 
-void race_SetFlowHooks(const RaceFlowHooks* hooks) { s_hooks = hooks ? *hooks : RaceFlowHooks{}; }
+void race_SetFlowHooks(const RaceFlowHooks* hooks) { g.hooks = hooks ? *hooks : RaceFlowHooks{}; }
 
 uint32_t race_SetupClear()
 {
@@ -325,24 +328,24 @@ uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* result0, uint32_t* result
 
 uint32_t race_AddCar(uint32_t carModelId, uint32_t tyre, uint32_t interior)
 {
-    if (s_loaded) {
+    if (g.loaded) {
         error("Track already initialized!");
         return 0;
     }
-    if (s_carCount >= RACE_MAX_CARS) {
+    if (g.carCount >= RACE_MAX_CARS) {
         error("Too many cars initialized!");
         return 0;
     }
-    s_cars[s_carCount++] = RaceCar{carModelId, 0, tyre, interior};
+    g.cars[g.carCount++] = RaceCar{carModelId, 0, tyre, interior};
     return 1;
 }
 
 uint32_t race_Start()
 {
-    if (s_carCount == 0)
+    if (g.carCount == 0)
         LOG_NOTE("No cars initialized!");
-    s_loaded = s_hooks.load ? s_hooks.load(s_carCount, s_cars) : 0;
-    return s_loaded;
+    g.loaded = g.hooks.load ? g.hooks.load(g.carCount, g.cars) : 0;
+    return g.loaded;
 }
 
 int32_t race_Frame(uint32_t runMode)
@@ -351,37 +354,37 @@ int32_t race_Frame(uint32_t runMode)
         error("No players initialized!");
         return 0;
     }
-    return s_hooks.run ? s_hooks.run(runMode) : 0;
+    return g.hooks.run ? g.hooks.run(runMode) : 0;
 }
 
 uint32_t race_RunSession(uint32_t argument)
 {
-    if (!s_loaded || !s_hooks.session)
+    if (!g.loaded || !g.hooks.session)
         return 0;
-    int32_t result = s_hooks.session(argument);
+    int32_t result = g.hooks.session(argument);
     return result >= 2 && result <= 7 ? uint32_t(result - 1) : 0;
 }
 
 uint32_t race_End()
 {
-    s_loaded = 0;
-    s_carCount = 0;
-    return s_hooks.unload ? s_hooks.unload() : 1;
+    g.loaded = 0;
+    g.carCount = 0;
+    return g.hooks.unload ? g.hooks.unload() : 1;
 }
 
 const RaceCar* race_GetCarList(uint32_t* count)
 {
     if (count)
-        *count = s_carCount;
-    return s_cars;
+        *count = g.carCount;
+    return g.cars;
 }
 
-uint32_t race_IsLoaded() { return s_loaded; }
+uint32_t race_IsLoaded() { return g.loaded; }
 
 void race_SettingsFromConfig() { moveSettings(true); }
 
 void race_SettingsToConfig() { moveSettings(false); }
 
-void prefs_RaceSettingsSave() { moveBackup(s_backup, false); }
+void prefs_RaceSettingsSave() { moveBackup(g.backup, false); }
 
-void prefs_RaceSettingsRestore() { moveBackup(s_backup, true); }
+void prefs_RaceSettingsRestore() { moveBackup(g.backup, true); }

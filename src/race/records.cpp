@@ -24,10 +24,14 @@ constexpr uint32_t kDefaultN1Kind1 = 13 + 31;
 constexpr uint32_t kDefaultNLaps0 = 23;
 constexpr uint32_t kDefaultNLaps1 = 23 + 29;
 
-RecordBlock s_block;
-bool s_filled = false;
-// A bad file that could not be moved aside; the save leaves it alone.
-std::string s_blockedFile;
+struct RecordsState {
+    RecordBlock block;
+    bool filled = false;
+    // A bad file that could not be moved aside; the save leaves it alone.
+    std::string blockedFile;
+};
+
+RecordsState g;
 
 void fillTable(RecordTable& table, uint32_t n0)
 {
@@ -62,11 +66,11 @@ void fillDefaults(RecordBlock& b)
 
 RecordBlock& block()
 {
-    if (!s_filled) {
-        fillDefaults(s_block);
-        s_filled = true;
+    if (!g.filled) {
+        fillDefaults(g.block);
+        g.filled = true;
     }
-    return s_block;
+    return g.block;
 }
 
 // The set of a selector, or -1 when it has none.
@@ -141,7 +145,7 @@ uint32_t keepAside(const char* name, const char* reason)
         return 1;
     }
     LOG_ERROR("Can't keep the best-time file aside, it will not be overwritten:", name);
-    s_blockedFile = name;
+    g.blockedFile = name;
     return 0;
 }
 
@@ -287,7 +291,7 @@ uint32_t records_ReadImage(const void* data, size_t size)
         return 0;
     }
     // With the size checked every read below succeeds.
-    RecordBlock& b = s_block;
+    RecordBlock& b = g.block;
     ByteReader in(data, size);
     forEachTable(b, [&](RecordTable& table) { readTable(in, table); });
     in.bytes(b.name1, sizeof b.name1);
@@ -295,7 +299,7 @@ uint32_t records_ReadImage(const void* data, size_t size)
     // The texts are handed out as C strings.
     b.name1[RECORDS_TEXT_SIZE - 1] = 0;
     b.name2[RECORDS_TEXT_SIZE - 1] = 0;
-    s_filled = true;
+    g.filled = true;
     return 1;
 }
 
@@ -328,7 +332,7 @@ uint32_t records_SaveFile(const char* name)
         LOG_NULL_ARG();
         return 0;
     }
-    if (!s_blockedFile.empty() && s_blockedFile == name) {
+    if (!g.blockedFile.empty() && g.blockedFile == name) {
         LOG_ERROR("Best-time file not written, the bad one is still there:", name);
         return 0;
     }
@@ -344,6 +348,6 @@ uint32_t records_SaveFile(const char* name)
 
 void records_Reset()
 {
-    s_filled = false;
-    s_blockedFile.clear();
+    g.filled = false;
+    g.blockedFile.clear();
 }

@@ -5,6 +5,14 @@
 //
 // A 3D device is named everywhere by its 0-based position among the devices
 // with a hardware description, drivers in list order.
+//
+// Where each group lives:
+//   devices and display modes, enumeration callbacks   drender_devices.cpp
+//   start-up, display mode, shut-down, viewport        drender_display.cpp
+//   surfaces, clears, flips, video memory              drender_surfaces.cpp
+//   texture list and texture limits                    drender_texture.cpp
+//   debug text, sprites and single primitives          drender_text.cpp
+//   the device layer's own state (internal)            drender_detail.h
 #pragma once
 #include "platform/video.h"
 
@@ -96,7 +104,9 @@ struct DRENDER_RECT {
     uint32_t x, y, width, height;
 };
 
-// --- Devices and display modes.
+// --- Devices and display modes: what the machine offers, listed once at
+// start-up for the setup dialogs and for choosing a mode; a mode is named by
+// its size and depth, a device by its index.
 int drender_Enum(DRENDER_DDRAWDEVICE** outList);
 int drender_GetDevices(char** outNames);
 int drender_GetDisplayModes(uint16_t** outModes, uint32_t deviceIndex, uint32_t flags);
@@ -105,14 +115,17 @@ int drender_FreeDevices();
 uint32_t drender_CountBits(uint32_t mask);
 uint32_t drender_LowestBit(uint32_t mask);
 
-// Enumeration callbacks (the context is the list head's address).
+// Enumeration callbacks: each adds what the video system reports to the
+// list whose head's address is the context.
 int DDrawDeviceEnumCallback(const VideoDriverDesc* desc, void* context);
 int DisplayModeEnumCallback(const VideoSurfaceDesc* desc, void* context);
 int D3DDeviceEnumCallback(const Video3DDeviceDesc* desc, void* context);
 int ZBufferFormatEnumCallback(const VideoPixelFormat* format, void* context);
 int TextureFormatEnumCallback(const VideoPixelFormat* format, void* context);
 
-// --- Start-up, display mode and shut-down.
+// --- Start-up, display mode and shut-down: opening the chosen device in a
+// display mode with its flipping chain and z-buffer, switching modes, and the
+// objects and facts of the open device that other layers draw with.
 int drender_Init(void* window, uint32_t deviceIndex, uint32_t unused = 0);
 int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags);
 int drender_ChangeDisplayMode(uint32_t width, uint32_t height, uint32_t flags);
@@ -134,7 +147,9 @@ int drender_GetStartTextureMemory(uint32_t* out);
 DRENDER_DDRAWDEVICE* drender_GetCurrentDriver();
 DRENDER_D3DDEVICE* drender_GetCurrentD3DDevice();
 
-// --- Surfaces, flips and video memory.
+// --- Surfaces, flips and video memory: the per-frame work on the flipping
+// chain (locks for direct pixel access, clears, flips with or without the
+// vertical blank) and the memory left for textures.
 int drender_LockFrontBuffer(DRENDER_SCREEN* screen);
 int drender_LockBackBuffer(DRENDER_SCREEN* screen);
 int drender_UnlockFrontBuffer();
@@ -150,7 +165,9 @@ int drender_AvailableLocalVideoMemory(uint32_t* out);
 int drender_AvailableTextureMemory(uint32_t* out);
 int drender_AvailableLocalTextureMemory(uint32_t* out);
 
-// --- Texture list.
+// --- Texture list: every texture the game made, kept with a system-memory
+// copy so a lost display can be restored, found by name, and made within the
+// size, mip-map, key and translucency limits set below.
 struct Image;
 
 // One texture: a system-memory surface holding the pixels and a video-memory
@@ -198,8 +215,11 @@ int drender_SetTextureMaxHeight(uint32_t height);
 // is chosen. Larger pictures could never be used and are refused unread.
 constexpr uint32_t DRENDER_PICTURE_SIDE_MIN = 4096;
 uint32_t drender_LargestPictureSide();
+// Both bring back textures after the display was lost, font included: the
+// first reloads each lost texture and goes on past failures, the second blits
+// every texture from its system copy and stops at the first failure.
 int drender_RestoreTextures();
-int RestoreTexture();
+int drender_RestoreTexture();
 uint32_t drender_TexturePowerOfTwoOnly();
 uint32_t drender_TextureSquareOnly();
 uint32_t drender_TextureMinWidth();
@@ -208,7 +228,8 @@ uint32_t drender_TextureMaxWidth();
 uint32_t drender_TextureMaxHeight();
 uint32_t drender_WideSurfaces();
 
-// --- Debug text.
+// --- Debug text: a fixed-cell font drawn as textured quads for figures and
+// messages on screen, with the sprites and single primitives it is built from.
 class UGP007_FileHandler;
 
 // Alignment, colour-mode and blend-mode values of the text state.
@@ -248,7 +269,7 @@ struct DRENDER_SPRITE {
 };
 
 int drender_TextLoadFont(UGP007_FileHandler* handler, const char* imageName);
-int CreateFont(const Image* image);
+int drender_CreateFont(const Image* image);
 void drender_TextExit();
 // The text state, null while no font is loaded.
 const DRENDER_TEXTSTATE* drender_TextGetState();

@@ -2,7 +2,7 @@
 // 3D devices, and the lists handed to the set-up dialogs.
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
-#include "renderer/drender_state.h"
+#include "renderer/drender_detail.h"
 #include "renderer/dx_errors.h"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // flipping chain, z-buffer and viewport, and the way back.
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
-#include "renderer/drender_state.h"
+#include "renderer/drender_detail.h"
 #include "renderer/dx_errors.h"
 #include "shell/window_handle.h"
 

@@ -2,7 +2,7 @@
 // video-memory figures. Lost surfaces are restored on the spot by the lock,
 // unlock and flip operations.
 #include "foundation/error_reporter.h"
-#include "renderer/drender_state.h"
+#include "renderer/drender_detail.h"
 #include "renderer/dx_errors.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // straight through the 3D device inside the caller's scene.
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
-#include "renderer/drender_state.h"
+#include "renderer/drender_detail.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
 
@@ -382,7 +382,7 @@ int textFormat(const char* format, va_list args)
 
 } // namespace
 
-int CreateFont(const Image* image)
+int drender_CreateFont(const Image* image)
 {
     if (!image || !drender_state.display)
         return 0;
@@ -398,7 +398,7 @@ int drender_TextLoadFont(UGP007_FileHandler* handler, const char* imageName)
         LOG_TRACE();
         return 0;
     }
-    int made = CreateFont(image);
+    int made = drender_CreateFont(image);
     image_Free(image);
     if (!made) {
         LOG_TRACE();

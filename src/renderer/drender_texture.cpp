@@ -2,7 +2,7 @@
 // by name, and restored from its system-memory copy after a surface loss.
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
-#include "renderer/drender_state.h"
+#include "renderer/drender_detail.h"
 #include "renderer/dx_errors.h"
 #include "renderer/image.h"
 #include "shell/window_handle.h"
@@ -639,7 +639,7 @@ int drender_RestoreFromSystem(VideoSurface* system, VideoSurface* video, const D
     return 1;
 }
 
-int RestoreTexture()
+int drender_RestoreTexture()
 {
     static const DRenderRestoreTexts kTexts = {
         "RestoreTexture: Couldn't Restore System Surface for texture.",

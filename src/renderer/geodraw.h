@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+// --- Module state: gd_Init gives the switches, the frame bracket and the
+// activity bar their start values; gd_Exit clears them. 1.
+int gd_Init();
+int gd_Exit();
+
 // --- Frame bracket.
 int gd_BeginDraw();
 int gd_EndDraw();

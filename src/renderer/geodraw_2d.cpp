@@ -2,7 +2,7 @@
 // debug overlay, and the activity and loading bars along the bottom edge.
 #include "foundation/error_reporter.h"
 #include "renderer/drender.h"
-#include "renderer/geodraw_state.h"
+#include "renderer/geodraw_detail.h"
 #include "renderer/gfx.h"
 
 #include <cstring>

@@ -2,9 +2,21 @@
 #include "foundation/error_reporter.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw.h"
-#include "renderer/geodraw_state.h"
+#include "renderer/geodraw_detail.h"
 
 GeoDrawState gd_state;
+
+int gd_Init()
+{
+    gd_state = GeoDrawState{};
+    return 1;
+}
+
+int gd_Exit()
+{
+    gd_state = GeoDrawState{};
+    return 1;
+}
 
 namespace {
 

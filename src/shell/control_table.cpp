@@ -2,8 +2,12 @@
 
 namespace {
 
-ControlTable* g_table = nullptr;
-char16_t g_nameBuffer[INPUT_FULL_NAME_CHARS];
+struct ControlTableState {
+    ControlTable* table = nullptr;
+    char16_t nameBuffer[INPUT_FULL_NAME_CHARS];
+};
+
+ControlTableState g;
 
 uint32_t push(uint32_t* ring, uint32_t& read, uint32_t& write, uint32_t handle)
 {
@@ -28,7 +32,7 @@ uint32_t pop(const uint32_t* ring, uint32_t& read, uint32_t write)
 
 InputDevice* hdl_GetDevice(uint32_t handle)
 {
-    ControlTable* t = g_table;
+    ControlTable* t = g.table;
     if (!t || !t->devices)
         return nullptr;
     const uint32_t index = (handle >> 12) & 0x7FFF;
@@ -54,11 +58,11 @@ InputControl* hdl_GetControl(uint32_t handle)
 
 uint32_t hdl_SetTable(ControlTable* table)
 {
-    g_table = table;
+    g.table = table;
     return 1;
 }
 
-ControlTable* hdl_GetTable() { return g_table; }
+ControlTable* hdl_GetTable() { return g.table; }
 
 uint32_t hdl_GetFlag0(uint32_t handle)
 {
@@ -128,55 +132,55 @@ const char16_t* hdl_GetName(uint32_t handle)
         return nullptr;
     uint32_t n = 0;
     for (uint32_t i = 0; i < INPUT_NAME_CHARS && d->name[i] && n < INPUT_FULL_NAME_CHARS - 1; ++i)
-        g_nameBuffer[n++] = d->name[i];
+        g.nameBuffer[n++] = d->name[i];
     if (n < INPUT_FULL_NAME_CHARS - 1)
-        g_nameBuffer[n++] = u' ';
+        g.nameBuffer[n++] = u' ';
     for (uint32_t i = 0; i < INPUT_NAME_CHARS && c->name[i] && n < INPUT_FULL_NAME_CHARS - 1; ++i)
-        g_nameBuffer[n++] = c->name[i];
-    g_nameBuffer[n] = 0;
-    return g_nameBuffer;
+        g.nameBuffer[n++] = c->name[i];
+    g.nameBuffer[n] = 0;
+    return g.nameBuffer;
 }
 
 uint32_t hdl_QueuePush(uint32_t handle)
 {
-    if (!g_table)
+    if (!g.table)
         return 0;
-    return push(g_table->queue, g_table->queueRead, g_table->queueWrite, handle);
+    return push(g.table->queue, g.table->queueRead, g.table->queueWrite, handle);
 }
 
 uint32_t hdl_HeldQueuePush(uint32_t handle)
 {
-    if (!g_table)
+    if (!g.table)
         return 0;
-    return push(g_table->held, g_table->heldRead, g_table->heldWrite, handle);
+    return push(g.table->held, g.table->heldRead, g.table->heldWrite, handle);
 }
 
 uint32_t hdl_QueuePop()
 {
-    if (!g_table)
+    if (!g.table)
         return HDL_QUEUE_EMPTY;
-    return pop(g_table->queue, g_table->queueRead, g_table->queueWrite);
+    return pop(g.table->queue, g.table->queueRead, g.table->queueWrite);
 }
 
 uint32_t hdl_HeldQueuePop()
 {
-    if (!g_table)
+    if (!g.table)
         return HDL_QUEUE_EMPTY;
-    return pop(g_table->held, g_table->heldRead, g_table->heldWrite);
+    return pop(g.table->held, g.table->heldRead, g.table->heldWrite);
 }
 
 uint32_t hdl_QueueClear()
 {
-    if (!g_table)
+    if (!g.table)
         return 0;
-    g_table->queueRead = g_table->queueWrite = 0;
+    g.table->queueRead = g.table->queueWrite = 0;
     return 1;
 }
 
 uint32_t hdl_HeldQueueClear()
 {
-    if (!g_table)
+    if (!g.table)
         return 0;
-    g_table->heldRead = g_table->heldWrite = 0;
+    g.table->heldRead = g.table->heldWrite = 0;
     return 1;
 }

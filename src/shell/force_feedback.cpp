@@ -15,7 +15,11 @@ namespace {
 using namespace platform;
 
 // Force-feedback devices opened for the race, by the input service's device id.
-std::map<uint32_t, uint32_t> g_open;
+struct ForceFeedbackState {
+    std::map<uint32_t, uint32_t> open;
+};
+
+ForceFeedbackState g;
 
 // The haptic handle of the device a control lies on, opened on first use; 0
 // when the control is not on a force-feedback device.
@@ -26,12 +30,12 @@ uint32_t hapticOf(uint32_t handle)
     const InputDevice* device = hdl_GetDevice(handle);
     if (!device)
         return 0;
-    auto it = g_open.find(device->platformId);
-    if (it != g_open.end())
+    auto it = g.open.find(device->platformId);
+    if (it != g.open.end())
         return it->second;
     const uint32_t haptic = haptics_Get()->open(device->platformId);
     if (haptic)
-        g_open[device->platformId] = haptic;
+        g.open[device->platformId] = haptic;
     return haptic;
 }
 
@@ -236,7 +240,7 @@ uint32_t ff_UpdateCar(ForceFeedback* block, const ForceFeedbackInput& in)
 
 void ff_CloseDevices()
 {
-    for (const auto& [device, haptic] : g_open)
+    for (const auto& [device, haptic] : g.open)
         haptics_Get()->close(haptic);
-    g_open.clear();
+    g.open.clear();
 }

@@ -67,6 +67,18 @@ void ginput_SetGameState(uint32_t* state, const double* stepLength, uint32_t* te
     g.textEntry = textEntry ? textEntry : &g.ownTextEntry;
 }
 
+uint32_t ginput_Exit()
+{
+    g.hooks = GInputHooks{applyLayout, nullptr, nullptr};
+    g.ownState = 0;
+    g.ownStep = 1.0 / 160.0;
+    g.ownTextEntry = 0;
+    ginput_SetGameState(nullptr, nullptr, nullptr);
+    g.active = nullptr;
+    g.spare = PlayerControl{};
+    return 1;
+}
+
 void ginput_SetActive(PlayerControl* record) { g.active = record; }
 
 PlayerControl* ginput_GetActive() { return g.active; }

@@ -97,6 +97,9 @@ struct GInputHooks {
     uint32_t (*playControls)(PlayerControl* record); // 0 when the replay has no more data
 };
 void ginput_SetHooks(const GInputHooks* hooks);
+// Puts the hooks, the game-state binding, the active record and the spare
+// record back to their start values. 1.
+uint32_t ginput_Exit();
 
 // The game-state words the layer reads and writes; null pointers fall back
 // to words of its own (state 0, step 1/160 s, text entry 0).

@@ -9,7 +9,11 @@
 namespace {
 
 const char kNoHandler[] = "No input handler activated";
-uint32_t g_changesAtOpen = 0;
+struct InputDevicesState {
+    uint32_t changesAtOpen = 0;
+};
+
+InputDevicesState g;
 
 enum : uint32_t { STATE_BLOCK_SIZE = 272, RELATIVE_CAP = 64, RELATIVE_SHIFT = 24 };
 
@@ -257,7 +261,7 @@ uint32_t di_DevicesChanged()
 {
     if (!hdl_GetTable())
         return 0;
-    return platform::sysinput_DeviceListChanges() != g_changesAtOpen ? 1 : 0;
+    return platform::sysinput_DeviceListChanges() != g.changesAtOpen ? 1 : 0;
 }
 
 uint32_t di_RelativeAxisRaw(int64_t count)
@@ -294,7 +298,7 @@ ControlTable* di_Open(void* owner, uint32_t classMask)
                 addDevice(t, info);
         }
     }
-    g_changesAtOpen = platform::sysinput_DeviceListChanges();
+    g.changesAtOpen = platform::sysinput_DeviceListChanges();
     hdl_SetTable(t);
     return t;
 }

@@ -4,15 +4,14 @@
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "shell/input_devices.h"
 #include "shell/input_rings.h"
 #include "shell/main_window.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 const char input_RecordingFileName[] = "Brimwold.Input";
@@ -123,7 +122,7 @@ void recordFrame()
     frame.f64le(g.frameInterval);
     frame.u32le(ctx.count);
     frame.bytes(entries.data(), entries.size());
-    FILE* f = std::fopen(g.file.c_str(), g.truncate ? "wb" : "ab");
+    FILE* f = files::openStream(g.file.c_str(), g.truncate ? "wb" : "ab");
     if (!f)
         return;
     const bool complete = std::fwrite(frame.data(), 1, frame.size(), f) == frame.size();
@@ -131,22 +130,20 @@ void recordFrame()
         g.truncate = 0;
 }
 
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // Reads the devices until the key is let go (or the window goes).
 void waitForRelease(uint32_t key)
 {
     while (hdl_GetFlag0(key)) {
         if (!windows_PumpMessages())
             return;
-        sleepMs(WAIT_STEP_MS);
+        platform::clock_SleepReal(WAIT_STEP_MS); // a person lets go
         di_ReadDevices();
     }
 }
 
 bool loadPlayback()
 {
-    FILE* f = std::fopen(g.file.c_str(), "rb");
+    FILE* f = files::openStream(g.file.c_str(), "rb");
     if (!f) {
         LOG_ERROR("Couldn't open recording: ", g.file.c_str());
         return false;
@@ -201,7 +198,7 @@ bool playbackKeys()
         }
         if (!windows_PumpMessages())
             return false;
-        sleepMs(WAIT_STEP_MS);
+        platform::clock_SleepReal(WAIT_STEP_MS); // a person lets go
         di_ReadDevices();
     }
     g.paused = 0;
@@ -232,7 +229,7 @@ bool playFrame()
     if (!input_ApplyFrame(g.playback.data(), g.playback.size(), &g.playbackPos))
         return false;
     if (g.delayMs)
-        sleepMs(g.delayMs);
+        platform::clock_Sleep(g.delayMs);
     g.mode = INPUT_MODE_PLAYBACK;
     return true;
 }
@@ -263,6 +260,12 @@ uint32_t input_Init()
     g.truncate = 1;
     std::memset(g.previous, 0xFF, sizeof(g.previous));
     timer_Reset(&g.frameTimer);
+    return 1;
+}
+
+uint32_t input_Exit()
+{
+    g = Poll{};
     return 1;
 }
 

@@ -45,7 +45,11 @@ uint32_t input_SetMode(uint32_t mode); // returns the previous mode
 uint32_t input_GetMode();
 // The file recorded to and played back from (default "Brimwold.Input").
 uint32_t input_SetRecordingFile(const char* path);
+// input_Init starts a new recording and frame timer, keeping the mode and
+// file chosen; input_Exit frees the playback and puts every setting back to
+// its start value (live, the default file, no delay). 1.
 uint32_t input_Init();
+uint32_t input_Exit();
 // How a run takes its input: a script file ("-script FILE") plays that
 // recording back in place of live input; otherwise record (a debug setting)
 // appends every poll to "Brimwold.Input"; otherwise live. Returns the mode.

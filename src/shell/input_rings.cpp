@@ -4,38 +4,41 @@
 
 namespace {
 
-uint8_t g_chars[INPUT_RING_SIZE];
-uint32_t g_charWrite = 0;
-uint32_t g_charRead = 0;
+struct InputRingsState {
+    uint8_t chars[INPUT_RING_SIZE];
+    uint32_t charWrite = 0;
+    uint32_t charRead = 0;
+    KeyEvent events[INPUT_RING_SIZE];
+    uint32_t eventWrite = 0;
+    uint32_t eventRead = 0;
+};
 
-KeyEvent g_events[INPUT_RING_SIZE];
-uint32_t g_eventWrite = 0;
-uint32_t g_eventRead = 0;
+InputRingsState g;
 
 } // namespace
 
 uint32_t input_PushChar(uint8_t character)
 {
-    const uint32_t next = (g_charWrite + 1) % INPUT_RING_SIZE;
-    if (next == g_charRead)
+    const uint32_t next = (g.charWrite + 1) % INPUT_RING_SIZE;
+    if (next == g.charRead)
         return 0;
-    g_chars[g_charWrite] = character;
-    g_charWrite = next;
+    g.chars[g.charWrite] = character;
+    g.charWrite = next;
     return 1;
 }
 
 uint8_t input_PopChar()
 {
-    if (g_charRead == g_charWrite)
+    if (g.charRead == g.charWrite)
         return 0;
-    const uint8_t c = g_chars[g_charRead];
-    g_charRead = (g_charRead + 1) % INPUT_RING_SIZE;
+    const uint8_t c = g.chars[g.charRead];
+    g.charRead = (g.charRead + 1) % INPUT_RING_SIZE;
     return c;
 }
 
 uint32_t input_CharsClear()
 {
-    g_charRead = g_charWrite = 0;
+    g.charRead = g.charWrite = 0;
     return 1;
 }
 
@@ -47,28 +50,28 @@ uint32_t input_FlushChars()
 
 uint32_t input_PushKeyEvent(uint32_t kind, uint32_t count, uint8_t code)
 {
-    const uint32_t next = (g_eventWrite + 1) % INPUT_RING_SIZE;
-    if (next == g_eventRead)
+    const uint32_t next = (g.eventWrite + 1) % INPUT_RING_SIZE;
+    if (next == g.eventRead)
         return 0;
-    g_events[g_eventWrite] = KeyEvent{kind, count, code};
-    g_eventWrite = next;
+    g.events[g.eventWrite] = KeyEvent{kind, count, code};
+    g.eventWrite = next;
     return 1;
 }
 
 uint32_t input_PopKeyEvent(uint32_t* kind, uint32_t* count, uint8_t* code)
 {
-    if (!kind || !count || !code || g_eventRead == g_eventWrite)
+    if (!kind || !count || !code || g.eventRead == g.eventWrite)
         return 0;
-    const KeyEvent& e = g_events[g_eventRead];
+    const KeyEvent& e = g.events[g.eventRead];
     *kind = e.kind;
     *count = e.count;
     *code = e.code;
-    g_eventRead = (g_eventRead + 1) % INPUT_RING_SIZE;
+    g.eventRead = (g.eventRead + 1) % INPUT_RING_SIZE;
     return 1;
 }
 
 uint32_t input_KeyEventsClear()
 {
-    g_eventRead = g_eventWrite = 0;
+    g.eventRead = g.eventWrite = 0;
     return 1;
 }

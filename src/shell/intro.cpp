@@ -10,9 +10,7 @@
 #include "shell/main_package.h"
 #include "shell/main_window.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 const char* const intro_StartMovies[4] = {
     "Data\\Publishers\\Primary.bik",
@@ -30,11 +28,15 @@ const char kSkipped[] = ", movie skipped";
 // Escape, numpad Enter, Enter and Space on the first keyboard.
 const uint32_t kSkipKeys[] = {1, 156, 28, 57};
 
-const IntroDisplay* s_display = nullptr;
-IntroSkipFn s_skipCheck = intro_SkipKeysWentDown;
-void* s_skipContext = nullptr;
+struct IntroState {
+    const IntroDisplay* display = nullptr;
+    IntroSkipFn skipCheck = intro_SkipKeysWentDown;
+    void* skipContext = nullptr;
+};
 
-bool skipRequested() { return s_skipCheck && s_skipCheck(s_skipContext); }
+IntroState g;
+
+bool skipRequested() { return g.skipCheck && g.skipCheck(g.skipContext); }
 
 // The movie service's name for the back buffer's pixel layout; false for
 // layouts it does not write.
@@ -79,7 +81,7 @@ uint64_t now() { return platform::clock_PerformanceCounter(); }
 
 } // namespace
 
-void intro_SetDisplay(const IntroDisplay* display) { s_display = display; }
+void intro_SetDisplay(const IntroDisplay* display) { g.display = display; }
 
 int intro_SkipKeysWentDown(void*)
 {
@@ -96,8 +98,8 @@ int intro_SkipKeysWentDown(void*)
 
 void intro_SetSkipCheck(IntroSkipFn check, void* context)
 {
-    s_skipCheck = check;
-    s_skipContext = context;
+    g.skipCheck = check;
+    g.skipContext = context;
 }
 
 int intro_PlayStartMovies()
@@ -133,19 +135,19 @@ int intro_PlayMovie(const char* name)
         return 0;
     }
     IntroPicture picture{};
-    if (!s_display || !s_display->lockBackBuffer(&picture)) {
+    if (!g.display || !g.display->lockBackBuffer(&picture)) {
         LOG_WARNING("Couldn't get backbuffer surface pointer", kSkipped);
         platform::movie_Close(movie);
         return 0;
     }
-    s_display->unlockBackBuffer();
+    g.display->unlockBackBuffer();
     platform::MoviePixelFormat format;
     if (!movieFormat(picture, &format)) {
         LOG_WARNING("Unsupported primary surface format", kSkipped);
         platform::movie_Close(movie);
         return 0;
     }
-    s_display->clearBuffers();
+    g.display->clearBuffers();
 
     const double ticksPerFrame = double(platform::clock_PerformanceFrequency()) / platform::movie_FrameRate(movie);
     const uint64_t start = now();
@@ -153,7 +155,7 @@ int intro_PlayMovie(const char* name)
     int result = 1;
     for (;;) {
         // Decoded straight into the back buffer, stretched over the whole of it.
-        if (!s_display->lockBackBuffer(&picture)) {
+        if (!g.display->lockBackBuffer(&picture)) {
             // The layer has tried to restore the surface and reported it.
             LOG_WARNING("Couldn't lock backbuffer", kSkipped);
             result = shown ? 1 : 0;
@@ -161,7 +163,7 @@ int intro_PlayMovie(const char* name)
         }
         int r = platform::movie_NextFrame(movie, picture.pixels, picture.pitch, picture.width, picture.height, format,
                                           &error);
-        s_display->unlockBackBuffer();
+        g.display->unlockBackBuffer();
         if (r == 0)
             break;
         if (r < 0) {
@@ -169,7 +171,7 @@ int intro_PlayMovie(const char* name)
             result = shown ? 1 : 0;
             break;
         }
-        s_display->flip();
+        g.display->flip();
         ++shown;
         // Each movie frame is a frame of the game: with a fixed frame time the
         // clock moves on only here, so there is nothing to wait for.
@@ -180,7 +182,7 @@ int intro_PlayMovie(const char* name)
         const uint64_t due = start + uint64_t(double(shown) * ticksPerFrame);
         bool skip = skipRequested();
         while (!skip && !fixedFrames && now() < due) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            platform::clock_Sleep(1);
             skip = skipRequested();
         }
         if (skip)

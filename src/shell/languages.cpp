@@ -26,13 +26,16 @@ namespace {
 
 enum : uint32_t { PACKAGE_CAPACITY = 4096 };
 
-LanguageRecord* s_table = nullptr;
-uint32_t s_count = 0;
-char* s_names = nullptr;  // choice list: names, then an empty name
-uint32_t s_namesSize = 0; // bytes in use, final zero included
+struct LanguagesState {
+    LanguageRecord* table = nullptr;
+    uint32_t count = 0;
+    char* names = nullptr;  // choice list: names, then an empty name
+    uint32_t namesSize = 0; // bytes in use, final zero included
+    // The record that the lines of "Language.TXT" fill.
+    LanguageRecord building;
+};
 
-// The record that the lines of "Language.TXT" fill.
-LanguageRecord s_building;
+LanguagesState g;
 
 void copyField(char* field, const char* value) { str_CopyN(field, value, int32_t(LANGUAGE_NAME_SIZE)); }
 
@@ -45,30 +48,30 @@ uint32_t txtLine(void*, uint32_t, int32_t argCount, char** args)
 // Appends the built record; false when out of memory.
 bool appendRecord()
 {
-    auto* table = static_cast<LanguageRecord*>(mem_Alloc(nullptr, (s_count + 1) * sizeof(LanguageRecord), 4));
-    size_t nameLength = std::strlen(s_building.name);
-    uint32_t namesSize = (s_namesSize ? s_namesSize : 1) + uint32_t(nameLength) + 1;
+    auto* table = static_cast<LanguageRecord*>(mem_Alloc(nullptr, (g.count + 1) * sizeof(LanguageRecord), 4));
+    size_t nameLength = std::strlen(g.building.name);
+    uint32_t namesSize = (g.namesSize ? g.namesSize : 1) + uint32_t(nameLength) + 1;
     auto* names = static_cast<char*>(mem_Alloc(nullptr, namesSize, 1));
     if (!table || !names) {
         mem_Free(table);
         mem_Free(names);
         return false;
     }
-    if (s_count)
-        std::memcpy(table, s_table, s_count * sizeof(LanguageRecord));
-    table[s_count] = s_building;
-    size_t used = s_namesSize ? s_namesSize - 1 : 0; // without the list's final zero
+    if (g.count)
+        std::memcpy(table, g.table, g.count * sizeof(LanguageRecord));
+    table[g.count] = g.building;
+    size_t used = g.namesSize ? g.namesSize - 1 : 0; // without the list's final zero
     if (used)
-        std::memcpy(names, s_names, used);
-    std::memcpy(names + used, s_building.name, nameLength + 1);
+        std::memcpy(names, g.names, used);
+    std::memcpy(names + used, g.building.name, nameLength + 1);
     names[used + nameLength + 1] = 0;
-    mem_Free(s_table);
-    mem_Free(s_names);
-    s_table = table;
-    s_names = names;
-    s_namesSize = namesSize;
-    ++s_count;
-    main_Settings.languageNames = s_names;
+    mem_Free(g.table);
+    mem_Free(g.names);
+    g.table = table;
+    g.names = names;
+    g.namesSize = namesSize;
+    ++g.count;
+    main_Settings.languageNames = g.names;
     return true;
 }
 
@@ -106,22 +109,22 @@ bool scanPackage(const std::string& path)
     // A package without texts is no language at all.
     if (package->Exists(LANGUAGE_TEXTS_FILE) != FILE_OK)
         return true;
-    s_building = LanguageRecord{};
-    str_CopyN(s_building.packagePath, path.c_str(), int32_t(LANGUAGE_PATH_SIZE));
+    g.building = LanguageRecord{};
+    str_CopyN(g.building.packagePath, path.c_str(), int32_t(LANGUAGE_PATH_SIZE));
     uint32_t size = 0;
     if (package->Exists(LANGUAGE_INFO_FILE) == FILE_OK) {
         void* data = package->LoadFile(LANGUAGE_INFO_FILE, &size);
         if (data) {
-            main_LanguageReadInfo(data, size, &s_building);
+            main_LanguageReadInfo(data, size, &g.building);
             package->FreeBuffer(data);
         }
     }
-    if (acceptable(s_building)) {
+    if (acceptable(g.building)) {
         if (!appendRecord()) {
             LOG_TRACE();
             return false;
         }
-        LOG_INFO("Added language '", s_building.name, "'");
+        LOG_INFO("Added language '", g.building.name, "'");
     }
     return true;
 }
@@ -139,18 +142,18 @@ bool scanFolder(const std::string& folder)
 
 } // namespace
 
-const LanguageRecord* main_LanguageTable() { return s_table; }
-uint32_t main_LanguageCount() { return s_count; }
-const char* main_LanguageNames() { return s_names; }
+const LanguageRecord* main_LanguageTable() { return g.table; }
+uint32_t main_LanguageCount() { return g.count; }
+const char* main_LanguageNames() { return g.names; }
 
 uint32_t main_LanguageFree()
 {
-    mem_Free(s_table);
-    mem_Free(s_names);
-    s_table = nullptr;
-    s_names = nullptr;
-    s_namesSize = 0;
-    s_count = 0;
+    mem_Free(g.table);
+    mem_Free(g.names);
+    g.table = nullptr;
+    g.names = nullptr;
+    g.namesSize = 0;
+    g.count = 0;
     main_Settings.languageNames = nullptr;
     return 1;
 }
@@ -172,7 +175,7 @@ uint32_t main_LanguageTxtLine(int32_t argCount, char** args)
     const char* key = args[0];
     const char* value = args[1];
     if (str_EqualNoCase(key, "Name")) {
-        copyField(s_building.name, value);
+        copyField(g.building.name, value);
         return 1;
     }
     bool readme = str_EqualNoCase(key, "Readme");
@@ -188,10 +191,10 @@ uint32_t main_LanguageTxtLine(int32_t argCount, char** args)
         return 1;
     }
     if (readme) {
-        copyField(s_building.readme, value);
+        copyField(g.building.readme, value);
     } else {
         std::string path = std::string(LANGUAGE_FONT_FOLDER) + value;
-        copyField(s_building.font[font], path.c_str());
+        copyField(g.building.font[font], path.c_str());
     }
     return 1;
 }
@@ -202,12 +205,12 @@ uint32_t main_LanguageReadInfo(const void* data, size_t size, LanguageRecord* re
         LOG_NULL_ARG();
         return 0;
     }
-    if (record != &s_building)
-        s_building = *record;
+    if (record != &g.building)
+        g.building = *record;
     // The parser works in place, in a copy of its own.
     std::string text(static_cast<const char*>(data), size);
     parse_SplitLine(text.data(), int32_t(text.size()), txtLine, nullptr);
-    *record = s_building;
+    *record = g.building;
     return 1;
 }
 
@@ -223,7 +226,7 @@ uint32_t main_LanguageScan()
 
 uint32_t main_LanguageSelect(int32_t index)
 {
-    if (index < 0 || uint32_t(index) >= s_count) {
+    if (index < 0 || uint32_t(index) >= g.count) {
         LOG_ERROR("Invalid language ID");
         return 0;
     }
@@ -233,7 +236,7 @@ uint32_t main_LanguageSelect(int32_t index)
         LOG_ERROR("Couldn't create new pakfile");
         return 0;
     }
-    if (package->Init(s_table[index].packagePath, 0, 1, PACKAGE_CAPACITY) != FILE_OK) {
+    if (package->Init(g.table[index].packagePath, 0, 1, PACKAGE_CAPACITY) != FILE_OK) {
         delete package;
         LOG_TRACE();
         return 0;
@@ -241,7 +244,7 @@ uint32_t main_LanguageSelect(int32_t index)
     main_LanguagePakHandler = package;
     main_Settings.language = index;
     if (config_IsOpen())
-        config_SetChoice("Language", s_names, index);
+        config_SetChoice("Language", g.names, index);
     return 1;
 }
 

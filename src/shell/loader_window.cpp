@@ -9,7 +9,6 @@
 #include "shell/main_window.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -32,27 +31,29 @@ enum : int32_t {
 };
 
 // Shared between the main thread and the loader thread.
-std::atomic<uint32_t> g_progress{0};
-std::atomic<uint32_t> g_painted{0};
-std::atomic<uint32_t> g_done{0};
-std::atomic<uint32_t> g_button{BUTTON_NOT_SHOWN};
-std::atomic<uint32_t> g_fullSetup{0};
-std::atomic<uint64_t> g_startTicks{0};
-// A repaint is due; the loader's dialogs paint it under themselves.
-std::atomic<uint32_t> g_repaint{0};
+struct LoaderWindowState {
+    std::atomic<uint32_t> progress{0};
+    std::atomic<uint32_t> painted{0};
+    std::atomic<uint32_t> done{0};
+    std::atomic<uint32_t> button{BUTTON_NOT_SHOWN};
+    std::atomic<uint32_t> fullSetup{0};
+    std::atomic<uint64_t> startTicks{0};
+    // A repaint is due; the loader's dialogs paint it under themselves.
+    std::atomic<uint32_t> repaint{0};
+};
+
+LoaderWindowState g;
 
 void repaintUnderDialog()
 {
-    if (g_repaint.exchange(0))
+    if (g.repaint.exchange(0))
         windows_Repaint();
 }
-
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 double elapsedSeconds()
 {
     const uint64_t now = platform::clock_PerformanceCounter();
-    const uint64_t start = g_startTicks.load();
+    const uint64_t start = g.startTicks.load();
     return now > start ? static_cast<double>(now - start) / static_cast<double>(platform::clock_PerformanceFrequency())
                        : 0.0;
 }
@@ -60,27 +61,27 @@ double elapsedSeconds()
 // Ends the setup-button dialog once it is open, unless it was used or is gone.
 void closeSetupButton()
 {
-    while (!g_fullSetup) {
-        const uint32_t state = g_button.load();
+    while (!g.fullSetup) {
+        const uint32_t state = g.button.load();
         if (state == BUTTON_DONE)
             return;
         if (state == BUTTON_OPEN && platform::dialog_EndModal(0))
             return;
-        sleepMs(STEP_MS);
+        platform::clock_SleepReal(STEP_MS);
     }
 }
 
 void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result)
 {
     *result = start(parameter);
-    sleepMs(STEP_MS);
+    platform::clock_SleepReal(STEP_MS);
     for (double t = elapsedSeconds(); t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
         windows_SetProgress(static_cast<uint32_t>(t * 100.0 / LOADER_MINIMUM_SECONDS));
-        sleepMs(STEP_MS);
+        platform::clock_SleepReal(STEP_MS);
     }
     windows_SetProgress(100);
     closeSetupButton();
-    g_done = 1; // the last thing this thread does
+    g.done = 1; // the last thing this thread does
 }
 
 uint32_t runSetupButton()
@@ -91,9 +92,9 @@ uint32_t runSetupButton()
     // Small, in the top right corner, 4 pixels from the edges.
     const platform::DialogSpec spec{"VRAX 2", 140, 0, items, 1, 0, 0, 4, 4};
     uint32_t result = 0;
-    g_button = BUTTON_OPEN;
+    g.button = BUTTON_OPEN;
     const uint32_t ok = dlgbox_Run(&spec, &result);
-    g_button = BUTTON_DONE;
+    g.button = BUTTON_DONE;
     if (ok && result == SETUP_BUTTON_RESULT) {
         LOG_INFO("Device setup menu");
         return 1;
@@ -107,10 +108,10 @@ uint32_t windows_SetProgress(uint32_t stagePercent)
 {
     const double byTime = elapsedSeconds() * 100.0 / LOADER_MINIMUM_SECONDS;
     const uint32_t shown = stagePercent < byTime ? stagePercent : static_cast<uint32_t>(byTime);
-    if (shown != g_painted.load()) {
-        g_painted = shown;
-        g_progress = shown;
-        g_repaint = 1;
+    if (shown != g.painted.load()) {
+        g.painted = shown;
+        g.progress = shown;
+        g.repaint = 1;
         platform::window_PostEvent(platform::WindowEvent{platform::WINDOW_EVENT_PAINT, 0, 0, 0});
     }
     return 1;
@@ -118,7 +119,7 @@ uint32_t windows_SetProgress(uint32_t stagePercent)
 
 void windows_PaintProgress(PaintCanvas* canvas)
 {
-    const uint32_t progress = g_progress.load();
+    const uint32_t progress = g.progress.load();
     if (!canvas || progress >= 100)
         return;
     char text[16];
@@ -127,9 +128,9 @@ void windows_PaintProgress(PaintCanvas* canvas)
                                canvas->width - PROGRESS_LEFT_OF_RIGHT_EDGE, PROGRESS_TOP, text, 255, 255, 255);
 }
 
-uint32_t windows_GetProgress() { return g_progress.load(); }
+uint32_t windows_GetProgress() { return g.progress.load(); }
 
-uint32_t windows_FullSetupChosen() { return g_fullSetup.load(); }
+uint32_t windows_FullSetupChosen() { return g.fullSetup.load(); }
 
 uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn setupRunner, uint32_t offerSetupButton)
 {
@@ -138,12 +139,12 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         return 0;
     }
     windows_SetPaintHook(windows_PaintProgress);
-    g_done = 0;
-    g_startTicks = platform::clock_PerformanceCounter();
-    g_progress = 0;
-    g_painted = 0;
-    g_button = offerSetupButton ? BUTTON_NOT_SHOWN : BUTTON_DONE;
-    g_fullSetup = 0;
+    g.done = 0;
+    g.startTicks = platform::clock_PerformanceCounter();
+    g.progress = 0;
+    g.painted = 0;
+    g.button = offerSetupButton ? BUTTON_NOT_SHOWN : BUTTON_DONE;
+    g.fullSetup = 0;
     uint32_t threadResult = 0;
     std::thread thread;
     try {
@@ -156,7 +157,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
 
     // The modal dialogs below keep the main thread; they repaint the
     // loader's picture under themselves as the percentage moves.
-    g_repaint = 1;
+    g.repaint = 1;
     const platform::DialogFrameFn previousFrameHook = platform::dialog_SetFrameHook(repaintUnderDialog);
     bool failed = false;
     const bool fullSetup = !offerSetupButton || runSetupButton();
@@ -167,17 +168,17 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
             LOG_ERROR("Must have a setup callback");
             failed = true;
         } else {
-            g_fullSetup = 1;
+            g.fullSetup = 1;
             if (setupRunner() != 1) {
                 LOG_TRACE();
                 failed = true;
             }
         }
-        g_button = BUTTON_DONE;
+        g.button = BUTTON_DONE;
     }
     platform::dialog_SetFrameHook(previousFrameHook);
-    while (!g_done)
-        sleepMs(STEP_MS);
+    while (!g.done)
+        platform::clock_SleepReal(STEP_MS);
     windows_SetPaintHook(nullptr);
     thread.join();
     return failed ? 0 : threadResult;

@@ -2,13 +2,12 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "platform/clock.h"
 #include "platform/open_document.h"
 #include "platform/window.h"
 #include "shell/input_rings.h"
 #include "shell/window_handle.h"
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 const char windows_Title[] = "VRAX 2";
@@ -22,18 +21,20 @@ enum : uint32_t {
     REPEAT_COUNT_MASK = 15,
 };
 
-uint32_t g_cursorMode = CURSOR_MODE_LOADER;
-uint32_t g_active = 1;
-uint32_t g_lastActive = 1;
-uint32_t g_quit = 0;
-PaintHook g_paintHook = nullptr;
-LoaderPainter g_loaderPainter = nullptr;
-ActivationHook g_restoreHook = nullptr;
-ActivationHook g_deactivatedHook = nullptr;
-ActivationHook g_reactivatedHook = nullptr;
-uint32_t g_reactivationDelayMs = 1000;
+struct WindowState {
+    uint32_t cursorMode = CURSOR_MODE_LOADER;
+    uint32_t active = 1;
+    uint32_t lastActive = 1;
+    uint32_t quit = 0;
+    PaintHook paintHook = nullptr;
+    LoaderPainter loaderPainter = nullptr;
+    ActivationHook restoreHook = nullptr;
+    ActivationHook deactivatedHook = nullptr;
+    ActivationHook reactivatedHook = nullptr;
+    uint32_t reactivationDelayMs = 1000;
+};
 
-void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+WindowState g;
 
 // The capture is retried a bounded number of times: a window manager that
 // refuses the grab must not hang the game.
@@ -42,7 +43,7 @@ void captureMouse()
     for (uint32_t i = 0; i < CAPTURE_ATTEMPTS; ++i) {
         if (platform::window_CaptureMouse(1))
             return;
-        sleepMs(CAPTURE_RETRY_MS);
+        platform::clock_SleepReal(CAPTURE_RETRY_MS);
     }
     LOG_WARNING("Couldn't capture the mouse");
 }
@@ -50,8 +51,8 @@ void captureMouse()
 void dispatch(const platform::WindowEvent& e)
 {
     switch (e.kind) {
-    case platform::WINDOW_EVENT_CLOSE: g_quit = 1; break;
-    case platform::WINDOW_EVENT_ACTIVATE: g_active = e.value ? 1 : 0; break;
+    case platform::WINDOW_EVENT_CLOSE: g.quit = 1; break;
+    case platform::WINDOW_EVENT_ACTIVATE: g.active = e.value ? 1 : 0; break;
     case platform::WINDOW_EVENT_KEY_UP: input_PushKeyEvent(KEY_EVENT_RELEASE, 0, static_cast<uint8_t>(e.value)); break;
     case platform::WINDOW_EVENT_CHAR: {
         if (!e.value || e.value > 0xFF)
@@ -72,8 +73,8 @@ void deactivated()
     timer_PauseAll();
     platform::window_Minimise();
     // The process priority stays: a Linux process may not raise it back.
-    if (g_deactivatedHook)
-        g_deactivatedHook();
+    if (g.deactivatedHook)
+        g.deactivatedHook();
     LOG_INFO("Application deactivated");
 }
 
@@ -82,15 +83,15 @@ void reactivated()
     platform::window_ShowCursor(0);
     platform::window_Maximise();
     captureMouse();
-    if (g_restoreHook && !g_restoreHook()) {
+    if (g.restoreHook && !g.restoreHook()) {
         LOG_TRACE();
-        g_quit = 1;
+        g.quit = 1;
     }
-    if (g_reactivationDelayMs)
-        sleepMs(g_reactivationDelayMs);
+    if (g.reactivationDelayMs)
+        platform::clock_SleepReal(g.reactivationDelayMs);
     timer_ResumeAll();
-    if (g_reactivatedHook)
-        g_reactivatedHook();
+    if (g.reactivatedHook)
+        g.reactivatedHook();
     LOG_INFO("Application reactivated");
 }
 
@@ -102,9 +103,9 @@ uint32_t windows_Create(int32_t width, int32_t height)
         LOG_ERROR("Couldn't create window");
         return 0;
     }
-    windows_SetHwnd(platform::window_SdlWindow());
-    g_active = g_lastActive = 1;
-    g_quit = 0;
+    windows_SetHwnd(platform::window_Handle());
+    g.active = g.lastActive = 1;
+    g.quit = 0;
     return 1;
 }
 
@@ -130,7 +131,7 @@ uint32_t windows_Run(WindowCallback callback, void* argument)
     // them through the loader painter.
     if (!windows_Create(LOADER_WIDTH, LOADER_HEIGHT))
         return 0;
-    g_cursorMode = CURSOR_MODE_LOADER;
+    g.cursorMode = CURSOR_MODE_LOADER;
     uint32_t result = 0;
     if (windows_Show())
         result = callback(argument);
@@ -142,8 +143,8 @@ uint32_t windows_Run(WindowCallback callback, void* argument)
 
 uint32_t windows_SetCursorMode(uint32_t mode)
 {
-    const uint32_t previous = g_cursorMode;
-    g_cursorMode = mode;
+    const uint32_t previous = g.cursorMode;
+    g.cursorMode = mode;
     if (mode == CURSOR_MODE_LOADER) {
         platform::window_CaptureMouse(0);
         platform::window_ShowCursor(1);
@@ -156,7 +157,7 @@ uint32_t windows_SetCursorMode(uint32_t mode)
     return previous;
 }
 
-uint32_t windows_GetCursorMode() { return g_cursorMode; }
+uint32_t windows_GetCursorMode() { return g.cursorMode; }
 
 uint32_t windows_PumpMessages()
 {
@@ -165,10 +166,10 @@ uint32_t windows_PumpMessages()
         platform::WindowEvent e;
         while (platform::window_NextEvent(&e))
             dispatch(e);
-        if (g_active != g_lastActive) {
-            g_lastActive = g_active;
-            if (g_cursorMode == CURSOR_MODE_GAME) {
-                if (g_active)
+        if (g.active != g.lastActive) {
+            g.lastActive = g.active;
+            if (g.cursorMode == CURSOR_MODE_GAME) {
+                if (g.active)
                     reactivated();
                 else
                     deactivated();
@@ -176,39 +177,39 @@ uint32_t windows_PumpMessages()
         }
         // A close ends the wait for reactivation too, so a signal stops a
         // game that is in the background.
-        if (g_active || g_quit)
-            return g_quit != 1;
-        sleepMs(INACTIVE_SLEEP_MS);
+        if (g.active || g.quit)
+            return g.quit != 1;
+        platform::clock_SleepReal(INACTIVE_SLEEP_MS);
     }
 }
 
 uint32_t windows_Update() { return windows_PumpMessages(); }
 
-uint32_t windows_IsActive() { return g_active; }
+uint32_t windows_IsActive() { return g.active; }
 
-uint32_t windows_QuitRequested() { return g_quit; }
+uint32_t windows_QuitRequested() { return g.quit; }
 
-PaintHook windows_SetPaintHook(PaintHook hook) { return std::exchange(g_paintHook, hook); }
+PaintHook windows_SetPaintHook(PaintHook hook) { return std::exchange(g.paintHook, hook); }
 
 void windows_Repaint()
 {
-    if (g_cursorMode == CURSOR_MODE_LOADER && g_loaderPainter)
-        g_loaderPainter();
+    if (g.cursorMode == CURSOR_MODE_LOADER && g.loaderPainter)
+        g.loaderPainter();
 }
 
-PaintHook windows_GetPaintHook() { return g_paintHook; }
+PaintHook windows_GetPaintHook() { return g.paintHook; }
 
-LoaderPainter windows_SetLoaderPainter(LoaderPainter painter) { return std::exchange(g_loaderPainter, painter); }
+LoaderPainter windows_SetLoaderPainter(LoaderPainter painter) { return std::exchange(g.loaderPainter, painter); }
 
-ActivationHook windows_SetRestoreHook(ActivationHook hook) { return std::exchange(g_restoreHook, hook); }
+ActivationHook windows_SetRestoreHook(ActivationHook hook) { return std::exchange(g.restoreHook, hook); }
 
-ActivationHook windows_SetDeactivatedHook(ActivationHook hook) { return std::exchange(g_deactivatedHook, hook); }
+ActivationHook windows_SetDeactivatedHook(ActivationHook hook) { return std::exchange(g.deactivatedHook, hook); }
 
-ActivationHook windows_SetReactivatedHook(ActivationHook hook) { return std::exchange(g_reactivatedHook, hook); }
+ActivationHook windows_SetReactivatedHook(ActivationHook hook) { return std::exchange(g.reactivatedHook, hook); }
 
 uint32_t windows_SetReactivationDelay(uint32_t milliseconds)
 {
-    return std::exchange(g_reactivationDelayMs, milliseconds);
+    return std::exchange(g.reactivationDelayMs, milliseconds);
 }
 
 uint32_t windows_OpenDocument(const char* target, const char* gameFolder)

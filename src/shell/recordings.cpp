@@ -31,8 +31,12 @@ enum : uint32_t {
     HEADER_FLAG_MASK = 0x4,
 };
 
-RecordEntry* s_head = nullptr;
-bool s_initiated = false;
+struct RecordingsState {
+    RecordEntry* head = nullptr;
+    bool initiated = false;
+};
+
+RecordingsState g;
 
 // The recordings folder with its closing backslash; empty (the game folder)
 // when the setting is empty, so a missing setting never means the root.
@@ -139,11 +143,11 @@ void record_FilterName(char* destination, size_t capacity, const char* name)
 
 void record_Init()
 {
-    if (s_initiated) {
+    if (g.initiated) {
         LOG_WARNING("record_Init called when already initiated");
         return;
     }
-    s_initiated = true;
+    g.initiated = true;
     std::string folder = recordingsFolder();
     UGP007_FileHandler handler;
     handler.SetDefaultMode(LOAD_MODE);
@@ -173,32 +177,32 @@ void record_Init()
         }
         *e = probe;
         copyPath(e, path);
-        e->next = s_head;
-        s_head = e;
+        e->next = g.head;
+        g.head = e;
     }
 }
 
 void record_Exit()
 {
-    while (s_head) {
-        RecordEntry* next = s_head->next;
-        mem_Free(s_head);
-        s_head = next;
+    while (g.head) {
+        RecordEntry* next = g.head->next;
+        mem_Free(g.head);
+        g.head = next;
     }
-    s_initiated = false;
+    g.initiated = false;
 }
 
 uint32_t record_Count()
 {
     uint32_t n = 0;
-    for (RecordEntry* e = s_head; e; e = e->next)
+    for (RecordEntry* e = g.head; e; e = e->next)
         ++n;
     return n;
 }
 
 RecordEntry* record_Get(uint32_t index)
 {
-    RecordEntry* e = s_head;
+    RecordEntry* e = g.head;
     while (e && index--)
         e = e->next;
     return e;
@@ -274,7 +278,7 @@ uint32_t record_Load(uint32_t index)
 
 void record_Delete(uint32_t index)
 {
-    RecordEntry** link = &s_head;
+    RecordEntry** link = &g.head;
     while (*link && index) {
         link = &(*link)->next;
         --index;
@@ -356,8 +360,8 @@ uint32_t record_Save(const char* name)
             break;
         }
         LOG_INFO("Saved replay as '", path.c_str(), "'");
-        e->next = s_head;
-        s_head = e;
+        e->next = g.head;
+        g.head = e;
         e = nullptr;
         result = 1;
     }

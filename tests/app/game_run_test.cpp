@@ -3,10 +3,9 @@
 // with a complete log.
 #include "app/main_function.h"
 #include "app/program_entry.h"
-#include "foundation/byte_io.h"
 #include "shell/config.h"
-#include "shell/control_table.h"
 #include "support/game_run.h"
+#include "support/input_recording.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -176,27 +175,6 @@ TEST_F(GameRun, StartUpReplacesALargeSettingsFileOnlyOnceOrTwice)
     EXPECT_GT(fs::file_size(folder / "settings.txt"), large.size());
 }
 
-// An input recording: a few frames of nothing, then Escape goes down.
-std::vector<unsigned char> escapeRecording()
-{
-    ByteWriter w;
-    for (int frame = 0; frame < 4; ++frame) {
-        w.f64le(0.01 * frame);
-        w.f64le(0.01);
-        const bool escape = frame == 3;
-        w.u32le(escape ? 1 : 0);
-        if (escape) {
-            w.u32le(GMAIN_KEY_ESCAPE);
-            w.u32le(INPUT_FULL);
-            w.f32le(0.0f);
-            w.u16le(27);
-            w.u8(CONTROL_DOWN | CONTROL_WAS_DOWN | CONTROL_WENT_DOWN);
-            w.u8(CONTROL_PUSH_BUTTON);
-        }
-    }
-    return std::vector<unsigned char>(w.data(), w.data() + w.size());
-}
-
 TEST_F(GameRun, ARecordedEscapeEndsTheGameByItself)
 {
     m_game.write("escape.rec", escapeRecording());
@@ -210,6 +188,26 @@ TEST_F(GameRun, ARecordedEscapeEndsTheGameByItself)
     EXPECT_NE(text.find("Fixed frame time: every frame advances 10.000 ms"), std::string::npos);
     EXPECT_NE(text.find(kLoopRuns), std::string::npos);
     EXPECT_NE(text.find(kClosed), std::string::npos);
+}
+
+// With a fixed frame time the game never waits on the wall clock: its frames
+// run as fast as the machine allows, far faster than the frame time says. A
+// game that paced its frames to the wall clock could not end before all of
+// it; frames of 200 ms leave a loaded machine room to run the real work.
+TEST_F(GameRun, AFixedFrameRunSpendsNoTimeAsleep)
+{
+    constexpr int kFrames = 300;
+    constexpr int kFrameMs = 200;
+    m_game.write("frames.rec", escapeRecording(kFrames));
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", std::to_string(kFrameMs).c_str());
+    const auto start = std::chrono::steady_clock::now();
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "frames.rec"}));
+    ASSERT_EQ(game.wait(kFrames * kFrameMs), 0) << readText(m_game / "stdout.txt");
+    const auto ranMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
+    EXPECT_LT(ranMs, kFrames * kFrameMs * 9 / 10) << "the game slept through its frames";
 }
 
 TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
@@ -231,6 +229,7 @@ TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
     EXPECT_NE(log.find(kLoopRuns), std::string::npos);
     EXPECT_NE(log.find(kClosed), std::string::npos);
     EXPECT_EQ(log.find("Error!!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not get material audiostructs."), std::string::npos);
     EXPECT_NE(readText(settings).find("\"SoundDevice\"=\"Direct Sound\""), std::string::npos);
 }
 

@@ -332,7 +332,7 @@ TEST(Lobby, StartsOnlyTheProgramBesideTheExecutable)
     const fs::path started = folder / "started";
     folder.write("vrax2lobby", "#!/bin/sh\ntouch '" + started.string() + "'\n");
     fs::permissions(folder / "vrax2lobby", fs::perms::owner_all);
-    process_SetProgramFolder(folder.str().c_str());
+    platform::process_SetProgramFolder(folder.str().c_str());
     {
         LogCapture log;
         EXPECT_EQ(main_StartLobby(), 1u);
@@ -345,7 +345,7 @@ TEST(Lobby, StartsOnlyTheProgramBesideTheExecutable)
     LogCapture log;
     EXPECT_EQ(main_StartLobby(), 0u);
     EXPECT_TRUE(log.contains("Couldn't start the lobby program 'vrax2lobby'"));
-    process_SetProgramFolder(nullptr);
+    platform::process_SetProgramFolder(nullptr);
 }
 
 } // namespace

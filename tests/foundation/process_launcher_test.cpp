@@ -29,8 +29,8 @@ bool appears(const fs::path& file)
 
 class ProcessLaunch : public ::testing::Test {
 protected:
-    void SetUp() override { process_SetProgramFolder(dir.str().c_str()); }
-    void TearDown() override { process_SetProgramFolder(nullptr); }
+    void SetUp() override { platform::process_SetProgramFolder(dir.str().c_str()); }
+    void TearDown() override { platform::process_SetProgramFolder(nullptr); }
     TempDir dir;
 };
 

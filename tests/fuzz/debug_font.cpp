@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!image)
         return 0;
     // Pictures far beyond any font only cost time.
-    if (uint64_t(image->width) * image->height <= (1u << 20) && CreateFont(image)) {
+    if (uint64_t(image->width) * image->height <= (1u << 20) && drender_CreateFont(image)) {
         Video3DDevice* device = nullptr;
         if (drender_GetD3DDevice(&device) && device->BeginScene() == VIDEO_OK) {
             drender_TextSetProportional(size & 1);

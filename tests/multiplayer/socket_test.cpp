@@ -48,14 +48,14 @@ TEST_F(Sockets, OnlyTheBroadcastTextMakesABroadcastSocket)
     for (const auto& c : cases) {
         SocketRecord record;
         ASSERT_EQ(socket_OpenToHost(&record, c.host, 16600), 1u) << c.host;
-        EXPECT_EQ(udp::isBroadcast(record.handle), c.broadcast) << c.host;
+        EXPECT_EQ(platform::udp_IsBroadcast(record.handle), c.broadcast) << c.host;
         EXPECT_EQ(record.peer.family, SOCKET_FAMILY_INET);
         EXPECT_EQ(record.peer.address, c.peer) << c.host;
         EXPECT_EQ(record.peer.port, 16600);
         // Bound to a free local port of its own.
         EXPECT_NE(record.local.port, 0);
         socket_Close(&record);
-        EXPECT_EQ(record.handle, udp::NO_HANDLE);
+        EXPECT_EQ(record.handle, platform::UDP_NO_HANDLE);
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(Sockets, ResolvingCopiesDottedAddressesAndLooksUpNames)
     SocketRecord record;
     LogCapture log;
     EXPECT_EQ(socket_OpenToHost(&record, "127.000.000.0001", 16600), 0u);
-    EXPECT_EQ(record.handle, udp::NO_HANDLE);
+    EXPECT_EQ(record.handle, platform::UDP_NO_HANDLE);
     EXPECT_EQ(socket_SetPeerByName(&server, "localhost", 17000), 1u);
     EXPECT_EQ(server.peer.address, kLoopback);
     EXPECT_EQ(server.peer.port, 17000);
@@ -145,7 +145,7 @@ TEST_F(Sockets, APortInUseIsReportedAndLeavesNoSocket)
     LogCapture log;
     EXPECT_EQ(socket_OpenOnPort(&client, "127.0.0.1", server.local.port), 0u);
     EXPECT_TRUE(log.contains("Cannot bind to port."));
-    EXPECT_EQ(client.handle, udp::NO_HANDLE);
+    EXPECT_EQ(client.handle, platform::UDP_NO_HANDLE);
 }
 
 TEST_F(Sockets, AddressesReadAsDottedTextAndHostPort)

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,6 +79,45 @@ TEST(Clock, FixedFrameTimeStandsStillWithinAFrameAndStepsPerFrame)
     platform::clock_BeginFrame();
     EXPECT_EQ(platform::clock_PerformanceCounter(), 9'999'000'000u);
     platform::clock_SetSource(previous);
+}
+
+// Wall-clock milliseconds a call takes.
+template <typename Fn>
+double wallMs(Fn fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(Clock, ASleepWaitsOnlyWhenTheClockRunsFree)
+{
+    platform::clock_SetFixedFrame(0);
+    EXPECT_GE(wallMs([] { platform::clock_Sleep(30); }), 30.0);
+    EXPECT_GE(wallMs([] { platform::clock_SleepReal(30); }), 30.0);
+
+    // A minute's sleep with a fixed frame time must not wait at all; the
+    // bound is loose only so a busy machine cannot fail it.
+    platform::clock_SetFixedFrame(10'000'000);
+    EXPECT_LT(wallMs([] { platform::clock_Sleep(60000); }), 5000.0);
+    // A real wait stays real.
+    EXPECT_GE(wallMs([] { platform::clock_SleepReal(30); }), 30.0);
+    platform::clock_SetFixedFrame(0);
+}
+
+TEST(Clock, LocalTimeIsAPlausibleDate)
+{
+    platform::LocalTime t{};
+    ASSERT_EQ(platform::clock_LocalTime(&t), 1u);
+    EXPECT_GE(t.year, 2020);
+    EXPECT_LE(t.month, 11);
+    EXPECT_GE(t.day, 1);
+    EXPECT_LE(t.day, 31);
+    EXPECT_LE(t.weekDay, 6);
+    EXPECT_LE(t.hour, 23);
+    EXPECT_LE(t.minute, 59);
+    EXPECT_LE(t.second, 60);
+    EXPECT_EQ(platform::clock_LocalTime(nullptr), 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/input.h"
 #include "platform/window.h"
+#include "platform/window_detail.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

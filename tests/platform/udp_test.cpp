@@ -13,13 +13,13 @@ constexpr uint32_t kLoopback = 0x7F000001u;
 struct LoopbackSocket {
     LoopbackSocket()
     {
-        handle = udp::create();
-        EXPECT_NE(handle, udp::NO_HANDLE);
-        EXPECT_TRUE(udp::bind(handle, kLoopback, 0));
-        EXPECT_TRUE(udp::setNonBlocking(handle));
-        EXPECT_TRUE(udp::localAddress(handle, nullptr, &port));
+        handle = platform::udp_Create();
+        EXPECT_NE(handle, platform::UDP_NO_HANDLE);
+        EXPECT_TRUE(platform::udp_Bind(handle, kLoopback, 0));
+        EXPECT_TRUE(platform::udp_SetNonBlocking(handle));
+        EXPECT_TRUE(platform::udp_LocalAddress(handle, nullptr, &port));
     }
-    ~LoopbackSocket() { udp::close(handle); }
+    ~LoopbackSocket() { platform::udp_Close(handle); }
     int handle;
     uint16_t port = 0;
 };
@@ -36,13 +36,13 @@ TEST(Udp, DatagramsCarryTheirSenderAndNothingWaitsWithoutOne)
     uint32_t from = 1;
     uint16_t fromPort = 1;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(udp::receiveFrom(a.handle, buffer, sizeof buffer, &from, &fromPort), -1);
+    EXPECT_EQ(platform::udp_ReceiveFrom(a.handle, buffer, sizeof buffer, &from, &fromPort), -1);
     EXPECT_LT(secondsSince(start), 1.0);
 
-    ASSERT_EQ(udp::sendTo(b.handle, kLoopback, a.port, "hello", 5), 5);
+    ASSERT_EQ(platform::udp_SendTo(b.handle, kLoopback, a.port, "hello", 5), 5);
     int handles[] = {b.handle, a.handle};
-    ASSERT_EQ(udp::wait(handles, 2, 5000000), 1);
-    ASSERT_EQ(udp::receiveFrom(a.handle, buffer, sizeof buffer, &from, &fromPort), 5);
+    ASSERT_EQ(platform::udp_Wait(handles, 2, 5000000), 1);
+    ASSERT_EQ(platform::udp_ReceiveFrom(a.handle, buffer, sizeof buffer, &from, &fromPort), 5);
     EXPECT_EQ(std::memcmp(buffer, "hello", 5), 0);
     EXPECT_EQ(from, kLoopback);
     EXPECT_EQ(fromPort, b.port);
@@ -51,24 +51,24 @@ TEST(Udp, DatagramsCarryTheirSenderAndNothingWaitsWithoutOne)
 TEST(Udp, AWaitWithoutHandlesSleeps)
 {
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(udp::wait(nullptr, 0, 60000), 0);
+    EXPECT_EQ(platform::udp_Wait(nullptr, 0, 60000), 0);
     EXPECT_GE(secondsSince(start), 0.06);
 
     LoopbackSocket quiet;
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(udp::wait(&quiet.handle, 1, 30000), 0);
+    EXPECT_EQ(platform::udp_Wait(&quiet.handle, 1, 30000), 0);
     EXPECT_GE(secondsSince(start), 0.03);
 }
 
 TEST(Udp, BroadcastIsOffUntilSwitchedOn)
 {
     LoopbackSocket s;
-    EXPECT_FALSE(udp::isBroadcast(s.handle));
-    ASSERT_TRUE(udp::setBroadcast(s.handle, true));
-    EXPECT_TRUE(udp::isBroadcast(s.handle));
-    ASSERT_TRUE(udp::setBroadcast(s.handle, false));
-    EXPECT_FALSE(udp::isBroadcast(s.handle));
-    EXPECT_FALSE(udp::isBroadcast(udp::NO_HANDLE));
+    EXPECT_FALSE(platform::udp_IsBroadcast(s.handle));
+    ASSERT_TRUE(platform::udp_SetBroadcast(s.handle, true));
+    EXPECT_TRUE(platform::udp_IsBroadcast(s.handle));
+    ASSERT_TRUE(platform::udp_SetBroadcast(s.handle, false));
+    EXPECT_FALSE(platform::udp_IsBroadcast(s.handle));
+    EXPECT_FALSE(platform::udp_IsBroadcast(platform::UDP_NO_HANDLE));
 }
 
 TEST(Udp, DottedAddressesAreStrictQuads)
@@ -93,7 +93,7 @@ TEST(Udp, DottedAddressesAreStrictQuads)
     };
     for (const auto& c : cases) {
         uint32_t address = 0;
-        EXPECT_EQ(udp::parseDotted(c.text, &address), c.valid) << c.text;
+        EXPECT_EQ(platform::udp_ParseDotted(c.text, &address), c.valid) << c.text;
         if (c.valid) {
             EXPECT_EQ(address, c.address) << c.text;
         }

@@ -35,7 +35,7 @@ protected:
         ff_FreeAll();
         haptics_Set(nullptr);
         RaceSetup = RaceSetupBlock{};
-        ginput_SetGameState(nullptr, nullptr, nullptr);
+        ginput_Exit();
     }
     PHY_CAR& car(uint32_t grid) { return RaceSetup.Cars[grid]; }
 };
@@ -116,7 +116,7 @@ protected:
         ctrllayout_SaveAll();
         main_Settings.pathControlLayouts[0] = 0;
         RaceSetup = RaceSetupBlock{};
-        ginput_SetGameState(nullptr, nullptr, nullptr);
+        ginput_Exit();
         InputFixture::TearDown();
     }
     TempDir dir;

@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         GeoDrawTest::SetUp();
-        ASSERT_EQ(CreateFont(&font.image), 1);
+        ASSERT_EQ(drender_CreateFont(&font.image), 1);
         ASSERT_EQ(gd_BeginDraw(), 1);
         recorder.Clear();
     }
@@ -55,7 +55,7 @@ TEST_F(TextTest, GlyphWidths)
     font.ClearCell('b');
     font.Set('b', 7, 6, 1);
     font.Set('b', 2, 1, 1);
-    ASSERT_EQ(CreateFont(&font.image), 1); // replaces the first font
+    ASSERT_EQ(drender_CreateFont(&font.image), 1); // replaces the first font
     const DRENDER_TEXTSTATE* t = drender_TextGetState();
     struct Case {
         unsigned char glyph;
@@ -232,7 +232,7 @@ TEST_F(TextTest, FontsTheDeviceCannotHold)
             image.palette[1] = 1;
         if (!c.palettised)
             image.image.format = IMAGE_FORMAT_RGB565;
-        EXPECT_EQ(CreateFont(&image.image), c.made ? 1 : 0);
+        EXPECT_EQ(drender_CreateFont(&image.image), c.made ? 1 : 0);
         ASSERT_EQ(drender_TextGetState() != nullptr, c.made);
         if (c.made) {
             VideoSurfaceDesc d;
@@ -255,7 +255,7 @@ TEST_F(TextTest, ASquareOnlyDeviceGetsASquareFontTexture)
     std::vector<uint8_t> pixels(256 * 128, 0);
     wide.width = wide.pitch = 256;
     wide.pixels = pixels.data();
-    ASSERT_EQ(CreateFont(&wide), 1);
+    ASSERT_EQ(drender_CreateFont(&wide), 1);
     EXPECT_EQ(drender_TextGetState()->textureWidth, 256u);
     EXPECT_EQ(drender_TextGetState()->textureHeight, 256u);
     EXPECT_EQ(drender_TextGetState()->cellWidth, 16u);
@@ -275,9 +275,9 @@ TEST_F(TextTest, TheFontComesBackAfterALoss)
     log.clear();
     EXPECT_EQ(drender_RestoreTextures(), 1); // the font's failure does not change the result
     EXPECT_TRUE(log.contains("RestoreTexture: Couldn't Restore Surface for DRenderFont."));
-    EXPECT_EQ(RestoreTexture(), 0);
+    EXPECT_EQ(drender_RestoreTexture(), 0);
     system->SetRestoreResult(VIDEO_OK);
-    EXPECT_EQ(RestoreTexture(), 1);
+    EXPECT_EQ(drender_RestoreTexture(), 1);
 }
 
 TEST_F(TextTest, AFontLoadsFromAPicture)

@@ -214,19 +214,16 @@ TEST_F(Draw2DTest, ActivityBarSweepsAndStartsOver)
     }
     ASSERT_EQ(gd_EndDraw(), 1);
     auto leftEdge = [](const std::string& line) { return std::stof(line.substr(line.find(" at ") + 4)); };
-    // Wherever the previous tests left the phase, the sweep moves right by 6.4
-    // pixels a call and jumps back to the start once.
-    int jumps = 0;
+    // From its start the sweep moves right by 6.4 pixels a call and jumps
+    // back to the start exactly once, on the 152nd call.
+    EXPECT_FLOAT_EQ(leftEdge(draws[0]), -320.0f);
     for (size_t i = 1; i < draws.size(); ++i) {
         float step = leftEdge(draws[i]) - leftEdge(draws[i - 1]);
-        if (step < 0) {
-            ++jumps;
-            EXPECT_FLOAT_EQ(leftEdge(draws[i]), -320.0f);
-        } else {
-            EXPECT_NEAR(step, 6.4f, 0.01f);
-        }
+        if (i == 151)
+            EXPECT_FLOAT_EQ(leftEdge(draws[i]), -320.0f) << "call " << i;
+        else
+            EXPECT_NEAR(step, 6.4f, 0.01f) << "call " << i;
     }
-    EXPECT_EQ(jumps, 1);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ protected:
     void SetUp() override
     {
         DRenderTest::SetUp();
+        gd_Init();
         Start();
     }
 
@@ -34,6 +35,7 @@ protected:
         if (gd_IsDrawBegun())
             gd_EndDraw();
         gfx_ExitPlatform();
+        gd_Exit();
         DRenderTest::TearDown();
     }
 

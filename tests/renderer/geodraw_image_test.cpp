@@ -100,7 +100,7 @@ TEST_F(FrameImageTest, DebugTextLine)
 {
     StartScreen(128, 24, 32);
     DebugFontImage font;
-    ASSERT_EQ(CreateFont(&font.image), 1);
+    ASSERT_EQ(drender_CreateFont(&font.image), 1);
     ASSERT_EQ(gd_BeginDraw(), 1);
     ASSERT_EQ(gd_ClearBack(0x10, 0x10, 0x30, 1), 1);
     ASSERT_EQ(gd_DrawDebug(), 1);

@@ -24,11 +24,7 @@ protected:
         ginput_SetHooks(&hooks);
         ginput_SetGameState(&state, &step, &textEntry);
     }
-    void TearDown() override
-    {
-        ginput_SetHooks(nullptr);
-        ginput_SetGameState(nullptr, nullptr, nullptr);
-    }
+    void TearDown() override { ginput_Exit(); }
 
     uint32_t state = 0;
     double step = STEP;

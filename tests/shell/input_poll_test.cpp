@@ -31,8 +31,7 @@ class InputPoll : public InputFixture {
 protected:
     void TearDown() override
     {
-        input_PlaybackFree();
-        input_SetMode(INPUT_MODE_LIVE);
+        input_Exit();
         InputFixture::TearDown();
     }
     TempDir dir;

@@ -2,6 +2,7 @@
 
 #include "platform/input.h"
 #include "platform/window.h"
+#include "platform/window_detail.h"
 
 #include <SDL2/SDL.h>
 

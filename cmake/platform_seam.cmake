@@ -1,0 +1,52 @@
+# Fails when a source file under VRAX_SEAM_ROOT, outside its platform folder,
+# includes a system library's header or calls the file system, a folder or a
+# sleep directly: those go through the platform services. Fails too when a
+# file includes another folder's internal header (one ending in _detail.h).
+#   cmake -DVRAX_SEAM_ROOT=<src folder> -P platform_seam.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT VRAX_SEAM_ROOT)
+  message(FATAL_ERROR "platform_seam: VRAX_SEAM_ROOT not given")
+endif()
+
+# Files allowed to call the system for now, relative to the root.
+set(pending "")
+
+set(headers "#[ \t]*include[ \t]*<(SDL2?/|SDL[._]|AL/|curl/|libav|libsw|sndfile|imgui|filesystem>|sys/stat\\.h>|unistd\\.h>|dirent\\.h>)")
+set(calls "(^|[^A-Za-z0-9_.>])(fopen|freopen|fstat|lstat|stat|access|mkdir|rmdir|opendir|sleep_for|sleep_until|usleep|nanosleep|localtime|localtime_r)[ \t]*\\(")
+set(names "std::filesystem|std::this_thread::sleep")
+
+file(GLOB_RECURSE sources RELATIVE ${VRAX_SEAM_ROOT} ${VRAX_SEAM_ROOT}/*.h ${VRAX_SEAM_ROOT}/*.cpp ${VRAX_SEAM_ROOT}/*.c)
+set(found "")
+set(detail "")
+foreach(source IN LISTS sources)
+  set(system_allowed FALSE)
+  if(source MATCHES "^platform/" OR source IN_LIST pending)
+    set(system_allowed TRUE)
+  endif()
+  # One list element a line: list separators and brackets in the code go.
+  file(READ ${VRAX_SEAM_ROOT}/${source} text)
+  string(REGEX REPLACE "[][;]" " " text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    # Comments may name what they like.
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(NOT system_allowed AND (code MATCHES "${headers}" OR code MATCHES "${calls}" OR code MATCHES "${names}"))
+      string(APPEND found "  ${source}:${number}: ${line}\n")
+    endif()
+    # A module's internal header stays inside its own folder.
+    if(code MATCHES "#[ \t]*include[ \t]*\"([a-z0-9_]+)/[a-z0-9_]+_detail\\.h\"")
+      if(NOT source MATCHES "^${CMAKE_MATCH_1}/")
+        string(APPEND detail "  ${source}:${number}: ${line}\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(found)
+  message(FATAL_ERROR "Only src/platform may call the system directly; use a platform service instead:\n${found}")
+endif()
+if(detail)
+  message(FATAL_ERROR "An internal (_detail.h) header is included outside its folder:\n${detail}")
+endif()

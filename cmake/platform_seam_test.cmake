@@ -1,0 +1,60 @@
+# Runs the platform seam check on small source trees of its own: each line
+# below that calls the system must be refused outside the platform folder, and
+# each harmless one accepted.
+#   cmake -DVRAX_SEAM_SCRIPT=<platform_seam.cmake> -DVRAX_SEAM_WORK=<folder> -P platform_seam_test.cmake
+set(refused
+  "#include <SDL2/SDL.h>"
+  "#include <AL/al.h>"
+  "#include <curl/curl.h>"
+  "#include <libavcodec/avcodec.h>"
+  "#include <filesystem>"
+  "#  include <sys/stat.h>"
+  "FILE* f = std::fopen(name, \"rb\")"
+  "if (::stat(path, &info) == 0)"
+  "return access(path, R_OK)"
+  "mkdir(path, 0777)"
+  "std::this_thread::sleep_for(std::chrono::milliseconds(5))"
+  "namespace fs = std::filesystem"
+  "localtime_r(&now, &local)")
+set(accepted
+  "// fopen( in a comment is no call"
+  "auto a = files::Access::Read"
+  "int x = static_cast<int>(y)"
+  "settings.access(3)"
+  "platform::clock_Sleep(10)")
+cmake_minimum_required(VERSION 3.25)
+
+# Writes the line into shell/ of a fresh tree (and, for system calls, into
+# platform/ where it is always allowed), runs the check and compares its
+# verdict: a refusal must name the line and say why.
+function(run_check folder line expect_failure why)
+  file(REMOVE_RECURSE ${folder})
+  file(WRITE ${folder}/shell/example.cpp "int a[2] = {0, 1}\n${line}\n")
+  if(why STREQUAL "system")
+    file(WRITE ${folder}/platform/example.cpp "${line}\n")
+    set(reason "Only src/platform may call the system")
+  else()
+    set(reason "_detail.h. header is included outside its folder")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${folder} -P ${VRAX_SEAM_SCRIPT}
+    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
+  if(expect_failure AND NOT (error MATCHES "${reason}" AND error MATCHES "shell/example.cpp:2:"))
+    message(SEND_ERROR "not refused as ${why}, naming shell/example.cpp:2: ${line}\n${error}")
+  elseif(NOT expect_failure AND NOT result EQUAL 0)
+    message(SEND_ERROR "refused: ${line}\n${error}")
+  endif()
+endfunction()
+
+# Internal headers: another folder's is refused, the folder's own accepted.
+run_check(${VRAX_SEAM_WORK}/tree "#include \"renderer/drender_detail.h\"" TRUE detail)
+run_check(${VRAX_SEAM_WORK}/tree "#include \"platform/window_detail.h\"" TRUE detail)
+run_check(${VRAX_SEAM_WORK}/tree "#include \"shell/input_detail.h\"" FALSE detail)
+run_check(${VRAX_SEAM_WORK}/tree "#include \"renderer/drender.h\"" FALSE detail)
+
+foreach(line IN LISTS refused)
+  run_check(${VRAX_SEAM_WORK}/tree ${line} TRUE system)
+endforeach()
+foreach(line IN LISTS accepted)
+  run_check(${VRAX_SEAM_WORK}/tree ${line} FALSE system)
+endforeach()
+file(REMOVE_RECURSE ${VRAX_SEAM_WORK}/tree)
