@@ -293,6 +293,7 @@ void drawMovable(GE_FRAME_STATE& f, GE_OBJECT* o, const TMAT3& world, const GE_O
     if (!drawable(level))
         return;
     markUnlit(f, level);
+    const float h = distance < s->highlightRange ? 1.0f - distance / s->highlightRange : 0.0f;
 
     const float depth = f.object.position.z * f.invFar;
     const float farSide = depth + o->sphereRadius * f.invFar;
@@ -322,6 +323,8 @@ void drawMovable(GE_FRAME_STATE& f, GE_OBJECT* o, const TMAT3& world, const GE_O
             ge_ViewVertices(f.vertices, level->vertices, &f.object, level->vertexCount);
             emitClipped(f, e);
         }
+        if (s->detailOptionA && !parent)
+            ge_EnvironmentPass(o, level, nearCut);
         f.front = false;
         return;
     }
@@ -334,6 +337,12 @@ void drawMovable(GE_FRAME_STATE& f, GE_OBJECT* o, const TMAT3& world, const GE_O
     } else {
         ge_ProjectVerticesOutcode(f.vertices, level->vertices, &f.object, level->vertexCount, 1, f.fog);
         emitUnclipped(f, e);
+    }
+    if (!parent) {
+        ge_HighlightPass(o, level, h, nearCut);
+    } else if (parent->owned) {
+        const float g = parent->paramUnit;
+        ge_OverlayPass(o, level, h, {g * 155.0f + 100.0f, g * 50.0f + 100.0f, 100.0f - g * 100.0f}, nearCut);
     }
 }
 

@@ -82,3 +82,13 @@ uint32_t ge_SpritesDraw(const GE_OBJECT* object, const GE_OBJECT_DATA* level, co
 // The fade alpha (top byte) of a normalised depth: 0xFF000000 before the
 // fade start.
 uint32_t ge_FadeAlpha(float depth);
+
+// The extra layers of objects (extra_passes.cpp); clipped: the level's
+// vertices are in camera space and the copies go through the near clipper.
+void ge_EnvironmentPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, bool clipped);
+void ge_HighlightPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, float h, bool clipped);
+void ge_OverlayPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, float h, const GE_RGB& colour, bool clipped);
+// The gloss alpha of the highlight pass and the overlay alpha, 0..255, at a
+// distance (world units) of the camera from the object's origin.
+float ge_GlossAlpha(float distance);
+float ge_OverlayAlpha(float distance);

@@ -472,3 +472,82 @@ TEST_F(SceneFrame, TheBuiltSkyShowsTheGradientOrItsColourBandCutByNear)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExtraPassAlphas, GlossAndOverlayFollowTheDistance)
+{
+    EXPECT_FLOAT_EQ(ge_GlossAlpha(0), 153.0f) << "the camera at the object's origin";
+    EXPECT_LT(ge_GlossAlpha(30.0f), 230.0f);
+    EXPECT_FLOAT_EQ(ge_GlossAlpha(30.2f), 230.0f);
+    EXPECT_FLOAT_EQ(ge_GlossAlpha(100.0f), 230.0f);
+    EXPECT_FLOAT_EQ(ge_OverlayAlpha(0), 255.0f);
+    EXPECT_FLOAT_EQ(ge_OverlayAlpha(7.5f), 255.0f);
+    EXPECT_LT(ge_OverlayAlpha(8.0f), 255.0f);
+    EXPECT_FLOAT_EQ(ge_OverlayAlpha(50.0f), 0.0f);
+    EXPECT_FLOAT_EQ(ge_OverlayAlpha(80.0f), 0.0f);
+}
+
+// One marked triangle with the mark given, its level's only one.
+void mark(GE_OBJECT* o, uint16_t markValue)
+{
+    GE_OBJECT_DATA* l = o->lod;
+    l->marked = static_cast<GE_MARKED_TRIANGLE*>(mem_Alloc(nullptr, sizeof(GE_MARKED_TRIANGLE), 1));
+    *l->marked = GE_MARKED_TRIANGLE{0, markValue, 0, {}};
+    l->markedCount = 1;
+}
+
+TEST_F(SceneFrame, AMarkedTriangleOfACarGetsItsGlossLayer)
+{
+    GE_OBJECT* car = movableAhead(7);
+    mark(car, GE_MARK_PAINT);
+    car->extraTexture[0] = 9;
+    car->transform.position.z = 20;
+    GE_FRAME* f = ge_FramePrepare();
+    ASSERT_EQ(head(f, GE_FRAME_IN_GLOSS), 1u);
+    const GE_POLYGON* p = *ge_FrameHead(f, GE_FRAME_IN_GLOSS);
+    EXPECT_EQ(p->texture, 9u);
+    EXPECT_EQ(p->kind, uint32_t(GE_MARK_PAINT));
+    EXPECT_EQ(p->v[0].diffuse >> 24, 204u) << "(20 x 0.01 + 0.6) x 255";
+    EXPECT_EQ(list(f, GE_FRAME_IN_OBJECT, 1), 1u) << "the triangle itself";
+    ge_ObjectSetPosition(ge_HandleOf(GE_KIND_OBJECT, car), 0, 0, 100); // beyond the highlight range
+    f = ge_FramePrepare();
+    EXPECT_EQ(head(f, GE_FRAME_IN_GLOSS), 1u) << "the gloss does not follow the highlight strength";
+}
+
+TEST_F(SceneFrame, AChildOfACarIsOverlaidOrReflectedByItsMarks)
+{
+    GE_OBJECT* car = movableAhead(7);
+    ge_ObjectSetOwnerIndex(ge_HandleOf(GE_KIND_OBJECT, car), 3);
+    const uint32_t child = objectWithLevel(levelOf({Corners{{{-2, -1, 0}, {-2, 1, 0}, {0, -1, 0}}}}, 1, 7, 1));
+    enclose(record(child));
+    ASSERT_EQ(ge_ObjectAttachChild(ge_HandleOf(GE_KIND_OBJECT, car), child), 1u);
+    mark(record(child), GE_MARK_PAINT | GE_MARK_REFLECTION);
+    record(child)->extraTexture[3] = 11;
+    record(child)->paramPositive = 1;
+    auto sorted = [](GE_FRAME* f) {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < GE_FRAME_SORTED_HEADS; ++i)
+            n += list(f, GE_FRAME_SORTED, i);
+        return n;
+    };
+    GE_FRAME* f = ge_FramePrepare();
+    EXPECT_EQ(head(f, GE_FRAME_IN_REFLECTION), 1u) << "the environment copy only";
+    EXPECT_EQ(sorted(f), 0u);
+    ge_SetDetailOptionA(0);
+    f = ge_FramePrepare();
+    EXPECT_EQ(head(f, GE_FRAME_IN_REFLECTION), 0u);
+    ASSERT_EQ(sorted(f), 1u) << "the overlay copy only";
+    // The parent's unit parameter 0 overlays in grey 100, 100, 100: the
+    // channels stay equal under a white light.
+    const GE_POLYGON* p = nullptr;
+    for (uint32_t i = 0; i < GE_FRAME_SORTED_HEADS && !p; ++i)
+        p = ge_FrameList(f, GE_FRAME_SORTED)->heads[i];
+    ASSERT_NE(p, nullptr);
+    const uint32_t c = p->v[0].diffuse;
+    EXPECT_EQ(c >> 16 & 0xFF, c & 0xFF);
+    EXPECT_EQ(c >> 8 & 0xFF, c & 0xFF);
+    EXPECT_EQ(c >> 24, 240u) << "(1 - 0.02 x 10) x 300";
+}
+
+} // namespace
