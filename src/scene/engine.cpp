@@ -143,8 +143,8 @@ uint32_t ge_Init()
             LOG_TRACE();
             return 0;
         }
-    for (uint32_t (*alloc)() : {ge_LightListsAlloc, ge_PolygonBufferAlloc, ge_VertexBufferAlloc, ge_ColourCacheAlloc,
-                                ge_FrameListsAlloc})
+    for (uint32_t (*alloc)() :
+         {ge_LightListsAlloc, ge_PolygonBufferAlloc, ge_VertexBufferAlloc, ge_ColourCacheAlloc, ge_FrameListsAlloc})
         if (!alloc()) {
             LOG_TRACE();
             return 0;
@@ -160,8 +160,8 @@ uint32_t ge_Exit()
 {
     for (uint32_t (*free)() : {ge_CameraTableFree, ge_LightTableFree, ge_ObjectTableFree, ge_WorldTableFree})
         free();
-    for (uint32_t (*free)() : {ge_LightListsFree, ge_PolygonBufferFree, ge_VertexBufferFree, ge_ColourCacheFree,
-                               ge_FrameListsFree})
+    for (uint32_t (*free)() :
+         {ge_LightListsFree, ge_PolygonBufferFree, ge_VertexBufferFree, ge_ColourCacheFree, ge_FrameListsFree})
         free();
     g_engine = EngineState{};
     ge_TexturesReset();

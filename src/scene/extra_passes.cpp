@@ -203,8 +203,7 @@ void ge_HighlightPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, floa
     }
     // The per-vertex layer over the whole level (a car body's damage).
     if (!settings->detailOptionB || !object->userPointer || !object->extraTexture[4] || !level->vertexWords ||
-        !level->corners || level->cornerCount < 3 * level->triangleCount ||
-        level->vertexWordCount < level->vertexCount)
+        !level->corners || level->cornerCount < 3 * level->triangleCount || level->vertexWordCount < level->vertexCount)
         return;
     float a = 2.0f * float(f.fadeAlpha >> 24) * h;
     if (a < 0.001f)
@@ -224,8 +223,10 @@ void ge_HighlightPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, floa
         for (int c = 0; c < 3; ++c) {
             const float w = level->vertexWords[t.vertex[c]];
             const float fog = a * (std::isfinite(w) ? w : 0.0f);
-            p->v[c].specular = (p->v[c].specular & 0x00FFFFFFu) |
-                               uint32_t(lrintf(fog < 0.0f ? 0.0f : fog > 255.0f ? 255.0f : fog)) << 24;
+            p->v[c].specular = (p->v[c].specular & 0x00FFFFFFu) | uint32_t(lrintf(fog < 0.0f     ? 0.0f
+                                                                                  : fog > 255.0f ? 255.0f
+                                                                                                 : fog))
+                                                                      << 24;
             p->v[c].u = level->corners[3 * i + c].u;
             p->v[c].v = level->corners[3 * i + c].v;
         }

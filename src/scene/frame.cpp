@@ -14,9 +14,9 @@
 namespace {
 
 constexpr int32_t kCellMargin = 3;
-constexpr float kShadowLift = 0.03f;   // world units above the ground
-constexpr float kShadowRange = 5.0f;   // world units beyond near and far
-constexpr float kShadowBias = 0.05f;   // world units towards the camera
+constexpr float kShadowLift = 0.03f;     // world units above the ground
+constexpr float kShadowRange = 5.0f;     // world units beyond near and far
+constexpr float kShadowBias = 0.05f;     // world units towards the camera
 constexpr float kTranslucentNear = 3.0f; // world units: gone within, opaque a unit beyond
 
 struct Emitter {
@@ -109,8 +109,7 @@ GE_POLYGON** chooseClipped(GE_FRAME_STATE& f, const Emitter& e, const GE_TRIANGL
         return listHead(f, e.movable ? GE_FRAME_OBJECT_KEYED : GE_FRAME_WORLD_KEYED, i, limit);
     const bool multi = !e.movable && (fl & GE_TRIANGLE_MULTI) && s->detailOptionD;
     if ((fl & (GE_TRIANGLE_KEYED | GE_TRIANGLE_TRANSLUCENT)) || multi)
-        return &ge_FrameList(r, GE_FRAME_SORTED)
-                    ->heads[nearMask ? GE_FRAME_SORTED_HEADS - 1 : ge_SortedIndex(depth)];
+        return &ge_FrameList(r, GE_FRAME_SORTED)->heads[nearMask ? GE_FRAME_SORTED_HEADS - 1 : ge_SortedIndex(depth)];
     return nullptr;
 }
 
@@ -121,9 +120,9 @@ void colour(GE_FRAME_STATE& f, const Emitter& e, const GE_TRIANGLE& t, const GE_
     const GE_SETTINGS* s = ge_GetSettings();
     if (e.lit) {
         const bool own = !t.texture || f.front;
-        const GE_RGB scale = own ? GE_RGB{float(t.colour[0] >> 16 & 0xFF), float(t.colour[0] >> 8 & 0xFF),
-                                          float(t.colour[0] & 0xFF)}
-                                 : GE_RGB{255, 255, 255};
+        const GE_RGB scale =
+            own ? GE_RGB{float(t.colour[0] >> 16 & 0xFF), float(t.colour[0] >> 8 & 0xFF), float(t.colour[0] & 0xFF)}
+                : GE_RGB{255, 255, 255};
         ge_TriangleLight(own ? GE_LIGHT_RECOMPUTE : GE_LIGHT_SHARED, &t, scale, e.level->normals, &f.fadeAlpha,
                          f.fogWord, p);
         return;
@@ -409,8 +408,8 @@ uint32_t ge_GridVisibleRange(GE_GRID* grid)
         f.flags &= ~uint32_t(GE_FRAME_RANGE_VALID);
         return 0;
     }
-    if (grid->cellWidth == 0.0f || grid->cellDepth == 0.0f || !(f.flags & GE_FRAME_RECT_VALID) ||
-        !grid->cellsAcross || !grid->cellsDown)
+    if (grid->cellWidth == 0.0f || grid->cellDepth == 0.0f || !(f.flags & GE_FRAME_RECT_VALID) || !grid->cellsAcross ||
+        !grid->cellsDown)
         return 0;
     const float ox = grid->firstCorner.x, oz = grid->firstCorner.z;
     auto cell = [](float v, float size) {

@@ -164,8 +164,8 @@ uint32_t ge_CameraBuildViewVolume(GE_CAMERA* c)
     // Each side plane holds its near-to-far edge: its normal is the edge's
     // perpendicular in the plane of the side, pointing out.
     const float dz = f - n;
-    const GE_VECTOR normals[6] = {{0, 0, -1}, {0, 0, 1}, {-dz, 0, -(cc - a)}, {dz, 0, -(cc - a)},
-                                  {0, dz, -(d - b)},  {0, -dz, -(d - b)}};
+    const GE_VECTOR normals[6] = {{0, 0, -1},         {0, 0, 1},         {-dz, 0, -(cc - a)},
+                                  {dz, 0, -(cc - a)}, {0, dz, -(d - b)}, {0, -dz, -(d - b)}};
     for (int i = 0; i < 6; ++i)
         c->viewPlanes[i] = plane(normals[i], k[i % 2 ? 6 : 0]);
     return 1;
@@ -218,7 +218,8 @@ uint32_t ge_ObjectCull(GE_OBJECT* object, const TMAT3* world)
     const GE_CAMERA* camera = ge_FrameState().camera;
     if (!object || !world || !camera)
         return GE_CLIP_OUTSIDE;
-    object->clipFlags = sphereFlags(camera->worldPlanes, tmat3_Apply(*world, object->sphereCentre), object->sphereRadius);
+    object->clipFlags =
+        sphereFlags(camera->worldPlanes, tmat3_Apply(*world, object->sphereCentre), object->sphereRadius);
     return object->clipFlags;
 }
 
@@ -331,8 +332,12 @@ uint32_t ge_ClipTriangleNear(GE_POLYGON** head, const GE_POLYGON* source, uint32
     // The corners in order, starting after the odd one out (the one behind
     // when one is, the one before the plane when two are).
     const bool oneBehind = nearMask == 1 || nearMask == 2 || nearMask == 4;
-    const uint32_t odd = oneBehind ? (nearMask == 1 ? 0 : nearMask == 2 ? 1 : 2)
-                                   : (nearMask == 6 ? 0 : nearMask == 5 ? 1 : 2);
+    const uint32_t odd = oneBehind ? (nearMask == 1   ? 0
+                                      : nearMask == 2 ? 1
+                                                      : 2)
+                                   : (nearMask == 6   ? 0
+                                      : nearMask == 5 ? 1
+                                                      : 2);
     const uint32_t a = (odd + 1) % 3, b = (odd + 2) % 3;
     const uint32_t made = oneBehind ? 2 : 1;
     if (!ge_FrameRoom(f, made))

@@ -87,8 +87,8 @@ void skyTriangle(GE_FRAME_STATE& f, uint32_t kind, uint32_t texture, const SkyCo
 
 // A ring of sixteen segments around the eye between two heights, each
 // segment two triangles.
-void ring(GE_FRAME_STATE& f, float radius, float low, float high, uint32_t kind, uint32_t texture,
-          uint32_t lowColour, uint32_t highColour, bool textured)
+void ring(GE_FRAME_STATE& f, float radius, float low, float high, uint32_t kind, uint32_t texture, uint32_t lowColour,
+          uint32_t highColour, bool textured)
 {
     for (uint32_t i = 0; i < kSegments; ++i) {
         const float a0 = 2.0f * float(M_PI) - float(i) * float(M_PI) / 8.0f;
@@ -135,8 +135,8 @@ uint32_t ge_SkyBuild()
     const GE_SETTINGS* s = ge_GetSettings();
     const float radius = f.farClip * kSkyRadius;
     if (const uint32_t horizon = ge_HorizonTexture())
-        ring(f, radius, -radius * kHorizonHeight, radius * kHorizonHeight, GE_POLYGON_TEXTURED, horizon, kWhite,
-             kWhite, true);
+        ring(f, radius, -radius * kHorizonHeight, radius * kHorizonHeight, GE_POLYGON_TEXTURED, horizon, kWhite, kWhite,
+             true);
     if (s->skyEnable && !s->skyDetail) {
         ring(f, radius, radius * kBandLow, radius * kBandHigh, kBandKind, 0, s->skyColours2[0], s->skyColours2[1],
              false);

@@ -150,8 +150,8 @@ protected:
     // origin.
     GE_OBJECT* movableAhead(uint32_t texture)
     {
-        GE_OBJECT* o = movable(levelOf({Corners{{{-2, -1, 0}, {-2, 1, 0}, {0, -1, 0}}}}, GE_TRIANGLE_OPAQUE, texture,
-                                       texture ? 1 : 0));
+        GE_OBJECT* o = movable(
+            levelOf({Corners{{{-2, -1, 0}, {-2, 1, 0}, {0, -1, 0}}}}, GE_TRIANGLE_OPAQUE, texture, texture ? 1 : 0));
         o->transform.position = {0, 0, 10};
         return o;
     }

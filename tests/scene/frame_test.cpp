@@ -19,9 +19,9 @@ uint32_t liveBlocks()
 TEST_F(SceneEngine, TheFrameListsHaveTheirCapacitiesAndAllocatingAgainDoesNotLeak)
 {
     GE_FRAME* f = ge_FrameGet();
-    const std::pair<uint32_t, uint32_t> capacities[] = {{10, 250}, {12, 150}, {14, 200}, {16, 250}, {18, 250},
-                                                        {20, 150}, {22, 250}, {24, 150}, {33, 250}, {35, 150},
-                                                        {37, 250}, {39, 150}};
+    const std::pair<uint32_t, uint32_t> capacities[] = {{10, 250}, {12, 150}, {14, 200}, {16, 250},
+                                                        {18, 250}, {20, 150}, {22, 250}, {24, 150},
+                                                        {33, 250}, {35, 150}, {37, 250}, {39, 150}};
     for (auto [word, capacity] : capacities) {
         ASSERT_NE(ge_FrameList(f, word), nullptr) << word;
         EXPECT_EQ(ge_FrameList(f, word)->capacity, capacity) << word;
@@ -30,12 +30,12 @@ TEST_F(SceneEngine, TheFrameListsHaveTheirCapacitiesAndAllocatingAgainDoesNotLea
     EXPECT_EQ(ge_FrameList(f, 11), nullptr);
     EXPECT_EQ(ge_FrameHead(f, 10), nullptr);
     const uint32_t blocks = liveBlocks();
-    for (uint32_t (*alloc)() : {ge_FrameListsAlloc, ge_PolygonBufferAlloc, ge_VertexBufferAlloc, ge_ColourCacheAlloc,
-                                ge_LightListsAlloc})
+    for (uint32_t (*alloc)() :
+         {ge_FrameListsAlloc, ge_PolygonBufferAlloc, ge_VertexBufferAlloc, ge_ColourCacheAlloc, ge_LightListsAlloc})
         EXPECT_EQ(alloc(), 1u);
     EXPECT_EQ(liveBlocks(), blocks);
-    for (uint32_t (*free)() : {ge_FrameListsFree, ge_PolygonBufferFree, ge_VertexBufferFree, ge_ColourCacheFree,
-                               ge_LightListsFree}) {
+    for (uint32_t (*free)() :
+         {ge_FrameListsFree, ge_PolygonBufferFree, ge_VertexBufferFree, ge_ColourCacheFree, ge_LightListsFree}) {
         EXPECT_EQ(free(), 1u);
         EXPECT_EQ(free(), 1u) << "a second free finds nothing";
     }
@@ -49,8 +49,12 @@ TEST_F(SceneFrame, NoFrameWithoutCameraWorldOrAValidProjection)
 {
     EXPECT_NE(ge_FramePrepare(), nullptr);
     GE_CAMERA* c = cameraRecord(camera);
-    for (auto [nearClip, farClip, ok] : {std::tuple{0.2f, 1.0f, true}, {5.0f, 1000.0f, true}, {0.19f, 300.0f, false},
-                                        {5.01f, 300.0f, false}, {0.5f, 0.99f, false}, {0.5f, 1000.1f, false}}) {
+    for (auto [nearClip, farClip, ok] : {std::tuple{0.2f, 1.0f, true},
+                                         {5.0f, 1000.0f, true},
+                                         {0.19f, 300.0f, false},
+                                         {5.01f, 300.0f, false},
+                                         {0.5f, 0.99f, false},
+                                         {0.5f, 1000.1f, false}}) {
         c->nearClip = nearClip;
         c->farClip = farClip;
         c->flags |= GE_CAMERA_PROJECTION_CHANGED;

@@ -21,7 +21,8 @@ struct Rgb {
 
 class ScenePicture {
 public:
-    explicit ScenePicture(const std::vector<unsigned char>& file) : m_image(tga_Decode(nullptr, file.data(), file.size()))
+    explicit ScenePicture(const std::vector<unsigned char>& file)
+        : m_image(tga_Decode(nullptr, file.data(), file.size()))
     {
     }
     ~ScenePicture()

@@ -32,13 +32,13 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kCars = 19;
-constexpr float kRowGap = 8.0f;        // m between rows
-constexpr float kAbreast = 2.5f;       // m from the straight's centre line
-constexpr float kFrontRowZ = 30.0f;    // m along the start straight
-constexpr float kStraightX = 40.0f;    // m, the straight's centre line
-constexpr float kBehind = 6.0f;        // m behind the last row
-constexpr float kAbove = 2.5f;         // m above it
-constexpr float kPitch = 10.0f;        // degrees down
+constexpr float kRowGap = 8.0f;     // m between rows
+constexpr float kAbreast = 2.5f;    // m from the straight's centre line
+constexpr float kFrontRowZ = 30.0f; // m along the start straight
+constexpr float kStraightX = 40.0f; // m, the straight's centre line
+constexpr float kBehind = 6.0f;     // m behind the last row
+constexpr float kAbove = 2.5f;      // m above it
+constexpr float kPitch = 10.0f;     // degrees down
 constexpr float kPi = 3.14159265358979f;
 
 struct ChaseState {
@@ -119,7 +119,8 @@ bool loadScene()
         ge_ObjectPutInWorld(car, world);
     }
     if (!ge_HorizonTextureLoad("Data\\Location\\Ashvale\\Short\\Horizon01.tga", 1.0f) ||
-        !ge_SkyTextureLoad("Data\\Fx\\Sky01_0_B.tga", 0, 1.0f) || !ge_SkyTextureLoad("Data\\Fx\\Sky01_0_A.tga", 1, 1.0f))
+        !ge_SkyTextureLoad("Data\\Fx\\Sky01_0_B.tga", 0, 1.0f) ||
+        !ge_SkyTextureLoad("Data\\Fx\\Sky01_0_A.tga", 1, 1.0f))
         return fail("the horizon or sky pictures did not load");
     ge_SetSkyEnable(0);
     ge_SetSkyColours(0xFF3060C0, 0xFF90B0E0);
@@ -215,9 +216,9 @@ bool chase_DrawFrame()
                           GE_FRAME_WORLD_FADED_SORTED, GE_FRAME_OBJECT_FADED})
         drawList(device, f, word);
     states(true, false, true, false);
-    for (uint32_t word : {GE_FRAME_SHADOW, GE_FRAME_GLOSS, GE_FRAME_IN_GLOSS, GE_FRAME_DECAL, GE_FRAME_IN_DECAL,
-                          GE_FRAME_REFLECTION, GE_FRAME_IN_REFLECTION, GE_FRAME_VERTEX_LAYER, GE_FRAME_IN_VERTEX_LAYER,
-                          GE_FRAME_SORTED})
+    for (uint32_t word :
+         {GE_FRAME_SHADOW, GE_FRAME_GLOSS, GE_FRAME_IN_GLOSS, GE_FRAME_DECAL, GE_FRAME_IN_DECAL, GE_FRAME_REFLECTION,
+          GE_FRAME_IN_REFLECTION, GE_FRAME_VERTEX_LAYER, GE_FRAME_IN_VERTEX_LAYER, GE_FRAME_SORTED})
         drawList(device, f, word);
     gd_SetTexture(0, nullptr);
     return gd_EndDraw() == 1;
