@@ -19,17 +19,6 @@ struct Pass {
     bool clipped; // camera-space vertices, finished through the near clipper
 };
 
-bool facing(const GE_FRAME_STATE& f, const GE_OBJECT_DATA* l, const GE_TRIANGLE& t)
-{
-    if (t.plane >= l->planeCount)
-        return false;
-    for (int k = 0; k < 3; ++k)
-        if (t.vertex[k] >= l->vertexCount || t.normal[k] >= l->normalCount)
-            return false;
-    const GE_PLANE& p = l->planes[t.plane];
-    return !(p.a * f.eye.x + p.b * f.eye.y + p.c * f.eye.z + p.d < 0.0f);
-}
-
 uint32_t alphaWord(float a) { return uint32_t(lrintf(a)) << 24; }
 
 // Starts a copy of the triangle at the write position, or null when the
@@ -54,14 +43,7 @@ GE_POLYGON* begin(const Pass& s, const GE_TRIANGLE& t, uint32_t kind, uint32_t t
     }
     if (!ge_FrameRoom(f, 3))
         return nullptr;
-    GE_POLYGON* p = f.write;
-    p->kind = kind;
-    p->texture = texture;
-    for (int k = 0; k < 3; ++k) {
-        p->v[k] = {v[k]->x, v[k]->y, v[k]->z, s.clipped ? 0.0f : v[k]->rhw, 0, 0, t.uv[k].u, t.uv[k].v};
-        p->depth[k] = v[k]->depth;
-    }
-    return p;
+    return ge_PolygonAssemble(f, t, kind, texture, s.clipped);
 }
 
 // Links the copy at the first list word (a corner off the screen, or any
@@ -75,6 +57,13 @@ void finish(const Pass& s, GE_POLYGON* p, uint32_t edgeWord, uint32_t insideWord
     }
     ++f.write;
     ge_Link(ge_FrameHead(&f.frame, edge ? edgeWord : insideWord), p);
+}
+
+// The guards both marked-triangle passes share.
+bool markedReady(const GE_FRAME_STATE& f, const GE_OBJECT* object, const GE_OBJECT_DATA* level)
+{
+    return f.camera && object && level && level->markedCount <= level->triangleCount && level->triangles &&
+           level->marked;
 }
 
 GE_VECTOR cameraNormal(const GE_FRAME_STATE& f, const GE_VECTOR& n) { return tmat3_Rotate(f.object, n); }
@@ -108,7 +97,7 @@ void ge_EnvironmentPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, bo
     const Pass s{f, object, level, clipped};
     for (uint32_t i = 0; i < level->triangleCount; ++i) {
         const GE_TRIANGLE& t = level->triangles[i];
-        if (!facing(f, level, t))
+        if (!ge_TriangleFacing(f, level, t))
             continue;
         bool edge;
         uint32_t mask;
@@ -132,8 +121,7 @@ void ge_HighlightPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, floa
 {
     GE_FRAME_STATE& f = ge_FrameState();
     const GE_SETTINGS* settings = ge_GetSettings();
-    if (!f.camera || !object || !level || level->markedCount > level->triangleCount || !level->triangles ||
-        !level->marked)
+    if (!markedReady(f, object, level))
         return;
     const float b = ge_GlossAlpha(eyeDistance(f));
     if (h < 0.001f && b < 0.001f)
@@ -151,7 +139,7 @@ void ge_HighlightPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, floa
         if (entry.triangle >= level->triangleCount)
             continue;
         const GE_TRIANGLE& t = level->triangles[entry.triangle];
-        if (!facing(f, level, t))
+        if (!ge_TriangleFacing(f, level, t))
             continue;
         bool edge;
         uint32_t mask;
@@ -212,7 +200,7 @@ void ge_HighlightPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, floa
     const uint32_t noAlpha = 255; // diffuse alpha 0
     for (uint32_t i = 0; i < level->triangleCount; ++i) {
         const GE_TRIANGLE& t = level->triangles[i];
-        if ((t.flags & GE_TRIANGLE_WRAPPED) || !facing(f, level, t))
+        if ((t.flags & GE_TRIANGLE_WRAPPED) || !ge_TriangleFacing(f, level, t))
             continue;
         bool edge;
         uint32_t mask;
@@ -238,8 +226,7 @@ void ge_OverlayPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, float 
 {
     GE_FRAME_STATE& f = ge_FrameState();
     const GE_SETTINGS* settings = ge_GetSettings();
-    if (!f.camera || !object || !level || level->markedCount > level->triangleCount || !level->triangles ||
-        !level->marked)
+    if (!markedReady(f, object, level))
         return;
     const float a = ge_OverlayAlpha(eyeDistance(f));
     if (h < 0.001f && a < 0.001f)
@@ -252,7 +239,7 @@ void ge_OverlayPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, float 
         if (entry.triangle >= level->triangleCount)
             continue;
         const GE_TRIANGLE& t = level->triangles[entry.triangle];
-        if (!facing(f, level, t))
+        if (!ge_TriangleFacing(f, level, t))
             continue;
         bool edge;
         uint32_t mask;

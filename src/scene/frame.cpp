@@ -38,18 +38,6 @@ bool drawable(const GE_OBJECT_DATA* l)
            l->normalCount <= GE_FRAME_MAX_VERTICES && (l->normals || l->normalCount == 0);
 }
 
-// The triangle faces the camera and names vertices and normals the level has.
-bool facing(const GE_FRAME_STATE& f, const GE_OBJECT_DATA* l, const GE_TRIANGLE& t)
-{
-    if (t.plane >= l->planeCount)
-        return false;
-    for (int k = 0; k < 3; ++k)
-        if (t.vertex[k] >= l->vertexCount || t.normal[k] >= l->normalCount)
-            return false;
-    const GE_PLANE& p = l->planes[t.plane];
-    return !(p.a * f.eye.x + p.b * f.eye.y + p.c * f.eye.z + p.d < 0.0f);
-}
-
 // The list of a triangle that the near plane does not touch.
 GE_POLYGON** chooseUnclipped(GE_FRAME_STATE& f, const Emitter& e, const GE_TRIANGLE& t, bool edge, bool fadedCorner,
                              const float depth[3])
@@ -143,7 +131,7 @@ void emitUnclipped(GE_FRAME_STATE& f, const Emitter& e)
     const GE_SETTINGS* s = ge_GetSettings();
     for (uint32_t i = 0; i < l->triangleCount; ++i) {
         const GE_TRIANGLE& t = l->triangles[i];
-        if (!facing(f, l, t))
+        if (!ge_TriangleFacing(f, l, t))
             continue;
         const GE_VERTEX* v[3] = {&f.vertices[t.vertex[0]], &f.vertices[t.vertex[1]], &f.vertices[t.vertex[2]]};
         if ((v[0]->flags & v[1]->flags & v[2]->flags & GE_VERTEX_OUTCODES) ||
@@ -157,18 +145,7 @@ void emitUnclipped(GE_FRAME_STATE& f, const Emitter& e)
             continue;
         if (!ge_FrameRoom(f, 1))
             return;
-        GE_POLYGON* p = f.write;
-        p->kind = t.flags;
-        p->texture = t.texture;
-        for (int k = 0; k < 3; ++k) {
-            p->v[k].x = v[k]->x;
-            p->v[k].y = v[k]->y;
-            p->v[k].z = v[k]->z;
-            p->v[k].rhw = v[k]->rhw;
-            p->v[k].u = t.uv[k].u;
-            p->v[k].v = t.uv[k].v;
-            p->depth[k] = depth[k];
-        }
+        GE_POLYGON* p = ge_PolygonAssemble(f, t, t.flags, t.texture, false);
         colour(f, e, t, v, p);
         ++f.write;
         ge_Link(head, p);
@@ -180,7 +157,7 @@ void emitClipped(GE_FRAME_STATE& f, const Emitter& e)
     const GE_OBJECT_DATA* l = e.level;
     for (uint32_t i = 0; i < l->triangleCount; ++i) {
         const GE_TRIANGLE& t = l->triangles[i];
-        if (!facing(f, l, t))
+        if (!ge_TriangleFacing(f, l, t))
             continue;
         const GE_VERTEX* v[3] = {&f.vertices[t.vertex[0]], &f.vertices[t.vertex[1]], &f.vertices[t.vertex[2]]};
         const uint32_t mask = (v[0]->flags & 1) | (v[1]->flags & 1) << 1 | (v[2]->flags & 1) << 2;
@@ -193,18 +170,7 @@ void emitClipped(GE_FRAME_STATE& f, const Emitter& e)
         // The assembled triangle and the two a cut can make.
         if (!ge_FrameRoom(f, 3))
             return;
-        GE_POLYGON* p = f.write;
-        p->kind = t.flags;
-        p->texture = t.texture;
-        for (int k = 0; k < 3; ++k) {
-            p->v[k].x = v[k]->x;
-            p->v[k].y = v[k]->y;
-            p->v[k].z = v[k]->z;
-            p->v[k].rhw = 0;
-            p->v[k].u = t.uv[k].u;
-            p->v[k].v = t.uv[k].v;
-            p->depth[k] = depth[k];
-        }
+        GE_POLYGON* p = ge_PolygonAssemble(f, t, t.flags, t.texture, true);
         colour(f, e, t, v, p);
         ge_TriangleFinish(head, mask);
     }
@@ -219,7 +185,7 @@ void translucentPass(GE_FRAME_STATE& f, const Emitter& e, float value)
     const uint32_t alpha = uint32_t(lrintf(a * 255.0f)) << 24;
     for (uint32_t i = 0; i < l->triangleCount; ++i) {
         const GE_TRIANGLE& t = l->triangles[i];
-        if (!facing(f, l, t))
+        if (!ge_TriangleFacing(f, l, t))
             continue;
         const GE_VERTEX* v[3] = {&f.vertices[t.vertex[0]], &f.vertices[t.vertex[1]], &f.vertices[t.vertex[2]]};
         if (v[0]->flags & v[1]->flags & v[2]->flags & GE_VERTEX_OUTCODES)
@@ -227,13 +193,7 @@ void translucentPass(GE_FRAME_STATE& f, const Emitter& e, float value)
         if (!ge_FrameRoom(f, 1))
             return;
         const bool edge = (v[0]->flags | v[1]->flags | v[2]->flags) & GE_VERTEX_OUTCODES;
-        GE_POLYGON* p = f.write;
-        p->kind = 0;
-        p->texture = t.texture;
-        for (int k = 0; k < 3; ++k) {
-            p->v[k] = {v[k]->x, v[k]->y, v[k]->z, v[k]->rhw, 0, 0, t.uv[k].u, t.uv[k].v};
-            p->depth[k] = v[k]->depth;
-        }
+        GE_POLYGON* p = ge_PolygonAssemble(f, t, 0, t.texture, false);
         ge_TriangleLight(GE_LIGHT_SHARED, &t, {255, 255, 255}, l->normals, &alpha, f.fogWord, p);
         ++f.write;
         ge_Link(ge_FrameHead(&f.frame, edge ? GE_FRAME_REFLECTION : GE_FRAME_IN_REFLECTION), p);
@@ -387,6 +347,31 @@ int32_t clampCell(int32_t v, uint32_t count)
 }
 
 } // namespace
+
+bool ge_TriangleFacing(const GE_FRAME_STATE& f, const GE_OBJECT_DATA* l, const GE_TRIANGLE& t)
+{
+    if (t.plane >= l->planeCount)
+        return false;
+    for (int k = 0; k < 3; ++k)
+        if (t.vertex[k] >= l->vertexCount || t.normal[k] >= l->normalCount)
+            return false;
+    const GE_PLANE& p = l->planes[t.plane];
+    return !(p.a * f.eye.x + p.b * f.eye.y + p.c * f.eye.z + p.d < 0.0f);
+}
+
+GE_POLYGON* ge_PolygonAssemble(GE_FRAME_STATE& f, const GE_TRIANGLE& t, uint32_t kind, uint32_t texture,
+                               bool cameraSpace)
+{
+    GE_POLYGON* p = f.write;
+    p->kind = kind;
+    p->texture = texture;
+    for (int k = 0; k < 3; ++k) {
+        const GE_VERTEX& v = f.vertices[t.vertex[k]];
+        p->v[k] = {v.x, v.y, v.z, cameraSpace ? 0.0f : v.rhw, 0, 0, t.uv[k].u, t.uv[k].v};
+        p->depth[k] = v.depth;
+    }
+    return p;
+}
 
 uint32_t ge_RectOverlap(const GE_LIGHT* a, const GE_LIGHT* b)
 {

@@ -64,6 +64,14 @@ inline void ge_Link(GE_POLYGON** head, GE_POLYGON* p)
     p->link = *head;
     *head = p;
 }
+// The triangle faces the camera (f.eye, in the level's space) and names
+// vertices, normals and a plane the level has.
+bool ge_TriangleFacing(const GE_FRAME_STATE& f, const GE_OBJECT_DATA* level, const GE_TRIANGLE& t);
+// Copies the triangle's three engine vertices (screen space, or camera space
+// with rhw 0) with its texture coordinates and depths into the polygon at
+// the write position, with the kind and texture given.
+GE_POLYGON* ge_PolygonAssemble(GE_FRAME_STATE& f, const GE_TRIANGLE& t, uint32_t kind, uint32_t texture,
+                               bool cameraSpace);
 // nearest((1 - d) x 199) of the mean depth, d taken as 1.0 above it.
 uint32_t ge_SortedIndex(const float depth[3]);
 
