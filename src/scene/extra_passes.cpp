@@ -66,6 +66,15 @@ bool markedReady(const GE_FRAME_STATE& f, const GE_OBJECT* object, const GE_OBJE
            level->marked;
 }
 
+// The triangle of a marked entry when it faces the camera.
+const GE_TRIANGLE* markedFacing(const GE_FRAME_STATE& f, const GE_OBJECT_DATA* level, const GE_MARKED_TRIANGLE& entry)
+{
+    if (entry.triangle >= level->triangleCount)
+        return nullptr;
+    const GE_TRIANGLE& t = level->triangles[entry.triangle];
+    return ge_TriangleFacing(f, level, t) ? &t : nullptr;
+}
+
 GE_VECTOR cameraNormal(const GE_FRAME_STATE& f, const GE_VECTOR& n) { return tmat3_Rotate(f.object, n); }
 
 float eyeDistance(const GE_FRAME_STATE& f) { return vec_Length(f.eye); }
@@ -136,11 +145,10 @@ void ge_HighlightPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, floa
     const Pass s{f, object, level, clipped};
     for (uint32_t i = 0; i < level->markedCount; ++i) {
         const GE_MARKED_TRIANGLE& entry = level->marked[i];
-        if (entry.triangle >= level->triangleCount)
+        const GE_TRIANGLE* facing = markedFacing(f, level, entry);
+        if (!facing)
             continue;
-        const GE_TRIANGLE& t = level->triangles[entry.triangle];
-        if (!ge_TriangleFacing(f, level, t))
-            continue;
+        const GE_TRIANGLE& t = *facing;
         bool edge;
         uint32_t mask;
         if ((entry.mark & GE_MARK_PAINT) && glossWord) {
@@ -236,11 +244,10 @@ void ge_OverlayPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, float 
     const Pass s{f, object, level, clipped};
     for (uint32_t i = 0; i < level->markedCount; ++i) {
         const GE_MARKED_TRIANGLE& entry = level->marked[i];
-        if (entry.triangle >= level->triangleCount)
+        const GE_TRIANGLE* facing = markedFacing(f, level, entry);
+        if (!facing)
             continue;
-        const GE_TRIANGLE& t = level->triangles[entry.triangle];
-        if (!ge_TriangleFacing(f, level, t))
-            continue;
+        const GE_TRIANGLE& t = *facing;
         bool edge;
         uint32_t mask;
         if (reflection && (entry.mark & GE_MARK_REFLECTION)) {

@@ -200,6 +200,25 @@ void translucentPass(GE_FRAME_STATE& f, const Emitter& e, float value)
     }
 }
 
+// The vertex pass the clip flags and the fog switch ask for, then the
+// emitter: camera space and the clipper for an object crossing the near
+// plane, plain projection for one wholly inside without fog, else
+// projection with screen outcodes.
+void drawLevel(GE_FRAME_STATE& f, const Emitter& e, const TMAT3& m, uint32_t clipFlags)
+{
+    const GE_OBJECT_DATA* l = e.level;
+    if (clipFlags & GE_CLIP_NEAR) {
+        ge_ViewVerticesFog(f.vertices, l->vertices, &m, l->vertexCount, f.fog);
+        emitClipped(f, e);
+    } else if (!clipFlags && !f.fog) {
+        ge_ProjectVertices(f.vertices, l->vertices, &m, l->vertexCount);
+        emitUnclipped(f, e);
+    } else {
+        ge_ProjectVerticesOutcode(f.vertices, l->vertices, &m, l->vertexCount, 1, f.fog);
+        emitUnclipped(f, e);
+    }
+}
+
 void markUnlit(GE_FRAME_STATE& f, const GE_OBJECT_DATA* l)
 {
     for (uint32_t i = 0; i < l->normalCount && i < GE_FRAME_MAX_VERTICES; ++i)
@@ -287,16 +306,7 @@ void drawMovable(GE_FRAME_STATE& f, GE_OBJECT* o, const TMAT3& world, const GE_O
         f.front = false;
         return;
     }
-    if (nearCut) {
-        ge_ViewVerticesFog(f.vertices, level->vertices, &f.object, level->vertexCount, f.fog);
-        emitClipped(f, e);
-    } else if (!o->clipFlags && !f.fog) {
-        ge_ProjectVertices(f.vertices, level->vertices, &f.object, level->vertexCount);
-        emitUnclipped(f, e);
-    } else {
-        ge_ProjectVerticesOutcode(f.vertices, level->vertices, &f.object, level->vertexCount, 1, f.fog);
-        emitUnclipped(f, e);
-    }
+    drawLevel(f, e, f.object, o->clipFlags);
     if (!parent) {
         ge_HighlightPass(o, level, h, nearCut);
     } else if (parent->owned) {
@@ -499,16 +509,7 @@ uint32_t ge_ObjectDrawStatic(GE_OBJECT* o)
     f.front = false;
     f.eye = f.camera->transform.position;
     const Emitter e{o, level, false, false};
-    if (o->clipFlags & GE_CLIP_NEAR) {
-        ge_ViewVerticesFog(f.vertices, level->vertices, &f.view, level->vertexCount, f.fog);
-        emitClipped(f, e);
-    } else if (!o->clipFlags && !f.fog) {
-        ge_ProjectVertices(f.vertices, level->vertices, &f.view, level->vertexCount);
-        emitUnclipped(f, e);
-    } else {
-        ge_ProjectVerticesOutcode(f.vertices, level->vertices, &f.view, level->vertexCount, 1, f.fog);
-        emitUnclipped(f, e);
-    }
+    drawLevel(f, e, f.view, o->clipFlags);
     return 1;
 }
 
