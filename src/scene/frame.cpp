@@ -349,6 +349,17 @@ GE_LIGHT frameRect(const GE_FRAME_STATE& f)
     return r;
 }
 
+// The cell a distance from the grid's origin falls in, truncated toward
+// zero; far outside the grid (or not a number) the callers' clamps decide,
+// so the conversion stays defined.
+int32_t cellIndex(float v, float size)
+{
+    const float c = v / size;
+    if (!(c > -1e9f))
+        return int32_t(-1e9);
+    return c > 1e9f ? int32_t(1e9) : int32_t(c);
+}
+
 int32_t clampCell(int32_t v, uint32_t count)
 {
     if (v < 0)
@@ -407,11 +418,7 @@ uint32_t ge_GridVisibleRange(GE_GRID* grid)
         !grid->cellsDown)
         return 0;
     const float ox = grid->firstCorner.x, oz = grid->firstCorner.z;
-    auto cell = [](float v, float size) {
-        const float c = v / size;
-        // Far outside the grid the clamp below decides; keep the cast defined.
-        return c > 1e9f ? int32_t(1e9) : c < -1e9f ? int32_t(-1e9) : int32_t(c);
-    };
+    const auto cell = cellIndex;
     f.range[0] = clampCell(cell(f.rect[0] - ox, grid->cellWidth) - kCellMargin, grid->cellsAcross);
     f.range[1] = clampCell(cell(f.rect[1] - oz, grid->cellDepth) - kCellMargin, grid->cellsDown);
     f.range[2] = clampCell(cell(f.rect[2] - ox, grid->cellWidth) + kCellMargin, grid->cellsAcross);
@@ -438,10 +445,10 @@ uint32_t ge_LightsCollectVisible(GE_LIGHT** listA, GE_LIGHT** listB, GE_GRID* gr
             if (l->flags & GE_LIGHT_CHANGED) {
                 l->flags &= ~uint32_t(GE_LIGHT_CHANGED);
                 const GE_VECTOR& p = l->transform.position;
-                l->rectCells[0] = int32_t((p.x - ox - l->range) / grid->cellWidth);
-                l->rectCells[1] = int32_t((p.z - oz - l->range) / grid->cellDepth);
-                l->rectCells[2] = int32_t((p.x - ox + l->range) / grid->cellWidth);
-                l->rectCells[3] = int32_t((p.z - oz + l->range) / grid->cellDepth);
+                l->rectCells[0] = cellIndex(p.x - ox - l->range, grid->cellWidth);
+                l->rectCells[1] = cellIndex(p.z - oz - l->range, grid->cellDepth);
+                l->rectCells[2] = cellIndex(p.x - ox + l->range, grid->cellWidth);
+                l->rectCells[3] = cellIndex(p.z - oz + l->range, grid->cellDepth);
                 l->rectFlags = (l->rectFlags | GE_LIGHT_RECT_CELLS) & ~uint32_t(GE_LIGHT_RECT_AREA);
             }
             if (ge_RectOverlap(l, &frame) && !appendLight(listB, f.countB, l))
