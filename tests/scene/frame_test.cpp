@@ -555,3 +555,65 @@ TEST_F(SceneFrame, AChildOfACarIsOverlaidOrReflectedByItsMarks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneFrame, ASpriteIsTwoTrianglesUnlessItSitsAtTheNearPlane)
+{
+    GE_OBJECT* o = oneCellWorld(levelOf(onScreen(), GE_TRIANGLE_OPAQUE));
+    GE_OBJECT_DATA* l = o->lod;
+    l->sprites = block<GE_SPRITE>(2);
+    l->spriteCount = 2;
+    l->sprites[0] = GE_SPRITE{0, {0, 0, 10}, {1, 2}, 0xFF204080, 0, 5, 3, 0, &l->sprites[1]};
+    l->sprites[1] = GE_SPRITE{0, {0, 0, 0.5f}, {1, 2}, 0xFF204080, 0, 5, 3, 0, nullptr};
+    GE_FRAME* f = ge_FramePrepare();
+    ASSERT_EQ(list(f, GE_FRAME_WORLD, 3), 2u) << "the one at the near plane is left out";
+    const GE_POLYGON* p = ge_FrameList(f, GE_FRAME_WORLD)->heads[3];
+    EXPECT_EQ(p->texture, 5u);
+    EXPECT_EQ(p->v[0].diffuse, 0xFF804020u) << "red in the lowest byte of the sprite's colour";
+    EXPECT_FLOAT_EQ(p->v[0].rhw, 0.1f);
+    // Its bottom edge is centred on the projected position.
+    float low = 0, right = 0;
+    for (const GE_POLYGON* q = p; q; q = q->link)
+        for (const VideoTLVertex& v : q->v) {
+            low = std::fmax(low, v.y);
+            right = std::fmax(right, v.x);
+        }
+    EXPECT_FLOAT_EQ(low, 240.0f);
+    EXPECT_FLOAT_EQ(right, 320.0f + 32.0f);
+}
+
+TEST_F(SceneFrame, FarWorldTrianglesFadeInTheirOwnLists)
+{
+    struct Case {
+        uint32_t flags;
+        uint32_t word;
+    };
+    const auto farAway = [] {
+        std::vector<Corners> t = onScreen();
+        for (Corners& c : t)
+            for (GE_VECTOR& v : c)
+                v = {v.x * 30, v.y * 30, 290};
+        return t;
+    };
+    for (const Case c : {Case{GE_TRIANGLE_OPAQUE, GE_FRAME_WORLD_FADED}, Case{GE_TRIANGLE_KEYED, GE_FRAME_WORLD_FADED},
+                         Case{GE_TRIANGLE_TRANSLUCENT, GE_FRAME_WORLD_FADED_SORTED}}) {
+        GE_WORLD* w = worldRecord(world);
+        ge_GridFree(w->grid);
+        w->grid = nullptr;
+        oneCellWorld(levelOf(farAway(), c.flags));
+        ge_SetFogEnable(0);
+        GE_FRAME* f = ge_FramePrepare();
+        ASSERT_EQ(list(f, c.word, 1), 2u) << c.flags;
+        const GE_POLYGON* p = ge_FrameList(f, c.word)->heads[1];
+        const uint32_t alpha = p->v[0].diffuse >> 24;
+        EXPECT_EQ(alpha, ge_FadeAlpha(p->depth[0]) >> 24);
+        EXPECT_LT(alpha, 255u);
+        EXPECT_GT(alpha, 0u);
+    }
+    ge_SetWorldDrawOption(0);
+    GE_FRAME* f = ge_FramePrepare();
+    EXPECT_EQ(list(f, GE_FRAME_WORLD_FADED_SORTED, 1), 0u) << "far fade off";
+}
+
+} // namespace
