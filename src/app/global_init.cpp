@@ -8,6 +8,7 @@
 #include "foundation/strings.h"
 #include "foundation/timers.h"
 #include "physics/car.h"
+#include "physics/physics.h"
 #include "platform/clock.h"
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
@@ -395,6 +396,14 @@ uint32_t main_GlobalInit()
     // A driver whose device does not open leaves the game silent.
     if (!audio_Init())
         LOG_TRACE();
+    // The physics plays the props' knocks through the game sound; the
+    // computer drivers' hooks join these when they exist.
+    PHY_HOOKS physicsHooks = phy_GetHooks();
+    physicsHooks.playSample = [](uint32_t flags, uint32_t sample, float volume, float pitch, const float* position) {
+        audio_PlaySample(flags, sample, volume, pitch, position);
+    };
+    physicsHooks.carVolume = audio_GetCarVolume;
+    phy_SetHooks(physicsHooks);
     // The CD player is opened here (it decides the music option bit of
     // SoundFlags) once it exists.
     return 1;
@@ -402,6 +411,7 @@ uint32_t main_GlobalInit()
 
 uint32_t main_GlobalExit()
 {
+    phy_SetHooks(PHY_HOOKS{});
     // The CD player stops and closes here once it exists.
     windows_SetRestoreHook(nullptr);
     gfx_ExitPlatform();

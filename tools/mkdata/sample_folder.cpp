@@ -5,6 +5,7 @@
 #include "foundation/error_reporter.h"
 #include "physics/car_sample.h"
 #include "physics/telemetry_sample.h"
+#include "physics/trackside_objects_sample.h"
 #include "physics/track_zones_sample.h"
 #include "race/records.h"
 #include "renderer/tga_sample.h"
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t kTime = 946684800;
 
 const char kReadme[] = "VRAX 2 sample game folder\r\n\r\n"
-                       "Made by mkdata: two cars, one circuit in a short and a long variant,\r\n"
+                       "Made by mkdata: forty cars, one circuit in a short and a long variant,\r\n"
                        "eighteen computer drivers.\r\n";
 
 bool writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
@@ -95,6 +96,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
         main.push_back({folder + "Track.WC", wcol_SampleOval()});
         main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
         main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
+        main.push_back({folder + "track.lws", package_TextBytes(extraobj_SampleScene())});
     }
     std::vector<PackageMember> language = {
         {LANGUAGE_TEXTS_FILE, language_SampleTexts()},
@@ -113,7 +115,10 @@ uint32_t sample_WriteGameFolder(const char* folder)
         LOG_TRACE();
         return 0;
     }
-    for (const SamplePackage& p : pi_SamplePackages())
+    std::vector<SamplePackage> packages = pi_SamplePackages();
+    for (SamplePackage& p : extraobj_SamplePackages())
+        packages.push_back(std::move(p));
+    for (const SamplePackage& p : packages)
         if (!writePackage(top / p.path, p.members)) {
             LOG_TRACE();
             return 0;
