@@ -2,6 +2,8 @@
 
 #include "app/device_setup.h"
 #include "app/loader_images.h"
+#include "effects/particles.h"
+#include "effects/skidmarks.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/sorting.h"
@@ -17,10 +19,12 @@
 #include "renderer/drender.h"
 #include "shell/system_screen.h"
 #include "renderer/geodraw.h"
+#include "renderer/geodraw_3d.h"
 #include "renderer/gfx.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
+#include "scene/frame_draw_hooks.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
@@ -409,6 +413,13 @@ uint32_t main_GlobalInit()
     };
     physicsHooks.carVolume = audio_GetCarVolume;
     phy_SetHooks(physicsHooks);
+    // The 3D passes draw the scene engine's frame and the effects' buffers;
+    // the weather and flare effects add their getters when they exist.
+    gd_SetSceneHooks(ge_FrameDrawHooks());
+    GD_EFFECT_HOOKS effectHooks = gd_GetEffectHooks();
+    effectHooks.skidmarks = skidmark_GetPrimBuffer;
+    effectHooks.particles = pfx_GetPrimBuffer;
+    gd_SetEffectHooks(effectHooks);
     if (cd_Open())
         s.soundFlags |= MUSIC_OPTION_BIT;
     else
@@ -433,6 +444,8 @@ uint32_t main_GlobalInit()
 uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
+    gd_SetSceneHooks(GD_SCENE_HOOKS{});
+    gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {
         if (cd_GetStatus())
             cd_Stop();

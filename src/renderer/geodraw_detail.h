@@ -15,6 +15,7 @@ struct GeoDrawState {
     uint32_t wireframeMode;
     float alivePhase;
     VideoTLVertex staging[4];
+    VideoTLVertex batch[300]; // the 3D passes' triangle batches
 };
 
 extern GeoDrawState gd_state;

@@ -6,12 +6,14 @@
 #include "platform/video_software.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw.h"
+#include "renderer/geodraw_3d.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
 #include "scene/frame.h"
+#include "scene/frame_draw_hooks.h"
 #include "scene/objects.h"
 #include "scene/package_index.h"
 #include "scene/textures.h"
@@ -60,46 +62,6 @@ bool fail(const char* what)
 {
     std::fprintf(stderr, "scene: %s\n", what);
     return false;
-}
-
-// One list of polygons, each its own triangle, binding its texture.
-void drawChain(Video3DDevice* device, const GE_POLYGON* p)
-{
-    for (; p; p = p->link) {
-        VideoTexture* texture = ge_TexturePointer(p->texture);
-        gd_SetTexture(0, texture);
-        if (texture)
-            gd_SetStageOps(0, VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE, VIDEO_TOP_MODULATE,
-                           VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE);
-        else
-            gd_SetStageOps(0, VIDEO_TOP_SELECTARG2, VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE, VIDEO_TOP_SELECTARG2,
-                           VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE);
-        device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, p->v, 3, VIDEO_DP_DONOTLIGHT);
-    }
-}
-
-void drawList(Video3DDevice* device, GE_FRAME* f, uint32_t word)
-{
-    if (GE_POLYGON** head = ge_FrameHead(f, word)) {
-        drawChain(device, *head);
-        return;
-    }
-    const GE_FRAME_LIST* l = ge_FrameList(f, word);
-    for (uint32_t i = 0; l && i < l->capacity; ++i)
-        drawChain(device, l->heads[i]);
-}
-
-void states(bool depthTest, bool depthWrite, bool blend, bool alphaTest)
-{
-    gd_SetRenderState(VIDEO_RS_ZENABLE, VIDEO_TRUE);
-    gd_SetRenderState(VIDEO_RS_ZFUNC, depthTest ? VIDEO_CMP_LESSEQUAL : VIDEO_CMP_ALWAYS);
-    gd_SetRenderState(VIDEO_RS_ZWRITEENABLE, depthWrite ? VIDEO_TRUE : VIDEO_FALSE);
-    gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, blend ? VIDEO_TRUE : VIDEO_FALSE);
-    gd_SetRenderState(VIDEO_RS_SRCBLEND, blend ? VIDEO_BLEND_SRCALPHA : VIDEO_BLEND_ONE);
-    gd_SetRenderState(VIDEO_RS_DESTBLEND, blend ? VIDEO_BLEND_INVSRCALPHA : VIDEO_BLEND_ZERO);
-    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, alphaTest ? VIDEO_TRUE : VIDEO_FALSE);
-    gd_SetRenderState(VIDEO_RS_ALPHAFUNC, VIDEO_CMP_GREATER);
-    gd_SetRenderState(VIDEO_RS_ALPHAREF, 0x7F);
 }
 
 bool loadScene()
@@ -165,6 +127,7 @@ bool chase_Open(const std::string& gameFolder)
     if (!ge_Init())
         return fail("the scene engine did not start");
     g_chase->engine = true;
+    gd_SetSceneHooks(ge_FrameDrawHooks());
     return loadScene();
 }
 
@@ -172,6 +135,7 @@ void chase_Close()
 {
     if (!g_chase)
         return;
+    gd_SetSceneHooks(GD_SCENE_HOOKS{});
     if (g_chase->engine)
         ge_Exit();
     main_PakHandler = nullptr;
@@ -186,42 +150,12 @@ void chase_Close()
 
 bool chase_DrawFrame()
 {
-    GE_FRAME* f = ge_FramePrepare();
-    Video3DDevice* device = nullptr;
-    if (!f || !drender_GetD3DDevice(&device) || !gd_BeginDraw())
+    if (!gd_BeginDraw())
         return false;
     gd_ClearBack(0, 0, 0, 1);
-    gd_ResetStateCache();
-    gd_SetRenderState(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
-    gd_SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
-    gd_SetRenderState(VIDEO_RS_SPECULARENABLE, VIDEO_FALSE);
-    gd_SetStageFilters(3);
-    gd_SetStageState(0, VIDEO_TSS_MIPFILTER, VIDEO_TFP_NONE);
-    // The sky lies behind everything whatever depth its cut corners got.
-    gd_SetRenderState(VIDEO_RS_FOGENABLE, VIDEO_FALSE);
-    states(false, false, true, false);
-    drawList(device, f, GE_FRAME_SKY);
-    gd_SetRenderState(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
-    gd_SetRenderState(VIDEO_RS_FOGCOLOR, ge_FogGetColour());
-    states(true, true, false, false);
-    for (uint32_t word : {GE_FRAME_UNTEXTURED, GE_FRAME_IN_UNTEXTURED, GE_FRAME_WORLD, GE_FRAME_IN_WORLD,
-                          GE_FRAME_OBJECT, GE_FRAME_IN_OBJECT})
-        drawList(device, f, word);
-    states(true, true, false, true);
-    for (uint32_t word :
-         {GE_FRAME_WORLD_KEYED, GE_FRAME_IN_WORLD_KEYED, GE_FRAME_OBJECT_KEYED, GE_FRAME_IN_OBJECT_KEYED})
-        drawList(device, f, word);
-    states(true, true, true, false);
-    for (uint32_t word : {GE_FRAME_FADED_UNTEXTURED, GE_FRAME_IN_FADED_UNTEXTURED, GE_FRAME_WORLD_FADED,
-                          GE_FRAME_WORLD_FADED_SORTED, GE_FRAME_OBJECT_FADED})
-        drawList(device, f, word);
-    states(true, false, true, false);
-    for (uint32_t word :
-         {GE_FRAME_SHADOW, GE_FRAME_GLOSS, GE_FRAME_IN_GLOSS, GE_FRAME_DECAL, GE_FRAME_IN_DECAL, GE_FRAME_REFLECTION,
-          GE_FRAME_IN_REFLECTION, GE_FRAME_VERTEX_LAYER, GE_FRAME_IN_VERTEX_LAYER, GE_FRAME_SORTED})
-        drawList(device, f, word);
+    const int drawn = gd_Draw3D();
     gd_SetTexture(0, nullptr);
-    return gd_EndDraw() == 1;
+    return gd_EndDraw() == 1 && drawn == 1;
 }
 
 bool chase_SaveTga(const std::string& path)

@@ -14,10 +14,8 @@
 bool chase_Open(const std::string& gameFolder);
 void chase_Close();
 
-// Draws the frame record that ge_FramePrepare gave into the back buffer:
-// the sky over everything with its own depth ignored, the rest depth-tested,
-// textures modulated by the corner colours, the blended lists over the
-// opaque ones. False when there is no frame or the device refuses.
+// Draws the current camera's frame through the main 3D pass into the back
+// buffer. False when the device refuses.
 bool chase_DrawFrame();
 // The back buffer as a 32-bit TGA file.
 bool chase_SaveTga(const std::string& path);

@@ -1,0 +1,569 @@
+// The main 3D pass: the frame lists in their class order, the effect buffers,
+// the triangle outlines and the inset view.
+#include "renderer/geodraw_3d.h"
+
+#include "foundation/error_reporter.h"
+#include "renderer/geodraw.h"
+#include "renderer/geodraw_detail.h"
+
+#include <cstring>
+
+namespace {
+
+GD_SCENE_HOOKS sceneHooks;
+GD_EFFECT_HOOKS effectHooks;
+
+constexpr uint32_t kClipped = VIDEO_DP_DONOTUPDATEEXTENTS | VIDEO_DP_DONOTLIGHT;
+constexpr uint32_t kUnclipped = kClipped | VIDEO_DP_DONOTCLIP;
+// The sky lies at the far plane whatever depth the engine gave its corners.
+constexpr float kSkyZ = 0.999999f;
+constexpr uint32_t kMultiplyFog = 0x00808080; // a fogged multiplying texel leaves the picture alone
+
+void rs(uint32_t state, uint32_t value) { gd_SetRenderState(state, value); }
+
+void ops(uint32_t colourOp, uint32_t colourArg1, uint32_t alphaOp, uint32_t alphaArg1 = VIDEO_TA_TEXTURE)
+{
+    gd_SetStageOps(0, colourOp, colourArg1, VIDEO_TA_DIFFUSE, alphaOp, alphaArg1, VIDEO_TA_DIFFUSE);
+}
+
+void opsModulateBoth() { ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_MODULATE); }
+void opsDiffuseOnly() { ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE); }
+void opsDiffuseBoth() { ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE); }
+
+void address(uint32_t mode)
+{
+    rs(VIDEO_RS_TEXTUREADDRESS, mode);
+    rs(VIDEO_RS_TEXTUREADDRESSU, mode);
+    rs(VIDEO_RS_TEXTUREADDRESSV, mode);
+}
+
+void filters(uint32_t minFilter, uint32_t magFilter, uint32_t mipFilter)
+{
+    gd_SetStageState(0, VIDEO_TSS_MINFILTER, minFilter);
+    gd_SetStageState(0, VIDEO_TSS_MAGFILTER, magFilter);
+    gd_SetStageState(0, VIDEO_TSS_MIPFILTER, mipFilter);
+    gd_SetStageState(0, VIDEO_TSS_MIPMAPLODBIAS, 0);
+    gd_SetStageState(0, VIDEO_TSS_MAXMIPLEVEL, 0);
+}
+
+void currentFilters()
+{
+    const GD_FILTERS& f = gd_state.currentFilters;
+    filters(f.minFilter, f.magFilter, f.mipFilter);
+}
+
+void blend(uint32_t on, uint32_t src = VIDEO_BLEND_SRCALPHA, uint32_t dest = VIDEO_BLEND_INVSRCALPHA)
+{
+    rs(VIDEO_RS_ALPHABLENDENABLE, on);
+    if (on) {
+        rs(VIDEO_RS_SRCBLEND, src);
+        rs(VIDEO_RS_DESTBLEND, dest);
+    }
+}
+
+void alphaTest(uint32_t on, uint32_t ref = 0)
+{
+    rs(VIDEO_RS_ALPHATESTENABLE, on);
+    if (on) {
+        rs(VIDEO_RS_ALPHAFUNC, VIDEO_CMP_GREATER);
+        rs(VIDEO_RS_ALPHAREF, ref);
+    }
+}
+
+void depth(uint32_t enable, uint32_t write, uint32_t func)
+{
+    rs(VIDEO_RS_ZENABLE, enable);
+    rs(VIDEO_RS_ZWRITEENABLE, write);
+    rs(VIDEO_RS_ZFUNC, func);
+}
+
+GD_DRAWTRI read(const GE_POLYGON* p)
+{
+    GD_DRAWTRI t{};
+    sceneHooks.read(p, &t);
+    return t;
+}
+
+const GE_POLYGON* head(uint32_t slot) { return sceneHooks.listHead ? sceneHooks.listHead(slot) : nullptr; }
+
+void drawBatch(uint32_t vertices, uint32_t flags)
+{
+    if (vertices)
+        gd_state.device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, gd_state.batch, vertices, flags);
+}
+
+// Submits a list in batches of at most 100 triangles.
+void submitList(const GE_POLYGON* p, uint32_t flags)
+{
+    uint32_t n = 0;
+    while (p) {
+        const GD_DRAWTRI t = read(p);
+        std::memcpy(&gd_state.batch[n], t.vertices, 3 * sizeof(VideoTLVertex));
+        p = t.next;
+        n += 3;
+        if (n == GD_BATCH_TRIANGLES * 3) {
+            drawBatch(n, flags);
+            n = 0;
+        }
+    }
+    drawBatch(n, flags);
+}
+
+// Every non-null head of a group pair with its texture bound; before each
+// head, perHead may send states of its own.
+template <typename PerHead>
+void submitGroups(uint32_t slot, uint32_t flags, PerHead perHead)
+{
+    if (!sceneHooks.groupCount || !sceneHooks.groupHead)
+        return;
+    const uint32_t count = sceneHooks.groupCount(slot);
+    for (uint32_t i = 0; i < count; ++i) {
+        const GE_POLYGON* h = sceneHooks.groupHead(slot, i);
+        if (!h)
+            continue;
+        const GD_DRAWTRI first = read(h);
+        gd_SetTexture(0, first.texture);
+        perHead(first);
+        submitList(h, flags);
+    }
+}
+
+void submitGroups(uint32_t slot, uint32_t flags)
+{
+    submitGroups(slot, flags, [](const GD_DRAWTRI&) {});
+}
+
+// Walks a list in runs that share one texture (at most 100 triangles); for
+// each run binds the texture, lets perRun send states by its first triangle
+// and draws it, with every z set to forceZ when that is not negative.
+template <typename PerRun>
+void submitRuns(const GE_POLYGON* p, uint32_t flags, float forceZ, PerRun perRun)
+{
+    while (p) {
+        const GD_DRAWTRI first = read(p);
+        uint32_t n = 0;
+        while (p && n < GD_BATCH_TRIANGLES * 3) {
+            const GD_DRAWTRI t = read(p);
+            if (t.texture != first.texture)
+                break;
+            std::memcpy(&gd_state.batch[n], t.vertices, 3 * sizeof(VideoTLVertex));
+            n += 3;
+            p = t.next;
+        }
+        if (forceZ >= 0)
+            for (uint32_t i = 0; i < n; ++i)
+                gd_state.batch[i].z = forceZ;
+        gd_SetTexture(0, first.texture);
+        perRun(first);
+        drawBatch(n, flags);
+    }
+}
+
+void drawQuad(VideoTLVertex* v)
+{
+    gd_state.device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, v, 4, gd_QuadIndices, 6, kClipped);
+}
+
+bool buffer(uint32_t (*getter)(uint32_t*, GD_PRIMQUAD**), uint32_t* count, GD_PRIMQUAD** quads)
+{
+    *count = 0;
+    *quads = nullptr;
+    return getter && getter(count, quads) && *count && *quads;
+}
+
+void drawSky(const GE_POLYGON* sky)
+{
+    const uint32_t built = sceneHooks.skyIsBuilt ? sceneHooks.skyIsBuilt() : 1;
+    if (gd_state.filter3D <= 2)
+        filters(VIDEO_TFN_POINT, VIDEO_TFG_POINT, VIDEO_TFP_NONE);
+    else
+        filters(VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_NONE);
+    depth(VIDEO_TRUE, VIDEO_TRUE, VIDEO_CMP_ALWAYS);
+    rs(VIDEO_RS_ZBIAS, 0);
+    address(VIDEO_ADDRESS_CLAMP);
+    if (!built) {
+        filters(VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_LINEAR);
+        address(VIDEO_ADDRESS_WRAP);
+    }
+    submitRuns(sky, kClipped, kSkyZ, [built](const GD_DRAWTRI& first) {
+        if (!first.texture) {
+            if (first.flags & 0x20) {
+                blend(VIDEO_TRUE);
+                opsDiffuseBoth();
+            } else {
+                blend(VIDEO_FALSE);
+                opsDiffuseOnly();
+            }
+        } else if (built) {
+            ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+        } else {
+            blend(VIDEO_TRUE);
+            opsModulateBoth();
+        }
+    });
+}
+
+void drawSunFlare()
+{
+    GD_PRIMQUAD* quad = nullptr;
+    if (!effectHooks.sunFlare || !effectHooks.sunFlare(&quad) || !quad)
+        return;
+    address(VIDEO_ADDRESS_CLAMP);
+    depth(VIDEO_FALSE, VIDEO_FALSE, VIDEO_CMP_ALWAYS);
+    alphaTest(VIDEO_FALSE);
+    blend(VIDEO_TRUE, VIDEO_BLEND_ONE, VIDEO_BLEND_INVSRCCOLOR);
+    ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+    gd_SetTexture(0, quad->texture);
+    drawQuad(quad->vertices);
+}
+
+void drawSkidmarks()
+{
+    uint32_t count;
+    GD_PRIMQUAD* quads;
+    if (!buffer(effectHooks.skidmarks, &count, &quads))
+        return;
+    depth(VIDEO_TRUE, VIDEO_FALSE, VIDEO_CMP_LESSEQUAL);
+    alphaTest(VIDEO_FALSE);
+    blend(VIDEO_TRUE);
+    address(VIDEO_ADDRESS_CLAMP);
+    opsModulateBoth();
+    for (uint32_t i = 0; i < count; ++i) {
+        gd_SetTexture(0, quads[i].texture);
+        drawQuad(quads[i].vertices);
+    }
+}
+
+void drawOpaqueAndKeyed()
+{
+    // Untextured opaque.
+    depth(VIDEO_TRUE, VIDEO_TRUE, VIDEO_CMP_LESSEQUAL);
+    alphaTest(VIDEO_FALSE);
+    blend(VIDEO_FALSE);
+    opsDiffuseOnly();
+    gd_SetTexture(0, nullptr);
+    submitList(head(GD_SLOT_OPAQUE_UNTEXTURED), kClipped);
+    submitList(head(GD_SLOT_IN_OPAQUE_UNTEXTURED), kUnclipped);
+    // Textured opaque A.
+    address(VIDEO_ADDRESS_WRAP);
+    ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+    gd_SetStageOps(1, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE,
+                   VIDEO_TA_DIFFUSE);
+    submitGroups(GD_SLOT_OPAQUE_A, kClipped);
+    submitGroups(GD_SLOT_IN_OPAQUE_A, kUnclipped);
+    // Keyed A: wrap along the strip, clamp across it.
+    rs(VIDEO_RS_TEXTUREADDRESS, VIDEO_ADDRESS_WRAP);
+    rs(VIDEO_RS_TEXTUREADDRESSU, VIDEO_ADDRESS_WRAP);
+    rs(VIDEO_RS_TEXTUREADDRESSV, VIDEO_ADDRESS_CLAMP);
+    opsModulateBoth();
+    rs(VIDEO_RS_ZWRITEENABLE, VIDEO_TRUE);
+    blend(VIDEO_FALSE);
+    alphaTest(VIDEO_TRUE, 100);
+    submitGroups(GD_SLOT_KEYED_A, kClipped);
+    submitGroups(GD_SLOT_IN_KEYED_A, kUnclipped);
+
+    drawSkidmarks();
+
+    // Textured opaque B.
+    depth(VIDEO_TRUE, VIDEO_TRUE, VIDEO_CMP_LESSEQUAL);
+    blend(VIDEO_FALSE);
+    alphaTest(VIDEO_FALSE);
+    address(VIDEO_ADDRESS_WRAP);
+    ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+    submitGroups(GD_SLOT_OPAQUE_B, kClipped);
+    submitGroups(GD_SLOT_IN_OPAQUE_B, kUnclipped);
+    // Keyed B.
+    rs(VIDEO_RS_ZWRITEENABLE, VIDEO_TRUE);
+    blend(VIDEO_FALSE);
+    alphaTest(VIDEO_TRUE, 100);
+    address(VIDEO_ADDRESS_CLAMP);
+    opsModulateBoth();
+    submitGroups(GD_SLOT_KEYED_B, kClipped);
+    submitGroups(GD_SLOT_IN_KEYED_B, kUnclipped);
+}
+
+void drawTranslucentGroups()
+{
+    // Untextured translucent; depth test and writes stay as the opaque lists left them.
+    blend(VIDEO_TRUE);
+    alphaTest(VIDEO_TRUE, 0);
+    address(VIDEO_ADDRESS_WRAP);
+    opsDiffuseBoth();
+    gd_SetTexture(0, nullptr);
+    submitList(head(GD_SLOT_TRANSLUCENT_UNTEXTURED), kClipped);
+    submitList(head(GD_SLOT_IN_TRANSLUCENT_UNTEXTURED), kUnclipped);
+    // Groups A: point filtered, v clamped where the head asks for it.
+    const uint32_t mode = gd_state.filter3D;
+    const bool mip = mode == 1 || mode == 2 || mode == 4 || mode == 5;
+    filters(VIDEO_TFN_POINT, VIDEO_TFG_POINT, mip ? VIDEO_TFP_POINT : VIDEO_TFP_NONE);
+    opsModulateBoth();
+    submitGroups(GD_SLOT_TRANSLUCENT_A, kClipped, [](const GD_DRAWTRI& first) {
+        rs(VIDEO_RS_TEXTUREADDRESSV, first.flags & 0x02 ? VIDEO_ADDRESS_CLAMP : VIDEO_ADDRESS_WRAP);
+    });
+    address(VIDEO_ADDRESS_WRAP);
+    submitGroups(GD_SLOT_TRANSLUCENT_B, kClipped);
+    currentFilters();
+    submitGroups(GD_SLOT_TRANSLUCENT_C, kClipped);
+    rs(VIDEO_RS_ZWRITEENABLE, VIDEO_TRUE);
+    submitGroups(GD_SLOT_TRANSLUCENT_D, kClipped);
+}
+
+void drawDecals()
+{
+    if (const GE_POLYGON* decals = head(GD_SLOT_DECAL)) {
+        filters(VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_NONE);
+        blend(VIDEO_TRUE);
+        alphaTest(VIDEO_FALSE);
+        rs(VIDEO_RS_ZBIAS, 8);
+        rs(VIDEO_RS_ZWRITEENABLE, VIDEO_FALSE);
+        address(VIDEO_ADDRESS_CLAMP);
+        ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TOP_MODULATE);
+        submitRuns(decals, kClipped, -1, [](const GD_DRAWTRI&) {});
+        currentFilters();
+        rs(VIDEO_RS_ZBIAS, 0);
+    }
+    address(VIDEO_ADDRESS_WRAP);
+    rs(VIDEO_RS_ZWRITEENABLE, VIDEO_FALSE);
+}
+
+struct SingleTranslucent {
+    uint32_t clipped, unclipped;
+    uint32_t src, dest;
+    bool multiply; // texture colour only, fog towards mid grey
+    uint32_t address, zBias;
+};
+
+constexpr SingleTranslucent kSingleTranslucent[] = {
+    {GD_SLOT_TRANSLUCENT, GD_SLOT_IN_TRANSLUCENT, VIDEO_BLEND_SRCALPHA, VIDEO_BLEND_INVSRCALPHA, false,
+     VIDEO_ADDRESS_WRAP, 0xFFFFFFFFu},
+    {GD_SLOT_ADDITIVE, GD_SLOT_IN_ADDITIVE, VIDEO_BLEND_ONE, VIDEO_BLEND_ONE, false, VIDEO_ADDRESS_CLAMP, 8},
+    {GD_SLOT_TRANSLUCENT_WRAP, GD_SLOT_IN_TRANSLUCENT_WRAP, VIDEO_BLEND_SRCALPHA, VIDEO_BLEND_INVSRCALPHA, false,
+     VIDEO_ADDRESS_WRAP, 0},
+    {GD_SLOT_MULTIPLY, GD_SLOT_IN_MULTIPLY, VIDEO_BLEND_DESTCOLOR, VIDEO_BLEND_SRCCOLOR, true, 0xFFFFFFFFu, 8},
+};
+
+void drawSingleTranslucent()
+{
+    for (const SingleTranslucent& list : kSingleTranslucent) {
+        auto states = [&list](const GD_DRAWTRI&) {
+            alphaTest(VIDEO_FALSE);
+            rs(VIDEO_RS_ZWRITEENABLE, VIDEO_FALSE);
+            blend(VIDEO_TRUE, list.src, list.dest);
+            if (list.multiply) {
+                ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+                rs(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
+                rs(VIDEO_RS_FOGCOLOR, kMultiplyFog);
+            } else {
+                opsModulateBoth();
+            }
+            if (list.address != 0xFFFFFFFFu)
+                address(list.address);
+            if (list.zBias != 0xFFFFFFFFu)
+                rs(VIDEO_RS_ZBIAS, list.zBias);
+        };
+        submitRuns(head(list.clipped), kClipped, -1, states);
+        submitRuns(head(list.unclipped), kUnclipped, -1, states);
+    }
+    rs(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
+    rs(VIDEO_RS_FOGCOLOR, sceneHooks.fogColour ? sceneHooks.fogColour() : 0);
+    rs(VIDEO_RS_ZBIAS, 0);
+}
+
+void drawEffects()
+{
+    uint32_t count;
+    GD_PRIMQUAD* quads;
+    if (buffer(effectHooks.sprites, &count, &quads)) {
+        depth(VIDEO_TRUE, VIDEO_FALSE, VIDEO_CMP_LESSEQUAL);
+        alphaTest(VIDEO_FALSE);
+        blend(VIDEO_TRUE, VIDEO_BLEND_ONE, VIDEO_BLEND_ONE);
+        ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+        address(VIDEO_ADDRESS_CLAMP);
+        for (uint32_t i = 0; i < count; ++i) {
+            gd_SetTexture(0, quads[i].texture);
+            drawQuad(quads[i].vertices);
+        }
+    }
+    if (buffer(effectHooks.particles, &count, &quads)) {
+        depth(VIDEO_TRUE, VIDEO_FALSE, VIDEO_CMP_LESSEQUAL);
+        alphaTest(VIDEO_FALSE);
+        rs(VIDEO_RS_ALPHAFUNC, VIDEO_CMP_GREATER);
+        rs(VIDEO_RS_ALPHAREF, 0);
+        blend(VIDEO_TRUE);
+        opsModulateBoth();
+        address(VIDEO_ADDRESS_CLAMP);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t kind = quads[i].kind;
+            if (kind == 5) {
+                blend(VIDEO_TRUE, VIDEO_BLEND_ONE, VIDEO_BLEND_ONE);
+                alphaTest(VIDEO_FALSE);
+                ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE);
+            } else if (kind == 99) {
+                rs(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+                rs(VIDEO_RS_ALPHATESTENABLE, VIDEO_TRUE);
+            } else {
+                blend(VIDEO_TRUE);
+                alphaTest(VIDEO_FALSE);
+                opsModulateBoth();
+            }
+            gd_SetTexture(0, quads[i].texture);
+            drawQuad(quads[i].vertices);
+        }
+    }
+    uint32_t rainCount = 0;
+    VideoTLVertex* rain = nullptr;
+    if (effectHooks.rain && effectHooks.rain(&rainCount, &rain) && rain && rainCount > 3) {
+        depth(VIDEO_TRUE, VIDEO_FALSE, VIDEO_CMP_LESSEQUAL);
+        alphaTest(VIDEO_FALSE);
+        blend(VIDEO_TRUE, VIDEO_BLEND_ONE, VIDEO_BLEND_ONE);
+        address(VIDEO_ADDRESS_CLAMP);
+        opsModulateBoth();
+        gd_SetTexture(0, nullptr);
+        gd_state.device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, rain, rainCount, kClipped);
+    }
+    GD_PRIMQUAD* flash = nullptr;
+    if (effectHooks.flash && effectHooks.flash(&flash) && flash) {
+        depth(VIDEO_FALSE, VIDEO_FALSE, VIDEO_CMP_ALWAYS);
+        alphaTest(VIDEO_FALSE);
+        blend(VIDEO_TRUE);
+        ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+        gd_SetTexture(0, nullptr);
+        drawQuad(flash->vertices);
+    }
+    address(VIDEO_ADDRESS_WRAP);
+}
+
+// --- Triangle outlines.
+
+void outlineList(const GE_POLYGON* p, uint32_t flags, bool translucent)
+{
+    VideoTLVertex* v = gd_state.batch;
+    while (p) {
+        const GD_DRAWTRI t = read(p);
+        p = t.next;
+        std::memcpy(v, t.vertices, 3 * sizeof(VideoTLVertex));
+        v[3] = v[0];
+        for (int i = 0; i < 4; ++i)
+            v[i].diffuse = translucent ? v[i].diffuse | 0x00FFFFFFu : 0xFFFFFFFFu;
+        gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, v, 4, flags);
+    }
+}
+
+void outlineGroups(uint32_t slot, uint32_t flags, bool translucent)
+{
+    if (!sceneHooks.groupCount || !sceneHooks.groupHead)
+        return;
+    const uint32_t count = sceneHooks.groupCount(slot);
+    for (uint32_t i = 0; i < count; ++i)
+        outlineList(sceneHooks.groupHead(slot, i), flags, translucent);
+}
+
+void outlineQuads(uint32_t (*getter)(uint32_t*, GD_PRIMQUAD**), uint32_t colour)
+{
+    uint32_t count;
+    GD_PRIMQUAD* quads;
+    if (!buffer(getter, &count, &quads))
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        for (VideoTLVertex& v : quads[i].vertices)
+            v.diffuse = colour;
+        gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, quads[i].vertices, 4, kClipped);
+    }
+}
+
+void drawOutlines(uint32_t mode)
+{
+    if (mode == 1) {
+        rs(VIDEO_RS_ZENABLE, VIDEO_FALSE);
+        rs(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS);
+        rs(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+        opsDiffuseOnly();
+    } else {
+        // The picture goes dark grey; the frame's depth buffer hides the lines behind.
+        gd_ClearBack(0x32, 0x32, 0x32, 0);
+        depth(VIDEO_TRUE, VIDEO_FALSE, VIDEO_CMP_LESSEQUAL);
+        rs(VIDEO_RS_ZBIAS, 16);
+        opsDiffuseBoth();
+    }
+    rs(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    rs(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+    gd_SetTexture(0, nullptr);
+    outlineList(head(GD_SLOT_OPAQUE_UNTEXTURED), kClipped, false);
+    outlineList(head(GD_SLOT_IN_OPAQUE_UNTEXTURED), kUnclipped, false);
+    for (uint32_t slot : {GD_SLOT_OPAQUE_A, GD_SLOT_OPAQUE_B, GD_SLOT_KEYED_A, GD_SLOT_KEYED_B, GD_SLOT_TRANSLUCENT_D})
+        outlineGroups(slot, kClipped, false);
+    for (uint32_t slot : {GD_SLOT_IN_OPAQUE_A, GD_SLOT_IN_OPAQUE_B, GD_SLOT_IN_KEYED_A, GD_SLOT_IN_KEYED_B})
+        outlineGroups(slot, kUnclipped, false);
+    rs(VIDEO_RS_ALPHABLENDENABLE, mode == 1 ? VIDEO_FALSE : VIDEO_TRUE);
+    outlineList(head(GD_SLOT_TRANSLUCENT_UNTEXTURED), kClipped, true);
+    outlineList(head(GD_SLOT_IN_TRANSLUCENT_UNTEXTURED), kClipped, true);
+    for (uint32_t slot : {GD_SLOT_TRANSLUCENT_A, GD_SLOT_TRANSLUCENT_B, GD_SLOT_TRANSLUCENT_C})
+        outlineGroups(slot, kClipped, true);
+    if (mode != 1)
+        return;
+    // The effects as seen by the pass, each in its own colour; the colours go
+    // into the buffers themselves, which are not drawn again this frame.
+    outlineQuads(effectHooks.sprites, 0xFFFF0000u);
+    uint32_t rainCount = 0;
+    VideoTLVertex* rain = nullptr;
+    if (effectHooks.rain && effectHooks.rain(&rainCount, &rain) && rain && rainCount)
+        gd_state.device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, rain, rainCount, kClipped);
+    outlineQuads(effectHooks.particles, 0xFF00FF00u);
+    outlineQuads(effectHooks.skidmarks, 0xFFFFFF00u);
+    for (const GE_POLYGON* p = head(GD_SLOT_DECAL); p; p = read(p).next)
+        gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, read(p).vertices, 3, kClipped);
+}
+
+} // namespace
+
+void gd_SetSceneHooks(const GD_SCENE_HOOKS& hooks) { sceneHooks = hooks; }
+const GD_SCENE_HOOKS& gd_GetSceneHooks() { return sceneHooks; }
+void gd_SetEffectHooks(const GD_EFFECT_HOOKS& hooks) { effectHooks = hooks; }
+const GD_EFFECT_HOOKS& gd_GetEffectHooks() { return effectHooks; }
+
+int gd_Draw3D()
+{
+    if (!gd_state.begun) {
+        LOG_ERROR("gd_Draw3D: gd_BeginDraw hasn't been called");
+        return 0;
+    }
+    if (!gd_FetchDevice("gd_Draw3D: Couldn't get 3D DevicePointer"))
+        return 0;
+    if (!sceneHooks.frameSetup || !sceneHooks.read || !sceneHooks.frameSetup())
+        return 1;
+    if (sceneHooks.groundPolygon && sceneHooks.polygonViewClip)
+        for (uint32_t car = 0; car < GD_GROUND_POLYGONS; ++car) {
+            const float* points = nullptr;
+            int32_t count = 0;
+            if (sceneHooks.groundPolygon(car, &points, &count) && points && count > 0)
+                sceneHooks.polygonViewClip(points, count);
+        }
+    gd_ResetStateCache();
+    rs(VIDEO_RS_DITHERENABLE, VIDEO_TRUE);
+    rs(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
+    rs(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
+    rs(VIDEO_RS_SUBPIXEL, VIDEO_TRUE);
+    rs(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+    rs(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    rs(VIDEO_RS_ALPHAFUNC, VIDEO_CMP_GREATER);
+    rs(VIDEO_RS_ALPHAREF, 0);
+    rs(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
+    rs(VIDEO_RS_FOGCOLOR, sceneHooks.fogColour ? sceneHooks.fogColour() : 0);
+    ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+
+    if (const GE_POLYGON* sky = head(GD_SLOT_SKY))
+        drawSky(sky);
+    drawSunFlare();
+    gd_state.currentFilters = gd_FilterValues(gd_state.filter3D);
+    currentFilters();
+    drawOpaqueAndKeyed();
+    drawTranslucentGroups();
+    drawDecals();
+    drawSingleTranslucent();
+    drawEffects();
+    // The outlines read the main lists, so they go before the inset view
+    // fills those lists with its own triangles.
+    if (gd_state.wireframeMode)
+        drawOutlines(gd_state.wireframeMode);
+    return 1;
+}

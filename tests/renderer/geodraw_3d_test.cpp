@@ -1,0 +1,280 @@
+// The main 3D pass on the recording device, fed by a small hand-made frame
+// through the scene hooks.
+#include "geodraw_fixture.h"
+#include "platform/video_software.h"
+#include "renderer/geodraw_3d.h"
+#include "renderer/geodraw_detail.h"
+#include "scene/frame.h"
+
+#include <algorithm>
+#include <bit>
+#include <deque>
+#include <map>
+#include <sstream>
+
+namespace {
+
+struct FakeFrame {
+    bool present = true;
+    std::deque<GE_POLYGON> polygons;
+    std::map<uint32_t, const GE_POLYGON*> lists;
+    std::map<uint32_t, std::vector<const GE_POLYGON*>> groups;
+    std::vector<VideoTexture*> textures{nullptr};
+    uint32_t rainCount = 0;
+    VideoTLVertex rain[6]{};
+    std::vector<GD_PRIMQUAD> particles;
+
+    // A chain of count triangles of one texture number and flags word.
+    const GE_POLYGON* Chain(uint32_t count, uint32_t texture = 0, uint32_t flags = 0, float z = 0.5f)
+    {
+        const GE_POLYGON* head = nullptr;
+        for (uint32_t i = 0; i < count; ++i) {
+            GE_POLYGON& p = polygons.emplace_back();
+            p.kind = flags;
+            p.texture = texture;
+            p.link = const_cast<GE_POLYGON*>(head);
+            for (int c = 0; c < 3; ++c)
+                p.v[c] = VideoTLVertex{float(10 + c * 5), float(10 + i % 50), z, 2.0f, 0xFF808080u, 0, 0.25f, 0.5f};
+            head = &p;
+        }
+        return head;
+    }
+};
+
+FakeFrame* g_fake = nullptr;
+
+class Draw3DTest : public GeoDrawTest {
+protected:
+    FakeFrame frame;
+
+    void SetUp() override
+    {
+        GeoDrawTest::SetUp();
+        g_fake = &frame;
+        GD_SCENE_HOOKS h;
+        h.frameSetup = [] { return g_fake->present ? 1u : 0u; };
+        h.listHead = [](uint32_t slot) -> const GE_POLYGON* {
+            auto it = g_fake->lists.find(slot);
+            return it == g_fake->lists.end() ? nullptr : it->second;
+        };
+        h.groupCount = [](uint32_t slot) { return uint32_t(g_fake->groups[slot].size()); };
+        h.groupHead = [](uint32_t slot, uint32_t i) { return g_fake->groups[slot][i]; };
+        h.read = [](const GE_POLYGON* p, GD_DRAWTRI* out) {
+            *out = GD_DRAWTRI{p->kind, g_fake->textures[p->texture], p->v, p->link};
+        };
+        h.fogColour = [] { return 0x00406080u; };
+        h.skyIsBuilt = [] { return 1u; };
+        gd_SetSceneHooks(h);
+        GD_EFFECT_HOOKS e;
+        e.rain = [](uint32_t* count, VideoTLVertex** v) {
+            *count = g_fake->rainCount;
+            *v = g_fake->rain;
+            return 1u;
+        };
+        e.particles = [](uint32_t* count, GD_PRIMQUAD** quads) {
+            *count = uint32_t(g_fake->particles.size());
+            *quads = g_fake->particles.data();
+            return 1u;
+        };
+        gd_SetEffectHooks(e);
+    }
+
+    void TearDown() override
+    {
+        gd_SetSceneHooks(GD_SCENE_HOOKS{});
+        gd_SetEffectHooks(GD_EFFECT_HOOKS{});
+        g_fake = nullptr;
+        for (VideoTexture* texture : frame.textures)
+            if (texture)
+                texture->Release();
+        GeoDrawTest::TearDown();
+    }
+
+    // A texture the pass can bind, as its engine number in the fake frame.
+    uint32_t AddTexture()
+    {
+        VideoSurface* surface = nullptr;
+        VideoDisplay* display = nullptr;
+        EXPECT_EQ(drender_GetDirectDraw(&display), 1);
+        VideoSurfaceDesc d;
+        d.flags = VIDEO_SD_CAPS | VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PIXELFORMAT;
+        d.caps = VIDEO_CAPS_TEXTURE | VIDEO_CAPS_SYSTEMMEMORY;
+        d.width = d.height = 8;
+        d.format = video_FormatRGB565();
+        VideoTexture* texture = nullptr;
+        EXPECT_EQ(display->CreateSurface(d, &surface), VIDEO_OK);
+        EXPECT_EQ(surface->GetTexture(&texture), VIDEO_OK);
+        surface->Release();
+        frame.textures.push_back(texture);
+        return uint32_t(frame.textures.size() - 1);
+    }
+
+    std::string Bind(uint32_t number) const
+    {
+        return "SetTexture 0 #" + std::to_string(SoftwareVideoSystem::TextureNumber(frame.textures[number]));
+    }
+
+    // Draws one frame and gives the state, texture and draw calls it made.
+    std::vector<std::string> Draw()
+    {
+        EXPECT_EQ(gd_BeginDraw(), 1);
+        recorder.Clear();
+        EXPECT_EQ(gd_Draw3D(), 1);
+        std::vector<std::string> calls = StateAndDrawCalls();
+        EXPECT_EQ(gd_EndDraw(), 1);
+        return calls;
+    }
+
+    // The vertex counts of the DrawPrimitive calls of one primitive type.
+    static std::vector<uint32_t> Counts(const std::vector<std::string>& calls, uint32_t type)
+    {
+        std::vector<uint32_t> out;
+        for (const std::string& c : calls) {
+            std::istringstream in(c);
+            std::string name, format;
+            uint32_t t = 0, n = 0;
+            in >> name >> t >> format >> n;
+            if (name == "DrawPrimitive" && t == type)
+                out.push_back(n);
+        }
+        return out;
+    }
+
+    static long Index(const std::vector<std::string>& calls, const std::string& line, long from = 0)
+    {
+        auto it = std::find(calls.begin() + from, calls.end(), line);
+        return it == calls.end() ? -1 : long(it - calls.begin());
+    }
+};
+
+TEST_F(Draw3DTest, NoSceneOrNoFrameBracketDrawsNothing)
+{
+    frame.present = false;
+    frame.lists[GD_SLOT_OPAQUE_UNTEXTURED] = frame.Chain(1);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    recorder.Clear();
+    EXPECT_EQ(gd_Draw3D(), 1);
+    EXPECT_TRUE(recorder.calls.empty());
+    ASSERT_EQ(gd_EndDraw(), 1);
+
+    frame.present = true;
+    log.clear();
+    EXPECT_EQ(gd_Draw3D(), 0);
+    EXPECT_TRUE(log.contains("gd_Draw3D: gd_BeginDraw hasn't been called"));
+}
+
+TEST_F(Draw3DTest, ListsGoOutInBatchesOfAHundredTrianglesWithTheHeadsTexture)
+{
+    const uint32_t texture = AddTexture();
+    frame.groups[GD_SLOT_OPAQUE_A] = {nullptr, frame.Chain(250, texture)};
+    const std::vector<std::string> calls = Draw();
+    EXPECT_EQ(Counts(calls, VIDEO_PT_TRIANGLELIST), (std::vector<uint32_t>{300, 300, 150}));
+    const long bind = Index(calls, Bind(texture));
+    ASSERT_GE(bind, 0);
+    EXPECT_LT(bind, Index(calls, calls.back()));
+    // The null head binds nothing: this is the only texture the frame binds.
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& c) { return c.rfind("SetTexture 0 #", 0) == 0; }),
+              1);
+}
+
+TEST_F(Draw3DTest, SkyVerticesLieAtTheFarPlaneAndTheEngineKeepsItsOwn)
+{
+    frame.lists[GD_SLOT_SKY] = frame.Chain(1, 0, 0, 0.25f);
+    const std::vector<std::string> calls = Draw();
+    EXPECT_EQ(Counts(calls, VIDEO_PT_TRIANGLELIST), std::vector<uint32_t>{3});
+    const GE_POLYGON& engine = frame.polygons.front();
+    for (int c = 0; c < 3; ++c) {
+        const VideoTLVertex& sent = gd_state.batch[c];
+        EXPECT_EQ(std::bit_cast<uint32_t>(sent.z), 0x3F7FFFEFu);
+        EXPECT_EQ(sent.x, engine.v[c].x);
+        EXPECT_EQ(sent.y, engine.v[c].y);
+        EXPECT_EQ(sent.rhw, engine.v[c].rhw);
+        EXPECT_EQ(sent.diffuse, engine.v[c].diffuse);
+        EXPECT_EQ(sent.u, engine.v[c].u);
+        EXPECT_EQ(sent.v, engine.v[c].v);
+        EXPECT_EQ(engine.v[c].z, 0.25f);
+    }
+    // The sky ignores depth but writes it, so the scene draws over it.
+    EXPECT_GE(Index(calls, rsLine(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS)), 0);
+}
+
+TEST_F(Draw3DTest, TranslucentGroupAClampsVOnlyWhereTheHeadAsks)
+{
+    const uint32_t clamped = AddTexture(), wrapped = AddTexture();
+    frame.groups[GD_SLOT_TRANSLUCENT_A] = {frame.Chain(2, clamped, 0x02), frame.Chain(2, wrapped, 0)};
+    const std::vector<std::string> calls = Draw();
+    const long first = Index(calls, Bind(clamped));
+    const long second = Index(calls, Bind(wrapped));
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    const long clampV = Index(calls, rsLine(VIDEO_RS_TEXTUREADDRESSV, VIDEO_ADDRESS_CLAMP), first);
+    ASSERT_GT(clampV, first);
+    EXPECT_LT(clampV, second);
+    const long wrapV = Index(calls, rsLine(VIDEO_RS_TEXTUREADDRESSV, VIDEO_ADDRESS_WRAP), second);
+    EXPECT_GT(wrapV, second);
+    for (long i = first; i < long(calls.size()); ++i) {
+        EXPECT_NE(calls[size_t(i)], rsLine(VIDEO_RS_TEXTUREADDRESSU, VIDEO_ADDRESS_CLAMP));
+        EXPECT_NE(calls[size_t(i)], rsLine(VIDEO_RS_TEXTUREADDRESS, VIDEO_ADDRESS_CLAMP)) << "before the wrap reset";
+        if (calls[size_t(i)].rfind("DrawPrimitive", 0) == 0 && i > second)
+            break;
+    }
+}
+
+TEST_F(Draw3DTest, RainNeedsMoreThanOneTriangle)
+{
+    struct Case {
+        uint32_t vertices;
+        std::vector<uint32_t> draws;
+    };
+    for (const Case& c : {Case{3, {}}, Case{6, {6}}}) {
+        frame.rainCount = c.vertices;
+        EXPECT_EQ(Counts(Draw(), VIDEO_PT_TRIANGLELIST), c.draws) << c.vertices;
+    }
+}
+
+TEST_F(Draw3DTest, ParticleKindsChooseTheirBlending)
+{
+    const uint32_t texture = AddTexture();
+    GD_PRIMQUAD quad{};
+    quad.texture = frame.textures[texture];
+    for (uint32_t kind : {99u, 5u, 1u}) {
+        quad.kind = kind;
+        frame.particles.push_back(quad);
+    }
+    const std::vector<std::string> calls = Draw();
+    std::vector<long> draws;
+    for (long i = 0; i < long(calls.size()); ++i)
+        if (calls[size_t(i)].rfind("DrawIndexedPrimitive", 0) == 0)
+            draws.push_back(i);
+    ASSERT_EQ(draws.size(), 3u);
+    // The last value of a state before a draw is the one the draw uses.
+    auto lastBefore = [&calls](long draw, uint32_t state) {
+        const std::string prefix = "SetRenderState " + std::to_string(state) + " ";
+        for (long i = draw; i >= 0; --i)
+            if (calls[size_t(i)].rfind(prefix, 0) == 0)
+                return calls[size_t(i)];
+        return std::string();
+    };
+    EXPECT_EQ(lastBefore(draws[0], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 0));
+    EXPECT_EQ(lastBefore(draws[0], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 1));
+    EXPECT_EQ(lastBefore(draws[1], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_ONE));
+    EXPECT_EQ(lastBefore(draws[1], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 1));
+    EXPECT_EQ(lastBefore(draws[2], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA));
+    EXPECT_EQ(lastBefore(draws[2], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 0));
+}
+
+TEST_F(Draw3DTest, OutlinesCloseEachTriangleInWhite)
+{
+    frame.lists[GD_SLOT_OPAQUE_UNTEXTURED] = frame.Chain(2);
+    frame.lists[GD_SLOT_TRANSLUCENT_UNTEXTURED] = frame.Chain(1);
+    ASSERT_EQ(gd_SetWireframeMode(1), 1);
+    const std::vector<std::string> calls = Draw();
+    EXPECT_EQ(Counts(calls, VIDEO_PT_LINESTRIP), (std::vector<uint32_t>{4, 4, 4}));
+    EXPECT_EQ(gd_state.batch[3].x, gd_state.batch[0].x) << "the strip returns to its first corner";
+    EXPECT_EQ(gd_state.batch[0].diffuse, 0xFFFFFFFFu) << "translucent keeps alpha 0xFF here";
+    ASSERT_EQ(gd_SetWireframeMode(0), 1);
+    EXPECT_TRUE(Counts(Draw(), VIDEO_PT_LINESTRIP).empty());
+}
+
+} // namespace
