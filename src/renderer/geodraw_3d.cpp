@@ -4,7 +4,10 @@
 
 #include "foundation/error_reporter.h"
 #include "renderer/geodraw.h"
+#include "renderer/drender.h"
 #include "renderer/geodraw_detail.h"
+
+#include <cmath>
 
 #include <cstring>
 
@@ -234,7 +237,7 @@ void drawSkidmarks()
     }
 }
 
-void drawOpaqueAndKeyed()
+void drawOpaqueAndKeyed(bool skidmarks)
 {
     // Untextured opaque.
     depth(VIDEO_TRUE, VIDEO_TRUE, VIDEO_CMP_LESSEQUAL);
@@ -262,7 +265,8 @@ void drawOpaqueAndKeyed()
     submitGroups(GD_SLOT_KEYED_A, kClipped);
     submitGroups(GD_SLOT_IN_KEYED_A, kUnclipped);
 
-    drawSkidmarks();
+    if (skidmarks)
+        drawSkidmarks();
 
     // Textured opaque B.
     depth(VIDEO_TRUE, VIDEO_TRUE, VIDEO_CMP_LESSEQUAL);
@@ -282,7 +286,7 @@ void drawOpaqueAndKeyed()
     submitGroups(GD_SLOT_IN_KEYED_B, kUnclipped);
 }
 
-void drawTranslucentGroups()
+void drawTranslucentGroups(bool runsOfD)
 {
     // Untextured translucent; depth test and writes stay as the opaque lists left them.
     blend(VIDEO_TRUE);
@@ -305,7 +309,13 @@ void drawTranslucentGroups()
     currentFilters();
     submitGroups(GD_SLOT_TRANSLUCENT_C, kClipped);
     rs(VIDEO_RS_ZWRITEENABLE, VIDEO_TRUE);
-    submitGroups(GD_SLOT_TRANSLUCENT_D, kClipped);
+    if (!runsOfD) {
+        submitGroups(GD_SLOT_TRANSLUCENT_D, kClipped);
+        return;
+    }
+    const uint32_t count = sceneHooks.groupCount ? sceneHooks.groupCount(GD_SLOT_TRANSLUCENT_D) : 0;
+    for (uint32_t i = 0; i < count; ++i)
+        submitRuns(sceneHooks.groupHead(GD_SLOT_TRANSLUCENT_D, i), kClipped, -1, [](const GD_DRAWTRI&) {});
 }
 
 void drawDecals()
@@ -514,6 +524,120 @@ void drawOutlines(uint32_t mode)
         gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, read(p).vertices, 3, kClipped);
 }
 
+void frameStates()
+{
+    gd_ResetStateCache();
+    rs(VIDEO_RS_DITHERENABLE, VIDEO_TRUE);
+    rs(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
+    rs(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
+    rs(VIDEO_RS_SUBPIXEL, VIDEO_TRUE);
+    rs(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+    rs(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    rs(VIDEO_RS_ALPHAFUNC, VIDEO_CMP_GREATER);
+    rs(VIDEO_RS_ALPHAREF, 0);
+    rs(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
+    rs(VIDEO_RS_FOGCOLOR, sceneHooks.fogColour ? sceneHooks.fogColour() : 0);
+    ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+
+}
+
+// Builds the inset camera's matrix and viewport from the current camera's
+// matrix m (X, Y, Z rows, position) and the engine viewport's size.
+struct InsetLens {
+    float matrix[12];
+    float nearDistance, farDistance, fov;
+    GD_VIEWPORT viewport;
+};
+
+// The fractions are single-precision constants widened before they scale
+// the size, which puts the overhead box at x 575 on a 640-wide screen.
+int32_t part(double fraction, int32_t size) { return int32_t(fraction * double(size)); }
+
+InsetLens insetLens(const float* m, int32_t w, int32_t h, bool mirror)
+{
+    InsetLens l{};
+    const float* X = m;
+    const float* Y = m + 3;
+    const float* Z = m + 6;
+    const float* P = m + 9;
+    if (mirror) {
+        const float pi = 3.1415927f, a = pi / 20;
+        const float c = std::cos(pi), sn = std::sin(pi), ca = std::cos(a), sa = std::sin(a);
+        float x1[3], z1[3];
+        for (int i = 0; i < 3; ++i) {
+            x1[i] = c * X[i] - sn * Z[i];
+            z1[i] = sn * X[i] + c * Z[i];
+        }
+        for (int i = 0; i < 3; ++i) {
+            l.matrix[i] = x1[i];
+            l.matrix[3 + i] = ca * Y[i] + sa * z1[i];
+            l.matrix[6 + i] = ca * z1[i] - sa * Y[i];
+            l.matrix[9 + i] = P[i] + 2.0f * z1[i] + 0.2f * Y[i];
+        }
+        l.nearDistance = 0.1f;
+        l.farDistance = 100.0f;
+        l.fov = 80;
+        const int32_t x = part(double(0.32f), w), y = part(double(0.025f), h);
+        l.viewport = {x, y, part(double(0.36f), w), part(double(0.16f), h), 1.0f, 1, 0};
+    } else {
+        float y[3] = {Z[0], 0, Z[2]};
+        const float length = std::sqrt(y[0] * y[0] + y[2] * y[2]);
+        if (length > 0.0001f) {
+            y[0] /= length;
+            y[2] /= length;
+        } else {
+            y[0] = y[2] = 0;
+        }
+        const float rows[9] = {y[2], 0, -y[0], y[0], 0, y[2], 0, -1, 0};
+        for (int i = 0; i < 9; ++i)
+            l.matrix[i] = rows[i];
+        for (int i = 0; i < 3; ++i)
+            l.matrix[9 + i] = P[i] + 2.5f * Z[i] + (i == 1 ? 50.0f : 0.0f);
+        l.nearDistance = 0.2f;
+        l.farDistance = 80.0f;
+        l.fov = 15;
+        const int32_t x = int32_t(double(w) - double(0.1f) * double(w));
+        l.viewport = {x, part(double(0.6225f), h), w - x, part(double(0.15f), h), 1.0f, 0, 0};
+    }
+    return l;
+}
+
+void drawInsetScene()
+{
+    frameStates();
+    rs(VIDEO_RS_TEXTUREADDRESSU, VIDEO_ADDRESS_WRAP);
+    rs(VIDEO_RS_TEXTUREADDRESSV, VIDEO_ADDRESS_WRAP);
+    if (const GE_POLYGON* sky = head(GD_SLOT_SKY)) {
+        drawSky(sky);
+        rs(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+        address(VIDEO_ADDRESS_WRAP);
+    }
+    gd_state.currentFilters = gd_FilterValues(gd_state.filter3D);
+    currentFilters();
+    drawOpaqueAndKeyed(false);
+    drawTranslucentGroups(true);
+}
+
+// Lightens every pixel of the inset by 0x15 per channel: a full-screen
+// additive quad that the inset's viewport clips.
+void drawInsetOverlay(const GD_VIEWPORT& screen)
+{
+    depth(VIDEO_FALSE, VIDEO_FALSE, VIDEO_CMP_ALWAYS);
+    rs(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
+    rs(VIDEO_RS_SHADEMODE, VIDEO_SHADE_FLAT);
+    rs(VIDEO_RS_FOGENABLE, VIDEO_FALSE);
+    rs(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    blend(VIDEO_TRUE, VIDEO_BLEND_ONE, VIDEO_BLEND_ONE);
+    opsDiffuseOnly();
+    gd_SetTexture(0, nullptr);
+    const float x = float(screen.x), y = float(screen.y), w = float(screen.width), h = float(screen.height);
+    const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    VideoTLVertex* v = gd_state.staging;
+    for (int i = 0; i < 4; ++i)
+        v[i] = VideoTLVertex{corners[i][0], corners[i][1], 0.99999f, 0.001f, 0x00151515u, 0, 0.0f, 0.0f};
+    drawQuad(v);
+}
+
 } // namespace
 
 void gd_SetSceneHooks(const GD_SCENE_HOOKS& hooks) { sceneHooks = hooks; }
@@ -538,26 +662,14 @@ int gd_Draw3D()
             if (sceneHooks.groundPolygon(car, &points, &count) && points && count > 0)
                 sceneHooks.polygonViewClip(points, count);
         }
-    gd_ResetStateCache();
-    rs(VIDEO_RS_DITHERENABLE, VIDEO_TRUE);
-    rs(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
-    rs(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
-    rs(VIDEO_RS_SUBPIXEL, VIDEO_TRUE);
-    rs(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
-    rs(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
-    rs(VIDEO_RS_ALPHAFUNC, VIDEO_CMP_GREATER);
-    rs(VIDEO_RS_ALPHAREF, 0);
-    rs(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
-    rs(VIDEO_RS_FOGCOLOR, sceneHooks.fogColour ? sceneHooks.fogColour() : 0);
-    ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
-
+    frameStates();
     if (const GE_POLYGON* sky = head(GD_SLOT_SKY))
         drawSky(sky);
     drawSunFlare();
     gd_state.currentFilters = gd_FilterValues(gd_state.filter3D);
     currentFilters();
-    drawOpaqueAndKeyed();
-    drawTranslucentGroups();
+    drawOpaqueAndKeyed(true);
+    drawTranslucentGroups(false);
     drawDecals();
     drawSingleTranslucent();
     drawEffects();
@@ -565,5 +677,48 @@ int gd_Draw3D()
     // fills those lists with its own triangles.
     if (gd_state.wireframeMode)
         drawOutlines(gd_state.wireframeMode);
+    if (gd_state.rearViewMirror || gd_state.overheadView)
+        gd_DrawInsetView();
+    return 1;
+}
+
+int gd_DrawInsetView()
+{
+    const GD_SCENE_HOOKS& h = sceneHooks;
+    if (!h.cameraGetCurrent || !h.viewportGet || !h.cameraGetCurrentMatrix || !h.cameraCreate || !h.cameraDelete ||
+        !h.cameraSetLens || !h.cameraSetMatrix || !h.cameraSetCurrent || !h.viewportSet)
+        return 0;
+    if (!gd_FetchDevice("gd_DrawInsetView: Couldn't get 3D DevicePointer"))
+        return 0;
+    uint32_t saved = 0;
+    if (!h.cameraGetCurrent(&saved))
+        return 0;
+    GD_VIEWPORT screen{};
+    h.viewportGet(&screen);
+    float matrix[12];
+    if (!h.cameraGetCurrentMatrix(matrix))
+        return 0;
+    uint32_t inset = 0;
+    h.cameraCreate(&inset);
+    const bool mirror = gd_state.rearViewMirror != 0;
+    if (mirror || gd_state.overheadView) {
+        const InsetLens lens = insetLens(matrix, screen.width, screen.height, mirror);
+        h.cameraSetLens(inset, lens.nearDistance, lens.farDistance, lens.fov);
+        h.cameraSetMatrix(inset, lens.matrix);
+        h.cameraSetCurrent(inset);
+        const GD_VIEWPORT& v = lens.viewport;
+        const DRENDER_RECT rect{uint32_t(v.x), uint32_t(v.y), uint32_t(v.width), uint32_t(v.height)};
+        drender_SetViewPort(&rect);
+        h.viewportSet(v);
+    }
+    if (h.frameSetup && h.read && h.frameSetup()) {
+        drawInsetScene();
+        if (gd_state.overheadView)
+            drawInsetOverlay(screen);
+    }
+    h.cameraDelete(inset);
+    h.cameraSetCurrent(saved);
+    drender_SetViewPort();
+    h.viewportSet(screen);
     return 1;
 }

@@ -51,6 +51,13 @@ enum : uint32_t {
     GD_SLOT_COUNT = 40,
 };
 
+// The scene engine's viewport: screen rectangle, aspect and mirror flags.
+struct GD_VIEWPORT {
+    int32_t x, y, width, height;
+    float aspect;
+    int32_t mirrorX, mirrorY;
+};
+
 struct GD_SCENE_HOOKS {
     // Prepares the current camera's frame: 0 when there is no scene to draw.
     uint32_t (*frameSetup)() = nullptr;
@@ -66,6 +73,17 @@ struct GD_SCENE_HOOKS {
     void (*polygonViewClip)(const float* points, int32_t count) = nullptr;
     uint32_t (*fogColour)() = nullptr;
     uint32_t (*skyIsBuilt)() = nullptr;
+    // The cameras and the engine viewport, for the inset view. A matrix is
+    // twelve floats: the X, Y and Z rows, then the position.
+    uint32_t (*cameraGetCurrent)(uint32_t* handle) = nullptr;
+    uint32_t (*cameraGetCurrentMatrix)(float* matrix) = nullptr;
+    uint32_t (*cameraCreate)(uint32_t* handle) = nullptr;
+    void (*cameraDelete)(uint32_t handle) = nullptr;
+    void (*cameraSetLens)(uint32_t handle, float nearDistance, float farDistance, float fovDegrees) = nullptr;
+    void (*cameraSetMatrix)(uint32_t handle, const float* matrix) = nullptr;
+    void (*cameraSetCurrent)(uint32_t handle) = nullptr;
+    uint32_t (*viewportGet)(GD_VIEWPORT* out) = nullptr;
+    void (*viewportSet)(const GD_VIEWPORT& viewport) = nullptr;
 };
 
 struct GD_EFFECT_HOOKS {
@@ -85,6 +103,11 @@ void gd_SetSceneHooks(const GD_SCENE_HOOKS& hooks);
 const GD_SCENE_HOOKS& gd_GetSceneHooks();
 void gd_SetEffectHooks(const GD_EFFECT_HOOKS& hooks);
 const GD_EFFECT_HOOKS& gd_GetEffectHooks();
+
+// Draws the scene once more from a camera of its own into a small rectangle:
+// the rear-view mirror when that switch is on, else the overhead view. 0
+// when there is no current camera or matrix; 1 otherwise.
+int gd_DrawInsetView();
 
 // Draws the current camera's scene, the effects, the inset view and the
 // triangle outlines. 1 after drawing and when there is no scene; 0 outside

@@ -1,5 +1,6 @@
 #include "scene/frame_draw_hooks.h"
 
+#include "scene/cameras.h"
 #include "scene/engine_settings.h"
 #include "scene/frame.h"
 #include "scene/textures.h"
@@ -41,6 +42,25 @@ void read(const GE_POLYGON* p, GD_DRAWTRI* out)
     out->next = p->link;
 }
 
+TMAT3 toMatrix(const float* m)
+{
+    return TMAT3{{m[0], m[1], m[2]}, {m[3], m[4], m[5]}, {m[6], m[7], m[8]}, {m[9], m[10], m[11]}};
+}
+
+uint32_t currentMatrix(float* m)
+{
+    TMAT3 t{};
+    if (!ge_CameraGetCurrentMatrix(&t))
+        return 0;
+    const GE_VECTOR rows[4] = {t.xAxis, t.yAxis, t.zAxis, t.position};
+    for (int i = 0; i < 4; ++i) {
+        m[3 * i] = rows[i].x;
+        m[3 * i + 1] = rows[i].y;
+        m[3 * i + 2] = rows[i].z;
+    }
+    return 1;
+}
+
 } // namespace
 
 GD_SCENE_HOOKS ge_FrameDrawHooks()
@@ -54,5 +74,25 @@ GD_SCENE_HOOKS ge_FrameDrawHooks()
     h.polygonViewClip = [](const float* points, int32_t count) { ge_PolygonViewClip(points, count); };
     h.fogColour = ge_FogGetColour;
     h.skyIsBuilt = ge_SkyIsBuilt;
+    h.cameraGetCurrent = ge_CameraGetCurrent;
+    h.cameraGetCurrentMatrix = currentMatrix;
+    h.cameraCreate = ge_CameraCreate;
+    h.cameraDelete = [](uint32_t handle) { ge_CameraDelete(handle); };
+    h.cameraSetLens = [](uint32_t handle, float nearDistance, float farDistance, float fov) {
+        ge_CameraSetNear(handle, nearDistance);
+        ge_CameraSetFar(handle, farDistance);
+        ge_CameraSetFOV(handle, fov);
+    };
+    h.cameraSetMatrix = [](uint32_t handle, const float* m) {
+        const TMAT3 t = toMatrix(m);
+        ge_CameraSetMatrix(handle, &t);
+    };
+    h.cameraSetCurrent = [](uint32_t handle) { ge_CameraSetCurrent(handle); };
+    h.viewportGet = [](GD_VIEWPORT* v) {
+        return ge_ViewportGet(&v->x, &v->y, &v->width, &v->height, &v->aspect, &v->mirrorX, &v->mirrorY);
+    };
+    h.viewportSet = [](const GD_VIEWPORT& v) {
+        ge_ViewportSet(v.x, v.y, v.width, v.height, v.aspect, v.mirrorX, v.mirrorY);
+    };
     return h;
 }

@@ -8,6 +8,7 @@
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"
 #include "renderer/image.h"
+#include "renderer/snapshot.h"
 #include "renderer/tga.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
@@ -105,7 +106,7 @@ bool loadScene()
 
 } // namespace
 
-bool chase_Open(const std::string& gameFolder)
+bool chase_Open(const std::string& gameFolder, uint32_t depth)
 {
     chase_Close();
     std::error_code error;
@@ -117,8 +118,9 @@ bool chase_Open(const std::string& gameFolder)
     video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &g_chase->presenter));
     g_chase->video = true;
     if (drender_Init(nullptr, 0) != 1 ||
-        drender_InitDisplayMode(kWidth, kHeight, DRENDER_32BIT | DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1)
-        return fail("no 640 x 480 32-bit display mode");
+        drender_InitDisplayMode(kWidth, kHeight,
+                                (depth == 16 ? DRENDER_16BIT : DRENDER_32BIT) | DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1)
+        return fail("no 640 x 480 display mode of that depth");
     g_chase->renderer = true;
     g_chase->package = new UGP007_PakFileHandler();
     if (g_chase->package->Init("Data\\Main.dta", 0, 1, 4096) != FILE_OK)
@@ -156,6 +158,19 @@ bool chase_DrawFrame()
     const int drawn = gd_Draw3D();
     gd_SetTexture(0, nullptr);
     return gd_EndDraw() == 1 && drawn == 1;
+}
+
+bool chase_SaveSnapshot(const std::string& path)
+{
+    // A taken name would move the snapshot's number on: the picture replaces it.
+    std::error_code error;
+    fs::remove(path, error);
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back(0);
+    snapshot_SetImprint(0);
+    if (gd_Flip() != 1 || !snapshot_Take(name.data()))
+        return fail("the snapshot was not written");
+    return true;
 }
 
 bool chase_SaveTga(const std::string& path)

@@ -11,11 +11,13 @@
 // Everything from the video service to the camera; false (with a message
 // on stderr) when a step fails. The process works inside the game folder
 // from then on.
-bool chase_Open(const std::string& gameFolder);
+bool chase_Open(const std::string& gameFolder, uint32_t depth = 32);
 void chase_Close();
 
 // Draws the current camera's frame through the main 3D pass into the back
 // buffer. False when the device refuses.
 bool chase_DrawFrame();
+// Flips and saves the shown picture through the game's snapshot (no imprint).
+bool chase_SaveSnapshot(const std::string& path);
 // The back buffer as a 32-bit TGA file.
 bool chase_SaveTga(const std::string& path);

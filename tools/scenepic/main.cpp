@@ -1,22 +1,45 @@
 // scenepic: draws the chase view of a game folder's sample track headless
-// and saves it as a 640 x 480 32-bit TGA picture.
+// through the game's 3D pass and saves it as a 640 x 480 snapshot.
 //
-//   scenepic GAME_FOLDER OUT.tga
+//   scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead] [--hidden]
+#include "renderer/geodraw.h"
 #include "scenepic/chase_scene.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: scenepic GAME_FOLDER OUT.tga\n");
+    uint32_t depth = 32;
+    bool mirror = false, overhead = false, hidden = false, usage = argc < 3;
+    for (int i = 3; i < argc && !usage; ++i) {
+        if (!std::strcmp(argv[i], "--depth") && i + 1 < argc &&
+            (!std::strcmp(argv[i + 1], "16") || !std::strcmp(argv[i + 1], "32")))
+            depth = uint32_t(std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--mirror"))
+            mirror = true;
+        else if (!std::strcmp(argv[i], "--overhead"))
+            overhead = true;
+        else if (!std::strcmp(argv[i], "--hidden"))
+            hidden = true;
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead] [--hidden]\n");
         return 2;
     }
     // The picture's path stays where the caller meant it once the tool works
     // inside the game folder.
     const std::string out = std::filesystem::absolute(argv[2]).string();
-    const bool ok = chase_Open(argv[1]) && chase_DrawFrame() && chase_SaveTga(out);
+    bool ok = chase_Open(argv[1], depth);
+    if (ok) {
+        gd_SetRearViewMirror(mirror);
+        gd_SetOverheadView(overhead);
+        gd_SetDrawHidden(hidden);
+        ok = chase_DrawFrame() && chase_SaveSnapshot(out);
+    }
     chase_Close();
     return ok ? 0 : 1;
 }
