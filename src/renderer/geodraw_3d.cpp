@@ -538,7 +538,6 @@ void frameStates()
     rs(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
     rs(VIDEO_RS_FOGCOLOR, sceneHooks.fogColour ? sceneHooks.fogColour() : 0);
     ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
-
 }
 
 // Builds the inset camera's matrix and viewport from the current camera's

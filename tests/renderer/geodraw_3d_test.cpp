@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <sstream>
@@ -23,6 +24,15 @@ struct FakeFrame {
     uint32_t rainCount = 0;
     VideoTLVertex rain[6]{};
     std::vector<GD_PRIMQUAD> particles;
+    // The camera side: the current camera, its matrix and what the inset set.
+    uint32_t current = 1, created = 0, deleted = 0;
+    float matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 2, 30};
+    float insetMatrix[12] = {};
+    float lens[3] = {};
+    GD_VIEWPORT viewport{0, 0, 640, 480, 1.0f, 0, 0};
+    std::vector<GD_VIEWPORT> viewportsSet;
+    std::vector<uint32_t> currentsSet;
+    uint32_t setups = 0;
 
     // A chain of count triangles of one texture number and flags word.
     const GE_POLYGON* Chain(uint32_t count, uint32_t texture = 0, uint32_t flags = 0, float z = 0.5f)
@@ -52,7 +62,35 @@ protected:
         GeoDrawTest::SetUp();
         g_fake = &frame;
         GD_SCENE_HOOKS h;
-        h.frameSetup = [] { return g_fake->present ? 1u : 0u; };
+        h.frameSetup = [] {
+            ++g_fake->setups;
+            return g_fake->present ? 1u : 0u;
+        };
+        h.cameraGetCurrent = [](uint32_t* handle) {
+            *handle = g_fake->current;
+            return g_fake->current ? 1u : 0u;
+        };
+        h.cameraGetCurrentMatrix = [](float* m) {
+            std::copy(std::begin(g_fake->matrix), std::end(g_fake->matrix), m);
+            return 1u;
+        };
+        h.cameraCreate = [](uint32_t* handle) {
+            *handle = g_fake->created = 7;
+            return 1u;
+        };
+        h.cameraDelete = [](uint32_t handle) { g_fake->deleted = handle; };
+        h.cameraSetLens = [](uint32_t, float n, float f, float fov) {
+            g_fake->lens[0] = n;
+            g_fake->lens[1] = f;
+            g_fake->lens[2] = fov;
+        };
+        h.cameraSetMatrix = [](uint32_t, const float* m) { std::copy(m, m + 12, g_fake->insetMatrix); };
+        h.cameraSetCurrent = [](uint32_t handle) { g_fake->currentsSet.push_back(handle); };
+        h.viewportGet = [](GD_VIEWPORT* v) {
+            *v = g_fake->viewport;
+            return 1u;
+        };
+        h.viewportSet = [](const GD_VIEWPORT& v) { g_fake->viewportsSet.push_back(v); };
         h.listHead = [](uint32_t slot) -> const GE_POLYGON* {
             auto it = g_fake->lists.find(slot);
             return it == g_fake->lists.end() ? nullptr : it->second;

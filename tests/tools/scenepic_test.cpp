@@ -29,7 +29,6 @@ public:
     {
         if (m_image)
             image_Free(m_image);
-        mem_FreeAll();
     }
     const Image* image() const { return m_image; }
     Rgb at(uint32_t x, uint32_t y) const
@@ -45,12 +44,18 @@ private:
     Image* m_image;
 };
 
+// Frees what the decoder left with the memory manager once a test is done.
+struct MemoryScope {
+    ~MemoryScope() { mem_FreeAll(); }
+};
+
 bool grey(Rgb c) { return std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 16 && c.r > 60 && c.r < 200; }
 bool green(Rgb c) { return c.g > c.r + 30 && c.g > c.b + 30; }
 bool red(Rgb c) { return c.r > 100 && c.r > 3 * c.g && c.r > 3 * c.b; }
 
 TEST(ScenePic, TheChaseViewShowsSkyRoadGrassAndCars)
 {
+    MemoryScope memory;
     TempDir dir;
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/mkdata", (dir / "game").string()}), 0);
     const std::string out = (dir / "chase.tga").string();
@@ -78,6 +83,70 @@ TEST(ScenePic, TheChaseViewShowsSkyRoadGrassAndCars)
     EXPECT_GT(cars, 2000u);
 
     EXPECT_NE(runProgram({VRAX_BIN_DIR "/scenepic", (dir / "nothing").string(), out}), 0);
+}
+
+std::vector<unsigned char> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Rect {
+    uint32_t x, y, width, height;
+    bool contains(uint32_t px, uint32_t py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// The insets change only their own rectangle; the overhead one lightens it.
+TEST(ScenePic, InsetsDrawOnlyIntoTheirRectangles)
+{
+    MemoryScope memory;
+    TempDir dir;
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/mkdata", (dir / "game").string()}), 0);
+    const std::string game = (dir / "game").string();
+    auto draw = [&](const std::string& name, std::vector<std::string> options) {
+        const std::string out = (dir / name).string();
+        std::vector<std::string> args{VRAX_BIN_DIR "/scenepic", game, out};
+        args.insert(args.end(), options.begin(), options.end());
+        EXPECT_EQ(runProgram(args), 0) << name;
+        return readFile(out);
+    };
+    const std::vector<unsigned char> plain = draw("plain.tga", {"--depth", "32"});
+    EXPECT_EQ(draw("again.tga", {}), plain) << "two runs give the same bytes";
+    const ScenePicture base(plain);
+    ASSERT_NE(base.image(), nullptr);
+
+    struct Case {
+        std::string option;
+        Rect rect;
+        bool lightened;
+    };
+    for (const Case& c : {Case{"--mirror", {204, 12, 230, 76}, false}, Case{"--overhead", {575, 298, 65, 72}, true}}) {
+        const std::vector<unsigned char> file = draw("inset.tga", {c.option, "--depth", "32"});
+        const ScenePicture inset(file);
+        ASSERT_NE(inset.image(), nullptr) << c.option;
+        uint32_t changed = 0, outside = 0, dark = 0;
+        for (uint32_t y = 0; y < 480; ++y)
+            for (uint32_t x = 0; x < 640; ++x) {
+                const Rgb a = base.at(x, y), b = inset.at(x, y);
+                const bool same = a.r == b.r && a.g == b.g && a.b == b.b;
+                if (!c.rect.contains(x, y)) {
+                    outside += !same;
+                    continue;
+                }
+                changed += !same;
+                dark += b.r < 0x15 || b.g < 0x15 || b.b < 0x15;
+            }
+        EXPECT_EQ(outside, 0u) << c.option;
+        EXPECT_GT(changed, c.rect.width * c.rect.height / 2) << c.option;
+        if (c.lightened)
+            EXPECT_EQ(dark, 0u) << c.option;
+    }
+    // A 16-bit frame saves the same size of picture.
+    const std::vector<unsigned char> low = draw("low.tga", {"--depth", "16"});
+    const ScenePicture sixteen(low);
+    ASSERT_NE(sixteen.image(), nullptr);
+    EXPECT_EQ(sixteen.image()->width, 640u);
+    EXPECT_NE(runProgram({VRAX_BIN_DIR "/scenepic", game, (dir / "x.tga").string(), "--depth", "24"}), 0);
 }
 
 } // namespace

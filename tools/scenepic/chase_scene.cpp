@@ -117,9 +117,9 @@ bool chase_Open(const std::string& gameFolder, uint32_t depth)
     g_chase = new ChaseState();
     video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &g_chase->presenter));
     g_chase->video = true;
-    if (drender_Init(nullptr, 0) != 1 ||
-        drender_InitDisplayMode(kWidth, kHeight,
-                                (depth == 16 ? DRENDER_16BIT : DRENDER_32BIT) | DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1)
+    if (drender_Init(nullptr, 0) != 1 || drender_InitDisplayMode(kWidth, kHeight,
+                                                                 (depth == 16 ? DRENDER_16BIT : DRENDER_32BIT) |
+                                                                     DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1)
         return fail("no 640 x 480 display mode of that depth");
     g_chase->renderer = true;
     g_chase->package = new UGP007_PakFileHandler();
