@@ -315,4 +315,86 @@ TEST_F(Draw3DTest, OutlinesCloseEachTriangleInWhite)
     EXPECT_TRUE(Counts(Draw(), VIDEO_PT_LINESTRIP).empty());
 }
 
+bool operator==(const GD_VIEWPORT& a, const GD_VIEWPORT& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.aspect == b.aspect &&
+           a.mirrorX == b.mirrorX && a.mirrorY == b.mirrorY;
+}
+
+TEST_F(Draw3DTest, InsetsTakeTheirRectangleAndPutCameraAndViewportBack)
+{
+    struct Case {
+        uint32_t mirror, overhead;
+        GD_VIEWPORT rect;
+        float lens[3];
+        bool overlay;
+    };
+    const Case cases[] = {
+        {1, 0, {204, 12, 230, 76, 1.0f, 1, 0}, {0.1f, 100.0f, 80}, false},
+        {0, 1, {575, 298, 65, 72, 1.0f, 0, 0}, {0.2f, 80.0f, 15}, true},
+        {1, 1, {204, 12, 230, 76, 1.0f, 1, 0}, {0.1f, 100.0f, 80}, true}, // the overlay over the mirror
+    };
+    for (const Case& c : cases) {
+        frame.viewportsSet.clear();
+        frame.currentsSet.clear();
+        frame.setups = 0;
+        gd_SetRearViewMirror(c.mirror);
+        gd_SetOverheadView(c.overhead);
+        const std::vector<std::string> calls = Draw();
+        EXPECT_EQ(frame.setups, 2u) << "the main frame, then the inset's";
+        ASSERT_EQ(frame.viewportsSet.size(), 2u);
+        EXPECT_TRUE(frame.viewportsSet[0] == c.rect) << c.mirror << c.overhead << " x " << frame.viewportsSet[0].x;
+        EXPECT_TRUE(frame.viewportsSet[1] == frame.viewport);
+        EXPECT_EQ(frame.currentsSet, (std::vector<uint32_t>{7, 1}));
+        EXPECT_EQ(frame.deleted, 7u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(frame.lens[i], c.lens[i]);
+        const bool overlay = std::count_if(calls.begin(), calls.end(), [](const std::string& line) {
+                                 return line.rfind("DrawIndexedPrimitive", 0) == 0;
+                             }) == 1;
+        EXPECT_EQ(overlay, c.overlay);
+    }
+    // Neither switch: the inset is not drawn at all.
+    gd_SetRearViewMirror(0);
+    gd_SetOverheadView(0);
+    frame.setups = 0;
+    Draw();
+    EXPECT_EQ(frame.setups, 1u);
+    // No current camera: nothing changes.
+    frame.current = 0;
+    frame.viewportsSet.clear();
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    EXPECT_EQ(gd_DrawInsetView(), 0);
+    ASSERT_EQ(gd_EndDraw(), 1);
+    EXPECT_TRUE(frame.viewportsSet.empty());
+}
+
+TEST_F(Draw3DTest, InsetCameras)
+{
+    // Looking straight down: the overhead camera has no heading to follow.
+    const float down[12] = {1, 0, 0, 0, 0, 1, 0, -1, 0, 5, 10, 5};
+    std::copy(std::begin(down), std::end(down), frame.matrix);
+    gd_SetOverheadView(1);
+    Draw();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(frame.insetMatrix[i], 0.0f) << i;
+    EXPECT_EQ(frame.insetMatrix[7], -1.0f);
+    EXPECT_EQ(frame.insetMatrix[10], 10.0f + 50.0f - 2.5f);
+    // Heading along +z: the overhead camera looks down with +z up the picture,
+    // 2.5 ahead of the camera; the mirror looks back along -z.
+    const float ahead[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 2, 30};
+    std::copy(std::begin(ahead), std::end(ahead), frame.matrix);
+    Draw();
+    const float overhead[12] = {1, 0, 0, 0, 0, 1, 0, -1, 0, 10, 52, 32.5f};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NEAR(frame.insetMatrix[i], overhead[i], 1e-6f) << i;
+    gd_SetOverheadView(0);
+    gd_SetRearViewMirror(1);
+    Draw();
+    EXPECT_NEAR(frame.insetMatrix[0], -1.0f, 1e-6f);
+    EXPECT_NEAR(frame.insetMatrix[8], -std::cos(3.1415927f / 20), 1e-6f) << "looking back, tilted down 9 degrees";
+    EXPECT_NEAR(frame.insetMatrix[11], 30.0f - 2.0f, 1e-5f);
+    EXPECT_NEAR(frame.insetMatrix[10], 2.2f, 1e-6f);
+}
+
 } // namespace
