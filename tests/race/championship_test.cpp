@@ -348,6 +348,42 @@ TEST_F(ChampionshipTest, SkippedRuleWithOneEntryGivesThePlayerFirstPlace)
     EXPECT_EQ(st().entry[0].points, 30u);
 }
 
+TEST_F(ChampionshipTest, SeasonRunsItsWeekendsInOrder)
+{
+    Championship3 three;
+    RaceSetup.GameCar = 20; // entry 0
+    ASSERT_EQ(three.New(4, 8, 1), 1u);
+    // The player leaves in the first weekend: the season stays there.
+    script.sessionResults = {code(SESSION_CODE_LEAVE)};
+    EXPECT_EQ(three.Run(0), 1u);
+    EXPECT_EQ(three.currentWeekend, 0u);
+    // Fresh computer times for the weekend: inside the spread, wet or dry.
+    for (const ChampStanding& e : st().entry) {
+        if (e.active != 1 || e.kind == 0)
+            continue;
+        const uint32_t least = CHAMP_TRACK_BASE_TIME[CHAMP_CALENDAR[0]] + CHAMP_DIFFICULTY_OFFSET[1] + 700;
+        EXPECT_GE(e.time[0], least);
+        EXPECT_LT(e.time[0], least + 1000 + 6301);
+    }
+    EXPECT_EQ(st().entry[0].time[0], CHAMP_NO_TIME);
+
+    // Then every weekend is ended at once: eight of them, and the season is over.
+    for (int i = 0; i < 8; ++i)
+        script.sessionResults.push_back(code(SESSION_CODE_END));
+    EXPECT_EQ(three.Run(1), 1u);
+    EXPECT_EQ(three.currentWeekend, 8u);
+    EXPECT_EQ(st().eventIndex, 7u);
+    EXPECT_TRUE(script.sessionResults.empty());
+    EXPECT_EQ(script.runs, 0u);
+    EXPECT_EQ(three.Run(0), 1u); // nothing left to run
+    // The player scored place 4 in all sixteen races, the computers shared the rest.
+    EXPECT_EQ(st().entry[0].points, 16u * 8u);
+
+    three.currentWeekend = 0;
+    race_SetFlowHooks(nullptr); // no race can load
+    EXPECT_EQ(three.Run(0), 0u);
+}
+
 // ---- saves ---------------------------------------------------------------------------
 
 class ChampionshipSaveTest : public ChampionshipTest {
