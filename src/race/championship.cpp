@@ -5,6 +5,7 @@
 #include "foundation/strings.h"
 #include "platform/files.h"
 #include "race/car_setup_file.h"
+#include "race/commentary.h"
 #include "race/game_random.h"
 #include "race/race_setup.h"
 
@@ -446,6 +447,7 @@ uint32_t Championship4::New(uint32_t entries, uint32_t type, uint32_t level)
     }
     game_SeedRandomFromTime();
     setUpWeekends();
+    speech_SubjectTableInit();
     return 1;
 }
 
