@@ -5,10 +5,13 @@
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
+#include "race/championship.h"
 #include "race/race_setup.h"
+#include "race/units.h"
 #include "renderer/drender.h"
 #include "renderer/intro_display.h"
 #include "shell/config.h"
+#include "shell/config_values.h"
 #include "shell/control_table.h"
 #include "shell/input_poll.h"
 #include "shell/intro.h"
@@ -182,6 +185,9 @@ uint32_t startGame()
     }
     race_SettingsFromConfig();
     g.raceSettingsTaken = true;
+    unit_Init();
+    unit_ApplySettings(main_Settings.units);
+    champ_Init();
     // Game audio, the full-screen view and the fonts start here once they exist.
     return 1;
 }
