@@ -471,6 +471,12 @@ uint32_t Championship3::New(uint32_t entries, uint32_t type, uint32_t level)
             ++count;
         }
     }
+    // A player beyond the drawn entries races as well: every session needs a
+    // grid place for him, or the race set-up refuses the last car.
+    uint32_t active = 0;
+    for (const ChampStanding& e : st.entry)
+        active += e.active == 1;
+    entryCount = st.count = active;
     setUpWeekends();
     return 1;
 }

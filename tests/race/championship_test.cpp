@@ -153,7 +153,9 @@ TEST_F(ChampionshipTest, NewSeasonsOfBothKinds)
     for (uint32_t k = 0; k < 17; ++k)
         if (st().entry[k].active)
             EXPECT_EQ(st().entry[k].carId, 20 + k);
-    EXPECT_EQ(three.weekends[0].sessions[1].players, 12);
+    // The player races beside the drawn entries: every session has room for him.
+    EXPECT_EQ(three.entryCount, activeCount());
+    EXPECT_EQ(three.weekends[0].sessions[1].players, activeCount());
 }
 
 TEST_F(ChampionshipTest, NewRefusesWhatItCouldNotSetUp)
