@@ -16,6 +16,8 @@ std::vector<uint8_t> track_SampleTable()
         t.fogEnd[0] = 100;
         t.fogEnd[1] = 80;
         t.fogRange[0] = t.fogRange[1] = 100;
+        t.drawDistance[0] = 40; // 200 m at the cockpit's field of view
+        t.drawDistance[1] = 30;
     }
     return track_WriteTable(tracks, TRACK_SAMPLE_COUNT);
 }
