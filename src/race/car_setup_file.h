@@ -13,15 +13,15 @@ enum : uint32_t {
 };
 
 struct CarSetup {
-    uint32_t tyreType;     // 0 soft, 1 hard, 2 rain
-    int32_t transmission;  // 0 automatic, 1 manual
-    float gearRatio[6];    // factor per gear, 0.8 .. 1.2
-    float brakeBalance;    // 0 .. 2
-    uint32_t antiSpin;     // 0..1
+    uint32_t tyreType;                          // 0 soft, 1 hard, 2 rain
+    int32_t transmission;                       // 0 automatic, 1 manual
+    float gearRatio[6];                         // factor per gear, 0.8 .. 1.2
+    float brakeBalance;                         // 0 .. 2
+    uint32_t antiSpin;                          // 0..1
     uint32_t antiRollBarFront, antiRollBarRear; // 0..2
     uint32_t dampersFront, dampersRear;         // 0..2
-    uint32_t toeFront;     // 0..16
-    uint32_t toeRear;      // 0..10
+    uint32_t toeFront;                          // 0..16
+    uint32_t toeRear;                           // 0..10
     uint32_t camberFront, camberRear;           // 0..6
     uint32_t rideHeightFront, rideHeightRear;   // 0..2
 };

@@ -276,23 +276,28 @@ uint32_t champ_SetSaveName(const char* name)
 
 void champ_StandingsSort()
 {
-    sortView(g.points, [](const ChampStanding& e) { return e.points; }, true);
+    sortView(
+        g.points, [](const ChampStanding& e) { return e.points; }, true);
 }
 void champ_StandingsSortScore0()
 {
-    sortView(g.score[0], [](const ChampStanding& e) { return e.time[0]; }, false);
+    sortView(
+        g.score[0], [](const ChampStanding& e) { return e.time[0]; }, false);
 }
 void champ_StandingsSortScore1()
 {
-    sortView(g.score[1], [](const ChampStanding& e) { return e.time[1]; }, false);
+    sortView(
+        g.score[1], [](const ChampStanding& e) { return e.time[1]; }, false);
 }
 void champ_StandingsSortScore2()
 {
-    sortView(g.score[2], [](const ChampStanding& e) { return e.time[2]; }, false);
+    sortView(
+        g.score[2], [](const ChampStanding& e) { return e.time[2]; }, false);
 }
 void champ_StandingsSortScore3()
 {
-    sortView(g.score[3], [](const ChampStanding& e) { return e.time[3]; }, false);
+    sortView(
+        g.score[3], [](const ChampStanding& e) { return e.time[3]; }, false);
 }
 uint32_t champ_StandingsGetPoints(uint32_t i) { return viewAt(g.points, i); }
 uint32_t champ_StandingsGetScore0(uint32_t i) { return viewAt(g.score[0], i); }
@@ -368,8 +373,8 @@ void ChampPlayerData::computerBaseTimes(uint32_t weekend)
     const bool four = GetKind() == CHAMP_KIND_4;
     const uint32_t level = difficulty > CHAMP_MAX_DIFFICULTY ? CHAMP_MAX_DIFFICULTY : difficulty;
     const ChampWeekend& w = Weekend(weekend);
-    const uint32_t base = CHAMP_TRACK_BASE_TIME[w.trackId < CHAMP_TRACKS ? w.trackId : 0] +
-                          CHAMP_DIFFICULTY_OFFSET[level];
+    const uint32_t base =
+        CHAMP_TRACK_BASE_TIME[w.trackId < CHAMP_TRACKS ? w.trackId : 0] + CHAMP_DIFFICULTY_OFFSET[level];
     const uint32_t wet = w.condition ? uint32_t(WET_EXTRA) : 0u;
     ChampStandings& st = champ_Standings();
     for (ChampStanding& e : st.entry) {

@@ -67,7 +67,7 @@ public:
     float raceLengthFactor = 0.0f;
     uint32_t gameType = 0;
     uint32_t entryCount = 0;
-    uint32_t difficulty = 0;    // 0..4
+    uint32_t difficulty = 0;     // 0..4
     uint32_t currentWeekend = 0; // 0..8; 8: the season is over
 
 protected:

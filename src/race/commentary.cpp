@@ -188,8 +188,8 @@ uint32_t game_ChampSpeakStandings()
     if (st.eventIndex != CHAMP_WEEKENDS - 1) {
         if (!playerLeads) {
             const uint32_t trail = st.entry[leader].points - st.entry[st.playerEntry].points;
-            return speech_SubjectSpeak(&g->driver[leader][trail < SPEECH_CLOSE_GAP ? DRIVER_LEADER_CLOSE
-                                                                                   : DRIVER_LEADER_FAR]);
+            return speech_SubjectSpeak(
+                &g->driver[leader][trail < SPEECH_CLOSE_GAP ? DRIVER_LEADER_CLOSE : DRIVER_LEADER_FAR]);
         }
         return speech_SubjectSpeak(
             &g->driver[st.playerEntry][gap < SPEECH_CLOSE_GAP ? DRIVER_PLAYER_CLOSE : DRIVER_PLAYER_FAR]);

@@ -18,13 +18,13 @@ enum : uint32_t {
     SPEECH_STATE_IDLE = 1,
     SPEECH_STATE_PLAYING = 2,
     SPEECH_STATE_DONE = 3,
-    SPEECH_GROUP_SUBJECTS = 30,   // subjects of one championship context
-    SPEECH_CONTEXTS = 8,          // one per weekend of a season
-    SPEECH_DRIVER_GROUPS = 19,    // one per standings entry
-    SPEECH_FILE_COUNT = 833,      // files of a commentary bank
+    SPEECH_GROUP_SUBJECTS = 30, // subjects of one championship context
+    SPEECH_CONTEXTS = 8,        // one per weekend of a season
+    SPEECH_DRIVER_GROUPS = 19,  // one per standings entry
+    SPEECH_FILE_COUNT = 833,    // files of a commentary bank
     SPEECH_FILE_NAME_SIZE = 256,
-    CHAMP_GAME_TYPE = 7,          // the game type in which commentary speaks
-    SPEECH_CLOSE_GAP = 7,         // points: a gap below this is close
+    CHAMP_GAME_TYPE = 7,  // the game type in which commentary speaks
+    SPEECH_CLOSE_GAP = 7, // points: a gap below this is close
 };
 
 // The three sound levels the commentary turns down while it speaks.

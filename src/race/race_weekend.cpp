@@ -155,9 +155,9 @@ uint32_t ChampSession::Fill()
         const bool human = e.kind == 0;
         if (players == 1 ? !human : e.active != 1)
             continue;
-        const uint32_t ok = human ? race_SetPlayer(e.grid, RaceSetup.PlayerName, e.carId, RaceSetup.GameTyre,
-                                                   &RaceSetup.CarSetup)
-                                  : race_SetComputerPlayer(e.grid, e.driverId, e.carId, 0);
+        const uint32_t ok =
+            human ? race_SetPlayer(e.grid, RaceSetup.PlayerName, e.carId, RaceSetup.GameTyre, &RaceSetup.CarSetup)
+                  : race_SetComputerPlayer(e.grid, e.driverId, e.carId, 0);
         if (!ok)
             return 0;
     }
@@ -446,8 +446,7 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
             FastestBonus();
             break;
         }
-        default:
-            break;
+        default: break;
         }
         going = code != SESSION_CODE_END && code != SESSION_CODE_LEAVE && code != SESSION_CODE_FAILED;
     }
@@ -570,8 +569,7 @@ uint32_t ChampWeekend4::Step(uint32_t difficulty)
                 break;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         going = code != SESSION_CODE_END && code != SESSION_CODE_LEAVE && code != SESSION_CODE_FAILED;
     }

@@ -38,9 +38,9 @@ struct ChampStanding {
     uint32_t time[4];      // 1/100 s per session-time slot; CHAMP_NO_TIME none, ~0u not taking part
     uint32_t place[4];     // 0-based, four-session weekends
     uint32_t points;
-    uint32_t bonus;        // points for fastest times
-    uint32_t wins[2];      // of race 1 and race 2, four-session weekends
-    uint32_t active;       // 1: takes part in this championship
+    uint32_t bonus;   // points for fastest times
+    uint32_t wins[2]; // of race 1 and race 2, four-session weekends
+    uint32_t active;  // 1: takes part in this championship
 };
 enum : uint32_t {
     CHAMP_STANDING_WORDS = 19,
@@ -82,7 +82,7 @@ public:
 
     uint8_t laps = 0;
     uint8_t players = 0;
-    uint32_t startFlag = 4; // 4 or 8 select a race set-up start option
+    uint32_t startFlag = 4;                     // 4 or 8 select a race set-up start option
     uint32_t resultKey[CHAMP_MAX_ENTRIES] = {}; // by grid: total time, 1/100 s
     uint32_t order[CHAMP_MAX_ENTRIES] = {};     // grid positions in finishing order
     uint32_t lapTime[CHAMP_MAX_ENTRIES] = {};   // by grid, 1/100 s
@@ -120,8 +120,7 @@ protected:
     void simulateResults(ChampSession& session, uint32_t difficulty, uint32_t extra);
     uint32_t practice();
     uint32_t timedSession(ChampSession& session, uint32_t word);
-    uint32_t race(ChampSession& session, uint32_t gridWord, uint32_t resultWord, uint32_t difficulty,
-                  uint32_t extra);
+    uint32_t race(ChampSession& session, uint32_t gridWord, uint32_t resultWord, uint32_t difficulty, uint32_t extra);
     // The end block: the champion on the last weekend, then race_End.
     bool finish(uint32_t winnerWord);
     void skippedRacePoints();

@@ -355,10 +355,10 @@ TEST(Strings, WideTexts)
         const char16_t* result;
         int32_t returned;
     } cases[] = {
-        {u"abc", 8, u"abc", 3},  // fits: the number copied
+        {u"abc", 8, u"abc", 3},    // fits: the number copied
         {u"abcdef", 4, u"abc", 2}, // cut: n - 2
-        {u"abc", 4, u"abc", 2}, // filled to n - 1 without meeting the terminator
-        {u"abc", 1, u"", -1}, // only the terminator fits
+        {u"abc", 4, u"abc", 2},    // filled to n - 1 without meeting the terminator
+        {u"abc", 1, u"", -1},      // only the terminator fits
         {u"", 3, u"", 0},
     };
     for (const Case& c : cases) {

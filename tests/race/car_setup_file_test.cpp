@@ -60,7 +60,8 @@ TEST_F(CarSetupFileTest, ImageHasItsFieldsAtTheirOffsets)
     struct Field {
         size_t offset;
         uint32_t value;
-    } fields[] = {{5, 1}, {9, 1}, {13, 0}, {17, 1}, {21, 8}, {25, 5}, {29, 3}, {33, 4}, {61, 1}, {65, 1}, {69, 1}, {73, 2}};
+    } fields[] = {{5, 1},  {9, 1},  {13, 0}, {17, 1}, {21, 8}, {25, 5},
+                  {29, 3}, {33, 4}, {61, 1}, {65, 1}, {69, 1}, {73, 2}};
     for (const Field& f : fields) {
         r.seek(f.offset);
         EXPECT_EQ(r.u32le(), f.value) << f.offset;
@@ -78,7 +79,7 @@ TEST_F(CarSetupFileTest, ReadBringsDamagedFieldsIntoRange)
     damaged.toeFront = 20;
     damaged.toeRear = 99;
     damaged.camberRear = 7;
-    damaged.tyreType = 9;    // would index past the tyre names
+    damaged.tyreType = 9;     // would index past the tyre names
     damaged.transmission = 7; // the byte reads back as 7
     ByteWriter out;
     carsetup_Encode(damaged, out);

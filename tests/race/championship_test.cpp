@@ -22,7 +22,7 @@ namespace {
 // What the race flow answers: session codes in turn, and per race run the
 // best lap and race time of each grid position that the test names.
 struct FlowScript {
-    std::deque<int32_t> sessionResults; // the loop's own results (code + 1)
+    std::deque<int32_t> sessionResults;                      // the loop's own results (code + 1)
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> times; // grid -> best lap, race time
     int32_t runResult = 4;
     uint32_t runs = 0;
@@ -164,12 +164,12 @@ TEST_F(ChampionshipTest, NewRefusesWhatItCouldNotSetUp)
         bool four;
         uint32_t car, entries, difficulty;
     } cases[] = {
-        {true, 3, 20, 2},  // more entries than the table holds: it looped forever
-        {true, 3, 0, 2},   //
-        {true, 19, 5, 2},  // a car outside the kind's range
-        {false, 5, 5, 2},  // below the kind's first car: indexed below the table
+        {true, 3, 20, 2},   // more entries than the table holds: it looped forever
+        {true, 3, 0, 2},    //
+        {true, 19, 5, 2},   // a car outside the kind's range
+        {false, 5, 5, 2},   // below the kind's first car: indexed below the table
         {false, 25, 18, 2}, // more than the drawn entries
-        {true, 3, 5, 5},   // no such difficulty
+        {true, 3, 5, 5},    // no such difficulty
     };
     for (const Case& c : cases) {
         RaceSetup.GameType = 99;
@@ -424,12 +424,12 @@ TEST_F(ChampionshipSaveTest, SaveHasItsLayout)
     ASSERT_EQ(bytes.size(), 2094u);
     ByteReader r(bytes.data(), bytes.size());
     EXPECT_EQ(r.u8(), 1);
-    EXPECT_EQ(r.u32le(), 1u);     // race-length option
-    EXPECT_EQ(r.f32le(), 0.5f);   // factor
-    EXPECT_EQ(r.u32le(), 7u);     // game type
-    EXPECT_EQ(r.u32le(), 6u);     // entries
-    EXPECT_EQ(r.u32le(), 3u);     // difficulty
-    EXPECT_EQ(r.u32le(), 2u);     // current weekend
+    EXPECT_EQ(r.u32le(), 1u);   // race-length option
+    EXPECT_EQ(r.f32le(), 0.5f); // factor
+    EXPECT_EQ(r.u32le(), 7u);   // game type
+    EXPECT_EQ(r.u32le(), 6u);   // entries
+    EXPECT_EQ(r.u32le(), 3u);   // difficulty
+    EXPECT_EQ(r.u32le(), 2u);   // current weekend
     EXPECT_EQ(r.fixedString(32), "Tess");
     EXPECT_EQ(r.u32le(), 2u); // player entry
     // Weekend 1 (64 bytes each): its race-1 flag and its track.
@@ -516,17 +516,17 @@ TEST_F(ChampionshipSaveTest, DamagedSaveChangesNothing)
         uint32_t value;
         bool byte;
     } fields[] = {
-        {13, 0, false},                      // entry count
-        {13, 20, false},                     //
-        {17, 5, false},                      // difficulty
-        {21, 9, false},                      // current weekend
-        {57, 19, false},                     // player entry
-        {57, 0, false},                      // an entry that is not the human's
-        {weekend0 + 28, 9, false},           // track id
-        {weekend0 + 40, 26, true},           // session laps
-        {weekend0 + 41, 0, true},            // session players
-        {weekend0 + 41, 20, true},           //
-        {entries + 0 * 76, 2, false},        // entry kind
+        {13, 0, false},                        // entry count
+        {13, 20, false},                       //
+        {17, 5, false},                        // difficulty
+        {21, 9, false},                        // current weekend
+        {57, 19, false},                       // player entry
+        {57, 0, false},                        // an entry that is not the human's
+        {weekend0 + 28, 9, false},             // track id
+        {weekend0 + 40, 26, true},             // session laps
+        {weekend0 + 41, 0, true},              // session players
+        {weekend0 + 41, 20, true},             //
+        {entries + 0 * 76, 2, false},          // entry kind
         {entries + 1 * 76 + 18 * 4, 2, false}, // active
         {entries + 2 * 76 + 3 * 4, 19, false}, // grid of an active entry
     };
@@ -545,8 +545,8 @@ TEST_F(ChampionshipSaveTest, DamagedSaveChangesNothing)
 
 TEST_F(ChampionshipSaveTest, OnlyBareNamesAreSaved)
 {
-    const char* bad[] = {"../x", "a/b", "a\\b", "c:x", ".", "..", "", "tab\tname",
-                         "a name of more than thirty-one characters"};
+    const char* bad[] = {
+        "../x", "a/b", "a\\b", "c:x", ".", "..", "", "tab\tname", "a name of more than thirty-one characters"};
     for (const char* name : bad) {
         EXPECT_EQ(champ_SetSaveName(name), 0u) << name;
         EXPECT_STREQ(champ_GetSaveName(), "Championship");

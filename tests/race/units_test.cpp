@@ -25,11 +25,8 @@ TEST_F(UnitsTest, LengthTextTakesTheUnitNearestFiveHundred)
         float metres;
         const char* text;
     } cases[] = {
-        {1500.0f, "1.500 km"},
-        {300.0f, "300.000 m"},
-        {3.0f, "3.000 m"}, // the weight keeps "cm" out
-        {0.2f, "200.000 mm"},
-        {0.0f, "0.000 nm"}, // every unit scores alike: the first of the group stays
+        {1500.0f, "1.500 km"}, {300.0f, "300.000 m"}, {3.0f, "3.000 m"}, // the weight keeps "cm" out
+        {0.2f, "200.000 mm"},  {0.0f, "0.000 nm"}, // every unit scores alike: the first of the group stays
     };
     for (const Case& c : cases)
         EXPECT_EQ(length(c.metres), c.text) << c.metres;
@@ -75,9 +72,9 @@ TEST_F(UnitsTest, IndexOutsideItsTableIsRefused)
         uint32_t bad;
         uint32_t good;
     } cases[] = {
-        {unit_SetSourceLength, 12, 11},  {unit_SetDisplayLength, 12, 0}, {unit_SetSourceSpeed, 4, 3},
-        {unit_SetDisplaySpeed, 4, 3},    {unit_SetSourceMass, 4, 0},     {unit_SetDisplayMass, 4, 2},
-        {unit_SetSourceVolume, 4, 3},    {unit_SetDisplayVolume, 4, 0},  {unit_SetSourcePower, 4, 3},
+        {unit_SetSourceLength, 12, 11}, {unit_SetDisplayLength, 12, 0}, {unit_SetSourceSpeed, 4, 3},
+        {unit_SetDisplaySpeed, 4, 3},   {unit_SetSourceMass, 4, 0},     {unit_SetDisplayMass, 4, 2},
+        {unit_SetSourceVolume, 4, 3},   {unit_SetDisplayVolume, 4, 0},  {unit_SetSourcePower, 4, 3},
         {unit_SetDisplayPower, 4, 3},
     };
     for (const Case& c : cases) {
