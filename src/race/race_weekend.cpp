@@ -234,6 +234,20 @@ uint32_t ChampWeekend::Start(uint32_t entryCount, uint32_t gameType, uint32_t we
     return race_Start();
 }
 
+void ChampWeekend::SetSession1(uint8_t laps, uint8_t players, uint32_t startFlag)
+{
+    sessions[0].Set(laps, players, startFlag);
+    session1Done = 0;
+    session1BonusGiven = 0;
+    shuffleStartOrder();
+}
+
+void ChampWeekend::setRace(uint32_t race, uint8_t laps, uint8_t players, uint32_t startFlag)
+{
+    sessions[1 + race].Set(laps, players, startFlag);
+    raceDone[race] = 0;
+}
+
 void ChampWeekend::gridFromTimes(uint32_t word)
 {
     ChampStanding* active[CHAMP_MAX_ENTRIES];
@@ -360,25 +374,15 @@ void ChampWeekend::giveBonus(uint32_t word, uint32_t& given)
 
 // ---- three sessions ------------------------------------------------------------
 
-void ChampWeekend3::SetSession1(uint8_t laps, uint8_t players, uint32_t startFlag)
-{
-    sessions[0].Set(laps, players, startFlag);
-    session1Done = 0;
-    session1BonusGiven = 0;
-    shuffleStartOrder();
-}
-
 void ChampWeekend3::SetSession2(uint8_t laps, uint8_t players, uint32_t startFlag)
 {
-    sessions[1].Set(laps, players, startFlag);
-    raceDone[0] = 0;
+    setRace(0, laps, players, startFlag);
     race1BonusGiven = 0;
 }
 
 void ChampWeekend3::SetSession3(uint8_t laps, uint8_t players, uint32_t startFlag)
 {
-    sessions[2].Set(laps, players, startFlag);
-    raceDone[1] = 0;
+    setRace(1, laps, players, startFlag);
 }
 
 void ChampWeekend3::FastestBonus()
@@ -462,14 +466,6 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
 
 // ---- four sessions -------------------------------------------------------------
 
-void ChampWeekend4::SetSession1(uint8_t laps, uint8_t players, uint32_t startFlag)
-{
-    sessions[0].Set(laps, players, startFlag);
-    session1Done = 0;
-    session1BonusGiven = 0;
-    shuffleStartOrder();
-}
-
 void ChampWeekend4::SetSession2(uint8_t laps, uint8_t players, uint32_t startFlag)
 {
     session2.Set(laps, players, startFlag);
@@ -482,14 +478,12 @@ void ChampWeekend4::SetSession2(uint8_t laps, uint8_t players, uint32_t startFla
 
 void ChampWeekend4::SetSession3(uint8_t laps, uint8_t players, uint32_t startFlag)
 {
-    sessions[1].Set(laps, players, startFlag);
-    raceDone[0] = 0;
+    setRace(0, laps, players, startFlag);
 }
 
 void ChampWeekend4::SetSession4(uint8_t laps, uint8_t players, uint32_t startFlag)
 {
-    sessions[2].Set(laps, players, startFlag);
-    raceDone[1] = 0;
+    setRace(1, laps, players, startFlag);
 }
 
 void ChampWeekend4::FastestBonus()

@@ -104,6 +104,8 @@ public:
     void SetTrack(uint32_t id) { trackId = id; }
     void SetCondition(uint32_t wet) { condition = wet; }
     void RandomCondition();
+    // Session 1: its done and bonus flags cleared, and a fresh start order.
+    void SetSession1(uint8_t laps, uint8_t players, uint32_t startFlag);
 
     uint32_t condition = 0; // 0 dry, 1 wet
     uint32_t practiceDone = 0;
@@ -113,8 +115,10 @@ public:
     uint32_t trackId = 0;
     uint32_t startOrder[CHAMP_MAX_ENTRIES] = {};
     ChampSession sessions[3];
+    uint32_t session1BonusGiven = 0;
 
 protected:
+    void setRace(uint32_t race, uint8_t laps, uint8_t players, uint32_t startFlag);
     void shuffleStartOrder();
     void gridFromTimes(uint32_t word);
     void simulateResults(ChampSession& session, uint32_t difficulty, uint32_t extra);
@@ -132,12 +136,10 @@ class ChampWeekend3 : public ChampWeekend {
 public:
     uint32_t Step(uint32_t difficulty) override;
     uint32_t OwnGameType() const override { return CHAMP_GAME_TYPE_WEEKEND3; }
-    void SetSession1(uint8_t laps, uint8_t players, uint32_t startFlag);
     void SetSession2(uint8_t laps, uint8_t players, uint32_t startFlag);
     void SetSession3(uint8_t laps, uint8_t players, uint32_t startFlag);
     void FastestBonus();
 
-    uint32_t session1BonusGiven = 0;
     uint32_t race1BonusGiven = 0;
 };
 
@@ -147,7 +149,6 @@ public:
     uint32_t OwnGameType() const override { return CHAMP_GAME_TYPE_WEEKEND4; }
     // Sessions in order of driving: session 1 (sessions[0]), session 2 (the
     // one-lap session, session2), race 1 (sessions[1]), race 2 (sessions[2]).
-    void SetSession1(uint8_t laps, uint8_t players, uint32_t startFlag);
     void SetSession2(uint8_t laps, uint8_t players, uint32_t startFlag);
     void SetSession3(uint8_t laps, uint8_t players, uint32_t startFlag);
     void SetSession4(uint8_t laps, uint8_t players, uint32_t startFlag);
@@ -156,7 +157,6 @@ public:
     uint32_t session2Done = 0;
     ChampSession session2;
     uint32_t secondStartOrder[CHAMP_MAX_ENTRIES] = {};
-    uint32_t session1BonusGiven = 0;
     uint32_t session2BonusGiven = 0;
 
 private:
