@@ -2,6 +2,7 @@
 
 #include "app/device_setup.h"
 #include "app/loader_images.h"
+#include "ai/track_data.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/sorting.h"
@@ -332,6 +333,8 @@ uint32_t main_ApplyTrackGfxOptions()
 uint32_t main_GlobalInit()
 {
     ConfigSettings& s = main_Settings;
+    // The car physics reaches the computer drivers through these.
+    ai_InstallHooks();
     if (!config_Open()) {
         LOG_TRACE();
         return 0;

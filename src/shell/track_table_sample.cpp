@@ -1,5 +1,6 @@
 #include "shell/track_table_sample.h"
 
+#include "foundation/byte_io.h"
 #include "shell/track_table.h"
 
 std::vector<uint8_t> track_SampleTable()
@@ -16,6 +17,15 @@ std::vector<uint8_t> track_SampleTable()
         t.fogEnd[0] = 100;
         t.fogEnd[1] = 80;
         t.fogRange[0] = t.fogRange[1] = 100;
+        // Start line at sector 5, half way along the start straight; the
+        // second track mode drives the circuit the other way round.
+        for (uint32_t mode = 0; mode < 2; ++mode) {
+            ByteWriter w(t.modeBlock[mode], TRACK_MODE_BLOCK_SIZE);
+            w.zeros(2);
+            w.i16le(int16_t(mode));
+            w.zeros(4);
+            w.u16le(TRACK_SAMPLE_START_SECTOR);
+        }
     }
     return track_WriteTable(tracks, TRACK_SAMPLE_COUNT);
 }

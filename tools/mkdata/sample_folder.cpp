@@ -1,5 +1,6 @@
 #include "mkdata/sample_folder.h"
 
+#include "ai/racing_line_sample.h"
 #include "app/device_setup.h"
 #include "app/device_setup_sample.h"
 #include "foundation/error_reporter.h"
@@ -95,6 +96,8 @@ uint32_t sample_WriteGameFolder(const char* folder)
         main.push_back({folder + "Track.WC", wcol_SampleOval()});
         main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
         main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
+        main.push_back({folder + "Track.mot", package_TextBytes(ai_SampleMainMotion())});
+        main.push_back({folder + "Trackpit.mot", package_TextBytes(ai_SamplePitMotion())});
     }
     std::vector<PackageMember> language = {
         {LANGUAGE_TEXTS_FILE, language_SampleTexts()},
