@@ -63,7 +63,9 @@ class LineTest : public ::testing::Test {
 protected:
     LogCapture log;
     SectorRing ring;
-    std::string mainText = circleMotion(), pitText = circleMotion(), telemetryText;
+    std::string mainText = circleMotion(), pitText = circleMotion();
+    // What ai_Init is handed: copies, since it writes into them.
+    std::string mainBuffer, pitBuffer, telemetryText;
     void SetUp() override
     {
         RaceSetup = {};

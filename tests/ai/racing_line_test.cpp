@@ -9,8 +9,10 @@
 
 uint32_t LineTest::init()
 {
+    mainBuffer = mainText;
+    pitBuffer = pitText;
     telemetryText = tm_SampleText();
-    return ai_Init(mainText.data(), uint32_t(mainText.size()), pitText.data(), uint32_t(pitText.size()),
+    return ai_Init(mainBuffer.data(), uint32_t(mainBuffer.size()), pitBuffer.data(), uint32_t(pitBuffer.size()),
                    telemetryText.data(), uint32_t(telemetryText.size()));
 }
 
