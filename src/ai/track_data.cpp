@@ -243,6 +243,10 @@ uint32_t ai_PathPlace(AI_PATH* path, uint32_t startSector, const char* name)
     freeBlock(path->sectorDistance);
     path->sectorCount = 0;
     path->startOffset = 0.0f;
+    if (!map || map->segmentCount == 0) {
+        LOG_ERROR("No sector list to place the line on: '", name, "'");
+        return 0;
+    }
     const uint32_t count = map->segmentCount;
     path->startOffset = ai_PathSearch(path, map->segments[startSector % count].origin, 0.0f, path->length, 10.0f);
     path->sectorDistance = static_cast<float*>(mem_Alloc(nullptr, count * uint32_t(sizeof(float)), 4));
@@ -285,6 +289,10 @@ uint32_t ai_BuildPathWidth(AI_PATH* path)
         mem_Free(path->trackWidth);
     path->trackWidth = nullptr;
     path->widthCount = 0;
+    if (!map || map->segmentCount == 0 || !path->lengthLookup) {
+        LOG_ERROR("No sector list or line for the TrackWidth lookup.");
+        return 0;
+    }
     const uint32_t count = 1 + uint32_t(path->length * 0.2f);
     auto* pairs = static_cast<float(*)[2]>(mem_Alloc(nullptr, count * 8 + 16, 4));
     if (!pairs) {

@@ -225,13 +225,13 @@ struct PHY_CAR {
 
     // Read by the computer drivers' line tracking and tyre wear; the car's
     // steps write them.
-    float referencePoint[4][3];             // m, body frame: the model's four reference points
-    uint32_t wheelSurfaceKind[PHY_WHEELS];  // surface kind under each wheel
-    float traction;                         // the driven wheels' traction value
-    float wearScale;                        // wear value to output, x 10
-    uint8_t physicsFlags;                   // bit 6: wear outputs present
-    float wearOutput[PHY_WHEELS];           // 0..1
-    uint32_t optionWords[2];                // the human car's two option words
+    float referencePoint[4][3];            // m, body frame: the model's four reference points
+    uint32_t wheelSurfaceKind[PHY_WHEELS]; // surface kind under each wheel
+    float traction;                        // the driven wheels' traction value
+    float wearScale;                       // wear value to output, x 10
+    uint8_t physicsFlags;                  // bit 6: wear outputs present
+    float wearOutput[PHY_WHEELS];          // 0..1
+    uint32_t optionWords[2];               // the human car's two option words
 
     // Written by the track update each frame.
     float ambientFactor;

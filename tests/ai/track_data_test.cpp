@@ -128,6 +128,9 @@ TEST_F(LineTest, TooFewSectorsOrNoTelemetryFailTheLoad)
     EXPECT_TRUE(log.contains("at least two sectors"));
     ai_SetSectorList(nullptr);
     EXPECT_EQ(init(), 0u);
+    // Called on their own, the builders refuse rather than read a missing list.
+    EXPECT_EQ(ai_BuildTrackWidth(), 0u);
+    EXPECT_EQ(ai_PathPlace(ai_MainPath(), 0, "Track.mot"), 0u);
 
     ai_SetSectorList(&ring.map);
     log.clear();
