@@ -15,6 +15,7 @@
 #include "sound/audio_platform.h"
 #include "sound/samples.h"
 #include "sound/sounder.h"
+#include "sound_tool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,16 +29,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr float kFrameTime = 0.02f; // s, the game's frame for the driver updates
-
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
 
 int usage()
 {
@@ -91,67 +83,16 @@ bool parse(int argc, char** argv, Options* o)
     return (argc - 3) % 2 == 0 && !o->driver.empty() && o->sample != 0;
 }
 
-// The list index of a driver name, -1 when this machine has none of that name.
-int32_t driverId(const char* list, const std::string& name)
-{
-    int32_t index = 0;
-    for (const char* p = list; *p; p += std::strlen(p) + 1, ++index)
-        if (name == p)
-            return index;
-    return -1;
-}
-
-bool openPackages(const Options& o, UGP007_PakFileHandler* main, UGP007_PakFileHandler* language)
-{
-    const fs::path data = fs::path(o.game) / "Data";
-    if (main->Init((data / "Main.dta").c_str(), 0, 1, 0) != FILE_OK)
-        return false;
-    main_PakHandler = main;
-    std::error_code ignored;
-    std::vector<fs::path> languages;
-    for (const auto& e : fs::directory_iterator(data / "Languages", ignored))
-        if (e.path().extension() == ".ZQLanguage")
-            languages.push_back(e.path());
-    std::sort(languages.begin(), languages.end());
-    if (!languages.empty() && language->Init(languages.front().c_str(), 0, 1, 0) == FILE_OK)
-        main_LanguagePakHandler = language;
-    return true;
-}
-
-bool writeWave(const std::string& path, const std::vector<float>& mix, uint32_t rate)
-{
-    std::vector<int16_t> pcm(mix.size());
-    for (size_t i = 0; i < mix.size(); ++i)
-        pcm[i] = int16_t(std::lround(std::clamp(mix[i], -1.0f, 32767.0f / 32768.0f) * 32768.0f));
-    const std::vector<uint8_t> image = wave_Write16(pcm.data(), uint32_t(pcm.size() / 2), 2, rate);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    return bool(out);
-}
-
 int run(const Options& o)
 {
     UGP007_PakFileHandler mainPackage, languagePackage;
-    if (!openPackages(o, &mainPackage, &languagePackage)) {
-        std::fprintf(stderr, "sndrender: no data package in %s\n", o.game.c_str());
+    if (!tool_StartSound("sndrender", o.game, o.driver, &mainPackage, &languagePackage))
         return 1;
-    }
-    sdr_SetOutputKind(platform::SoundDeviceKind::Loopback);
-    const char* list = nullptr;
-    sdr_EnumDrivers(&list);
-    const int32_t id = driverId(list, o.driver);
-    if (id < 0 || !sdr_Create(id)) {
-        std::fprintf(stderr, "sndrender: no sound driver \"%s\"\n", o.driver.c_str());
-        return 1;
-    }
     audio_Frame.gameFlags = AUDIO_GAME_RUNNING;
     audio_Frame.frameTime = kFrameTime;
     int result = 1;
     if (audio_InitPlatform()) {
-        // A driver that plays nothing opens no device: the output is silence.
-        const bool ownDevice = !platform::sound_IsOpen();
-        if (ownDevice)
-            platform::sound_Open(platform::SoundDeviceKind::Loopback, 22050);
+        const bool ownDevice = tool_OpenOwnDevice();
         SoundInstance sound{};
         sound.sampleId = uint16_t(o.sample);
         sound.volume = 1;
@@ -169,7 +110,7 @@ int run(const Options& o)
                 audio_UpdatePlatform(kFrameTime, 0, 0, nullptr);
                 platform::sound_Render(mix.data() + size_t(done) * 2, std::min(step, total - done));
             }
-            result = writeWave(o.out, mix, rate) ? 0 : 1;
+            result = tool_WriteWave(o.out, mix, rate) ? 0 : 1;
             if (result)
                 std::fprintf(stderr, "sndrender: couldn't write %s\n", o.out.c_str());
             audio_SoundStopPlatform(&sound);
@@ -181,19 +122,10 @@ int run(const Options& o)
             platform::sound_Close();
     }
     audio_ExitPlatform();
-    sdr_Destroy();
-    main_PakHandler = nullptr;
-    main_LanguagePakHandler = nullptr;
+    tool_EndSound();
     return result;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    log_SetOutput(toStderr);
-    Options o;
-    if (!parse(argc, argv, &o))
-        return usage();
-    return run(o);
-}
+int main(int argc, char** argv) { return tool_Main(argc, argv, parse, usage, run); }

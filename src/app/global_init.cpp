@@ -31,7 +31,7 @@
 #include "shell/main_window.h"
 #include "shell/track_table.h"
 #include "shell/window_handle.h"
-#include "sound/audio_platform.h"
+#include "sound/audio_game.h"
 #include "sound/sounder.h"
 
 #include <cstring>
@@ -393,9 +393,10 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
-    // The game sound layer's start (audio_Init) takes this place once it
-    // exists; a driver whose device does not open leaves the game silent.
-    if (!audio_InitPlatform())
+    // The music level reaches the CD line through the shell's music volume.
+    audio_SetMusicHook([](float level) { music_SetVolume(level); });
+    // A driver whose device does not open leaves the game silent.
+    if (!audio_Init())
         LOG_TRACE();
     // The CD player is opened here (it decides the music option bit of
     // SoundFlags) once it exists.
@@ -413,9 +414,8 @@ uint32_t main_GlobalExit()
     video_System()->SetPresenter(nullptr);
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     sort_FreeBuffer();
-    // The game sound layer's end (audio_Exit) takes this place once it exists.
     if (pSounder)
-        audio_ExitPlatform();
+        audio_Exit();
     sdr_Destroy();
     const bool sceneStarted = ge_IsInitiated();
     ge_Exit();

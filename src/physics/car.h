@@ -165,6 +165,41 @@ struct DriverEntry {
     uint8_t reserved[6];
 };
 
+// What the car sound layers play from and write back, built after each
+// physics step of the car.
+enum : uint32_t {
+    PHY_SOUND_UPSHIFT = 0x01,
+    PHY_SOUND_DOWNSHIFT = 0x02,
+    PHY_SOUND_IDLE = 0x08,
+    PHY_SOUND_HANDBRAKE = 0x40,
+};
+struct PhyCarSound {
+    float velocityDirection[3]; // unit vector of the body velocity
+    uint32_t soundFlags;        // PHY_SOUND_*
+    uint32_t gear;              // 0 reverse
+    float longitudinalSpeed;    // m/s, signed
+    float engineRpm;            // rpm
+    float boost, throttle, brake;
+    float skidLevel[PHY_WHEELS]; // 0..1
+    float spinLevel[PHY_WHEELS]; // -1..1
+    float loudness;
+    int16_t wheelMaterial[PHY_WHEELS] = {-1, -1, -1, -1}; // material numbers, -1 none
+    float frictionValue;
+    uint32_t frictionMaterial; // also the material of a collision
+    float contactPosition[3];  // world
+    float collisionImpulse;
+    uint32_t collisionType;  // 0, 1, 2
+    float enginePosition[3]; // world
+    float secondPosition[3]; // world, a second point of the body
+    float bodyPosition[3];   // world, the body's scene object
+    bool hasBody;
+    uint32_t bodyContactMask; // one bit per body point touching an obstacle
+    uint32_t soundEvent;      // bit 0 a backfire started, bit 1 the boom layer runs
+    float remarkValueE;
+    uint32_t remarkEnable;
+    uint32_t soundAcknowledge; // bits 0 and 1 set by the sound layers each frame
+};
+
 struct PHY_CAR {
     uint32_t playerType; // PHY_PLAYER_*
     char name[PHY_NAME_SIZE];
@@ -237,6 +272,9 @@ struct PHY_CAR {
     float ambientFactor;
     float wetGripBase;
     float ambientDirection[3];
+
+    uint8_t raceStatus; // bits 0 and 1 take the car out of the traffic
+    PhyCarSound sound;
 };
 
 // Table readers: a whole file image into a new memory-manager block (no

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -41,12 +42,6 @@ int64_t ceilDiv(int64_t n, int64_t d) { return -floorDiv(-n, d); }
 int32_t roundToInt(float f) { return _mm_cvtss_si32(_mm_set_ss(f)); }
 
 bool usable(const Vertex& v) { return std::fabs(v.x) <= kGuard && std::fabs(v.y) <= kGuard; }
-
-struct Edge {
-    int64_t a16; // change of the edge function per pixel in x
-    int64_t b;   // per sub-pixel in y
-    int64_t c;   // constant, including the fill-rule bias
-};
 
 Edge makeEdge(int32_t ax, int32_t ay, int32_t bx, int32_t by)
 {
@@ -86,26 +81,38 @@ EdgeWalk startWalk(const Edge& e, int64_t py)
     return w;
 }
 
-void drawSpans(const Pipeline& p, const Triangle& tri, const Edge edges[3], int32_t yStart, int32_t yEnd, int32_t xMin,
-               int32_t xMax)
+} // namespace
+
+namespace detail {
+
+// The walkers start from the exact edge values at the first row, so a
+// triangle drawn in several bands of rows gets the very same spans.
+void drawRows(const Pipeline& p, const SetUpTriangle& t, int32_t yStart, int32_t yEnd)
 {
+    yStart = std::max(yStart, t.yStart);
+    yEnd = std::min(yEnd, t.yEnd);
+    if (yStart > yEnd)
+        return;
+    const Edge* edges = t.edges;
     const int64_t py = static_cast<int64_t>(yStart) * kSub;
-    Rows rows{{startWalk(edges[0], py), startWalk(edges[1], py), startWalk(edges[2], py)}, yStart, yEnd, xMin, xMax};
+    Rows rows{
+        {startWalk(edges[0], py), startWalk(edges[1], py), startWalk(edges[2], py)}, yStart, yEnd, t.xMin, t.xMax};
     if (p.rows) {
-        p.rows(p, tri, rows);
+        p.rows(p, t.tri, rows);
         return;
     }
     for (int32_t y = yStart; y <= yEnd; ++y) {
         int32_t left, right;
         if (rows.span(left, right))
-            p.span(p, tri, y, left, right);
+            p.span(p, t.tri, y, left, right);
     }
 }
 
-void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat)
+bool setUpTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat,
+                   SetUpTriangle& out)
 {
     if (!usable(*v0) || !usable(*v1) || !usable(*v2))
-        return;
+        return false;
     const Vertex* v[3] = {v0, v1, v2};
     int32_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -115,7 +122,7 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
     const int64_t area =
         static_cast<int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) - static_cast<int64_t>(Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
-        return;
+        return false;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
@@ -128,13 +135,19 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
     const int32_t yStart = std::max(static_cast<int32_t>(ceilDiv(minY, kSub)), p.clipTop);
     const int32_t yEnd = std::min(static_cast<int32_t>(floorDiv(maxY, kSub)), p.clipBottom - 1);
     if (xMin > xMax || yStart > yEnd)
-        return;
+        return false;
 
-    const Edge edges[3] = {makeEdge(X[0], Y[0], X[1], Y[1]), makeEdge(X[1], Y[1], X[2], Y[2]),
-                           makeEdge(X[2], Y[2], X[0], Y[0])};
+    out.edges[0] = makeEdge(X[0], Y[0], X[1], Y[1]);
+    out.edges[1] = makeEdge(X[1], Y[1], X[2], Y[2]);
+    out.edges[2] = makeEdge(X[2], Y[2], X[0], Y[0]);
+    out.yStart = yStart;
+    out.yEnd = yEnd;
+    out.xMin = xMin;
+    out.xMax = xMax;
 
     // Attribute planes relative to vertex 0, from the snapped positions.
-    Triangle tri;
+    Triangle& tri = out.tri;
+    tri = Triangle();
     const double x0 = X[0] / static_cast<double>(kSub), y0 = Y[0] / static_cast<double>(kSub);
     const double dx1 = X[1] / static_cast<double>(kSub) - x0, dy1 = Y[1] / static_cast<double>(kSub) - y0;
     const double dx2 = X[2] / static_cast<double>(kSub) - x0, dy2 = Y[2] / static_cast<double>(kSub) - y0;
@@ -201,7 +214,18 @@ void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const V
         tri.flatDiffuse = colourVector(flat->diffuse);
         tri.flatSpecular = colourVector(flat->specular);
     }
-    drawSpans(p, tri, edges, yStart, yEnd, xMin, xMax);
+    return true;
+}
+
+} // namespace detail
+
+namespace {
+
+void drawTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat)
+{
+    SetUpTriangle t;
+    if (setUpTriangle(p, v0, v1, v2, flat, t))
+        drawRows(p, t, t.yStart, t.yEnd);
 }
 
 // Lines cover the pixels along their major axis from the first end up to,
@@ -360,14 +384,17 @@ void prefetchTop(const Pipeline& p, const Vertex* a, const Vertex* b, const Vert
 
 } // namespace detail
 
-void draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
-          const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount)
+namespace detail {
+
+namespace {
+std::atomic<DrawHook> g_drawHook{nullptr};
+} // namespace
+
+DrawHook setDrawHook(DrawHook hook) { return g_drawHook.exchange(hook); }
+
+void drawPrimitive(const Pipeline& p, Primitive primitive, const Vertex* vertices, size_t count,
+                   const uint16_t* indices, size_t indexCount)
 {
-    Pipeline p;
-    if (!vertices || !setUpPipeline(p, target, depth, state))
-        return;
-    FragmentQueue queue;
-    p.queue = &queue;
     const size_t n = indices ? indexCount : count;
     auto fetch = [&](size_t i) -> const Vertex* {
         if (!indices)
@@ -391,29 +418,57 @@ void draw(const Target& target, const DepthBuffer* depth, const State& state, Pr
         break;
     }
     case Primitive::TriangleList:
-        for (size_t i = 0; i + 2 < n; i += 3) {
-            const Vertex *a = fetch(i), *b = fetch(i + 1), *c = fetch(i + 2);
-            if (i + 5 < n)
-                prefetchTop(p, fetch(i + 3), fetch(i + 4), fetch(i + 5));
-            if (a && b && c)
-                drawTriangle(p, a, b, c, a);
-        }
-        break;
     case Primitive::TriangleStrip:
-        for (size_t i = 0; i + 2 < n; ++i) {
-            const Vertex *a = fetch(i), *b = fetch(i + 1), *c = fetch(i + 2);
+    case Primitive::TriangleFan: {
+        const size_t triangles = trianglesIn(primitive, n);
+        for (size_t i = 0; i < triangles; ++i) {
+            const Corners k = cornersOf(primitive, i);
+            const Vertex *a = fetch(k.a), *b = fetch(k.b), *c = fetch(k.c);
+            if (primitive == Primitive::TriangleList && i + 1 < triangles) {
+                const Corners next = cornersOf(primitive, i + 1);
+                prefetchTop(p, fetch(next.a), fetch(next.b), fetch(next.c));
+            }
             if (a && b && c)
-                drawTriangle(p, a, b, c, a);
-        }
-        break;
-    case Primitive::TriangleFan:
-        for (size_t i = 1; i + 1 < n; ++i) {
-            const Vertex *a = fetch(0), *b = fetch(i), *c = fetch(i + 1);
-            if (a && b && c)
-                drawTriangle(p, a, b, c, b);
+                drawTriangle(p, a, b, c, fetch(k.flat));
         }
         break;
     }
+    }
+}
+
+bool setUpNth(const Pipeline& p, Primitive primitive, const Vertex* vertices, size_t count, const uint16_t* indices,
+              size_t nth, SetUpTriangle& out)
+{
+    auto fetch = [&](size_t i) -> const Vertex* {
+        if (!indices)
+            return i < count ? &vertices[i] : nullptr;
+        return indices[i] < count ? &vertices[indices[i]] : nullptr;
+    };
+    const Corners k = cornersOf(primitive, nth);
+    const Vertex *a = fetch(k.a), *b = fetch(k.b), *c = fetch(k.c);
+    return a && b && c && setUpTriangle(p, a, b, c, fetch(k.flat), out);
+}
+
+void drawNow(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
+             const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount)
+{
+    Pipeline p;
+    if (!vertices || !setUpPipeline(p, target, depth, state))
+        return;
+    FragmentQueue queue;
+    p.queue = &queue;
+    drawPrimitive(p, primitive, vertices, count, indices, indexCount);
+}
+
+} // namespace detail
+
+void draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
+          const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount)
+{
+    if (const DrawHook hook = g_drawHook.load(std::memory_order_relaxed))
+        hook(target, depth, state, primitive, vertices, count, indices, indexCount);
+    else
+        drawNow(target, depth, state, primitive, vertices, count, indices, indexCount);
 }
 
 } // namespace raster

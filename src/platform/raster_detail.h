@@ -184,6 +184,21 @@ struct Rows {
     }
 };
 
+// One edge of a triangle as an exact integer function of the pixel.
+struct Edge {
+    int64_t a16; // change of the edge function per pixel in x
+    int64_t b;   // per sub-pixel in y
+    int64_t c;   // constant, including the fill-rule bias
+};
+
+// A triangle after set-up: its attribute planes, its edges and the rows and
+// columns it may cover, already cut to the clip rectangle.
+struct SetUpTriangle {
+    Triangle tri;
+    Edge edges[3];
+    int32_t yStart = 0, yEnd = -1, xMin = 0, xMax = -1;
+};
+
 struct Pipeline;
 // Draws pixels xl .. xr of row y of a triangle.
 using SpanFn = void (*)(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int32_t xr);
@@ -480,6 +495,54 @@ inline __m128i fixedToChannels(__m128i fixed)
     c = _mm_packs_epi32(c, c);
     return _mm_min_epi16(_mm_max_epi16(c, _mm_setzero_si128()), k255());
 }
+
+// Sets up a triangle for the pipeline; false when it covers no pixel.
+bool setUpTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat,
+                   SetUpTriangle& out);
+// Draws the rows of a set-up triangle that lie in yStart .. yEnd. Every row
+// comes out the same whichever band of rows it is drawn in.
+void drawRows(const Pipeline& p, const SetUpTriangle& t, int32_t yStart, int32_t yEnd);
+
+// The triangles a draw call of n vertices (or indices) makes.
+inline size_t trianglesIn(Primitive primitive, size_t n)
+{
+    switch (primitive) {
+    case Primitive::TriangleList: return n / 3;
+    case Primitive::TriangleStrip:
+    case Primitive::TriangleFan: return n >= 3 ? n - 2 : 0;
+    default: return 0;
+    }
+}
+// Where the corners of a call's nth triangle are in its vertices (or
+// indices), and the one that gives a flat-shaded triangle its colours.
+struct Corners {
+    size_t a, b, c, flat;
+};
+inline Corners cornersOf(Primitive primitive, size_t nth)
+{
+    if (primitive == Primitive::TriangleFan)
+        return {0, nth + 1, nth + 2, nth + 1};
+    const size_t first = primitive == Primitive::TriangleList ? nth * 3 : nth;
+    return {first, first + 1, first + 2, first};
+}
+// Sets up a draw call's nth triangle; false when it covers no pixel or a
+// corner's index is past the vertices.
+bool setUpNth(const Pipeline& p, Primitive primitive, const Vertex* vertices, size_t count, const uint16_t* indices,
+              size_t nth, SetUpTriangle& out);
+
+// The primitives of a draw call through a set-up pipeline (which has its
+// fragment queue).
+void drawPrimitive(const Pipeline& p, Primitive primitive, const Vertex* vertices, size_t count,
+                   const uint16_t* indices, size_t indexCount);
+// draw() as it is without a hook.
+void drawNow(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
+             const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount);
+// Takes every draw() call in place of drawing it, for tests that check each
+// call against other ways of drawing it; null draws again. Returns the
+// previous hook.
+using DrawHook = void (*)(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
+                          const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount);
+DrawHook setDrawHook(DrawHook hook);
 
 // The fast span routine for the pipeline's state, after filling in its
 // fast-path fields; null when the state needs the general path.

@@ -151,6 +151,13 @@ void SoftwareVideoSystem::SetRestoreResult(VideoResult result) { m_state->restor
 
 uint32_t SoftwareVideoSystem::LiveObjects() const { return m_state->live; }
 
+void SoftwareVideoSystem::SetRasterThreads(int32_t threads)
+{
+    m_state->tiles.setThreads(raster::chooseThreads(threads));
+}
+
+int32_t SoftwareVideoSystem::RasterThreads() const { return m_state->tiles.threads(); }
+
 uint32_t SoftwareVideoSystem::TextureNumber(VideoTexture* texture)
 {
     return texture ? static_cast<SwTexture*>(texture)->Serial() : 0;

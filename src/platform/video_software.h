@@ -81,6 +81,10 @@ public:
     void LoseSurfaces() override;
     // Every Restore gives this result while it is not VIDEO_OK (the surfaces stay lost).
     void SetRestoreResult(VideoResult result);
+    // The number of threads the 3D devices draw with, as a setting chooses
+    // it (0: one per core); VRAX2_RASTER_THREADS, when set, wins.
+    void SetRasterThreads(int32_t threads);
+    int32_t RasterThreads() const;
     // Live objects (surfaces, displays, devices, viewports) for leak checks.
     uint32_t LiveObjects() const;
     // The number a texture interface goes by in the call log ("SetTexture 0 #3"):

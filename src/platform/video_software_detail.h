@@ -4,9 +4,11 @@
 // video_software_display.cpp.
 #pragma once
 #include "platform/raster.h"
+#include "platform/raster_tiles.h"
 #include "platform/video_software.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,21 @@ namespace video_software_detail {
 class SwSurface;
 class SwDevice;
 class SwTexture;
+
+// Calls that only queue draws or change what the next draw captures: they
+// need not wait for the draws in flight.
+inline bool queuesOnly(const char* call)
+{
+    static const char* const calls[] = {"DrawPrimitive",      "DrawIndexedPrimitive",
+                                        "SetRenderState",     "SetTextureStageState",
+                                        "SetTexture",         "BeginScene",
+                                        "EndScene",           "SetViewport",
+                                        "SetCurrentViewport", "IsLost"};
+    for (const char* c : calls)
+        if (std::strcmp(c, call) == 0)
+            return true;
+    return false;
+}
 
 inline std::string hex(uint32_t v)
 {
@@ -36,10 +53,24 @@ struct SoftwareVideoSystem::State {
     uint32_t live = 0;
     uint32_t textureSerial = 0;
     std::vector<video_software_detail::SwSurface*> surfaces;
+    // Every device's draws, drawn on several threads when something needs
+    // their pixels.
+    raster::TiledRenderer tiles{raster::chooseThreads()};
+
+    // Waits for the draws in flight. Every call but those that only queue
+    // draws or change the state a draw captures does so first, so locks,
+    // blits, flips, texture uploads and releases see the pixels in order.
+    void Settle()
+    {
+        if (!tiles.idle())
+            tiles.finish();
+    }
 
     // Logs the call and hands out a failure queued for it.
     VideoResult Enter(const char* name, const std::string& detail = std::string())
     {
+        if (!video_software_detail::queuesOnly(name))
+            Settle();
         if (!recorder)
             return VIDEO_OK;
         if (recorder->recording)

@@ -280,8 +280,8 @@ VideoResult SwDevice::Draw(uint32_t type, uint32_t vertexFormat, const void* ver
         return VIDEO_OK; // a texture the rasterizer cannot read draws nothing
     m_scratch.resize(count);
     std::memcpy(m_scratch.data(), vertices, size_t(count) * sizeof(raster::Vertex));
-    raster::draw(target, z ? &depth : nullptr, state, static_cast<raster::Primitive>(type), m_scratch.data(), count,
-                 indices, indexCount);
+    m_core->state->tiles.draw(target, z ? &depth : nullptr, state, static_cast<raster::Primitive>(type),
+                              m_scratch.data(), count, indices, indexCount);
     m_target->Touch();
     return VIDEO_OK;
 }

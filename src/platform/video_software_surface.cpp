@@ -21,6 +21,7 @@ SwSurface::SwSurface(std::shared_ptr<DisplayCore> core, const char* kind, uint32
 
 SwSurface::~SwSurface()
 {
+    m_core->state->Settle();
     for (SwSurface* member : m_members)
         delete member;
     if (m_attachedZ)
@@ -342,6 +343,7 @@ SwTexture::SwTexture(std::shared_ptr<DisplayCore> core, SwSurface* surface)
 
 SwTexture::~SwTexture()
 {
+    m_core->state->Settle();
     m_surface->Release();
     m_core->state->live--;
 }
@@ -383,6 +385,8 @@ const raster::Texture* SwTexture::Sampled()
         version += level->Version();
     if (m_sampled.valid() && version == m_sampledVersion)
         return &m_sampled;
+    // Queued draws may still read the old texels, or draw into this surface.
+    m_core->state->Settle();
     if (!BuildSampled())
         return nullptr;
     m_sampledVersion = version;

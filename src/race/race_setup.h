@@ -50,6 +50,20 @@ enum : uint32_t {
     RACE_OPT_COUNTDOWN_4 = 0x20, // countdown physics mode 4
 };
 
+// The race values of the viewed car that the pit-crew remarks and the
+// spoken track messages read; the race loop keeps them.
+struct RaceViewedCar {
+    uint16_t currentLap;
+    uint32_t lapCount;    // laps of the race for this car
+    int32_t position;     // 1 = leading
+    uint32_t pathIndex;   // 0 main line, 1 pit line
+    uint32_t pitSubState; // 1 asked into the pit lane
+    uint16_t pitCounter;
+    uint32_t pitFurther;
+    float surfaceTime;         // s off the road, cleared by the remark that reads it
+    uint32_t segmentWindow[2]; // after the last announced segment, up to the current; ~0u unknown
+};
+
 struct RaceSetupBlock {
     uint32_t State;
     uint32_t FinishFlags; // bit 0: a live race ran to its end
@@ -104,6 +118,10 @@ struct RaceSetupBlock {
     uint32_t TrackObjectDetail; // 0 no props, 1 signs and hay cubes, 2 and above all
     uint32_t NumPlayers;        // at most RACE_MAX_CARS
     PHY_CAR Cars[PHY_MAX_CARS]; // by grid position
+    uint32_t ViewedCar;         // grid index of the car the first view follows
+    uint32_t GameClock;         // ms, written by the race loop and the main-menu frame
+    float SoundVolumeSpeech;    // 0..1
+    RaceViewedCar Viewed;
 };
 
 extern RaceSetupBlock RaceSetup;

@@ -359,6 +359,36 @@ void audio_TreeMount(SoundInstance* node, SoundInstance* first)
         n->parent = node;
 }
 
+void audio_TreeDetach(SoundInstance* node)
+{
+    if (!node)
+        return;
+    if (SoundInstance* parent = node->parent) {
+        for (SoundInstance** link = &parent->firstChild; *link; link = &(*link)->next)
+            if (*link == node) {
+                *link = node->next;
+                break;
+            }
+    }
+    node->next = nullptr;
+    node->firstChild = nullptr;
+    node->parent = nullptr;
+    const SoundInstance* pool = g_state.pool;
+    if (node >= pool && node < pool + AUDIO_POOL_NODES) {
+        const size_t slot = size_t(node - pool);
+        g_state.poolUsed[slot] = false;
+        std::memset(node, 0, sizeof *node);
+    }
+}
+
+uint32_t audio_PoolNodesInUse()
+{
+    uint32_t n = 0;
+    for (bool used : g_state.poolUsed)
+        n += used ? 1 : 0;
+    return n;
+}
+
 uint16_t audio_NodeCategoryBase(const SoundInstance* node)
 {
     static const struct {
@@ -576,7 +606,8 @@ std::vector<uint8_t> audio_TreeWrite(const std::vector<AudioWriteNode>& top, con
             w.u32le(rec.typeMask);
             if (rec.typeMask & AUDIO_PARAM_VARIANTS) {
                 w.bytes(rec.variants, AUDIO_MAX_VARIANTS);
-                w.zeros(10);
+                w.bytes(rec.pauses, AUDIO_MAX_VARIANTS - 1);
+                w.zeros(1);
             } else {
                 for (float v : rec.values)
                     writeValue(w, v);

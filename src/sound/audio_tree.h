@@ -105,6 +105,10 @@ SoundInstance* audio_TreeFind(SoundInstance* first, const char* path);
 SoundInstance* audio_TreeCreatePath(SoundInstance* node, const char* path);
 // Makes a loaded tree's top-level nodes the children of a node.
 void audio_TreeMount(SoundInstance* node, SoundInstance* first);
+// Unlinks a node from its parent's children and gives it back to the pool
+// when it came from there; what was mounted below it is dropped.
+void audio_TreeDetach(SoundInstance* node);
+uint32_t audio_PoolNodesInUse();
 
 uint16_t audio_NodeCategoryBase(const SoundInstance* node);
 void audio_NodeGetParams(SoundInstance* node, AudioParamView* view, uint32_t variantSet);
@@ -121,8 +125,9 @@ uint32_t audio_CurveSetsInUse();
 // Writing AUT3 files.
 struct AudioWriteRecord {
     uint32_t typeMask;
-    float values[5];                           // written as 16.16
-    uint8_t variants[AUDIO_MAX_VARIANTS] = {}; // used instead of the values for type 0x20
+    float values[5];                             // written as 16.16
+    uint8_t variants[AUDIO_MAX_VARIANTS] = {};   // used instead of the values for type 0x20
+    uint8_t pauses[AUDIO_MAX_VARIANTS - 1] = {}; // 1/100 s before variants 1..9 of a spoken sentence
 };
 struct AudioWriteNode {
     std::string name;

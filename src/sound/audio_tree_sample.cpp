@@ -1,8 +1,17 @@
 #include "sound/audio_tree_sample.h"
 
+#include "foundation/byte_io.h"
 #include "sound/audio_tree.h"
 
 namespace {
+
+// Curve flags: input by engine speed, output to volume or pitch (curve c
+// shifted by 4c).
+enum : uint32_t {
+    CURVE_BY_RPM = 0x10000,
+    CURVE_TO_VOLUME = 0x40000,
+    CURVE_TO_PITCH = 0x80000,
+};
 
 AudioWriteRecord values(uint32_t type, float a, float b, float c, float d, float e)
 {
@@ -30,6 +39,22 @@ AudioWriteNode placed(const char* name, uint16_t sample, float minDistance, floa
     AudioWriteNode n = leaf(name, sample);
     n.flags = SOUND_FLAG_POSITIONAL;
     n.records.push_back(values(AUDIO_PARAM_POSITION, 0, 0, 0, minDistance, maxDistance));
+    return n;
+}
+
+AudioWriteRecord variants(std::initializer_list<uint8_t> samples, std::initializer_list<uint8_t> pauses = {})
+{
+    AudioWriteRecord r{};
+    r.typeMask = AUDIO_PARAM_VARIANTS;
+    std::copy(samples.begin(), samples.end(), r.variants);
+    std::copy(pauses.begin(), pauses.end(), r.pauses);
+    return r;
+}
+
+AudioWriteNode node(const char* name, uint16_t sample, uint32_t flags = 0)
+{
+    AudioWriteNode n = leaf(name, sample);
+    n.flags = flags;
     return n;
 }
 
@@ -74,4 +99,78 @@ std::vector<uint8_t> audio_SampleMaterialsTree()
     springs.records.push_back(second);
     impulse.children.push_back(springs);
     return audio_TreeWrite({outside, inside, friction, impulse});
+}
+
+std::vector<uint8_t> audio_SampleCarTree(uint16_t first)
+{
+    const auto s = [first](uint16_t i) { return uint16_t(first + i); };
+    const uint8_t v3 = uint8_t(s(3)), v4 = uint8_t(s(4)), v2 = uint8_t(s(2));
+    AudioWriteNode engine = node("ENGINE", s(0),
+                                 uint32_t(SOUND_FLAG_LOOP | SOUND_FLAG_FADE_PARAMS) | CURVE_BY_RPM | CURVE_TO_PITCH |
+                                     (CURVE_BY_RPM | CURVE_TO_VOLUME) << 4);
+    engine.records = {
+        values(AUDIO_PARAM_FADE, 0.2f, 0.5f, 0.5f, 0.0f, 1.0f), values(AUDIO_PARAM_CURVE_X, 0, 4000, 8000, 0, 0),
+        values(AUDIO_PARAM_CURVE_Y, 0.5f, 1.0f, 1.5f, 0, 0),    values(AUDIO_PARAM_CURVE_X << 1, 0, 8000, 0, 0, 0),
+        values(AUDIO_PARAM_CURVE_Y << 1, 0.6f, 1.0f, 0, 0, 0),
+    };
+    AudioWriteNode noThrottle = node("NOTHROTTLE", s(1), uint32_t(SOUND_FLAG_LOOP) | CURVE_BY_RPM | CURVE_TO_PITCH);
+    noThrottle.records = {values(AUDIO_PARAM_CURVE_X, 0, 8000, 0, 0, 0),
+                          values(AUDIO_PARAM_CURVE_Y, 0.5f, 1.3f, 0, 0, 0)};
+    AudioWriteNode boom = node("BOOM", 0, 0x10000000u);
+    boom.records = {variants({v3, v4})};
+    AudioWriteNode gearBooms = node("GEARBOOMS", 0, 0x10000000u | SOUND_FLAG_FADE_PARAMS);
+    gearBooms.records = {values(AUDIO_PARAM_FADE, 0.2f, 0.5f, 30, 0, 1), variants({v4, v2})};
+    AudioWriteNode bigBoom = node("BIGBOOM", s(4), SOUND_FLAG_FADE_PARAMS);
+    bigBoom.records = {values(AUDIO_PARAM_FADE, 0.2f, 0.5f, 50, 0, 1)};
+    return audio_TreeWrite({
+        engine,
+        noThrottle,
+        node("IDLING", s(2), SOUND_FLAG_LOOP),
+        node("HARDTHROTTLE", s(3)),
+        node("HARDTHROTTLELOOP", s(3), SOUND_FLAG_LOOP),
+        node("TURBO", s(4)),
+        boom,
+        node("WHINE", s(1), SOUND_FLAG_LOOP),
+        node("CHATTER", s(2)),
+        bigBoom,
+        gearBooms,
+    });
+}
+
+std::vector<uint8_t> audio_SampleTrackTree(bool longLayout)
+{
+    AudioWriteNode layout = node(longLayout ? "LONG" : "SHORT", 0);
+    for (const char* direction : {"NORMAL", "REVERSE"}) {
+        AudioWriteNode env = node("ENV", 0);
+        AudioWriteNode crowd = node("CROWD", 1, SOUND_FLAG_POSITIONAL | SOUND_FLAG_LOOP);
+        crowd.records = {values(AUDIO_PARAM_POSITION, 0, 0, 20, 10, 100)};
+        AudioWriteNode birds = node("BIRDS", 2, SOUND_FLAG_POSITIONAL);
+        birds.layerKind = '3';
+        birds.records = {values(AUDIO_PARAM_POSITION, 30, 0, 0, 10, 100)};
+        env.children = {crowd, birds};
+        AudioWriteNode speech = node("SPEECH", 0);
+        AudioWriteNode first = node("FIRSTBEND", 1);
+        first.segment = 5;
+        AudioWriteNode sentence = node("HAIRPIN", 0, 0x10000000u);
+        sentence.segment = 20;
+        sentence.records = {variants({2, 3, 4}, {25, 10})};
+        speech.children = {first, sentence};
+        AudioWriteNode d = node(direction, 0);
+        d.children = {env, speech};
+        layout.children.push_back(d);
+    }
+    // The engine level by segment: quieter on the back straight.
+    ByteWriter tail;
+    tail.u32le(1);
+    const struct {
+        uint32_t segment;
+        float level;
+    } kLevels[] = {{10, 1.0f}, {30, 0.8f}, {65535, 1.0f}};
+    for (const auto& l : kLevels) {
+        tail.u32le(l.segment);
+        tail.f32le(l.level);
+    }
+    tail.u32le(0);
+    tail.f32le(0);
+    return audio_TreeWrite({layout}, tail.take());
 }

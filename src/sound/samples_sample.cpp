@@ -1,7 +1,7 @@
 #include "sound/samples_sample.h"
 
-#include "sound/audio_platform.h"
 #include "sound/audio_tree_sample.h"
+#include "sound/audio_platform.h"
 #include "sound/samples.h"
 #include "sound/sounder_ds.h"
 
@@ -59,6 +59,13 @@ void sample_AddSampleMembers(std::vector<PackageMember>& main, std::vector<Packa
             {side ? DS_ENGINE_RIGHT : DS_ENGINE_LEFT, wave_Write16(pcm.data(), loopFrames, 1, SAMPLE_FOLDER_RATE)});
     }
     main.push_back({AUDIO_MATERIALS_FILE, audio_SampleMaterialsTree()});
+    main.push_back({"data\\car\\car01\\car.aut", audio_SampleCarTree(1)});
+    main.push_back({"data\\car\\car02\\car.aut", audio_SampleCarTree(6)});
+    for (uint32_t layout = 0; layout < 2; ++layout) {
+        char name[64];
+        audio_TrackFileName(0x10000u | layout, name, sizeof name);
+        main.push_back({name, audio_SampleTrackTree(layout == 1)});
+    }
     for (uint32_t id = SAMPLE_FIRST_LANGUAGE_ID; id <= SOUND_MAX_SAMPLE_ID; ++id) {
         const char* name = sample_FileName(id);
         if (name && name[0])

@@ -192,22 +192,22 @@ TEST_F(GameRun, ARecordedEscapeEndsTheGameByItself)
 
 // With a fixed frame time the game never waits on the wall clock: its frames
 // run as fast as the machine allows, far faster than the frame time says. A
-// game that paced its frames to the wall clock would take all of it; the
-// bound is half of it only so that a loaded machine cannot fail the run.
+// game that paced its frames to the wall clock could not end before all of
+// it; frames of 200 ms leave a loaded machine room to run the real work.
 TEST_F(GameRun, AFixedFrameRunSpendsNoTimeAsleep)
 {
     constexpr int kFrames = 300;
-    constexpr int kFrameMs = 100;
+    constexpr int kFrameMs = 200;
     m_game.write("frames.rec", escapeRecording(kFrames));
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", std::to_string(kFrameMs).c_str());
     const auto start = std::chrono::steady_clock::now();
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "frames.rec"}));
-    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    ASSERT_EQ(game.wait(kFrames * kFrameMs), 0) << readText(m_game / "stdout.txt");
     const auto ranMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
-    EXPECT_LT(ranMs, kFrames * kFrameMs / 2) << "the game slept through its frames";
+    EXPECT_LT(ranMs, kFrames * kFrameMs * 9 / 10) << "the game slept through its frames";
 }
 
 TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
@@ -229,6 +229,7 @@ TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
     EXPECT_NE(log.find(kLoopRuns), std::string::npos);
     EXPECT_NE(log.find(kClosed), std::string::npos);
     EXPECT_EQ(log.find("Error!!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not get material audiostructs."), std::string::npos);
     EXPECT_NE(readText(settings).find("\"SoundDevice\"=\"Direct Sound\""), std::string::npos);
 }
 

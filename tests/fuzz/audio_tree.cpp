@@ -1,9 +1,13 @@
 // Audio tweak files of arbitrary bytes: loading, then what the game does
 // with a tree: mounting it, finding every node by its path, creating paths
-// below it, reading each node's parameters and comparing samples.
+// below it, reading each node's parameters and comparing samples; building
+// a car's layers from its top level and reading a track's engine level
+// table from the bytes behind the records.
 #include "foundation/error_reporter.h"
+#include "sound/audio_game_detail.h"
 #include "sound/audio_tree.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@
 namespace {
 
 uint32_t quiet(const char*) { return 1; }
+
+AudioCarSet g_set;
 
 } // namespace
 
@@ -52,6 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (audio_CurveSetsInUse() != 0)
         std::abort();
     audio_TreeMount(mount, nullptr);
+
+    SoundInstance* car = audio_TreeCreatePath(root, "CAR_01");
+    audio_TreeMount(car, tree->nodes);
+    g_set = AudioCarSet{};
+    audio_CarSetBuild(&g_set, car, 1, 1);
+    if (g_set.engineCount > AUDIO_ENGINE_LAYERS)
+        std::abort();
+    audio_CarSetFree(&g_set);
+    if (audio_CurveSetsInUse() != 0)
+        std::abort();
+    audio_TreeDetach(car);
+    audio_ReadLevels(tree);
+    for (uint32_t key : {0u, 10u, 65535u, ~0u})
+        if (std::isnan(audio_LevelLookup(key)))
+            std::abort();
     audio_TreeFree(tree);
     return 0;
 }

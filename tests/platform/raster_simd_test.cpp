@@ -4,6 +4,8 @@
 #include "platform/raster.h"
 #include "platform/raster_detail.h"
 #include "support/canvas.h"
+#include "support/raster_paths.h"
+#include "support/raster_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -65,34 +67,13 @@ std::vector<Vertex> scene(uint32_t seed, float width, float height)
     return out;
 }
 
-// Which vector routines the rasterizer may use while it lives.
-class UsePaths {
-public:
-    UsePaths(bool avx2, bool avx512)
-        : m_avx2(raster::detail::allowAvx2(avx2)), m_avx512(raster::detail::allowAvx512(avx512))
-    {
-    }
-    ~UsePaths()
-    {
-        raster::detail::allowAvx2(m_avx2);
-        raster::detail::allowAvx512(m_avx512);
-    }
-
-private:
-    bool m_avx2, m_avx512;
-};
-
 // The vector paths this processor has: eight and sixteen lanes.
-struct WidePath {
-    const char* name;
-    bool avx512;
-};
-std::vector<WidePath> widePaths()
+std::vector<RasterPath> widePaths()
 {
-    std::vector<WidePath> paths{{"AVX2", false}};
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512dq"))
-        paths.push_back({"AVX-512", true});
+    std::vector<RasterPath> paths;
+    for (const RasterPath& path : rasterPaths())
+        if (path.avx2)
+            paths.push_back(path);
     return paths;
 }
 
@@ -177,7 +158,7 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes)
                     }
                     // Textured triangles through the fragment queue, then span
                     // by span (the way for targets too large for the queue).
-                    for (const WidePath& path : widePaths())
+                    for (const RasterPath& path : widePaths())
                         for (const bool queued : {true, false}) {
                             Canvas wide(83, 61, format, bits);
                             const UsePaths use(true, path.avx512);
@@ -243,15 +224,7 @@ TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes)
         s.zWrite = true;
         s.fog = true;
         s.fogColour = 0x203040;
-        Stage& st = s.stages[0];
-        st.colourOp = TextureOp::Modulate;
-        st.colourArg1 = TextureArg::Texture;
-        st.colourArg2 = TextureArg::Diffuse;
-        st.alphaOp = TextureOp::SelectArg1;
-        st.alphaArg1 = TextureArg::Diffuse;
-        st.texture = &texture;
-        st.minFilter = st.magFilter = Filter::Linear;
-        st.mipFilter = MipFilter::Linear;
+        s.stages[0] = raster_scene::modulatedTrilinear(&texture);
         Canvas portable(83, 61, TargetFormat::Rgb565, depthBits);
         auto drawOn = [&](Canvas& c) {
             c.clear(0xFF336699, 0.75f);
@@ -261,7 +234,7 @@ TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes)
             const UsePaths none(false, false);
             drawOn(portable);
         }
-        for (const WidePath& path : widePaths()) {
+        for (const RasterPath& path : widePaths()) {
             Canvas wide(83, 61, TargetFormat::Rgb565, depthBits);
             const UsePaths use(true, path.avx512);
             drawOn(wide);

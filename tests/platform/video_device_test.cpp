@@ -17,11 +17,11 @@ protected:
         VideoEnumeration e = video_DefaultEnumeration(0, 0);
         if (!textureFormats.empty())
             e.drivers[0].devices[0].textureFormats = std::move(textureFormats);
-        e.drivers[0].modes = {video_ModeDesc(32, 32, bits)};
+        e.drivers[0].modes = {video_ModeDesc(size, size, bits)};
         system = std::make_unique<SoftwareVideoSystem>(std::move(e), &presenter);
         ASSERT_EQ(system->CreateDisplay(nullptr, &display), VIDEO_OK);
         ASSERT_EQ(display->SetCooperativeLevel(nullptr, VIDEO_COOP_FULLSCREEN | VIDEO_COOP_EXCLUSIVE), VIDEO_OK);
-        ASSERT_EQ(display->SetDisplayMode(32, 32, bits), VIDEO_OK);
+        ASSERT_EQ(display->SetDisplayMode(size, size, bits), VIDEO_OK);
         VideoSurfaceDesc d;
         d.flags = VIDEO_SD_CAPS | VIDEO_SD_BACKBUFFERCOUNT;
         d.caps = VIDEO_CAPS_PRIMARYSURFACE | VIDEO_CAPS_FLIP | VIDEO_CAPS_COMPLEX | VIDEO_CAPS_3DDEVICE |
@@ -34,7 +34,7 @@ protected:
             VideoSurfaceDesc z;
             z.flags = VIDEO_SD_CAPS | VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PIXELFORMAT;
             z.caps = VIDEO_CAPS_ZBUFFER;
-            z.width = z.height = 32;
+            z.width = z.height = size;
             z.format = video_FormatZ(16, 0);
             VideoSurface* zs = nullptr;
             ASSERT_EQ(display->CreateSurface(z, &zs), VIDEO_OK);
@@ -47,7 +47,7 @@ protected:
         ASSERT_EQ(display->CreateViewport(&viewport), VIDEO_OK);
         ASSERT_EQ(device->AddViewport(viewport), VIDEO_OK);
         VideoViewportData v;
-        v.width = v.height = 32;
+        v.width = v.height = size;
         ASSERT_EQ(viewport->SetViewport(v), VIDEO_OK);
         ASSERT_EQ(device->SetCurrentViewport(viewport), VIDEO_OK);
     }
@@ -126,6 +126,7 @@ protected:
         }
     }
 
+    uint32_t size = 32; // of the display mode, for Open()
     HeadlessPresenter presenter;
     std::unique_ptr<SoftwareVideoSystem> system;
     VideoGuid system_guid;
@@ -279,6 +280,93 @@ TEST_F(SoftwareDevice, PalettisedTexturesDrawThroughTheirPalette)
     device->EndScene();
     device->SetTexture(0, nullptr);
     t->Release();
+}
+
+// The same scene on one thread and on several: draws queued on the pool
+// must land before every lock, blit, texture upload and flip that follows
+// them, and after those before them, so each read-back is the same to the
+// bit. A texture released while draws that sample it are queued must
+// outlive them (the address sanitizer watches that).
+TEST_F(SoftwareDevice, DrawsOnEveryThreadCountKeepTheirOrder)
+{
+    auto run = [&](int32_t threads) {
+        size = 96; // several bands of rows
+        Open(16, true);
+        system->SetRasterThreads(threads);
+        std::vector<std::vector<uint8_t>> readBacks;
+        auto readBack = [&](VideoSurface* s) {
+            VideoSurfaceDesc d;
+            EXPECT_EQ(s->Lock(&d, VIDEO_LOCK_WAIT), VIDEO_OK);
+            std::vector<uint8_t> bytes;
+            for (uint32_t y = 0; y < d.height; ++y) {
+                const uint8_t* row = static_cast<const uint8_t*>(d.pixels) + size_t(y) * size_t(d.pitch);
+                bytes.insert(bytes.end(), row, row + d.width * 2);
+            }
+            readBacks.push_back(bytes);
+            return d;
+        };
+        VideoSurface* textureSurface = TextureSurface(8, 8, video_FormatRGB565(), VIDEO_CAPS_SYSTEMMEMORY);
+        Fill(textureSurface, 0xF81F);
+        VideoTexture* texture = nullptr;
+        EXPECT_EQ(textureSurface->GetTexture(&texture), VIDEO_OK);
+        VideoSurface* z = nullptr;
+        EXPECT_EQ(back->GetAttachedSurface(VIDEO_CAPS_ZBUFFER, &z), VIDEO_OK);
+        VideoRect whole{0, 0, 96, 96};
+        EXPECT_EQ(back->Blt(&whole, nullptr, nullptr, VIDEO_BLT_COLORFILL, 0x2104), VIDEO_OK);
+        EXPECT_EQ(z->Blt(&whole, nullptr, nullptr, VIDEO_BLT_COLORFILL, 0xFFFF), VIDEO_OK);
+        z->Release();
+        EXPECT_EQ(device->BeginScene(), VIDEO_OK);
+        device->SetTexture(0, texture);
+        device->SetTextureStageState(0, VIDEO_TSS_COLORARG2, VIDEO_TA_DIFFUSE);
+        device->SetRenderState(VIDEO_RS_SRCBLEND, VIDEO_BLEND_SRCALPHA);
+        device->SetRenderState(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA);
+        for (int32_t i = 0; i < 6; ++i) {
+            const float at = float(i * 11);
+            device->SetRenderState(VIDEO_RS_ALPHABLENDENABLE, i % 2);
+            Square(at, at * 0.5f, at + 40, at * 0.5f + 50, 0.9f - 0.1f * float(i), 0x80FFFFFFu - uint32_t(i) * 0x1020);
+        }
+        // A 2D block written through a lock between draws.
+        VideoSurfaceDesc d = readBack(back);
+        for (uint32_t y = 30; y < 70; ++y)
+            for (uint32_t x = 20; x < 60; ++x) {
+                const uint16_t v = uint16_t(x * 0x0841u + y);
+                std::memcpy(static_cast<uint8_t*>(d.pixels) + size_t(y) * size_t(d.pitch) + x * 2, &v, 2);
+            }
+        back->Unlock();
+        device->SetRenderState(VIDEO_RS_ALPHABLENDENABLE, 1);
+        Square(10, 10, 90, 90, 0.05f, 0x60FFFFFFu);
+        // A new upload of the texture, then draws that sample it; the
+        // surface is dropped while they are queued.
+        Fill(textureSurface, 0x07E0);
+        textureSurface->Release();
+        Square(0, 40, 96, 96, 0.0f, 0xA0FFFFFFu);
+        device->SetTexture(0, nullptr);
+        texture->Release();
+        Untextured();
+        Square(50, 0, 96, 30, 0.0f, 0x90204080u);
+        EXPECT_EQ(device->EndScene(), VIDEO_OK);
+        EXPECT_EQ(primary->Flip(VIDEO_FLIP_WAIT), VIDEO_OK);
+        readBack(primary);
+        primary->Unlock();
+        viewport->Release();
+        device->Release();
+        primary->Release();
+        display->Release();
+        viewport = nullptr;
+        device = nullptr;
+        primary = nullptr;
+        display = nullptr;
+        EXPECT_EQ(system->LiveObjects(), 0u);
+        return readBacks;
+    };
+    const auto one = run(1);
+    ASSERT_EQ(one.size(), 2u);
+    for (const int32_t threads : {2, 3, 8, 13}) {
+        const auto many = run(threads);
+        ASSERT_EQ(many.size(), one.size());
+        for (size_t i = 0; i < one.size(); ++i)
+            EXPECT_TRUE(many[i] == one[i]) << threads << " threads, read-back " << i;
+    }
 }
 
 } // namespace

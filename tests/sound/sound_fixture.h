@@ -27,8 +27,10 @@ public:
     SoundPackages(const SoundPackages&) = delete;
     SoundPackages& operator=(const SoundPackages&) = delete;
 
+    // Adds a member, or replaces it.
     void add(const std::string& name, const std::vector<uint8_t>& bytes)
     {
+        m_main.DeleteFile(name.c_str());
         EXPECT_EQ(m_main.SaveFile(name.c_str(), bytes.data(), uint32_t(bytes.size()), 0), uint32_t(FILE_OK)) << name;
     }
     void addLanguage(const std::string& name, const std::vector<uint8_t>& bytes)

@@ -1,9 +1,12 @@
 #include "support/sound_render.h"
 
 #include "platform/sound.h"
+#include "support/run_program.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -56,4 +59,28 @@ StereoMix renderMix(uint32_t frames)
         mix.right.push_back(out[2 * i + 1]);
     }
     return mix;
+}
+
+bool sox_Read(const std::string& wavPath, const std::string& datPath, SoxHeard* heard)
+{
+    // sox's text form: "; Sample Rate" and "; Channels" lines, then time and
+    // one value per channel on each line.
+    if (runProgram({"sox", wavPath, "-t", "dat", datPath}) != 0)
+        return false;
+    std::ifstream in(datPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("; Sample Rate", 0) == 0)
+            heard->rate = uint32_t(std::stoul(line.substr(14)));
+        else if (line.rfind("; Channels", 0) == 0)
+            heard->channels = uint32_t(std::stoul(line.substr(11)));
+        else if (!line.empty() && line[0] != ';') {
+            std::istringstream values(line);
+            double time = 0, left = 0, right = 0;
+            values >> time >> left >> right;
+            heard->mix.left.push_back(float(left));
+            heard->mix.right.push_back(float(right));
+        }
+    }
+    return true;
 }

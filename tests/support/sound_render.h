@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct StereoMix {
@@ -17,6 +18,14 @@ struct StereoMix {
     // The frequency of the tone on a side, from its rising zero crossings (Hz).
     double toneHz(bool rightSide, uint32_t rate) const;
 };
+
+// What sox reads of a WAV file, through its text form (written to datPath):
+// the rate, the channels and the frames. False when sox fails.
+struct SoxHeard {
+    uint32_t rate = 0, channels = 0;
+    StereoMix mix;
+};
+bool sox_Read(const std::string& wavPath, const std::string& datPath, SoxHeard* heard);
 
 // Renders frames from the open loopback device.
 StereoMix renderMix(uint32_t frames);

@@ -1,71 +1,27 @@
 // The sample renderer, run as a program on the sample folder; sox reads
 // what it wrote: length, the level of each side and the tone.
 #include "support/run_program.h"
+#include "support/sample_folder_suite.h"
 #include "support/sound_render.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 constexpr uint32_t kRate = 22050;
 
-struct Heard {
-    uint32_t rate = 0, channels = 0;
-    StereoMix mix;
-};
-
-// sox's text form of a WAV file: a header of "; Sample Rate", "; Channels"
-// lines, then time and one value per channel on each line.
-bool readWithSox(const TempDir& dir, const std::string& wav, Heard* heard)
-{
-    const std::string text = (dir / "out.dat").string();
-    if (runProgram({"sox", (dir / wav).string(), "-t", "dat", text}) != 0)
-        return false;
-    std::ifstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("; Sample Rate", 0) == 0)
-            heard->rate = uint32_t(std::stoul(line.substr(14)));
-        else if (line.rfind("; Channels", 0) == 0)
-            heard->channels = uint32_t(std::stoul(line.substr(11)));
-        else if (!line.empty() && line[0] != ';') {
-            std::istringstream values(line);
-            double time = 0, left = 0, right = 0;
-            values >> time >> left >> right;
-            heard->mix.left.push_back(float(left));
-            heard->mix.right.push_back(float(right));
-        }
-    }
-    return true;
-}
-
-class SndRender : public ::testing::Test {
+class SndRender : public SampleFolderSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new TempDir;
-        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/mkdata", (*s_dir / "game").string()}), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
     static int render(std::vector<std::string> args)
     {
-        std::vector<std::string> argv = {VRAX_BIN_DIR "/sndrender", (*s_dir / "game").string(),
-                                         (*s_dir / "out.wav").string()};
+        std::vector<std::string> argv = {VRAX_BIN_DIR "/sndrender", game(), (dir() / "out.wav").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         return runProgram(argv);
     }
-    static TempDir* s_dir;
 };
-TempDir* SndRender::s_dir = nullptr;
 
 TEST_F(SndRender, WritesWhatTheDriverPlayed)
 {
@@ -91,8 +47,8 @@ TEST_F(SndRender, WritesWhatTheDriverPlayed)
     for (const Case& c : cases) {
         const std::string what = ::testing::PrintToString(c.args);
         ASSERT_EQ(render(c.args), 0) << what;
-        Heard heard;
-        ASSERT_TRUE(readWithSox(*s_dir, "out.wav", &heard)) << what;
+        SoxHeard heard;
+        ASSERT_TRUE(sox_Read((dir() / "out.wav").string(), (dir() / "out.dat").string(), &heard)) << what;
         EXPECT_EQ(heard.rate, kRate) << what;
         EXPECT_EQ(heard.channels, 2u) << what;
         EXPECT_EQ(heard.mix.left.size(), size_t(std::lround(c.seconds * kRate))) << what;
@@ -122,7 +78,7 @@ TEST_F(SndRender, RefusesWhatItCannotRender)
     EXPECT_EQ(render({"--driver", "Direct Sound"}), 2);
     EXPECT_EQ(render({"--sample", "10", "--driver"}), 2);
     EXPECT_EQ(render({"--driver", "Direct Sound", "--sample", "10", "--position", "1,2"}), 2);
-    EXPECT_EQ(runProgram({VRAX_BIN_DIR "/sndrender", (*s_dir / "nothing").string(), (*s_dir / "x.wav").string(),
+    EXPECT_EQ(runProgram({VRAX_BIN_DIR "/sndrender", (dir() / "nothing").string(), (dir() / "x.wav").string(),
                           "--driver", "No Sound", "--sample", "10"}),
               1);
 }
