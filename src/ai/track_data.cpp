@@ -117,6 +117,18 @@ void hookTrackWidth(const AI_PATH* line, float distance, float* first, float* se
     ai_TrackWidthAt(line, first, distance, second);
 }
 
+// A 16-bit word of the race track's block for the current track mode; 0
+// when the race has no track table.
+uint16_t modeBlockWord(uint32_t offset)
+{
+    const RaceSetupBlock& r = RaceSetup;
+    if (!r.Tracks || r.TrackId >= r.TrackCount || r.GameTrackMode > 1)
+        return 0;
+    ByteReader reader(r.Tracks[r.TrackId].modeBlock[r.GameTrackMode], TRACK_MODE_BLOCK_SIZE);
+    reader.seek(offset);
+    return reader.u16le();
+}
+
 } // namespace
 
 uint32_t ai_MotionRead(AI_PATH* path, char* text, uint32_t size, const char* name)
@@ -332,23 +344,9 @@ uint32_t ai_BuildPathWidth(AI_PATH* path)
 uint32_t ai_BuildTrackWidth() { return ai_BuildPathWidth(ai_MainPath()); }
 uint32_t ai_BuildPitTrackWidth() { return ai_BuildPathWidth(ai_PitPath()); }
 
-uint32_t ai_TrackStartSector()
-{
-    if (!RaceSetup.Tracks || RaceSetup.TrackId >= RaceSetup.TrackCount || RaceSetup.GameTrackMode > 1)
-        return 0;
-    ByteReader r(RaceSetup.Tracks[RaceSetup.TrackId].modeBlock[RaceSetup.GameTrackMode], TRACK_MODE_BLOCK_SIZE);
-    r.seek(8);
-    return r.u16le();
-}
+uint32_t ai_TrackStartSector() { return modeBlockWord(8); }
 
-int32_t ai_TrackDirection()
-{
-    if (!RaceSetup.Tracks || RaceSetup.TrackId >= RaceSetup.TrackCount || RaceSetup.GameTrackMode > 1)
-        return 0;
-    ByteReader r(RaceSetup.Tracks[RaceSetup.TrackId].modeBlock[RaceSetup.GameTrackMode], TRACK_MODE_BLOCK_SIZE);
-    r.seek(2);
-    return r.i16le();
-}
+int32_t ai_TrackDirection() { return int16_t(modeBlockWord(2)); }
 
 uint32_t ai_Init(char* mainMotion, uint32_t mainSize, char* pitMotion, uint32_t pitSize, char* telemetry,
                  uint32_t telemetrySize)
