@@ -7,7 +7,7 @@
 namespace ai_detail {
 
 // The body's transform; null while the car has no body object.
-inline const TMAT3* bodyTransform(const PHY_CAR* car) { return static_cast<const TMAT3*>(car->bodyTransform); }
+inline const TMAT3* bodyTransform(const PHY_CAR* car) { return car->dyn.bodyTransform; }
 
 // The body position (m); the origin while the car has no body.
 inline void bodyPosition(const PHY_CAR* car, float* out)
@@ -18,7 +18,7 @@ inline void bodyPosition(const PHY_CAR* car, float* out)
     out[2] = t ? t->position.z : 0.0f;
 }
 
-inline float speedKmh(const PHY_CAR* car) { return car->dyn[DYN_SPEED_KMH].f; }
-inline uint32_t driveType(const PHY_CAR* car) { return car->dyn[DYN_DRIVE_TYPE].u; }
+inline float speedKmh(const PHY_CAR* car) { return car->dyn.speedKmh; }
+inline uint32_t driveType(const PHY_CAR* car) { return car->dyn.driveType; }
 
 } // namespace ai_detail

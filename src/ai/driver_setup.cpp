@@ -1,6 +1,8 @@
 #include "ai/driver_setup.h"
 
 #include "ai/racing_line.h"
+#include "physics/car_place.h"
+#include "physics/physics.h"
 #include "race/race_setup.h"
 
 #include <cstring>
@@ -65,12 +67,13 @@ uint32_t cpu_CarResetToLine(PHY_CAR* car, float)
     d.pathIndex = AI_PATH_MAIN;
     d.serviceFlag = 0;
     d.pitFlag = 0;
-    // The car is put down on its line by the car physics' placement, which
-    // reports the result; until the physics offers it, nothing is placed.
-    const uint32_t placed = 0;
+    // The placement runs only with the line queries installed.
+    const PHY_HOOKS& hooks = phy_GetHooks();
+    const uint32_t placed = hooks.pathGetPos && hooks.trackWidthAt ? 1 : 0;
+    phy_CarPlaceOnPath(car, 0);
     d.steering = d.throttle = d.brake = 0.0f;
     d.targetSpeed = 0.0f;
-    std::memset(d.edge, 0, sizeof d.edge);
+    std::memset(car->trackWidth, 0, sizeof car->trackWidth);
     d.lateralOffset = 0.0f;
     std::memset(d.offsetVector, 0, sizeof d.offsetVector);
     std::memset(d.bodyPointOffset, 0, sizeof d.bodyPointOffset);

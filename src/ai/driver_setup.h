@@ -15,7 +15,7 @@ void cpu_SeedRand(uint32_t seed);
 uint32_t cpu_Rand(); // 0..32767
 
 void cpu_CarInit(PHY_CAR* car, const CarDataRecord* data);
-// The placement's result: 0 while the car physics cannot place a car on its line.
+// 1 when the car physics placed the car on its line.
 uint32_t cpu_CarResetToLine(PHY_CAR* car, float seconds);
 
 // The skill class of a car data rating: 0 up to 20, 1 up to 37, 2 above.

@@ -46,10 +46,11 @@ void cpu_PathPositionUpdate(PHY_CAR* car, float)
     const bool reversed = ai_TrackDirection() > 0;
     float ahead[3];
     ai_PathGetPos(path, ahead, car->lineDistance + (reversed ? -1.0f : 1.0f));
+    float* edge = car->trackWidth;
     if (reversed)
-        ai_TrackWidthAt(path, &d.edge[1], car->lineDistance, &d.edge[0]);
+        ai_TrackWidthAt(path, &edge[1], car->lineDistance, &edge[0]);
     else
-        ai_TrackWidthAt(path, &d.edge[0], car->lineDistance, &d.edge[1]);
+        ai_TrackWidthAt(path, &edge[0], car->lineDistance, &edge[1]);
     d.heading[0] = ahead[0] - d.linePoint[0];
     d.heading[1] = 0.0f;
     d.heading[2] = ahead[2] - d.linePoint[2];
@@ -79,7 +80,7 @@ void cpu_PathPositionUpdate(PHY_CAR* car, float)
         world[2] = r[0] * m.xAxis.z + r[1] * m.yAxis.z + r[2] * m.zAxis.z + d.offsetVector[2];
         d.bodyPointOffset[p] = (world[0] * across[0] + world[1] * across[1] + world[2] * across[2]) / length;
     }
-    d.centreOffset = (d.edge[1] - d.edge[0]) * 0.5f;
+    d.centreOffset = (edge[1] - edge[0]) * 0.5f;
     d.stepCounter = 0;
 }
 

@@ -63,6 +63,8 @@ float ai_WrapDistance(float u, float length)
 
 void ai_PathGetPos(const AI_PATH* path, float* position, float distance)
 {
+    if (!path)
+        path = &s_state.main;
     if (!path->lengthLookup || path->lookupCount < 2) {
         position[0] = position[1] = position[2] = 0.0f;
         return;
@@ -78,6 +80,8 @@ void ai_PathGetPos(const AI_PATH* path, float* position, float distance)
 
 void ai_TrackWidthAt(const AI_PATH* path, float* first, float distance, float* second)
 {
+    if (!path)
+        path = &s_state.main;
     if (!path->trackWidth || path->widthCount < 2) {
         *first = *second = 0.0f;
         return;
@@ -227,7 +231,7 @@ PHY_CAR* ai_OrderTail() { return s_state.tail; }
 
 uint32_t ai_CarClearLineState(PHY_CAR* car, const float*)
 {
-    std::memset(car->driver.lineFollow, 0, sizeof car->driver.lineFollow);
+    std::memset(car->lineFollow, 0, sizeof car->lineFollow);
     car->lineDistance = 0.0f;
     car->racePrev = car->raceNext = nullptr;
     return 1;

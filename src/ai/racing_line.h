@@ -46,6 +46,7 @@ float ai_SectorHalfWidth(const WCOL_SEGMENT& sector);
 // or a line without length.
 float ai_WrapDistance(float distance, float length);
 
+// A null path stands for the main line.
 void ai_PathGetPos(const AI_PATH* path, float* position, float distance);
 void ai_TrackWidthAt(const AI_PATH* path, float* first, float distance, float* second);
 

@@ -6,7 +6,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/strings.h"
-#include "physics/ai_hooks.h"
+#include "physics/physics.h"
 #include "race/race_setup.h"
 
 #include <cmath>
@@ -392,15 +392,14 @@ const float* ai_GearRatios() { return s_state.gearRatio; }
 
 void ai_InstallHooks()
 {
-    PHY_AI_HOOKS hooks;
+    PHY_HOOKS hooks = phy_GetHooks();
     hooks.carInit = cpu_CarInit;
     hooks.carResetToLine = cpu_CarResetToLine;
     hooks.pathGetPos = ai_PathGetPos;
     hooks.trackWidthAt = hookTrackWidth;
-    hooks.carClearLineState = ai_CarClearLineState;
     hooks.stepBegin = cpu_SetStepMode;
     hooks.updateRaceOrder = ai_UpdateRaceOrder;
     hooks.wheelSurfaceWearUpdate = cpu_WheelSurfaceWearUpdate;
     hooks.pathPositionUpdate = cpu_PathPositionUpdate;
-    phy_SetAiHooks(hooks);
+    phy_SetHooks(hooks);
 }

@@ -49,5 +49,5 @@ float ai_TelemetryScale();
 uint32_t* ai_TelemetryCursor();
 const float* ai_GearRatios();
 
-// Fills the physics' hooks into the computer drivers.
+// Fills the physics' hooks into the computer drivers, keeping the others.
 void ai_InstallHooks();

@@ -9,12 +9,14 @@
 #include "foundation/strings.h"
 #include "foundation/timers.h"
 #include "physics/car.h"
+#include "physics/physics.h"
 #include "platform/clock.h"
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/race_setup.h"
 #include "race/records.h"
 #include "renderer/drender.h"
+#include "shell/system_screen.h"
 #include "renderer/geodraw.h"
 #include "renderer/gfx.h"
 #include "scene/cameras.h"
@@ -156,6 +158,7 @@ bool startRenderer()
     DRENDER_SCREEN screen{};
     drender_GetScreen(&screen);
     ge_ViewportSet(0, 0, int32_t(screen.width), int32_t(screen.height), 1.0f, 0, 0);
+    sys_SetScreenSize(screen.width, screen.height);
     // The window takes the screen's size when the first frame is presented.
     return true;
 }
@@ -398,6 +401,14 @@ uint32_t main_GlobalInit()
     // A driver whose device does not open leaves the game silent.
     if (!audio_Init())
         LOG_TRACE();
+    // The physics plays the props' knocks through the game sound; the
+    // computer drivers' hooks are in already.
+    PHY_HOOKS physicsHooks = phy_GetHooks();
+    physicsHooks.playSample = [](uint32_t flags, uint32_t sample, float volume, float pitch, const float* position) {
+        audio_PlaySample(flags, sample, volume, pitch, position);
+    };
+    physicsHooks.carVolume = audio_GetCarVolume;
+    phy_SetHooks(physicsHooks);
     // The CD player is opened here (it decides the music option bit of
     // SoundFlags) once it exists.
     return 1;
@@ -405,12 +416,14 @@ uint32_t main_GlobalInit()
 
 uint32_t main_GlobalExit()
 {
+    phy_SetHooks(PHY_HOOKS{});
     // The CD player stops and closes here once it exists.
     windows_SetRestoreHook(nullptr);
     gfx_ExitPlatform();
     gd_Exit();
     drender_TextExit();
     drender_ExitDisplayMode();
+    sys_SetScreenSize(0, 0);
     video_System()->SetPresenter(nullptr);
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     sort_FreeBuffer();

@@ -7,7 +7,10 @@
 #include "platform/clock.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"
+#include "renderer/font.h"
 #include "renderer/intro_display.h"
+#include "renderer/snapshot.h"
+#include "renderer/view.h"
 #include "shell/config.h"
 #include "shell/control_table.h"
 #include "shell/input_poll.h"
@@ -40,6 +43,8 @@ struct MainFunctionState {
     // copied in: after a failed start-up the race block holds no settings of
     // the player's.
     bool raceSettingsTaken = false;
+    // The full-screen view the game draws into.
+    VIEW fullView{};
 };
 
 MainFunctionState g;
@@ -158,6 +163,8 @@ uint32_t gmain_PlayIntro()
 }
 
 namespace {
+const uint32_t kFontLoadOrder[] = {2, 1, 3, 4, 5};
+const uint32_t kFontFreeOrder[] = {3, 4, 5, 1, 2};
 
 uint32_t startGame()
 {
@@ -165,6 +172,8 @@ uint32_t startGame()
         LOG_TRACE();
         return 0;
     }
+    snapshot_SetImprint(gmain_ScreenshotLogos);
+    snapshot_SetFrameOptions(gmain_MixFrames, gmain_ScaleFrames);
     main_RequestSetup(main_SetupRequested);
     if (!prefs_Init() || !main_GlobalInit()) {
         LOG_TRACE();
@@ -182,13 +191,35 @@ uint32_t startGame()
     }
     race_SettingsFromConfig();
     g.raceSettingsTaken = true;
-    // Game audio, the full-screen view and the fonts start here once they exist.
+    // Game audio starts here once it exists.
+    if (!view_Init(&g.fullView) || !view_Activate(&g.fullView)) {
+        LOG_TRACE();
+        return 0;
+    }
+    for (uint32_t font : kFontLoadOrder)
+        if (!font_Load(font)) {
+            LOG_TRACE();
+            return 0;
+        }
+    for (uint32_t font : kFontLoadOrder)
+        if (!font_Relocate(font)) {
+            LOG_TRACE();
+            return 0;
+        }
+    if (!font_InitPlatform() || font_TextsFreeAllPlatform() <= 0) {
+        LOG_TRACE();
+        return 0;
+    }
     return 1;
 }
 
 uint32_t endGame()
 {
-    // Fonts, the full-screen view and game audio stop here once they exist.
+    font_ExitPlatform();
+    for (uint32_t font : kFontFreeOrder)
+        font_Free(font);
+    view_Exit(&g.fullView);
+    // Game audio stops here once it exists.
     if (g.raceSettingsTaken)
         race_SettingsToConfig();
     g.raceSettingsTaken = false;

@@ -8,6 +8,8 @@
 // "Data\Drivers\Drivers.Bin" (40 bytes each), with their readers and writers.
 #pragma once
 #include "physics/driver_block.h"
+#include "scene/records.h"
+#include "scene/world_collision.h"
 #include "shell/game_input.h"
 
 #include <cstddef>
@@ -17,8 +19,6 @@
 enum : uint32_t {
     PHY_MAX_CARS = 19,
     PHY_NAME_SIZE = 32,
-    PHY_DYN_WORDS = 230, // w0 .. w229
-    PHY_WHEEL_WORDS = 42,
     PHY_WHEELS = 4,
     PHY_RESULT_WORDS = 3,
     CAR_SETUP_WORDS = 21,
@@ -29,95 +29,187 @@ enum : uint32_t {
     DRIVER_ID_NONE = 255,
 };
 
+// A driving line of the computer drivers; the physics only hands it on.
+struct AI_PATH;
+struct PHY_CARSETUP;
+
 enum : uint32_t {
     PHY_PLAYER_HUMAN = 0,
     PHY_PLAYER_COMPUTER = 1,
     PHY_PLAYER_NETWORK = 2,
 };
 
-// One 32-bit word of the dynamics block or a wheel record; each word has one
-// type, named by its index below.
+// One 32-bit word of a car data record: a u32 or an f32 by its index.
 union PhyWord {
     uint32_t u;
     int32_t i;
     float f;
 };
 
-// Word indices of the dynamics block. Three words hold pointers in the
-// record's design; on a 64-bit build those live in native fields of PHY_CAR
-// (torqueTable, setupInUse, bodyTransform) and their words stay unused.
-enum PhyDynWord : uint32_t {
-    DYN_SPEED_KMH = 0,            // f32, |longitudinal speed| x 3.6
-    DYN_ENGINE_RPM = 1,           // f32
-    DYN_BOOST = 2,                // f32, 0.1 .. 100
-    DYN_STEER_ANGLE_0 = 4,        // f32 rad, front wheel 0
-    DYN_STEER_ANGLE_1 = 5,        // f32 rad, front wheel 1
-    DYN_THROTTLE = 6,             // f32, 0..1
-    DYN_BRAKE = 7,                // f32, 0..1
-    DYN_GEAR = 10,                // u32, 0 reverse, 1..6 forward
-    DYN_POWER_FACTOR = 11,        // f32
-    DYN_TURBO_FACTOR = 12,        // f32, 0 = no turbo
-    DYN_RATIO_REVERSE = 13,       // f32
-    DYN_RATIO_GEAR1 = 14,         // f32, gears 1..6 at 14..19
-    DYN_SUSPENSION_A = 21,        // f32 pairs A, B, C, D at 21..28
-    DYN_BRAKE_TORQUE_0 = 29,      // f32, wheels 0..3 at 29..32
-    DYN_DRIVE_TYPE = 33,          // u32, 0..2
-    DYN_UPSHIFT_GEAR1 = 34,       // f32 km/h, gears 1..6 at 34..39
-    DYN_FINAL_DRIVE = 41,         // f32, 5.0
-    DYN_WHEEL_RADIUS = 42,        // f32 m
-    DYN_WHEEL_SIZE_2 = 43,        // f32 m, the second wheel dimension
-    DYN_WHEEL_CIRCUMFERENCE = 44, // f32 m
-    DYN_AIR_KZY = 45,             // f32
-    DYN_AIR_KZZ = 46,             // f32
-    DYN_WEIGHT_SHARE = 47,        // f32
-    DYN_MOUNT_HEIGHT = 48,        // f32 m, front mount y + 0.2
-    DYN_CAR_WORD_301 = 49,        // f32
-    DYN_CAR_WORD_302 = 50,        // f32
-    DYN_CAR_RATIO_295 = 51,       // f32, word 295 / -word 296
-    DYN_BOOST_TIME = 52,          // f32 s
-    DYN_ENGINE_VALUE = 53,        // f32
-    DYN_GEAR_COUNT = 54,          // u32
-    DYN_MANUAL = 55,              // u32, 1 manual gearbox
-    DYN_MANUAL_AT_INIT = 56,      // u32
-    DYN_TYRE_TYPE = 57,           // u32, 0..2
-    DYN_TORQUE_TABLE = 58,        // pointer: see PHY_CAR::torqueTable
-    DYN_SETUP_IN_USE = 59,        // pointer: see PHY_CAR::setupInUse
-    DYN_CONTROL_FLAGS = 60,       // u32
-    DYN_SHIFT_STATE = 62,         // u32, 0 none, 1 up, 2 down
-    DYN_SHIFT_TIMER = 68,         // f32 s
-    DYN_THROTTLE_TIME = 69,       // f32 s
-    DYN_DRIVE_TIMER = 70,         // f32 s
-    DYN_SPIN_ANGLE_0 = 76,        // f32 rad, wheels 0..3 at 76..79
-    DYN_SHOWN_STEER_0 = 80,       // f32 rad, 80 and 81
-    DYN_CONTACT_STATE = 86,       // u32
-    DYN_BODY_POINT_COUNT = 87,    // u32, 12
-    DYN_MASS = 88,                // f32 kg
-    DYN_INV_MASS = 89,            // f32 1/kg
-    DYN_BOUND_RADIUS = 90,        // f32 m
-    DYN_BODY_OBJECT_WORDS = 119,  // f32, 119..121
-    DYN_INERTIA = 122,            // f32 kg m^2, 122..124
-    DYN_INV_INERTIA = 125,        // f32, 125..127
-    DYN_BODY_TRANSFORM = 153,     // pointer: see PHY_CAR::bodyTransform
-    DYN_BODY_POINTS = 154,        // f32 m, 12 x (x, y, z) at 154..189
-    DYN_EXTRA_POINTS = 190,       // f32, 10 x (x, y, z) at 190..219
-    DYN_EXTRA_POINT_W = 220,      // f32, 10 words at 220..229
+// Word indices of a car data record ("Data\Car\Cars.Bin"), the only place
+// where the car's numbers are kept by position.
+enum CarDataWord : uint32_t {
+    CARDATA_GEAR_COUNT = 1,      // u32, forward gears 1..6
+    CARDATA_DRIVE_TYPE = 2,      // u32, 0 front, 1 rear, 2 all wheels
+    CARDATA_TURBO = 3,           // f32, 0 = no turbo
+    CARDATA_BOOST = 4,           // f32, boost constant
+    CARDATA_MODEL = 7,           // u16 in the low half: body model number ("Car%02uA.PDO")
+    CARDATA_TYRE_MODEL = 80,     // u32, variant A's tyre number ("tarmac_t0%03u.pdo"); variant v at byte (v + 16) x 20
+    CARDATA_MASS = 100,          // f32 kg
+    CARDATA_POWER = 101,         // f32, power multiplier
+    CARDATA_ENGINE_VALUE = 104,  // f32
+    CARDATA_RATIO_REVERSE = 105, // f32, then gears 1..6 at 106..111
+    CARDATA_TYRE_FRONT = 114,    // f32, the front axle's tyre value; rear at 115
+    CARDATA_MOUNTS = 116,        // f32 m, (x, y, z) of wheels 0..3 at 116..127
+    CARDATA_INERTIA = 128,       // f32, factors of x, y, z at 128..130
+    CARDATA_BODY_POINTS = 131,   // f32 m, 12 x (x, y, z) at 131..166
+    CARDATA_HULL_PLANES = 170,   // 10 x (normal x, y, z, distance m) at 170..209
+    CARDATA_POINT_A = 210,       // f32 m, attachment points A, B at 210..215
+    CARDATA_POINTS_C = 234,      // f32 m, C0..C3 at 234..245
+    CARDATA_POINTS_D = 246,      // f32 m, D0..D3 at 246..257
+    CARDATA_DIRECTIONS_E = 258,  // unit, E0..E3 at 258..269
+    CARDATA_POINTS_F = 270,      // f32 m, F0..F3 at 270..281
+    CARDATA_RATIO_295 = 295,     // f32, divided by -word 296
+    CARDATA_RATIO_296 = 296,
+    CARDATA_SUSPENSION = 297, // f32, A..D at 297..300
+    CARDATA_WORD_301 = 301,   // f32
+    CARDATA_WORD_302 = 302,   // f32
 };
 
-// Word indices of a wheel record. Wheels 0 and 1 are the front axle, 2 and 3
-// the rear (wheel index >> 1 is the axle).
-enum PhyWheelWord : uint32_t {
-    WHEEL_SPIN = 0,         // f32 rad/s
-    WHEEL_DRIVE_TORQUE = 1, // f32, this step
-    WHEEL_BRAKE_TORQUE = 2, // f32, this step
-    WHEEL_TYRE_VALUE = 5,   // f32
-    WHEEL_MOUNT_X = 11,     // f32 m, 11..13
-    WHEEL_MOUNT_Y = 12,
-    WHEEL_MOUNT_Z = 13,
-    WHEEL_OBJECT = 14, // u32 scene handle of the wheel
+enum : uint32_t {
+    PHY_GEARS = 6,
+    PHY_BODY_POINTS = 12,
+    PHY_HULL_PLANES = 10,
+    PHY_WHEEL_STATES_GRIP = 0x1111, // every wheel's nibble 1: gripping
 };
 
+// A collision-map query that the car keeps from step to step, with the
+// result words the car's steps add to it.
+struct PHY_QUERY {
+    WCOL_QUERY query;
+    int32_t surface; // surface id found by the last ground query, -1 none
+    uint32_t flags;  // which cached answers need refreshing; 0x3F all
+};
+
+// One wheel. Wheels 0 and 1 are the front axle, 2 and 3 the rear (wheel
+// index >> 1 is the axle); wheel 2 is on wheel 1's side.
 struct PHY_WHEEL {
-    PhyWord w[PHY_WHEEL_WORDS];
+    float spin;            // rad/s
+    float driveTorque;     // N m, this step
+    float brakeTorque;     // N m, this step
+    float load;            // N, negative when the tyre is loaded
+    float suspensionForce; // N along the ground normal
+    float tyreValue;       // m, the axle's tyre value (suspension travel) times the driving-mode factor
+    float steerOffset[2];  // m, x and z of the steered contact point
+    float slipTangent;     // relaxed tangent of the slip angle
+    float slipRatio;       //
+    float mount[3];        // m, body axes, y lowered by the wheel radius
+    uint32_t object;       // scene handle of the wheel
+    float groundNormal[3]; // world axes
+    PHY_QUERY ground;      // the wheel's ground query
+    int32_t surface;       // surface id under the wheel, -1 none
+    float compression;     // 0..1, 1.0 = no ground
+    float compressionRate; // 1/s
+    float groundDistance;  // m along the wheel's ray
+};
+
+// The contact of the body with the world (walls, kerbs, the ground).
+struct PHY_CONTACT {
+    uint32_t flags;    // bit 0 contact, 0x80 wall, 0x100 scrape
+    float timer;       // s since the contact began
+    float normal[3];   // world axes
+    float penetration; // m
+    float point[3];    // world axes
+    int32_t surface;   //
+    float bodyShare;   // the body's share of the car's weight
+};
+
+// The car's dynamic state and the constants the set-up derives for it.
+struct PHY_DYNAMICS {
+    float speedKmh;                       // |longitudinal speed| x 3.6
+    float engineRpm;                      // rpm
+    float boost;                          // 0.1 .. 100
+    float boostScale;                     // 1.0 after a reset
+    float steerAngle[2];                  // rad, front wheels 0 and 1
+    float throttle;                       // 0..1
+    float brake;                          // 0..1
+    float rollingDragWeight;              // weight of a surface's rolling coefficient in the drag, 0 at set-up
+    uint32_t gear;                        // 0 reverse, 1..6 forward
+    float powerFactor;                    // from the power constant, reduced by engine faults
+    float turboFactor;                    // 0 = no turbo
+    float ratio[1 + PHY_GEARS];           // gearbox ratios: [0] reverse, [1..6] gears 1..6
+    float suspension[4][2];               // pairs A, B, C, D (both words equal)
+    float brakeTorque[PHY_WHEELS];        // N m at full brake, wheels 0..3
+    uint32_t driveType;                   // 0 front, 1 rear, 2 all wheels
+    float upshiftKmh[PHY_GEARS];          // km/h, gears 1..6
+    float finalDrive;                     // 5.0
+    float wheelRadius;                    // m
+    float wheelWidth;                     // m, the second wheel dimension
+    float wheelCircumference;             // m
+    float airKZY;                         // down-force of the aerodynamic force
+    float airKZZ;                         // drag of the aerodynamic force
+    float weightShare;                    // 2 x |rear axle z| / wheelbase
+    float mountHeight;                    // m, front mount y + 0.2
+    float carWord301;                     // car data word 301
+    float carWord302;                     // car data word 302
+    float carRatio295;                    // car data word 295 / -word 296
+    float boostTime;                      // s, boost time constant
+    float engineValue;                    // derived from car data word 104
+    uint32_t gearCount;                   // forward gears
+    uint32_t manual;                      // 1 manual gearbox, 0 automatic
+    uint32_t manualAtInit;                // manual as phy_Init found it
+    uint32_t tyreType;                    // 0..2: tyre wear rule and surface-table column
+    const int16_t* torqueTable;           // 1/16384 of full torque, one entry per 78.125 rpm
+    PHY_CARSETUP* setup;                  // the human's own set-up or the shared computer set-up
+    uint32_t controlFlags;                // bit 0 buttons, 3 clutch open, 5 idling, 16..19 wheel on the ground
+    uint32_t wheelStates;                 // a nibble per wheel: 1 gripping, 2 sliding
+    uint32_t shiftState;                  // 0 none, 1 up-shift, 2 down-shift
+    float shiftTimer;                     // s
+    float throttleTime;                   // s the throttle has been held at 0.1 or more
+    float driveTimer;                     // s, counted down by the drive step
+    float wheelFactor[PHY_WHEELS];        // 1.0 after a reset; below 0.5 on both wheels of an axle scrapes
+    float spinAngle[PHY_WHEELS];          // rad, displayed
+    float shownSteer[2];                  // rad, displayed
+    float distance;                       // m driven, for tyre wear
+    float tyreGrip;                       // 0.9..1.0
+    uint32_t contactState;                // cleared at set-up
+    uint32_t bodyPointCount;              // 12
+    float mass;                           // kg
+    float invMass;                        // 1/kg
+    float boundRadius;                    // m, of the body collision points
+    float velocity[3];                    // m/s, world axes
+    float bodyVelocity[3];                // m/s, body axes (x right, y up, z forward)
+    float angularVelocity[3];             // rad/s
+    float angularMomentum[3];             // kg m^2/s
+    float externalForce[3];               // N, gravity and air
+    float totalForce[3];                  // N, world axes
+    float bodyForce[3];                   // N, body axes
+    float torque[3];                      // N m
+    float bodySphereCentre[3];            // m, the body object's bounding sphere centre
+    float inertia[3];                     // kg m^2
+    float invInertia[3];                  // 1 / (kg m^2)
+    float orientation[4];                 // quaternion q0 (scalar), q1, q2, q3
+    TMAT3* bodyTransform;                 // transform of the body's scene object
+    uint32_t bodyObject;                  // scene handle of the body
+    float bodyPoint[PHY_BODY_POINTS][3];  // m, body axes
+    float hullNormal[PHY_HULL_PLANES][3]; // body axes, outward
+    float hullDistance[PHY_HULL_PLANES];  // m: a point p is outside when n . p + d > 0
+    PHY_CONTACT contact;
+};
+
+// Where the car's lights, effects and sound sources sit, in world axes.
+struct PHY_ATTACHMENTS {
+    float steeredForward[3];
+    float forward[3];
+    float steeredRight[3];
+    float right[3];
+    float up[3];
+    float pointA[3];
+    float pointB[3];
+    float pointC[4][3];
+    float pointD[4][3];
+    float pointF[4][3];
+    float directionE[4][3];
 };
 
 // The car set-up record: 21 32-bit words, as the front end edits it, the
@@ -231,22 +323,33 @@ struct PHY_CAR {
     int32_t eventCode;
     float eventTimer; // s
 
-    PhyWord dyn[PHY_DYN_WORDS];
-    const int16_t* torqueTable; // w58
-    PHY_CARSETUP* setupInUse;   // w59: the human's own set-up or the shared computer set-up
-    void* bodyTransform;        // w153: transform of the body's scene object
-
+    PHY_DYNAMICS dyn;
     PHY_WHEEL wheel[PHY_WHEELS];
     const CarDataRecord* carData;
     float lineDistance; // m along the driving line
     PHY_CAR* racePrev;  // race-order list
     PHY_CAR* raceNext;
-    const AI_PATH* line; // the driving line the car follows (main or pit line)
-    PHY_DRIVER driver;   // the computer driver's state
+    const AI_PATH* line;        // the driving line the car follows (main or pit line)
+    float trackWidth[2];        // m, left and right of the line at lineDistance
+    uint32_t lineFollowCounter; // the computer driver's line counter, 10 after a placement
+    float lineFollow[8];        // the computer driver's line-following words, cleared at a placement
+    uint32_t tractionAid;       // the computer car's traction-aid word
+    uint32_t updateCounter;     // a counter of the per-car update, 10 at a race start
+    uint32_t raceState[4];      // lap, progress and race-state words, cleared at a race start
+    float gridPosition[3];      // m, where the grid placement puts the car
+    // The body's undamaged vertices per level of detail, kept by the car
+    // model's loader; a race start copies them back over a dented body.
+    const GE_VECTOR* savedVertices[4];
+    uint32_t savedVertexCount[4];
+    PHY_QUERY query;                       // the car's own collision-map query
+    uint8_t cameraDraw[4];                 // per camera number: how the car drawing shows this car (2 outside view)
+    PHY_QUERY pointQuery[PHY_BODY_POINTS]; // one per body collision point
+    PHY_ATTACHMENTS attach;
+    PHY_DRIVER driver; // the computer driver's state
     float engineHandicap;
-    uint32_t carClass; // 0, 1, or 2 and above
-    uint32_t classSubMode;
-    uint32_t drivingMode; // 0 normal, 1..4 special modes of the computer drivers
+    uint32_t carClass;     // 0, 1, or 2 and above
+    uint32_t classSubMode; // class 2: 0 limits steering with speed
+    uint32_t drivingMode;  // 0 normal, 1..4 special modes of the computer drivers
     // The player's control record with what travels with it (response
     // groups of a replay file, the force-feedback block).
     GInputCar input;

@@ -1,15 +1,21 @@
 // Sample car and driver tables: what the sample game folder and the tests
 // race with, made with the tables' own writers.
 #pragma once
+#include "physics/car.h"
+
 #include <cstdint>
 #include <vector>
 
 enum : uint32_t {
-    CARDATA_SAMPLE_COUNT = 2,
-    DRIVER_SAMPLE_COUNT = 18, // with the player, a full grid of 19
+    CARDATA_SAMPLE_COUNT = 40, // ids 0-19 class 0, 20-36 class 1, 37-39 class 2
+    DRIVER_SAMPLE_COUNT = 18,  // with the player, a full grid of 19
 };
 
-// "Data\Car\Cars.Bin": six gears, one car per drive type, 900 kg and up.
+// One sample car: six gears, 1000 kg, drive type id % 3, the body model
+// "Car01A.PDO" on tyre 1, wheel 0 at the front left (-0.78, 0, 1.3), twelve
+// body points inside ten hull planes, attachment points for lights and effects.
+CarDataRecord cardata_SampleCar(uint32_t id);
+// "Data\Car\Cars.Bin": the forty sample cars.
 std::vector<uint8_t> cardata_SampleTable();
 // "Data\Drivers\Drivers.Bin": "Driver 01" on, each a little faster and
 // more aggressive than the one before.

@@ -10,7 +10,6 @@
 struct AI_PATH;
 
 enum : uint32_t {
-    PHY_DRIVER_LINE_WORDS = 15, // the line-following block after the order node
     PHY_DRIVER_OFFTRACK_WORDS = 10,
     PHY_DRIVER_STATE_WORDS = 16,
     PHY_DRIVER_SIDE_FLAGS = 6,
@@ -36,8 +35,8 @@ struct PHY_DRIVER {
     uint8_t pitBytes[4];
     uint32_t straightStart; // 1 until the car first leaves the start straight
 
-    // The edge-distance and lateral block.
-    float edge[2];            // m from the line to the edge: negative across-track side, positive side
+    // The lateral block; the edge distances themselves are the car's
+    // trackWidth, which the line placement also writes.
     float lateralOffset;      // m from the line to the body, negative on the cross-product side
     float offsetVector[3];    // m, body position minus line point (y = 0)
     float bodyPointOffset[4]; // m, the model's reference points across the line
@@ -55,10 +54,9 @@ struct PHY_DRIVER {
 
     // The car's position query: a copy of the body position and the sector
     // it lies in, kept between steps so the sector search starts nearby.
+    // The order node is the car's lineDistance with its racePrev/raceNext
+    // links, the line-following block its lineFollow.
     WCOL_QUERY position;
-    // The line-following block; the order node itself is the car's
-    // lineDistance with its racePrev/raceNext links.
-    float lineFollow[PHY_DRIVER_LINE_WORDS];
 
     // Human car only: tyre wear from spinning on one surface kind or running
     // over others.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
@@ -583,20 +584,16 @@ uint32_t writeFileAtomic(const char* path, const void* data, size_t count)
 
 uint32_t writeFileNew(const char* path, const void* data, size_t count)
 {
-    Handle handle = INVALID_HANDLE;
-    uint32_t e = open(path, Access::ReadWrite, Disposition::CreateNew, &handle, nullptr);
-    if (e)
-        return e == ERR_ALREADY_EXISTS ? fail(ERR_FILE_EXISTS) : e;
-    e = write(handle, data, count);
+    // Written in full under a temporary name first, then given its name by
+    // a link that fails when the name exists: readers never see a part of
+    // the file, and an existing file is never touched.
+    AtomicWriter out;
+    uint32_t e = out.begin(path);
     if (!e)
-        e = flush(handle);
-    close(handle);
-    if (e) {
-        ::unlink(resolve(path).c_str());
-        return fail(e);
-    }
-    syncFolder(folderOf(resolve(path)));
-    return ERR_NONE;
+        e = out.write(data, count);
+    if (!e)
+        e = out.commitNew();
+    return e ? fail(e) : ERR_NONE;
 }
 
 AtomicWriter::~AtomicWriter() { abort(); }
@@ -648,6 +645,32 @@ uint32_t AtomicWriter::commit()
         return e;
     }
     m_temp.clear();
+    syncFolder(folderOf(m_target));
+    return ERR_NONE;
+}
+
+uint32_t AtomicWriter::commitNew()
+{
+    if (m_handle < 0)
+        return fail(ERR_INVALID_HANDLE);
+    uint32_t e = flush(m_handle);
+    ::close(m_handle);
+    m_handle = INVALID_HANDLE;
+    if (!e && ::link(m_temp.c_str(), m_target.c_str()) != 0) {
+        // File systems without hard links still offer a rename that never replaces.
+        if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) &&
+            ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) == 0) {
+            m_temp.clear();
+        } else {
+            e = errno == EEXIST ? ERR_FILE_EXISTS : errorFromErrno(errno);
+        }
+    }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+    if (e)
+        return fail(e);
     syncFolder(folderOf(m_target));
     return ERR_NONE;
 }

@@ -124,8 +124,8 @@ uint32_t readFile(const char* path, std::vector<uint8_t>* bytes);
 uint32_t writeFileAtomic(const char* path, const void* data, size_t count);
 // Writes a file that must not exist yet: the name is taken by exclusive
 // creation, so of two writers racing for one name exactly one wins and the
-// other gets ERR_FILE_EXISTS; an existing file is never touched. A write that
-// fails removes the file it created.
+// other gets ERR_FILE_EXISTS; an existing file is never touched. The file
+// appears whole or not at all: it is written under a temporary name first.
 uint32_t writeFileNew(const char* path, const void* data, size_t count);
 
 // Writes a replacement for a file: a temporary file in the target's own
@@ -143,6 +143,9 @@ public:
     uint32_t write(const void* data, size_t count);
     // Flushes, renames over the target and flushes the folder.
     uint32_t commit();
+    // Flushes and gives the file the target's name only when no file has it
+    // (ERR_FILE_EXISTS otherwise); the temporary file goes either way.
+    uint32_t commitNew();
     void abort();
 
 private:

@@ -163,8 +163,7 @@ uint32_t ginput_ForceFeedbackUpdateAll(uint32_t)
             ff_StopEffects(car.input.forceFeedback);
             continue;
         }
-        const ForceFeedbackInput values{car.collisionForce, car.collisionSide, car.steeringLoad,
-                                        car.dyn[DYN_SPEED_KMH].f};
+        const ForceFeedbackInput values{car.collisionForce, car.collisionSide, car.steeringLoad, car.dyn.speedKmh};
         ff_UpdateCar(car.input.forceFeedback, values);
     }
     return 1;

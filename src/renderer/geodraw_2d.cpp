@@ -1,6 +1,7 @@
 // The screen-space passes: the 2D back end's queued quads and lines, the
 // debug overlay, and the activity and loading bars along the bottom edge.
 #include "foundation/error_reporter.h"
+#include "renderer/dbgtext.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw_detail.h"
 #include "renderer/gfx.h"
@@ -210,8 +211,7 @@ int gd_DrawDebug()
     gd_SetRenderState(VIDEO_RS_SRCBLEND, VIDEO_BLEND_SRCALPHA);
     gd_SetRenderState(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA);
     modulateTexture();
-    // The debug texts queued during the frame are drawn here once the 2D
-    // back end's debug-text queue exists.
+    dbgtext_DrawQueue();
     return 1;
 }
 

@@ -42,3 +42,10 @@ int gfx_PrimitivesGet(uint32_t* count, GFX_PRIMITIVE** primitives);
 int gfx_LinesGet(uint32_t* segments, uint8_t** strips);
 int gfx_PrimitivesReset();
 int gfx_LinesReset();
+// Primitives queued this frame.
+uint32_t gfx_PrimitiveCount();
+// Room for one strip of count vertices at the end of the line queue, or null
+// (the caller's "LineBuffer Full." note given); gfx_LineCommit then takes the
+// strip in once its vertices are written.
+VideoTLVertex* gfx_LineReserve(uint32_t count, const char* caller);
+void gfx_LineCommit(uint32_t count);

@@ -3,6 +3,7 @@
 #include "foundation/memory.h"
 #include "renderer/drender.h"
 #include "renderer/gfx.h"
+#include "renderer/gfx_texture.h"
 
 #include <cstring>
 #include <string>
@@ -47,7 +48,7 @@ int gfx_InitPlatform()
     q.primitiveCount = 0;
     q.lineBytes = 0;
     q.lineSegments = 0;
-    // The texture capabilities and the texture table join here with the texture handles.
+    gfx_TexturesStart();
     q.initiated = 1;
     return 1;
 }
@@ -59,6 +60,7 @@ int gfx_ExitPlatform()
         mem_Free(q.primitives);
     if (q.lines)
         mem_Free(q.lines);
+    gfx_TexturesFreeAll();
     q = Queues();
     return 1;
 }
@@ -141,4 +143,25 @@ int gfx_LinesReset()
     queues.lineBytes = 0;
     queues.lineSegments = 0;
     return 1;
+}
+
+uint32_t gfx_PrimitiveCount() { return queues.primitiveCount; }
+
+VideoTLVertex* gfx_LineReserve(uint32_t count, const char* caller)
+{
+    Queues& q = queues;
+    const uint64_t bytes = uint64_t(count) * sizeof(VideoTLVertex) + sizeof(uint32_t);
+    if (!q.initiated || bytes > GFX_LINE_BUFFER_BYTES - q.lineBytes) {
+        LOG_INFO((std::string(caller) + ": LineBuffer Full.").c_str());
+        return nullptr;
+    }
+    return reinterpret_cast<VideoTLVertex*>(q.lines + q.lineBytes + sizeof(uint32_t));
+}
+
+void gfx_LineCommit(uint32_t count)
+{
+    Queues& q = queues;
+    std::memcpy(q.lines + q.lineBytes, &count, sizeof count);
+    q.lineBytes += count * uint32_t(sizeof(VideoTLVertex)) + uint32_t(sizeof(uint32_t));
+    q.lineSegments += count - 1;
 }

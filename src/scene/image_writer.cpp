@@ -4,6 +4,8 @@
 #include "scene/images.h"
 #include "scene/tmat3.h"
 
+#include <utility>
+
 namespace {
 
 void point(ByteWriter& w, const GE_VECTOR& v)
@@ -185,4 +187,43 @@ GE_PLANE ge_PlaneThrough(const GE_VECTOR& a, const GE_VECTOR& b, const GE_VECTOR
 {
     const GE_VECTOR n = vec_Normalised(vec_Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z}));
     return {n.x, n.y, n.z, -vec_Dot(n, a)};
+}
+
+void ge_ImageAddTriangle(ObjectImage& o, uint32_t a, uint32_t b, uint32_t c, const GE_VECTOR& outward,
+                         const uint8_t (&colour)[4], const GE_UV* uv, uint32_t flags)
+{
+    GE_PLANE plane = ge_PlaneThrough(o.vertices[a], o.vertices[b], o.vertices[c]);
+    if (plane.a * outward.x + plane.b * outward.y + plane.c * outward.z < 0) {
+        std::swap(b, c);
+        plane = ge_PlaneThrough(o.vertices[a], o.vertices[b], o.vertices[c]);
+    }
+    ImagePolygon p;
+    p.plane = plane;
+    const uint32_t corners[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        p.vertex[k] = p.normal[k] = corners[k];
+        for (int ch = 0; ch < 4; ++ch)
+            p.colour[k][ch] = colour[ch];
+        p.uv[k] = uv ? uv[corners[k]] : GE_UV{0, 0};
+    }
+    p.flags = flags;
+    o.polygons.push_back(p);
+}
+
+void ge_ImageAddBox(ObjectImage& o, GE_VECTOR low, GE_VECTOR high, const uint8_t (&colour)[4])
+{
+    const uint32_t first = uint32_t(o.vertices.size());
+    for (uint32_t i = 0; i < 8; ++i) {
+        const GE_VECTOR v = {i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z};
+        o.vertices.push_back(v);
+        o.normals.push_back(
+            vec_Normalised({v.x - (low.x + high.x) / 2, v.y - (low.y + high.y) / 2, v.z - (low.z + high.z) / 2}));
+    }
+    const uint32_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    const GE_VECTOR out[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    for (uint32_t f = 0; f < 6; ++f) {
+        const uint32_t* q = faces[f];
+        ge_ImageAddTriangle(o, first + q[0], first + q[1], first + q[2], out[f], colour);
+        ge_ImageAddTriangle(o, first + q[0], first + q[2], first + q[3], out[f], colour);
+    }
 }

@@ -283,27 +283,6 @@ std::vector<PackageMember> trackPackage()
 
 // ---- The car, its cockpit and steering wheel.
 
-void addTriangle(ObjectImage& o, uint32_t a, uint32_t b, uint32_t c, const GE_VECTOR& outward,
-                 const uint8_t (&colour)[4], const GE_UV* uv, uint32_t flags)
-{
-    GE_PLANE plane = ge_PlaneThrough(o.vertices[a], o.vertices[b], o.vertices[c]);
-    if (plane.a * outward.x + plane.b * outward.y + plane.c * outward.z < 0) {
-        std::swap(b, c);
-        plane = ge_PlaneThrough(o.vertices[a], o.vertices[b], o.vertices[c]);
-    }
-    ImagePolygon p;
-    p.plane = plane;
-    const uint32_t corners[3] = {a, b, c};
-    for (int k = 0; k < 3; ++k) {
-        p.vertex[k] = p.normal[k] = corners[k];
-        for (int ch = 0; ch < 4; ++ch)
-            p.colour[k][ch] = colour[ch];
-        p.uv[k] = uv ? uv[corners[k]] : GE_UV{0, 0};
-    }
-    p.flags = flags;
-    o.polygons.push_back(p);
-}
-
 // A body lofted through rings round the z axis: 4.4 m long, 1.8 m wide,
 // higher at the cabin.
 ObjectImage carBody(uint32_t rings, uint32_t around)
@@ -341,14 +320,14 @@ ObjectImage carBody(uint32_t rings, uint32_t around)
                 flags = GE_TRIANGLE_REFLECTIVE;
             else if (std::fabs(mid.x) > 0.75f && std::fabs(mid.z) < 0.9f && std::fabs(mid.y - 0.6f) < 0.2f)
                 flags = GE_TRIANGLE_WRAPPED;
-            addTriangle(o, a, b, c, outward, red, uv.data(), flags);
-            addTriangle(o, a, c, d, outward, red, uv.data(), flags);
+            ge_ImageAddTriangle(o, a, b, c, outward, red, uv.data(), flags);
+            ge_ImageAddTriangle(o, a, c, d, outward, red, uv.data(), flags);
         }
     for (uint32_t cap = 0; cap < 2; ++cap) {
         const uint32_t ring = cap ? (rings - 1) * around : 0;
         const GE_VECTOR outward = {0, 0, cap ? 1.0f : -1.0f};
         for (uint32_t i = 1; i + 1 < around; ++i)
-            addTriangle(o, ring, ring + i, ring + i + 1, outward, red, uv.data(), 0);
+            ge_ImageAddTriangle(o, ring, ring + i, ring + i + 1, outward, red, uv.data(), 0);
     }
     return o;
 }
@@ -399,25 +378,6 @@ std::vector<PackageMember> carPackage()
     return members;
 }
 
-// A box between two corners, each face two triangles facing out.
-void addBox(ObjectImage& o, GE_VECTOR low, GE_VECTOR high, const uint8_t (&colour)[4])
-{
-    const uint32_t first = uint32_t(o.vertices.size());
-    for (uint32_t i = 0; i < 8; ++i) {
-        const GE_VECTOR v = {i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z};
-        o.vertices.push_back(v);
-        o.normals.push_back(
-            vec_Normalised({v.x - (low.x + high.x) / 2, v.y - (low.y + high.y) / 2, v.z - (low.z + high.z) / 2}));
-    }
-    const uint32_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    const GE_VECTOR out[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-    for (uint32_t f = 0; f < 6; ++f) {
-        const uint32_t* q = faces[f];
-        addTriangle(o, first + q[0], first + q[1], first + q[2], out[f], colour, nullptr, 0);
-        addTriangle(o, first + q[0], first + q[2], first + q[3], out[f], colour, nullptr, 0);
-    }
-}
-
 ObjectImage cockpit()
 {
     ObjectImage o;
@@ -425,9 +385,9 @@ ObjectImage cockpit()
     o.sphereRadius = 1.2f;
     o.textureNames = {"inside.tga"};
     const uint8_t dark[4] = {70, 70, 76, 255}, seat[4] = {40, 40, 44, 255};
-    addBox(o, {-0.75f, 0.55f, 0.7f}, {0.75f, 0.9f, 1.0f}, dark);    // dashboard
-    addBox(o, {-0.6f, 0.25f, -0.45f}, {-0.15f, 1.0f, -0.3f}, seat); // seat back
-    addBox(o, {-0.6f, 0.25f, -0.45f}, {-0.15f, 0.4f, 0.05f}, seat); // seat
+    ge_ImageAddBox(o, {-0.75f, 0.55f, 0.7f}, {0.75f, 0.9f, 1.0f}, dark);    // dashboard
+    ge_ImageAddBox(o, {-0.6f, 0.25f, -0.45f}, {-0.15f, 1.0f, -0.3f}, seat); // seat back
+    ge_ImageAddBox(o, {-0.6f, 0.25f, -0.45f}, {-0.15f, 0.4f, 0.05f}, seat); // seat
     return o;
 }
 
@@ -452,8 +412,8 @@ ObjectImage steeringWheel(uint32_t around, uint32_t tube)
             const uint32_t a = i * tube + j, b = i * tube + (j + 1) % tube;
             const uint32_t c = ((i + 1) % around) * tube + (j + 1) % tube, d = ((i + 1) % around) * tube + j;
             const GE_VECTOR outward = o.normals[a];
-            addTriangle(o, a, b, c, outward, black, nullptr, 0);
-            addTriangle(o, a, c, d, outward, black, nullptr, 0);
+            ge_ImageAddTriangle(o, a, b, c, outward, black, nullptr, 0);
+            ge_ImageAddTriangle(o, a, c, d, outward, black, nullptr, 0);
         }
     return o;
 }

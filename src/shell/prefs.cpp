@@ -245,6 +245,8 @@ void prefs_ClampSettings(uint32_t carCount, uint32_t carOverride)
     keepIn(s.balance, -1.0f, 1.0f);
 }
 
+void prefs_BuildCharTable() { buildCharTable(); }
+
 const char16_t* prefs_Text(uint32_t n)
 {
     if (n >= PREFS_TEXT_COUNT || !s_textTable[n])

@@ -35,6 +35,10 @@ uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride);
 void prefs_ClampSettings(uint32_t carCount, uint32_t carOverride);
 void prefs_CarSetupClamp();
 
+// Points the character table at the built-in characters (prefs_Apply
+// does it first).
+void prefs_BuildCharTable();
+
 // Text n of the language (empty for a slot the file did not fill), and the
 // one-character string of built-in character n; both empty out of range.
 const char16_t* prefs_Text(uint32_t n);

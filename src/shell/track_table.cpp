@@ -18,6 +18,8 @@ void readEntry(ByteReader& in, TrackEntry& e)
     for (uint32_t& colour : e.fogColour)
         colour = in.u32le();
     in.bytes(e.reserved32, sizeof e.reserved32);
+    in.bytes(e.drawDistance, sizeof e.drawDistance);
+    in.bytes(e.reserved42, sizeof e.reserved42);
     in.bytes(e.fogEnd, sizeof e.fogEnd);
     in.bytes(e.reserved46, sizeof e.reserved46);
     for (int8_t& start : e.fogStart)
@@ -37,6 +39,8 @@ void writeEntry(ByteWriter& out, const TrackEntry& e)
     for (uint32_t colour : e.fogColour)
         out.u32le(colour);
     out.bytes(e.reserved32, sizeof e.reserved32);
+    out.bytes(e.drawDistance, sizeof e.drawDistance);
+    out.bytes(e.reserved42, sizeof e.reserved42);
     out.bytes(e.fogEnd, sizeof e.fogEnd);
     out.bytes(e.reserved46, sizeof e.reserved46);
     for (int8_t start : e.fogStart)

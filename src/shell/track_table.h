@@ -15,7 +15,9 @@ struct TrackEntry {
     uint32_t trackId; // high 16 bits location index (1..8), low 16 bits variant index (0 short, 1 long)
     uint8_t reserved8[16];
     uint32_t fogColour[2]; // per condition, 0x00RRGGBB
-    uint8_t reserved32[12];
+    uint8_t reserved32[8];
+    uint8_t drawDistance[2]; // per condition: the cameras' far distance in units of 5 m
+    uint8_t reserved42[2];
     uint8_t fogEnd[2]; // hundredths
     uint8_t reserved46[2];
     int8_t fogStart[2]; // hundredths

@@ -17,6 +17,8 @@ std::vector<uint8_t> track_SampleTable()
         t.fogEnd[0] = 100;
         t.fogEnd[1] = 80;
         t.fogRange[0] = t.fogRange[1] = 100;
+        t.drawDistance[0] = 40; // 200 m at the cockpit's field of view
+        t.drawDistance[1] = 30;
         // Start line at sector 5, half way along the start straight; the
         // second track mode drives the circuit the other way round.
         for (uint32_t mode = 0; mode < 2; ++mode) {

@@ -1,5 +1,6 @@
 #include "ai/driver_setup.h"
 #include "line_fixture.h"
+#include "physics/physics.h"
 
 #include <cstring>
 
@@ -13,6 +14,7 @@ protected:
     {
         RaceSetup = {};
         cpu_SeedRand(CPU_RAND_SEED);
+        phy_SetHooks(PHY_HOOKS{});
     }
     void TearDown() override { RaceSetup = {}; }
     void rating(uint8_t r) { data.word[7].u = 0x1200u | r; } // the model number's byte
@@ -148,7 +150,7 @@ TEST_F(DriverSetup, BlocksAreSetAndTheCarStartsOnTheMainLine)
     }
 }
 
-TEST_F(DriverSetup, ResetToLineClearsTheDrivingStateAndReportsNoPlacement)
+TEST_F(DriverSetup, ResetToLineClearsTheDrivingStateEvenWhenTheCarCannotBePlaced)
 {
     AI_PATH pit{};
     cpu_CarInit(&car, &data);
@@ -160,11 +162,11 @@ TEST_F(DriverSetup, ResetToLineClearsTheDrivingStateAndReportsNoPlacement)
     d.steering = d.throttle = d.brake = 0.5f;
     d.targetSpeed = 120.0f;
     d.lateralOffset = 2.0f;
-    d.edge[1] = 4.0f;
+    car.trackWidth[1] = 4.0f;
     for (uint32_t& w : d.offTrack)
         w = 7;
     const float pace = d.paceFactor;
-    // Placing the car is the car physics' part, which is not there yet.
+    // Without the line queries the car physics cannot place the car.
     EXPECT_EQ(cpu_CarResetToLine(&car, 0.0f), 0u);
     EXPECT_EQ(car.line, ai_MainPath());
     EXPECT_EQ(d.pathIndex, 0u);
@@ -172,7 +174,7 @@ TEST_F(DriverSetup, ResetToLineClearsTheDrivingStateAndReportsNoPlacement)
     EXPECT_EQ(d.pitSubState, 1u);
     EXPECT_EQ(d.steering + d.throttle + d.brake + d.targetSpeed, 0.0f);
     EXPECT_EQ(d.lateralOffset, 0.0f);
-    EXPECT_EQ(d.edge[1], 0.0f);
+    EXPECT_EQ(car.trackWidth[1], 0.0f);
     EXPECT_EQ(d.offTrack[7], 0u);
     EXPECT_EQ(d.offTrack[8], 7u); // only eight words of that block
     EXPECT_EQ(d.paceFactor, pace);

@@ -1,4 +1,6 @@
+#include "ai/driver_setup.h"
 #include "ai/line_tracking.h"
+#include "physics/physics.h"
 #include "line_fixture.h"
 #include "scene/records.h"
 #include "shell/track_table.h"
@@ -20,7 +22,7 @@ protected:
         ASSERT_EQ(init(), 1u);
         RaceSetup.Tracks = tracks;
         RaceSetup.TrackCount = 1;
-        car.bodyTransform = &body;
+        car.dyn.bodyTransform = &body;
         car.line = ai_MainPath();
     }
     // The car's body at the line point of a distance, moved outward (away
@@ -49,8 +51,8 @@ TEST_F(LineTracking, LateralOffsetIsSignedBySideOfTheLine)
         EXPECT_EQ(d.linePoint[1], 0.0f);
         EXPECT_EQ(d.offsetVector[1], 0.0f);
         EXPECT_NEAR(vec_LengthXZ(d.heading), 1.0f, 0.01f);
-        EXPECT_NEAR(d.edge[0], 6.0f, 0.05f);
-        EXPECT_NEAR(d.edge[1], 6.0f, 0.05f);
+        EXPECT_NEAR(car.trackWidth[0], 6.0f, 0.05f);
+        EXPECT_NEAR(car.trackWidth[1], 6.0f, 0.05f);
         EXPECT_NEAR(d.centreOffset, 0.0f, 0.05f);
     }
 }
@@ -61,15 +63,15 @@ TEST_F(LineTracking, ReversedTrackLooksBackAndSwapsTheEdges)
     putCar(200.0f, 0.0f);
     cpu_PathPositionUpdate(&car, 0.00625f);
     const float forward[3] = {car.driver.heading[0], 0.0f, car.driver.heading[2]};
-    EXPECT_NEAR(car.driver.edge[0], 8.0f, 0.05f);
-    EXPECT_NEAR(car.driver.edge[1], 4.0f, 0.05f);
+    EXPECT_NEAR(car.trackWidth[0], 8.0f, 0.05f);
+    EXPECT_NEAR(car.trackWidth[1], 4.0f, 0.05f);
     EXPECT_NEAR(car.driver.centreOffset, -2.0f, 0.05f);
 
     reverse();
     cpu_PathPositionUpdate(&car, 0.00625f);
     EXPECT_NEAR(vec_DotXZ(forward, car.driver.heading), -1.0f, 1e-3f);
-    EXPECT_NEAR(car.driver.edge[0], 4.0f, 0.05f);
-    EXPECT_NEAR(car.driver.edge[1], 8.0f, 0.05f);
+    EXPECT_NEAR(car.trackWidth[0], 4.0f, 0.05f);
+    EXPECT_NEAR(car.trackWidth[1], 8.0f, 0.05f);
     EXPECT_NEAR(car.driver.centreOffset, 2.0f, 0.05f);
     // The same side of the line now counts the other way.
     putCar(200.0f, 2.0f);
@@ -98,6 +100,23 @@ TEST_F(LineTracking, ReferencePointsAreMeasuredAcrossTheLine)
     EXPECT_EQ(car.driver.stepCounter, 0u);
 }
 
+TEST_F(LineTracking, ResetPutsTheCarBackBesideItsMainLine)
+{
+    ai_InstallHooks();
+    car.line = ai_PitPath();
+    car.driver.pathIndex = AI_PATH_PIT;
+    putCar(300.0f, 30.0f);
+    EXPECT_EQ(cpu_CarResetToLine(&car, 0.0f), 1u);
+    EXPECT_EQ(car.line, ai_MainPath());
+    EXPECT_EQ(car.driver.pathIndex, 0u);
+    float p[3];
+    ai_PathGetPos(ai_MainPath(), p, 300.0f);
+    const float dx = body.position.x - p[0], dz = body.position.z - p[2];
+    EXPECT_LT(std::sqrt(dx * dx + dz * dz), 6.0f);
+    phy_SetHooks(PHY_HOOKS{});
+    EXPECT_EQ(cpu_CarResetToLine(&car, 0.0f), 0u);
+}
+
 class Wear : public ::testing::Test {
 protected:
     PHY_CAR car{};
@@ -111,8 +130,8 @@ protected:
     {
         for (uint32_t& k : car.wheelSurfaceKind)
             k = kind;
-        car.dyn[DYN_DRIVE_TYPE].u = type;
-        car.dyn[DYN_SPEED_KMH].f = kmh;
+        car.dyn.driveType = type;
+        car.dyn.speedKmh = kmh;
         car.traction = traction;
         for (uint32_t i = 0; i < steps; ++i)
             cpu_WheelSurfaceWearUpdate(&car, 0.00625f);

@@ -164,7 +164,7 @@ protected:
             float p[3];
             ai_PathGetPos(ai_MainPath(), p, d);
             bodies[i] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {p[0], p[1], p[2]}};
-            car.bodyTransform = &bodies[i];
+            car.dyn.bodyTransform = &bodies[i];
             car.line = ai_MainPath();
             car.driver.position.segment = -1;
             ++i;
@@ -240,10 +240,10 @@ TEST_F(RaceOrder, InsertLinksAndClearingEmptiesTheLineState)
     EXPECT_EQ(ai_OrderTail(), c);
 
     b->lineDistance = 12.0f;
-    b->driver.lineFollow[14] = 3.0f;
+    b->lineFollow[7] = 3.0f;
     b->driver.paceFactor = 1.01f;
     EXPECT_EQ(ai_CarClearLineState(b, nullptr), 1u);
-    EXPECT_EQ(b->driver.lineFollow[14], 0.0f);
+    EXPECT_EQ(b->lineFollow[7], 0.0f);
     EXPECT_EQ(b->lineDistance, 0.0f);
     EXPECT_EQ(b->racePrev, nullptr);
     EXPECT_EQ(b->raceNext, nullptr);

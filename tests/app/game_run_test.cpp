@@ -73,6 +73,9 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
     EXPECT_NE(first.find("Source(LineNumber)"), std::string::npos);
     EXPECT_NE(first.find("Program logging started"), std::string::npos);
     EXPECT_NE(first.find("Arg -nointro: No intro will be executed"), std::string::npos);
+    // The fonts of the language and the full-screen view start with the game.
+    EXPECT_EQ(first.find("Couldn't load font"), std::string::npos);
+    EXPECT_EQ(first.find("Font file refused"), std::string::npos);
     // The scene engine starts with the loader and stops before the log ends.
     const size_t started = first.find("Scene engine started"), stopped = first.find("Scene engine stopped");
     EXPECT_LT(started, first.find(kLoopRuns));

@@ -169,6 +169,9 @@ TEST(Files, CreatesNewFilesExclusively)
         auto bytes = dir.read(name);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(4096, char('a' + winner.load())));
     }
+    // Every file is whole under its own name: no temporary file stays behind.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 TEST(Files, MovesCopiesAndKeepsFileFacts)

@@ -171,7 +171,7 @@ TEST_F(RaceControls, ForceFeedbackForHumanCarsOnAWheel)
     // Only live records feel the road.
     car(1).collisionForce = 100.5f;
     car(1).collisionSide = 1.0f;
-    car(1).dyn[DYN_SPEED_KMH].f = 120.0f;
+    car(1).dyn.speedKmh = 120.0f;
     ASSERT_EQ(ginput_ForceFeedbackUpdateAll(0), 1u);
     EXPECT_TRUE(haptics.callsOf("update").empty());
     car(1).input.control.mode = GINPUT_MODE_RECORD;

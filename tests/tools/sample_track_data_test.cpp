@@ -4,15 +4,22 @@
 #include "ai/track_data.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
+#include "physics/car_setup.h"
+#include "physics/physics.h"
 #include "physics/telemetry.h"
+#include "physics/trackside_objects.h"
 #include "physics/telemetry_sample.h"
 #include "physics/track_zones.h"
+#include "race/camera_views.h"
 #include "race/race_setup.h"
+#include "scene/engine.h"
+#include "scene/objects.h"
 #include "scene/world_collision.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
 #include "shell/track_table.h"
 #include "shell/track_table_sample.h"
+#include "support/game_folder.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +46,12 @@ TEST(SampleTrackData, BothVariantsOfTheOvalLoad)
         file_Free(block);
         ASSERT_NE(map, nullptr) << variant;
         EXPECT_NEAR(wcol_GetTotalLength(map), 491.3f, 4.913f);
+        void* views = file_Load((folder + "Track.cam").c_str(), &size);
+        ASSERT_NE(views, nullptr) << variant;
+        EXPECT_EQ(cam_ViewsInit(map, views, size, "Track.cam"), 1u) << variant;
+        EXPECT_EQ(cam_ViewCount(), 4u) << variant;
+        cam_ViewsExit();
+        file_Free(views);
         wcol_MapFree(map);
 
         ASSERT_TRUE(zone_Init((folder + "trackzone.lwo").c_str())) << variant;
@@ -106,6 +119,59 @@ TEST(SampleTrackData, ComputerDriversBuildTheirLinesOnBothVariants)
     EXPECT_FALSE(log.contains("Error!!"));
     mem_Free(tracks);
     RaceSetup = {};
+    main_PakHandler = nullptr;
+}
+
+// The props of the oval's scene and all forty cars, as a race load sets them up.
+TEST(SampleTrackData, PropsAndCarsSetUp)
+{
+    TempDir dir;
+    ASSERT_EQ(sample_WriteGameFolder(dir.str().c_str()), 1u);
+    ScopedCwd cwd(dir.path());
+    UGP007_PakFileHandler package;
+    ASSERT_EQ(package.Init(SAMPLE_MAIN_PACKAGE, 0, 1, 4096), 0u);
+    main_PakHandler = &package;
+    LogCapture log;
+    ASSERT_EQ(ge_Init(), 1u);
+    phy_ModuleInit();
+    PHY_RACE race;
+    race.trackLocation = 1;
+    race.trackVariant = 0;
+    phy_SetRace(race);
+    ASSERT_EQ(extraobj_Load(), 1u);
+    EXPECT_TRUE(log.contains("Loading cones, flags and signs."));
+    for (ExtraKind kind : {EXTRA_CONE, EXTRA_SIGN, EXTRA_HAY, EXTRA_FLAG})
+        EXPECT_EQ(extraobj_Count(kind), 1u) << kind;
+
+    uint32_t size = 0, count = 0;
+    void* block = file_Load("Data\\Car\\Cars.Bin", &size);
+    ASSERT_NE(block, nullptr);
+    CarDataRecord* cars = cardata_ReadTable(block, size, &count);
+    file_Free(block);
+    ASSERT_EQ(count, 40u);
+    auto* car = new PHY_CAR;
+    uint32_t objects[PHY_CAR_OBJECTS] = {};
+    ASSERT_EQ(ge_ObjectCreate(&objects[0]), 1u);
+    for (uint32_t id = 0; id < count; ++id) {
+        *car = PHY_CAR{};
+        car->carModelId = id;
+        car->playerType = PHY_PLAYER_COMPUTER;
+        EXPECT_EQ(phy_Init(car, &cars[id], objects, 0, 0, nullptr), 1u) << id;
+        EXPECT_EQ(car->dyn.driveType, id % 3);
+        EXPECT_EQ(cars[id].word[CARDATA_MODEL].u & 0xFFFF, 1u);
+        // Every body point lies inside every hull plane.
+        for (const float* p : car->dyn.bodyPoint)
+            for (uint32_t k = 0; k < PHY_HULL_PLANES; ++k) {
+                const float* n = car->dyn.hullNormal[k];
+                EXPECT_LT(n[0] * p[0] + n[1] * p[1] + n[2] * p[2] + car->dyn.hullDistance[k], 0.0f);
+            }
+    }
+    delete car;
+    mem_Free(cars);
+    extraobj_Exit();
+    ge_Exit();
+    phy_ModuleExit();
+    EXPECT_FALSE(log.contains("Error!!"));
     main_PakHandler = nullptr;
 }
 

@@ -6,10 +6,14 @@
 #include "foundation/error_reporter.h"
 #include "physics/car_sample.h"
 #include "physics/telemetry_sample.h"
+#include "physics/trackside_objects_sample.h"
 #include "physics/track_zones_sample.h"
+#include "race/camera_views_sample.h"
 #include "race/records.h"
+#include "renderer/font_sample.h"
 #include "renderer/tga_sample.h"
 #include "scene/package_index_sample.h"
+#include "scene/scene_anim_sample.h"
 #include "scene/world_collision_sample.h"
 #include "shell/config_sample.h"
 #include "shell/control_layout_sample.h"
@@ -41,7 +45,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t kTime = 946684800;
 
 const char kReadme[] = "VRAX 2 sample game folder\r\n\r\n"
-                       "Made by mkdata: two cars, one circuit in a short and a long variant,\r\n"
+                       "Made by mkdata: forty cars, one circuit in a short and a long variant,\r\n"
                        "eighteen computer drivers.\r\n";
 
 bool writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
@@ -94,10 +98,12 @@ uint32_t sample_WriteGameFolder(const char* folder)
     for (const char* variant : {"Short", "Long"}) {
         const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
         main.push_back({folder + "Track.WC", wcol_SampleOval()});
+        main.push_back({folder + "Track.cam", cam_SampleViews()});
         main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
         main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
         main.push_back({folder + "Track.mot", package_TextBytes(ai_SampleMainMotion())});
         main.push_back({folder + "Trackpit.mot", package_TextBytes(ai_SamplePitMotion())});
+        main.push_back({folder + "track.lws", package_TextBytes(extraobj_SampleScene())});
     }
     std::vector<PackageMember> language = {
         {LANGUAGE_TEXTS_FILE, language_SampleTexts()},
@@ -107,6 +113,11 @@ uint32_t sample_WriteGameFolder(const char* folder)
     sample_AddSampleMembers(main, language);
     for (PackageMember& m : pi_SampleMainMembers())
         main.push_back(std::move(m));
+    main.push_back({SCENE_SAMPLE_FILE, scene_SampleScene()});
+    if (!font_AddSampleMembers(main)) {
+        LOG_TRACE();
+        return 0;
+    }
     std::vector<PackageMember> publisherPackage = {
         {"Logo.TGA", publisher},
         {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")},
@@ -116,7 +127,10 @@ uint32_t sample_WriteGameFolder(const char* folder)
         LOG_TRACE();
         return 0;
     }
-    for (const SamplePackage& p : pi_SamplePackages())
+    std::vector<SamplePackage> packages = pi_SamplePackages();
+    for (SamplePackage& p : extraobj_SamplePackages())
+        packages.push_back(std::move(p));
+    for (const SamplePackage& p : packages)
         if (!writePackage(top / p.path, p.members)) {
             LOG_TRACE();
             return 0;

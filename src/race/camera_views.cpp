@@ -1,0 +1,356 @@
+#include "race/camera_views.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+#include "race/camera.h"
+#include "race/camera_detail.h"
+#include "scene/world_collision.h"
+
+#include <cmath>
+
+using namespace cam_detail;
+
+namespace {
+
+const char kViewsError[] = "Error in CameraViews!";
+
+struct State {
+    CAM_VIEW* views = nullptr; // memory-manager block
+    uint32_t count = 0;
+    const WCOL_MAP* line = nullptr;
+};
+State g;
+
+GE_VECTOR origin(const WCOL_MAP* line, uint32_t segment) { return vec(line->segments[segment].origin); }
+
+float distance(GE_VECTOR a, GE_VECTOR b)
+{
+    const GE_VECTOR d = sub(a, b);
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+uint32_t nextSegment(uint32_t s, uint32_t n) { return s + 1 >= n ? 0 : s + 1; }
+
+void dropViews()
+{
+    if (g.views)
+        mem_Free(g.views);
+    g.views = nullptr;
+    g.count = 0;
+}
+
+CAM_VIEW readView(ByteReader& in)
+{
+    CAM_VIEW v{};
+    v.first = in.u16le();
+    v.last = in.u16le();
+    v.next = in.u16le();
+    v.prev = in.u16le();
+    v.kind = in.u16le();
+    v.reserved = in.u16le();
+    v.flags = in.u32le();
+    v.length = in.f32le();
+    v.zoomStart = in.f32le();
+    v.zoomEnd = in.f32le();
+    v.scale = in.f32le();
+    for (float& f : v.position)
+        f = in.f32le();
+    for (float& f : v.second)
+        f = in.f32le();
+    for (auto& row : v.rows)
+        for (float& f : row)
+            f = in.f32le();
+    return v;
+}
+
+uint32_t allocate(uint32_t count)
+{
+    g.views = static_cast<CAM_VIEW*>(mem_Alloc(nullptr, count * uint32_t(sizeof(CAM_VIEW)), 4));
+    if (!g.views) {
+        LOG_ERROR("Couldn't allocate memory for Camera Views!");
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t defaultViews()
+{
+    const uint32_t n = g.line->segmentCount;
+    LOG_WARNING("No camera Views found!");
+    uint32_t v = n / CAM_VIEW_DEFAULT_SPAN;
+    if (!allocate(v + 1))
+        return 0;
+    for (uint32_t k = 0; k < v; ++k) {
+        CAM_VIEW& view = g.views[k];
+        view = CAM_VIEW{};
+        view.first = uint16_t(k * CAM_VIEW_DEFAULT_SPAN);
+        view.last = uint16_t(k * CAM_VIEW_DEFAULT_SPAN + CAM_VIEW_DEFAULT_SPAN - 1);
+        view.next = uint16_t(k + 1);
+        view.prev = uint16_t(k - 1);
+    }
+    // The rest of the line; a line too short for one stretch is all of it.
+    if (v == 0 || g.views[v - 1].last < n - 1) {
+        CAM_VIEW& view = g.views[v];
+        view = CAM_VIEW{};
+        view.first = uint16_t(v * CAM_VIEW_DEFAULT_SPAN);
+        view.last = uint16_t(n - 1);
+        view.prev = uint16_t(v - 1);
+        ++v;
+    }
+    g.views[v - 1].next = 0;
+    g.views[0].prev = uint16_t(v - 1);
+    g.count = v;
+    for (uint32_t k = 0; k < v; ++k) {
+        g.views[k].kind = CAM_KIND_FIXED;
+        cam_ViewLength(&g.views[k]);
+        cam_ViewSetup(&g.views[k]);
+    }
+    return 1;
+}
+
+// Walks the ring from view 0 and says whether count steps bring it back.
+bool ringCloses()
+{
+    uint32_t c = 0;
+    for (uint32_t step = 0; step < g.count; ++step)
+        c = g.views[c].next;
+    return c == 0;
+}
+
+uint32_t checkViews()
+{
+    const uint32_t n = g.line->segmentCount;
+    uint32_t largest = 0, holder = 0;
+    bool wraps = false;
+    uint32_t c = 0;
+    for (uint32_t step = 0; step < g.count; ++step) {
+        CAM_VIEW& v = g.views[c];
+        if (v.last >= n) {
+            // The list ends with the view that reaches past the line.
+            g.count = c + 1;
+            v.next = 0;
+            g.views[0].prev = uint16_t(c);
+            v.last = uint16_t(n - 1);
+        }
+        for (uint32_t s : {uint32_t(v.first), uint32_t(v.last)})
+            if (s > largest)
+                largest = s, holder = c;
+        wraps = wraps || v.last < v.first;
+        c = v.next;
+    }
+    if (c != 0) {
+        LOG_ERROR(kViewsError);
+        return 0;
+    }
+    if (!wraps && largest < n - 1) {
+        LOG_ERROR("Error in CameraViews! Views dont cover all segments. Relinking closest segment.");
+        g.views[holder].last = uint16_t(n - 1);
+    }
+    if (largest >= n) {
+        LOG_ERROR("Error in CameraViews! Views use too many segments.");
+        return 0;
+    }
+    if (!ringCloses()) {
+        LOG_ERROR(kViewsError);
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t loadViews(const void* image, uint32_t size)
+{
+    ByteReader in(image, size);
+    const uint32_t count = in.u16le();
+    in.skip(6);
+    const uint32_t n = g.line->segmentCount;
+    if (count == 0 || count > (size - CAM_VIEWS_HEADER_SIZE) / CAM_VIEW_SIZE) {
+        LOG_ERROR(kViewsError);
+        return 0;
+    }
+    if (!allocate(count))
+        return 0;
+    g.count = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        g.views[i] = readView(in);
+        // Links and stretches the walk below could not follow safely.
+        const CAM_VIEW& v = g.views[i];
+        if (v.next >= count || v.prev >= count || v.first >= n) {
+            LOG_ERROR(kViewsError);
+            return 0;
+        }
+    }
+    return checkViews();
+}
+
+void writeView(ByteWriter& out, const CAM_VIEW& v)
+{
+    out.u16le(v.first);
+    out.u16le(v.last);
+    out.u16le(v.next);
+    out.u16le(v.prev);
+    out.u16le(v.kind);
+    out.u16le(v.reserved);
+    out.u32le(v.flags);
+    out.f32le(v.length);
+    out.f32le(v.zoomStart);
+    out.f32le(v.zoomEnd);
+    out.f32le(v.scale);
+    for (float f : v.position)
+        out.f32le(f);
+    for (float f : v.second)
+        out.f32le(f);
+    for (const auto& row : v.rows)
+        for (float f : row)
+            out.f32le(f);
+}
+
+// Segment-to-segment distance along the line from segment a up to segment b.
+float alongLine(uint32_t a, uint32_t b)
+{
+    const uint32_t n = g.line->segmentCount;
+    float sum = 0.0f;
+    for (uint32_t s = a, steps = 0; s != b && steps < n; ++steps) {
+        const uint32_t t = nextSegment(s, n);
+        sum += distance(origin(g.line, s), origin(g.line, t));
+        s = t;
+    }
+    return sum;
+}
+
+} // namespace
+
+uint32_t cam_ViewsInit(const WCOL_MAP* line, const void* image, uint32_t size, const char* fileName)
+{
+    dropViews();
+    cam_TourReset();
+    g.line = line;
+    if (!line) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    // Views name segments by 16-bit numbers.
+    if (!line->segmentCount || line->segmentCount > 0x10000) {
+        LOG_ERROR("cam_ViewsInit: Racing line unusable for camera views");
+        g.line = nullptr;
+        return 0;
+    }
+    if (image && (size < CAM_VIEWS_HEADER_SIZE || (size - CAM_VIEWS_HEADER_SIZE) % CAM_VIEW_SIZE != 0)) {
+        LOG_WARNING("Wrong size of '", fileName ? fileName : "Track.cam", "'");
+        image = nullptr;
+    }
+    const uint32_t result = image ? loadViews(image, size) : defaultViews();
+    if (!result)
+        dropViews();
+    return result;
+}
+
+void cam_ViewsExit()
+{
+    dropViews();
+    g.line = nullptr;
+}
+
+uint32_t cam_ViewCount() { return g.count; }
+CAM_VIEW* cam_ViewGet(uint32_t index) { return index < g.count ? &g.views[index] : nullptr; }
+const WCOL_MAP* cam_ViewsLine() { return g.line; }
+
+std::vector<uint8_t> cam_ViewsEncode(const CAM_VIEW* views, uint32_t count)
+{
+    ByteWriter out;
+    out.u16le(uint16_t(count));
+    out.u16le(0);
+    out.u32le(0);
+    for (uint32_t i = 0; i < count; ++i)
+        writeView(out, views[i]);
+    return out.take();
+}
+
+float cam_ViewLength(CAM_VIEW* view)
+{
+    if (!view || !g.line)
+        return 0.0f;
+    const uint32_t n = g.line->segmentCount;
+    view->length = alongLine(view->first % n, nextSegment(view->last % n, n));
+    // A stretch of the whole line comes back to where it began.
+    if (nextSegment(view->last % n, n) == view->first % n)
+        view->length = alongLine(view->first % n, nextSegment(view->first % n, n)) +
+                       alongLine(nextSegment(view->first % n, n), view->first % n);
+    return view->length;
+}
+
+void cam_ViewSetup(CAM_VIEW* view)
+{
+    if (!view || !g.line)
+        return;
+    const uint32_t n = g.line->segmentCount;
+    switch (view->kind) {
+    case CAM_KIND_FIXED:
+    case CAM_KIND_MOVING: {
+        view->flags = CAM_VIEW_ZOOM_IS_WIDTH;
+        view->scale = 1.0f;
+        view->zoomStart = view->zoomEnd = 5.0f;
+        GE_VECTOR mid = scale(add(origin(g.line, view->first % n), origin(g.line, view->last % n)), 0.5f);
+        mid.y += 5.0f;
+        for (float* p : {view->position, view->second})
+            p[0] = mid.x, p[1] = mid.y, p[2] = mid.z;
+        if (view->kind == CAM_KIND_MOVING)
+            for (auto& row : view->rows)
+                row[0] = 1.0f, row[1] = row[2] = row[3] = 0.0f;
+        break;
+    }
+    case CAM_KIND_CAR_RELATIVE:
+        view->flags &= ~CAM_VIEW_ZOOM_IS_WIDTH;
+        for (float* p : {view->position, view->second})
+            p[0] = 0.0f, p[1] = 5.0f, p[2] = -3.0f;
+        for (auto& row : view->rows)
+            row[0] = 0.0f, row[1] = 0.0f, row[2] = -1.0f, row[3] = 0.5f;
+        view->zoomStart = view->zoomEnd = 75.0f;
+        view->scale = 1.0f;
+        break;
+    default: break;
+    }
+}
+
+uint32_t cam_ViewKindForCar(CameraRecord* record)
+{
+    const PHY_CAR* car = cam_detail::car(record);
+    if (!g.count || !car)
+        return CAM_KIND_NONE;
+    const int32_t s = segment(*car);
+    uint32_t c = record->viewIndex < g.count ? record->viewIndex : g.count - 1;
+    auto wraps = [](const CAM_VIEW& v) { return v.last < v.first; };
+    for (uint32_t links = 0; links < g.count; ++links) {
+        const CAM_VIEW& v = g.views[c];
+        if (!(s > v.last) || (wraps(v) && s >= v.first))
+            break;
+        c = v.next;
+    }
+    for (uint32_t links = 0; links < g.count; ++links) {
+        const CAM_VIEW& v = g.views[c];
+        if (!(s < v.first) || (wraps(v) && s <= v.last))
+            break;
+        c = v.prev;
+    }
+    record->viewIndex = uint16_t(c);
+    return g.views[c].kind;
+}
+
+float cam_ViewProgress(const CAM_VIEW* view, const CameraRecord* record)
+{
+    const PHY_CAR* car = cam_detail::car(record);
+    if (!view || !car || !g.line || !(view->length > 0.0f) || !transform(*car))
+        return 0.0f;
+    const uint32_t n = g.line->segmentCount;
+    const int32_t s = segment(*car);
+    if (s < 0 || uint32_t(s) >= n)
+        return 0.0f;
+    // Into the car's segment: its position measured along the way to the next.
+    const GE_VECTOR a = origin(g.line, uint32_t(s)), b = origin(g.line, nextSegment(uint32_t(s), n));
+    const GE_VECTOR ab = sub(b, a), p = sub(transform(*car)->position, a);
+    const float span = ab.x * ab.x + ab.z * ab.z;
+    float within = span > 0.0f ? (p.x * ab.x + p.z * ab.z) / std::sqrt(span) : 0.0f;
+    within = within < 0.0f ? 0.0f : within;
+    const float t = (alongLine(view->first % n, uint32_t(s)) + within) / view->length;
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+}

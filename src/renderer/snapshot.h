@@ -1,0 +1,62 @@
+// Screenshots and frame saving: the visible picture as a numbered TGA file,
+// every frame averaged over several and scaled down for the frame-saving
+// options, the imprint of logos and text lines along the picture's edges,
+// and a small queue of texts printed on the screen through the debug text.
+//
+// Pictures are written whole or not at all and never replace a file: a
+// name that is taken moves on to the next number.
+#pragma once
+#include <cstdint>
+
+struct Image;
+
+enum : uint32_t {
+    SNAP_NAME_SIZE = 128,
+    SNAP_TEXTQUEUE_SIZE = 16384,
+    SNAP_TEXT_PRINT = 0,
+    SNAP_TEXT_COLOUR = 1,
+    SNAP_TEXT_ALIGN = 2,
+};
+
+extern const char SNAP_DEFAULT_NAME[]; // "VRAX2_Shot00001.TGA"
+extern const char SNAP_FONT_FILE[];    // "Data\Menu\SnapFont.TGA"
+
+// The imprint switch (on at start; "-nologos" turns it off) and the frame
+// saver's mix count and scale factor (below 1 counts as 1).
+void snapshot_SetImprint(uint32_t on);
+void snapshot_SetFrameOptions(int32_t mixFrames, int32_t scaleFrames);
+
+// Saves the visible picture under the name; when the name is taken, the
+// number in it moves on (in place) until a free one is found. 1 when written,
+// 0 otherwise (no file).
+uint32_t snapshot_Take(char* fileName);
+// A shot under the configured "SnapshotTo" name, which then moves to the
+// next number. 1 when written.
+uint32_t snapshot_TakeNext();
+// One frame of the frame saver under the name (moved on in place as above).
+// 1 when the frame was taken in (and, at the end of a group, written).
+uint32_t snapshot_SaveFrame(char* fileName);
+// Draws the imprint into the picture (nothing while the switch is off).
+void snapshot_Imprint(Image* image);
+// Forgets the settings read, the frame saver's buffer and the text queue.
+void snapshot_Reset();
+
+// Pixel operations over images of formats 1, 2, 3, 4, 8, 9 and 10
+// (writing: not 1); positions outside the picture are ignored.
+uint32_t snapshot_GetPixel(const Image* image, uint32_t x, uint32_t y, uint8_t* red, uint8_t* green, uint8_t* blue);
+uint32_t snapshot_PutPixel(Image* image, uint32_t x, uint32_t y, uint8_t red, uint8_t green, uint8_t blue);
+uint32_t snapshot_DarkenPixel(Image* image, uint32_t x, uint32_t y);
+// Draws the text with the snap font ending at the right edge x; the width drawn.
+uint32_t snapshot_DrawText(const Image* font, Image* target, int32_t rightX, int32_t topY, const char* text);
+// The width snapshot_DrawText takes for the text.
+uint32_t snapshot_TextWidth(const Image* font, const char* text);
+// Blends a logo with alpha into the target at (x, y).
+void snapshot_BlendLogo(const Image* logo, Image* target, int32_t x, int32_t y);
+
+// The text queue, printed by snapshot_TextFlush through the debug text.
+uint32_t snapshot_Printf(uint32_t x, uint32_t y, const char* format, ...);
+uint32_t snapshot_TextColour(uint32_t colour);
+uint32_t snapshot_TextAlign(uint32_t alignment);
+uint32_t snapshot_TextFlush();
+// Bytes queued.
+uint32_t snapshot_TextQueued();

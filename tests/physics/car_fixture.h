@@ -1,0 +1,60 @@
+// A race's worth of physics for one test: the scene engine with a body and
+// four wheel objects per car, the sample cars, the track's gear table, and
+// everything put back afterwards.
+#pragma once
+#include "foundation/memory.h"
+#include "physics/car_sample.h"
+#include "physics/car_setup.h"
+#include "physics/physics.h"
+#include "physics/telemetry.h"
+#include "scene/engine.h"
+#include "scene/objects.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+class CarFixture : public ::testing::Test {
+protected:
+    LogCapture log;
+    std::vector<CarDataRecord> data;
+    PHY_CAR cars[PHY_MAX_CARS] = {};
+    uint32_t objects[PHY_MAX_CARS][PHY_CAR_OBJECTS] = {};
+
+    void SetUp() override
+    {
+        ASSERT_EQ(ge_Init(), 1u);
+        phy_ModuleInit();
+        const float gears[TM_GEARS] = {3.2f, 2.3f, 1.7f, 1.3f, 1.05f, 0.88f};
+        std::memcpy(tm_GearTable, gears, sizeof gears);
+        for (uint32_t i = 0; i < CARDATA_SAMPLE_COUNT; ++i)
+            data.push_back(cardata_SampleCar(i));
+        for (auto& set : objects)
+            for (uint32_t& h : set)
+                ASSERT_EQ(ge_ObjectCreate(&h), 1u);
+        PHY_RACE race;
+        race.cars = cars;
+        race.carCount = PHY_MAX_CARS;
+        phy_SetRace(race);
+    }
+    void TearDown() override
+    {
+        phy_SetHooks(PHY_HOOKS{});
+        phy_ModuleExit();
+        ge_Exit();
+        mem_FreeAll();
+    }
+
+    // Car `grid` as the race set-up leaves it, then set up.
+    uint32_t setUp(uint32_t grid, uint32_t playerType, uint32_t modelId, PHY_CARSETUP* setup = nullptr,
+                   uint32_t manual = 0)
+    {
+        PHY_CAR& car = cars[grid];
+        car.playerType = playerType;
+        car.carModelId = modelId;
+        car.dyn.manual = manual;
+        return phy_Init(&car, &data[modelId], objects[grid], 0, 0, setup);
+    }
+};

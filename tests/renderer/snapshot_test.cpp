@@ -1,0 +1,269 @@
+// Screenshots, their numbering, the frame saver, the pixel operations of the
+// imprint and the text queue.
+#include "geodraw_fixture.h"
+#include "foundation/strings.h"
+#include "platform/files.h"
+#include "foundation/file_handler.h"
+#include "renderer/font_sample.h"
+#include "renderer/snapshot.h"
+#include "renderer/tga_sample.h"
+#include "shell/main_package.h"
+#include "renderer/tga.h"
+#include "shell/config.h"
+#include "support/debug_font.h"
+#include "support/run_program.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+
+namespace {
+
+class SnapshotTest : public GeoDrawTest {
+protected:
+    void SetUp() override
+    {
+        GeoDrawTest::SetUp();
+        previous = std::filesystem::current_path();
+        ASSERT_EQ(files::setCurrentFolder(folder.str().c_str()), files::ERR_NONE);
+        ASSERT_EQ(config_Open(), 1u);
+        snapshot_Reset();
+        snapshot_SetImprint(0);
+    }
+
+    void TearDown() override
+    {
+        snapshot_Reset();
+        snapshot_SetImprint(1);
+        config_Close();
+        std::filesystem::current_path(previous);
+        GeoDrawTest::TearDown();
+    }
+
+    // Fills the visible picture (16-bit 565) with one word.
+    static void FillScreen(uint16_t word)
+    {
+        DRENDER_SCREEN s;
+        ASSERT_EQ(drender_LockFrontBuffer(&s), 1);
+        ASSERT_EQ(s.bitDepth, 16u);
+        for (uint32_t y = 0; y < s.height; ++y)
+            for (uint32_t x = 0; x < s.width; ++x)
+                std::memcpy(static_cast<uint8_t*>(s.pixels) + size_t(y) * s.pitch + x * 2, &word, 2);
+        drender_UnlockFrontBuffer();
+    }
+
+    Image* Load(const std::string& name)
+    {
+        std::vector<unsigned char> bytes = folder.read(name);
+        return tga_Decode(nullptr, bytes.data(), bytes.size());
+    }
+
+    TempDir config;
+    ScopedEnv xdg{"XDG_CONFIG_HOME", config.str().c_str()};
+    TempDir folder;
+    std::filesystem::path previous;
+};
+
+TEST_F(SnapshotTest, ShotsAreNumberedAndNeverReplaceAFile)
+{
+    FillScreen(0x07E0);
+    ASSERT_EQ(snapshot_TakeNext(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folder / "VRAX2_Shot00001.TGA"));
+    EXPECT_STREQ(config_GetString("SnapshotTo", ""), "VRAX2_Shot00002.TGA");
+    EXPECT_TRUE(log.contains("Saving snapshot as 'VRAX2_Shot00001.TGA"));
+    EXPECT_TRUE(log.contains("Saved correctly"));
+
+    // A file that has the next name is kept; the shot takes the number after.
+    folder.write("VRAX2_Shot00002.TGA", std::string("mine"));
+    ASSERT_EQ(snapshot_TakeNext(), 1u);
+    EXPECT_EQ(folder.read("VRAX2_Shot00002.TGA"), std::vector<unsigned char>({'m', 'i', 'n', 'e'}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "VRAX2_Shot00003.TGA"));
+    EXPECT_STREQ(config_GetString("SnapshotTo", ""), "VRAX2_Shot00004.TGA");
+    char name[SNAP_NAME_SIZE] = "VRAX2_Shot00009.TGA";
+    ASSERT_EQ(snapshot_Take(name), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folder / "VRAX2_Shot00009.TGA"));
+
+    // A shot that cannot be written gives 0, and the number stays.
+    config_SetString("SnapshotTo", "Missing\\Shot00001.TGA");
+    log.clear();
+    EXPECT_EQ(snapshot_TakeNext(), 0u);
+    EXPECT_STREQ(config_GetString("SnapshotTo", ""), "Missing\\Shot00001.TGA");
+    EXPECT_FALSE(log.contains("Saved correctly"));
+    // No temporary file is left behind.
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder.path()))
+        files += e.path().filename().string()[0] == '.' ? 100 : 1;
+    EXPECT_EQ(files, 4u);
+}
+
+TEST_F(SnapshotTest, ASixteenBitScreenIsSavedAsTwentyFourBitsThatOtherProgramsRead)
+{
+    FillScreen(0x07E0);
+    char name[SNAP_NAME_SIZE] = "Green00001.TGA";
+    ASSERT_EQ(snapshot_Take(name), 1u);
+    Image* shot = Load(name);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->width, 640u);
+    EXPECT_EQ(shot->height, 480u);
+    EXPECT_EQ(image_BitsPerPixel(shot->format), 24u);
+    // With the imprint switch off the picture is the screen, every pixel.
+    uint32_t others = 0;
+    for (uint32_t y = 0; y < shot->height; ++y)
+        for (uint32_t x = 0; x < shot->width; ++x) {
+            uint8_t r, g, b;
+            snapshot_GetPixel(shot, x, y, &r, &g, &b);
+            others += r != 0 || g != 252 || b != 0;
+        }
+    EXPECT_EQ(others, 0u);
+    image_Free(shot);
+    if (!programAvailable("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_EQ(
+        runProgram({"convert", (folder / name).string(), "-depth", "8", "rgba:" + (folder / "out.rgba").string()}), 0);
+    std::vector<unsigned char> rgba = folder.read("out.rgba");
+    ASSERT_EQ(rgba.size(), size_t(640) * 480 * 4);
+    EXPECT_EQ(std::vector<unsigned char>(rgba.begin(), rgba.begin() + 4), (std::vector<unsigned char>{0, 252, 0, 255}));
+}
+
+TEST_F(SnapshotTest, TheFrameSaverWritesTheMeanOfEachGroupScaledDown)
+{
+    snapshot_SetFrameOptions(4, 2);
+    // (200, 100, 40) in 565 keeps its value exactly.
+    const uint16_t colour = uint16_t((200 >> 3) << 11 | (100 >> 2) << 5 | (40 >> 3));
+    char name[SNAP_NAME_SIZE] = "Frame00001.TGA";
+    for (int frame = 0; frame < 8; ++frame) {
+        FillScreen(frame % 2 ? colour : 0);
+        ASSERT_EQ(snapshot_SaveFrame(name), 1u) << frame;
+        const bool written = frame % 4 == 3;
+        EXPECT_EQ(std::filesystem::exists(folder / name), written) << frame;
+        if (!written)
+            continue;
+        Image* saved = Load(name);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->width, 320u);
+        EXPECT_EQ(saved->height, 240u);
+        for (auto [x, y] : {std::pair{0u, 0u}, std::pair{319u, 239u}, std::pair{100u, 50u}}) {
+            uint8_t r, g, b;
+            ASSERT_EQ(snapshot_GetPixel(saved, x, y, &r, &g, &b), 1u);
+            EXPECT_EQ(r, 100);
+            EXPECT_EQ(g, 50);
+            EXPECT_EQ(b, 20);
+        }
+        image_Free(saved);
+        str_IncrementNumber(name);
+    }
+    // Mix and scale below 1 count as 1: every frame is a shot.
+    snapshot_SetFrameOptions(0, -3);
+    ASSERT_EQ(snapshot_SaveFrame(name), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folder / name));
+}
+
+TEST_F(SnapshotTest, LogosBlendByTheirAlphaAndTextDarkensItsGround)
+{
+    std::vector<uint8_t> pixels(4 * 4 * 3, 100), logoPixels(2 * 2 * 4);
+    Image target{IMAGE_FORMAT_BGR24, 4, 12, 4, pixels.data(), nullptr, 0};
+    // B, G, R, A: an opaque 200 grey, a half-transparent red, two clear.
+    const uint8_t logoBytes[16] = {200, 200, 200, 255, 0, 0, 255, 128, 9, 9, 9, 0, 9, 9, 9, 0};
+    std::memcpy(logoPixels.data(), logoBytes, 16);
+    Image logo{IMAGE_FORMAT_BGRA32, 2, 8, 2, logoPixels.data(), nullptr, 0};
+    snapshot_BlendLogo(&logo, &target, 1, 1);
+    uint8_t r, g, b;
+    snapshot_GetPixel(&target, 1, 1, &r, &g, &b);
+    EXPECT_EQ(r, 199); // (100 x 0 + 255 x 200) / 256
+    snapshot_GetPixel(&target, 2, 1, &r, &g, &b);
+    EXPECT_EQ(r, (100 * 127 + 128 * 255) / 256);
+    EXPECT_EQ(g, 100 * 127 / 256);
+    snapshot_GetPixel(&target, 1, 2, &r, &g, &b);
+    EXPECT_EQ(r, 100 * 255 / 256);
+    snapshot_GetPixel(&target, 0, 0, &r, &g, &b);
+    EXPECT_EQ(r, 100);
+
+    // 32-bit screens take the pixel operations too.
+    std::vector<uint8_t> wide(4 * 4 * 4, 80);
+    Image screen32{IMAGE_FORMAT_BGRX32, 4, 16, 4, wide.data(), nullptr, 0};
+    ASSERT_EQ(snapshot_DarkenPixel(&screen32, 3, 3), 1u);
+    ASSERT_EQ(snapshot_GetPixel(&screen32, 3, 3, &r, &g, &b), 1u);
+    EXPECT_EQ(b, 40);
+    EXPECT_EQ(snapshot_GetPixel(&screen32, 4, 0, &r, &g, &b), 0u);
+
+    // A text of the snap font: lit glyph pixels white, the rest halved.
+    DebugFontImage font; // 8 x 8 cells
+    std::vector<uint8_t> ground(40 * 12 * 3, 200);
+    Image picture{IMAGE_FORMAT_BGR24, 40, 120, 12, ground.data(), nullptr, 0};
+    const uint32_t width = snapshot_DrawText(&font.image, &picture, 30, 1, "1");
+    EXPECT_EQ(width, snapshot_TextWidth(&font.image, "1"));
+    EXPECT_EQ(width, 8u + 2u);
+    uint32_t white = 0, dark = 0;
+    for (uint32_t y = 0; y < 12; ++y)
+        for (uint32_t x = 0; x < 40; ++x) {
+            snapshot_GetPixel(&picture, x, y, &r, &g, &b);
+            white += r == 255;
+            dark += r == 100;
+        }
+    EXPECT_GT(white, 0u);
+    EXPECT_EQ(white + dark, width * 9);
+}
+
+TEST_F(SnapshotTest, TheImprintPutsLogosAndTextAlongTheEdges)
+{
+    std::vector<uint8_t> font, maker, line;
+    ASSERT_TRUE(snapshot_SampleFont(font));
+    ASSERT_TRUE(tga_SampleLogo(maker, 40, 20, 200, 40, 40));
+    ASSERT_TRUE(tga_SampleLogo(line, 24, 24, 40, 160, 40));
+    folder.write("Data/Menu/SnapFont.TGA", font);
+    folder.write("Data/Menu/OBLO_Logo.TGA", maker);
+    folder.write("Data/Menu/ZQ_Logo.TGA", line);
+    UGP007_FileHandler loose;
+    main_PakHandler = &loose;
+    std::vector<uint8_t> pixels(320 * 240 * 3, 128);
+    Image picture{IMAGE_FORMAT_BGR24, 320, 960, 240, pixels.data(), nullptr, 0};
+    snapshot_SetImprint(1);
+    snapshot_Imprint(&picture);
+    main_PakHandler = nullptr;
+    auto changed = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        uint32_t n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                uint8_t r, g, b;
+                snapshot_GetPixel(&picture, x, y, &r, &g, &b);
+                n += r != 128 || g != 128 || b != 128;
+            }
+        return n;
+    };
+    // The maker's logo sits on the baseline, centred above its text, at the
+    // bottom left; the line's logo in the upper right corner; the middle
+    // stays untouched.
+    const uint32_t g = 10, baseline = 240 - 4 - (g + 4);
+    EXPECT_GT(changed(4, baseline - 20, 160, baseline), 600u);
+    EXPECT_GT(changed(4, 240 - g - 6, 160, 240), 100u);
+    EXPECT_GT(changed(320 - 4 - 24 - 20, 4, 316, 4 + 24 + 6 + g + 1), 400u);
+    EXPECT_EQ(changed(100, 60, 220, 180), 0u);
+}
+
+TEST_F(SnapshotTest, TheTextQueueIsPrintedByTheDebugPassAndStaysInItsBuffer)
+{
+    DebugFontImage font;
+    ASSERT_EQ(drender_CreateFont(&font.image), 1);
+    ASSERT_EQ(snapshot_Printf(10, 20, "%d laps", 3), 1u);
+    ASSERT_EQ(snapshot_TextColour(0xFF0000), 1u);
+    EXPECT_GT(snapshot_TextQueued(), 0u);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    recorder.Clear();
+    ASSERT_EQ(gd_DrawDebug(), 1);
+    ASSERT_EQ(gd_EndDraw(), 1);
+    // One quad a character of "3 laps".
+    EXPECT_EQ(recorder.Matching("DrawIndexedPrimitive").size(), 6u);
+    EXPECT_EQ(snapshot_TextQueued(), 0u);
+
+    EXPECT_EQ(snapshot_Printf(0, 0, "%d%n", 3, nullptr), 0u);
+    EXPECT_EQ(snapshot_TextQueued(), 0u);
+    const std::string line(1000, 'x');
+    uint32_t accepted = 0;
+    for (int i = 0; i < 40; ++i)
+        accepted += snapshot_Printf(0, 0, "%s", line.c_str());
+    EXPECT_EQ(accepted, 16u);
+    EXPECT_LE(snapshot_TextQueued(), uint32_t(SNAP_TEXTQUEUE_SIZE));
+    drender_TextExit();
+}
+
+} // namespace
