@@ -34,6 +34,7 @@
 #include "shell/track_table.h"
 #include "shell/window_handle.h"
 #include "sound/audio_game.h"
+#include "sound/cd_audio.h"
 #include "sound/sounder.h"
 
 #include <cstring>
@@ -56,6 +57,8 @@ struct GlobalInitState {
     uint32_t setupRequest = 0;
     uint32_t noSound = 0;
     int32_t musicTrack = -1;
+    uint8_t cdTrackBeforePause = 0; // CD track stopped while the game was in the background
+    uint32_t cdArgument = 0;        // what the music control passed with the track
     ControlTable* controls = nullptr;
     ControlLayout* layout = nullptr; // the chosen control layout
     CarDataRecord* cars = nullptr;
@@ -409,15 +412,37 @@ uint32_t main_GlobalInit()
     };
     physicsHooks.carVolume = audio_GetCarVolume;
     phy_SetHooks(physicsHooks);
-    // The CD player is opened here (it decides the music option bit of
-    // SoundFlags) once it exists.
+    if (cd_Open())
+        s.soundFlags |= MUSIC_OPTION_BIT;
+    else
+        s.soundFlags &= ~uint32_t(MUSIC_OPTION_BIT);
+    // Music stops while the game is in the background and comes back with it.
+    windows_SetDeactivatedHook([]() -> uint32_t {
+        if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && cd_GetStatus()) {
+            g.cdTrackBeforePause = cd_IsPlaying();
+            cd_Stop();
+        }
+        return 1;
+    });
+    windows_SetReactivatedHook([]() -> uint32_t {
+        if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && g.cdTrackBeforePause)
+            cd_Play(g.cdTrackBeforePause, int32_t(g.cdArgument));
+        g.cdTrackBeforePause = 0;
+        return 1;
+    });
     return 1;
 }
 
 uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
-    // The CD player stops and closes here once it exists.
+    if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {
+        if (cd_GetStatus())
+            cd_Stop();
+        cd_Close();
+    }
+    windows_SetDeactivatedHook(nullptr);
+    windows_SetReactivatedHook(nullptr);
     windows_SetRestoreHook(nullptr);
     gfx_ExitPlatform();
     gd_Exit();
@@ -456,7 +481,7 @@ uint32_t main_GlobalExit()
     return 1;
 }
 
-uint32_t music_PlayTrack(int32_t track, uint32_t)
+uint32_t music_PlayTrack(int32_t track, uint32_t argument)
 {
     if (g.noSound)
         return 1;
@@ -465,8 +490,11 @@ uint32_t music_PlayTrack(int32_t track, uint32_t)
     if (track == g.musicTrack)
         return 1;
     g.musicTrack = track;
-    // The CD player plays track + 2 here once it exists; until then nothing plays.
-    return (main_Settings.soundFlags & MUSIC_OPTION_BIT) ? 0 : 1;
+    if (!(main_Settings.soundFlags & MUSIC_OPTION_BIT))
+        return 1;
+    // Music track n is CD track n + 2.
+    g.cdArgument = argument;
+    return cd_Play(uint8_t(track + 2), int32_t(argument)) ? 1 : 0;
 }
 
 uint32_t music_Stop()
@@ -476,6 +504,8 @@ uint32_t music_Stop()
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
     g.musicTrack = -1;
+    if (main_Settings.soundFlags & MUSIC_OPTION_BIT)
+        cd_Stop();
     return 1;
 }
 
@@ -491,6 +521,8 @@ uint32_t music_SetVolume(float volume)
 
 uint32_t music_GetTrack()
 {
-    // No CD track can play before the CD player exists.
-    return NO_TRACK;
+    if (g.noSound || (RaceSetup.State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
+        return NO_TRACK;
+    const uint8_t playing = cd_IsPlaying();
+    return playing ? uint32_t(playing) - 2u : uint32_t(NO_TRACK);
 }

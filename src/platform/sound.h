@@ -64,9 +64,28 @@ struct SoundVoiceState {
 // 1 when the machine's default output device can be opened.
 uint32_t sound_ProbeDefault();
 
+// What a device is opened with besides its rate.
+struct SoundOpenOptions {
+    bool hrtf = false;   // head-related filtering, where the device has it for its rate
+    bool reverb = false; // one reverb that every 3-D voice feeds
+};
+
+// Head-related filtering of the open device.
+enum class SoundHrtf {
+    None,        // the device has no such filtering at all
+    Unsupported, // it has, but not at the device's rate
+    Enabled,
+    Disabled, // available, not asked for or turned off by the user
+};
+
 // Opens the device with the output rate (Hz); 1, or 0 when it cannot be
 // opened or a device is open already.
 uint32_t sound_Open(SoundDeviceKind kind, uint32_t outputRate);
+// The same with options; a reverb that cannot be made fails the open.
+uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOptions& options);
+SoundHrtf sound_HrtfState();
+// 1 when the open device can send voices to an effect slot holding a reverb.
+uint32_t sound_ReverbAvailable();
 // Deletes every voice and buffer and closes the device. Safe when closed.
 void sound_Close();
 uint32_t sound_IsOpen();
@@ -87,6 +106,36 @@ uint32_t sound_CreateVoice(uint32_t buffer);
 uint32_t sound_DuplicateVoice(uint32_t voice);
 void sound_DeleteVoice(uint32_t voice);
 uint32_t sound_VoiceCount();
+
+// ---- 3-D voices ----------------------------------------------------------
+// A positional voice plays one channel (the left of a stereo buffer) from a
+// place in the world; its volume and frequency work as for any voice, its pan
+// is not used. The device attenuates it by the inverse-distance model,
+// clamped: full within the minimum distance, minimum / distance beyond it and
+// no further past the maximum distance; it shifts its pitch by the Doppler
+// effect of the relative velocity (speed of sound 343.3 units/s).
+//
+// Coordinates are the game's (left-handed: x right, y up, z ahead); the
+// service hands them on with z negated, unless the mapping is turned off.
+uint32_t sound_CreateVoice3D(uint32_t buffer);
+uint32_t sound_IsVoice3D(uint32_t voice);
+// Turns a voice into a positional one or back; it stops.
+uint32_t sound_SetVoice3D(uint32_t voice, bool positional);
+uint32_t sound_SetPosition3D(uint32_t voice, const float position[3]);
+uint32_t sound_SetVelocity3D(uint32_t voice, const float velocity[3]); // units/s
+// Distances in units; mode 0 as above, mode 1 also silent past the maximum.
+uint32_t sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint32_t mode);
+uint32_t sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3]);
+// true (at open): z is negated on the way to the device.
+void sound_SetMirrorZ(bool mirror);
+// Settings made between these take effect together at the commit.
+void sound_DeferUpdates();
+uint32_t sound_CommitUpdates();
+// What the device was given, in its own coordinates (loopback device).
+uint32_t sound_GetDeviceListener(float position[3], float forward[3], float up[3]);
+// The reverb, when the device was opened with one: volume 0..1 (the gain of
+// its slot), decay time in s, damping 0..1 (how much faster the highs die).
+uint32_t sound_SetReverb(float volume, float decaySeconds, float damping);
 
 // Each 1, or 0 for an unknown voice; values out of range are clamped.
 uint32_t sound_SetVolume(uint32_t voice, int32_t volume);

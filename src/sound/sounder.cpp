@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "shell/main_alloc.h"
 #include "sound/sounder_ds.h"
+#include "sound/sounder_ds3d.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,9 +66,19 @@ uint32_t sdr_EnumDrivers(const char** list)
         used += n;
         *id = next++;
     };
-    // The 3D back ends' probes take their places after this one when they exist.
     if (g_state.probe ? g_state.probe() : sdr_ProbeDS())
         append(SDR_NAME_DS, &sdr_IdDS);
+    // A machine without a sound device has none of the 3-D ones either.
+    if (sdr_IdDS >= 0) {
+        if (sdr_ProbeDS3D())
+            append(SDR_NAME_DS3D, &sdr_IdDS3D);
+        if (sdr_ProbeA12())
+            append(SDR_NAME_A3D1, &sdr_IdA3D1);
+        if (sdr_ProbeA20())
+            append(SDR_NAME_A3D2, &sdr_IdA3D2);
+        if (sdr_ProbeEAX())
+            append(SDR_NAME_EAX, &sdr_IdEAX);
+    }
     append(SDR_NAME_NOSOUND, &sdr_IdNoSound);
     if (list)
         *list = g_state.list;
@@ -81,6 +92,14 @@ uint32_t sdr_Create(int32_t id)
     SOUNDER* driver = nullptr;
     if (id == sdr_IdDS)
         driver = new SOUNDER_DS;
+    else if (id == sdr_IdDS3D)
+        driver = new SOUNDER_DS3D;
+    else if (id == sdr_IdA3D1)
+        driver = new SOUNDER_A12;
+    else if (id == sdr_IdA3D2)
+        driver = new SOUNDER_A20;
+    else if (id == sdr_IdEAX)
+        driver = new SOUNDER_EAX;
     else if (id == sdr_IdNoSound)
         driver = new SOUNDER;
     else

@@ -281,21 +281,59 @@ DsSampleRecord* ds_EngineLoop(uint32_t side) { return side < 2 ? &g_state.loops[
 
 float ds_DuckFactor() { return g_state.duck; }
 
-int32_t SOUNDER_DS::SoundInit(void*)
+void ds_ListenerVelocity(const float* listener, float dt, float velocity[3])
+{
+    float* saved = g_state.listener;
+    if (saved[9] == 0 && saved[10] == 0 && saved[11] == 0)
+        std::memcpy(saved, listener, sizeof g_state.listener);
+    bool jump = false;
+    for (int i = 0; i < 3; ++i) {
+        velocity[i] = (listener[9 + i] - saved[9 + i]) / dt;
+        jump = jump || std::fabs(velocity[i]) > kMaxListenerSpeed;
+    }
+    if (jump)
+        velocity[0] = velocity[1] = velocity[2] = 0;
+    std::memcpy(saved, listener, sizeof g_state.listener);
+}
+
+void ds_UpdateEngineLoop(const float* listener, float dt, float engineLevel, int32_t engineSpeed,
+                         const float* enginePosition)
+{
+    updateEngine(listener, dt, engineLevel, engineSpeed, enginePosition);
+}
+
+DsSampleRecord** ds_ChainSlot(uint32_t id)
+{
+    return id >= 1 && id <= SOUND_MAX_SAMPLE_ID ? &g_state.chains[id - 1] : nullptr;
+}
+
+DsSampleRecord* ds_NewRecord(float minDistance, float maxDistance, bool positional)
+{
+    return newRecord(minDistance, maxDistance, positional);
+}
+
+bool ds_ValidId(const SoundInstance* sound) { return validId(sound); }
+
+int32_t ds_StartDevice(uint32_t rate, const SoundOpenOptions& options, bool engineLoops)
 {
     g_state = State{};
-    if (!sound_Open(sdr_GetOutputKind(), OUTPUT_RATE)) {
+    if (!sound_OpenWith(sdr_GetOutputKind(), rate, options)) {
         LOG_ERROR("DirectSoundCreate failed.");
         return 0;
     }
+    if (!engineLoops)
+        return 1;
     // The loops have no instance: they come from the game's packages, and a
     // missing one only leaves the engine silent.
     str_CopyCut(g_state.loops[0].fileName, SAMPLE_NAME_SIZE, DS_ENGINE_LEFT);
     str_CopyCut(g_state.loops[1].fileName, SAMPLE_NAME_SIZE, DS_ENGINE_RIGHT);
-    Load(&g_state.loops[0]);
-    Load(&g_state.loops[1]);
+    SOUNDER_DS plain;
+    plain.Load(&g_state.loops[0]);
+    plain.Load(&g_state.loops[1]);
     return 1;
 }
+
+int32_t SOUNDER_DS::SoundInit(void*) { return ds_StartDevice(OUTPUT_RATE, SoundOpenOptions{}, true); }
 
 int32_t SOUNDER_DS::SoundExit()
 {
@@ -323,18 +361,8 @@ int32_t SOUNDER_DS::Update(const float* listener, float dt, float engineLevel, i
     updateEngine(listener, dt, engineLevel, engineSpeed, enginePosition);
     if (dt == 0)
         return 1;
-    float* saved = g_state.listener;
-    if (saved[9] == 0 && saved[10] == 0 && saved[11] == 0)
-        std::memcpy(saved, listener, sizeof g_state.listener);
     float velocity[3];
-    bool jump = false;
-    for (int i = 0; i < 3; ++i) {
-        velocity[i] = (listener[9 + i] - saved[9 + i]) / dt;
-        jump = jump || std::fabs(velocity[i]) > kMaxListenerSpeed;
-    }
-    if (jump)
-        velocity[0] = velocity[1] = velocity[2] = 0;
-    std::memcpy(saved, listener, sizeof g_state.listener);
+    ds_ListenerVelocity(listener, dt, velocity);
     for (DsSampleRecord* head : g_state.chains)
         for (DsSampleRecord* r = head; r; r = r->next)
             if (r->voice)
@@ -387,14 +415,21 @@ int32_t SOUNDER_DS::Duplicate(void* record, void* source)
     return 1;
 }
 
-int32_t SOUNDER_DS::Create(SoundInstance* sound, uint8_t copies, float minDistance, float maxDistance)
+bool ds_ValidCreate(const SoundInstance* sound, uint8_t copies)
 {
     if (!validId(sound))
-        return 0;
+        return false;
     if (copies == 0) {
         LOG_ERROR("Sound buffer count == 0");
-        return 0;
+        return false;
     }
+    return true;
+}
+
+int32_t SOUNDER_DS::Create(SoundInstance* sound, uint8_t copies, float minDistance, float maxDistance)
+{
+    if (!ds_ValidCreate(sound, copies))
+        return 0;
     const bool positional = (sound->flags & SOUND_FLAG_POSITIONAL) != 0;
     DsSampleRecord*& head = g_state.chains[sound->sampleId - 1];
     if (!head) {

@@ -1,4 +1,5 @@
-// What the plain back end's tests look at: its chains and its engine loop.
+// What the plain back end's tests look at (its chains and its engine loop),
+// and what the 3-D back ends share of it.
 #pragma once
 #include "sound/sounder_ds.h"
 
@@ -10,3 +11,21 @@ DsSampleRecord* ds_BoundRecord(const SoundInstance* sound);
 DsSampleRecord* ds_EngineLoop(uint32_t side);
 // The gain that every positional sound gets while the engine loop plays.
 float ds_DuckFactor();
+
+// The back ends built on this one share its chains, records and engine loop.
+DsSampleRecord** ds_ChainSlot(uint32_t id);
+// A zeroed record (reported when out of memory).
+DsSampleRecord* ds_NewRecord(float minDistance, float maxDistance, bool positional);
+// Reports a null instance or a sample id out of range.
+bool ds_ValidId(const SoundInstance* sound);
+// The same, and reports a count of no copies.
+bool ds_ValidCreate(const SoundInstance* sound, uint8_t copies);
+// Clears the back end's state and opens the output; with the engine loops
+// loads them. 0 with "DirectSoundCreate failed." reported.
+int32_t ds_StartDevice(uint32_t rate, const platform::SoundOpenOptions& options, bool engineLoops);
+// The engine loop's part of a frame.
+void ds_UpdateEngineLoop(const float* listener, float dt, float engineLevel, int32_t engineSpeed,
+                         const float* enginePosition);
+// The listener's velocity since the last frame (units/s; zero after a jump
+// of more than 200 units/s on an axis); the listener is remembered.
+void ds_ListenerVelocity(const float* listener, float dt, float velocity[3]);

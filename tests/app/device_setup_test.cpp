@@ -105,9 +105,10 @@ TEST_F(Dialogs, DeviceSetupListsTheChoicesWithTheirTextsAndOkWritesTheNames)
         EXPECT_TRUE(devices && sounds && languages);
         if (!devices || !sounds || !languages)
             return uint32_t(DLG_QUIT);
-        // The plain driver plays on OpenAL's null output here.
-        EXPECT_EQ(entries(*sounds), (std::vector<std::string>{"Direct Sound", "No Sound"}));
-        EXPECT_EQ(*sounds->value, 1); // the configured driver
+        // OpenAL's null output here: the plain driver, 3-D voices and a reverb.
+        EXPECT_EQ(entries(*sounds),
+                  (std::vector<std::string>{"Direct Sound", "Direct Sound 3D", "Creative Labs EAX", "No Sound"}));
+        EXPECT_EQ(*sounds->value, 3); // the configured driver
         EXPECT_EQ(entries(*languages), (std::vector<std::string>{"English", "Deutsch", "Kaputt"}));
         EXPECT_EQ(*languages->value, 0);                                 // the configured language
         EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Start"));   // IDC_OK of the English texts

@@ -12,6 +12,7 @@
 #include "shell/main_window.h"
 #include "shell/track_table_sample.h"
 #include "sound/sounder.h"
+#include "platform/music.h"
 #include "platform/video.h"
 #include "support/sdl_events.h"
 
@@ -123,9 +124,19 @@ TEST_F(SampleGame, UnknownChoicesRunTheFullSetupHeadless)
     EXPECT_EQ(platform::sound_IsOpen(), 1u);
     EXPECT_EQ(music_SetVolume(0.5f), 1u);
     EXPECT_EQ(platform::sound_GetLineLevel(platform::SoundLine::Cd), 65535u / 2) << "the music volume is the CD line's";
+    // The sample folder's music: music track 0 is the file of CD track 2.
+    EXPECT_EQ(main_Settings.soundFlags & 2u, 2u) << "the music option is on";
+    EXPECT_EQ(music_PlayTrack(0, 1), 1u);
+    EXPECT_EQ(music_GetTrack(), 0u);
+    EXPECT_EQ(music_PlayTrack(1, 1), 1u);
+    EXPECT_EQ(music_GetTrack(), 1u);
+    EXPECT_EQ(music_Stop(), 1u);
+    EXPECT_EQ(music_GetTrack(), 65535u);
+    EXPECT_EQ(music_PlayTrack(0, 1), 1u);
     EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(main_GlobalExit(), 1u);
     EXPECT_EQ(platform::sound_IsOpen(), 0u);
+    EXPECT_EQ(platform::music_IsOpen(), 0u) << "the music player closes with the game";
     EXPECT_EQ(pSounder, nullptr);
     EXPECT_EQ(platform::sound_GetLineLevel(platform::SoundLine::Cd), uint32_t(platform::SOUND_LINE_MAX))
         << "the mixer lines are put back";

@@ -3,12 +3,27 @@
 #pragma once
 #include "foundation/package_handler.h"
 #include "shell/main_package.h"
+#include "sound/samples.h"
+#include "sound/samples_sample.h"
+#include "sound/sounder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+// A sound at full volume and its own rate, centred.
+inline SoundInstance sound_TestInstance(uint16_t id, uint32_t flags)
+{
+    SoundInstance s{};
+    s.sampleId = id;
+    s.flags = flags;
+    s.volume = 1;
+    s.pitch = 1;
+    return s;
+}
 
 class SoundPackages {
 public:
@@ -32,6 +47,24 @@ public:
     {
         m_main.DeleteFile(name.c_str());
         EXPECT_EQ(m_main.SaveFile(name.c_str(), bytes.data(), uint32_t(bytes.size()), 0), uint32_t(FILE_OK)) << name;
+    }
+    // The sample folder's sounds, but for the sample ids given.
+    void addSampleSounds(const std::vector<uint32_t>& exceptIds)
+    {
+        std::vector<std::string> except;
+        for (uint32_t id : exceptIds)
+            except.push_back(sample_FileName(id));
+        auto wanted = [&](const PackageMember& m) {
+            return std::find(except.begin(), except.end(), m.path) == except.end();
+        };
+        std::vector<PackageMember> main, language;
+        sample_AddSampleMembers(main, language);
+        for (const PackageMember& m : main)
+            if (wanted(m))
+                add(m.path, m.data);
+        for (const PackageMember& m : language)
+            if (wanted(m))
+                addLanguage(m.path, m.data);
     }
     void addLanguage(const std::string& name, const std::vector<uint8_t>& bytes)
     {

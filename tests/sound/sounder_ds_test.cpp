@@ -28,14 +28,7 @@ class SounderDs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<PackageMember> main, language;
-        sample_AddSampleMembers(main, language);
-        for (const PackageMember& m : main)
-            if (m.path != sample_FileName(kConstantId))
-                m_packs.add(m.path, m.data);
-        for (const PackageMember& m : language)
-            if (m.path != sample_FileName(kEmptySpeechId))
-                m_packs.addLanguage(m.path, m.data);
+        m_packs.addSampleSounds({kConstantId, kEmptySpeechId});
         std::vector<int16_t> constant(kRate, 16384);
         m_packs.add(sample_FileName(kConstantId), wave_Write16(constant.data(), kRate, 1, kRate));
         audio_Frame = AudioFrameState{};
@@ -55,12 +48,7 @@ protected:
 
     static SoundInstance instance(uint16_t id, uint32_t flags = SOUND_FLAG_LOOP)
     {
-        SoundInstance s{};
-        s.sampleId = id;
-        s.flags = flags;
-        s.volume = 1;
-        s.pitch = 1;
-        return s;
+        return sound_TestInstance(id, flags);
     }
     // One frame of the game, then the output once its gains have settled.
     static StereoMix frame(float dt = 0.02f)

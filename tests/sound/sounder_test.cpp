@@ -31,13 +31,20 @@ protected:
 
 TEST_F(DriverList, NoSoundIsAlwaysThereAndLast)
 {
+    // OpenAL's null output: 3-D voices and a reverb, no head-related
+    // filtering (the tests' configuration turns it off), so no A3D.
     struct Case {
         uint32_t (*probe)();
         std::vector<std::string> list;
-        int32_t ds, none;
+        int32_t ds, ds3d, eax, none;
     } cases[] = {
-        {[]() -> uint32_t { return 0; }, {"No Sound"}, -1, 0},
-        {[]() -> uint32_t { return 1; }, {"Direct Sound", "No Sound"}, 0, 1},
+        {[]() -> uint32_t { return 0; }, {"No Sound"}, -1, -1, -1, 0},
+        {[]() -> uint32_t { return 1; },
+         {"Direct Sound", "Direct Sound 3D", "Creative Labs EAX", "No Sound"},
+         0,
+         1,
+         2,
+         3},
     };
     for (const Case& c : cases) {
         sdr_SetProbe(c.probe);
@@ -45,8 +52,10 @@ TEST_F(DriverList, NoSoundIsAlwaysThereAndLast)
         ASSERT_EQ(sdr_EnumDrivers(&list), 1u);
         EXPECT_EQ(names(list), c.list);
         EXPECT_EQ(sdr_IdDS, c.ds);
+        EXPECT_EQ(sdr_IdDS3D, c.ds3d);
+        EXPECT_EQ(sdr_IdEAX, c.eax);
         EXPECT_EQ(sdr_IdNoSound, c.none);
-        for (int32_t absent : {sdr_IdEAX, sdr_IdA3D2, sdr_IdA3D1, sdr_IdDS3D})
+        for (int32_t absent : {sdr_IdA3D2, sdr_IdA3D1})
             EXPECT_EQ(absent, -1);
     }
 }
@@ -59,7 +68,7 @@ TEST_F(DriverList, CreatesTheDriverOfAnIdentifierOnly)
     ASSERT_EQ(sdr_Create(sdr_IdNoSound), 1u);
     SOUNDER* silent = pSounder;
     EXPECT_EQ(dynamic_cast<SOUNDER_DS*>(silent), nullptr);
-    for (int32_t unknown : {-1, 2, 7})
+    for (int32_t unknown : {-1, 4, 7})
         EXPECT_EQ(sdr_Create(unknown), 0u) << unknown;
     EXPECT_EQ(pSounder, silent) << "a failed creation leaves the current driver";
     sdr_Destroy();

@@ -1,7 +1,10 @@
 #include "support/fake_clock.h"
 
+#include <atomic>
+
 namespace {
-uint64_t g_now = 0;
+// Threads under test read the clock while the test moves it.
+std::atomic<uint64_t> g_now{0};
 uint64_t fakeNow() { return g_now; }
 } // namespace
 

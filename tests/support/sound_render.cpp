@@ -1,5 +1,6 @@
 #include "support/sound_render.h"
 
+#include "platform/music.h"
 #include "platform/sound.h"
 #include "support/run_program.h"
 
@@ -49,16 +50,32 @@ double StereoMix::toneHz(bool rightSide, uint32_t rate) const
     return double(crossings - 1) * rate / double(last - first);
 }
 
-StereoMix renderMix(uint32_t frames)
+namespace {
+
+StereoMix split(const std::vector<float>& out, uint32_t frames)
 {
-    std::vector<float> out(size_t(frames) * 2);
-    platform::sound_Render(out.data(), frames);
     StereoMix mix;
     for (uint32_t i = 0; i < frames; ++i) {
         mix.left.push_back(out[2 * i]);
         mix.right.push_back(out[2 * i + 1]);
     }
     return mix;
+}
+
+} // namespace
+
+StereoMix renderMix(uint32_t frames)
+{
+    std::vector<float> out(size_t(frames) * 2);
+    platform::sound_Render(out.data(), frames);
+    return split(out, frames);
+}
+
+StereoMix renderMusicMix(uint32_t frames)
+{
+    std::vector<float> out(size_t(frames) * 2);
+    platform::music_Render(out.data(), frames);
+    return split(out, frames);
 }
 
 bool sox_Read(const std::string& wavPath, const std::string& datPath, SoxHeard* heard)

@@ -29,3 +29,5 @@ bool sox_Read(const std::string& wavPath, const std::string& datPath, SoxHeard* 
 
 // Renders frames from the open loopback device.
 StereoMix renderMix(uint32_t frames);
+// Renders frames from the music player's loopback device.
+StereoMix renderMusicMix(uint32_t frames);

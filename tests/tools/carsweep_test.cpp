@@ -122,7 +122,7 @@ TEST_F(CarSweep, RefusesWhatItCannotSweep)
     EXPECT_EQ(sweep({"--car", "1", "--rpm", "1000:2000:0"}), 2);
     EXPECT_EQ(sweep({"--car", "1", "--rpm", "1000:2000:500", "--view", "above"}), 2);
     EXPECT_EQ(sweep({"--car", "9", "--rpm", "1000:2000:500"}), 1) << "a car without sounds";
-    EXPECT_EQ(sweep({"--car", "1", "--rpm", "1000:2000:500", "--driver", "Aureal 3D 2.0"}), 1);
+    EXPECT_EQ(sweep({"--car", "1", "--rpm", "1000:2000:500", "--driver", "Sound Blaster"}), 1); // no such driver
 }
 
 } // namespace

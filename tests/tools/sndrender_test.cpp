@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -70,9 +71,67 @@ TEST_F(SndRender, WritesWhatTheDriverPlayed)
     }
 }
 
+TEST_F(SndRender, ListsTheDriversItFinds)
+{
+    const std::string listed = (dir() / "list.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/sndrender", "--list"}, listed), 0);
+    std::ifstream in(listed);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);)
+        names.push_back(line);
+    // The loopback output has 3-D voices, a reverb and head filtering at 44.1 kHz.
+    EXPECT_EQ(names, (std::vector<std::string>{"Direct Sound", "Direct Sound 3D", "Aureal 3D 1.2", "Aureal 3D 2.0",
+                                               "Creative Labs EAX", "No Sound"}));
+}
+
+TEST_F(SndRender, TheReverbRingsOnAfterTheSampleWithTheEngineLevel)
+{
+    if (!programAvailable("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    struct Case {
+        const char* driver;
+        const char* level;
+        bool tail;
+    } cases[] = {
+        {"Creative Labs EAX", "0.8", true},
+        {"Creative Labs EAX", "0", false},
+        {"Direct Sound 3D", "0.8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.level);
+        ASSERT_EQ(render({"--driver", c.driver, "--sample", "10", "--engine-level", c.level}), 0);
+        SoxHeard heard;
+        ASSERT_TRUE(sox_Read((dir() / "out.wav").string(), (dir() / "out.dat").string(), &heard));
+        EXPECT_GT(heard.mix.peakLeft(0, heard.rate / 5), 0.1) << "the sample itself";
+        // The sample lasts 0.2 s; from 0.3 s on only a reverb is heard.
+        const double after = heard.mix.peakLeft(size_t(heard.rate) * 3 / 10);
+        if (c.tail) {
+            EXPECT_GT(after, 0.002);
+        } else {
+            EXPECT_EQ(after, 0.0);
+        }
+    }
+}
+
+TEST_F(SndRender, PlaysAMusicTrackOfTheFolder)
+{
+    if (!programAvailable("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_EQ(render({"--music", "2", "--seconds", "0.5"}), 0);
+    SoxHeard heard;
+    ASSERT_TRUE(sox_Read((dir() / "out.wav").string(), (dir() / "out.dat").string(), &heard));
+    EXPECT_EQ(heard.rate, 44100u);
+    EXPECT_EQ(heard.mix.left.size(), 22050u);
+    EXPECT_NEAR(heard.mix.peakLeft(), 0.5, 2e-3);
+    EXPECT_NEAR(heard.mix.peakRight(), 0.5, 2e-3);
+    EXPECT_NEAR(heard.mix.toneHz(false, heard.rate), 440, 4);
+    EXPECT_EQ(render({"--music", "9"}), 1) << "no such track";
+    EXPECT_EQ(render({"--music", "2", "--driver", "No Sound"}), 2);
+}
+
 TEST_F(SndRender, RefusesWhatItCannotRender)
 {
-    EXPECT_EQ(render({"--driver", "Aureal 3D 2.0", "--sample", "10"}), 1);
+    EXPECT_EQ(render({"--driver", "Sound Blaster", "--sample", "10"}), 1) << "no driver of that name";
     EXPECT_EQ(render({"--driver", "Direct Sound", "--sample", "131"}), 1) << "a sample without a file";
     EXPECT_EQ(render({"--driver", "Direct Sound", "--sample", "1501"}), 2);
     EXPECT_EQ(render({"--driver", "Direct Sound"}), 2);

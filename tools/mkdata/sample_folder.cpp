@@ -21,6 +21,7 @@
 #include "shell/languages_sample.h"
 #include "shell/package_build.h"
 #include "shell/track_table_sample.h"
+#include "sound/cd_audio_sample.h"
 #include "sound/samples_sample.h"
 
 #include <cstdio>
@@ -153,5 +154,10 @@ uint32_t sample_WriteGameFolder(const char* folder)
         LOG_TRACE();
         return 0;
     }
+    for (const CdSampleTrack& track : cd_SampleTracks())
+        if (!writeFile(top / track.path, track.bytes)) {
+            LOG_TRACE();
+            return 0;
+        }
     return 1;
 }

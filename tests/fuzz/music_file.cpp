@@ -1,0 +1,33 @@
+// The music player on arbitrary track files: whatever the file holds, the
+// length query and a play that streams it to its end neither crash nor hang,
+// and a file the player takes is either playing or at its end.
+#include "platform/music.h"
+#include "support/fuzz_file.h"
+
+#include <cstdlib>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzFile file("Track02");
+    static const bool opened = [] {
+        std::atexit(platform::music_Close);
+        return platform::music_Open(platform::SoundDeviceKind::Loopback, 8000) == 1;
+    }();
+    if (!opened)
+        std::abort();
+    if (!file.write(data, size))
+        return 0;
+    uint32_t seconds = 0;
+    const bool readable = platform::music_FileSeconds(file.path(), &seconds) == 1;
+    if (platform::music_Play(file.path()) != (readable ? 1u : 0u))
+        std::abort();
+    // A few seconds of output at most: a long file is cut short.
+    std::vector<float> out(2 * 1024);
+    for (int i = 0; i < 40 && platform::music_IsPlaying(); ++i)
+        platform::music_Render(out.data(), 1024);
+    platform::music_Stop();
+    if (platform::music_IsPlaying())
+        std::abort();
+    return 0;
+}
