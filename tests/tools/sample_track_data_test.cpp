@@ -29,14 +29,24 @@
 
 namespace {
 
-TEST(SampleTrackData, BothVariantsOfTheOvalLoad)
-{
+// The sample folder written into a temporary folder, its main package the
+// one file_Load reads through.
+class SamplePackage : public ::testing::Test {
+protected:
     TempDir dir;
-    ASSERT_EQ(sample_WriteGameFolder(dir.str().c_str()), 1u);
     UGP007_PakFileHandler package;
-    ASSERT_EQ(package.Init((dir / SAMPLE_MAIN_PACKAGE).c_str(), 0, 1, 4096), 0u);
-    main_PakHandler = &package;
     LogCapture log;
+    void SetUp() override
+    {
+        ASSERT_EQ(sample_WriteGameFolder(dir.str().c_str()), 1u);
+        ASSERT_EQ(package.Init((dir / SAMPLE_MAIN_PACKAGE).c_str(), 0, 1, 4096), 0u);
+        main_PakHandler = &package;
+    }
+    void TearDown() override { main_PakHandler = nullptr; }
+};
+
+TEST_F(SamplePackage, BothVariantsOfTheOvalLoad)
+{
     for (const char* variant : {"Short", "Long"}) {
         const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
         uint32_t size = 0;
@@ -69,7 +79,6 @@ TEST(SampleTrackData, BothVariantsOfTheOvalLoad)
         file_Free(text);
     }
     EXPECT_FALSE(log.contains("Error!!"));
-    main_PakHandler = nullptr;
 }
 
 // Loads a member of the main package as a text the loaders may write into.
@@ -83,14 +92,8 @@ std::string loadText(const std::string& name)
     return text;
 }
 
-TEST(SampleTrackData, ComputerDriversBuildTheirLinesOnBothVariants)
+TEST_F(SamplePackage, ComputerDriversBuildTheirLinesOnBothVariants)
 {
-    TempDir dir;
-    ASSERT_EQ(sample_WriteGameFolder(dir.str().c_str()), 1u);
-    UGP007_PakFileHandler package;
-    ASSERT_EQ(package.Init((dir / SAMPLE_MAIN_PACKAGE).c_str(), 0, 1, 4096), 0u);
-    main_PakHandler = &package;
-    LogCapture log;
     RaceSetup = {};
     const std::string table = loadText("Data\\Location\\Tracks.Bin");
     TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &RaceSetup.TrackCount);
@@ -119,7 +122,6 @@ TEST(SampleTrackData, ComputerDriversBuildTheirLinesOnBothVariants)
     EXPECT_FALSE(log.contains("Error!!"));
     mem_Free(tracks);
     RaceSetup = {};
-    main_PakHandler = nullptr;
 }
 
 // The props of the oval's scene and all forty cars, as a race load sets them up.
