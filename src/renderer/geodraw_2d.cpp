@@ -4,6 +4,8 @@
 #include "renderer/dbgtext.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw_detail.h"
+#include "renderer/gfx_texture.h"
+#include "renderer/menu_background.h"
 #include "renderer/gfx.h"
 
 #include <cstring>
@@ -171,6 +173,34 @@ void drawBar(float left, float top, float right, float bottom, uint32_t flags)
 
 } // namespace
 
+namespace {
+
+// The menu background, when prepared for this frame, goes behind everything.
+void drawBackground()
+{
+    GFX_BACKGROUND* b = gfx_BackgroundGet(nullptr, nullptr);
+    if (!b || !b->ready)
+        return;
+    gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    gd_SetStageOps(0, VIDEO_TOP_SELECTARG1, VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE,
+                   VIDEO_TA_DIFFUSE);
+    const uint32_t flags = VIDEO_DP_DONOTUPDATEEXTENTS | VIDEO_DP_DONOTLIGHT;
+    if (b->handle) {
+        gd_SetTexture(0, b->handle->texture);
+        gd_state.device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, b->single, 4, gd_QuadIndices,
+                                              6, flags);
+    }
+    for (uint32_t i = 0; b->quads && i < b->tileCount; ++i) {
+        gd_SetTexture(0, b->quads[i].texture);
+        gd_state.device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, b->quads[i].vertices, 4,
+                                              gd_QuadIndices, 6, flags);
+    }
+    b->ready = 0;
+}
+
+} // namespace
+
 int gd_Draw2D()
 {
     if (!gd_state.begun) {
@@ -181,6 +211,7 @@ int gd_Draw2D()
         return 0;
     screenSpaceStates();
     clampAddressing();
+    drawBackground();
 
     uint32_t segments = 0, quadCount = 0;
     uint8_t* strips = nullptr;

@@ -105,3 +105,35 @@ bool tga_SampleDebugFont(std::vector<uint8_t>& out)
     }
     return p.encode(out);
 }
+
+bool tga_SampleMenuBackground(std::vector<uint8_t>& out, uint32_t variant)
+{
+    static const uint8_t tints[4][3] = {{40, 20, 120}, {120, 30, 30}, {20, 100, 60}, {90, 90, 90}}; // B, G, R
+    const uint8_t* tint = tints[variant % 4];
+    Picture p(IMAGE_FORMAT_BGR24, 640, 480);
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            uint8_t* px = p.at(x, y);
+            const uint32_t wash = (x + y) * 96 / (640 + 480);
+            const bool floor = y >= 400 && ((x / 40 + y / 20) & 1);
+            for (int c = 0; c < 3; ++c)
+                px[c] = uint8_t(tint[c] + wash + (floor ? 40 : 0));
+        }
+    return p.encode(out);
+}
+
+bool tga_SampleChampagne(std::vector<uint8_t>& out)
+{
+    Picture p(IMAGE_FORMAT_BGRA32, 16, 16);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+            uint8_t* px = p.at(x, y);
+            const int dx = int(x) * 2 - 15, dy = int(y) * 2 - 15;
+            const int d2 = dx * dx + dy * dy; // up to 450
+            px[0] = 200;
+            px[1] = 240;
+            px[2] = 250;
+            px[3] = uint8_t(d2 >= 225 ? 0 : 255 - d2 * 255 / 225);
+        }
+    return p.encode(out);
+}

@@ -13,3 +13,8 @@ bool tga_SampleLogo(std::vector<uint8_t>& out, uint32_t width, uint32_t height, 
 // The debug text font: 256 glyph cells of 16 x 12 in a 16 x 16 grid,
 // palette index 0 the transparent key colour (magenta), index 1 white.
 bool tga_SampleDebugFont(std::vector<uint8_t>& out);
+// A menu background or menu picture: 640 x 480, 24-bit, a diagonal wash
+// in the variant's colours (0..3) with a checked floor along the bottom.
+bool tga_SampleMenuBackground(std::vector<uint8_t>& out, uint32_t variant);
+// The champagne drop: 16 x 16 with alpha, a pale golden round spot.
+bool tga_SampleChampagne(std::vector<uint8_t>& out);

@@ -95,6 +95,22 @@ uint32_t sample_WriteGameFolder(const char* folder)
         {"Data\\Menu\\ZQ_Logo.TGA", zq},
         {SAMPLE_DEBUG_FONT, font},
     };
+    // Menu backgrounds, the loading picture and the podium's champagne drop.
+    for (uint32_t i = 0; i < 4; ++i) {
+        std::vector<uint8_t> picture;
+        if (!tga_SampleMenuBackground(picture, i)) {
+            LOG_TRACE();
+            return 0;
+        }
+        const std::string name = i < 3 ? "Menu0" + std::to_string(i + 1) : std::string("Loading");
+        main.push_back({"Data\\Menu\\Backgrounds\\" + name + ".TGA", std::move(picture)});
+    }
+    std::vector<uint8_t> champagne;
+    if (!tga_SampleChampagne(champagne)) {
+        LOG_TRACE();
+        return 0;
+    }
+    main.push_back({"data\\fx\\champagne.tga", std::move(champagne)});
     // The oval's track data, the same for both variants.
     for (const char* variant : {"Short", "Long"}) {
         const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
