@@ -41,21 +41,7 @@ TEST_F(Draw2DTest, LowerLayersFirstAndListOrderWithinALayer)
 
 TEST_F(Draw2DTest, BlendModesAndTextureSetUpChangeOnlyWhenNeeded)
 {
-    VideoTexture* texture = nullptr;
-    {
-        // Any texture interface serves: the pass only binds it.
-        VideoSurface* surface = nullptr;
-        VideoDisplay* display = nullptr;
-        ASSERT_EQ(drender_GetDirectDraw(&display), 1);
-        VideoSurfaceDesc d;
-        d.flags = VIDEO_SD_CAPS | VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PIXELFORMAT;
-        d.caps = VIDEO_CAPS_TEXTURE | VIDEO_CAPS_SYSTEMMEMORY;
-        d.width = d.height = 8;
-        d.format = video_FormatRGB565();
-        ASSERT_EQ(display->CreateSurface(d, &surface), VIDEO_OK);
-        ASSERT_EQ(surface->GetTexture(&texture), VIDEO_OK);
-        surface->Release();
-    }
+    VideoTexture* texture = BindableTexture(); // any texture interface serves: the pass only binds it
     const std::string number = "#" + std::to_string(SoftwareVideoSystem::TextureNumber(texture));
     GFX_PRIMITIVE quads[] = {Quad(0, 0, 0, GFX_BLEND_ALPHA, texture), Quad(0, 10, 0, GFX_BLEND_ALPHA, texture),
                              Quad(0, 20, 0, 5), Quad(0, 30, 0, GFX_BLEND_ADDITIVE),

@@ -131,18 +131,7 @@ protected:
     // A texture the pass can bind, as its engine number in the fake frame.
     uint32_t AddTexture()
     {
-        VideoSurface* surface = nullptr;
-        VideoDisplay* display = nullptr;
-        EXPECT_EQ(drender_GetDirectDraw(&display), 1);
-        VideoSurfaceDesc d;
-        d.flags = VIDEO_SD_CAPS | VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PIXELFORMAT;
-        d.caps = VIDEO_CAPS_TEXTURE | VIDEO_CAPS_SYSTEMMEMORY;
-        d.width = d.height = 8;
-        d.format = video_FormatRGB565();
-        VideoTexture* texture = nullptr;
-        EXPECT_EQ(display->CreateSurface(d, &surface), VIDEO_OK);
-        EXPECT_EQ(surface->GetTexture(&texture), VIDEO_OK);
-        surface->Release();
+        VideoTexture* texture = BindableTexture();
         frame.textures.push_back(texture);
         return uint32_t(frame.textures.size() - 1);
     }

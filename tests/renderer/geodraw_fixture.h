@@ -50,6 +50,25 @@ protected:
         return out;
     }
 
+    // A small device texture for the passes to bind (they never read it);
+    // the caller releases it.
+    static VideoTexture* BindableTexture()
+    {
+        VideoSurface* surface = nullptr;
+        VideoDisplay* display = nullptr;
+        EXPECT_EQ(drender_GetDirectDraw(&display), 1);
+        VideoSurfaceDesc d;
+        d.flags = VIDEO_SD_CAPS | VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PIXELFORMAT;
+        d.caps = VIDEO_CAPS_TEXTURE | VIDEO_CAPS_SYSTEMMEMORY;
+        d.width = d.height = 8;
+        d.format = video_FormatRGB565();
+        VideoTexture* texture = nullptr;
+        EXPECT_EQ(display->CreateSurface(d, &surface), VIDEO_OK);
+        EXPECT_EQ(surface->GetTexture(&texture), VIDEO_OK);
+        surface->Release();
+        return texture;
+    }
+
     // A quad of one colour at (x, y) of size 10 x 10.
     static GFX_PRIMITIVE Quad(uint32_t layer, float x, float y, uint32_t blend = GFX_BLEND_OPAQUE,
                               VideoTexture* texture = nullptr, uint32_t colour = 0xFFFFFFFF)
