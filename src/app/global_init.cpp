@@ -2,6 +2,7 @@
 
 #include "app/device_setup.h"
 #include "app/loader_images.h"
+#include "effects/fx.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/sorting.h"
@@ -165,13 +166,13 @@ bool startRenderer()
     return true;
 }
 
-// The scene engine's options from GfxFlags. The effects' texture format
-// choice (the same bit as the texture-size double flag) joins here once the
-// effects exist.
+// The scene engine's options from GfxFlags; the effects' texture format
+// choice follows the texture-size double flag.
 void applySceneOptions(const ConfigSettings& s)
 {
     ge_SetTransformOption((s.gfxFlags & 0x80) ? 1 : 0);
     ge_SetTextureSizeDouble((s.gfxFlags & 0x100) ? 0 : 1);
+    fx_SetTextureFormatChoice((s.gfxFlags & 0x100) ? 0 : 1);
     ge_SetObjectTextureFlag((s.gfxFlags & 0x200) ? 1 : 0);
     ge_SetObjectTextureScale(s.textureScaleObject);
     ge_SetWorldTextureScale(s.textureScaleWorld);
@@ -409,6 +410,10 @@ uint32_t main_GlobalInit()
     };
     physicsHooks.carVolume = audio_GetCarVolume;
     phy_SetHooks(physicsHooks);
+    // The lightning's thunder plays at a share of the environment volume.
+    fx_SetThunderHook([](uint32_t sample, float factor) {
+        audio_PlaySample(0, sample, factor * audio_GetEnvironmentVolume(), 1.0f, nullptr);
+    });
     if (cd_Open())
         s.soundFlags |= MUSIC_OPTION_BIT;
     else
@@ -433,6 +438,7 @@ uint32_t main_GlobalInit()
 uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
+    fx_SetThunderHook(nullptr);
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {
         if (cd_GetStatus())
             cd_Stop();
