@@ -310,6 +310,10 @@ uint32_t fx_CreateTexture(VideoTexture** handle, const uint32_t* kinds, float sc
         *handle = found;
         return 1;
     }
+    // Outside a race (the car models' environment map) the limits are read
+    // here; a race reads them once at its set-up.
+    if (!g_fx.initialised && drender_IsInitiated())
+        effect_TextureCapsRead(&g_fx.caps);
     float world = 1, object = 1, effects = 1;
     ge_TextureBudgetScales(&world, &object, &effects);
     scale = std::min(scale, effects);
