@@ -163,3 +163,22 @@ using FX_THUNDER_HOOK = void (*)(uint32_t sample, float volumeFactor);
 void fx_SetThunderHook(FX_THUNDER_HOOK hook);
 
 uint32_t fx_SetSkidmarksEnabled(uint32_t flag);
+
+// --- Per-frame car effects.
+// What one wheel's ground asks for this frame: smoke rate, mark alpha and
+// colour (0..255) and whether marks are laid.
+struct FX_WHEEL_MARKS {
+    float rate;
+    float alpha;
+    float red, green, blue;
+    uint32_t marksOn;
+};
+// surface: the wheel's surface code; speed: the car's forward speed (signed,
+// units/s); slip, lateralSlip: the wheel's slips; grip: its lateral grip
+// value.
+FX_WHEEL_MARKS fx_WheelMarks(int32_t surface, uint32_t wet, uint32_t location, float speed, float slip,
+                             float lateralSlip, float grip);
+// The engine smoke rate for an engine damage value.
+float fx_EngineSmokeRate(float engineDamage);
+// One drawn frame: now in 1/10000 s of the race clock. Always 0.
+uint32_t fx_EffectsUpdatePlatform(uint32_t now, uint32_t camera);

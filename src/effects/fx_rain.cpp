@@ -196,7 +196,8 @@ uint32_t fx_RainPlatform(float dt)
         return 1;
     }
     // The drops stay where they were in the world, less this frame's fall.
-    const GE_VECTOR drift = {wind.x * windSpeed * dt * 0.5f - moved.x, wind.y * windSpeed * dt * 0.5f - 15.0f * dt - moved.y,
+    const GE_VECTOR drift = {wind.x * windSpeed * dt * 0.5f - moved.x,
+                             wind.y * windSpeed * dt * 0.5f - 15.0f * dt - moved.y,
                              wind.z * windSpeed * dt * 0.5f - moved.z};
     const EFFECT_VIEW& v = g_rain.camera;
     const float tailShare = 0.1f / dt;

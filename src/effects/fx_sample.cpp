@@ -57,13 +57,13 @@ struct BlobPicture {
     bool ring;
 };
 constexpr BlobPicture kBlobs[] = {
-    {"asphalt_smoke", {230, 230, 230}, false},   {"backfire", {255, 180, 90}, false},
-    {"engine_smoke", {90, 90, 90}, false},       {"skid_asphalt", {20, 20, 20}, false},
-    {"and_smoke", {200, 180, 140}, false},       {"and_gravel", {150, 130, 100}, false},
-    {"and_grass", {70, 140, 50}, false},         {"LensFlare_Sun", {255, 250, 230}, false},
-    {"LensFlare_Ring", {255, 255, 255}, true},   {"LensFlare_Brake", {255, 40, 30}, false},
+    {"asphalt_smoke", {230, 230, 230}, false},     {"backfire", {255, 180, 90}, false},
+    {"engine_smoke", {90, 90, 90}, false},         {"skid_asphalt", {20, 20, 20}, false},
+    {"and_smoke", {200, 180, 140}, false},         {"and_gravel", {150, 130, 100}, false},
+    {"and_grass", {70, 140, 50}, false},           {"LensFlare_Sun", {255, 250, 230}, false},
+    {"LensFlare_Ring", {255, 255, 255}, true},     {"LensFlare_Brake", {255, 40, 30}, false},
     {"LensFlare_Reverse", {255, 255, 255}, false}, {"LensFlare_Rear", {220, 30, 30}, false},
-    {"LensFlare_Front", {255, 250, 220}, false}, {"BackFireLight", {255, 200, 120}, false},
+    {"LensFlare_Front", {255, 250, 220}, false},   {"BackFireLight", {255, 200, 120}, false},
 };
 
 struct WashPicture {

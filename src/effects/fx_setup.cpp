@@ -26,8 +26,8 @@ struct SystemInfo {
     float strength;
 };
 constexpr SystemInfo kSystems[] = {
-    {"heat", {0, 1, 0}, 0.5f},          {"weakheat", {0, 1, 0}, 0.2f},       {"weakgravity", {0, -1, 0}, 4.5f},
-    {"gravity", {0, -1, 0}, 9.82f},     {"enginesmoke", {0, 1, 0}, 1.5f},
+    {"heat", {0, 1, 0}, 0.5f},      {"weakheat", {0, 1, 0}, 0.2f},    {"weakgravity", {0, -1, 0}, 4.5f},
+    {"gravity", {0, -1, 0}, 9.82f}, {"enginesmoke", {0, 1, 0}, 1.5f},
 };
 enum { SYS_HEAT, SYS_WEAKHEAT, SYS_WEAKGRAVITY, SYS_GRAVITY, SYS_ENGINESMOKE, SYS_COUNT };
 
@@ -46,19 +46,13 @@ struct SetupState {
 SetupState g_fx;
 
 // --- Size and colour curves: f the life fraction, v the element's speed.
-void asphaltSize(float* x, float* y, float f, float)
-{
-    *x = *y = 0.8f * f + 0.4f;
-}
+void asphaltSize(float* x, float* y, float f, float) { *x = *y = 0.8f * f + 0.4f; }
 void asphaltColour(float* a, float* r, float* g, float* b, float f, float)
 {
     *r = *g = *b = 1.0f;
     *a = f < 0.1f ? 1.4f * f : (1.0f - f) * 0.3888889f;
 }
-void backfireSize(float* x, float* y, float f, float)
-{
-    *x = *y = 0.15f * (0.75f * f + 0.25f);
-}
+void backfireSize(float* x, float* y, float f, float) { *x = *y = 0.15f * (0.75f * f + 0.25f); }
 void backfireColour(float* a, float* r, float* g, float* b, float f, float)
 {
     const float c = 1.0f - f;
@@ -90,10 +84,7 @@ void dirtSmokeColour(float* a, float* r, float* g, float* b, float f, float v)
     const float u = t * t * (1.0f - f) + 0.4f * tail;
     *a = 0.4f * std::min(u, 1.0f);
 }
-void gravelSize(float* x, float* y, float f, float)
-{
-    *x = *y = 0.2f * (f + 1.0f);
-}
+void gravelSize(float* x, float* y, float f, float) { *x = *y = 0.2f * (f + 1.0f); }
 void gravelColour(float* a, float* r, float* g, float* b, float, float v)
 {
     *r = *g = *b = 0.8f;
@@ -115,18 +106,42 @@ void grassColour(float* a, float* r, float* g, float* b, float f, float)
     *a = 1.0f - 0.8f * f;
 }
 
-constexpr uint32_t kAlphaFirst[] = {IMAGE_FORMAT_ARGB4444, IMAGE_FORMAT_ABGR32, IMAGE_FORMAT_BGRA32,
-                                    IMAGE_FORMAT_ARGB1555, IMAGE_FORMAT_RGB565,   IMAGE_FORMAT_XRGB1555, 0};
-constexpr uint32_t kAlphaDeep[] = {IMAGE_FORMAT_ABGR32,   IMAGE_FORMAT_BGRA32, IMAGE_FORMAT_ARGB4444,
-                                   IMAGE_FORMAT_ARGB1555, IMAGE_FORMAT_RGB565, IMAGE_FORMAT_XRGB1555, 0};
-constexpr uint32_t kPlainSmall[] = {IMAGE_FORMAT_RGB565,   IMAGE_FORMAT_XRGB1555, IMAGE_FORMAT_BGR24,
-                                    IMAGE_FORMAT_RGB24,    IMAGE_FORMAT_BGRX32,   IMAGE_FORMAT_RESERVED,
-                                    IMAGE_FORMAT_XBGR32,   IMAGE_FORMAT_XRGB32,   IMAGE_FORMAT_BGRA32,
-                                    IMAGE_FORMAT_ABGR32,   0};
-constexpr uint32_t kPlainDeep[] = {IMAGE_FORMAT_BGR24,  IMAGE_FORMAT_RGB24,  IMAGE_FORMAT_BGRX32,
-                                   IMAGE_FORMAT_RESERVED, IMAGE_FORMAT_XBGR32, IMAGE_FORMAT_XRGB32,
-                                   IMAGE_FORMAT_BGRA32, IMAGE_FORMAT_ABGR32, IMAGE_FORMAT_RGB565,
-                                   IMAGE_FORMAT_XRGB1555, 0};
+constexpr uint32_t kAlphaFirst[] = {IMAGE_FORMAT_ARGB4444,
+                                    IMAGE_FORMAT_ABGR32,
+                                    IMAGE_FORMAT_BGRA32,
+                                    IMAGE_FORMAT_ARGB1555,
+                                    IMAGE_FORMAT_RGB565,
+                                    IMAGE_FORMAT_XRGB1555,
+                                    0};
+constexpr uint32_t kAlphaDeep[] = {IMAGE_FORMAT_ABGR32,
+                                   IMAGE_FORMAT_BGRA32,
+                                   IMAGE_FORMAT_ARGB4444,
+                                   IMAGE_FORMAT_ARGB1555,
+                                   IMAGE_FORMAT_RGB565,
+                                   IMAGE_FORMAT_XRGB1555,
+                                   0};
+constexpr uint32_t kPlainSmall[] = {IMAGE_FORMAT_RGB565,
+                                    IMAGE_FORMAT_XRGB1555,
+                                    IMAGE_FORMAT_BGR24,
+                                    IMAGE_FORMAT_RGB24,
+                                    IMAGE_FORMAT_BGRX32,
+                                    IMAGE_FORMAT_RESERVED,
+                                    IMAGE_FORMAT_XBGR32,
+                                    IMAGE_FORMAT_XRGB32,
+                                    IMAGE_FORMAT_BGRA32,
+                                    IMAGE_FORMAT_ABGR32,
+                                    0};
+constexpr uint32_t kPlainDeep[] = {IMAGE_FORMAT_BGR24,
+                                   IMAGE_FORMAT_RGB24,
+                                   IMAGE_FORMAT_BGRX32,
+                                   IMAGE_FORMAT_RESERVED,
+                                   IMAGE_FORMAT_XBGR32,
+                                   IMAGE_FORMAT_XRGB32,
+                                   IMAGE_FORMAT_BGRA32,
+                                   IMAGE_FORMAT_ABGR32,
+                                   IMAGE_FORMAT_RGB565,
+                                   IMAGE_FORMAT_XRGB1555,
+                                   0};
 
 bool mipMappedFilter()
 {
@@ -206,8 +221,7 @@ uint32_t makeCarEffects(uint32_t location)
     for (FX_CAR_SLOTS& car : g_fx.cars) {
         if (!fx_ParticleCreate(&car.backfireType, PFX_DRAW_MODE_NO_FOG, "data\\fx\\backfire.tga", &kBackfireType,
                                backfireSize, backfireColour) ||
-            !fx_EmitterCreate(&car.backfireEmitter, 31, &kBackfireEmitter, car.backfireType,
-                              g_fx.systems[SYS_HEAT]))
+            !fx_EmitterCreate(&car.backfireEmitter, 31, &kBackfireEmitter, car.backfireType, g_fx.systems[SYS_HEAT]))
             return 0;
         pfx_EmitterSetMatrixIdentity(car.backfireEmitter);
         pfx_ParticleSetColour(car.backfireType, 1, 1, 1);
@@ -218,8 +232,7 @@ uint32_t makeCarEffects(uint32_t location)
     for (FX_CAR_SLOTS& car : g_fx.cars)
         if (!fx_ParticleCreate(&car.engineType, 1, "data\\fx\\engine_smoke.tga", &kSmokeType, asphaltSize,
                                engineColour) ||
-            !fx_EmitterCreate(&car.engineEmitter, 15, &kEngineEmitter, car.engineType,
-                              g_fx.systems[SYS_ENGINESMOKE]))
+            !fx_EmitterCreate(&car.engineEmitter, 15, &kEngineEmitter, car.engineType, g_fx.systems[SYS_ENGINESMOKE]))
             return 0;
     const char* prefix = fx_LocationPrefix(location);
     if (!prefix)
@@ -241,8 +254,7 @@ uint32_t makeCarEffects(uint32_t location)
         for (uint32_t w = 0; w < FX_WHEELS; ++w)
             if (!fx_EmitterCreate(&car.gravelEmitter[w], 12, &kGravelEmitter, car.gravelType,
                                   g_fx.systems[SYS_WEAKGRAVITY]) ||
-                !fx_EmitterCreate(&car.grassEmitter[w], 12, &kGrassEmitter, car.grassType,
-                                  g_fx.systems[SYS_GRAVITY]))
+                !fx_EmitterCreate(&car.grassEmitter[w], 12, &kGrassEmitter, car.grassType, g_fx.systems[SYS_GRAVITY]))
                 return 0;
     }
     return 1;
@@ -341,17 +353,16 @@ uint32_t fx_ParticleCreate(uint32_t* handle, uint32_t drawMode, const char* file
         LOG_NULL_ARG();
         return 0;
     }
-    const uint32_t ok = pfx_ParticleAllocate(handle) && pfx_ParticleSetDrawMode(*handle, drawMode) &&
-                        pfx_ParticleSetTexture(*handle, fileName, params->textureScale) &&
-                        pfx_ParticleSetLifeTime(*handle, params->life, 0) &&
-                        pfx_ParticleSetRateScale(*handle, params->rateFactor) &&
-                        pfx_ParticleSetColour(*handle, params->red, params->green, params->blue) &&
-                        pfx_ParticleSetInheritVelocity(*handle, params->inheritVelocity) &&
-                        pfx_ParticleSetDrag(*handle, params->drag != 0.0f ? 1u : 0u) &&
-                        pfx_ParticleSetSpin(*handle, params->spin) &&
-                        pfx_ParticleSetDepthBias(*handle, params->depthBias) &&
-                        pfx_ParticleSetDepthBiasScale(*handle, params->depthBiasScale) &&
-                        pfx_ParticleSetSizeFunction(*handle, size) && pfx_ParticleSetColourFunction(*handle, colour);
+    const uint32_t ok =
+        pfx_ParticleAllocate(handle) && pfx_ParticleSetDrawMode(*handle, drawMode) &&
+        pfx_ParticleSetTexture(*handle, fileName, params->textureScale) &&
+        pfx_ParticleSetLifeTime(*handle, params->life, 0) && pfx_ParticleSetRateScale(*handle, params->rateFactor) &&
+        pfx_ParticleSetColour(*handle, params->red, params->green, params->blue) &&
+        pfx_ParticleSetInheritVelocity(*handle, params->inheritVelocity) &&
+        pfx_ParticleSetDrag(*handle, params->drag != 0.0f ? 1u : 0u) && pfx_ParticleSetSpin(*handle, params->spin) &&
+        pfx_ParticleSetDepthBias(*handle, params->depthBias) &&
+        pfx_ParticleSetDepthBiasScale(*handle, params->depthBiasScale) && pfx_ParticleSetSizeFunction(*handle, size) &&
+        pfx_ParticleSetColourFunction(*handle, colour);
     if (!ok)
         LOG_TRACE();
     return ok;

@@ -20,10 +20,10 @@ struct LensRing {
     float red, green, blue; // 0..255
 };
 constexpr LensRing kRings[FX_LENS_RINGS] = {
-    {2.7f, 1.2f, 20, 250, 100},  {2.3f, 50, 40, 40, 30},       {1.7f, 9, 40, 70, 70},      {0.7f, 4, 40, 70, 70},
-    {0.3f, 1, 150, 250, 40},     {0.2f, 6, 30, 70, 30},        {-0.7f, 30, 15, 20, 25},    {-0.8f, 3, 20, 60, 20},
-    {-0.85f, 3, 20, 60, 20},     {-1.2f, 2, 200, 180, 140},    {-1.25f, 0.5f, 255, 255, 255}, {-1.4f, 2, 20, 40, 250},
-    {-1.42f, 2, 20, 40, 250},    {-2.0f, 12, 35, 50, 35},      {-2.1f, 10, 50, 35, 35},    {-2.3f, 7, 35, 35, 50},
+    {2.7f, 1.2f, 20, 250, 100}, {2.3f, 50, 40, 40, 30},    {1.7f, 9, 40, 70, 70},         {0.7f, 4, 40, 70, 70},
+    {0.3f, 1, 150, 250, 40},    {0.2f, 6, 30, 70, 30},     {-0.7f, 30, 15, 20, 25},       {-0.8f, 3, 20, 60, 20},
+    {-0.85f, 3, 20, 60, 20},    {-1.2f, 2, 200, 180, 140}, {-1.25f, 0.5f, 255, 255, 255}, {-1.4f, 2, 20, 40, 250},
+    {-1.42f, 2, 20, 40, 250},   {-2.0f, 12, 35, 50, 35},   {-2.1f, 10, 50, 35, 35},       {-2.3f, 7, 35, 35, 50},
 };
 
 struct SpriteState {
@@ -65,8 +65,8 @@ uint32_t addSprite(const FX_SCREEN_POINT* centre, float depth, uint32_t colour, 
         return 0;
     const float dx[4] = {-w, w, w, -w}, dy[4] = {-h, -h, h, h};
     for (uint32_t i = 0; i < 4; ++i)
-        quad->vertices[i] = {centre->x + dx[i], centre->y + dy[i], depth,           centre->rhw,
-                             colour,            specular,          kCorners[i].u, kCorners[i].v};
+        quad->vertices[i] = {centre->x + dx[i], centre->y + dy[i], depth,        centre->rhw, colour,
+                             specular,          kCorners[i].u,     kCorners[i].v};
     return 1;
 }
 
@@ -97,7 +97,8 @@ uint32_t fx_WindSetDirection(const GE_VECTOR* direction)
     }
     const GE_VECTOR& d = *direction;
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    g_sprite.windDirection = length < 0.0001f ? GE_VECTOR{0, 0, 0} : GE_VECTOR{d.x / length, d.y / length, d.z / length};
+    g_sprite.windDirection =
+        length < 0.0001f ? GE_VECTOR{0, 0, 0} : GE_VECTOR{d.x / length, d.y / length, d.z / length};
     return fx_WindUpdate();
 }
 
@@ -202,8 +203,8 @@ uint32_t fx_SpriteAddRotated(const FX_SCREEN_POINT* centre, const GE_VECTOR* hal
                          {0.5f - a + b, 0.5f + a + b},
                          {0.5f - a - b, 0.5f - a + b}};
     for (uint32_t i = 0; i < 4; ++i)
-        quad->vertices[i] = {centre->x + x[i], centre->y + y[i], centre->z, centre->rhw, colour, specular,
-                             uv[i].u,          uv[i].v};
+        quad->vertices[i] = {centre->x + x[i], centre->y + y[i], centre->z, centre->rhw,
+                             colour,           specular,         uv[i].u,   uv[i].v};
     return 1;
 }
 

@@ -126,9 +126,7 @@ TEST_F(Effects, SetUpBuildsEveryCarSlotByWeatherAndLocation)
         bool wet;
         uint32_t types, emitters;
     } cases[] = {
-        {1, false, 114, 285},
-        {1, true, 114, 285},
-        {9, false, 57, 114}, // no dirt anywhere
+        {1, false, 114, 285}, {1, true, 114, 285}, {9, false, 57, 114}, // no dirt anywhere
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.location) + (c.wet ? " wet" : " dry"));
@@ -360,6 +358,59 @@ TEST_F(Effects, RainDrawsItsShareAndScattersOnACut)
     EXPECT_EQ(vertices, 0u);
     fx_ExitRain();
     EXPECT_EQ(fx_RainGetPrimBuffer(&vertices, &buffer), 0u);
+}
+
+TEST(FxWheelMarks, GroundSlipAndWeatherChooseSmokeAndMarks)
+{
+    struct Case {
+        const char* what;
+        int32_t surface;
+        uint32_t wet, location;
+        float speed, slip, lateral, grip;
+        float rate, alpha, red;
+        uint32_t marks;
+    } cases[] = {
+        {"hard braking", 1, 0, 1, 20, -0.5f, 0, 0, 30, 30, 0, 1},
+        {"light braking", 1, 0, 1, 20, -0.2f, 0, 0, 0, 0, 0, 0},
+        {"wheelspin at a standstill", 1, 0, 1, 0.5f, 0.8f, 0, 0, 0, 0, 0, 0},
+        {"spin under power", 29, 0, 1, 10, 0.5f, 0, 0, 0, 100, 0, 1},
+        {"reversing with spin", 1, 0, 1, -5, 1.0f, 0, 0, 20, 200, 0, 1},
+        {"sliding sideways", 1, 0, 1, 10, 0, 0, 1.0f, 60, 70, 0, 1},
+        {"wet spray", 1, 1, 1, 30, 0, 0, 0, 15, 10, 255, 1},
+        {"soft ground", 0, 0, 1, 10, 0.5f, 0.5f, 0, 0, 90, 75, 1},
+        {"soft ground, location 6", 17, 0, 6, 10, 0.5f, 0.5f, 0, 0, 40, 100, 1},
+        {"gravel lays nothing", 2, 0, 1, 10, 0.5f, 0.5f, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const FX_WHEEL_MARKS m = fx_WheelMarks(c.surface, c.wet, c.location, c.speed, c.slip, c.lateral, c.grip);
+        EXPECT_NEAR(m.rate, c.rate, 1e-3f) << c.what;
+        EXPECT_NEAR(m.alpha, c.alpha, 1e-3f) << c.what;
+        EXPECT_EQ(m.red, c.red) << c.what;
+        EXPECT_EQ(m.marksOn, c.marks) << c.what;
+    }
+    EXPECT_EQ(fx_EngineSmokeRate(0.4f), 10.0f);
+    EXPECT_EQ(fx_EngineSmokeRate(0.1f), 0.0f);
+}
+
+TEST_F(Effects, AFrameRunsOnlyAfterTheSetUp)
+{
+    Package();
+    StartScene();
+    Race(1, true);
+    EXPECT_EQ(fx_EffectsUpdatePlatform(1000, 0), 0u);
+    uint32_t count = 0;
+    GD_PRIMQUAD* quads = nullptr;
+    EXPECT_EQ(fx_SpriteGetPrimBuffer(&count, &quads), 0u) << "nothing before the set-up";
+    ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+    fx_RainSetAmount(1.0f);
+    for (uint32_t now = 1000; now <= 3000; now += 200)
+        EXPECT_EQ(fx_EffectsUpdatePlatform(now, 0), 0u);
+    uint32_t vertices = 0;
+    VideoTLVertex* rain = nullptr;
+    ASSERT_EQ(fx_RainGetPrimBuffer(&vertices, &rain), 1u);
+    EXPECT_GT(vertices, 0u);
+    ASSERT_EQ(fx_EffectsReset(), 1u);
+    fx_RainSetAmount(0);
 }
 
 std::vector<std::pair<uint32_t, float>> g_thunder;
