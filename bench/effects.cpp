@@ -10,6 +10,7 @@
 #include "effects/skidmarks.h"
 #include "foundation/package_handler.h"
 #include "platform/video_software.h"
+#include "physics/car.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"
 #include "scene/cameras.h"
@@ -38,8 +39,8 @@ void require(uint32_t ok, const char* what)
     }
 }
 
-// Every emitter at full rate and every generator on, each car at its own
-// place in front of the camera.
+// The dirt and backfire emitters at full rate and every generator moving,
+// each car at its own place in front of the camera.
 void feed(uint32_t frame)
 {
     for (uint32_t car = 0; car < FX_MAX_CARS; ++car) {
@@ -90,6 +91,19 @@ int main()
     RaceSetup.RainLevel = 1.0f;
     RaceSetup.GameAtmosphere = 1;
     RaceSetup.NumPlayers = FX_MAX_CARS;
+    // Every car braking hard on asphalt with a damaged engine.
+    static TMAT3 bodies[FX_MAX_CARS];
+    for (uint32_t i = 0; i < FX_MAX_CARS; ++i) {
+        bodies[i] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {float(i % 5) * 3.0f - 6.0f, -1.0f, 8.0f + float(i / 5) * 6.0f}};
+        PHY_CAR& car = RaceSetup.Cars[i];
+        car.dyn.bodyTransform = &bodies[i];
+        car.dyn.bodyVelocity[2] = 20;
+        car.engineDamage = 0.5f;
+        for (PHY_WHEEL& w : car.wheel) {
+            w.surface = 1;
+            w.slipRatio = -0.8f;
+        }
+    }
     require(fx_EffectsInitPlatform(), "effects");
     fx_RainSetAmount(1.0f);
     fx_SetLightningEnabled(1);

@@ -3,6 +3,7 @@
 #include "effects/particles.h"
 #include "effects/skidmarks.h"
 
+#include "physics/car.h"
 #include "race/race_setup.h"
 #include "scene/textures.h"
 
@@ -19,6 +20,56 @@ UpdateState g_update;
 
 bool isHard(int32_t code) { return code == 1 || code == 29; }
 bool isSoft(int32_t code) { return code == 0 || code == 4 || code == 17 || code == 24 || code == 28; }
+
+// A point of the car's body frame in the world.
+GE_VECTOR bodyToWorld(const TMAT3& m, const float* p)
+{
+    return {p[0] * m.xAxis.x + p[1] * m.yAxis.x + p[2] * m.zAxis.x + m.position.x,
+            p[0] * m.xAxis.y + p[1] * m.yAxis.y + p[2] * m.zAxis.y + m.position.y,
+            p[0] * m.xAxis.z + p[1] * m.yAxis.z + p[2] * m.zAxis.z + m.position.z};
+}
+
+// Wheel smoke, marks and engine smoke of one car from its record.
+void carEffects(const PHY_CAR& car, const FX_CAR_SLOTS& slots, uint32_t wet, uint32_t location)
+{
+    const TMAT3* body = car.dyn.bodyTransform;
+    const float speed = car.dyn.bodyVelocity[2];
+    const float halfWidth = car.carModelId < 37 ? 0.12f : 0.22f;
+    for (uint32_t w = 0; w < FX_WHEELS; ++w) {
+        const PHY_WHEEL& wheel = car.wheel[w];
+        // The lateral grip value is not kept by the car record yet: 0.
+        const FX_WHEEL_MARKS m =
+            fx_WheelMarks(wheel.surface, wet, location, speed, wheel.slipRatio, wheel.slipTangent, 0.0f);
+        const uint32_t generator = slots.skidGenerator[w];
+        pfx_EmitterSetRate(slots.asphaltEmitter[w], body ? m.rate : 0.0f);
+        skidmark_TypeSetColour(slots.skidType[w], m.alpha, m.red, m.green, m.blue);
+        skidmark_GeneratorSetHalfWidth(generator, halfWidth);
+        if (body) {
+            const GE_VECTOR contact = bodyToWorld(*body, wheel.mount);
+            if (m.rate > 0.0f) {
+                pfx_EmitterSetSpeed(slots.asphaltEmitter[w], 0);
+                pfx_EmitterSetPosition(slots.asphaltEmitter[w], contact.x, contact.y + 0.15f, contact.z);
+                pfx_EmitterSetVelocity(slots.asphaltEmitter[w], car.dyn.velocity[0], car.dyn.velocity[1],
+                                       car.dyn.velocity[2]);
+            }
+            skidmark_GeneratorSetPosition(generator, contact.x, contact.y + 0.05f, contact.z);
+            skidmark_GeneratorSetSide(generator, body->xAxis.x, body->xAxis.y, body->xAxis.z);
+        }
+        if (body && m.marksOn && fx_SkidmarksEnabled())
+            skidmark_GeneratorOn(generator);
+        else
+            skidmark_GeneratorOff(generator);
+        skidmark_GeneratorUpdateByHandle(generator);
+    }
+    const float rate = body ? fx_EngineSmokeRate(car.engineDamage) : 0.0f;
+    pfx_EmitterSetRate(slots.engineEmitter, rate);
+    if (rate > 0.0f) {
+        pfx_ParticleSetAlpha(slots.engineType, car.engineDamage);
+        pfx_EmitterSetSpeed(slots.engineEmitter, 0);
+        pfx_EmitterSetPosition(slots.engineEmitter, body->position.x, body->position.y + 0.05f, body->position.z);
+        pfx_EmitterSetVelocity(slots.engineEmitter, car.dyn.velocity[0], car.dyn.velocity[1], car.dyn.velocity[2]);
+    }
+}
 
 } // namespace
 
@@ -98,12 +149,9 @@ uint32_t fx_EffectsUpdatePlatform(uint32_t now, uint32_t)
     skidmark_PrimBufferReset();
     skidmark_ViewUpdate();
     skidmark_FogUpdate();
-    for (uint32_t car = 0; car < FX_MAX_CARS; ++car) {
-        const FX_CAR_SLOTS* slots = fx_CarSlots(car);
-        for (uint32_t w = 0; w < FX_WHEELS; ++w)
-            if (slots->skidGenerator[w])
-                skidmark_GeneratorUpdateByHandle(slots->skidGenerator[w]);
-    }
+    const uint32_t cars = std::min(RaceSetup.NumPlayers, FX_MAX_CARS);
+    for (uint32_t car = 0; car < cars; ++car)
+        carEffects(RaceSetup.Cars[car], *fx_CarSlots(car), wet, RaceSetup.TrackLocation);
     if (dt < 1.0f) {
         for (uint32_t car = 0; car < FX_MAX_CARS; ++car) {
             const FX_CAR_SLOTS* s = fx_CarSlots(car);

@@ -7,6 +7,7 @@
 #include "effects/particles.h"
 #include "effects/skidmarks.h"
 #include "foundation/package_handler.h"
+#include "physics/car.h"
 #include "race/race_setup.h"
 #include "renderer/drender_fixture.h"
 #include "renderer/image.h"
@@ -411,6 +412,47 @@ TEST_F(Effects, AFrameRunsOnlyAfterTheSetUp)
     EXPECT_GT(vertices, 0u);
     ASSERT_EQ(fx_EffectsReset(), 1u);
     fx_RainSetAmount(0);
+}
+
+TEST_F(Effects, ABrakingCarSmokesAndMarksTheRoad)
+{
+    Package();
+    StartScene();
+    Race(1, false);
+    ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+    const uint32_t savedPlayers = RaceSetup.NumPlayers;
+    const PHY_CAR saved = RaceSetup.Cars[0];
+    TMAT3 body{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 10}};
+    struct Case {
+        float slip, engineDamage;
+        float smokeRate, engineRate;
+        uint32_t marking;
+    } cases[] = {{-0.5f, 0.4f, 30, 10, 1}, {-0.2f, 0.1f, 0, 0, 0}};
+    for (const Case& c : cases) {
+        PHY_CAR& car = RaceSetup.Cars[0];
+        car = PHY_CAR{};
+        car.dyn.bodyTransform = &body;
+        car.dyn.bodyVelocity[2] = 20;
+        car.engineDamage = c.engineDamage;
+        for (PHY_WHEEL& w : car.wheel) {
+            w.surface = 1;
+            w.slipRatio = c.slip;
+        }
+        RaceSetup.NumPlayers = 1;
+        fx_EffectsUpdatePlatform(1000, 0);
+        const FX_CAR_SLOTS* slots = fx_CarSlots(0);
+        PFX_EMITTER* smoke = nullptr;
+        PFX_EMITTER* engine = nullptr;
+        SKIDMARK_GENERATOR* marks = nullptr;
+        ASSERT_EQ(pfx_EmitterGetPointer(&smoke, slots->asphaltEmitter[0]), 1u);
+        ASSERT_EQ(pfx_EmitterGetPointer(&engine, slots->engineEmitter), 1u);
+        ASSERT_EQ(skidmark_GeneratorGetPointer(&marks, slots->skidGenerator[0]), 1u);
+        EXPECT_NEAR(smoke->rate, c.smokeRate, 1e-4f) << c.slip;
+        EXPECT_EQ(engine->rate, c.engineRate) << c.engineDamage;
+        EXPECT_EQ(marks->flags & SKIDMARK_ON, c.marking) << c.slip;
+    }
+    RaceSetup.Cars[0] = saved;
+    RaceSetup.NumPlayers = savedPlayers;
 }
 
 std::vector<std::pair<uint32_t, float>> g_thunder;
