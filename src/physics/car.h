@@ -289,6 +289,32 @@ struct PhyCarSound {
     float remarkValueE;
     uint32_t remarkEnable;
     uint32_t soundAcknowledge; // bits 0 and 1 set by the sound layers each frame
+    // Kept by the sound layer for the network record; only their encoding
+    // is the physics' business.
+    uint32_t modeWord;   // 0..7
+    float modeFlag[2];   // each sets a mode bit above 0.2
+    uint8_t sixBitValue; // 0..63
+};
+
+// A car's state as the network records carry it: what a remote car is shown
+// from, and what the human car's own record unpacks into.
+struct PHY_NETSTATE {
+    float position[3];     // m
+    float axis[3];         // a unit direction of the body
+    float orientation[4];  // quaternion q0 (scalar), q1, q2, q3
+    float valueA;          // m/s, the speed without its sign, 0 .. 255
+    float engineRpm;       // rpm
+    float cleared;         // 0 after every receipt
+    float steering;        // -1..1
+    float steeringCopy;    // the steering value again
+    float wheelLevel[4];   // 0..1
+    float wheelBalance[4]; // -1..1
+    float wheelValue[4];   // 0..1
+    int32_t wheelType[4];  // -1..31
+    uint32_t modeBits;     // 0..7
+    uint8_t byteB;         // engine damage in the top two bits, the sound's six-bit value below
+    uint8_t modeLowBits;   // 0..31
+    uint8_t byteC;         // the damage bits
 };
 
 struct PHY_CAR {
@@ -366,6 +392,8 @@ struct PHY_CAR {
 
     uint8_t raceStatus; // bits 0 and 1 take the car out of the traffic
     PhyCarSound sound;
+    PHY_NETSTATE netState; // a network car's received state; the human car's own record
+    uint8_t damageBits;    // the collision damage's bits, sent as byte C
 };
 
 // Table readers: a whole file image into a new memory-manager block (no
