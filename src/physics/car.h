@@ -84,6 +84,8 @@ enum : uint32_t {
 
 // A collision-map query that the car keeps from step to step, with the
 // result words the car's steps add to it.
+struct PHY_CAR;
+
 struct PHY_QUERY {
     WCOL_QUERY query;
     int32_t surface; // surface id found by the last ground query, -1 none
@@ -121,6 +123,23 @@ struct PHY_CONTACT {
     float point[3];    // world axes
     int32_t surface;   //
     float bodyShare;   // the body's share of the car's weight
+    uint32_t code;     // 45 asks for the car to be reset
+};
+
+// The strongest knock of a car-against-car contact, for sound, effects,
+// damage and the black flag.
+enum : uint32_t {
+    PHY_CRASH_CAR = 64, // event id of a car-against-car knock
+    PHY_CRASH_STATE = 2,
+};
+struct PHY_CRASH {
+    float strength;     // N s, the strongest impulse of the contact
+    uint32_t counter;   // 0 when a knock is recorded
+    uint32_t kind;      // PHY_CRASH_CAR
+    uint32_t state;     // PHY_CRASH_STATE
+    float point[3];     // world axes
+    float direction[3]; // world axes
+    PHY_CAR* other;     // the car knocked into
 };
 
 // The car's dynamic state and the constants the set-up derives for it.
@@ -194,6 +213,12 @@ struct PHY_DYNAMICS {
     float hullNormal[PHY_HULL_PLANES][3]; // body axes, outward
     float hullDistance[PHY_HULL_PLANES];  // m: a point p is outside when n . p + d > 0
     PHY_CONTACT contact;
+    // Stuck and stopped timers (s).
+    float stopTime;     // below 2 km/h
+    float groundTime;   // wheels touching without a break while upside down
+    float tipTime;      // too few wheels down and hardly moving
+    float stuckTime[2]; // full throttle without moving: [0] reverse, [1] gear 1
+    float resetTime;    // since the reset began
 };
 
 // Where the car's lights, effects and sound sources sit, in world axes.
@@ -392,6 +417,15 @@ struct PHY_CAR {
 
     uint8_t raceStatus; // bits 0 and 1 take the car out of the traffic
     PhyCarSound sound;
+    PHY_CRASH crash;
+    float crashSecond; // N s, the second strongest-impulse slot
+    float crashSecondDirection[3];
+    // The black flag for ramming a slower car.
+    uint16_t lapsCompleted; // kept by the race logic
+    uint32_t flagged;       // 1 once shown the black flag
+    uint16_t flagLap;       // laps completed when it was shown
+    uint32_t penaltyServed; // 1 once the penalty is served
+    uint32_t disqualified;
     PHY_NETSTATE netState; // a network car's received state; the human car's own record
     uint8_t damageBits;    // the collision damage's bits, sent as byte C
 };
