@@ -287,6 +287,8 @@ enum : uint32_t {
     PHY_SOUND_UPSHIFT = 0x01,
     PHY_SOUND_DOWNSHIFT = 0x02,
     PHY_SOUND_IDLE = 0x08,
+    PHY_SOUND_BLACK_FLAG = 0x10,
+    PHY_SOUND_DISQUALIFIED = 0x20,
     PHY_SOUND_HANDBRAKE = 0x40,
 };
 struct PhyCarSound {
@@ -319,6 +321,20 @@ struct PhyCarSound {
     uint32_t modeWord;   // 0..7
     float modeFlag[2];   // each sets a mode bit above 0.2
     uint8_t sixBitValue; // 0..63
+    // Slip values the skid levels are shaped from; the sound layer decides
+    // who writes them.
+    float slipValue; // the car's
+    float wheelSlipValue[PHY_WHEELS];
+    uint16_t surfaceClass[PHY_WHEELS]; // the wheel's grip nibble
+    float rimSpeed[PHY_WHEELS];        // m/s
+    uint16_t blackFlagLap;             // the lap the black flag was shown at, else 0
+    // A one-shot scrape of the body, posted when an axle's wheels are both
+    // badly damaged; pending while strength or id is set.
+    float scrapeStrength;
+    uint32_t scrapeId;
+    uint32_t scrapeKind;
+    float scrapePosition[3]; // world
+    uint32_t scrapeWord[2];
 };
 
 // A car's state as the network records carry it: what a remote car is shown
