@@ -1,5 +1,7 @@
 #include "physics/car_state.h"
 
+#include "car_fixture.h"
+
 #include "foundation/byte_io.h"
 #include "support/log_capture.h"
 
@@ -164,6 +166,42 @@ TEST(CarState, PeersRecordsAreCheckedAndRangesHeld)
     ByteReader r(rec, 4);
     EXPECT_EQ(r.i16le(), INT16_MAX);
     EXPECT_EQ(r.i16le(), INT16_MIN);
+}
+
+class CarStateFromCar : public CarFixture {};
+
+TEST_F(CarStateFromCar, HumanCarsOwnRecordTakesItsFieldsFromTheCar)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 0), 1u);
+    PHY_CAR& car = cars[0];
+    ge_ObjectSetPosition(car.dyn.bodyObject, 1000.5f, 2.0f, -3.0f);
+    car.sound.longitudinalSpeed = -12.7f;
+    car.sound.engineRpm = 18000.0f;
+    car.sound.modeWord = 3;
+    car.sound.modeFlag[1] = 0.3f;
+    car.sound.sixBitValue = 9;
+    car.engineDamage = 0.4f; // 2 in the top bits
+    car.damageBits = 0x55;
+    car.dyn.steerAngle[0] = 0.5f;
+    car.wheel[2].compression = 1.0f;
+    car.sound.wheelMaterial[1] = 27;
+    uint8_t rec[PHY_STATE_MAX_SIZE] = {};
+    ASSERT_EQ(phy_CarStatePackFromCar(rec, sizeof rec, &car, 0), 35u);
+    PHY_NETSTATE s{};
+    ASSERT_EQ(phy_CarStateUnpack(&s, rec, sizeof rec, 0), 1u);
+    EXPECT_EQ(s.position[0], 1000.5f);
+    EXPECT_EQ(s.valueA, 12.0f);
+    EXPECT_EQ(s.engineRpm, 255.0f * 64.0f); // held, not wrapped
+    EXPECT_EQ(s.modeBits, 3u);
+    EXPECT_EQ(s.modeLowBits, 2u); // reversing: bit 2 clear
+    EXPECT_EQ(s.byteB, 2 << 6 | 9);
+    EXPECT_EQ(s.byteC, 0x55);
+    EXPECT_EQ(s.wheelValue[2], 1.0f);
+    EXPECT_EQ(s.wheelType[1], 27);
+    EXPECT_NEAR(s.steering, 0.5f, 1.0f / 127.0f);
+    car.sound.longitudinalSpeed = 0.0f;
+    ASSERT_EQ(phy_CarStatePackFromCar(rec, sizeof rec, &car, 1), 17u);
+    EXPECT_EQ(rec[12], 3 << 5 | 2 | 4);
 }
 
 } // namespace
