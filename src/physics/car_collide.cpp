@@ -1,6 +1,7 @@
 #include "physics/car_collide.h"
 
 #include "foundation/error_reporter.h"
+#include "physics/car_detail.h"
 #include "scene/objects.h"
 
 #include <algorithm>
@@ -27,10 +28,6 @@ float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 V3 vec(const GE_VECTOR& g) { return {g.x, g.y, g.z}; }
 
-TMAT3* bodyOf(const PHY_CAR& car)
-{
-    return car.dyn.bodyTransform ? car.dyn.bodyTransform : ge_ObjectGetMatrixPointer(car.dyn.bodyObject);
-}
 V3 toWorld(const TMAT3& m, V3 v) { return vec(m.xAxis) * v.x + vec(m.yAxis) * v.y + vec(m.zAxis) * v.z; }
 V3 toBody(const TMAT3& m, V3 v) { return {dot(v, vec(m.xAxis)), dot(v, vec(m.yAxis)), dot(v, vec(m.zAxis))}; }
 
@@ -39,7 +36,7 @@ float planeSide(const PHY_DYNAMICS& d, uint32_t j, V3 p) { return dot(load(d.hul
 
 void move(PHY_CAR& car, V3 by)
 {
-    if (TMAT3* m = bodyOf(car))
+    if (TMAT3* m = phy_BodyMatrix(car))
         m->position = {m->position.x + by.x, m->position.y + by.y, m->position.z + by.z};
 }
 
@@ -93,8 +90,8 @@ float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out)
     }
     *out = PHY_PENETRATION{};
     out->depth = float(PHY_NO_DEPTH);
-    const TMAT3* ma = bodyOf(*a);
-    const TMAT3* mb = bodyOf(*b);
+    const TMAT3* ma = phy_BodyMatrix(*a);
+    const TMAT3* mb = phy_BodyMatrix(*b);
     if (!ma || !mb)
         return out->depth;
     const V3 origin = toBody(*mb, vec(ma->position) - vec(mb->position));
@@ -156,8 +153,8 @@ uint32_t phy_CarHullTest(PHY_CAR* a, PHY_CAR* b)
         return 0;
     PHY_CAR& p = s == 0 ? *b : *a;
     PHY_CAR& q = s == 0 ? *a : *b;
-    const TMAT3* mp = bodyOf(p);
-    const TMAT3* mq = bodyOf(q);
+    const TMAT3* mp = phy_BodyMatrix(p);
+    const TMAT3* mq = phy_BodyMatrix(q);
     const V3 dLocal = load(pen.push) * -pen.depth;
     store(p.dyn.contact.point, toWorld(*mp, load(pen.centre) + dLocal));
     const V3 d = toWorld(*mp, dLocal);
@@ -183,8 +180,8 @@ void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
     }
     if ((a->raceStatus | b->raceStatus) & 3)
         return;
-    const TMAT3* ma = bodyOf(*a);
-    const TMAT3* mb = bodyOf(*b);
+    const TMAT3* ma = phy_BodyMatrix(*a);
+    const TMAT3* mb = phy_BodyMatrix(*b);
     if (!ma || !mb)
         return;
     const V3 gap = vec(ma->position) - vec(mb->position);

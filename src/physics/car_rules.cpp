@@ -1,6 +1,7 @@
 #include "physics/car_rules.h"
 
 #include "foundation/error_reporter.h"
+#include "physics/car_detail.h"
 #include "physics/physics.h"
 #include "scene/objects.h"
 
@@ -20,7 +21,7 @@ uint32_t wheelsDown(const PHY_DYNAMICS& d)
 
 float bodyUpY(const PHY_CAR& car)
 {
-    const TMAT3* m = car.dyn.bodyTransform ? car.dyn.bodyTransform : ge_ObjectGetMatrixPointer(car.dyn.bodyObject);
+    const TMAT3* m = phy_BodyMatrix(car);
     return m ? m->yAxis.y : 1.0f;
 }
 

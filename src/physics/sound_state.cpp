@@ -1,6 +1,7 @@
 #include "physics/sound_state.h"
 
 #include "foundation/error_reporter.h"
+#include "physics/car_detail.h"
 #include "foundation/sim_math.h"
 #include "physics/car_place.h"
 #include "scene/objects.h"
@@ -13,12 +14,6 @@ namespace {
 constexpr uint32_t kScrapeId = 65;
 constexpr uint32_t kScrapeKind = 2;
 constexpr float kScrapeStrength = 1000.0f;
-
-bool undriven(uint32_t driveType, uint32_t wheel)
-{
-    const bool front = wheel < 2;
-    return (driveType == 0 && !front) || (driveType == 1 && front);
-}
 
 float skidLevel(const PHY_CAR& car, uint32_t i)
 {
@@ -43,7 +38,7 @@ float spinLevel(const PHY_CAR& car, uint32_t i, float speed)
     float f = car.playerType == PHY_PLAYER_HUMAN ? car.wheel[i].slipRatio : car.sound.spinLevel[i];
     float level;
     if ((f > 0.0f && speed > -0.2f) || (f < 0.0f && speed < 0.2f)) {
-        if (undriven(car.dyn.driveType, i))
+        if (phy_WheelUndriven(car.dyn.driveType, i))
             return 0.0f;
         const float spin = car.wheel[i].spin;
         if (std::fabs(spin) < 5.0f)
@@ -64,7 +59,7 @@ void postScrape(PHY_CAR& car)
         return;
     if (!((w[0] < 0.5f && w[1] < 0.5f) || (w[2] < 0.5f && w[3] < 0.5f)))
         return;
-    const TMAT3* m = car.dyn.bodyTransform ? car.dyn.bodyTransform : ge_ObjectGetMatrixPointer(car.dyn.bodyObject);
+    const TMAT3* m = phy_BodyMatrix(car);
     if (!m)
         return;
     s.scrapeStrength = kScrapeStrength;

@@ -1,6 +1,7 @@
 #include "physics/wheel_pose.h"
 
 #include "foundation/error_reporter.h"
+#include "physics/car_detail.h"
 #include "foundation/sim_math.h"
 #include "scene/objects.h"
 
@@ -54,12 +55,6 @@ void turnX(TMAT3& m, float t)
     m.zAxis = {z.x * c - y.x * s, z.y * c - y.y * s, z.z * c - y.z * s};
 }
 
-bool undriven(uint32_t driveType, uint32_t wheel)
-{
-    const bool front = wheel < 2;
-    return (driveType == 0 && !front) || (driveType == 1 && front);
-}
-
 } // namespace
 
 void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
@@ -91,7 +86,7 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];
         float s = w.spin;
-        if (undriven(d.driveType, i)) {
+        if (phy_WheelUndriven(d.driveType, i)) {
             if (!(d.controlFlags & (1u << (16 + i))))
                 s = std::max(std::min(s, roll), -roll);
             else
