@@ -25,7 +25,7 @@ protected:
         car.dyn.bodyTransform = &body;
         car.dyn.controlFlags = 0xFu << 16;
         PHY_HOOKS hooks;
-        hooks.carResetToLine = [](PHY_CAR*, float) { ++current->resets; };
+        hooks.carResetToLine = [](PHY_CAR*, float) -> uint32_t { return ++current->resets, 1u; };
         phy_SetHooks(hooks);
     }
     void TearDown() override
