@@ -3,6 +3,7 @@
 #include "app/device_setup.h"
 #include "app/loader_images.h"
 #include "ai/track_data.h"
+#include "effects/fx.h"
 #include "effects/particles.h"
 #include "effects/skidmarks.h"
 #include "foundation/error_reporter.h"
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
+#include "race/camera_ground.h"
 #include "race/race_setup.h"
 #include "race/records.h"
 #include "renderer/drender.h"
@@ -25,6 +27,7 @@
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
+#include "scene/frame.h"
 #include "scene/frame_draw_hooks.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
@@ -170,13 +173,13 @@ bool startRenderer()
     return true;
 }
 
-// The scene engine's options from GfxFlags. The effects' texture format
-// choice (the same bit as the texture-size double flag) joins here once the
-// effects exist.
+// The scene engine's options from GfxFlags; the effects' texture format
+// choice follows the texture-size double flag.
 void applySceneOptions(const ConfigSettings& s)
 {
     ge_SetTransformOption((s.gfxFlags & 0x80) ? 1 : 0);
     ge_SetTextureSizeDouble((s.gfxFlags & 0x100) ? 0 : 1);
+    fx_SetTextureFormatChoice((s.gfxFlags & 0x100) ? 0 : 1);
     ge_SetObjectTextureFlag((s.gfxFlags & 0x200) ? 1 : 0);
     ge_SetObjectTextureScale(s.textureScaleObject);
     ge_SetWorldTextureScale(s.textureScaleWorld);
@@ -416,12 +419,33 @@ uint32_t main_GlobalInit()
     };
     physicsHooks.carVolume = audio_GetCarVolume;
     phy_SetHooks(physicsHooks);
-    // The 3D passes draw the scene engine's frame and the effects' buffers;
-    // the weather and flare effects add their getters when they exist.
+    // The lightning's thunder plays at a share of the environment volume.
+    fx_SetThunderHook([](uint32_t sample, float factor) {
+        audio_PlaySample(0, sample, factor * audio_GetEnvironmentVolume(), 1.0f, nullptr);
+    });
+    // Cars are tinted by the light under them, which the race cameras keep,
+    // and by the sound layer's level for the viewed car's place.
+    GE_TINT_SOURCE tint{};
+    tint.groundLight = [](uint32_t carNumber, GE_RGB* light) {
+        if (carNumber >= PHY_MAX_CARS)
+            return false;
+        const uint32_t previous = cam_GroundQuadSelect(carNumber);
+        const float* point = cam_GroundQuadPoint(0, 0);
+        cam_GroundQuadSelect(previous);
+        *light = {point[0], point[1], point[2]};
+        return true;
+    };
+    tint.trackLevel = audio_TrackLevel;
+    ge_SetTintSource(tint);
+    // The 3D passes draw the scene engine's frame and the effects' buffers.
     gd_SetSceneHooks(ge_FrameDrawHooks());
     GD_EFFECT_HOOKS effectHooks = gd_GetEffectHooks();
     effectHooks.skidmarks = skidmark_GetPrimBuffer;
     effectHooks.particles = pfx_GetPrimBuffer;
+    effectHooks.sprites = fx_SpriteGetPrimBuffer;
+    effectHooks.sunFlare = fx_SunFlareGetQuad;
+    effectHooks.rain = fx_RainGetPrimBuffer;
+    effectHooks.flash = fx_FlashGetQuad;
     gd_SetEffectHooks(effectHooks);
     if (cd_Open())
         s.soundFlags |= MUSIC_OPTION_BIT;
@@ -449,6 +473,8 @@ uint32_t main_GlobalExit()
     phy_SetHooks(PHY_HOOKS{});
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
+    fx_SetThunderHook(nullptr);
+    ge_SetTintSource(GE_TINT_SOURCE{});
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {
         if (cd_GetStatus())
             cd_Stop();

@@ -208,16 +208,16 @@ void drawSky(const GE_POLYGON* sky)
 
 void drawSunFlare()
 {
-    GD_PRIMQUAD* quad = nullptr;
-    if (!effectHooks.sunFlare || !effectHooks.sunFlare(&quad) || !quad)
+    GD_PRIMQUAD quad{};
+    if (!effectHooks.sunFlare || !effectHooks.sunFlare(quad.vertices, &quad.texture))
         return;
     address(VIDEO_ADDRESS_CLAMP);
     depth(VIDEO_FALSE, VIDEO_FALSE, VIDEO_CMP_ALWAYS);
     alphaTest(VIDEO_FALSE);
     blend(VIDEO_TRUE, VIDEO_BLEND_ONE, VIDEO_BLEND_INVSRCCOLOR);
     ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
-    gd_SetTexture(0, quad->texture);
-    drawQuad(quad->vertices);
+    gd_SetTexture(0, quad.texture);
+    drawQuad(quad.vertices);
 }
 
 void drawSkidmarks()
@@ -431,14 +431,14 @@ void drawEffects()
         gd_SetTexture(0, nullptr);
         gd_state.device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, rain, rainCount, kClipped);
     }
-    GD_PRIMQUAD* flash = nullptr;
-    if (effectHooks.flash && effectHooks.flash(&flash) && flash) {
+    GD_PRIMQUAD flash{};
+    if (effectHooks.flash && effectHooks.flash(flash.vertices)) {
         depth(VIDEO_FALSE, VIDEO_FALSE, VIDEO_CMP_ALWAYS);
         alphaTest(VIDEO_FALSE);
         blend(VIDEO_TRUE);
         ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
         gd_SetTexture(0, nullptr);
-        drawQuad(flash->vertices);
+        drawQuad(flash.vertices);
     }
     address(VIDEO_ADDRESS_WRAP);
 }

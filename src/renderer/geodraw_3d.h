@@ -88,12 +88,14 @@ struct GD_SCENE_HOOKS {
 
 struct GD_EFFECT_HOOKS {
     // Each gives 1 with its buffer, or 0 when there is nothing this frame.
-    uint32_t (*sunFlare)(GD_PRIMQUAD** quad) = nullptr;
+    // The glare's four vertices and texture, when visible.
+    uint32_t (*sunFlare)(VideoTLVertex* vertices, VideoTexture** texture) = nullptr;
     uint32_t (*skidmarks)(uint32_t* count, GD_PRIMQUAD** buffer) = nullptr;
     uint32_t (*sprites)(uint32_t* count, GD_PRIMQUAD** buffer) = nullptr;
     uint32_t (*particles)(uint32_t* count, GD_PRIMQUAD** buffer) = nullptr;
     uint32_t (*rain)(uint32_t* count, VideoTLVertex** vertices) = nullptr;
-    uint32_t (*flash)(GD_PRIMQUAD** quad) = nullptr;
+    // The flash's four vertices, when active.
+    uint32_t (*flash)(VideoTLVertex* vertices) = nullptr;
 };
 
 constexpr uint32_t GD_GROUND_POLYGONS = 19; // one per car
