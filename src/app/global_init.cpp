@@ -25,6 +25,7 @@
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
 #include "scene/frame.h"
+#include "scene/textures.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
@@ -433,6 +434,11 @@ uint32_t main_GlobalInit()
     };
     tint.trackLevel = audio_TrackLevel;
     ge_SetTintSource(tint);
+    GE_ENVMAP_SOURCE envMap{};
+    envMap.load = fx_EnvMapLoad;
+    envMap.texture = fx_EnvMap;
+    envMap.release = fx_EnvMapFree;
+    ge_SetEnvMapSource(envMap);
     if (cd_Open())
         s.soundFlags |= MUSIC_OPTION_BIT;
     else
@@ -459,6 +465,7 @@ uint32_t main_GlobalExit()
     phy_SetHooks(PHY_HOOKS{});
     fx_SetThunderHook(nullptr);
     ge_SetTintSource(GE_TINT_SOURCE{});
+    ge_SetEnvMapSource(GE_ENVMAP_SOURCE{});
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {
         if (cd_GetStatus())
             cd_Stop();
