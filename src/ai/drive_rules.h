@@ -1,0 +1,96 @@
+// The computer drivers' rules of thumb, one step at a time: how fast to aim
+// for, how far to look ahead, how quickly the hands move the wheel, how hard
+// to brake behind a slower car, how to rev on the grid and how to park in the
+// grid slot. They read no car record, so each rule can be checked on its own
+// numbers; the driving routines put them together.
+#pragma once
+#include <cstdint>
+
+enum : uint32_t {
+    // Rows of traffic braking behind a blocked, slower car ahead.
+    CPU_BRAKE_ROW_NEAR = 1,  // gap under 6
+    CPU_BRAKE_ROW_CLOSE = 2, // gap 6 up to 10
+    CPU_BRAKE_ROW_FAR = 4,   // gap over 10 and under 40, only far faster
+    CPU_BRAKE_ROWS_ALL = 7,
+};
+
+constexpr float CPU_GAP_NONE = 1000.0f; // the gap of a car that does not count
+constexpr float CPU_STEP = 0.00625f;    // s, one physics step
+
+// Look-ahead distance (m) at a speed (km/h).
+float cpu_LookAhead(float speedKmh);
+// Window (m) in which a car ahead is tested for blocking, by bend measure c.
+float cpu_AheadWindow(float bend, float lookAhead);
+
+// The pace of the driver level (0..4) on a track; ids above 8 run at 1.
+float cpu_LevelFactor(uint32_t trackId, uint32_t level);
+// Target (km/h) on the main line from the raw telemetry target.
+float cpu_MainLineTarget(float rawTarget, uint32_t trackId, uint32_t level);
+// Target (km/h) on the pit line before the pit zones speak.
+float cpu_PitLineTarget(uint32_t trackId, uint32_t pitSubState, uint32_t pitFlag);
+// How many look-aheads away the far point lies at a lap distance (m).
+float cpu_FarFactor(uint32_t trackId, float lapDistance);
+
+// Everything the racing driver's target-speed rules read after the drive
+// state is settled for the step.
+struct CPU_TARGET_CASE {
+    float target;           // km/h, as set at the step's start
+    uint32_t closeTraffic;  // the close-traffic case of this step
+    uint32_t capAt60;       // the computer controls the car and it left the straight start
+    uint32_t slowDown;      // the race's slow-down flag
+    uint32_t pitLine;       // 1 on the pit line
+    uint32_t straightStart; // the car's straight-start flag
+    float paceFactor;
+    float lineOffset;
+    uint32_t countBit;      // bit 0 of the car's count word: pace minus offset
+    uint32_t offTrackClass; // 0..4
+    uint32_t sharpBend;
+    float lateralOffset; // m
+    float bend;          // c
+    uint32_t driveState; // 0..7
+};
+float cpu_DriveTarget(const CPU_TARGET_CASE& in);
+
+// The wheel's wish toward an aim: +-|s * dt * gain| with the sign of s.
+float cpu_SteerWish(float cross, float dt, float gain);
+// The steering output moved one step toward the wish at a speed (km/h).
+float cpu_SteerTowards(float steering, float wish, float speedKmh, float dt);
+
+// Throttle and brake chase the target: rise per second below it, fall per
+// second above it (the brake then grows by 0.3 per second).
+void cpu_SpeedControl(float* throttle, float* brake, float speedKmh, float target, float rise, float fall, float dt);
+// The racing driver's rates on the pit line: gentle, quicker while called in.
+void cpu_PitRates(uint32_t pitSubState, uint32_t pitFlag, float* rise, float* fall);
+
+// Braking behind one blocked car ahead at a gap (m) that this car outruns by
+// delta (km/h); only the given rows apply. Nothing when delta is not above 0.
+void cpu_TrafficBrake(float* throttle, float* brake, float gap, float delta, uint32_t rows);
+
+// A car ahead, measured: gap (m, wrapped ahead) against the window; a gap at
+// or beyond the window does not block and from 125 on counts as none. Inside
+// it the car blocks when the lateral offsets lie strictly within the car's
+// own tendency plus the clearance; side 1 when it lies on the upper side.
+struct CPU_SEEN_CAR {
+    float gap;
+    uint32_t blocked;
+    uint32_t side;
+};
+CPU_SEEN_CAR cpu_SeeAhead(float gap, float window, float ownLateral, float itsLateral, float itsTendency,
+                          float clearance);
+// A car behind: the window is 2L + 20, its tendency does not count.
+CPU_SEEN_CAR cpu_SeeBehind(float gap, float lookAhead, float ownLateral, float itsLateral, float clearance);
+
+// Off-track class 0..4 of a place p across a half width W; a body point's 1 or 4.
+uint32_t cpu_OffTrackClass(float place, float halfWidth);
+uint32_t cpu_BodyPointClass(float place, float halfWidth);
+
+// Throttle while revving on the grid t seconds after the start timer began.
+float cpu_RevThrottle(float t, uint32_t sideBit);
+// Target (km/h) on the way to the grid slot at a distance (m) from it.
+float cpu_GridApproachTarget(float distance);
+// Brake that holds the car in its slot; human and drivetrain type choose it.
+float cpu_GridStopBrake(uint32_t humanCar, uint32_t driveType);
+
+// Unit ground-plane direction of v (y 0); the zero vector stays zero, so a
+// car exactly on its aim point steers straight instead of by NaN.
+void cpu_UnitXZ(const float* v, float* out);
