@@ -233,3 +233,319 @@ void cpu_UnitXZ(const float* v, float* out)
     out[0] = v[0] / length;
     out[2] = v[2] / length;
 }
+
+void cpu_PitLineState(CPU_DRIVE_STATE* s)
+{
+    if (s->state == CPU_STATE_OVERTAKING || s->state == CPU_STATE_ALONGSIDE || s->state == CPU_STATE_CLOSE ||
+        s->state == CPU_STATE_GIVING_WAY)
+        s->state = CPU_STATE_DRIVING;
+}
+
+uint32_t cpu_ChooseSide(const CPU_SIDE_VIEW& v, uint32_t* side)
+{
+    auto roomOn = [&](uint32_t sd) { return v.ownEdge[sd] > v.room && v.itsEdge[sd] > v.room; };
+    const float c = std::fabs(v.bend);
+    uint32_t order[2];
+    uint32_t tries = 2;
+    if (c > 0.175f) {
+        order[0] = v.bend > 0.0f ? 1u : 0u;
+        tries = 1;
+    } else if (v.speedKmh >= 25.0f) {
+        order[0] = v.itsEdge[0] > v.itsEdge[1] ? 0u : 1u;
+        order[1] = 1u - order[0];
+    } else {
+        // Slow: squeeze past on the side away from where X leans, no room test.
+        if (v.itsSide == 0)
+            *side = v.itsEdge[1] > 1.0f ? 1u : 0u;
+        else
+            *side = v.itsEdge[0] > 1.0f ? 0u : 1u;
+        return 1;
+    }
+    for (uint32_t i = 0; i < tries; ++i)
+        if (roomOn(order[i])) {
+            *side = order[i];
+            return 1;
+        }
+    return 0;
+}
+
+uint32_t cpu_CloseTraffic(CPU_DRIVE_STATE* s, const float gaps[5], float speedKmh, uint32_t straightStart,
+                          uint32_t* closeCase)
+{
+    uint32_t near = 0;
+    for (uint32_t i = 0; i < 5; ++i)
+        if (gaps[i] < 6.0f)
+            near |= 1u << i;
+    *closeCase = 0;
+    if (!near) {
+        if (s->state == CPU_STATE_CLOSE)
+            s->state = CPU_STATE_DRIVING;
+        return 0;
+    }
+    if (s->state == CPU_STATE_OVERTAKING && speedKmh < 25.0f && !straightStart)
+        *closeCase = 1;
+    else if (s->state == CPU_STATE_DRIVING || s->state == CPU_STATE_OVERTAKING || s->state == CPU_STATE_ALONGSIDE ||
+             s->state == CPU_STATE_CLOSE)
+        s->state = CPU_STATE_CLOSE;
+    return near;
+}
+
+void cpu_OffTrackState(CPU_DRIVE_STATE* s, uint32_t offTrackClass, const float behindGap[2], const float behindSpeed[2],
+                       uint32_t closeCase)
+{
+    if (offTrackClass != 4) {
+        if (s->state == CPU_STATE_GIVING_WAY) {
+            s->state = CPU_STATE_DRIVING;
+            s->timer = 0.0f;
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < 2; ++i)
+        if (behindGap[i] < 100.0f && behindSpeed[i] > 40.0f) {
+            s->state = CPU_STATE_GIVING_WAY;
+            return;
+        }
+    if (closeCase)
+        return;
+    if (s->state != CPU_STATE_TURNING && s->state != CPU_STATE_STUCK && s->state != CPU_STATE_SETTLING)
+        s->state = CPU_STATE_DRIVING;
+}
+
+void cpu_DriveTimers(CPU_DRIVE_STATE* s, float speedKmh, float headingDot, float dt)
+{
+    switch (s->state) {
+    case CPU_STATE_DRIVING:
+    case CPU_STATE_OVERTAKING:
+    case CPU_STATE_ALONGSIDE:
+    case CPU_STATE_CLOSE:
+        s->timer = speedKmh < 5.0f ? s->timer + dt : 0.0f;
+        if (s->timer >= 6.0f) {
+            s->state = CPU_STATE_STUCK;
+            s->timer = 0.0f;
+        } else if (headingDot < 0.0f) {
+            s->state = CPU_STATE_TURNING;
+            s->timer = 0.0f;
+            s->subStep = 0;
+        }
+        break;
+    case CPU_STATE_TURNING:
+        s->timer += dt;
+        if (headingDot >= 0.125f) {
+            s->state = CPU_STATE_SETTLING;
+            s->timer = 0.0f;
+            s->subStep = 0;
+        } else if (s->timer > 2.0f && s->subStep != 0) {
+            s->timer = 0.0f;
+            if (s->subStep == 1) {
+                s->subStep = 2;
+            } else if (s->subStep == 3) {
+                s->state = CPU_STATE_SETTLING;
+                s->subStep = 0;
+            }
+        }
+        break;
+    case CPU_STATE_STUCK:
+        if (s->timer > 2.0f) {
+            s->state = CPU_STATE_SETTLING;
+            s->timer = 0.0f;
+        } else {
+            s->timer += dt;
+        }
+        break;
+    case CPU_STATE_SETTLING:
+        if (speedKmh < 0.1f)
+            s->state = CPU_STATE_DRIVING;
+        break;
+    default: break;
+    }
+}
+
+namespace {
+
+// Stop the car whichever way it rolls.
+void stopRolling(float longSpeed, CPU_OUTPUTS* out)
+{
+    if (longSpeed < 0.0f) {
+        out->throttle = 0.5f;
+        out->brake = 0.0f;
+    } else {
+        out->brake = 0.5f;
+        out->throttle = 0.0f;
+    }
+}
+
+} // namespace
+
+uint32_t cpu_FixedOutputs(CPU_DRIVE_STATE* s, float longSpeed, float speedKmh, float lockSide, CPU_OUTPUTS* out)
+{
+    switch (s->state) {
+    case CPU_STATE_STUCK: *out = {0.0f, 0.0f, 1.0f}; return 1;
+    case CPU_STATE_SETTLING:
+        out->steering = 0.0f;
+        stopRolling(longSpeed, out);
+        return 1;
+    case CPU_STATE_GIVING_WAY:
+        s->timer = 0.0f;
+        out->steering = 0.0f;
+        if (longSpeed < 0.0f) {
+            out->throttle = 1.0f;
+            out->brake = 0.0f;
+        } else if (longSpeed > 0.0f) {
+            out->throttle = 0.0f;
+            out->brake = 1.0f;
+        }
+        return 1;
+    case CPU_STATE_TURNING: break;
+    default: return 0;
+    }
+    switch (s->subStep) {
+    case 0:
+    case 2:
+        out->steering = 0.0f;
+        stopRolling(longSpeed, out);
+        if (speedKmh < 0.1f) {
+            s->timer = 0.0f;
+            s->lock = s->subStep == 0 ? (lockSide >= 0.0f ? -1.0f : 1.0f) : (lockSide < 0.0f ? -1.0f : 1.0f);
+            s->subStep += 1;
+        }
+        break;
+    case 1: *out = {s->lock, 0.0f, 1.0f}; break;
+    default: *out = {s->lock, 1.0f, 0.0f}; break;
+    }
+    return 1;
+}
+
+float cpu_ClassSteer(uint32_t offTrackClass, float sL, float sA, float steering, float dt)
+{
+    auto byLine = [&](float current) { return sL == 0.0f ? current : cpu_SteerWish(sL, dt, 800.0f); };
+    auto byAim = [&](float current) { return sA == 0.0f ? current : cpu_SteerWish(sA, dt, 600.0f); };
+    if (offTrackClass == 0)
+        return byLine(steering);
+    if (offTrackClass <= 2)
+        return (byLine(steering) + cpu_SteerWish(sA, dt, 600.0f)) / 2.0f;
+    return byAim(steering);
+}
+
+float cpu_SidePush(float steering, float speedKmh, uint32_t side, uint32_t closeCase, float dt)
+{
+    const float scale = closeCase ? 1.0f : std::clamp(1.0f - speedKmh * 0.006f, 0.25f, 1.0f);
+    const float push = scale * 200.0f * dt;
+    return side ? steering + push : steering - push;
+}
+
+float cpu_Nudge(float steering, float deltaLat, float separation, float dt)
+{
+    if (deltaLat == 0.0f)
+        return steering;
+    if (std::fabs(deltaLat) >= separation)
+        return deltaLat < 0.0f ? steering + 3.0f * dt : steering - 3.0f * dt;
+    return deltaLat > 0.0f ? steering + 6.0f * dt : steering - 6.0f * dt;
+}
+
+void cpu_OutrunRule(CPU_OUTPUTS* out, float delta)
+{
+    if (delta > 30.0f) {
+        out->throttle = 0.0f;
+        out->brake = 1.0f;
+    }
+}
+
+namespace {
+
+// A worth overtaking: clearly slower, or far under its own pace.
+bool worthPassing(const CPU_PASS_VIEW& v)
+{
+    return v.blockedA && (v.speedKmh - v.speedA > 2.5f || v.speedA < v.targetA - 30.0f);
+}
+
+// Go for A when the bend allows, on a side with room; else hold back.
+void takeA(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* holdBack, bool chooseSide)
+{
+    if (!(v.speedKmh < 50.0f || !v.mildBend)) {
+        *holdBack = 1;
+        return;
+    }
+    s->state = CPU_STATE_OVERTAKING;
+    s->chosen = v.carA;
+    if (chooseSide && !cpu_ChooseSide(v.sideA, &s->side)) {
+        s->state = CPU_STATE_DRIVING;
+        s->chosen = CPU_NO_CAR;
+        *holdBack = 1;
+    }
+}
+
+void forget(CPU_DRIVE_STATE* s, uint32_t state)
+{
+    s->state = state;
+    s->chosen = CPU_NO_CAR;
+}
+
+// Shared first steps of overtaking and alongside; true when one applied.
+bool nearTOrA(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* holdBack)
+{
+    float d = v.ownLap - v.tLap;
+    if (d < 0.0f)
+        d += v.pathLength;
+    if (v.ownLap > v.tLap && d < 10.0f) {
+        if (v.gapA >= 0.75f * v.window) {
+            forget(s, CPU_STATE_CLOSE);
+        } else if (!v.blockedA) {
+            s->state = CPU_STATE_ALONGSIDE;
+            s->chosen = v.carA;
+        } else if (worthPassing(v)) {
+            takeA(s, v, holdBack, false);
+        }
+        return true;
+    }
+    if (v.gapA > 110.0f && v.gapA < 125.0f) {
+        forget(s, CPU_STATE_CLOSE);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void cpu_PassTransitions(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* holdBack)
+{
+    const bool offTrack = v.ownClass == 4 || v.tClass == 4;
+    switch (s->state) {
+    case CPU_STATE_DRIVING:
+    case CPU_STATE_CLOSE:
+        if (!v.pitLine && worthPassing(v))
+            takeA(s, v, holdBack, true);
+        break;
+    case CPU_STATE_OVERTAKING:
+        if (s->chosen == CPU_NO_CAR) {
+            s->state = CPU_STATE_DRIVING;
+            break;
+        }
+        if (nearTOrA(s, v, holdBack))
+            break;
+        if (std::fabs(v.ownLateral - v.tLateral) > 1.125f * (std::fabs(v.tTendency) + v.clearance)) {
+            s->state = CPU_STATE_ALONGSIDE;
+        } else if (offTrack) {
+            if (v.speedKmh > 25.0f)
+                forget(s, CPU_STATE_DRIVING);
+        } else if (v.speedKmh > 25.0f && (v.ownEdge[s->side] < 0.9f * v.roomT || v.tEdge[s->side] < 0.9f * v.roomT)) {
+            forget(s, CPU_STATE_CLOSE);
+            *holdBack = 1;
+        }
+        break;
+    case CPU_STATE_ALONGSIDE:
+        if (s->chosen == CPU_NO_CAR) {
+            s->state = CPU_STATE_DRIVING;
+            break;
+        }
+        if (nearTOrA(s, v, holdBack))
+            break;
+        if (v.blockedA) {
+            if (worthPassing(v))
+                takeA(s, v, holdBack, true);
+        } else if (v.speedKmh > 25.0f && offTrack) {
+            forget(s, CPU_STATE_DRIVING);
+        }
+        break;
+    default: break;
+    }
+}

@@ -94,3 +94,104 @@ float cpu_GridStopBrake(uint32_t humanCar, uint32_t driveType);
 // Unit ground-plane direction of v (y 0); the zero vector stays zero, so a
 // car exactly on its aim point steers straight instead of by NaN.
 void cpu_UnitXZ(const float* v, float* out);
+
+// ---- The racing driver's drive states ----------------------------------
+
+enum : uint32_t {
+    CPU_STATE_DRIVING = 0,
+    CPU_STATE_TURNING = 1,
+    CPU_STATE_STUCK = 2,
+    CPU_STATE_OVERTAKING = 3,
+    CPU_STATE_ALONGSIDE = 4,
+    CPU_STATE_SETTLING = 5,
+    CPU_STATE_CLOSE = 6,
+    CPU_STATE_GIVING_WAY = 7,
+};
+
+constexpr int32_t CPU_NO_CAR = -1; // the chosen car T when there is none
+
+struct CPU_DRIVE_STATE {
+    uint32_t state;   // CPU_STATE_*
+    uint32_t subStep; // 0..3 while turning about
+    float timer;      // s in the state
+    int32_t chosen;   // T: grid index of the car being overtaken, CPU_NO_CAR for none
+    uint32_t side;    // 1 passes on the second edge's side, 0 on the first's
+    float lock;       // full lock kept while turning about
+};
+
+struct CPU_OUTPUTS {
+    float steering, throttle, brake;
+};
+
+// Pit line: passing and giving way make no sense in the lane.
+void cpu_PitLineState(CPU_DRIVE_STATE* s);
+
+// Room for a side: both this car's and X's edge distance on it exceed R.
+struct CPU_SIDE_VIEW {
+    float bend;       // c
+    float speedKmh;   // own
+    float ownEdge[2]; // own first and second edge distances (m)
+    float itsEdge[2]; // X's
+    uint32_t itsSide; // X's side flag
+    float room;       // R
+};
+// 1 and the side when a side is taken, 0 when none is.
+uint32_t cpu_ChooseSide(const CPU_SIDE_VIEW& v, uint32_t* side);
+
+// The close-traffic check: a mask of the five cars (A, B, C, D, E = bits 0..4)
+// nearer than 6. The state moves to close traffic, except an overtaking car
+// below 25 km/h off the straight start, which keeps at it as the close case.
+uint32_t cpu_CloseTraffic(CPU_DRIVE_STATE* s, const float gaps[5], float speedKmh, uint32_t straightStart,
+                          uint32_t* closeCase);
+
+// Off the track altogether (class 4) on the main line: give way to a car
+// coming from behind faster than 40 within 100, else drive on; back on the
+// track, giving way ends.
+void cpu_OffTrackState(CPU_DRIVE_STATE* s, uint32_t offTrackClass, const float behindGap[2], const float behindSpeed[2],
+                       uint32_t closeCase);
+
+// The stuck and wrong-way watches, after the target speed.
+void cpu_DriveTimers(CPU_DRIVE_STATE* s, float speedKmh, float headingDot, float dt);
+
+// Outputs of the states that do not follow the line: stuck, settling, giving
+// way and turning about. longSpeed is the signed longitudinal speed; lockSide
+// is the cross measure of (N1 - body) with the heading that picks the lock.
+// 1 when the state set the outputs.
+uint32_t cpu_FixedOutputs(CPU_DRIVE_STATE* s, float longSpeed, float speedKmh, float lockSide, CPU_OUTPUTS* out);
+
+// Steering while overtaking, alongside or in close traffic, by off-track
+// class from the line measure sL and the aim measure sA.
+float cpu_ClassSteer(uint32_t offTrackClass, float sL, float sA, float steering, float dt);
+// The sideways push while overtaking.
+float cpu_SidePush(float steering, float speedKmh, uint32_t side, uint32_t closeCase, float dt);
+// A nudge away from (or back toward room beside) a close car: deltaLat is
+// own lateral offset minus its, separation the room wanted.
+float cpu_Nudge(float steering, float deltaLat, float separation, float dt);
+
+// The 30 km/h rule: a blocked car ahead outrun by more than 30 km/h stops the
+// throttle and brakes fully.
+void cpu_OutrunRule(CPU_OUTPUTS* out, float delta);
+
+// What the passing rules see of car A and of the chosen car T in one step.
+struct CPU_PASS_VIEW {
+    float speedKmh;    // own
+    uint32_t mildBend; // own mild-bend flag
+    uint32_t pitLine;  // 1 on the pit line: no new overtakes
+    float window;      // the ahead window of this step
+    // Car A.
+    int32_t carA; // grid index, CPU_NO_CAR for none (gap then 1000)
+    float gapA;
+    uint32_t blockedA;
+    float speedA, targetA; // km/h
+    CPU_SIDE_VIEW sideA;   // room beside A
+    // Car T (ignored when the state's T is none).
+    float ownLap, tLap, pathLength; // m
+    float ownLateral, tLateral, tTendency;
+    float clearance; // blocked-test clearance
+    uint32_t ownClass, tClass;
+    float ownEdge[2], tEdge[2]; // edge distances, first and second
+    float roomT;                // R for T
+};
+// The transitions on A and T, one branch by the state at the step's start;
+// sets *holdBack when the car must hold back this step.
+void cpu_PassTransitions(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* holdBack);

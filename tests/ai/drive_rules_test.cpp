@@ -260,3 +260,279 @@ TEST(DriveRules, UnitDirectionOfNothingIsZeroNotNaN)
 }
 
 } // namespace
+
+namespace {
+
+CPU_DRIVE_STATE inState(uint32_t state, float timer = 0.0f, uint32_t subStep = 0)
+{
+    return {state, subStep, timer, 4, 1, 0.0f};
+}
+
+TEST(DriveStates, PitLaneReturnsPassingAndGivingWayToDriving)
+{
+    for (uint32_t state = 0; state < 8; ++state) {
+        CPU_DRIVE_STATE s = inState(state);
+        cpu_PitLineState(&s);
+        const bool back = state == 3 || state == 4 || state == 6 || state == 7;
+        EXPECT_EQ(s.state, back ? 0u : state) << state;
+        EXPECT_EQ(s.chosen, 4) << "T stays known";
+    }
+}
+
+TEST(DriveStates, SideChoice)
+{
+    struct Row {
+        const char* what;
+        CPU_SIDE_VIEW v;
+        uint32_t taken, side;
+    };
+    const Row rows[] = {
+        {"bend right: only side 1", {0.2f, 100, {9, 9}, {9, 9}, 0, 4}, 1, 1},
+        {"bend left: only side 0", {-0.2f, 100, {9, 9}, {9, 9}, 0, 4}, 1, 0},
+        {"bend right, no room there", {0.2f, 100, {9, 3}, {9, 3}, 0, 4}, 0, 0},
+        {"X has more room on side 0", {0.0f, 100, {9, 9}, {8, 5}, 0, 4}, 1, 0},
+        {"tie tries side 1 first", {0.0f, 100, {9, 9}, {6, 6}, 0, 4}, 1, 1},
+        {"first side too narrow for this car", {0.0f, 100, {3, 9}, {8, 5}, 0, 4}, 1, 1},
+        {"room must exceed R", {0.0f, 100, {4, 4}, {4, 4}, 0, 4}, 0, 0},
+        {"slow, X leans 0: side 1", {0.0f, 20, {0, 0}, {0, 1.5f}, 0, 4}, 1, 1},
+        {"slow, X leans 0, no edge: side 0", {0.0f, 20, {0, 0}, {0, 1.0f}, 0, 4}, 1, 0},
+        {"slow, X leans 1: side 0", {0.0f, 20, {0, 0}, {1.5f, 0}, 1, 4}, 1, 0},
+        {"slow, X leans 1, no edge: side 1", {0.0f, 20, {0, 0}, {0.5f, 0}, 1, 4}, 1, 1},
+    };
+    for (const Row& r : rows) {
+        uint32_t side = 7;
+        EXPECT_EQ(cpu_ChooseSide(r.v, &side), r.taken) << r.what;
+        if (r.taken) {
+            EXPECT_EQ(side, r.side) << r.what;
+        }
+    }
+}
+
+TEST(DriveStates, CloseTrafficAndGivingWay)
+{
+    const float far[5] = {1000, 1000, 1000, 1000, 1000};
+    const float dClose[5] = {1000, 1000, 1000, 5, 1000};
+    uint32_t closeCase = 9;
+
+    CPU_DRIVE_STATE s = inState(0);
+    EXPECT_EQ(cpu_CloseTraffic(&s, dClose, 100, 0, &closeCase), 1u << 3);
+    EXPECT_EQ(s.state, 6u);
+    EXPECT_EQ(closeCase, 0u);
+    EXPECT_EQ(cpu_CloseTraffic(&s, far, 100, 0, &closeCase), 0u);
+    EXPECT_EQ(s.state, 0u);
+
+    s = inState(3);
+    cpu_CloseTraffic(&s, dClose, 20, 0, &closeCase);
+    EXPECT_EQ(s.state, 3u) << "slow overtaker keeps at it";
+    EXPECT_EQ(closeCase, 1u);
+    s = inState(3);
+    cpu_CloseTraffic(&s, dClose, 20, 1, &closeCase);
+    EXPECT_EQ(s.state, 6u) << "not on the straight start";
+    s = inState(5);
+    cpu_CloseTraffic(&s, dClose, 20, 0, &closeCase);
+    EXPECT_EQ(s.state, 5u);
+
+    const float gap50[2] = {50, 1000}, speed41[2] = {41, 0}, speed39[2] = {39, 0};
+    s = inState(0);
+    cpu_OffTrackState(&s, 4, gap50, speed41, 0);
+    EXPECT_EQ(s.state, 7u);
+    CPU_OUTPUTS out{0.3f, 0.6f, 0.0f};
+    EXPECT_EQ(cpu_FixedOutputs(&s, 3.0f, 10.0f, 0.0f, &out), 1u);
+    EXPECT_EQ(out.brake, 1.0f);
+    EXPECT_EQ(out.throttle, 0.0f);
+    EXPECT_EQ(out.steering, 0.0f);
+    s.timer = 1.0f;
+    cpu_OffTrackState(&s, 3, gap50, speed41, 0);
+    EXPECT_EQ(s.state, 0u);
+    EXPECT_EQ(s.timer, 0.0f);
+
+    s = inState(6);
+    cpu_OffTrackState(&s, 4, gap50, speed39, 0);
+    EXPECT_EQ(s.state, 0u) << "a slow car behind is no reason to give way";
+    s = inState(6);
+    cpu_OffTrackState(&s, 4, gap50, speed39, 1);
+    EXPECT_EQ(s.state, 6u) << "close-traffic case stays";
+    s = inState(2);
+    cpu_OffTrackState(&s, 4, gap50, speed39, 0);
+    EXPECT_EQ(s.state, 2u);
+}
+
+TEST(DriveStates, TimersStuckWrongWayAndSettling)
+{
+    const float dt = 0.5f;
+    struct Row {
+        const char* what;
+        CPU_DRIVE_STATE from;
+        float speed, headingDot;
+        uint32_t state, subStep;
+        float timer;
+    };
+    const Row rows[] = {
+        {"slow driving counts", inState(0, 1.0f), 3, 1, 0, 0, 1.5f},
+        {"moving clears", inState(4, 1.0f), 10, 1, 4, 0, 0.0f},
+        {"6 s slow: stuck", inState(6, 5.5f), 3, 1, 2, 0, 0.0f},
+        {"facing back: turn about", inState(3, 1.0f), 50, -0.1f, 1, 0, 0.0f},
+        {"turning, facing on: settle", inState(1, 1.0f, 3), 5, 0.2f, 5, 0, 0.0f},
+        {"turning 1 to 2 after 2 s", inState(1, 1.8f, 1), 5, 0.0f, 1, 2, 0.0f},
+        {"turning 3 ends after 2 s", inState(1, 1.8f, 3), 5, 0.0f, 5, 0, 0.0f},
+        {"turning 0 waits", inState(1, 1.8f, 0), 5, 0.0f, 1, 0, 2.3f},
+        {"stuck 2 s: settle", inState(2, 2.1f), 0, 1, 5, 0, 0.0f},
+        {"stuck counts", inState(2, 1.0f), 0, 1, 2, 0, 1.5f},
+        {"settled", inState(5, 1.0f), 0.05f, 1, 0, 0, 1.0f},
+        {"still rolling", inState(5, 1.0f), 0.5f, 1, 5, 0, 1.0f},
+    };
+    for (const Row& r : rows) {
+        CPU_DRIVE_STATE s = r.from;
+        cpu_DriveTimers(&s, r.speed, r.headingDot, dt);
+        EXPECT_EQ(s.state, r.state) << r.what;
+        EXPECT_EQ(s.subStep, r.subStep) << r.what;
+        EXPECT_FLOAT_EQ(s.timer, r.timer) << r.what;
+    }
+}
+
+TEST(DriveStates, TurningAboutStopsLocksAndDrives)
+{
+    CPU_DRIVE_STATE s = inState(1);
+    CPU_OUTPUTS out{0.4f, 0.0f, 0.0f};
+    cpu_FixedOutputs(&s, -2.0f, 5.0f, 1.0f, &out);
+    EXPECT_EQ(out.steering, 0.0f);
+    EXPECT_EQ(out.throttle, 0.5f) << "rolling back: throttle stops it";
+    EXPECT_EQ(s.subStep, 0u);
+    cpu_FixedOutputs(&s, 0.0f, 0.0f, 1.0f, &out);
+    EXPECT_EQ(s.subStep, 1u);
+    EXPECT_EQ(s.lock, -1.0f);
+    cpu_FixedOutputs(&s, 0.0f, 0.0f, 1.0f, &out);
+    EXPECT_EQ(out.steering, -1.0f);
+    EXPECT_EQ(out.brake, 1.0f);
+    s.subStep = 2;
+    cpu_FixedOutputs(&s, 0.0f, 0.0f, 1.0f, &out);
+    EXPECT_EQ(s.subStep, 3u);
+    EXPECT_EQ(s.lock, 1.0f) << "the opposite lock";
+    cpu_FixedOutputs(&s, 0.0f, 0.0f, 1.0f, &out);
+    EXPECT_EQ(out.steering, 1.0f);
+    EXPECT_EQ(out.throttle, 1.0f);
+    EXPECT_EQ(out.brake, 0.0f);
+
+    s = inState(0);
+    EXPECT_EQ(cpu_FixedOutputs(&s, 0.0f, 0.0f, 1.0f, &out), 0u) << "driving follows the line";
+}
+
+TEST(DriveStates, PassingSteeringPushAndNudges)
+{
+    const float dt = CPU_STEP;
+    EXPECT_FLOAT_EQ(cpu_ClassSteer(0, 0.1f, -0.2f, 0.3f, dt), 0.5f);
+    EXPECT_FLOAT_EQ(cpu_ClassSteer(0, 0.0f, -0.2f, 0.3f, dt), 0.3f);
+    EXPECT_FLOAT_EQ(cpu_ClassSteer(2, 0.1f, -0.2f, 0.3f, dt), (0.5f - 0.75f) / 2.0f);
+    EXPECT_FLOAT_EQ(cpu_ClassSteer(4, 0.1f, -0.2f, 0.3f, dt), -0.75f);
+    EXPECT_FLOAT_EQ(cpu_ClassSteer(3, 0.1f, 0.0f, 0.3f, dt), 0.3f);
+
+    EXPECT_FLOAT_EQ(cpu_SidePush(0.0f, 0.0f, 1, 0, dt), 1.25f);
+    EXPECT_FLOAT_EQ(cpu_SidePush(0.0f, 100.0f, 0, 0, dt), -0.5f);
+    EXPECT_FLOAT_EQ(cpu_SidePush(0.0f, 200.0f, 1, 0, dt), 0.3125f);
+    EXPECT_FLOAT_EQ(cpu_SidePush(0.0f, 200.0f, 1, 1, dt), 1.25f);
+
+    EXPECT_FLOAT_EQ(cpu_Nudge(0.0f, -5.0f, 3.0f, dt), 3.0f * dt);
+    EXPECT_FLOAT_EQ(cpu_Nudge(0.0f, 5.0f, 3.0f, dt), -3.0f * dt);
+    EXPECT_FLOAT_EQ(cpu_Nudge(0.0f, 1.0f, 3.0f, dt), 6.0f * dt);
+    EXPECT_FLOAT_EQ(cpu_Nudge(0.0f, -1.0f, 3.0f, dt), -6.0f * dt);
+    EXPECT_FLOAT_EQ(cpu_Nudge(0.2f, 0.0f, 3.0f, dt), 0.2f);
+
+    CPU_OUTPUTS out{0.0f, 0.8f, 0.1f};
+    cpu_OutrunRule(&out, 30.0f);
+    EXPECT_EQ(out.throttle, 0.8f);
+    cpu_OutrunRule(&out, 30.5f);
+    EXPECT_EQ(out.throttle, 0.0f);
+    EXPECT_EQ(out.brake, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// This car at 100 km/h, 20 behind its T (grid 4) and level with it; car A
+// (grid 2) out of reach; room everywhere.
+CPU_PASS_VIEW passView()
+{
+    CPU_PASS_VIEW v{};
+    v.speedKmh = 100.0f;
+    v.window = 50.0f;
+    v.carA = 2;
+    v.gapA = CPU_GAP_NONE;
+    v.speedA = 100.0f;
+    v.targetA = 100.0f;
+    v.sideA = {0.0f, 100.0f, {9, 9}, {9, 9}, 0, 4};
+    v.ownLap = 500.0f;
+    v.tLap = 520.0f;
+    v.pathLength = 2000.0f;
+    v.clearance = 2.4f;
+    v.ownEdge[0] = v.ownEdge[1] = v.tEdge[0] = v.tEdge[1] = 9.0f;
+    v.roomT = 4.0f;
+    return v;
+}
+
+TEST(DriveStates, PassingTransitions)
+{
+    struct Row {
+        const char* what;
+        CPU_DRIVE_STATE from;
+        void (*change)(CPU_PASS_VIEW&);
+        uint32_t state;
+        int32_t chosen;
+        uint32_t side, holdBack;
+    };
+    const Row rows[] = {
+        {"alone stays driving", inState(0), [](CPU_PASS_VIEW&) {}, 0, 4, 1, 0},
+        {"A blocked, 2.6 slower: overtake A", inState(0),
+         [](CPU_PASS_VIEW& v) { v.gapA = 20, v.blockedA = 1, v.speedA = 97.4f; }, 3, 2, 1, 0},
+        {"A blocked, 2.4 slower: stay", inState(0),
+         [](CPU_PASS_VIEW& v) { v.gapA = 20, v.blockedA = 1, v.speedA = 97.6f; }, 0, 4, 1, 0},
+        {"A far under its pace", inState(6),
+         [](CPU_PASS_VIEW& v) { v.gapA = 20, v.blockedA = 1, v.speedA = 110, v.targetA = 141; }, 3, 2, 1, 0},
+        {"mild bend at 50: hold back", inState(0),
+         [](CPU_PASS_VIEW& v) { v.gapA = 20, v.blockedA = 1, v.speedKmh = 50, v.speedA = 40, v.mildBend = 1; }, 0, 4, 1,
+         1},
+        {"no room beside A: forget and hold back", inState(0),
+         [](CPU_PASS_VIEW& v) {
+             v.gapA = 20, v.blockedA = 1, v.speedA = 90, v.sideA.ownEdge[0] = v.sideA.ownEdge[1] = 3;
+         },
+         0, CPU_NO_CAR, 1, 1},
+        {"no overtaking in the pit lane", inState(0),
+         [](CPU_PASS_VIEW& v) { v.gapA = 20, v.blockedA = 1, v.speedA = 90, v.pitLine = 1; }, 0, 4, 1, 0},
+        {"overtaking, T gone", {3, 0, 0, CPU_NO_CAR, 1, 0}, [](CPU_PASS_VIEW&) {}, 0, CPU_NO_CAR, 1, 0},
+        {"overtaking, drawn clear sideways", inState(3), [](CPU_PASS_VIEW& v) { v.ownLateral = 2.8f; }, 4, 4, 1, 0},
+        {"overtaking, not yet clear", inState(3), [](CPU_PASS_VIEW& v) { v.ownLateral = 2.7f; }, 3, 4, 1, 0},
+        {"overtaking, just ahead, A far: close traffic", inState(3), [](CPU_PASS_VIEW& v) { v.ownLap = 525; }, 6,
+         CPU_NO_CAR, 1, 0},
+        {"overtaking, just ahead, A near and free: alongside A", inState(3),
+         [](CPU_PASS_VIEW& v) { v.ownLap = 525, v.gapA = 37.4f; }, 4, 2, 1, 0},
+        {"overtaking, just ahead, A near and slower: overtake A", inState(3),
+         [](CPU_PASS_VIEW& v) { v.ownLap = 525, v.gapA = 20, v.blockedA = 1, v.speedA = 90; }, 3, 2, 1, 0},
+        {"overtaking, A between 110 and 125", inState(3), [](CPU_PASS_VIEW& v) { v.gapA = 115; }, 6, CPU_NO_CAR, 1, 0},
+        {"overtaking, T off the track", inState(3), [](CPU_PASS_VIEW& v) { v.tClass = 4; }, 0, CPU_NO_CAR, 1, 0},
+        {"overtaking, T off the track, slow", inState(3), [](CPU_PASS_VIEW& v) { v.tClass = 4, v.speedKmh = 20; }, 3, 4,
+         1, 0},
+        {"overtaking, room closing on the chosen side", inState(3), [](CPU_PASS_VIEW& v) { v.tEdge[1] = 3.5f; }, 6,
+         CPU_NO_CAR, 1, 1},
+        {"overtaking, room closing on the other side", inState(3), [](CPU_PASS_VIEW& v) { v.tEdge[0] = 3.5f; }, 3, 4, 1,
+         0},
+        {"alongside, A blocked and slower", inState(4),
+         [](CPU_PASS_VIEW& v) { v.gapA = 20, v.blockedA = 1, v.speedA = 90; }, 3, 2, 1, 0},
+        {"alongside, off the track", inState(4), [](CPU_PASS_VIEW& v) { v.ownClass = 4; }, 0, CPU_NO_CAR, 1, 0},
+        {"alongside, carries on", inState(4), [](CPU_PASS_VIEW&) {}, 4, 4, 1, 0},
+        {"giving way ignores A", inState(7), [](CPU_PASS_VIEW& v) { v.gapA = 20, v.blockedA = 1, v.speedA = 50; }, 7, 4,
+         1, 0},
+    };
+    for (const Row& r : rows) {
+        CPU_PASS_VIEW v = passView();
+        r.change(v);
+        CPU_DRIVE_STATE s = r.from;
+        uint32_t holdBack = 0;
+        cpu_PassTransitions(&s, v, &holdBack);
+        EXPECT_EQ(s.state, r.state) << r.what;
+        EXPECT_EQ(s.chosen, r.chosen) << r.what;
+        EXPECT_EQ(s.side, r.side) << r.what;
+        EXPECT_EQ(holdBack, r.holdBack) << r.what;
+    }
+}
+
+} // namespace
