@@ -549,3 +549,53 @@ void cpu_PassTransitions(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* h
     default: break;
     }
 }
+
+void cpu_PitZones(CPU_PIT_STATE* p, uint32_t zones, float speedKmh)
+{
+    if (zones & CPU_IN_PIT_START) {
+        p->target = 60.0f;
+        p->pitFlag = 1;
+    }
+    if (zones & CPU_IN_PIT_WAIT) {
+        if (p->pitSubState == 1) {
+            p->target = 0.0f;
+            if (speedKmh < 1.0f) {
+                p->target = 60.0f;
+                p->pitSubState = 0;
+                p->pitCounter = 0;
+            }
+        }
+        // Standing for service is no reason to think the car stuck.
+        if (speedKmh < 10.0f)
+            p->timer = 0.0f;
+    }
+    if (zones & CPU_IN_PIT_END) {
+        p->pitFlag = 0;
+        if (p->pitSubState == 1) {
+            p->pitSubState = 0;
+            p->pitCounter = 0;
+        }
+        p->target = 100.0f;
+    }
+}
+
+uint32_t cpu_StraightStart(CPU_DRIVE_STATE* s, const CPU_START_CAR& b, const CPU_START_CAR& c, float speedKmh,
+                           uint32_t mildBend, const float ownEdge[2], uint32_t* holdBack)
+{
+    if (s->state != CPU_STATE_DRIVING && s->state != CPU_STATE_ALONGSIDE && s->state != CPU_STATE_CLOSE)
+        return 0;
+    const CPU_START_CAR& x = b.blocked ? b : c;
+    if (x.car == CPU_NO_CAR || !x.blocked || !(speedKmh > x.speedKmh) || !(speedKmh < 50.0f || !mildBend))
+        return 0;
+    for (uint32_t side : {1u, 0u})
+        if (ownEdge[side] > x.room && x.edge[side] > x.room) {
+            s->state = CPU_STATE_OVERTAKING;
+            s->chosen = x.car;
+            s->side = side;
+            return 1;
+        }
+    s->state = CPU_STATE_CLOSE;
+    s->chosen = CPU_NO_CAR;
+    *holdBack = 1;
+    return 1;
+}

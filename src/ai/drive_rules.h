@@ -195,3 +195,36 @@ struct CPU_PASS_VIEW {
 // The transitions on A and T, one branch by the state at the step's start;
 // sets *holdBack when the car must hold back this step.
 void cpu_PassTransitions(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* holdBack);
+
+// ---- Pit lane and straight start ---------------------------------------
+
+enum : uint32_t {
+    CPU_IN_PIT_START = 1,
+    CPU_IN_PIT_WAIT = 2,
+    CPU_IN_PIT_END = 4,
+};
+
+// The computer car's pit bookkeeping that the pit zones change.
+struct CPU_PIT_STATE {
+    float target; // km/h
+    uint32_t pitFlag;
+    uint32_t pitSubState; // 1 while called in
+    uint16_t pitCounter;
+    float timer; // drive-state timer, s
+};
+// The pit zones the car's body lies in (CPU_IN_* bits) speak, in lane order.
+void cpu_PitZones(CPU_PIT_STATE* p, uint32_t zones, float speedKmh);
+
+// A car ahead that the straight-start rule may take.
+struct CPU_START_CAR {
+    int32_t car; // grid index, CPU_NO_CAR for none
+    uint32_t blocked;
+    float speedKmh;
+    float edge[2]; // its first and second edge distances
+    float room;    // R for it
+};
+// Off the grid on the start straight: overtake a blocked B (or, B free, a
+// blocked C) that is slower. 1 when a car was taken, whether or not there was
+// room; the close-traffic check then skips this step.
+uint32_t cpu_StraightStart(CPU_DRIVE_STATE* s, const CPU_START_CAR& b, const CPU_START_CAR& c, float speedKmh,
+                           uint32_t mildBend, const float ownEdge[2], uint32_t* holdBack);

@@ -536,3 +536,74 @@ TEST(DriveStates, PassingTransitions)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DriveStates, PitZones)
+{
+    struct Row {
+        const char* what;
+        CPU_PIT_STATE from;
+        uint32_t zones;
+        float speed;
+        CPU_PIT_STATE want;
+    };
+    const Row rows[] = {
+        {"lane start", {60, 0, 1, 3, 2}, CPU_IN_PIT_START, 55, {60, 1, 1, 3, 2}},
+        {"called in, waiting", {60, 1, 1, 3, 2}, CPU_IN_PIT_WAIT, 30, {0, 1, 1, 3, 2}},
+        {"called in, stopped", {60, 1, 1, 3, 2}, CPU_IN_PIT_WAIT, 0.5f, {60, 1, 0, 0, 0}},
+        {"slow in the box keeps the timer clear", {60, 1, 0, 3, 2}, CPU_IN_PIT_WAIT, 8, {60, 1, 0, 3, 0}},
+        {"not called in drives through", {60, 1, 0, 3, 2}, CPU_IN_PIT_WAIT, 30, {60, 1, 0, 3, 2}},
+        {"lane end", {60, 1, 1, 3, 2}, CPU_IN_PIT_END, 55, {100, 0, 0, 0, 2}},
+        {"lane end, serviced", {60, 1, 0, 3, 2}, CPU_IN_PIT_END, 55, {100, 0, 0, 3, 2}},
+        {"outside every zone", {60, 1, 1, 3, 2}, 0, 55, {60, 1, 1, 3, 2}},
+    };
+    for (const Row& r : rows) {
+        CPU_PIT_STATE p = r.from;
+        cpu_PitZones(&p, r.zones, r.speed);
+        EXPECT_FLOAT_EQ(p.target, r.want.target) << r.what;
+        EXPECT_EQ(p.pitFlag, r.want.pitFlag) << r.what;
+        EXPECT_EQ(p.pitSubState, r.want.pitSubState) << r.what;
+        EXPECT_EQ(p.pitCounter, r.want.pitCounter) << r.what;
+        EXPECT_FLOAT_EQ(p.timer, r.want.timer) << r.what;
+    }
+}
+
+TEST(DriveStates, StraightStartTakesASlowerCarAhead)
+{
+    const float roomy[2] = {9, 9}, narrowSecond[2] = {9, 2}, narrow[2] = {2, 2};
+    const CPU_START_CAR none{CPU_NO_CAR, 0, 0, {0, 0}, 4};
+    const CPU_START_CAR slowB{5, 1, 40, {9, 9}, 4}, freeB{5, 0, 40, {9, 9}, 4}, slowC{6, 1, 40, {9, 9}, 4};
+    struct Row {
+        const char* what;
+        uint32_t state;
+        CPU_START_CAR b, c;
+        float speed;
+        uint32_t mild;
+        const float* edge;
+        uint32_t took, wantState;
+        int32_t chosen;
+        uint32_t side, holdBack;
+    };
+    const Row rows[] = {
+        {"B slower: side 1", 0, slowB, none, 45, 0, roomy, 1, 3, 5, 1, 0},
+        {"no room on side 1: side 0", 0, slowB, none, 45, 0, narrowSecond, 1, 3, 5, 0, 0},
+        {"no room at all: close traffic", 6, slowB, none, 45, 0, narrow, 1, 6, CPU_NO_CAR, 9, 1},
+        {"B free: C", 4, freeB, slowC, 45, 0, roomy, 1, 3, 6, 1, 0},
+        {"B faster: nothing, C not asked", 0, {5, 1, 50, {9, 9}, 4}, slowC, 45, 0, roomy, 0, 0, 4, 9, 0},
+        {"mild bend at speed", 0, slowB, none, 60, 1, roomy, 0, 0, 4, 9, 0},
+        {"overtaking already", 3, slowB, none, 45, 0, roomy, 0, 3, 4, 9, 0},
+        {"nobody ahead", 0, none, none, 45, 0, roomy, 0, 0, 4, 9, 0},
+    };
+    for (const Row& r : rows) {
+        CPU_DRIVE_STATE s{r.state, 0, 0.0f, 4, 9, 0.0f};
+        uint32_t holdBack = 0;
+        EXPECT_EQ(cpu_StraightStart(&s, r.b, r.c, r.speed, r.mild, r.edge, &holdBack), r.took) << r.what;
+        EXPECT_EQ(s.state, r.wantState) << r.what;
+        EXPECT_EQ(s.chosen, r.chosen) << r.what;
+        EXPECT_EQ(s.side, r.side) << r.what;
+        EXPECT_EQ(holdBack, r.holdBack) << r.what;
+    }
+}
+
+} // namespace
