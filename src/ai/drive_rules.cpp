@@ -504,6 +504,17 @@ bool nearTOrA(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* holdBack)
     return false;
 }
 
+// Overtaking and alongside alike: without T back to driving, else the
+// first two steps; true when one of them decided the step.
+bool tGoneOrNear(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* holdBack)
+{
+    if (s->chosen == CPU_NO_CAR) {
+        s->state = CPU_STATE_DRIVING;
+        return true;
+    }
+    return nearTOrA(s, v, holdBack);
+}
+
 } // namespace
 
 void cpu_PassTransitions(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* holdBack)
@@ -516,11 +527,7 @@ void cpu_PassTransitions(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* h
             takeA(s, v, holdBack, true);
         break;
     case CPU_STATE_OVERTAKING:
-        if (s->chosen == CPU_NO_CAR) {
-            s->state = CPU_STATE_DRIVING;
-            break;
-        }
-        if (nearTOrA(s, v, holdBack))
+        if (tGoneOrNear(s, v, holdBack))
             break;
         if (std::fabs(v.ownLateral - v.tLateral) > 1.125f * (std::fabs(v.tTendency) + v.clearance)) {
             s->state = CPU_STATE_ALONGSIDE;
@@ -533,11 +540,7 @@ void cpu_PassTransitions(CPU_DRIVE_STATE* s, const CPU_PASS_VIEW& v, uint32_t* h
         }
         break;
     case CPU_STATE_ALONGSIDE:
-        if (s->chosen == CPU_NO_CAR) {
-            s->state = CPU_STATE_DRIVING;
-            break;
-        }
-        if (nearTOrA(s, v, holdBack))
+        if (tGoneOrNear(s, v, holdBack))
             break;
         if (v.blockedA) {
             if (worthPassing(v))
@@ -598,4 +601,44 @@ uint32_t cpu_StraightStart(CPU_DRIVE_STATE* s, const CPU_START_CAR& b, const CPU
     s->chosen = CPU_NO_CAR;
     *holdBack = 1;
     return 1;
+}
+
+float cpu_RawTarget(float sampledSpeed, uint32_t skillClass, uint32_t slowDown)
+{
+    if (skillClass == 2)
+        return sampledSpeed * (slowDown ? 2.7f : 3.06f);
+    return sampledSpeed * 3.6f;
+}
+
+float cpu_RoutineTarget(uint32_t routine, float rawTarget, uint32_t slowDown, uint32_t sharpBend, float lateralOffset,
+                        float bend)
+{
+    float target = rawTarget;
+    if (routine == CPU_ROUTINE_GRID)
+        target = std::min(target, 70.0f);
+    else if (routine == CPU_ROUTINE_FILES)
+        target = std::min(target, 75.0f);
+    if (slowDown)
+        target *= 0.9f;
+    if (sharpBend && target > 40.0f)
+        return target * sharpFactor(lateralOffset, 0.25f);
+    if (sharpBend)
+        return target;
+    const float c = std::fabs(bend);
+    if (routine == CPU_ROUTINE_FILES)
+        return target > 30.0f ? target * (1.0f - std::min(c * 0.75f, 0.2f)) : target;
+    if (target <= 40.0f)
+        return target;
+    return target * (1.0f - std::min(c * 0.65f, routine == CPU_ROUTINE_GRID ? 0.2f : 0.175f));
+}
+
+void cpu_FilePoint(const float* n1, const float* n2, float t, float centreOffset, float* out)
+{
+    const float along[3] = {n2[0] - n1[0], 0.0f, n2[2] - n1[2]};
+    float u[3];
+    cpu_UnitXZ(along, u);
+    const float k = t - centreOffset;
+    out[0] = n1[0] + k * u[2];
+    out[1] = n1[1];
+    out[2] = n1[2] - k * u[0];
 }

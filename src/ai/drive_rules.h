@@ -228,3 +228,20 @@ struct CPU_START_CAR {
 // room; the close-traffic check then skips this step.
 uint32_t cpu_StraightStart(CPU_DRIVE_STATE* s, const CPU_START_CAR& b, const CPU_START_CAR& c, float speedKmh,
                            uint32_t mildBend, const float ownEdge[2], uint32_t* holdBack);
+
+// ---- The grid, file and guided routines ---------------------------------
+
+enum : uint32_t {
+    CPU_ROUTINE_GRID = 1,   // to the grid slot
+    CPU_ROUTINE_FILES = 3,  // two files at a capped speed
+    CPU_ROUTINE_GUIDED = 4, // the human car along the line
+};
+// Raw target (km/h) of those routines from the sampled telemetry speed (m/s):
+// the least skilled class drives slower, slower still under the slow-down flag.
+float cpu_RawTarget(float sampledSpeed, uint32_t skillClass, uint32_t slowDown);
+// Their target after the cap, the slow-down flag and the bend.
+float cpu_RoutineTarget(uint32_t routine, float rawTarget, uint32_t slowDown, uint32_t sharpBend, float lateralOffset,
+                        float bend);
+// The point of a file t to the side of the track's middle, beside N1 across
+// the line's direction N1 -> N2.
+void cpu_FilePoint(const float* n1, const float* n2, float t, float centreOffset, float* out);

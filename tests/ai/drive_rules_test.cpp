@@ -607,3 +607,55 @@ TEST(DriveStates, StraightStartTakesASlowerCarAhead)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DriveRoutines, TargetsOfTheGridFileAndGuidedRoutines)
+{
+    EXPECT_FLOAT_EQ(cpu_RawTarget(10.0f, 0, 1), 36.0f);
+    EXPECT_FLOAT_EQ(cpu_RawTarget(10.0f, 2, 0), 30.6f);
+    EXPECT_FLOAT_EQ(cpu_RawTarget(10.0f, 2, 1), 27.0f);
+    struct Row {
+        const char* what;
+        uint32_t routine;
+        float raw;
+        uint32_t slowDown, sharp;
+        float lateral, bend, want;
+    };
+    const Row rows[] = {
+        {"grid cap", CPU_ROUTINE_GRID, 100, 0, 0, 0, 0, 70},
+        {"file cap", CPU_ROUTINE_FILES, 100, 0, 0, 0, 0, 75},
+        {"guided, no cap", CPU_ROUTINE_GUIDED, 100, 0, 0, 0, 0, 100},
+        {"slow-down after the cap", CPU_ROUTINE_GRID, 100, 1, 0, 0, 0, 63},
+        {"sharp bend above 40", CPU_ROUTINE_GUIDED, 100, 0, 1, -2, 0, 65},
+        {"sharp bend at 40 kept", CPU_ROUTINE_GUIDED, 40, 0, 1, 0, 0, 40},
+        {"grid bend", CPU_ROUTINE_GRID, 60, 0, 0, 0, 0.2f, 52.2f},
+        {"grid bend at most 0.2", CPU_ROUTINE_GRID, 60, 0, 0, 0, 0.9f, 48},
+        {"guided bend at most 0.175", CPU_ROUTINE_GUIDED, 60, 0, 0, 0, -0.9f, 49.5f},
+        {"guided bend at 40 kept", CPU_ROUTINE_GUIDED, 40, 0, 0, 0, 0.9f, 40},
+        {"file bend from 30", CPU_ROUTINE_FILES, 35, 0, 0, 0, 0.2f, 29.75f},
+        {"file bend at 30 kept", CPU_ROUTINE_FILES, 30, 0, 0, 0, 0.2f, 30},
+    };
+    for (const Row& r : rows)
+        EXPECT_NEAR(cpu_RoutineTarget(r.routine, r.raw, r.slowDown, r.sharp, r.lateral, r.bend), r.want, 1e-4f)
+            << r.what;
+}
+
+TEST(DriveRoutines, FilePointsLieEitherSideOfTheMiddle)
+{
+    // The line runs along +z; across it is +x.
+    const float n1[3] = {10.0f, 1.0f, 20.0f}, n2[3] = {10.0f, 1.0f, 21.0f};
+    float p[3];
+    cpu_FilePoint(n1, n2, 2.0f, 0.0f, p);
+    EXPECT_FLOAT_EQ(p[0], 12.0f);
+    EXPECT_FLOAT_EQ(p[1], 1.0f);
+    EXPECT_FLOAT_EQ(p[2], 20.0f);
+    cpu_FilePoint(n1, n2, -2.0f, 0.5f, p);
+    EXPECT_FLOAT_EQ(p[0], 7.5f);
+    // Both near points on one spot: the file point is N1, not NaN.
+    cpu_FilePoint(n1, n1, 2.0f, 0.0f, p);
+    EXPECT_FLOAT_EQ(p[0], 10.0f);
+    EXPECT_FLOAT_EQ(p[2], 20.0f);
+}
+
+} // namespace
