@@ -194,6 +194,10 @@ struct PHY_DYNAMICS {
     float hullNormal[PHY_HULL_PLANES][3]; // body axes, outward
     float hullDistance[PHY_HULL_PLANES];  // m: a point p is outside when n . p + d > 0
     PHY_CONTACT contact;
+    // Kept by the body step from one step to the next.
+    float loadMoment[2];        // N m: lateral and longitudinal tyre-force moments for the next load split
+    float lastContactNormal[3]; // world axes, the body contact's normal of the step before
+    float bodySlipAngle;        // rad, atan(-vx / vz) of the body velocity
 };
 
 // Where the car's lights, effects and sound sources sit, in world axes.
