@@ -3,9 +3,12 @@
 #include "physics/body.h"
 #include "physics/drivetrain.h"
 #include "physics/race_start.h"
+#include "physics/state_hash.h"
 #include "physics/tuning.h"
 #include "scene/world_collision.h"
 #include "scene/world_collision_sample.h"
+
+#include "foundation/sim_math.h"
 
 #include <cmath>
 
@@ -148,9 +151,8 @@ TEST_F(Body, SampleCarSettlesLevelAndStopsExactly)
 {
     ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
     PHY_CAR& car = place(0, 0.45f);
-    for (int i = 0; i < 800; ++i) {
+    for (int i = 0; i < 800; ++i)
         step(car);
-    }
     ASSERT_TRUE(finite(car));
     const float y0 = car.dyn.bodyTransform->position.y;
     for (int i = 0; i < 1000; ++i) {
@@ -205,6 +207,36 @@ TEST_F(Body, SampleCarDrivesOffAndBrakesToRest)
     }
     EXPECT_LT(steps, 4000);
     EXPECT_TRUE(finite(car));
+}
+
+// Two cars side by side weaving down the straight and round the bend:
+// the same start gives the same bits, and any change of state shows.
+TEST_F(Body, TwoRunsEndInTheSameState)
+{
+    auto run = [this](uint32_t steps, float nudge) {
+        for (uint32_t g = 0; g < 2; ++g) {
+            cars[g] = PHY_CAR{};
+            EXPECT_EQ(setUp(g, g ? PHY_PLAYER_COMPUTER : PHY_PLAYER_HUMAN, 20 + g), 1u);
+            place(g, 0.45f + nudge, -50.0f + 8.0f * float(g)).dyn.powerFactor *= 100.0f;
+            cars[g].dyn.bodyTransform->position.x += 2.5f * float(g);
+        }
+        phy_Drive = PHY_DRIVE_CONTEXT{};
+        phy_Drive.raceClock = 100000;
+        phy_SeedRand(PHY_RAND_SEED);
+        for (uint32_t i = 0; i < steps; ++i)
+            for (uint32_t g = 0; g < 2; ++g) {
+                cars[g].controls.axisA = 0.6f;
+                cars[g].controls.steering = 0.3f * sim_Sin(float(i) * 0.004f + float(g));
+                step(cars[g]);
+            }
+        for (uint32_t g = 0; g < 2; ++g)
+            EXPECT_TRUE(finite(cars[g]));
+        return phy_StateHash(cars, 2);
+    };
+    const uint64_t first = run(10000, 0.0f);
+    EXPECT_EQ(run(10000, 0.0f), first);
+    EXPECT_NE(run(10000, 0.0001f), first);
+    EXPECT_NE(run(9999, 0.0f), first);
 }
 
 } // namespace
