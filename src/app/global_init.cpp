@@ -2,6 +2,7 @@
 
 #include "app/device_setup.h"
 #include "app/loader_images.h"
+#include "ai/track_data.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/sorting.h"
@@ -338,6 +339,8 @@ uint32_t main_ApplyTrackGfxOptions()
 uint32_t main_GlobalInit()
 {
     ConfigSettings& s = main_Settings;
+    // The car physics reaches the computer drivers through these.
+    ai_InstallHooks();
     if (!config_Open()) {
         LOG_TRACE();
         return 0;
@@ -402,7 +405,7 @@ uint32_t main_GlobalInit()
     if (!audio_Init())
         LOG_TRACE();
     // The physics plays the props' knocks through the game sound; the
-    // computer drivers' hooks join these when they exist.
+    // computer drivers' hooks are in already.
     PHY_HOOKS physicsHooks = phy_GetHooks();
     physicsHooks.playSample = [](uint32_t flags, uint32_t sample, float volume, float pitch, const float* position) {
         audio_PlaySample(flags, sample, volume, pitch, position);

@@ -5,13 +5,16 @@
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
+#include "race/championship.h"
 #include "race/race_setup.h"
+#include "race/units.h"
 #include "renderer/drender.h"
 #include "renderer/font.h"
 #include "renderer/intro_display.h"
 #include "renderer/snapshot.h"
 #include "renderer/view.h"
 #include "shell/config.h"
+#include "shell/config_values.h"
 #include "shell/control_table.h"
 #include "shell/input_poll.h"
 #include "shell/intro.h"
@@ -191,6 +194,9 @@ uint32_t startGame()
     }
     race_SettingsFromConfig();
     g.raceSettingsTaken = true;
+    unit_Init();
+    unit_ApplySettings(main_Settings.units);
+    champ_Init();
     // Game audio starts here once it exists.
     if (!view_Init(&g.fullView) || !view_Activate(&g.fullView)) {
         LOG_TRACE();

@@ -420,3 +420,43 @@ uint32_t str_IncrementNumber(char* text)
     }
     return 0;
 }
+
+uint32_t str_LengthWide(const char16_t* text)
+{
+    uint32_t n = 0;
+    while (text && text[n])
+        ++n;
+    return n;
+}
+
+uint32_t str_EqualWide(const char16_t* a, const char16_t* b)
+{
+    if (!a || !b)
+        return a == b ? 1 : 0;
+    for (; *a == *b; ++a, ++b)
+        if (*a == 0)
+            return 1;
+    return 0;
+}
+
+uint32_t str_CopyWide(char16_t* destination, const char16_t* source)
+{
+    uint32_t n = 0;
+    while ((destination[n] = source[n]) != 0)
+        ++n;
+    return n;
+}
+
+int32_t str_CopyWideN(char16_t* destination, const char16_t* source, int32_t n)
+{
+    if (n < 1)
+        return -1;
+    int32_t i = 0;
+    for (; i < n - 1; ++i) {
+        destination[i] = source[i];
+        if (source[i] == 0)
+            return i;
+    }
+    destination[i] = 0;
+    return n - 2;
+}

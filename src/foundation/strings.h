@@ -114,3 +114,13 @@ char* str_ArgGet(const char* line, int32_t index);
 // "Shot0009.TGA" becomes "Shot0010.TGA". 0 when every digit wrapped to 0 (or
 // there is none).
 uint32_t str_IncrementNumber(char* text);
+
+// Texts of 16-bit characters (the language texts), zero-terminated.
+uint32_t str_LengthWide(const char16_t* text);
+uint32_t str_EqualWide(const char16_t* a, const char16_t* b);
+// Copies up to and including the terminator; the length copied.
+uint32_t str_CopyWide(char16_t* destination, const char16_t* source);
+// Copies at most n - 1 characters and always terminates. The number copied
+// when the whole source fitted, else n - 2; n 1 writes an empty text and
+// gives -1, n below 1 writes nothing and gives -1.
+int32_t str_CopyWideN(char16_t* destination, const char16_t* source, int32_t n);

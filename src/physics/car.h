@@ -7,6 +7,7 @@
 // "Data\Car\Cars.Bin" (1608 bytes each) and the driver records of
 // "Data\Drivers\Drivers.Bin" (40 bytes each), with their readers and writers.
 #pragma once
+#include "physics/driver_block.h"
 #include "scene/records.h"
 #include "scene/world_collision.h"
 #include "shell/game_input.h"
@@ -348,6 +349,7 @@ struct PHY_CAR {
     uint8_t cameraDraw[4];                 // per camera number: how the car drawing shows this car (2 outside view)
     PHY_QUERY pointQuery[PHY_BODY_POINTS]; // one per body collision point
     PHY_ATTACHMENTS attach;
+    PHY_DRIVER driver; // the computer driver's state
     float engineHandicap;
     uint32_t carClass;     // 0, 1, or 2 and above
     uint32_t classSubMode; // class 2: 0 limits steering with speed
@@ -362,6 +364,16 @@ struct PHY_CAR {
     float collisionSide;     // its sign picks the side the wheel is pushed to
     float steeringLoad;      // sign and size of the steady force on the wheel
     PHY_CARSETUP humanSetup; // the human's own set-up, copied in by the race set-up
+
+    // Read by the computer drivers' line tracking and tyre wear; the car's
+    // steps write them.
+    float referencePoint[4][3];            // m, body frame: the model's four reference points
+    uint32_t wheelSurfaceKind[PHY_WHEELS]; // surface kind under each wheel
+    float traction;                        // the driven wheels' traction value
+    float wearScale;                       // wear value to output, x 10
+    uint8_t physicsFlags;                  // bit 6: wear outputs present
+    float wearOutput[PHY_WHEELS];          // 0..1
+    uint32_t optionWords[2];               // the human car's two option words
 
     // Written by the track update each frame.
     float ambientFactor;

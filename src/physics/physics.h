@@ -43,6 +43,18 @@ struct PHY_HOOKS {
     void (*playSample)(uint32_t flags, uint32_t sample, float volume, float pitch, const float* position) = nullptr;
     // The car sound group's volume, 0..1. Unset: 1.0.
     float (*carVolume)() = nullptr;
+    // Puts a stuck or reset car back on its main line; 1 when it was placed.
+    // Unset: the car stays where it is.
+    uint32_t (*carResetToLine)(PHY_CAR* car, float seconds) = nullptr;
+    // Once per physics step before any car moves: the step's mode (0..5),
+    // then every car's lap distance and the track order. Unset: lap
+    // distances and the order stay as they are.
+    void (*stepBegin)(uint32_t stepMode) = nullptr;
+    void (*updateRaceOrder)() = nullptr;
+    // Per car and step: the human car's tyre wear, then every car's place
+    // relative to its line. Unset: no wear, no line tracking.
+    void (*wheelSurfaceWearUpdate)(PHY_CAR* car, float dt) = nullptr;
+    void (*pathPositionUpdate)(PHY_CAR* car, float dt) = nullptr;
 };
 
 // Init clears the race and the hooks; Exit clears the race only.

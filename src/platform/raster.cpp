@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace raster {
 
@@ -462,9 +463,130 @@ void drawNow(const Target& target, const DepthBuffer* depth, const State& state,
 
 } // namespace detail
 
+namespace {
+
+bool finite(const Vertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+uint32_t lerpColour(uint32_t a, uint32_t b, float t)
+{
+    uint32_t out = 0;
+    for (uint32_t shift = 0; shift < 32; shift += 8) {
+        const float ca = float((a >> shift) & 0xFF), cb = float((b >> shift) & 0xFF);
+        out |= (uint32_t(std::lround(ca + (cb - ca) * t)) & 0xFF) << shift;
+    }
+    return out;
+}
+
+// The point at t from a to b in screen space: z, rhw and the colours are
+// affine there, the texture coordinates follow the perspective.
+Vertex lerpVertex(const Vertex& a, const Vertex& b, float t)
+{
+    Vertex v;
+    v.x = a.x + (b.x - a.x) * t;
+    v.y = a.y + (b.y - a.y) * t;
+    v.z = a.z + (b.z - a.z) * t;
+    v.rhw = a.rhw + (b.rhw - a.rhw) * t;
+    v.diffuse = lerpColour(a.diffuse, b.diffuse, t);
+    v.specular = lerpColour(a.specular, b.specular, t);
+    const bool perspective =
+        std::isfinite(a.rhw) && std::isfinite(b.rhw) && a.rhw > 0.0f && b.rhw > 0.0f && v.rhw > 0.0f;
+    if (perspective) {
+        v.u = (a.u * a.rhw + (b.u * b.rhw - a.u * a.rhw) * t) / v.rhw;
+        v.v = (a.v * a.rhw + (b.v * b.rhw - a.v * a.rhw) * t) / v.rhw;
+    } else {
+        v.u = a.u + (b.u - a.u) * t;
+        v.v = a.v + (b.v - a.v) * t;
+    }
+    return v;
+}
+
+// A triangle reaching past the guard band (a corner cut at a near plane
+// close to the eye lands far off the screen) cut to the band, as a fan of
+// list triangles, as a device clips what its caller did not.
+void cutToGuard(const Vertex* v0, const Vertex* v1, const Vertex* v2, std::vector<Vertex>& list)
+{
+    if (!finite(*v0) || !finite(*v1) || !finite(*v2))
+        return;
+    constexpr float kEdge = kGuard - 1.0f;
+    Vertex polygon[2][9] = {{*v0, *v1, *v2}};
+    int n = 3, from = 0;
+    for (int plane = 0; plane < 4; ++plane) {
+        const Vertex* in = polygon[from];
+        Vertex* out = polygon[1 - from];
+        auto inside = [plane, kEdge](const Vertex& v) {
+            const float c = plane < 2 ? v.x : v.y;
+            return plane % 2 ? kEdge + c : kEdge - c; // >= 0 inside
+        };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Vertex& a = in[i];
+            const Vertex& b = in[(i + 1) % n];
+            const float da = inside(a), db = inside(b);
+            if (da >= 0.0f)
+                out[m++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f))
+                out[m++] = lerpVertex(a, b, da / (da - db));
+        }
+        n = m;
+        from = 1 - from;
+        if (n < 3)
+            return;
+    }
+    const Vertex* fan = polygon[from];
+    for (int i = 1; i + 1 < n; ++i)
+        list.insert(list.end(), {fan[0], fan[i], fan[i + 1]});
+}
+
+} // namespace
+
+bool detail::cutToGuardBand(Primitive primitive, const Vertex* vertices, size_t count, const uint16_t* indices,
+                            size_t indexCount, std::vector<Vertex>& list)
+{
+    if (!vertices || (primitive != Primitive::TriangleList && primitive != Primitive::TriangleStrip &&
+                      primitive != Primitive::TriangleFan))
+        return false;
+    auto fetch = [&](size_t i) -> const Vertex* {
+        if (!indices)
+            return i < count ? &vertices[i] : nullptr;
+        return indices[i] < count ? &vertices[indices[i]] : nullptr;
+    };
+    const size_t triangles = detail::trianglesIn(primitive, indices ? indexCount : count);
+    auto reaching = [](const Vertex* a, const Vertex* b, const Vertex* c) {
+        return a && b && c && finite(*a) && finite(*b) && finite(*c) && !(usable(*a) && usable(*b) && usable(*c));
+    };
+    size_t first = triangles;
+    for (size_t i = 0; i < triangles && first == triangles; ++i) {
+        const detail::Corners k = detail::cornersOf(primitive, i);
+        if (reaching(fetch(k.a), fetch(k.b), fetch(k.c)))
+            first = i;
+    }
+    if (first == triangles)
+        return false;
+    list.reserve(triangles * 3 + 16);
+    for (size_t i = 0; i < triangles; ++i) {
+        const detail::Corners k = detail::cornersOf(primitive, i);
+        const Vertex *a = fetch(k.a), *b = fetch(k.b), *c = fetch(k.c);
+        if (!a || !b || !c)
+            continue;
+        if (reaching(a, b, c))
+            cutToGuard(a, b, c, list);
+        else
+            list.insert(list.end(), {*a, *b, *c});
+    }
+    return true;
+}
+
 void draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
           const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount)
 {
+    std::vector<Vertex> cut;
+    if (detail::cutToGuardBand(primitive, vertices, count, indices, indexCount, cut)) {
+        primitive = Primitive::TriangleList;
+        vertices = cut.data();
+        count = cut.size();
+        indices = nullptr;
+        indexCount = 0;
+    }
     if (const DrawHook hook = g_drawHook.load(std::memory_order_relaxed))
         hook(target, depth, state, primitive, vertices, count, indices, indexCount);
     else

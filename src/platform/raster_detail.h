@@ -496,6 +496,13 @@ inline __m128i fixedToChannels(__m128i fixed)
     return _mm_min_epi16(_mm_max_epi16(c, _mm_setzero_si128()), k255());
 }
 
+// A triangle call with a triangle reaching past the guard band (a corner cut
+// at a near plane close to the eye), rewritten as a list with those cut to
+// the band, as a device clips what its caller did not; false (and the list
+// untouched) when no triangle reaches that far.
+bool cutToGuardBand(Primitive primitive, const Vertex* vertices, size_t count, const uint16_t* indices,
+                    size_t indexCount, std::vector<Vertex>& list);
+
 // Sets up a triangle for the pipeline; false when it covers no pixel.
 bool setUpTriangle(const Pipeline& p, const Vertex* v0, const Vertex* v1, const Vertex* v2, const Vertex* flat,
                    SetUpTriangle& out);

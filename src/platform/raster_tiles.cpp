@@ -328,6 +328,14 @@ void TiledRenderer::setBandRows(int32_t rows)
 void TiledRenderer::draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
                          const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount)
 {
+    std::vector<Vertex> cut;
+    if (cutToGuardBand(primitive, vertices, count, indices, indexCount, cut)) {
+        primitive = Primitive::TriangleList;
+        vertices = cut.data();
+        count = cut.size();
+        indices = nullptr;
+        indexCount = 0;
+    }
     if (!m->queues()) {
         drawNow(target, depth, state, primitive, vertices, count, indices, indexCount);
         return;

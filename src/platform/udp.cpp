@@ -1,4 +1,5 @@
 #include "platform/udp.h"
+#include "platform/socket_address_detail.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -14,21 +15,8 @@ namespace platform {
 
 namespace {
 
-sockaddr_in makeAddress(uint32_t address, uint16_t port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(address);
-    return a;
-}
-
-int64_t nowUs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
+using socket_detail::makeAddress;
+using socket_detail::nowUs;
 
 } // namespace
 

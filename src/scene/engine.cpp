@@ -4,6 +4,7 @@
 #include "foundation/memory.h"
 #include "scene/cameras.h"
 #include "scene/engine_detail.h"
+#include "scene/frame.h"
 #include "scene/lights.h"
 #include "scene/textures.h"
 #include "scene/objects.h"
@@ -142,7 +143,12 @@ uint32_t ge_Init()
             LOG_TRACE();
             return 0;
         }
-    // The frame passes' buffers join here with them.
+    for (uint32_t (*alloc)() :
+         {ge_LightListsAlloc, ge_PolygonBufferAlloc, ge_VertexBufferAlloc, ge_ColourCacheAlloc, ge_FrameListsAlloc})
+        if (!alloc()) {
+            LOG_TRACE();
+            return 0;
+        }
     ge_TexturesReset();
     ge_SettingsReset();
     ge_ViewportReset();
@@ -153,6 +159,9 @@ uint32_t ge_Init()
 uint32_t ge_Exit()
 {
     for (uint32_t (*free)() : {ge_CameraTableFree, ge_LightTableFree, ge_ObjectTableFree, ge_WorldTableFree})
+        free();
+    for (uint32_t (*free)() :
+         {ge_LightListsFree, ge_PolygonBufferFree, ge_VertexBufferFree, ge_ColourCacheFree, ge_FrameListsFree})
         free();
     g_engine = EngineState{};
     ge_TexturesReset();

@@ -53,6 +53,8 @@ void ge_SetCurrentWorldRecord(GE_WORLD* world);
 // First values of the module states that ge_Init sets up and ge_Exit clears.
 void ge_SettingsReset();
 void ge_ViewportReset();
+// The sky pass's report for ge_SkyIsBuilt.
+void ge_SkySetBuilt(uint32_t built);
 
 // Frees a level of detail with every array it holds.
 void ge_LevelFree(GE_OBJECT_DATA* level);

@@ -124,3 +124,4 @@ uint32_t ge_FogGetParams(uint32_t* enable, float* start, float* end, float* fact
 }
 
 uint32_t ge_SkyIsBuilt() { return g_settings.skyBuilt; }
+void ge_SkySetBuilt(uint32_t built) { g_settings.skyBuilt = built; }

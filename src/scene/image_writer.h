@@ -65,9 +65,11 @@ GE_PLANE ge_PlaneThrough(const GE_VECTOR& a, const GE_VECTOR& b, const GE_VECTOR
 // Shapes for hand-made images. A triangle over three vertices of the image,
 // wound to face the outward direction, each corner with the colour (red,
 // green, blue, alpha), the vertex's normal and, when given, texture pairs
-// indexed by vertex.
+// indexed by vertex. Opaque unless other flags are given: a textured
+// triangle without any of the opaque, keyed or translucent bits is not
+// drawn.
 void ge_ImageAddTriangle(ObjectImage& o, uint32_t a, uint32_t b, uint32_t c, const GE_VECTOR& outward,
-                         const uint8_t (&colour)[4], const GE_UV* uv = nullptr, uint32_t flags = 0);
+                         const uint8_t (&colour)[4], const GE_UV* uv = nullptr, uint32_t flags = GE_TRIANGLE_OPAQUE);
 // A box between two corners, each face two triangles facing out, with
 // normals pointing away from its centre.
 void ge_ImageAddBox(ObjectImage& o, GE_VECTOR low, GE_VECTOR high, const uint8_t (&colour)[4]);

@@ -131,6 +131,14 @@ uint32_t ge_LightSetColour(uint32_t handle, float red, float green, float blue)
     return change(handle, [=](GE_LIGHT& l) { l.colour = {red, green, blue}; });
 }
 
+uint32_t ge_LightSetRange(uint32_t handle, float range)
+{
+    return change(handle, [=](GE_LIGHT& l) {
+        l.range = range < 0.0f ? 0.0f : range;
+        l.flags |= GE_LIGHT_CHANGED;
+    });
+}
+
 uint32_t ge_LightSetValue(uint32_t handle, uint32_t value)
 {
     return change(handle, [=](GE_LIGHT& l) {

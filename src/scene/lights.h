@@ -18,6 +18,8 @@ uint32_t ge_LightOn(uint32_t handle);
 uint32_t ge_LightOff(uint32_t handle);
 uint32_t ge_LightSetColour(uint32_t handle, float red, float green, float blue); // 0..1
 // These mark the light changed.
+// World units a point light reaches; a negative range is 0.
+uint32_t ge_LightSetRange(uint32_t handle, float range);
 uint32_t ge_LightSetValue(uint32_t handle, uint32_t value);
 uint32_t ge_LightSetDirection(uint32_t handle, float x, float y, float z); // stored normalised
 uint32_t ge_LightSetDirectionVector(uint32_t handle, const GE_VECTOR* direction);

@@ -314,12 +314,12 @@ ObjectImage carBody(uint32_t rings, uint32_t around)
             const GE_VECTOR& vc = o.vertices[c];
             const GE_VECTOR mid = {(va.x + vc.x) / 2, (va.y + vc.y) / 2, (va.z + vc.z) / 2};
             const GE_VECTOR outward = {mid.x, mid.y - 0.7f, 0};
-            // The roof reflects; a band along the flanks carries the decal.
-            uint32_t flags = 0;
+            // Opaque; the roof reflects; a band along the flanks carries the decal.
+            uint32_t flags = GE_TRIANGLE_OPAQUE;
             if (mid.y > 1.0f && std::fabs(mid.z) < 1.0f)
-                flags = GE_TRIANGLE_REFLECTIVE;
+                flags |= GE_TRIANGLE_REFLECTIVE;
             else if (std::fabs(mid.x) > 0.75f && std::fabs(mid.z) < 0.9f && std::fabs(mid.y - 0.6f) < 0.2f)
-                flags = GE_TRIANGLE_WRAPPED;
+                flags |= GE_TRIANGLE_WRAPPED;
             ge_ImageAddTriangle(o, a, b, c, outward, red, uv.data(), flags);
             ge_ImageAddTriangle(o, a, c, d, outward, red, uv.data(), flags);
         }
@@ -327,7 +327,7 @@ ObjectImage carBody(uint32_t rings, uint32_t around)
         const uint32_t ring = cap ? (rings - 1) * around : 0;
         const GE_VECTOR outward = {0, 0, cap ? 1.0f : -1.0f};
         for (uint32_t i = 1; i + 1 < around; ++i)
-            ge_ImageAddTriangle(o, ring, ring + i, ring + i + 1, outward, red, uv.data(), 0);
+            ge_ImageAddTriangle(o, ring, ring + i, ring + i + 1, outward, red, uv.data());
     }
     return o;
 }
@@ -412,8 +412,8 @@ ObjectImage steeringWheel(uint32_t around, uint32_t tube)
             const uint32_t a = i * tube + j, b = i * tube + (j + 1) % tube;
             const uint32_t c = ((i + 1) % around) * tube + (j + 1) % tube, d = ((i + 1) % around) * tube + j;
             const GE_VECTOR outward = o.normals[a];
-            ge_ImageAddTriangle(o, a, b, c, outward, black, nullptr, 0);
-            ge_ImageAddTriangle(o, a, c, d, outward, black, nullptr, 0);
+            ge_ImageAddTriangle(o, a, b, c, outward, black);
+            ge_ImageAddTriangle(o, a, c, d, outward, black);
         }
     return o;
 }

@@ -193,7 +193,7 @@ uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride)
         return 0;
     }
     buildTextTable();
-    // The unit-conversion presets are chosen here once the units of measure exist.
+    // The units of measure take the unit word once the race settings are in (main function).
     prefs_CarSetupClamp();
     prefs_ClampSettings(carCount, carOverride);
     // The music volume is handed to the music player here once it exists.

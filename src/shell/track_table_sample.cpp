@@ -1,5 +1,6 @@
 #include "shell/track_table_sample.h"
 
+#include "foundation/byte_io.h"
 #include "shell/track_table.h"
 
 std::vector<uint8_t> track_SampleTable()
@@ -18,6 +19,15 @@ std::vector<uint8_t> track_SampleTable()
         t.fogRange[0] = t.fogRange[1] = 100;
         t.drawDistance[0] = 40; // 200 m at the cockpit's field of view
         t.drawDistance[1] = 30;
+        // Start line at sector 5, half way along the start straight; the
+        // second track mode drives the circuit the other way round.
+        for (uint32_t mode = 0; mode < 2; ++mode) {
+            ByteWriter w(t.modeBlock[mode], TRACK_MODE_BLOCK_SIZE);
+            w.zeros(2);
+            w.i16le(int16_t(mode));
+            w.zeros(4);
+            w.u16le(TRACK_SAMPLE_START_SECTOR);
+        }
     }
     return track_WriteTable(tracks, TRACK_SAMPLE_COUNT);
 }

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-enum : uint32_t { TRACK_SAMPLE_COUNT = 2 };
+enum : uint32_t {
+    TRACK_SAMPLE_COUNT = 2,
+    TRACK_SAMPLE_START_SECTOR = 5, // of the sample oval's collision map, in both track modes
+};
 
-// "Data\Location\Tracks.Bin": both variants with day and rain graphics and fog.
+// "Data\Location\Tracks.Bin": both variants with day and rain graphics and fog;
+// track mode 0 drives the oval forwards, mode 1 in reverse.
 std::vector<uint8_t> track_SampleTable();

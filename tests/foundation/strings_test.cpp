@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -336,6 +337,39 @@ TEST(Strings, IncrementNumber)
         EXPECT_EQ(str_IncrementNumber(buffer.data()), c.result) << c.before;
         EXPECT_EQ(std::string(buffer.data(), text.size()), std::string(c.after)) << c.before;
     }
+}
+
+TEST(Strings, WideTexts)
+{
+    EXPECT_EQ(str_LengthWide(u"abc"), 3u);
+    EXPECT_EQ(str_LengthWide(u""), 0u);
+    EXPECT_EQ(str_EqualWide(u"ab", u"ab"), 1u);
+    EXPECT_EQ(str_EqualWide(u"ab", u"abc"), 0u);
+    char16_t copy[8] = {};
+    EXPECT_EQ(str_CopyWide(copy, u"wide"), 4u);
+    EXPECT_EQ(std::u16string(copy), u"wide");
+
+    struct Case {
+        const char16_t* source;
+        int32_t n;
+        const char16_t* result;
+        int32_t returned;
+    } cases[] = {
+        {u"abc", 8, u"abc", 3},    // fits: the number copied
+        {u"abcdef", 4, u"abc", 2}, // cut: n - 2
+        {u"abc", 4, u"abc", 2},    // filled to n - 1 without meeting the terminator
+        {u"abc", 1, u"", -1},      // only the terminator fits
+        {u"", 3, u"", 0},
+    };
+    for (const Case& c : cases) {
+        char16_t out[8];
+        std::fill(std::begin(out), std::end(out), u'#');
+        EXPECT_EQ(str_CopyWideN(out, c.source, c.n), c.returned) << c.n;
+        EXPECT_EQ(std::u16string(out), std::u16string(c.result)) << c.n;
+    }
+    char16_t untouched[2] = {u'#', 0};
+    EXPECT_EQ(str_CopyWideN(untouched, u"x", 0), -1);
+    EXPECT_EQ(untouched[0], u'#');
 }
 
 } // namespace

@@ -489,6 +489,27 @@ TEST(RasterRobustness, HostileVerticesStayInBounds)
             }
 }
 
+// A triangle reaching far past the guard band (a corner cut at a near plane
+// close to the eye) is cut to the band, not dropped: it fills the clip
+// rectangle exactly.
+TEST(RasterRobustness, TriangleBeyondTheGuardBandIsCutNotDropped)
+{
+    const std::vector<std::vector<Vertex>> sets = {
+        {vtx(-1e5f, -1e5f, 0xFFFFFFFF), vtx(1e5f, -1e5f, 0xFFFFFFFF), vtx(0, 1e5f, 0xFFFFFFFF)},
+        {vtx(-70000, 2300, 0xFFFFFFFF), vtx(8, -40, 0xFFFFFFFF), vtx(70000, 2300, 0xFFFFFFFF)},
+    };
+    for (const auto& tri : sets) {
+        Canvas c(16, 16, TargetFormat::Rgb565);
+        State s = diffuseState();
+        s.clip = Rect{4, 4, 9, 10};
+        draw(c.target, &c.depth, s, Primitive::TriangleList, tri.data(), 3);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                EXPECT_EQ(c.raw(x, y), (x >= 4 && x < 9 && y >= 4 && y < 10) ? 0xFFFFu : 0u) << x << "," << y;
+        EXPECT_TRUE(c.guardsIntact());
+    }
+}
+
 // A triangle far larger than the target (inside the guard band) fills the
 // clip rectangle exactly.
 TEST(RasterRobustness, LargeTriangleFillsClipRectangle)

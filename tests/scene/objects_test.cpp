@@ -172,6 +172,13 @@ TEST_F(Objects, WorldListsHoldEachObjectOnceNewestFirst)
 
 TEST_F(Objects, DeletingAParentTakesItsChildrenAndLeavesNoBlock)
 {
+    auto countBlocks = [] {
+        int n = 0;
+        for (MemBlockHeader* b = mem_RootHead(); b; b = b->older)
+            ++n;
+        return n;
+    };
+    const int engine = countBlocks(); // the slot tables and the frame's buffers
     const uint32_t world = newWorld();
     const uint32_t parent = objectWithLevel(triangleLevel());
     const uint32_t kept = newObject();
@@ -200,10 +207,7 @@ TEST_F(Objects, DeletingAParentTakesItsChildrenAndLeavesNoBlock)
     ASSERT_EQ(ge_ObjectDelete(h), 1u);
     h = world;
     ASSERT_EQ(ge_WorldDelete(h), 1u);
-    int blocks = 0;
-    for (MemBlockHeader* b = mem_RootHead(); b; b = b->older)
-        ++blocks;
-    EXPECT_EQ(blocks, 4); // the four slot tables
+    EXPECT_EQ(countBlocks(), engine);
 }
 
 TEST_F(Objects, DrawingValuesAreClampedOrRefused)

@@ -1,6 +1,7 @@
 // The sample folder's track data, read back through the data package the way
 // the race load will read it.
 #include "mkdata/sample_folder.h"
+#include "ai/track_data.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
 #include "physics/car_setup.h"
@@ -10,11 +11,14 @@
 #include "physics/telemetry_sample.h"
 #include "physics/track_zones.h"
 #include "race/camera_views.h"
+#include "race/race_setup.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
 #include "scene/world_collision.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
+#include "shell/track_table.h"
+#include "shell/track_table_sample.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -25,14 +29,24 @@
 
 namespace {
 
-TEST(SampleTrackData, BothVariantsOfTheOvalLoad)
-{
+// The sample folder written into a temporary folder, its main package the
+// one file_Load reads through.
+class SamplePackage : public ::testing::Test {
+protected:
     TempDir dir;
-    ASSERT_EQ(sample_WriteGameFolder(dir.str().c_str()), 1u);
     UGP007_PakFileHandler package;
-    ASSERT_EQ(package.Init((dir / SAMPLE_MAIN_PACKAGE).c_str(), 0, 1, 4096), 0u);
-    main_PakHandler = &package;
     LogCapture log;
+    void SetUp() override
+    {
+        ASSERT_EQ(sample_WriteGameFolder(dir.str().c_str()), 1u);
+        ASSERT_EQ(package.Init((dir / SAMPLE_MAIN_PACKAGE).c_str(), 0, 1, 4096), 0u);
+        main_PakHandler = &package;
+    }
+    void TearDown() override { main_PakHandler = nullptr; }
+};
+
+TEST_F(SamplePackage, BothVariantsOfTheOvalLoad)
+{
     for (const char* variant : {"Short", "Long"}) {
         const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
         uint32_t size = 0;
@@ -65,7 +79,49 @@ TEST(SampleTrackData, BothVariantsOfTheOvalLoad)
         file_Free(text);
     }
     EXPECT_FALSE(log.contains("Error!!"));
-    main_PakHandler = nullptr;
+}
+
+// Loads a member of the main package as a text the loaders may write into.
+std::string loadText(const std::string& name)
+{
+    uint32_t size = 0;
+    void* block = file_Load(name.c_str(), &size);
+    std::string text(static_cast<const char*>(block), block ? size : 0);
+    if (block)
+        file_Free(block);
+    return text;
+}
+
+TEST_F(SamplePackage, ComputerDriversBuildTheirLinesOnBothVariants)
+{
+    RaceSetup = {};
+    const std::string table = loadText("Data\\Location\\Tracks.Bin");
+    TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &RaceSetup.TrackCount);
+    ASSERT_NE(tracks, nullptr);
+    RaceSetup.Tracks = tracks;
+    for (uint32_t variant = 0; variant < TRACK_SAMPLE_COUNT; ++variant) {
+        RaceSetup.TrackId = variant;
+        const std::string folder =
+            std::string("Data\\Location\\Ashvale\\") + track_VariantName(track_VariantIndex(tracks[variant])) + "\\";
+        std::string collision = loadText(folder + "Track.WC");
+        WCOL_MAP* map = wcol_MapInit(collision.data(), uint32_t(collision.size()));
+        ASSERT_NE(map, nullptr) << variant;
+        ai_SetSectorList(map);
+        std::string main = loadText(folder + "Track.mot"), pit = loadText(folder + "Trackpit.mot"),
+                    lap = loadText(folder + "Track.tmd");
+        EXPECT_EQ(ai_Init(main.data(), uint32_t(main.size()), pit.data(), uint32_t(pit.size()), lap.data(),
+                          uint32_t(lap.size())),
+                  1u)
+            << variant;
+        EXPECT_NEAR(ai_MainPath()->length, ai_Telemetry()->lapLength, 0.03f * ai_Telemetry()->lapLength);
+        EXPECT_GT(ai_PitPath()->length, ai_MainPath()->length);
+        ai_Exit();
+        ai_SetSectorList(nullptr);
+        wcol_MapFree(map);
+    }
+    EXPECT_FALSE(log.contains("Error!!"));
+    mem_Free(tracks);
+    RaceSetup = {};
 }
 
 // The props of the oval's scene and all forty cars, as a race load sets them up.

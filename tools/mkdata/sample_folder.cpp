@@ -1,5 +1,6 @@
 #include "mkdata/sample_folder.h"
 
+#include "ai/racing_line_sample.h"
 #include "app/device_setup.h"
 #include "app/device_setup_sample.h"
 #include "foundation/error_reporter.h"
@@ -101,6 +102,8 @@ uint32_t sample_WriteGameFolder(const char* folder)
         main.push_back({folder + "Track.cam", cam_SampleViews()});
         main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
         main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
+        main.push_back({folder + "Track.mot", package_TextBytes(ai_SampleMainMotion())});
+        main.push_back({folder + "Trackpit.mot", package_TextBytes(ai_SamplePitMotion())});
         main.push_back({folder + "track.lws", package_TextBytes(extraobj_SampleScene())});
     }
     std::vector<PackageMember> language = {

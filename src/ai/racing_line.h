@@ -1,0 +1,73 @@
+// Racing lines and lap progress: the closed line the computer drivers follow
+// (the main line and the pit line), the lookups that turn a distance along it
+// into a point and into the track's edge distances, the nearest-point search,
+// every car's lap distance and the track order that sorts the cars by it.
+// Distances are world units from the start line, wrapped into [0, length).
+#pragma once
+#include "physics/car.h"
+#include "scene/spline.h"
+#include "scene/world_collision.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    AI_PATH_MAIN = 0,
+    AI_PATH_PIT = 1,
+    AI_KEY_FLOATS = 4,    // x, y, z, parameter
+    AI_SPLINE_FLAGS = 46, // timed, wrapping, closed by the repeated last key
+    AI_WIDTH_STEP = 5,    // units of distance between two edge-distance pairs
+};
+
+struct AI_PATH {
+    float length;          // arc length of the closed line
+    float startOffset;     // distance of the point nearest to the start sector's centre
+    float* lengthLookup;   // spline parameter where the arc length first reaches i
+    uint32_t lookupCount;  // at least trunc(length) + 2
+    float* sectorDistance; // per sector, distance of the line point nearest to its centre
+    uint32_t sectorCount;
+    float (*trackWidth)[2]; // every 5 units: edge distance on the negative, then the positive side
+    uint32_t widthCount;    // pairs, the closing copy of pair 0 included
+    float* keys;            // keyCount x {x, y, z, parameter}
+    uint32_t keyCount;
+    SPLINE_DATA spline;
+};
+
+// The two lines of the loaded track.
+AI_PATH* ai_MainPath();
+AI_PATH* ai_PitPath();
+// The track's sector list (the collision map's segments): each a line across
+// the track with its centre, across-track direction and half width.
+void ai_SetSectorList(const WCOL_MAP* map);
+const WCOL_MAP* ai_SectorList();
+// A sector's half width (m).
+float ai_SectorHalfWidth(const WCOL_SEGMENT& sector);
+
+// Any distance, wrapped into [0, length); 0 for a distance that is no number
+// or a line without length.
+float ai_WrapDistance(float distance, float length);
+
+// A null path stands for the main line.
+void ai_PathGetPos(const AI_PATH* path, float* position, float distance);
+void ai_TrackWidthAt(const AI_PATH* path, float* first, float distance, float* second);
+
+// The distance between lo and hi whose line point is nearest to a point,
+// coarse to fine from the given step down to 0.1.
+float ai_PathSearch(const AI_PATH* path, const float* point, float lo, float hi, float step);
+float ai_PathNearestDistance(const float* point, float lo, float hi, float step);
+float ai_PitPathNearestDistance(const float* point, float lo, float hi, float step);
+float ai_CarNearestDistance(const PHY_CAR* car, const float* point, float lo, float hi, float step);
+
+// How far a position lies from sector a's line towards sector b's, 0..1.
+float ai_SectorFraction(const WCOL_SEGMENT& a, const WCOL_SEGMENT& b, const float* position);
+float ai_CarLapDistance(PHY_CAR* car);
+void ai_UpdateRaceOrder();
+void ai_OrderInsert(PHY_CAR* car, PHY_CAR* previous, PHY_CAR* next);
+// The track order: head = the car furthest along its lap.
+PHY_CAR* ai_OrderHead();
+PHY_CAR* ai_OrderTail();
+uint32_t ai_CarClearLineState(PHY_CAR* car, const float* vector);
+
+// Ground-plane operations on 3-vectors (y ignored).
+float vec_CrossXZ(const float* a, const float* b);
+float vec_DotXZ(const float* a, const float* b);
+float vec_LengthXZ(const float* v);

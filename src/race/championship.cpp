@@ -1,0 +1,723 @@
+#include "race/championship.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "foundation/strings.h"
+#include "platform/files.h"
+#include "race/car_setup_file.h"
+#include "race/commentary.h"
+#include "race/game_random.h"
+#include "race/race_setup.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+const char CHAMP_SAVE_FOLDER[] = "SavedGames";
+
+const uint32_t CHAMP_DIFFICULTY_OFFSET[CHAMP_MAX_DIFFICULTY + 1] = {1600, 1200, 800, 400, 0};
+const uint32_t CHAMP_TRACK_BASE_TIME[CHAMP_TRACKS] = {9811, 3860, 6500, 5700, 4500, 7800, 8700, 5100, 6000};
+const uint32_t CHAMP_CALENDAR[CHAMP_WEEKENDS] = {2, 3, 4, 1, 0, 6, 2, 5};
+const uint32_t CHAMP_RACE_LAPS[CHAMP_WEEKENDS] = {18, 15, 24, 25, 12, 14, 18, 16};
+const uint32_t CHAMP_POINTS[CHAMP_MAX_ENTRIES] = {15, 12, 10, 8, 6, 5, 4, 3, 2, 1};
+const uint32_t CHAMP_TEAM[CHAMP_MAX_ENTRIES] = {0, 1, 2, 3, 0, 2, 4, 1, 5, 4, 6, 3, 1, 7, 5, 4, 1, 5, 5};
+
+namespace {
+
+const uint32_t kSecondTimeExtra[CHAMP_MAX_DIFFICULTY + 1] = {400, 300, 200, 100, 0};
+
+enum : uint32_t {
+    DEFAULT_RACE_LENGTH_OPTION = 2,
+    PRACTICE_LAPS = 25,
+    BASE_TIME_EXTRA_3 = 700, // 1/100 s
+    WET_EXTRA = 1000,        // 1/100 s
+    SESSION_START_SOLO = 8,
+    SESSION_START_LATE = 4,
+};
+
+struct ChampState {
+    uint32_t raceLengthOption = DEFAULT_RACE_LENGTH_OPTION;
+    char saveName[CHAMP_NAME_SIZE] = "Championship";
+    std::vector<std::string> saves;
+    // Sorted views.
+    uint32_t points[CHAMP_MAX_ENTRIES] = {};
+    uint32_t score[4][CHAMP_MAX_ENTRIES] = {};
+    uint32_t ids[CHAMP_MAX_ENTRIES] = {};
+    uint32_t kinds[CHAMP_MAX_ENTRIES] = {};
+};
+
+ChampState g;
+
+void staticEntries()
+{
+    ChampStandings& st = champ_Standings();
+    st = ChampStandings{};
+    for (ChampStanding& e : st.entry) {
+        e.kind = 1;
+        e.driverId = e.carId = e.team = e.transmission = ~0u;
+        for (uint32_t& t : e.time)
+            t = ~0u;
+        for (uint32_t& p : e.place)
+            p = ~0u;
+        e.points = e.bonus = ~0u;
+        e.wins[0] = e.wins[1] = ~0u;
+    }
+}
+
+// The walk and the bubble sort every view shares; descending for points.
+void sortView(uint32_t* view, uint32_t (*key)(const ChampStanding&), bool descending)
+{
+    ChampStandings& st = champ_Standings();
+    uint32_t m = 0;
+    for (const ChampStanding& e : st.entry)
+        if (e.active == 1) {
+            view[m] = key(e);
+            g.ids[m] = e.driverId;
+            g.kinds[m] = e.kind;
+            ++m;
+        }
+    const uint32_t n = st.count < m ? st.count : m;
+    for (bool swapped = n > 1; swapped;) {
+        swapped = false;
+        for (uint32_t i = 0; i + 1 < n; ++i) {
+            const bool out = descending ? view[i] < view[i + 1] : view[i] > view[i + 1];
+            if (out) {
+                std::swap(view[i], view[i + 1]);
+                std::swap(g.ids[i], g.ids[i + 1]);
+                std::swap(g.kinds[i], g.kinds[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+uint32_t viewAt(const uint32_t* view, uint32_t i) { return i < CHAMP_MAX_ENTRIES ? view[i] : 0; }
+
+std::string savePath(const char* name) { return std::string(CHAMP_SAVE_FOLDER) + "\\" + name + ".sav"; }
+
+// ---- the save record --------------------------------------------------------
+
+struct SessionRecord {
+    uint8_t laps, players;
+    uint32_t startFlag;
+};
+
+// A weekend as it is saved: the flags of both kinds, and up to four sessions
+// in order of driving.
+struct WeekendRecord {
+    uint32_t condition, practiceDone, session1Done, raceDone[2], session2Done, won, trackId, bonus[2];
+    SessionRecord sessions[4];
+};
+
+WeekendRecord fromWeekend(ChampWeekend& w)
+{
+    WeekendRecord r{};
+    r.condition = w.condition;
+    r.practiceDone = w.practiceDone;
+    r.session1Done = w.session1Done;
+    r.raceDone[0] = w.raceDone[0];
+    r.raceDone[1] = w.raceDone[1];
+    r.won = w.championshipWon;
+    r.trackId = w.trackId;
+    ChampSession* order[4] = {&w.sessions[0], &w.sessions[1], &w.sessions[2], nullptr};
+    if (auto* w4 = dynamic_cast<ChampWeekend4*>(&w)) {
+        r.session2Done = w4->session2Done;
+        r.bonus[0] = w4->session1BonusGiven;
+        r.bonus[1] = w4->session2BonusGiven;
+        order[1] = &w4->session2;
+        order[2] = &w.sessions[1];
+        order[3] = &w.sessions[2];
+    } else if (auto* w3 = dynamic_cast<ChampWeekend3*>(&w)) {
+        r.bonus[0] = w3->session1BonusGiven;
+        r.bonus[1] = w3->race1BonusGiven;
+    }
+    for (uint32_t i = 0; i < 4; ++i)
+        if (order[i])
+            r.sessions[i] = {order[i]->laps, order[i]->players, order[i]->startFlag};
+    return r;
+}
+
+void toWeekend(const WeekendRecord& r, ChampWeekend& w)
+{
+    w.condition = r.condition;
+    w.practiceDone = r.practiceDone;
+    w.session1Done = r.session1Done;
+    w.raceDone[0] = r.raceDone[0];
+    w.raceDone[1] = r.raceDone[1];
+    w.championshipWon = r.won;
+    w.trackId = r.trackId;
+    ChampSession* order[4] = {&w.sessions[0], &w.sessions[1], &w.sessions[2], nullptr};
+    if (auto* w4 = dynamic_cast<ChampWeekend4*>(&w)) {
+        w4->session2Done = r.session2Done;
+        w4->session1BonusGiven = r.bonus[0];
+        w4->session2BonusGiven = r.bonus[1];
+        order[1] = &w4->session2;
+        order[2] = &w.sessions[1];
+        order[3] = &w.sessions[2];
+    } else if (auto* w3 = dynamic_cast<ChampWeekend3*>(&w)) {
+        w3->session1BonusGiven = r.bonus[0];
+        // Not kept in the file: the bonus check runs as soon as a race is
+        // done, so a done race means it was given.
+        w3->race1BonusGiven = r.raceDone[0] || r.raceDone[1] ? 1 : 0;
+    }
+    for (uint32_t i = 0; i < 4; ++i)
+        if (order[i])
+            order[i]->Set(r.sessions[i].laps, r.sessions[i].players, r.sessions[i].startFlag);
+}
+
+void writeWeekend(ByteWriter& out, const WeekendRecord& r, bool four)
+{
+    out.u32le(r.condition);
+    out.u32le(r.practiceDone);
+    out.u32le(r.session1Done);
+    out.u32le(r.raceDone[0]);
+    out.u32le(r.raceDone[1]);
+    if (four)
+        out.u32le(r.session2Done);
+    out.u32le(r.won);
+    out.u32le(r.trackId);
+    out.u32le(r.bonus[0]);
+    if (four)
+        out.u32le(r.bonus[1]);
+    for (uint32_t i = 0; i < (four ? 4u : 3u); ++i) {
+        out.u8(r.sessions[i].laps);
+        out.u8(r.sessions[i].players);
+        out.u32le(r.sessions[i].startFlag);
+    }
+}
+
+WeekendRecord readWeekend(ByteReader& in, bool four)
+{
+    WeekendRecord r{};
+    r.condition = in.u32le();
+    r.practiceDone = in.u32le();
+    r.session1Done = in.u32le();
+    r.raceDone[0] = in.u32le();
+    r.raceDone[1] = in.u32le();
+    if (four)
+        r.session2Done = in.u32le();
+    r.won = in.u32le();
+    r.trackId = in.u32le();
+    r.bonus[0] = in.u32le();
+    if (four)
+        r.bonus[1] = in.u32le();
+    for (uint32_t i = 0; i < (four ? 4u : 3u); ++i) {
+        r.sessions[i].laps = in.u8();
+        r.sessions[i].players = in.u8();
+        r.sessions[i].startFlag = in.u32le();
+    }
+    return r;
+}
+
+uint32_t* words(ChampStanding& e) { return &e.kind; }
+const uint32_t* words(const ChampStanding& e) { return &e.kind; }
+static_assert(sizeof(ChampStanding) == CHAMP_STANDING_WORDS * 4);
+
+bool weekendValid(const WeekendRecord& r, bool four)
+{
+    if (r.trackId >= CHAMP_TRACKS || r.condition > 1)
+        return false;
+    for (uint32_t i = 0; i < (four ? 4u : 3u); ++i)
+        if (r.sessions[i].laps > RACE_MAX_LAPS || r.sessions[i].players == 0 ||
+            r.sessions[i].players > CHAMP_MAX_ENTRIES)
+            return false;
+    return true;
+}
+
+bool standingValid(const ChampStanding& e)
+{
+    return e.kind <= 1 && e.active <= 1 && (e.active == 0 || e.grid < CHAMP_MAX_ENTRIES);
+}
+
+} // namespace
+
+// ---- state --------------------------------------------------------------------
+
+void champ_Init()
+{
+    g.saves.clear();
+    g = ChampState{};
+    staticEntries();
+}
+
+void champ_Exit() { champ_Init(); }
+
+uint32_t champ_GetRaceLengthOption() { return g.raceLengthOption; }
+void champ_SetRaceLengthOption(uint32_t option) { g.raceLengthOption = option; }
+
+const char* champ_GetSaveName() { return g.saveName; }
+
+bool champ_SaveNameValid(const char* name)
+{
+    if (!name || !*name || str_Length(name) > CHAMP_SAVE_NAME_MAX)
+        return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    for (const char* p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':')
+            return false;
+    }
+    return true;
+}
+
+uint32_t champ_SetSaveName(const char* name)
+{
+    if (!champ_SaveNameValid(name)) {
+        LOG_ERROR("champ_SetSaveName: Not a save name: ", name ? name : "");
+        return 0;
+    }
+    str_CopyCut(g.saveName, sizeof g.saveName, name);
+    return 1;
+}
+
+// ---- standings views ------------------------------------------------------------
+
+void champ_StandingsSort()
+{
+    sortView(
+        g.points, [](const ChampStanding& e) { return e.points; }, true);
+}
+void champ_StandingsSortScore0()
+{
+    sortView(
+        g.score[0], [](const ChampStanding& e) { return e.time[0]; }, false);
+}
+void champ_StandingsSortScore1()
+{
+    sortView(
+        g.score[1], [](const ChampStanding& e) { return e.time[1]; }, false);
+}
+void champ_StandingsSortScore2()
+{
+    sortView(
+        g.score[2], [](const ChampStanding& e) { return e.time[2]; }, false);
+}
+void champ_StandingsSortScore3()
+{
+    sortView(
+        g.score[3], [](const ChampStanding& e) { return e.time[3]; }, false);
+}
+uint32_t champ_StandingsGetPoints(uint32_t i) { return viewAt(g.points, i); }
+uint32_t champ_StandingsGetScore0(uint32_t i) { return viewAt(g.score[0], i); }
+uint32_t champ_StandingsGetScore1(uint32_t i) { return viewAt(g.score[1], i); }
+uint32_t champ_StandingsGetScore2(uint32_t i) { return viewAt(g.score[2], i); }
+uint32_t champ_StandingsGetScore3(uint32_t i) { return viewAt(g.score[3], i); }
+uint32_t champ_StandingsGetId(uint32_t i) { return viewAt(g.ids, i); }
+uint32_t champ_StandingsGetEntry(uint32_t i) { return viewAt(g.kinds, i); }
+
+// ---- seasons ----------------------------------------------------------------------
+
+bool ChampPlayerData::startSeason(uint32_t entries, uint32_t type, uint32_t level, uint32_t playerEntry)
+{
+    if (entries == 0 || entries > MaxEntries()) {
+        LOG_ERROR("Championship::New: Entry count out of range");
+        return false;
+    }
+    if (playerEntry >= CHAMP_MAX_ENTRIES) {
+        LOG_ERROR("Championship::New: Car out of range");
+        return false;
+    }
+    if (level > CHAMP_MAX_DIFFICULTY) {
+        LOG_ERROR("Championship::New: Difficulty out of range");
+        return false;
+    }
+    const uint32_t option = g.raceLengthOption;
+    raceLengthFactor = option == 0 ? 0.25f : option == 1 ? 0.5f : 1.0f;
+    str_CopyCut(name, sizeof name, RaceSetup.PlayerName);
+    difficulty = level;
+    entryCount = entries;
+    gameType = type;
+    RaceSetup.GameType = type;
+    currentWeekend = 0;
+    ChampStandings& st = champ_Standings();
+    st.count = entries;
+    st.playerEntry = playerEntry;
+    for (ChampStanding& e : st.entry)
+        champ_StandingsEntryReset(&e);
+    ChampStanding& player = st.entry[playerEntry];
+    player.kind = 0;
+    player.active = 1;
+    player.driverId = player.carId = RaceSetup.GameCar;
+    return true;
+}
+
+void ChampPlayerData::setUpWeekends()
+{
+    const bool four = GetKind() == CHAMP_KIND_4;
+    for (uint32_t i = 0; i < CHAMP_WEEKENDS; ++i) {
+        ChampWeekend& w = Weekend(i);
+        w.SetTrack(CHAMP_CALENDAR[i]);
+        const auto laps = uint8_t(uint32_t(raceLengthFactor * float(CHAMP_RACE_LAPS[i])));
+        const auto players = uint8_t(entryCount);
+        if (four) {
+            auto& w4 = static_cast<ChampWeekend4&>(w);
+            w4.SetSession1(PRACTICE_LAPS, 1, SESSION_START_SOLO);
+            w4.SetSession2(1, 1, SESSION_START_SOLO);
+            const uint32_t flag = i <= 2 ? 0u : uint32_t(SESSION_START_LATE);
+            w4.SetSession3(laps, players, flag);
+            w4.SetSession4(laps, players, flag);
+        } else {
+            auto& w3 = static_cast<ChampWeekend3&>(w);
+            w3.SetSession1(PRACTICE_LAPS, 1, SESSION_START_SOLO);
+            w3.SetSession2(laps, players, 0);
+            w3.SetSession3(laps, players, 0);
+        }
+        w.RandomCondition();
+    }
+}
+
+void ChampPlayerData::computerBaseTimes(uint32_t weekend)
+{
+    const bool four = GetKind() == CHAMP_KIND_4;
+    const uint32_t level = difficulty > CHAMP_MAX_DIFFICULTY ? CHAMP_MAX_DIFFICULTY : difficulty;
+    const ChampWeekend& w = Weekend(weekend);
+    const uint32_t base =
+        CHAMP_TRACK_BASE_TIME[w.trackId < CHAMP_TRACKS ? w.trackId : 0] + CHAMP_DIFFICULTY_OFFSET[level];
+    const uint32_t wet = w.condition ? uint32_t(WET_EXTRA) : 0u;
+    ChampStandings& st = champ_Standings();
+    for (ChampStanding& e : st.entry) {
+        if (e.active != 1) {
+            e.time[0] = ~0u;
+            if (four)
+                e.time[1] = ~0u;
+            continue;
+        }
+        const uint32_t spread = 1 - champ_DriverSpreadX(e.driverId);
+        // A driver too fast for the formula has no spread: he draws 0.
+        auto draw = [spread]() { return spread ? game_Rand() % spread : 0u; };
+        if (four) {
+            e.time[0] = draw() + base + wet;
+            e.time[1] = draw() + base + kSecondTimeExtra[level] + wet;
+        } else {
+            e.time[0] = draw() + base + BASE_TIME_EXTRA_3 + wet;
+        }
+    }
+    if (st.playerEntry < CHAMP_MAX_ENTRIES) {
+        st.entry[st.playerEntry].time[0] = CHAMP_NO_TIME;
+        if (four)
+            st.entry[st.playerEntry].time[1] = CHAMP_NO_TIME;
+    }
+}
+
+uint32_t ChampPlayerData::runWeekends(uint32_t resume)
+{
+    const bool four = GetKind() == CHAMP_KIND_4;
+    ChampStandings& st = champ_Standings();
+    while (currentWeekend < CHAMP_WEEKENDS) {
+        ChampWeekend& w = Weekend(currentWeekend);
+        if (!resume) {
+            game_SeedRandomFromTime();
+            computerBaseTimes(currentWeekend);
+        }
+        if (four)
+            for (ChampStanding& e : st.entry) {
+                if (!w.raceDone[0])
+                    e.time[2] = CHAMP_NO_TIME;
+                if (!w.raceDone[1])
+                    e.time[3] = CHAMP_NO_TIME;
+            }
+        if (!w.Start(entryCount, gameType, currentWeekend))
+            return 0;
+        const uint32_t result = w.Step(difficulty);
+        if (result == 0)
+            return 0;
+        if (result == 2)
+            return 1;
+        ++currentWeekend;
+        resume = 0;
+    }
+    return 1;
+}
+
+uint32_t Championship4::New(uint32_t entries, uint32_t type, uint32_t level)
+{
+    const uint32_t car = RaceSetup.GameCar;
+    if (!startSeason(entries, type, level, car))
+        return 0;
+    ChampStandings& st = champ_Standings();
+    st.entry[car].team = CHAMP_TEAM[car];
+    for (uint32_t count = 0; count < entries;) {
+        st.entry[game_Rand() % CHAMP_MAX_ENTRIES].active = 1;
+        count = 0;
+        for (uint32_t k = 0; k < CHAMP_MAX_ENTRIES; ++k) {
+            ChampStanding& e = st.entry[k];
+            if (e.active != 1)
+                continue;
+            e.driverId = e.carId = k;
+            e.team = CHAMP_TEAM[k];
+            ++count;
+        }
+    }
+    game_SeedRandomFromTime();
+    setUpWeekends();
+    speech_SubjectTableInit();
+    return 1;
+}
+
+uint32_t Championship3::New(uint32_t entries, uint32_t type, uint32_t level)
+{
+    const uint32_t car = RaceSetup.GameCar;
+    // Cars below the kind's first number would index below the table.
+    const uint32_t playerEntry = car >= CHAMP_KIND3_CAR_BASE ? car - CHAMP_KIND3_CAR_BASE : CHAMP_MAX_ENTRIES;
+    if (!startSeason(entries, type, level, playerEntry))
+        return 0;
+    ChampStandings& st = champ_Standings();
+    game_SeedRandomFromTime();
+    for (uint32_t count = 0; count < entries;) {
+        st.entry[game_Rand() % CHAMP_MAX_ENTRIES_3].active = 1;
+        count = 0;
+        for (uint32_t k = 0; k < CHAMP_MAX_ENTRIES_3; ++k) {
+            ChampStanding& e = st.entry[k];
+            if (e.active != 1)
+                continue;
+            e.driverId = e.carId = CHAMP_KIND3_CAR_BASE + k;
+            ++count;
+        }
+    }
+    // A player beyond the drawn entries races as well: every session needs a
+    // grid place for him, or the race set-up refuses the last car.
+    uint32_t active = 0;
+    for (const ChampStanding& e : st.entry)
+        active += e.active == 1;
+    entryCount = st.count = active;
+    setUpWeekends();
+    return 1;
+}
+
+uint32_t Championship4::Run(uint32_t resume)
+{
+    if (currentWeekend >= CHAMP_WEEKENDS)
+        return 1;
+    return runWeekends(resume);
+}
+
+uint32_t Championship3::Run(uint32_t resume)
+{
+    if (currentWeekend >= CHAMP_WEEKENDS)
+        return 1;
+    return runWeekends(resume);
+}
+
+// ---- the record -----------------------------------------------------------------------
+
+bool ChampPlayerData::Save(ByteWriter& out)
+{
+    ChampStandings& st = champ_Standings();
+    if (st.playerEntry < CHAMP_MAX_ENTRIES)
+        st.entry[st.playerEntry].transmission = RaceSetup.GameTransmission;
+    out.u32le(g.raceLengthOption);
+    out.f32le(raceLengthFactor);
+    out.u32le(gameType);
+    out.u32le(entryCount);
+    out.u32le(difficulty);
+    out.u32le(currentWeekend);
+    out.fixedString(name, CHAMP_NAME_SIZE);
+    out.u32le(st.playerEntry);
+    const bool four = GetKind() == CHAMP_KIND_4;
+    for (uint32_t i = 0; i < CHAMP_WEEKENDS; ++i)
+        writeWeekend(out, fromWeekend(Weekend(i)), four);
+    for (const ChampStanding& e : st.entry)
+        for (uint32_t k = 0; k < CHAMP_STANDING_WORDS; ++k)
+            out.u32le(words(e)[k]);
+    return out.ok();
+}
+
+bool ChampPlayerData::Load(ByteReader& in)
+{
+    const uint32_t option = in.u32le();
+    const float factor = in.f32le();
+    const uint32_t type = in.u32le();
+    const uint32_t entries = in.u32le();
+    const uint32_t level = in.u32le();
+    const uint32_t weekend = in.u32le();
+    char loadedName[CHAMP_NAME_SIZE];
+    in.fixedString(loadedName, sizeof loadedName, CHAMP_NAME_SIZE);
+    const uint32_t playerEntry = in.u32le();
+    const bool four = GetKind() == CHAMP_KIND_4;
+    WeekendRecord weekends[CHAMP_WEEKENDS];
+    for (WeekendRecord& r : weekends)
+        r = readWeekend(in, four);
+    ChampStanding entry[CHAMP_MAX_ENTRIES];
+    for (ChampStanding& e : entry)
+        for (uint32_t k = 0; k < CHAMP_STANDING_WORDS; ++k)
+            words(e)[k] = in.u32le();
+    if (!in.ok()) {
+        LOG_ERROR("Championship::Load: Saved championship cut short");
+        return false;
+    }
+    bool valid = entries >= 1 && entries <= MaxEntries() && playerEntry < CHAMP_MAX_ENTRIES &&
+                 level <= CHAMP_MAX_DIFFICULTY && weekend <= CHAMP_WEEKENDS;
+    for (const WeekendRecord& r : weekends)
+        valid = valid && weekendValid(r, four);
+    for (const ChampStanding& e : entry)
+        valid = valid && standingValid(e);
+    valid = valid && entry[playerEntry].kind == 0 && entry[playerEntry].active == 1;
+    if (!valid) {
+        LOG_ERROR("Championship::Load: Saved championship out of range");
+        return false;
+    }
+    g.raceLengthOption = option;
+    raceLengthFactor = factor;
+    gameType = type;
+    entryCount = entries;
+    difficulty = level;
+    currentWeekend = weekend;
+    std::memcpy(name, loadedName, sizeof name);
+    str_CopyCut(RaceSetup.PlayerName, sizeof RaceSetup.PlayerName, name);
+    ChampStandings& st = champ_Standings();
+    st.playerEntry = playerEntry;
+    st.count = entries;
+    for (uint32_t i = 0; i < CHAMP_WEEKENDS; ++i)
+        toWeekend(weekends[i], Weekend(i));
+    std::memcpy(st.entry, entry, sizeof entry);
+    RaceSetup.GameDifficulty = difficulty;
+    RaceSetup.GameTransmission = st.entry[playerEntry].transmission > 1 ? 1 : st.entry[playerEntry].transmission;
+    return true;
+}
+
+bool champ_SaveImage(ChampPlayerData* c, ByteWriter& out)
+{
+    if (!c) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    out.u8(c->GetKind());
+    return c->Save(out) && carsetup_Write(out);
+}
+
+uint32_t champ_LoadImage(ChampPlayerData* c, const uint8_t* data, size_t size)
+{
+    if (!c) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    ByteReader in(data, size);
+    const uint8_t kind = in.u8();
+    if (!in.ok() || kind != c->GetKind()) {
+        LOG_ERROR("champ_Load: Not a saved championship of this kind");
+        return 0;
+    }
+    const size_t bare = kind == CHAMP_KIND_4 ? CHAMP_SAVE_SIZE_4 : CHAMP_SAVE_SIZE_3;
+    if (size != bare && size != bare + CARSETUP_IMAGE_SIZE) {
+        LOG_ERROR("champ_Load: Saved championship has the wrong size");
+        return 0;
+    }
+    // Everything is checked before anything changes: the car set-up first
+    // (it cannot be refused once whole), then the record.
+    CarSetup setup{};
+    const bool withSetup = size == bare + CARSETUP_IMAGE_SIZE;
+    if (withSetup) {
+        ByteReader tail(data + bare, CARSETUP_IMAGE_SIZE);
+        carsetup_Decode(tail, &setup);
+    }
+    ByteReader record(data + 1, bare - 1);
+    if (!c->Load(record))
+        return 0;
+    if (withSetup)
+        carsetup_Put(setup);
+    return 1;
+}
+
+// ---- saved championships -----------------------------------------------------------
+
+uint32_t champ_SaveListBuild()
+{
+    g.saves.clear();
+    std::vector<files::ScanEntry> entries;
+    if (files::scanFolder(CHAMP_SAVE_FOLDER, "*.sav", &entries) != files::ERR_NONE)
+        return 1;
+    for (const files::ScanEntry& e : entries) {
+        if (e.directory || e.name.size() <= 4)
+            continue;
+        const std::string name = e.name.substr(0, e.name.size() - 4);
+        // A name that could not be saved under again is not offered.
+        if (champ_SaveNameValid(name.c_str()))
+            g.saves.push_back(name);
+    }
+    return 1;
+}
+
+void champ_SaveListFree() { g.saves.clear(); }
+
+uint32_t champ_SaveListCount() { return uint32_t(g.saves.size()); }
+
+const char* champ_SaveListGetName(uint32_t i) { return i < g.saves.size() ? g.saves[i].c_str() : nullptr; }
+
+namespace {
+
+bool readSave(uint32_t i, std::vector<uint8_t>* bytes)
+{
+    if (i >= g.saves.size()) {
+        LOG_ERROR("champ_Load: No such saved championship");
+        return false;
+    }
+    if (files::readFile(savePath(g.saves[i].c_str()).c_str(), bytes) != files::ERR_NONE) {
+        LOG_ERROR("champ_Load: Can't read ", g.saves[i].c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t champ_SaveReadFirstByte(uint32_t i)
+{
+    std::vector<uint8_t> bytes;
+    if (!readSave(i, &bytes) || bytes.empty())
+        return 0;
+    return bytes[0];
+}
+
+uint32_t champ_SaveDelete(uint32_t i)
+{
+    if (i >= g.saves.size())
+        return 0;
+    return files::removeFile(savePath(g.saves[i].c_str()).c_str()) == files::ERR_NONE ? 1 : 0;
+}
+
+uint32_t champ_SaveExists(const char* name)
+{
+    champ_SaveListBuild();
+    if (!name)
+        return 0;
+    for (const std::string& s : g.saves)
+        if (s == name)
+            return 1;
+    return 0;
+}
+
+uint32_t champ_Load(ChampPlayerData* c, uint32_t i)
+{
+    std::vector<uint8_t> bytes;
+    if (!c || !readSave(i, &bytes))
+        return 0;
+    if (!champ_LoadImage(c, bytes.data(), bytes.size()))
+        return 0;
+    str_CopyCut(g.saveName, sizeof g.saveName, g.saves[i].c_str());
+    return 1;
+}
+
+uint32_t champ_Save(ChampPlayerData* c)
+{
+    if (!c) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (!champ_SaveNameValid(g.saveName)) {
+        LOG_ERROR("champ_Save: Not a save name: ", g.saveName);
+        return 0;
+    }
+    ByteWriter out;
+    if (!champ_SaveImage(c, out))
+        return 0;
+    if (!files::isDirectory(CHAMP_SAVE_FOLDER))
+        files::createDirectory(CHAMP_SAVE_FOLDER);
+    const std::string path = savePath(g.saveName);
+    if (files::writeFileAtomic(path.c_str(), out.data(), out.size()) != files::ERR_NONE) {
+        LOG_ERROR("champ_Save: Can't write ", path.c_str());
+        return 0;
+    }
+    return 1;
+}

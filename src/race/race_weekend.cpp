@@ -1,0 +1,579 @@
+#include "race/race_weekend.h"
+
+#include "race/championship.h"
+#include "race/game_random.h"
+#include "race/race_setup.h"
+
+#include <utility>
+
+namespace {
+
+// Where the race flow leaves a car's results (race_GetPlayerResult).
+enum : uint32_t {
+    RESULT_RACE_TIME = 1, // 1/100 s
+    RESULT_BEST_LAP = 2,  // 1/100 s
+};
+
+enum : uint32_t {
+    PRACTICE_LAPS = 25,
+    SWAPS = 1000,
+    SIMULATED_SPREAD = 500, // 1/100 s
+    WET_PENALTY = 1000,     // 1/100 s a lap
+    KIND3_EXTRA = 700,      // 1/100 s a lap
+    SKIPPED_RACE_EXTRA = 800,
+    WORD_FIRST_TIME = 6, // standings word of time[0]
+};
+
+ChampStandings g = {};
+
+uint32_t timeSlot(uint32_t word) { return word - WORD_FIRST_TIME; }
+
+bool isLastWeekend() { return g.eventIndex == CHAMP_WEEKENDS - 1; }
+
+uint32_t difficultyOffset(uint32_t difficulty)
+{
+    return CHAMP_DIFFICULTY_OFFSET[difficulty > CHAMP_MAX_DIFFICULTY ? CHAMP_MAX_DIFFICULTY : difficulty];
+}
+
+uint32_t trackBase(uint32_t trackId) { return trackId < CHAMP_TRACKS ? CHAMP_TRACK_BASE_TIME[trackId] : 0; }
+
+ChampStanding* playerEntry() { return g.playerEntry < CHAMP_MAX_ENTRIES ? &g.entry[g.playerEntry] : nullptr; }
+
+ChampStanding* firstActiveHuman()
+{
+    for (ChampStanding& e : g.entry)
+        if (e.active == 1 && e.kind == 0)
+            return &e;
+    return nullptr;
+}
+
+// Ascending, as unsigned numbers; equal keys keep their order.
+void bubbleSort(uint32_t* keys, uint32_t* carried, uint32_t n)
+{
+    for (bool swapped = n > 1; swapped;) {
+        swapped = false;
+        for (uint32_t i = 0; i + 1 < n; ++i)
+            if (keys[i] > keys[i + 1]) {
+                std::swap(keys[i], keys[i + 1]);
+                std::swap(carried[i], carried[i + 1]);
+                swapped = true;
+            }
+    }
+}
+
+} // namespace
+
+ChampStandings& champ_Standings() { return g; }
+
+void champ_StandingsEntryReset(ChampStanding* e)
+{
+    if (!e)
+        return;
+    const uint32_t grid = e->grid;
+    *e = ChampStanding{};
+    e->kind = 1;
+    e->driverId = e->carId = e->team = e->transmission = ~0u;
+    for (uint32_t& p : e->place)
+        p = ~0u;
+    e->grid = grid;
+}
+
+uint32_t champ_DriverSpreadX(uint32_t driverId)
+{
+    float speed = 0.0f, aggression = 0.0f;
+    race_GetDriverParams(driverId, &speed, &aggression);
+    return uint32_t(int32_t((1.05 - double(speed) * 2.55) * -6000.0));
+}
+
+void champ_AwardPoints(const ChampSession& session)
+{
+    for (uint32_t k = 0; k < g.count && k < CHAMP_MAX_ENTRIES; ++k) {
+        const uint32_t grid = session.order[k];
+        for (ChampStanding& e : g.entry)
+            if (e.active == 1 && e.grid == grid) {
+                e.points += k < CHAMP_PLACES_SCORED ? CHAMP_POINTS[k] : 0;
+                break;
+            }
+    }
+}
+
+void champ_AwardSkippedRacePoints(ChampWeekend& weekend)
+{
+    const uint32_t n = g.count;
+    for (uint32_t race = 0; race < 2; ++race) {
+        if (weekend.raceDone[race])
+            continue;
+        uint32_t table[CHAMP_MAX_ENTRIES];
+        for (uint32_t i = 0; i < CHAMP_MAX_ENTRIES; ++i)
+            table[i] = i < CHAMP_PLACES_SCORED ? CHAMP_POINTS[i] : 0;
+        // With one entry there is nothing to shuffle (and no modulus).
+        if (n >= 2) {
+            const uint32_t range = n - 1 < CHAMP_MAX_ENTRIES ? n - 1 : CHAMP_MAX_ENTRIES;
+            for (uint32_t i = 0; i < SWAPS; ++i) {
+                const uint32_t a = game_Rand() % range;
+                const uint32_t b = game_Rand() % range;
+                std::swap(table[a], table[b]);
+            }
+        }
+        uint32_t next = 0;
+        for (ChampStanding& e : g.entry) {
+            if (e.active != 1)
+                continue;
+            if (e.kind == 0)
+                e.points += n >= 1 && n <= CHAMP_PLACES_SCORED ? CHAMP_POINTS[n - 1] : 0;
+            else if (next < CHAMP_MAX_ENTRIES)
+                e.points += table[next++];
+        }
+    }
+}
+
+// ---- sessions ----------------------------------------------------------------
+
+ChampSession::ChampSession()
+    : laps(uint8_t(RaceSetup.GameNLaps)), players(uint8_t(RaceSetup.GameNOpponents + 1)), startFlag(4)
+{
+}
+
+ChampSession::ChampSession(uint8_t laps_, uint8_t players_) : laps(laps_), players(players_), startFlag(4) {}
+
+void ChampSession::Set(uint8_t laps_, uint8_t players_, uint32_t startFlag_)
+{
+    laps = laps_;
+    players = players_;
+    startFlag = startFlag_;
+}
+
+uint32_t ChampSession::Fill()
+{
+    if (!race_SetLaps(laps) || !race_SetNumPlayers(players))
+        return 0;
+    if (startFlag == RACE_FLAG_COUNTDOWN_3 || startFlag == RACE_FLAG_COUNTDOWN_4)
+        race_SetFlags(startFlag);
+    else
+        race_ClearFlags(RACE_FLAG_COUNTDOWN_3 | RACE_FLAG_COUNTDOWN_4);
+    for (const ChampStanding& e : g.entry) {
+        const bool human = e.kind == 0;
+        if (players == 1 ? !human : e.active != 1)
+            continue;
+        const uint32_t ok =
+            human ? race_SetPlayer(e.grid, RaceSetup.PlayerName, e.carId, RaceSetup.GameTyre, &RaceSetup.CarSetup)
+                  : race_SetComputerPlayer(e.grid, e.driverId, e.carId, 0);
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+uint32_t ChampSession::RunRace(uint32_t flag)
+{
+    if (race_Frame(flag) <= 0)
+        return 0;
+    const uint32_t n = players < CHAMP_MAX_ENTRIES ? uint32_t(players) : uint32_t(CHAMP_MAX_ENTRIES);
+    for (uint32_t k = 0; k < n; ++k) {
+        uint32_t result[3] = {};
+        if (!race_GetPlayerResult(k, &result[0], &result[1], &result[2]))
+            continue;
+        if (result[RESULT_BEST_LAP] < CHAMP_NO_TIME) {
+            resultKey[k] = result[RESULT_RACE_TIME];
+            lapTime[k] = result[RESULT_BEST_LAP];
+        }
+    }
+    uint32_t keys[CHAMP_MAX_ENTRIES];
+    for (uint32_t k = 0; k < n; ++k) {
+        order[k] = k;
+        keys[k] = resultKey[k];
+    }
+    bubbleSort(keys, order, n);
+    return 1;
+}
+
+// ---- weekends ------------------------------------------------------------------
+
+ChampWeekend::ChampWeekend() = default;
+
+void ChampWeekend::RandomCondition() { condition = game_Rand() % 8 == 0 ? 1 : 0; }
+
+void ChampWeekend::shuffleStartOrder()
+{
+    const uint32_t n = g.count < CHAMP_MAX_ENTRIES ? g.count : CHAMP_MAX_ENTRIES;
+    for (uint32_t i = 0; i < n; ++i)
+        startOrder[i] = i;
+    if (n == 0)
+        return;
+    for (uint32_t i = 0; i < SWAPS; ++i) {
+        const uint32_t a = game_Rand() % n;
+        const uint32_t b = game_Rand() % n;
+        std::swap(startOrder[a], startOrder[b]);
+    }
+}
+
+uint32_t ChampWeekend::Start(uint32_t entryCount, uint32_t gameType, uint32_t weekendIndex)
+{
+    practiceDone = 0;
+    g.eventIndex = weekendIndex;
+    g.count = entryCount;
+    race_SetupClear();
+    if (gameType == OwnGameType())
+        race_ClearFlags(0x10);
+    else
+        race_SetFlags(0x10);
+    race_ClearFlags(RACE_FLAG_TRACK_MODE);
+    if (condition)
+        race_SetFlags(RACE_FLAG_RAIN);
+    else
+        race_ClearFlags(RACE_FLAG_RAIN);
+    if (RaceSetup.GameStartMode == 1)
+        race_SetFlags(RACE_FLAG_COUNTDOWN_3);
+    if (!race_SetTrack(trackId))
+        return 0;
+    for (const ChampStanding& e : g.entry)
+        if (e.active == 1 && !race_AddCar(e.carId, RaceSetup.GameTyre, e.kind == 0 ? 1 : 0)) {
+            race_End(); // a car list left half filled would refuse the next weekend's cars
+            return 0;
+        }
+    return race_Start();
+}
+
+void ChampWeekend::SetSession1(uint8_t laps, uint8_t players, uint32_t startFlag)
+{
+    sessions[0].Set(laps, players, startFlag);
+    session1Done = 0;
+    session1BonusGiven = 0;
+    shuffleStartOrder();
+}
+
+void ChampWeekend::setRace(uint32_t race, uint8_t laps, uint8_t players, uint32_t startFlag)
+{
+    sessions[1 + race].Set(laps, players, startFlag);
+    raceDone[race] = 0;
+}
+
+void ChampWeekend::gridFromTimes(uint32_t word)
+{
+    ChampStanding* active[CHAMP_MAX_ENTRIES];
+    uint32_t times[CHAMP_MAX_ENTRIES], order[CHAMP_MAX_ENTRIES];
+    uint32_t m = 0;
+    for (ChampStanding& e : g.entry)
+        if (e.active == 1) {
+            active[m] = &e;
+            times[m] = e.time[timeSlot(word)];
+            order[m] = m;
+            ++m;
+        }
+    bubbleSort(times, order, m);
+    for (uint32_t place = 0; place < m; ++place)
+        active[order[place]]->grid = place;
+}
+
+void ChampWeekend::simulateResults(ChampSession& s, uint32_t difficulty, uint32_t extra)
+{
+    const uint32_t base = trackBase(trackId) + difficultyOffset(difficulty) + 1 + extra;
+    for (const ChampStanding& e : g.entry) {
+        if (e.active != 1 || e.grid >= CHAMP_MAX_ENTRIES)
+            continue;
+        uint32_t lap = base + game_Rand() % SIMULATED_SPREAD;
+        uint32_t key = lap * s.laps;
+        if (condition) {
+            lap += WET_PENALTY;
+            key += WET_PENALTY * s.laps;
+        }
+        if (e.kind == 0)
+            lap = key = CHAMP_NO_TIME;
+        s.resultKey[e.grid] = key;
+        s.lapTime[e.grid] = lap;
+        s.order[e.grid] = 0;
+    }
+}
+
+uint32_t ChampWeekend::practice()
+{
+    if (ChampStanding* p = playerEntry())
+        p->grid = 0;
+    ChampSession temporary(PRACTICE_LAPS, 1);
+    temporary.startFlag = RACE_FLAG_COUNTDOWN_4;
+    if (!temporary.Fill() || !temporary.RunRace(0))
+        return 0;
+    practiceDone = 1;
+    return 1;
+}
+
+uint32_t ChampWeekend::timedSession(ChampSession& s, uint32_t word)
+{
+    if (ChampStanding* p = playerEntry())
+        p->grid = 0;
+    if (!s.Fill())
+        return 0;
+    s.lapTime[0] = CHAMP_NO_TIME;
+    if (!s.RunRace(1))
+        return 0;
+    if (ChampStanding* human = firstActiveHuman())
+        human->time[timeSlot(word)] = s.lapTime[0];
+    return 1;
+}
+
+uint32_t ChampWeekend::race(ChampSession& s, uint32_t gridWord, uint32_t resultWord, uint32_t difficulty,
+                            uint32_t extra)
+{
+    gridFromTimes(gridWord);
+    simulateResults(s, difficulty, extra);
+    if (!s.Fill() || !s.RunRace(1))
+        return 0;
+    for (ChampStanding& e : g.entry)
+        if (e.active == 1 && e.grid < CHAMP_MAX_ENTRIES)
+            e.time[timeSlot(resultWord)] = s.resultKey[e.grid];
+    champ_AwardPoints(s);
+    return 1;
+}
+
+bool ChampWeekend::finish(uint32_t winnerWord)
+{
+    if (isLastWeekend()) {
+        const ChampStanding* leader = nullptr;
+        uint32_t best = 0;
+        for (const ChampStanding& e : g.entry)
+            if (e.active == 1 && e.points > best) {
+                best = e.points;
+                leader = &e;
+            }
+        const ChampStanding* player = playerEntry();
+        if (leader && player && leader->driverId == player->driverId) {
+            championshipWon = 1;
+            if (winnerWord == 0)
+                RaceSetup.GameWinnerVRAX = 1;
+            else
+                RaceSetup.GameWinnerZID = 1;
+        }
+    }
+    return race_End() != 0;
+}
+
+uint32_t ChampWeekend::fastestEntry(uint32_t word) const
+{
+    uint32_t found = CHAMP_MAX_ENTRIES, best = CHAMP_NO_TIME;
+    for (uint32_t i = 0; i < CHAMP_MAX_ENTRIES; ++i) {
+        const ChampStanding& e = g.entry[i];
+        if (e.active == 1 && e.time[timeSlot(word)] < best) {
+            best = e.time[timeSlot(word)];
+            found = i;
+        }
+    }
+    return found;
+}
+
+void ChampWeekend::giveBonus(uint32_t word, uint32_t& given)
+{
+    if (given)
+        return;
+    const uint32_t i = fastestEntry(word);
+    if (i == CHAMP_MAX_ENTRIES)
+        return;
+    g.entry[i].points += 1;
+    g.entry[i].bonus += 1;
+    given = 1;
+}
+
+// ---- three sessions ------------------------------------------------------------
+
+void ChampWeekend3::SetSession2(uint8_t laps, uint8_t players, uint32_t startFlag)
+{
+    setRace(0, laps, players, startFlag);
+    race1BonusGiven = 0;
+}
+
+void ChampWeekend3::SetSession3(uint8_t laps, uint8_t players, uint32_t startFlag)
+{
+    setRace(1, laps, players, startFlag);
+}
+
+void ChampWeekend3::FastestBonus()
+{
+    const bool raced = raceDone[0] || raceDone[1];
+    if (session1Done || raced)
+        giveBonus(WORD_FIRST_TIME, session1BonusGiven);
+    if (raced)
+        giveBonus(WORD_FIRST_TIME + 2, race1BonusGiven);
+}
+
+uint32_t ChampWeekend3::Step(uint32_t difficulty)
+{
+    uint32_t code = SESSION_CODE_FAILED;
+    for (bool going = true; going;) {
+        code = race_RunSession(0);
+        switch (code) {
+        case SESSION_CODE_PRACTICE:
+            if (!practiceDone && !session1Done && !raceDone[0] && !practice())
+                code = SESSION_CODE_FAILED;
+            break;
+        case SESSION_CODE_SESSION1:
+            if (!session1Done && !raceDone[0]) {
+                if (!timedSession(sessions[0], WORD_FIRST_TIME))
+                    code = SESSION_CODE_FAILED;
+                else {
+                    session1Done = 1;
+                    FastestBonus();
+                }
+            }
+            break;
+        case SESSION_CODE_RACE:
+            for (uint32_t r = 0; r < 2; ++r) {
+                if (raceDone[r])
+                    continue;
+                const uint32_t gridWord = r == 0 ? WORD_FIRST_TIME : WORD_FIRST_TIME + 2;
+                if (!race(sessions[1 + r], gridWord, WORD_FIRST_TIME + 2 + r, difficulty, KIND3_EXTRA)) {
+                    code = SESSION_CODE_FAILED;
+                    break;
+                }
+                session1Done = raceDone[r] = 1;
+                FastestBonus();
+                break;
+            }
+            break;
+        case SESSION_CODE_END: {
+            session1Done = 1;
+            champ_AwardSkippedRacePoints(*this);
+            if (!raceDone[0]) {
+                const uint32_t offset = difficultyOffset(difficulty);
+                const uint32_t laps = sessions[1].laps;
+                for (ChampStanding& e : g.entry) {
+                    if (e.active != 1)
+                        continue;
+                    if (e.kind == 0) {
+                        e.time[2] = CHAMP_NO_TIME;
+                        continue;
+                    }
+                    const uint32_t spread = offset - champ_DriverSpreadX(e.driverId) + 1;
+                    const uint32_t draw = spread ? game_Rand() % spread : 0;
+                    e.time[2] = (draw + trackBase(trackId) + SKIPPED_RACE_EXTRA) * laps;
+                }
+                raceDone[0] = 1;
+            }
+            FastestBonus();
+            break;
+        }
+        default: break;
+        }
+        going = code != SESSION_CODE_END && code != SESSION_CODE_LEAVE && code != SESSION_CODE_FAILED;
+    }
+    if (!finish(1))
+        return 0;
+    if (code == SESSION_CODE_END) {
+        session1Done = 1;
+        FastestBonus();
+        return 1;
+    }
+    return code == SESSION_CODE_LEAVE ? 2 : 0;
+}
+
+// ---- four sessions -------------------------------------------------------------
+
+void ChampWeekend4::SetSession2(uint8_t laps, uint8_t players, uint32_t startFlag)
+{
+    session2.Set(laps, players, startFlag);
+    session2Done = 0;
+    session2BonusGiven = 0;
+    const uint32_t n = g.count < CHAMP_MAX_ENTRIES ? g.count : CHAMP_MAX_ENTRIES;
+    for (uint32_t i = 0; i < n; ++i)
+        secondStartOrder[i] = startOrder[n - 1 - i];
+}
+
+void ChampWeekend4::SetSession3(uint8_t laps, uint8_t players, uint32_t startFlag)
+{
+    setRace(0, laps, players, startFlag);
+}
+
+void ChampWeekend4::SetSession4(uint8_t laps, uint8_t players, uint32_t startFlag)
+{
+    setRace(1, laps, players, startFlag);
+}
+
+void ChampWeekend4::FastestBonus()
+{
+    const bool raced = raceDone[0] || raceDone[1];
+    if (session1Done || session2Done || raced)
+        giveBonus(WORD_FIRST_TIME, session1BonusGiven);
+    if (session2Done || raced)
+        giveBonus(WORD_FIRST_TIME + 1, session2BonusGiven);
+}
+
+void ChampWeekend4::writePlaces(uint32_t word)
+{
+    const uint32_t slot = timeSlot(word);
+    for (ChampStanding& e : g.entry) {
+        if (e.active != 1)
+            continue;
+        uint32_t place = 0;
+        for (const ChampStanding& other : g.entry)
+            if (other.active == 1 && other.time[slot] < e.time[slot])
+                ++place;
+        e.place[slot] = place;
+    }
+}
+
+uint32_t ChampWeekend4::Step(uint32_t difficulty)
+{
+    uint32_t code = SESSION_CODE_FAILED;
+    for (bool going = true; going;) {
+        code = race_RunSession(0);
+        switch (code) {
+        case SESSION_CODE_PRACTICE:
+            if (!practiceDone && !session1Done && !session2Done && !raceDone[0] && !practice())
+                code = SESSION_CODE_FAILED;
+            break;
+        case SESSION_CODE_SESSION1:
+            if (!session1Done && !session2Done && !raceDone[0]) {
+                if (!timedSession(sessions[0], WORD_FIRST_TIME)) {
+                    code = SESSION_CODE_FAILED;
+                    break;
+                }
+                session1Done = 1;
+                writePlaces(WORD_FIRST_TIME);
+                FastestBonus();
+            }
+            break;
+        case SESSION_CODE_SESSION2:
+            if (!session2Done && !raceDone[0]) {
+                if (!timedSession(session2, WORD_FIRST_TIME + 1)) {
+                    code = SESSION_CODE_FAILED;
+                    break;
+                }
+                session2Done = 1;
+                writePlaces(WORD_FIRST_TIME + 1);
+                FastestBonus();
+            }
+            break;
+        case SESSION_CODE_RACE:
+            for (uint32_t r = 0; r < 2; ++r) {
+                if (raceDone[r])
+                    continue;
+                const uint32_t gridWord = r == 0 ? WORD_FIRST_TIME + 1 : WORD_FIRST_TIME;
+                const uint32_t resultWord = WORD_FIRST_TIME + 2 + r;
+                ChampSession& s = sessions[1 + r];
+                if (!race(s, gridWord, resultWord, difficulty, 0)) {
+                    code = SESSION_CODE_FAILED;
+                    break;
+                }
+                if (r == 1 && isLastWeekend())
+                    champ_AwardPoints(s); // the last race of the season counts twice
+                session1Done = session2Done = raceDone[r] = 1;
+                writePlaces(resultWord);
+                for (ChampStanding& e : g.entry)
+                    if (e.active == 1 && e.place[timeSlot(resultWord)] == 0)
+                        e.wins[r] += 1;
+                FastestBonus();
+                break;
+            }
+            break;
+        default: break;
+        }
+        going = code != SESSION_CODE_END && code != SESSION_CODE_LEAVE && code != SESSION_CODE_FAILED;
+    }
+    if (!finish(0))
+        return 0;
+    if (code == SESSION_CODE_END) {
+        session1Done = session2Done = 1;
+        FastestBonus();
+        champ_AwardSkippedRacePoints(*this);
+        return 1;
+    }
+    return code == SESSION_CODE_LEAVE ? 2 : 0;
+}

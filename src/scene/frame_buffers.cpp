@@ -1,0 +1,201 @@
+// The frame's working memory, allocated once when the engine starts so no
+// frame allocates: the polygon buffer, the vertex buffer and colour cache
+// of one level of detail, the light lists and the frame record's lists.
+#include "foundation/memory.h"
+#include "scene/cameras.h"
+#include "scene/frame_detail.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+GE_FRAME_STATE g_frame;
+
+// Capacities of the lists of words 10 to 25 and 33 to 40.
+const uint32_t kEdgeCapacity[8] = {250, 150, GE_FRAME_SORTED_HEADS, 250, 250, 150, 250, 150};
+const uint32_t kInsideCapacity[4] = {250, 150, 250, 150};
+
+template <typename T>
+void release(T*& block)
+{
+    if (block)
+        mem_Free(block);
+    block = nullptr;
+}
+
+template <typename T>
+uint32_t allocate(T*& block, uint32_t bytes, int32_t alignment)
+{
+    release(block);
+    block = static_cast<T*>(mem_Alloc(nullptr, bytes, alignment));
+    return block != nullptr;
+}
+
+uint32_t listAlloc(GE_FRAME_LIST& list, uint32_t capacity)
+{
+    list.capacity = capacity;
+    if (!allocate(list.heads, capacity * uint32_t(sizeof(GE_POLYGON*)), 1))
+        return 0;
+    std::memset(list.heads, 0, capacity * sizeof(GE_POLYGON*));
+    return 1;
+}
+
+void listFree(GE_FRAME_LIST& list)
+{
+    release(list.heads);
+    list.capacity = 0;
+}
+
+} // namespace
+
+GE_FRAME_STATE& ge_FrameState() { return g_frame; }
+GE_FRAME* ge_FrameGet() { return &g_frame.frame; }
+uint32_t ge_FramePolygonCount() { return g_frame.polygons ? uint32_t(g_frame.write - g_frame.polygons) : 0; }
+
+GE_POLYGON** ge_FrameHead(GE_FRAME* frame, uint32_t word)
+{
+    if (word >= 1 && word <= 9)
+        return &frame->edge[word - 1];
+    if (word >= 26 && word <= 32)
+        return &frame->inside[word - 26];
+    return nullptr;
+}
+
+GE_FRAME_LIST* ge_FrameList(GE_FRAME* frame, uint32_t word)
+{
+    if (word >= 10 && word <= 24 && word % 2 == 0)
+        return &frame->edgeLists[(word - 10) / 2];
+    if (word >= 33 && word <= 39 && word % 2 == 1)
+        return &frame->insideLists[(word - 33) / 2];
+    return nullptr;
+}
+
+uint32_t ge_FrameListsAlloc()
+{
+    GE_FRAME& f = g_frame.frame;
+    std::memset(f.edge, 0, sizeof f.edge);
+    for (uint32_t i = 0; i < 8; ++i)
+        if (!listAlloc(f.edgeLists[i], kEdgeCapacity[i]))
+            return 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (!listAlloc(f.insideLists[i], kInsideCapacity[i]))
+            return 0;
+    std::memset(f.inside, 0, sizeof f.inside);
+    return 1;
+}
+
+uint32_t ge_FrameListsFree()
+{
+    GE_FRAME& f = g_frame.frame;
+    for (GE_FRAME_LIST& l : f.edgeLists)
+        listFree(l);
+    for (GE_FRAME_LIST& l : f.insideLists)
+        listFree(l);
+    std::memset(f.edge, 0, sizeof f.edge);
+    std::memset(f.inside, 0, sizeof f.inside);
+    return 1;
+}
+
+uint32_t ge_PolygonBufferAlloc()
+{
+    g_frame.write = g_frame.end = nullptr;
+    if (!allocate(g_frame.polygons, GE_FRAME_MAX_POLYGONS * uint32_t(sizeof(GE_POLYGON)), 32))
+        return 0;
+    g_frame.write = g_frame.polygons;
+    g_frame.end = g_frame.polygons + GE_FRAME_MAX_POLYGONS;
+    return 1;
+}
+
+uint32_t ge_PolygonBufferFree()
+{
+    release(g_frame.polygons);
+    g_frame.write = g_frame.end = nullptr;
+    return 1;
+}
+
+uint32_t ge_VertexBufferAlloc()
+{
+    return allocate(g_frame.vertices, GE_FRAME_MAX_VERTICES * uint32_t(sizeof(GE_VERTEX)), 32);
+}
+
+uint32_t ge_VertexBufferFree()
+{
+    release(g_frame.vertices);
+    return 1;
+}
+
+uint32_t ge_ColourCacheAlloc()
+{
+    // The second vertex buffer has no pass that reads it; it is kept with the
+    // cache so the engine's memory is what the game always had.
+    const uint32_t colours = allocate(g_frame.colours, GE_FRAME_MAX_VERTICES * 4, 32);
+    const uint32_t second = allocate(g_frame.secondVertices, 32000, 32);
+    return colours && second;
+}
+
+uint32_t ge_ColourCacheFree()
+{
+    release(g_frame.colours);
+    release(g_frame.secondVertices);
+    return 1;
+}
+
+uint32_t ge_LightListsAlloc()
+{
+    const uint32_t bytes = GE_FRAME_MAX_LIGHTS * uint32_t(sizeof(GE_LIGHT*));
+    const uint32_t a = allocate(g_frame.listA, bytes, 1);
+    const uint32_t b = allocate(g_frame.listB, bytes, 1);
+    const uint32_t o = allocate(g_frame.objectLights, bytes, 1);
+    g_frame.countA = g_frame.countB = g_frame.objectLightCount = 0;
+    return a && b && o;
+}
+
+uint32_t ge_LightListsFree()
+{
+    release(g_frame.listA);
+    release(g_frame.listB);
+    release(g_frame.objectLights);
+    g_frame.countA = g_frame.countB = g_frame.objectLightCount = 0;
+    return 1;
+}
+
+void ge_FrameReset(GE_FRAME_STATE& f)
+{
+    GE_FRAME& r = f.frame;
+    std::memset(r.edge, 0, sizeof r.edge);
+    std::memset(r.inside, 0, sizeof r.inside);
+    for (GE_FRAME_LIST& l : r.edgeLists)
+        if (l.heads)
+            std::memset(l.heads, 0, l.capacity * sizeof(GE_POLYGON*));
+    for (GE_FRAME_LIST& l : r.insideLists)
+        if (l.heads)
+            std::memset(l.heads, 0, l.capacity * sizeof(GE_POLYGON*));
+    f.write = f.polygons;
+}
+
+void ge_FrameTakeProjection(GE_FRAME_STATE& f, const GE_CAMERA* camera)
+{
+    const GE_VIEWPORT* v = ge_ViewportGetState();
+    f.nearClip = camera->nearClip;
+    f.invNear = 1.0f / camera->nearClip;
+    f.farClip = camera->farClip;
+    f.invFar = 1.0f / camera->farClip;
+    f.scaleX = v->scaleX * camera->zoom;
+    f.scaleY = v->scaleY * camera->zoom;
+    f.centreX = v->centreX;
+    f.centreY = v->centreY;
+    f.left = v->left;
+    f.top = v->top;
+    f.right = v->right;
+    f.bottom = v->bottom;
+}
+
+uint32_t ge_SortedIndex(const float depth[3])
+{
+    float d = (depth[0] + depth[1] + depth[2]) / 3.0f;
+    if (d > 1.0f)
+        d = 1.0f;
+    const long i = lrintf((1.0f - d) * float(GE_FRAME_SORTED_HEADS - 1));
+    return i < 0 ? 0 : i > long(GE_FRAME_SORTED_HEADS - 1) ? GE_FRAME_SORTED_HEADS - 1 : uint32_t(i);
+}

@@ -1,0 +1,30 @@
+// A racing line's motion text from arbitrary bytes: read, measured, then
+// looked up and searched at distances taken from the input.
+#include "ai/track_data.h"
+#include "foundation/memory.h"
+
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    std::vector<char> text(data, data + size);
+    AI_PATH path{};
+    if (ai_MotionRead(&path, text.data(), uint32_t(text.size()), "fuzz") && ai_PathMeasure(&path, "fuzz")) {
+        float distances[4] = {0.0f, -1.0f, path.length, 1e20f};
+        for (size_t i = 0; i < 4 && i * 4 + 4 <= size; ++i)
+            std::memcpy(&distances[i], data + size - 4 - 4 * i, 4);
+        for (float d : distances) {
+            float p[3];
+            ai_PathGetPos(&path, p, d);
+            ai_PathSearch(&path, p, d, d + 30.0f, 10.0f);
+        }
+    }
+    if (path.keys)
+        mem_Free(path.keys);
+    if (path.lengthLookup)
+        mem_Free(path.lengthLookup);
+    return 0;
+}

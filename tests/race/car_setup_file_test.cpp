@@ -1,0 +1,129 @@
+#include "race/car_setup_file.h"
+
+#include "foundation/byte_io.h"
+#include "race/race_setup.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+CarSetup defaults()
+{
+    CarSetup s{};
+    s.tyreType = 1;
+    s.transmission = 0;
+    for (float& r : s.gearRatio)
+        r = 1.0f;
+    s.brakeBalance = 1.5f;
+    s.antiRollBarFront = s.antiRollBarRear = 1;
+    s.dampersFront = s.dampersRear = 1;
+    s.toeFront = 8;
+    s.toeRear = 5;
+    s.camberFront = 3;
+    s.camberRear = 4;
+    s.rideHeightFront = s.rideHeightRear = 1;
+    return s;
+}
+
+class CarSetupFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = RaceSetup;
+        carsetup_Put(defaults());
+    }
+    void TearDown() override { RaceSetup = saved; }
+
+    RaceSetupBlock saved;
+    LogCapture log;
+};
+
+TEST_F(CarSetupFileTest, ImageHasItsFieldsAtTheirOffsets)
+{
+    CarSetup s = defaults();
+    s.transmission = 1;
+    s.gearRatio[5] = 0.9f;
+    s.dampersRear = 2;
+    carsetup_Put(s);
+    ByteWriter out;
+    ASSERT_TRUE(carsetup_Write(out));
+    const std::vector<uint8_t>& b = out.buffer();
+    ASSERT_EQ(b.size(), size_t(CARSETUP_IMAGE_SIZE));
+    EXPECT_EQ(b[0], 1);
+    const uint8_t balance[] = {0x00, 0x00, 0xC0, 0x3F}; // 1.5
+    EXPECT_EQ(std::memcmp(&b[1], balance, 4), 0);
+    ByteReader r(b.data(), b.size());
+    struct Field {
+        size_t offset;
+        uint32_t value;
+    } fields[] = {{5, 1},  {9, 1},  {13, 0}, {17, 1}, {21, 8}, {25, 5},
+                  {29, 3}, {33, 4}, {61, 1}, {65, 1}, {69, 1}, {73, 2}};
+    for (const Field& f : fields) {
+        r.seek(f.offset);
+        EXPECT_EQ(r.u32le(), f.value) << f.offset;
+    }
+    r.seek(57);
+    EXPECT_EQ(r.f32le(), 0.9f);
+}
+
+TEST_F(CarSetupFileTest, ReadBringsDamagedFieldsIntoRange)
+{
+    CarSetup damaged = defaults();
+    damaged.gearRatio[0] = 2.0f;
+    damaged.gearRatio[1] = 0.1f;
+    damaged.brakeBalance = -1.0f;
+    damaged.toeFront = 20;
+    damaged.toeRear = 99;
+    damaged.camberRear = 7;
+    damaged.tyreType = 9;     // would index past the tyre names
+    damaged.transmission = 7; // the byte reads back as 7
+    ByteWriter out;
+    carsetup_Encode(damaged, out);
+    ByteReader in(out.data(), out.size());
+    ASSERT_TRUE(carsetup_Read(in));
+    const CarSetup s = carsetup_Get();
+    EXPECT_EQ(s.gearRatio[0], 1.2f);
+    EXPECT_EQ(s.gearRatio[1], 0.8f);
+    EXPECT_EQ(s.brakeBalance, 0.0f);
+    EXPECT_EQ(s.toeFront, 16u);
+    EXPECT_EQ(s.toeRear, 10u);
+    EXPECT_EQ(s.camberRear, 6u);
+    EXPECT_EQ(s.tyreType, 2u);
+    EXPECT_EQ(s.transmission, 1);
+}
+
+TEST_F(CarSetupFileTest, SaveAndLoadGiveTheSameSetup)
+{
+    CarSetup s = defaults();
+    s.transmission = 1;
+    s.tyreType = 2;
+    s.gearRatio[2] = 1.1f;
+    s.rideHeightRear = 0;
+    carsetup_Put(s);
+    ByteWriter out;
+    carsetup_Write(out);
+    carsetup_Put(defaults());
+    ByteReader in(out.data(), out.size());
+    ASSERT_TRUE(carsetup_Read(in));
+    const CarSetup back = carsetup_Get();
+    EXPECT_EQ(std::memcmp(&s, &back, sizeof s), 0);
+    EXPECT_EQ(RaceSetup.GameTransmission, 1u);
+}
+
+TEST_F(CarSetupFileTest, ShortImageChangesNothing)
+{
+    CarSetup s = defaults();
+    s.toeFront = 0;
+    ByteWriter out;
+    carsetup_Encode(s, out);
+    ByteReader in(out.data(), out.size() - 1);
+    EXPECT_FALSE(carsetup_Read(in));
+    EXPECT_EQ(carsetup_Get().toeFront, 8u);
+    EXPECT_TRUE(log.contains("cut short"));
+}
+
+} // namespace

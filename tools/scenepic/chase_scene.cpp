@@ -1,0 +1,244 @@
+#include "scenepic/chase_scene.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/file_handler.h"
+#include "foundation/package_handler.h"
+#include "platform/video_software.h"
+#include "renderer/drender.h"
+#include "renderer/geodraw.h"
+#include "renderer/image.h"
+#include "renderer/tga.h"
+#include "scene/cameras.h"
+#include "scene/engine.h"
+#include "scene/engine_settings.h"
+#include "scene/frame.h"
+#include "scene/objects.h"
+#include "scene/package_index.h"
+#include "scene/textures.h"
+#include "scene/worlds.h"
+#include "shell/main_package.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kWidth = 640, kHeight = 480;
+constexpr uint32_t kCars = 19;
+constexpr float kRowGap = 8.0f;     // m between rows
+constexpr float kAbreast = 2.5f;    // m from the straight's centre line
+constexpr float kFrontRowZ = 30.0f; // m along the start straight
+constexpr float kStraightX = 40.0f; // m, the straight's centre line
+constexpr float kBehind = 6.0f;     // m behind the last row
+constexpr float kAbove = 2.5f;      // m above it
+constexpr float kPitch = 10.0f;     // degrees down
+constexpr float kPi = 3.14159265358979f;
+
+struct ChaseState {
+    HeadlessPresenter presenter;
+    UGP007_PakFileHandler* package = nullptr;
+    bool video = false, renderer = false, engine = false;
+};
+
+ChaseState* g_chase = nullptr;
+
+uint32_t toStderr(const char* line)
+{
+    if (line[0])
+        std::fprintf(stderr, "%s\n", line);
+    return 1;
+}
+
+bool fail(const char* what)
+{
+    std::fprintf(stderr, "scene: %s\n", what);
+    return false;
+}
+
+// One list of polygons, each its own triangle, binding its texture.
+void drawChain(Video3DDevice* device, const GE_POLYGON* p)
+{
+    for (; p; p = p->link) {
+        VideoTexture* texture = ge_TexturePointer(p->texture);
+        gd_SetTexture(0, texture);
+        if (texture)
+            gd_SetStageOps(0, VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE, VIDEO_TOP_MODULATE,
+                           VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE);
+        else
+            gd_SetStageOps(0, VIDEO_TOP_SELECTARG2, VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE, VIDEO_TOP_SELECTARG2,
+                           VIDEO_TA_TEXTURE, VIDEO_TA_DIFFUSE);
+        device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, p->v, 3, VIDEO_DP_DONOTLIGHT);
+    }
+}
+
+void drawList(Video3DDevice* device, GE_FRAME* f, uint32_t word)
+{
+    if (GE_POLYGON** head = ge_FrameHead(f, word)) {
+        drawChain(device, *head);
+        return;
+    }
+    const GE_FRAME_LIST* l = ge_FrameList(f, word);
+    for (uint32_t i = 0; l && i < l->capacity; ++i)
+        drawChain(device, l->heads[i]);
+}
+
+void states(bool depthTest, bool depthWrite, bool blend, bool alphaTest)
+{
+    gd_SetRenderState(VIDEO_RS_ZENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_ZFUNC, depthTest ? VIDEO_CMP_LESSEQUAL : VIDEO_CMP_ALWAYS);
+    gd_SetRenderState(VIDEO_RS_ZWRITEENABLE, depthWrite ? VIDEO_TRUE : VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ALPHABLENDENABLE, blend ? VIDEO_TRUE : VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_SRCBLEND, blend ? VIDEO_BLEND_SRCALPHA : VIDEO_BLEND_ONE);
+    gd_SetRenderState(VIDEO_RS_DESTBLEND, blend ? VIDEO_BLEND_INVSRCALPHA : VIDEO_BLEND_ZERO);
+    gd_SetRenderState(VIDEO_RS_ALPHATESTENABLE, alphaTest ? VIDEO_TRUE : VIDEO_FALSE);
+    gd_SetRenderState(VIDEO_RS_ALPHAFUNC, VIDEO_CMP_GREATER);
+    gd_SetRenderState(VIDEO_RS_ALPHAREF, 0x7F);
+}
+
+bool loadScene()
+{
+    gd_SetTextureFilter(3);
+    uint32_t world = 0;
+    if (!pi_LoadWorld("Data\\Objects\\Track01_Short01.PDW", 1, &world) || !world)
+        return fail("the sample track did not load");
+    ge_WorldSetCurrent(world);
+    for (uint32_t i = 0; i < kCars; ++i) {
+        uint32_t car = 0;
+        if (!pi_LoadObject("Data\\Objects\\Car01A.PDO", &car) || !car)
+            return fail("a sample car did not load");
+        const uint32_t row = i / 2;
+        const float side = i % 2 ? kAbreast : -kAbreast;
+        ge_ObjectSetPosition(car, kStraightX + side, 0, kFrontRowZ - kRowGap * float(row));
+        ge_ObjectPutInWorld(car, world);
+    }
+    if (!ge_HorizonTextureLoad("Data\\Location\\Ashvale\\Short\\Horizon01.tga", 1.0f) ||
+        !ge_SkyTextureLoad("Data\\Fx\\Sky01_0_B.tga", 0, 1.0f) ||
+        !ge_SkyTextureLoad("Data\\Fx\\Sky01_0_A.tga", 1, 1.0f))
+        return fail("the horizon or sky pictures did not load");
+    ge_SetSkyEnable(0);
+    ge_SetSkyColours(0xFF3060C0, 0xFF90B0E0);
+
+    uint32_t camera = 0;
+    if (!ge_CameraCreate(&camera))
+        return fail("no camera");
+    ge_CameraSetCurrent(camera);
+    ge_CameraSetFOV(camera, 75);
+    ge_CameraSetNear(camera, 0.5f);
+    ge_CameraSetFar(camera, 300);
+    const float lastRow = kFrontRowZ - kRowGap * float((kCars - 1) / 2);
+    const float pitch = kPitch * kPi / 180.0f;
+    GE_VECTOR direction{0, -std::sin(pitch), std::cos(pitch)}, up{0, 1, 0};
+    const GE_VECTOR position{kStraightX, kAbove, lastRow - kBehind};
+    ge_CurrentCameraSetLookAt(&direction, &up, &position);
+    ge_ViewportSet(0, 0, kWidth, kHeight, 1.0f, 0, 0);
+    return true;
+}
+
+} // namespace
+
+bool chase_Open(const std::string& gameFolder)
+{
+    chase_Close();
+    std::error_code error;
+    fs::current_path(gameFolder, error);
+    if (error)
+        return fail("no game folder");
+    log_SetOutput(toStderr);
+    g_chase = new ChaseState();
+    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &g_chase->presenter));
+    g_chase->video = true;
+    if (drender_Init(nullptr, 0) != 1 ||
+        drender_InitDisplayMode(kWidth, kHeight, DRENDER_32BIT | DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1)
+        return fail("no 640 x 480 32-bit display mode");
+    g_chase->renderer = true;
+    g_chase->package = new UGP007_PakFileHandler();
+    if (g_chase->package->Init("Data\\Main.dta", 0, 1, 4096) != FILE_OK)
+        return fail("no data package");
+    main_PakHandler = g_chase->package;
+    if (!ge_Init())
+        return fail("the scene engine did not start");
+    g_chase->engine = true;
+    return loadScene();
+}
+
+void chase_Close()
+{
+    if (!g_chase)
+        return;
+    if (g_chase->engine)
+        ge_Exit();
+    main_PakHandler = nullptr;
+    delete g_chase->package;
+    if (g_chase->renderer)
+        drender_Exit();
+    if (g_chase->video)
+        video_Install(nullptr);
+    delete g_chase;
+    g_chase = nullptr;
+}
+
+bool chase_DrawFrame()
+{
+    GE_FRAME* f = ge_FramePrepare();
+    Video3DDevice* device = nullptr;
+    if (!f || !drender_GetD3DDevice(&device) || !gd_BeginDraw())
+        return false;
+    gd_ClearBack(0, 0, 0, 1);
+    gd_ResetStateCache();
+    gd_SetRenderState(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
+    gd_SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
+    gd_SetRenderState(VIDEO_RS_SPECULARENABLE, VIDEO_FALSE);
+    gd_SetStageFilters(3);
+    gd_SetStageState(0, VIDEO_TSS_MIPFILTER, VIDEO_TFP_NONE);
+    // The sky lies behind everything whatever depth its cut corners got.
+    gd_SetRenderState(VIDEO_RS_FOGENABLE, VIDEO_FALSE);
+    states(false, false, true, false);
+    drawList(device, f, GE_FRAME_SKY);
+    gd_SetRenderState(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
+    gd_SetRenderState(VIDEO_RS_FOGCOLOR, ge_FogGetColour());
+    states(true, true, false, false);
+    for (uint32_t word : {GE_FRAME_UNTEXTURED, GE_FRAME_IN_UNTEXTURED, GE_FRAME_WORLD, GE_FRAME_IN_WORLD,
+                          GE_FRAME_OBJECT, GE_FRAME_IN_OBJECT})
+        drawList(device, f, word);
+    states(true, true, false, true);
+    for (uint32_t word :
+         {GE_FRAME_WORLD_KEYED, GE_FRAME_IN_WORLD_KEYED, GE_FRAME_OBJECT_KEYED, GE_FRAME_IN_OBJECT_KEYED})
+        drawList(device, f, word);
+    states(true, true, true, false);
+    for (uint32_t word : {GE_FRAME_FADED_UNTEXTURED, GE_FRAME_IN_FADED_UNTEXTURED, GE_FRAME_WORLD_FADED,
+                          GE_FRAME_WORLD_FADED_SORTED, GE_FRAME_OBJECT_FADED})
+        drawList(device, f, word);
+    states(true, false, true, false);
+    for (uint32_t word :
+         {GE_FRAME_SHADOW, GE_FRAME_GLOSS, GE_FRAME_IN_GLOSS, GE_FRAME_DECAL, GE_FRAME_IN_DECAL, GE_FRAME_REFLECTION,
+          GE_FRAME_IN_REFLECTION, GE_FRAME_VERTEX_LAYER, GE_FRAME_IN_VERTEX_LAYER, GE_FRAME_SORTED})
+        drawList(device, f, word);
+    gd_SetTexture(0, nullptr);
+    return gd_EndDraw() == 1;
+}
+
+bool chase_SaveTga(const std::string& path)
+{
+    DRENDER_SCREEN screen{};
+    if (!drender_LockBackBuffer(&screen))
+        return fail("the back buffer cannot be read");
+    std::vector<uint8_t> pixels(size_t(screen.width) * screen.height * 4);
+    for (uint32_t y = 0; y < screen.height; ++y)
+        std::memcpy(&pixels[size_t(y) * screen.width * 4],
+                    static_cast<const uint8_t*>(screen.pixels) + size_t(y) * size_t(screen.pitch), screen.width * 4u);
+    drender_UnlockBackBuffer();
+    Image image{IMAGE_FORMAT_BGRX32, screen.width, screen.width * 4, screen.height, pixels.data(), nullptr, 0};
+    std::vector<uint8_t> file;
+    if (screen.bitDepth != 32 || !tga_EncodeBytes(&image, file))
+        return fail("the picture cannot be encoded");
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return out.good() ? true : fail("the picture cannot be written");
+}
