@@ -209,6 +209,37 @@ TEST_F(Body, SampleCarDrivesOffAndBrakesToRest)
     EXPECT_TRUE(finite(car));
 }
 
+TEST_F(Body, SampleCarStopsAtTheWall)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f);
+    // Turned to face +x, the wall 6 m ahead, at 60 km/h.
+    const float h = 0.70710678f;
+    PHY_DYNAMICS& d = car.dyn;
+    d.orientation[0] = h;
+    d.orientation[2] = h;
+    *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 0.0f}};
+    for (int i = 0; i < 100; ++i)
+        step(car);
+    d.velocity[0] = 60.0f / 3.6f;
+    car.controls.axisA = 0.5f;
+    bool hit = false;
+    for (int i = 0; i < 640; ++i) {
+        step(car);
+        ASSERT_TRUE(finite(car)) << i;
+        hit = hit || (d.contact.flags & PHY_CONTACT_WALL);
+        for (uint32_t p = 0; p < PHY_BODY_POINTS; ++p) {
+            const float* b = d.bodyPoint[p];
+            const TMAT3& m = *d.bodyTransform;
+            const float x = m.position.x + b[0] * m.xAxis.x + b[1] * m.yAxis.x + b[2] * m.zAxis.x;
+            ASSERT_LT(x, 46.5f) << "step " << i << " point " << p;
+        }
+    }
+    EXPECT_TRUE(hit);
+    EXPECT_GT(car.collisionForce, 0.0f);
+    EXPECT_LT(d.bodyTransform->position.x, 46.0f);
+}
+
 // Two cars side by side weaving down the straight and round the bend:
 // the same start gives the same bits, and any change of state shows.
 TEST_F(Body, TwoRunsEndInTheSameState)
