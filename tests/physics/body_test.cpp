@@ -18,24 +18,12 @@ constexpr float DT = 0.00625f;
 
 class Body : public CarFixture {
 protected:
-    WCOL_MAP* map = nullptr;
-
     void SetUp() override
     {
         CarFixture::SetUp();
         phy_Drive = PHY_DRIVE_CONTEXT{};
         phy_SeedRand(PHY_RAND_SEED);
-        const std::vector<uint8_t> image = wcol_SampleOval();
-        map = wcol_MapInit(image.data(), uint32_t(image.size()));
-        ASSERT_NE(map, nullptr);
-        PHY_RACE race = phy_GetRace();
-        race.map = map;
-        phy_SetRace(race);
-    }
-    void TearDown() override
-    {
-        wcol_MapFree(map);
-        CarFixture::TearDown();
+        raceOnSampleOval();
     }
 
     // The car level on the straight at x = 40, facing +z, at height y.

@@ -9,6 +9,8 @@
 #include "physics/telemetry.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
+#include "scene/world_collision.h"
+#include "scene/world_collision_sample.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@ protected:
     std::vector<CarDataRecord> data;
     PHY_CAR cars[PHY_MAX_CARS] = {};
     uint32_t objects[PHY_MAX_CARS][PHY_CAR_OBJECTS] = {};
+    WCOL_MAP* map = nullptr; // the race's collision map, when a test races on one
 
     void SetUp() override
     {
@@ -41,10 +44,22 @@ protected:
     }
     void TearDown() override
     {
+        wcol_MapFree(map);
         phy_SetHooks(PHY_HOOKS{});
         phy_ModuleExit();
         ge_Exit();
         mem_FreeAll();
+    }
+
+    // The race on the sample oval's collision map.
+    void raceOnSampleOval()
+    {
+        const std::vector<uint8_t> oval = wcol_SampleOval();
+        map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
+        ASSERT_NE(map, nullptr);
+        PHY_RACE race = phy_GetRace();
+        race.map = map;
+        phy_SetRace(race);
     }
 
     // Car `grid` as the race set-up leaves it, then set up.
