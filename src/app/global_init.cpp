@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
+#include "race/camera_ground.h"
 #include "race/race_setup.h"
 #include "race/records.h"
 #include "renderer/drender.h"
@@ -22,6 +23,7 @@
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
+#include "scene/frame.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
@@ -412,6 +414,20 @@ uint32_t main_GlobalInit()
     };
     physicsHooks.carVolume = audio_GetCarVolume;
     phy_SetHooks(physicsHooks);
+    // Cars are tinted by the light under them, which the race cameras keep,
+    // and by the sound layer's level for the viewed car's place.
+    GE_TINT_SOURCE tint{};
+    tint.groundLight = [](uint32_t carNumber, GE_RGB* light) {
+        if (carNumber >= PHY_MAX_CARS)
+            return false;
+        const uint32_t previous = cam_GroundQuadSelect(carNumber);
+        const float* point = cam_GroundQuadPoint(0, 0);
+        cam_GroundQuadSelect(previous);
+        *light = {point[0], point[1], point[2]};
+        return true;
+    };
+    tint.trackLevel = audio_TrackLevel;
+    ge_SetTintSource(tint);
     if (cd_Open())
         s.soundFlags |= MUSIC_OPTION_BIT;
     else
@@ -436,6 +452,7 @@ uint32_t main_GlobalInit()
 uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
+    ge_SetTintSource(GE_TINT_SOURCE{});
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {
         if (cd_GetStatus())
             cd_Stop();

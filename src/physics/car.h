@@ -85,6 +85,8 @@ enum : uint32_t {
 
 // A collision-map query that the car keeps from step to step, with the
 // result words the car's steps add to it.
+struct PHY_CAR;
+
 struct PHY_QUERY {
     WCOL_QUERY query;
     int32_t surface; // surface id found by the last ground query, -1 none
@@ -122,6 +124,23 @@ struct PHY_CONTACT {
     float point[3];    // world axes
     int32_t surface;   //
     float bodyShare;   // the body's share of the car's weight
+    uint32_t code;     // 45 asks for the car to be reset
+};
+
+// The strongest knock of a car-against-car contact, for sound, effects,
+// damage and the black flag.
+enum : uint32_t {
+    PHY_CRASH_CAR = 64, // event id of a car-against-car knock
+    PHY_CRASH_STATE = 2,
+};
+struct PHY_CRASH {
+    float strength;     // N s, the strongest impulse of the contact
+    uint32_t counter;   // 0 when a knock is recorded
+    uint32_t kind;      // PHY_CRASH_CAR
+    uint32_t state;     // PHY_CRASH_STATE
+    float point[3];     // world axes
+    float direction[3]; // world axes
+    PHY_CAR* other;     // the car knocked into
 };
 
 // The car's dynamic state and the constants the set-up derives for it.
@@ -199,6 +218,12 @@ struct PHY_DYNAMICS {
     float loadMoment[2];        // N m: lateral and longitudinal tyre-force moments for the next load split
     float lastContactNormal[3]; // world axes, the body contact's normal of the step before
     float bodySlipAngle;        // rad, atan(-vx / vz) of the body velocity
+    // Stuck and stopped timers (s).
+    float stopTime;     // below 2 km/h
+    float groundTime;   // wheels touching without a break while upside down
+    float tipTime;      // too few wheels down and hardly moving
+    float stuckTime[2]; // full throttle without moving: [0] reverse, [1] gear 1
+    float resetTime;    // since the reset began
 };
 
 // Where the car's lights, effects and sound sources sit, in world axes.
@@ -267,6 +292,8 @@ enum : uint32_t {
     PHY_SOUND_UPSHIFT = 0x01,
     PHY_SOUND_DOWNSHIFT = 0x02,
     PHY_SOUND_IDLE = 0x08,
+    PHY_SOUND_BLACK_FLAG = 0x10,
+    PHY_SOUND_DISQUALIFIED = 0x20,
     PHY_SOUND_HANDBRAKE = 0x40,
 };
 struct PhyCarSound {
@@ -294,6 +321,46 @@ struct PhyCarSound {
     float remarkValueE;
     uint32_t remarkEnable;
     uint32_t soundAcknowledge; // bits 0 and 1 set by the sound layers each frame
+    // Kept by the sound layer for the network record; only their encoding
+    // is the physics' business.
+    uint32_t modeWord;   // 0..7
+    float modeFlag[2];   // each sets a mode bit above 0.2
+    uint8_t sixBitValue; // 0..63
+    // Slip values the skid levels are shaped from; the sound layer decides
+    // who writes them.
+    float slipValue; // the car's
+    float wheelSlipValue[PHY_WHEELS];
+    uint16_t surfaceClass[PHY_WHEELS]; // the wheel's grip nibble
+    float rimSpeed[PHY_WHEELS];        // m/s
+    uint16_t blackFlagLap;             // the lap the black flag was shown at, else 0
+    // A one-shot scrape of the body, posted when an axle's wheels are both
+    // badly damaged; pending while strength or id is set.
+    float scrapeStrength;
+    uint32_t scrapeId;
+    uint32_t scrapeKind;
+    float scrapePosition[3]; // world
+    uint32_t scrapeWord[2];
+};
+
+// A car's state as the network records carry it: what a remote car is shown
+// from, and what the human car's own record unpacks into.
+struct PHY_NETSTATE {
+    float position[3];     // m
+    float axis[3];         // a unit direction of the body
+    float orientation[4];  // quaternion q0 (scalar), q1, q2, q3
+    float valueA;          // m/s, the speed without its sign, 0 .. 255
+    float engineRpm;       // rpm
+    float cleared;         // 0 after every receipt
+    float steering;        // -1..1
+    float steeringCopy;    // the steering value again
+    float wheelLevel[4];   // 0..1
+    float wheelBalance[4]; // -1..1
+    float wheelValue[4];   // 0..1
+    int32_t wheelType[4];  // -1..31
+    uint32_t modeBits;     // 0..7
+    uint8_t byteB;         // engine damage in the top two bits, the sound's six-bit value below
+    uint8_t modeLowBits;   // 0..31
+    uint8_t byteC;         // the damage bits
 };
 
 struct PHY_CAR {
@@ -382,6 +449,17 @@ struct PHY_CAR {
 
     uint8_t raceStatus; // bits 0 and 1 take the car out of the traffic
     PhyCarSound sound;
+    PHY_CRASH crash;
+    float crashSecond; // N s, the second strongest-impulse slot
+    float crashSecondDirection[3];
+    // The black flag for ramming a slower car.
+    uint16_t lapsCompleted; // kept by the race logic
+    uint32_t flagged;       // 1 once shown the black flag
+    uint16_t flagLap;       // laps completed when it was shown
+    uint32_t penaltyServed; // 1 once the penalty is served
+    uint32_t disqualified;
+    PHY_NETSTATE netState; // a network car's received state; the human car's own record
+    uint8_t damageBits;    // the collision damage's bits, sent as byte C
 };
 
 // Table readers: a whole file image into a new memory-manager block (no

@@ -5,6 +5,7 @@ namespace {
 struct PhysicsState {
     PHY_RACE race;
     PHY_HOOKS hooks;
+    float fadeLevel = 1.0f;
 };
 PhysicsState s_state;
 
@@ -20,6 +21,7 @@ uint32_t phy_ModuleInit()
 uint32_t phy_ModuleExit()
 {
     s_state.race = PHY_RACE{};
+    s_state.fadeLevel = 1.0f;
     return 1;
 }
 
@@ -27,3 +29,5 @@ void phy_SetRace(const PHY_RACE& race) { s_state.race = race; }
 const PHY_RACE& phy_GetRace() { return s_state.race; }
 void phy_SetHooks(const PHY_HOOKS& hooks) { s_state.hooks = hooks; }
 const PHY_HOOKS& phy_GetHooks() { return s_state.hooks; }
+float phy_GetFadeLevel() { return s_state.fadeLevel; }
+void phy_SetFadeLevel(float level) { s_state.fadeLevel = level; }

@@ -24,6 +24,8 @@ struct PHY_RACE {
     const AI_PATH* mainLine = nullptr;
     const WCOL_MAP* map = nullptr; // the race's collision map
     uint32_t world = 0;            // scene handle of the race world
+    uint32_t blackFlag = 0;        // 1: rammers are flagged and must serve a penalty
+    uint32_t gameType = 0;         // the race set-up's game type; 4 never flags
 };
 
 // Calls into the computer drivers and the game sound. A hook left unset has
@@ -64,3 +66,7 @@ void phy_SetRace(const PHY_RACE& race);
 const PHY_RACE& phy_GetRace();
 void phy_SetHooks(const PHY_HOOKS& hooks);
 const PHY_HOOKS& phy_GetHooks();
+// How far the picture and the sound are faded while the player's car is put
+// back on its line: 1 none, 0 black. The in-race display reads it.
+float phy_GetFadeLevel();
+void phy_SetFadeLevel(float level);

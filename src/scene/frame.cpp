@@ -9,6 +9,7 @@
 #include "scene/textures.h"
 #include "scene/tmat3.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -367,6 +368,26 @@ int32_t clampCell(int32_t v, uint32_t count)
     return v > int32_t(count) - 1 ? int32_t(count) - 1 : v;
 }
 
+GE_TINT_SOURCE g_tintSource{};
+
+// A car is lit by the ground under it; where the track is dark (a level
+// below 0.59) the square root lifts the light so the car stays readable.
+bool carTint(const GE_OBJECT* o, GE_RGB* tint)
+{
+    if (!o->owned || !g_tintSource.groundLight || !g_tintSource.trackLevel)
+        return false;
+    GE_RGB light{};
+    if (!g_tintSource.groundLight(o->ownerIndex, &light))
+        return false;
+    if (g_tintSource.trackLevel() < 0.59f) {
+        light.r = std::sqrt(std::max(light.r, 0.0f));
+        light.g = std::sqrt(std::max(light.g, 0.0f));
+        light.b = std::sqrt(std::max(light.b, 0.0f));
+    }
+    *tint = light;
+    return true;
+}
+
 } // namespace
 
 bool ge_TriangleFacing(const GE_FRAME_STATE& f, const GE_OBJECT_DATA* l, const GE_TRIANGLE& t)
@@ -528,9 +549,7 @@ uint32_t ge_ObjectDrawMovable(GE_OBJECT* o)
     TMAT3 world = o->transform;
     for (const GE_OBJECT* p = o->parent; p; p = p->parent)
         world = tmat3_Compose(p->transform, world);
-    // The car tint needs the camera module's ground quads and the sound
-    // layer's track position; until both exist it stays off.
-    f.tint = false;
+    f.tint = carTint(o, &f.tintColour);
     bool lastLevel = false;
     drawMovable(f, o, world, nullptr, &lastLevel);
     for (GE_OBJECT* c = o->firstChild; c; c = c->next) {
@@ -540,6 +559,8 @@ uint32_t ge_ObjectDrawMovable(GE_OBJECT* o)
     }
     return 1;
 }
+
+void ge_SetTintSource(const GE_TINT_SOURCE& source) { g_tintSource = source; }
 
 GE_FRAME* ge_FramePrepare()
 {

@@ -83,6 +83,16 @@ GE_FRAME* ge_FrameGet();
 // Polygons emitted since the last ge_FramePrepare.
 uint32_t ge_FramePolygonCount();
 
+// Where a car's tint comes from: the light under the car (its ground quad
+// at the car's centre, in the race's camera module) and the sound layer's
+// level for the viewed car's place on the track. Both lie above the scene
+// engine, so the program installs them; without them cars are not tinted.
+struct GE_TINT_SOURCE {
+    bool (*groundLight)(uint32_t carNumber, GE_RGB* light);
+    float (*trackLevel)();
+};
+void ge_SetTintSource(const GE_TINT_SOURCE& source);
+
 // Prepares the frame for the current camera and world: null when either is
 // missing, the camera's near or far is out of range, or the view rectangle
 // cannot be made.

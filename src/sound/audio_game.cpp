@@ -69,6 +69,7 @@ struct State {
     uint64_t materialMask = ~uint64_t(0);
 
     LevelEntry levels[AUDIO_LEVEL_ENTRIES]{};
+    float trackLevel = 0; // the level of the viewed car's place, 0 after a reset
     uint32_t levelCount = 0;
 
     uint32_t random = 1;
@@ -328,6 +329,8 @@ bool audio_EnvironmentHeard() { return g_state.envHeard; }
 bool audio_SpeechHeard() { return g_state.speechHeard; }
 uint8_t audio_DefaultDetail() { return g_state.defaultDetail; }
 
+float audio_TrackLevel() { return g_state.trackLevel; }
+
 float audio_LevelLookup(uint32_t key)
 {
     const State& s = g_state;
@@ -387,6 +390,7 @@ uint32_t audio_Init()
     State& s = g_state;
     audio_TreeReset();
     s.levelCount = 0;
+    s.trackLevel = 0;
     s.materialMount = nullptr;
     SoundInstance* root = audio_TreeRoot();
     releaseMaterialBuffers();
@@ -651,6 +655,7 @@ void audio_Update(float dt, bool withCars)
     if (RaceSetup.ViewedCar < PHY_MAX_CARS) {
         const PHY_CAR& car = RaceSetup.Cars[RaceSetup.ViewedCar];
         level = audio_LevelLookup(RaceSetup.Viewed.segmentWindow[1]);
+        s.trackLevel = level;
         speed = int32_t(car.soundEngineRpm);
         position = car.sound.enginePosition;
     }

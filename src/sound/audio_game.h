@@ -87,4 +87,7 @@ void audio_SoundStop(SoundInstance* node);
 // A uniform integer in a..b from the module's own generator.
 int32_t audio_RandomRange(int32_t a, int32_t b);
 void audio_RandomSeed(uint32_t seed);
+// The level table's value for the viewed car's place on the track, kept by
+// the last race frame (0 after a reset); the scene engine's car tint reads it.
+float audio_TrackLevel();
 void audio_ResetSpeechState();

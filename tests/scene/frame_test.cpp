@@ -268,6 +268,55 @@ TEST_F(SceneFrame, APointLightAtHalfItsRangeAddsAQuarter)
     }
 }
 
+// A car takes the light under it as its tint; on a dark stretch of track
+// (level below 0.59) the square root of that light; an object without a car
+// number is never tinted.
+TEST_F(SceneFrame, ACarIsTintedByTheGroundUnderItAndLiftedWhereTheTrackIsDark)
+{
+    GE_WORLD* w = worldRecord(world);
+    w->ambient = {1, 1, 1};
+    w->lightColour = {0, 0, 0};
+    GE_OBJECT* o = movableAhead(0);
+    static float level;
+    static uint32_t askedFor;
+    GE_TINT_SOURCE source{};
+    source.groundLight = [](uint32_t car, GE_RGB* light) {
+        askedFor = car;
+        *light = {0.25f, 0.5f, 1.0f};
+        return true;
+    };
+    source.trackLevel = [] { return level; };
+    ge_SetTintSource(source);
+    auto channels = [&]() {
+        GE_FRAME* f = ge_FramePrepare();
+        EXPECT_NE(f, nullptr);
+        const GE_POLYGON* p = *ge_FrameHead(f, GE_FRAME_IN_UNTEXTURED);
+        EXPECT_NE(p, nullptr);
+        const uint32_t d = p ? p->v[0].diffuse : 0;
+        return std::array<int, 3>{int((d >> 16) & 0xFF), int((d >> 8) & 0xFF), int(d & 0xFF)};
+    };
+    struct Case {
+        uint32_t owned;
+        float level;
+        std::array<float, 3> tint;
+    };
+    for (const Case& c : {Case{0, 1.0f, {1, 1, 1}}, Case{1, 1.0f, {0.25f, 0.5f, 1}}, Case{1, 0.59f, {0.25f, 0.5f, 1}},
+                          Case{1, 0.58f, {0.5f, 0.70710678f, 1}}}) {
+        o->owned = c.owned;
+        o->ownerIndex = 3;
+        level = c.level;
+        const auto got = channels();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[i], 255 * c.tint[i], 1.0)
+                << "owned " << c.owned << " level " << c.level << " channel " << i;
+    }
+    EXPECT_EQ(askedFor, 3u);
+    ge_SetTintSource(GE_TINT_SOURCE{});
+    o->owned = 1;
+    const auto untinted = channels();
+    EXPECT_EQ(untinted[0], 255) << "without a source cars are not tinted";
+}
+
 TEST_F(SceneFrame, ManyLightsStayWithinAChannelAndTheThirtyFirstIsNotUsed)
 {
     GE_WORLD* w = worldRecord(world);

@@ -1,0 +1,211 @@
+#include "physics/car_collide.h"
+
+#include "foundation/error_reporter.h"
+#include "physics/car_detail.h"
+#include "scene/objects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kRestitution = 0.8f;
+constexpr float kMaxImpulse = 30000.0f;
+constexpr float kHumanShare = 0.75f;
+constexpr float kMarker = 1.5f; // in the contact normal's x: the car pushed second
+constexpr float kContactTime = 0.2f;
+constexpr uint32_t kMaxInside = 4;
+
+struct V3 {
+    float x, y, z;
+};
+V3 load(const float* p) { return {p[0], p[1], p[2]}; }
+void store(float* p, V3 v) { p[0] = v.x, p[1] = v.y, p[2] = v.z; }
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 vec(const GE_VECTOR& g) { return {g.x, g.y, g.z}; }
+
+V3 toWorld(const TMAT3& m, V3 v) { return vec(m.xAxis) * v.x + vec(m.yAxis) * v.y + vec(m.zAxis) * v.z; }
+V3 toBody(const TMAT3& m, V3 v) { return {dot(v, vec(m.xAxis)), dot(v, vec(m.yAxis)), dot(v, vec(m.zAxis))}; }
+
+// The hull keeps outward normals with n . p + d <= 0 inside.
+float planeSide(const PHY_DYNAMICS& d, uint32_t j, V3 p) { return dot(load(d.hullNormal[j]), p) + d.hullDistance[j]; }
+
+void move(PHY_CAR& car, V3 by)
+{
+    if (TMAT3* m = phy_BodyMatrix(car))
+        m->position = {m->position.x + by.x, m->position.y + by.y, m->position.z + by.z};
+}
+
+// The body-axes inverse inertia applied to a world vector.
+V3 invInertiaWorld(const PHY_CAR& car, const TMAT3& m, V3 w)
+{
+    const V3 b = toBody(m, w);
+    const float* ii = car.dyn.invInertia;
+    return toWorld(m, {b.x * ii[0], b.y * ii[1], b.z * ii[2]});
+}
+
+void record(PHY_CAR& car, float j, V3 point, V3 direction, PHY_CAR* other, const TMAT3& m)
+{
+    if (j > car.crash.strength) {
+        PHY_CRASH& c = car.crash;
+        c.strength = j;
+        c.counter = 0;
+        c.kind = PHY_CRASH_CAR;
+        c.state = PHY_CRASH_STATE;
+        store(c.point, point);
+        store(c.direction, direction);
+        c.other = other;
+        car.collisionForce = j;
+        car.collisionSide = dot(direction, vec(m.xAxis));
+    }
+    if (j > car.crashSecond) {
+        car.crashSecond = j;
+        store(car.crashSecondDirection, direction);
+    }
+}
+
+// A human's car takes three quarters of a knock.
+void apply(PHY_CAR& car, const TMAT3& m, V3 n, float j, V3 r)
+{
+    if (car.playerType == PHY_PLAYER_HUMAN)
+        j *= kHumanShare;
+    PHY_DYNAMICS& d = car.dyn;
+    store(d.velocity, load(d.velocity) + n * (j * d.invMass));
+    V3 f = toBody(m, n * j);
+    f.y *= 0.25f;
+    store(d.angularMomentum, load(d.angularMomentum) + cross(toBody(m, r), f));
+}
+
+} // namespace
+
+float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out)
+{
+    if (!a || !b || !out) {
+        LOG_NULL_ARG();
+        return float(PHY_NO_DEPTH);
+    }
+    *out = PHY_PENETRATION{};
+    out->depth = float(PHY_NO_DEPTH);
+    const TMAT3* ma = phy_BodyMatrix(*a);
+    const TMAT3* mb = phy_BodyMatrix(*b);
+    if (!ma || !mb)
+        return out->depth;
+    const V3 origin = toBody(*mb, vec(ma->position) - vec(mb->position));
+    const PHY_DYNAMICS& bd = b->dyn;
+    V3 sum{0, 0, 0};
+    const uint32_t count = std::min<uint32_t>(a->dyn.bodyPointCount, PHY_BODY_POINTS);
+    for (uint32_t i = 0; i < count && out->inside < kMaxInside; ++i) {
+        const V3 q = toBody(*mb, toWorld(*ma, load(a->dyn.bodyPoint[i]))) + origin;
+        bool inside = true;
+        for (uint32_t j = 0; j < PHY_HULL_PLANES && inside; ++j)
+            inside = planeSide(bd, j, q) < 0.0f;
+        if (inside) {
+            sum = sum + q;
+            ++out->inside;
+        }
+    }
+    if (out->inside == 0)
+        return out->depth;
+    const V3 c = sum * (1.0f / float(out->inside));
+    store(out->centre, c);
+    const V3 toCentre = c - origin;
+    const float len = std::sqrt(dot(toCentre, toCentre));
+    // Points inside with their mean at A's own origin give no direction to
+    // push along: no plane rather than a NaN.
+    if (!(len > 0.0f))
+        return out->depth;
+    const V3 u = toCentre * (1.0f / len);
+    store(out->push, u);
+    int32_t best = -1;
+    for (uint32_t j = 0; j < PHY_HULL_PLANES; ++j) {
+        const V3 n = load(bd.hullNormal[j]);
+        const float den = -dot(n, u);
+        const float dd = planeSide(bd, j, c);
+        if (den > 0.0f && dd < 0.0f) {
+            const float t = -dd / den;
+            if (t < out->depth) {
+                out->depth = t;
+                best = int32_t(j);
+            }
+        }
+    }
+    if (best >= 0)
+        store(b->dyn.contact.normal, toWorld(*mb, load(bd.hullNormal[best])));
+    return out->depth;
+}
+
+uint32_t phy_CarHullTest(PHY_CAR* a, PHY_CAR* b)
+{
+    if (!a || !b) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    PHY_PENETRATION slot[2];
+    phy_HullPenetration(a, b, &slot[0]);
+    phy_HullPenetration(b, a, &slot[1]);
+    const uint32_t s = slot[0].depth < slot[1].depth ? 0 : 1;
+    const PHY_PENETRATION& pen = slot[s];
+    if (pen.depth >= float(PHY_NO_DEPTH))
+        return 0;
+    PHY_CAR& p = s == 0 ? *b : *a;
+    PHY_CAR& q = s == 0 ? *a : *b;
+    const TMAT3* mp = phy_BodyMatrix(p);
+    const TMAT3* mq = phy_BodyMatrix(q);
+    const V3 dLocal = load(pen.push) * -pen.depth;
+    store(p.dyn.contact.point, toWorld(*mp, load(pen.centre) + dLocal));
+    const V3 d = toWorld(*mp, dLocal);
+    move(p, {-d.x * 0.5f, 0.0f, -d.z * 0.5f});
+    move(q, {d.x * 0.5f, 0.0f, d.z * 0.5f});
+    const float h = d.y * 0.5f;
+    if (h <= 0.0f)
+        move(q, {0.0f, h, 0.0f});
+    else
+        move(p, {0.0f, -h, 0.0f});
+    q.dyn.contact.normal[0] = kMarker;
+    store(q.dyn.contact.point, load(p.dyn.contact.point) + vec(mp->position) - vec(mq->position));
+    p.dyn.contact.timer = q.dyn.contact.timer = kContactTime;
+    return 1;
+}
+
+void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
+{
+    (void)dt;
+    if (!a || !b) {
+        LOG_NULL_ARG();
+        return;
+    }
+    if ((a->raceStatus | b->raceStatus) & 3)
+        return;
+    const TMAT3* ma = phy_BodyMatrix(*a);
+    const TMAT3* mb = phy_BodyMatrix(*b);
+    if (!ma || !mb)
+        return;
+    const V3 gap = vec(ma->position) - vec(mb->position);
+    const float reach = a->dyn.boundRadius + b->dyn.boundRadius;
+    if (dot(gap, gap) > reach * reach || !phy_CarHullTest(a, b))
+        return;
+    const bool aMarked = a->dyn.contact.normal[0] == kMarker;
+    const V3 n = load(aMarked ? b->dyn.contact.normal : a->dyn.contact.normal);
+    const V3 ra = load(a->dyn.contact.point), rb = load(b->dyn.contact.point);
+    const V3 va = load(a->dyn.velocity) + cross(load(a->dyn.angularVelocity), ra);
+    const V3 vb = load(b->dyn.velocity) + cross(load(b->dyn.angularVelocity), rb);
+    const float k = a->dyn.invMass + b->dyn.invMass + dot(n, cross(invInertiaWorld(*a, *ma, cross(ra, n)), ra)) +
+                    dot(n, cross(invInertiaWorld(*b, *mb, cross(rb, n)), rb));
+    float j = k != 0.0f ? -kRestitution * dot(va - vb, n) / k : 0.0f;
+    if (!aMarked)
+        j = -j;
+    j = std::clamp(j, 0.0f, kMaxImpulse);
+    if (!(j == j))
+        j = 0.0f;
+    record(*a, j, ra + vec(ma->position), n, b, *ma);
+    record(*b, j, rb + vec(mb->position), n, a, *mb);
+    // Each car is pushed away from the other: along n the one whose hull
+    // gave the normal's opposite.
+    const float ja = b->dyn.contact.normal[0] == kMarker ? -j : j;
+    apply(*a, *ma, n, ja, ra);
+    apply(*b, *mb, n, -ja, rb);
+}

@@ -1,0 +1,132 @@
+#include "physics/wheel_pose.h"
+
+#include "foundation/error_reporter.h"
+#include "physics/car_detail.h"
+#include "foundation/sim_math.h"
+#include "scene/objects.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kSpinWrap = 125.66371f; // 40 pi
+constexpr float kSteerRate = 4.0f;      // rad/s the shown steering follows at
+
+// Set-up indices to radians.
+constexpr float kToeFront[17] = {-0.08f, -0.07f, -0.06f, -0.05f, -0.04f, -0.03f, -0.02f, -0.01f, 0.0f,
+                                 0.01f,  0.02f,  0.03f,  0.04f,  0.05f,  0.06f,  0.07f,  0.08f};
+constexpr float kToeRear[11] = {-0.05f, -0.04f, -0.03f, -0.02f, -0.01f, 0.0f, 0.01f, 0.02f, 0.03f, 0.04f, 0.05f};
+constexpr float kCamber[7] = {0.0f, 0.017f, 0.033f, 0.05f, 0.067f, 0.083f, 0.1f};
+
+template <size_t N>
+float angleAt(const float (&table)[N], uint32_t index)
+{
+    return table[std::min<size_t>(index, N - 1)];
+}
+
+void follow(float& shown, float target, float dt)
+{
+    const float step = kSteerRate * dt;
+    shown += std::clamp(target - shown, -step, step);
+}
+
+void turnZ(TMAT3& m, float t)
+{
+    const float c = sim_Cos(t), s = sim_Sin(t);
+    const GE_VECTOR x = m.xAxis, y = m.yAxis;
+    m.xAxis = {x.x * c + y.x * s, x.y * c + y.y * s, x.z * c + y.z * s};
+    m.yAxis = {y.x * c - x.x * s, y.y * c - x.y * s, y.z * c - x.z * s};
+}
+
+void turnY(TMAT3& m, float t)
+{
+    const float c = sim_Cos(t), s = sim_Sin(t);
+    const GE_VECTOR x = m.xAxis, z = m.zAxis;
+    m.xAxis = {x.x * c - z.x * s, x.y * c - z.y * s, x.z * c - z.z * s};
+    m.zAxis = {z.x * c + x.x * s, z.y * c + x.y * s, z.z * c + x.z * s};
+}
+
+void turnX(TMAT3& m, float t)
+{
+    const float c = sim_Cos(t), s = sim_Sin(t);
+    const GE_VECTOR y = m.yAxis, z = m.zAxis;
+    m.yAxis = {y.x * c + z.x * s, y.y * c + z.y * s, y.z * c + z.z * s};
+    m.zAxis = {z.x * c - y.x * s, z.y * c - y.y * s, z.z * c - y.z * s};
+}
+
+} // namespace
+
+void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
+{
+    if (!car) {
+        LOG_NULL_ARG();
+        return;
+    }
+    PHY_DYNAMICS& d = car->dyn;
+    const bool mode4 = car->drivingMode == 4;
+    follow(d.shownSteer[0], d.steerAngle[0], dt);
+    follow(d.shownSteer[1], d.steerAngle[1], dt);
+    if (mode4) {
+        follow(d.shownSteer[1], d.steerAngle[1], dt);
+        follow(d.shownSteer[0], d.steerAngle[0], dt);
+    }
+    const float roll = d.bodyVelocity[2] / d.wheelRadius;
+
+    float tF = 0, tR = 0, cF = 0, cR = 0;
+    if (const PHY_CARSETUP* s = d.setup) {
+        tF = angleAt(kToeFront, s->toeFront);
+        tR = angleAt(kToeRear, s->toeRear);
+        cF = angleAt(kCamber, s->camberFront);
+        cR = angleAt(kCamber, s->camberRear);
+    }
+    const float k = car->carClass >= 2 ? 0.5f : 1.0f;
+    const float s1 = d.shownSteer[0], s2 = d.shownSteer[1];
+
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        PHY_WHEEL& w = car->wheel[i];
+        float s = w.spin;
+        if (phy_WheelUndriven(d.driveType, i)) {
+            if (!(d.controlFlags & (1u << (16 + i))))
+                s = std::max(std::min(s, roll), -roll);
+            else
+                s = roll > 0.0f ? std::min(s, roll) : std::max(s, roll);
+        }
+        float& a = d.spinAngle[i];
+        a += s * dt;
+        if (a > kSpinWrap)
+            a -= kSpinWrap;
+        if (a < -kSpinWrap)
+            a += kSpinWrap;
+
+        TMAT3 m{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+        m.position = {w.mount[0], w.mount[1] - w.tyreValue * w.compression + d.wheelRadius, w.mount[2]};
+        if (i < 2 || mode4) {
+            m.position.x += w.steerOffset[0];
+            m.position.z += w.steerOffset[1];
+        }
+        float camber, heading, spin;
+        switch (i) {
+        case 0: camber = -k * cF, heading = s1 - tF + kPi, spin = -a; break;
+        case 1: camber = k * cF, heading = tF + s2, spin = a; break;
+        case 2:
+            camber = mode4 ? k * cF : k * cR;
+            heading = mode4 ? tF - s2 : tR;
+            spin = a;
+            break;
+        default:
+            camber = mode4 ? -k * cF : k * cR;
+            heading = mode4 ? kPi - tF - s1 : -tR;
+            spin = -a;
+            if (!mode4) {
+                m.xAxis.x = -1.0f;
+                m.zAxis.z = -1.0f;
+            }
+            break;
+        }
+        turnZ(m, camber);
+        turnY(m, heading);
+        turnX(m, spin);
+        ge_ObjectSetMatrix(w.object, &m);
+    }
+}

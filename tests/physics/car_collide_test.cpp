@@ -1,0 +1,122 @@
+#include "physics/car_collide.h"
+
+#include "car_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+// Two sample cars nose to nose along z: A at the origin facing forward, B
+// turned round, `gap` metres away.
+class CarCollide : public CarFixture {
+protected:
+    PHY_CAR& a = cars[0];
+    PHY_CAR& b = cars[1];
+
+    void SetUp() override
+    {
+        CarFixture::SetUp();
+        ASSERT_EQ(setUp(0, PHY_PLAYER_COMPUTER, 0), 1u);
+        ASSERT_EQ(setUp(1, PHY_PLAYER_COMPUTER, 0), 1u);
+        for (PHY_CAR* car : {&a, &b}) {
+            ASSERT_FLOAT_EQ(car->dyn.mass, 1000.0f);
+            for (float& ii : car->dyn.invInertia)
+                ii = 0.0f; // no angular terms
+        }
+        place(4.0f, 0.0f);
+    }
+    TMAT3& body(PHY_CAR& car) { return *ge_ObjectGetMatrixPointer(car.dyn.bodyObject); }
+    void place(float gap, float height)
+    {
+        body(a) = TMAT3{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+        body(b) = TMAT3{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, height, gap}};
+    }
+    void closing(float speed)
+    {
+        a.dyn.velocity[2] = speed * 0.5f;
+        b.dyn.velocity[2] = -speed * 0.5f;
+    }
+};
+
+TEST_F(CarCollide, HeadOnImpulseByHand)
+{
+    struct Case {
+        uint32_t aPlayer;
+        float closing, recorded, changeA, changeB;
+    };
+    const Case cases[] = {
+        {PHY_PLAYER_COMPUTER, 10.0f, 4000.0f, 4.0f, 4.0f},
+        {PHY_PLAYER_HUMAN, 10.0f, 4000.0f, 3.0f, 4.0f},
+        {PHY_PLAYER_COMPUTER, 100.0f, 30000.0f, 30.0f, 30.0f},
+    };
+    for (const Case& c : cases) {
+        place(4.0f, 0.0f);
+        a.playerType = c.aPlayer;
+        a.crash = b.crash = PHY_CRASH{};
+        a.crashSecond = b.crashSecond = 0.0f;
+        closing(c.closing);
+        phy_CarCarCollide(&a, &b, 0.00625f);
+        EXPECT_NEAR(a.crash.strength, c.recorded, 1.0f) << c.closing;
+        EXPECT_NEAR(b.crash.strength, c.recorded, 1.0f) << c.closing;
+        EXPECT_EQ(a.crash.other, &b);
+        EXPECT_EQ(b.crash.other, &a);
+        EXPECT_EQ(a.crash.kind, uint32_t(PHY_CRASH_CAR));
+        EXPECT_NEAR(a.collisionForce, c.recorded, 1.0f);
+        EXPECT_NEAR(a.dyn.velocity[2], c.closing * 0.5f - c.changeA, 1e-3f) << c.aPlayer;
+        EXPECT_NEAR(b.dyn.velocity[2], -c.closing * 0.5f + c.changeB, 1e-3f) << c.aPlayer;
+    }
+}
+
+TEST_F(CarCollide, EqualDepthsPushTheSecondCarAndNeverLift)
+{
+    phy_CarCarCollide(&a, &b, 0.00625f);
+    // Equal depths both ways: A's hull takes the points, B is pushed second.
+    EXPECT_EQ(b.dyn.contact.normal[0], 1.5f);
+    EXPECT_NEAR(a.dyn.contact.normal[2], 1.0f, 1e-6f);
+    EXPECT_GT(body(b).position.z, 4.0f);
+    EXPECT_LT(body(a).position.z, 0.0f);
+    EXPECT_FLOAT_EQ(a.dyn.contact.timer, 0.2f);
+    for (float height : {-0.3f, 0.3f}) {
+        place(4.0f, height);
+        phy_CarCarCollide(&a, &b, 0.00625f);
+        EXPECT_LE(body(a).position.y, 0.0f) << height;
+        EXPECT_LE(body(b).position.y, height) << height;
+        EXPECT_TRUE(body(a).position.y < 0.0f || body(b).position.y < height) << height;
+    }
+}
+
+TEST_F(CarCollide, OverlappingSpheresWithHullsApartDoNothing)
+{
+    place(4.3f, 0.0f);
+    ASSERT_LT(4.3f, a.dyn.boundRadius + b.dyn.boundRadius);
+    closing(10.0f);
+    phy_CarCarCollide(&a, &b, 0.00625f);
+    EXPECT_EQ(a.dyn.velocity[2], 5.0f);
+    EXPECT_EQ(b.dyn.velocity[2], -5.0f);
+    EXPECT_EQ(body(b).position.z, 4.3f);
+    EXPECT_EQ(a.crash.strength, 0.0f);
+    // Out of the traffic: not even touching cars are tested.
+    place(4.0f, 0.0f);
+    b.raceStatus = 2;
+    phy_CarCarCollide(&a, &b, 0.00625f);
+    EXPECT_EQ(a.dyn.velocity[2], 5.0f);
+}
+
+TEST_F(CarCollide, PointsCentredOnTheirOwnCarFindNoPlane)
+{
+    place(0.0f, 0.0f);
+    body(b) = body(a);
+    a.dyn.bodyPointCount = 2;
+    a.dyn.bodyPoint[0][0] = 0.5f;
+    a.dyn.bodyPoint[1][0] = -0.5f;
+    a.dyn.bodyPoint[0][1] = a.dyn.bodyPoint[0][2] = a.dyn.bodyPoint[1][1] = a.dyn.bodyPoint[1][2] = 0.0f;
+    b.dyn.contact.normal[1] = 1.0f;
+    PHY_PENETRATION pen;
+    EXPECT_EQ(phy_HullPenetration(&a, &b, &pen), 10000.0f);
+    EXPECT_EQ(pen.inside, 2u);
+    EXPECT_EQ(b.dyn.contact.normal[1], 1.0f);
+    for (float n : b.dyn.contact.normal)
+        EXPECT_FALSE(std::isnan(n));
+}
+
+} // namespace
