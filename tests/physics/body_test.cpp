@@ -21,8 +21,6 @@ protected:
     void SetUp() override
     {
         CarFixture::SetUp();
-        phy_Drive = PHY_DRIVE_CONTEXT{};
-        phy_SeedRand(PHY_RAND_SEED);
         raceOnSampleOval();
     }
 

@@ -5,8 +5,10 @@
 #include "foundation/memory.h"
 #include "physics/car_sample.h"
 #include "physics/car_setup.h"
+#include "physics/drivetrain.h"
 #include "physics/physics.h"
 #include "physics/telemetry.h"
+#include "physics/tuning.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
 #include "scene/world_collision.h"
@@ -30,6 +32,8 @@ protected:
     {
         ASSERT_EQ(ge_Init(), 1u);
         phy_ModuleInit();
+        phy_Drive = PHY_DRIVE_CONTEXT{};
+        phy_SeedRand(PHY_RAND_SEED);
         const float gears[TM_GEARS] = {3.2f, 2.3f, 1.7f, 1.3f, 1.05f, 0.88f};
         std::memcpy(tm_GearTable, gears, sizeof gears);
         for (uint32_t i = 0; i < CARDATA_SAMPLE_COUNT; ++i)

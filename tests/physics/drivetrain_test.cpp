@@ -9,15 +9,7 @@ namespace {
 
 constexpr float DT = 0.00625f;
 
-class Drivetrain : public CarFixture {
-protected:
-    void SetUp() override
-    {
-        CarFixture::SetUp();
-        phy_Drive = PHY_DRIVE_CONTEXT{};
-        phy_SeedRand(PHY_RAND_SEED);
-    }
-};
+using Drivetrain = CarFixture;
 
 TEST_F(Drivetrain, TorqueCurveInterpolatesTheTableAndCutsAtTheRevLimit)
 {
