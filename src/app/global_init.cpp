@@ -3,6 +3,7 @@
 #include "app/device_setup.h"
 #include "app/loader_images.h"
 #include "ai/track_data.h"
+#include "effects/fx.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/sorting.h"
@@ -168,13 +169,13 @@ bool startRenderer()
     return true;
 }
 
-// The scene engine's options from GfxFlags. The effects' texture format
-// choice (the same bit as the texture-size double flag) joins here once the
-// effects exist.
+// The scene engine's options from GfxFlags; the effects' texture format
+// choice follows the texture-size double flag.
 void applySceneOptions(const ConfigSettings& s)
 {
     ge_SetTransformOption((s.gfxFlags & 0x80) ? 1 : 0);
     ge_SetTextureSizeDouble((s.gfxFlags & 0x100) ? 0 : 1);
+    fx_SetTextureFormatChoice((s.gfxFlags & 0x100) ? 0 : 1);
     ge_SetObjectTextureFlag((s.gfxFlags & 0x200) ? 1 : 0);
     ge_SetObjectTextureScale(s.textureScaleObject);
     ge_SetWorldTextureScale(s.textureScaleWorld);
@@ -414,6 +415,10 @@ uint32_t main_GlobalInit()
     };
     physicsHooks.carVolume = audio_GetCarVolume;
     phy_SetHooks(physicsHooks);
+    // The lightning's thunder plays at a share of the environment volume.
+    fx_SetThunderHook([](uint32_t sample, float factor) {
+        audio_PlaySample(0, sample, factor * audio_GetEnvironmentVolume(), 1.0f, nullptr);
+    });
     // Cars are tinted by the light under them, which the race cameras keep,
     // and by the sound layer's level for the viewed car's place.
     GE_TINT_SOURCE tint{};
@@ -452,6 +457,7 @@ uint32_t main_GlobalInit()
 uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
+    fx_SetThunderHook(nullptr);
     ge_SetTintSource(GE_TINT_SOURCE{});
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {
         if (cd_GetStatus())

@@ -20,12 +20,19 @@ namespace {
 constexpr uint32_t kTextureKinds[] = {IMAGE_FORMAT_ARGB4444, IMAGE_FORMAT_BGRA32, IMAGE_FORMAT_ABGR32,
                                       IMAGE_FORMAT_ARGB1555};
 
-// The first wanted kind among the device's formats, or 0.
-uint32_t chooseKind(uint32_t count, const DRENDER_PIXELFORMAT* formats)
+// The first wanted kind among the device's formats, or 0; `kinds` ends
+// with 0, null for the engines' own list.
+uint32_t chooseKind(uint32_t count, const DRENDER_PIXELFORMAT* formats, const uint32_t* kinds)
 {
-    for (uint32_t kind : kTextureKinds)
-        if (ge_TextureFormatAvailable(count, formats, kind))
-            return kind;
+    if (!kinds) {
+        for (uint32_t kind : kTextureKinds)
+            if (ge_TextureFormatAvailable(count, formats, kind))
+                return kind;
+        return 0;
+    }
+    for (; *kinds; ++kinds)
+        if (ge_TextureFormatAvailable(count, formats, *kinds))
+            return *kinds;
     return 0;
 }
 
@@ -66,7 +73,7 @@ private:
 // Steps 4 to 8 of a texture load on a decoded picture; the picture stays the
 // caller's.
 uint32_t makeTexture(const EFFECT_TEXTURE_CAPS& caps, TextureReport& report, Image* image, const char* fileName,
-                     float scale, VideoTexture** target)
+                     float scale, const uint32_t* kinds, VideoTexture** target)
 {
     uint32_t width = scaledSide(image->width, scale), height = scaledSide(image->height, scale);
     fitShape(caps, width, height);
@@ -92,7 +99,7 @@ uint32_t makeTexture(const EFFECT_TEXTURE_CAPS& caps, TextureReport& report, Ima
     const uint32_t count = drender_GetTexturePixelFormats(&formats);
     if (!count)
         return report.fail("Couldn't get TexturePixelFormats from DRender");
-    const uint32_t kind = chooseKind(count, formats);
+    const uint32_t kind = chooseKind(count, formats, kinds);
     if (!kind)
         return report.fail("Couldn't find a suitable texture pixelformat");
     if (image->format != kind && !image_Convert(image, kind)) {
@@ -149,6 +156,12 @@ void effect_TextureCapsRead(EFFECT_TEXTURE_CAPS* caps)
 uint32_t effect_TextureLoad(const EFFECT_TEXTURE_CAPS& caps, const char* prefix, const char* fileName, float scale,
                             VideoTexture** target)
 {
+    return effect_TextureLoadKinds(caps, prefix, fileName, scale, nullptr, target);
+}
+
+uint32_t effect_TextureLoadKinds(const EFFECT_TEXTURE_CAPS& caps, const char* prefix, const char* fileName, float scale,
+                                 const uint32_t* kinds, VideoTexture** target)
+{
     TextureReport report(prefix);
     if (!fileName)
         return report.fail("No FileName");
@@ -167,7 +180,7 @@ uint32_t effect_TextureLoad(const EFFECT_TEXTURE_CAPS& caps, const char* prefix,
     else if (image_IsPalettised(image->format) && !image->palette)
         report.fail("Image doesn't contain a palette");
     else
-        made = makeTexture(caps, report, image, fileName, scale, target);
+        made = makeTexture(caps, report, image, fileName, scale, kinds, target);
     image_Free(image);
     return made;
 }

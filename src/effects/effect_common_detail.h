@@ -46,6 +46,11 @@ void effect_TextureCapsRead(EFFECT_TEXTURE_CAPS* caps);
 uint32_t effect_TextureLoad(const EFFECT_TEXTURE_CAPS& caps, const char* prefix, const char* fileName, float scale,
                             VideoTexture** target);
 
+// The same trying the pixel-format kinds of a zero-terminated list in turn
+// (null: the engines' own list of kinds with alpha).
+uint32_t effect_TextureLoadKinds(const EFFECT_TEXTURE_CAPS& caps, const char* prefix, const char* fileName, float scale,
+                                 const uint32_t* kinds, VideoTexture** target);
+
 // A zero-filled buffer of GD_PRIMQUAD_BUFFER_COUNT quads from the memory
 // manager, or null.
 GD_PRIMQUAD* effect_PrimBufferAllocate();

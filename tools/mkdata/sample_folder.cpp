@@ -4,6 +4,7 @@
 #include "app/device_setup.h"
 #include "app/device_setup_sample.h"
 #include "foundation/error_reporter.h"
+#include "effects/fx_sample.h"
 #include "physics/car_sample.h"
 #include "physics/telemetry_sample.h"
 #include "physics/trackside_objects_sample.h"
@@ -115,7 +116,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
     for (PackageMember& m : pi_SampleMainMembers())
         main.push_back(std::move(m));
     main.push_back({SCENE_SAMPLE_FILE, scene_SampleScene()});
-    if (!font_AddSampleMembers(main)) {
+    if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();
         return 0;
     }
