@@ -29,6 +29,7 @@
 #include "scene/engine_settings.h"
 #include "scene/frame.h"
 #include "scene/frame_draw_hooks.h"
+#include "scene/textures.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
@@ -447,6 +448,11 @@ uint32_t main_GlobalInit()
     effectHooks.rain = fx_RainGetPrimBuffer;
     effectHooks.flash = fx_FlashGetQuad;
     gd_SetEffectHooks(effectHooks);
+    GE_ENVMAP_SOURCE envMap{};
+    envMap.load = fx_EnvMapLoad;
+    envMap.texture = fx_EnvMap;
+    envMap.release = fx_EnvMapFree;
+    ge_SetEnvMapSource(envMap);
     if (cd_Open())
         s.soundFlags |= MUSIC_OPTION_BIT;
     else
@@ -475,6 +481,7 @@ uint32_t main_GlobalExit()
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     fx_SetThunderHook(nullptr);
     ge_SetTintSource(GE_TINT_SOURCE{});
+    ge_SetEnvMapSource(GE_ENVMAP_SOURCE{});
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {
         if (cd_GetStatus())
             cd_Stop();

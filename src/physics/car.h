@@ -214,6 +214,10 @@ struct PHY_DYNAMICS {
     float hullNormal[PHY_HULL_PLANES][3]; // body axes, outward
     float hullDistance[PHY_HULL_PLANES];  // m: a point p is outside when n . p + d > 0
     PHY_CONTACT contact;
+    // Kept by the body step from one step to the next.
+    float loadMoment[2];        // N m: lateral and longitudinal tyre-force moments for the next load split
+    float lastContactNormal[3]; // world axes, the body contact's normal of the step before
+    float bodySlipAngle;        // rad, atan(-vx / vz) of the body velocity
     // Stuck and stopped timers (s).
     float stopTime;     // below 2 km/h
     float groundTime;   // wheels touching without a break while upside down

@@ -7,6 +7,7 @@
 #include "scene/engine.h"
 #include "scene/engine_detail.h"
 #include "scene/objects.h"
+#include "scene/textures.h"
 #include "scene/tmat3.h"
 #include "scene/worlds.h"
 
@@ -484,8 +485,8 @@ uint32_t ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size)
         LOG_NULL_ARG();
         return 0;
     }
-    // The environment-map texture that the fourth extra texture takes is
-    // made by the effects, which are not built: it stays 0.
+    // Every object reflects the one environment map, loaded before anything else.
+    const uint32_t envMap = ge_EnvMapTexture();
     Failure f;
     ByteReader r(image, size);
     auto* level = ge_AllocArray<GE_OBJECT_DATA>(1);
@@ -515,6 +516,7 @@ uint32_t ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size)
         object->paramUnit = 0;
         for (uint32_t& t : object->extraTexture)
             t = 0;
+        object->extraTexture[3] = envMap;
         object->textureU = object->textureV = 0.5f;
         object->sphereCentre = centre;
         object->sphereRadius = radius;

@@ -34,6 +34,7 @@ struct TextureState {
 };
 
 TextureState g_textures;
+GE_ENVMAP_SOURCE g_envMap{}; // installed by the program, kept across engine restarts
 
 // The pixel-format kinds as the device's format records show them.
 struct KindRecord {
@@ -305,6 +306,15 @@ uint32_t loadSlot(uint32_t& slot, const char* name, float scale)
 } // namespace
 
 void ge_TexturesReset() { g_textures = TextureState{}; }
+
+void ge_SetEnvMapSource(const GE_ENVMAP_SOURCE& source) { g_envMap = source; }
+
+uint32_t ge_EnvMapTexture()
+{
+    if (!g_envMap.load || !g_envMap.texture || !g_envMap.load())
+        return 0;
+    return ge_TextureNumber(g_envMap.texture());
+}
 
 uint32_t ge_TextureNumber(VideoTexture* texture)
 {
@@ -689,7 +699,8 @@ uint32_t ge_ObjectCreateTexturesAndInit(UGP007_FileHandler* handler, uint32_t ha
 
 uint32_t ge_TexturesReleaseAll()
 {
-    // The environment map of the effects would be freed here; they are not built.
+    if (g_envMap.release)
+        g_envMap.release();
     std::memset(g_textures.world, 0, sizeof g_textures.world);
     std::memset(g_textures.object, 0, sizeof g_textures.object);
     g_textures.worldCount = g_textures.objectCount = 1;

@@ -30,6 +30,19 @@ void ge_TexturesReset();
 
 // The engine number of a renderer texture (given one when it has none), and
 // back; 0 and null for none.
+// The environment-map texture the effects keep: every loaded object takes it
+// as its fourth extra texture and the engine's release frees it. The effects
+// lie above the scene engine, so the program installs these; without them
+// objects carry no environment map.
+struct GE_ENVMAP_SOURCE {
+    uint32_t (*load)();
+    VideoTexture* (*texture)();
+    uint32_t (*release)();
+};
+void ge_SetEnvMapSource(const GE_ENVMAP_SOURCE& source);
+// Loads the environment map through the source; its texture number, 0 none.
+uint32_t ge_EnvMapTexture();
+
 uint32_t ge_TextureNumber(VideoTexture* texture);
 VideoTexture* ge_TexturePointer(uint32_t number);
 

@@ -10,7 +10,13 @@ std::vector<uint8_t> wcol_SampleOval()
     const float arc = kPi * kRadius;
     const float total = 2.0f * kStraight + 2.0f * arc;
     std::vector<WCOL_SEGMENT> segments(kSegments);
-    std::vector<WCOL_NODE> nodes(kSegments);
+    // Per segment: the floor, then the walls 6 m left and right of the line,
+    // each facing the road. Solid is below the floor or beyond a wall, so
+    // the tree tests them one after the other.
+    constexpr uint32_t kNodes = 3;
+    constexpr float kWall = 6.0f;
+    constexpr uint32_t kWallSurface = 24;
+    std::vector<WCOL_NODE> nodes(kSegments * kNodes);
     for (uint32_t i = 0; i < kSegments; ++i) {
         // Evenly along the centre line, from the start of the straight at x = +40.
         float s = total * float(i) / float(kSegments);
@@ -35,15 +41,29 @@ std::vector<uint8_t> wcol_SampleOval()
         seg.edge[0] = -fz; // ahead of the line is the positive side
         seg.edge[1] = fx;
         seg.values[6] = 6.0f; // half the track's width, m
-        seg.nodeCount = 1;
-        seg.firstNode = uint16_t(i);
-        nodes[i] = {};
-        nodes[i].normal[1] = 1.0f;
-        nodes[i].surface = 1;
+        seg.nodeCount = kNodes;
+        seg.firstNode = uint16_t(i * kNodes);
+        WCOL_NODE* n = &nodes[i * kNodes];
+        n[0] = {};
+        n[0].normal[1] = 1.0f;
+        // A kerb across the road at the start of the first bend.
+        n[0].surface = (i == 10 || i == 11) ? 0 : 1;
+        n[0].lowerChild = 1;
+        n[1] = {};
+        n[1].normal[0] = fz; // the left wall faces right
+        n[1].normal[2] = -fx;
+        n[1].distance = -kWall;
+        n[1].surface = kWallSurface;
+        n[1].lowerChild = 1;
+        n[2] = {};
+        n[2].normal[0] = -fz;
+        n[2].normal[2] = fx;
+        n[2].distance = -kWall;
+        n[2].surface = kWallSurface;
     }
     WCOL_MAP map{};
     map.segmentCount = kSegments;
-    map.nodeCount = kSegments;
+    map.nodeCount = kSegments * kNodes;
     map.flags = WCOL_CLOSED;
     map.segments = segments.data();
     map.nodes = nodes.data();

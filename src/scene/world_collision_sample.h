@@ -5,5 +5,7 @@
 
 // "Track.WC": 40 segments along a closed loop of two 120 m straights (x = +40
 // driven towards +z, and x = -40) and two half circles of 40 m round (0, +-60),
-// 12 m wide, flat at y = 0, a floor plane of surface 1 under each segment.
+// 12 m wide, flat at y = 0, a floor plane of surface 1 under each segment
+// (surface 0, a kerb, on segments 10 and 11 where the first bend starts) and
+// walls of surface 24 6 m either side of the line, facing the road.
 std::vector<uint8_t> wcol_SampleOval();

@@ -5,10 +5,14 @@
 #include "foundation/memory.h"
 #include "physics/car_sample.h"
 #include "physics/car_setup.h"
+#include "physics/drivetrain.h"
 #include "physics/physics.h"
 #include "physics/telemetry.h"
+#include "physics/tuning.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
+#include "scene/world_collision.h"
+#include "scene/world_collision_sample.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +26,14 @@ protected:
     std::vector<CarDataRecord> data;
     PHY_CAR cars[PHY_MAX_CARS] = {};
     uint32_t objects[PHY_MAX_CARS][PHY_CAR_OBJECTS] = {};
+    WCOL_MAP* map = nullptr; // the race's collision map, when a test races on one
 
     void SetUp() override
     {
         ASSERT_EQ(ge_Init(), 1u);
         phy_ModuleInit();
+        phy_Drive = PHY_DRIVE_CONTEXT{};
+        phy_SeedRand(PHY_RAND_SEED);
         const float gears[TM_GEARS] = {3.2f, 2.3f, 1.7f, 1.3f, 1.05f, 0.88f};
         std::memcpy(tm_GearTable, gears, sizeof gears);
         for (uint32_t i = 0; i < CARDATA_SAMPLE_COUNT; ++i)
@@ -41,10 +48,22 @@ protected:
     }
     void TearDown() override
     {
+        wcol_MapFree(map);
         phy_SetHooks(PHY_HOOKS{});
         phy_ModuleExit();
         ge_Exit();
         mem_FreeAll();
+    }
+
+    // The race on the sample oval's collision map.
+    void raceOnSampleOval()
+    {
+        const std::vector<uint8_t> oval = wcol_SampleOval();
+        map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
+        ASSERT_NE(map, nullptr);
+        PHY_RACE race = phy_GetRace();
+        race.map = map;
+        phy_SetRace(race);
     }
 
     // Car `grid` as the race set-up leaves it, then set up.

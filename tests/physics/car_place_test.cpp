@@ -89,22 +89,11 @@ TEST_F(CarPlace, WithoutTheLineHooksNoCarIsPlaced)
 
 class CarOnPath : public CarPlace {
 protected:
-    WCOL_MAP* map = nullptr;
     void SetUp() override
     {
         CarPlace::SetUp();
         ASSERT_EQ(setUp(0, PHY_PLAYER_COMPUTER, 3), 1u);
-        const std::vector<uint8_t> oval = wcol_SampleOval();
-        map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
-        ASSERT_NE(map, nullptr);
-        PHY_RACE race = phy_GetRace();
-        race.map = map;
-        phy_SetRace(race);
-    }
-    void TearDown() override
-    {
-        wcol_MapFree(map);
-        CarPlace::TearDown();
+        raceOnSampleOval();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "image_fixtures.h"
 #include "scene/images.h"
+#include "scene/textures.h"
 #include "scene_fixture.h"
 #include "support/game_folder.h"
 
@@ -71,6 +72,29 @@ TEST_F(ObjectImages, BuildsTheFirstLevelAndTheValuesOfAFreshLoad)
     EXPECT_EQ(o->extraTexture[3], 0u) << "no environment map without the effects";
     EXPECT_EQ(o->sphereRadius, 0.75f);
     EXPECT_EQ(o->sphereCentre.x, 0.5f);
+}
+
+// Every object built takes the effects' environment map as its fourth extra
+// texture, loaded before anything else; the engine's release frees it.
+TEST_F(ObjectImages, AnObjectTakesTheEnvironmentMapAndTheReleaseFreesIt)
+{
+    static int loads, releases;
+    static char envMapStandIn; // only its address is handed around
+    loads = releases = 0;
+    GE_ENVMAP_SOURCE source{};
+    source.load = [] { return uint32_t(++loads > 0); };
+    source.texture = [] { return reinterpret_cast<VideoTexture*>(&envMapStandIn); };
+    source.release = [] { return uint32_t(++releases > 0); };
+    ge_SetEnvMapSource(source);
+    const std::vector<uint8_t> bytes = ge_WriteObjectImage(squareObject());
+    GE_OBJECT* o = record(newObject());
+    ASSERT_EQ(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())), 1u);
+    EXPECT_EQ(loads, 1);
+    ASSERT_NE(o->extraTexture[3], 0u);
+    EXPECT_EQ(ge_TexturePointer(o->extraTexture[3]), reinterpret_cast<VideoTexture*>(&envMapStandIn));
+    ge_TexturesReleaseAll();
+    EXPECT_EQ(releases, 1);
+    ge_SetEnvMapSource(GE_ENVMAP_SOURCE{});
 }
 
 TEST_F(ObjectImages, ARefusedImageLeavesTheObjectWithoutALevel)

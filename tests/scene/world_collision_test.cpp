@@ -70,7 +70,7 @@ TEST_F(WorldCollision, RaysAgainstTheFloor)
     WCOL_QUERY q = query(s3.origin[0], -1.0f, s3.origin[2] + 2.0f, 0, -1, 0, 3);
     wcol_Query(map, &q);
     EXPECT_EQ(q.surface, 1);
-    EXPECT_EQ(q.node, &map->nodes[3]);
+    EXPECT_EQ(q.node, &map->nodes[s3.firstNode]);
     EXPECT_FLOAT_EQ(q.distance, -1.0f);
     EXPECT_FLOAT_EQ(q.normalAlong, -1.0f);
     EXPECT_EQ(q.segment, 3);

@@ -1,0 +1,658 @@
+#include "physics/body.h"
+
+#include "foundation/sim_math.h"
+#include "physics/physics.h"
+#include "physics/race_start.h"
+#include "physics/tuning.h"
+#include "physics/tyre.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Anti-roll strength per unit of compression difference; 1.0 adds about
+// two fifths to the springs' own roll stiffness, which keeps the roll mode
+// well below the step rate.
+constexpr float ROLL_FACTOR = 1.0f;
+constexpr float HALF_PI = 1.57079632679f;
+
+struct V3 {
+    float x, y, z;
+};
+V3 add(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 mul(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float length(V3 a) { return std::sqrt(dot(a, a)); }
+V3 load3(const float* p) { return {p[0], p[1], p[2]}; }
+void store3(float* p, V3 v)
+{
+    p[0] = v.x;
+    p[1] = v.y;
+    p[2] = v.z;
+}
+V3 gv(const GE_VECTOR& v) { return {v.x, v.y, v.z}; }
+// Unit vector, or the fallback when a has no length (never NaN).
+V3 unit(V3 a, V3 fallback)
+{
+    const float l = length(a);
+    return l > 1e-12f ? mul(a, 1.0f / l) : fallback;
+}
+
+V3 toWorld(const TMAT3& m, V3 b)
+{
+    return add(add(mul(gv(m.xAxis), b.x), mul(gv(m.yAxis), b.y)), mul(gv(m.zAxis), b.z));
+}
+V3 toBody(const TMAT3& m, V3 w) { return {dot(w, gv(m.xAxis)), dot(w, gv(m.yAxis)), dot(w, gv(m.zAxis))}; }
+
+void rebuildAxes(PHY_DYNAMICS& d)
+{
+    const float q0 = d.orientation[0], q1 = d.orientation[1], q2 = d.orientation[2], q3 = d.orientation[3];
+    TMAT3& m = *d.bodyTransform;
+    m.xAxis = {1.0f - 2.0f * (q2 * q2 + q3 * q3), 2.0f * (q1 * q2 + q0 * q3), 2.0f * (q1 * q3 - q0 * q2)};
+    m.yAxis = {2.0f * (q1 * q2 - q0 * q3), 1.0f - 2.0f * (q1 * q1 + q3 * q3), 2.0f * (q2 * q3 + q0 * q1)};
+    m.zAxis = {2.0f * (q1 * q3 + q0 * q2), 2.0f * (q2 * q3 - q0 * q1), 1.0f - 2.0f * (q1 * q1 + q2 * q2)};
+}
+
+bool touching(const PHY_DYNAMICS& d, uint32_t wheel) { return (d.controlFlags >> (16 + wheel)) & 1u; }
+
+// The suspension travel: the ray runs from the mount this far down.
+float travel(const PHY_WHEEL& w) { return w.tyreValue; }
+
+uint32_t classColumn(const PHY_CAR* car) { return car->carClass < 2 ? car->carClass : 2; }
+
+// How far a wheel may slip sideways before it lets go.
+float slideThreshold(const PHY_CAR* car, uint32_t wheel)
+{
+    const PHY_CARSETUP* s = car->dyn.setup;
+    if (car->playerType != PHY_PLAYER_HUMAN || !s)
+        return 0.04f;
+    static const float K[7] = {0.0f, 0.017f, 0.033f, 0.05f, 0.067f, 0.083f, 0.1f};
+    static const float E[3] = {0.00275f, 0.0f, -0.00275f};
+    static const float C[2][3] = {{0.0275f, 0.0226f, 0.0275f}, {0.0176f, 0.0211f, 0.0176f}};
+    static const float D[2][3] = {{0.0274f, 0.0225f, 0.0425f}, {0.0176f, 0.021f, 0.0325f}};
+    const uint32_t setting = s->antiSpinSystem == 1 ? 1 : 0;
+    const uint32_t col = classColumn(car);
+    const float wi = 0.0f; // the per-wheel set-up words are not kept in the car record
+    if (wheel < 2)
+        return K[std::min(s->camberFront, 6u)] * 0.125f + E[std::min(s->rideheightFront, 2u)] + wi * 0.0625f +
+               C[setting][col] - 0.00625f;
+    return D[setting][col] - wi * 0.03125f + K[std::min(s->camberRear, 6u)] * 0.125f +
+           E[std::min(s->rideheightRear, 2u)] - 0.008375f;
+}
+
+float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
+{
+    const PHY_DYNAMICS& d = car->dyn;
+    if (car->playerType != PHY_PLAYER_HUMAN || mode != 5 || (car->carFlags & 2))
+        return 1.0f;
+    const bool setting = d.setup && d.setup->antiSpinSystem == 1;
+    const float s = std::fabs(slip);
+    if (car->carClass == 1) {
+        if (setting ? (d.throttle > 0.25f && (d.gear == 1 || d.gear == 2) && s > 0.00625f)
+                    : (d.throttle > 0.75f && d.gear == 1 && s > 0.00625f))
+            return 0.37735847f;
+    } else if (car->carClass != 0) {
+        if (d.throttle > (setting ? 0.5f : 0.75f) && d.gear >= 1 && d.gear <= 3 && s > 0.00625f)
+            return 0.4f;
+    } else if (d.speedKmh < 40.0f && d.throttle > (setting ? 0.25f : 0.5f) && d.gear == 1 && s > 0.05f) {
+        return d.driveType == 1 ? 0.2857143f : d.driveType == 2 ? 0.6666667f : 0.8888889f;
+    }
+    return 1.0f;
+}
+
+// The four tyres in order, summing into the body force and torque.
+void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
+{
+    PHY_DYNAMICS& d = car->dyn;
+    const TMAT3& m = *d.bodyTransform;
+    const float v = d.speedKmh;
+    const float S = v < 25.0f ? 0.0f : std::min((v - 25.0f) * 0.02f, 1.0f);
+    const float L = 0.075f * S + 0.075f;
+    const V3 omega = load3(d.angularVelocity);
+    const V3 vBody = load3(d.bodyVelocity);
+    const float R = d.wheelRadius;
+    const float k = phy_Tune.wheelInertia;
+    bool onSurface1 = false;
+    d.wheelStates = 0;
+
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        PHY_WHEEL& w = car->wheel[i];
+        uint32_t nibble = (states >> (4 * i)) & 15u;
+        phy_WheelSpinStep(car, i, dt);
+        if (std::fabs(w.spin) < 3.14f && w.brakeTorque > 1000.0f)
+            w.spin = 0.0f;
+        float fx = 0.0f;
+        if (touching(d, i)) {
+            onSurface1 = onSurface1 || w.surface == 1;
+            // Contact point, moved by the steering.
+            V3 c = {w.mount[0], w.mount[1] - w.compression * travel(w), w.mount[2]};
+            const bool front = i < 2;
+            const bool rearSteer = !front && car->drivingMode == 4;
+            float a = 0.0f, dz = 0.0f;
+            if (front || rearSteer) {
+                float kk = phy_Tune.steerTweak;
+                if (front) {
+                    a = d.steerAngle[i];
+                    if (i == 1)
+                        kk = -kk;
+                } else {
+                    a = d.steerAngle[i == 2 ? 1 : 0];
+                    if (i == 2)
+                        kk = -kk;
+                }
+                const float dx = (1.0f - sim_Cos(a)) * kk;
+                dz = kk * sim_Sin(a);
+                w.steerOffset[0] = dx;
+                w.steerOffset[1] = dz;
+                c.x += dx;
+                c.z += dz;
+            }
+            const V3 vc = add(vBody, cross(omega, c));
+            const V3 n = unit(toBody(m, load3(w.groundNormal)), V3{0.0f, 1.0f, 0.0f});
+            float N = std::max(0.0f, -w.load);
+            if (n.y < 0.9635f)
+                N *= std::max(n.y * n.y, 0.25f);
+
+            V3 lat = {1.0f, 0.0f, 0.0f};
+            if ((front || rearSteer) && a != 0.0f) {
+                const float Z = c.z - car->wheel[front ? 3 : 0].mount[2];
+                const float X = sim_Cos(a) / sim_Sin(a) * (Z - dz) - c.x;
+                lat = X <= 0.0f ? V3{-X, 0.0f, Z} : V3{X, 0.0f, -Z};
+            }
+            lat = unit(sub(lat, mul(n, dot(lat, n))), unit(cross(n, V3{0.0f, 0.0f, 1.0f}), V3{1.0f, 0.0f, 0.0f}));
+            const V3 roll = cross(lat, n);
+            const float vLong = dot(vc, roll), vLat = dot(vc, lat);
+
+            float& t = w.slipTangent;
+            if (std::fabs(vLong) > 3.0f)
+                t += (-vLat / std::fabs(vLong) - t) * phy_Tune.tireRelaxK * dt;
+            else if (std::fabs(vLong) > 0.1f)
+                t = -vLat / std::fabs(vLong);
+            else if (std::fabs(vLat) <= 0.01f)
+                t = vLat >= 0.0f ? -0.00001f : 0.00001f;
+            else
+                t = -vLat * 10.0f;
+            const float alpha = sim_Atan(t);
+            w.slipRatio = vLong != 0.0f ? (R * w.spin - vLong) / std::fabs(vLong) : (R * w.spin - vLong) * 100.0f;
+
+            float mu = 1.0f;
+            if (w.surface >= 0 && w.surface < 32) {
+                const float* row = phy_SurfaceRow(w.surface, d.tyreType);
+                if (row) {
+                    mu = row[0] + car->wetGripBase * 0.7f * row[1];
+                    if (nibble == 2)
+                        mu *= row[2];
+                }
+            }
+            if (w.surface == 1)
+                mu *= d.tyreGrip;
+            const float gripLoad = mu * N;
+
+            const float T = slideThreshold(car, i);
+            const bool still = std::fabs(w.spin) <= 0.05f && std::fabs(vLat) <= 0.05f;
+            if (nibble == 1 && !still) {
+                if (std::fabs(alpha) > N * T / 2048.0f || std::fabs(w.slipRatio) > L)
+                    nibble = 2;
+            } else if (nibble == 2) {
+                if ((std::fabs(alpha) < N * T / 2048.0f || std::fabs(vLat) < 0.1f) &&
+                    (std::fabs(w.slipRatio) < L || std::fabs(vLong) < 0.1f))
+                    nibble = 1;
+            }
+
+            float fy = 0.0f, mz = 0.0f;
+            if (nibble == 1 || nibble == 2) {
+                const TYRE_FORCES f = tyre_CombinedForce(w.slipRatio, t, N, gripLoad);
+                fx = f.fx;
+                fy = f.fy;
+                mz = f.mz;
+                if (nibble == 2 && std::fabs(w.spin) < 0.05f && std::fabs(vLat) < 0.05f)
+                    nibble = 1;
+            }
+            if (std::fabs(w.spin) < 0.1f && std::fabs(vLong) < 0.1f)
+                fx *= std::fabs(vLong) * 10.0f;
+            if (std::fabs(vLat) < 0.0625f)
+                fy *= std::fabs(vLat) * 16.0f;
+            if (front && onSurface1)
+                fx = std::max(fx, -8000.0f);
+            // No more than half of what would stop the tread slipping in
+            // one step: near rest full grip would overshoot every step and
+            // the car would chatter instead of standing still.
+            const float give = (R * R * k + 4.0f * d.invMass) * dt;
+            const float most = 0.5f * std::fabs(R * w.spin - vLong) / give;
+            fx = std::clamp(fx, -most, most);
+
+            if (nibble == 1 || nibble == 2) {
+                float G = gripLoad - std::fabs(fy);
+                if (G != 0.0f && std::fabs(vLat) >= 0.0625f) {
+                    G = std::min(G, 10000.0f);
+                    const float share = std::min(std::fabs(d.bodySlipAngle) + 0.25f, 1.0f) * G;
+                    d.bodyForce[0] += fy > 0.0f ? share : -share;
+                }
+                const float forward = vBody.z > 0.0f ? 1.0f : -1.0f;
+                float yaw;
+                if (nibble == 1) {
+                    yaw = (d.angularMomentum[1] >= 0.0f ? -mu : mu) * phy_TwScaled.staMY;
+                    if (front)
+                        yaw += forward * a * mu * phy_TwScaled.staSteer;
+                    else if (rearSteer)
+                        yaw -= forward * a * mu * phy_TwScaled.staSteer;
+                } else {
+                    yaw = mz;
+                    const float turn = (std::fabs(d.bodySlipAngle) + 0.25f) * phy_TwScaled.kinSteer * mu * a;
+                    if (front)
+                        yaw += forward * turn;
+                    else if (rearSteer)
+                        yaw -= forward * turn;
+                }
+                d.torque[1] += yaw * S;
+                if (front)
+                    car->steeringLoad += mz;
+            }
+
+            const float launch = launchFactor(car, mode, w.slipRatio);
+            d.bodyForce[2] *= launch;
+            const V3 force = add(add(mul(lat, fy), mul(roll, fx)), mul(n, w.suspensionForce));
+            d.bodyForce[0] += force.x;
+            d.bodyForce[1] += force.y;
+            d.bodyForce[2] += force.z;
+            const V3 moment = cross(c, force);
+            d.torque[0] += moment.x;
+            d.torque[1] += moment.y;
+            d.torque[2] += moment.z;
+            d.loadMoment[0] += -c.y * force.x;
+            d.loadMoment[1] += -c.y * force.z;
+        } else {
+            w.slipRatio = 0.0f;
+        }
+        if (!(w.brakeTorque >= 1000.0f && std::fabs(w.spin) >= 3.14f))
+            w.spin -= R * fx * k * dt;
+        d.wheelStates = (d.wheelStates >> 4) | (nibble << 12);
+    }
+}
+
+// How hard the body can be pushed at a point along a normal: 1/m plus the
+// turning the push causes.
+float effectiveInverseMass(const PHY_DYNAMICS& d, const TMAT3& m, V3 r, V3 n)
+{
+    const V3 rn = toBody(m, cross(r, n));
+    const V3 turned = {rn.x * d.invInertia[0], rn.y * d.invInertia[1], rn.z * d.invInertia[2]};
+    return d.invMass + dot(cross(toWorld(m, turned), r), n);
+}
+
+} // namespace
+
+float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position[3])
+{
+    const int32_t id = car->wheel[wheel].surface;
+    if (id < 0 || id >= int32_t(PHY_CONTACT_SURFACES))
+        return 0.0f;
+    const PHY_SURFACE_CONTACT& s = phy_SurfaceContact[id];
+    const float v = car->dyn.speedKmh;
+    float period, lo, hi, centre, freq, amplitude;
+    if (s.flags & 1) {
+        period = 0.2f, lo = 0.025f, hi = 0.175f, centre = 0.1f, freq = 16.0f;
+        amplitude = (1.0f - v / 512.0f) * s.ripple;
+    } else if (car->dyn.contact.flags & PHY_CONTACT_SCRAPE) {
+        period = 0.8f, lo = 0.1f, hi = 0.7f, centre = 0.4f, freq = 4.0f;
+        amplitude = (1.0f - v / 512.0f) * 0.1f;
+    } else {
+        return s.heightOffset;
+    }
+    float bump = 0.0f;
+    for (float p : {position[0], position[2]}) {
+        float r = std::fmod(p, period);
+        if (r < 0.0f)
+            r += period;
+        if (r >= lo && r < hi)
+            bump += sim_Sin((r - centre) * freq + HALF_PI) - 0.36f;
+    }
+    return amplitude * 0.64f - bump * 0.5f * amplitude + s.heightOffset;
+}
+
+void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t)
+{
+    PHY_DYNAMICS& d = car->dyn;
+    const TMAT3& m = *d.bodyTransform;
+    const WCOL_MAP* map = phy_GetRace().map;
+    const V3 pos = gv(m.position);
+    const V3 up = gv(m.yAxis);
+    bool allGround = true;
+    for (PHY_WHEEL& w : car->wheel) {
+        WCOL_QUERY& q = w.ground.query;
+        if (query == 1) {
+            const V3 start = sub(add(pos, toWorld(m, load3(w.mount))), mul(up, travel(w)));
+            store3(q.point, start);
+            store3(q.direction, mul(up, -1.0f));
+            q.levelLimit = INT32_MAX;
+            q.surface = -1;
+            if (map)
+                wcol_Query(map, &q);
+        }
+        if (q.surface >= 0 && q.surface < 32 && q.node && q.normalAlong != 0.0f) {
+            w.surface = q.surface;
+            store3(w.groundNormal, load3(q.node->normal));
+            w.groundDistance = q.distance / q.normalAlong;
+        } else {
+            w.surface = -1;
+            allGround = false;
+        }
+    }
+
+    PHY_CONTACT& ct = d.contact;
+    ct.flags &= ~uint32_t(PHY_CONTACT_TOUCH | PHY_CONTACT_WALL | PHY_CONTACT_SCRAPE);
+    // A car that has never been watched watches every pair of points.
+    if (!(ct.flags & PHY_CONTACT_POINT_BITS))
+        ct.flags |= PHY_CONTACT_POINT_BITS;
+    const uint32_t count = std::min(allGround ? 8u : d.bodyPointCount, uint32_t(PHY_BODY_POINTS));
+    V3 normalSum{}, pointSum{};
+    float distanceSum = 0.0f, weightSum = 0.0f;
+    uint32_t found = 0, first = 0, last = 0;
+    int32_t smallest = INT32_MAX;
+    for (uint32_t i = 0; i < count && found < 4; ++i) {
+        if (i < 8 && !(ct.flags & (4u << (i & 3))))
+            continue;
+        WCOL_QUERY& q = car->pointQuery[i].query;
+        const V3 p = add(pos, toWorld(m, load3(d.bodyPoint[i])));
+        if (query == 1) {
+            store3(q.point, p);
+            store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
+            q.levelLimit = INT32_MAX;
+            q.surface = -1;
+            if (map)
+                wcol_Query(map, &q);
+        }
+        if (q.surface < 0 || !q.node || !(q.distance < 0.01f))
+            continue;
+        if (q.surface >= int32_t(PHY_SURFACE_WALL) && q.surface < 32)
+            ct.flags |= PHY_CONTACT_WALL;
+        if (q.surface == int32_t(PHY_SURFACE_SCRAPE)) {
+            ct.flags |= PHY_CONTACT_SCRAPE;
+            continue;
+        }
+        const float pen = -q.distance;
+        normalSum = add(normalSum, mul(load3(q.node->normal), pen));
+        pointSum = add(pointSum, mul(p, pen));
+        weightSum += pen;
+        distanceSum += q.distance;
+        ++found;
+        (i & 4) ? ++last : ++first;
+        smallest = std::min(smallest, q.surface);
+    }
+    if (found && length(normalSum) > 0.0f) {
+        ct.flags |= PHY_CONTACT_TOUCH;
+        store3(ct.normal, unit(normalSum, up));
+        ct.penetration = -distanceSum / float(found);
+        V3 point = weightSum != 0.0f ? mul(pointSum, 1.0f / weightSum) : pos;
+        if ((ct.flags & PHY_CONTACT_WALL) && point.y > pos.y)
+            point.y = pos.y + (point.y - pos.y) * 0.2f;
+        store3(ct.point, point);
+        ct.surface = smallest;
+        if (first > last)
+            ct.flags |= PHY_CONTACT_FRONT;
+        else
+            ct.flags &= ~uint32_t(PHY_CONTACT_FRONT);
+    }
+}
+
+uint32_t phy_SuspensionStep(PHY_CAR* car, float dt)
+{
+    PHY_DYNAMICS& d = car->dyn;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        PHY_WHEEL& w = car->wheel[i];
+        if (w.surface < 0) {
+            w.compression = 1.0f;
+            w.compressionRate = 0.0f;
+            w.suspensionForce = 0.0f;
+            d.controlFlags &= ~(1u << (16 + i));
+            continue;
+        }
+        d.controlFlags |= 1u << (16 + i);
+        ++n;
+        const float setupValue = w.tyreValue;
+        float position[3];
+        store3(position, add(gv(d.bodyTransform->position), toWorld(*d.bodyTransform, load3(w.mount))));
+        const float h = phy_SurfaceRipple(car, i, position) + w.groundDistance;
+        const float x = setupValue > 0.0f ? std::clamp(1.0f - h / setupValue, 0.0f, 1.0f) : 1.0f;
+        const float previous = w.compression == 1.0f ? x : w.compression;
+        w.compression = x;
+        const float mm = 1.0f - (previous + x) * 0.5f;
+        const uint32_t axle = i >> 1;
+        const float spring = (0.5f * mm + 1.0f) * d.suspension[axle][0] * mm * setupValue;
+        const float delta = std::clamp((previous - x) * setupValue, -0.5f, 0.5f);
+        const float oldRate = w.compressionRate;
+        const float rate = dt > 0.0f ? 2.0f * (delta - dt * oldRate) / dt + oldRate : oldRate;
+        w.compressionRate = rate;
+        const float damper = std::min((mm + 1.0f) * d.suspension[2 + axle][0] * (rate + oldRate) * 0.5f, 60000.0f);
+        float force = damper + spring;
+        const float away = dot(load3(d.velocity), load3(w.groundNormal));
+        if (away > 2.0f)
+            force = std::min(force, std::max(32000.0f - 5000.0f * away, 0.0f));
+        w.suspensionForce = std::max(force, 0.0f);
+    }
+    return n;
+}
+
+void phy_WheelLoads(PHY_CAR* car, uint32_t n)
+{
+    PHY_DYNAMICS& d = car->dyn;
+    const TMAT3& m = *d.bodyTransform;
+    const float W = dot(load3(d.externalForce), gv(m.yAxis));
+    const float e = (d.contact.flags & PHY_CONTACT_TOUCH) ? d.contact.bodyShare : 0.0f;
+    const float A = phy_Tune.momentXDist * d.loadMoment[0];
+    const float B = phy_Tune.momentZDist * d.loadMoment[1];
+    bool on[PHY_WHEELS];
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        on[i] = touching(d, i);
+    float load[PHY_WHEELS] = {};
+    float k = 1.0f;
+    if (n == 1) {
+        k = 1.0f / (e + 1.0f);
+        for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+            if (on[i]) {
+                const V3 mw = toWorld(m, load3(car->wheel[i].mount));
+                const float l = length(mw);
+                load[i] = l > 0.0f ? -(mw.y / l) * k * W : 0.0f;
+            }
+    } else if (n == 2) {
+        k = 1.0f / (e + 4.0f);
+        const float P = k * W, a = 2.0f * A, b = 2.0f * B;
+        const float split[4] = {P - a + b, P + a + b, P + a - b, P - a - b};
+        std::copy(split, split + 4, load);
+    } else if (n >= 3) {
+        k = 1.0f / (e + 4.0f);
+        const float P = k * W, c = d.weightShare;
+        const float f = c * P, r = (2.0f - c) * P;
+        if (n == 4 || (on[0] && on[1] && on[2] && on[3])) {
+            const float split[4] = {f - A + B, f + A + B, r + A - B, r - A - B};
+            std::copy(split, split + 4, load);
+        } else if (!on[1]) {
+            const float split[4] = {f - A + 2 * B, 0.0f, r + 2 * A - B, r - A - B};
+            std::copy(split, split + 4, load);
+        } else if (!on[3]) {
+            const float split[4] = {f - 2 * A + B, f + A + B, r + A - 2 * B, 0.0f};
+            std::copy(split, split + 4, load);
+        } else if (!on[2]) {
+            const float split[4] = {f - A + B, f + 2 * A + B, 0.0f, r - A - 2 * B};
+            std::copy(split, split + 4, load);
+        } else {
+            const float split[4] = {0.0f, f + A + 2 * B, r + A - B, r - 2 * A - B};
+            std::copy(split, split + 4, load);
+        }
+    }
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        if (on[i])
+            car->wheel[i].load = load[i];
+    d.contact.bodyShare = n == 0 ? e : k * e;
+}
+
+uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
+{
+    PHY_DYNAMICS& d = car->dyn;
+    PHY_CONTACT& ct = d.contact;
+    const TMAT3& m = *d.bodyTransform;
+    ct.timer += dt;
+    V3 v = load3(d.velocity);
+    if (ct.flags & PHY_CONTACT_SCRAPE)
+        v = sub(v, mul(v, 0.001f * length(v)));
+    if (!(ct.flags & PHY_CONTACT_TOUCH)) {
+        store3(d.velocity, v);
+        ct.timer = 0.0f;
+        return 0;
+    }
+    const int32_t id = std::clamp(ct.surface, 0, int32_t(PHY_CONTACT_SURFACES) - 1);
+    const PHY_SURFACE_CONTACT& s = phy_SurfaceContact[id];
+    const bool wall = ct.surface >= int32_t(PHY_SURFACE_WALL);
+    const V3 n = load3(ct.normal);
+    const V3 pos = gv(m.position);
+    const V3 r = sub(load3(ct.point), pos);
+
+    // 1. Out of the surface: a shallow touch is corrected by position.
+    if (ct.penetration <= s.heightOffset) {
+        V3 push = mul(n, std::min(ct.penetration + s.heightOffset, 0.5f));
+        if (wall && push.y > 0.0f)
+            push.y = 0.0f;
+        d.bodyTransform->position = {pos.x + push.x, pos.y + push.y, pos.z + push.z};
+    }
+    // 2. The bounce along the normal, only while the point closes in.
+    const V3 omegaW = toWorld(m, load3(d.angularVelocity));
+    const V3 vp = add(v, cross(omegaW, r));
+    const float vn = dot(vp, n);
+    V3 impulse{};
+    if (vn < 0.0f) {
+        const float k = effectiveInverseMass(d, m, r, n);
+        impulse = mul(n, -(1.0f + s.bounce) * vn / k);
+        // 3. Friction at the start of a steady contact.
+        const V3 tangential = sub(vp, mul(n, vn));
+        const float vt = length(tangential);
+        if (ct.timer < 0.2f && dot(n, load3(d.lastContactNormal)) > 0.8f && vt > 0.0f) {
+            float f = 26.64065f * vt * vt * d.mass * (1.0f - std::fabs(n.y));
+            const float u = std::fabs(d.bodyVelocity[2]);
+            if (u < 16.0f)
+                f *= u / 64.0f;
+            // Friction stops the sliding; it never turns it round.
+            f = std::min(f, vt / std::max(d.invMass, 1e-9f));
+            impulse = sub(impulse, mul(tangential, f / vt));
+        }
+    }
+    if (wall && impulse.y > 0.0f)
+        impulse.y = 0.0f;
+    const float size = length(impulse);
+    if (size > 10000.0f)
+        impulse = mul(impulse, 10000.0f / size);
+    if (impulse.y > 8000.0f)
+        impulse.y = 8000.0f;
+    if ((ct.flags & PHY_CONTACT_WALL) && impulse.y > 0.0f)
+        impulse.y = std::min(impulse.y * std::clamp((2.0f - v.y) * 0.5f, 0.0f, 1.0f), 500.0f);
+
+    const float level = length(impulse) * (wall ? 8.0f : ((ct.flags & PHY_CONTACT_FRONT) ? 1.0f : 4.0f));
+    if (level > 100.0f)
+        car->collisionForce = std::min(std::max(car->collisionForce, level - 100.0f), 30000.0f);
+
+    v = add(v, mul(impulse, d.invMass));
+    store3(d.velocity, v);
+    const V3 turn = toBody(m, cross(r, impulse));
+    for (int a = 0; a < 3; ++a)
+        d.angularMomentum[a] += (&turn.x)[a];
+    store3(d.lastContactNormal, n);
+    return 1;
+}
+
+void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
+{
+    PHY_DYNAMICS& d = car->dyn;
+    if (!(dt > 0.0f) || !d.bodyTransform)
+        return;
+    TMAT3& m = *d.bodyTransform;
+    m.position = {m.position.x + d.velocity[0] * dt, m.position.y + d.velocity[1] * dt,
+                  m.position.z + d.velocity[2] * dt};
+
+    float* q = d.orientation;
+    const V3 w = load3(d.angularVelocity);
+    const float h = 0.5f * dt;
+    const float dq[4] = {-(q[1] * w.x + q[2] * w.y + q[3] * w.z), q[0] * w.x + q[2] * w.z - q[3] * w.y,
+                         q[0] * w.y + q[3] * w.x - q[1] * w.z, q[0] * w.z + q[1] * w.y - q[2] * w.x};
+    for (int i = 0; i < 4; ++i)
+        q[i] += h * dq[i];
+    const float qn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (qn > 0.0f) {
+        for (int i = 0; i < 4; ++i)
+            q[i] /= qn;
+    } else {
+        q[0] = 1.0f, q[1] = q[2] = q[3] = 0.0f;
+    }
+    rebuildAxes(d);
+
+    const V3 vb = toBody(m, load3(d.velocity));
+    store3(d.bodyVelocity, vb);
+    d.bodySlipAngle = vb.z != 0.0f ? sim_Atan(-vb.x / vb.z) : 0.0f;
+
+    const uint32_t states = d.wheelStates;
+    for (float* block : {d.bodyForce, d.torque})
+        block[0] = block[1] = block[2] = 0.0f;
+    car->steeringLoad = 0.0f;
+
+    phy_WheelGroundQuery(car, query, mode);
+    const uint32_t n = phy_SuspensionStep(car, dt);
+    phy_WheelLoads(car, n);
+    d.loadMoment[0] = d.loadMoment[1] = 0.0f;
+
+    wheelLoop(car, mode, dt, states);
+
+    const V3 ext = load3(d.externalForce);
+    if (n >= 2) {
+        float c = 0.0f;
+        for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+            if (touching(d, i))
+                if (const float* row = phy_SurfaceRow(car->wheel[i].surface, d.tyreType))
+                    c += row[4];
+        c /= float(n);
+        const float speed = length(vb);
+        if (speed > 0.0f) {
+            const V3 drag = mul(vb, c * 0.05f * ext.y);
+            d.bodyForce[0] += drag.x;
+            d.bodyForce[1] += drag.y;
+            d.bodyForce[2] += drag.z;
+            // Rolling drag acts at the ground: the lowest body point's height.
+            float lowest = 0.0f;
+            for (uint32_t i = 0; i < d.bodyPointCount && i < PHY_BODY_POINTS; ++i)
+                lowest = std::min(lowest, d.bodyPoint[i][1]);
+            const V3 moment = cross(V3{0.0f, lowest, 0.0f}, drag);
+            d.torque[0] += moment.x;
+            d.torque[1] += moment.y;
+            d.torque[2] += moment.z;
+        }
+    }
+
+    const PHY_WHEEL* wh = car->wheel;
+    const float frontSpan = wh[1].mount[0] - wh[0].mount[0];
+    const float rearSpan = wh[2].mount[0] - wh[3].mount[0];
+    const float front =
+        frontSpan != 0.0f ? (wh[0].compression - wh[1].compression) * wh[0].tyreValue * ROLL_FACTOR / frontSpan : 0.0f;
+    const float rear =
+        rearSpan != 0.0f ? (wh[3].compression - wh[2].compression) * wh[3].tyreValue * ROLL_FACTOR / rearSpan : 0.0f;
+    d.torque[2] += front * d.suspension[0][0] + rear * d.suspension[1][0];
+
+    phy_TyreForces(car, dt, n);
+
+    const V3 world = add(toWorld(m, load3(d.bodyForce)), ext);
+    store3(d.totalForce, world);
+    for (int a = 0; a < 3; ++a)
+        d.velocity[a] += (&world.x)[a] * d.invMass * dt;
+    for (int a = 0; a < 3; ++a) {
+        d.angularVelocity[a] = d.invInertia[a] * d.angularMomentum[a];
+        d.angularMomentum[a] += d.torque[a] * dt;
+    }
+
+    const V3 vel = load3(d.velocity), om = load3(d.angularVelocity);
+    if (dot(vel, vel) < 0.025f && dot(om, om) < 0.025f && std::fabs(wh[0].driveTorque) < 25.0f &&
+        std::fabs(wh[2].driveTorque) < 25.0f && n >= 3) {
+        d.velocity[0] = d.velocity[1] = d.velocity[2] = 0.0f;
+        d.angularMomentum[1] = 0.0f;
+        for (PHY_WHEEL& x : car->wheel)
+            x.spin = 0.0f;
+    }
+}

@@ -1,0 +1,29 @@
+// The car's rigid body for one fixed step: ground rays under the wheels,
+// suspension, load split, the four tyres, rolling resistance, anti-roll,
+// contact of the body with the world, and the integration.
+#pragma once
+#include "physics/car.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    PHY_CONTACT_TOUCH = 0x01,
+    PHY_CONTACT_POINT_BITS = 0x3E, // bits 1..5: which body-point pairs are watched
+    PHY_CONTACT_FRONT = 0x40,      // more of the first four points than of the last four touch
+    PHY_CONTACT_WALL = 0x80,
+    PHY_CONTACT_SCRAPE = 0x100,
+    PHY_SURFACE_SCRAPE = 35,
+    PHY_SURFACE_WALL = 24, // 24..31
+};
+
+// One step of dt seconds. query 1 casts fresh rays, 0 reuses the last
+// answers. A step of dt <= 0 changes nothing.
+void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode);
+void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t mode);
+// Wheels touching the ground, 0..4.
+uint32_t phy_SuspensionStep(PHY_CAR* car, float dt);
+void phy_WheelLoads(PHY_CAR* car, uint32_t touching);
+// m added to a wheel's ground distance: the surface's offset plus kerb ripple.
+float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position[3]);
+// The body against the world; 1 when it touched in this step.
+uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t touching);

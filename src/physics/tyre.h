@@ -1,0 +1,42 @@
+// The tyre: load-sensitive saturation curves per direction, blended by
+// normalised slip, and the wheel's spin under brake and drive torque.
+// Every function is pure apart from phy_WheelSpinStep, so wheels can be
+// evaluated in any order and the results depend only on the inputs.
+#pragma once
+#include "physics/car.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    TYRE_LOAD_ROWS = 20, // one per 500 N
+};
+
+// The curve parameters at one load: slip normalisers P0 and P1, the
+// lateral peak scale P2 and the longitudinal peak scale P3.
+struct TYRE_PARAMS {
+    float p[4];
+};
+
+// What one combined-slip evaluation gives the wheel loop.
+struct TYRE_FORCES {
+    float slipRatio; // equivalent slip ratio
+    float slipAngle; // rad, equivalent slip angle
+    float fx;        // N along the rolling direction
+    float fy;        // N along the lateral direction
+    float mz;        // N m, aligning moment
+};
+
+extern const float tyre_LoadTable[TYRE_LOAD_ROWS][4];
+
+// load in N, never negative; 9500 and above use the last row.
+TYRE_PARAMS tyre_LoadParams(float load);
+// Shape values at a load (N); 0 when the tyre carries nothing.
+float tyre_LongCurve(float load, float slip);
+float tyre_LatCurve(float load, float angle);
+float tyre_LatCurveDouble(float load, float angle); // for the computer drivers
+float tyre_AlignMoment(float load, float angle);
+// slipRatio and slipTan of the wheel, load N (positive), gripLoad = mu x load.
+TYRE_FORCES tyre_CombinedForce(float slipRatio, float slipTan, float load, float gripLoad);
+
+// Brake then drive torque on the wheel's spin for one step of dt seconds.
+void phy_WheelSpinStep(PHY_CAR* car, uint32_t wheel, float dt);

@@ -1,0 +1,259 @@
+#include "car_fixture.h"
+
+#include "physics/body.h"
+#include "physics/drivetrain.h"
+#include "physics/race_start.h"
+#include "physics/state_hash.h"
+#include "physics/tuning.h"
+#include "scene/world_collision.h"
+#include "scene/world_collision_sample.h"
+
+#include "foundation/sim_math.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float DT = 0.00625f;
+
+class Body : public CarFixture {
+protected:
+    void SetUp() override
+    {
+        CarFixture::SetUp();
+        raceOnSampleOval();
+    }
+
+    // The car level on the straight at x = 40, facing +z, at height y.
+    PHY_CAR& place(uint32_t grid, float y, float z = 0.0f)
+    {
+        PHY_CAR& car = cars[grid];
+        PHY_DYNAMICS& d = car.dyn;
+        d.orientation[0] = 1.0f;
+        d.orientation[1] = d.orientation[2] = d.orientation[3] = 0.0f;
+        *d.bodyTransform = TMAT3{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {40.0f, y, z}};
+        return car;
+    }
+    void step(PHY_CAR& car)
+    {
+        phy_CarStep(&car, 5, DT);
+        phy_CarDynamicsStep(&car, 1, DT, 5);
+    }
+    static bool finite(const PHY_CAR& car)
+    {
+        const PHY_DYNAMICS& d = car.dyn;
+        for (int a = 0; a < 3; ++a)
+            if (!std::isfinite(d.velocity[a]) || !std::isfinite(d.angularMomentum[a]) ||
+                !std::isfinite(d.angularVelocity[a]))
+                return false;
+        return std::isfinite(d.bodyTransform->position.y);
+    }
+};
+
+TEST_F(Body, RippleOfKerbsAndFlatSurfaces)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = cars[0];
+    struct Case {
+        int32_t surface;
+        float x, z, want;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.0f, 0.0356f},  // outside the bump window on both axes
+        {0, 0.1f, 0.0f, 0.0228f},  // x in the window
+        {0, -0.1f, 0.0f, 0.0228f}, // negative positions wrap into the period
+        {1, 0.1f, 0.0f, 0.0f},     // no ripple on the road
+        {3, 0.1f, 0.1f, 0.04f},    // offset only
+    };
+    for (const Case& c : cases) {
+        car.wheel[0].surface = c.surface;
+        const float p[3] = {c.x, 0.0f, c.z};
+        EXPECT_NEAR(phy_SurfaceRipple(&car, 0, p), c.want, 1e-5f) << c.surface << " " << c.x;
+    }
+    // Amplitude fades with speed and is gone at 512 km/h.
+    car.wheel[0].surface = 0;
+    car.dyn.speedKmh = 512.0f;
+    const float p[3] = {0.1f, 0.0f, 0.1f};
+    EXPECT_NEAR(phy_SurfaceRipple(&car, 0, p), 0.01f, 1e-6f);
+}
+
+TEST_F(Body, LoadsSplitByWeightShareAndMissingWheelsPassTheirShareOn)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f);
+    car.dyn.externalForce[1] = -12000.0f;
+    car.dyn.controlFlags |= 0xFu << 16;
+    phy_WheelLoads(&car, 4);
+    EXPECT_FLOAT_EQ(car.wheel[0].load, -2880.0f);
+    EXPECT_FLOAT_EQ(car.wheel[1].load, -2880.0f);
+    EXPECT_FLOAT_EQ(car.wheel[2].load, -3120.0f);
+    EXPECT_FLOAT_EQ(car.wheel[3].load, -3120.0f);
+
+    // A lateral moment moves load from one side to the other.
+    car.dyn.loadMoment[0] = 1000.0f;
+    phy_WheelLoads(&car, 4);
+    const float A = phy_Tune.momentXDist * 1000.0f;
+    EXPECT_FLOAT_EQ(car.wheel[0].load, -2880.0f - A);
+    EXPECT_FLOAT_EQ(car.wheel[1].load, -2880.0f + A);
+
+    // One wheel whose mount is at the centre: no load instead of NaN.
+    car.dyn.loadMoment[0] = 0.0f;
+    car.dyn.controlFlags &= ~(0xFu << 16);
+    car.dyn.controlFlags |= 1u << 16;
+    car.wheel[0].mount[0] = car.wheel[0].mount[1] = car.wheel[0].mount[2] = 0.0f;
+    phy_WheelLoads(&car, 1);
+    EXPECT_EQ(car.wheel[0].load, 0.0f);
+}
+
+TEST_F(Body, SuspensionLimitsAndHangingWheels)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f);
+    for (PHY_WHEEL& w : car.wheel) {
+        w.surface = 1;
+        w.groundNormal[1] = 1.0f;
+        w.compression = 0.9f;
+        w.groundDistance = w.tyreValue; // slammed to the mount in one step
+    }
+    car.wheel[3].surface = -1; // over a gap
+    EXPECT_EQ(phy_SuspensionStep(&car, DT), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(car.wheel[i].compression, 0.0f);
+        EXPECT_GE(car.wheel[i].suspensionForce, 0.0f);
+        EXPECT_LE(car.wheel[i].suspensionForce, 60000.0f + 2.0f * car.dyn.suspension[0][0]);
+    }
+    EXPECT_EQ(car.wheel[3].compression, 1.0f);
+    EXPECT_EQ(car.wheel[3].suspensionForce, 0.0f);
+    EXPECT_EQ(car.dyn.controlFlags & (0xFu << 16), 0x7u << 16);
+    // Springing back out fast: the damper pulls, the wheel force stays at 0.
+    for (uint32_t i = 0; i < 3; ++i)
+        car.wheel[i].groundDistance = 0.0f;
+    phy_SuspensionStep(&car, DT);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(car.wheel[i].suspensionForce, 0.0f);
+}
+
+TEST_F(Body, SampleCarSettlesLevelAndStopsExactly)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f);
+    for (int i = 0; i < 800; ++i)
+        step(car);
+    ASSERT_TRUE(finite(car));
+    const float y0 = car.dyn.bodyTransform->position.y;
+    for (int i = 0; i < 1000; ++i) {
+        step(car);
+        ASSERT_NEAR(car.dyn.bodyTransform->position.y, y0, 0.001f) << i;
+    }
+    for (const PHY_WHEEL& w : car.wheel) {
+        EXPECT_GT(w.compression, 0.0f);
+        EXPECT_LT(w.compression, 1.0f);
+        EXPECT_EQ(w.spin, 0.0f);
+    }
+    EXPECT_EQ(car.dyn.velocity[0], 0.0f);
+    EXPECT_EQ(car.dyn.velocity[2], 0.0f);
+    EXPECT_NEAR(car.dyn.bodyTransform->yAxis.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(car.dyn.bodyTransform->position.x, 40.0f, 1e-3f);
+    EXPECT_NEAR(car.dyn.bodyTransform->position.z, 0.0f, 1e-3f);
+
+    // A step of no time changes nothing.
+    const PHY_DYNAMICS before = car.dyn;
+    const TMAT3 where = *car.dyn.bodyTransform;
+    phy_CarDynamicsStep(&car, 1, 0.0f, 5);
+    EXPECT_EQ(std::memcmp(&before, &car.dyn, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&where, car.dyn.bodyTransform, sizeof where), 0);
+}
+
+TEST_F(Body, SampleCarDrivesOffAndBrakesToRest)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f, -50.0f);
+    // The sample car's power word is 1.0, a toy engine; a road car's is a
+    // hundred times that.
+    car.dyn.powerFactor *= 100.0f;
+    for (int i = 0; i < 200; ++i)
+        step(car);
+    car.controls.axisA = 1.0f;
+    phy_Drive.raceClock = 100000; // well into the race: the engine follows the wheels
+    float top = 0.0f;
+    for (int i = 0; i < 800; ++i) {
+        step(car);
+        ASSERT_TRUE(finite(car)) << i;
+        top = std::max(top, car.dyn.bodyVelocity[2]);
+    }
+    EXPECT_GT(top, 10.0f);
+    EXPECT_EQ(car.dyn.gear, 2u); // up at 38.8 km/h
+    EXPECT_NEAR(car.dyn.bodyTransform->position.x, 40.0f, 0.5f);
+    car.controls.axisA = 0.0f;
+    car.controls.axisB = 1.0f;
+    int steps = 0;
+    while (car.dyn.velocity[2] != 0.0f && steps < 4000) {
+        step(car);
+        ++steps;
+    }
+    EXPECT_LT(steps, 4000);
+    EXPECT_TRUE(finite(car));
+}
+
+TEST_F(Body, SampleCarStopsAtTheWall)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f);
+    // Turned to face +x, the wall 6 m ahead, at 60 km/h.
+    const float h = 0.70710678f;
+    PHY_DYNAMICS& d = car.dyn;
+    d.orientation[0] = h;
+    d.orientation[2] = h;
+    *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 0.0f}};
+    for (int i = 0; i < 100; ++i)
+        step(car);
+    d.velocity[0] = 60.0f / 3.6f;
+    car.controls.axisA = 0.5f;
+    bool hit = false;
+    for (int i = 0; i < 640; ++i) {
+        step(car);
+        ASSERT_TRUE(finite(car)) << i;
+        hit = hit || (d.contact.flags & PHY_CONTACT_WALL);
+        for (uint32_t p = 0; p < PHY_BODY_POINTS; ++p) {
+            const float* b = d.bodyPoint[p];
+            const TMAT3& m = *d.bodyTransform;
+            const float x = m.position.x + b[0] * m.xAxis.x + b[1] * m.yAxis.x + b[2] * m.zAxis.x;
+            ASSERT_LT(x, 46.5f) << "step " << i << " point " << p;
+        }
+    }
+    EXPECT_TRUE(hit);
+    EXPECT_GT(car.collisionForce, 0.0f);
+    EXPECT_LT(d.bodyTransform->position.x, 46.0f);
+}
+
+// Two cars side by side weaving down the straight and round the bend:
+// the same start gives the same bits, and any change of state shows.
+TEST_F(Body, TwoRunsEndInTheSameState)
+{
+    auto run = [this](uint32_t steps, float nudge) {
+        for (uint32_t g = 0; g < 2; ++g) {
+            cars[g] = PHY_CAR{};
+            EXPECT_EQ(setUp(g, g ? PHY_PLAYER_COMPUTER : PHY_PLAYER_HUMAN, 20 + g), 1u);
+            place(g, 0.45f + nudge, -50.0f + 8.0f * float(g)).dyn.powerFactor *= 100.0f;
+            cars[g].dyn.bodyTransform->position.x += 2.5f * float(g);
+        }
+        phy_Drive = PHY_DRIVE_CONTEXT{};
+        phy_Drive.raceClock = 100000;
+        phy_SeedRand(PHY_RAND_SEED);
+        for (uint32_t i = 0; i < steps; ++i)
+            for (uint32_t g = 0; g < 2; ++g) {
+                cars[g].controls.axisA = 0.6f;
+                cars[g].controls.steering = 0.3f * sim_Sin(float(i) * 0.004f + float(g));
+                step(cars[g]);
+            }
+        for (uint32_t g = 0; g < 2; ++g)
+            EXPECT_TRUE(finite(cars[g]));
+        return phy_StateHash(cars, 2);
+    };
+    const uint64_t first = run(10000, 0.0f);
+    EXPECT_EQ(run(10000, 0.0f), first);
+    EXPECT_NE(run(10000, 0.0001f), first);
+    EXPECT_NE(run(9999, 0.0f), first);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "physics/tuning.h"
+#include "physics/tyre.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class Tyre : public ::testing::Test {
+protected:
+    PHY_DYNAMICS dyn{};
+    void SetUp() override { ASSERT_EQ(phy_InitTweak(&dyn), 1u); }
+};
+
+TEST_F(Tyre, LoadParamsInterpolateRowsAndHoldTheLastRow)
+{
+    const TYRE_PARAMS mid = tyre_LoadParams(750.0f);
+    const float want[4] = {0.4126095f, 0.3117355f, 1.02683f, 1.07251f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(mid.p[i], want[i], 2e-6f) << i;
+    for (float load : {9500.0f, 9999.0f, 1e6f}) {
+        const TYRE_PARAMS top = tyre_LoadParams(load);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(top.p[i], tyre_LoadTable[19][i]) << load;
+    }
+    // Just under the last row still interpolates towards it without reading past it.
+    EXPECT_NEAR(tyre_LoadParams(9499.0f).p[0], 0.569186f, 3e-5f);
+}
+
+TEST_F(Tyre, CurvesSaturateAreOddInSlipAndVanishWithoutLoad)
+{
+    EXPECT_NEAR(tyre_LongCurve(4000.0f, 0.1f), 0.745813f, 2e-6f);
+    EXPECT_EQ(tyre_LongCurve(4000.0f, -0.1f), -tyre_LongCurve(4000.0f, 0.1f));
+    EXPECT_EQ(tyre_LongCurve(0.0f, 0.1f), 0.0f);
+    EXPECT_EQ(tyre_LatCurve(0.0f, 0.1f), 0.0f);
+    EXPECT_EQ(tyre_LatCurveDouble(0.0f, 0.1f), 0.0f);
+    EXPECT_NEAR(tyre_AlignMoment(2000.0f, 0.1f), -1.26552f, 2e-5f);
+    EXPECT_NEAR(tyre_AlignMoment(2000.0f, -0.1f), 1.26552f, 2e-5f);
+    EXPECT_EQ(tyre_AlignMoment(-1.0f, 0.1f), 0.0f);
+    // Huge slip: the falling term would go below zero; the force stays at 0.
+    EXPECT_EQ(tyre_LongCurve(4000.0f, 100.0f), 0.0f);
+    // Stiffness falls with load but never below 1: at 200 kN the curve still rises.
+    EXPECT_GT(tyre_LongCurve(200000.0f, 0.2f), tyre_LongCurve(200000.0f, 0.1f));
+}
+
+TEST_F(Tyre, CombinedForceOpposesSlipAndBrakingMirrorsDriving)
+{
+    struct Case {
+        float slip, tan;
+    };
+    for (const Case c : {Case{0.1f, 0.0f}, Case{0.05f, 0.05f}, Case{0.3f, -0.2f}}) {
+        const TYRE_FORCES drive = tyre_CombinedForce(c.slip, c.tan, 4000.0f, 4000.0f);
+        const TYRE_FORCES brake = tyre_CombinedForce(-c.slip, c.tan, 4000.0f, 4000.0f);
+        EXPECT_GT(drive.fx, 0.0f);
+        EXPECT_FLOAT_EQ(brake.fx, -drive.fx);
+        EXPECT_FLOAT_EQ(brake.fy, drive.fy);
+        EXPECT_FLOAT_EQ(brake.slipRatio, -drive.slipRatio);
+        EXPECT_LE(std::hypot(drive.fx, drive.fy), 4000.0f * 1.11f);
+    }
+    // Lateral slip alone gives a lateral force along the slip tangent and an aligning moment against it.
+    const TYRE_FORCES side = tyre_CombinedForce(0.0f, 0.1f, 3000.0f, 3000.0f);
+    EXPECT_GT(side.fy, 0.0f);
+    EXPECT_NEAR(side.fx, 0.0f, 1e-3f);
+    EXPECT_LT(side.mz, 0.0f);
+    // A locked wheel (slip -1) takes the full-slide branch, with finite forces.
+    const TYRE_FORCES locked = tyre_CombinedForce(-1.0f, 0.01f, 3000.0f, 3000.0f);
+    EXPECT_TRUE(std::isfinite(locked.fx) && std::isfinite(locked.fy) && std::isfinite(locked.mz));
+    EXPECT_LT(locked.fx, 0.0f);
+    // No slip at all: no force and no NaN.
+    const TYRE_FORCES none = tyre_CombinedForce(0.0f, 0.0f, 3000.0f, 3000.0f);
+    EXPECT_EQ(none.fx, 0.0f);
+    EXPECT_EQ(none.fy, 0.0f);
+}
+
+TEST_F(Tyre, SpinStepBrakesToZeroAndLaunchesHarderInFirstGear)
+{
+    PHY_CAR car{};
+    car.dyn.gear = 3;
+    car.wheel[0].spin = 10.0f;
+    car.wheel[0].brakeTorque = 885.36f;
+    phy_WheelSpinStep(&car, 0, 0.00625f);
+    EXPECT_NEAR(10.0f - car.wheel[0].spin, 0.276824f, 2e-5f);
+    // The brake stops the wheel; it never turns it backwards.
+    car.wheel[1].spin = -0.1f;
+    car.wheel[1].brakeTorque = 885.36f;
+    phy_WheelSpinStep(&car, 1, 0.00625f);
+    EXPECT_EQ(car.wheel[1].spin, 0.0f);
+
+    struct Case {
+        uint32_t driveType, wheel;
+        float factor; // at spin 0
+    };
+    for (const Case c : {Case{0, 0, 4.0f}, Case{1, 2, 4.0f}, Case{2, 1, 5.0f}, Case{5, 0, 1.0f}}) {
+        PHY_CAR launch{};
+        launch.dyn.gear = 1;
+        launch.dyn.throttle = 1.0f;
+        launch.dyn.driveType = c.driveType;
+        launch.wheel[c.wheel].driveTorque = 100.0f;
+        phy_WheelSpinStep(&launch, c.wheel, 0.00625f);
+        EXPECT_FLOAT_EQ(launch.wheel[c.wheel].spin, c.factor * phy_Tune.wheelInertia * 100.0f * 0.00625f)
+            << c.driveType << " " << c.wheel;
+    }
+}
+
+} // namespace
