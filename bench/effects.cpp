@@ -4,6 +4,7 @@
 // amount with lightning on. Figure: milliseconds per fx_EffectsUpdatePlatform,
 // one core. The sample effect pictures go into a package in a temporary
 // folder, which is removed afterwards.
+#include "effects_bench_setup.h"
 #include "effects/fx.h"
 #include "effects/fx_sample.h"
 #include "effects/particles.h"
@@ -30,14 +31,6 @@ namespace {
 
 constexpr uint32_t kFrameTicks = 167; // 1/10000 s: 60 frames a second
 constexpr int kWarmUpFrames = 120, kTimedFrames = 1200;
-
-void require(uint32_t ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "set-up failed: %s\n", what);
-        std::exit(1);
-    }
-}
 
 // The dirt and backfire emitters at full rate and every generator moving,
 // each car at its own place in front of the camera.
@@ -76,16 +69,7 @@ int main()
     main_PakHandler = package;
 
     HeadlessPresenter presenter;
-    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &presenter));
-    require(drender_Init(nullptr, 0), "renderer");
-    require(drender_InitDisplayMode(640, 480, DRENDER_DEFAULT_FLAGS), "display mode");
-    require(ge_Init(), "scene engine");
-    uint32_t camera = 0;
-    require(ge_CameraCreate(&camera), "camera");
-    ge_CameraSetCurrent(camera);
-    ge_CameraSetNear(camera, 0.5f);
-    ge_CameraSetFar(camera, 500);
-    ge_ViewportSet(0, 0, 640, 480, 0.75f, 0, 0);
+    bench_HeadlessSceneStart(&presenter);
 
     RaceSetup.TrackLocation = 1;
     RaceSetup.RainLevel = 1.0f;

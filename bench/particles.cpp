@@ -4,6 +4,7 @@
 // and 128 skidmark generators following wheels around circles, each with a
 // ring of 20 segments, laying and drawing every frame. Both fill their
 // 1000-quad buffers. Figures: milliseconds per frame, one core.
+#include "effects_bench_setup.h"
 #include "effects/particles.h"
 #include "effects/skidmarks.h"
 #include "platform/video_software.h"
@@ -32,14 +33,6 @@ void smokeColour(float* a, float* r, float* g, float* b, float age, float speed)
 {
     *a = 0.6f * (1.0f - age);
     *r = *g = *b = 0.5f + 0.02f * speed;
-}
-
-void require(uint32_t ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "set-up failed: %s\n", what);
-        std::exit(1);
-    }
 }
 
 // Runs the warm-up frames, then the timed ones: milliseconds per frame.
@@ -177,16 +170,7 @@ void skidmarks()
 int main()
 {
     HeadlessPresenter presenter;
-    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &presenter));
-    require(drender_Init(nullptr, 0), "renderer");
-    require(drender_InitDisplayMode(640, 480, DRENDER_DEFAULT_FLAGS), "display mode");
-    require(ge_Init(), "scene engine");
-    uint32_t camera = 0;
-    require(ge_CameraCreate(&camera), "camera");
-    ge_CameraSetCurrent(camera);
-    ge_CameraSetNear(camera, 0.5f);
-    ge_CameraSetFar(camera, 500);
-    ge_ViewportSet(0, 0, 640, 480, 0.75f, 0, 0);
+    bench_HeadlessSceneStart(&presenter);
     ge_SetFogEnable(1);
     ge_SetFogStart(0.3f);
     require(pfx_Init(), "particles");
