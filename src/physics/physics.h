@@ -57,6 +57,14 @@ struct PHY_HOOKS {
     // relative to its line. Unset: no wear, no line tracking.
     void (*wheelSurfaceWearUpdate)(PHY_CAR* car, float dt) = nullptr;
     void (*pathPositionUpdate)(PHY_CAR* car, float dt) = nullptr;
+    // The computer drivers' routines, picked per car by the step mode: drive
+    // for modes 0, 2 and 5, the others for their own mode. They take the car,
+    // the step mode, the step (s), the car's grid index and the frame parity.
+    // Unset: the car is not driven in that step.
+    void (*drive)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
+    void (*driveMode1)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
+    void (*driveMode3)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
+    void (*driveMode4)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
 };
 
 // Init clears the race and the hooks; Exit clears the race only.
