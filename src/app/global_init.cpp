@@ -17,6 +17,7 @@
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/camera_ground.h"
+#include "race/hud.h"
 #include "race/race_setup.h"
 #include "race/records.h"
 #include "renderer/drender.h"
@@ -420,6 +421,27 @@ uint32_t main_GlobalInit()
     };
     physicsHooks.carVolume = audio_GetCarVolume;
     phy_SetHooks(physicsHooks);
+    // The in-race display's start lights, chat and fade go through the game sound.
+    HudHooks hudHooks{};
+    hudHooks.playSample = [](uint32_t sample, float volume, float pitch) {
+        audio_PlaySample(0, sample, volume, pitch, nullptr);
+    };
+    hudHooks.setLevel = [](uint32_t level, float value) {
+        if (level == HUD_LEVEL_CAR)
+            audio_SetCarVolumeInstant(value);
+        else if (level == HUD_LEVEL_SPEECH)
+            audio_SetSpeechVolumeInstant(value);
+        else if (level == HUD_LEVEL_ENVIRONMENT)
+            audio_SetEnvironmentVolumeInstant(value);
+        else
+            audio_SetMusicVolume(value);
+    };
+    hudHooks.getLevel = [](uint32_t level) {
+        const float levels[HUD_LEVELS] = {audio_GetCarVolume(), audio_GetSpeechVolume(),
+                                          audio_GetEnvironmentVolume(), audio_GetMusicVolume()};
+        return level < HUD_LEVELS ? levels[level] : 0.0f;
+    };
+    hud_SetHooks(hudHooks);
     // The lightning's thunder plays at a share of the environment volume.
     fx_SetThunderHook([](uint32_t sample, float factor) {
         audio_PlaySample(0, sample, factor * audio_GetEnvironmentVolume(), 1.0f, nullptr);
@@ -477,6 +499,7 @@ uint32_t main_GlobalInit()
 uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
+    hud_SetHooks(HudHooks{});
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     fx_SetThunderHook(nullptr);

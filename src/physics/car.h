@@ -363,6 +363,33 @@ struct PHY_NETSTATE {
     uint8_t byteC;         // the damage bits
 };
 
+// The car's race progress and result: the race order step keeps the lap,
+// sector and time fields every step, the race end and the network layer
+// write the result words (PHY_CAR::result), and the in-race display reads
+// them. Times in ticks of 1/10000 s unless said otherwise.
+enum : uint32_t {
+    PHY_SECTORS = 8,
+    PHY_LAP_ROWS = 27,                 // laps 0..26: a race of 25 laps ends as lap 26 begins
+    PHY_STATUS_FINISHED = 1u << 30,    // in statusFlags
+    PHY_STATUS_WRONG_WAY = 1u << 31,   // in statusFlags
+    PHY_CARFLAG_OUT_OF_RACE = 1u << 0, // in carFlags: a network player who left
+};
+struct PHY_CARRACE {
+    uint32_t totalLaps;      // laps of this car's race
+    uint32_t segmentsPerLap; // driving-line segments in one lap
+    uint32_t currentLap;     // from 1
+    uint32_t segment;        // segment reached within the current lap
+    uint32_t position;       // race position from 0
+    int32_t currentSector;   // -1 before the first line crossing, 0 after the start and finish line, k after sector line k
+    uint32_t lastCrossTime;  // race time of the last sector or finish line crossing
+    uint32_t lapStartTime;   // race time at which the current lap began
+    uint32_t bestLap;        // 0: no lap yet
+    uint32_t raceTime;       // the race time, frozen at the finish
+    uint32_t sectorTime[PHY_LAP_ROWS][PHY_SECTORS]; // [lap][s]: race time at sector line s; [lap][0] the lap's start
+    char initials[3];        // two letters and a zero byte
+    uint32_t nameTagStep;    // step count at which the name tag was last triggered
+};
+
 struct PHY_CAR {
     uint32_t playerType; // PHY_PLAYER_*
     char name[PHY_NAME_SIZE];
@@ -460,6 +487,10 @@ struct PHY_CAR {
     uint32_t disqualified;
     PHY_NETSTATE netState; // a network car's received state; the human car's own record
     uint8_t damageBits;    // the collision damage's bits, sent as byte C
+    // Kept by the collision damage; the in-race display blinks its warnings by them.
+    float cornerDamage[PHY_WHEELS]; // impact sums by quarter: front right, front left, rear left, rear right
+    float gearboxDamage;            // 0..1
+    PHY_CARRACE race;
 };
 
 // Table readers: a whole file image into a new memory-manager block (no

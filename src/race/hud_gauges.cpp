@@ -1,0 +1,230 @@
+// What the in-race display draws itself rather than through widgets: the rev
+// needle, the gear and speed glyphs, the name tags over the other cars and
+// the control-layout screen's response curve.
+#include "foundation/sim_math.h"
+#include "foundation/strings.h"
+#include "physics/car.h"
+#include "race/hud_detail.h"
+#include "race/race_setup.h"
+#include "race/units.h"
+#include "renderer/font.h"
+#include "scene/cameras.h"
+#include "scene/projection.h"
+#include "shell/config_values.h"
+#include "shell/game_input.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Needle steps at 0, 1000 .. 9000 rpm.
+const float kNeedleTable[10] = {0, 2, 4, 6, 9, 12, 15, 21, 27, 33};
+const int16_t kGaugeX = 439, kGaugeY = 399; // the needle's pivot
+const uint32_t kNeedleSteps = 33;
+const uint32_t kGaugeLayer = 6;
+const uint32_t kGaugeFont = 1;
+const GFX_COLOUR kShadow{0, 0, 0, 160};
+const GFX_COLOUR kNeedle{255, 64, 32, 255};
+const GFX_COLOUR kGlyph{255, 255, 255, 255};
+
+// The needle's four corners at a step: it sweeps 270 degrees clockwise from
+// the lower left, 48 pixels long with a short tail.
+void needleShape(uint32_t step, GFX_POINT16 out[4])
+{
+    const float start = 2.3561945f; // 135 degrees, screen y pointing down
+    const float angle = start + 4.712389f * float(step) / float(kNeedleSteps - 1);
+    const float c = sim_Cos(angle), s = sim_Sin(angle);
+    auto at = [&](float along, float across) {
+        return GFX_POINT16{int16_t(float(kGaugeX) + c * along - s * across),
+                           int16_t(float(kGaugeY) + s * along + c * across)};
+    };
+    out[0] = at(48.0f, 0.0f);
+    out[1] = at(0.0f, 3.0f);
+    out[2] = at(-8.0f, 0.0f);
+    out[3] = at(0.0f, -3.0f);
+}
+
+void shifted(const GFX_POINT16 in[4], int16_t by, GFX_POINT16 out[4])
+{
+    for (uint32_t k = 0; k < 4; ++k)
+        out[k] = GFX_POINT16{int16_t(in[k].x + by), int16_t(in[k].y + by)};
+}
+
+// A text drawn as the gauges draw every glyph: a shadow 2 pixels right and
+// down, then in place.
+void glyphText(const char* text, uint16_t x, uint16_t y, uint16_t align)
+{
+    FONT_STATE state{};
+    state.layer = kGaugeLayer - 1;
+    state.x = uint16_t(x + 2);
+    state.y = uint16_t(y + 2);
+    state.align = align;
+    state.font = kGaugeFont;
+    font_Print(&state, text, &kShadow);
+    state.layer = kGaugeLayer;
+    state.x = x;
+    state.y = y;
+    font_Print(&state, text, &kGlyph);
+}
+
+void glyphId(uint32_t id, uint16_t x, uint16_t y)
+{
+    FONT_STATE state{};
+    state.layer = kGaugeLayer - 1;
+    state.x = uint16_t(x + 2);
+    state.y = uint16_t(y + 2);
+    state.font = kGaugeFont;
+    font_PrintId(&state, id, &kShadow);
+    state.layer = kGaugeLayer;
+    state.x = x;
+    state.y = y;
+    font_PrintId(&state, id, &kGlyph);
+}
+
+// Narrow digits sit further right so that each gear stands centred.
+const int16_t kGearOffset[7] = {0, 3, 1, 1, 1, 1, 1};
+// Pixels each speed digit takes, right to left.
+const uint16_t kDigitWidth[10] = {11, 7, 11, 11, 11, 11, 11, 11, 11, 11};
+
+float absf(float v) { return v < 0.0f ? -v : v; }
+
+} // namespace
+
+float hud_NeedleStep(float rpm)
+{
+    const float k = rpm * 0.001f;
+    int32_t r = k > 0.0f ? int32_t(k) : 0;
+    if (r > 8)
+        r = 8;
+    const float step = kNeedleTable[r] + (kNeedleTable[r + 1] - kNeedleTable[r]) * (k - float(r));
+    return step > 32.0f ? 32.0f : (step < 0.0f ? 0.0f : step);
+}
+
+float hud_NameTagOpacity(uint32_t d)
+{
+    if (d == 0 || d >= 160)
+        return 0.0f;
+    if (d <= 80)
+        return 1.0f;
+    return 1.0f - float(d - 80) * 0.0125f;
+}
+
+namespace hud_detail {
+
+void drawNeedle(float rpm)
+{
+    GFX_POINT16 shape[4], shadow[4];
+    needleShape(uint32_t(hud_NeedleStep(rpm)), shape);
+    shifted(shape, 2, shadow);
+    gfx_Polygon4DrawPlatform(shadow, &kShadow, kGaugeLayer - 1);
+    gfx_Polygon4DrawPlatform(shape, &kNeedle, kGaugeLayer);
+}
+
+void drawGearAndSpeed(const PHY_CAR& car)
+{
+    const uint32_t gear = car.dyn.gear;
+    char text[8];
+    if (gear == 0)
+        std::snprintf(text, sizeof(text), "R");
+    else
+        std::snprintf(text, sizeof(text), "%u", gear % 10);
+    glyphText(text, uint16_t(644 + (gear < 7 ? kGearOffset[gear] : 0)), 440, FONT_ALIGN_LEFT);
+    glyphId((main_Settings.units & UNITS_SPEED_MASK) ? 974 : 973, 592, 430);
+    uint32_t speed = uint32_t(unit_ConvertSpeed(absf(car.dyn.speedKmh)));
+    if (speed > 9999)
+        speed = 9999;
+    uint16_t x = 595;
+    uint32_t digits = 0;
+    do {
+        const uint32_t d = speed % 10;
+        const char digit[2] = {char('0' + d), 0};
+        glyphText(digit, x, 431, FONT_ALIGN_RIGHT);
+        x = uint16_t(x - kDigitWidth[d]);
+        speed /= 10;
+    } while (speed > 0 && ++digits < 4);
+}
+
+} // namespace hud_detail
+
+void hud_NameTagsDraw()
+{
+    if (!main_Settings.nameTags)
+        return;
+    TMAT3 view{};
+    float sx, sy, cx, cy, nearClip, farClip;
+    if (!ge_GetViewProjection(&view, &sx, &sy, &cx, &cy, &nearClip, &farClip))
+        return;
+    int32_t vx, vy, vw, vh, mx, my;
+    float aspect;
+    ge_ViewportGet(&vx, &vy, &vw, &vh, &aspect, &mx, &my);
+    if (vw <= 0 || vh <= 0)
+        return;
+    const PHY_CAR* followed = hud_detail::shownCar();
+    for (uint32_t i = 0; i < RaceSetup.NumPlayers && i < PHY_MAX_CARS; ++i) {
+        const PHY_CAR& car = RaceSetup.Cars[i];
+        if (&car == followed || !car.dyn.bodyTransform)
+            continue;
+        float opacity = hud_NameTagOpacity(RaceSetup.StepCount - car.race.nameTagStep);
+        if (opacity <= 0.0f)
+            continue;
+        const GE_VECTOR p = tmat3_Apply(view, car.dyn.bodyTransform->position);
+        if (p.z <= 0.5f)
+            continue;
+        // Screen pixels of the view to the virtual 640 x 480 screen; the tag
+        // stands above the car.
+        const float x = (p.x / p.z * sx + cx - float(vx)) * 640.0f / float(vw);
+        const float y = ((p.y + 1.5f) / p.z * sy + cy - float(vy)) * 480.0f / float(vh);
+        if (x < -640.0f || x > 1280.0f || y < -480.0f || y > 960.0f)
+            continue;
+        // Far tags fade out between 50 and 150 m.
+        if (p.z > 50.0f)
+            opacity *= p.z >= 150.0f ? 0.0f : 1.0f - (p.z - 50.0f) * 0.01f;
+        if (opacity <= 0.0f)
+            continue;
+        const GFX_COLOUR colour{255, 255, 255, uint8_t(255.0f * opacity)};
+        FONT_STATE state{};
+        state.layer = kGaugeLayer;
+        state.x = uint16_t(int32_t(x));
+        state.y = uint16_t(int32_t(y));
+        state.align = FONT_ALIGN_CENTRE;
+        state.font = p.z > 25.0f ? 2 : kGaugeFont;
+        const uint32_t id = std::strncmp(car.name, "SID_", 4) == 0 ? str_ToUInt(car.name + 4) : FONT_STRINGS;
+        if (id < FONT_STRINGS)
+            font_PrintW(&state, font_String(id), &colour);
+        else
+            font_Print(&state, car.name, &colour);
+    }
+}
+
+void hud_DrawResponseCurve(const GFX_RECT& rect, const GFX_COLOUR& curve, const GFX_COLOUR* marker, uint32_t value,
+                           uint8_t deadZone, uint8_t range, uint8_t shape, uint8_t scale)
+{
+    const float full = 1073741824.0f; // 2^30
+    const uint32_t analog = value & 1;
+    const float left = rect.x, top = rect.y, width = rect.width, height = rect.height;
+    auto shaped = [&](uint32_t v) {
+        const float y = float(ginput_AxisResponse(v, deadZone, range, shape, scale)) / full;
+        return y > 1.0f ? 1.0f : y;
+    };
+    float points[101 * 2];
+    GFX_COLOUR colours[101];
+    for (uint32_t k = 0; k <= 100; ++k) {
+        // x to 20 bits of fraction, handed on in the action's own scale.
+        const uint32_t fraction = uint32_t(uint64_t(k) * (1u << 20) / 100);
+        const float x = float(fraction) / float(1u << 20);
+        const uint32_t v = (fraction << 10) | analog;
+        points[2 * k] = left + width * x;
+        points[2 * k + 1] = top + height - height * shaped(v);
+        colours[k] = curve;
+    }
+    gfx_LineGouraudDisplayPlatform(points, colours, 101);
+    if (!marker)
+        return;
+    const float x = left + width * (float(value) / full);
+    const float y = top + height - height * shaped(value);
+    const float vertical[4] = {x, top, x, top + height};
+    const float horizontal[4] = {left, y, left + width, y};
+    gfx_LineDisplayPlatform(vertical, marker, 2);
+    gfx_LineDisplayPlatform(horizontal, marker, 2);
+}

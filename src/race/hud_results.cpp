@@ -1,0 +1,92 @@
+// The race result step: the human drivers' times go to the best-time
+// records, then every car gets its result words, measured for the cars that
+// finished and estimated for the others from what they still had to drive.
+#include "race/game_random.h"
+#include "race/hud_detail.h"
+#include "race/race_setup.h"
+#include "race/records.h"
+
+namespace {
+
+// Hundredths added to an estimated lap per level index 0-4.
+const uint32_t kLevelPenalty[5] = {1600, 1200, 800, 400, 0};
+// Hundredths of a typical lap, by track id 0-7.
+const uint32_t kBaseLap[8] = {9811, 3860, 6500, 5700, 4500, 7800, 8700, 6000};
+
+bool finished(const PHY_CAR& car) { return car.statusFlags & PHY_STATUS_FINISHED; }
+
+uint32_t humanTime(const PHY_CAR& car) { return finished(car) ? car.race.raceTime / 100 : HUD_NO_TIME; }
+
+// A lap for a computer car that has none yet, from its driver's speed.
+uint32_t estimatedLap(const PHY_CAR& car)
+{
+    const RaceSetupBlock& rs = RaceSetup;
+    float speed = 0.0f;
+    if (rs.Drivers && car.driverId < rs.DriverCount)
+        speed = float(rs.Drivers[car.driverId].speed) * 0.003921569f;
+    // A fast driver gives a negative n, which as an unsigned number draws
+    // from the generator's whole range.
+    uint32_t n = uint32_t(1 - int32_t((1.0f - 2.55f * speed) * -6000.0f));
+    if (n == 0)
+        n = 1;
+    const uint32_t level = rs.GameDifficulty < 5 ? rs.GameDifficulty : 4;
+    const uint32_t track = rs.TrackId < 8 ? rs.TrackId : 7;
+    return game_Rand() % n + kLevelPenalty[level] + kBaseLap[track];
+}
+
+// The race time of a car that did not finish: its time so far plus the
+// reference time's share of the race it still had to drive.
+uint32_t estimatedTime(const PHY_CAR& car, uint32_t lap, uint32_t reference)
+{
+    const PHY_CARRACE& r = car.race;
+    const uint64_t whole = uint64_t(r.totalLaps) * r.segmentsPerLap;
+    if (whole == 0)
+        return HUD_NO_TIME;
+    if (reference == HUD_NO_TIME)
+        reference = (lap - game_Rand() % 400 + 200) * r.totalLaps;
+    const uint64_t done = (uint64_t(r.currentLap > 0 ? r.currentLap - 1 : 0)) * r.segmentsPerLap + r.segment;
+    const uint64_t left = done < whole ? whole - done : 0;
+    return uint32_t(r.raceTime / 100 + uint64_t(reference) * left / whole);
+}
+
+} // namespace
+
+void hud_RaceResults()
+{
+    RaceSetupBlock& rs = RaceSetup;
+    const uint32_t count = rs.NumPlayers < PHY_MAX_CARS ? rs.NumPlayers : PHY_MAX_CARS;
+    uint32_t reference = HUD_NO_TIME;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PHY_CAR& car = rs.Cars[i];
+        if (car.playerType != PHY_PLAYER_HUMAN)
+            continue;
+        const uint32_t best = car.race.bestLap / 100;
+        const uint32_t time = humanTime(car);
+        if (car.carModelId < 37 && records_Insert(hud_detail::recordKey(), rs.RaceOptions & 1, rs.GameNLaps, best,
+                                                  time, car.name, car.carModelId, 0, 0, 0) >= 0)
+            rs.State |= HUD_STATE_NEW_RECORD;
+        reference = time;
+    }
+    // A network race has its results from the server.
+    if ((rs.State & STATE_NETWORK) || count == 0)
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        PHY_CAR& car = rs.Cars[i];
+        uint32_t lap = car.race.bestLap / 100;
+        uint32_t time;
+        if (car.playerType == PHY_PLAYER_HUMAN || finished(car)) {
+            time = car.playerType == PHY_PLAYER_HUMAN ? humanTime(car) : car.race.raceTime / 100;
+        } else {
+            if (lap == 0)
+                lap = estimatedLap(car);
+            time = estimatedTime(car, lap, reference);
+        }
+        if (lap == 0)
+            lap = HUD_NO_TIME;
+        if (car.disqualified)
+            lap = time = HUD_NO_TIME;
+        car.result[0] = car.race.position + 1;
+        car.result[1] = time;
+        car.result[2] = lap;
+    }
+}

@@ -1,0 +1,365 @@
+// The race result step and the in-race display's lists: the gap table, the
+// last laps, the standings and the results and records pages.
+#include "hud_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+const uint32_t kNoTime = 594000;
+
+class HudResults : public HudRace {};
+
+TEST_F(HudResults, EstimatesMeasureFinishersAndEstimateTheRest)
+{
+    Cars(4);
+    // A finished human sets the reference: 90000 hundredths.
+    PHY_CAR& human = Car(0);
+    human.playerType = PHY_PLAYER_HUMAN;
+    human.carModelId = 40; // no record for this car
+    human.statusFlags = PHY_STATUS_FINISHED;
+    human.race.raceTime = 9000000;
+    human.race.bestLap = 2950000;
+    // Lap 2, segment 5 of 3 x 20: 35 of 60 segments to go.
+    PHY_CAR& slow = Car(1);
+    slow.race.raceTime = 6000000;
+    slow.race.bestLap = 2800000;
+    slow.race.segment = 5;
+    // A finished computer car keeps its own time; a disqualified one has none.
+    PHY_CAR& done = Car(2);
+    done.statusFlags = PHY_STATUS_FINISHED;
+    done.race.raceTime = 8800000;
+    done.race.bestLap = 2900000;
+    PHY_CAR& out = Car(3);
+    out.disqualified = 1;
+    out.race.raceTime = 8000000;
+    out.race.bestLap = 2700000;
+    hud_RaceResults();
+    struct Want {
+        uint32_t position, time, lap;
+    } const want[4] = {{1, 90000, 29500}, {2, 112500, 28000}, {3, 88000, 29000}, {4, kNoTime, kNoTime}};
+    for (uint32_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Car(k).result[0], want[k].position);
+        EXPECT_EQ(Car(k).result[1], want[k].time);
+        EXPECT_EQ(Car(k).result[2], want[k].lap);
+    }
+    EXPECT_EQ(RaceSetup.State & HUD_STATE_NEW_RECORD, 0u);
+}
+
+TEST_F(HudResults, ComputerCarsWithoutALapStillGetAFiniteTime)
+{
+    Cars(3);
+    PHY_CAR& human = Car(0);
+    human.playerType = PHY_PLAYER_HUMAN;
+    human.carModelId = 40;
+    human.race.raceTime = 3000000;
+    DriverEntry drivers[2] = {};
+    drivers[0].speed = 0;   // a slow driver: n = 6001
+    drivers[1].speed = 255; // a fast one: n negative, the whole range
+    RaceSetup.Drivers = drivers;
+    RaceSetup.DriverCount = 2;
+    RaceSetup.TrackId = 1; // base lap 3860 hundredths
+    Car(1).driverId = 0;
+    Car(2).driverId = 1;
+    for (uint32_t k = 1; k < 3; ++k) {
+        Car(k).race.raceTime = 3000000;
+        Car(k).race.currentLap = 1;
+    }
+    hud_RaceResults();
+    // The unfinished human has no time, and so no reference: each computer
+    // car's estimate comes from its own drawn lap.
+    EXPECT_EQ(human.result[1], kNoTime);
+    EXPECT_EQ(human.result[2], kNoTime);
+    for (uint32_t k = 1; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const uint32_t lap = Car(k).result[2];
+        EXPECT_GE(lap, 3860u + 800u);
+        EXPECT_LT(lap, 3860u + 800u + (k == 1 ? 6001u : 32768u));
+        // Three whole laps to go at (lap +- 200) x 3.
+        EXPECT_GE(Car(k).result[1], 30000 + (lap - 200) * 3);
+        EXPECT_LE(Car(k).result[1], 30000 + (lap + 200) * 3);
+    }
+    // The same seed draws the same estimates.
+    const uint32_t first[2] = {Car(1).result[1], Car(2).result[1]};
+    game_SeedRandom(12345);
+    hud_RaceResults();
+    EXPECT_EQ(Car(1).result[1], first[0]);
+    EXPECT_EQ(Car(2).result[1], first[1]);
+}
+
+TEST_F(HudResults, RecordsAloneInANetworkRaceAndBrokenCarsGetNoTime)
+{
+    Cars(2);
+    PHY_CAR& human = Car(0);
+    human.playerType = PHY_PLAYER_HUMAN;
+    human.carModelId = 5;
+    human.statusFlags = PHY_STATUS_FINISHED;
+    human.race.raceTime = 9000000;
+    human.race.bestLap = 2950000;
+    std::snprintf(human.name, sizeof(human.name), "Ann");
+    Car(1).result[1] = 777;
+    RaceSetup.State = STATE_NETWORK;
+    hud_RaceResults();
+    EXPECT_NE(RaceSetup.State & HUD_STATE_NEW_RECORD, 0u);
+    uint32_t time = 0;
+    char name[RECORDS_NAME_OUT_SIZE] = {};
+    ASSERT_EQ(records_GetEntry(0, 1 << 16, 0, &time, name, nullptr, nullptr, nullptr, nullptr), 1u);
+    EXPECT_EQ(time, 29500u);
+    EXPECT_STREQ(name, "Ann");
+    ASSERT_EQ(records_GetLapsEntry(0, 1 << 16, 0, 3, &time, nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
+    EXPECT_EQ(time, 90000u);
+    // The network's own results stay.
+    EXPECT_EQ(human.result[0], 0u);
+    EXPECT_EQ(Car(1).result[1], 777u);
+
+    // A car without laps or segments would divide by zero: no time.
+    RaceSetup.State = 0;
+    Car(1).race.totalLaps = 0;
+    Car(1).race.bestLap = 3000000;
+    hud_RaceResults();
+    EXPECT_EQ(Car(1).result[1], kNoTime);
+    EXPECT_EQ(Car(1).result[2], 30000u);
+}
+
+// The gap table, from the shown car's place in a race of four.
+struct GapCase {
+    const char* what;
+    uint32_t players;
+    uint32_t shownPosition;
+    int32_t sector;
+    bool behindLapDown;
+    bool shownFinished;
+    std::vector<uint32_t> positions; // of the entries, front to back
+    uint32_t player;                 // DiffPlayer
+    std::vector<std::string> texts;
+};
+
+TEST_F(HudResults, GapTableListsTheCarsNextToTheShownOne)
+{
+    const GapCase cases[] = {
+        {"leader", 4, 0, 0, false, false, {1, 2}, 0, {"00:00:00", "+00:01:00"}},
+        {"second", 4, 1, 0, false, false, {1, 2, 3}, 1, {"-00:01:00", "00:00:00", "+00:01:00"}},
+        {"third", 4, 2, 0, false, false, {1, 2, 3, 4}, 2, {"-00:02:00", "-00:01:00", "00:00:00", "+00:01:00"}},
+        {"last", 4, 3, 0, false, false, {1, 3, 4}, 2, {"-00:03:00", "-00:01:00", "00:00:00"}},
+        {"lap down behind", 4, 1, 0, true, false, {1, 2}, 1, {"-00:01:00", "00:00:00"}},
+        {"one player", 1, 0, 0, false, false, {}, 0, {}},
+        {"first lap", 4, 1, -1, false, false, {}, 0, {}},
+        {"past sector 1", 4, 1, 1, false, false, {}, 0, {}},
+        {"finished", 4, 1, 0, false, true, {1, 2}, 1, {"-00:00:01", "00:00:00"}},
+    };
+    for (const GapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cars(c.players);
+        // Car k began lap 2 k seconds after the leader.
+        for (uint32_t k = 0; k < c.players; ++k) {
+            Car(k).race.sectorTime[2][0] = 600000 + 10000 * k;
+            Car(k).race.currentSector = 0;
+        }
+        const uint32_t shown = c.shownPosition;
+        Follow(shown);
+        Car(shown).race.currentSector = c.sector;
+        if (c.behindLapDown)
+            Car(shown + 1).race.currentLap = 1;
+        if (c.shownFinished) {
+            // Finished cars compare crossing times cut to hundredths; the
+            // car behind has not finished and is not listed.
+            Car(0).statusFlags = Car(1).statusFlags = PHY_STATUS_FINISHED;
+            Car(0).race.lastCrossTime = 5000050;
+            Car(1).race.lastCrossTime = 5000199;
+        }
+        H().ActivateHUD = 1;
+        hud_DisplayStep(0);
+        ASSERT_EQ(H().NDiffTimes, c.positions.size());
+        for (uint32_t n = 0; n < c.positions.size(); ++n) {
+            EXPECT_EQ(H().DiffPositions[n], c.positions[n]);
+            EXPECT_EQ(H().DiffInitials[n][0], char('A' + c.positions[n] - 1));
+            EXPECT_STREQ(H().MiscTimesList[n], c.texts[n].c_str());
+        }
+        if (!c.positions.empty()) {
+            EXPECT_EQ(H().DiffPlayer, c.player);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(HudResults, GapTextsAndLastLaps)
+{
+    Cars(2);
+    Follow(0);
+    // Lap 3: laps 2 and 1 took 61.23 s and 62.5 s.
+    PHY_CAR& c = Car(0);
+    c.race.currentLap = 3;
+    c.race.currentSector = 0;
+    c.race.sectorTime[0][0] = 0;
+    c.race.sectorTime[1][0] = 0;
+    c.race.sectorTime[2][0] = 625000;
+    c.race.sectorTime[3][0] = 625000 + 612345;
+    Car(1).race.currentLap = 3;
+    Car(1).race.sectorTime[3][0] = 625000 + 612345 + 1234567;
+    H().ActivateHUD = 1;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().LastLaps1, 6123u);
+    EXPECT_EQ(H().LastLaps2, 6250u);
+    EXPECT_EQ(H().LastLaps3, 0u);
+    ASSERT_EQ(H().NDiffTimes, 2u);
+    EXPECT_STREQ(H().MiscTimesList[1], "+02:03:45");
+    // Following a car in lap 1 clears them all.
+    Follow(1);
+    Car(1).race.currentLap = 1;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().LastLaps1 + H().LastLaps2 + H().LastLaps3, 0u);
+}
+
+TEST_F(HudResults, LapAndPositionTexts)
+{
+    EXPECT_STREQ(H().Lap, "--/--");
+    EXPECT_STREQ(H().Position, "--/--");
+    Cars(19);
+    Follow(4);
+    H().ActivateHUD = 1;
+    hud_DisplayStep(0);
+    EXPECT_STREQ(H().Lap, "02/03");
+    EXPECT_STREQ(H().Position, "05/19");
+    // Players who left the race are not counted.
+    Car(18).carFlags = PHY_CARFLAG_OUT_OF_RACE;
+    hud_DisplayStep(0);
+    EXPECT_STREQ(H().Position, "05/18");
+}
+
+TEST_F(HudResults, StandingsLeaveOutCarsThatLeft)
+{
+    Cars(4);
+    for (uint32_t k = 0; k < 4; ++k) {
+        Car(k).race.position = 3 - k;
+        Car(k).result[1] = 1000 + k;
+    }
+    Car(2).carFlags = PHY_CARFLAG_OUT_OF_RACE;
+    H().ActivateGameInfo = 1;
+    hud_DisplayStep(0);
+    ASSERT_EQ(H().NDrivers, 3u);
+    EXPECT_STREQ(H().DriverList[0], "Car 3");
+    EXPECT_EQ(H().PositionsList[0], 1u);
+    EXPECT_STREQ(H().DriverList[1], "Car 1");
+    EXPECT_EQ(H().PositionsList[1], 3u);
+    EXPECT_EQ(H().TotalTimesList[1], 1001u);
+    EXPECT_STREQ(H().DriverList[2], "Car 0");
+}
+
+TEST_F(HudResults, ResultsPagesAlternateEveryTwoSeconds)
+{
+    for (uint32_t players : {12u, 10u}) {
+        SCOPED_TRACE(players);
+        Cars(players);
+        Follow(1);
+        for (uint32_t k = 0; k < players; ++k) {
+            Car(k).result[0] = k + 1;
+            Car(k).result[1] = 100000 + 50 * k;
+        }
+        Car(1).result[1] = 100000;                   // a tie with the winner
+        Car(players - 1).result[1] = kNoTime;        // one car without a time
+        H().ActivateResults = 1;
+        const struct {
+            uint32_t phaseTime, first, rows;
+        } pages[] = {{0, 1, 10}, {19999, 1, 10}, {20000, players > 10 ? 11u : 1u, players > 10 ? 2u : 10u},
+                     {40000, 1, 10}};
+        for (const auto& p : pages) {
+            SCOPED_TRACE(p.phaseTime);
+            RaceSetup.PhaseTime = p.phaseTime;
+            hud_DisplayStep(0);
+            EXPECT_STREQ(H().ResultsTitle, "SID_043");
+            ASSERT_EQ(H().NDrivers, p.rows);
+            EXPECT_EQ(H().PositionsList[0], p.first);
+            EXPECT_STREQ(H().DriverList[0], RaceSetup.Cars[p.first - 1].name);
+        }
+        RaceSetup.PhaseTime = 0;
+        hud_DisplayStep(0);
+        EXPECT_STREQ(H().MiscTimesList[0], "00:00:00");
+        EXPECT_STREQ(H().MiscTimesList[1], "+00:00:00");
+        EXPECT_STREQ(H().MiscTimesList[2], "+00:01:00");
+        EXPECT_EQ(H().PlayerNumber, 1u);
+        if (players == 10) {
+            EXPECT_STREQ(H().MiscTimesList[9], "--:--:--");
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(HudResults, RecordsPagesShowTheTrackBestTimes)
+{
+    Cars(2);
+    Follow(0);
+    std::snprintf(Car(0).name, sizeof(Car(0).name), "ann");
+    Car(0).result[2] = 6000;
+    RaceSetup.GameType = 4;
+    const uint32_t key = 1 << 16;
+    records_Insert(key, 0, 3, 5000, 20000, "Bob", 1, 0, 0, 0);
+    records_Insert(key, 0, 3, 6000, 21000, "Ann", 1, 0, 0, 0);
+    records_Insert(key, 0, 3, 7000, 0, "Cid", 1, 0, 0, 0);
+    H().ActivateResults = 1;
+    hud_DisplayStep(0);
+    EXPECT_STREQ(H().ResultsTitle, "SID_139");
+    EXPECT_EQ(H().NDrivers, 3u);
+    EXPECT_STREQ(H().DriverList[1], "Ann");
+    EXPECT_EQ(H().TotalTimesList[2], 7000u);
+    EXPECT_EQ(H().MiscTimesList[0], nullptr);
+    EXPECT_EQ(H().PlayerNumber, 1u); // the same time and the name in another case
+    RaceSetup.PhaseTime = 20000;
+    hud_DisplayStep(0);
+    EXPECT_STREQ(H().ResultsTitle, "SID_140");
+    EXPECT_EQ(H().NDrivers, 2u);
+    EXPECT_EQ(H().TotalTimesList[0], 20000u);
+    EXPECT_EQ(H().PlayerNumber, uint32_t(HUD_NO_PLAYER));
+}
+
+TEST_F(HudResults, NetworkPanelAndControlTexts)
+{
+    Cars(2);
+    Follow(0);
+    RaceSetup.State = STATE_NETWORK;
+    H().ActivateNetworkStatus = 1;
+    H().ActivateInfoStat = 1;
+    const uint32_t counts[6] = {1200, 3400, 57, 2, 3, 4};
+    std::memcpy(hudCalls.counts, counts, sizeof(counts));
+    hudCalls.misses = 6;
+    Car(0).controls.steering = -1.0f;
+    Car(0).controls.axisA = 0.555f;
+    hud_DisplayStep(0);
+    EXPECT_STREQ(H().Prediction, "SID_062");
+    EXPECT_EQ(H().Ping, 57u);
+    EXPECT_STREQ(H().PacketLosses, "2%");
+    EXPECT_STREQ(H().OutOfOrder, "3%");
+    EXPECT_STREQ(H().Multiple, "4%");
+    EXPECT_EQ(H().Rate, 12u);
+    EXPECT_EQ(H().Predict, 3u);
+    EXPECT_STREQ(H().TotalBandwidth, "4600 bytes/s");
+    EXPECT_STREQ(H().Wheel, "-100%");
+    EXPECT_STREQ(H().Throttle, "55%");
+    EXPECT_STREQ(H().Brakes, "0%");
+    // The layer counted from 0 again.
+    hud_DisplayStep(0);
+    EXPECT_STREQ(H().Prediction, "SID_061");
+}
+
+TEST_F(HudResults, BindingsReachTheBlockByName)
+{
+    const HudBinding* b = hud_FindBinding("LastLaps2");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->value, &H().LastLaps2);
+    b = hud_FindBinding("MiscTimesList");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->count, 19u);
+    EXPECT_EQ(static_cast<const char* const*>(b->value)[3], H().timeText[3]);
+    EXPECT_STREQ(H().timeText[3], "--:--:--");
+    EXPECT_EQ(hud_FindBinding("NoSuchName"), nullptr);
+    // The first values of the screen.
+    EXPECT_STREQ(H().Prediction, "SID_061");
+    EXPECT_EQ(H().Rate, 10u);
+    EXPECT_STREQ(H().SendBandwidth, "0 bytes/s");
+    EXPECT_STREQ(H().DriverList[7], "Player");
+    EXPECT_EQ(H().PositionsList[7], 8u);
+}
+
+} // namespace

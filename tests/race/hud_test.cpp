@@ -1,0 +1,308 @@
+// The in-race display's flags, texts and drawn gauges: start lights, shift
+// lights, damage warnings, name tags, the fade and the response curve.
+#include "hud_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+class Hud : public HudRace {
+protected:
+    void SetUp() override
+    {
+        HudRace::SetUp();
+        Cars(2);
+        Follow(0);
+        H().ActivateHUD = 1;
+    }
+};
+
+TEST_F(Hud, StartLightsAndTheirSamplesOncePerRun)
+{
+    const struct {
+        uint32_t count;
+        uint32_t light[3];
+    } steps[] = {{0, {1, 0, 0}},    {639, {1, 0, 0}},  {640, {0, 1, 0}}, {700, {0, 1, 0}},
+                 {960, {0, 0, 1}},  {1119, {0, 0, 1}}, {1120, {0, 0, 0}}};
+    for (int run = 0; run < 2; ++run) {
+        hudCalls.samples.clear();
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.count);
+            RaceSetup.StepCount = s.count;
+            hud_DisplayStep(0);
+            EXPECT_EQ(H().Light1, s.light[0]);
+            EXPECT_EQ(H().Light2, s.light[1]);
+            EXPECT_EQ(H().Light3, s.light[2]);
+        }
+        EXPECT_EQ(hudCalls.samples, (std::vector<uint32_t>{148, 149}));
+        hud_StartLightsReset();
+    }
+    // A race joined under way shows no lights, nor while the race-end timers run.
+    RaceSetup.StepCount = 700;
+    RaceSetup.State = STATE_UNDER_WAY_B;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().Light2, 0u);
+    RaceSetup.State = 0;
+    hud_SetRaceEndTimers(1);
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().Light2, 0u);
+}
+
+TEST_F(Hud, ShiftLightsByCarClass)
+{
+    const struct {
+        uint32_t carClass;
+        float rpm;
+        uint32_t lit;
+    } cases[] = {{1, 6549.0f, 2}, {1, 6550.0f, 3}, {1, 6349.0f, 0}, {1, 9000.0f, 5},
+                 {0, 8050.0f, 1}, {0, 8449.0f, 4}, {2, 17950.0f, 5}, {3, 17600.0f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rpm);
+        Car(0).carClass = c.carClass;
+        Car(0).dyn.engineRpm = c.rpm;
+        hud_DisplayStep(0);
+        const uint32_t lights[5] = {H().RPMLight1, H().RPMLight2, H().RPMLight3, H().RPMLight4, H().RPMLight5};
+        for (uint32_t k = 0; k < 5; ++k)
+            EXPECT_EQ(lights[k], k < c.lit ? 1u : 0u) << k;
+    }
+}
+
+TEST_F(Hud, NeedleStepsAndItsShadow)
+{
+    EXPECT_FLOAT_EQ(hud_NeedleStep(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(hud_NeedleStep(4500.0f), 10.5f);
+    EXPECT_FLOAT_EQ(hud_NeedleStep(8500.0f), 30.0f);
+    EXPECT_FLOAT_EQ(hud_NeedleStep(9000.0f), 32.0f);
+    EXPECT_FLOAT_EQ(hud_NeedleStep(15000.0f), 32.0f);
+    Car(0).dyn.engineRpm = 4500.0f;
+    gfx_PrimitivesReset();
+    hud_DisplayStep(0);
+    const std::vector<GFX_PRIMITIVE> q = Queued();
+    ASSERT_GE(q.size(), 2u);
+    // The shadow first, 2 pixels right and down, one layer lower.
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(q[0].vertices[k].x, q[1].vertices[k].x + 2.0f);
+        EXPECT_FLOAT_EQ(q[0].vertices[k].y, q[1].vertices[k].y + 2.0f);
+    }
+    EXPECT_LT(q[0].layer, q[1].layer);
+    // Pointing away from the pivot at (439, 399): step 10 of 32 is up and left.
+    EXPECT_LT(q[1].vertices[0].x, 439.0f);
+    EXPECT_LT(q[1].vertices[0].y, 399.0f);
+}
+
+TEST_F(Hud, DamageWarningsBlinkByLevel)
+{
+    Car(0).faultFlags = 0x08;
+    const struct {
+        float level;
+        uint32_t time;
+        uint32_t on;
+    } cases[] = {{0.5f, 2500, 0}, {0.5f, 2501, 1}, {0.5f, 4999, 1}, {0.5f, 5000, 0}, {0.5f, 7600, 1},
+                 {0.04f, 4000, 0}, {0.95f, 0, 1},   {0.95f, 2000, 1}, {0.8f, 1001, 1},  {0.8f, 999, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " at " << c.time);
+        Car(0).engineDamage = c.level;
+        RaceSetup.RaceTime = c.time;
+        hud_DisplayStep(0);
+        EXPECT_EQ(H().EngineDamage, c.on);
+    }
+    // Without its damage bit no warning shows.
+    Car(0).faultFlags = 0;
+    Car(0).engineDamage = 0.95f;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().EngineDamage, 0u);
+    // A tyre with its bit and a full corner.
+    Car(0).damageBits = 0x4;
+    Car(0).cornerDamage[2] = 1.0f;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().TyreDamage3, 1u);
+    EXPECT_EQ(H().TyreDamage1 + H().TyreDamage2 + H().TyreDamage4, 0u);
+}
+
+TEST_F(Hud, FlagsAndButtonTexts)
+{
+    const struct {
+        uint32_t state;
+        const char* cont;
+        const char* retire;
+    } cases[] = {{0, "SID_025", "SID_027"},
+                 {STATE_NETWORK, "SID_025", "SID_308"},
+                 {STATE_REPLAY, "SID_773", "SID_309"},
+                 {STATE_REPLAY | STATE_NETWORK, "SID_773", "SID_308"},
+                 {STATE_REPLAY | STATE_NETWORK | STATE_NET_READY_AFTER_REPLAY, "SID_773", "SID_309"}};
+    for (const auto& c : cases) {
+        RaceSetup.State = c.state;
+        hud_DisplayStep(0);
+        EXPECT_STREQ(H().Continue, c.cont);
+        EXPECT_STREQ(H().Retire, c.retire);
+    }
+    // Finished in second place; disqualified instead; nothing in game type 4.
+    RaceSetup.State = 0;
+    RaceSetup.RaceOptions = 0x2;
+    Car(0).statusFlags = PHY_STATUS_FINISHED;
+    Car(0).race.position = 1;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().EnableRestart, 1u);
+    EXPECT_EQ(H().Finish, 1u);
+    EXPECT_EQ(H().Finish2, 1u);
+    Car(0).disqualified = 1;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().Finish2, 0u);
+    EXPECT_EQ(H().Disqualified, 1u);
+    EXPECT_EQ(H().Disqualified2, 1u);
+    EXPECT_EQ(H().BlackFlag, 1u);
+    RaceSetup.GameType = 4;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().Finish, 1u);
+    EXPECT_EQ(H().Disqualified, 0u);
+    // Waiting for the other players of a network race.
+    RaceSetup.State = STATE_NETWORK;
+    hud_DisplayStep(1);
+    EXPECT_EQ(H().Waiting, 1u);
+    RaceSetup.NetRaceWord = 0x2;
+    hud_DisplayStep(1);
+    EXPECT_EQ(H().Waiting, 0u);
+    EXPECT_EQ(H().Prepare, 1u);
+    // Wrong way blinks in the second half of each second.
+    RaceSetup.State = 0;
+    Car(0).statusFlags = PHY_STATUS_WRONG_WAY;
+    RaceSetup.RaceTime = 15001;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().WrongWay, 1u);
+    RaceSetup.RaceTime = 14999;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().WrongWay, 0u);
+}
+
+TEST_F(Hud, BestAndCurrentTimes)
+{
+    PHY_CAR& c = Car(0);
+    c.carModelId = 3;
+    c.race.bestLap = 6543210;
+    c.race.raceTime = 12345678;
+    c.race.lapStartTime = 10000000;
+    RaceSetup.RaceTime = 12345678;
+    records_Insert(1 << 16, 0, 3, 70000, 0, "Rec", 1, 0, 0, 0);
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().TotalTime, 123456u);
+    EXPECT_EQ(H().BestTime, 65432u); // faster than the record
+    EXPECT_EQ(H().CurrentTime, 23456u);
+    c.carModelId = 40; // such cars set no records
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().BestTime, 70000u);
+}
+
+TEST_F(Hud, ChatLinesAreCutStampedAndHeard)
+{
+    RaceSetup.RaceTime = 5000;
+    std::string longLine(300, 'x');
+    hud_ChatAddLine("first");
+    RaceSetup.RaceTime = 6000;
+    RaceSetup.NetRaceWord = 0x4;
+    hud_ChatAddLine(longLine.c_str());
+    EXPECT_EQ(std::string(H().ChatHistory[0]), std::string(127, 'x'));
+    EXPECT_STREQ(H().ChatHistory[1], "first");
+    EXPECT_EQ(hud_ChatLineTime(0), 6000u);
+    EXPECT_EQ(hud_ChatLineTime(1), 5000u);
+    EXPECT_EQ(hudCalls.samples, (std::vector<uint32_t>{140}));
+    for (int k = 0; k < 5; ++k)
+        hud_ChatAddLine("more");
+    EXPECT_STREQ(H().ChatHistory[4], "more");
+    hud_ChatReset();
+    EXPECT_STREQ(H().ChatHistory[0], "");
+    // The typed line shows its cursor while it is open.
+    RaceSetup.State = STATE_NETWORK;
+    hud_DisplayStep(0);
+    EXPECT_STREQ(H().Chat, "Chat: ");
+    RaceSetup.TextEntry = 1;
+    hud_DisplayStep(0);
+    EXPECT_STREQ(H().Chat, "Chat: _");
+    RaceSetup.TextEntry = 0;
+}
+
+TEST_F(Hud, NameTagOpacity)
+{
+    EXPECT_FLOAT_EQ(hud_NameTagOpacity(0), 0.0f);
+    EXPECT_FLOAT_EQ(hud_NameTagOpacity(1), 1.0f);
+    EXPECT_FLOAT_EQ(hud_NameTagOpacity(80), 1.0f);
+    EXPECT_FLOAT_EQ(hud_NameTagOpacity(120), 0.5f);
+    EXPECT_NEAR(hud_NameTagOpacity(159), 0.0125f, 1e-6f);
+    EXPECT_FLOAT_EQ(hud_NameTagOpacity(160), 0.0f);
+}
+
+TEST_F(Hud, FadeDrawsTheQuadAndSetsTheLevelsOnce)
+{
+    main_Settings.volumeCars = 0.6f;
+    main_Settings.volumeSpeech = 1.0f;
+    main_Settings.volumeEnv = 0.7f;
+    main_Settings.volumeMusic = 0.8f;
+    gfx_PrimitivesReset();
+    hud_FadeApply(1.0f);
+    EXPECT_EQ(Queued().size(), 0u); // a full picture needs no quad
+    ASSERT_EQ(hudCalls.levels.size(), 4u);
+    EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_CAR], 0.6f);
+
+    hudCalls.levels.clear();
+    phy_SetFadeLevel(0.5f);
+    hud_FadeApply(0.0f);
+    std::vector<GFX_PRIMITIVE> q = Queued();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].vertices[0].diffuse, 128u << 24);
+    EXPECT_FLOAT_EQ(q[0].vertices[2].x, 640.0f);
+    EXPECT_FLOAT_EQ(q[0].vertices[2].y, 480.0f);
+    ASSERT_EQ(hudCalls.levels.size(), 4u);
+    EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_CAR], 0.3f);
+    EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_SPEECH], 0.5f);
+    EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_ENVIRONMENT], 0.35f);
+    EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_MUSIC], 0.4f);
+    // The same fade again sets nothing; the track flight's fade counts too.
+    hudCalls.levels.clear();
+    hud_FadeApply(0.0f);
+    EXPECT_TRUE(hudCalls.levels.empty());
+    cam_SetFade(0.25f);
+    hudCalls.level[HUD_LEVEL_SPEECH] = 0.0f; // silenced already: left alone while fading out
+    hud_FadeApply(0.0f);
+    EXPECT_FLOAT_EQ(hud_FadeApplied(), 0.25f);
+    EXPECT_EQ(hudCalls.levels.size(), 3u);
+    EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_SPEECH], 0.0f);
+    cam_SetFade(1.0f);
+}
+
+TEST_F(Hud, ResponseCurveOfALinearActionIsTheDiagonal)
+{
+    gfx_LinesReset();
+    const GFX_RECT rect{100, 50, 200, 100};
+    const GFX_COLOUR curve{255, 0, 0, 255};
+    const GFX_COLOUR marker{0, 255, 0, 255};
+    // A quarter of full scale, analog.
+    const uint32_t value = (1u << 28) | 1u;
+    hud_DrawResponseCurve(rect, curve, &marker, value, 0, 128, 128, 128);
+    const auto strips = Strips();
+    ASSERT_EQ(strips.size(), 3u);
+    ASSERT_EQ(strips[0].size(), 101u);
+    // Line points sit at pixel centres (half a pixel back).
+    for (uint32_t k = 0; k <= 100; ++k) {
+        SCOPED_TRACE(k);
+        const float x = 100.0f + 2.0f * float(k);
+        const float y = 150.0f - float(k);
+        EXPECT_NEAR(strips[0][k].x, x - 0.5f, 0.01f);
+        EXPECT_NEAR(strips[0][k].y, y - 0.5f, 0.01f);
+        EXPECT_EQ(strips[0][k].diffuse, 0xFFFF0000u);
+    }
+    // Marker: vertical at x = 150 from top to bottom, horizontal at y = 125.
+    EXPECT_NEAR(strips[1][0].x, 149.5f, 0.01f);
+    EXPECT_NEAR(strips[1][0].y, 49.5f, 0.01f);
+    EXPECT_NEAR(strips[1][1].y, 149.5f, 0.01f);
+    EXPECT_NEAR(strips[2][0].x, 99.5f, 0.01f);
+    EXPECT_NEAR(strips[2][0].y, 124.5f, 0.01f);
+    EXPECT_NEAR(strips[2][1].x, 299.5f, 0.01f);
+    EXPECT_EQ(strips[2][0].diffuse, 0xFF00FF00u);
+    // An on/off action draws a straight line too, and no marker without a colour.
+    gfx_LinesReset();
+    hud_DrawResponseCurve(rect, curve, nullptr, 0, 0, 128, 128, 128);
+    const auto onOff = Strips();
+    ASSERT_EQ(onOff.size(), 1u);
+    EXPECT_NEAR(onOff[0][50].y, 100.0f - 0.5f, 0.01f);
+}
+
+} // namespace
