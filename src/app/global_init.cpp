@@ -437,8 +437,8 @@ uint32_t main_GlobalInit()
             audio_SetMusicVolume(value);
     };
     hudHooks.getLevel = [](uint32_t level) {
-        const float levels[HUD_LEVELS] = {audio_GetCarVolume(), audio_GetSpeechVolume(),
-                                          audio_GetEnvironmentVolume(), audio_GetMusicVolume()};
+        const float levels[HUD_LEVELS] = {audio_GetCarVolume(), audio_GetSpeechVolume(), audio_GetEnvironmentVolume(),
+                                          audio_GetMusicVolume()};
         return level < HUD_LEVELS ? levels[level] : 0.0f;
     };
     hud_SetHooks(hudHooks);

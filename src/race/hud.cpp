@@ -36,10 +36,22 @@ struct HudModule {
 
 HudModule g;
 
-#define HUD_U32(name) {#name, HUD_KIND_U32, 1, &g.state.name}
-#define HUD_TEXT(name) {#name, HUD_KIND_TEXT, sizeof(g.state.name), g.state.name}
-#define HUD_PTR(name) {#name, HUD_KIND_TEXT_PTR, 1, &g.state.name}
-#define HUD_LIST(name, kind) {#name, kind, uint32_t(std::size(g.state.name)), g.state.name}
+#define HUD_U32(name)                                                                                                  \
+    {                                                                                                                  \
+#name, HUD_KIND_U32, 1, &g.state.name                                                                          \
+    }
+#define HUD_TEXT(name)                                                                                                 \
+    {                                                                                                                  \
+#name, HUD_KIND_TEXT, sizeof(g.state.name), g.state.name                                                       \
+    }
+#define HUD_PTR(name)                                                                                                  \
+    {                                                                                                                  \
+#name, HUD_KIND_TEXT_PTR, 1, &g.state.name                                                                     \
+    }
+#define HUD_LIST(name, kind)                                                                                           \
+    {                                                                                                                  \
+#name, kind, uint32_t(std::size(g.state.name)), g.state.name                                                   \
+    }
 
 const HudBinding kBindings[] = {
     HUD_U32(ActivateRaceWeekend),

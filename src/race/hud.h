@@ -16,15 +16,15 @@
 struct PHY_CAR;
 
 enum : uint32_t {
-    HUD_LIST_ROWS = 19,   // rows of the standings and results lists
-    HUD_PAGE_ROWS = 10,   // rows of one results or records page
-    HUD_GAP_ENTRIES = 4,  // entries of the gap table
-    HUD_TIME_TEXT = 16,   // bytes of a time text slot
-    HUD_NAME_SIZE = 32,   // bytes of a records page's name
-    HUD_CHAT_LINES = 5,   // lines of the chat history
-    HUD_CHAT_CHARS = 128, // bytes of a chat line and of the edit buffer
-    HUD_NO_TIME = 594000, // hundredths: no time
-    HUD_NO_PLAYER = 100,  // PlayerNumber: no row highlighted
+    HUD_LIST_ROWS = 19,           // rows of the standings and results lists
+    HUD_PAGE_ROWS = 10,           // rows of one results or records page
+    HUD_GAP_ENTRIES = 4,          // entries of the gap table
+    HUD_TIME_TEXT = 16,           // bytes of a time text slot
+    HUD_NAME_SIZE = 32,           // bytes of a records page's name
+    HUD_CHAT_LINES = 5,           // lines of the chat history
+    HUD_CHAT_CHARS = 128,         // bytes of a chat line and of the edit buffer
+    HUD_NO_TIME = 594000,         // hundredths: no time
+    HUD_NO_PLAYER = 100,          // PlayerNumber: no row highlighted
     HUD_STATE_NEW_RECORD = 0x100, // RaceSetup.State: the race set a best time
 };
 
@@ -38,8 +38,8 @@ enum : uint32_t {
 // The HUD state block. Field names are the names the in-race screen binds.
 struct HudState {
     // Which panels are active: written by the screen and the race flow.
-    uint32_t ActivateRaceWeekend, ActivateHUD, ActivateIngameMenu, ActivateGameInfo, ActivateInfoStat,
-        ActivateResults, ActivateNetworkStatus, ActivateChat, ActivateProceedText;
+    uint32_t ActivateRaceWeekend, ActivateHUD, ActivateIngameMenu, ActivateGameInfo, ActivateInfoStat, ActivateResults,
+        ActivateNetworkStatus, ActivateChat, ActivateProceedText;
     // Flags, all cleared at the start of every step (EnableRestart .. TyreDamage4).
     uint32_t EnableRestart;
     uint32_t Light1, Light2, Light3;
@@ -177,6 +177,9 @@ float hud_FadeApplied();
 void hud_NameTagsDraw();
 // Opacity factor of a tag d steps after it was triggered (0 when not shown).
 float hud_NameTagOpacity(uint32_t d);
+// The string id a tag shows for a name "SID_nnn" (ids of the string table
+// only); FONT_STRINGS (987) when the name itself is shown.
+uint32_t hud_NameTagTextId(const char* name);
 
 // The rev needle's step (0..32) for an engine speed in rpm.
 float hud_NeedleStep(float rpm);

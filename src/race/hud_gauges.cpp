@@ -2,7 +2,6 @@
 // needle, the gear and speed glyphs, the name tags over the other cars and
 // the control-layout screen's response curve.
 #include "foundation/sim_math.h"
-#include "foundation/strings.h"
 #include "physics/car.h"
 #include "race/hud_detail.h"
 #include "race/race_setup.h"
@@ -110,6 +109,18 @@ float hud_NameTagOpacity(uint32_t d)
     return 1.0f - float(d - 80) * 0.0125f;
 }
 
+uint32_t hud_NameTagTextId(const char* name)
+{
+    if (!name || std::strncmp(name, "SID_", 4) != 0)
+        return FONT_STRINGS;
+    const char* digits = name + 4;
+    uint32_t id = 0, n = 0;
+    for (; digits[n] >= '0' && digits[n] <= '9' && n < 4; ++n)
+        id = id * 10 + uint32_t(digits[n] - '0');
+    // Only a whole id inside the string table names a text.
+    return n > 0 && digits[n] == 0 && id < FONT_STRINGS ? id : FONT_STRINGS;
+}
+
 namespace hud_detail {
 
 void drawNeedle(float rpm)
@@ -131,7 +142,8 @@ void drawGearAndSpeed(const PHY_CAR& car)
         std::snprintf(text, sizeof(text), "%u", gear % 10);
     glyphText(text, uint16_t(644 + (gear < 7 ? kGearOffset[gear] : 0)), 440, FONT_ALIGN_LEFT);
     glyphId((main_Settings.units & UNITS_SPEED_MASK) ? 974 : 973, 592, 430);
-    uint32_t speed = uint32_t(unit_ConvertSpeed(absf(car.dyn.speedKmh)));
+    // The unit tables hold speeds in m/s.
+    uint32_t speed = uint32_t(unit_ConvertSpeed(absf(car.dyn.speedKmh) * 0.2777778f));
     if (speed > 9999)
         speed = 9999;
     uint16_t x = 595;
@@ -189,7 +201,7 @@ void hud_NameTagsDraw()
         state.y = uint16_t(int32_t(y));
         state.align = FONT_ALIGN_CENTRE;
         state.font = p.z > 25.0f ? 2 : kGaugeFont;
-        const uint32_t id = std::strncmp(car.name, "SID_", 4) == 0 ? str_ToUInt(car.name + 4) : FONT_STRINGS;
+        const uint32_t id = hud_NameTagTextId(car.name);
         if (id < FONT_STRINGS)
             font_PrintW(&state, font_String(id), &colour);
         else

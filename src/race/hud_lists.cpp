@@ -125,9 +125,9 @@ void recordsPage(HudState& h, const PHY_CAR* car, uint32_t page)
         uint32_t time = 0;
         char name[RECORDS_NAME_OUT_SIZE] = {};
         const uint32_t found =
-            page == 0 ? records_GetEntry(i, recordKey(), kind, &time, name, nullptr, nullptr, nullptr, nullptr)
-                      : records_GetLapsEntry(i, recordKey(), kind, laps, &time, name, nullptr, nullptr, nullptr,
-                                             nullptr);
+            page == 0
+                ? records_GetEntry(i, recordKey(), kind, &time, name, nullptr, nullptr, nullptr, nullptr)
+                : records_GetLapsEntry(i, recordKey(), kind, laps, &time, name, nullptr, nullptr, nullptr, nullptr);
         if (!found || time == HUD_NO_TIME)
             continue;
         h.PositionsList[i] = i + 1;

@@ -62,8 +62,8 @@ void hud_RaceResults()
             continue;
         const uint32_t best = car.race.bestLap / 100;
         const uint32_t time = humanTime(car);
-        if (car.carModelId < 37 && records_Insert(hud_detail::recordKey(), rs.RaceOptions & 1, rs.GameNLaps, best,
-                                                  time, car.name, car.carModelId, 0, 0, 0) >= 0)
+        if (car.carModelId < 37 && records_Insert(hud_detail::recordKey(), rs.RaceOptions & 1, rs.GameNLaps, best, time,
+                                                  car.name, car.carModelId, 0, 0, 0) >= 0)
             rs.State |= HUD_STATE_NEW_RECORD;
         reference = time;
     }

@@ -257,13 +257,13 @@ TEST_F(HudResults, ResultsPagesAlternateEveryTwoSeconds)
             Car(k).result[0] = k + 1;
             Car(k).result[1] = 100000 + 50 * k;
         }
-        Car(1).result[1] = 100000;                   // a tie with the winner
-        Car(players - 1).result[1] = kNoTime;        // one car without a time
+        Car(1).result[1] = 100000;            // a tie with the winner
+        Car(players - 1).result[1] = kNoTime; // one car without a time
         H().ActivateResults = 1;
         const struct {
             uint32_t phaseTime, first, rows;
-        } pages[] = {{0, 1, 10}, {19999, 1, 10}, {20000, players > 10 ? 11u : 1u, players > 10 ? 2u : 10u},
-                     {40000, 1, 10}};
+        } pages[] = {
+            {0, 1, 10}, {19999, 1, 10}, {20000, players > 10 ? 11u : 1u, players > 10 ? 2u : 10u}, {40000, 1, 10}};
         for (const auto& p : pages) {
             SCOPED_TRACE(p.phaseTime);
             RaceSetup.PhaseTime = p.phaseTime;

@@ -1,7 +1,14 @@
 // The in-race display's flags, texts and drawn gauges: start lights, shift
 // lights, damage warnings, name tags, the fade and the response curve.
 #include "hud_fixture.h"
+#include "race/units.h"
+#include "scene/cameras.h"
+#include "scene/engine.h"
+#include "renderer/font.h"
+#include "renderer/font_sample.h"
+#include "shell/prefs.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,8 +29,8 @@ TEST_F(Hud, StartLightsAndTheirSamplesOncePerRun)
     const struct {
         uint32_t count;
         uint32_t light[3];
-    } steps[] = {{0, {1, 0, 0}},    {639, {1, 0, 0}},  {640, {0, 1, 0}}, {700, {0, 1, 0}},
-                 {960, {0, 0, 1}},  {1119, {0, 0, 1}}, {1120, {0, 0, 0}}};
+    } steps[] = {{0, {1, 0, 0}},   {639, {1, 0, 0}},  {640, {0, 1, 0}}, {700, {0, 1, 0}},
+                 {960, {0, 0, 1}}, {1119, {0, 0, 1}}, {1120, {0, 0, 0}}};
     for (int run = 0; run < 2; ++run) {
         hudCalls.samples.clear();
         for (const auto& s : steps) {
@@ -54,7 +61,7 @@ TEST_F(Hud, ShiftLightsByCarClass)
         uint32_t carClass;
         float rpm;
         uint32_t lit;
-    } cases[] = {{1, 6549.0f, 2}, {1, 6550.0f, 3}, {1, 6349.0f, 0}, {1, 9000.0f, 5},
+    } cases[] = {{1, 6549.0f, 2}, {1, 6550.0f, 3}, {1, 6349.0f, 0},  {1, 9000.0f, 5},
                  {0, 8050.0f, 1}, {0, 8449.0f, 4}, {2, 17950.0f, 5}, {3, 17600.0f, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rpm);
@@ -97,8 +104,8 @@ TEST_F(Hud, DamageWarningsBlinkByLevel)
         float level;
         uint32_t time;
         uint32_t on;
-    } cases[] = {{0.5f, 2500, 0}, {0.5f, 2501, 1}, {0.5f, 4999, 1}, {0.5f, 5000, 0}, {0.5f, 7600, 1},
-                 {0.04f, 4000, 0}, {0.95f, 0, 1},   {0.95f, 2000, 1}, {0.8f, 1001, 1},  {0.8f, 999, 0}};
+    } cases[] = {{0.5f, 2500, 0},  {0.5f, 2501, 1}, {0.5f, 4999, 1},  {0.5f, 5000, 0}, {0.5f, 7600, 1},
+                 {0.04f, 4000, 0}, {0.95f, 0, 1},   {0.95f, 2000, 1}, {0.8f, 1001, 1}, {0.8f, 999, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.level << " at " << c.time);
         Car(0).engineDamage = c.level;
@@ -228,6 +235,13 @@ TEST_F(Hud, NameTagOpacity)
     EXPECT_FLOAT_EQ(hud_NameTagOpacity(120), 0.5f);
     EXPECT_NEAR(hud_NameTagOpacity(159), 0.0125f, 1e-6f);
     EXPECT_FLOAT_EQ(hud_NameTagOpacity(160), 0.0f);
+    const struct {
+        const char* name;
+        uint32_t id;
+    } names[] = {{"SID_061", 61}, {"SID_986", 986}, {"SID_987", 987}, {"SID_9999", 987},
+                 {"SID_", 987},   {"SID_12x", 987}, {"Sid_061", 987}, {"Bob", 987}};
+    for (const auto& n : names)
+        EXPECT_EQ(hud_NameTagTextId(n.name), n.id) << n.name;
 }
 
 TEST_F(Hud, FadeDrawsTheQuadAndSetsTheLevelsOnce)
@@ -303,6 +317,122 @@ TEST_F(Hud, ResponseCurveOfALinearActionIsTheDiagonal)
     const auto onOff = Strips();
     ASSERT_EQ(onOff.size(), 1u);
     EXPECT_NEAR(onOff[0][50].y, 100.0f - 0.5f, 0.01f);
+}
+
+// The same with the sample fonts, whose digits the gauges print.
+class HudGlyphs : public Hud {
+protected:
+    void SetUp() override
+    {
+        Hud::SetUp();
+        prefs_BuildCharTable();
+        unit_Init();
+        ASSERT_EQ(font_InitPlatform(), 1);
+        for (uint32_t n = 1; n <= 2; ++n) {
+            std::vector<uint8_t> file = font_SampleFont(n);
+            ASSERT_EQ(font_LoadImage(n, file.data(), file.size()), 1u);
+        }
+        std::vector<uint16_t> list;
+        for (const char* c = "0123456789RBob"; *c; ++c) {
+            list.push_back(font_CharacterId(uint8_t(*c)));
+            list.push_back(1);
+        }
+        list.push_back(FONT_STRINGS);
+        ASSERT_EQ(menu_TextsPrerender(list.data()), 1);
+    }
+    void TearDown() override
+    {
+        const uint16_t none[] = {FONT_STRINGS};
+        menu_TextsRelease(none);
+        font_ExitPlatform();
+        for (uint32_t n = 0; n < FONT_SLOTS; ++n)
+            font_Free(n);
+        Hud::TearDown();
+    }
+
+    // The textured primitives queued: the glyphs.
+    static std::vector<GFX_PRIMITIVE> Glyphs()
+    {
+        std::vector<GFX_PRIMITIVE> out;
+        for (const GFX_PRIMITIVE& p : Queued())
+            if (p.texture)
+                out.push_back(p);
+        return out;
+    }
+};
+
+TEST_F(HudGlyphs, GearAndSpeedDigitsWithTheirShadows)
+{
+    const struct {
+        uint32_t gear;
+        float kmh;
+        uint32_t digits;
+    } cases[] = {{3, 123.4f, 3}, {0, -7.9f, 1}, {6, 0.0f, 1}, {1, 54321.0f, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kmh);
+        Car(0).dyn.gear = c.gear;
+        Car(0).dyn.speedKmh = c.kmh;
+        gfx_PrimitivesReset();
+        hud_DisplayStep(0);
+        const std::vector<GFX_PRIMITIVE> g = Glyphs();
+        // The gear, then the speed from its last digit leftwards, each a
+        // shadow 2 pixels right and down and then the glyph.
+        ASSERT_EQ(g.size(), 2 * (1 + c.digits));
+        for (size_t k = 0; k < g.size(); k += 2) {
+            EXPECT_FLOAT_EQ(g[k].vertices[0].x, g[k + 1].vertices[0].x + 2.0f);
+            EXPECT_FLOAT_EQ(g[k].vertices[0].y, g[k + 1].vertices[0].y + 2.0f);
+            EXPECT_LT(g[k].layer, g[k + 1].layer);
+        }
+        EXPECT_GE(g[1].vertices[0].x, 644.0f);
+        for (size_t k = 3; k + 2 < g.size(); k += 2)
+            EXPECT_GT(g[k].vertices[1].x, g[k + 2].vertices[1].x);
+        EXPECT_LE(g[3].vertices[1].x, 596.0f);
+    }
+}
+
+TEST_F(HudGlyphs, NameTagsOverTheOtherCarsFadeAndDropOutOfView)
+{
+    ASSERT_EQ(ge_Init(), 1u);
+    ASSERT_EQ(ge_ViewportSet(0, 0, 640, 480, 0.75f, 0, 0), 1u);
+    uint32_t camera = 0;
+    ASSERT_EQ(ge_CameraCreate(&camera), 1u);
+    ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
+    ASSERT_EQ(ge_CameraSetFOV(camera, 90), 1u);
+    Cars(4);
+    TMAT3 bodies[4] = {};
+    const float depth[4] = {10, 10, 0.4f, 10};
+    for (uint32_t k = 0; k < 4; ++k) {
+        bodies[k].xAxis.x = bodies[k].yAxis.y = bodies[k].zAxis.z = 1.0f;
+        bodies[k].position.z = depth[k];
+        Car(k).dyn.bodyTransform = &bodies[k];
+        Car(k).race.nameTagStep = 1000;
+    }
+    std::snprintf(Car(1).name, sizeof(Car(1).name), "Bob");
+    bodies[3].position.x = 100.0f; // far off the screen to the right
+    main_Settings.nameTags = 1;
+    auto tags = [&](uint32_t stepCount) {
+        RaceSetup.StepCount = stepCount;
+        gfx_PrimitivesReset();
+        hud_NameTagsDraw();
+        return Glyphs();
+    };
+    // The followed car, the one behind the near plane and the one off the
+    // screen show none: three glyphs for "Bob", half faded 120 steps on.
+    std::vector<GFX_PRIMITIVE> g = tags(1120);
+    ASSERT_EQ(g.size(), 3u);
+    for (const GFX_PRIMITIVE& p : g)
+        EXPECT_EQ(p.vertices[0].diffuse >> 24, 127u);
+    const float left = g.front().vertices[0].x, right = g.back().vertices[1].x;
+    EXPECT_NEAR((left + right) / 2.0f, 320.0f, 3.0f);
+    EXPECT_LT(g[0].vertices[3].y, 240.0f);
+    EXPECT_EQ(tags(1080).front().vertices[0].diffuse >> 24, 255u);
+    EXPECT_TRUE(tags(1160).empty());
+    main_Settings.nameTags = 0;
+    EXPECT_TRUE(tags(1120).empty());
+    main_Settings.nameTags = 1;
+    for (uint32_t k = 0; k < 4; ++k)
+        Car(k).dyn.bodyTransform = nullptr;
+    EXPECT_EQ(ge_Exit(), 1u);
 }
 
 } // namespace
