@@ -380,12 +380,11 @@ struct PHY_CARRACE {
     uint32_t currentLap;     // from 1
     uint32_t segment;        // segment reached within the current lap
     uint32_t position;       // race position from 0
-    int32_t
-        currentSector; // -1 before the first line crossing, 0 after the start and finish line, k after sector line k
-    uint32_t lastCrossTime;                         // race time of the last sector or finish line crossing
-    uint32_t lapStartTime;                          // race time at which the current lap began
-    uint32_t bestLap;                               // 0: no lap yet
-    uint32_t raceTime;                              // the race time, frozen at the finish
+    int32_t currentSector;   // -1 before the first crossing, 0 after the finish line, k after sector line k
+    uint32_t lastCrossTime;  // race time of the last sector or finish line crossing
+    uint32_t lapStartTime;   // race time at which the current lap began
+    uint32_t bestLap;        // 0: no lap yet
+    uint32_t raceTime;       // the race time, frozen at the finish
     uint32_t sectorTime[PHY_LAP_ROWS][PHY_SECTORS]; // [lap][s]: race time at sector line s; [lap][0] the lap's start
     char initials[3];                               // two letters and a zero byte
     uint32_t nameTagStep;                           // step count at which the name tag was last triggered
@@ -490,8 +489,7 @@ struct PHY_CAR {
     PHY_NETSTATE netState; // a network car's received state; the human car's own record
     uint8_t damageBits;    // the collision damage's bits, sent as byte C
     // Lasting damage from knocks, beside the fault block above.
-    float cornerDamage[4]; // impact sizes by quarter: [0] x > 0, z > 0; [1] x <= 0, z > 0; [2] both <= 0; [3] x > 0, z
-                           // <= 0
+    float cornerDamage[4]; // impact sizes by quarter: [0] x > 0, z > 0; [1] x <= 0, z > 0; [2] both <= 0; [3] x > 0, z <= 0
     float gearboxDamage;   // 0..1
 };
 
