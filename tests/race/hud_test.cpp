@@ -227,6 +227,36 @@ TEST_F(Hud, ChatLinesAreCutStampedAndHeard)
     RaceSetup.TextEntry = 0;
 }
 
+TEST_F(Hud, PlayerInitials)
+{
+    Cars(4);
+    DriverEntry drivers[2] = {};
+    std::snprintf(drivers[0].name, sizeof(drivers[0].name), "max power");
+    std::snprintf(drivers[1].name, sizeof(drivers[1].name), "Zed Quill");
+    RaceSetup.Drivers = drivers;
+    RaceSetup.DriverCount = 2;
+    const struct {
+        uint32_t type;
+        const char* name;
+        const char* initials;
+    } cars[] = {{PHY_PLAYER_HUMAN, "Ann Lee", "AL"},
+                {PHY_PLAYER_COMPUTER, "anything", "ma"},
+                {PHY_PLAYER_NETWORK, "SID_066", "ZQ"},
+                {PHY_PLAYER_NETWORK, "SID_0666", "SI"}};
+    for (uint32_t k = 0; k < 4; ++k) {
+        Car(k).playerType = cars[k].type;
+        std::snprintf(Car(k).name, sizeof(Car(k).name), "%s", cars[k].name);
+    }
+    font_PlayerInitialsUpdate();
+    for (uint32_t k = 0; k < 4; ++k)
+        EXPECT_STREQ(Car(k).race.initials, cars[k].initials) << k;
+    // A driver entry that carries its own initials gives those.
+    drivers[0].reserved[0] = 'M';
+    drivers[0].reserved[1] = 'X';
+    font_PlayerInitialsUpdate();
+    EXPECT_STREQ(Car(1).race.initials, "MX");
+}
+
 TEST_F(Hud, NameTagOpacity)
 {
     EXPECT_FLOAT_EQ(hud_NameTagOpacity(0), 0.0f);
