@@ -389,7 +389,10 @@ void hud_Init()
 
 void hud_Exit()
 {
+    // The hooks are the program's: they outlive a race.
+    const HudHooks hooks = g.hooks;
     g = HudModule{};
+    g.hooks = hooks;
     firstValues(g.state);
 }
 

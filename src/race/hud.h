@@ -110,6 +110,7 @@ const HudBinding* hud_Bindings(uint32_t* count);
 // emptied, the start-light samples may play again and the last applied fade
 // is forgotten.
 void hud_Init();
+// Clears everything but the hooks, which the program installs once.
 void hud_Exit();
 
 // Calls into the game sound, which lies above the race logic: installed by

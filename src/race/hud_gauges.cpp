@@ -50,9 +50,10 @@ void shifted(const GFX_POINT16 in[4], int16_t by, GFX_POINT16 out[4])
         out[k] = GFX_POINT16{int16_t(in[k].x + by), int16_t(in[k].y + by)};
 }
 
-// A text drawn as the gauges draw every glyph: a shadow 2 pixels right and
-// down, then in place.
-void glyphText(const char* text, uint16_t x, uint16_t y, uint16_t align)
+// The gauges draw every glyph twice: a shadow 2 pixels right and down, one
+// layer lower, then in place.
+template <class Print>
+void shadowed(uint16_t x, uint16_t y, uint16_t align, Print print)
 {
     FONT_STATE state{};
     state.layer = kGaugeLayer - 1;
@@ -60,25 +61,22 @@ void glyphText(const char* text, uint16_t x, uint16_t y, uint16_t align)
     state.y = uint16_t(y + 2);
     state.align = align;
     state.font = kGaugeFont;
-    font_Print(&state, text, &kShadow);
+    print(&state, &kShadow);
     state.layer = kGaugeLayer;
     state.x = x;
     state.y = y;
-    font_Print(&state, text, &kGlyph);
+    print(&state, &kGlyph);
+}
+
+void glyphText(const char* text, uint16_t x, uint16_t y, uint16_t align)
+{
+    shadowed(x, y, align, [&](FONT_STATE* state, const GFX_COLOUR* colour) { font_Print(state, text, colour); });
 }
 
 void glyphId(uint32_t id, uint16_t x, uint16_t y)
 {
-    FONT_STATE state{};
-    state.layer = kGaugeLayer - 1;
-    state.x = uint16_t(x + 2);
-    state.y = uint16_t(y + 2);
-    state.font = kGaugeFont;
-    font_PrintId(&state, id, &kShadow);
-    state.layer = kGaugeLayer;
-    state.x = x;
-    state.y = y;
-    font_PrintId(&state, id, &kGlyph);
+    shadowed(x, y, FONT_ALIGN_LEFT,
+             [&](FONT_STATE* state, const GFX_COLOUR* colour) { font_PrintId(state, id, colour); });
 }
 
 // Narrow digits sit further right so that each gear stands centred.

@@ -4,9 +4,7 @@
 #include "race/units.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
-#include "renderer/font.h"
-#include "renderer/font_sample.h"
-#include "shell/prefs.h"
+#include "../renderer/font_fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,28 +353,13 @@ protected:
     void SetUp() override
     {
         Hud::SetUp();
-        prefs_BuildCharTable();
         unit_Init();
-        ASSERT_EQ(font_InitPlatform(), 1);
-        for (uint32_t n = 1; n <= 2; ++n) {
-            std::vector<uint8_t> file = font_SampleFont(n);
-            ASSERT_EQ(font_LoadImage(n, file.data(), file.size()), 1u);
-        }
-        std::vector<uint16_t> list;
-        for (const char* c = "0123456789RBob"; *c; ++c) {
-            list.push_back(font_CharacterId(uint8_t(*c)));
-            list.push_back(1);
-        }
-        list.push_back(FONT_STRINGS);
-        ASSERT_EQ(menu_TextsPrerender(list.data()), 1);
+        fontTest_LoadSamples();
+        fontTest_PrerenderCharacters(1, "0123456789RBob");
     }
     void TearDown() override
     {
-        const uint16_t none[] = {FONT_STRINGS};
-        menu_TextsRelease(none);
-        font_ExitPlatform();
-        for (uint32_t n = 0; n < FONT_SLOTS; ++n)
-            font_Free(n);
+        fontTest_Release();
         Hud::TearDown();
     }
 

@@ -1,5 +1,6 @@
 // Font files, measuring, the font back end's texts and printing.
 #include "foundation/byte_io.h"
+#include "font_fixture.h"
 #include "geodraw_fixture.h"
 #include "renderer/font.h"
 #include "renderer/font_sample.h"
@@ -184,46 +185,19 @@ protected:
     void SetUp() override
     {
         GeoDrawTest::SetUp();
-        prefs_BuildCharTable();
         ASSERT_EQ(gfx_InitPlatform(), 1);
         sys_SetScreenSize(640, 480);
-        ASSERT_EQ(font_InitPlatform(), 1);
-        for (uint32_t n = 1; n <= 2; ++n) {
-            std::vector<uint8_t> file = font_SampleFont(n);
-            ASSERT_EQ(font_LoadImage(n, file.data(), file.size()), 1u);
-        }
+        fontTest_LoadSamples();
     }
 
     void TearDown() override
     {
-        const uint16_t none[] = {FONT_STRINGS};
-        menu_TextsRelease(none);
-        font_ExitPlatform();
-        for (uint32_t n = 0; n < FONT_SLOTS; ++n)
-            font_Free(n);
+        fontTest_Release();
         sys_SetScreenSize(0, 0);
         GeoDrawTest::TearDown();
     }
 
-    // Pre-renders the one-character strings of the text in a font.
-    static void PrerenderCharacters(uint32_t font, const char* text)
-    {
-        std::vector<uint16_t> list;
-        for (const char* c = text; *c; ++c) {
-            list.push_back(font_CharacterId(uint8_t(*c)));
-            list.push_back(uint16_t(font));
-        }
-        list.push_back(FONT_STRINGS);
-        ASSERT_EQ(menu_TextsPrerender(list.data()), 1);
-    }
-
-    static std::vector<GFX_PRIMITIVE> Queued()
-    {
-        uint32_t count = 0;
-        GFX_PRIMITIVE* list = nullptr;
-        EXPECT_EQ(gfx_PrimitivesGet(&count, &list), 1);
-        return std::vector<GFX_PRIMITIVE>(list, list + count);
-    }
+    static void PrerenderCharacters(uint32_t font, const char* text) { fontTest_PrerenderCharacters(font, text); }
 };
 
 TEST_F(FontDrawTest, TextSlotsAreCountedAndTheirPixelsCarryCoverage)

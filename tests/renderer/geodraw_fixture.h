@@ -6,6 +6,8 @@
 #include "renderer/gfx.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 inline std::string rsLine(uint32_t state, uint32_t value)
 {
@@ -23,6 +25,34 @@ inline std::string tssLine(uint32_t stage, uint32_t state, uint32_t value)
 
 class GeoDrawTest : public DRenderTest {
 protected:
+    // The 2D back end's primitives queued this frame.
+    static std::vector<GFX_PRIMITIVE> Queued()
+    {
+        uint32_t count = 0;
+        GFX_PRIMITIVE* list = nullptr;
+        EXPECT_EQ(gfx_PrimitivesGet(&count, &list), 1);
+        return std::vector<GFX_PRIMITIVE>(list, list + count);
+    }
+
+    // The vertices of every line strip queued this frame.
+    static std::vector<std::vector<VideoTLVertex>> Strips()
+    {
+        uint32_t segments = 0;
+        uint8_t* at = nullptr;
+        EXPECT_EQ(gfx_LinesGet(&segments, &at), 1);
+        std::vector<std::vector<VideoTLVertex>> out;
+        while (segments > 0) {
+            uint32_t n = 0;
+            std::memcpy(&n, at, 4);
+            std::vector<VideoTLVertex> strip(n);
+            std::memcpy(strip.data(), at + 4, n * sizeof(VideoTLVertex));
+            out.push_back(strip);
+            at += 4 + n * sizeof(VideoTLVertex);
+            segments -= n - 1;
+        }
+        return out;
+    }
+
     void SetUp() override
     {
         DRenderTest::SetUp();

@@ -36,33 +36,6 @@ protected:
         ASSERT_EQ(gfx_InitPlatform(), 1);
     }
 
-    static std::vector<GFX_PRIMITIVE> Queued()
-    {
-        uint32_t count = 0;
-        GFX_PRIMITIVE* list = nullptr;
-        EXPECT_EQ(gfx_PrimitivesGet(&count, &list), 1);
-        return std::vector<GFX_PRIMITIVE>(list, list + count);
-    }
-
-    // The vertices of every queued strip.
-    static std::vector<std::vector<VideoTLVertex>> Strips()
-    {
-        uint32_t segments = 0;
-        uint8_t* at = nullptr;
-        EXPECT_EQ(gfx_LinesGet(&segments, &at), 1);
-        std::vector<std::vector<VideoTLVertex>> out;
-        while (segments > 0) {
-            uint32_t n = 0;
-            std::memcpy(&n, at, 4);
-            std::vector<VideoTLVertex> strip(n);
-            std::memcpy(strip.data(), at + 4, n * sizeof(VideoTLVertex));
-            out.push_back(strip);
-            at += 4 + n * sizeof(VideoTLVertex);
-            segments -= n - 1;
-        }
-        return out;
-    }
-
     // An image of one colour in a 32-bit format with alpha.
     struct TestImage {
         std::vector<uint8_t> pixels;
