@@ -156,6 +156,14 @@ void font_PlayerInitialsUpdate();
 // The result step, once after a live run: records, then estimates.
 void hud_RaceResults();
 
+// The race order's lap tracker of a car into the car's race fields, after
+// every race step: lap, segment, sector and times, the finished and
+// wrong-way bits of its status word, the race position (from 0), and the
+// moment each lap and sector began. The first start-line crossing of lap 1
+// (the grid stands behind the line) is not a sector of the race.
+struct ProgressState;
+void hud_CarRaceFromProgress(PHY_CAR* car, const ProgressState* progress, uint32_t position);
+
 // Chat: an incoming line (cut at 127 characters) goes on top of the history,
 // stamped with the race time; the race frame entry clears the history and the
 // edit buffer. The typed line is open while RaceSetup.TextEntry is set: the

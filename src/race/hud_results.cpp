@@ -1,6 +1,7 @@
 // The race result step: the human drivers' times go to the best-time
 // records, then every car gets its result words, measured for the cars that
 // finished and estimated for the others from what they still had to drive.
+#include "foundation/lap_tracker.h"
 #include "race/game_random.h"
 #include "race/hud_detail.h"
 #include "race/race_setup.h"
@@ -88,5 +89,46 @@ void hud_RaceResults()
         car.result[0] = car.race.position + 1;
         car.result[1] = time;
         car.result[2] = lap;
+    }
+}
+
+void hud_CarRaceFromProgress(PHY_CAR* car, const ProgressState* progress, uint32_t position)
+{
+    if (!car || !progress)
+        return;
+    const ProgressState& p = *progress;
+    PHY_CARRACE& r = car->race;
+    const bool done = p.flags & PROGRESS_FINISHED;
+    r.totalLaps = p.lapLimit;
+    r.segmentsPerLap = p.nodeCount;
+    r.position = position;
+    r.lapStartTime = p.lapStartTime;
+    r.bestLap = p.bestLapTime;
+    r.lastCrossTime = p.lastSectorTime;
+    // The finish line begins the lap after the last.
+    r.currentLap = done ? p.lapLimit + 1 : p.lap;
+    r.segment = p.progress > 0 ? uint32_t(p.progress) : 0;
+    const uint32_t statusBits = PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY;
+    car->statusFlags = (car->statusFlags & ~statusBits) | (p.flags & statusBits);
+    if (done) {
+        r.raceTime = p.lastSectorTime;
+        r.currentSector = 0;
+        if (r.currentLap < PHY_LAP_ROWS)
+            r.sectorTime[r.currentLap][0] = p.lastSectorTime;
+        return;
+    }
+    r.raceTime = p.time;
+    const uint32_t passed = p.lap == 1 ? p.sectorBits & ~1u : p.sectorBits;
+    int32_t sector = -1;
+    for (int32_t s = PHY_SECTORS - 1; s >= 0; --s)
+        if (passed & (1u << s)) {
+            sector = s;
+            break;
+        }
+    r.currentSector = sector;
+    if (r.currentLap < PHY_LAP_ROWS) {
+        r.sectorTime[r.currentLap][0] = p.lapStartTime;
+        if (sector > 0 && p.lastSectorPassed == sector)
+            r.sectorTime[r.currentLap][sector] = p.lastSectorTime;
     }
 }

@@ -1,5 +1,6 @@
 // The race result step and the in-race display's lists: the gap table, the
 // last laps, the standings and the results and records pages.
+#include "foundation/lap_tracker.h"
 #include "hud_fixture.h"
 
 #include <cstring>
@@ -341,6 +342,63 @@ TEST_F(HudResults, NetworkPanelAndControlTexts)
     // The layer counted from 0 again.
     hud_DisplayStep(0);
     EXPECT_STREQ(H().Prediction, "SID_061");
+}
+
+TEST_F(HudResults, LapTrackerFillsTheCarsRaceFields)
+{
+    // A loop of 100 segments, sector lines at segments 99, 29 and 59, two
+    // laps; the car starts 4 segments behind the line, 10 ticks a step.
+    ProgressState p;
+    state_BlockInit(&p);
+    p.nodeCount = 100;
+    p.sectorDisplayTime = 50;
+    p.wrongWayTime = 100;
+    p.lapLimit = 2;
+    p.sectorCount = 3;
+    p.sectorStart[1] = 30;
+    p.sectorStart[2] = 60;
+    p.candidateCount = 1;
+    Cars(1);
+    PHY_CAR& car = Car(0);
+    uint32_t time = 0, node = 95;
+    auto drive = [&](uint32_t segments) {
+        for (uint32_t k = 0; k < segments; ++k) {
+            p.candidates[0] = node;
+            time += 10;
+            ASSERT_EQ(state_BlockUpdate(&p, time), 1u);
+            hud_CarRaceFromProgress(&car, &p, 0);
+            node = (node + 1) % 100;
+        }
+    };
+    drive(10); // over the line at 99: not yet a sector of the race
+    EXPECT_EQ(car.race.currentLap, 1u);
+    EXPECT_EQ(car.race.currentSector, -1);
+    EXPECT_EQ(car.race.totalLaps, 2u);
+    EXPECT_EQ(car.race.segmentsPerLap, 100u);
+    drive(26); // past the line at 29, crossed by the step to node 30
+    EXPECT_EQ(car.race.currentSector, 1);
+    EXPECT_EQ(car.race.sectorTime[1][1], car.race.lastCrossTime);
+    drive(70); // round to lap 2
+    EXPECT_EQ(car.race.currentLap, 2u);
+    EXPECT_EQ(car.race.currentSector, 0);
+    const uint32_t lap2 = car.race.sectorTime[2][0];
+    EXPECT_EQ(lap2, car.race.lapStartTime);
+    EXPECT_EQ(car.race.bestLap, lap2);
+    EXPECT_EQ(car.race.raceTime, time);
+    EXPECT_EQ(car.statusFlags & PHY_STATUS_FINISHED, 0u);
+    drive(100); // the finish
+    EXPECT_NE(car.statusFlags & PHY_STATUS_FINISHED, 0u);
+    EXPECT_EQ(car.race.currentLap, 3u);
+    EXPECT_EQ(car.race.currentSector, 0);
+    EXPECT_EQ(car.race.raceTime, car.race.sectorTime[3][0]);
+    EXPECT_EQ(car.race.raceTime - lap2, 1000u);
+    // The display reads them: the last lap and the finished lap's time.
+    Follow(0);
+    H().ActivateHUD = 1;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().LastLaps1, 10u);
+    EXPECT_EQ(H().CurrentTime, 10u);
+    EXPECT_STREQ(H().Lap, "02/02");
 }
 
 TEST_F(HudResults, BindingsReachTheBlockByName)
