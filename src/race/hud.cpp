@@ -402,6 +402,13 @@ void hud_SetRaceEndTimers(uint32_t running) { g.raceEndTimers = running; }
 
 void hud_StartLightsReset() { g.lightSamples = 0; }
 
+void hud_DisplayReset()
+{
+    g.lightSamples = 0;
+    g.raceEndTimers = 0;
+    g.state.NDiffTimes = 0;
+}
+
 uint32_t hud_DisplayStep(uint32_t waiting)
 {
     HudState& h = g.state;
@@ -479,12 +486,12 @@ void hud_ChatAddLine(const char* text)
 
 uint32_t hud_ChatLineTime(uint32_t line) { return line < HUD_CHAT_LINES ? g.chat[line].time : 0; }
 
-void hud_FadeApply(float target)
+void hud_FadeApply(float level, float target)
 {
-    float f = phy_GetFadeLevel();
-    const float camera = cam_GetFade();
-    if (camera < f)
-        f = camera;
+    float f = level;
+    for (const float other : {phy_GetFadeLevel(), cam_GetFade()})
+        if (other < f)
+            f = other;
     const PHY_CAR* car = hud_detail::shownCar();
     if (car && car->playerType == PHY_PLAYER_HUMAN && f > 1.0f)
         f = 1.0f;

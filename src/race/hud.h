@@ -147,6 +147,9 @@ uint32_t hud_DisplayStep(uint32_t waiting);
 void hud_SetRaceEndTimers(uint32_t running);
 // At the start of every race run: the start-light samples may play again.
 void hud_StartLightsReset();
+// The race loop's display reset (its start and every run): the start lights
+// as above, no race-end timers, an empty gap table.
+void hud_DisplayReset();
 
 // Every car's initials: a human's and a network player's from the name (a
 // network name "SID_nnn" from driver entry nnn - 65), a computer driver's
@@ -173,11 +176,12 @@ void hud_ChatReset();
 // The race time (ticks) a history line was stamped with.
 uint32_t hud_ChatLineTime(uint32_t line);
 
-// The fade of picture and sound (the race loop, each frame): with the fade
-// level from the physics and the track flight's camera fade, draws the black
-// quad and sets the four sound levels when the applied value changed.
-// target: the race flow's fade target (1 shown, 0 black and silent).
-void hud_FadeApply(float target);
+// The fade of picture and sound (the race loop, each frame): the race
+// flow's fade level, the car reset's fade (the physics') and the track
+// flight's camera fade, the smallest of them, draws the black quad and sets
+// the four sound levels when it changed. target: the race flow's fade
+// target (1 shown, 0 black and silent).
+void hud_FadeApply(float level, float target);
 // The applied fade of the last call (1000000 before the first).
 float hud_FadeApplied();
 

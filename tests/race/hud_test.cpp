@@ -51,6 +51,12 @@ TEST_F(Hud, StartLightsAndTheirSamplesOncePerRun)
     hud_SetRaceEndTimers(1);
     hud_DisplayStep(0);
     EXPECT_EQ(H().Light2, 0u);
+    // The next run's reset lights them again, with the sample.
+    hudCalls.samples.clear();
+    hud_DisplayReset();
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().Light2, 1u);
+    EXPECT_EQ(hudCalls.samples, (std::vector<uint32_t>{148}));
 }
 
 TEST_F(Hud, ShiftLightsByCarClass)
@@ -279,14 +285,13 @@ TEST_F(Hud, FadeDrawsTheQuadAndSetsTheLevelsOnce)
     main_Settings.volumeEnv = 0.7f;
     main_Settings.volumeMusic = 0.8f;
     gfx_PrimitivesReset();
-    hud_FadeApply(1.0f);
+    hud_FadeApply(1.0f, 1.0f);
     EXPECT_EQ(Queued().size(), 0u); // a full picture needs no quad
     ASSERT_EQ(hudCalls.levels.size(), 4u);
     EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_CAR], 0.6f);
 
     hudCalls.levels.clear();
-    phy_SetFadeLevel(0.5f);
-    hud_FadeApply(0.0f);
+    hud_FadeApply(0.5f, 0.0f);
     std::vector<GFX_PRIMITIVE> q = Queued();
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].vertices[0].diffuse, 128u << 24);
@@ -299,15 +304,22 @@ TEST_F(Hud, FadeDrawsTheQuadAndSetsTheLevelsOnce)
     EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_MUSIC], 0.4f);
     // The same fade again sets nothing; the track flight's fade counts too.
     hudCalls.levels.clear();
-    hud_FadeApply(0.0f);
+    hud_FadeApply(0.5f, 0.0f);
     EXPECT_TRUE(hudCalls.levels.empty());
     cam_SetFade(0.25f);
     hudCalls.level[HUD_LEVEL_SPEECH] = 0.0f; // silenced already: left alone while fading out
-    hud_FadeApply(0.0f);
+    hud_FadeApply(0.5f, 0.0f);
     EXPECT_FLOAT_EQ(hud_FadeApplied(), 0.25f);
     EXPECT_EQ(hudCalls.levels.size(), 3u);
     EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_SPEECH], 0.0f);
     cam_SetFade(1.0f);
+    // A car being put back on its line darkens the picture too.
+    phy_SetFadeLevel(0.0f);
+    gfx_PrimitivesReset();
+    hud_FadeApply(1.0f, 1.0f);
+    ASSERT_EQ(Queued().size(), 1u);
+    EXPECT_EQ(Queued()[0].vertices[0].diffuse, 255u << 24);
+    EXPECT_FLOAT_EQ(hudCalls.level[HUD_LEVEL_MUSIC], 0.0f);
 }
 
 TEST_F(Hud, ResponseCurveOfALinearActionIsTheDiagonal)
