@@ -407,6 +407,14 @@ void hud_DisplayReset()
     g.lightSamples = 0;
     g.raceEndTimers = 0;
     g.state.NDiffTimes = 0;
+    // A run starts with no laps: a replay must not show the live run's.
+    for (PHY_CAR& car : RaceSetup.Cars) {
+        PHY_CARRACE fresh{};
+        std::memcpy(fresh.initials, car.race.initials, sizeof(fresh.initials));
+        fresh.currentSector = -1;
+        fresh.currentLap = 1;
+        car.race = fresh;
+    }
 }
 
 uint32_t hud_DisplayStep(uint32_t waiting)

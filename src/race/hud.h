@@ -148,7 +148,8 @@ void hud_SetRaceEndTimers(uint32_t running);
 // At the start of every race run: the start-light samples may play again.
 void hud_StartLightsReset();
 // The race loop's display reset (its start and every run): the start lights
-// as above, no race-end timers, an empty gap table.
+// as above, no race-end timers, an empty gap table, and every car's race
+// fields back to the start of lap 1 (the initials stay).
 void hud_DisplayReset();
 
 // Every car's initials: a human's and a network player's from the name (a

@@ -53,10 +53,17 @@ TEST_F(Hud, StartLightsAndTheirSamplesOncePerRun)
     EXPECT_EQ(H().Light2, 0u);
     // The next run's reset lights them again, with the sample.
     hudCalls.samples.clear();
+    Car(1).race.sectorTime[2][0] = 1234;
+    Car(1).race.currentLap = 3;
     hud_DisplayReset();
     hud_DisplayStep(0);
     EXPECT_EQ(H().Light2, 1u);
     EXPECT_EQ(hudCalls.samples, (std::vector<uint32_t>{148}));
+    // The cars start the run afresh, keeping their initials.
+    EXPECT_EQ(Car(1).race.sectorTime[2][0], 0u);
+    EXPECT_EQ(Car(1).race.currentLap, 1u);
+    EXPECT_EQ(Car(1).race.currentSector, -1);
+    EXPECT_EQ(Car(1).race.initials[0], 'B');
 }
 
 TEST_F(Hud, ShiftLightsByCarClass)
