@@ -129,6 +129,8 @@ uint32_t fx_RainReseed()
     return 1;
 }
 
+uint32_t fx_RainDropCount() { return g_rain.dropCount; }
+
 uint32_t fx_RainBufferReset()
 {
     g_rain.vertexCount = 0;
