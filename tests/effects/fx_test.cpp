@@ -102,6 +102,15 @@ protected:
         RaceSetup.GameAtmosphere = wet ? 1 : 0;
     }
 
+    // The sample pictures, the scene and the set-up of a race.
+    void Ready(uint16_t location, bool wet)
+    {
+        Package();
+        StartScene();
+        Race(location, wet);
+        ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+    }
+
     void Stop()
     {
         fx_EffectsExitPlatform();
@@ -209,10 +218,7 @@ TEST_F(Effects, SetUpBuildsEveryCarSlotByWeatherAndLocation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.location) + (c.wet ? " wet" : " dry"));
-        Package();
-        StartScene();
-        Race(c.location, c.wet);
-        ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+        ASSERT_NO_FATAL_FAILURE(Ready(c.location, c.wet));
         EXPECT_EQ(Count(pfx_ParticleGetPointer, PFX_TABLE_SIZE), c.types);
         EXPECT_EQ(Count(pfx_EmitterGetPointer, PFX_TABLE_SIZE), c.emitters);
         EXPECT_EQ(Count(skidmark_GeneratorGetPointer, SKIDMARK_TABLE_SIZE), 76u);
@@ -415,10 +421,7 @@ TEST_F(Effects, TheSunStraightAheadGlaresAndDrawsQuarterRings)
 
 TEST_F(Effects, WindOfNoDirectionStillsEveryForce)
 {
-    Package();
-    StartScene();
-    Race(1, false);
-    ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+    ASSERT_NO_FATAL_FAILURE(Ready(1, false));
     const GE_VECTOR none = {0, 0, 0};
     ASSERT_EQ(fx_WindSetDirection(&none), 1u);
     for (uint32_t h = 1; h <= PFX_TABLE_SIZE; ++h) {
@@ -519,10 +522,7 @@ TEST_F(Effects, AFrameRunsOnlyAfterTheSetUp)
 
 TEST_F(Effects, ABrakingCarSmokesAndMarksTheRoadUnlessItIsLeftOut)
 {
-    Package();
-    StartScene();
-    Race(1, false);
-    ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+    ASSERT_NO_FATAL_FAILURE(Ready(1, false));
     struct Case {
         const char* what;
         float slip, engineDamage;
@@ -566,10 +566,7 @@ TEST_F(Effects, ABrakingCarSmokesAndMarksTheRoadUnlessItIsLeftOut)
 
 TEST_F(Effects, GroundUnderTheWheelsThrowsGravelGrassAndDust)
 {
-    Package();
-    StartScene();
-    Race(1, false);
-    ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+    ASSERT_NO_FATAL_FAILURE(Ready(1, false));
     struct Case {
         const char* what;
         int32_t surface;
@@ -605,10 +602,7 @@ TEST_F(Effects, GroundUnderTheWheelsThrowsGravelGrassAndDust)
 
 TEST_F(Effects, HeadlightsArePlainOrStretchedByTheGapBetweenTheirEnds)
 {
-    Package();
-    StartScene();
-    Race(1, true);
-    ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+    ASSERT_NO_FATAL_FAILURE(Ready(1, true));
     struct Case {
         float gap;
         bool stretched;
@@ -654,10 +648,7 @@ TEST_F(Effects, WeatherModelAndControlsChooseTheLightsShown)
         {"broken first headlight and rear lights", true, 10, 0.5f, 0, 5, 0xD, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        Package();
-        StartScene();
-        Race(1, c.wet);
-        ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+        ASSERT_NO_FATAL_FAILURE(Ready(1, c.wet));
         PHY_CAR& car = Car(true);
         car.carModelId = c.model;
         Lights(car, 0.04f);
@@ -678,10 +669,7 @@ TEST_F(Effects, WeatherModelAndControlsChooseTheLightsShown)
 
 TEST_F(Effects, ALightNearerThanTheNearLimitIsNotDrawn)
 {
-    Package();
-    StartScene();
-    Race(1, true);
-    ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+    ASSERT_NO_FATAL_FAILURE(Ready(1, true));
     struct Case {
         uint32_t view;
         float depth;
@@ -725,10 +713,7 @@ TEST_F(Effects, ABackfireLightsUpByItsSubSteps)
         {"a losing draw: none", 25000, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
-        Package();
-        StartScene();
-        Race(9, false);
-        ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+        ASSERT_NO_FATAL_FAILURE(Ready(9, false));
         PHY_CAR& car = Car();
         car.sound.soundEvent = 1;
         car.attach.pointA[1] = 0.3f;
@@ -749,10 +734,7 @@ TEST_F(Effects, ABackfireLightsUpByItsSubSteps)
 
 TEST_F(Effects, TheFollowedCarBringsWindAndRainAndBodiesGetWet)
 {
-    Package();
-    StartScene();
-    Race(1, true);
-    ASSERT_EQ(fx_EffectsInitPlatform(), 1u);
+    ASSERT_NO_FATAL_FAILURE(Ready(1, true));
     PHY_CAR& car = Car();
     car.ambientDirection[0] = 3;
     car.ambientDirection[2] = 4;
