@@ -67,7 +67,7 @@ VideoTexture* lightTexture(LightKind kind)
 void reflection(const FX_CAR_FRAME& car, const FX_FRAME& frame, LightKind kind, GE_VECTOR r, uint32_t wheel, float b)
 {
     const EFFECT_VIEW& v = frame.view;
-    const GE_VECTOR contact = fx_CarToWorld(car.matrix, car.car->wheel[wheel].mount);
+    const GE_VECTOR contact = fx_WheelContactWorld(car.matrix, car.car->wheel[wheel]);
     r.y += 1.5f * (contact.y - r.y);
     const GE_VECTOR p = effect_ToView(v.view, r);
     if (!(p.z > 0.1f) || !spriteRoom())

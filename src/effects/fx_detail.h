@@ -3,8 +3,7 @@
 #include "effects/effect_common_detail.h"
 #include "effects/particles.h"
 #include "effects/fx.h"
-
-struct PHY_CAR;
+#include "physics/car.h"
 
 struct FX_TEXTURES {
     VideoTexture* envMap;
@@ -76,6 +75,18 @@ inline GE_VECTOR fx_CarToWorld(const TMAT3& m, const float* p)
     return {p[0] * m.xAxis.x + p[1] * m.yAxis.x + p[2] * m.zAxis.x + m.position.x,
             p[0] * m.xAxis.y + p[1] * m.yAxis.y + p[2] * m.zAxis.y + m.position.y,
             p[0] * m.xAxis.z + p[1] * m.yAxis.z + p[2] * m.zAxis.z + m.position.z};
+}
+
+// Where a wheel touches the ground, in the car's own axes: its mount lowered
+// by the part of its travel the suspension leaves out, as the tyre step has it.
+inline GE_VECTOR fx_WheelContact(const PHY_WHEEL& w)
+{
+    return {w.mount[0], w.mount[1] - w.compression * w.tyreValue, w.mount[2]};
+}
+inline GE_VECTOR fx_WheelContactWorld(const TMAT3& m, const PHY_WHEEL& w)
+{
+    const GE_VECTOR c = fx_WheelContact(w);
+    return fx_CarToWorld(m, &c.x);
 }
 
 // The head, rear, brake and reverse lights of one car with their

@@ -118,10 +118,11 @@ void wheelEffects(const FX_CAR_FRAME& c, uint32_t wet, uint32_t location)
             pfx_ParticleSetColour(s.asphaltType, c.tint[0], c.tint[1], c.tint[2]);
             pfx_EmitterSetSpeed(smoke, 0);
             pfx_EmitterSetMatrix(smoke, asRows(c.matrix));
-            pfx_EmitterSetPosition(smoke, wheel.mount[0], wheel.mount[1] + 0.15f, wheel.mount[2]);
+            const GE_VECTOR at = fx_WheelContact(wheel);
+            pfx_EmitterSetPosition(smoke, at.x, at.y + 0.15f, at.z);
             setVelocity(smoke, c.velocity);
         }
-        const GE_VECTOR contact = fx_CarToWorld(c.matrix, wheel.mount);
+        const GE_VECTOR contact = fx_WheelContactWorld(c.matrix, wheel);
         skidmark_TypeSetColour(s.skidType[w], m.alpha, m.red, m.green, m.blue);
         skidmark_GeneratorSetHalfWidth(generator, halfWidth);
         skidmark_GeneratorSetPosition(generator, contact.x, contact.y + 0.05f, contact.z);
@@ -179,7 +180,7 @@ void dirtEffects(const FX_CAR_FRAME& c, uint32_t wet)
             if (slip > 0.1f)
                 gravelRate += 2.0f * slip;
             pfx_EmitterSetSpeed(gravel, speed);
-            const GE_VECTOR contact = fx_CarToWorld(c.matrix, wheel.mount);
+            const GE_VECTOR contact = fx_WheelContactWorld(c.matrix, wheel);
             pfx_EmitterSetPosition(gravel, contact.x, contact.y + 0.05f, contact.z);
         } else if (isGrass(wheel.surface)) {
             setVelocity(grass, c.velocity);
@@ -191,7 +192,8 @@ void dirtEffects(const FX_CAR_FRAME& c, uint32_t wet)
             if (slip > 0.1f)
                 base += 2.0f * slip;
             grassRate = base * 0.5f;
-            const float outside[3] = {1.05f * wheel.mount[0], wheel.mount[1] + 0.3f, wheel.mount[2] - 0.1f};
+            const GE_VECTOR contact = fx_WheelContact(wheel);
+            const float outside[3] = {1.05f * contact.x, contact.y + 0.3f, contact.z - 0.1f};
             const GE_VECTOR at = fx_CarToWorld(c.matrix, outside);
             pfx_EmitterSetPosition(grass, at.x, at.y, at.z);
         }

@@ -688,12 +688,21 @@ TEST_F(Effects, ALightNearerThanTheNearLimitIsNotDrawn)
         Lights(car, 0);
         car.attach.pointF[0][2] = c.depth;
         car.damageBits = 0x8; // the second brake light out
-        for (PHY_WHEEL& w : car.wheel)
+        for (PHY_WHEEL& w : car.wheel) {
             w.surface = 1;
+            w.tyreValue = 0.4f;
+            w.compression = 0.5f; // the ground 0.2 below the car's origin
+        }
         cam_Record(0)->viewMode = c.view;
         fx_EffectsUpdatePlatform(now += 200, 0);
         const std::vector<GD_PRIMQUAD> brake = Sprites(fx_Textures().brake);
         ASSERT_EQ(brake.size(), c.lights + c.reflections) << c.view << " at " << c.depth;
+        if (c.reflections) {
+            // The light 0.3 above the ground is mirrored 0.15 below it.
+            const VideoTLVertex* q = brake[1].vertices;
+            EXPECT_NEAR((q[0].y + q[2].y) * 0.5f, -0.05f / c.depth * 320 + 240, 1e-3f);
+            EXPECT_NEAR(q[0].z, 1 - 1.07f * 0.2f / (c.depth - 3), 1e-5f);
+        }
     }
 }
 
