@@ -564,6 +564,37 @@ TEST_F(Effects, ABrakingCarSmokesAndMarksTheRoadUnlessItIsLeftOut)
     }
 }
 
+TEST_F(Effects, SwitchingSkidmarksOffWipesTheRoadAndLaysNoMore)
+{
+    ASSERT_NO_FATAL_FAILURE(Ready(1, false));
+    PHY_CAR& car = Car();
+    car.sound.longitudinalSpeed = 20;
+    car.sound.velocityDirection[2] = 1;
+    for (PHY_WHEEL& w : car.wheel) {
+        w.surface = 1;
+        w.slipRatio = -0.5f;
+    }
+    SKIDMARK_GENERATOR* marks = nullptr;
+    ASSERT_EQ(skidmark_GeneratorGetPointer(&marks, fx_CarSlots(0)->skidGenerator[2]), 1u);
+    uint32_t now = 1000;
+    auto drive = [&](uint32_t frames) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            car.dyn.bodyTransform->position.z += 1.0f;
+            fx_EffectsUpdatePlatform(now += 500, 0);
+        }
+    };
+    drive(4);
+    EXPECT_NE(marks->current, nullptr) << "braking lays marks";
+    fx_SetSkidmarksEnabled(0);
+    EXPECT_EQ(marks->current, nullptr) << "wiped";
+    drive(4);
+    EXPECT_EQ(marks->current, nullptr);
+    EXPECT_EQ(marks->flags & SKIDMARK_ON, 0u);
+    fx_SetSkidmarksEnabled(1);
+    drive(4);
+    EXPECT_NE(marks->current, nullptr);
+}
+
 TEST_F(Effects, GroundUnderTheWheelsThrowsGravelGrassAndDust)
 {
     ASSERT_NO_FATAL_FAILURE(Ready(1, false));
