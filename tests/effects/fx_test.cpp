@@ -768,6 +768,16 @@ TEST_F(Effects, ABackfireLightsUpByItsSubSteps)
         if (c.lights)
             EXPECT_EQ(light[0].vertices[0].diffuse, c.colour) << c.what;
         EXPECT_EQ(Emitter(fx_CarSlots(0)->backfireEmitter)->liveCount > 0, c.flames) << c.what;
+        if (c.flames) {
+            // Without a new bang the flames go out at once when the timer passes 0.15 s.
+            car.sound.soundEvent = 0;
+            uint32_t now = 1167;
+            for (uint32_t f = 0; f < 3; ++f) {
+                fx_EffectsUpdatePlatform(now += 600, 0);
+                EXPECT_EQ(Sprites(fx_Textures().backfireLight).size(), f < 2 ? 1u : 0u) << f;
+            }
+            EXPECT_EQ(Emitter(fx_CarSlots(0)->backfireEmitter)->liveCount, 0u);
+        }
         Stop();
     }
 }
