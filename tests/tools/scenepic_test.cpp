@@ -182,8 +182,9 @@ TEST(ScenePic, InsetsDrawOnlyIntoTheirRectangles)
             }
         EXPECT_EQ(outside, 0u) << c.option;
         EXPECT_GT(changed, c.rect.width * c.rect.height / 2) << c.option;
-        if (c.lightened)
+        if (c.lightened) {
             EXPECT_EQ(dark, 0u) << c.option;
+        }
     }
     // A 16-bit frame saves the same size of picture.
     const std::vector<unsigned char> low = draw("low.tga", {"--depth", "16"});
