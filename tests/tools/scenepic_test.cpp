@@ -192,6 +192,22 @@ TEST(ScenePic, InsetsDrawOnlyIntoTheirRectangles)
     ASSERT_NE(sixteen.image(), nullptr);
     EXPECT_EQ(sixteen.image()->width, 640u);
     EXPECT_NE(runProgram({VRAX_BIN_DIR "/scenepic", game, (dir / "x.tga").string(), "--depth", "24"}), 0);
+
+    // Hidden lines: the picture is untouched at the left edge (but for the
+    // few outlines whose corners lie far off the screen there) and fades
+    // into dark blue with light blue outlines at the right.
+    const std::vector<unsigned char> lines = draw("hidden.tga", {"--hidden"});
+    const ScenePicture hidden(lines);
+    ASSERT_NE(hidden.image(), nullptr);
+    uint32_t kept = 0, blue = 0;
+    for (uint32_t y = 0; y < 480; ++y) {
+        const Rgb a = base.at(0, y), b = hidden.at(0, y);
+        kept += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 6;
+        const Rgb right = hidden.at(639, y);
+        blue += right.b > right.r + 0x20 && right.b > right.g + 0x20;
+    }
+    EXPECT_GT(kept, 440u);
+    EXPECT_EQ(blue, 480u);
 }
 
 } // namespace
