@@ -1,0 +1,81 @@
+// The graphics glue's forwarders over the scene engine: handles by pointer,
+// null refused, and the few that do more than forward.
+#include "scene/cameras.h"
+#include "scene/engine_settings.h"
+#include "scene/gfx_scene.h"
+#include "scene/objects.h"
+#include "scene/worlds.h"
+#include "scene_fixture.h"
+#include "support/log_capture.h"
+
+namespace {
+
+TEST_F(SceneEngine, GlueForwardersRefuseNullHandles)
+{
+    LogCapture log;
+    TMAT3 m{};
+    TMAT3* p = nullptr;
+    uint32_t out = 0;
+    float f[3] = {};
+    const std::vector<std::pair<const char*, uint32_t>> results = {
+        {"ObjectGetMatrixPointer", gfx_ObjectGetMatrixPointer(nullptr, &p)},
+        {"ObjectGetMatrix", gfx_ObjectGetMatrix(nullptr, &m)},
+        {"ObjectSetMatrix", gfx_ObjectSetMatrix(nullptr, &m)},
+        {"ObjectGetFirstChild", gfx_ObjectGetFirstChild(nullptr, &out)},
+        {"ObjectGetNextChild", gfx_ObjectGetNextChild(nullptr, &out)},
+        {"ObjectHide", gfx_ObjectHide(nullptr)},
+        {"ObjectShow", gfx_ObjectShow(nullptr)},
+        {"ObjectSetFlag2", gfx_ObjectSetFlag2(nullptr)},
+        {"ObjectClearFlag2", gfx_ObjectClearFlag2(nullptr)},
+        {"ObjectPutInWorld", gfx_ObjectPutInWorld(nullptr)},
+        {"CameraGetZoom", gfx_CameraGetZoom(nullptr, f)},
+        {"CameraGetMatrixPointer", gfx_CameraGetMatrixPointer(nullptr, &p)},
+        {"CameraGetPosition", gfx_CameraGetPosition(nullptr, f)},
+        {"WorldCreate", gfx_WorldCreate(nullptr)},
+        {"WorldDelete", gfx_WorldDelete(nullptr)},
+    };
+    for (const auto& [name, result] : results)
+        EXPECT_EQ(result, 0u) << name;
+    EXPECT_EQ(gfx_CameraDelete(nullptr), 1u);
+}
+
+TEST_F(SceneEngine, GlueObjectsCamerasAndWorlds)
+{
+    uint32_t world = 0;
+    ge_SetFogEnable(1);
+    ASSERT_EQ(gfx_WorldCreate(&world), 1u);
+    EXPECT_EQ(ge_GetSettings()->fogEnable, 0u) << "a new world starts without fog";
+    EXPECT_EQ(ge_GetSettings()->worldDrawOption, 0u);
+
+    const uint32_t object = newObject();
+    TMAT3* matrix = nullptr;
+    ASSERT_EQ(gfx_ObjectGetMatrixPointer(&object, &matrix), 1u);
+    EXPECT_EQ(matrix, &record(object)->transform);
+    EXPECT_EQ(gfx_ObjectPutInWorld(&object), 1u);
+    EXPECT_EQ(worldRecord(world)->objects, record(object));
+    const uint32_t sky = newObject();
+    gfx_SetExtraObjectMode(1);
+    EXPECT_EQ(gfx_ObjectPutInWorld(&sky), 1u);
+    gfx_SetExtraObjectMode(0);
+    EXPECT_EQ(worldRecord(world)->extraObject, record(sky));
+
+    const uint32_t camera = newCamera();
+    TMAT3 at{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {3, 4, 5}};
+    ASSERT_EQ(ge_CameraSetMatrix(camera, &at), 1u);
+    float position[3] = {};
+    ASSERT_EQ(gfx_CameraGetPosition(&camera, position), 1u);
+    EXPECT_EQ((std::vector<float>{position[0], position[1], position[2]}), (std::vector<float>{3, 4, 5}));
+    const uint32_t stale = 0x10009;
+    EXPECT_EQ(gfx_CameraGetPosition(&stale, position), 0u);
+
+    EXPECT_EQ(gfx_SetFogEnd(0.5f), 1u);
+    EXPECT_EQ(ge_GetSettings()->fogEnable, 1u);
+    EXPECT_EQ(gfx_SetFogEnd(0.0f), 1u);
+    EXPECT_EQ(ge_GetSettings()->fogEnable, 0u);
+
+    ASSERT_EQ(gfx_WorldDelete(&world), 1u);
+    EXPECT_EQ(world, 0u);
+    EXPECT_EQ(record(object), nullptr) << "its objects went with it";
+}
+
+} // namespace
