@@ -464,6 +464,35 @@ TEST_F(Draw3DTest, AnEmptyOverheadInsetLightensItsRectangle)
     EXPECT_EQ(wrong, 0u);
 }
 
+// Every car's ground polygon with points goes to the engine's clipper before
+// the lists are drawn, in both scene passes; without the hooks nothing does.
+TEST_F(Draw3DTest, GroundPolygonsWithPointsAreClippedIntoTheFrame)
+{
+    static std::vector<std::pair<const float*, int32_t>> clipped;
+    static const float points[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    clipped.clear();
+    GD_SCENE_HOOKS h = gd_GetSceneHooks();
+    h.groundPolygon = [](uint32_t car, const float** p, int32_t* count) {
+        *p = &points[0][0];
+        *count = car == 3 ? 3 : car == 5 ? -1 : 0;
+        return car == 7 ? 0u : 1u;
+    };
+    h.polygonViewClip = [](const float* p, int32_t count) { clipped.push_back({p, count}); };
+    gd_SetSceneHooks(h);
+    Draw();
+    ASSERT_EQ(clipped.size(), 1u);
+    EXPECT_EQ(clipped[0].first, &points[0][0]);
+    EXPECT_EQ(clipped[0].second, 3);
+    gd_SetDrawHidden(1);
+    Draw();
+    EXPECT_EQ(clipped.size(), 2u) << "the hidden-line pass too";
+    gd_SetDrawHidden(0);
+    h.groundPolygon = nullptr;
+    gd_SetSceneHooks(h);
+    Draw();
+    EXPECT_EQ(clipped.size(), 2u);
+}
+
 // --- The menus' 3D pass.
 
 class Draw3DPictureTest : public Draw3DTest {
