@@ -6,23 +6,24 @@
 #include "renderer/geodraw_3d.h"
 #include "renderer/snapshot.h"
 #include "scene/cameras.h"
+#include "scene/gfx_scene.h"
 #include "shell/system_screen.h"
 
 namespace {
 
-constexpr float kGravity = 4.5f;       // units/s^2, straight down
-constexpr float kSprayEnd = 14.0f;     // s of scene time: the sprays have run dry
-constexpr float kSprayStart = 1.0f;    // s: the bottles open
+constexpr float kGravity = 4.5f;    // units/s^2, straight down
+constexpr float kSprayEnd = 14.0f;  // s of scene time: the sprays have run dry
+constexpr float kSprayStart = 1.0f; // s: the bottles open
 const char* const kDropTexture = "data\\fx\\champagne.tga";
 constexpr float kDropLife = 1.5f, kDropLifeSpread = 0.5f; // s
-constexpr float kSpraySpeed = 3.0f;                        // units/s out of the bottle
+constexpr float kSpraySpeed = 3.0f;                       // units/s out of the bottle
 
 struct PodiumState {
     uint32_t system = 0, particle = 0;
     uint32_t emitters[2] = {};
     float sizeScale = 0, intensityScale = 0;
-    SCENE* scene = nullptr;
-    float lastTime = 0; // scene time of the previous frame, s
+    SCENE* scene = nullptr; // the one the previous frame played
+    float lastTime = 0;     // scene time of the previous frame, s
     uint32_t haveLastTime = 0;
     uint8_t clear[3] = {};
     uint32_t snapshotAsked = 0;
@@ -68,8 +69,7 @@ uint32_t gfx_ChampagneInit()
     if (!pfx_GetPrimBuffer(&count, &buffer))
         return 0;
     gfx_ChampagneExit();
-    bool made = pfx_SystemAllocate(&state.system) &&
-                pfx_SystemAddForce(state.system, "gravity", 0, -1, 0, kGravity) &&
+    bool made = pfx_SystemAllocate(&state.system) && pfx_SystemAddForce(state.system, "gravity", 0, -1, 0, kGravity) &&
                 pfx_ParticleAllocate(&state.particle) && pfx_ParticleSetTexture(state.particle, kDropTexture, 1.0f) &&
                 pfx_ParticleSetLifeTime(state.particle, kDropLife, kDropLifeSpread) &&
                 pfx_ParticleSetColour(state.particle, 1, 1, 1) &&
@@ -79,8 +79,8 @@ uint32_t gfx_ChampagneInit()
         made = made && pfx_EmitterAllocate(&emitter) &&
                pfx_EmitterAllocateElementBuffer(emitter, GFX_CHAMPAGNE_PARTICLES) &&
                pfx_EmitterSetMatrixIdentity(emitter) && pfx_EmitterSetSpeed(emitter, kSpraySpeed) &&
-               pfx_EmitterAssignParticle(emitter, state.particle) &&
-               pfx_EmitterAssignSystem(emitter, state.system) && pfx_EmitterStart(emitter);
+               pfx_EmitterAssignParticle(emitter, state.particle) && pfx_EmitterAssignSystem(emitter, state.system) &&
+               pfx_EmitterStart(emitter);
     if (!made) {
         LOG_TRACE();
         gfx_ChampagneExit();
@@ -103,12 +103,6 @@ uint32_t gfx_ChampagneExit()
     return 1;
 }
 
-void gfx_PodiumSetScene(SCENE* scene)
-{
-    state.scene = scene;
-    state.haveLastTime = 0;
-}
-
 uint32_t gfx_SetColourWords(float red, float green, float blue)
 {
     state.clear[0] = uint8_t(int32_t(red));
@@ -121,7 +115,12 @@ void gfx_PodiumRequestSnapshot() { state.snapshotAsked = 1; }
 
 uint32_t gfx_PodiumDrawPlatform()
 {
-    if (SCENE* scene = state.scene) {
+    SCENE* scene = gfx_TrackSceneGet();
+    if (scene != state.scene) {
+        state.scene = scene;
+        state.haveLastTime = 0;
+    }
+    if (scene) {
         const float t = scene_GetTime(scene);
         const float dt = state.haveLastTime && t > state.lastTime ? t - state.lastTime : 0.0f;
         state.lastTime = t;

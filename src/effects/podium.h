@@ -18,8 +18,6 @@ uint32_t gfx_ChampagneInit();
 // Frees the emitters, the type and the force. 1.
 uint32_t gfx_ChampagneExit();
 
-// The scene the podium plays (null: none); its time is the podium's clock.
-void gfx_PodiumSetScene(SCENE* scene);
 // The clear colour of the podium frame, 0..255 a channel (truncated). 1.
 uint32_t gfx_SetColourWords(float red, float green, float blue);
 // Asks for a screenshot of the next finished podium frame.

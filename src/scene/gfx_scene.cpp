@@ -16,6 +16,7 @@ constexpr float kFarthest = 999.999f; // world units: just inside the engine's l
 
 struct GlueState {
     uint32_t extraObjects; // objects put into the world become its extra object
+    SCENE* trackScene;
 };
 
 GlueState glue;
@@ -29,6 +30,23 @@ uint32_t withHandle(const uint32_t* handle, Call call)
         return 0;
     }
     return call(*handle);
+}
+
+// The transform inside a record found by handle; 1 when there is one.
+template <typename Record>
+uint32_t matrixPointer(const uint32_t* handle, TMAT3** out, uint32_t (*getPointer)(Record**, uint32_t))
+{
+    if (!out) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    *out = nullptr;
+    return withHandle(handle, [out, getPointer](uint32_t h) {
+        Record* r = nullptr;
+        if (getPointer(&r, h) && r)
+            *out = &r->transform;
+        return *out ? 1u : 0u;
+    });
 }
 
 } // namespace
@@ -89,17 +107,7 @@ uint32_t gfx_WorldGetLightDirection(GE_VECTOR* out)
 
 uint32_t gfx_ObjectGetMatrixPointer(const uint32_t* object, TMAT3** out)
 {
-    if (!out) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    *out = nullptr;
-    return withHandle(object, [out](uint32_t h) {
-        GE_OBJECT* o = nullptr;
-        if (ge_ObjectGetPointer(&o, h) && o)
-            *out = &o->transform;
-        return *out ? 1u : 0u;
-    });
+    return matrixPointer<GE_OBJECT>(object, out, ge_ObjectGetPointer);
 }
 
 uint32_t gfx_ObjectGetMatrix(const uint32_t* object, TMAT3* out)
@@ -112,7 +120,10 @@ uint32_t gfx_ObjectSetMatrix(const uint32_t* object, const TMAT3* matrix)
     return withHandle(object, [matrix](uint32_t h) { return ge_ObjectSetMatrix(h, matrix); });
 }
 
-uint32_t gfx_ObjectSetMatrixByHandle(uint32_t object, const TMAT3* matrix) { return ge_ObjectSetMatrix(object, matrix); }
+uint32_t gfx_ObjectSetMatrixByHandle(uint32_t object, const TMAT3* matrix)
+{
+    return ge_ObjectSetMatrix(object, matrix);
+}
 
 uint32_t gfx_ObjectGetFirstChild(const uint32_t* object, uint32_t* out)
 {
@@ -157,17 +168,7 @@ uint32_t gfx_CameraGetZoom(const uint32_t* camera, float* out)
 
 uint32_t gfx_CameraGetMatrixPointer(const uint32_t* camera, TMAT3** out)
 {
-    if (!out) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    *out = nullptr;
-    return withHandle(camera, [out](uint32_t h) {
-        GE_CAMERA* c = nullptr;
-        if (ge_CameraGetPointer(&c, h) && c)
-            *out = &c->transform;
-        return *out ? 1u : 0u;
-    });
+    return matrixPointer<GE_CAMERA>(camera, out, ge_CameraGetPointer);
 }
 
 uint32_t gfx_CameraGetPosition(const uint32_t* camera, float* out)
@@ -251,3 +252,23 @@ uint32_t gfx_SetDetailOptionA(uint32_t value) { return ge_SetDetailOptionA(value
 uint32_t gfx_SetDetailOptionB(uint32_t value) { return ge_SetDetailOptionB(value); }
 uint32_t gfx_SetDetailOptionD(uint32_t value) { return ge_SetDetailOptionD(value); }
 uint32_t gfx_SetVSync(uint32_t on) { return uint32_t(drender_SetVSync(on)); }
+
+void gfx_TrackSceneSet(SCENE* scene) { glue.trackScene = scene; }
+SCENE* gfx_TrackSceneGet() { return glue.trackScene; }
+
+void gfx_SceneMoveObjects(SCENE* scene)
+{
+    for (uint32_t handle = scene_ObjectFirstHandle(scene); handle; handle = scene_ObjectNextHandle(scene))
+        if (handle != SCENE_NO_HANDLE)
+            if (const SCENE_OBJECT* o = scene_ObjectEvaluate(scene))
+                ge_ObjectSetMatrix(handle, &o->transform);
+}
+
+uint32_t gfx_SceneAnimStep(uint32_t raceTime)
+{
+    if (!glue.trackScene)
+        return 0;
+    scene_SetTime(glue.trackScene, float(raceTime) * 0.0001f);
+    gfx_SceneMoveObjects(glue.trackScene);
+    return 1;
+}

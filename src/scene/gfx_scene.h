@@ -2,6 +2,7 @@
 // a handle it keeps and reaches the scene engine only through these.
 #pragma once
 #include "scene/records.h"
+#include "scene/scene_anim.h"
 
 #include <cstdint>
 
@@ -66,3 +67,13 @@ uint32_t gfx_SetDetailOptionA(uint32_t value);
 uint32_t gfx_SetDetailOptionB(uint32_t value);
 uint32_t gfx_SetDetailOptionD(uint32_t value);
 uint32_t gfx_SetVSync(uint32_t on);
+
+// --- The track's animated scene (the race's load hands it over; null: none).
+void gfx_TrackSceneSet(SCENE* scene);
+SCENE* gfx_TrackSceneGet();
+// Moves the track scene to the race time (1/10000 s) and every bound object
+// to its place in it. 1; 0 without a track scene.
+uint32_t gfx_SceneAnimStep(uint32_t raceTime);
+// Puts every engine object bound to the scene where its motion is at the
+// scene's time.
+void gfx_SceneMoveObjects(SCENE* scene);

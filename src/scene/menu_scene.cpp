@@ -3,7 +3,7 @@
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"
 #include "scene/cameras.h"
-#include "scene/objects.h"
+#include "scene/gfx_scene.h"
 #include "shell/system_screen.h"
 
 namespace {
@@ -22,10 +22,7 @@ void step()
     if (!s)
         return;
     scene_SetTime(s, scene_GetTime(s) + state.frameSeconds);
-    for (uint32_t handle = scene_ObjectFirstHandle(s); handle; handle = scene_ObjectNextHandle(s))
-        if (handle != SCENE_NO_HANDLE)
-            if (const SCENE_OBJECT* o = scene_ObjectEvaluate(s))
-                ge_ObjectSetMatrix(handle, &o->transform);
+    gfx_SceneMoveObjects(s);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "foundation/package_handler.h"
 #include "renderer/geodraw.h"
 #include "renderer/tga_sample.h"
+#include "scene/gfx_scene.h"
 #include "shell/main_package.h"
 #include "shell/package_build.h"
 #include "shell/system_screen.h"
@@ -52,7 +53,7 @@ protected:
     void TearDown() override
     {
         gfx_ChampagneExit();
-        gfx_PodiumSetScene(nullptr);
+        gfx_TrackSceneSet(nullptr);
         if (scene)
             scene_Close(scene);
         sys_SetScreenSize(0, 0);
@@ -77,7 +78,7 @@ protected:
 TEST_F(Podium, TheSpraysRunFromTheFirstSecondAndFade)
 {
     ASSERT_EQ(gfx_ChampagneInit(), 1u);
-    gfx_PodiumSetScene(scene);
+    gfx_TrackSceneSet(scene);
     EXPECT_EQ(DropsAt(0.5f), 0u) << "the bottles are still closed";
     EXPECT_EQ(DropsAt(0.6f), 0u);
     uint32_t drops = 0;

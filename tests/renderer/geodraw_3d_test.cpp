@@ -1,7 +1,6 @@
 // The main 3D pass on the recording device, fed by a small hand-made frame
 // through the scene hooks.
 #include "geodraw_fixture.h"
-#include "platform/raster.h"
 #include "platform/video_software.h"
 #include "renderer/geodraw_3d.h"
 #include "renderer/geodraw_detail.h"
@@ -166,6 +165,15 @@ protected:
                 out.push_back(n);
         }
         return out;
+    }
+
+    // The back buffer as 0x00RRGGBB pixels.
+    static std::vector<uint32_t> BackBufferPixels()
+    {
+        std::vector<uint32_t> pixels = BackBuffer();
+        for (uint32_t& p : pixels)
+            p &= 0x00FFFFFFu;
+        return pixels;
     }
 
     static long Index(const std::vector<std::string>& calls, const std::string& line, long from = 0)
@@ -406,25 +414,6 @@ TEST_F(Draw3DTest, OutlinesAreDrawnBeforeTheInsetRefillsTheLists)
     EXPECT_EQ(Counts(calls, VIDEO_PT_LINESTRIP), (std::vector<uint32_t>{4, 4, 4}));
 }
 
-// The back buffer as 0x00RRGGBB pixels.
-std::vector<uint32_t> BackBufferPixels()
-{
-    DRENDER_SCREEN s;
-    EXPECT_EQ(drender_LockBackBuffer(&s), 1);
-    raster::Target t;
-    t.pixels = s.pixels;
-    t.pitch = s.pitch;
-    t.width = int32_t(s.width);
-    t.height = int32_t(s.height);
-    t.format = s.bitDepth == 16 ? raster::TargetFormat::Rgb565 : raster::TargetFormat::Xrgb8888;
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < t.height; ++y)
-        for (int32_t x = 0; x < t.width; ++x)
-            out.push_back(raster::readPixel(t, x, y) & 0x00FFFFFFu);
-    drender_UnlockBackBuffer();
-    return out;
-}
-
 // With nothing in the inset's lists, the overhead inset only lightens its
 // rectangle of a 32-bit frame by 0x15 a channel, up to 255.
 TEST_F(Draw3DTest, AnEmptyOverheadInsetLightensItsRectangle)
@@ -619,8 +608,7 @@ protected:
 TEST_F(DrawHiddenTest, OutlinesFadeInAcrossTheScreenInTwoAlternatingColours)
 {
     EXPECT_EQ(OutlineColours(0, 320, 640), (std::vector<uint32_t>{0x00B0B0FF, 0x3FB0B0FF, 0xFFB0B0FF, 0x00B0B0FF}));
-    EXPECT_EQ(OutlineColours(700, 1, 160),
-              (std::vector<uint32_t>{0xFFC0C0FF, 0x00C0C0FF, 0x0FC0C0FF, 0xFFC0C0FF}))
+    EXPECT_EQ(OutlineColours(700, 1, 160), (std::vector<uint32_t>{0xFFC0C0FF, 0x00C0C0FF, 0x0FC0C0FF, 0xFFC0C0FF}))
         << "the second frame; a = 255 x (x / width) squared";
     EXPECT_EQ(OutlineColours(0, 0, 0)[0], 0x00B0B0FFu) << "and back";
 }

@@ -4,6 +4,7 @@
 #include "scene/engine_settings.h"
 #include "scene/gfx_scene.h"
 #include "scene/objects.h"
+#include "scene/scene_anim_sample.h"
 #include "scene/worlds.h"
 #include "scene_fixture.h"
 #include "support/log_capture.h"
@@ -76,6 +77,28 @@ TEST_F(SceneEngine, GlueObjectsCamerasAndWorlds)
     ASSERT_EQ(gfx_WorldDelete(&world), 1u);
     EXPECT_EQ(world, 0u);
     EXPECT_EQ(record(object), nullptr) << "its objects went with it";
+}
+
+// The track scene follows the race clock (1/10000 s) and carries its bound
+// objects along.
+TEST_F(SceneEngine, TheTrackSceneFollowsTheRaceClock)
+{
+    EXPECT_EQ(gfx_SceneAnimStep(10000), 0u) << "no track scene";
+    const std::vector<uint8_t> file = scene_SampleScene();
+    SCENE* scene = scene_Open(file.data(), file.size());
+    ASSERT_NE(scene, nullptr);
+    const uint32_t object = newObject();
+    ASSERT_NE(scene_ObjectFirst(scene), 0u);
+    ASSERT_EQ(scene_ObjectSetHandle(scene, object), 1u);
+    gfx_TrackSceneSet(scene);
+    EXPECT_EQ(gfx_SceneAnimStep(12500), 1u);
+    EXPECT_FLOAT_EQ(scene_GetTime(scene), 1.25f);
+    TMAT3 m{};
+    ASSERT_EQ(ge_ObjectGetMatrix(object, &m), 1u);
+    EXPECT_EQ(std::memcmp(&m, &scene->objects[0].transform, sizeof m), 0);
+    EXPECT_NE(m.position.x, 0.0f) << "a quarter of the way from one corner to the next";
+    gfx_TrackSceneSet(nullptr);
+    scene_Close(scene);
 }
 
 } // namespace

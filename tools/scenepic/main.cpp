@@ -27,7 +27,8 @@ int main(int argc, char** argv)
             usage = true;
     }
     if (usage) {
-        std::fprintf(stderr, "usage: scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead] [--hidden]\n");
+        std::fprintf(stderr,
+                     "usage: scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead] [--hidden]\n");
         return 2;
     }
     // The picture's path stays where the caller meant it once the tool works
