@@ -1,8 +1,9 @@
 #include "camera_fixture.h"
 
 #include "race/camera_ground.h"
-#include "race/gfx_camera.h"
+#include "race/gfx_race.h"
 #include "scene/engine.h"
+#include "scene/objects.h"
 #include "scene/gfx_scene.h"
 #include "scene/worlds.h"
 
@@ -211,6 +212,22 @@ TEST_F(CameraRace, AGlueCameraTakesTheRacesLens)
         gfx_CameraDelete(&camera);
     }
     EXPECT_EQ(gfx_CameraCreate(nullptr), 0u);
+}
+
+TEST_F(CameraRace, ACarsDetailGoesToItsBody)
+{
+    uint32_t body = 0;
+    ASSERT_EQ(ge_ObjectCreate(&body), 1u);
+    RaceSetup.Cars[3].dyn.bodyObject = body;
+    EXPECT_EQ(gfx_CarSetLevel(3, 2), 1u);
+    EXPECT_EQ(gfx_CarSetLevelFlag(3, 0), 1u);
+    GE_OBJECT* o = nullptr;
+    ASSERT_EQ(ge_ObjectGetPointer(&o, body), 1u);
+    EXPECT_EQ(o->level, 2u);
+    EXPECT_EQ(o->levelFlag, 0u);
+    EXPECT_EQ(gfx_CarSetLevel(3, 21), 0u) << "the engine refuses above 20";
+    EXPECT_EQ(gfx_CarSetLevel(PHY_MAX_CARS, 1), 0u);
+    EXPECT_EQ(gfx_CarSetLevel(4, 1), 0u) << "no body";
 }
 
 TEST_F(CameraRace, TheFarPlaneAsksForTheFarthestTheEngineTakes)

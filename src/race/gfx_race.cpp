@@ -1,9 +1,10 @@
-#include "race/gfx_camera.h"
+#include "race/gfx_race.h"
 
 #include "foundation/error_reporter.h"
 #include "race/camera_detail.h"
 #include "scene/cameras.h"
 #include "scene/gfx_scene.h"
+#include "scene/objects.h"
 
 namespace {
 constexpr float kNear = 0.1f;         // m
@@ -24,4 +25,14 @@ uint32_t gfx_CameraCreate(uint32_t* camera)
     gfx_CameraSetNear(camera, kNear);
     gfx_CameraSetFar(camera, float(cam_detail::drawDistance()) * s.farFactor * kDistanceUnit);
     return 1;
+}
+
+uint32_t gfx_CarSetLevel(uint32_t car, uint32_t level)
+{
+    return car < PHY_MAX_CARS ? ge_ObjectSetLevel(RaceSetup.Cars[car].dyn.bodyObject, level) : 0;
+}
+
+uint32_t gfx_CarSetLevelFlag(uint32_t car, uint32_t flag)
+{
+    return car < PHY_MAX_CARS ? ge_ObjectSetLevelFlag(RaceSetup.Cars[car].dyn.bodyObject, flag) : 0;
 }
