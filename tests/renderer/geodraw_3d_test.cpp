@@ -656,6 +656,30 @@ TEST_F(DrawHiddenTest, TheFadeLeavesTheLeftEdgeAndCoversTheRightInDarkBlue)
     EXPECT_NEAR(int(right & 0xFF), 0x47, 2);
 }
 
+// The point-filtered translucent groups mip-map only in the filter modes
+// that mip-map.
+TEST_F(DrawHiddenTest, PointFilteredTranslucentGroupsMipMapByTheFilterMode)
+{
+    const uint32_t texture = AddTexture();
+    frame.groups[GD_SLOT_TRANSLUCENT_A] = {frame.Chain(1, texture)};
+    struct Case {
+        uint32_t mode, mip;
+    };
+    for (const Case& c :
+         {Case{3, VIDEO_TFP_NONE}, Case{5, VIDEO_TFP_POINT}, Case{0, VIDEO_TFP_NONE}, Case{1, VIDEO_TFP_POINT}}) {
+        gd_SetTextureFilter(c.mode);
+        Draw();
+        std::string mip;
+        for (const std::string& call : recorder.calls) {
+            if (call.rfind("SetTextureStageState 0 " + std::to_string(VIDEO_TSS_MIPFILTER) + " ", 0) == 0)
+                mip = call;
+            if (call.rfind("DrawPrimitive", 0) == 0)
+                break; // the group's triangle is the frame's first draw
+        }
+        EXPECT_EQ(mip, tssLine(0, VIDEO_TSS_MIPFILTER, c.mip)) << c.mode;
+    }
+}
+
 TEST_F(DrawHiddenTest, GuardsAndTheSwitch)
 {
     frame.lists[GD_SLOT_OPAQUE_UNTEXTURED] = frame.Chain(1);
