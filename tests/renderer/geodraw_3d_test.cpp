@@ -141,12 +141,13 @@ protected:
         return "SetTexture 0 #" + std::to_string(SoftwareVideoSystem::TextureNumber(frame.textures[number]));
     }
 
-    // Draws one frame and gives the state, texture and draw calls it made.
-    std::vector<std::string> Draw()
+    // Draws one frame through a pass and gives the state, texture and draw
+    // calls it made.
+    std::vector<std::string> Draw(int (*pass)() = gd_Draw3D)
     {
         EXPECT_EQ(gd_BeginDraw(), 1);
         recorder.Clear();
-        EXPECT_EQ(gd_Draw3D(), 1);
+        EXPECT_EQ(pass(), 1);
         std::vector<std::string> calls = StateAndDrawCalls();
         EXPECT_EQ(gd_EndDraw(), 1);
         return calls;
@@ -486,15 +487,7 @@ TEST_F(Draw3DTest, GroundPolygonsWithPointsAreClippedIntoTheFrame)
 
 class Draw3DPictureTest : public Draw3DTest {
 protected:
-    std::vector<std::string> DrawPicture()
-    {
-        EXPECT_EQ(gd_BeginDraw(), 1);
-        recorder.Clear();
-        EXPECT_EQ(gd_Draw3DPicture(), 1);
-        std::vector<std::string> calls = StateAndDrawCalls();
-        EXPECT_EQ(gd_EndDraw(), 1);
-        return calls;
-    }
+    std::vector<std::string> DrawPicture() { return Draw(gd_Draw3DPicture); }
 
     // The last value of a render state sent before a call.
     static std::string LastBefore(const std::vector<std::string>& calls, long call, uint32_t state)

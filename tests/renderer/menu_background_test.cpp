@@ -47,21 +47,13 @@ protected:
         GeoDrawTest::TearDown();
     }
 
-    uint32_t DrawCount()
+    // Quads a pass draws in one frame (no scene is installed for the menu
+    // 3D pass).
+    uint32_t DrawCount(int (*pass)() = gd_Draw2D)
     {
         EXPECT_EQ(gd_BeginDraw(), 1);
         recorder.Clear();
-        EXPECT_EQ(gd_Draw2D(), 1);
-        EXPECT_EQ(gd_EndDraw(), 1);
-        return uint32_t(recorder.Matching("DrawIndexedPrimitive").size());
-    }
-
-    // Quads the menu 3D pass draws in one frame (no scene is installed).
-    uint32_t PictureDrawCount()
-    {
-        EXPECT_EQ(gd_BeginDraw(), 1);
-        recorder.Clear();
-        EXPECT_EQ(gd_Draw3DPicture(), 1);
+        EXPECT_EQ(pass(), 1);
         EXPECT_EQ(gd_EndDraw(), 1);
         return uint32_t(recorder.Matching("DrawIndexedPrimitive").size());
     }
@@ -150,11 +142,11 @@ TEST_F(MenuBackgroundTest, TheMenuPassDrawsAPreparedBackgroundOnce)
         EXPECT_EQ(gd_Draw3DPicture(), 0) << "outside a frame";
         EXPECT_TRUE(log.contains("gd_Draw3D: gd_BeginDraw hasn't been called"));
         EXPECT_TRUE(recorder.Matching("Draw").empty());
-        EXPECT_EQ(PictureDrawCount(), c.quads) << "still queued, and no scene to draw after it";
-        EXPECT_EQ(PictureDrawCount(), 0u) << "not prepared again";
+        EXPECT_EQ(DrawCount(gd_Draw3DPicture), c.quads) << "still queued, and no scene to draw after it";
+        EXPECT_EQ(DrawCount(gd_Draw3DPicture), 0u) << "not prepared again";
         EXPECT_EQ(DrawCount(), 0u) << "the 2D pass finds it drawn";
         ASSERT_EQ(menu_DrawBackgroundPlatform(), 1);
-        EXPECT_EQ(PictureDrawCount(), c.quads);
+        EXPECT_EQ(DrawCount(gd_Draw3DPicture), c.quads);
     }
     VideoTLVertex* vertices = nullptr;
     VideoTexture* texture = nullptr;
