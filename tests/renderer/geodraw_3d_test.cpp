@@ -177,6 +177,37 @@ protected:
         return pixels;
     }
 
+    // The last value of a render state sent before a call.
+    static std::string LastBefore(const std::vector<std::string>& calls, long call, uint32_t state)
+    {
+        const std::string prefix = "SetRenderState " + std::to_string(state) + " ";
+        for (long i = call; i >= 0; --i)
+            if (calls[size_t(i)].rfind(prefix, 0) == 0)
+                return calls[size_t(i)];
+        return std::string();
+    }
+
+    static std::vector<long> Draws(const std::vector<std::string>& calls, const std::string& prefix)
+    {
+        std::vector<long> out;
+        for (long i = 0; i < long(calls.size()); ++i)
+            if (calls[size_t(i)].rfind(prefix, 0) == 0)
+                out.push_back(i);
+        return out;
+    }
+
+    // One particle of each kind, in order, with a bindable texture.
+    void AddParticles(std::initializer_list<uint32_t> kinds)
+    {
+        const uint32_t texture = AddTexture();
+        GD_PRIMQUAD quad{};
+        quad.texture = frame.textures[texture];
+        for (uint32_t kind : kinds) {
+            quad.kind = kind;
+            frame.particles.push_back(quad);
+        }
+    }
+
     static long Index(const std::vector<std::string>& calls, const std::string& line, long from = 0)
     {
         auto it = std::find(calls.begin() + from, calls.end(), line);
@@ -272,33 +303,16 @@ TEST_F(Draw3DTest, RainNeedsMoreThanOneTriangle)
 
 TEST_F(Draw3DTest, ParticleKindsChooseTheirBlending)
 {
-    const uint32_t texture = AddTexture();
-    GD_PRIMQUAD quad{};
-    quad.texture = frame.textures[texture];
-    for (uint32_t kind : {99u, 5u, 1u}) {
-        quad.kind = kind;
-        frame.particles.push_back(quad);
-    }
+    AddParticles({99u, 5u, 1u});
     const std::vector<std::string> calls = Draw();
-    std::vector<long> draws;
-    for (long i = 0; i < long(calls.size()); ++i)
-        if (calls[size_t(i)].rfind("DrawIndexedPrimitive", 0) == 0)
-            draws.push_back(i);
+    const std::vector<long> draws = Draws(calls, "DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 3u);
-    // The last value of a state before a draw is the one the draw uses.
-    auto lastBefore = [&calls](long draw, uint32_t state) {
-        const std::string prefix = "SetRenderState " + std::to_string(state) + " ";
-        for (long i = draw; i >= 0; --i)
-            if (calls[size_t(i)].rfind(prefix, 0) == 0)
-                return calls[size_t(i)];
-        return std::string();
-    };
-    EXPECT_EQ(lastBefore(draws[0], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 0));
-    EXPECT_EQ(lastBefore(draws[0], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 1));
-    EXPECT_EQ(lastBefore(draws[1], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_ONE));
-    EXPECT_EQ(lastBefore(draws[1], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 1));
-    EXPECT_EQ(lastBefore(draws[2], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA));
-    EXPECT_EQ(lastBefore(draws[2], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 0));
+    EXPECT_EQ(LastBefore(calls, draws[0], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 0));
+    EXPECT_EQ(LastBefore(calls, draws[0], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 1));
+    EXPECT_EQ(LastBefore(calls, draws[1], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_ONE));
+    EXPECT_EQ(LastBefore(calls, draws[1], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 1));
+    EXPECT_EQ(LastBefore(calls, draws[2], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA));
+    EXPECT_EQ(LastBefore(calls, draws[2], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 0));
 }
 
 TEST_F(Draw3DTest, OutlinesCloseEachTriangleInWhite)
@@ -488,25 +502,6 @@ TEST_F(Draw3DTest, GroundPolygonsWithPointsAreClippedIntoTheFrame)
 class Draw3DPictureTest : public Draw3DTest {
 protected:
     std::vector<std::string> DrawPicture() { return Draw(gd_Draw3DPicture); }
-
-    // The last value of a render state sent before a call.
-    static std::string LastBefore(const std::vector<std::string>& calls, long call, uint32_t state)
-    {
-        const std::string prefix = "SetRenderState " + std::to_string(state) + " ";
-        for (long i = call; i >= 0; --i)
-            if (calls[size_t(i)].rfind(prefix, 0) == 0)
-                return calls[size_t(i)];
-        return std::string();
-    }
-
-    static std::vector<long> Draws(const std::vector<std::string>& calls, const std::string& prefix)
-    {
-        std::vector<long> out;
-        for (long i = 0; i < long(calls.size()); ++i)
-            if (calls[size_t(i)].rfind(prefix, 0) == 0)
-                out.push_back(i);
-        return out;
-    }
 };
 
 TEST_F(Draw3DPictureTest, AfterAMenuSceneTheTranslucentListsGoOutSolidGrey)
@@ -528,14 +523,8 @@ TEST_F(Draw3DPictureTest, AfterAMenuSceneTheTranslucentListsGoOutSolidGrey)
 
 TEST_F(Draw3DPictureTest, ParticlesFollowTheAdditiveListsBiasAndTheirKinds)
 {
-    const uint32_t texture = AddTexture();
-    frame.lists[GD_SLOT_ADDITIVE] = frame.Chain(1, texture);
-    GD_PRIMQUAD quad{};
-    quad.texture = frame.textures[texture];
-    for (uint32_t kind : {5u, 99u, 1u}) {
-        quad.kind = kind;
-        frame.particles.push_back(quad);
-    }
+    frame.lists[GD_SLOT_ADDITIVE] = frame.Chain(1, AddTexture());
+    AddParticles({5u, 99u, 1u});
     const std::vector<std::string> calls = DrawPicture();
     const std::vector<long> draws = Draws(calls, "DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 3u);
