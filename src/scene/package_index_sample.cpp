@@ -501,9 +501,14 @@ std::vector<SamplePackage> pi_SamplePackages()
 {
     const std::vector<PackageMember> track = trackPackage();
     return {
-        {"Data/Objects/Track01_Short01.PDW", track},       {"Data/Objects/Track01_Long01.PDW", track},
-        {"Data/Objects/Car01A.PDO", carPackage()},         {"Data/Objects/inside01.PDO", cockpitPackage()},
+        {"Data/Objects/Track01_Short01.PDW", track},
+        {"Data/Objects/Track01_Long01.PDW", track},
+        {"Data/Objects/Car01A.PDO", carPackage()},
+        {"Data/Objects/inside01.PDO", cockpitPackage()},
         {"Data/Objects/tarmac_t0001.pdo", wheelPackage()},
+        // The rain race's world: the same track.
+        {"Data/Objects/Track01_Short02.PDW", track},
+        {"Data/Objects/Track01_Long02.PDW", track},
     };
 }
 
@@ -513,6 +518,8 @@ std::vector<PackageMember> pi_SampleMainMembers()
     std::vector<PackageMember> members = {
         {"Data\\Location\\Ashvale\\Short\\Horizon01.tga", horizon},
         {"Data\\Location\\Ashvale\\Long\\Horizon01.tga", horizon},
+        {"Data\\Location\\Ashvale\\Short\\Horizon02.tga", horizon},
+        {"Data\\Location\\Ashvale\\Long\\Horizon02.tga", horizon},
     };
     // The track load draws a sky set at random: the further sets of the dry
     // sky and the rain sky's sets are copies of the first.

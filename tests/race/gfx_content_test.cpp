@@ -332,6 +332,7 @@ TEST_F(RaceContentTest, FogFollowsTheRaceOptionsAndTheTrackEntry)
         {0x3, 0, 1, 1, 0.40f, 1.00f, 0x808890},
         {0x1, 0, 0, 1, 0.40f, 1.00f, 0x808890},
         {0x2, 0, 1, 0, 0.40f, 1.00f, 0x808890},
+        {0x3, 1, 1, 1, 0.20f, 0.80f, 0x606468}, // rain: its own world, horizon and sky
     };
     for (const auto& c : cases) {
         RaceSetup.RaceOptions = c.options;
@@ -346,6 +347,8 @@ TEST_F(RaceContentTest, FogFollowsTheRaceOptionsAndTheTrackEntry)
         EXPECT_FLOAT_EQ(start, c.start);
         EXPECT_FLOAT_EQ(end, c.end);
         EXPECT_EQ(colour & 0xFFFFFF, c.colour);
+        EXPECT_NE(ge_SkyTexture(0), 0u);
+        EXPECT_LE(gfx_TrackSkySet(), c.atmosphere ? 2 : 4);
         gfx_TrackFreePlatform();
     }
 }
