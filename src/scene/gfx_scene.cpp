@@ -125,6 +125,15 @@ uint32_t gfx_ObjectSetMatrixByHandle(uint32_t object, const TMAT3* matrix)
     return ge_ObjectSetMatrix(object, matrix);
 }
 
+uint32_t gfx_CarSetMatrix(GFX_CAR** car, const TMAT3* matrix)
+{
+    if (!car || !*car) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    return ge_ObjectSetMatrix((*car)->body, matrix);
+}
+
 uint32_t gfx_ObjectGetFirstChild(const uint32_t* object, uint32_t* out)
 {
     return withHandle(object, [out](uint32_t h) { return ge_ObjectGetFirstChild(out, h); });

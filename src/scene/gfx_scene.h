@@ -1,6 +1,7 @@
 // The graphics glue's camera and world calls: the race code names cameras by
 // a handle it keeps and reaches the scene engine only through these.
 #pragma once
+#include "renderer/gfx_car.h"
 #include "scene/records.h"
 #include "scene/scene_anim.h"
 
@@ -24,6 +25,8 @@ uint32_t gfx_ObjectGetMatrixPointer(const uint32_t* object, TMAT3** out); // 1 w
 uint32_t gfx_ObjectGetMatrix(const uint32_t* object, TMAT3* out);
 uint32_t gfx_ObjectSetMatrix(const uint32_t* object, const TMAT3* matrix);
 uint32_t gfx_ObjectSetMatrixByHandle(uint32_t object, const TMAT3* matrix);
+// The car's body; 0 for a null car.
+uint32_t gfx_CarSetMatrix(GFX_CAR** car, const TMAT3* matrix);
 uint32_t gfx_ObjectGetFirstChild(const uint32_t* object, uint32_t* out);
 uint32_t gfx_ObjectGetNextChild(const uint32_t* object, uint32_t* out);
 uint32_t gfx_ObjectHide(const uint32_t* object);

@@ -34,6 +34,7 @@ TEST_F(SceneEngine, GlueForwardersRefuseNullHandles)
         {"CameraGetPosition", gfx_CameraGetPosition(nullptr, f)},
         {"WorldCreate", gfx_WorldCreate(nullptr)},
         {"WorldDelete", gfx_WorldDelete(nullptr)},
+        {"CarSetMatrix", gfx_CarSetMatrix(nullptr, &m)},
     };
     for (const auto& [name, result] : results)
         EXPECT_EQ(result, 0u) << name;
@@ -59,6 +60,13 @@ TEST_F(SceneEngine, GlueObjectsCamerasAndWorlds)
     EXPECT_EQ(gfx_ObjectPutInWorld(&sky), 1u);
     gfx_SetExtraObjectMode(0);
     EXPECT_EQ(worldRecord(world)->extraObject, record(sky));
+
+    GFX_CAR model{};
+    model.body = object;
+    GFX_CAR* car = &model;
+    const TMAT3 placed{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {7, 0, 9}};
+    EXPECT_EQ(gfx_CarSetMatrix(&car, &placed), 1u);
+    EXPECT_EQ(record(object)->transform.position.z, 9.0f);
 
     const uint32_t camera = newCamera();
     TMAT3 at{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {3, 4, 5}};
