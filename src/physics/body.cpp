@@ -203,7 +203,6 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             }
 
             float fy = 0.0f, mz = 0.0f;
-            w.lateralGrip = 0.0f;
             if (nibble == 1 || nibble == 2) {
                 const TYRE_FORCES f = tyre_CombinedForce(w.slipRatio, t, N, gripLoad);
                 fx = f.fx;
