@@ -16,8 +16,10 @@ float wrap(float x, float period)
         return 0.0f;
     if (!(period > 0.0f))
         return x; // no lap to wrap into
+    // Far positions in one exact step (one on a lap boundary lands on 0, not
+    // on the period as stepping would leave it).
     if (x > period * float(kWrapSteps) || x < -period * float(kWrapSteps))
-        x -= period * std::floor(x / period);
+        x = std::fmod(x, period);
     while (x > period)
         x -= period;
     while (x < 0.0f)
