@@ -465,18 +465,19 @@ struct PHY_CAR {
     PHY_NETSTATE netState; // a network car's received state; the human car's own record
     uint8_t damageBits;    // the collision damage's bits, sent as byte C
     // Lasting damage from knocks, beside the fault block above.
-    float cornerDamage[4]; // impact sizes by quarter: [0] x > 0, z > 0; [1] x <= 0, z > 0; [2] both <= 0; [3] x > 0, z <= 0
+    float cornerDamage[4]; // impact sizes by quarter: [0] x > 0, z > 0; [1] x <= 0, z > 0; [2] both <= 0; [3] x > 0, z
+                           // <= 0
     float gearboxDamage;   // 0..1
     uint32_t faultWheel;   // the body point (0..3) picked for the last fault
 
     // Kept by the per-car update from step to step.
-    uint32_t racing;             // human car: 1 while the race itself runs (mode 5)
-    uint32_t controlSource;      // where the controls come from; 0 while a computer routine drives
-    uint32_t controlSourceSaved; // the player's own source, put back when the computer lets go
-    float stuckTime;             // s below 30 km/h while a computer routine drives
-    float startHoldTime;         // s of the countdown's hold
-    float wetGrip;               // the tyres' wet-grip term of this step; 0 in a dry race
-    uint32_t offLineBand;        // human car: 0 on the line .. 4 far off it
+    uint32_t racing;                // human car: 1 while the race itself runs (mode 5)
+    uint32_t controlSource;         // where the controls come from; 0 while a computer routine drives
+    uint32_t controlSourceSaved;    // the player's own source, put back when the computer lets go
+    float stuckTime;                // s below 30 km/h while a computer routine drives
+    float startHoldTime;            // s of the countdown's hold
+    float wetGrip;                  // the tyres' wet-grip term of this step; 0 in a dry race
+    uint32_t offLineBand;           // human car: 0 on the line .. 4 far off it
     uint32_t wheelBand[PHY_WHEELS]; // human car: 1 near the line, 4 off it
 };
 

@@ -24,11 +24,11 @@ namespace {
 using DriveHook = void (*)(PHY_CAR*, uint32_t, float, uint32_t, uint32_t);
 
 constexpr float kStuckKmh = 30.0f;
-constexpr float kStuckLimit = 60.0f;        // s
-constexpr float kPitStuckLimit = 40.0f;     // s, the player's car driven to the pit lane
-constexpr float kNeutralHold = 1.0f;        // s of the countdown with neutral controls
+constexpr float kStuckLimit = 60.0f;    // s
+constexpr float kPitStuckLimit = 40.0f; // s, the player's car driven to the pit lane
+constexpr float kNeutralHold = 1.0f;    // s of the countdown with neutral controls
 constexpr float kWetBase = 0.515f;
-constexpr uint32_t kPitBoxTrack = 2;        // the track whose pit entry is a box, not a zone
+constexpr uint32_t kPitBoxTrack = 2; // the track whose pit entry is a box, not a zone
 
 enum : uint32_t {
     ZONE_BIT_PITEND = 1,
@@ -159,9 +159,9 @@ void zones(PHY_CAR* car)
     const float x = m->position.x, z = m->position.z;
     const PHY_RACE& race = phy_GetRace();
     const bool reversed = race.trackDirection > 0;
-    const bool entry = reversed ? zone_Find(x, z, ZONE_BIT_PITEND) != 0
+    const bool entry = reversed                          ? zone_Find(x, z, ZONE_BIT_PITEND) != 0
                        : race.trackIndex == kPitBoxTrack ? inPitBox(x, z)
-                                                          : zone_Find(x, z, ZONE_BIT_PITSTART) != 0;
+                                                         : zone_Find(x, z, ZONE_BIT_PITSTART) != 0;
     auto exit = [&] { return zone_Find(x, z, reversed ? ZONE_BIT_PITSTART : ZONE_BIT_PITEND) != 0; };
     PHY_DRIVER& d = car->driver;
     if (d.pathIndex != PHY_PATH_PIT) {
@@ -354,8 +354,7 @@ void phy_NetCarApplyState(PHY_CAR* car, const PHY_NETSTATE& state)
         return;
     m->position = {state.position[0], state.position[1], state.position[2]};
     std::memcpy(d.orientation, state.orientation, sizeof d.orientation);
-    const float s = state.orientation[0], a = state.orientation[1], b = state.orientation[2],
-                c = state.orientation[3];
+    const float s = state.orientation[0], a = state.orientation[1], b = state.orientation[2], c = state.orientation[3];
     m->xAxis = {1 - 2 * (b * b + c * c), 2 * (a * b + s * c), 2 * (a * c - s * b)};
     m->yAxis = {2 * (a * b - s * c), 1 - 2 * (a * a + c * c), 2 * (b * c + s * a)};
     m->zAxis = {2 * (a * c + s * b), 2 * (b * c - s * a), 1 - 2 * (a * a + b * b)};

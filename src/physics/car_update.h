@@ -14,9 +14,9 @@ enum : uint32_t {
     PHY_MODE_INTRO = 1,
     PHY_MODE_COUNTDOWN = 2, // 3 and 4 are the countdown's variants
     PHY_MODE_RACE = 5,
-    PHY_STATE_HOLD = 0x10,       // control flags: held on the grid
+    PHY_STATE_HOLD = 0x10,          // control flags: held on the grid
     PHY_STATUS_COMPUTER = 1u << 30, // status flags: a computer routine drives the player's car
-    PHY_PATH_MAIN = 0,           // the driver block's path index
+    PHY_PATH_MAIN = 0,              // the driver block's path index
     PHY_PATH_PIT = 1,
 };
 

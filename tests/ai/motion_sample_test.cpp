@@ -54,7 +54,7 @@ TEST(MotionSample, PositionsWrapIntoTheLapButThePeriodItselfStays)
     const struct {
         float t, offset, scale, distance;
     } cases[] = {
-        {100.0f, 0, 1, 100.0f}, {-10.0f, 0, 1, 90.0f}, {230.0f, 0, 1, 30.0f},
+        {100.0f, 0, 1, 100.0f},     {-10.0f, 0, 1, 90.0f}, {230.0f, 0, 1, 30.0f},
         {10.0f, 5.0f, 2.0f, 25.0f}, {1e30f, 0, 1, -1.0f}, // far laps: anywhere in the lap, quickly
     };
     for (const auto& c : cases) {

@@ -82,12 +82,9 @@ TEST_F(CarUpdate, EachModeHandsEachCarToItsRoutine)
         uint32_t mode;
         const char *own, *computerControl, *pitAutoDrive;
     } cases[] = {
-        {0, "D0@1 ", "D0@0 D0@1 ", "D0@0 D0@1 "},
-        {1, "M1_1@0 M1_1@1 ", "M1_1@0 M1_1@1 ", "D1@0 M1_1@1 "},
-        {2, "D2@1 ", "D2@0 D2@1 ", "D2@0 D2@1 "},
-        {3, "M3_3@0 M3_3@1 ", "M3_3@0 M3_3@1 ", "D3@0 M3_3@1 "},
-        {4, "M4_4@0 ", "M4_4@0 ", "D4@0 "},
-        {5, "D5@1 ", "D5@0 D5@1 ", "D5@0 D5@1 "},
+        {0, "D0@1 ", "D0@0 D0@1 ", "D0@0 D0@1 "}, {1, "M1_1@0 M1_1@1 ", "M1_1@0 M1_1@1 ", "D1@0 M1_1@1 "},
+        {2, "D2@1 ", "D2@0 D2@1 ", "D2@0 D2@1 "}, {3, "M3_3@0 M3_3@1 ", "M3_3@0 M3_3@1 ", "D3@0 M3_3@1 "},
+        {4, "M4_4@0 ", "M4_4@0 ", "D4@0 "},       {5, "D5@1 ", "D5@0 D5@1 ", "D5@0 D5@1 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -189,11 +186,11 @@ TEST_F(CarUpdate, WetGripByPlayerTyreAndClass)
         uint32_t wet, player, tyre, carClass, driveType, mode;
         float term;
     } cases[] = {
-        {0, PHY_PLAYER_HUMAN, 0, 1, 1, 5, 0.0f},        {1, PHY_PLAYER_COMPUTER, 0, 1, 1, 5, 0.515f},
-        {1, PHY_PLAYER_NETWORK, 2, 1, 1, 5, 0.515f},    {1, PHY_PLAYER_HUMAN, 0, 1, 1, 5, 8.015f},
-        {1, PHY_PLAYER_HUMAN, 1, 1, 1, 5, 8.515f},      {1, PHY_PLAYER_HUMAN, 2, 1, 1, 5, 3.515f},
-        {1, PHY_PLAYER_HUMAN, 2, 0, 1, 5, 4.015f},      {1, PHY_PLAYER_HUMAN, 2, 0, 2, 5, 4.765f},
-        {1, PHY_PLAYER_HUMAN, 2, 2, 1, 5, 2.515f},      {1, PHY_PLAYER_HUMAN, 2, 2, 1, 2, 1.515f},
+        {0, PHY_PLAYER_HUMAN, 0, 1, 1, 5, 0.0f},     {1, PHY_PLAYER_COMPUTER, 0, 1, 1, 5, 0.515f},
+        {1, PHY_PLAYER_NETWORK, 2, 1, 1, 5, 0.515f}, {1, PHY_PLAYER_HUMAN, 0, 1, 1, 5, 8.015f},
+        {1, PHY_PLAYER_HUMAN, 1, 1, 1, 5, 8.515f},   {1, PHY_PLAYER_HUMAN, 2, 1, 1, 5, 3.515f},
+        {1, PHY_PLAYER_HUMAN, 2, 0, 1, 5, 4.015f},   {1, PHY_PLAYER_HUMAN, 2, 0, 2, 5, 4.765f},
+        {1, PHY_PLAYER_HUMAN, 2, 2, 1, 5, 2.515f},   {1, PHY_PLAYER_HUMAN, 2, 2, 1, 2, 1.515f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.wet << c.player << c.tyre << c.carClass << c.driveType << c.mode);

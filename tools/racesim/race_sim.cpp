@@ -85,7 +85,10 @@ bool fail(const std::string& what)
     return false;
 }
 
-std::string trackFile(const char* name) { return std::string("Data\\Location\\") + kLocation + "\\" + kVariant + "\\" + name; }
+std::string trackFile(const char* name)
+{
+    return std::string("Data\\Location\\") + kLocation + "\\" + kVariant + "\\" + name;
+}
 
 bool loadText(const std::string& name, LoadedText* out)
 {
@@ -170,8 +173,7 @@ bool loadTrack()
     if (!g_sim->zones)
         return fail("the track zones do not load");
     if (!loadText(trackFile("Track.mot"), &g_sim->mainMotion) ||
-        !loadText(trackFile("Trackpit.mot"), &g_sim->pitMotion) ||
-        !loadText(trackFile("Track.tmd"), &g_sim->telemetry))
+        !loadText(trackFile("Trackpit.mot"), &g_sim->pitMotion) || !loadText(trackFile("Track.tmd"), &g_sim->telemetry))
         return fail("the racing lines or the recorded lap are missing");
     ai_SetSectorList(g_sim->map);
     g_sim->ai = true;
