@@ -17,6 +17,7 @@
 #include "physics/state_hash.h"
 #include "physics/track_zones.h"
 #include "physics/trackside_objects.h"
+#include "race/gfx_content.h"
 #include "race/race_setup.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
@@ -46,7 +47,6 @@ constexpr float kGridStart = -5.1f, kRowSpacing = 7.4f, kGridSide = 5.0f, kGridS
 constexpr uint32_t kLaps = 3;
 constexpr char kLocation[] = "Ashvale";
 constexpr char kVariant[] = "Short";
-constexpr char kCarModel[] = "Data\\Objects\\Car01A.PDO";
 // The models' textures need a device: the software one, with no window.
 constexpr uint32_t kWidth = 640, kHeight = 480;
 
@@ -58,14 +58,15 @@ struct LoadedText {
 struct SimState {
     HeadlessPresenter presenter;
     UGP007_PakFileHandler package;
-    bool video = false, renderer = false, engine = false, ai = false, zones = false, props = false;
+    bool video = false, renderer = false, engine = false, content = false, ai = false;
     CarDataRecord* carData = nullptr;
     uint32_t carDataCount = 0;
     DriverEntry* drivers = nullptr;
     uint32_t driverCount = 0;
     TrackEntry* tracks = nullptr;
     uint32_t trackCount = 0;
-    WCOL_MAP* map = nullptr;
+    uint32_t world = 0;
+    GFX_CAR* models[RACESIM_CARS] = {};
     LoadedText mainMotion, pitMotion, telemetry; // the drivers keep pointers into them
     uint32_t raceSteps = 0;
 };
@@ -141,6 +142,8 @@ bool setUpRace()
     r.Drivers = g_sim->drivers;
     r.DriverCount = g_sim->driverCount;
     r.GameDamage = 2;
+    r.GameAtmosphere = 0;
+    r.TrackObjectDetail = 2;
     r.GameTrackMode = 0;
     uint32_t track = 0;
     if (RACESIM_CAR_MODEL >= g_sim->carDataCount)
@@ -158,24 +161,16 @@ bool setUpRace()
     return true;
 }
 
-// The collision map, the zones, and the drivers' lines and recorded lap.
+// The track (world, collision map, zones, props) as the race load has it,
+// then the drivers' lines and recorded lap on its collision map.
 bool loadTrack()
 {
-    uint32_t size = 0;
-    void* block = file_Load(trackFile("Track.WC").c_str(), &size);
-    if (!block)
-        return fail("no collision map");
-    g_sim->map = wcol_MapInit(block, size);
-    file_Free(block);
-    if (!g_sim->map)
-        return fail("the collision map does not load");
-    g_sim->zones = zone_Init(trackFile("trackzone.lwo").c_str());
-    if (!g_sim->zones)
-        return fail("the track zones do not load");
+    if (!gfx_TrackLoadPlatform(&g_sim->world, RaceSetup.TrackId) || !gfx_TrackCollisionMap())
+        return fail("the track does not load");
     if (!loadText(trackFile("Track.mot"), &g_sim->mainMotion) ||
         !loadText(trackFile("Trackpit.mot"), &g_sim->pitMotion) || !loadText(trackFile("Track.tmd"), &g_sim->telemetry))
         return fail("the racing lines or the recorded lap are missing");
-    ai_SetSectorList(g_sim->map);
+    ai_SetSectorList(gfx_TrackCollisionMap());
     g_sim->ai = true;
     if (!ai_Init(g_sim->mainMotion.data, g_sim->mainMotion.size, g_sim->pitMotion.data, g_sim->pitMotion.size,
                  g_sim->telemetry.data, g_sim->telemetry.size))
@@ -183,18 +178,27 @@ bool loadTrack()
     return true;
 }
 
-// The car's body and its four wheels as scene objects.
-bool loadCarObjects(uint32_t objects[PHY_CAR_OBJECTS])
+// The car's model with its wheels; the physics dents the body toward the
+// model's damage buffers and a race start puts the loaded vertices back.
+bool loadCar(uint32_t grid, PHY_CAR& car, uint32_t objects[PHY_CAR_OBJECTS])
 {
-    if (!pi_LoadObject(kCarModel, &objects[0]) || !objects[0])
+    GFX_CAR*& model = g_sim->models[grid];
+    if (!gfx_CarLoadPlatform(&model, car.carModelId, 0, 0, car.playerType == PHY_PLAYER_HUMAN ? 1 : 0))
         return fail("the car model does not load");
-    for (uint32_t w = 1; w < PHY_CAR_OBJECTS; ++w)
-        if (!ge_ObjectCreate(&objects[w]))
-            return fail("no wheel object");
+    objects[0] = model->body;
+    for (uint32_t w = 0; w < GFX_CAR_WHEELS; ++w)
+        objects[1 + w] = model->wheels[w];
+    car.loadedModel = model;
+    static_assert(sizeof(GE_VECTOR) == GFX_CAR_VERTEX_BYTES);
+    for (uint32_t level = 0; level < GFX_CAR_LEVELS; ++level) {
+        car.savedVertices[level] = reinterpret_cast<const GE_VECTOR*>(model->undamaged[level]);
+        car.damagedVertices[level] = reinterpret_cast<const GE_VECTOR*>(model->damaged[level]);
+        car.savedVertexCount[level] = car.damagedVertexCount[level] = model->vertexCount[level];
+    }
     return true;
 }
 
-bool setUpCars()
+void setRace()
 {
     const RaceSetupBlock& r = RaceSetup;
     PHY_RACE race;
@@ -205,25 +209,32 @@ bool setUpCars()
     race.trackIndex = r.TrackId;
     race.trackLocation = r.TrackLocation;
     race.trackVariant = r.TrackVariant;
-    race.trackDirection = int16_t(ai_TrackDirection());
-    race.mainLine = ai_MainPath();
-    race.pitLine = ai_PitPath();
-    race.map = g_sim->map;
+    race.objectDetail = r.TrackObjectDetail;
     race.gameDamage = r.GameDamage;
     race.lapCount = r.GameNLaps;
+    race.wet = r.GameAtmosphere ? 1 : 0;
+    race.options = r.RaceOptions;
+    if (g_sim->ai) {
+        race.trackDirection = int16_t(ai_TrackDirection());
+        race.mainLine = ai_MainPath();
+        race.pitLine = ai_PitPath();
+    }
+    race.map = gfx_TrackCollisionMap();
     phy_SetRace(race);
-    for (uint32_t g = 0; g < race.carCount; ++g) {
+}
+
+bool setUpCars()
+{
+    setRace();
+    for (uint32_t g = 0; g < RaceSetup.NumPlayers; ++g) {
         PHY_CAR& car = RaceSetup.Cars[g];
         uint32_t objects[PHY_CAR_OBJECTS] = {};
-        if (!loadCarObjects(objects))
+        if (!loadCar(g, car, objects))
             return false;
         PHY_CARSETUP* setup = car.playerType == PHY_PLAYER_HUMAN ? &car.humanSetup : nullptr;
         if (phy_Init(&car, &g_sim->carData[car.carModelId], objects, car.tyre, 0, setup) != 1)
             return fail("a car does not set up");
     }
-    g_sim->props = true;
-    if (!extraobj_Load())
-        return fail("the trackside props do not load");
     phy_RaceStartReset();
     return true;
 }
@@ -258,7 +269,12 @@ bool racesim_Open(const std::string& gameFolder)
         !loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_sim->drivers, &g_sim->driverCount) ||
         !loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_sim->tracks, &g_sim->trackCount))
         return false;
-    return setUpRace() && loadTrack() && setUpCars();
+    gfx_ContentInit();
+    g_sim->content = true;
+    if (!setUpRace())
+        return false;
+    setRace(); // the props' placement reads the race's track
+    return loadTrack() && setUpCars();
 }
 
 void racesim_Settle()
@@ -296,13 +312,13 @@ void racesim_Close()
 {
     if (!g_sim)
         return;
-    if (g_sim->props)
-        extraobj_Exit();
     if (g_sim->ai)
         ai_Exit();
-    if (g_sim->zones)
-        zone_Exit();
-    wcol_MapFree(g_sim->map);
+    for (GFX_CAR*& model : g_sim->models)
+        if (model)
+            gfx_CarFreePlatform(&model);
+    if (g_sim->content)
+        gfx_ContentExit();
     freeText(&g_sim->mainMotion);
     freeText(&g_sim->pitMotion);
     freeText(&g_sim->telemetry);
