@@ -2,8 +2,6 @@
 
 #include "physics/car_damage.h"
 #include "physics/car_update.h"
-#include "physics/trackside_objects_sample.h"
-#include "scene/images.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +19,7 @@ protected:
     {
         CarFixture::SetUp();
         ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 3), 1u);
-        const std::vector<uint8_t> image = ge_WriteObjectImage(extraobj_SampleModel(EXTRA_HAY));
-        GE_OBJECT* body = nullptr;
-        ASSERT_EQ(ge_ObjectGetPointer(&body, objects[0][0]), 1u);
-        ASSERT_EQ(ge_ObjectBuild(body, image.data(), uint32_t(image.size())), 1u);
-        const std::vector<uint8_t> corners(body->lod->triangleCount * 24);
-        ASSERT_EQ(ge_ObjectSetLODCornerData(objects[0][0], 0, corners.data(), uint32_t(corners.size())), 1u);
+        ASSERT_NE(bodyWithLevel(0), nullptr);
         ASSERT_EQ(ge_ObjectGetLODVertices(&vertices, &count, objects[0][0], 0), 1u);
         uint32_t wordCount = 0;
         ASSERT_EQ(ge_ObjectGetLODVertexWords(&words, &wordCount, objects[0][0], 0), 1u);
