@@ -285,6 +285,8 @@ uint32_t phy_Update(uint32_t mode, double dt)
             car->racing = mode == PHY_MODE_RACE ? 1 : 0;
             if (hooks.wheelSurfaceWearUpdate)
                 hooks.wheelSurfaceWearUpdate(car, t);
+            // The drive step reads the player's traction aid from the step's globals.
+            phy_Step.tractionAid = car->tractionAid;
         }
         if (hooks.pathPositionUpdate)
             hooks.pathPositionUpdate(car, t);

@@ -2,6 +2,7 @@
 
 #include "physics/car_rules.h"
 #include "physics/car_update.h"
+#include "physics/race_start.h"
 #include "physics/state_hash.h"
 #include "physics/track_zones.h"
 #include "physics/track_zones_sample.h"
@@ -96,6 +97,16 @@ TEST_F(CarUpdate, EachModeHandsEachCarToItsRoutine)
             phy_Update(c.mode, 0.00625);
             EXPECT_EQ(s_calls, expected[who]) << who;
         }
+    }
+}
+
+TEST_F(CarUpdate, ThePlayersTractionAidGoesToTheDriveStep)
+{
+    for (const uint32_t aid : {1u, 0u}) {
+        cars[0].tractionAid = aid;
+        phy_Step.tractionAid = 1 - aid;
+        phy_Update(4, 0.00625);
+        EXPECT_EQ(phy_Step.tractionAid, aid);
     }
 }
 
