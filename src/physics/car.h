@@ -470,6 +470,10 @@ struct PHY_CAR {
                            // <= 0
     float gearboxDamage;   // 0..1
     uint32_t faultWheel;   // the body point (0..3) picked for the last fault
+    // The knock the damage step last took (strongest and second impulse, N s,
+    // and the point, world axes): nothing clears the crash record between
+    // steps, and one knock must dent and draw a fault once, not every step.
+    float damageKnock[5];
 
     // Kept by the per-car update from step to step.
     uint32_t racing;                // human car: 1 while the race itself runs (mode 5)

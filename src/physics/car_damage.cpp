@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -231,9 +232,14 @@ void phy_CarDamageStep(PHY_CAR* car, uint32_t index)
     if (damage == PHY_DAMAGE_NONE || (car->statusFlags & PHY_STATUS_NO_BONUS) || !car->carData)
         return;
     const float strength = car->crash.strength, second = car->crashSecond;
+    const float knock[5] = {strength, second, car->crash.point[0], car->crash.point[1], car->crash.point[2]};
+    const bool fresh = std::memcmp(knock, car->damageKnock, sizeof knock) != 0;
+    std::memcpy(car->damageKnock, knock, sizeof knock);
     const V3 c = impactPoint(*car);
     bool dented = false;
-    if (strength > kDentFrom) {
+    if (!fresh) {
+        // The same record as last step: taken already.
+    } else if (strength > kDentFrom) {
         if (!sphereDent(*car, strength, c))
             return;
         dented = true;
@@ -248,6 +254,6 @@ void phy_CarDamageStep(PHY_CAR* car, uint32_t index)
     if (damage == PHY_DAMAGE_BODY_ONLY)
         return;
     car->eventFlags = 0;
-    if (strength > kFaultFrom)
+    if (fresh && strength > kFaultFrom)
         mechanicalFault(*car, strength, c);
 }

@@ -271,6 +271,8 @@ void phy_ClearFaults(PHY_CAR* car)
         c = 0.0f;
     car->faultWheel = 0;
     car->damageBits = 0;
+    for (float& k : car->damageKnock)
+        k = 0.0f;
 }
 
 uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t objects[PHY_CAR_OBJECTS], uint32_t tyre,

@@ -35,14 +35,16 @@ protected:
         ge_ObjectSetUserPointer(objects[0][0], nullptr);
     }
 
-    // A knock of strength a at a point of the car's own axes (the body
-    // stands at the origin unturned).
-    void knock(float a, float x, float y, float z, float second = 0.0f)
+    // A new knock of strength a at a point of the car's own axes (the body
+    // stands at the origin unturned). Without a second impulse each knock
+    // gets a small one of its own (below any dent), so that it counts as new.
+    void knock(float a, float x, float y, float z, float second = -1.0f)
     {
         cars[0].crash.strength = a;
-        cars[0].crashSecond = second;
+        cars[0].crashSecond = second >= 0.0f ? second : float(++knocks);
         cars[0].crash.point[0] = x, cars[0].crash.point[1] = y, cars[0].crash.point[2] = z;
     }
+    uint32_t knocks = 0;
 
     // The next random draw gives this fault kind (0 steering, 1 engine, 2 gearbox).
     static void drawKind(uint32_t kind)
@@ -115,11 +117,13 @@ TEST_F(CarDamage, HardKnocksDrawASteeringEngineOrGearboxFault)
     EXPECT_EQ(cars[0].eventFlags, uint32_t(PHY_FAULT_STEERING));
     EXPECT_EQ(cars[0].faultWheel, 0u);
 
+    knock(12333.0f, p[0], p[1], p[2]);
     drawKind(1);
     phy_CarDamageStep(&cars[0], 0);
     EXPECT_NEAR(cars[0].engineDamage, 0.0566655f, 1e-6f);
     EXPECT_EQ(cars[0].eventFlags, uint32_t(PHY_FAULT_ENGINE));
 
+    knock(12333.0f, p[0], p[1], p[2]);
     drawKind(2);
     phy_CarDamageStep(&cars[0], 0);
     EXPECT_NEAR(cars[0].gearboxDamage, 0.1133311f, 1e-6f);
@@ -129,12 +133,12 @@ TEST_F(CarDamage, HardKnocksDrawASteeringEngineOrGearboxFault)
 TEST_F(CarDamage, GearboxFaultsComeOneQuarterAtATime)
 {
     const float* p = cars[0].dyn.bodyPoint[0];
-    knock(25000.0f, p[0], p[1], p[2]); // s = 1
     const struct {
         float damage;
         uint16_t faults;
     } steps[] = {{0.15f, 0}, {0.255f, 1}, {0.4335f, 1}, {0.73695f, 3}};
     for (const auto& s : steps) {
+        knock(25000.0f, p[0], p[1], p[2]); // s = 1
         drawKind(2);
         phy_CarDamageStep(&cars[0], 0);
         EXPECT_NEAR(cars[0].gearboxDamage, s.damage, 1e-5f);
@@ -146,15 +150,41 @@ TEST_F(CarDamage, GearboxFaultsComeOneQuarterAtATime)
 TEST_F(CarDamage, RepeatedSteeringHitsStayWithinTheirLimits)
 {
     const float* p = cars[0].dyn.bodyPoint[1];
-    knock(25000.0f, p[0], p[1], p[2]);
     cars[0].steeringPull[0] = -0.1f;
     for (int i = 0; i < 6; ++i) {
+        knock(25000.0f, p[0], p[1], p[2]);
         drawKind(0);
         phy_CarDamageStep(&cars[0], 0);
         EXPECT_LE(std::fabs(cars[0].steeringPull[1]), 0.2f);
         EXPECT_LE(std::fabs(cars[0].steeringPull[0] + cars[0].steeringPull[1]), 0.15f + 1e-6f);
     }
     EXPECT_NEAR(cars[0].steeringPull[1], -0.05f, 1e-6f);
+}
+
+TEST_F(CarDamage, OneKnockDentsAndDrawsAFaultOnce)
+{
+    // The crash record stays as it is from step to step until a new knock.
+    const float* p = cars[0].dyn.bodyPoint[0];
+    knock(12333.0f, p[0], p[1], p[2], 0.0f);
+    drawKind(1);
+    phy_CarDamageStep(&cars[0], 0);
+    const float engine = cars[0].engineDamage, corner = cars[0].cornerDamage[0] + cars[0].cornerDamage[3];
+    const std::vector<GE_VECTOR> once(vertices, vertices + count);
+    ASSERT_GT(engine, 0.0f);
+    for (int step = 0; step < 3; ++step) {
+        drawKind(1);
+        phy_CarDamageStep(&cars[0], 0);
+    }
+    EXPECT_EQ(cars[0].engineDamage, engine);
+    EXPECT_EQ(cars[0].cornerDamage[0] + cars[0].cornerDamage[3], corner);
+    for (uint32_t k = 0; k < count; ++k)
+        EXPECT_EQ(vertices[k].y, once[k].y) << k;
+    EXPECT_EQ(cars[0].eventFlags, 0u); // the drive step has had its one event
+    // A harder knock is a new one.
+    knock(13000.0f, p[0], p[1], p[2], 0.0f);
+    drawKind(1);
+    phy_CarDamageStep(&cars[0], 0);
+    EXPECT_GT(cars[0].engineDamage, engine);
 }
 
 TEST_F(CarDamage, BodyOnlyDamageDentsButKeepsTheEventFlags)
