@@ -291,10 +291,11 @@ struct DriverEntry {
 enum : uint32_t {
     PHY_SOUND_UPSHIFT = 0x01,
     PHY_SOUND_DOWNSHIFT = 0x02,
+    PHY_SOUND_PIT = 0x04, // the driver block's pit flag is 1
     PHY_SOUND_IDLE = 0x08,
     PHY_SOUND_BLACK_FLAG = 0x10,
     PHY_SOUND_DISQUALIFIED = 0x20,
-    PHY_SOUND_HANDBRAKE = 0x40,
+    PHY_SOUND_HANDBRAKE = 0x40, // above 0.1, human and computer cars
 };
 struct PhyCarSound {
     float velocityDirection[3]; // unit vector of the body velocity
