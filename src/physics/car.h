@@ -136,11 +136,11 @@ enum : uint32_t {
 struct PHY_CRASH {
     float strength;     // N s, the strongest impulse of the contact
     uint32_t counter;   // 0 when a knock is recorded
-    uint32_t kind;      // PHY_CRASH_CAR
+    uint32_t kind;      // PHY_CRASH_CAR, or the surface id of a knock against the world
     uint32_t state;     // PHY_CRASH_STATE
     float point[3];     // world axes
     float direction[3]; // world axes
-    PHY_CAR* other;     // the car knocked into
+    PHY_CAR* other;     // the car knocked into, null for the world
 };
 
 // The car's dynamic state and the constants the set-up derives for it.

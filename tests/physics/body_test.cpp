@@ -223,6 +223,8 @@ TEST_F(Body, SampleCarStopsAtTheWall)
     }
     EXPECT_TRUE(hit);
     EXPECT_GT(car.collisionForce, 0.0f);
+    EXPECT_EQ(car.crash.kind, 24u); // the wall, for sound, effects and damage
+    EXPECT_GT(car.crash.strength, 0.0f);
     EXPECT_LT(d.bodyTransform->position.x, 46.0f);
 }
 
