@@ -104,6 +104,19 @@ float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
     return 1.0f;
 }
 
+// What the effects and the sound read of a wheel: where it meets the ground
+// and how that point moves.
+void effectOutputs(PHY_WHEEL& w, const TMAT3& m, V3 contact, V3 velocity, float vLong, float vLat)
+{
+    w.contactSpeed[0] = vLong;
+    w.contactSpeed[1] = vLat;
+    store3(w.contactPoint, add(gv(m.position), toWorld(m, contact)));
+    store3(w.contactVelocity, velocity);
+    const V3 heading = unit(toWorld(m, velocity), V3{});
+    store3(w.contactHeading, heading);
+    store3(w.contactAcross, cross(load3(w.groundNormal), heading));
+}
+
 // The four tyres in order, summing into the body force and torque.
 void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
 {
@@ -265,8 +278,11 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             d.torque[2] += moment.z;
             d.loadMoment[0] += -c.y * force.x;
             d.loadMoment[1] += -c.y * force.z;
+            effectOutputs(w, m, c, vc, vLong, vLat);
         } else {
             w.slipRatio = 0.0f;
+            const V3 hanging = {w.mount[0], w.mount[1] - travel(w), w.mount[2]};
+            effectOutputs(w, m, hanging, V3{}, 0.0f, 0.0f);
         }
         if (!(w.brakeTorque >= 1000.0f && std::fabs(w.spin) >= 3.14f))
             w.spin -= R * fx * k * dt;
