@@ -300,11 +300,14 @@ float effectiveInverseMass(const PHY_DYNAMICS& d, const TMAT3& m, V3 r, V3 n)
 }
 
 // The body scraping along the ground: a sound at the contact point, marked
-// new for the sound layer unless the contact says to keep quiet.
+// new for the sound layer unless the contact says to keep quiet. Another
+// event still waiting for the sound layer (a damaged axle's) is not lost.
 void postScrapeSound(PHY_CAR* car, float level)
 {
     PhyCarSound& s = car->sound;
     PHY_CONTACT& ct = car->dyn.contact;
+    if ((s.scrapeStrength != 0.0f || s.scrapeId != 0) && s.scrapeId != PHY_SURFACE_SCRAPE)
+        return;
     s.scrapeStrength = level;
     s.scrapeId = PHY_SURFACE_SCRAPE;
     s.scrapeKind = SCRAPE_KIND;

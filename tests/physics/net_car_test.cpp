@@ -129,6 +129,14 @@ TEST_F(NetCar, ScrapingSlowsTheCarAndPostsASound)
         EXPECT_EQ(car.sound.scrapePosition[0], car.dyn.contact.point[0]);
         EXPECT_EQ((car.dyn.contact.flags & PHY_CONTACT_NEW_SOUND) != 0, !quiet);
     }
+    // A damaged axle's scrape still waiting for the sound layer stays.
+    car.sound.scrapeStrength = 1000.0f;
+    car.sound.scrapeId = 65;
+    car.dyn.contact.flags = PHY_CONTACT_SCRAPE;
+    phy_NetCarStep(&car, DT, 0);
+    EXPECT_EQ(car.sound.scrapeStrength, 1000.0f);
+    EXPECT_EQ(car.sound.scrapeId, 65u);
+    EXPECT_FALSE(car.dyn.contact.flags & PHY_CONTACT_NEW_SOUND);
 }
 
 TEST_F(NetCar, NoTimeChangesNothingAndNoCarIsReported)
