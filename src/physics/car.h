@@ -105,20 +105,23 @@ struct PHY_WHEEL {
     float steerOffset[2];  // m, x and z of the steered contact point
     float slipTangent;     // relaxed tangent of the slip angle
     float slipRatio;       //
+
     // What effects and sound read of the wheel, written by the wheel loop.
     float contactSpeed[2];    // m/s at the contact point: [0] along the rolling direction, [1] sideways
     float contactPoint[3];    // world; a wheel in the air hangs at its full travel
     float contactVelocity[3]; // m/s, body axes; 0 in the air
     float contactHeading[3];  // world, the contact velocity's direction, 0 when still or in the air
     float contactAcross[3];   // world, ground normal x heading
-    float mount[3];           // m, body axes, y lowered by the wheel radius
-    uint32_t object;          // scene handle of the wheel
-    float groundNormal[3];    // world axes
-    PHY_QUERY ground;         // the wheel's ground query
-    int32_t surface;          // surface id under the wheel, -1 none
-    float compression;        // 0..1, 1.0 = no ground
-    float compressionRate;    // 1/s
-    float groundDistance;     // m along the wheel's ray
+
+    float mount[3];        // m, body axes, y lowered by the wheel radius
+    uint32_t object;       // scene handle of the wheel
+    float groundNormal[3]; // world axes
+    PHY_QUERY ground;      // the wheel's ground query
+    int32_t surface;       // surface id under the wheel, -1 none
+    float compression;     // 0..1, 1.0 = no ground
+    float compressionRate; // 1/s
+    float groundDistance;  // m along the wheel's ray
+    float lateralGrip;     // 0..1, how much of the tyre's sideways grip is in use; above 0.999 it slides
 };
 
 // The contact of the body with the world (walls, kerbs, the ground).
