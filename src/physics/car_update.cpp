@@ -9,6 +9,7 @@
 #include "physics/car_rules.h"
 #include "physics/car_state.h"
 #include "physics/drivetrain.h"
+#include "physics/net_car.h"
 #include "physics/physics.h"
 #include "physics/race_start.h"
 #include "physics/sound_state.h"
@@ -224,8 +225,11 @@ void secondPass(PHY_CAR* car, uint32_t mode, float dt, uint32_t index)
         humanCar(car, mode, dt, index);
     else if (car->playerType == PHY_PLAYER_COMPUTER)
         computerCar(car, mode, dt, index);
-    else if (car->controls.buttons != 0)
+    else if (car->controls.buttons != 0) {
         phy_NetCarApplyState(car, car->netState);
+        phy_NetCarGroundQuery(car, mode, phy_GetFrameParity());
+        phy_NetCarStep(car, dt, phy_GetFrameParity());
+    }
 
     if (mode == PHY_MODE_RACE && !(car->statusFlags & PHY_STATUS_COMPUTER))
         zones(car);

@@ -1,5 +1,6 @@
 #include "car_fixture.h"
 
+#include "physics/body.h"
 #include "physics/car_rules.h"
 #include "physics/car_update.h"
 #include "physics/race_start.h"
@@ -307,6 +308,11 @@ TEST_F(CarUpdate, NetworkCarTakesItsReceivedState)
     EXPECT_EQ(cars[1].sound.modeFlag[1], 0.0f);
     EXPECT_EQ((cars[1].dyn.controlFlags >> 16) & 0xF, 0xDu);
     EXPECT_FLOAT_EQ(cars[1].wheel[0].spin, 20.0f / cars[1].dyn.wheelRadius);
+    EXPECT_FALSE(cars[1].dyn.contact.flags & PHY_CONTACT_TOUCH);
+    // Received below the road, its body meets the world here too.
+    cars[1].netState.position[1] = -0.3f;
+    phy_Update(5, 0.00625);
+    EXPECT_TRUE(cars[1].dyn.contact.flags & PHY_CONTACT_TOUCH);
     // No state yet: the car stays where it is.
     cars[1].controls.buttons = 0;
     cars[1].netState.position[0] = 0.0f;
