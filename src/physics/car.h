@@ -105,6 +105,14 @@ struct PHY_WHEEL {
     float steerOffset[2];  // m, x and z of the steered contact point
     float slipTangent;     // relaxed tangent of the slip angle
     float slipRatio;       //
+
+    // What effects and sound read of the wheel, written by the wheel loop.
+    float contactSpeed[2];    // m/s at the contact point: [0] along the rolling direction, [1] sideways
+    float contactPoint[3];    // world; a wheel in the air hangs at its full travel
+    float contactVelocity[3]; // m/s, body axes; 0 in the air
+    float contactHeading[3];  // world, the contact velocity's direction, 0 when still or in the air
+    float contactAcross[3];   // world, ground normal x heading
+
     float mount[3];        // m, body axes, y lowered by the wheel radius
     uint32_t object;       // scene handle of the wheel
     float groundNormal[3]; // world axes
@@ -137,11 +145,11 @@ enum : uint32_t {
 struct PHY_CRASH {
     float strength;     // N s, the strongest impulse of the contact
     uint32_t counter;   // 0 when a knock is recorded
-    uint32_t kind;      // PHY_CRASH_CAR
+    uint32_t kind;      // PHY_CRASH_CAR, or the surface id of a knock against the world
     uint32_t state;     // PHY_CRASH_STATE
     float point[3];     // world axes
     float direction[3]; // world axes
-    PHY_CAR* other;     // the car knocked into
+    PHY_CAR* other;     // the car knocked into, null for the world
 };
 
 // The car's dynamic state and the constants the set-up derives for it.
@@ -292,10 +300,11 @@ struct DriverEntry {
 enum : uint32_t {
     PHY_SOUND_UPSHIFT = 0x01,
     PHY_SOUND_DOWNSHIFT = 0x02,
+    PHY_SOUND_PIT = 0x04, // the driver block's pit flag is 1
     PHY_SOUND_IDLE = 0x08,
     PHY_SOUND_BLACK_FLAG = 0x10,
     PHY_SOUND_DISQUALIFIED = 0x20,
-    PHY_SOUND_HANDBRAKE = 0x40,
+    PHY_SOUND_HANDBRAKE = 0x40, // above 0.1, human and computer cars
 };
 struct PhyCarSound {
     float velocityDirection[3]; // unit vector of the body velocity
@@ -441,6 +450,10 @@ struct PHY_CAR {
     // model's loader; a race start copies them back over a dented body.
     const GE_VECTOR* savedVertices[4];
     uint32_t savedVertexCount[4];
+    // Where each of those vertices goes when the body is dented, same count
+    // and order; kept by the loader like the saved ones. Null: no dents.
+    const GE_VECTOR* damagedVertices[4];
+    uint32_t damagedVertexCount[4];
     PHY_QUERY query;                       // the car's own collision-map query
     uint8_t cameraDraw[4];                 // per camera number: how the car drawing shows this car (2 outside view)
     PHY_QUERY pointQuery[PHY_BODY_POINTS]; // one per body collision point
@@ -490,8 +503,24 @@ struct PHY_CAR {
     PHY_NETSTATE netState; // a network car's received state; the human car's own record
     uint8_t damageBits;    // the collision damage's bits, sent as byte C
     // Lasting damage from knocks, beside the fault block above.
-    float cornerDamage[4]; // impact sizes by quarter: [0] x > 0, z > 0; [1] x <= 0, z > 0; [2] both <= 0; [3] x > 0, z <= 0
+    float cornerDamage[4]; // impact sizes by quarter: [0] x > 0, z > 0; [1] x <= 0, z > 0; [2] both <= 0; [3] x > 0, z
+                           // <= 0
     float gearboxDamage;   // 0..1
+    uint32_t faultWheel;   // the body point (0..3) picked for the last fault
+    // The knock the damage step last took (strongest and second impulse, N s,
+    // and the point, world axes): nothing clears the crash record between
+    // steps, and one knock must dent and draw a fault once, not every step.
+    float damageKnock[5];
+
+    // Kept by the per-car update from step to step.
+    uint32_t racing;                // human car: 1 while the race itself runs (mode 5)
+    uint32_t controlSource;         // where the controls come from; 0 while a computer routine drives
+    uint32_t controlSourceSaved;    // the player's own source, put back when the computer lets go
+    float stuckTime;                // s below 30 km/h while a computer routine drives
+    float startHoldTime;            // s of the countdown's hold
+    float wetGrip;                  // the tyres' wet-grip term of this step; 0 in a dry race
+    uint32_t offLineBand;           // human car: 0 on the line .. 4 far off it
+    uint32_t wheelBand[PHY_WHEELS]; // human car: 1 near the line, 4 off it
 };
 
 // Table readers: a whole file image into a new memory-manager block (no
