@@ -1,6 +1,7 @@
 #include "race/hud.h"
 
 #include "foundation/strings.h"
+#include "physics/car_damage.h"
 #include "physics/physics.h"
 #include "race/camera.h"
 #include "race/hud_detail.h"
@@ -200,11 +201,11 @@ void damageFlags(HudState& h, const PHY_CAR& car)
 {
     const uint32_t t = RaceSetup.RaceTime;
     const uint8_t f = car.faultFlags;
-    h.EngineDamage = damageFlag(f & 0x08, car.engineDamage, t);
-    h.GearboxDamage = damageFlag(f & 0x10, car.gearboxDamage, t);
+    h.EngineDamage = damageFlag(f & PHY_FAULT_ENGINE, car.engineDamage, t);
+    h.GearboxDamage = damageFlag(f & PHY_FAULT_GEARBOX, car.gearboxDamage, t);
     // A steering pull reaches 0.2 rad at its worst.
-    h.SteerDamage1 = damageFlag(f & 0x01, absf(car.steeringPull[0]) * 5.0f, t);
-    h.SteerDamage2 = damageFlag(f & 0x01, absf(car.steeringPull[1]) * 5.0f, t);
+    h.SteerDamage1 = damageFlag(f & PHY_FAULT_STEERING, absf(car.steeringPull[0]) * 5.0f, t);
+    h.SteerDamage2 = damageFlag(f & PHY_FAULT_STEERING, absf(car.steeringPull[1]) * 5.0f, t);
     uint32_t* tyres[PHY_WHEELS] = {&h.TyreDamage1, &h.TyreDamage2, &h.TyreDamage3, &h.TyreDamage4};
     for (uint32_t k = 0; k < PHY_WHEELS; ++k)
         *tyres[k] = damageFlag(car.damageBits & (1u << k), car.cornerDamage[k], t);
