@@ -88,7 +88,8 @@ struct Worker {
 
 struct TiledRenderer::Impl {
     int32_t threadCount = 1;
-    int32_t bandRows = kDefaultBandRows;
+    int32_t chosenBandRows = 0;          // by setBandRows(); 0: chosen to suit the threads
+    int32_t bandRows = kDefaultBandRows; // of this frame's bands
     std::unique_ptr<platform::ThreadPool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 
@@ -276,6 +277,19 @@ struct TiledRenderer::Impl {
         impl->drawBand(band, *impl->workers[static_cast<size_t>(thread)]);
     }
 
+    // About kDefaultBandRows rows a band, so many that every thread gets as
+    // many bands as the others: when all take about as long, none waits for
+    // another's last band at the end.
+    int32_t bandRowsFor(int32_t rows) const
+    {
+        if (chosenBandRows > 0)
+            return chosenBandRows;
+        const int32_t perThread =
+            std::max((rows + threadCount * kDefaultBandRows / 2) / (threadCount * kDefaultBandRows), 1);
+        const int32_t bands = perThread * threadCount;
+        return std::max((rows + bands - 1) / bands, kDefaultBandRows / 2);
+    }
+
     // Each thread has its own run of bands, the same every frame, so the
     // rows it drew last time are mostly still in its cache; a thread done
     // with its run takes the last untaken band of another's.
@@ -305,6 +319,7 @@ struct TiledRenderer::Impl {
         if (setUps.size() < triangleCount)
             setUps.resize(triangleCount);
         chunks.clear();
+        bandRows = bandRowsFor(lastRow + 1);
         bandCount = lastRow / bandRows + 1;
         for (size_t c = 0; c < calls.size(); ++c) {
             Call& call = calls[c];
@@ -362,7 +377,7 @@ int32_t TiledRenderer::threads() const { return m->threadCount; }
 void TiledRenderer::setBandRows(int32_t rows)
 {
     finish();
-    m->bandRows = std::max(rows, 1);
+    m->chosenBandRows = std::max(rows, 1);
 }
 
 void TiledRenderer::draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
