@@ -269,12 +269,13 @@ struct TiledRenderer::Impl {
         useControl(own);
     }
 
-    static void workItem(void* self, int32_t item, int32_t thread)
+    // Each item draws one band, the one claimBand() picks for the thread.
+    static void workItem(void* self, int32_t /*item*/, int32_t thread)
     {
         auto* impl = static_cast<Impl*>(self);
-        (void)item;
         const int32_t band = impl->claimBand(thread);
-        impl->drawBand(band, *impl->workers[static_cast<size_t>(thread)]);
+        if (band >= 0)
+            impl->drawBand(band, *impl->workers[static_cast<size_t>(thread)]);
     }
 
     // About kDefaultBandRows rows a band, so many that every thread gets as
@@ -309,7 +310,7 @@ struct TiledRenderer::Impl {
                 if (take(b))
                     return b;
         }
-        return -1; // not reached: every call of the job has a band
+        return -1; // none left (not reached: the job has an item for every band)
     }
 
     void finish()
