@@ -66,6 +66,9 @@ struct Call {
 struct Chunk {
     uint32_t call;
     size_t first, end; // triangles of the call, counted from its first
+    // The bands its triangles reach, once set up (none when first > last):
+    // the masks of only these are written.
+    int32_t firstBand = 0, lastBand = -1;
 };
 
 // Starts fetching a set-up triangle into the cache.
@@ -150,14 +153,28 @@ struct TiledRenderer::Impl {
         const Pipeline& p = pipelines[call.pipeline];
         const Vertex* v = vertices.data() + call.firstVertex;
         const uint16_t* idx = call.indexed ? indices.data() + call.firstIndex : nullptr;
-        uint64_t* mask = bandMasks.data() + static_cast<size_t>(item) * static_cast<size_t>(bandCount);
-        std::fill(mask, mask + bandCount, 0);
+        SetUpTriangle* first = setUps.data() + call.firstTriangle + chunk.first;
+        uint64_t drawn = 0; // the triangles that cover a pixel
+        int32_t top = INT32_MAX, bottom = -1;
         for (size_t i = chunk.first; i < chunk.end; ++i) {
-            const size_t slot = call.firstTriangle + i;
-            SetUpTriangle& t = setUps[slot];
-            if (setUpNth(p, call.primitive, v, call.vertexCount, idx, i, t))
-                for (int32_t b = t.yStart / bandRows, last = t.yEnd / bandRows; b <= last; ++b)
-                    mask[b] |= uint64_t{1} << (i - chunk.first);
+            SetUpTriangle& t = first[i - chunk.first];
+            if (setUpNth(p, call.primitive, v, call.vertexCount, idx, i, t)) {
+                drawn |= uint64_t{1} << (i - chunk.first);
+                top = std::min(top, t.yStart);
+                bottom = std::max(bottom, t.yEnd);
+            }
+        }
+        if (drawn == 0)
+            return;
+        // A small draw call reaches few bands: its chunk writes few masks.
+        chunk.firstBand = top / bandRows;
+        chunk.lastBand = bottom / bandRows;
+        uint64_t* mask = bandMasks.data() + static_cast<size_t>(item) * static_cast<size_t>(bandCount);
+        std::fill(mask + chunk.firstBand, mask + chunk.lastBand + 1, 0);
+        for (uint64_t m = drawn; m != 0; m &= m - 1) {
+            const int32_t i = __builtin_ctzll(m);
+            for (int32_t b = first[i].yStart / bandRows, last = first[i].yEnd / bandRows; b <= last; ++b)
+                mask[b] |= uint64_t{1} << i;
         }
     }
 
@@ -222,7 +239,10 @@ struct TiledRenderer::Impl {
                 // before it is drawn.
                 const SetUpTriangle* pending = nullptr;
                 for (uint32_t k = call.firstChunk; k < call.endChunk; ++k) {
-                    const SetUpTriangle* first = setUps.data() + call.firstTriangle + chunks[k].first;
+                    const Chunk& chunk = chunks[k];
+                    if (band < chunk.firstBand || band > chunk.lastBand)
+                        continue;
+                    const SetUpTriangle* first = setUps.data() + call.firstTriangle + chunk.first;
                     for (uint64_t m = bandMasks[k * static_cast<size_t>(bandCount) + static_cast<size_t>(band)]; m != 0;
                          m &= m - 1) {
                         const SetUpTriangle* next = first + __builtin_ctzll(m);
