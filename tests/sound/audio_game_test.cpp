@@ -190,6 +190,22 @@ TEST_F(GameSound, OneShotVoicesAreLimitedAndSpeechPlaysAtTwiceThePitch)
     EXPECT_NE(audio_PlaySample(0, 10, 1, 1, nullptr), nullptr) << "old and finished";
 }
 
+// A track scene object's sound is stopped by its sample, leaving the other
+// one-shot voices alone.
+TEST_F(GameSound, StoppingASampleStopsOnlyItsOwnVoices)
+{
+    const float at[3] = {5, 0, 5};
+    SoundInstance* scene = audio_PlaySample(SOUND_FLAG_POSITIONAL, 501, 1.0f, 1.0f, at);
+    SoundInstance* other = audio_PlaySample(0, 216, 1.0f, 1.0f, nullptr);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(audio_SampleStop(501), 1u);
+    EXPECT_FALSE(m_driver.voices[scene].playing);
+    EXPECT_FALSE(scene->flags & SOUND_FLAG_STARTED);
+    EXPECT_TRUE(m_driver.voices[other].playing);
+    EXPECT_EQ(audio_SampleStop(501), 0u);
+}
+
 TEST_F(GameSound, TheCarLevelFadesOverAQuarterSecond)
 {
     audio_SetCarVolumeInstant(1.0f);
