@@ -35,6 +35,20 @@ protected:
         *d.bodyTransform = TMAT3{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {40.0f, y, z}};
         return car;
     }
+    // Car 0 settled on the straight, turned to face +x with the wall 6 m
+    // ahead.
+    PHY_CAR& facingTheWall()
+    {
+        PHY_CAR& car = place(0, 0.45f);
+        const float h = 0.70710678f;
+        PHY_DYNAMICS& d = car.dyn;
+        d.orientation[0] = h;
+        d.orientation[2] = h;
+        *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 0.0f}};
+        for (int i = 0; i < 100; ++i)
+            step(car);
+        return car;
+    }
     void step(PHY_CAR& car)
     {
         phy_CarStep(&car, 5, DT);
@@ -220,15 +234,8 @@ TEST_F(Body, WheelsInTheAirHangAndShowNoMotion)
 TEST_F(Body, SampleCarStopsAtTheWall)
 {
     ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
-    PHY_CAR& car = place(0, 0.45f);
-    // Turned to face +x, the wall 6 m ahead, at 60 km/h.
-    const float h = 0.70710678f;
+    PHY_CAR& car = facingTheWall();
     PHY_DYNAMICS& d = car.dyn;
-    d.orientation[0] = h;
-    d.orientation[2] = h;
-    *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 0.0f}};
-    for (int i = 0; i < 100; ++i)
-        step(car);
     d.velocity[0] = 60.0f / 3.6f;
     car.controls.axisA = 0.5f;
     bool hit = false;
@@ -255,14 +262,8 @@ TEST_F(Body, SampleCarStopsAtTheWall)
 TEST_F(Body, AWallKnockFillsTheSoundBlock)
 {
     ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
-    PHY_CAR& car = place(0, 0.45f);
-    const float h = 0.70710678f;
+    PHY_CAR& car = facingTheWall();
     PHY_DYNAMICS& d = car.dyn;
-    d.orientation[0] = h;
-    d.orientation[2] = h;
-    *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 0.0f}};
-    for (int i = 0; i < 100; ++i)
-        step(car);
     EXPECT_EQ(car.sound.collisionImpulse, 0.0f);
     EXPECT_EQ(car.sound.bodyContactMask, 0u);
     d.velocity[0] = 60.0f / 3.6f;
