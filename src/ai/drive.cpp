@@ -108,10 +108,15 @@ float sampledSpeed(PHY_CAR* car)
         return 0.0f;
     const uint32_t track = RaceSetup.TrackId;
     const float offset = track < RACE_TELEMETRY_TRACKS ? RaceSetup.TelemetryOffset[track] : 0.0f;
-    PHY_TELEMETRY_SAMPLE& sample = car->driver.telemetry;
-    if (!(ai_MotionSample(lap, &sample, car->lineDistance + offset, 1u << TM_SPEED) & (1u << TM_SPEED)))
+    PHY_DRIVER& d = car->driver;
+    AI_MOTION_SAMPLE sample{};
+    sample.index = d.lapSampleIndex;
+    const uint32_t speed = 1u << TM_SPEED;
+    if (!(ai_MotionSample(ai_MotionSet(lap, ai_TelemetryScale()), &sample, car->lineDistance + offset, speed) & speed))
         return 0.0f;
-    return sample.channel[TM_SPEED];
+    d.lapSampleIndex = sample.index;
+    d.lapSpeed = sample.value[TM_SPEED].f;
+    return d.lapSpeed;
 }
 
 // Common frame, steps 2 to 7: look-ahead, the recorded speed, the points,

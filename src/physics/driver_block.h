@@ -11,12 +11,6 @@ struct AI_PATH;
 
 enum : uint32_t {
     PHY_DRIVER_WEAR_VALUES = 5, // four wheels, then one overall value
-    PHY_TELEMETRY_CHANNELS = 10,
-};
-
-struct PHY_TELEMETRY_SAMPLE {
-    float channel[PHY_TELEMETRY_CHANNELS];
-    uint32_t index;
 };
 
 struct PHY_DRIVER {
@@ -84,7 +78,8 @@ struct PHY_DRIVER {
     float wear[PHY_DRIVER_WEAR_VALUES]; // per wheel (car order), then overall
     float offSurfaceTime;               // s off the road's surface kinds
 
-    // The recorded lap's channels at the car's lap distance (the gear
-    // channel holds a whole number) and where that lookup stopped.
-    PHY_TELEMETRY_SAMPLE telemetry;
+    // The recorded lap at the car's lap distance, and where that lookup
+    // stopped so the next one starts nearby.
+    float lapSpeed; // m/s
+    uint32_t lapSampleIndex;
 };

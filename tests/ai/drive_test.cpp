@@ -17,10 +17,17 @@
 // update's work. Until it is in the source tree these tests sample a lap that
 // runs at one speed everywhere. Delete this block once ai_MotionSample links.
 float g_stubLapSpeed = 100.0f / 3.6f; // m/s
-uint32_t ai_MotionSample(const TM_DATA*, PHY_TELEMETRY_SAMPLE* sample, float, uint32_t mask)
+AI_MOTION_SET ai_MotionSet(const TM_DATA*, float scale)
 {
-    sample->channel[TM_SPEED] = g_stubLapSpeed;
-    return mask & (1u << TM_SPEED);
+    AI_MOTION_SET set{};
+    set.channelMask = 1u << TM_SPEED;
+    set.scale = scale;
+    return set;
+}
+uint32_t ai_MotionSample(const AI_MOTION_SET& set, AI_MOTION_SAMPLE* sample, float, uint32_t wanted)
+{
+    sample->value[TM_SPEED].f = g_stubLapSpeed;
+    return wanted & set.channelMask;
 }
 // ---------------------------------------------------------------------------
 
