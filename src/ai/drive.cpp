@@ -188,45 +188,36 @@ Traffic scanTraffic(PHY_CAR* car, const Frame& f, uint32_t see)
     const float length = pathOf(car)->length;
     const float window = cpu_AheadWindow(f.bend, f.lookAhead);
 
-    uint32_t found = 0;
-    PHY_CAR* at = car;
-    for (uint32_t step = 0; step + 1 < count && found < 3; ++step) {
-        at = at->racePrev ? at->racePrev : ai_OrderTail();
-        if (!at)
-            break;
-        if (!countsInTraffic(car, at))
-            continue;
-        const float gap = count > 1 ? ai_WrapDistance(at->lineDistance - car->lineDistance, length) : CPU_GAP_NONE;
-        const CPU_SEEN_CAR seen =
-            cpu_SeeAhead(gap, window, d.lateralOffset, at->driver.lateralOffset, at->driver.tendency, f.clearance);
-        t.car[found] = at;
-        t.index[found] = gridIndex(at);
-        t.gap[found] = seen.gap;
-        t.blocked[found] = seen.blocked;
-        t.side[found] = seen.side;
-        ++found;
-    }
-    if (see != kSeeAround || d.pathIndex != AI_PATH_MAIN)
-        return t;
-    found = 0;
-    at = car;
-    for (uint32_t step = 0; step + 1 < count && found < 2; ++step) {
-        at = at->raceNext ? at->raceNext : ai_OrderHead();
-        if (!at)
-            break;
-        if (!countsInTraffic(car, at))
-            continue;
-        const float gap = ai_WrapDistance(car->lineDistance - at->lineDistance, length);
-        const CPU_SEEN_CAR seen =
-            cpu_SeeBehind(gap, f.lookAhead, d.lateralOffset, at->driver.lateralOffset, f.clearance);
-        const uint32_t slot = kCarD + found;
-        t.car[slot] = at;
-        t.index[slot] = gridIndex(at);
-        t.gap[slot] = seen.gap;
-        t.blocked[slot] = seen.blocked;
-        t.side[slot] = seen.side;
-        ++found;
-    }
+    // Walk the track order from the car towards the head (ahead) or the
+    // tail (behind), wrapping round, and take the cars in the traffic.
+    auto walk = [&](bool ahead, uint32_t first, uint32_t wanted, auto measure) {
+        uint32_t found = 0;
+        PHY_CAR* at = car;
+        for (uint32_t step = 0; step + 1 < count && found < wanted; ++step) {
+            at =
+                ahead ? (at->racePrev ? at->racePrev : ai_OrderTail()) : (at->raceNext ? at->raceNext : ai_OrderHead());
+            if (!at)
+                break;
+            if (!countsInTraffic(car, at))
+                continue;
+            const CPU_SEEN_CAR seen = measure(at);
+            const uint32_t slot = first + found++;
+            t.car[slot] = at;
+            t.index[slot] = gridIndex(at);
+            t.gap[slot] = seen.gap;
+            t.blocked[slot] = seen.blocked;
+            t.side[slot] = seen.side;
+        }
+    };
+    walk(true, kCarA, 3, [&](const PHY_CAR* at) {
+        const float gap = ai_WrapDistance(at->lineDistance - car->lineDistance, length);
+        return cpu_SeeAhead(gap, window, d.lateralOffset, at->driver.lateralOffset, at->driver.tendency, f.clearance);
+    });
+    if (see == kSeeAround && d.pathIndex == AI_PATH_MAIN)
+        walk(false, kCarD, 2, [&](const PHY_CAR* at) {
+            const float gap = ai_WrapDistance(car->lineDistance - at->lineDistance, length);
+            return cpu_SeeBehind(gap, f.lookAhead, d.lateralOffset, at->driver.lateralOffset, f.clearance);
+        });
     return t;
 }
 

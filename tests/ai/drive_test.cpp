@@ -4,9 +4,6 @@
 #include "ai/motion_sample.h"
 #include "line_fixture.h"
 #include "physics/track_zones.h"
-#include "scene/world_collision_sample.h"
-#include "shell/track_table.h"
-#include "shell/track_table_sample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +46,8 @@ uint32_t Still::zones, Still::steps, Still::finishChecks, Still::forcesCleared, 
 
 // The sample oval with its lines; cars are placed on the start straight
 // (x = +40, driven towards +z) or in the bend after it.
-class Drive : public LineTest {
+class Drive : public SampleTrack {
 protected:
-    WCOL_MAP* map = nullptr;
-    TrackEntry* tracks = nullptr;
     TMAT3 body[PHY_MAX_CARS] = {};
     float straight = 0.0f;    // main-line distance 5 m into the start straight
     float bend = 0.0f;        // main-line distance 15 m into the first half circle
@@ -61,17 +56,7 @@ protected:
 
     void SetUp() override
     {
-        LineTest::SetUp();
-        const std::vector<uint8_t> bytes = wcol_SampleOval();
-        map = wcol_MapInit(bytes.data(), uint32_t(bytes.size()));
-        ASSERT_NE(map, nullptr);
-        ai_SetSectorList(map);
-        const std::vector<uint8_t> table = track_SampleTable();
-        tracks = track_ReadTable(table.data(), table.size(), &RaceSetup.TrackCount);
-        ASSERT_NE(tracks, nullptr);
-        RaceSetup.Tracks = tracks;
-        mainText = ai_SampleMainMotion();
-        pitText = ai_SamplePitMotion();
+        SampleTrack::SetUp();
         ASSERT_EQ(init(), 1u);
         RaceSetup.TrackId = 0;
         RaceSetup.GameDifficulty = 2;

@@ -10,6 +10,9 @@
 #include "foundation/memory.h"
 #include "foundation/sim_math.h"
 #include "race/race_setup.h"
+#include "scene/world_collision_sample.h"
+#include "shell/track_table.h"
+#include "shell/track_table_sample.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -80,4 +83,25 @@ protected:
         mem_FreeAll();
     }
     uint32_t init();
+};
+
+// The sample track's collision map, track table, lines and recorded lap.
+class SampleTrack : public LineTest {
+protected:
+    WCOL_MAP* map = nullptr;
+    TrackEntry* tracks = nullptr;
+    void SetUp() override
+    {
+        LineTest::SetUp();
+        const std::vector<uint8_t> bytes = wcol_SampleOval();
+        map = wcol_MapInit(bytes.data(), uint32_t(bytes.size()));
+        ASSERT_NE(map, nullptr);
+        ai_SetSectorList(map);
+        const std::vector<uint8_t> table = track_SampleTable();
+        tracks = track_ReadTable(table.data(), table.size(), &RaceSetup.TrackCount);
+        ASSERT_NE(tracks, nullptr);
+        RaceSetup.Tracks = tracks;
+        mainText = ai_SampleMainMotion();
+        pitText = ai_SamplePitMotion();
+    }
 };
