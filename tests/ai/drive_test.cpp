@@ -630,3 +630,70 @@ TEST_F(Drive, GuidedHumanCarIgnoresTraffic)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Drive, NoStepLeavesTheOutputRanges)
+{
+    // Six cars thrown anywhere on either line in any state, at any speed and
+    // heading, some out of the traffic, the chosen car anything: every
+    // routine's outputs stay in range and are numbers.
+    uint32_t seed = 12345;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    for (int round = 0; round < 300; ++round) {
+        setCars(6);
+        for (uint32_t i = 0; i < 6; ++i) {
+            const bool pit = next(0, 1) < 0.3f;
+            put(i, next(0, 500), next(-12, 12), next(0, 250), pit, next(-3.2f, 3.2f));
+        }
+        settle();
+        for (uint32_t i = 0; i < 6; ++i) {
+            PHY_CAR& c = car(i);
+            PHY_DRIVER& d = c.driver;
+            d.tendency = next(-2.5f, 2.5f);
+            d.driveState = uint32_t(next(0, 8));
+            d.subStep = uint32_t(next(0, 4));
+            d.driveTimer = next(0, 8);
+            d.chosen = int32_t(next(-3, 9));
+            d.chosenSide = uint32_t(next(0, 2));
+            d.straightStart = uint32_t(next(0, 2));
+            d.steering = next(-1, 1);
+            d.throttle = next(0, 1);
+            d.brake = next(0, 1);
+            d.pitSubState = uint32_t(next(0, 2));
+            d.pitFlag = uint32_t(next(0, 2));
+            c.raceStatus = uint8_t(next(0, 4));
+            c.playerType = i == 0 ? PHY_PLAYER_HUMAN : PHY_PLAYER_COMPUTER;
+            c.dyn.bodyVelocity[2] *= next(-1, 1) < 0 ? -1.0f : 1.0f;
+            c.statusFlags = next(0, 1) < 0.2f ? 1u << 30 : 0u;
+        }
+        Still::zones = uint32_t(next(0, 64));
+        RaceSetup.SlowDown = uint32_t(next(0, 2));
+        const uint32_t mode = uint32_t(next(0, 6));
+        const uint32_t who = uint32_t(next(0, 6));
+        PHY_CAR& c = car(who);
+        switch (mode) {
+        case 1: cpu_DriveMode1(&c, mode, kDt, who, 0); break;
+        case 3: cpu_DriveMode3(&c, mode, kDt, who, 0); break;
+        case 4: cpu_DriveMode4(&c, mode, kDt, who, 0); break;
+        default: cpu_Drive(&c, mode, kDt, who, 0); break;
+        }
+        const PHY_DRIVER& d = c.driver;
+        SCOPED_TRACE(testing::Message() << "round " << round << " mode " << mode << " state " << d.driveState);
+        ASSERT_GE(d.steering, -1.0f);
+        ASSERT_LE(d.steering, 1.0f);
+        ASSERT_GE(d.throttle, 0.0f);
+        ASSERT_LE(d.throttle, 1.0f);
+        ASSERT_GE(d.brake, 0.0f);
+        ASSERT_LE(d.brake, 1.0f);
+        ASSERT_FALSE(std::isnan(d.targetSpeed));
+        ASSERT_LE(d.driveState, 7u);
+        if (mode != 1 && mode != 3 && mode != 4) // the racing driver lets go of a car that is not there
+            ASSERT_TRUE(d.chosen == CPU_NO_CAR || (d.chosen >= 0 && d.chosen < 6));
+    }
+}
+
+} // namespace
