@@ -1,5 +1,5 @@
 // The racing driver at the wheel of a real car: the sample car on the sample
-// oval, the car physics stepping it, for ten seconds.
+// oval, the car physics stepping it, for fifteen seconds.
 #include "ai/drive.h"
 #include "ai/driver_setup.h"
 #include "ai/line_tracking.h"
@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <string>
+
+extern float g_stubLapSpeed; // m/s, the recorded lap's speed everywhere
 
 namespace {
 
@@ -51,15 +53,15 @@ protected:
 
 TEST_F(DriveLoop, SampleCarFollowsTheLineWithoutNaN)
 {
+    g_stubLapSpeed = 40.0f / 3.6f; // a target of 38 km/h, one the sample car takes the bends at
     // The player's car under the computer's control (a computer car of the
-    // sample data gets too little drive to leave the grid in this set-up).
+    // sample data spins its wheels on the spot in this set-up).
     RaceSetup.NumPlayers = 1;
     PHY_CAR& car = RaceSetup.Cars[0];
     car.playerType = PHY_PLAYER_HUMAN;
     car.carModelId = 20;
     ASSERT_EQ(phy_Init(&car, &data[20], objects[0], 0, 0, nullptr), 1u);
     cpu_CarInit(&car, &data[20]);
-    car.dyn.powerFactor *= 100.0f; // the sample car's toy engine, as a road car's
     phy_Drive.raceClock = 100000;
     // Level on the start straight (x = 40), facing along it (+z).
     PHY_DYNAMICS& dyn = car.dyn;
@@ -70,7 +72,7 @@ TEST_F(DriveLoop, SampleCarFollowsTheLineWithoutNaN)
     car.lineDistance = ai_PathNearestDistance(start, 0.0f, ai_MainPath()->length, 1.0f);
     float travelled = 0.0f, last = car.lineDistance, offLine = 0.0f;
     const float length = ai_MainPath()->length;
-    for (int i = 0; i < 1600; ++i) {
+    for (int i = 0; i < 2400; ++i) {
         ai_UpdateRaceOrder();
         cpu_PathPositionUpdate(&car, kDt);
         cpu_Drive(&car, 5, kDt, 0, uint32_t(i & 1)); // the frame parity
@@ -86,10 +88,10 @@ TEST_F(DriveLoop, SampleCarFollowsTheLineWithoutNaN)
         last = car.lineDistance;
         offLine = std::max(offLine, std::fabs(d.lateralOffset));
     }
-    // Ten seconds take it down the straight and into the first bend; a
-    // wheel turned the wrong way would have left the line at once.
-    EXPECT_GT(travelled, 100.0f);
-    EXPECT_LT(offLine, 2.0f);
+    // Fifteen seconds take it down the straight and round most of the first
+    // bend; a wheel turned the wrong way would have left the line at once.
+    EXPECT_GT(travelled, 150.0f);
+    EXPECT_LT(offLine, 1.0f);
 }
 
 } // namespace
