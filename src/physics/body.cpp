@@ -196,7 +196,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             if (w.surface >= 0 && w.surface < 32) {
                 const float* row = phy_SurfaceRow(w.surface, d.tyreType);
                 if (row) {
-                    mu = row[0] + car->wetGripBase * 0.7f * row[1];
+                    mu = row[0] + car->wetGrip * 0.7f * row[1];
                     if (nibble == 2)
                         mu *= row[2];
                 }
