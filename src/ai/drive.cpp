@@ -7,6 +7,7 @@
 #include "ai/track_data.h"
 #include "physics/body.h"
 #include "physics/car_rules.h"
+#include "physics/car_update.h"
 #include "physics/drivetrain.h"
 #include "physics/track_zones.h"
 #include "race/race_setup.h"
@@ -33,8 +34,7 @@ enum : uint32_t {
     kTrafficCars = 5,
     kOptionNoTraffic = 0x40,   // RaceOptions: the drivers ignore each other
     kOptionPitService = 0x200, // RaceOptions: a serviced car has its forces cleared
-    kComputerControl = 1u << 30,
-    kOutOfTraffic = 3, // raceStatus bits that take a car out of the traffic
+    kOutOfTraffic = 3,         // raceStatus bits that take a car out of the traffic
 };
 
 constexpr float kSteerGain = 800.0f;
@@ -424,6 +424,7 @@ void commonStart(PHY_CAR* car, uint32_t mode)
     if (mode == 0 || mode == 2) {
         d.driveState = CPU_STATE_DRIVING;
         d.driveTimer = 0.0f;
+        car->stuckTime = 0.0f;
     }
     if (mode == 2 || mode == 3) {
         d.startOffset = d.lateralOffset;
@@ -482,7 +483,7 @@ void cpu_Drive(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t c
                                       t.car[kCarE] ? speedOf(t.car[kCarE]) : 0.0f};
         cpu_OffTrackState(&s, d.offTrackClass, behindGap, behindSpeed, closeCase);
     }
-    const bool computerControl = (car->statusFlags & kComputerControl) != 0;
+    const bool computerControl = (car->statusFlags & PHY_STATUS_COMPUTER) != 0;
     if (computerControl && !d.computerStarted) {
         d.computerStarted = 1;
         d.straightStart = 1;

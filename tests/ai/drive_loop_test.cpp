@@ -5,6 +5,7 @@
 #include "ai/line_tracking.h"
 #include "ai/racing_line_sample.h"
 #include "ai/track_data.h"
+#include "line_fixture.h"
 #include "physics/car_fixture.h"
 #include "physics/car_place.h"
 #include "physics/telemetry_sample.h"
@@ -14,8 +15,6 @@
 
 #include <cmath>
 #include <string>
-
-extern float g_stubLapSpeed; // m/s, the recorded lap's speed everywhere
 
 namespace {
 
@@ -53,7 +52,7 @@ protected:
 
 TEST_F(DriveLoop, SampleCarFollowsTheLineWithoutNaN)
 {
-    g_stubLapSpeed = 40.0f / 3.6f; // a target of 38 km/h, one the sample car takes the bends at
+    flattenLap(40.0f); // a target of 38 km/h, one the sample car takes the bends at
     // The player's car under the computer's control (a computer car of the
     // sample data spins its wheels on the spot in this set-up).
     RaceSetup.NumPlayers = 1;

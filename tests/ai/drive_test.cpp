@@ -9,25 +9,6 @@
 #include <cmath>
 #include <functional>
 
-// ---------------------------------------------------------------------------
-// TEMPORARY STUB, test only: the recorded lap's sampler comes with the per-car
-// update's work. Until it is in the source tree these tests sample a lap that
-// runs at one speed everywhere. Delete this block once ai_MotionSample links.
-float g_stubLapSpeed = 100.0f / 3.6f; // m/s
-AI_MOTION_SET ai_MotionSet(const TM_DATA*, float scale)
-{
-    AI_MOTION_SET set{};
-    set.channelMask = 1u << TM_SPEED;
-    set.scale = scale;
-    return set;
-}
-uint32_t ai_MotionSample(const AI_MOTION_SET& set, AI_MOTION_SAMPLE* sample, float, uint32_t wanted)
-{
-    sample->value[TM_SPEED].f = g_stubLapSpeed;
-    return wanted & set.channelMask;
-}
-// ---------------------------------------------------------------------------
-
 namespace {
 
 constexpr float kDt = CPU_STEP;
@@ -60,7 +41,7 @@ protected:
         ASSERT_EQ(init(), 1u);
         RaceSetup.TrackId = 0;
         RaceSetup.GameDifficulty = 2;
-        g_stubLapSpeed = 100.0f / 3.6f;
+        flattenLap(100.0f);
         static const CPU_SIMULATION still = {Still::check, Still::carStep, Still::dynamics, Still::clear, Still::zone};
         cpu_SetSimulation(&still);
         Still::zones = Still::steps = Still::finishChecks = Still::forcesCleared = 0;

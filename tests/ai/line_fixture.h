@@ -22,6 +22,16 @@
 
 inline constexpr float kTestPi = 3.14159265f;
 
+// The loaded recorded lap driven at one speed (km/h) everywhere, so a test
+// knows the target speed wherever a car stands.
+inline void flattenLap(float speedKmh)
+{
+    const TM_DATA* lap = ai_Telemetry();
+    ASSERT_NE(lap, nullptr);
+    for (uint32_t i = 0; i <= lap->sampleCount; ++i)
+        lap->channels[TM_SPEED][i] = speedKmh;
+}
+
 // Keys {x, y, z, frame} on a circle, the last repeating the first.
 inline std::vector<float> circleKeys(uint32_t count, float radius)
 {
