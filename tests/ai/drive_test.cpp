@@ -139,6 +139,16 @@ protected:
     void drive(uint32_t mode = 5) { cpu_Drive(&car(0), mode, kDt, 0, 0); }
 };
 
+// Steering in [-1, 1], throttle and brake in [0, 1]; a NaN is in no range.
+testing::AssertionResult outputsInRange(const PHY_DRIVER& d)
+{
+    if (d.steering >= -1.0f && d.steering <= 1.0f && d.throttle >= 0.0f && d.throttle <= 1.0f && d.brake >= 0.0f &&
+        d.brake <= 1.0f)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "steering " << d.steering << ", throttle " << d.throttle << ", brake "
+                                       << d.brake;
+}
+
 // A row: the test car (0) and up to two others, set by hand, then one step.
 struct Other {
     float gap;     // m ahead (negative: behind); 0 for no car
@@ -249,12 +259,7 @@ TEST_F(Drive, ScenarioTable)
             EXPECT_NEAR(d.throttle, r.expectThrottle, 1e-5f);
         if (r.expectBrake >= 0.0f)
             EXPECT_NEAR(d.brake, r.expectBrake, 1e-5f);
-        EXPECT_GE(d.steering, -1.0f);
-        EXPECT_LE(d.steering, 1.0f);
-        EXPECT_GE(d.throttle, 0.0f);
-        EXPECT_LE(d.throttle, 1.0f);
-        EXPECT_GE(d.brake, 0.0f);
-        EXPECT_LE(d.brake, 1.0f);
+        EXPECT_TRUE(outputsInRange(d));
         // The physics got the outputs and one step.
         EXPECT_EQ(car(0).controls.steering, d.steering);
         EXPECT_EQ(car(0).controls.axisA, d.throttle);
@@ -664,12 +669,7 @@ TEST_F(Drive, NoStepLeavesTheOutputRanges)
         }
         const PHY_DRIVER& d = c.driver;
         SCOPED_TRACE(testing::Message() << "round " << round << " mode " << mode << " state " << d.driveState);
-        ASSERT_GE(d.steering, -1.0f);
-        ASSERT_LE(d.steering, 1.0f);
-        ASSERT_GE(d.throttle, 0.0f);
-        ASSERT_LE(d.throttle, 1.0f);
-        ASSERT_GE(d.brake, 0.0f);
-        ASSERT_LE(d.brake, 1.0f);
+        ASSERT_TRUE(outputsInRange(d));
         ASSERT_FALSE(std::isnan(d.targetSpeed));
         ASSERT_LE(d.driveState, 7u);
         if (mode != 1 && mode != 3 && mode != 4) // the racing driver lets go of a car that is not there
