@@ -46,6 +46,7 @@
 #include "sound/cd_audio.h"
 #include "sound/sounder.h"
 
+#include <algorithm>
 #include <cstring>
 
 const char MAIN_SOUND_DRIVERS[] = "No Sound\0";
@@ -139,6 +140,8 @@ bool startRenderer()
 {
     ConfigSettings& s = main_Settings;
     video_System()->SetPresenter(&g.presenter);
+    // VRAX2_RASTER_THREADS, when set, still wins over the setting.
+    video_System()->SetRasterThreads(int32_t(std::min(s.rasterThreads, 256u)));
     if (drender_Init(windows_GetHwnd(), uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice)) != 1) {
         LOG_TRACE();
         return false;
