@@ -17,6 +17,7 @@
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/camera_ground.h"
+#include "race/gfx_content.h"
 #include "race/race_setup.h"
 #include "race/records.h"
 #include "renderer/drender.h"
@@ -424,6 +425,14 @@ uint32_t main_GlobalInit()
     };
     physicsHooks.carVolume = audio_GetCarVolume;
     phy_SetHooks(physicsHooks);
+    // The track's animated objects sound at their places, at the
+    // environment level.
+    GfxSceneSoundHooks sceneSound;
+    sceneSound.start = [](uint32_t sample, const float position[3]) {
+        audio_PlaySample(SOUND_FLAG_POSITIONAL, sample, audio_EnvironmentOutput(), 1.0f, position);
+    };
+    sceneSound.stop = [](uint32_t sample) { audio_SampleStop(sample); };
+    gfx_SetSceneSoundHooks(sceneSound);
     // The lightning's thunder plays at a share of the environment volume.
     fx_SetThunderHook([](uint32_t sample, float factor) {
         audio_PlaySample(0, sample, factor * audio_GetEnvironmentVolume(), 1.0f, nullptr);
@@ -484,6 +493,7 @@ uint32_t main_GlobalInit()
 uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
+    gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     fx_SetThunderHook(nullptr);
