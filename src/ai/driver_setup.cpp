@@ -48,8 +48,10 @@ void cpu_CarInit(PHY_CAR* car, const CarDataRecord* data)
     car->line = ai_MainPath();
     d.straightStart = 1;
     d.offTrackAfter = 10;
-    for (uint32_t& flag : d.sideFlags)
+    for (uint32_t& flag : d.trafficSide)
         flag = 1;
+    d.chosenSide = 1;
+    d.chosen = -1;
     d.position.segment = -1;
     d.skillClass = cpu_SkillClass(data ? data->word[kRatingWord].u & 0xFF : 0);
     const bool human = car->playerType == PHY_PLAYER_HUMAN;
@@ -79,6 +81,9 @@ uint32_t cpu_CarResetToLine(PHY_CAR* car, float)
     std::memset(d.bodyPointOffset, 0, sizeof d.bodyPointOffset);
     d.centreOffset = 0.0f;
     std::memset(d.lateralSpare, 0, sizeof d.lateralSpare);
-    std::memset(d.offTrack, 0, 8 * sizeof d.offTrack[0]);
+    d.offTrackClass = 0;
+    std::memset(d.bodyPointClass, 0, sizeof d.bodyPointClass);
+    d.sharpBend = d.mildBend = 0;
+    d.tendency = 0.0f;
     return placed;
 }

@@ -1,5 +1,6 @@
 #include "ai/track_data.h"
 
+#include "ai/drive.h"
 #include "ai/driver_setup.h"
 #include "ai/line_tracking.h"
 #include "foundation/byte_io.h"
@@ -401,5 +402,9 @@ void ai_InstallHooks()
     hooks.updateRaceOrder = ai_UpdateRaceOrder;
     hooks.wheelSurfaceWearUpdate = cpu_WheelSurfaceWearUpdate;
     hooks.pathPositionUpdate = cpu_PathPositionUpdate;
+    hooks.drive = cpu_Drive;
+    hooks.driveMode1 = cpu_DriveMode1;
+    hooks.driveMode3 = cpu_DriveMode3;
+    hooks.driveMode4 = cpu_DriveMode4;
     phy_SetHooks(hooks);
 }

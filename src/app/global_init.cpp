@@ -17,6 +17,7 @@
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/camera_ground.h"
+#include "race/gfx_content.h"
 #include "race/hud.h"
 #include "race/race_setup.h"
 #include "race/records.h"
@@ -446,6 +447,14 @@ uint32_t main_GlobalInit()
         return level < HUD_LEVELS ? levels[level] : 0.0f;
     };
     hud_SetHooks(hudHooks);
+    // The track's animated objects sound at their places, at the
+    // environment level.
+    GfxSceneSoundHooks sceneSound;
+    sceneSound.start = [](uint32_t sample, const float position[3]) {
+        audio_PlaySample(SOUND_FLAG_POSITIONAL, sample, audio_EnvironmentOutput(), 1.0f, position);
+    };
+    sceneSound.stop = [](uint32_t sample) { audio_SampleStop(sample); };
+    gfx_SetSceneSoundHooks(sceneSound);
     // The lightning's thunder plays at a share of the environment volume.
     fx_SetThunderHook([](uint32_t sample, float factor) {
         audio_PlaySample(0, sample, factor * audio_GetEnvironmentVolume(), 1.0f, nullptr);
@@ -507,6 +516,7 @@ uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
     hud_SetHooks(HudHooks{});
+    gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     fx_SetThunderHook(nullptr);

@@ -305,6 +305,9 @@ enum : uint32_t {
     PHY_SOUND_BLACK_FLAG = 0x10,
     PHY_SOUND_DISQUALIFIED = 0x20,
     PHY_SOUND_HANDBRAKE = 0x40, // above 0.1, human and computer cars
+    // Set in the acknowledge word by the sound layers each frame they read
+    // the car; the next body step then starts the contact values afresh.
+    PHY_SOUND_ACKNOWLEDGED = 0x03,
 };
 struct PhyCarSound {
     float velocityDirection[3]; // unit vector of the body velocity
@@ -317,14 +320,17 @@ struct PhyCarSound {
     float spinLevel[PHY_WHEELS]; // -1..1
     float loudness;
     int16_t wheelMaterial[PHY_WHEELS] = {-1, -1, -1, -1}; // material numbers, -1 none
-    float frictionValue;
+    // Contacts since the sound layers last acknowledged: the body's scrape
+    // (friction) and the strongest knock (collision), sharing one material
+    // and one position, the later writer's.
+    float frictionValue;       // the scrape's level, 0 none
     uint32_t frictionMaterial; // also the material of a collision
     float contactPosition[3];  // world
-    float collisionImpulse;
-    uint32_t collisionType;  // 0, 1, 2
-    float enginePosition[3]; // world
-    float secondPosition[3]; // world, a second point of the body
-    float bodyPosition[3];   // world, the body's scene object
+    float collisionImpulse;    // N s, the knock's level, 0 none
+    uint32_t collisionType;    // 0, 1, 2
+    float enginePosition[3];   // world
+    float secondPosition[3];   // world, a second point of the body
+    float bodyPosition[3];     // world, the body's scene object
     bool hasBody;
     uint32_t bodyContactMask; // one bit per body point touching an obstacle
     uint32_t soundEvent;      // bit 0 a backfire started, bit 1 the boom layer runs

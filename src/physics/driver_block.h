@@ -10,9 +10,6 @@
 struct AI_PATH;
 
 enum : uint32_t {
-    PHY_DRIVER_OFFTRACK_WORDS = 10,
-    PHY_DRIVER_STATE_WORDS = 16,
-    PHY_DRIVER_SIDE_FLAGS = 6,
     PHY_DRIVER_WEAR_VALUES = 5, // four wheels, then one overall value
 };
 
@@ -43,10 +40,28 @@ struct PHY_DRIVER {
     float centreOffset;       // m, the track's middle relative to the line
     float lateralSpare[3];
 
-    uint32_t offTrack[PHY_DRIVER_OFFTRACK_WORDS]; // the off-track and traffic block
-    uint32_t offTrackAfter;                       // 10 at set-up
-    uint32_t state[PHY_DRIVER_STATE_WORDS];       // drive state, timers and traffic flags
-    uint32_t sideFlags[PHY_DRIVER_SIDE_FLAGS];    // 1 at set-up
+    // The off-track and traffic block; a reset onto the line clears the
+    // words up to the drive state.
+    uint32_t offTrackClass;     // 0 on the track's middle .. 4 off it altogether
+    uint32_t bodyPointClass[4]; // 1 on the track, 4 near or beyond an edge
+    uint32_t sharpBend;         // the line bends sharply ahead
+    uint32_t mildBend;          // the line bends ahead
+    float tendency;             // m, where the car heads across the line; others keep clear by it
+    uint32_t driveState;        // CPU_STATE_* of the racing driver
+    uint32_t subStep;           // 0..3 while turning about
+    uint32_t offTrackAfter;     // 10 at set-up
+
+    // Drive timers, traffic and the chosen car.
+    float driveTimer;        // s in the drive state
+    float startTimer;        // s revving on the grid
+    float startOffset;       // m, lateral offset at the start; the file offset in two files
+    float lock;              // full lock kept while turning about
+    int32_t chosen;          // grid index of the car being passed, -1 none
+    uint32_t blocked[5];     // cars A, B, C ahead and D, E behind block the way
+    float trafficGap[5];     // m to those cars this step, 1000 for none
+    uint32_t parked;         // stopped in the grid slot
+    uint32_t trafficSide[5]; // 1 at set-up: the car A..E lies on the upper side
+    uint32_t chosenSide;     // 1 at set-up: passes on the second edge's side
     uint32_t sideFlagsAfter;
     uint32_t skillClass;    // 0..2 from the car data's rating
     uint32_t physicsOption; // read by the car physics
@@ -62,4 +77,9 @@ struct PHY_DRIVER {
     // over others.
     float wear[PHY_DRIVER_WEAR_VALUES]; // per wheel (car order), then overall
     float offSurfaceTime;               // s off the road's surface kinds
+
+    // The recorded lap at the car's lap distance, and where that lookup
+    // stopped so the next one starts nearby.
+    float lapSpeed; // m/s
+    uint32_t lapSampleIndex;
 };

@@ -12,8 +12,9 @@ enum : uint32_t {
     RACE_MAX_LAPS = 25,
     RACE_MAX_CARS = PHY_MAX_CARS, // entries of the car list, and car records
     RACE_TEXT_SIZE = 32,
-    RACE_NO_TIME = 594000,    // 1/100 s: stands for no time
-    RACE_VIEWMODE_OTHERS = 6, // the camera view every car but the human's gets
+    RACE_NO_TIME = 594000,      // 1/100 s: stands for no time
+    RACE_VIEWMODE_OTHERS = 6,   // the camera view every car but the human's gets
+    RACE_TELEMETRY_TRACKS = 32, // track ids with a telemetry offset; others shift by 0
 };
 
 // `State` bits.
@@ -123,6 +124,12 @@ struct RaceSetupBlock {
     uint32_t GameClock;         // ms, written by the race loop and the main-menu frame
     float SoundVolumeSpeech;    // 0..1
     RaceViewedCar Viewed;
+    // The computer drivers' knobs, set at run time: every target 10 % lower,
+    // the human car's dynamics step always told it is driven by hand, and
+    // a lap-distance shift of the recorded lap per track id.
+    uint32_t SlowDown;
+    uint32_t ForceHumanControl;
+    float TelemetryOffset[RACE_TELEMETRY_TRACKS];
 };
 
 extern RaceSetupBlock RaceSetup;

@@ -129,10 +129,12 @@ TEST_F(DriverSetup, BlocksAreSetAndTheCarStartsOnTheMainLine)
     EXPECT_EQ(d.pathIndex, 0u);
     EXPECT_EQ(d.pitCounter, 0u);
     EXPECT_EQ(d.straightStart, 1u);
-    EXPECT_EQ(d.offTrack[9], 0u);
+    EXPECT_EQ(d.driveState + d.subStep, 0u);
+    EXPECT_EQ(d.chosen, -1);
     EXPECT_EQ(d.offTrackAfter, 10u);
-    for (uint32_t f : d.sideFlags)
+    for (uint32_t f : d.trafficSide)
         EXPECT_EQ(f, 1u);
+    EXPECT_EQ(d.chosenSide, 1u);
     EXPECT_EQ(d.sideFlagsAfter, 0u);
     EXPECT_EQ(d.physicsOption, 1u);
     EXPECT_EQ(d.wear[4], 0.0f);
@@ -163,8 +165,11 @@ TEST_F(DriverSetup, ResetToLineClearsTheDrivingStateEvenWhenTheCarCannotBePlaced
     d.targetSpeed = 120.0f;
     d.lateralOffset = 2.0f;
     car.trackWidth[1] = 4.0f;
-    for (uint32_t& w : d.offTrack)
-        w = 7;
+    d.offTrackClass = 4;
+    d.bodyPointClass[3] = 4;
+    d.sharpBend = d.mildBend = 1;
+    d.tendency = 1.5f;
+    d.driveState = 7;
     const float pace = d.paceFactor;
     // Without the line queries the car physics cannot place the car.
     EXPECT_EQ(cpu_CarResetToLine(&car, 0.0f), 0u);
@@ -175,8 +180,9 @@ TEST_F(DriverSetup, ResetToLineClearsTheDrivingStateEvenWhenTheCarCannotBePlaced
     EXPECT_EQ(d.steering + d.throttle + d.brake + d.targetSpeed, 0.0f);
     EXPECT_EQ(d.lateralOffset, 0.0f);
     EXPECT_EQ(car.trackWidth[1], 0.0f);
-    EXPECT_EQ(d.offTrack[7], 0u);
-    EXPECT_EQ(d.offTrack[8], 7u); // only eight words of that block
+    EXPECT_EQ(d.offTrackClass + d.bodyPointClass[3] + d.sharpBend + d.mildBend, 0u);
+    EXPECT_EQ(d.tendency, 0.0f);
+    EXPECT_EQ(d.driveState, 7u); // the drive state is the driver's own business
     EXPECT_EQ(d.paceFactor, pace);
 }
 

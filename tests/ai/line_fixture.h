@@ -10,6 +10,9 @@
 #include "foundation/memory.h"
 #include "foundation/sim_math.h"
 #include "race/race_setup.h"
+#include "scene/world_collision_sample.h"
+#include "shell/track_table.h"
+#include "shell/track_table_sample.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,16 @@
 #include <vector>
 
 inline constexpr float kTestPi = 3.14159265f;
+
+// The loaded recorded lap driven at one speed (km/h) everywhere, so a test
+// knows the target speed wherever a car stands.
+inline void flattenLap(float speedKmh)
+{
+    const TM_DATA* lap = ai_Telemetry();
+    ASSERT_NE(lap, nullptr);
+    for (uint32_t i = 0; i <= lap->sampleCount; ++i)
+        lap->channels[TM_SPEED][i] = speedKmh;
+}
 
 // Keys {x, y, z, frame} on a circle, the last repeating the first.
 inline std::vector<float> circleKeys(uint32_t count, float radius)
@@ -80,4 +93,25 @@ protected:
         mem_FreeAll();
     }
     uint32_t init();
+};
+
+// The sample track's collision map, track table, lines and recorded lap.
+class SampleTrack : public LineTest {
+protected:
+    WCOL_MAP* map = nullptr;
+    TrackEntry* tracks = nullptr;
+    void SetUp() override
+    {
+        LineTest::SetUp();
+        const std::vector<uint8_t> bytes = wcol_SampleOval();
+        map = wcol_MapInit(bytes.data(), uint32_t(bytes.size()));
+        ASSERT_NE(map, nullptr);
+        ai_SetSectorList(map);
+        const std::vector<uint8_t> table = track_SampleTable();
+        tracks = track_ReadTable(table.data(), table.size(), &RaceSetup.TrackCount);
+        ASSERT_NE(tracks, nullptr);
+        RaceSetup.Tracks = tracks;
+        mainText = ai_SampleMainMotion();
+        pitText = ai_SamplePitMotion();
+    }
 };

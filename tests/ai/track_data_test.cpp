@@ -193,27 +193,6 @@ TEST(EdgeDistance, BoundedToTheEdgeAndDefinedForOneEdgePoint)
     EXPECT_FLOAT_EQ(ai_EdgeDistance(a, a, p, 1, 0), 5.0f);
 }
 
-// The sample track's collision map, track table, lines and recorded lap.
-class SampleTrack : public LineTest {
-protected:
-    WCOL_MAP* map = nullptr;
-    TrackEntry* tracks = nullptr;
-    void SetUp() override
-    {
-        LineTest::SetUp();
-        const std::vector<uint8_t> bytes = wcol_SampleOval();
-        map = wcol_MapInit(bytes.data(), uint32_t(bytes.size()));
-        ASSERT_NE(map, nullptr);
-        ai_SetSectorList(map);
-        const std::vector<uint8_t> table = track_SampleTable();
-        tracks = track_ReadTable(table.data(), table.size(), &RaceSetup.TrackCount);
-        ASSERT_NE(tracks, nullptr);
-        RaceSetup.Tracks = tracks;
-        mainText = ai_SampleMainMotion();
-        pitText = ai_SamplePitMotion();
-    }
-};
-
 bool lineCrosses(const AI_PATH* path, float x0, float x1, float z0, float z1)
 {
     for (float d = 0.0f; d < path->length; d += 0.5f) {
