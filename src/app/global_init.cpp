@@ -18,6 +18,7 @@
 #include "platform/video.h"
 #include "race/camera_ground.h"
 #include "race/race_setup.h"
+#include "race/replay.h"
 #include "race/records.h"
 #include "renderer/drender.h"
 #include "shell/system_screen.h"
@@ -34,6 +35,7 @@
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
 #include "shell/file_load.h"
+#include "shell/game_input.h"
 #include "shell/input_devices.h"
 #include "shell/input_poll.h"
 #include "shell/languages.h"
@@ -349,6 +351,11 @@ uint32_t main_GlobalInit()
     ConfigSettings& s = main_Settings;
     // The car physics reaches the computer drivers through these.
     ai_InstallHooks();
+    // Race steps record the human players' controls into the replay, or play them from it.
+    GInputHooks inputHooks = ginput_GetHooks();
+    inputHooks.recordControls = replay_RecordControls;
+    inputHooks.playControls = replay_PlayControls;
+    ginput_SetHooks(&inputHooks);
     if (!config_Open()) {
         LOG_TRACE();
         return 0;
@@ -477,6 +484,11 @@ uint32_t main_GlobalInit()
 uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
+    replay_Exit();
+    GInputHooks inputHooks = ginput_GetHooks();
+    inputHooks.recordControls = nullptr;
+    inputHooks.playControls = nullptr;
+    ginput_SetHooks(&inputHooks);
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     fx_SetThunderHook(nullptr);
