@@ -17,6 +17,7 @@
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/camera_ground.h"
+#include "race/race_display.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
 #include "race/records.h"
@@ -446,7 +447,10 @@ uint32_t main_GlobalInit()
     tint.trackLevel = audio_TrackLevel;
     ge_SetTintSource(tint);
     // The 3D passes draw the scene engine's frame and the effects' buffers.
-    gd_SetSceneHooks(ge_FrameDrawHooks());
+    GD_SCENE_HOOKS sceneHooks = ge_FrameDrawHooks();
+    // Each car's ground shadow is the outline the race's track update built.
+    sceneHooks.groundPolygon = game_CarGroundPolygon;
+    gd_SetSceneHooks(sceneHooks);
     GD_EFFECT_HOOKS effectHooks = gd_GetEffectHooks();
     effectHooks.skidmarks = skidmark_GetPrimBuffer;
     effectHooks.particles = pfx_GetPrimBuffer;

@@ -21,6 +21,9 @@ struct RaceHooks {
     // (cockpit); 0 when absent.
     uint32_t (*carObject)(void* carGraphics, uint32_t index);
     uint32_t (*carPutInWorld)(void* carGraphics, PHY_CAR* car);
+    // The model's level of detail (0 finest) and whether the engine may
+    // change it with distance.
+    void (*carDetail)(void* carGraphics, uint32_t level, uint32_t levelFlag);
     void (*carTakeOutOfWorld)(void* carGraphics);
     // The loaded track's light map and collision map, for the ground quads.
     const CAM_LIGHT* (*lightMap)(uint32_t* count);

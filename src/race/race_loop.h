@@ -1,0 +1,44 @@
+// The race loop: one loaded race from the grid to the finish, then, as long
+// as the player stays, again as a replay. Frames of any length; the physics,
+// the computer drivers, the controls and the replay advance in fixed steps of
+// 0.00625 s. A run has three phases (intro, countdown of 960 steps, race),
+// each ended by fading the picture to black.
+#pragma once
+#include <cstdint>
+
+enum : uint32_t {
+    GAME_COUNTDOWN_END = 960,   // steps: 6 s of countdown
+    GAME_FINISH_WAIT = 1120,    // steps after the first human's finish: 7 s
+    GAME_FADE_BLACK_FRAMES = 4, // black frames that end a phase
+    GAME_SWOOP_TICKS = 30000,   // the countdown's swoop camera: 3 s
+};
+
+// Results of one run.
+enum : int32_t {
+    RUN_FAILED = -1,
+    RUN_LEAVE = 2,
+    RUN_RESTART = 3,
+    RUN_FINISHED = 4,
+};
+
+// Physics modes of the fixed steps.
+enum : uint32_t {
+    PHY_MODE_SETTLE = 0,
+    PHY_MODE_INTRO = 1,
+    PHY_MODE_COUNTDOWN = 2,
+    PHY_MODE_COUNTDOWN_3 = 3,
+    PHY_MODE_COUNTDOWN_4 = 4,
+    PHY_MODE_RACE = 5,
+};
+
+// The fade: the target the race logic sets (1 shown, 0 black) and the level
+// the display moves towards it each frame.
+void game_SetFadeTarget(float target);
+float game_FadeTarget();
+float game_FadeLevel();
+// One frame's move of the fade level (at most 4 x seconds towards the target)
+// and the applied fade (capped by the track flight's fade). The applied fade.
+float game_FadeStep(double seconds);
+void game_FadeReset();
+
+uint32_t race_FinishCountdown();
