@@ -9,6 +9,8 @@
 struct PHY_CAR;
 struct CAM_LIGHT;
 struct WCOL_MAP;
+struct PHY_RACE;
+struct PHY_CARSETUP;
 
 struct RaceHooks {
     // Race content: the track and the car models (null handle: failure).
@@ -36,7 +38,12 @@ struct RaceHooks {
     uint32_t (*physicsRaceSetup)();
     uint32_t (*physicsResetAllCars)();
     uint32_t (*placeOnGrid)(float startDistance, float rowSpacing, float sideOffset, float stagger);
-    uint32_t (*carPhysicsInit)(PHY_CAR* car, uint32_t manual);
+    // Sets a car's physics up in place of phy_Init (its objects come from
+    // the car's graphics); null: phy_Init.
+    uint32_t (*carPhysicsInit)(PHY_CAR* car, uint32_t manual, PHY_CARSETUP* setup);
+    // The parts of the physics' race description only the program knows
+    // (the drivers' main line, the collision map, the world).
+    void (*describeRace)(PHY_RACE* race);
 
     // Computer drivers: their track data for the loaded track, and its end.
     uint32_t (*driversLoad)(uint32_t trackId);

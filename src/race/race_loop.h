@@ -42,3 +42,34 @@ float game_FadeStep(double seconds);
 void game_FadeReset();
 
 uint32_t race_FinishCountdown();
+
+// The in-race menu's request words, bound by name by the menu screen; the
+// loop reads them once per frame. Tests set them.
+struct RaceMenuWords {
+    uint32_t restart;
+    uint32_t leave;
+    uint32_t menuShown;
+    uint32_t mode;
+    uint32_t finishedDisplay; // the screen shows the finished panel
+    uint32_t runFinished;     // set when a live run reached the finish
+};
+RaceMenuWords& game_MenuWords();
+uint32_t game_PauseFlag();
+
+// One loaded race: live, then replayed while the player stays. 1, or 0 when
+// the last run failed.
+uint32_t game_RaceLoop(uint32_t runMode);
+// One run; RUN_*.
+int32_t game_RacePhases(uint32_t runMode);
+// The in-race menu's per-frame step: 0 go on, RUN_LEAVE, RUN_RESTART, RUN_FAILED.
+int32_t game_MenuStep(uint32_t intro, float seconds);
+
+// Leave once a replay run has ended instead of replaying again (a program
+// run that plays one race and quits).
+void game_SetLeaveAfterReplay(uint32_t on);
+// Appends one line per countdown and race step to the file: "L" or "R"
+// (live or replay), "c" or "r" (countdown or race), the step count as the
+// step begins, and the cars' simulation hash after it. Null: none.
+void game_SetStepHashFile(const char* path);
+// The step hash line's text (without its line feed).
+void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_t stepCount, uint64_t hash);
