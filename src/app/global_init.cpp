@@ -44,6 +44,7 @@
 #include "shell/main_window.h"
 #include "shell/track_table.h"
 #include "shell/window_handle.h"
+#include "sound/audio_commentary.h"
 #include "sound/audio_game.h"
 #include "sound/cd_audio.h"
 #include "sound/sounder.h"
@@ -432,6 +433,9 @@ uint32_t main_GlobalInit()
     fx_SetThunderHook([](uint32_t sample, float factor) {
         audio_PlaySample(0, sample, factor * audio_GetEnvironmentVolume(), 1.0f, nullptr);
     });
+    // The championship commentary speaks through the sound layer.
+    const SpeechHooks commentary = audio_CommentaryHooks();
+    speech_SetHooks(&commentary);
     // Cars are tinted by the light under them, which the race cameras keep,
     // and by the sound layer's level for the viewed car's place.
     GE_TINT_SOURCE tint{};
@@ -496,6 +500,7 @@ uint32_t main_GlobalExit()
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     fx_SetThunderHook(nullptr);
+    speech_SetHooks(nullptr);
     ge_SetTintSource(GE_TINT_SOURCE{});
     ge_SetEnvMapSource(GE_ENVMAP_SOURCE{});
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT) {

@@ -96,8 +96,10 @@ std::vector<uint8_t> driver_SampleTable()
     DriverEntry drivers[DRIVER_SAMPLE_COUNT] = {};
     for (uint32_t i = 0; i < DRIVER_SAMPLE_COUNT; ++i) {
         std::snprintf(drivers[i].name, sizeof drivers[i].name, "Driver %02u", i + 1);
-        drivers[i].speed = uint8_t(40 + i * 3); // 40..100: the season spreads need at most 105
-        drivers[i].aggression = uint8_t(100 + i * 7);
+        // 40..94: the season spreads need at most 105.
+        const uint32_t rank = i % 19;
+        drivers[i].speed = uint8_t(40 + rank * 3);
+        drivers[i].aggression = uint8_t(100 + rank * 7);
     }
     return driver_WriteTable(drivers, DRIVER_SAMPLE_COUNT);
 }

@@ -8,7 +8,9 @@
 
 enum : uint32_t {
     CARDATA_SAMPLE_COUNT = 40, // ids 0-19 class 0, 20-36 class 1, 37-39 class 2
-    DRIVER_SAMPLE_COUNT = 18,  // with the player, a full grid of 19
+    // Championships of four-session weekends race drivers 0-18, of three
+    // sessions drivers 20-36, each on the car of its number.
+    DRIVER_SAMPLE_COUNT = 37,
 };
 
 // One sample car: six gears, 1000 kg, drive type id % 3, the body model
@@ -17,6 +19,6 @@ enum : uint32_t {
 CarDataRecord cardata_SampleCar(uint32_t id);
 // "Data\Car\Cars.Bin": the forty sample cars.
 std::vector<uint8_t> cardata_SampleTable();
-// "Data\Drivers\Drivers.Bin": "Driver 01" on, each a little faster and
-// more aggressive than the one before.
+// "Data\Drivers\Drivers.Bin": "Driver 01" on; within each championship's
+// range each is a little faster and more aggressive than the one before.
 std::vector<uint8_t> driver_SampleTable();

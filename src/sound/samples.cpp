@@ -119,6 +119,8 @@ void buildNames()
         setName(230 + n, "audio\\directions\\%u.wav", n);
     for (uint32_t n = 1; n <= 20; ++n)
         setName(299 + n, "audio\\pitcrew\\%03u.zqspeech", n);
+    for (uint32_t n = 1; n <= SAMPLE_COMMENTARY_FILES; ++n)
+        setName(SAMPLE_FIRST_COMMENTARY_ID - 1 + n, "audio\\commentary\\%03u.zqspeech", n);
     g_names.built = true;
 }
 

@@ -15,6 +15,10 @@ enum : uint32_t {
     SAMPLE_NAME_SIZE = 256,
     SAMPLE_FIRST_LANGUAGE_ID = 231, // from here on, read from the language package
     SAMPLE_FIRST_SPEECH_ID = 300,   // from here on, ADPCM speech
+    // The commentary bank's files 1..833 take the ids after the pit crew's,
+    // so that they load and play like every other speech sample.
+    SAMPLE_FIRST_COMMENTARY_ID = 320,
+    SAMPLE_COMMENTARY_FILES = 833,
     WAVE_HEADER_SIZE = 44,
     SPEECH_RATE = 11025, // Hz
 };

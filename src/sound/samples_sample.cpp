@@ -66,7 +66,11 @@ void sample_AddSampleMembers(std::vector<PackageMember>& main, std::vector<Packa
         audio_TrackFileName(0x10000u | layout, name, sizeof name);
         main.push_back({name, audio_SampleTrackTree(layout == 1)});
     }
-    for (uint32_t id = SAMPLE_FIRST_LANGUAGE_ID; id <= SOUND_MAX_SAMPLE_ID; ++id) {
+    // Of the commentary bank, the files the subject tables name (samples up
+    // to 72, played as file n + 1); the bank's other files would only grow
+    // the folder.
+    const uint32_t lastId = SAMPLE_FIRST_COMMENTARY_ID - 1 + SAMPLE_FOLDER_COMMENTARY_FILES;
+    for (uint32_t id = SAMPLE_FIRST_LANGUAGE_ID; id <= lastId; ++id) {
         const char* name = sample_FileName(id);
         if (name && name[0])
             language.push_back({name, id >= SAMPLE_FIRST_SPEECH_ID ? speech(id) : toneWave(id)});

@@ -8,7 +8,8 @@
 #include <vector>
 
 enum : uint32_t {
-    SAMPLE_FOLDER_RATE = 22050, // Hz of the sample folder's waves
+    SAMPLE_FOLDER_RATE = 22050,          // Hz of the sample folder's waves
+    SAMPLE_FOLDER_COMMENTARY_FILES = 73, // commentary files 1..73
 };
 
 // A sine tone at the amplitude (a full scale is 32767).

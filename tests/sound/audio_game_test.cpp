@@ -2,7 +2,9 @@
 // what it is asked to play.
 #include "sound/audio_game.h"
 
+#include "race/commentary.h"
 #include "race/race_setup.h"
+#include "sound/audio_commentary.h"
 #include "shell/main_package.h"
 #include "sound/audio_game_detail.h"
 #include "sound/audio_tree_sample.h"
@@ -643,3 +645,47 @@ TEST_F(GameSound, ThePitCrewRemarksOnAHumanCar)
 }
 
 } // namespace
+
+TEST_F(GameSound, CommentaryPlaysItsBankFileAsSpeechAndDimsTheOtherSoundsWhileItSpeaks)
+{
+    const SpeechHooks hooks = audio_CommentaryHooks();
+    speech_SetHooks(&hooks);
+    audio_SetCarVolumeInstant(1.0f);
+    audio_SetEnvironmentVolumeInstant(0.5f);
+    audio_SetMusicVolume(0.8f);
+    audio_SetSpeechVolumeInstant(0.9f);
+    SpeechSubject subject;
+    speech_SubjectAdd(&subject, 4); // file 5 of the bank
+
+    EXPECT_EQ(speech_SubjectSpeak(&subject), uint32_t(SPEECH_STATE_PLAYING));
+    const uint32_t id = SAMPLE_FIRST_COMMENTARY_ID + 4;
+    EXPECT_GT(m_driver.created.count(uint16_t(id)), 0u) << "the file's sample is loaded";
+    ASSERT_EQ(m_driver.playsOf(id, id), 1);
+    EXPECT_FLOAT_EQ(m_driver.plays.back().pitch, 2.0f) << "speech plays at twice its pitch";
+    EXPECT_FLOAT_EQ(m_driver.plays.back().volume, 0.9f) << "at the speech level";
+    EXPECT_FLOAT_EQ(audio_GetCarVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(audio_GetEnvironmentVolume(), 0.15f);
+    EXPECT_FLOAT_EQ(audio_GetMusicVolume(), 0.24f);
+
+    EXPECT_EQ(speech_SubjectSpeak(&subject), uint32_t(SPEECH_STATE_PLAYING)) << "still speaking";
+    EXPECT_EQ(m_driver.playsOf(id, id), 1) << "not started again";
+    m_driver.endAll();
+    EXPECT_EQ(speech_SubjectSpeak(&subject), uint32_t(SPEECH_STATE_DONE));
+    EXPECT_EQ(m_driver.created.count(uint16_t(id)), 0u) << "the sample is freed";
+    EXPECT_FLOAT_EQ(audio_GetCarVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(audio_GetEnvironmentVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(audio_GetMusicVolume(), 0.8f);
+    speech_SetHooks(nullptr);
+}
+
+TEST_F(GameSound, CommentaryOutsideTheBankOrWithoutAVoicePlaysNothing)
+{
+    for (uint32_t file : {0u, uint32_t(SAMPLE_COMMENTARY_FILES) + 1})
+        EXPECT_EQ(audio_CommentaryPlay(file), 0u) << file;
+    for (uint32_t i = 0; i < AUDIO_VOICES; ++i)
+        ASSERT_NE(audio_PlaySample(0, 10, 1, 1, nullptr), nullptr);
+    EXPECT_EQ(audio_CommentaryPlay(1), 0u) << "every voice is busy";
+    EXPECT_EQ(m_driver.created.count(uint16_t(SAMPLE_FIRST_COMMENTARY_ID)), 0u) << "the sample was not kept";
+    EXPECT_EQ(audio_CommentaryIsPlaying(SAMPLE_FIRST_COMMENTARY_ID), 0u);
+    audio_CommentaryRelease(SAMPLE_FIRST_COMMENTARY_ID); // nothing to free: no harm
+}

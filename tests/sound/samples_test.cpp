@@ -47,7 +47,9 @@ TEST(SampleNames, FollowTheFixedTable)
         {284, "audio\\directions\\54.wav"},
         {300, "audio\\pitcrew\\001.zqspeech"},
         {319, "audio\\pitcrew\\020.zqspeech"},
-        {320, ""},
+        {320, "audio\\commentary\\001.zqspeech"},
+        {1152, "audio\\commentary\\833.zqspeech"},
+        {1153, ""},
         {1500, ""},
     };
     for (const Case& c : cases) {
