@@ -17,6 +17,7 @@
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/camera_ground.h"
+#include "race/game_glue.h"
 #include "race/race_display.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
@@ -355,6 +356,8 @@ uint32_t main_GlobalInit()
     ai_InstallHooks();
     // Race steps record the human players' controls into the replay, or play them from it.
     GInputHooks inputHooks = ginput_GetHooks();
+    // Reading a player's layout also takes a screenshot on its key.
+    inputHooks.layoutStep = game_SnapshotCheck;
     inputHooks.recordControls = replay_RecordControls;
     inputHooks.playControls = replay_PlayControls;
     ginput_SetHooks(&inputHooks);
@@ -493,10 +496,7 @@ uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
     replay_Exit();
-    GInputHooks inputHooks = ginput_GetHooks();
-    inputHooks.recordControls = nullptr;
-    inputHooks.playControls = nullptr;
-    ginput_SetHooks(&inputHooks);
+    ginput_SetHooks(nullptr);
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     fx_SetThunderHook(nullptr);

@@ -11,11 +11,13 @@
 #include "physics/race_start.h"
 #include "race/camera.h"
 #include "race/game_glue.h"
+#include "race/race_display.h"
 #include "race/race_hooks.h"
 #include "race/race_load.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
+#include "scene/cameras.h"
 #include "shell/file_load.h"
 #include "shell/track_table.h"
 #include "sound/audio_game.h"
@@ -123,7 +125,22 @@ void main_RaceHooksInstall()
     h.soundUnloadCars = []() { audio_UnloadCars(); };
     h.soundUnassignAll = audio_CarUnassignAll;
     h.soundAssign = [](uint32_t model, uint32_t grid) { return audio_CarAssign(model, int32_t(grid)); };
-    h.soundUpdate = [](uint32_t, double seconds) { audio_Update(float(seconds), true); };
+    h.soundUpdate = [](uint32_t, double seconds) {
+        // The listener stands where the race camera looks from.
+        const CameraRecord* record = cam_Record(0);
+        AudioView view{};
+        view.target = record && record->target ? int32_t(record->target->carIndex) : -1;
+        view.mode = game_CameraMode();
+        view.subMode = record ? record->activeMode : game_CameraSubMode();
+        TMAT3 m{};
+        if (record && record->camera && ge_CameraGetMatrix(record->camera, &m)) {
+            view.listener[0] = m.position.x;
+            view.listener[1] = m.position.y;
+            view.listener[2] = m.position.z;
+        }
+        audio_SetViews(&view, 1);
+        audio_Update(float(seconds), true);
+    };
     h.soundStopAll = audio_StopAll;
     h.soundLevels = [](float car, float speech, float environment) {
         audio_SetCarVolumeInstant(car);

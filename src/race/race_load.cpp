@@ -19,6 +19,7 @@
 #include "scene/objects.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
+#include "shell/game_input.h"
 #include "shell/input_devices.h"
 
 #include <cstdio>
@@ -140,6 +141,7 @@ RaceFlowHooks makeFlowHooks()
     hooks.load = event_RaceLoad;
     hooks.run = event_RaceRun;
     hooks.unload = event_RaceUnload;
+    hooks.session = event_SessionRun;
     return hooks;
 }
 
@@ -316,6 +318,22 @@ int32_t event_RaceRun(uint32_t runMode)
     else
         LOG_TRACE();
     event_RaceCleanup();
+    return result;
+}
+
+int32_t event_SessionRun(uint32_t argument)
+{
+    if (!g.track) {
+        report("Track not initialized!");
+        return 1;
+    }
+    // The menus of the weekend read the one record of the chosen layout.
+    static PlayerControl record;
+    record = PlayerControl{};
+    record.layout = ctrllayout_FindByName(RaceSetup.GameControlLayout);
+    ginput_SetActive(&record);
+    const int32_t result = game_SessionLoop(argument);
+    ginput_SetActive(nullptr);
     return result;
 }
 

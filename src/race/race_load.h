@@ -21,9 +21,11 @@ struct LoadedCar {
 uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars);
 int32_t event_RaceRun(uint32_t runMode);
 uint32_t event_RaceUnload();
+// The weekend-session loop on the loaded track: 1..7.
+int32_t event_SessionRun(uint32_t argument);
 uint32_t event_RacePrepare();
 uint32_t event_RaceCleanup();
-// The hooks for race_SetFlowHooks (no weekend-session loop yet).
+// The hooks for race_SetFlowHooks.
 const RaceFlowHooks* event_FlowHooks();
 
 // The loaded models and the loaded track, for tests and the display.

@@ -3,9 +3,11 @@
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
 #include "physics/state_hash.h"
+#include "physics/trackside_objects.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "race/camera.h"
+#include "race/commentary.h"
 #include "race/frame_clock.h"
 #include "race/game_glue.h"
 #include "race/race_controls.h"
@@ -32,6 +34,12 @@ enum : uint32_t {
     MUSIC_FADE_PASSES = 10000, // the music fade never waits longer than this many frames
     INTRO_SETTLE_STEPS = 100,
     INTRO_DRIVE_STEPS = 600,
+    GAME_TYPE_CHAMPIONSHIP = 7,
+    COMMENTARY_DELAY = 10000,      // 1/10000 s into the run before the commentary speaks
+    COMMENTARY_DELAY_LONG = 50000, // for the third session
+    ACTION_SKIP_SPEECH = 23,
+    SESSION_CAMERA = 9, // the tour of the track
+    PLAYERS_NONE = 0,
 };
 
 constexpr float kStoppedSpeed = 0.01f; // km/h: the intro waits until no car is faster
@@ -162,11 +170,35 @@ void writeHash(bool race, uint32_t stepCount)
     }
 }
 
+bool sessionChosen()
+{
+    for (uint32_t word : g.menu.session)
+        if (word)
+            return true;
+    return false;
+}
+
+// The sound of a frame; in a championship the commentary speaks first, and
+// the intro waits for a session's commentary to end.
 void audioStep(uint32_t intro, double seconds)
 {
-    (void)intro;
-    // The championship commentary would hold the intro here.
     g.commentaryDone = 1;
+    if (RaceSetup.GameType == GAME_TYPE_CHAMPIONSHIP) {
+        if (g.replayRun) {
+            if (RaceSetup.RunTicks > COMMENTARY_DELAY && !sessionChosen())
+                game_ChampSpeakReplay();
+        } else if (intro) {
+            uint32_t (*const speak[3])() = {game_ChampSpeak1, game_ChampSpeak2, game_ChampSpeak3};
+            for (uint32_t i = 0; i < 3; ++i) {
+                const uint32_t delay = i == 2 ? uint32_t(COMMENTARY_DELAY_LONG) : uint32_t(COMMENTARY_DELAY);
+                if (!g.menu.session[i])
+                    continue;
+                const uint32_t state = RaceSetup.RunTicks > delay ? speak[i]() : 0u;
+                if (state != SPEECH_STATE_DONE)
+                    g.commentaryDone = 0;
+            }
+        }
+    }
     if (hooks().soundUpdate)
         hooks().soundUpdate(RaceSetup.PhaseTime, seconds);
 }
@@ -243,6 +275,7 @@ int32_t runPhase(Phase phase)
         if (hooks().displayFrame)
             hooks().displayFrame(seconds);
         game_FadeStep(seconds);
+        game_ReadCameraTurn();
         if (g.pause && !networked()) {
             r.StepLength = seconds;
             if (!ginput_ReadControls(0))
@@ -453,6 +486,7 @@ int32_t game_RacePhases(uint32_t runMode)
             if (result)
                 return result;
         }
+        game_ChampSpeechFlagSet();
         clearTimes();
         ginput_ClearAll();
         raceSetupPhysics();
@@ -553,4 +587,81 @@ uint32_t game_RaceLoop(uint32_t runMode)
     game_SetSpeedFactor(1.0);
     input_SetPollMovesClock(1);
     return result == RUN_FAILED ? 0 : 1;
+}
+
+int32_t game_SessionLoop(uint32_t argument)
+{
+    RaceSetupBlock& r = RaceSetup;
+    const RaceHooks& h = hooks();
+    const float music = h.musicLevel ? h.musicLevel() : 0.0f;
+    if (argument == 0 && music != 0.0f && h.musicTarget)
+        h.musicTarget(0.0f);
+    const uint32_t savedPlayers = r.NumPlayers;
+    r.NumPlayers = PLAYERS_NONE;
+    for (uint32_t& word : g.menu.session)
+        word = 0;
+    if (h.soundLevels)
+        h.soundLevels(0.0f, 0.0f, 0.0f);
+    game_SetCameraMode(SESSION_CAMERA);
+    g.fadeTarget = 1.0f;
+    game_SetSpeedFactor(1.0);
+    r.RunTicks = r.PhaseTime = r.RaceTime = 0;
+    ginput_ClearAll();
+    input_SetPollMovesClock(0);
+    game_FrameClockReset();
+    int32_t result = 0;
+    uint32_t blackFrames = 0;
+    for (;;) {
+        double seconds = 0.0;
+        uint32_t ticks = 0;
+        if (!game_FrameTimeGet(&seconds, &ticks)) {
+            LOG_TRACE();
+            result = RUN_FAILED;
+            break;
+        }
+        r.RunTicks += ticks;
+        r.StepLength = seconds;
+        if (h.displayFrame)
+            h.displayFrame(seconds);
+        game_FadeStep(seconds);
+        if (!ginput_ReadControls(0) && !result)
+            result = RUN_LEAVE;
+        if (argument) {
+            // Skipping the commentary silences it.
+            if (ginput_ActionPressed(ACTION_SKIP, nullptr) || ginput_ActionPressed(ACTION_SKIP_SPEECH, nullptr)) {
+                if (h.soundStopAll)
+                    h.soundStopAll();
+                argument = 0;
+            } else if (r.RunTicks > COMMENTARY_DELAY && game_ChampSpeakStandings() == SPEECH_STATE_DONE) {
+                argument = 0;
+            }
+        }
+        if (!game_IngameMenuInput(float(seconds)) && !result)
+            result = 1;
+        if ((!game_IngameMenuUpdate(float(seconds)) || !game_IngameMenuRun(float(seconds))) && !result)
+            result = RUN_LEAVE;
+        if (h.soundUpdate)
+            h.soundUpdate(r.PhaseTime, seconds);
+        for (uint32_t i = 0; i < 5 && !result; ++i)
+            if (g.menu.session[i])
+                result = int32_t(3 + i);
+        if (result)
+            g.fadeTarget = 0.0f;
+        cam_Update(0, SESSION_CAMERA, r.RunTicks, float(seconds));
+        extraobj_Update(float(seconds));
+        if (!game_DisplaySession()) {
+            LOG_TRACE();
+            result = RUN_FAILED;
+            break;
+        }
+        if (g.fadeLevel == 0.0f && ++blackFrames >= GAME_FADE_BLACK_FRAMES)
+            break;
+    }
+    if (h.soundStopAll)
+        h.soundStopAll();
+    r.NumPlayers = savedPlayers;
+    if ((result == RUN_LEAVE || result == 7) && h.musicTarget)
+        h.musicTarget(music);
+    input_SetPollMovesClock(1);
+    return result;
 }

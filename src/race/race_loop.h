@@ -52,6 +52,8 @@ struct RaceMenuWords {
     uint32_t mode;
     uint32_t finishedDisplay; // the screen shows the finished panel
     uint32_t runFinished;     // set when a live run reached the finish
+    // The weekend's session choices (four sessions, then the fifth: go on).
+    uint32_t session[5];
 };
 RaceMenuWords& game_MenuWords();
 uint32_t game_PauseFlag();
@@ -63,6 +65,12 @@ uint32_t game_RaceLoop(uint32_t runMode);
 int32_t game_RacePhases(uint32_t runMode);
 // The in-race menu's per-frame step: 0 go on, RUN_LEAVE, RUN_RESTART, RUN_FAILED.
 int32_t game_MenuStep(uint32_t intro, float seconds);
+
+// The weekend-session loop on the loaded track with no cars shown, until a
+// session is chosen: 3..6 for the four sessions, 7 for the fifth choice, 2
+// leave, 1 or -1 failure. A non-zero argument: the session's commentary
+// still speaks.
+int32_t game_SessionLoop(uint32_t argument);
 
 // Leave once a replay run has ended instead of replaying again (a program
 // run that plays one race and quits).

@@ -145,3 +145,14 @@ TEST_F(RaceLoad, NoTrackLoaderNoRace)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RaceSession, NeedsALoadedTrack)
+{
+    LogCapture log;
+    EXPECT_EQ(event_SessionRun(0), 1);
+    EXPECT_TRUE(log.contains("Track not initialized!"));
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "race/frame_clock.h"
 #include "race/race_display.h"
 #include "race/race_hooks.h"
+#include "race/race_load.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
@@ -259,6 +260,31 @@ TEST_F(RaceLoop, StepHashLine)
     EXPECT_STREQ(line, "L c 0 0123456789abcdef");
     game_StepHashLine(line, sizeof line, true, true, 960, 1);
     EXPECT_STREQ(line, "R r 960 0000000000000001");
+}
+
+} // namespace
+
+namespace {
+
+uint32_t g_sessionFrames = 0;
+uint32_t g_playersSeen = 99;
+
+// The weekend's menu: the second session is chosen on the tenth frame.
+TEST_F(RaceLoop, TheSessionLoopEndsWithTheChosenSession)
+{
+    RaceHooks hooks = race_Hooks();
+    hooks.menuRun = [](float) -> uint32_t {
+        g_playersSeen = RaceSetup.NumPlayers;
+        if (++g_sessionFrames == 10)
+            game_MenuWords().session[1] = 1;
+        return 1;
+    };
+    race_SetHooks(&hooks);
+    EXPECT_EQ(game_SessionLoop(0), 4);
+    EXPECT_GT(g_sessionFrames, 10u) << "the choice fades out first";
+    EXPECT_EQ(g_playersSeen, 0u) << "no cars are shown";
+    EXPECT_EQ(RaceSetup.NumPlayers, 3u);
+    EXPECT_EQ(game_FadeLevel(), 0.0f);
 }
 
 } // namespace
