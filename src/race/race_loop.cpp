@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "physics/physics.h"
 #include "physics/state_hash.h"
 #include "physics/trackside_objects.h"
 #include "platform/clock.h"
@@ -38,6 +39,7 @@ enum : uint32_t {
     COMMENTARY_DELAY = 10000,      // 1/10000 s into the run before the commentary speaks
     COMMENTARY_DELAY_LONG = 50000, // for the third session
     ACTION_SKIP_SPEECH = 23,
+    INTRO_VIEW_MASK = 0xCF,
     SESSION_CAMERA = 9, // the tour of the track
     PLAYERS_NONE = 0,
 };
@@ -392,8 +394,15 @@ float game_FadeStep(double seconds)
     if (next == level && level != target)
         next = level < target ? level + 0.0001f : level - 0.0001f;
     g.fadeLevel = next < 0.0f ? 0.0f : next > 1.0f ? 1.0f : next;
-    const float camera = cam_GetFade();
-    return g.fadeLevel < camera ? g.fadeLevel : camera;
+    float applied = g.fadeLevel < cam_GetFade() ? g.fadeLevel : cam_GetFade();
+    // A human's car being put back on its line fades the picture too.
+    const int32_t focus = game_FocusCar();
+    const CameraRecord* record = cam_Record(0);
+    const uint32_t followed = record && record->target ? record->target->carIndex : uint32_t(focus);
+    if (followed < PHY_MAX_CARS && RaceSetup.Cars[followed].playerType == PHY_PLAYER_HUMAN &&
+        phy_GetFadeLevel() < applied)
+        applied = phy_GetFadeLevel();
+    return applied;
 }
 
 uint32_t race_FinishCountdown() { return g.finishCountdown; }
@@ -474,6 +483,7 @@ int32_t game_RacePhases(uint32_t runMode)
     const uint32_t underWay = STATE_UNDER_WAY_A | STATE_UNDER_WAY_B;
     int32_t result = 0;
     if ((r.State & underWay) == underWay) {
+        cam_SetViewMask(CAM_DEFAULT_VIEW_MASK);
         double seconds;
         uint32_t ticks;
         if (!game_FrameTimeGet(&seconds, &ticks))
@@ -481,11 +491,18 @@ int32_t game_RacePhases(uint32_t runMode)
         r.StepClock = 60000;
         r.StepCount = GAME_COUNTDOWN_END;
     } else {
-        if (!g.replayRun && runMode) {
-            result = runPhase(PHASE_INTRO);
-            if (result)
-                return result;
+        if (!g.replayRun) {
+            // The intro's cameras leave out the cockpit views.
+            cam_SetViewMask(INTRO_VIEW_MASK);
+            if (runMode) {
+                result = runPhase(PHASE_INTRO);
+                if (result)
+                    return result;
+            }
+        } else if (r.SoundVolumeMusic != 0.0f && hooks().musicTarget) {
+            hooks().musicTarget(r.SoundVolumeMusic);
         }
+        cam_SetViewMask(CAM_DEFAULT_VIEW_MASK);
         game_ChampSpeechFlagSet();
         clearTimes();
         ginput_ClearAll();
@@ -529,6 +546,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
         r.State &= ~uint32_t(STATE_REPLAY);
     r.FinishFlags = 0;
     r.NetRaceWord = 0;
+    ginput_ClearAll();
     g.blackFrames = 0;
     game_SetSpeedFactor(1.0);
     if (hooks().initialsUpdate)
