@@ -287,10 +287,11 @@ uint32_t gmain_LoopStep()
         // Network mode runs the multiplayer screen here once it exists.
         LOG_ERROR("Network mode is not available");
         ran = 0;
-    } else if (race_Hooks().trackLoad) {
+    } else if (race_Hooks().trackLoad && race_Hooks().physicsStep) {
         ran = gmain_SinglePlayerRace();
     } else {
-        // Without the race content's loaders no race can load yet.
+        // Without the race content's loaders and the cars' steps no race
+        // can load or move yet.
         ran = gmain_EmptyScreenRun();
     }
     return ran && !(RaceSetup.State & STATE_QUIT);
