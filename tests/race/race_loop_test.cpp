@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -178,6 +179,25 @@ TEST_F(RaceLoop, ALiveRaceAndItsReplayStepAlike)
     EXPECT_EQ(RaceSetup.FinishFlags & 1, 1u);
     EXPECT_EQ(RaceSetup.State & (STATE_REPLAY | STATE_LEAVE_AT_FINISH), 0u);
     EXPECT_TRUE(race_CarFinished(0));
+
+    // A replay file given to the program: its first run plays back, alike.
+    std::remove((dir / "hashes.txt").c_str());
+    race = FakeRace{};
+    RaceSetup.State = STATE_REPLAY | STATE_NO_BEST_TIMES;
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5}));
+    EXPECT_TRUE(hashLines('L').empty());
+    EXPECT_EQ(hashLines('R'), live);
+}
+
+// A live race whose recording could not be written is not replayed: the
+// file there is an older race's.
+TEST_F(RaceLoop, ARaceThatWasNotRecordedIsNotReplayed)
+{
+    std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s/missing", dir.str().c_str());
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5}));
+    EXPECT_TRUE(log.contains("Replay file couldn't be opened for writing"));
 }
 
 // A finished live run gives 4; with the leave-at-finish bit it gives 2 once
