@@ -1,14 +1,13 @@
 // The race effects' frame cost over the software device: 19 cars on a wet
-// race at the sample track's location, every smoke, dirt and backfire emitter
-// spawning at full rate, every skidmark generator laying, the rain at full
-// amount with lightning on. Figure: milliseconds per fx_EffectsUpdatePlatform,
+// race at the sample track's location, every car sliding with all its lights
+// on and its reflections, smoking, backfiring and throwing up grass and
+// gravel, every skidmark generator laying, the rain at full amount with
+// lightning on. Figure: milliseconds per fx_EffectsUpdatePlatform,
 // one core. The sample effect pictures go into a package in a temporary
 // folder, which is removed afterwards.
 #include "effects_bench_setup.h"
 #include "effects/fx.h"
 #include "effects/fx_sample.h"
-#include "effects/particles.h"
-#include "effects/skidmarks.h"
 #include "foundation/package_handler.h"
 #include "platform/video_software.h"
 #include "physics/car.h"
@@ -17,6 +16,7 @@
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
+#include "scene/objects.h"
 #include "shell/main_package.h"
 #include "shell/package_build.h"
 
@@ -32,25 +32,58 @@ namespace {
 constexpr uint32_t kFrameTicks = 167; // 1/10000 s: 60 frames a second
 constexpr int kWarmUpFrames = 120, kTimedFrames = 1200;
 
-// The dirt and backfire emitters at full rate and every generator moving,
-// each car at its own place in front of the camera.
-void feed(uint32_t frame)
+// Each car in its own lane in front of the camera, driving on towards it
+// sliding, every light on, its engine smoking and backfiring, its wheels on
+// tarmac, grass and gravel.
+void placeCars()
 {
-    for (uint32_t car = 0; car < FX_MAX_CARS; ++car) {
-        const FX_CAR_SLOTS* s = fx_CarSlots(car);
-        const float x = float(car % 5) * 3.0f - 6.0f, z = 8.0f + float(car / 5) * 6.0f;
-        const uint32_t emitters[] = {
-            s->asphaltEmitter[0], s->asphaltEmitter[1], s->asphaltEmitter[2], s->asphaltEmitter[3], s->backfireEmitter,
-            s->engineEmitter,     s->dirtSmokeEmitter,  s->gravelEmitter[0],  s->gravelEmitter[1],  s->gravelEmitter[2],
-            s->gravelEmitter[3],  s->grassEmitter[0],   s->grassEmitter[1],   s->grassEmitter[2],   s->grassEmitter[3]};
-        for (uint32_t e : emitters) {
-            pfx_EmitterSetPosition(e, x, -1.0f, z);
-            pfx_EmitterSetRate(e, 60);
-        }
+    for (uint32_t i = 0; i < FX_MAX_CARS; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        uint32_t model = 0;
+        require(ge_ObjectCreate(&model), "car body");
+        const TMAT3 m = {
+            {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {float(i % 5) * 3.0f - 6.0f, -1.0f, 8.0f + float(i / 5) * 6.0f}};
+        ge_ObjectSetMatrix(model, &m);
+        car.dyn.bodyObject = model;
+        car.dyn.bodyTransform = ge_ObjectGetMatrixPointer(model);
+        car.carModelId = 10;
+        car.dyn.brake = 1.0f;
+        car.dyn.gear = 0;
+        car.engineDamage = 0.5f;
+        car.wetGripBase = 1.0f;
+        car.sound.longitudinalSpeed = 20;
+        car.sound.velocityDirection[2] = -1;
+        const int32_t ground[FX_WHEELS] = {1, 0, 2, 1};
         for (uint32_t w = 0; w < FX_WHEELS; ++w) {
-            skidmark_GeneratorSetPosition(s->skidGenerator[w], x + float(w & 1), -1.2f, z + 0.1f * float(frame));
-            skidmark_GeneratorOn(s->skidGenerator[w]);
+            PHY_WHEEL& wheel = car.wheel[w];
+            wheel.surface = ground[w];
+            wheel.slipRatio = -0.8f;
+            wheel.slipTangent = 0.5f;
+            wheel.mount[0] = w == 0 || w == 3 ? 0.8f : -0.8f;
+            wheel.mount[2] = w < 2 ? 1.3f : -1.3f;
         }
+    }
+}
+
+// The cars move on and their attachment points with them.
+void moveCars(uint32_t frame)
+{
+    for (uint32_t i = 0; i < FX_MAX_CARS; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        TMAT3& m = *car.dyn.bodyTransform;
+        m.position.z = 8.0f + float(i / 5) * 6.0f + 0.05f * float(frame % 100);
+        car.sound.soundEvent = 1;
+        PHY_ATTACHMENTS& a = car.attach;
+        for (uint32_t k = 0; k < 4; ++k) {
+            const float x = m.position.x + (k & 1 ? 0.7f : -0.7f);
+            const float z = m.position.z + (k < 2 ? -2.0f : 2.0f);
+            a.pointC[k][0] = x - 0.1f, a.pointD[k][0] = x + 0.1f, a.pointF[k][0] = x;
+            a.pointC[k][1] = a.pointD[k][1] = a.pointF[k][1] = m.position.y + 0.6f;
+            a.pointC[k][2] = a.pointD[k][2] = a.pointF[k][2] = z;
+            a.directionE[k][2] = -1.0f; // every light turned to the camera: the most sprites
+        }
+        a.pointA[0] = m.position.x, a.pointA[1] = m.position.y + 0.3f, a.pointA[2] = m.position.z + 2.2f;
+        a.pointB[0] = m.position.x, a.pointB[1] = m.position.y + 0.8f, a.pointB[2] = m.position.z - 1.5f;
     }
 }
 
@@ -75,31 +108,19 @@ int main()
     RaceSetup.RainLevel = 1.0f;
     RaceSetup.GameAtmosphere = 1;
     RaceSetup.NumPlayers = FX_MAX_CARS;
-    // Every car braking hard on asphalt with a damaged engine.
-    static TMAT3 bodies[FX_MAX_CARS];
-    for (uint32_t i = 0; i < FX_MAX_CARS; ++i) {
-        bodies[i] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {float(i % 5) * 3.0f - 6.0f, -1.0f, 8.0f + float(i / 5) * 6.0f}};
-        PHY_CAR& car = RaceSetup.Cars[i];
-        car.dyn.bodyTransform = &bodies[i];
-        car.dyn.bodyVelocity[2] = 20;
-        car.engineDamage = 0.5f;
-        for (PHY_WHEEL& w : car.wheel) {
-            w.surface = 1;
-            w.slipRatio = -0.8f;
-        }
-    }
+    RaceSetup.ViewedCar = 0;
+    placeCars();
     require(fx_EffectsInitPlatform(), "effects");
-    fx_RainSetAmount(1.0f);
     fx_SetLightningEnabled(1);
 
     uint32_t now = 10000;
     for (int f = 0; f < kWarmUpFrames; ++f) {
-        feed(uint32_t(f));
+        moveCars(uint32_t(f));
         fx_EffectsUpdatePlatform(now += kFrameTicks, 0);
     }
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < kTimedFrames; ++f) {
-        feed(uint32_t(f));
+        moveCars(uint32_t(f));
         fx_EffectsUpdatePlatform(now += kFrameTicks, 0);
     }
     const auto spent = std::chrono::steady_clock::now() - start;

@@ -180,5 +180,10 @@ FX_WHEEL_MARKS fx_WheelMarks(int32_t surface, uint32_t wet, uint32_t location, f
                              float lateralSlip, float grip);
 // The engine smoke rate for an engine damage value.
 float fx_EngineSmokeRate(float engineDamage);
-// One drawn frame: now in 1/10000 s of the race clock. Always 0.
+// One drawn frame, after the frame's physics steps: now in 1/10000 s of the
+// race clock. Reads the cars of RaceSetup (their body objects, the values the
+// car's sound state and attachment points carry, the followed car's wind and
+// rain), the scene's current camera, the race camera record 0 (view number
+// and mode) and each car's ground quad for its smoke colour; the camera
+// argument is not used. Always 0.
 uint32_t fx_EffectsUpdatePlatform(uint32_t now, uint32_t camera);

@@ -129,6 +129,8 @@ uint32_t fx_RainReseed()
     return 1;
 }
 
+uint32_t fx_RainDropCount() { return g_rain.dropCount; }
+
 uint32_t fx_RainBufferReset()
 {
     g_rain.vertexCount = 0;
@@ -169,7 +171,10 @@ uint32_t fx_CameraUpdate()
 
 uint32_t fx_RainPlatform(float dt)
 {
-    if (dt > 1.0f || dt == 0.0f || !(g_rain.amount > 0.0f))
+    // No rain: last frame's streaks must not stay on the screen.
+    if (!(g_rain.amount > 0.0f))
+        return fx_RainBufferReset();
+    if (dt > 1.0f || dt == 0.0f)
         return 1;
     if (!g_rain.initialised) {
         if (g_rain.failed)

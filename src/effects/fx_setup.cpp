@@ -271,6 +271,7 @@ const char* fx_LocationPrefix(uint32_t location)
 }
 
 const FX_CAR_SLOTS* fx_CarSlots(uint32_t car) { return car < FX_MAX_CARS ? &g_fx.cars[car] : nullptr; }
+FX_CAR_SLOTS* fx_CarSlotsWritable(uint32_t car) { return car < FX_MAX_CARS ? &g_fx.cars[car] : nullptr; }
 
 uint32_t fx_EffectsInitialised() { return g_fx.initialised; }
 
@@ -427,6 +428,7 @@ uint32_t fx_EffectsInitPlatform()
     }
     if (!makeSystems() || !makeCarEffects(RaceSetup.TrackLocation))
         return 0;
+    fx_FrameClockReset();
     g_fx.initialised = 1;
     return 1;
 }
@@ -456,6 +458,13 @@ uint32_t fx_EffectsExitPlatform()
 
 uint32_t fx_EffectsReset()
 {
+    // A restart puts every car's reflections back where the model loader left them.
+    for (uint32_t i = 0; i < std::min<uint32_t>(RaceSetup.NumPlayers, FX_MAX_CARS); ++i)
+        if (const uint32_t model = RaceSetup.Cars[i].dyn.bodyObject) {
+            ge_ObjectSetTextureU(model, 0.5f);
+            ge_ObjectSetTextureV(model, 0.5f);
+        }
+    fx_FrameClockReset();
     pfx_EmitterClearAll();
     skidmark_GeneratorClearAll();
     return 1;

@@ -113,6 +113,7 @@ struct PHY_WHEEL {
     float compression;     // 0..1, 1.0 = no ground
     float compressionRate; // 1/s
     float groundDistance;  // m along the wheel's ray
+    float lateralGrip;     // 0..1, how much of the tyre's sideways grip is in use; above 0.999 it slides
 };
 
 // The contact of the body with the world (walls, kerbs, the ground).
