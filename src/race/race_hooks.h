@@ -83,7 +83,8 @@ struct RaceHooks {
     uint32_t (*menuUpdate)(float seconds);
     uint32_t (*menuRun)(float seconds);
 
-    // The in-race display: its per-frame hook (fade and timers), the fill
+    // The in-race display: its per-frame hook (after the fade moved:
+    // game_FadeApplied, game_FadeTarget), the fill
     // step of the display passes, its reset at each run, and the race result
     // step (best times) after a live run.
     void (*displayFrame)(double seconds);

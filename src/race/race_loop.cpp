@@ -51,6 +51,7 @@ constexpr double kDriveFrame = 3.75;   // s after the driving steps
 struct LoopState {
     float fadeTarget = 1.0f;
     float fadeLevel = 1.0f;
+    float fadeApplied = 1.0f;
     uint32_t finishCountdown = 0;
     uint32_t pause = 0;
     uint32_t blackFrames = 0;
@@ -274,9 +275,9 @@ int32_t runPhase(Phase phase)
             LOG_TRACE();
             return RUN_FAILED;
         }
+        game_FadeStep(seconds);
         if (hooks().displayFrame)
             hooks().displayFrame(seconds);
-        game_FadeStep(seconds);
         game_ReadCameraTurn();
         if (g.pause && !networked()) {
             r.StepLength = seconds;
@@ -376,6 +377,8 @@ float game_FadeTarget() { return g.fadeTarget; }
 
 float game_FadeLevel() { return g.fadeLevel; }
 
+float game_FadeApplied() { return g.fadeApplied; }
+
 void game_FadeReset()
 {
     g.fadeTarget = 1.0f;
@@ -402,6 +405,7 @@ float game_FadeStep(double seconds)
     if (followed < PHY_MAX_CARS && RaceSetup.Cars[followed].playerType == PHY_PLAYER_HUMAN &&
         phy_GetFadeLevel() < applied)
         applied = phy_GetFadeLevel();
+    g.fadeApplied = applied;
     return applied;
 }
 
@@ -639,9 +643,9 @@ int32_t game_SessionLoop(uint32_t argument)
         }
         r.RunTicks += ticks;
         r.StepLength = seconds;
+        game_FadeStep(seconds);
         if (h.displayFrame)
             h.displayFrame(seconds);
-        game_FadeStep(seconds);
         if (!ginput_ReadControls(0) && !result)
             result = RUN_LEAVE;
         if (argument) {

@@ -36,6 +36,9 @@ enum : uint32_t {
 void game_SetFadeTarget(float target);
 float game_FadeTarget();
 float game_FadeLevel();
+// The fade the picture and sound take this frame: the level, capped by the
+// track flight's fade and a human car's reset fade.
+float game_FadeApplied();
 // One frame's move of the fade level (at most 4 x seconds towards the target)
 // and the applied fade (capped by the track flight's fade). The applied fade.
 float game_FadeStep(double seconds);
