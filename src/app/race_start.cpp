@@ -8,6 +8,7 @@
 #include "foundation/error_reporter.h"
 #include "physics/car_place.h"
 #include "physics/car_setup.h"
+#include "physics/physics.h"
 #include "physics/race_start.h"
 #include "race/camera.h"
 #include "race/game_glue.h"
@@ -108,6 +109,11 @@ void main_RaceHooksInstall()
         for (uint32_t i = 0; i < players(); ++i)
             phy_CarPlaceOnGrid(&RaceSetup.Cars[i], i, start, spacing, side, stagger);
         return 1;
+    };
+    h.describeRace = [](PHY_RACE* race) {
+        race->mainLine = ai_MainPath();
+        if (race_Hooks().collisionMap)
+            race->map = race_Hooks().collisionMap();
     };
     h.driversLoad = game_CPULoad;
     h.driversExit = []() { ai_Exit(); };

@@ -104,6 +104,8 @@ void describeRace()
     race.trackIndex = RaceSetup.TrackId;
     race.levelIndex = RaceSetup.GameDifficulty;
     race.reversed = cam_detail::reversed() ? 1 : 0;
+    if (const uint8_t* block = cam_detail::modeBlock())
+        race.trackDirection = int16_t(uint16_t(block[2] | (block[3] << 8)));
     race.objectDetail = RaceSetup.TrackObjectDetail;
     race.trackLocation = RaceSetup.TrackLocation;
     race.trackVariant = RaceSetup.TrackVariant;
