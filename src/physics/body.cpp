@@ -215,6 +215,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
                 fx *= std::fabs(vLong) * 10.0f;
             if (std::fabs(vLat) < 0.0625f)
                 fy *= std::fabs(vLat) * 16.0f;
+            w.lateralGrip = gripLoad > 0.0f ? std::min(std::fabs(fy) / gripLoad, 1.0f) : 0.0f;
             if (front && onSurface1)
                 fx = std::max(fx, -8000.0f);
             // No more than half of what would stop the tread slipping in

@@ -108,6 +108,7 @@ struct RaceSetupBlock {
     char PlayerName[RACE_TEXT_SIZE];
     uint32_t GameHumanFlags;
     PHY_CARSETUP CarSetup;  // the player's car set-up
+    float ModelOffset[3];   // m: taken off every car model's vertices after loading (0, 0, 0)
     float SoundVolumeMusic; // 0..1
     uint32_t GfxAdvanced;   // bit 0x20 allows the in-race menu's finished display
     char GameControlLayout[RACE_TEXT_SIZE];

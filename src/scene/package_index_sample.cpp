@@ -443,6 +443,53 @@ std::vector<PackageMember> cockpitPackage()
     };
 }
 
+// ---- The wheels: a tyre round the x axis, 0.32 m round and 0.22 m wide.
+
+ObjectImage wheel(uint32_t around)
+{
+    ObjectImage o;
+    o.sphereRadius = 0.4f;
+    o.textureNames = {"tyre.tga"};
+    const float radius = 0.32f, half = 0.11f;
+    for (uint32_t side = 0; side < 2; ++side) {
+        const float x = side ? half : -half;
+        for (uint32_t i = 0; i < around; ++i) {
+            const float a = 2.0f * kPi * float(i) / float(around);
+            o.vertices.push_back({x, radius * std::cos(a), radius * std::sin(a)});
+            o.normals.push_back(vec_Normalised({x, std::cos(a), std::sin(a)}));
+        }
+    }
+    const uint8_t black[4] = {30, 30, 32, 255};
+    for (uint32_t i = 0; i < around; ++i) {
+        const uint32_t j = (i + 1) % around;
+        const float a = 2.0f * kPi * (float(i) + 0.5f) / float(around);
+        const GE_VECTOR outward = {0, std::cos(a), std::sin(a)};
+        ge_ImageAddTriangle(o, i, j, around + j, outward, black);
+        ge_ImageAddTriangle(o, i, around + j, around + i, outward, black);
+    }
+    for (uint32_t side = 0; side < 2; ++side) {
+        const uint32_t ring = side * around;
+        const GE_VECTOR outward = {side ? 1.0f : -1.0f, 0, 0};
+        for (uint32_t i = 1; i + 1 < around; ++i)
+            ge_ImageAddTriangle(o, ring, ring + i, ring + i + 1, outward, black);
+    }
+    return o;
+}
+
+// "tarmac_t0001_%d.xo" for levels 0 to 2, fewer sides each level.
+std::vector<PackageMember> wheelPackage()
+{
+    const uint32_t sides[3] = {12, 8, 6};
+    std::vector<PackageMember> members;
+    for (uint32_t level = 0; level < 3; ++level) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tarmac_t0001_%u.xo", level);
+        members.push_back({name, ge_WriteObjectImage(wheel(sides[level]))});
+    }
+    members.push_back({"textures\\tyre.tga", flatPicture(40, 40, 44)});
+    return members;
+}
+
 } // namespace
 
 std::vector<uint8_t> pi_SampleTrackWorld(uint32_t light)
@@ -458,16 +505,35 @@ std::vector<SamplePackage> pi_SamplePackages()
         {"Data/Objects/Track01_Long01.PDW", track},
         {"Data/Objects/Car01A.PDO", carPackage()},
         {"Data/Objects/inside01.PDO", cockpitPackage()},
+        {"Data/Objects/tarmac_t0001.pdo", wheelPackage()},
+        // The rain race's world: the same track.
+        {"Data/Objects/Track01_Short02.PDW", track},
+        {"Data/Objects/Track01_Long02.PDW", track},
     };
 }
 
 std::vector<PackageMember> pi_SampleMainMembers()
 {
     const std::vector<uint8_t> horizon = horizonPicture();
-    return {
+    std::vector<PackageMember> members = {
         {"Data\\Location\\Ashvale\\Short\\Horizon01.tga", horizon},
         {"Data\\Location\\Ashvale\\Long\\Horizon01.tga", horizon},
-        {"Data\\Fx\\Sky01_0_A.tga", cloudPicture(11)},
-        {"Data\\Fx\\Sky01_0_B.tga", cloudPicture(29)},
+        {"Data\\Location\\Ashvale\\Short\\Horizon02.tga", horizon},
+        {"Data\\Location\\Ashvale\\Long\\Horizon02.tga", horizon},
     };
+    // The track load draws a sky set at random: the further sets of the dry
+    // sky and the rain sky's sets are copies of the first.
+    const std::vector<uint8_t> clouds[2] = {cloudPicture(29), cloudPicture(11)}; // layers B and A
+    const struct {
+        const char* name;
+        uint32_t sets;
+    } skies[] = {{"Sky01", 5}, {"Sky02", 3}};
+    for (const auto& sky : skies)
+        for (uint32_t set = 0; set < sky.sets; ++set)
+            for (uint32_t layer = 0; layer < 2; ++layer) {
+                char name[48];
+                std::snprintf(name, sizeof name, "Data\\Fx\\%s_%u_%c.tga", sky.name, set, layer ? 'A' : 'B');
+                members.push_back({name, clouds[layer]});
+            }
+    return members;
 }

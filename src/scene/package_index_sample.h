@@ -14,10 +14,12 @@ struct SamplePackage {
 
 // The oval (straights of 120 m along z at x = +40 and -40, half circles of
 // radius 40 m around (0, +-60), 12 m wide, flat at y = 0) on a 4 x 4 grid of
-// 64 m cells over x, z in [-128, 128], in both track variants; the car
-// "Car01A.PDO" with its damage and corner members; the cockpit "inside01.PDO".
+// 64 m cells over x, z in [-128, 128], in both track variants, dry and rain; the car
+// "Car01A.PDO" with its damage and corner members; the cockpit "inside01.PDO";
+// the wheels "tarmac_t0001.pdo" in three levels.
 std::vector<SamplePackage> pi_SamplePackages();
-// Members of the main package: the horizons and the first sky set.
+// Members of the main package: the horizons (dry and rain), the dry sky's sets 0 to 4 and
+// the rain sky's sets 0 to 2 (all alike).
 std::vector<PackageMember> pi_SampleMainMembers();
 
 // The parts on their own, for tests.

@@ -257,3 +257,19 @@ TEST_F(Body, TwoRunsEndInTheSameState)
 }
 
 } // namespace
+
+TEST_F(Body, ATyreThrownSidewaysShowsItsSideGripSpentAndARestingOneNone)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f);
+    for (int i = 0; i < 800; ++i)
+        step(car);
+    for (const PHY_WHEEL& w : car.wheel)
+        EXPECT_LT(w.lateralGrip, 0.05f) << "at rest";
+    car.dyn.velocity[0] = 15.0f; // m/s, straight across the car's heading
+    step(car);
+    for (const PHY_WHEEL& w : car.wheel) {
+        EXPECT_GT(w.lateralGrip, 0.9f) << "sliding sideways: nearly all of it in use";
+        EXPECT_LE(w.lateralGrip, 1.0f);
+    }
+}

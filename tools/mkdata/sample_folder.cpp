@@ -10,6 +10,7 @@
 #include "physics/trackside_objects_sample.h"
 #include "physics/track_zones_sample.h"
 #include "race/camera_views_sample.h"
+#include "race/gfx_content_sample.h"
 #include "race/records.h"
 #include "renderer/font_sample.h"
 #include "renderer/tga_sample.h"
@@ -117,6 +118,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
         const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
         main.push_back({folder + "Track.WC", wcol_SampleOval()});
         main.push_back({folder + "Track.cam", cam_SampleViews()});
+        main.push_back({folder + "Track01.Light", gfx_SampleLightMap()});
         main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
         main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
         main.push_back({folder + "Track.mot", package_TextBytes(ai_SampleMainMotion())});

@@ -1,0 +1,697 @@
+#include "race/gfx_content.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+#include "foundation/package_handler.h"
+#include "physics/track_zones.h"
+#include "physics/trackside_objects.h"
+#include "race/camera_ground.h"
+#include "race/camera_views.h"
+#include "race/race_setup.h"
+#include "scene/engine.h"
+#include "scene/engine_settings.h"
+#include "scene/images.h"
+#include "scene/objects.h"
+#include "scene/package_index.h"
+#include "scene/scene_anim.h"
+#include "scene/textures.h"
+#include "scene/world_collision.h"
+#include "scene/worlds.h"
+#include "shell/file_load.h"
+#include "shell/main_package.h"
+#include "shell/track_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kNoVertices[] = "Couldn't extract the car vertices from the cardata.";
+const char kCountsDiffer[] = "Number of points in carmodel and demolished carmodel is NOT the same.";
+const char kWheelTextures[] = "textures";
+const char kWheelSurface[] = "tarmac";
+const float kWheelSwitch[3] = {0.0f, 15.0f, 30.0f}; // m, per wheel level
+const uint32_t kSpecialFirst = 941, kSpecialLast = 946;
+const uint32_t kSkySeed = 1;
+
+struct ContentState {
+    uint32_t lastObjectSpecial = 0;
+    uint32_t world = 0;
+    WCOL_MAP* map = nullptr;
+    CAM_LIGHT* light = nullptr;
+    uint32_t lightCount = 0;
+    void* cameraImage = nullptr;
+    SCENE* scene = nullptr;
+    void* sceneImage = nullptr;
+    bool props = false, zones = false, views = false, sky = false;
+    int32_t lastSky = -1; // set of the previous race, -1 before the first
+    uint32_t skyRandom = kSkySeed;
+};
+
+ContentState g;
+
+// The sky's own draw, so that a track load never moves the physics' sequence.
+uint32_t skyRand()
+{
+    g.skyRandom = g.skyRandom * 1103515245u + 12345u;
+    return (g.skyRandom >> 16) & 0x7FFF;
+}
+
+template <typename T>
+void freeTyped(T*& block)
+{
+    if (block)
+        mem_Free(block);
+    block = nullptr;
+}
+
+const CarDataRecord* carEntry(uint32_t carIndex)
+{
+    if (!RaceSetup.CarData || carIndex >= RaceSetup.CarDataCount) {
+        LOG_ERROR("Car index not in the car table");
+        return nullptr;
+    }
+    return &RaceSetup.CarData[carIndex];
+}
+
+// The tyre number of a variant, from inside the 1608-byte entry only.
+bool tyreNumber(const CarDataRecord& entry, uint32_t variant, uint32_t* tyre)
+{
+    const uint64_t at = (uint64_t(variant) + 16) * GFX_CAR_TYRE_STRIDE;
+    if (at + 4 > GFX_CAR_ENTRY_BYTES) {
+        LOG_ERROR("Tyre number of the car variant lies outside the car entry");
+        return false;
+    }
+    *tyre = entry.word[at / 4].u;
+    return true;
+}
+
+bool loadCockpit(GFX_CAR* car, uint32_t model)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "Data\\Objects\\inside%02u.PDO", model);
+    uint32_t cockpit = 0;
+    if (!pi_LoadObject(name, &cockpit) || !cockpit) {
+        LOG_WARNING("Cockpit couldn't be loaded, taking model 1's : ", name);
+        if (cockpit)
+            ge_ObjectDelete(cockpit);
+        if (!pi_LoadObject("Data\\Objects\\inside01.PDO", &cockpit) || !cockpit) {
+            if (cockpit)
+                ge_ObjectDelete(cockpit);
+            LOG_TRACE();
+            return false;
+        }
+    }
+    car->cockpit = cockpit;
+    car->hasCockpit = 1;
+    ge_ObjectSetFlag32(cockpit);
+    uint32_t child = 0;
+    if (ge_ObjectGetFirstChild(&child, cockpit) && child)
+        ge_ObjectSetFlag32(child);
+    return true;
+}
+
+// The damage and corner members of one level of the body.
+bool loadLevel(UGP007_PakFileHandler& package, GFX_CAR* car, uint32_t model, uint32_t level)
+{
+    char member[64];
+    std::snprintf(member, sizeof member, "vertices\\Car%02u_%u_vertex.bin", model, level);
+    uint32_t size = 0;
+    void* data = package.LoadFile(member, &size);
+    if (!data) {
+        LOG_ERROR(kNoVertices);
+        return false;
+    }
+    GE_VECTOR* vertices = nullptr;
+    uint32_t count = 0;
+    if (!ge_ObjectGetLODVertices(&vertices, &count, car->body, level) || !vertices || !count) {
+        package.FreeBuffer(data);
+        LOG_ERROR(kNoVertices);
+        return false;
+    }
+    car->damaged[level] = gfx_CarDamageRead(data, size, count);
+    package.FreeBuffer(data);
+    if (!car->damaged[level]) {
+        LOG_TRACE();
+        return false;
+    }
+    car->undamaged[level] = static_cast<float*>(mem_Alloc(nullptr, count * GFX_CAR_VERTEX_BYTES, 1));
+    if (!car->undamaged[level]) {
+        LOG_ERROR("Couldn't allocate memory for original car vertice data!");
+        return false;
+    }
+    car->vertexCount[level] = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        car->undamaged[level][i * 3] = vertices[i].x;
+        car->undamaged[level][i * 3 + 1] = vertices[i].y;
+        car->undamaged[level][i * 3 + 2] = vertices[i].z;
+    }
+    std::snprintf(member, sizeof member, "vertices\\Car%02u_%u_uv.bin", model, level);
+    data = package.LoadFile(member, &size);
+    if (!data) {
+        LOG_ERROR("Couldn't extract the uv vertices from the cardata.");
+        return false;
+    }
+    if (!ge_ObjectSetLODCornerData(car->body, level, data, size))
+        LOG_NOTE("Don't care about this error, it will work anyway");
+    package.FreeBuffer(data);
+    return true;
+}
+
+// One wheel object of a level with its textures; 0 with the failure reported.
+uint32_t loadWheel(UGP007_PakFileHandler& package, const char* name)
+{
+    uint32_t wheel = 0;
+    if (!ge_ObjectCreateLoad(&package, &wheel, name)) {
+        LOG_ERROR("Error loading object : ", name);
+        return 0;
+    }
+    if (!ge_ObjectCreateTexturesAndInit(&package, wheel, kWheelTextures)) {
+        LOG_ERROR("Error loading textures for object : ", name);
+        ge_ObjectDelete(wheel);
+        return 0;
+    }
+    ge_ObjectMarkTrianglesByColour(wheel);
+    return wheel;
+}
+
+bool loadWheels(GFX_CAR* car, uint32_t tyre)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "Data\\Objects\\%s_t0%03u.pdo", kWheelSurface, tyre);
+    UGP007_PakFileHandler package;
+    if (!main_PakInit(&package, name)) {
+        LOG_TRACE();
+        return false;
+    }
+    for (uint32_t level = 0; level < 3; ++level) {
+        std::snprintf(name, sizeof name, "%s_t0%03u_%u.xo", kWheelSurface, tyre, level);
+        for (uint32_t i = 0; i < GFX_CAR_WHEELS; ++i) {
+            uint32_t wheel = loadWheel(package, name);
+            if (!wheel)
+                return false;
+            const uint32_t placed = level == 0 ? ge_ObjectAttachChild(car->body, wheel)
+                                               : ge_ObjectAddLODObject(car->wheels[i], wheel, kWheelSwitch[level]);
+            if (!placed) {
+                if (wheel)
+                    ge_ObjectDelete(wheel);
+                LOG_TRACE();
+                return false;
+            }
+            if (level == 0)
+                car->wheels[i] = wheel;
+        }
+    }
+    return true;
+}
+
+GFX_CAR* carOf(GFX_CAR** handle)
+{
+    if (!handle || !*handle) {
+        LOG_NULL_ARG();
+        return nullptr;
+    }
+    return *handle;
+}
+
+bool trackFolder(const TrackEntry& entry, char* folder, size_t size)
+{
+    const char* location = track_LocationName(track_LocationIndex(entry));
+    const char* variant = track_VariantName(track_VariantIndex(entry));
+    if (!location || !variant) {
+        LOG_ERROR("Track location or variant has no name");
+        return false;
+    }
+    std::snprintf(folder, size, "Data\\Location\\%s\\%s\\", location, variant);
+    return true;
+}
+
+void loadLightMap(const char* folder, uint32_t condition)
+{
+    char name[160];
+    std::snprintf(name, sizeof name, "%sTrack%02u.Light", folder, condition + 1);
+    uint32_t size = 0;
+    void* data = file_Exists(name, &size, 0) ? file_Load(name, &size) : nullptr;
+    if (data) {
+        g.light = gfx_LightMapRead(data, size, &g.lightCount);
+        file_Free(data);
+    }
+    if (!g.light)
+        LOG_WARNING("Lightmap '", name, "' couldn't be loaded");
+}
+
+bool loadCollisionMap(const char* folder)
+{
+    char name[160];
+    std::snprintf(name, sizeof name, "%sTrack.WC", folder);
+    uint32_t size = 0;
+    void* data = file_Load(name, &size);
+    if (!data) {
+        LOG_TRACE();
+        return false;
+    }
+    g.map = wcol_MapInit(data, size);
+    file_Free(data);
+    if (!g.map) {
+        LOG_TRACE();
+        return false;
+    }
+    return true;
+}
+
+void loadSky(const char* folder, uint32_t condition)
+{
+    char name[160];
+    std::snprintf(name, sizeof name, "%sHorizon%02u.tga", folder, condition + 1);
+    ge_HorizonTextureLoad(name, 1.0f);
+    const char* sky = condition ? "Sky02" : "Sky01";
+    const uint32_t sets = condition ? 3 : 5;
+    // A network race shows set 0, the same on every machine.
+    int32_t set = 0;
+    if (!(RaceSetup.State & STATE_NETWORK)) {
+        set = int32_t(skyRand() % sets);
+        for (uint32_t i = 0; i < GFX_SKY_DRAWS && set == g.lastSky; ++i)
+            set = int32_t(skyRand() % sets);
+    }
+    g.lastSky = set;
+    std::snprintf(name, sizeof name, "Data\\Fx\\%s_%01d_B.tga", sky, set);
+    ge_SkyTextureLoad(name, 0, 1.0f);
+    std::snprintf(name, sizeof name, "Data\\Fx\\%s_%01d_A.tga", sky, set);
+    ge_SkyTextureLoad(name, 1, 1.0f);
+    g.sky = true;
+    ge_SetSkyEnable(1);
+    ge_SetSkyColours2(0x00FFFFFF, 0xFFFFFFFF);
+    ge_SetSkyColours(0xFF000000, 0xFF000000);
+}
+
+void loadCameraViews(const char* folder)
+{
+    char name[160];
+    std::snprintf(name, sizeof name, "%sTrack.cam", folder);
+    uint32_t size = 0;
+    void* image = file_Exists(name, &size, 0) ? file_Load(name, &size) : nullptr;
+    if (image && (size < CAM_VIEWS_HEADER_SIZE || (size - CAM_VIEWS_HEADER_SIZE) % CAM_VIEW_SIZE != 0)) {
+        LOG_WARNING("Wrong size of '", name, "'");
+        file_Free(image);
+        image = nullptr;
+    }
+    // Without a usable file the track gets evenly spaced views.
+    g.views = cam_ViewsInit(g.map, image, image ? size : 0, name) != 0;
+    if (!g.views || !image) {
+        file_Free(image);
+        image = nullptr;
+    }
+    g.cameraImage = image;
+    RaceSetup.CameraViews = image;
+}
+
+void loadScene(const char* folder, uint32_t world)
+{
+    char name[160];
+    std::snprintf(name, sizeof name, "%sTrack.ZQS", folder);
+    uint32_t size = 0;
+    if (!file_Exists(name, &size, 0))
+        return;
+    g.sceneImage = file_Load(name, &size);
+    if (!g.sceneImage)
+        return;
+    g.scene = scene_Open(g.sceneImage, size);
+    if (!g.scene) {
+        LOG_ERROR("Scene init failed. Incompatible scene data?");
+        file_Free(g.sceneImage);
+        g.sceneImage = nullptr;
+        return;
+    }
+    for (uint32_t number = scene_ObjectFirst(g.scene); number; number = scene_ObjectNext(g.scene)) {
+        std::snprintf(name, sizeof name, "Data\\Objects\\%03u.PDO", number);
+        uint32_t object = 0;
+        if (!pi_LoadObject(name, &object) || !object) {
+            LOG_TRACE();
+            continue;
+        }
+        ge_ObjectPutInWorld(world, object);
+        scene_ObjectSetHandle(g.scene, object);
+    }
+}
+
+void freeScene()
+{
+    if (g.scene) {
+        for (uint32_t i = 0; i < g.scene->objectCount; ++i) {
+            uint32_t object = g.scene->objects[i].handle;
+            if (object && object != SCENE_NO_HANDLE)
+                ge_ObjectDelete(object);
+        }
+        scene_Close(g.scene);
+        g.scene = nullptr;
+    }
+    file_Free(g.sceneImage);
+    g.sceneImage = nullptr;
+}
+
+void setFog(const TrackEntry& entry, uint32_t condition)
+{
+    const uint32_t options = RaceSetup.RaceOptions;
+    ge_SetWorldDrawOption(options & 0x1);
+    if (options & 0x1)
+        ge_SetFogRange(float(entry.fogRange[condition]) * 0.01f);
+    ge_SetFogEnable((options & 0x2) && (entry.flags & (1u << (28 + condition))) ? 1 : 0);
+    ge_SetFogStart(float(entry.fogStart[condition]) * 0.01f);
+    ge_SetFogEnd(float(entry.fogEnd[condition]) * 0.01f);
+    const uint32_t colour = entry.fogColour[condition];
+    ge_SetFogColour(int32_t((colour >> 16) & 0xFF), int32_t((colour >> 8) & 0xFF), int32_t(colour & 0xFF));
+}
+
+uint32_t loadSpecialTrack(uint32_t* world, uint32_t special)
+{
+    if (special != 0) {
+        LOG_ERROR("Invalid 'special' track specified");
+        return 0;
+    }
+    if (!ge_WorldCreate(world)) {
+        LOG_TRACE();
+        return 0;
+    }
+    ge_WorldSetAmbientColour(*world, 0.5f, 0.5f, 0.5f);
+    ge_WorldSetLightColour(*world, 1.0f, 1.0f, 1.0f);
+    ge_WorldSetLightDirection(*world, 1.0f, 1.0f, 3.0f);
+    ge_SetWorldDrawOption(0);
+    ge_SetFogEnable(0);
+    ge_WorldSetCurrent(*world);
+    g.world = *world;
+    return 1;
+}
+
+} // namespace
+
+float* gfx_CarDamageRead(const void* data, uint32_t size, uint32_t vertexCount)
+{
+    if (!data || !vertexCount || uint64_t(size) != uint64_t(vertexCount) * GFX_CAR_VERTEX_BYTES) {
+        LOG_ERROR(kCountsDiffer);
+        return nullptr;
+    }
+    auto* out = static_cast<float*>(mem_Alloc(nullptr, size, 1));
+    if (!out) {
+        LOG_ERROR("Couldn't allocate memory for car vertice demolition data!");
+        return nullptr;
+    }
+    ByteReader r(data, size);
+    for (uint32_t i = 0; i < vertexCount * 3; ++i)
+        out[i] = r.f32le();
+    return out;
+}
+
+CAM_LIGHT* gfx_LightMapRead(const void* data, uint32_t size, uint32_t* count)
+{
+    if (!count) {
+        LOG_NULL_ARG();
+        return nullptr;
+    }
+    *count = 0;
+    const uint32_t entries = data ? size / GFX_LIGHT_ENTRY_BYTES : 0;
+    if (!entries)
+        return nullptr;
+    auto* lights = static_cast<CAM_LIGHT*>(mem_Alloc(nullptr, entries * uint32_t(sizeof(CAM_LIGHT)), 4));
+    if (!lights)
+        return nullptr;
+    ByteReader r(data, size);
+    for (uint32_t i = 0; i < entries; ++i) {
+        for (float& f : lights[i].first)
+            f = r.f32le();
+        for (float& f : lights[i].second)
+            f = r.f32le();
+    }
+    *count = entries;
+    return lights;
+}
+
+std::vector<uint8_t> gfx_LightMapWrite(const CAM_LIGHT* lights, uint32_t count)
+{
+    ByteWriter w;
+    for (uint32_t i = 0; lights && i < count; ++i) {
+        for (float f : lights[i].first)
+            w.f32le(f);
+        for (float f : lights[i].second)
+            w.f32le(f);
+    }
+    return w.take();
+}
+
+uint32_t gfx_CarLoadPlatform(GFX_CAR** handle, uint32_t carIndex, uint32_t variant, uint32_t, uint32_t withCockpit)
+{
+    if (!handle) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    auto* car = static_cast<GFX_CAR*>(mem_Alloc(nullptr, sizeof(GFX_CAR), 8));
+    *handle = car;
+    if (!car) {
+        LOG_ERROR("Couldn't allocate memory for carhandle");
+        return 0;
+    }
+    *car = GFX_CAR{};
+    const CarDataRecord* entry = carEntry(carIndex);
+    uint32_t tyre = 0;
+    if (!entry || !tyreNumber(*entry, variant, &tyre))
+        return 0;
+    const uint32_t model = entry->word[GFX_CAR_MODEL_BYTE / 4].u & 0xFFFF;
+    if (withCockpit && !loadCockpit(car, model))
+        return 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "Data\\Objects\\Car%02u%c.PDO", model, char('A' + variant));
+    if (!pi_LoadObject(name, &car->body) || !car->body) {
+        if (car->body)
+            ge_ObjectDelete(car->body);
+        LOG_TRACE();
+        return 0;
+    }
+    ge_ObjectMarkTrianglesByFlag(car->body);
+    UGP007_PakFileHandler package;
+    if (!main_PakInit(&package, name)) {
+        LOG_TRACE();
+        return 0;
+    }
+    for (uint32_t level = 0; level < GFX_CAR_LEVELS; ++level)
+        if (!loadLevel(package, car, model, level))
+            return 0;
+    if (!loadWheels(car, tyre))
+        return 0;
+    return 1;
+}
+
+uint32_t gfx_CarRecentre(GFX_CAR** handle)
+{
+    GFX_CAR* car = carOf(handle);
+    if (!car)
+        return 0;
+    const float* offset = RaceSetup.ModelOffset;
+    for (uint32_t level = 0; level < GFX_CAR_LEVELS; ++level) {
+        GE_VECTOR* vertices = nullptr;
+        uint32_t count = 0;
+        if (!car->body || !ge_ObjectGetLODVertices(&vertices, &count, car->body, level) || !vertices)
+            continue;
+        for (uint32_t i = 0; i < count; ++i) {
+            vertices[i].x -= offset[0];
+            vertices[i].y -= offset[1];
+            vertices[i].z -= offset[2];
+        }
+        const uint32_t buffered = count < car->vertexCount[level] ? count : car->vertexCount[level];
+        for (float* buffer : {car->damaged[level], car->undamaged[level]})
+            for (uint32_t i = 0; buffer && i < buffered; ++i)
+                for (uint32_t axis = 0; axis < 3; ++axis)
+                    buffer[i * 3 + axis] -= offset[axis];
+        ge_ObjectComputePlanes(car->body);
+    }
+    return 1;
+}
+
+uint32_t gfx_CarFreePlatform(GFX_CAR** handle)
+{
+    if (!handle || !*handle)
+        return 1;
+    GFX_CAR* car = *handle;
+    for (uint32_t level = 0; level < GFX_CAR_LEVELS; ++level) {
+        freeTyped(car->damaged[level]);
+        freeTyped(car->undamaged[level]);
+    }
+    if (car->cockpit)
+        ge_ObjectDelete(car->cockpit);
+    if (car->body)
+        ge_ObjectDelete(car->body); // its wheels go with it
+    ge_TexturesReleaseAll();
+    mem_Free(car);
+    *handle = nullptr;
+    return 1;
+}
+
+uint32_t gfx_CarPutInWorld(uint32_t* world, GFX_CAR** handle)
+{
+    GFX_CAR* car = carOf(handle);
+    if (!car || !world)
+        return 0;
+    if (car->cockpit) {
+        if (!ge_ObjectPutInWorld(*world, car->cockpit))
+            return 0;
+        ge_ObjectHide(car->cockpit);
+    }
+    return ge_ObjectPutInWorld(*world, car->body) ? 1 : 0;
+}
+
+uint32_t gfx_CarRemoveFromWorld(uint32_t* world, GFX_CAR** handle)
+{
+    GFX_CAR* car = carOf(handle);
+    if (!car || !world)
+        return 0;
+    uint32_t ok = 1;
+    if (car->cockpit)
+        ok = ge_ObjectRemoveFromWorld(*world, car->cockpit);
+    return ge_ObjectRemoveFromWorld(*world, car->body) && ok ? 1 : 0;
+}
+
+uint32_t gfx_CarGetObject(GFX_CAR** handle, uint32_t index, uint32_t* out)
+{
+    if (!out)
+        return 0;
+    *out = 0;
+    GFX_CAR* car = carOf(handle);
+    if (!car || index > 1)
+        return 0;
+    *out = index == 0 ? car->body : car->cockpit;
+    return *out ? 1 : 0;
+}
+
+uint32_t gfx_ObjectLoadPlatform(uint32_t* handle, uint32_t number)
+{
+    if (!handle) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    g.lastObjectSpecial = number >= kSpecialFirst && number <= kSpecialLast;
+    char name[64];
+    std::snprintf(name, sizeof name, "Data\\Objects\\%03u.PDO", number);
+    if (!pi_LoadObject(name, handle) || !*handle) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t gfx_ObjectLastWasSpecial() { return g.lastObjectSpecial; }
+
+uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
+{
+    if (!world) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    *world = 0;
+    gfx_TrackFreePlatform();
+    if (trackIndex & GFX_TRACK_SPECIAL)
+        return loadSpecialTrack(world, trackIndex & ~GFX_TRACK_SPECIAL);
+    if (!RaceSetup.Tracks || trackIndex >= RaceSetup.TrackCount) {
+        LOG_ERROR("Track index not in the track table");
+        return 0;
+    }
+    const TrackEntry& entry = RaceSetup.Tracks[trackIndex];
+    const uint32_t condition = RaceSetup.GameAtmosphere ? 1 : 0;
+    char folder[128];
+    if (!trackFolder(entry, folder, sizeof folder))
+        return 0;
+    loadLightMap(folder, condition);
+    if (!loadCollisionMap(folder)) {
+        gfx_TrackFreePlatform();
+        return 0;
+    }
+    if (g.light && g.lightCount != g.map->segmentCount) {
+        LOG_ERROR("Light map and collision map doesn't match");
+        freeTyped(g.light);
+        g.lightCount = 0;
+    }
+    ge_TexturesReleaseAll();
+    char name[160];
+    std::snprintf(name, sizeof name, "Data\\Objects\\Track%02u_%s%02u.PDW", track_LocationIndex(entry) & 0xF,
+                  track_VariantName(track_VariantIndex(entry)), condition + 1);
+    uint32_t loaded = 0;
+    if (!pi_LoadObject(name, &loaded) || !ge_WorldValid(loaded)) {
+        if (ge_ObjectValid(loaded))
+            ge_ObjectDelete(loaded);
+        LOG_TRACE();
+        gfx_TrackFreePlatform();
+        return 0;
+    }
+    g.world = loaded;
+    loadSky(folder, condition);
+    loadCameraViews(folder);
+    if (RaceSetup.RaceOptions & 0x40)
+        loadScene(folder, g.world);
+    g.props = extraobj_Load() != 0;
+    if (!g.props)
+        LOG_TRACE();
+    std::snprintf(name, sizeof name, "%strackzone.lwo", folder);
+    g.zones = zone_Init(name);
+    ge_WorldSetCurrent(g.world);
+    setFog(entry, condition);
+    *world = g.world;
+    return 1;
+}
+
+uint32_t gfx_TrackFreePlatform()
+{
+    if (g.zones)
+        zone_Exit();
+    g.zones = false;
+    if (g.props)
+        extraobj_Exit();
+    g.props = false;
+    freeScene();
+    freeTyped(g.light);
+    g.lightCount = 0;
+    if (g.views)
+        cam_ViewsExit();
+    g.views = false;
+    wcol_MapFree(g.map);
+    if (g.cameraImage && RaceSetup.CameraViews == g.cameraImage)
+        RaceSetup.CameraViews = nullptr;
+    file_Free(g.cameraImage);
+    g.cameraImage = nullptr;
+    if (g.sky) {
+        ge_HorizonTextureFree();
+        ge_SkyTextureFree(0);
+        ge_SkyTextureFree(1);
+    }
+    g.sky = false;
+    if (g.world) {
+        ge_WorldDelete(g.world);
+        ge_TexturesReleaseAll();
+    }
+    g.world = 0;
+    return 1;
+}
+
+uint32_t gfx_ContentInit()
+{
+    gfx_TrackFreePlatform();
+    g = ContentState{};
+    return 1;
+}
+
+uint32_t gfx_ContentExit()
+{
+    gfx_TrackFreePlatform();
+    g = ContentState{};
+    return 1;
+}
+
+WCOL_MAP* gfx_TrackCollisionMap() { return g.map; }
+
+const CAM_LIGHT* gfx_TrackLightMap(uint32_t* count)
+{
+    if (count)
+        *count = g.lightCount;
+    return g.light;
+}
+
+int32_t gfx_TrackSkySet() { return g.lastSky; }
+
+void gfx_SkySeed(uint32_t seed) { g.skyRandom = seed; }

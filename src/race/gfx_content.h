@@ -1,0 +1,68 @@
+// The 3D content of a race as the race load asks for it: each car's model
+// with its cockpit, wheels and damage buffers, loose scene objects, and the
+// track (world, light map, collision map, horizon and sky, camera views,
+// animated scene, trackside props, zones, fog). Results: 1 or 0, failures
+// reported through the error reporter.
+#pragma once
+#include "renderer/gfx_car.h"
+
+#include <cstdint>
+#include <vector>
+
+struct CAM_LIGHT;
+struct WCOL_MAP;
+
+enum : uint32_t {
+    GFX_CAR_ENTRY_BYTES = 1608,     // one entry of the car table
+    GFX_CAR_MODEL_BYTE = 28,        // u16: the body's model number
+    GFX_CAR_TYRE_STRIDE = 20,       // the tyre number of variant v lies at byte (v + 16) x 20
+    GFX_LIGHT_ENTRY_BYTES = 24,     // one light-map entry: two lights of three f32
+    GFX_TRACK_SPECIAL = 0x80000000, // a track index with this bit names a special track
+    GFX_SKY_DRAWS = 20,             // draws of a sky set before a repeat is taken
+    GFX_SCENE_SOUND_BASE = 500,     // sample id of a scene object: 500 + its number
+};
+
+// The module's state: Exit frees a loaded track; both forget the previous
+// race's sky set and put the sky's draw back to its first seed.
+uint32_t gfx_ContentInit();
+uint32_t gfx_ContentExit();
+
+// Cars. The handle is set at once, so the caller frees a half-loaded car too.
+// carIndex is the model id into the race's car table; variant picks the body
+// letter ('A' + variant) and the tyre number; the fourth word is not read.
+uint32_t gfx_CarLoadPlatform(GFX_CAR** handle, uint32_t carIndex, uint32_t variant, uint32_t unused,
+                             uint32_t withCockpit);
+// Takes RaceSetup.ModelOffset off the body's levels and both vertex buffers.
+uint32_t gfx_CarRecentre(GFX_CAR** handle);
+uint32_t gfx_CarFreePlatform(GFX_CAR** handle);
+uint32_t gfx_CarPutInWorld(uint32_t* world, GFX_CAR** handle);
+uint32_t gfx_CarRemoveFromWorld(uint32_t* world, GFX_CAR** handle);
+// Index 0 the body, 1 the cockpit (0 when there is none); others give 0.
+uint32_t gfx_CarGetObject(GFX_CAR** handle, uint32_t index, uint32_t* out);
+
+// "Data\Objects\%03ld.PDO".
+uint32_t gfx_ObjectLoadPlatform(uint32_t* handle, uint32_t number);
+// 1 when the last object loaded was one of the numbers 941 to 946.
+uint32_t gfx_ObjectLastWasSpecial();
+
+// The track of the race's track table at trackIndex, in RaceSetup's weather.
+uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex);
+uint32_t gfx_TrackFreePlatform();
+// What the loaded track holds for the race: the collision map (null before
+// a load) and the light map (null with count 0 when the track has none).
+WCOL_MAP* gfx_TrackCollisionMap();
+const CAM_LIGHT* gfx_TrackLightMap(uint32_t* count);
+// The sky set chosen by the last track load (-1 before the first), and the
+// seed of the sky's own random draw.
+int32_t gfx_TrackSkySet();
+void gfx_SkySeed(uint32_t seed);
+
+// The parsers of the race files, on their own for tests and fuzzing.
+// A damage member: exactly vertexCount x 12 bytes, else "Number of points in
+// carmodel and demolished carmodel is NOT the same."; a new memory-manager
+// block of the positions, or null.
+float* gfx_CarDamageRead(const void* data, uint32_t size, uint32_t vertexCount);
+// A light map: size / 24 entries (a trailing remainder is ignored) in a new
+// memory-manager block; null with count 0 for no whole entry.
+CAM_LIGHT* gfx_LightMapRead(const void* data, uint32_t size, uint32_t* count);
+std::vector<uint8_t> gfx_LightMapWrite(const CAM_LIGHT* lights, uint32_t count);
