@@ -12,6 +12,7 @@
 #include "physics/race_start.h"
 #include "race/camera.h"
 #include "race/game_glue.h"
+#include "race/gfx_content.h"
 #include "race/race_display.h"
 #include "race/race_hooks.h"
 #include "race/race_load.h"
@@ -29,6 +30,11 @@
 namespace {
 
 const char kStepHashesVariable[] = "VRAX2_STEP_HASHES";
+
+// The race world the track load makes; the cars go into it.
+uint32_t g_world = 0;
+
+GFX_CAR* carOf(void* graphics) { return static_cast<GFX_CAR*>(graphics); }
 
 uint32_t players() { return RaceSetup.NumPlayers < RACE_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(RACE_MAX_CARS); }
 
@@ -95,8 +101,47 @@ void main_RaceHooksInstall()
 {
     race_SetFlowHooks(event_FlowHooks());
     RaceHooks h{};
-    // Car and track content, and the physics' per-step and per-frame
-    // updates, come with their loaders and steps.
+    gfx_ContentInit();
+    h.trackLoad = [](uint32_t trackId) -> void* {
+        return gfx_TrackLoadPlatform(&g_world, trackId) ? &g_world : nullptr;
+    };
+    h.trackFree = [](void*) {
+        gfx_TrackFreePlatform();
+        g_world = 0;
+    };
+    h.carLoad = [](uint32_t model, uint32_t variant, uint32_t tyre, uint32_t interior) -> void* {
+        GFX_CAR* car = nullptr;
+        if (gfx_CarLoadPlatform(&car, model, variant, tyre, interior))
+            return car;
+        // A half-loaded car is freed here: the race keeps no handle of it.
+        if (car)
+            gfx_CarFreePlatform(&car);
+        return nullptr;
+    };
+    h.carRecentre = [](void* graphics) {
+        GFX_CAR* car = carOf(graphics);
+        gfx_CarRecentre(&car);
+    };
+    h.carFree = [](void* graphics) {
+        GFX_CAR* car = carOf(graphics);
+        gfx_CarFreePlatform(&car);
+    };
+    h.carObject = [](void* graphics, uint32_t index) -> uint32_t {
+        GFX_CAR* car = carOf(graphics);
+        uint32_t object = 0;
+        return gfx_CarGetObject(&car, index, &object) ? object : 0u;
+    };
+    h.carPutInWorld = [](void* graphics, PHY_CAR*) -> uint32_t {
+        GFX_CAR* car = carOf(graphics);
+        return gfx_CarPutInWorld(&g_world, &car);
+    };
+    h.carTakeOutOfWorld = [](void* graphics) {
+        GFX_CAR* car = carOf(graphics);
+        gfx_CarRemoveFromWorld(&g_world, &car);
+    };
+    h.lightMap = gfx_TrackLightMap;
+    h.collisionMap = []() -> const WCOL_MAP* { return gfx_TrackCollisionMap(); };
+    // The physics' per-step and per-frame updates come with their steps.
     h.physicsRaceSetup = []() -> uint32_t {
         phy_RaceStartReset();
         return 1;
@@ -162,6 +207,7 @@ void main_RaceHooksInstall()
 
 void main_RaceHooksRemove()
 {
+    gfx_ContentExit();
     race_SetFlowHooks(nullptr);
     race_SetHooks(nullptr);
     game_SetFrameSaveName(nullptr);

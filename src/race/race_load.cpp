@@ -40,6 +40,7 @@ struct LoadState {
     LoadedCar* cars = nullptr;
     uint32_t carCount = 0;
     void* track = nullptr;
+    bool trackTried = false;
     VIEW view{};
     bool viewSet = false;
 };
@@ -182,6 +183,7 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         report("Track not initialized!");
         return 0;
     }
+    g.trackTried = h.trackLoad != nullptr;
     g.track = h.trackLoad ? h.trackLoad(RaceSetup.TrackId) : nullptr;
     if (!g.track) {
         if (!h.trackLoad)
@@ -370,9 +372,11 @@ uint32_t event_RaceUnload()
         h.soundUnloadTrack();
     if (h.driversExit)
         h.driversExit();
-    if (g.track && h.trackFree)
+    // A track that failed half-way is freed too.
+    if (g.trackTried && h.trackFree)
         h.trackFree(g.track);
     g.track = nullptr;
+    g.trackTried = false;
     return 1;
 }
 

@@ -1,0 +1,46 @@
+// A race loaded on the sample folder through the program's race hooks: the
+// track, the drivers' data, the sounds and the car models, every player bound
+// to a model with its physics set up, then all of it freed again.
+#include "app/race_start.h"
+#include "race/race_load.h"
+#include "race/race_setup.h"
+#include "renderer/gfx_car.h"
+#include "scene/objects.h"
+#include "start_fixture.h"
+
+namespace {
+
+TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
+{
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    race_SettingsFromConfig();
+    main_RaceHooksInstall();
+    RaceSetup.GameNOpponents = 3;
+    RaceSetup.GameAtmosphere = 0;
+    ASSERT_EQ(gmain_RaceSetupFromSettings(), 1u);
+    ASSERT_EQ(race_Start(), 1u) << ::testing::PrintToString(log.lines());
+    uint32_t count = 0;
+    const LoadedCar* cars = event_LoadedCars(&count);
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(cars[0].interior, 1u);
+    ASSERT_EQ(event_RacePrepare(), 1u) << ::testing::PrintToString(log.lines());
+    for (uint32_t i = 0; i < 4; ++i) {
+        const PHY_CAR& car = RaceSetup.Cars[i];
+        ASSERT_NE(car.loadedModel, nullptr) << i;
+        EXPECT_EQ(car.dyn.bodyObject, static_cast<GFX_CAR*>(car.loadedModel)->body) << i;
+        EXPECT_EQ(car.wheel[3].object, static_cast<GFX_CAR*>(car.loadedModel)->wheels[3]) << i;
+        EXPECT_NE(car.carData, nullptr) << i;
+    }
+    EXPECT_NE(RaceSetup.Cars[0].input.control.layout, nullptr);
+    event_RaceCleanup();
+    EXPECT_EQ(race_End(), 1u);
+    EXPECT_EQ(event_Track(), nullptr);
+    main_RaceHooksRemove();
+    race_SettingsToConfig();
+    EXPECT_EQ(main_GlobalExit(), 1u);
+    EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
+}
+
+} // namespace
