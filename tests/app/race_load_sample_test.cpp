@@ -2,13 +2,19 @@
 // track, the drivers' data, the sounds and the car models, every player bound
 // to a model with its physics set up, then all of it freed again.
 #include "app/race_start.h"
+#include "race/race_hooks.h"
 #include "race/race_load.h"
+#include "race/race_loop.h"
 #include "race/race_setup.h"
 #include "renderer/gfx_car.h"
 #include "scene/objects.h"
+#include "platform/clock.h"
 #include "start_fixture.h"
 
 namespace {
+
+uint32_t g_frames = 0;
+uint32_t g_passes = 0;
 
 TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
 {
@@ -34,6 +40,27 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
         EXPECT_NE(car.carData, nullptr) << i;
     }
     EXPECT_NE(RaceSetup.Cars[0].input.control.layout, nullptr);
+
+    // Frames of the countdown through the display passes into the renderer,
+    // until the in-race menu asks to leave.
+    platform::clock_SetFixedFrame(10000000);
+    RaceHooks hooks = race_Hooks();
+    hooks.menuRun = [](float) -> uint32_t {
+        if (++g_frames == 30)
+            game_MenuWords().leave = 1;
+        return 1;
+    };
+    hooks.displayStep = []() -> uint32_t {
+        ++g_passes;
+        return 1;
+    };
+    race_SetHooks(&hooks);
+    EXPECT_EQ(game_RaceLoop(0), 1u);
+    platform::clock_SetFixedFrame(0);
+    EXPECT_GT(RaceSetup.StepCount, 30u);
+    EXPECT_LT(RaceSetup.StepCount, 960u);
+    EXPECT_GT(g_passes, 30u);
+    EXPECT_GT(std::filesystem::file_size("Recordings/$Temp$.RC"), 4180u) << "the run was recorded";
     event_RaceCleanup();
     EXPECT_EQ(race_End(), 1u);
     EXPECT_EQ(event_Track(), nullptr);

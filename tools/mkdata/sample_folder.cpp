@@ -191,5 +191,12 @@ uint32_t sample_WriteGameFolder(const char* folder)
             LOG_TRACE();
             return 0;
         }
+    // The recordings folder ("PathRecordings"), where every race is recorded.
+    std::error_code failed;
+    fs::create_directories(top / "Recordings", failed);
+    if (failed) {
+        LOG_ERROR("Couldn't make the recordings folder");
+        return 0;
+    }
     return 1;
 }
