@@ -11,6 +11,7 @@
 #include "race/race_setup.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
+#include "scene/gfx_scene.h"
 #include "scene/images.h"
 #include "scene/objects.h"
 #include "scene/package_index.h"
@@ -333,11 +334,13 @@ void loadScene(const char* folder, uint32_t world)
         ge_ObjectPutInWorld(world, object);
         scene_ObjectSetHandle(g.scene, object);
     }
+    gfx_TrackSceneSet(g.scene); // the race clock and the podium play it
 }
 
 void freeScene()
 {
     if (g.scene) {
+        gfx_TrackSceneSet(nullptr);
         for (uint32_t i = 0; i < g.scene->objectCount; ++i) {
             uint32_t object = g.scene->objects[i].handle;
             if (object && object != SCENE_NO_HANDLE)

@@ -58,6 +58,26 @@ GD_FILTERS gd_FilterValues(uint32_t mode);
 // and largest mip level 0.
 void gd_SetStageFilters(uint32_t mode);
 
+// --- Frame statistics: what the 3D passes drew, by kind of geometry, and
+// the texture binds the cache sent. gd_BeginDraw clears them.
+enum : uint32_t {
+    GD_STAT_SKY,
+    GD_STAT_UNTEXTURED, // untextured opaque
+    GD_STAT_OPAQUE,     // textured opaque
+    GD_STAT_KEYED,      // alpha tested
+    GD_STAT_TRANSLUCENT,
+    GD_STAT_EFFECTS,
+    GD_STAT_OVERLAY, // the menu pass's grey and additive lists and its particles
+    GD_STAT_RAIN,
+    GD_STAT_KINDS,
+};
+struct GD_FRAME_STATS {
+    uint32_t vertices[GD_STAT_KINDS];
+    uint32_t triangles[GD_STAT_KINDS]; // a third of the vertices, set after each kind's lists
+    uint32_t textureChanges;
+};
+const GD_FRAME_STATS& gd_GetFrameStats();
+
 // --- Screen-space passes.
 int gd_Draw2D();
 int gd_DrawDebug();

@@ -6,173 +6,24 @@
 #include "renderer/geodraw.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw_detail.h"
+#include "renderer/geodraw_pass_detail.h"
 
 #include <cmath>
-
-#include <cstring>
 
 namespace {
 
 GD_SCENE_HOOKS sceneHooks;
 GD_EFFECT_HOOKS effectHooks;
 
-constexpr uint32_t kClipped = VIDEO_DP_DONOTUPDATEEXTENTS | VIDEO_DP_DONOTLIGHT;
-constexpr uint32_t kUnclipped = kClipped | VIDEO_DP_DONOTCLIP;
 // The sky lies at the far plane whatever depth the engine gave its corners.
 constexpr float kSkyZ = 0.999999f;
 constexpr uint32_t kMultiplyFog = 0x00808080; // a fogged multiplying texel leaves the picture alone
 
-void rs(uint32_t state, uint32_t value) { gd_SetRenderState(state, value); }
+} // namespace
 
-void ops(uint32_t colourOp, uint32_t colourArg1, uint32_t alphaOp, uint32_t alphaArg1 = VIDEO_TA_TEXTURE)
-{
-    gd_SetStageOps(0, colourOp, colourArg1, VIDEO_TA_DIFFUSE, alphaOp, alphaArg1, VIDEO_TA_DIFFUSE);
-}
+using namespace gd3d;
 
-void opsModulateBoth() { ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_MODULATE); }
-void opsDiffuseOnly() { ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE); }
-void opsDiffuseBoth() { ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE); }
-
-void address(uint32_t mode)
-{
-    rs(VIDEO_RS_TEXTUREADDRESS, mode);
-    rs(VIDEO_RS_TEXTUREADDRESSU, mode);
-    rs(VIDEO_RS_TEXTUREADDRESSV, mode);
-}
-
-void filters(uint32_t minFilter, uint32_t magFilter, uint32_t mipFilter)
-{
-    gd_SetStageState(0, VIDEO_TSS_MINFILTER, minFilter);
-    gd_SetStageState(0, VIDEO_TSS_MAGFILTER, magFilter);
-    gd_SetStageState(0, VIDEO_TSS_MIPFILTER, mipFilter);
-    gd_SetStageState(0, VIDEO_TSS_MIPMAPLODBIAS, 0);
-    gd_SetStageState(0, VIDEO_TSS_MAXMIPLEVEL, 0);
-}
-
-void currentFilters()
-{
-    const GD_FILTERS& f = gd_state.currentFilters;
-    filters(f.minFilter, f.magFilter, f.mipFilter);
-}
-
-void blend(uint32_t on, uint32_t src = VIDEO_BLEND_SRCALPHA, uint32_t dest = VIDEO_BLEND_INVSRCALPHA)
-{
-    rs(VIDEO_RS_ALPHABLENDENABLE, on);
-    if (on) {
-        rs(VIDEO_RS_SRCBLEND, src);
-        rs(VIDEO_RS_DESTBLEND, dest);
-    }
-}
-
-void alphaTest(uint32_t on, uint32_t ref = 0)
-{
-    rs(VIDEO_RS_ALPHATESTENABLE, on);
-    if (on) {
-        rs(VIDEO_RS_ALPHAFUNC, VIDEO_CMP_GREATER);
-        rs(VIDEO_RS_ALPHAREF, ref);
-    }
-}
-
-void depth(uint32_t enable, uint32_t write, uint32_t func)
-{
-    rs(VIDEO_RS_ZENABLE, enable);
-    rs(VIDEO_RS_ZWRITEENABLE, write);
-    rs(VIDEO_RS_ZFUNC, func);
-}
-
-GD_DRAWTRI read(const GE_POLYGON* p)
-{
-    GD_DRAWTRI t{};
-    sceneHooks.read(p, &t);
-    return t;
-}
-
-const GE_POLYGON* head(uint32_t slot) { return sceneHooks.listHead ? sceneHooks.listHead(slot) : nullptr; }
-
-void drawBatch(uint32_t vertices, uint32_t flags)
-{
-    if (vertices)
-        gd_state.device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, gd_state.batch, vertices, flags);
-}
-
-// Submits a list in batches of at most 100 triangles.
-void submitList(const GE_POLYGON* p, uint32_t flags)
-{
-    uint32_t n = 0;
-    while (p) {
-        const GD_DRAWTRI t = read(p);
-        std::memcpy(&gd_state.batch[n], t.vertices, 3 * sizeof(VideoTLVertex));
-        p = t.next;
-        n += 3;
-        if (n == GD_BATCH_TRIANGLES * 3) {
-            drawBatch(n, flags);
-            n = 0;
-        }
-    }
-    drawBatch(n, flags);
-}
-
-// Every non-null head of a group pair with its texture bound; before each
-// head, perHead may send states of its own.
-template <typename PerHead>
-void submitGroups(uint32_t slot, uint32_t flags, PerHead perHead)
-{
-    if (!sceneHooks.groupCount || !sceneHooks.groupHead)
-        return;
-    const uint32_t count = sceneHooks.groupCount(slot);
-    for (uint32_t i = 0; i < count; ++i) {
-        const GE_POLYGON* h = sceneHooks.groupHead(slot, i);
-        if (!h)
-            continue;
-        const GD_DRAWTRI first = read(h);
-        gd_SetTexture(0, first.texture);
-        perHead(first);
-        submitList(h, flags);
-    }
-}
-
-void submitGroups(uint32_t slot, uint32_t flags)
-{
-    submitGroups(slot, flags, [](const GD_DRAWTRI&) {});
-}
-
-// Walks a list in runs that share one texture (at most 100 triangles); for
-// each run binds the texture, lets perRun send states by its first triangle
-// and draws it, with every z set to forceZ when that is not negative.
-template <typename PerRun>
-void submitRuns(const GE_POLYGON* p, uint32_t flags, float forceZ, PerRun perRun)
-{
-    while (p) {
-        const GD_DRAWTRI first = read(p);
-        uint32_t n = 0;
-        while (p && n < GD_BATCH_TRIANGLES * 3) {
-            const GD_DRAWTRI t = read(p);
-            if (t.texture != first.texture)
-                break;
-            std::memcpy(&gd_state.batch[n], t.vertices, 3 * sizeof(VideoTLVertex));
-            n += 3;
-            p = t.next;
-        }
-        if (forceZ >= 0)
-            for (uint32_t i = 0; i < n; ++i)
-                gd_state.batch[i].z = forceZ;
-        gd_SetTexture(0, first.texture);
-        perRun(first);
-        drawBatch(n, flags);
-    }
-}
-
-void drawQuad(VideoTLVertex* v)
-{
-    gd_state.device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, v, 4, gd_QuadIndices, 6, kClipped);
-}
-
-bool buffer(uint32_t (*getter)(uint32_t*, GD_PRIMQUAD**), uint32_t* count, GD_PRIMQUAD** quads)
-{
-    *count = 0;
-    *quads = nullptr;
-    return getter && getter(count, quads) && *count && *quads;
-}
+namespace gd3d {
 
 void drawSky(const GE_POLYGON* sky)
 {
@@ -188,7 +39,7 @@ void drawSky(const GE_POLYGON* sky)
         filters(VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_LINEAR);
         address(VIDEO_ADDRESS_WRAP);
     }
-    submitRuns(sky, kClipped, kSkyZ, [built](const GD_DRAWTRI& first) {
+    submitRuns(sky, kClipped, GD_STAT_SKY, kSkyZ, [built](const GD_DRAWTRI& first) {
         if (!first.texture) {
             if (first.flags & 0x20) {
                 blend(VIDEO_TRUE);
@@ -231,11 +82,30 @@ void drawSkidmarks()
     blend(VIDEO_TRUE);
     address(VIDEO_ADDRESS_CLAMP);
     opsModulateBoth();
+    stage1Off();
+    gd_SetTexture(1, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
         gd_SetTexture(0, quads[i].texture);
         drawQuad(quads[i].vertices);
+        gd_state.stats.vertices[GD_STAT_EFFECTS] += 4;
     }
 }
+
+void clipGroundPolygons()
+{
+    if (!sceneHooks.groundPolygon || !sceneHooks.polygonViewClip)
+        return;
+    for (uint32_t car = 0; car < GD_GROUND_POLYGONS; ++car) {
+        const float* points = nullptr;
+        int32_t count = 0;
+        if (sceneHooks.groundPolygon(car, &points, &count) && points && count > 0)
+            sceneHooks.polygonViewClip(points, count);
+    }
+}
+
+} // namespace gd3d
+
+namespace {
 
 void drawOpaqueAndKeyed(bool skidmarks)
 {
@@ -301,7 +171,7 @@ void drawTranslucentGroups(bool runsOfD)
     const bool mip = mode == 1 || mode == 2 || mode == 4 || mode == 5;
     filters(VIDEO_TFN_POINT, VIDEO_TFG_POINT, mip ? VIDEO_TFP_POINT : VIDEO_TFP_NONE);
     opsModulateBoth();
-    submitGroups(GD_SLOT_TRANSLUCENT_A, kClipped, [](const GD_DRAWTRI& first) {
+    submitGroups(GD_SLOT_TRANSLUCENT_A, kClipped, kNoStat, [](const GD_DRAWTRI& first) {
         rs(VIDEO_RS_TEXTUREADDRESSV, first.flags & 0x02 ? VIDEO_ADDRESS_CLAMP : VIDEO_ADDRESS_WRAP);
     });
     address(VIDEO_ADDRESS_WRAP);
@@ -313,9 +183,9 @@ void drawTranslucentGroups(bool runsOfD)
         submitGroups(GD_SLOT_TRANSLUCENT_D, kClipped);
         return;
     }
-    const uint32_t count = sceneHooks.groupCount ? sceneHooks.groupCount(GD_SLOT_TRANSLUCENT_D) : 0;
+    const uint32_t count = groupCount(GD_SLOT_TRANSLUCENT_D);
     for (uint32_t i = 0; i < count; ++i)
-        submitRuns(sceneHooks.groupHead(GD_SLOT_TRANSLUCENT_D, i), kClipped, -1, [](const GD_DRAWTRI&) {});
+        submitRuns(groupHead(GD_SLOT_TRANSLUCENT_D, i), kClipped, kNoStat);
 }
 
 void drawDecals()
@@ -328,7 +198,7 @@ void drawDecals()
         rs(VIDEO_RS_ZWRITEENABLE, VIDEO_FALSE);
         address(VIDEO_ADDRESS_CLAMP);
         ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_DIFFUSE, VIDEO_TOP_MODULATE);
-        submitRuns(decals, kClipped, -1, [](const GD_DRAWTRI&) {});
+        submitRuns(decals, kClipped, kNoStat);
         currentFilters();
         rs(VIDEO_RS_ZBIAS, 0);
     }
@@ -371,15 +241,17 @@ void drawSingleTranslucent()
             if (list.zBias != 0xFFFFFFFFu)
                 rs(VIDEO_RS_ZBIAS, list.zBias);
         };
-        submitRuns(head(list.clipped), kClipped, -1, states);
-        submitRuns(head(list.unclipped), kUnclipped, -1, states);
+        submitRuns(head(list.clipped), kClipped, kNoStat, -1, states);
+        submitRuns(head(list.unclipped), kUnclipped, kNoStat, -1, states);
     }
     rs(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
     rs(VIDEO_RS_FOGCOLOR, sceneHooks.fogColour ? sceneHooks.fogColour() : 0);
     rs(VIDEO_RS_ZBIAS, 0);
 }
 
-void drawEffects()
+} // namespace
+
+void gd3d::drawEffects()
 {
     uint32_t count;
     GD_PRIMQUAD* quads;
@@ -392,6 +264,7 @@ void drawEffects()
         for (uint32_t i = 0; i < count; ++i) {
             gd_SetTexture(0, quads[i].texture);
             drawQuad(quads[i].vertices);
+            gd_state.stats.vertices[GD_STAT_EFFECTS] += 4;
         }
     }
     if (buffer(effectHooks.particles, &count, &quads)) {
@@ -418,6 +291,7 @@ void drawEffects()
             }
             gd_SetTexture(0, quads[i].texture);
             drawQuad(quads[i].vertices);
+            gd_state.stats.vertices[GD_STAT_EFFECTS] += 4;
         }
     }
     uint32_t rainCount = 0;
@@ -430,6 +304,7 @@ void drawEffects()
         opsModulateBoth();
         gd_SetTexture(0, nullptr);
         gd_state.device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, rain, rainCount, kClipped);
+        gd_state.stats.vertices[GD_STAT_RAIN] += rainCount;
     }
     GD_PRIMQUAD flash{};
     if (effectHooks.flash && effectHooks.flash(flash.vertices)) {
@@ -442,6 +317,8 @@ void drawEffects()
     }
     address(VIDEO_ADDRESS_WRAP);
 }
+
+namespace {
 
 // --- Triangle outlines.
 
@@ -461,11 +338,9 @@ void outlineList(const GE_POLYGON* p, uint32_t flags, bool translucent)
 
 void outlineGroups(uint32_t slot, uint32_t flags, bool translucent)
 {
-    if (!sceneHooks.groupCount || !sceneHooks.groupHead)
-        return;
-    const uint32_t count = sceneHooks.groupCount(slot);
+    const uint32_t count = groupCount(slot);
     for (uint32_t i = 0; i < count; ++i)
-        outlineList(sceneHooks.groupHead(slot, i), flags, translucent);
+        outlineList(groupHead(slot, i), flags, translucent);
 }
 
 void outlineQuads(uint32_t (*getter)(uint32_t*, GD_PRIMQUAD**), uint32_t colour)
@@ -524,7 +399,9 @@ void drawOutlines(uint32_t mode)
         gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, read(p).vertices, 3, kClipped);
 }
 
-void frameStates()
+} // namespace
+
+void gd3d::frameStates()
 {
     gd_ResetStateCache();
     rs(VIDEO_RS_DITHERENABLE, VIDEO_TRUE);
@@ -539,6 +416,8 @@ void frameStates()
     rs(VIDEO_RS_FOGCOLOR, sceneHooks.fogColour ? sceneHooks.fogColour() : 0);
     ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
 }
+
+namespace {
 
 // Builds the inset camera's matrix and viewport from the current camera's
 // matrix m (X, Y, Z rows, position) and the engine viewport's size.
@@ -646,6 +525,8 @@ const GD_EFFECT_HOOKS& gd_GetEffectHooks() { return effectHooks; }
 
 int gd_Draw3D()
 {
+    if (gd_state.drawHidden)
+        return gd_DrawHidden();
     if (!gd_state.begun) {
         LOG_ERROR("gd_Draw3D: gd_BeginDraw hasn't been called");
         return 0;
@@ -654,13 +535,7 @@ int gd_Draw3D()
         return 0;
     if (!sceneHooks.frameSetup || !sceneHooks.read || !sceneHooks.frameSetup())
         return 1;
-    if (sceneHooks.groundPolygon && sceneHooks.polygonViewClip)
-        for (uint32_t car = 0; car < GD_GROUND_POLYGONS; ++car) {
-            const float* points = nullptr;
-            int32_t count = 0;
-            if (sceneHooks.groundPolygon(car, &points, &count) && points && count > 0)
-                sceneHooks.polygonViewClip(points, count);
-        }
+    clipGroundPolygons();
     frameStates();
     if (const GE_POLYGON* sky = head(GD_SLOT_SKY))
         drawSky(sky);

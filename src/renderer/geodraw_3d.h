@@ -113,5 +113,22 @@ int gd_DrawInsetView();
 
 // Draws the current camera's scene, the effects, the inset view and the
 // triangle outlines. 1 after drawing and when there is no scene; 0 outside
-// a gd_BeginDraw bracket or without a device.
+// a gd_BeginDraw bracket or without a device. With the draw-hidden switch on
+// it is gd_DrawHidden.
 int gd_Draw3D();
+
+// The same scene with the edges of its triangles drawn over a picture that
+// fades into dark blue towards the right, lines hidden by nearer surfaces
+// left out. 1 after drawing, when the switch is off and when there is no
+// scene; 0 outside a gd_BeginDraw bracket or without a device.
+int gd_DrawHidden();
+
+// The menus' 3D pass: the queued menu background, then the current scene
+// with fixed filters and its particles; after a menu scene has been drawn,
+// the scene's single translucent lists go out solid dark grey. 1 also when
+// there is no scene; 0 outside a gd_BeginDraw bracket or without a device.
+int gd_Draw3DPicture();
+// Set by the menu scene's frame before it calls the pass; only gd_Init and
+// gd_Exit clear it.
+void gd_SetMenuSceneFlag();
+uint32_t gd_GetMenuSceneFlag();

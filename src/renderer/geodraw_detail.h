@@ -16,6 +16,9 @@ struct GeoDrawState {
     float alivePhase;
     VideoTLVertex staging[4];
     VideoTLVertex batch[300]; // the 3D passes' triangle batches
+    GD_FRAME_STATS stats;
+    uint32_t lineToggle = 1; // the hidden-line pass's outline colour, A or B
+    uint32_t menuScene;      // a menu scene has been drawn: its translucent lists go grey
 };
 
 extern GeoDrawState gd_state;

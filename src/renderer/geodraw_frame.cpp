@@ -75,8 +75,11 @@ int gd_BeginDraw()
         return 0;
     }
     gd_state.begun = 1;
+    gd_state.stats = GD_FRAME_STATS{};
     return 1;
 }
+
+const GD_FRAME_STATS& gd_GetFrameStats() { return gd_state.stats; }
 
 int gd_EndDraw()
 {
@@ -189,8 +192,10 @@ void gd_SetTexture(uint32_t stage, VideoTexture* texture)
 {
     if (stage < VIDEO_MAX_STAGES && alreadySet(cache.textures[stage], texture))
         return;
-    if (gd_state.device)
+    if (gd_state.device) {
         gd_state.device->SetTexture(stage, texture);
+        ++gd_state.stats.textureChanges;
+    }
 }
 
 void gd_SetStageOps(uint32_t stage, uint32_t colourOp, uint32_t colourArg1, uint32_t colourArg2, uint32_t alphaOp,

@@ -3,6 +3,7 @@
 
 #include "foundation/error_reporter.h"
 #include "renderer/drender.h"
+#include "renderer/geodraw.h"
 #include "renderer/image.h"
 #include "shell/system_screen.h"
 
@@ -234,4 +235,28 @@ int gfx_PolygonTransTexturedUVDisplayPlatform(GFX_HANDLE_PC** handle, const GFX_
         p.vertices[i] = vertex(float(corners[i].x) * s.x, float(corners[i].y) * s.y, packed, uvs[2 * i] * umax,
                                uvs[2 * i + 1] * vmax);
     return gfx_DisplayPrimPlatform(&p);
+}
+
+namespace {
+
+template <typename Indicator>
+int indicatorFrame(Indicator indicator)
+{
+    if (!gd_BeginDraw())
+        return 0;
+    const int drawn = indicator();
+    const int ended = gd_EndDraw();
+    return drawn == 1 && ended == 1 && gd_Flip() == 1 ? 1 : 0;
+}
+
+} // namespace
+
+int gfx_DrawAliveIndicatorPlatform()
+{
+    return indicatorFrame([] { return gd_DrawAliveIndicator(); });
+}
+
+int gfx_DrawLoadingIndicatorPlatform(float progress)
+{
+    return indicatorFrame([progress] { return gd_DrawLoadingIndicator(progress); });
 }

@@ -57,3 +57,10 @@ int gfx_PolygonTexturedDisplayPlatform(GFX_HANDLE_PC** handle, const GFX_SPRITE*
 // Four corners and four (u, v) pairs over the source image; always blended.
 int gfx_PolygonTransTexturedUVDisplayPlatform(GFX_HANDLE_PC** handle, const GFX_POINT16* corners, const float* uvs,
                                               const GFX_COLOUR* colour, uint32_t layer);
+
+// One whole frame holding only an indicator over what the back buffer holds
+// (a loading picture put into every back buffer): begin, the activity bar or
+// the loading bar at progress 0..1, end and flip. Used while loading and
+// while the network waits. 1, or 0 when a step fails.
+int gfx_DrawAliveIndicatorPlatform();
+int gfx_DrawLoadingIndicatorPlatform(float progress);

@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw.h"
+#include "renderer/geodraw_3d.h"
 #include "renderer/gfx.h"
 #include "renderer/gfx_texture.h"
 #include "renderer/image.h"
@@ -205,7 +206,7 @@ int menu_PictureDisplayPlatform(const char* name)
     for (int i = 0; i < 3; ++i) {
         if (gd_BeginDraw()) {
             menu_DrawBackgroundPlatform();
-            gd_Draw2D();
+            gd_Draw3DPicture();
             gd_EndDraw();
         }
         gd_Flip();
@@ -222,4 +223,16 @@ GFX_BACKGROUND* gfx_BackgroundGet(uint32_t* width, uint32_t* height)
     if (height)
         *height = b.height;
     return b.handle || b.tileCount ? &b : nullptr;
+}
+
+uint32_t* gfx_PictureGet(VideoTLVertex** vertices, VideoTexture** texture)
+{
+    GFX_BACKGROUND& b = state.record;
+    if (!b.handle)
+        return nullptr;
+    if (vertices)
+        *vertices = b.single;
+    if (texture)
+        *texture = b.handle->texture;
+    return &b.ready;
 }

@@ -42,5 +42,11 @@ int menu_DrawBackgroundPlatform();
 void menu_BackgroundFreePlatform();
 // Shows "Data\Menu\Backgrounds\NAME.TGA" over the whole screen at once.
 int menu_PictureDisplayPlatform(const char* name);
-// The background record (null when nothing is loaded) with its size.
+// The background record (null when nothing is loaded) with its size. Its
+// ready flag is the redraw flag: set by menu_DrawBackgroundPlatform, cleared
+// by the pass that draws the quads (the menu 3D pass, or else the 2D pass).
 GFX_BACKGROUND* gfx_BackgroundGet(uint32_t* width, uint32_t* height);
+// A background held in one texture, as one full-screen quad: its four
+// vertices and texture, and a pointer to its redraw flag; null when no
+// background or a tiled one is loaded.
+uint32_t* gfx_PictureGet(VideoTLVertex** vertices, VideoTexture** texture);

@@ -80,13 +80,17 @@ std::vector<uint8_t> flatPicture(uint8_t r, uint8_t g, uint8_t b)
     });
 }
 
-// Hills against a keyed sky, repeated three times round.
+// Hills against a keyed sky, repeated three times round. The sky pass wraps
+// the horizon in v too, so filtering at the band's top edge reaches the
+// bottom rows: those stay clear like the top, or a dark seam would run along
+// the band's upper edge.
 std::vector<uint8_t> horizonPicture()
 {
+    constexpr uint32_t kClearBottom = 4; // rows; enough for the first two mip levels
     return picture(IMAGE_FORMAT_ABGR32, 256, 64, [](uint32_t x, uint32_t y) {
         const float a = float(x) * 2.0f * kPi / 256.0f;
         const float top = 64.0f - (22.0f + 10.0f * std::sin(3.0f * a) + 5.0f * std::sin(7.0f * a + 1.0f));
-        if (float(y) < top)
+        if (float(y) < top || y >= 64 - kClearBottom)
             return ImagePixel{0, 0, 0, 0};
         const float depth = (float(y) - top) / 64.0f;
         return ImagePixel{255, byte(70 - 40 * depth), byte(100 - 40 * depth), byte(110 - 30 * depth)};

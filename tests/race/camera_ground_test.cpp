@@ -1,6 +1,9 @@
 #include "camera_fixture.h"
 
 #include "race/camera_ground.h"
+#include "race/gfx_race.h"
+#include "scene/engine.h"
+#include "scene/objects.h"
 #include "scene/gfx_scene.h"
 #include "scene/worlds.h"
 
@@ -181,6 +184,50 @@ TEST_F(GroundOutline, APointAheadLiesOnTheGroundInFrontOfTheCar)
         EXPECT_GE(p[0], -4.0f);
         EXPECT_LT(p[0], 4.0f);
     }
+}
+
+// A glue camera is current with the race's lens: the track's draw distance
+// for the weather x the view-distance setting x 5 m.
+TEST_F(CameraRace, AGlueCameraTakesTheRacesLens)
+{
+    track.drawDistance[1] = 10;
+    cam_Settings().fov = 70.0f;
+    cam_Settings().farFactor = 2.0f;
+    struct Case {
+        uint32_t atmosphere;
+        float far;
+    };
+    for (const Case& c : {Case{0, 400.0f}, Case{1, 100.0f}}) {
+        RaceSetup.GameAtmosphere = c.atmosphere;
+        uint32_t camera = 0;
+        ASSERT_EQ(gfx_CameraCreate(&camera), 1u);
+        uint32_t current = 0;
+        ASSERT_EQ(ge_CameraGetCurrent(&current), 1u);
+        EXPECT_EQ(current, camera);
+        GE_CAMERA* r = nullptr;
+        ASSERT_EQ(ge_CameraGetPointer(&r, camera), 1u);
+        EXPECT_FLOAT_EQ(r->farClip, c.far);
+        EXPECT_FLOAT_EQ(r->nearClip, 0.2f) << "0.1 m asked, the engine's least";
+        EXPECT_FLOAT_EQ(r->fov, 70.0f);
+        gfx_CameraDelete(&camera);
+    }
+    EXPECT_EQ(gfx_CameraCreate(nullptr), 0u);
+}
+
+TEST_F(CameraRace, ACarsDetailGoesToItsBody)
+{
+    uint32_t body = 0;
+    ASSERT_EQ(ge_ObjectCreate(&body), 1u);
+    RaceSetup.Cars[3].dyn.bodyObject = body;
+    EXPECT_EQ(gfx_CarSetLevel(3, 2), 1u);
+    EXPECT_EQ(gfx_CarSetLevelFlag(3, 0), 1u);
+    GE_OBJECT* o = nullptr;
+    ASSERT_EQ(ge_ObjectGetPointer(&o, body), 1u);
+    EXPECT_EQ(o->level, 2u);
+    EXPECT_EQ(o->levelFlag, 0u);
+    EXPECT_EQ(gfx_CarSetLevel(3, 21), 0u) << "the engine refuses above 20";
+    EXPECT_EQ(gfx_CarSetLevel(PHY_MAX_CARS, 1), 0u);
+    EXPECT_EQ(gfx_CarSetLevel(4, 1), 0u) << "no body";
 }
 
 TEST_F(CameraRace, TheFarPlaneAsksForTheFarthestTheEngineTakes)

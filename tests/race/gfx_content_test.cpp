@@ -9,6 +9,8 @@
 #include "race/camera_ground.h"
 #include "race/camera_views.h"
 #include "scene/engine_settings.h"
+#include "scene/gfx_scene.h"
+#include "scene/scene_anim_sample.h"
 #include "scene/objects.h"
 #include "scene/package_index.h"
 #include "scene/textures.h"
@@ -108,6 +110,24 @@ TEST_F(RaceContentTest, TheSampleTrackAndNineteenCarsLoadAndFreeLeavingNoBlock)
     EXPECT_EQ(ge_WorldValid(world), 0u);
     EXPECT_EQ(ge_ObjectCount(), objects);
     EXPECT_EQ(RootBlocks(), blocks);
+}
+
+// A track with an animated scene hands it to the race clock and the podium
+// while it is loaded.
+TEST_F(RaceContentTest, TheTracksSceneIsPlayedWhileTheTrackIsLoaded)
+{
+    std::vector<PackageMember> members = TrackMembers();
+    members.push_back({std::string(kFolder) + "Track.ZQS", scene_SampleScene()});
+    ReplaceMain(members);
+    RaceSetup.RaceOptions |= 0x40; // the race plays the track's scene
+    EXPECT_EQ(gfx_TrackSceneGet(), nullptr);
+    uint32_t world = 0;
+    ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
+    ASSERT_NE(gfx_TrackSceneGet(), nullptr);
+    EXPECT_EQ(gfx_SceneAnimStep(20000), 1u);
+    EXPECT_FLOAT_EQ(scene_GetTime(gfx_TrackSceneGet()), 2.0f);
+    ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
+    EXPECT_EQ(gfx_TrackSceneGet(), nullptr);
 }
 
 TEST_F(RaceContentTest, RecentringTakesTheModelOffsetOffTheBodyAndBothBuffers)

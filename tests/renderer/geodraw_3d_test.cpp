@@ -141,12 +141,13 @@ protected:
         return "SetTexture 0 #" + std::to_string(SoftwareVideoSystem::TextureNumber(frame.textures[number]));
     }
 
-    // Draws one frame and gives the state, texture and draw calls it made.
-    std::vector<std::string> Draw()
+    // Draws one frame through a pass and gives the state, texture and draw
+    // calls it made.
+    std::vector<std::string> Draw(int (*pass)() = gd_Draw3D)
     {
         EXPECT_EQ(gd_BeginDraw(), 1);
         recorder.Clear();
-        EXPECT_EQ(gd_Draw3D(), 1);
+        EXPECT_EQ(pass(), 1);
         std::vector<std::string> calls = StateAndDrawCalls();
         EXPECT_EQ(gd_EndDraw(), 1);
         return calls;
@@ -165,6 +166,46 @@ protected:
                 out.push_back(n);
         }
         return out;
+    }
+
+    // The back buffer as 0x00RRGGBB pixels.
+    static std::vector<uint32_t> BackBufferPixels()
+    {
+        std::vector<uint32_t> pixels = BackBuffer();
+        for (uint32_t& p : pixels)
+            p &= 0x00FFFFFFu;
+        return pixels;
+    }
+
+    // The last value of a render state sent before a call.
+    static std::string LastBefore(const std::vector<std::string>& calls, long call, uint32_t state)
+    {
+        const std::string prefix = "SetRenderState " + std::to_string(state) + " ";
+        for (long i = call; i >= 0; --i)
+            if (calls[size_t(i)].rfind(prefix, 0) == 0)
+                return calls[size_t(i)];
+        return std::string();
+    }
+
+    static std::vector<long> Draws(const std::vector<std::string>& calls, const std::string& prefix)
+    {
+        std::vector<long> out;
+        for (long i = 0; i < long(calls.size()); ++i)
+            if (calls[size_t(i)].rfind(prefix, 0) == 0)
+                out.push_back(i);
+        return out;
+    }
+
+    // One particle of each kind, in order, with a bindable texture.
+    void AddParticles(std::initializer_list<uint32_t> kinds)
+    {
+        const uint32_t texture = AddTexture();
+        GD_PRIMQUAD quad{};
+        quad.texture = frame.textures[texture];
+        for (uint32_t kind : kinds) {
+            quad.kind = kind;
+            frame.particles.push_back(quad);
+        }
     }
 
     static long Index(const std::vector<std::string>& calls, const std::string& line, long from = 0)
@@ -262,33 +303,16 @@ TEST_F(Draw3DTest, RainNeedsMoreThanOneTriangle)
 
 TEST_F(Draw3DTest, ParticleKindsChooseTheirBlending)
 {
-    const uint32_t texture = AddTexture();
-    GD_PRIMQUAD quad{};
-    quad.texture = frame.textures[texture];
-    for (uint32_t kind : {99u, 5u, 1u}) {
-        quad.kind = kind;
-        frame.particles.push_back(quad);
-    }
+    AddParticles({99u, 5u, 1u});
     const std::vector<std::string> calls = Draw();
-    std::vector<long> draws;
-    for (long i = 0; i < long(calls.size()); ++i)
-        if (calls[size_t(i)].rfind("DrawIndexedPrimitive", 0) == 0)
-            draws.push_back(i);
+    const std::vector<long> draws = Draws(calls, "DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 3u);
-    // The last value of a state before a draw is the one the draw uses.
-    auto lastBefore = [&calls](long draw, uint32_t state) {
-        const std::string prefix = "SetRenderState " + std::to_string(state) + " ";
-        for (long i = draw; i >= 0; --i)
-            if (calls[size_t(i)].rfind(prefix, 0) == 0)
-                return calls[size_t(i)];
-        return std::string();
-    };
-    EXPECT_EQ(lastBefore(draws[0], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 0));
-    EXPECT_EQ(lastBefore(draws[0], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 1));
-    EXPECT_EQ(lastBefore(draws[1], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_ONE));
-    EXPECT_EQ(lastBefore(draws[1], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 1));
-    EXPECT_EQ(lastBefore(draws[2], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA));
-    EXPECT_EQ(lastBefore(draws[2], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 0));
+    EXPECT_EQ(LastBefore(calls, draws[0], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 0));
+    EXPECT_EQ(LastBefore(calls, draws[0], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 1));
+    EXPECT_EQ(LastBefore(calls, draws[1], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_ONE));
+    EXPECT_EQ(LastBefore(calls, draws[1], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 1));
+    EXPECT_EQ(LastBefore(calls, draws[2], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA));
+    EXPECT_EQ(LastBefore(calls, draws[2], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 0));
 }
 
 TEST_F(Draw3DTest, OutlinesCloseEachTriangleInWhite)
@@ -384,6 +408,274 @@ TEST_F(Draw3DTest, InsetCameras)
     EXPECT_NEAR(frame.insetMatrix[8], -std::cos(3.1415927f / 20), 1e-6f) << "looking back, tilted down 9 degrees";
     EXPECT_NEAR(frame.insetMatrix[11], 30.0f - 2.0f, 1e-5f);
     EXPECT_NEAR(frame.insetMatrix[10], 2.2f, 1e-6f);
+}
+
+// The outline overlay reads the main frame's lists: it goes out before the
+// inset's own frame set-up refills them.
+TEST_F(Draw3DTest, OutlinesAreDrawnBeforeTheInsetRefillsTheLists)
+{
+    frame.lists[GD_SLOT_OPAQUE_UNTEXTURED] = frame.Chain(3);
+    GD_SCENE_HOOKS h = gd_GetSceneHooks();
+    h.frameSetup = [] {
+        if (++g_fake->setups == 2)
+            g_fake->lists.clear(); // the inset camera sees nothing
+        return 1u;
+    };
+    gd_SetSceneHooks(h);
+    ASSERT_EQ(gd_SetWireframeMode(1), 1);
+    gd_SetRearViewMirror(1);
+    const std::vector<std::string> calls = Draw();
+    EXPECT_EQ(frame.setups, 2u);
+    EXPECT_EQ(Counts(calls, VIDEO_PT_LINESTRIP), (std::vector<uint32_t>{4, 4, 4}));
+}
+
+// With nothing in the inset's lists, the overhead inset only lightens its
+// rectangle of a 32-bit frame by 0x15 a channel, up to 255.
+TEST_F(Draw3DTest, AnEmptyOverheadInsetLightensItsRectangle)
+{
+    drender_Exit();
+    Start(640, 480, 0x1A);
+    GD_SCENE_HOOKS h = gd_GetSceneHooks();
+    h.frameSetup = [] {
+        ++g_fake->setups;
+        return 1u;
+    };
+    gd_SetSceneHooks(h);
+    auto draw = [](uint32_t overhead) {
+        gd_SetOverheadView(overhead);
+        EXPECT_EQ(gd_BeginDraw(), 1);
+        gd_ClearBack(0xF0, 0x80, 0x00, 1);
+        EXPECT_EQ(gd_Draw3D(), 1);
+        EXPECT_EQ(gd_EndDraw(), 1);
+        return BackBufferPixels();
+    };
+    const std::vector<uint32_t> plain = draw(0), inset = draw(1);
+    ASSERT_EQ(plain.size(), 640u * 480u);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            const uint32_t main = plain[y * 640 + x];
+            uint32_t want = main;
+            if (x >= 575 && y >= 298 && y < 298 + 72) {
+                want = 0;
+                for (int shift : {0, 8, 16})
+                    want |= std::min(((main >> shift) & 0xFFu) + 0x15u, 0xFFu) << shift;
+            }
+            wrong += inset[y * 640 + x] != want;
+        }
+    EXPECT_EQ(plain[0], 0xF08000u);
+    EXPECT_EQ(inset[300 * 640 + 600], 0xFF9515u);
+    EXPECT_EQ(wrong, 0u);
+}
+
+// Every car's ground polygon with points goes to the engine's clipper before
+// the lists are drawn, in both scene passes; without the hooks nothing does.
+TEST_F(Draw3DTest, GroundPolygonsWithPointsAreClippedIntoTheFrame)
+{
+    static std::vector<std::pair<const float*, int32_t>> clipped;
+    static const float points[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    clipped.clear();
+    GD_SCENE_HOOKS h = gd_GetSceneHooks();
+    h.groundPolygon = [](uint32_t car, const float** p, int32_t* count) {
+        *p = &points[0][0];
+        *count = car == 3 ? 3 : car == 5 ? -1 : 0;
+        return car == 7 ? 0u : 1u;
+    };
+    h.polygonViewClip = [](const float* p, int32_t count) { clipped.push_back({p, count}); };
+    gd_SetSceneHooks(h);
+    Draw();
+    ASSERT_EQ(clipped.size(), 1u);
+    EXPECT_EQ(clipped[0].first, &points[0][0]);
+    EXPECT_EQ(clipped[0].second, 3);
+    gd_SetDrawHidden(1);
+    Draw();
+    EXPECT_EQ(clipped.size(), 2u) << "the hidden-line pass too";
+    gd_SetDrawHidden(0);
+    h.groundPolygon = nullptr;
+    gd_SetSceneHooks(h);
+    Draw();
+    EXPECT_EQ(clipped.size(), 2u);
+}
+
+// --- The menus' 3D pass.
+
+class Draw3DPictureTest : public Draw3DTest {
+protected:
+    std::vector<std::string> DrawPicture() { return Draw(gd_Draw3DPicture); }
+};
+
+TEST_F(Draw3DPictureTest, AfterAMenuSceneTheTranslucentListsGoOutSolidGrey)
+{
+    frame.lists[GD_SLOT_TRANSLUCENT] = frame.Chain(2);
+    frame.lists[GD_SLOT_IN_TRANSLUCENT] = frame.Chain(1);
+    EXPECT_TRUE(Counts(DrawPicture(), VIDEO_PT_TRIANGLELIST).empty()) << "no menu scene yet";
+    gd_SetMenuSceneFlag();
+    const std::vector<std::string> calls = DrawPicture();
+    EXPECT_EQ(Counts(calls, VIDEO_PT_TRIANGLELIST), (std::vector<uint32_t>{6, 3}));
+    for (long draw : Draws(calls, "DrawPrimitive"))
+        EXPECT_EQ(LastBefore(calls, draw, VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 0));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(gd_state.batch[c].diffuse, 0xFF202020u);
+    EXPECT_EQ(gd_GetFrameStats().vertices[GD_STAT_OVERLAY], 9u);
+    // The flag stays set for later frames.
+    EXPECT_EQ(Counts(DrawPicture(), VIDEO_PT_TRIANGLELIST).size(), 2u);
+}
+
+TEST_F(Draw3DPictureTest, ParticlesFollowTheAdditiveListsBiasAndTheirKinds)
+{
+    frame.lists[GD_SLOT_ADDITIVE] = frame.Chain(1, AddTexture());
+    AddParticles({5u, 99u, 1u});
+    const std::vector<std::string> calls = DrawPicture();
+    const std::vector<long> draws = Draws(calls, "DrawIndexedPrimitive");
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(LastBefore(calls, draws[0], VIDEO_RS_ZBIAS), rsLine(VIDEO_RS_ZBIAS, 8)) << "the additive lists' bias";
+    EXPECT_EQ(LastBefore(calls, draws[0], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_ONE));
+    EXPECT_EQ(LastBefore(calls, draws[1], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, 0));
+    EXPECT_EQ(LastBefore(calls, draws[1], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 1));
+    EXPECT_EQ(LastBefore(calls, draws[2], VIDEO_RS_ALPHATESTENABLE), rsLine(VIDEO_RS_ALPHATESTENABLE, 1));
+    EXPECT_EQ(LastBefore(calls, draws[2], VIDEO_RS_ALPHAREF), rsLine(VIDEO_RS_ALPHAREF, 30));
+    EXPECT_EQ(LastBefore(calls, draws[2], VIDEO_RS_DESTBLEND), rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA));
+    // The cut-out keeps the glow's stage operations: none are sent between
+    // the two quads.
+    long glow = -1, cutOut = -1;
+    for (long i = 0; i < long(recorder.calls.size()) && cutOut < 0; ++i)
+        if (recorder.calls[size_t(i)].rfind("DrawIndexedPrimitive", 0) == 0)
+            (glow < 0 ? glow : cutOut) = i;
+    ASSERT_GT(cutOut, glow);
+    for (long i = glow; i < cutOut; ++i)
+        EXPECT_EQ(recorder.calls[size_t(i)].rfind("SetTextureStageState 0 ", 0), std::string::npos)
+            << recorder.calls[size_t(i)];
+}
+
+TEST_F(Draw3DPictureTest, NoSceneStillReturnsOne)
+{
+    frame.present = false;
+    frame.lists[GD_SLOT_OPAQUE_UNTEXTURED] = frame.Chain(1);
+    EXPECT_TRUE(Counts(DrawPicture(), VIDEO_PT_TRIANGLELIST).empty());
+    frame.present = true;
+    const std::vector<std::string> calls = DrawPicture();
+    EXPECT_EQ(Counts(calls, VIDEO_PT_TRIANGLELIST), std::vector<uint32_t>{3});
+    EXPECT_EQ(gd_GetFrameStats().triangles[GD_STAT_UNTEXTURED], 1u);
+}
+
+// --- The hidden-line pass.
+
+class DrawHiddenTest : public Draw3DTest {
+protected:
+    void SetUp() override
+    {
+        Draw3DTest::SetUp();
+        gd_SetDrawHidden(1);
+    }
+
+    // One opaque triangle with corners at these x, as the last outline sent.
+    std::vector<uint32_t> OutlineColours(float x0, float x1, float x2)
+    {
+        frame.polygons.clear();
+        const GE_POLYGON* t = frame.Chain(1);
+        GE_POLYGON& p = frame.polygons.back();
+        p.v[0].x = x0;
+        p.v[1].x = x1;
+        p.v[2].x = x2;
+        frame.lists[GD_SLOT_OPAQUE_UNTEXTURED] = t;
+        const std::vector<std::string> calls = Draw();
+        EXPECT_EQ(Counts(calls, VIDEO_PT_LINESTRIP), std::vector<uint32_t>{4});
+        std::vector<uint32_t> out;
+        for (int i = 0; i < 4; ++i)
+            out.push_back(gd_state.staging[i].diffuse);
+        return out;
+    }
+};
+
+TEST_F(DrawHiddenTest, OutlinesFadeInAcrossTheScreenInTwoAlternatingColours)
+{
+    EXPECT_EQ(OutlineColours(0, 320, 640), (std::vector<uint32_t>{0x00B0B0FF, 0x3FB0B0FF, 0xFFB0B0FF, 0x00B0B0FF}));
+    EXPECT_EQ(OutlineColours(700, 1, 160), (std::vector<uint32_t>{0xFFC0C0FF, 0x00C0C0FF, 0x0FC0C0FF, 0xFFC0C0FF}))
+        << "the second frame; a = 255 x (x / width) squared";
+    EXPECT_EQ(OutlineColours(0, 0, 0)[0], 0x00B0B0FFu) << "and back";
+}
+
+TEST_F(DrawHiddenTest, TheSceneGoesOutInBatchesThenTheFadeThenDepthTestedOutlines)
+{
+    const uint32_t texture = AddTexture();
+    frame.groups[GD_SLOT_OPAQUE_A] = {nullptr, frame.Chain(250, texture)};
+    const std::vector<std::string> calls = Draw();
+    EXPECT_EQ(Counts(calls, VIDEO_PT_TRIANGLELIST), (std::vector<uint32_t>{300, 300, 150}));
+    EXPECT_EQ(Counts(calls, VIDEO_PT_LINESTRIP).size(), 250u);
+    const GD_FRAME_STATS& stats = gd_GetFrameStats();
+    EXPECT_EQ(stats.vertices[GD_STAT_OPAQUE], 750u);
+    EXPECT_EQ(stats.triangles[GD_STAT_OPAQUE], 250u);
+    // The fade quad comes after the scene and before the first outline, whose
+    // depth test keeps lines behind nearer surfaces hidden.
+    long fade = -1, firstLine = -1;
+    for (long i = 0; i < long(calls.size()); ++i) {
+        if (calls[size_t(i)].rfind("DrawIndexedPrimitive", 0) == 0)
+            fade = i;
+        if (calls[size_t(i)].rfind("DrawPrimitive " + std::to_string(VIDEO_PT_LINESTRIP), 0) == 0) {
+            firstLine = i;
+            break;
+        }
+    }
+    ASSERT_GT(fade, 0);
+    ASSERT_GT(firstLine, fade);
+    EXPECT_EQ(Index(calls, rsLine(VIDEO_RS_ZBIAS, 16), fade) < firstLine, true);
+    EXPECT_EQ(Index(calls, rsLine(VIDEO_RS_ZENABLE, 1), fade) < firstLine, true);
+}
+
+TEST_F(DrawHiddenTest, TheFadeLeavesTheLeftEdgeAndCoversTheRightInDarkBlue)
+{
+    drender_Exit();
+    Start(640, 480, 0x1A);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    gd_ClearBack(0xFF, 0xFF, 0xFF, 1);
+    EXPECT_EQ(gd_Draw3D(), 1);
+    ASSERT_EQ(gd_EndDraw(), 1);
+    const std::vector<uint32_t> pixels = BackBufferPixels();
+    EXPECT_EQ(pixels[240 * 640], 0xFFFFFFu);
+    const uint32_t right = pixels[240 * 640 + 639];
+    EXPECT_NEAR(int(right >> 16), 0x20, 2);
+    EXPECT_NEAR(int((right >> 8) & 0xFF), 0x20, 2);
+    EXPECT_NEAR(int(right & 0xFF), 0x47, 2);
+}
+
+// The point-filtered translucent groups mip-map only in the filter modes
+// that mip-map.
+TEST_F(DrawHiddenTest, PointFilteredTranslucentGroupsMipMapByTheFilterMode)
+{
+    const uint32_t texture = AddTexture();
+    frame.groups[GD_SLOT_TRANSLUCENT_A] = {frame.Chain(1, texture)};
+    struct Case {
+        uint32_t mode, mip;
+    };
+    for (const Case& c :
+         {Case{3, VIDEO_TFP_NONE}, Case{5, VIDEO_TFP_POINT}, Case{0, VIDEO_TFP_NONE}, Case{1, VIDEO_TFP_POINT}}) {
+        gd_SetTextureFilter(c.mode);
+        Draw();
+        std::string mip;
+        for (const std::string& call : recorder.calls) {
+            if (call.rfind("SetTextureStageState 0 " + std::to_string(VIDEO_TSS_MIPFILTER) + " ", 0) == 0)
+                mip = call;
+            if (call.rfind("DrawPrimitive", 0) == 0)
+                break; // the group's triangle is the frame's first draw
+        }
+        EXPECT_EQ(mip, tssLine(0, VIDEO_TSS_MIPFILTER, c.mip)) << c.mode;
+    }
+}
+
+TEST_F(DrawHiddenTest, GuardsAndTheSwitch)
+{
+    frame.lists[GD_SLOT_OPAQUE_UNTEXTURED] = frame.Chain(1);
+    EXPECT_EQ(gd_DrawHidden(), 0);
+    EXPECT_TRUE(log.contains("gd_DrawHidden: gd_BeginDraw hasn't been called"));
+    gd_SetDrawHidden(0);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    recorder.Clear();
+    EXPECT_EQ(gd_DrawHidden(), 1);
+    EXPECT_TRUE(recorder.calls.empty()) << "switch off: nothing sent";
+    ASSERT_EQ(gd_EndDraw(), 1);
+    frame.present = false;
+    gd_SetDrawHidden(1);
+    EXPECT_TRUE(Draw().empty()) << "no scene";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include "drender_fixture.h"
 #include "renderer/geodraw.h"
+#include "platform/raster.h"
 #include "renderer/gfx.h"
 
 #include <cstdio>
@@ -37,6 +38,29 @@ protected:
         gfx_ExitPlatform();
         gd_Exit();
         DRenderTest::TearDown();
+    }
+
+    // The back buffer as 0xAARRGGBB pixels, rows top to bottom.
+    static std::vector<uint32_t> BackBuffer(uint32_t* width = nullptr, uint32_t* height = nullptr)
+    {
+        DRENDER_SCREEN s;
+        EXPECT_EQ(drender_LockBackBuffer(&s), 1);
+        raster::Target t;
+        t.pixels = s.pixels;
+        t.pitch = s.pitch;
+        t.width = int32_t(s.width);
+        t.height = int32_t(s.height);
+        t.format = s.bitDepth == 16 ? raster::TargetFormat::Rgb565 : raster::TargetFormat::Xrgb8888;
+        std::vector<uint32_t> out;
+        for (int32_t y = 0; y < t.height; ++y)
+            for (int32_t x = 0; x < t.width; ++x)
+                out.push_back(raster::readPixel(t, x, y));
+        drender_UnlockBackBuffer();
+        if (width)
+            *width = s.width;
+        if (height)
+            *height = s.height;
+        return out;
     }
 
     // The recorded lines that are neither the six stage operations a cache

@@ -3,7 +3,6 @@
 // Set VRAX_UPDATE_REFERENCE=1 to rewrite the references (and look at every
 // changed one before committing it).
 #include "geodraw_fixture.h"
-#include "platform/raster.h"
 #include "support/canvas.h"
 #include "support/debug_font.h"
 
@@ -22,27 +21,6 @@ protected:
         e.drivers[0].modes = {video_ModeDesc(width, height, depth)};
         Install(std::move(e));
         Start(width, height, (depth == 32 ? 0x8 : 0x4) | 0x12);
-    }
-
-    // The back buffer as 0xAARRGGBB pixels.
-    static std::vector<uint32_t> BackBuffer(uint32_t* width, uint32_t* height)
-    {
-        DRENDER_SCREEN s;
-        EXPECT_EQ(drender_LockBackBuffer(&s), 1);
-        raster::Target t;
-        t.pixels = s.pixels;
-        t.pitch = s.pitch;
-        t.width = int32_t(s.width);
-        t.height = int32_t(s.height);
-        t.format = s.bitDepth == 16 ? raster::TargetFormat::Rgb565 : raster::TargetFormat::Xrgb8888;
-        std::vector<uint32_t> out;
-        for (int32_t y = 0; y < t.height; ++y)
-            for (int32_t x = 0; x < t.width; ++x)
-                out.push_back(raster::readPixel(t, x, y));
-        drender_UnlockBackBuffer();
-        *width = s.width;
-        *height = s.height;
-        return out;
     }
 
     static void CompareWithReference(const std::string& name)

@@ -217,4 +217,32 @@ TEST_F(GfxDrawTest, AHundredTexturesLiveAtOnceAndKeyedPicturesBlend)
     EXPECT_EQ(gfx_TextureCount(), 0u);
 }
 
+// An indicator frame draws only its bar over what the back buffer held and
+// shows it at once.
+TEST_F(GfxDrawTest, IndicatorFramesDrawOnlyTheBarAndFlip)
+{
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    ASSERT_EQ(gd_ClearBack(0x40, 0x40, 0x40, 1), 1);
+    ASSERT_EQ(gd_EndDraw(), 1);
+    recorder.Clear();
+    EXPECT_EQ(gfx_DrawLoadingIndicatorPlatform(0.5f), 1);
+    EXPECT_EQ(recorder.Matching("Flip").size(), 1u);
+    EXPECT_EQ(recorder.Matching("DrawIndexedPrimitive").size(), 1u) << "the bar, no clearing quad";
+    DRENDER_SCREEN s;
+    ASSERT_EQ(drender_LockFrontBuffer(&s), 1);
+    auto at = [&s](uint32_t x, uint32_t y) {
+        return static_cast<const uint16_t*>(s.pixels)[size_t(y) * (s.pitch / 2) + x];
+    };
+    const uint16_t grey = at(10, 10), bar = at(100, 479), past = at(400, 479);
+    drender_UnlockFrontBuffer();
+    EXPECT_NE(bar, grey);
+    EXPECT_EQ(past, grey) << "the old picture beside the bar";
+    recorder.Clear();
+    EXPECT_EQ(gfx_DrawAliveIndicatorPlatform(), 1);
+    EXPECT_EQ(recorder.Matching("Flip").size(), 1u);
+    EXPECT_EQ(gfx_DrawLoadingIndicatorPlatform(2.0f), 1);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    EXPECT_EQ(gfx_DrawAliveIndicatorPlatform(), 0) << "a frame is already open";
+}
+
 } // namespace

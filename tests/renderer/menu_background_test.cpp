@@ -3,6 +3,7 @@
 #include "geodraw_fixture.h"
 #include "foundation/file_handler.h"
 #include "platform/files.h"
+#include "renderer/geodraw_3d.h"
 #include "renderer/menu_background.h"
 #include "renderer/tga_sample.h"
 #include "shell/main_package.h"
@@ -46,11 +47,13 @@ protected:
         GeoDrawTest::TearDown();
     }
 
-    uint32_t DrawCount()
+    // Quads a pass draws in one frame (no scene is installed for the menu
+    // 3D pass).
+    uint32_t DrawCount(int (*pass)() = gd_Draw2D)
     {
         EXPECT_EQ(gd_BeginDraw(), 1);
         recorder.Clear();
-        EXPECT_EQ(gd_Draw2D(), 1);
+        EXPECT_EQ(pass(), 1);
         EXPECT_EQ(gd_EndDraw(), 1);
         return uint32_t(recorder.Matching("DrawIndexedPrimitive").size());
     }
@@ -119,6 +122,39 @@ TEST_F(MenuBackgroundTest, APictureFillsEveryBackBufferAndIsFreedAfter)
     const uint16_t first = row[0];
     drender_UnlockFrontBuffer();
     EXPECT_NE(first, 0u) << "the grey wash is on the screen";
+}
+
+// The menu 3D pass draws the queued background once per preparation, tiles
+// or one picture, and leaves it queued when it cannot draw.
+TEST_F(MenuBackgroundTest, TheMenuPassDrawsAPreparedBackgroundOnce)
+{
+    struct Case {
+        uint32_t maxSide;
+        uint32_t quads;
+    };
+    for (const Case& c : {Case{256, 6}, Case{2048, 1}}) {
+        drender_SetTextureMaxWidth(c.maxSide);
+        drender_SetTextureMaxHeight(c.maxSide);
+        ASSERT_EQ(menu_BackgroundLoadPlatform(0), 1);
+        ASSERT_EQ(menu_DrawBackgroundPlatform(), 1);
+        log.clear();
+        recorder.Clear();
+        EXPECT_EQ(gd_Draw3DPicture(), 0) << "outside a frame";
+        EXPECT_TRUE(log.contains("gd_Draw3D: gd_BeginDraw hasn't been called"));
+        EXPECT_TRUE(recorder.Matching("Draw").empty());
+        EXPECT_EQ(DrawCount(gd_Draw3DPicture), c.quads) << "still queued, and no scene to draw after it";
+        EXPECT_EQ(DrawCount(gd_Draw3DPicture), 0u) << "not prepared again";
+        EXPECT_EQ(DrawCount(), 0u) << "the 2D pass finds it drawn";
+        ASSERT_EQ(menu_DrawBackgroundPlatform(), 1);
+        EXPECT_EQ(DrawCount(gd_Draw3DPicture), c.quads);
+    }
+    VideoTLVertex* vertices = nullptr;
+    VideoTexture* texture = nullptr;
+    ASSERT_NE(gfx_PictureGet(&vertices, &texture), nullptr);
+    EXPECT_EQ(vertices[2].x, 640.0f);
+    EXPECT_NE(texture, nullptr);
+    menu_BackgroundFreePlatform();
+    EXPECT_EQ(gfx_PictureGet(&vertices, &texture), nullptr);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The chase view of the sample folder drawn end to end by scenepic: the sky
 // gradient's top colour along the top row, the grey road under the camera,
-// green grass either side of it and the red sample cars on the grid.
+// green grass either side of it and the red sample cars on the grid; the
+// whole frame against tests/data/tools/chase32.ppm, at most 2 off per
+// channel (VRAX_UPDATE_REFERENCE=1 rewrites it: look at it before
+// committing).
 #include "foundation/memory.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "support/canvas.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -82,6 +86,46 @@ TEST(ScenePic, TheChaseViewShowsSkyRoadGrassAndCars)
             cars += red(picture.at(x, y));
     EXPECT_GT(cars, 2000u);
 
+    // The sky above the horizon band runs smoothly from row to row: no pixel
+    // is darker than the row above and the row below.
+    uint32_t seams = 0;
+    for (uint32_t y = 1; y < 160; ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            auto sum = [](Rgb c) { return c.r + c.g + c.b; };
+            const int here = sum(picture.at(x, y));
+            seams += here < sum(picture.at(x, y - 1)) - 40 && here < sum(picture.at(x, y + 2)) - 40;
+        }
+    EXPECT_EQ(seams, 0u);
+
+    const std::string reference = std::string(VRAX_TEST_DATA_DIR) + "/tools/chase32.ppm";
+    const char* update = std::getenv("VRAX_UPDATE_REFERENCE");
+    if (update && std::string(update) == "1") {
+        std::ofstream f(reference, std::ios::binary);
+        f << "P6\n640 480\n255\n";
+        for (uint32_t y = 0; y < 480; ++y)
+            for (uint32_t x = 0; x < 640; ++x) {
+                const Rgb c = picture.at(x, y);
+                const char rgb[3] = {char(c.r), char(c.g), char(c.b)};
+                f.write(rgb, 3);
+            }
+        ASSERT_TRUE(f.good());
+    } else {
+        PpmImage ref;
+        ASSERT_TRUE(readPpm(reference, ref)) << reference;
+        ASSERT_EQ(ref.width, 640);
+        ASSERT_EQ(ref.height, 480);
+        uint32_t bad = 0;
+        for (uint32_t y = 0; y < 480; ++y)
+            for (uint32_t x = 0; x < 640; ++x) {
+                const Rgb c = picture.at(x, y);
+                const uint8_t* want = &ref.rgb[(size_t(y) * 640 + x) * 3];
+                if ((std::abs(c.r - want[0]) > 2 || std::abs(c.g - want[1]) > 2 || std::abs(c.b - want[2]) > 2) &&
+                    ++bad <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(bad, 0u);
+    }
+
     EXPECT_NE(runProgram({VRAX_BIN_DIR "/scenepic", (dir / "nothing").string(), out}), 0);
 }
 
@@ -138,8 +182,9 @@ TEST(ScenePic, InsetsDrawOnlyIntoTheirRectangles)
             }
         EXPECT_EQ(outside, 0u) << c.option;
         EXPECT_GT(changed, c.rect.width * c.rect.height / 2) << c.option;
-        if (c.lightened)
+        if (c.lightened) {
             EXPECT_EQ(dark, 0u) << c.option;
+        }
     }
     // A 16-bit frame saves the same size of picture.
     const std::vector<unsigned char> low = draw("low.tga", {"--depth", "16"});
@@ -147,6 +192,22 @@ TEST(ScenePic, InsetsDrawOnlyIntoTheirRectangles)
     ASSERT_NE(sixteen.image(), nullptr);
     EXPECT_EQ(sixteen.image()->width, 640u);
     EXPECT_NE(runProgram({VRAX_BIN_DIR "/scenepic", game, (dir / "x.tga").string(), "--depth", "24"}), 0);
+
+    // Hidden lines: the picture is untouched at the left edge (but for the
+    // few outlines whose corners lie far off the screen there) and fades
+    // into dark blue with light blue outlines at the right.
+    const std::vector<unsigned char> lines = draw("hidden.tga", {"--hidden"});
+    const ScenePicture hidden(lines);
+    ASSERT_NE(hidden.image(), nullptr);
+    uint32_t kept = 0, blue = 0;
+    for (uint32_t y = 0; y < 480; ++y) {
+        const Rgb a = base.at(0, y), b = hidden.at(0, y);
+        kept += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 6;
+        const Rgb right = hidden.at(639, y);
+        blue += right.b > right.r + 0x20 && right.b > right.g + 0x20;
+    }
+    EXPECT_GT(kept, 440u);
+    EXPECT_EQ(blue, 480u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // scenepic: draws the chase view of a game folder's sample track headless
 // through the game's 3D pass and saves it as a 640 x 480 snapshot.
 //
-//   scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead]
+//   scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead] [--hidden]
 #include "renderer/geodraw.h"
 #include "scenepic/chase_scene.h"
 
@@ -12,7 +12,7 @@
 int main(int argc, char** argv)
 {
     uint32_t depth = 32;
-    bool mirror = false, overhead = false, usage = argc < 3;
+    bool mirror = false, overhead = false, hidden = false, usage = argc < 3;
     for (int i = 3; i < argc && !usage; ++i) {
         if (!std::strcmp(argv[i], "--depth") && i + 1 < argc &&
             (!std::strcmp(argv[i + 1], "16") || !std::strcmp(argv[i + 1], "32")))
@@ -21,11 +21,14 @@ int main(int argc, char** argv)
             mirror = true;
         else if (!std::strcmp(argv[i], "--overhead"))
             overhead = true;
+        else if (!std::strcmp(argv[i], "--hidden"))
+            hidden = true;
         else
             usage = true;
     }
     if (usage) {
-        std::fprintf(stderr, "usage: scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead]\n");
+        std::fprintf(stderr,
+                     "usage: scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead] [--hidden]\n");
         return 2;
     }
     // The picture's path stays where the caller meant it once the tool works
@@ -35,6 +38,7 @@ int main(int argc, char** argv)
     if (ok) {
         gd_SetRearViewMirror(mirror);
         gd_SetOverheadView(overhead);
+        gd_SetDrawHidden(hidden);
         ok = chase_DrawFrame() && chase_SaveSnapshot(out);
     }
     chase_Close();

@@ -1,0 +1,33 @@
+// The podium frame after a race: two champagne sprays from the bottles of
+// the track scene, fading as the scene plays, drawn with the scene through
+// the menus' 3D pass on a background of the podium's clear colour.
+#pragma once
+#include "scene/scene_anim.h"
+
+#include <cstdint>
+
+// The track scene object number of a champagne bottle; the first two carry
+// the sprays.
+constexpr uint32_t GFX_CHAMPAGNE_OBJECT = 912;
+constexpr uint32_t GFX_CHAMPAGNE_PARTICLES = 100; // each spray's ring
+
+// Makes the gravity force, the drop type ("data\fx\champagne.tga") and the
+// two spray emitters; 1, or 0 when the particle engine is not running or a
+// part cannot be made (what was made is freed again).
+uint32_t gfx_ChampagneInit();
+// Frees the emitters, the type and the force. 1.
+uint32_t gfx_ChampagneExit();
+
+// The clear colour of the podium frame, 0..255 a channel (truncated). 1.
+uint32_t gfx_SetColourWords(float red, float green, float blue);
+// Asks for a screenshot of the next finished podium frame.
+void gfx_PodiumRequestSnapshot();
+// One podium frame: moves the sprays along with the scene time, flips the
+// previous frame (taking an asked-for shot), clears, draws the scene and the
+// drops through the menus' 3D pass and ends the frame. 1.
+uint32_t gfx_PodiumDrawPlatform();
+
+// The drops' size and colour as their life runs (life fraction t, 0..1),
+// scaled by the podium's current size and intensity.
+void gfx_ChampagneSize(float* sizeX, float* sizeY, float t, float speed);
+void gfx_ChampagneColour(float* alpha, float* red, float* green, float* blue, float t, float speed);

@@ -1,0 +1,48 @@
+#include "scene/menu_scene.h"
+
+#include "renderer/geodraw.h"
+#include "renderer/geodraw_3d.h"
+#include "scene/cameras.h"
+#include "scene/gfx_scene.h"
+#include "shell/system_screen.h"
+
+namespace {
+
+struct MenuSceneState {
+    SCENE* scene = nullptr;
+    float frameSeconds = 0; // s of scene time a frame
+};
+
+MenuSceneState state;
+
+// Moves the scene on and puts every bound object where its motion is now.
+void step()
+{
+    SCENE* s = state.scene;
+    if (!s)
+        return;
+    scene_SetTime(s, scene_GetTime(s) + state.frameSeconds);
+    gfx_SceneMoveObjects(s);
+}
+
+} // namespace
+
+void menu_SceneSetAnimation(SCENE* scene, float frameSeconds)
+{
+    state.scene = scene;
+    state.frameSeconds = frameSeconds;
+}
+
+void menu_SceneExit() { state = MenuSceneState{}; }
+
+int menu_SceneDrawPlatform()
+{
+    step();
+    ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
+    if (!gd_BeginDraw())
+        return 0;
+    gd_ClearBack(0, 0, 0, 1);
+    gd_SetMenuSceneFlag();
+    const int drawn = gd_Draw3DPicture();
+    return gd_EndDraw() == 1 && drawn == 1 ? 1 : 0;
+}

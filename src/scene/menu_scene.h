@@ -1,0 +1,19 @@
+// The animated 3D scene behind a menu screen: each frame moves the scene's
+// bound objects along their motions and draws the scene through the menus'
+// 3D pass, whose menu-scene flag turns the scene's translucent lists into
+// solid dark shapes.
+#pragma once
+#include "scene/scene_anim.h"
+
+#include <cstdint>
+
+// The scene whose animation each frame steps (null: none) and the scene
+// time a frame moves it on, s.
+void menu_SceneSetAnimation(SCENE* scene, float frameSeconds);
+// One frame: steps the animation, sets the engine viewport to the system
+// screen (aspect 1.0, no mirroring), begins a frame on a cleared background,
+// sets the menu-scene flag, draws the menus' 3D pass and ends the frame.
+// 1, or 0 when the frame cannot be begun or drawn.
+int menu_SceneDrawPlatform();
+// Forgets the scene (module start and end).
+void menu_SceneExit();
