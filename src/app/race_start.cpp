@@ -36,8 +36,6 @@ uint32_t g_world = 0;
 
 GFX_CAR* carOf(void* graphics) { return static_cast<GFX_CAR*>(graphics); }
 
-uint32_t players() { return RaceSetup.NumPlayers < RACE_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(RACE_MAX_CARS); }
-
 // One of the track's files into a buffer of the file loader; null (reported
 // with its kind) when missing.
 char* loadTrackFile(const char* folder, const char* file, const char* missing, uint32_t* size)
@@ -53,7 +51,7 @@ char* loadTrackFile(const char* folder, const char* file, const char* missing, u
 uint32_t addCars()
 {
     // The human's model with its cockpit, then one model per computer car.
-    for (uint32_t i = 0; i < players(); ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         const PHY_CAR& car = RaceSetup.Cars[i];
         if (!race_AddCar(car.carModelId, car.tyre, car.playerType == PHY_PLAYER_HUMAN ? 1 : 0))
             return 0;
@@ -151,7 +149,7 @@ void main_RaceHooksInstall()
         return 1;
     };
     h.placeOnGrid = [](float start, float spacing, float side, float stagger) -> uint32_t {
-        for (uint32_t i = 0; i < players(); ++i)
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
             phy_CarPlaceOnGrid(&RaceSetup.Cars[i], i, start, spacing, side, stagger);
         return 1;
     };

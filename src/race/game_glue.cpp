@@ -71,8 +71,6 @@ void applyModel(uint32_t object, int8_t shown, bool flag)
         ge_ObjectClearFlag2(object);
 }
 
-uint32_t players() { return RaceSetup.NumPlayers < RACE_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(RACE_MAX_CARS); }
-
 } // namespace
 
 void game_TypeReset() { RaceSetup.GameType = 0; }
@@ -153,7 +151,7 @@ uint32_t game_CarModelsSelect()
     const RaceHooks& h = race_Hooks();
     if (!h.carObject)
         return 1;
-    for (uint32_t i = 0; i < players(); ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         if (!car.loadedModel)
             continue;
@@ -161,7 +159,7 @@ uint32_t game_CarModelsSelect()
         const uint32_t second = h.carObject(car.loadedModel, 1);
         game_CarModelsShow(car.cameraDraw[0], first, second);
     }
-    for (uint32_t i = 0; i < players(); ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         if (car.loadedModel)
             if (const uint32_t first = h.carObject(car.loadedModel, 0))

@@ -55,8 +55,6 @@ struct DisplayState {
 
 DisplayState g;
 
-uint32_t players() { return RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(PHY_MAX_CARS); }
-
 bool liveRun() { return !(RaceSetup.State & STATE_REPLAY); }
 
 void activateView()
@@ -118,7 +116,7 @@ void game_DetailApply()
     const uint32_t carDetail = s.carDetail < 0 ? 0u : uint32_t(s.carDetail);
     const RaceHooks& h = race_Hooks();
     if (h.carDetail) {
-        for (uint32_t i = 0; i < players(); ++i)
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
             if (RaceSetup.Cars[i].loadedModel)
                 h.carDetail(RaceSetup.Cars[i].loadedModel, game_CarDetailLevel(carDetail, false), 1);
         if (g.focus >= 0 && RaceSetup.Cars[g.focus].loadedModel)
@@ -203,7 +201,7 @@ uint32_t game_DisplayRace()
 
 void game_CameraStep(uint32_t modeArgument, uint32_t time, float seconds)
 {
-    const uint32_t n = players();
+    const uint32_t n = race_PlayerCount();
     for (uint32_t i = 0; i < n; ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         for (uint8_t& view : car.cameraDraw)
@@ -330,7 +328,7 @@ uint32_t game_TrackUpdate()
     uint32_t lightCount = 0;
     const CAM_LIGHT* lights = h.lightMap ? h.lightMap(&lightCount) : nullptr;
     const WCOL_MAP* map = h.collisionMap ? h.collisionMap() : nullptr;
-    for (uint32_t i = 0; i < players(); ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         g.outlineCount[i] = 0;
         if (!map || !game_CarInView(i) || !game_CarGroundNeeded(i))
@@ -341,7 +339,7 @@ uint32_t game_TrackUpdate()
         if (points > 0)
             g.outlineCount[i] = points;
     }
-    for (uint32_t i = 0; i < players(); ++i)
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         game_CarAmbient(&RaceSetup.Cars[i], RaceSetup.PhaseTime);
     extraobj_Update(float(RaceSetup.StepLength));
     return 1;

@@ -49,8 +49,6 @@ LoadState g;
 
 void report(const char* message) { log_Report(kKind, message, log_EmptyText, log_EmptyText, __LINE__, __FILE__); }
 
-uint32_t players() { return RaceSetup.NumPlayers < RACE_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(RACE_MAX_CARS); }
-
 LoadedCar* findModel(const PHY_CAR& car)
 {
     const bool human = car.playerType == PHY_PLAYER_HUMAN;
@@ -99,7 +97,7 @@ void describeRace()
 {
     PHY_RACE race{};
     race.cars = RaceSetup.Cars;
-    race.carCount = players();
+    race.carCount = race_PlayerCount();
     race.drivers = RaceSetup.Drivers;
     race.driverCount = RaceSetup.DriverCount;
     race.trackIndex = RaceSetup.TrackId;
@@ -177,7 +175,7 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         h.lightning(wet && game_Rand() % 100 < LIGHTNING_CHANCE ? 1 : 0);
     RaceSetup.RainLevel = wet ? 1.0f : 0.0f;
     RaceSetup.GameTyre = event_WeatherTyre(RaceSetup.GameTyre);
-    for (uint32_t i = 0; i < players(); ++i)
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         RaceSetup.Cars[i].tyre = event_WeatherTyre(RaceSetup.Cars[i].tyre);
     if (!RaceSetup.Tracks || RaceSetup.TrackId >= RaceSetup.TrackCount) {
         report("Track not initialized!");
@@ -246,7 +244,7 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
 uint32_t event_RacePrepare()
 {
     const RaceHooks& h = race_Hooks();
-    const uint32_t n = players();
+    const uint32_t n = race_PlayerCount();
     int32_t focus = n ? 0 : -1;
     for (uint32_t i = 0; i < n; ++i)
         if (RaceSetup.Cars[i].playerType == PHY_PLAYER_HUMAN) {

@@ -64,8 +64,6 @@ struct LoopState {
 
 LoopState g;
 
-uint32_t players() { return RaceSetup.NumPlayers < RACE_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(RACE_MAX_CARS); }
-
 bool networked() { return (RaceSetup.State & STATE_NETWORK) != 0; }
 
 const RaceHooks& hooks() { return race_Hooks(); }
@@ -147,7 +145,7 @@ void raceSetupPhysics()
 
 bool anyCarMoving()
 {
-    for (uint32_t i = 0; i < players(); ++i)
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         if (RaceSetup.Cars[i].dyn.speedKmh > kStoppedSpeed)
             return true;
     return false;
@@ -155,7 +153,7 @@ bool anyCarMoving()
 
 bool humanFinished()
 {
-    for (uint32_t i = 0; i < players(); ++i)
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         if (RaceSetup.Cars[i].playerType == PHY_PLAYER_HUMAN && race_CarFinished(i))
             return true;
     return false;
@@ -166,7 +164,8 @@ void writeHash(bool race, uint32_t stepCount)
     if (g.hashFile.empty())
         return;
     char line[96];
-    game_StepHashLine(line, sizeof line, g.replayRun, race, stepCount, phy_StateHash(RaceSetup.Cars, players()));
+    game_StepHashLine(line, sizeof line, g.replayRun, race, stepCount,
+                      phy_StateHash(RaceSetup.Cars, race_PlayerCount()));
     if (std::FILE* f = files::openStream(g.hashFile.c_str(), "ab")) {
         std::fprintf(f, "%s\n", line);
         std::fclose(f);
@@ -309,7 +308,7 @@ int32_t runPhase(Phase phase)
                     audioStep(phase == PHASE_INTRO, seconds);
                 }
                 if (phase != PHASE_INTRO)
-                    for (uint32_t i = 0; i < players(); ++i)
+                    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
                         state_RangeAdvance(race_CarProgress(i));
                 if (phase != PHASE_INTRO && !g.replayRun) {
                     if (!g.menu.menuShown && g.fadeLevel == 1.0f)
@@ -470,7 +469,7 @@ int32_t game_RacePhases(uint32_t runMode)
     cam_SetFade(1.0f);
     clearTimes();
     ginput_ClearAll();
-    for (uint32_t i = 0; i < players(); ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = r.Cars[i];
         car.carFlags &= ~uint32_t(CAR_FLAG_OUT);
         if (car.playerType != PHY_PLAYER_HUMAN && (r.RaceOptions & RACE_OPT_CPU_ASSISTS))
@@ -525,7 +524,7 @@ int32_t game_RacePhases(uint32_t runMode)
     if (result)
         return result;
     ginput_ForceFeedbackStopAll();
-    for (uint32_t i = 0; i < players(); ++i)
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         r.Cars[i].carFlags &= ~uint32_t(CAR_FLAG_OUT | CAR_FLAG_ASSISTS);
     if (!g.replayRun) {
         r.FinishFlags |= 1;
@@ -558,7 +557,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
     if (hooks().displayReset)
         hooks().displayReset();
     g.menu = RaceMenuWords{};
-    for (uint32_t i = 0; i < players(); ++i)
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         r.Cars[i].gridIndex = i;
     const int32_t focus = focusCar();
     if (focus >= 0)
@@ -593,7 +592,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
             break;
     }
     if (hooks().carTakeOutOfWorld)
-        for (uint32_t i = 0; i < players(); ++i)
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
             if (r.Cars[i].loadedModel)
                 hooks().carTakeOutOfWorld(r.Cars[i].loadedModel);
     if (hooks().displayReset)

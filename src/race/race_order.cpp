@@ -22,8 +22,6 @@ struct OrderState {
 
 OrderState g;
 
-uint32_t players() { return RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(PHY_MAX_CARS); }
-
 uint32_t node(int32_t segment, uint32_t fallback)
 {
     return segment >= 0 && uint32_t(segment) < g.nodeCount ? uint32_t(segment) : fallback;
@@ -53,7 +51,7 @@ uint32_t race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, u
 
 uint32_t race_OrderStep(uint32_t raceTime)
 {
-    const uint32_t n = players();
+    const uint32_t n = race_PlayerCount();
     uint32_t scores[PHY_MAX_CARS] = {};
     PHY_CAR* cars[PHY_MAX_CARS] = {};
     for (uint32_t i = 0; i < n; ++i) {
@@ -106,4 +104,4 @@ uint32_t race_CarFinished(uint32_t grid)
 
 uint32_t race_CarPosition(uint32_t grid) { return grid < PHY_MAX_CARS ? g.position[grid] : 0; }
 
-PHY_CAR* race_OrderCar(uint32_t place) { return place < players() ? g.order[place] : nullptr; }
+PHY_CAR* race_OrderCar(uint32_t place) { return place < race_PlayerCount() ? g.order[place] : nullptr; }

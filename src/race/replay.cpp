@@ -152,8 +152,6 @@ uint32_t unpackByte(ReplayFile* file, uint8_t* b)
     return 1;
 }
 
-uint32_t playerCount() { return RaceSetup.NumPlayers < RACE_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(RACE_MAX_CARS); }
-
 void writeSetup(ByteWriter& w, const PHY_CARSETUP& s)
 {
     for (float ratio : s.gearRatio)
@@ -344,14 +342,14 @@ void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE])
     if (r.RaceOptions & RACE_OPT_CPU_ASSISTS)
         flags |= REPLAY_HDR_CPU_ASSISTS;
     header[HDR_FLAGS] = flags;
-    header[HDR_PLAYERS] = uint8_t(playerCount());
+    header[HDR_PLAYERS] = uint8_t(race_PlayerCount());
     header[HDR_LAPS] = uint8_t(r.GameNLaps);
     header[HDR_LOCATION] = uint8_t(r.TrackLocation);
     header[HDR_VARIANT] = uint8_t(r.TrackVariant);
     header[HDR_ATMOSPHERE] = uint8_t(r.GameAtmosphere);
     header[HDR_DIFFICULTY] = uint8_t(r.GameDifficulty);
     header[HDR_TRACK_MODE] = uint8_t(r.GameTrackMode);
-    for (uint32_t i = 0; i < playerCount(); ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         const PHY_CAR& car = r.Cars[i];
         uint8_t* e = header + entryOffset(i);
         const bool human = car.playerType == PHY_PLAYER_HUMAN;
