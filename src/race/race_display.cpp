@@ -16,6 +16,7 @@
 #include "race/race_setup.h"
 #include "renderer/drender.h"
 #include "renderer/view.h"
+#include "scene/cameras.h"
 #include "scene/engine_settings.h"
 #include "scene/projection.h"
 #include "shell/config_values.h"
@@ -59,8 +60,11 @@ bool liveRun() { return !(RaceSetup.State & STATE_REPLAY); }
 
 void activateView()
 {
-    if (g.view)
-        view_Activate(g.view);
+    if (!g.view)
+        return;
+    view_Activate(g.view);
+    if (g.view->camera)
+        ge_CameraSetCurrent(g.view->camera);
 }
 
 void effectsStep(uint32_t time)

@@ -238,6 +238,9 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         LOG_TRACE();
         return 0;
     }
+    // The race view draws what the race camera sees.
+    g.view.camera = record->camera;
+    ge_CameraSetCurrent(record->camera);
     return game_IngameMenuCreate();
 }
 

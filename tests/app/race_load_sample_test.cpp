@@ -11,10 +11,33 @@
 #include "platform/clock.h"
 #include "start_fixture.h"
 
+#include <cstring>
+#include <set>
+#include <vector>
+
 namespace {
 
 uint32_t g_frames = 0;
 uint32_t g_passes = 0;
+std::vector<std::vector<uint32_t>> g_pictures;
+
+// The colours of every fourth pixel of every fourth row, with their places.
+std::vector<uint32_t> frontPicture()
+{
+    std::vector<uint32_t> picture;
+    DRENDER_SCREEN screen{};
+    if (drender_LockFrontBuffer(&screen) != 1 || !screen.pixels)
+        return picture;
+    const uint32_t bytes = screen.bitDepth / 8;
+    for (uint32_t y = 0; y < screen.height; y += 4)
+        for (uint32_t x = 0; x < screen.width; x += 4) {
+            uint32_t value = 0;
+            std::memcpy(&value, static_cast<const uint8_t*>(screen.pixels) + y * screen.pitch + x * bytes, bytes);
+            picture.push_back(value);
+        }
+    drender_UnlockFrontBuffer();
+    return picture;
+}
 
 TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
 {
@@ -51,7 +74,9 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
         return 1;
     };
     hooks.displayStep = []() -> uint32_t {
-        ++g_passes;
+        // The front buffer holds the frame drawn before: the race's picture.
+        if (++g_passes == 20 || g_passes == 26)
+            g_pictures.push_back(frontPicture());
         return 1;
     };
     race_SetHooks(&hooks);
@@ -60,6 +85,10 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
     EXPECT_GT(RaceSetup.StepCount, 30u);
     EXPECT_LT(RaceSetup.StepCount, 960u);
     EXPECT_GT(g_passes, 30u);
+    ASSERT_EQ(g_pictures.size(), 2u);
+    EXPECT_GT(std::set<uint32_t>(g_pictures[0].begin(), g_pictures[0].end()).size(), 16u)
+        << "the track and the cars were drawn";
+    EXPECT_NE(g_pictures[0], g_pictures[1]) << "the countdown's camera moves";
     EXPECT_GT(std::filesystem::file_size("Recordings/$Temp$.RC"), 4180u) << "the run was recorded";
     event_RaceCleanup();
     EXPECT_EQ(race_End(), 1u);
