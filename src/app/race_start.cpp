@@ -155,6 +155,7 @@ void main_RaceHooksInstall()
     };
     h.describeRace = [](PHY_RACE* race) {
         race->mainLine = ai_MainPath();
+        race->world = g_world;
         if (race_Hooks().collisionMap)
             race->map = race_Hooks().collisionMap();
     };
