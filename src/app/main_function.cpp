@@ -15,6 +15,7 @@
 #include "renderer/intro_display.h"
 #include "renderer/snapshot.h"
 #include "renderer/view.h"
+#include "scene/gfx_scene.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/control_table.h"
@@ -205,6 +206,7 @@ uint32_t startGame()
         LOG_TRACE();
         return 0;
     }
+    gfx_SetViews(&g.fullView, 1);
     for (uint32_t font : kFontLoadOrder)
         if (!font_Load(font)) {
             LOG_TRACE();
@@ -227,6 +229,7 @@ uint32_t endGame()
     font_ExitPlatform();
     for (uint32_t font : kFontFreeOrder)
         font_Free(font);
+    gfx_SetViews(nullptr, 0);
     view_Exit(&g.fullView);
     main_RaceHooksRemove();
     // Game audio stops here once it exists.

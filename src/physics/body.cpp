@@ -16,6 +16,7 @@ namespace {
 // well below the step rate.
 constexpr float ROLL_FACTOR = 1.0f;
 constexpr float HALF_PI = 1.57079632679f;
+constexpr uint32_t SCRAPE_KIND = 2; // as the sound state's own scrape event
 
 struct V3 {
     float x, y, z;
@@ -101,6 +102,19 @@ float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
         return d.driveType == 1 ? 0.2857143f : d.driveType == 2 ? 0.6666667f : 0.8888889f;
     }
     return 1.0f;
+}
+
+// What the effects and the sound read of a wheel: where it meets the ground
+// and how that point moves.
+void effectOutputs(PHY_WHEEL& w, const TMAT3& m, V3 contact, V3 velocity, float vLong, float vLat)
+{
+    w.contactSpeed[0] = vLong;
+    w.contactSpeed[1] = vLat;
+    store3(w.contactPoint, add(gv(m.position), toWorld(m, contact)));
+    store3(w.contactVelocity, velocity);
+    const V3 heading = unit(toWorld(m, velocity), V3{});
+    store3(w.contactHeading, heading);
+    store3(w.contactAcross, cross(load3(w.groundNormal), heading));
 }
 
 // The four tyres in order, summing into the body force and torque.
@@ -265,8 +279,11 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             d.torque[2] += moment.z;
             d.loadMoment[0] += -c.y * force.x;
             d.loadMoment[1] += -c.y * force.z;
+            effectOutputs(w, m, c, vc, vLong, vLat);
         } else {
             w.slipRatio = 0.0f;
+            const V3 hanging = {w.mount[0], w.mount[1] - travel(w), w.mount[2]};
+            effectOutputs(w, m, hanging, V3{}, 0.0f, 0.0f);
         }
         if (!(w.brakeTorque >= 1000.0f && std::fabs(w.spin) >= 3.14f))
             w.spin -= R * fx * k * dt;
@@ -281,6 +298,45 @@ float effectiveInverseMass(const PHY_DYNAMICS& d, const TMAT3& m, V3 r, V3 n)
     const V3 rn = toBody(m, cross(r, n));
     const V3 turned = {rn.x * d.invInertia[0], rn.y * d.invInertia[1], rn.z * d.invInertia[2]};
     return d.invMass + dot(cross(toWorld(m, turned), r), n);
+}
+
+// The body scraping along the ground: a sound at the contact point, marked
+// new for the sound layer unless the contact says to keep quiet. Another
+// event still waiting for the sound layer (a damaged axle's) is not lost.
+void postScrapeSound(PHY_CAR* car, float level)
+{
+    PhyCarSound& s = car->sound;
+    PHY_CONTACT& ct = car->dyn.contact;
+    if ((s.scrapeStrength != 0.0f || s.scrapeId != 0) && s.scrapeId != PHY_SURFACE_SCRAPE)
+        return;
+    s.scrapeStrength = level;
+    s.scrapeId = PHY_SURFACE_SCRAPE;
+    s.scrapeKind = SCRAPE_KIND;
+    std::copy(ct.point, ct.point + 3, s.scrapePosition);
+    s.scrapeWord[0] = s.scrapeWord[1] = 0;
+    if (!(ct.flags & PHY_CONTACT_QUIET))
+        ct.flags |= PHY_CONTACT_NEW_SOUND;
+}
+
+// A knock against the world goes into the same records as one against a
+// car, with the surface in place of the car kind and no other car.
+void recordKnock(PHY_CAR* car, float level, V3 point, V3 normal, int32_t surface)
+{
+    PHY_CRASH& c = car->crash;
+    if (level > c.strength) {
+        c.strength = level;
+        c.counter = 0;
+        c.kind = uint32_t(surface);
+        c.state = PHY_CRASH_STATE;
+        store3(c.point, point);
+        store3(c.direction, normal);
+        c.other = nullptr;
+        car->collisionSide = dot(normal, gv(car->dyn.bodyTransform->xAxis));
+    }
+    if (level > car->crashSecond) {
+        car->crashSecond = level;
+        store3(car->crashSecondDirection, normal);
+    }
 }
 
 } // namespace
@@ -342,6 +398,16 @@ void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t)
         }
     }
 
+    phy_BodyPointsQuery(car, query, allGround, 0);
+}
+
+void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t follow)
+{
+    PHY_DYNAMICS& d = car->dyn;
+    const TMAT3& m = *d.bodyTransform;
+    const WCOL_MAP* map = phy_GetRace().map;
+    const V3 pos = gv(m.position);
+    const V3 up = gv(m.yAxis);
     PHY_CONTACT& ct = d.contact;
     ct.flags &= ~uint32_t(PHY_CONTACT_TOUCH | PHY_CONTACT_WALL | PHY_CONTACT_SCRAPE);
     // A car that has never been watched watches every pair of points.
@@ -362,8 +428,13 @@ void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t)
             store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
             q.levelLimit = INT32_MAX;
             q.surface = -1;
-            if (map)
+            if (map) {
+                // A car put down anywhere (a network car's received state)
+                // may be far from the sector its query last looked in.
+                if (follow && !wcol_CheckSideNearby(map, &q))
+                    wcol_FindNearest(map, &q);
                 wcol_Query(map, &q);
+            }
         }
         if (q.surface < 0 || !q.node || !(q.distance < 0.01f))
             continue;
@@ -497,8 +568,10 @@ uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
     const TMAT3& m = *d.bodyTransform;
     ct.timer += dt;
     V3 v = load3(d.velocity);
-    if (ct.flags & PHY_CONTACT_SCRAPE)
+    if (ct.flags & PHY_CONTACT_SCRAPE) {
+        postScrapeSound(car, length(v) * 10.0f + 200.0f);
         v = sub(v, mul(v, 0.001f * length(v)));
+    }
     if (!(ct.flags & PHY_CONTACT_TOUCH)) {
         store3(d.velocity, v);
         ct.timer = 0.0f;
@@ -550,8 +623,10 @@ uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
         impulse.y = std::min(impulse.y * std::clamp((2.0f - v.y) * 0.5f, 0.0f, 1.0f), 500.0f);
 
     const float level = length(impulse) * (wall ? 8.0f : ((ct.flags & PHY_CONTACT_FRONT) ? 1.0f : 4.0f));
-    if (level > 100.0f)
+    if (level > 100.0f) {
         car->collisionForce = std::min(std::max(car->collisionForce, level - 100.0f), 30000.0f);
+        recordKnock(car, level - 100.0f, load3(ct.point), n, ct.surface);
+    }
 
     v = add(v, mul(impulse, d.invMass));
     store3(d.velocity, v);

@@ -12,6 +12,8 @@ enum : uint32_t {
     PHY_CONTACT_FRONT = 0x40,      // more of the first four points than of the last four touch
     PHY_CONTACT_WALL = 0x80,
     PHY_CONTACT_SCRAPE = 0x100,
+    PHY_CONTACT_QUIET = 0x200,     // posts no new scrape sound
+    PHY_CONTACT_NEW_SOUND = 0x400, // a scrape sound was posted; the sound layer clears it
     PHY_SURFACE_SCRAPE = 35,
     PHY_SURFACE_WALL = 24, // 24..31
 };
@@ -20,6 +22,10 @@ enum : uint32_t {
 // answers. A step of dt <= 0 changes nothing.
 void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode);
 void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t mode);
+// The body's collision points against the map, setting the contact block:
+// the first eight when all wheels are down, else all. follow 1 first finds
+// each point's sector afresh when it is not near the one it last used.
+void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t follow);
 // Wheels touching the ground, 0..4.
 uint32_t phy_SuspensionStep(PHY_CAR* car, float dt);
 void phy_WheelLoads(PHY_CAR* car, uint32_t touching);

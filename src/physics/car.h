@@ -105,6 +105,14 @@ struct PHY_WHEEL {
     float steerOffset[2];  // m, x and z of the steered contact point
     float slipTangent;     // relaxed tangent of the slip angle
     float slipRatio;       //
+
+    // What effects and sound read of the wheel, written by the wheel loop.
+    float contactSpeed[2];    // m/s at the contact point: [0] along the rolling direction, [1] sideways
+    float contactPoint[3];    // world; a wheel in the air hangs at its full travel
+    float contactVelocity[3]; // m/s, body axes; 0 in the air
+    float contactHeading[3];  // world, the contact velocity's direction, 0 when still or in the air
+    float contactAcross[3];   // world, ground normal x heading
+
     float mount[3];        // m, body axes, y lowered by the wheel radius
     uint32_t object;       // scene handle of the wheel
     float groundNormal[3]; // world axes
@@ -137,11 +145,11 @@ enum : uint32_t {
 struct PHY_CRASH {
     float strength;     // N s, the strongest impulse of the contact
     uint32_t counter;   // 0 when a knock is recorded
-    uint32_t kind;      // PHY_CRASH_CAR
+    uint32_t kind;      // PHY_CRASH_CAR, or the surface id of a knock against the world
     uint32_t state;     // PHY_CRASH_STATE
     float point[3];     // world axes
     float direction[3]; // world axes
-    PHY_CAR* other;     // the car knocked into
+    PHY_CAR* other;     // the car knocked into, null for the world
 };
 
 // The car's dynamic state and the constants the set-up derives for it.
@@ -292,10 +300,11 @@ struct DriverEntry {
 enum : uint32_t {
     PHY_SOUND_UPSHIFT = 0x01,
     PHY_SOUND_DOWNSHIFT = 0x02,
+    PHY_SOUND_PIT = 0x04, // the driver block's pit flag is 1
     PHY_SOUND_IDLE = 0x08,
     PHY_SOUND_BLACK_FLAG = 0x10,
     PHY_SOUND_DISQUALIFIED = 0x20,
-    PHY_SOUND_HANDBRAKE = 0x40,
+    PHY_SOUND_HANDBRAKE = 0x40, // above 0.1, human and computer cars
 };
 struct PhyCarSound {
     float velocityDirection[3]; // unit vector of the body velocity

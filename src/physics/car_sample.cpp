@@ -46,7 +46,12 @@ CarDataRecord cardata_SampleCar(uint32_t id)
     w[CARDATA_MODEL].u = 1; // "Car01A.PDO"
     w[CARDATA_TYRE_MODEL].u = 1;
     w[CARDATA_MASS].f = 1000.0f;
-    w[CARDATA_POWER].f = 1.0f;
+    // The power constant (about 4.5) times this word is the engine torque
+    // at the top of the curve, in N m, handed to the wheels without the
+    // gearbox's ratio. The wheels' rolling drag grows with their spin, so a
+    // 1000 kg car needs about 250 to pull to its rev limit in sixth, some
+    // 186 km/h, and reach 100 km/h in under seven seconds.
+    w[CARDATA_POWER].f = 250.0f;
     w[CARDATA_ENGINE_VALUE].f = 6500.0f;
     put(w, CARDATA_RATIO_REVERSE, kRatios, 1 + PHY_GEARS);
     w[CARDATA_TYRE_FRONT].f = w[CARDATA_TYRE_FRONT + 1].f = 0.25f;

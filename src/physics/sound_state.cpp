@@ -94,12 +94,18 @@ void phy_SoundStateUpdate(PHY_CAR* car)
         flags |= PHY_SOUND_UPSHIFT;
     if (d.shiftState == 2)
         flags |= PHY_SOUND_DOWNSHIFT;
+    if (car->driver.pitFlag == 1)
+        flags |= PHY_SOUND_PIT;
     if (d.controlFlags & (1u << 5))
         flags |= PHY_SOUND_IDLE;
     if (car->flagged)
         flags |= PHY_SOUND_BLACK_FLAG;
     if (car->disqualified)
         flags |= PHY_SOUND_DISQUALIFIED;
+    // A network car's handbrake is not sent; its control block holds the
+    // received state instead.
+    if (car->playerType != PHY_PLAYER_NETWORK && car->controls.third > 0.1f)
+        flags |= PHY_SOUND_HANDBRAKE;
     s.soundFlags = flags;
     s.gear = d.gear;
     const float speed = d.bodyVelocity[2];

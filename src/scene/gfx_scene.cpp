@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "renderer/drender.h"
+#include "renderer/view.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
@@ -17,6 +18,8 @@ constexpr float kFarthest = 999.999f; // world units: just inside the engine's l
 struct GlueState {
     uint32_t extraObjects; // objects put into the world become its extra object
     SCENE* trackScene;
+    const VIEW* views;
+    uint32_t viewCount;
 };
 
 GlueState glue;
@@ -150,6 +153,35 @@ uint32_t gfx_ObjectSetFlag2(const uint32_t* object) { return withHandle(object, 
 uint32_t gfx_ObjectClearFlag2(const uint32_t* object) { return withHandle(object, ge_ObjectClearFlag2); }
 
 void gfx_SetExtraObjectMode(uint32_t on) { glue.extraObjects = on; }
+
+void gfx_SetViews(const VIEW* views, uint32_t count)
+{
+    glue.views = views;
+    glue.viewCount = views ? count : 0;
+}
+
+uint32_t gfx_ViewGetNumber(uint32_t index, uint32_t* out)
+{
+    if (!out) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (index >= glue.viewCount)
+        return 0;
+    *out = glue.views[index].number;
+    return 1;
+}
+
+uint32_t gfx_ViewCameraGetMatrix(TMAT3* out, uint32_t index)
+{
+    if (!out) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    if (index >= glue.viewCount || glue.views[index].camera == 0)
+        return 0;
+    return ge_CameraGetMatrix(glue.views[index].camera, out);
+}
 
 uint32_t gfx_ObjectPutInWorld(const uint32_t* object)
 {

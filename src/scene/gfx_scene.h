@@ -47,6 +47,15 @@ uint32_t gfx_CameraGetMatrixPointer(const uint32_t* camera, TMAT3** out);
 // The position row; 0 for null arguments or an invalid camera.
 uint32_t gfx_CameraGetPosition(const uint32_t* camera, float* out);
 
+// --- Views: the records the game draws into (one full-screen view, or a
+// split's two or four), given by whoever lays them out; null or 0: none.
+struct VIEW;
+void gfx_SetViews(const VIEW* views, uint32_t count);
+// The view number of record n; 0 when there is no record n.
+uint32_t gfx_ViewGetNumber(uint32_t index, uint32_t* out);
+// The matrix of the camera of record n; 0 without the record or its camera.
+uint32_t gfx_ViewCameraGetMatrix(TMAT3* out, uint32_t index);
+
 // --- Fog and the podium's colours. Each 1.
 uint32_t gfx_SetFogStart(float value);
 // Fog on for a non-zero end, then the end.

@@ -11,6 +11,7 @@
 #include "foundation/sim_math.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -168,15 +169,12 @@ TEST_F(Body, SampleCarDrivesOffAndBrakesToRest)
 {
     ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
     PHY_CAR& car = place(0, 0.45f, -50.0f);
-    // The sample car's power word is 1.0, a toy engine; a road car's is a
-    // hundred times that.
-    car.dyn.powerFactor *= 100.0f;
     for (int i = 0; i < 200; ++i)
         step(car);
     car.controls.axisA = 1.0f;
     phy_Drive.raceClock = 100000; // well into the race: the engine follows the wheels
     float top = 0.0f;
-    for (int i = 0; i < 800; ++i) {
+    for (int i = 0; i < 480; ++i) {
         step(car);
         ASSERT_TRUE(finite(car)) << i;
         top = std::max(top, car.dyn.bodyVelocity[2]);
@@ -184,6 +182,14 @@ TEST_F(Body, SampleCarDrivesOffAndBrakesToRest)
     EXPECT_GT(top, 10.0f);
     EXPECT_EQ(car.dyn.gear, 2u); // up at 38.8 km/h
     EXPECT_NEAR(car.dyn.bodyTransform->position.x, 40.0f, 0.5f);
+    // Effects and sound see each tyre meet the road and roll along +z.
+    for (const PHY_WHEEL& w : car.wheel) {
+        EXPECT_NEAR(w.contactPoint[1], 0.0f, 0.01f);
+        EXPECT_NEAR(w.contactSpeed[0], car.dyn.bodyVelocity[2], 0.5f);
+        EXPECT_NEAR(w.contactSpeed[1], 0.0f, 0.2f);
+        EXPECT_NEAR(w.contactHeading[2], 1.0f, 1e-3f);
+        EXPECT_NEAR(w.contactAcross[0], 1.0f, 1e-3f);
+    }
     car.controls.axisA = 0.0f;
     car.controls.axisB = 1.0f;
     int steps = 0;
@@ -193,6 +199,22 @@ TEST_F(Body, SampleCarDrivesOffAndBrakesToRest)
     }
     EXPECT_LT(steps, 4000);
     EXPECT_TRUE(finite(car));
+}
+
+TEST_F(Body, WheelsInTheAirHangAndShowNoMotion)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 5.0f);
+    car.dyn.velocity[2] = 10.0f;
+    step(car);
+    for (const PHY_WHEEL& w : car.wheel) {
+        EXPECT_EQ(w.compression, 1.0f);
+        const TMAT3& m = *car.dyn.bodyTransform;
+        EXPECT_FLOAT_EQ(w.contactPoint[1], m.position.y + w.mount[1] - w.tyreValue);
+        EXPECT_EQ(w.contactSpeed[0], 0.0f);
+        EXPECT_EQ(w.contactHeading[2], 0.0f);
+        EXPECT_EQ(w.contactAcross[0], 0.0f);
+    }
 }
 
 TEST_F(Body, SampleCarStopsAtTheWall)
@@ -223,7 +245,86 @@ TEST_F(Body, SampleCarStopsAtTheWall)
     }
     EXPECT_TRUE(hit);
     EXPECT_GT(car.collisionForce, 0.0f);
+    EXPECT_EQ(car.crash.kind, 24u); // the wall, for sound, effects and damage
+    EXPECT_GT(car.crash.strength, 0.0f);
     EXPECT_LT(d.bodyTransform->position.x, 46.0f);
+}
+
+// A straight road of 5 km along +z, flat at y = 0, nothing beside it.
+class FlatRoad : public Body {
+protected:
+    void SetUp() override
+    {
+        CarFixture::SetUp();
+        constexpr uint32_t kSegments = 101;
+        std::vector<WCOL_SEGMENT> segments(kSegments);
+        std::vector<WCOL_NODE> nodes(kSegments);
+        for (uint32_t i = 0; i < kSegments; ++i) {
+            segments[i] = {};
+            segments[i].origin[2] = -100.0f + 50.0f * float(i);
+            segments[i].edge[0] = -1.0f; // ahead of the line is the positive side
+            segments[i].nodeCount = 1;
+            segments[i].firstNode = uint16_t(i);
+            nodes[i] = {};
+            nodes[i].normal[1] = 1.0f;
+            nodes[i].surface = 1;
+        }
+        WCOL_MAP flat{};
+        flat.segmentCount = kSegments;
+        flat.nodeCount = kSegments;
+        flat.segments = segments.data();
+        flat.nodes = nodes.data();
+        const std::vector<uint8_t> image = wcol_MapEncode(&flat);
+        map = wcol_MapInit(image.data(), uint32_t(image.size()));
+        ASSERT_NE(map, nullptr);
+        PHY_RACE race = phy_GetRace();
+        race.map = map;
+        phy_SetRace(race);
+    }
+};
+
+// Full throttle from rest with the automatic gearbox: each up-shift starts
+// as the car passes its gear's shift speed, up to sixth; then the brake
+// brings it to rest.
+TEST_F(FlatRoad, SampleCarShiftsUpAtItsShiftSpeedsAndBrakesToRest)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f, 0.0f);
+    car.dyn.bodyTransform->position.x = 0.0f;
+    for (int i = 0; i < 200; ++i)
+        step(car);
+    car.controls.axisA = 1.0f;
+    phy_Drive.raceClock = 100000;
+    const float want[5] = {38.8f, 67.4f, 91.2f, 119.3f, 147.7f};
+    float shiftedAt[5] = {};
+    uint32_t shifts = 0;
+    for (int i = 0; i < 30 * 160 && car.dyn.gear < 6; ++i) {
+        const uint32_t before = car.dyn.shiftState;
+        step(car);
+        ASSERT_TRUE(finite(car)) << i;
+        if (car.dyn.shiftState == 1 && before != 1) {
+            ASSERT_LT(shifts, 5u);
+            const float* v = car.dyn.velocity;
+            shiftedAt[shifts++] = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * 3.6f;
+        }
+    }
+    ASSERT_EQ(car.dyn.gear, 6u);
+    ASSERT_EQ(shifts, 5u);
+    for (uint32_t g = 0; g < 5; ++g) {
+        EXPECT_NEAR(car.dyn.upshiftKmh[g], want[g], 0.05f) << "gear " << g + 1;
+        EXPECT_NEAR(shiftedAt[g], want[g], 0.3f) << "gear " << g + 1;
+    }
+    EXPECT_NEAR(car.dyn.bodyTransform->position.x, 0.0f, 0.5f);
+
+    car.controls.axisA = 0.0f;
+    car.controls.axisB = 1.0f;
+    int steps = 0;
+    while (car.dyn.velocity[2] != 0.0f && steps < 20 * 160) {
+        step(car);
+        ++steps;
+    }
+    EXPECT_LT(steps, 20 * 160);
+    EXPECT_TRUE(finite(car));
 }
 
 // Two cars side by side weaving down the straight and round the bend:
@@ -234,7 +335,7 @@ TEST_F(Body, TwoRunsEndInTheSameState)
         for (uint32_t g = 0; g < 2; ++g) {
             cars[g] = PHY_CAR{};
             EXPECT_EQ(setUp(g, g ? PHY_PLAYER_COMPUTER : PHY_PLAYER_HUMAN, 20 + g), 1u);
-            place(g, 0.45f + nudge, -50.0f + 8.0f * float(g)).dyn.powerFactor *= 100.0f;
+            place(g, 0.45f + nudge, -50.0f + 8.0f * float(g));
             cars[g].dyn.bodyTransform->position.x += 2.5f * float(g);
         }
         phy_Drive = PHY_DRIVE_CONTEXT{};

@@ -183,17 +183,18 @@ TEST_F(CarSetup, PowerByCarKindRatingAndTrackPace)
     race.levelIndex = 4;
     phy_SetRace(race);
     cars[0].driverId = 0;
+    const float power0 = data[0].word[CARDATA_POWER].f, power20 = data[20].word[CARDATA_POWER].f;
     ASSERT_EQ(setUp(0, PHY_PLAYER_COMPUTER, 0), 1u);
-    EXPECT_FLOAT_EQ(cars[0].dyn.powerFactor, 4.736f * 0.875f * 1.24f);
+    EXPECT_FLOAT_EQ(cars[0].dyn.powerFactor, 4.736f * power0 * 0.875f * 1.24f);
     PHY_CARSETUP setup = phy_CpuSetupDefaults();
     cars[1].engineHandicap = 0.5f;
     ASSERT_EQ(setUp(1, PHY_PLAYER_HUMAN, 20, &setup, 1), 1u);
-    EXPECT_FLOAT_EQ(cars[1].dyn.powerFactor, 4.73f - 0.5f);
+    EXPECT_FLOAT_EQ(cars[1].dyn.powerFactor, (4.73f - 0.5f) * power20);
     // A fault changed the power; the reset of all cars derives it again.
     cars[0].dyn.powerFactor = cars[1].dyn.powerFactor = 0.0f;
     phy_ResetAllCars();
-    EXPECT_FLOAT_EQ(cars[0].dyn.powerFactor, 4.736f * 0.875f * 1.24f);
-    EXPECT_FLOAT_EQ(cars[1].dyn.powerFactor, 4.73f - 0.5f);
+    EXPECT_FLOAT_EQ(cars[0].dyn.powerFactor, 4.736f * power0 * 0.875f * 1.24f);
+    EXPECT_FLOAT_EQ(cars[1].dyn.powerFactor, (4.73f - 0.5f) * power20);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(RaceStart, UndoesDamageFaultsAndWearAndTakesTheNewSetUp)
     EXPECT_EQ(cars[0].eventFlags, 0u);
     EXPECT_EQ(cars[0].eventTimer, 0.0f);
     EXPECT_EQ(cars[0].gearboxFaults, 0u);
-    EXPECT_FLOAT_EQ(cars[0].dyn.powerFactor, 4.51f);
+    EXPECT_FLOAT_EQ(cars[0].dyn.powerFactor, 4.51f * cars[0].carData->word[CARDATA_POWER].f);
     EXPECT_FLOAT_EQ(cars[0].dyn.ratio[2], 2.3f * 1.025f);
     EXPECT_EQ(cars[0].dyn.distance, 0.0f);
     EXPECT_EQ(cars[0].dyn.tyreGrip, 1.0f);

@@ -44,6 +44,42 @@ TEST_F(SoundState, EngineSpeedIsCappedByClassAndRaisedWhenPullingAway)
     }
 }
 
+TEST_F(SoundState, FlagsFollowGearboxPitIdleFlagsAndHandbrake)
+{
+    struct Case {
+        const char* what;
+        uint32_t playerType, shiftState, pitFlag, control, flagged, disqualified;
+        float handbrake;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"nothing", PHY_PLAYER_HUMAN, 0, 0, 0, 0, 0, 0.0f, 0},
+        {"up-shift", PHY_PLAYER_HUMAN, 1, 0, 0, 0, 0, 0.0f, PHY_SOUND_UPSHIFT},
+        {"down-shift", PHY_PLAYER_HUMAN, 2, 0, 0, 0, 0, 0.0f, PHY_SOUND_DOWNSHIFT},
+        {"pit flag", PHY_PLAYER_COMPUTER, 0, 1, 0, 0, 0, 0.0f, PHY_SOUND_PIT},
+        {"pit flag other than 1", PHY_PLAYER_HUMAN, 0, 2, 0, 0, 0, 0.0f, 0},
+        {"idling", PHY_PLAYER_HUMAN, 0, 0, 1u << 5, 0, 0, 0.0f, PHY_SOUND_IDLE},
+        {"black flag", PHY_PLAYER_HUMAN, 0, 0, 0, 1, 0, 0.0f, PHY_SOUND_BLACK_FLAG},
+        {"disqualified", PHY_PLAYER_HUMAN, 0, 0, 0, 0, 1, 0.0f, PHY_SOUND_DISQUALIFIED},
+        {"handbrake at 0.1", PHY_PLAYER_HUMAN, 0, 0, 0, 0, 0, 0.1f, 0},
+        {"human handbrake", PHY_PLAYER_HUMAN, 0, 0, 0, 0, 0, 0.2f, PHY_SOUND_HANDBRAKE},
+        {"computer handbrake", PHY_PLAYER_COMPUTER, 0, 0, 0, 0, 0, 1.0f, PHY_SOUND_HANDBRAKE},
+        {"network control block", PHY_PLAYER_NETWORK, 0, 0, 0, 0, 0, 1.0f, 0},
+        {"all", PHY_PLAYER_HUMAN, 1, 1, 1u << 5, 1, 1, 0.5f, 0x7D},
+    };
+    for (const Case& c : cases) {
+        car.playerType = c.playerType;
+        car.dyn.shiftState = c.shiftState;
+        car.driver.pitFlag = c.pitFlag;
+        car.dyn.controlFlags = c.control;
+        car.flagged = c.flagged;
+        car.disqualified = c.disqualified;
+        car.controls.third = c.handbrake;
+        phy_SoundStateUpdate(&car);
+        EXPECT_EQ(car.sound.soundFlags, c.want) << c.what;
+    }
+}
+
 TEST_F(SoundState, StandingCarKeepsItsVelocityDirection)
 {
     car.dyn.velocity[0] = 3.0f;

@@ -1,5 +1,6 @@
 // The graphics glue's forwarders over the scene engine: handles by pointer,
 // null refused, and the few that do more than forward.
+#include "renderer/view.h"
 #include "scene/cameras.h"
 #include "scene/engine_settings.h"
 #include "scene/gfx_scene.h"
@@ -85,6 +86,28 @@ TEST_F(SceneEngine, GlueObjectsCamerasAndWorlds)
     ASSERT_EQ(gfx_WorldDelete(&world), 1u);
     EXPECT_EQ(world, 0u);
     EXPECT_EQ(record(object), nullptr) << "its objects went with it";
+}
+
+TEST_F(SceneEngine, ViewAccessorsReadTheRecordsTheyWereGiven)
+{
+    const uint32_t camera = newCamera();
+    const TMAT3 at{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {3, 4, 5}};
+    ASSERT_EQ(ge_CameraSetMatrix(camera, &at), 1u);
+    VIEW split[2] = {};
+    split[0].number = 1;
+    split[1].number = 2;
+    split[1].camera = camera;
+    gfx_SetViews(split, 2);
+    uint32_t number = 0;
+    TMAT3 m{};
+    EXPECT_EQ(gfx_ViewGetNumber(1, &number), 1u);
+    EXPECT_EQ(number, 2u);
+    EXPECT_EQ(gfx_ViewCameraGetMatrix(&m, 1), 1u);
+    EXPECT_EQ(m.position.z, 5.0f);
+    EXPECT_EQ(gfx_ViewCameraGetMatrix(&m, 0), 0u) << "a view without a camera";
+    EXPECT_EQ(gfx_ViewGetNumber(2, &number), 0u) << "past the records";
+    gfx_SetViews(nullptr, 2);
+    EXPECT_EQ(gfx_ViewGetNumber(0, &number), 0u) << "no records";
 }
 
 // The track scene follows the race clock (1/10000 s) and carries its bound
