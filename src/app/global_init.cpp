@@ -18,6 +18,7 @@
 #include "platform/video.h"
 #include "race/camera_ground.h"
 #include "race/game_glue.h"
+#include "race/gfx_content.h"
 #include "race/race_display.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
@@ -50,6 +51,7 @@
 #include "sound/cd_audio.h"
 #include "sound/sounder.h"
 
+#include <algorithm>
 #include <cstring>
 
 const char MAIN_SOUND_DRIVERS[] = "No Sound\0";
@@ -143,6 +145,8 @@ bool startRenderer()
 {
     ConfigSettings& s = main_Settings;
     video_System()->SetPresenter(&g.presenter);
+    // VRAX2_RASTER_THREADS, when set, still wins over the setting.
+    video_System()->SetRasterThreads(int32_t(std::min(s.rasterThreads, 256u)));
     if (drender_Init(windows_GetHwnd(), uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice)) != 1) {
         LOG_TRACE();
         return false;
@@ -432,6 +436,14 @@ uint32_t main_GlobalInit()
     };
     physicsHooks.carVolume = audio_GetCarVolume;
     phy_SetHooks(physicsHooks);
+    // The track's animated objects sound at their places, at the
+    // environment level.
+    GfxSceneSoundHooks sceneSound;
+    sceneSound.start = [](uint32_t sample, const float position[3]) {
+        audio_PlaySample(SOUND_FLAG_POSITIONAL, sample, audio_EnvironmentOutput(), 1.0f, position);
+    };
+    sceneSound.stop = [](uint32_t sample) { audio_SampleStop(sample); };
+    gfx_SetSceneSoundHooks(sceneSound);
     // The lightning's thunder plays at a share of the environment volume.
     fx_SetThunderHook([](uint32_t sample, float factor) {
         audio_PlaySample(0, sample, factor * audio_GetEnvironmentVolume(), 1.0f, nullptr);
@@ -497,6 +509,7 @@ uint32_t main_GlobalExit()
     phy_SetHooks(PHY_HOOKS{});
     replay_Exit();
     ginput_SetHooks(nullptr);
+    gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     fx_SetThunderHook(nullptr);

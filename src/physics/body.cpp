@@ -196,7 +196,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             if (w.surface >= 0 && w.surface < 32) {
                 const float* row = phy_SurfaceRow(w.surface, d.tyreType);
                 if (row) {
-                    mu = row[0] + car->wetGripBase * 0.7f * row[1];
+                    mu = row[0] + car->wetGrip * 0.7f * row[1];
                     if (nibble == 2)
                         mu *= row[2];
                 }
@@ -307,6 +307,10 @@ void postScrapeSound(PHY_CAR* car, float level)
 {
     PhyCarSound& s = car->sound;
     PHY_CONTACT& ct = car->dyn.contact;
+    // The scrape goes on for as long as the body rubs; the sound layers
+    // hear it as friction against the scrape surface.
+    if (!(ct.flags & PHY_CONTACT_QUIET))
+        phy_ContactSoundFriction(car, level, PHY_SURFACE_SCRAPE, ct.point);
     if ((s.scrapeStrength != 0.0f || s.scrapeId != 0) && s.scrapeId != PHY_SURFACE_SCRAPE)
         return;
     s.scrapeStrength = level;
@@ -337,9 +341,42 @@ void recordKnock(PHY_CAR* car, float level, V3 point, V3 normal, int32_t surface
         car->crashSecond = level;
         store3(car->crashSecondDirection, normal);
     }
+    // The sound hears every knock, not only one above the record's strongest.
+    float at[3];
+    store3(at, point);
+    phy_ContactSoundImpulse(car, level, PHY_CRASH_STATE, uint32_t(surface), at);
 }
 
 } // namespace
+
+void phy_ContactSoundBegin(PHY_CAR* car)
+{
+    PhyCarSound& s = car->sound;
+    if (!(s.soundAcknowledge & PHY_SOUND_ACKNOWLEDGED))
+        return;
+    s.soundAcknowledge &= ~uint32_t(PHY_SOUND_ACKNOWLEDGED);
+    s.frictionValue = 0.0f;
+    s.collisionImpulse = 0.0f;
+}
+
+void phy_ContactSoundFriction(PHY_CAR* car, float level, uint32_t material, const float point[3])
+{
+    PhyCarSound& s = car->sound;
+    s.frictionValue = level;
+    s.frictionMaterial = material;
+    std::copy(point, point + 3, s.contactPosition);
+}
+
+void phy_ContactSoundImpulse(PHY_CAR* car, float impulse, uint32_t type, uint32_t material, const float point[3])
+{
+    PhyCarSound& s = car->sound;
+    if (!(impulse > s.collisionImpulse))
+        return;
+    s.collisionImpulse = impulse;
+    s.collisionType = type;
+    s.frictionMaterial = material;
+    std::copy(point, point + 3, s.contactPosition);
+}
 
 float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position[3])
 {
@@ -418,6 +455,7 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
     float distanceSum = 0.0f, weightSum = 0.0f;
     uint32_t found = 0, first = 0, last = 0;
     int32_t smallest = INT32_MAX;
+    uint32_t touchMask = 0;
     for (uint32_t i = 0; i < count && found < 4; ++i) {
         if (i < 8 && !(ct.flags & (4u << (i & 3))))
             continue;
@@ -450,9 +488,11 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
         weightSum += pen;
         distanceSum += q.distance;
         ++found;
+        touchMask |= 1u << i;
         (i & 4) ? ++last : ++first;
         smallest = std::min(smallest, q.surface);
     }
+    car->sound.bodyContactMask = touchMask;
     if (found && length(normalSum) > 0.0f) {
         ct.flags |= PHY_CONTACT_TOUCH;
         store3(ct.normal, unit(normalSum, up));
@@ -642,6 +682,7 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
     PHY_DYNAMICS& d = car->dyn;
     if (!(dt > 0.0f) || !d.bodyTransform)
         return;
+    phy_ContactSoundBegin(car);
     TMAT3& m = *d.bodyTransform;
     m.position = {m.position.x + d.velocity[0] * dt, m.position.y + d.velocity[1] * dt,
                   m.position.z + d.velocity[2] * dt};

@@ -13,7 +13,7 @@ enum : uint32_t {
     PHY_CONTACT_WALL = 0x80,
     PHY_CONTACT_SCRAPE = 0x100,
     PHY_CONTACT_QUIET = 0x200,     // posts no new scrape sound
-    PHY_CONTACT_NEW_SOUND = 0x400, // a scrape sound was posted; the sound layer clears it
+    PHY_CONTACT_NEW_SOUND = 0x400, // a scrape sound was posted in this step; cleared with the flags word
     PHY_SURFACE_SCRAPE = 35,
     PHY_SURFACE_WALL = 24, // 24..31
 };
@@ -33,3 +33,10 @@ void phy_WheelLoads(PHY_CAR* car, uint32_t touching);
 float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position[3]);
 // The body against the world; 1 when it touched in this step.
 uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t touching);
+
+// The contact values of the car's sound block. Begin, at the start of a
+// body step, clears what the sound layers have acknowledged; the posts keep
+// the latest scrape and the strongest knock until the sound reads them.
+void phy_ContactSoundBegin(PHY_CAR* car);
+void phy_ContactSoundFriction(PHY_CAR* car, float level, uint32_t material, const float point[3]);
+void phy_ContactSoundImpulse(PHY_CAR* car, float impulse, uint32_t type, uint32_t material, const float point[3]);

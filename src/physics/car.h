@@ -305,6 +305,9 @@ enum : uint32_t {
     PHY_SOUND_BLACK_FLAG = 0x10,
     PHY_SOUND_DISQUALIFIED = 0x20,
     PHY_SOUND_HANDBRAKE = 0x40, // above 0.1, human and computer cars
+    // Set in the acknowledge word by the sound layers each frame they read
+    // the car; the next body step then starts the contact values afresh.
+    PHY_SOUND_ACKNOWLEDGED = 0x03,
 };
 struct PhyCarSound {
     float velocityDirection[3]; // unit vector of the body velocity
@@ -317,14 +320,17 @@ struct PhyCarSound {
     float spinLevel[PHY_WHEELS]; // -1..1
     float loudness;
     int16_t wheelMaterial[PHY_WHEELS] = {-1, -1, -1, -1}; // material numbers, -1 none
-    float frictionValue;
+    // Contacts since the sound layers last acknowledged: the body's scrape
+    // (friction) and the strongest knock (collision), sharing one material
+    // and one position, the later writer's.
+    float frictionValue;       // the scrape's level, 0 none
     uint32_t frictionMaterial; // also the material of a collision
     float contactPosition[3];  // world
-    float collisionImpulse;
-    uint32_t collisionType;  // 0, 1, 2
-    float enginePosition[3]; // world
-    float secondPosition[3]; // world, a second point of the body
-    float bodyPosition[3];   // world, the body's scene object
+    float collisionImpulse;    // N s, the knock's level, 0 none
+    uint32_t collisionType;    // 0, 1, 2
+    float enginePosition[3];   // world
+    float secondPosition[3];   // world, a second point of the body
+    float bodyPosition[3];     // world, the body's scene object
     bool hasBody;
     uint32_t bodyContactMask; // one bit per body point touching an obstacle
     uint32_t soundEvent;      // bit 0 a backfire started, bit 1 the boom layer runs
@@ -422,6 +428,10 @@ struct PHY_CAR {
     // model's loader; a race start copies them back over a dented body.
     const GE_VECTOR* savedVertices[4];
     uint32_t savedVertexCount[4];
+    // Where each of those vertices goes when the body is dented, same count
+    // and order; kept by the loader like the saved ones. Null: no dents.
+    const GE_VECTOR* damagedVertices[4];
+    uint32_t damagedVertexCount[4];
     PHY_QUERY query;                       // the car's own collision-map query
     uint8_t cameraDraw[4];                 // per camera number: how the car drawing shows this car (2 outside view)
     PHY_QUERY pointQuery[PHY_BODY_POINTS]; // one per body collision point
@@ -470,6 +480,25 @@ struct PHY_CAR {
     uint32_t disqualified;
     PHY_NETSTATE netState; // a network car's received state; the human car's own record
     uint8_t damageBits;    // the collision damage's bits, sent as byte C
+    // Lasting damage from knocks, beside the fault block above.
+    float cornerDamage[4]; // impact sizes by quarter: [0] x > 0, z > 0; [1] x <= 0, z > 0; [2] both <= 0; [3] x > 0, z
+                           // <= 0
+    float gearboxDamage;   // 0..1
+    uint32_t faultWheel;   // the body point (0..3) picked for the last fault
+    // The knock the damage step last took (strongest and second impulse, N s,
+    // and the point, world axes): nothing clears the crash record between
+    // steps, and one knock must dent and draw a fault once, not every step.
+    float damageKnock[5];
+
+    // Kept by the per-car update from step to step.
+    uint32_t racing;                // human car: 1 while the race itself runs (mode 5)
+    uint32_t controlSource;         // where the controls come from; 0 while a computer routine drives
+    uint32_t controlSourceSaved;    // the player's own source, put back when the computer lets go
+    float stuckTime;                // s below 30 km/h while a computer routine drives
+    float startHoldTime;            // s of the countdown's hold
+    float wetGrip;                  // the tyres' wet-grip term of this step; 0 in a dry race
+    uint32_t offLineBand;           // human car: 0 on the line .. 4 far off it
+    uint32_t wheelBand[PHY_WHEELS]; // human car: 1 near the line, 4 off it
 };
 
 // Table readers: a whole file image into a new memory-manager block (no

@@ -1,6 +1,7 @@
 #include "physics/car_collide.h"
 
 #include "foundation/error_reporter.h"
+#include "physics/body.h"
 #include "physics/car_detail.h"
 #include "scene/objects.h"
 
@@ -66,6 +67,9 @@ void record(PHY_CAR& car, float j, V3 point, V3 direction, PHY_CAR* other, const
         car.crashSecond = j;
         store(car.crashSecondDirection, direction);
     }
+    float at[3];
+    store(at, point);
+    phy_ContactSoundImpulse(&car, j, PHY_CRASH_STATE, PHY_CRASH_CAR, at);
 }
 
 // A human's car takes three quarters of a knock.

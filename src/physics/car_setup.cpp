@@ -266,6 +266,13 @@ void phy_ClearFaults(PHY_CAR* car)
     car->eventFlags = 0;
     car->eventCode = 0;
     car->eventTimer = 0.0f;
+    car->gearboxDamage = 0.0f;
+    for (float& c : car->cornerDamage)
+        c = 0.0f;
+    car->faultWheel = 0;
+    car->damageBits = 0;
+    for (float& k : car->damageKnock)
+        k = 0.0f;
 }
 
 uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t objects[PHY_CAR_OBJECTS], uint32_t tyre,

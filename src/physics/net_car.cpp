@@ -24,6 +24,7 @@ uint32_t phy_NetCarStep(PHY_CAR* car, float dt, uint32_t)
     }
     if (!(dt > 0.0f) || !car->dyn.bodyTransform)
         return 0;
+    phy_ContactSoundBegin(car);
     uint32_t touching = 0;
     for (uint32_t i = 0; i < PHY_WHEELS; ++i)
         touching += (car->dyn.controlFlags >> (16 + i)) & 1u;

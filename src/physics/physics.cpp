@@ -6,6 +6,8 @@ struct PhysicsState {
     PHY_RACE race;
     PHY_HOOKS hooks;
     float fadeLevel = 1.0f;
+    uint32_t pitAutoDrive = 0;
+    uint32_t frameParity = 0;
 };
 PhysicsState s_state;
 
@@ -22,6 +24,8 @@ uint32_t phy_ModuleExit()
 {
     s_state.race = PHY_RACE{};
     s_state.fadeLevel = 1.0f;
+    s_state.pitAutoDrive = 0;
+    s_state.frameParity = 0;
     return 1;
 }
 
@@ -31,3 +35,7 @@ void phy_SetHooks(const PHY_HOOKS& hooks) { s_state.hooks = hooks; }
 const PHY_HOOKS& phy_GetHooks() { return s_state.hooks; }
 float phy_GetFadeLevel() { return s_state.fadeLevel; }
 void phy_SetFadeLevel(float level) { s_state.fadeLevel = level; }
+uint32_t phy_GetPitAutoDrive() { return s_state.pitAutoDrive; }
+void phy_SetPitAutoDrive(uint32_t on) { s_state.pitAutoDrive = on; }
+uint32_t phy_GetFrameParity() { return s_state.frameParity; }
+void phy_SetFrameParity(uint32_t parity) { s_state.frameParity = parity; }

@@ -22,10 +22,20 @@ struct PHY_RACE {
     uint32_t trackLocation = 0; // location index 1..8 of the track ("Ashvale" ..)
     uint32_t trackVariant = 0;  // 0 "Short", 1 "Long"
     const AI_PATH* mainLine = nullptr;
+    const AI_PATH* pitLine = nullptr;
     const WCOL_MAP* map = nullptr; // the race's collision map
     uint32_t world = 0;            // scene handle of the race world
     uint32_t blackFlag = 0;        // 1: rammers are flagged and must serve a penalty
     uint32_t gameType = 0;         // the race set-up's game type; 4 never flags
+    uint32_t gameDamage = 2;       // 0 none, 1 dents only, others dents and faults
+    uint32_t wet = 0;              // 1: a rain race, the tyres' wet grip applies
+    uint32_t options = 0;          // the race set-up's option word: 0x40 no car-car contact, 0x200 pit service
+    uint32_t lapCount = 0;         // laps of the race
+};
+
+enum : uint32_t {
+    PHY_OPTION_NO_CAR_CONTACT = 0x40,
+    PHY_OPTION_PIT_SERVICE = 0x200,
 };
 
 // Calls into the computer drivers and the game sound. A hook left unset has
@@ -78,3 +88,11 @@ const PHY_HOOKS& phy_GetHooks();
 // back on its line: 1 none, 0 black. The in-race display reads it.
 float phy_GetFadeLevel();
 void phy_SetFadeLevel(float level);
+// 1 while the player's car is driven through the pit lane by the computer:
+// set on pit entry, cleared on exit and by a reset onto the line.
+uint32_t phy_GetPitAutoDrive();
+void phy_SetPitAutoDrive(uint32_t on);
+// Flips between 0 and 1 at the end of every physics step; the computer
+// drivers spread work over the two.
+uint32_t phy_GetFrameParity();
+void phy_SetFrameParity(uint32_t parity);

@@ -43,6 +43,10 @@ void hashCar(Fnv& h, const PHY_CAR& car)
     }
     h.f(&car.soundEngineRpm), h.f(&car.steeringLoad), h.f(&car.collisionForce), h.u(car.eventFlags);
     h.i(car.eventCode), h.f(&car.eventTimer), h.f(&car.jumpCountdown);
+    // Lasting damage and the per-car update's own timers.
+    h.u(car.faultFlags), h.u(car.gearboxFaults), h.f(car.steeringPull, 2), h.f(&car.engineDamage);
+    h.f(&car.gearboxDamage), h.f(car.cornerDamage, 4), h.u(car.damageBits), h.u(car.faultWheel);
+    h.f(&car.stuckTime), h.f(&car.startHoldTime), h.f(&car.wetGrip);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ namespace {
 constexpr int32_t kDefaultBandRows = 16;
 // The floating-point control word without its sticky exception flags.
 constexpr uint32_t kControlBits = ~0x3Fu;
-// Triangles set up as one work item.
+// Triangles set up as one work item; a bit each in a band's mask.
 constexpr size_t kSetUpChunk = 64;
 
 // A queued draw call or clear, in the order queued.
@@ -63,17 +63,21 @@ struct Call {
     uint32_t control = 0;
 };
 
-// The rows a set-up triangle reaches, apart from the rest of it so that a
-// band's walk over every triangle of the frame reads little memory.
-struct RowSpan {
-    int32_t top, bottom;
-};
-
 struct Chunk {
     uint32_t call;
     size_t first, end; // triangles of the call, counted from its first
-    RowSpan rows;      // that its triangles reach, once set up
+    // The bands its triangles reach, once set up (none when first > last):
+    // the masks of only these are written.
+    int32_t firstBand = 0, lastBand = -1;
 };
+
+// Starts fetching a set-up triangle into the cache.
+void prefetch(const SetUpTriangle* t)
+{
+    const char* at = reinterpret_cast<const char*>(t);
+    for (size_t offset = 0; offset < sizeof(SetUpTriangle); offset += 64)
+        _mm_prefetch(at + offset, _MM_HINT_T0);
+}
 
 // What one thread keeps while it draws a band: a copy of the pipeline it
 // is on, with its own fragment queue and the clip rectangle cut to the band.
@@ -87,7 +91,8 @@ struct Worker {
 
 struct TiledRenderer::Impl {
     int32_t threadCount = 1;
-    int32_t bandRows = kDefaultBandRows;
+    int32_t chosenBandRows = 0;          // by setBandRows(); 0: chosen to suit the threads
+    int32_t bandRows = kDefaultBandRows; // of this frame's bands
     std::unique_ptr<platform::ThreadPool> pool;
     std::vector<std::unique_ptr<Worker>> workers;
 
@@ -100,11 +105,14 @@ struct TiledRenderer::Impl {
 
     // Filled by finish(): the set-up triangles and the work items.
     std::vector<SetUpTriangle> setUps;
-    std::vector<RowSpan> spans;
     std::vector<Chunk> chunks;
+    // For each chunk and band, which of the chunk's triangles reach the band.
+    std::vector<uint64_t> bandMasks;
     std::unique_ptr<std::atomic<bool>[]> chunkDone;
     size_t chunkRoom = 0;
     std::atomic<uint32_t> nextChunk{0}; // the next chunk no thread has taken
+    int32_t bandCount = 0, bandRoom = 0;
+    std::unique_ptr<std::atomic<bool>[]> bandTaken;
 
     // The threads start with the first queued call, so a renderer that
     // never draws costs none.
@@ -145,18 +153,29 @@ struct TiledRenderer::Impl {
         const Pipeline& p = pipelines[call.pipeline];
         const Vertex* v = vertices.data() + call.firstVertex;
         const uint16_t* idx = call.indexed ? indices.data() + call.firstIndex : nullptr;
-        RowSpan reach{INT32_MAX, -1}; // above and below every band
+        SetUpTriangle* first = setUps.data() + call.firstTriangle + chunk.first;
+        uint64_t drawn = 0; // the triangles that cover a pixel
+        int32_t top = INT32_MAX, bottom = -1;
         for (size_t i = chunk.first; i < chunk.end; ++i) {
-            const size_t slot = call.firstTriangle + i;
-            SetUpTriangle& t = setUps[slot];
+            SetUpTriangle& t = first[i - chunk.first];
             if (setUpNth(p, call.primitive, v, call.vertexCount, idx, i, t)) {
-                spans[slot] = {t.yStart, t.yEnd};
-                reach = {std::min(reach.top, t.yStart), std::max(reach.bottom, t.yEnd)};
-            } else {
-                spans[slot] = {INT32_MAX, -1};
+                drawn |= uint64_t{1} << (i - chunk.first);
+                top = std::min(top, t.yStart);
+                bottom = std::max(bottom, t.yEnd);
             }
         }
-        chunk.rows = reach;
+        if (drawn == 0)
+            return;
+        // A small draw call reaches few bands: its chunk writes few masks.
+        chunk.firstBand = top / bandRows;
+        chunk.lastBand = bottom / bandRows;
+        uint64_t* mask = bandMasks.data() + static_cast<size_t>(item) * static_cast<size_t>(bandCount);
+        std::fill(mask + chunk.firstBand, mask + chunk.lastBand + 1, 0);
+        for (uint64_t m = drawn; m != 0; m &= m - 1) {
+            const int32_t i = __builtin_ctzll(m);
+            for (int32_t b = first[i].yStart / bandRows, last = first[i].yEnd / bandRows; b <= last; ++b)
+                mask[b] |= uint64_t{1} << i;
+        }
     }
 
     // The worker's pipeline made the queued one, cut to the band.
@@ -214,23 +233,33 @@ struct TiledRenderer::Impl {
             cut.top = std::max(cut.top, top);
             cut.bottom = std::min(cut.bottom, bottom);
             switch (call.kind) {
-            case Call::Kind::Triangles:
-                // A draw call's triangles mostly lie close together: whole
-                // chunks miss the band.
+            case Call::Kind::Triangles: {
+                // The set-ups were mostly written on other cores and only a
+                // few of them reach the band: each is fetched while the one
+                // before it is drawn.
+                const SetUpTriangle* pending = nullptr;
                 for (uint32_t k = call.firstChunk; k < call.endChunk; ++k) {
                     const Chunk& chunk = chunks[k];
-                    if (chunk.rows.bottom < top || chunk.rows.top >= bottom)
+                    if (band < chunk.firstBand || band > chunk.lastBand)
                         continue;
-                    for (size_t i = call.firstTriangle + chunk.first, end = call.firstTriangle + chunk.end; i < end;
-                         ++i) {
-                        const RowSpan rows = spans[i];
-                        if (rows.bottom < top || rows.top >= bottom)
-                            continue;
-                        usePipeline(w, call.pipeline, top, bottom);
-                        drawRows(w.pipeline, setUps[i], top, bottom - 1);
+                    const SetUpTriangle* first = setUps.data() + call.firstTriangle + chunk.first;
+                    for (uint64_t m = bandMasks[k * static_cast<size_t>(bandCount) + static_cast<size_t>(band)]; m != 0;
+                         m &= m - 1) {
+                        const SetUpTriangle* next = first + __builtin_ctzll(m);
+                        prefetch(next);
+                        if (pending) {
+                            usePipeline(w, call.pipeline, top, bottom);
+                            drawRows(w.pipeline, *pending, top, bottom - 1);
+                        }
+                        pending = next;
                     }
                 }
+                if (pending) {
+                    usePipeline(w, call.pipeline, top, bottom);
+                    drawRows(w.pipeline, *pending, top, bottom - 1);
+                }
                 break;
+            }
             case Call::Kind::Primitives:
                 // Points and lines are drawn again in every band they reach,
                 // with the clip rectangle cut to the band: the same pixels.
@@ -260,10 +289,48 @@ struct TiledRenderer::Impl {
         useControl(own);
     }
 
-    static void workItem(void* self, int32_t item, int32_t thread)
+    // Each item draws one band, the one claimBand() picks for the thread.
+    static void workItem(void* self, int32_t /*item*/, int32_t thread)
     {
         auto* impl = static_cast<Impl*>(self);
-        impl->drawBand(item, *impl->workers[static_cast<size_t>(thread)]);
+        const int32_t band = impl->claimBand(thread);
+        if (band >= 0)
+            impl->drawBand(band, *impl->workers[static_cast<size_t>(thread)]);
+    }
+
+    // About kDefaultBandRows rows a band, so many that every thread gets as
+    // many bands as the others: when all take about as long, none waits for
+    // another's last band at the end.
+    int32_t bandRowsFor(int32_t rows) const
+    {
+        if (chosenBandRows > 0)
+            return chosenBandRows;
+        const int32_t perThread =
+            std::max((rows + threadCount * kDefaultBandRows / 2) / (threadCount * kDefaultBandRows), 1);
+        const int32_t bands = perThread * threadCount;
+        return std::max((rows + bands - 1) / bands, kDefaultBandRows / 2);
+    }
+
+    // Each thread has its own run of bands, the same every frame, so the
+    // rows it drew last time are mostly still in its cache; a thread done
+    // with its run takes the last untaken band of another's.
+    int32_t claimBand(int32_t thread)
+    {
+        auto take = [&](int32_t band) {
+            return !bandTaken[band].load(std::memory_order_relaxed) &&
+                   !bandTaken[band].exchange(true, std::memory_order_relaxed);
+        };
+        auto first = [&](int32_t t) { return static_cast<int32_t>(int64_t(bandCount) * t / threadCount); };
+        for (int32_t b = first(thread), end = first(thread + 1); b < end; ++b)
+            if (take(b))
+                return b;
+        for (int32_t i = 1; i < threadCount; ++i) {
+            const int32_t t = (thread + i) % threadCount;
+            for (int32_t b = first(t + 1) - 1, start = first(t); b >= start; --b)
+                if (take(b))
+                    return b;
+        }
+        return -1; // none left (not reached: the job has an item for every band)
     }
 
     void finish()
@@ -272,8 +339,9 @@ struct TiledRenderer::Impl {
             return;
         if (setUps.size() < triangleCount)
             setUps.resize(triangleCount);
-        spans.resize(triangleCount);
         chunks.clear();
+        bandRows = bandRowsFor(lastRow + 1);
+        bandCount = lastRow / bandRows + 1;
         for (size_t c = 0; c < calls.size(); ++c) {
             Call& call = calls[c];
             call.firstChunk = static_cast<uint32_t>(chunks.size());
@@ -285,13 +353,21 @@ struct TiledRenderer::Impl {
             chunkRoom = chunks.size() * 2;
             chunkDone = std::make_unique<std::atomic<bool>[]>(chunkRoom);
         }
+        if (bandMasks.size() < chunks.size() * static_cast<size_t>(bandCount))
+            bandMasks.resize(chunks.size() * static_cast<size_t>(bandCount));
         for (size_t k = 0; k < chunks.size(); ++k)
             chunkDone[k].store(false, std::memory_order_relaxed);
         nextChunk.store(0, std::memory_order_relaxed);
         // Only bands are handed out: the triangles are set up by whichever
         // band needs them first, in the order queued, so set-up and drawing
         // overlap and the threads wake once.
-        pool->run(lastRow / bandRows + 1, work, this);
+        if (bandRoom < bandCount) {
+            bandRoom = bandCount * 2;
+            bandTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bandRoom));
+        }
+        for (int32_t b = 0; b < bandCount; ++b)
+            bandTaken[b].store(false, std::memory_order_relaxed);
+        pool->run(bandCount, work, this);
         calls.clear();
         pipelines.clear();
         vertices.clear();
@@ -322,7 +398,7 @@ int32_t TiledRenderer::threads() const { return m->threadCount; }
 void TiledRenderer::setBandRows(int32_t rows)
 {
     finish();
-    m->bandRows = std::max(rows, 1);
+    m->chosenBandRows = std::max(rows, 1);
 }
 
 void TiledRenderer::draw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,

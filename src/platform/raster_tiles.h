@@ -37,8 +37,9 @@ public:
     // for the constructor).
     void setThreads(int32_t threads);
     int32_t threads() const;
-    // Rows in a band (default 16; 1 or more), for tests that cut triangles
-    // into many bands. Finishes what is queued.
+    // Rows in a band (1 or more), for tests that cut triangles into many
+    // bands; by default about 16, as many bands for each thread. Finishes
+    // what is queued.
     void setBandRows(int32_t rows);
 
     // As draw(), clearColour() and clearDepth(), queued.

@@ -501,6 +501,9 @@ public:
     // The program left full screen (the window lost focus): every surface in
     // video memory reports lost until it is restored.
     virtual void LoseSurfaces() = 0;
+    // The number of threads the 3D devices draw with, as the game's setting
+    // chooses it (0: one per core); systems that draw elsewhere ignore it.
+    virtual void SetRasterThreads(int32_t threads) { (void)threads; }
 };
 
 // The process-wide video system: the software system with the default

@@ -83,7 +83,7 @@ public:
     void SetRestoreResult(VideoResult result);
     // The number of threads the 3D devices draw with, as a setting chooses
     // it (0: one per core); VRAX2_RASTER_THREADS, when set, wins.
-    void SetRasterThreads(int32_t threads);
+    void SetRasterThreads(int32_t threads) override;
     int32_t RasterThreads() const;
     // Live objects (surfaces, displays, devices, viewports) for leak checks.
     uint32_t LiveObjects() const;

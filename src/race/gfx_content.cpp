@@ -51,6 +51,7 @@ struct ContentState {
 };
 
 ContentState g;
+GfxSceneSoundHooks g_sceneSound; // installed by the program, outside the race's state
 
 // The sky's own draw, so that a track load never moves the physics' sequence.
 uint32_t skyRand()
@@ -333,6 +334,11 @@ void loadScene(const char* folder, uint32_t world)
         }
         ge_ObjectPutInWorld(world, object);
         scene_ObjectSetHandle(g.scene, object);
+        GE_VECTOR at{};
+        if (g_sceneSound.start && ge_ObjectGetPosition(object, &at)) {
+            const float position[3] = {at.x, at.y, at.z};
+            g_sceneSound.start(GFX_SCENE_SOUND_BASE + number, position);
+        }
     }
     gfx_TrackSceneSet(g.scene); // the race clock and the podium play it
 }
@@ -342,6 +348,8 @@ void freeScene()
     if (g.scene) {
         gfx_TrackSceneSet(nullptr);
         for (uint32_t i = 0; i < g.scene->objectCount; ++i) {
+            if (g_sceneSound.stop)
+                g_sceneSound.stop(GFX_SCENE_SOUND_BASE + g.scene->objects[i].number);
             uint32_t object = g.scene->objects[i].handle;
             if (object && object != SCENE_NO_HANDLE)
                 ge_ObjectDelete(object);
@@ -671,6 +679,8 @@ uint32_t gfx_TrackFreePlatform()
     g.world = 0;
     return 1;
 }
+
+void gfx_SetSceneSoundHooks(const GfxSceneSoundHooks& hooks) { g_sceneSound = hooks; }
 
 uint32_t gfx_ContentInit()
 {

@@ -22,6 +22,16 @@ enum : uint32_t {
     GFX_SCENE_SOUND_BASE = 500,     // sample id of a scene object: 500 + its number
 };
 
+// The game sound of the animated scene: each scene object's sample
+// (GFX_SCENE_SOUND_BASE + its number) starts at the object's position when
+// the scene loads and stops when the track is freed. The program installs
+// them at start-up; unset, the scene is silent. Init and Exit keep them.
+struct GfxSceneSoundHooks {
+    void (*start)(uint32_t sample, const float position[3]) = nullptr;
+    void (*stop)(uint32_t sample) = nullptr;
+};
+void gfx_SetSceneSoundHooks(const GfxSceneSoundHooks& hooks);
+
 // The module's state: Exit frees a loaded track; both forget the previous
 // race's sky set and put the sky's draw back to its first seed.
 uint32_t gfx_ContentInit();

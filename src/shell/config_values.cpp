@@ -86,6 +86,7 @@ const ValueSpec kValues[] = {
     choice("GfxRenderDepth", D, FIELD(renderDepth), CHOICES_RENDER_DEPTH, 0),
     scaled("GfxTextureScaleObject", Kind::Percent, D, FIELD(textureScaleObject), 100),
     scaled("GfxTextureScaleWorld", Kind::Percent, D, FIELD(textureScaleWorld), 100),
+    dword("GfxRasterThreads", D, FIELD(rasterThreads), 0),
 
     text("GameLocation", FIELD(gameLocation), SETTINGS_NAME_SIZE, ""),
     text("GameTrack", FIELD(gameTrack), SETTINGS_NAME_SIZE, ""),

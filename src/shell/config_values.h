@@ -61,6 +61,7 @@ struct ConfigSettings {
     int32_t renderDepth = 0;
     float textureScaleObject = 1.0f;
     float textureScaleWorld = 1.0f;
+    uint32_t rasterThreads = 0; // threads the software 3D device draws with; 0: one per core
 
     // Game group. The track table comes from "Data\Location\Tracks.Bin".
     const TrackEntry* tracks = nullptr;

@@ -836,7 +836,7 @@ void setStep(AudioCarSet* set, PHY_CAR* car)
     std::memcpy(set->raw[POS_PREV_BODY], set->raw[POS_BODY], sizeof(float[3]));
     if (s.hasBody)
         std::memcpy(set->raw[POS_BODY], s.bodyPosition, sizeof(float[3]));
-    s.soundAcknowledge |= 3;
+    s.soundAcknowledge |= PHY_SOUND_ACKNOWLEDGED;
 }
 
 void continuousEnv(AudioLayer* l, const float* listener)

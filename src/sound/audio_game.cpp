@@ -447,6 +447,18 @@ void audio_StopAll()
     stopViews();
 }
 
+uint32_t audio_SampleStop(uint32_t id)
+{
+    uint32_t stopped = 0;
+    for (SoundInstance& voice : g_state.voices)
+        if ((voice.flags & SOUND_FLAG_STARTED) && voice.sampleId == id) {
+            audio_SoundStopPlatform(&voice);
+            voice.flags &= ~uint32_t(SOUND_FLAG_STARTED);
+            stopped = 1;
+        }
+    return stopped;
+}
+
 uint32_t audio_SampleLoad(uint32_t id)
 {
     SoundInstance temp{};

@@ -83,6 +83,8 @@ SoundInstance* audio_PlaySample(uint32_t flags, uint32_t id, float volume, float
 SoundInstance* audio_PlayNode(const char* path);
 bool audio_SoundIsPlaying(SoundInstance* node);
 void audio_SoundStop(SoundInstance* node);
+// Stops every one-shot voice playing the sample; 1 when one was playing.
+uint32_t audio_SampleStop(uint32_t id);
 
 // A uniform integer in a..b from the module's own generator.
 int32_t audio_RandomRange(int32_t a, int32_t b);

@@ -14,6 +14,8 @@
 #include "sound/sounder.h"
 #include "platform/music.h"
 #include "platform/video.h"
+#include "platform/video_software.h"
+#include "support/scoped_env.h"
 #include "support/sdl_events.h"
 
 #include <SDL.h>
@@ -140,6 +142,34 @@ TEST_F(SampleGame, UnknownChoicesRunTheFullSetupHeadless)
     EXPECT_EQ(pSounder, nullptr);
     EXPECT_EQ(platform::sound_GetLineLevel(platform::SoundLine::Cd), uint32_t(platform::SOUND_LINE_MAX))
         << "the mixer lines are put back";
+}
+
+TEST_F(SampleGame, TheRasterThreadsSettingReachesTheSoftwareDeviceUnlessTheEnvironmentChooses)
+{
+    const struct {
+        const char* environment;
+        int32_t threads;
+    } cases[] = {{nullptr, 3}, {"2", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment ? c.environment : "no VRAX2_RASTER_THREADS");
+        const ScopedEnv env("VRAX2_RASTER_THREADS", c.environment);
+        main_Settings = ConfigSettings{};
+        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_EQ(config_SetDword("GfxRasterThreads", 3), 1u);
+        config_Close();
+        prefs_Init();
+        ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(main_Settings.rasterThreads, 3u);
+        auto* system = dynamic_cast<SoftwareVideoSystem*>(video_System());
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->RasterThreads(), c.threads);
+        EXPECT_EQ(main_GlobalExit(), 1u);
+        EXPECT_NE(settingsText().find("\"GfxRasterThreads\"=dword:3"), std::string::npos) << "kept for the next run";
+        closeRun();
+        records_Reset();
+        openPackage();
+    }
+    static_cast<SoftwareVideoSystem*>(video_System())->SetRasterThreads(0);
 }
 
 TEST_F(SampleGame, AMissingTableFailsTheStart)

@@ -35,6 +35,20 @@ protected:
         *d.bodyTransform = TMAT3{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {40.0f, y, z}};
         return car;
     }
+    // Car 0 settled on the straight, turned to face +x with the wall 6 m
+    // ahead.
+    PHY_CAR& facingTheWall()
+    {
+        PHY_CAR& car = place(0, 0.45f);
+        const float h = 0.70710678f;
+        PHY_DYNAMICS& d = car.dyn;
+        d.orientation[0] = h;
+        d.orientation[2] = h;
+        *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 0.0f}};
+        for (int i = 0; i < 100; ++i)
+            step(car);
+        return car;
+    }
     void step(PHY_CAR& car)
     {
         phy_CarStep(&car, 5, DT);
@@ -220,15 +234,8 @@ TEST_F(Body, WheelsInTheAirHangAndShowNoMotion)
 TEST_F(Body, SampleCarStopsAtTheWall)
 {
     ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
-    PHY_CAR& car = place(0, 0.45f);
-    // Turned to face +x, the wall 6 m ahead, at 60 km/h.
-    const float h = 0.70710678f;
+    PHY_CAR& car = facingTheWall();
     PHY_DYNAMICS& d = car.dyn;
-    d.orientation[0] = h;
-    d.orientation[2] = h;
-    *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 0.0f}};
-    for (int i = 0; i < 100; ++i)
-        step(car);
     d.velocity[0] = 60.0f / 3.6f;
     car.controls.axisA = 0.5f;
     bool hit = false;
@@ -248,6 +255,88 @@ TEST_F(Body, SampleCarStopsAtTheWall)
     EXPECT_EQ(car.crash.kind, 24u); // the wall, for sound, effects and damage
     EXPECT_GT(car.crash.strength, 0.0f);
     EXPECT_LT(d.bodyTransform->position.x, 46.0f);
+}
+
+// With no sound reading the car the sound block keeps the strongest knock,
+// which is the crash record's; the touching body points show in its mask.
+TEST_F(Body, AWallKnockFillsTheSoundBlock)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = facingTheWall();
+    PHY_DYNAMICS& d = car.dyn;
+    EXPECT_EQ(car.sound.collisionImpulse, 0.0f);
+    EXPECT_EQ(car.sound.bodyContactMask, 0u);
+    d.velocity[0] = 60.0f / 3.6f;
+    uint32_t mask = 0;
+    for (int i = 0; i < 400; ++i) {
+        step(car);
+        mask |= car.sound.bodyContactMask;
+        if (car.sound.bodyContactMask)
+            EXPECT_TRUE(d.contact.flags & PHY_CONTACT_TOUCH) << i;
+    }
+    ASSERT_GT(car.crash.strength, 0.0f);
+    const PhyCarSound& s = car.sound;
+    EXPECT_EQ(s.collisionImpulse, car.crash.strength);
+    EXPECT_EQ(s.collisionType, uint32_t(PHY_CRASH_STATE));
+    EXPECT_EQ(s.frictionMaterial, 24u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(s.contactPosition[k], car.crash.point[k]) << k;
+    EXPECT_NE(mask, 0u);
+    EXPECT_EQ(mask & ~0xFFFu, 0u) << "one bit per body point";
+    EXPECT_EQ(s.frictionValue, 0.0f) << "no scrape surface on the sample map";
+}
+
+// The sound layers acknowledge what they read; the next body step starts
+// the contact values afresh, and a step of no time changes nothing.
+TEST_F(Body, ContactSoundsLastUntilTheSoundHasReadThem)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 5.0f); // in the air: nothing new is posted
+    PhyCarSound& s = car.sound;
+    const float p[3] = {1, 2, 3}, q[3] = {4, 5, 6}, r[3] = {7, 8, 9};
+    phy_ContactSoundImpulse(&car, 500.0f, 2, 24, p);
+    phy_ContactSoundImpulse(&car, 300.0f, 1, 0, q);
+    EXPECT_EQ(s.collisionImpulse, 500.0f);
+    EXPECT_EQ(s.collisionType, 2u);
+    EXPECT_EQ(s.frictionMaterial, 24u);
+    EXPECT_EQ(s.contactPosition[0], 1.0f);
+    phy_ContactSoundFriction(&car, 400.0f, PHY_SURFACE_SCRAPE, r);
+    EXPECT_EQ(s.frictionValue, 400.0f);
+    EXPECT_EQ(s.frictionMaterial, uint32_t(PHY_SURFACE_SCRAPE));
+    EXPECT_EQ(s.contactPosition[2], 9.0f);
+
+    step(car);
+    EXPECT_EQ(s.collisionImpulse, 500.0f) << "not read yet";
+    EXPECT_EQ(s.frictionValue, 400.0f);
+    s.soundAcknowledge = PHY_SOUND_ACKNOWLEDGED | 0x100u;
+    phy_CarDynamicsStep(&car, 1, 0.0f, 5);
+    EXPECT_EQ(s.collisionImpulse, 500.0f) << "a step of no time";
+    step(car);
+    EXPECT_EQ(s.collisionImpulse, 0.0f);
+    EXPECT_EQ(s.frictionValue, 0.0f);
+    EXPECT_EQ(s.soundAcknowledge, 0x100u);
+    phy_ContactSoundImpulse(&car, 300.0f, 1, 0, q);
+    EXPECT_EQ(s.collisionImpulse, 300.0f);
+}
+
+// Scraping the body along the scrape surface is heard as friction at the
+// contact point, unless the contact keeps quiet.
+TEST_F(Body, AScrapeIsHeardAsFrictionUnlessQuiet)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    for (bool quiet : {false, true}) {
+        PHY_CAR& car = place(0, 5.0f);
+        car.sound = PhyCarSound{};
+        PHY_CONTACT& ct = car.dyn.contact;
+        ct.flags = PHY_CONTACT_SCRAPE | (quiet ? uint32_t(PHY_CONTACT_QUIET) : 0u);
+        ct.point[0] = 41.0f, ct.point[1] = 0.2f, ct.point[2] = 3.0f;
+        car.dyn.velocity[0] = 0.0f, car.dyn.velocity[1] = 0.0f, car.dyn.velocity[2] = 20.0f;
+        phy_TyreForces(&car, DT, 4);
+        EXPECT_FLOAT_EQ(car.sound.frictionValue, quiet ? 0.0f : 400.0f) << quiet;
+        EXPECT_EQ(car.sound.frictionMaterial, quiet ? 0u : uint32_t(PHY_SURFACE_SCRAPE)) << quiet;
+        EXPECT_EQ(car.sound.contactPosition[0], quiet ? 0.0f : 41.0f) << quiet;
+        EXPECT_EQ((ct.flags & PHY_CONTACT_NEW_SOUND) != 0, !quiet);
+    }
 }
 
 // A straight road of 5 km along +z, flat at y = 0, nothing beside it.

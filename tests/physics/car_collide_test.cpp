@@ -1,6 +1,7 @@
 #include "physics/car_collide.h"
 
 #include "car_fixture.h"
+#include "physics/body.h"
 
 #include <cmath>
 
@@ -65,6 +66,32 @@ TEST_F(CarCollide, HeadOnImpulseByHand)
         EXPECT_NEAR(a.dyn.velocity[2], c.closing * 0.5f - c.changeA, 1e-3f) << c.aPlayer;
         EXPECT_NEAR(b.dyn.velocity[2], -c.closing * 0.5f + c.changeB, 1e-3f) << c.aPlayer;
     }
+}
+
+// The crash record keeps the strongest knock of the race; the sound hears
+// every knock, the strongest since it last read the car.
+TEST_F(CarCollide, EveryKnockReachesTheSoundOnceItHasReadTheLast)
+{
+    closing(100.0f);
+    phy_CarCarCollide(&a, &b, 0.00625f);
+    for (const PHY_CAR* car : {&a, &b}) {
+        EXPECT_NEAR(car->sound.collisionImpulse, 30000.0f, 1.0f);
+        EXPECT_EQ(car->sound.collisionType, uint32_t(PHY_CRASH_STATE));
+        EXPECT_EQ(car->sound.frictionMaterial, uint32_t(PHY_CRASH_CAR));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(car->sound.contactPosition[k], car->crash.point[k]) << k;
+    }
+    for (PHY_CAR* car : {&a, &b}) {
+        car->sound.soundAcknowledge |= PHY_SOUND_ACKNOWLEDGED;
+        phy_ContactSoundBegin(car);
+        EXPECT_EQ(car->sound.collisionImpulse, 0.0f);
+    }
+    place(4.0f, 0.0f);
+    closing(10.0f);
+    phy_CarCarCollide(&a, &b, 0.00625f);
+    EXPECT_NEAR(a.crash.strength, 30000.0f, 1.0f);
+    EXPECT_NEAR(a.sound.collisionImpulse, 4000.0f, 1.0f);
+    EXPECT_NEAR(b.sound.collisionImpulse, 4000.0f, 1.0f);
 }
 
 TEST_F(CarCollide, EqualDepthsPushTheSecondCarAndNeverLift)

@@ -8,8 +8,10 @@
 #include "physics/drivetrain.h"
 #include "physics/physics.h"
 #include "physics/telemetry.h"
+#include "physics/trackside_objects_sample.h"
 #include "physics/tuning.h"
 #include "scene/engine.h"
+#include "scene/images.h"
 #include "scene/objects.h"
 #include "scene/world_collision.h"
 #include "scene/world_collision_sample.h"
@@ -64,6 +66,21 @@ protected:
         PHY_RACE race = phy_GetRace();
         race.map = map;
         phy_SetRace(race);
+    }
+
+    // Car `grid`'s body as a model of one level (the hay cube's) with its
+    // per-vertex damage words; null after a failed assertion.
+    GE_OBJECT* bodyWithLevel(uint32_t grid)
+    {
+        const std::vector<uint8_t> image = ge_WriteObjectImage(extraobj_SampleModel(EXTRA_HAY));
+        GE_OBJECT* body = nullptr;
+        EXPECT_EQ(ge_ObjectGetPointer(&body, objects[grid][0]), 1u);
+        if (!body || ge_ObjectBuild(body, image.data(), uint32_t(image.size())) != 1)
+            return nullptr;
+        const std::vector<uint8_t> corners(body->lod->triangleCount * 24);
+        if (ge_ObjectSetLODCornerData(objects[grid][0], 0, corners.data(), uint32_t(corners.size())) != 1)
+            return nullptr;
+        return body;
     }
 
     // Car `grid` as the race set-up leaves it, then set up.

@@ -14,12 +14,8 @@ protected:
     // Car 0 with a body that has one level of 8 vertices and their damage words.
     void bodyWithLevel()
     {
-        const std::vector<uint8_t> image = ge_WriteObjectImage(extraobj_SampleModel(EXTRA_HAY));
-        GE_OBJECT* body = nullptr;
-        ASSERT_EQ(ge_ObjectGetPointer(&body, objects[0][0]), 1u);
-        ASSERT_EQ(ge_ObjectBuild(body, image.data(), uint32_t(image.size())), 1u);
-        const std::vector<uint8_t> corners(body->lod->triangleCount * 24);
-        ASSERT_EQ(ge_ObjectSetLODCornerData(objects[0][0], 0, corners.data(), uint32_t(corners.size())), 1u);
+        GE_OBJECT* body = CarFixture::bodyWithLevel(0);
+        ASSERT_NE(body, nullptr);
         undamaged.assign(body->lod->vertices, body->lod->vertices + body->lod->vertexCount);
         cars[0].savedVertices[0] = undamaged.data();
         cars[0].savedVertexCount[0] = uint32_t(undamaged.size());

@@ -17,6 +17,7 @@
 #include "scene/world_collision.h"
 #include "scene/worlds.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -128,6 +129,56 @@ TEST_F(RaceContentTest, TheTracksSceneIsPlayedWhileTheTrackIsLoaded)
     EXPECT_FLOAT_EQ(scene_GetTime(gfx_TrackSceneGet()), 2.0f);
     ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
     EXPECT_EQ(gfx_TrackSceneGet(), nullptr);
+}
+
+// Each object of the track's scene sounds its own sample at its place from
+// the load until the track is freed.
+struct SceneSounds {
+    static inline std::vector<uint32_t> started, stopped;
+    static inline std::vector<std::array<float, 3>> at;
+};
+
+TEST_F(RaceContentTest, SceneObjectsStartTheirSoundsOnLoadAndStopThemOnFree)
+{
+    std::vector<PackageMember> members = TrackMembers();
+    members.push_back({std::string(kFolder) + "Track.ZQS", scene_SampleScene()});
+    ReplaceMain(members);
+    for (const char* name : {"Data/Objects/001.PDO", "Data/Objects/002.PDO"})
+        ASSERT_EQ(package_Write(name, pi_SamplePackages()[3].members, 0), 1u);
+    RaceSetup.RaceOptions |= 0x40;
+    SceneSounds::started.clear();
+    SceneSounds::stopped.clear();
+    SceneSounds::at.clear();
+    GfxSceneSoundHooks hooks;
+    hooks.start = [](uint32_t sample, const float position[3]) {
+        SceneSounds::started.push_back(sample);
+        SceneSounds::at.push_back({position[0], position[1], position[2]});
+    };
+    hooks.stop = [](uint32_t sample) { SceneSounds::stopped.push_back(sample); };
+    gfx_SetSceneSoundHooks(hooks);
+
+    uint32_t world = 0;
+    ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
+    EXPECT_EQ(SceneSounds::started, (std::vector<uint32_t>{501, 502}));
+    EXPECT_TRUE(SceneSounds::stopped.empty());
+    const SCENE* scene = gfx_TrackSceneGet();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->objectCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        GE_VECTOR p{};
+        ASSERT_EQ(ge_ObjectGetPosition(scene->objects[i].handle, &p), 1u);
+        EXPECT_EQ(SceneSounds::at[i], (std::array<float, 3>{p.x, p.y, p.z})) << i;
+    }
+    ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
+    EXPECT_EQ(SceneSounds::stopped, (std::vector<uint32_t>{501, 502}));
+
+    // Without the hooks the scene is silent and still loads.
+    gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});
+    ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
+    ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
+    EXPECT_EQ(SceneSounds::started.size(), 2u);
+    std::filesystem::remove("Data/Objects/001.PDO");
+    std::filesystem::remove("Data/Objects/002.PDO");
 }
 
 TEST_F(RaceContentTest, RecentringTakesTheModelOffsetOffTheBodyAndBothBuffers)

@@ -54,6 +54,7 @@ const Expected kFreshDefaults[] = {
     {"GfxDisplayHeight", SettingType::Dword, 480, nullptr},
     {"GfxTextureScaleObject", SettingType::Dword, 100, nullptr},
     {"GfxTextureScaleWorld", SettingType::Dword, 100, nullptr},
+    {"GfxRasterThreads", SettingType::Dword, 0, nullptr},
     {"GameLocation", SettingType::String, 0, ""},
     {"GameTrack", SettingType::String, 0, ""},
     {"GameTrackMode", SettingType::Dword, 0, nullptr},

@@ -2,6 +2,7 @@
 // what it is asked to play.
 #include "sound/audio_game.h"
 
+#include "physics/body.h"
 #include "race/commentary.h"
 #include "race/race_setup.h"
 #include "sound/audio_commentary.h"
@@ -189,6 +190,22 @@ TEST_F(GameSound, OneShotVoicesAreLimitedAndSpeechPlaysAtTwiceThePitch)
     EXPECT_NE(audio_PlaySample(0, 10, 1, 1, nullptr), nullptr) << "old and finished";
 }
 
+// A track scene object's sound is stopped by its sample, leaving the other
+// one-shot voices alone.
+TEST_F(GameSound, StoppingASampleStopsOnlyItsOwnVoices)
+{
+    const float at[3] = {5, 0, 5};
+    SoundInstance* scene = audio_PlaySample(SOUND_FLAG_POSITIONAL, 501, 1.0f, 1.0f, at);
+    SoundInstance* other = audio_PlaySample(0, 216, 1.0f, 1.0f, nullptr);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(audio_SampleStop(501), 1u);
+    EXPECT_FALSE(m_driver.voices[scene].playing);
+    EXPECT_FALSE(scene->flags & SOUND_FLAG_STARTED);
+    EXPECT_TRUE(m_driver.voices[other].playing);
+    EXPECT_EQ(audio_SampleStop(501), 0u);
+}
+
 TEST_F(GameSound, TheCarLevelFadesOverAQuarterSecond)
 {
     audio_SetCarVolumeInstant(1.0f);
@@ -325,6 +342,87 @@ TEST_F(GameSound, BodyContactChangesPlayTheirCollisionSample)
         frames(2);
         EXPECT_EQ(m_driver.playsOf(205, 207), 1) << c.from << " -> " << c.to;
         EXPECT_EQ(m_driver.playsOf(c.id, c.id), 1) << c.from << " -> " << c.to;
+    }
+}
+
+// The body rubbing on asphalt: the friction layer of that material sounds
+// at the contact point while the car reports friction, and fades after.
+TEST_F(GameSound, FrictionSoundsWhileTheCarReportsItAndFadesAfter)
+{
+    cars(1);
+    view(0, 3);
+    PhyCarSound& s = car(0).sound;
+    s.frictionValue = 400;
+    s.frictionMaterial = 1; // asphalt
+    const float at[3] = {3, 0, 4};
+    std::copy(at, at + 3, s.contactPosition);
+    frames(2);
+    AudioCarSet* set = audio_CarSet(0);
+    const AudioLayer* friction = &set->friction[0];
+    ASSERT_EQ(friction->material, 1u);
+    EXPECT_TRUE(started(friction));
+    EXPECT_TRUE(voiceOf(friction).playing);
+    EXPECT_EQ(std::vector<float>(set->raw[POS_CONTACT], set->raw[POS_CONTACT] + 3), std::vector<float>(at, at + 3));
+    EXPECT_EQ(s.soundAcknowledge & PHY_SOUND_ACKNOWLEDGED, uint32_t(PHY_SOUND_ACKNOWLEDGED));
+    s.frictionValue = 0;
+    frames(10);
+    EXPECT_TRUE(started(friction)) << "fading out over its half second";
+    frames(16);
+    EXPECT_FALSE(started(friction));
+    EXPECT_FALSE(voiceOf(friction).playing);
+}
+
+// A knock plays its material's impulse once, however long the car keeps
+// reporting it, when it is hard enough for its collision type.
+TEST_F(GameSound, AKnockPlaysItsImpulseOnceWhenHardEnough)
+{
+    const struct {
+        float impulse;
+        uint32_t type;
+        int plays;
+    } cases[] = {
+        {1000, 2, 1}, // 0.61 of full
+        {300, 2, 0},  // 0.18: too soft
+        {150, 0, 1},  // 0.3
+        {90, 1, 0},   // 0.18
+        {5000, 3, 0}, // another type keeps the last intensity, here none
+    };
+    cars(1);
+    view(0, 3);
+    PhyCarSound& s = car(0).sound;
+    s.frictionMaterial = 1; // asphalt: sample 14 of the sample materials
+    for (const auto& c : cases) {
+        s.collisionImpulse = 0;
+        frames(1);
+        m_driver.endAll();
+        m_driver.plays.clear();
+        s.collisionImpulse = c.impulse;
+        s.collisionType = c.type;
+        frames(4);
+        EXPECT_EQ(m_driver.playsOf(14, 14), c.plays) << c.impulse << " type " << c.type;
+    }
+}
+
+// The whole round: the physics posts a knock, the sound plays it and
+// acknowledges, the next body step clears it, and the next knock plays too.
+TEST_F(GameSound, EachKnockThePhysicsPostsIsHeardOnce)
+{
+    cars(1);
+    view(0, 3);
+    PHY_CAR& c = car(0);
+    const float at[3] = {1, 0, 2};
+    for (int knock = 0; knock < 2; ++knock) {
+        m_driver.endAll(); // the last knock's sound has ended
+        frames(1);
+        m_driver.plays.clear();
+        phy_ContactSoundImpulse(&c, 1000, PHY_CRASH_STATE, 1, at);
+        frames(3);
+        EXPECT_EQ(m_driver.playsOf(14, 14), 1) << knock;
+        EXPECT_EQ(c.sound.soundAcknowledge & PHY_SOUND_ACKNOWLEDGED, uint32_t(PHY_SOUND_ACKNOWLEDGED));
+        phy_ContactSoundBegin(&c);
+        EXPECT_EQ(c.sound.collisionImpulse, 0.0f);
+        EXPECT_EQ(c.sound.soundAcknowledge & PHY_SOUND_ACKNOWLEDGED, 0u);
+        frames(1);
     }
 }
 

@@ -1,0 +1,36 @@
+// racesim: a whole race on the sample track without drawing anything.
+//
+//   racesim GAMEFOLDER STEPS
+//
+// Loads the track and 19 cars of model 20 (grid place 0 the player's car
+// under computer control, 18 computer drivers), grids and settles them, runs
+// STEPS race steps and prints "step N: <hash>" after every 160th. The lines
+// are the same on every run, build and x86-64 machine. A failed load goes
+// to stderr with exit status 1.
+#include "racesim/race_sim.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    char* end = nullptr;
+    const unsigned long steps = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
+    if (argc != 3 || !end || *end || argv[2][0] == '-') {
+        std::fprintf(stderr, "usage: racesim GAMEFOLDER STEPS\n");
+        return 2;
+    }
+    if (!racesim_Open(argv[1])) {
+        racesim_Close();
+        return 1;
+    }
+    racesim_Settle();
+    for (unsigned long i = 0; i < steps; ++i) {
+        racesim_Step();
+        if (racesim_RaceSteps() % RACESIM_HASH_EVERY == 0)
+            std::printf("step %" PRIu32 ": %016" PRIx64 "\n", racesim_RaceSteps(), racesim_Hash());
+    }
+    racesim_Close();
+    return 0;
+}

@@ -1,0 +1,379 @@
+#include "racesim/race_sim.h"
+
+#include "ai/racing_line.h"
+#include "ai/track_data.h"
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+#include "foundation/package_handler.h"
+#include "mkdata/sample_folder.h"
+#include "physics/car_place.h"
+#include "platform/video_software.h"
+#include "renderer/drender.h"
+#include "physics/car_setup.h"
+#include "physics/car_update.h"
+#include "physics/drivetrain.h"
+#include "physics/physics.h"
+#include "physics/race_start.h"
+#include "physics/state_hash.h"
+#include "physics/track_zones.h"
+#include "physics/trackside_objects.h"
+#include "race/gfx_content.h"
+#include "race/race_setup.h"
+#include "scene/engine.h"
+#include "scene/objects.h"
+#include "scene/package_index.h"
+#include "scene/world_collision.h"
+#include "shell/file_load.h"
+#include "shell/main_package.h"
+#include "shell/track_table.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kStep = 0.00625; // s, 160 steps a second
+constexpr uint32_t kSettleSteps = 100;
+constexpr double kSettleFrame = 0.625; // s
+constexpr uint32_t kCountdownSteps = 960;
+// The grid as the race loop lays it out: start distance, row spacing, side
+// offset and the odd places' stagger (m).
+constexpr float kGridStart = -5.1f, kRowSpacing = 7.4f, kGridSide = 5.0f, kGridStagger = 1.5f;
+constexpr uint32_t kLaps = 3;
+constexpr char kLocation[] = "Ashvale";
+constexpr char kVariant[] = "Short";
+// The models' textures need a device: the software one, with no window.
+constexpr uint32_t kWidth = 640, kHeight = 480;
+
+struct LoadedText {
+    char* data = nullptr;
+    uint32_t size = 0;
+};
+
+struct SimState {
+    HeadlessPresenter presenter;
+    UGP007_PakFileHandler package;
+    bool video = false, renderer = false, engine = false, content = false, ai = false;
+    CarDataRecord* carData = nullptr;
+    uint32_t carDataCount = 0;
+    DriverEntry* drivers = nullptr;
+    uint32_t driverCount = 0;
+    TrackEntry* tracks = nullptr;
+    uint32_t trackCount = 0;
+    uint32_t world = 0;
+    GFX_CAR* models[RACESIM_CARS] = {};
+    LoadedText mainMotion, pitMotion, telemetry; // the drivers keep pointers into them
+    uint32_t raceSteps = 0;
+};
+
+SimState* g_sim = nullptr;
+
+uint32_t toStderr(const char* line)
+{
+    if (line[0])
+        std::fprintf(stderr, "%s\n", line);
+    return 1;
+}
+
+bool fail(const std::string& what)
+{
+    std::fprintf(stderr, "racesim: %s\n", what.c_str());
+    return false;
+}
+
+std::string trackFile(const char* name)
+{
+    return std::string("Data\\Location\\") + kLocation + "\\" + kVariant + "\\" + name;
+}
+
+bool loadText(const std::string& name, LoadedText* out)
+{
+    out->data = static_cast<char*>(file_Load(name.c_str(), &out->size));
+    return out->data != nullptr;
+}
+
+void freeText(LoadedText* text)
+{
+    if (text->data)
+        file_Free(text->data);
+    *text = LoadedText{};
+}
+
+template <typename Record, typename Reader>
+bool loadTable(const char* name, Reader read, Record** table, uint32_t* count)
+{
+    uint32_t size = 0;
+    void* data = file_Load(name, &size);
+    if (!data)
+        return fail(std::string("no ") + name);
+    *table = read(data, size, count);
+    file_Free(data);
+    return *table ? true : fail(std::string("cannot read ") + name);
+}
+
+bool findTrack(uint32_t* id)
+{
+    for (uint32_t i = 0; i < g_sim->trackCount; ++i) {
+        const char* location = track_LocationName(track_LocationIndex(g_sim->tracks[i]));
+        const char* variant = track_VariantName(track_VariantIndex(g_sim->tracks[i]));
+        if (location && variant && std::strcmp(location, kLocation) == 0 && std::strcmp(variant, kVariant) == 0) {
+            *id = i;
+            return true;
+        }
+    }
+    return fail("the track table has no Ashvale Short");
+}
+
+// The race set-up as the front end leaves it: the player's car on grid place
+// 0, handed to the computer, and 18 computer drivers, all in model 20.
+bool setUpRace()
+{
+    RaceSetupBlock& r = RaceSetup;
+    race_SetupClear();
+    r.Tracks = g_sim->tracks;
+    r.TrackCount = g_sim->trackCount;
+    r.CarData = g_sim->carData;
+    r.CarDataCount = g_sim->carDataCount;
+    r.Drivers = g_sim->drivers;
+    r.DriverCount = g_sim->driverCount;
+    r.GameDamage = 2;
+    r.GameAtmosphere = 0;
+    r.TrackObjectDetail = 2;
+    r.GameTrackMode = 0;
+    uint32_t track = 0;
+    if (RACESIM_CAR_MODEL >= g_sim->carDataCount)
+        return fail("the car table has no model 20");
+    if (g_sim->driverCount == 0)
+        return fail("the driver table is empty");
+    const PHY_CARSETUP setup = phy_CpuSetupDefaults();
+    if (!findTrack(&track) || !race_SetTrack(track) || !race_SetLaps(kLaps) || !race_SetNumPlayers(RACESIM_CARS) ||
+        !race_SetPlayer(0, "Player", RACESIM_CAR_MODEL, 0, &setup))
+        return fail("the race set-up refused the race");
+    for (uint32_t g = 1; g < RACESIM_CARS; ++g)
+        if (!race_SetComputerPlayer(g, (g - 1) % g_sim->driverCount, RACESIM_CAR_MODEL, 0))
+            return fail("the race set-up refused a computer driver");
+    r.Cars[0].statusFlags |= PHY_STATUS_COMPUTER;
+    return true;
+}
+
+// The track (world, collision map, zones, props) as the race load has it,
+// then the drivers' lines and recorded lap on its collision map.
+bool loadTrack()
+{
+    if (!gfx_TrackLoadPlatform(&g_sim->world, RaceSetup.TrackId) || !gfx_TrackCollisionMap())
+        return fail("the track does not load");
+    if (!loadText(trackFile("Track.mot"), &g_sim->mainMotion) ||
+        !loadText(trackFile("Trackpit.mot"), &g_sim->pitMotion) || !loadText(trackFile("Track.tmd"), &g_sim->telemetry))
+        return fail("the racing lines or the recorded lap are missing");
+    ai_SetSectorList(gfx_TrackCollisionMap());
+    g_sim->ai = true;
+    if (!ai_Init(g_sim->mainMotion.data, g_sim->mainMotion.size, g_sim->pitMotion.data, g_sim->pitMotion.size,
+                 g_sim->telemetry.data, g_sim->telemetry.size))
+        return fail("the racing lines do not build");
+    return true;
+}
+
+// The car's model with its wheels; the physics dents the body toward the
+// model's damage buffers and a race start puts the loaded vertices back.
+bool loadCar(uint32_t grid, PHY_CAR& car, uint32_t objects[PHY_CAR_OBJECTS])
+{
+    GFX_CAR*& model = g_sim->models[grid];
+    if (!gfx_CarLoadPlatform(&model, car.carModelId, 0, 0, car.playerType == PHY_PLAYER_HUMAN ? 1 : 0))
+        return fail("the car model does not load");
+    objects[0] = model->body;
+    for (uint32_t w = 0; w < GFX_CAR_WHEELS; ++w)
+        objects[1 + w] = model->wheels[w];
+    car.loadedModel = model;
+    static_assert(sizeof(GE_VECTOR) == GFX_CAR_VERTEX_BYTES);
+    for (uint32_t level = 0; level < GFX_CAR_LEVELS; ++level) {
+        car.savedVertices[level] = reinterpret_cast<const GE_VECTOR*>(model->undamaged[level]);
+        car.damagedVertices[level] = reinterpret_cast<const GE_VECTOR*>(model->damaged[level]);
+        car.savedVertexCount[level] = car.damagedVertexCount[level] = model->vertexCount[level];
+    }
+    return true;
+}
+
+void setRace()
+{
+    const RaceSetupBlock& r = RaceSetup;
+    PHY_RACE race;
+    race.cars = RaceSetup.Cars;
+    race.carCount = r.NumPlayers;
+    race.drivers = g_sim->drivers;
+    race.driverCount = g_sim->driverCount;
+    race.trackIndex = r.TrackId;
+    race.trackLocation = r.TrackLocation;
+    race.trackVariant = r.TrackVariant;
+    race.objectDetail = r.TrackObjectDetail;
+    race.gameDamage = r.GameDamage;
+    race.lapCount = r.GameNLaps;
+    race.wet = r.GameAtmosphere ? 1 : 0;
+    race.options = r.RaceOptions;
+    if (g_sim->ai) {
+        race.trackDirection = int16_t(ai_TrackDirection());
+        race.mainLine = ai_MainPath();
+        race.pitLine = ai_PitPath();
+    }
+    race.map = gfx_TrackCollisionMap();
+    phy_SetRace(race);
+}
+
+bool setUpCars()
+{
+    setRace();
+    for (uint32_t g = 0; g < RaceSetup.NumPlayers; ++g) {
+        PHY_CAR& car = RaceSetup.Cars[g];
+        uint32_t objects[PHY_CAR_OBJECTS] = {};
+        if (!loadCar(g, car, objects))
+            return false;
+        PHY_CARSETUP* setup = car.playerType == PHY_PLAYER_HUMAN ? &car.humanSetup : nullptr;
+        if (phy_Init(&car, &g_sim->carData[car.carModelId], objects, car.tyre, 0, setup) != 1)
+            return fail("a car does not set up");
+    }
+    phy_RaceStartReset();
+    return true;
+}
+
+} // namespace
+
+bool racesim_Open(const std::string& gameFolder)
+{
+    racesim_Close();
+    std::error_code error;
+    std::filesystem::current_path(gameFolder, error);
+    if (error)
+        return fail("no game folder " + gameFolder);
+    log_SetOutput(toStderr);
+    g_sim = new SimState();
+    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &g_sim->presenter));
+    g_sim->video = true;
+    if (drender_Init(nullptr, 0) != 1 ||
+        drender_InitDisplayMode(kWidth, kHeight, DRENDER_32BIT | DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1)
+        return fail("no headless display");
+    g_sim->renderer = true;
+    if (g_sim->package.Init("Data\\Main.dta", 0, 1, 4096) != FILE_OK)
+        return fail("no data package");
+    main_PakHandler = &g_sim->package;
+    if (!ge_Init())
+        return fail("the scene engine does not start");
+    g_sim->engine = true;
+    phy_ModuleInit();
+    ai_InstallHooks();
+    phy_Drive = PHY_DRIVE_CONTEXT{};
+    if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g_sim->carData, &g_sim->carDataCount) ||
+        !loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_sim->drivers, &g_sim->driverCount) ||
+        !loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_sim->tracks, &g_sim->trackCount))
+        return false;
+    gfx_ContentInit();
+    g_sim->content = true;
+    if (!setUpRace())
+        return false;
+    setRace(); // the props' placement reads the race's track
+    return loadTrack() && setUpCars();
+}
+
+void racesim_Settle()
+{
+    const PHY_RACE& race = phy_GetRace();
+    for (uint32_t g = 0; g < race.carCount; ++g)
+        phy_CarPlaceOnGrid(&race.cars[g], g, kGridStart, kRowSpacing, kGridSide, kGridStagger);
+    for (uint32_t i = 0; i < kSettleSteps; ++i)
+        phy_Update(PHY_MODE_SETTLE, kStep);
+    phy_UpdateCars(kSettleFrame);
+    for (uint32_t i = 0; i < kCountdownSteps; ++i)
+        phy_Update(PHY_MODE_COUNTDOWN, kStep);
+    g_sim->raceSteps = 0;
+}
+
+void racesim_Step()
+{
+    // The race clock in 1/10000 s: 62.5 a step.
+    phy_Drive.raceClock = uint32_t(uint64_t(g_sim->raceSteps) * 625 / 10);
+    phy_Update(PHY_MODE_RACE, kStep);
+    ++g_sim->raceSteps;
+    if (g_sim->raceSteps % RACESIM_FRAME_STEPS == 0)
+        phy_UpdateCars(kStep * double(RACESIM_FRAME_STEPS));
+}
+
+uint64_t racesim_Hash()
+{
+    const PHY_RACE& race = phy_GetRace();
+    return phy_StateHash(race.cars, race.carCount);
+}
+
+uint32_t racesim_RaceSteps() { return g_sim ? g_sim->raceSteps : 0; }
+
+void racesim_Close()
+{
+    if (!g_sim)
+        return;
+    if (g_sim->ai)
+        ai_Exit();
+    for (GFX_CAR*& model : g_sim->models)
+        if (model)
+            gfx_CarFreePlatform(&model);
+    if (g_sim->content)
+        gfx_ContentExit();
+    freeText(&g_sim->mainMotion);
+    freeText(&g_sim->pitMotion);
+    freeText(&g_sim->telemetry);
+    phy_ModuleExit();
+    phy_SetHooks(PHY_HOOKS{});
+    race_SetupClear();
+    RaceSetup.Tracks = nullptr;
+    RaceSetup.CarData = nullptr;
+    RaceSetup.Drivers = nullptr;
+    if (g_sim->engine)
+        ge_Exit();
+    main_PakHandler = nullptr;
+    if (g_sim->renderer)
+        drender_Exit();
+    if (g_sim->video)
+        video_Install(nullptr);
+    mem_Free(g_sim->carData);
+    mem_Free(g_sim->drivers);
+    mem_Free(g_sim->tracks);
+    delete g_sim;
+    g_sim = nullptr;
+}
+
+int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, double target)
+{
+    namespace fs = std::filesystem;
+    std::string folder;
+    fs::path made;
+    if (gameFolder) {
+        folder = fs::absolute(gameFolder).string();
+    } else {
+        made = fs::temp_directory_path() / (std::string("vrax_bench_") + name + "_" + std::to_string(getpid()));
+        fs::create_directories(made);
+        if (!sample_WriteGameFolder(made.string().c_str())) {
+            std::fprintf(stderr, "%s: the sample folder could not be written\n", name);
+            return 1;
+        }
+        folder = made.string();
+    }
+    int status = 1;
+    if (racesim_Open(folder)) {
+        racesim_Settle();
+        const auto start = std::chrono::steady_clock::now();
+        for (uint32_t i = 0; i < steps; ++i)
+            racesim_Step();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double raced = double(steps) * kStep;
+        std::printf("%s: %u cars, %u steps: %.1f x real time (target %.0f)\n", name, RACESIM_CARS, steps,
+                    seconds > 0.0 ? raced / seconds : 0.0, target);
+        status = 0;
+    }
+    racesim_Close();
+    if (!made.empty()) {
+        std::error_code error;
+        fs::remove_all(made, error);
+    }
+    return status;
+}
