@@ -17,9 +17,12 @@
 #include "platform/sdl_presenter.h"
 #include "platform/video.h"
 #include "race/camera_ground.h"
+#include "race/game_glue.h"
 #include "race/gfx_content.h"
 #include "race/hud.h"
+#include "race/race_display.h"
 #include "race/race_setup.h"
+#include "race/replay.h"
 #include "race/records.h"
 #include "renderer/drender.h"
 #include "shell/system_screen.h"
@@ -36,6 +39,7 @@
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
 #include "shell/file_load.h"
+#include "shell/game_input.h"
 #include "shell/input_devices.h"
 #include "shell/input_poll.h"
 #include "shell/languages.h"
@@ -355,6 +359,13 @@ uint32_t main_GlobalInit()
     ConfigSettings& s = main_Settings;
     // The car physics reaches the computer drivers through these.
     ai_InstallHooks();
+    // Race steps record the human players' controls into the replay, or play them from it.
+    GInputHooks inputHooks = ginput_GetHooks();
+    // Reading a player's layout also takes a screenshot on its key.
+    inputHooks.layoutStep = game_SnapshotCheck;
+    inputHooks.recordControls = replay_RecordControls;
+    inputHooks.playControls = replay_PlayControls;
+    ginput_SetHooks(&inputHooks);
     if (!config_Open()) {
         LOG_TRACE();
         return 0;
@@ -477,7 +488,10 @@ uint32_t main_GlobalInit()
     tint.trackLevel = audio_TrackLevel;
     ge_SetTintSource(tint);
     // The 3D passes draw the scene engine's frame and the effects' buffers.
-    gd_SetSceneHooks(ge_FrameDrawHooks());
+    GD_SCENE_HOOKS sceneHooks = ge_FrameDrawHooks();
+    // Each car's ground shadow is the outline the race's track update built.
+    sceneHooks.groundPolygon = game_CarGroundPolygon;
+    gd_SetSceneHooks(sceneHooks);
     GD_EFFECT_HOOKS effectHooks = gd_GetEffectHooks();
     effectHooks.skidmarks = skidmark_GetPrimBuffer;
     effectHooks.particles = pfx_GetPrimBuffer;
@@ -516,6 +530,8 @@ uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
     hud_SetHooks(HudHooks{});
+    replay_Exit();
+    ginput_SetHooks(nullptr);
     gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});

@@ -2,10 +2,12 @@
 
 #include "app/global_init.h"
 #include "app/program_entry.h"
+#include "app/race_start.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "race/championship.h"
+#include "race/race_hooks.h"
 #include "race/race_setup.h"
 #include "race/units.h"
 #include "renderer/drender.h"
@@ -198,6 +200,7 @@ uint32_t startGame()
     unit_Init();
     unit_ApplySettings(main_Settings.units);
     champ_Init();
+    main_RaceHooksInstall();
     // Game audio starts here once it exists.
     if (!view_Init(&g.fullView) || !view_Activate(&g.fullView)) {
         LOG_TRACE();
@@ -228,6 +231,7 @@ uint32_t endGame()
         font_Free(font);
     gfx_SetViews(nullptr, 0);
     view_Exit(&g.fullView);
+    main_RaceHooksRemove();
     // Game audio stops here once it exists.
     if (g.raceSettingsTaken)
         race_SettingsToConfig();
@@ -286,7 +290,11 @@ uint32_t gmain_LoopStep()
         // Network mode runs the multiplayer screen here once it exists.
         LOG_ERROR("Network mode is not available");
         ran = 0;
+    } else if (race_Hooks().trackLoad && race_Hooks().physicsStep) {
+        ran = gmain_SinglePlayerRace();
     } else {
+        // Without the race content's loaders and the cars' steps no race
+        // can load or move yet.
         ran = gmain_EmptyScreenRun();
     }
     return ran && !(RaceSetup.State & STATE_QUIT);

@@ -452,6 +452,7 @@ struct PHY_CAR {
     uint32_t updateCounter;     // a counter of the per-car update, 10 at a race start
     uint32_t raceState[4];      // lap, progress and race-state words, cleared at a race start
     float gridPosition[3];      // m, where the grid placement puts the car
+    float gridHeading[2];       // unit (x, z): the way the race runs at the grid position
     // The body's undamaged vertices per level of detail, kept by the car
     // model's loader; a race start copies them back over a dented body.
     const GE_VECTOR* savedVertices[4];

@@ -90,6 +90,36 @@ void refreshQuery(PHY_QUERY& q, const WCOL_MAP* map, Vec position)
     q.flags = 0x3F;
 }
 
+// Stands the car still at the position, heading along the unit direction
+// (x, z), and starts every query of the car again from there.
+void standAt(PHY_CAR* car, const WCOL_MAP* map, Vec position, Vec dir)
+{
+    float q0, q2;
+    headingTurn(dir.x, dir.z, &q0, &q2);
+    PHY_DYNAMICS& dyn = car->dyn;
+    dyn.orientation[0] = q0;
+    dyn.orientation[1] = 0.0f;
+    dyn.orientation[2] = q2;
+    dyn.orientation[3] = 0.0f;
+    if (TMAT3* m = dyn.bodyTransform) {
+        m->position = {position.x, position.y, position.z};
+        m->xAxis = {1.0f - 2.0f * q2 * q2, 0.0f, -2.0f * q0 * q2};
+        m->yAxis = {0.0f, 1.0f, 0.0f};
+        m->zAxis = {2.0f * q0 * q2, 0.0f, 1.0f - 2.0f * q2 * q2};
+    }
+
+    refreshQuery(car->query, map, position);
+    for (PHY_WHEEL& wheel : car->wheel)
+        refreshQuery(wheel.ground, map, position);
+    for (float& w : car->lineFollow)
+        w = 0.0f;
+    car->lineFollowCounter = 10;
+    for (uint32_t i = 0; i < dyn.bodyPointCount && i < PHY_BODY_POINTS; ++i)
+        refreshQuery(car->pointQuery[i], map, position);
+    if (car->playerType == PHY_PLAYER_NETWORK)
+        car->controls.buttons = 0;
+}
+
 } // namespace
 
 void phy_CarPlaceOnGrid(PHY_CAR* car, uint32_t gridIndex, float startDistance, float rowSpacing, float sideOffset,
@@ -126,6 +156,19 @@ void phy_CarPlaceOnGrid(PHY_CAR* car, uint32_t gridIndex, float startDistance, f
     car->gridPosition[0] = centre.x + side.x * lateral;
     car->gridPosition[1] = centre.y;
     car->gridPosition[2] = centre.z + side.z * lateral;
+    car->gridHeading[0] = u.x;
+    car->gridHeading[1] = u.z;
+}
+
+void phy_CarStandOnGrid(PHY_CAR* car)
+{
+    if (!car) {
+        LOG_NULL_ARG();
+        return;
+    }
+    phy_ResetDynamics(car);
+    const Vec slot{car->gridPosition[0], car->gridPosition[1] + 0.2f, car->gridPosition[2]};
+    standAt(car, phy_GetRace().map, slot, Vec{car->gridHeading[0], 0.0f, car->gridHeading[1]});
 }
 
 void phy_CarPointsUpdate(PHY_CAR* car)
@@ -196,28 +239,5 @@ void phy_CarPlaceOnPath(PHY_CAR* car, uint32_t unused)
         dir.x /= length;
         dir.z /= length;
     }
-    float q0, q2;
-    headingTurn(dir.x, dir.z, &q0, &q2);
-    PHY_DYNAMICS& dyn = car->dyn;
-    dyn.orientation[0] = q0;
-    dyn.orientation[1] = 0.0f;
-    dyn.orientation[2] = q2;
-    dyn.orientation[3] = 0.0f;
-    if (TMAT3* m = dyn.bodyTransform) {
-        m->position = {position.x, position.y, position.z};
-        m->xAxis = {1.0f - 2.0f * q2 * q2, 0.0f, -2.0f * q0 * q2};
-        m->yAxis = {0.0f, 1.0f, 0.0f};
-        m->zAxis = {2.0f * q0 * q2, 0.0f, 1.0f - 2.0f * q2 * q2};
-    }
-
-    refreshQuery(car->query, race.map, position);
-    for (PHY_WHEEL& wheel : car->wheel)
-        refreshQuery(wheel.ground, race.map, position);
-    for (float& w : car->lineFollow)
-        w = 0.0f;
-    car->lineFollowCounter = 10;
-    for (uint32_t i = 0; i < dyn.bodyPointCount && i < PHY_BODY_POINTS; ++i)
-        refreshQuery(car->pointQuery[i], race.map, position);
-    if (car->playerType == PHY_PLAYER_NETWORK)
-        car->controls.buttons = 0;
+    standAt(car, race.map, position, dir);
 }

@@ -134,6 +134,12 @@ struct RaceSetupBlock {
 
 extern RaceSetupBlock RaceSetup;
 
+// The players of the race, never more than the car table holds.
+inline uint32_t race_PlayerCount()
+{
+    return RaceSetup.NumPlayers < RACE_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(RACE_MAX_CARS);
+}
+
 // One car model to load for the race.
 struct RaceCar {
     uint32_t carModelId;

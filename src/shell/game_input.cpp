@@ -60,6 +60,8 @@ void ginput_SetHooks(const GInputHooks* hooks)
     g.hooks = hooks ? *hooks : GInputHooks{applyLayout, nullptr, nullptr};
 }
 
+GInputHooks ginput_GetHooks() { return g.hooks; }
+
 void ginput_SetGameState(uint32_t* state, const double* stepLength, uint32_t* textEntry)
 {
     g.state = state ? state : &g.ownState;

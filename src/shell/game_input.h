@@ -97,6 +97,7 @@ struct GInputHooks {
     uint32_t (*playControls)(PlayerControl* record); // 0 when the replay has no more data
 };
 void ginput_SetHooks(const GInputHooks* hooks);
+GInputHooks ginput_GetHooks();
 // Puts the hooks, the game-state binding, the active record and the spare
 // record back to their start values. 1.
 uint32_t ginput_Exit();

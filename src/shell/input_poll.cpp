@@ -57,6 +57,7 @@ struct Poll {
     uint32_t delayMs = 0;
     uint32_t paused = 0;
     uint32_t singleStep = 0;
+    bool pollMovesClock = true;
 };
 
 Poll g;
@@ -285,8 +286,9 @@ uint32_t input_SelectMode(const char* scriptFile, uint32_t record)
 uint32_t input_Update(uint32_t readMode)
 {
     // Every frame loop polls once a frame: with a fixed frame time the clock
-    // moves on here.
-    platform::clock_BeginFrame();
+    // moves on here, unless the race's frame clock moves it.
+    if (g.pollMovesClock)
+        platform::clock_BeginFrame();
     if (!windows_PumpMessages()) {
         LOG_TRACE();
         return INPUT_UPDATE_WINDOW_GONE;
@@ -301,6 +303,8 @@ uint32_t input_Update(uint32_t readMode)
         recordFrame();
     return INPUT_UPDATE_OK;
 }
+
+void input_SetPollMovesClock(uint32_t on) { g.pollMovesClock = on != 0; }
 
 uint32_t input_TimerTick()
 {

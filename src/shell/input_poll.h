@@ -57,6 +57,10 @@ uint32_t input_SelectMode(const char* scriptFile, uint32_t record);
 // readMode 1 reads the devices, anything else only refreshes the controls.
 // Begins a frame of the clock too (fixed frame time, platform/clock.h).
 uint32_t input_Update(uint32_t readMode);
+// Whether input_Update begins a frame of the clock (1, the start value). The
+// race polls every fixed step, several a frame, so its frame clock begins the
+// frames instead while it runs.
+void input_SetPollMovesClock(uint32_t on);
 
 // Once per frame: frame time and interval from the input frame timer.
 uint32_t input_TimerTick();

@@ -144,6 +144,27 @@ TEST_F(CarOnPath, StandsInsideTheWiderHalfFacingAlongTheLine)
     }
 }
 
+TEST_F(CarOnPath, StandsOnItsGridSlotFacingTheWayTheRaceRuns)
+{
+    PHY_CAR& car = cars[0];
+    s_line.height = 0.5f;
+    for (const int reverse : {0, 1}) {
+        reversed(reverse);
+        phy_CarPlaceOnGrid(&car, 1, -5.1f, 7.4f, 5.0f, 1.5f);
+        car.dyn.velocity[2] = 33.0f;
+        car.dyn.gear = 4;
+        phy_CarStandOnGrid(&car);
+        const TMAT3& m = *car.dyn.bodyTransform;
+        EXPECT_NEAR(m.position.x, car.gridPosition[0], 1e-6f) << reverse;
+        EXPECT_NEAR(m.position.y, car.gridPosition[1] + 0.2f, 1e-6f);
+        EXPECT_NEAR(m.position.z, car.gridPosition[2], 1e-6f);
+        EXPECT_NEAR(m.zAxis.z, reverse ? -1.0f : 1.0f, 1e-6f) << "along the line, or against it reversed";
+        EXPECT_EQ(car.dyn.velocity[2], 0.0f);
+        EXPECT_EQ(car.dyn.gear, 1u);
+        EXPECT_EQ(car.query.query.point[2], car.gridPosition[2]) << "queries start from the slot";
+    }
+}
+
 TEST_F(CarOnPath, EveryQueryStartsAgainFromTheNewPlace)
 {
     PHY_CAR& car = cars[0];

@@ -17,6 +17,7 @@
 #include "scene/package_index_sample.h"
 #include "scene/scene_anim_sample.h"
 #include "scene/world_collision_sample.h"
+#include "shell/track_table.h"
 #include "shell/config_sample.h"
 #include "shell/control_layout_sample.h"
 #include "shell/languages.h"
@@ -107,6 +108,18 @@ uint32_t sample_WriteGameFolder(const char* folder)
         const std::string name = i < 3 ? "Menu0" + std::to_string(i + 1) : std::string("Loading");
         main.push_back({"Data\\Menu\\Backgrounds\\" + name + ".TGA", std::move(picture)});
     }
+    // The race load's picture of each track, "track01" for the first entry.
+    const uint32_t trackCount = uint32_t(track_SampleTable().size() / TRACK_ENTRY_SIZE);
+    for (uint32_t i = 0; i < trackCount; ++i) {
+        std::vector<uint8_t> picture;
+        if (!tga_SampleMenuBackground(picture, 3)) {
+            LOG_TRACE();
+            return 0;
+        }
+        char name[48];
+        std::snprintf(name, sizeof name, "Data\\Menu\\Backgrounds\\track%02u.TGA", i + 1);
+        main.push_back({name, std::move(picture)});
+    }
     std::vector<uint8_t> champagne;
     if (!tga_SampleChampagne(champagne)) {
         LOG_TRACE();
@@ -178,5 +191,12 @@ uint32_t sample_WriteGameFolder(const char* folder)
             LOG_TRACE();
             return 0;
         }
+    // The recordings folder ("PathRecordings"), where every race is recorded.
+    std::error_code failed;
+    fs::create_directories(top / "Recordings", failed);
+    if (failed) {
+        LOG_ERROR("Couldn't make the recordings folder");
+        return 0;
+    }
     return 1;
 }

@@ -280,8 +280,10 @@ bool racesim_Open(const std::string& gameFolder)
 void racesim_Settle()
 {
     const PHY_RACE& race = phy_GetRace();
-    for (uint32_t g = 0; g < race.carCount; ++g)
+    for (uint32_t g = 0; g < race.carCount; ++g) {
         phy_CarPlaceOnGrid(&race.cars[g], g, kGridStart, kRowSpacing, kGridSide, kGridStagger);
+        phy_CarStandOnGrid(&race.cars[g]);
+    }
     for (uint32_t i = 0; i < kSettleSteps; ++i)
         phy_Update(PHY_MODE_SETTLE, kStep);
     phy_UpdateCars(kSettleFrame);

@@ -1,0 +1,278 @@
+#include "app/race_start.h"
+
+#include "ai/driver_setup.h"
+#include "ai/racing_line.h"
+#include "ai/track_data.h"
+#include "app/main_function.h"
+#include "effects/fx.h"
+#include "foundation/error_reporter.h"
+#include "physics/car_place.h"
+#include "physics/car_setup.h"
+#include "physics/physics.h"
+#include "physics/race_start.h"
+#include "race/camera.h"
+#include "race/game_glue.h"
+#include "race/gfx_content.h"
+#include "race/hud.h"
+#include "race/race_display.h"
+#include "race/race_hooks.h"
+#include "race/race_load.h"
+#include "race/race_loop.h"
+#include "race/race_setup.h"
+#include "race/replay.h"
+#include "scene/cameras.h"
+#include "shell/file_load.h"
+#include "shell/track_table.h"
+#include "sound/audio_game.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char kStepHashesVariable[] = "VRAX2_STEP_HASHES";
+
+// The race world the track load makes; the cars go into it.
+uint32_t g_world = 0;
+
+GFX_CAR* carOf(void* graphics) { return static_cast<GFX_CAR*>(graphics); }
+
+// One of the track's files into a buffer of the file loader; null (reported
+// with its kind) when missing.
+char* loadTrackFile(const char* folder, const char* file, const char* missing, uint32_t* size)
+{
+    char name[256];
+    std::snprintf(name, sizeof name, "%s%s", folder, file);
+    char* data = static_cast<char*>(file_Load(name, size));
+    if (!data)
+        LOG_ERROR(missing, name, "'");
+    return data;
+}
+
+uint32_t addCars()
+{
+    // The human's model with its cockpit, then one model per computer car.
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        const PHY_CAR& car = RaceSetup.Cars[i];
+        if (!race_AddCar(car.carModelId, car.tyre, car.playerType == PHY_PLAYER_HUMAN ? 1 : 0))
+            return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+uint32_t game_CPULoad(uint32_t trackId)
+{
+    const RaceHooks& h = race_Hooks();
+    const WCOL_MAP* map = h.collisionMap ? h.collisionMap() : nullptr;
+    if (!map) {
+        LOG_WARNING("No colmap loaded before calling game_CPULoad");
+        return 1;
+    }
+    if (!RaceSetup.Tracks || trackId >= RaceSetup.TrackCount)
+        return 0;
+    const TrackEntry& entry = RaceSetup.Tracks[trackId];
+    const char* location = track_LocationName(track_LocationIndex(entry));
+    const char* variant = track_VariantName(track_VariantIndex(entry));
+    char folder[128];
+    std::snprintf(folder, sizeof folder, "Data\\Location\\%s\\%s\\", location ? location : "", variant ? variant : "");
+    const char motion[] = "Error couldn't load motion file: '";
+    uint32_t mainSize = 0, pitSize = 0, telemetrySize = 0;
+    char* mainLine = loadTrackFile(folder, "Track.mot", motion, &mainSize);
+    char* pitLine = mainLine ? loadTrackFile(folder, "Trackpit.mot", motion, &pitSize) : nullptr;
+    char* telemetry =
+        pitLine ? loadTrackFile(folder, "Track.tmd", "Error couldn't load telemetry file: '", &telemetrySize) : nullptr;
+    uint32_t result = 0;
+    if (telemetry) {
+        ai_SetSectorList(map);
+        result = ai_Init(mainLine, mainSize, pitLine, pitSize, telemetry, telemetrySize);
+        if (!result)
+            LOG_TRACE();
+    }
+    file_Free(telemetry);
+    file_Free(pitLine);
+    file_Free(mainLine);
+    return result;
+}
+
+void main_RaceHooksInstall()
+{
+    race_SetFlowHooks(event_FlowHooks());
+    RaceHooks h{};
+    gfx_ContentInit();
+    h.trackLoad = [](uint32_t trackId) -> void* {
+        return gfx_TrackLoadPlatform(&g_world, trackId) ? &g_world : nullptr;
+    };
+    h.trackFree = [](void*) {
+        gfx_TrackFreePlatform();
+        g_world = 0;
+    };
+    h.carLoad = [](uint32_t model, uint32_t variant, uint32_t tyre, uint32_t interior) -> void* {
+        GFX_CAR* car = nullptr;
+        if (gfx_CarLoadPlatform(&car, model, variant, tyre, interior))
+            return car;
+        // A half-loaded car is freed here: the race keeps no handle of it.
+        if (car)
+            gfx_CarFreePlatform(&car);
+        return nullptr;
+    };
+    h.carRecentre = [](void* graphics) {
+        GFX_CAR* car = carOf(graphics);
+        gfx_CarRecentre(&car);
+    };
+    h.carFree = [](void* graphics) {
+        GFX_CAR* car = carOf(graphics);
+        gfx_CarFreePlatform(&car);
+    };
+    h.carObject = [](void* graphics, uint32_t index) -> uint32_t {
+        GFX_CAR* car = carOf(graphics);
+        uint32_t object = 0;
+        return gfx_CarGetObject(&car, index, &object) ? object : 0u;
+    };
+    h.carPutInWorld = [](void* graphics, PHY_CAR*) -> uint32_t {
+        GFX_CAR* car = carOf(graphics);
+        return gfx_CarPutInWorld(&g_world, &car);
+    };
+    h.carTakeOutOfWorld = [](void* graphics) {
+        GFX_CAR* car = carOf(graphics);
+        gfx_CarRemoveFromWorld(&g_world, &car);
+    };
+    h.lightMap = gfx_TrackLightMap;
+    h.collisionMap = []() -> const WCOL_MAP* { return gfx_TrackCollisionMap(); };
+    // The physics' per-step and per-frame updates come with their steps.
+    h.physicsRaceSetup = []() -> uint32_t {
+        phy_RaceStartReset();
+        return 1;
+    };
+    h.physicsResetAllCars = []() -> uint32_t {
+        phy_ResetAllCars();
+        return 1;
+    };
+    h.placeOnGrid = [](float start, float spacing, float side, float stagger) -> uint32_t {
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+            phy_CarPlaceOnGrid(&RaceSetup.Cars[i], i, start, spacing, side, stagger);
+        return 1;
+    };
+    h.describeRace = [](PHY_RACE* race) {
+        race->mainLine = ai_MainPath();
+        race->world = g_world;
+        if (race_Hooks().collisionMap)
+            race->map = race_Hooks().collisionMap();
+    };
+    h.driversLoad = game_CPULoad;
+    h.driversExit = []() { ai_Exit(); };
+    h.driversSeed = []() { cpu_SeedRand(CPU_RAND_SEED); };
+    h.effectsInit = fx_EffectsInitPlatform;
+    h.effectsExit = []() { fx_EffectsExitPlatform(); };
+    h.effectsReset = []() { fx_EffectsReset(); };
+    h.effectsUpdate = [](uint32_t time) { fx_EffectsUpdatePlatform(time, cam_Record(0)->camera); };
+    h.lightning = [](uint32_t on) { fx_SetLightningEnabled(on); };
+    h.skidmarks = [](uint32_t on) { fx_SetSkidmarksEnabled(on); };
+    h.lensFlares = [](uint32_t on) { fx_SetLensFlaresEnabled(on); };
+    h.soundLoadTrack = audio_LoadTrack;
+    h.soundUnloadTrack = []() { audio_UnloadTrack(); };
+    h.soundLoadCar = audio_LoadCar;
+    h.soundUnloadCars = []() { audio_UnloadCars(); };
+    h.soundUnassignAll = audio_CarUnassignAll;
+    h.soundAssign = [](uint32_t model, uint32_t grid) { return audio_CarAssign(model, int32_t(grid)); };
+    h.soundUpdate = [](uint32_t, double seconds) {
+        // The listener stands where the race camera looks from.
+        const CameraRecord* record = cam_Record(0);
+        AudioView view{};
+        view.target = record && record->target ? int32_t(record->target->carIndex) : -1;
+        view.mode = game_CameraMode();
+        view.subMode = record ? record->activeMode : game_CameraSubMode();
+        TMAT3 m{};
+        if (record && record->camera && ge_CameraGetMatrix(record->camera, &m)) {
+            view.listener[0] = m.position.x;
+            view.listener[1] = m.position.y;
+            view.listener[2] = m.position.z;
+        }
+        audio_SetViews(&view, 1);
+        audio_Update(float(seconds), true);
+    };
+    h.soundStopAll = audio_StopAll;
+    h.soundLevels = [](float car, float speech, float environment) {
+        audio_SetCarVolumeInstant(car);
+        audio_SetSpeechVolumeInstant(speech);
+        audio_SetEnvironmentVolumeInstant(environment);
+    };
+    h.musicLevel = audio_GetMusicVolume;
+    h.musicTarget = audio_SetMusicVolume;
+    // The in-race display: its block starts with each race, the chat with
+    // each race frame, its lights with each run.
+    h.initialsUpdate = []() {
+        hud_Init();
+        font_PlayerInitialsUpdate();
+    };
+    h.displayReset = hud_DisplayReset;
+    h.displayFrame = [](double) {
+        hud_SetRaceEndTimers(race_FinishCountdown() != 0);
+        hud_FadeApply(game_FadeLevel(), game_FadeTarget());
+    };
+    h.displayStep = []() -> uint32_t {
+        const uint32_t result = hud_DisplayStep(0);
+        hud_NameTagsDraw();
+        return result;
+    };
+    h.resultStep = []() -> uint32_t {
+        hud_RaceResults();
+        return 1;
+    };
+    race_SetHooks(&h);
+    game_SetFrameSaveName(gmain_SaveFramesName);
+    game_SetStepHashFile(std::getenv(kStepHashesVariable));
+}
+
+void main_RaceHooksRemove()
+{
+    gfx_ContentExit();
+    race_SetFlowHooks(nullptr);
+    race_SetHooks(nullptr);
+    game_SetFrameSaveName(nullptr);
+    game_SetStepHashFile(nullptr);
+    game_SetLeaveAfterReplay(0);
+}
+
+uint32_t gmain_RaceSetupFromSettings()
+{
+    RaceSetupBlock& r = RaceSetup;
+    const uint32_t opponents = r.GameNOpponents < RACE_MAX_CARS ? r.GameNOpponents : RACE_MAX_CARS - 1;
+    if (!r.DriverCount && opponents) {
+        LOG_ERROR("Driver ID not allowed!");
+        return 0;
+    }
+    race_SetupClear();
+    if (r.GameAtmosphere)
+        race_SetFlags(RACE_FLAG_RAIN);
+    if (r.GameTrackMode)
+        race_SetFlags(RACE_FLAG_TRACK_MODE);
+    if (!race_SetTrack(r.TrackId) || !race_SetLaps(r.GameNLaps) || !race_SetNumPlayers(opponents + 1) ||
+        !race_SetPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup))
+        return 0;
+    for (uint32_t d = 0; d < opponents; ++d)
+        if (!race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre))
+            return 0;
+    return addCars();
+}
+
+uint32_t gmain_SinglePlayerRace()
+{
+    RaceSetupBlock& r = RaceSetup;
+    const bool fromFile = (r.State & STATE_REPLAY) != 0;
+    uint32_t ran = 0;
+    game_SetLeaveAfterReplay(1);
+    if (fromFile ? replay_SetupFromHeader() && addCars() : gmain_RaceSetupFromSettings()) {
+        if (race_Start())
+            ran = race_Frame(1) > 0;
+        race_End();
+    }
+    if (fromFile)
+        replay_SetupRestore();
+    game_SetLeaveAfterReplay(0);
+    r.State |= STATE_QUIT;
+    if (!ran)
+        LOG_TRACE();
+    return ran;
+}

@@ -1,0 +1,94 @@
+#include "race/frame_clock.h"
+
+#include "foundation/timers.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr double kMaxFrameSeconds = 0.625;
+
+struct FrameClockState {
+    uint32_t last = 0; // ticks at the last reading
+    float timeScale = 0.0f;
+    double speedFactor = 1.0;
+};
+
+FrameClockState g;
+
+// One frame's ticks against the last reading; the reading moves on.
+uint32_t measure(double* seconds)
+{
+    uint32_t now = 0;
+    game_ClockTicks(&now);
+    const uint32_t ticks = uint32_t(double(now - g.last) * 0.0001 * 10000.0);
+    g.last += ticks;
+    double s = ticks * 0.0001;
+    if (g.timeScale > 0.0f) {
+        // A fixed frame longer than the limit would be dropped every time.
+        s = 1.0 / double(g.timeScale);
+        if (s > kMaxFrameSeconds)
+            s = kMaxFrameSeconds;
+    } else if (g.timeScale < 0.0f) {
+        s *= -double(g.timeScale);
+    }
+    *seconds = s * g.speedFactor;
+    return uint32_t(*seconds * 10000.0);
+}
+
+} // namespace
+
+uint32_t game_ClockTicks(uint32_t* ticks)
+{
+    if (!ticks)
+        return 0;
+    // Whole ticks straight from the counter: the same tick count for the same
+    // time, where seconds in a double would sometimes lose one.
+    if (timer_IsSystemClock()) {
+        *ticks = platform::clock_Milliseconds() * 10u;
+    } else {
+        const uint64_t frequency = platform::clock_PerformanceFrequency();
+        const uint64_t counter = platform::clock_PerformanceCounter();
+        *ticks = uint32_t(counter / frequency * GAME_TICKS_PER_SECOND +
+                          counter % frequency * GAME_TICKS_PER_SECOND / frequency);
+    }
+    return 1;
+}
+
+uint32_t game_FrameTimeGet(double* seconds, uint32_t* ticks)
+{
+    if (!seconds || !ticks)
+        return 0;
+    platform::clock_BeginFrame();
+    const bool fixedClock = platform::clock_FixedFrameNanoseconds() != 0;
+    for (;;) {
+        double s = 0.0;
+        uint32_t t = measure(&s);
+        if (t > GAME_MAX_FRAME_TICKS) {
+            // The fixed clock stands still within a frame: reading it again
+            // would give nothing, so an overlong fixed frame counts as the
+            // longest one.
+            if (!fixedClock)
+                continue;
+            s = kMaxFrameSeconds;
+            t = GAME_MAX_FRAME_TICKS;
+        }
+        *seconds = s;
+        *ticks = t;
+        return 1;
+    }
+}
+
+void game_FrameClockReset() { game_ClockTicks(&g.last); }
+
+uint32_t game_MulDiv(uint32_t a, uint32_t b, uint32_t c)
+{
+    return c ? uint32_t(uint64_t(a) * uint64_t(b) / uint64_t(c)) : 0;
+}
+
+void game_SetTimeScale(float scale) { g.timeScale = scale; }
+
+float game_GetTimeScale() { return g.timeScale; }
+
+void game_SetSpeedFactor(double factor) { g.speedFactor = factor; }
+
+double game_GetSpeedFactor() { return g.speedFactor; }

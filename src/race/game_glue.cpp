@@ -1,0 +1,231 @@
+#include "race/game_glue.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/strings.h"
+#include "race/race_display.h"
+#include "race/race_hooks.h"
+#include "race/race_setup.h"
+#include "race/frame_clock.h"
+#include "race/camera.h"
+#include "renderer/drender.h"
+#include "renderer/geodraw.h"
+#include "renderer/geodraw_3d.h"
+#include "renderer/snapshot.h"
+#include "scene/cameras.h"
+#include "scene/engine_settings.h"
+#include "scene/objects.h"
+#include "shell/config_values.h"
+#include "shell/control_layout.h"
+#include "shell/control_table.h"
+#include "shell/file_load.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr float kMouseTurn = 0.0017453292f; // rad per mouse unit
+constexpr float kFineTurn = 5.0f;
+constexpr float kCoarseTurn = 30.0f;
+
+struct GlueState {
+    char* frameName = nullptr;
+    uint32_t snapshotLock = 0;
+    float turn[3] = {};
+};
+
+GlueState g;
+
+bool held(uint32_t handle) { return hdl_GetFlag0(handle) != 0; }
+
+// What a view value does to one model: -1 leaves it, 0 hides, 1 shows; and
+// whether its second flag is set.
+struct ModelShow {
+    int8_t first, second;
+    bool firstFlag, secondFlag;
+};
+
+bool modelShow(uint32_t view, ModelShow* out)
+{
+    switch (view) {
+    case 0:
+    case 3: *out = {0, 0, false, false}; return true;
+    case 1: *out = {0, 1, false, false}; return true;
+    case 2: *out = {1, 0, false, false}; return true;
+    case 5: *out = {0, 1, false, true}; return true;
+    case 6: *out = {1, 0, true, false}; return true;
+    default: return false;
+    }
+}
+
+void applyModel(uint32_t object, int8_t shown, bool flag)
+{
+    if (!object)
+        return;
+    if (shown)
+        ge_ObjectShow(object);
+    else
+        ge_ObjectHide(object);
+    if (flag)
+        ge_ObjectSetFlag2(object);
+    else
+        ge_ObjectClearFlag2(object);
+}
+
+} // namespace
+
+void game_TypeReset() { RaceSetup.GameType = 0; }
+
+uint32_t game_IngameMenuCreate()
+{
+    const RaceHooks& h = race_Hooks();
+    return h.menuCreate ? h.menuCreate() : 1;
+}
+
+uint32_t game_IngameMenuDelete()
+{
+    const RaceHooks& h = race_Hooks();
+    return h.menuDelete ? h.menuDelete() : 1;
+}
+
+uint32_t game_IngameMenuInput(float seconds)
+{
+    const RaceHooks& h = race_Hooks();
+    return h.menuInput ? h.menuInput(seconds) : 1;
+}
+
+uint32_t game_IngameMenuUpdate(float seconds)
+{
+    const RaceHooks& h = race_Hooks();
+    return h.menuUpdate ? h.menuUpdate(seconds) : 1;
+}
+
+uint32_t game_IngameMenuRun(float seconds)
+{
+    const RaceHooks& h = race_Hooks();
+    return h.menuRun ? h.menuRun(seconds) : 1;
+}
+
+void game_SetFrameSaveName(char* name) { g.frameName = name; }
+
+uint32_t game_RearMirrorWanted(uint32_t mirror, uint32_t cameraMode, uint32_t subMode)
+{
+    if (!mirror || subMode == CAM_MODE_SWOOP || subMode == CAM_MODE_LOOK_BACK || !main_Settings.rearMirror)
+        return 0;
+    return cameraMode == CAM_MODE_EYE || cameraMode == CAM_MODE_BONNET || cameraMode == CAM_MODE_ROOF;
+}
+
+uint32_t game_RenderFrame(uint32_t mirror)
+{
+    DRENDER_SCREEN screen{};
+    drender_GetScreen(&screen);
+    ge_ViewportSet(0, 0, int32_t(screen.width), int32_t(screen.height), 1.0f, 0, 0);
+    if (drender_Flip() != 1)
+        return 1;
+    if (g.frameName && g.frameName[0]) {
+        game_DrawPassValue(0);
+        if (!held(GAME_KEY_LEFT_SHIFT) && !held(GAME_KEY_RIGHT_SHIFT) && snapshot_SaveFrame(g.frameName))
+            str_IncrementNumber(g.frameName);
+    }
+    // The front mirror of the near chase view has no pass of its own yet.
+    gd_SetRearViewMirror(game_RearMirrorWanted(mirror, game_CameraMode(), game_CameraSubMode()));
+    if (gd_BeginDraw() != 1)
+        return 1;
+    gd_Draw3D();
+    gd_Draw2D();
+    gd_DrawDebug();
+    gd_EndDraw();
+    return 1;
+}
+
+void game_CarModelsShow(uint32_t viewValue, uint32_t firstModel, uint32_t secondModel)
+{
+    ModelShow s;
+    if (!modelShow(viewValue, &s))
+        return;
+    applyModel(firstModel, s.first, s.firstFlag);
+    applyModel(secondModel, s.second, s.secondFlag);
+}
+
+uint32_t game_CarModelsSelect()
+{
+    const RaceHooks& h = race_Hooks();
+    if (!h.carObject)
+        return 1;
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        if (!car.loadedModel)
+            continue;
+        const uint32_t first = h.carObject(car.loadedModel, 0);
+        const uint32_t second = h.carObject(car.loadedModel, 1);
+        game_CarModelsShow(car.cameraDraw[0], first, second);
+    }
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        if (car.loadedModel)
+            if (const uint32_t first = h.carObject(car.loadedModel, 0))
+                ge_ObjectSetOwnerIndex(first, i);
+    }
+    return 1;
+}
+
+void game_SetSnapshotLock(uint32_t lock) { g.snapshotLock = lock; }
+
+uint32_t game_SnapshotCheck(PlayerControl* record)
+{
+    if (!record || !record->layout || g.snapshotLock == 1)
+        return 1;
+    if (!ctrllayout_Apply(record)) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (record->values[ACTION_SNAPSHOT] > GINPUT_ON_LEVEL && snapshot_TakeNext()) {
+        // The time the shot took is no time of the game.
+        double seconds;
+        uint32_t ticks;
+        game_FrameTimeGet(&seconds, &ticks);
+    }
+    return 1;
+}
+
+void game_ReadCameraTurn()
+{
+    g.turn[0] = g.turn[1] = g.turn[2] = 0.0f;
+    const float step = held(GAME_KEY_LEFT_SHIFT) ? kFineTurn : kCoarseTurn;
+    if (held(GAME_MOUSE_LEFT))
+        g.turn[0] = -step;
+    if (held(GAME_MOUSE_RIGHT))
+        g.turn[0] = step;
+}
+
+const float* game_CameraTurn() { return g.turn; }
+
+void game_FreeCameraMove(uint32_t camera)
+{
+    const float yaw = (hdl_GetValue(GAME_MOUSE_X) - hdl_GetValue(GAME_MOUSE_X_NEGATIVE)) * kMouseTurn;
+    const float pitch = (hdl_GetValue(GAME_MOUSE_Y) - hdl_GetValue(GAME_MOUSE_Y_NEGATIVE)) * kMouseTurn;
+    ge_CameraRotateWorldY(camera, yaw);
+    ge_CameraRotateLocalX(camera, pitch);
+    const float dt = float(RaceSetup.StepLength);
+    ge_CameraMoveAlongX(camera, g.turn[0] * dt);
+    ge_CameraMoveAlongY(camera, g.turn[1] * dt);
+    ge_CameraMoveAlongZ(camera, g.turn[2] * dt);
+}
+
+void* game_SceneFileLoad(uint32_t sceneNumber, uint32_t* size)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "Data\\Scenes\\%03u.ZQS", sceneNumber);
+    return file_Load(name, size);
+}
+
+void game_SceneFileFree(void* buffer)
+{
+    if (buffer)
+        file_Free(buffer);
+}
+
+uint32_t game_DrawPassValue(uint32_t value)
+{
+    ge_SetDrawPassValue(value);
+    return 1;
+}

@@ -1,0 +1,397 @@
+#include "race/race_load.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+#include "physics/car_setup.h"
+#include "physics/physics.h"
+#include "race/camera.h"
+#include "race/camera_detail.h"
+#include "race/game_glue.h"
+#include "race/game_random.h"
+#include "race/race_controls.h"
+#include "race/race_display.h"
+#include "race/race_hooks.h"
+#include "race/race_loop.h"
+#include "renderer/drender.h"
+#include "renderer/menu_background.h"
+#include "renderer/view.h"
+#include "scene/cameras.h"
+#include "scene/objects.h"
+#include "shell/config_values.h"
+#include "shell/control_layout.h"
+#include "shell/game_input.h"
+#include "shell/input_devices.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum : uint32_t {
+    RAIN_TYRE = 2,
+    LIGHTNING_CHANCE = 30, // percent of wet races
+    VIEW_TURN_ACTION = 7,  // the layout's action that the mouse's left button is bound to
+    VIEW_TURN_CONTROL = 0x10000080,
+};
+
+const char kKind[] = "Error!!";
+
+struct LoadState {
+    LoadedCar* cars = nullptr;
+    uint32_t carCount = 0;
+    void* track = nullptr;
+    bool trackTried = false;
+    VIEW view{};
+    bool viewSet = false;
+};
+
+LoadState g;
+
+void report(const char* message) { log_Report(kKind, message, log_EmptyText, log_EmptyText, __LINE__, __FILE__); }
+
+LoadedCar* findModel(const PHY_CAR& car)
+{
+    const bool human = car.playerType == PHY_PLAYER_HUMAN;
+    for (uint32_t i = 0; i < g.carCount; ++i) {
+        LoadedCar& e = g.cars[i];
+        if (!e.taken && e.carModelId == car.carModelId && (!human || e.interior))
+            return &e;
+    }
+    return nullptr;
+}
+
+// The body and its first four children: the objects the physics drives.
+bool carObjects(void* graphics, uint32_t objects[PHY_CAR_OBJECTS])
+{
+    const RaceHooks& h = race_Hooks();
+    std::memset(objects, 0, sizeof(uint32_t) * PHY_CAR_OBJECTS);
+    objects[0] = h.carObject ? h.carObject(graphics, 0) : 0;
+    if (!objects[0])
+        return false;
+    uint32_t child = 0;
+    if (!ge_ObjectGetFirstChild(&child, objects[0]))
+        return true;
+    for (uint32_t k = 1; k < PHY_CAR_OBJECTS && child; ++k) {
+        objects[k] = child;
+        uint32_t next = 0;
+        child = ge_ObjectGetNextSibling(&next, child) ? next : 0;
+    }
+    return true;
+}
+
+uint32_t physicsInit(PHY_CAR& car, void* graphics)
+{
+    const RaceHooks& h = race_Hooks();
+    const bool human = car.playerType == PHY_PLAYER_HUMAN;
+    const uint32_t manual = human ? RaceSetup.GameTransmission : 0;
+    PHY_CARSETUP* setup = human ? &car.humanSetup : nullptr;
+    if (h.carPhysicsInit)
+        return h.carPhysicsInit(&car, manual, setup);
+    uint32_t objects[PHY_CAR_OBJECTS];
+    if (!carObjects(graphics, objects) || !RaceSetup.CarData || car.carModelId >= RaceSetup.CarDataCount)
+        return 0;
+    return phy_Init(&car, &RaceSetup.CarData[car.carModelId], objects, car.tyre, manual, setup);
+}
+
+void describeRace()
+{
+    PHY_RACE race{};
+    race.cars = RaceSetup.Cars;
+    race.carCount = race_PlayerCount();
+    race.drivers = RaceSetup.Drivers;
+    race.driverCount = RaceSetup.DriverCount;
+    race.trackIndex = RaceSetup.TrackId;
+    race.levelIndex = RaceSetup.GameDifficulty;
+    race.reversed = cam_detail::reversed() ? 1 : 0;
+    if (const uint8_t* block = cam_detail::modeBlock())
+        race.trackDirection = int16_t(uint16_t(block[2] | (block[3] << 8)));
+    race.objectDetail = RaceSetup.TrackObjectDetail;
+    race.trackLocation = RaceSetup.TrackLocation;
+    race.trackVariant = RaceSetup.TrackVariant;
+    race.blackFlag = RaceSetup.GameRules;
+    race.gameType = RaceSetup.GameType;
+    if (race_Hooks().describeRace)
+        race_Hooks().describeRace(&race);
+    phy_SetRace(race);
+}
+
+// The human's control layout: the chosen one, else the built-in one.
+uint32_t bindControls(PHY_CAR& car)
+{
+    ControlLayout* layout = ctrllayout_FindByName(RaceSetup.GameControlLayout);
+    if (!layout)
+        layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
+    if (!layout) {
+        report("Input.pControl == NULL");
+        return 0;
+    }
+    std::snprintf(RaceSetup.GameControlLayout, sizeof RaceSetup.GameControlLayout, "%s", layout->name);
+    layout->actions[VIEW_TURN_ACTION].combinations[0].handles[0] = VIEW_TURN_CONTROL;
+    for (const ControlAction& action : layout->actions)
+        for (const ControlCombination& combination : action.combinations)
+            for (uint32_t handle : combination.handles)
+                if (handle && handle != 0xFFFFFFFFu)
+                    di_DeviceEnable(handle);
+    car.input.control.layout = layout;
+    return 1;
+}
+
+RaceFlowHooks makeFlowHooks()
+{
+    RaceFlowHooks hooks{};
+    hooks.load = event_RaceLoad;
+    hooks.run = event_RaceRun;
+    hooks.unload = event_RaceUnload;
+    hooks.session = event_SessionRun;
+    return hooks;
+}
+
+} // namespace
+
+uint32_t event_WeatherTyre(uint32_t tyre)
+{
+    if (RaceSetup.GameAtmosphere == 0)
+        return tyre == RAIN_TYRE ? 0 : tyre;
+    return tyre < RAIN_TYRE ? uint32_t(RAIN_TYRE) : tyre;
+}
+
+uint32_t event_TrackConditionValue(uint32_t trackFlags, uint32_t condition)
+{
+    return (trackFlags >> (6 + 4 * (condition & 1))) & 0xF;
+}
+
+uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
+{
+    const RaceHooks& h = race_Hooks();
+    char picture[16];
+    std::snprintf(picture, sizeof picture, "track%02u", RaceSetup.TrackId + 1);
+    // Without a display there is no picture to show.
+    if (drender_IsInitiated() && !menu_PictureDisplayPlatform(picture)) {
+        LOG_TRACE();
+        return 0;
+    }
+    const bool wet = RaceSetup.GameAtmosphere != 0;
+    if (h.lightning)
+        h.lightning(wet && game_Rand() % 100 < LIGHTNING_CHANCE ? 1 : 0);
+    RaceSetup.RainLevel = wet ? 1.0f : 0.0f;
+    RaceSetup.GameTyre = event_WeatherTyre(RaceSetup.GameTyre);
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        RaceSetup.Cars[i].tyre = event_WeatherTyre(RaceSetup.Cars[i].tyre);
+    if (!RaceSetup.Tracks || RaceSetup.TrackId >= RaceSetup.TrackCount) {
+        report("Track not initialized!");
+        return 0;
+    }
+    g.trackTried = h.trackLoad != nullptr;
+    g.track = h.trackLoad ? h.trackLoad(RaceSetup.TrackId) : nullptr;
+    if (!g.track) {
+        if (!h.trackLoad)
+            report("No track loader");
+        LOG_TRACE();
+        return 0;
+    }
+    const TrackEntry& entry = RaceSetup.Tracks[RaceSetup.TrackId];
+    RaceSetup.TrackWeatherFactor =
+        float(event_TrackConditionValue(entry.flags, RaceSetup.GameAtmosphere)) * 2.0f + 0.2f;
+    if (h.driversLoad && !h.driversLoad(RaceSetup.TrackId)) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (h.soundLoadTrack && !h.soundLoadTrack(entry.trackId)) {
+        LOG_TRACE();
+        return 0;
+    }
+    g.cars = static_cast<LoadedCar*>(mem_Alloc(nullptr, sizeof(LoadedCar) * (carCount ? carCount : 1), 8));
+    if (!g.cars) {
+        LOG_TRACE();
+        return 0;
+    }
+    std::memset(g.cars, 0, sizeof(LoadedCar) * (carCount ? carCount : 1));
+    for (uint32_t i = 0; i < carCount; ++i) {
+        LoadedCar& e = g.cars[i];
+        const RaceCar& c = cars[i];
+        if (h.soundLoadCar && !h.soundLoadCar(c.carModelId)) {
+            LOG_TRACE();
+            return 0;
+        }
+        e.graphics = h.carLoad ? h.carLoad(c.carModelId, c.reserved, event_WeatherTyre(c.tyre), c.interior) : nullptr;
+        if (!e.graphics) {
+            LOG_TRACE();
+            return 0;
+        }
+        if (h.carRecentre)
+            h.carRecentre(e.graphics);
+        e.interior = c.interior;
+        e.carModelId = c.carModelId;
+        g.carCount = i + 1;
+    }
+    g.carCount = carCount;
+    if (h.effectsInit && !h.effectsInit()) {
+        LOG_TRACE();
+        return 0;
+    }
+    view_SetPlatform(&g.view);
+    g.viewSet = true;
+    game_SetRaceView(&g.view);
+    CameraRecord* record = cam_Record(0);
+    *record = CameraRecord{};
+    if (!ge_CameraCreate(&record->camera)) {
+        LOG_TRACE();
+        return 0;
+    }
+    // The race view draws what the race camera sees.
+    g.view.camera = record->camera;
+    ge_CameraSetCurrent(record->camera);
+    return game_IngameMenuCreate();
+}
+
+uint32_t event_RacePrepare()
+{
+    const RaceHooks& h = race_Hooks();
+    const uint32_t n = race_PlayerCount();
+    int32_t focus = n ? 0 : -1;
+    for (uint32_t i = 0; i < n; ++i)
+        if (RaceSetup.Cars[i].playerType == PHY_PLAYER_HUMAN) {
+            focus = int32_t(i);
+            break;
+        }
+    game_SetFocusCar(focus);
+    CameraRecord* record = cam_Record(0);
+    if (focus >= 0) {
+        RaceSetup.Cars[focus].gridIndex = uint32_t(focus);
+        record->target = game_CameraTarget();
+        cam_SetLens(record, main_Settings.fieldOfView);
+    }
+    // The drivers' spreads are drawn while the cars are set up: the same
+    // seed every run makes a replay draw them alike.
+    if (h.driversSeed)
+        h.driversSeed();
+    describeRace();
+    if (h.soundUnassignAll)
+        h.soundUnassignAll();
+    for (LoadedCar* e = g.cars; e && e < g.cars + g.carCount; ++e)
+        e->taken = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        if (car.playerType > PHY_PLAYER_NETWORK) {
+            report("Unsupported PlayerType");
+            return 0;
+        }
+        LoadedCar* e = findModel(car);
+        if (!e) {
+            report("Selected car not loaded and/or no interior for the human car loaded!");
+            return 0;
+        }
+        e->taken = 1;
+        car.loadedModel = e->graphics;
+        if (h.carPutInWorld)
+            h.carPutInWorld(e->graphics, &car);
+        if (!physicsInit(car, e->graphics)) {
+            LOG_TRACE();
+            return 0;
+        }
+        if (h.soundAssign)
+            h.soundAssign(car.carModelId, i);
+        car.carData =
+            RaceSetup.CarData && car.carModelId < RaceSetup.CarDataCount ? &RaceSetup.CarData[car.carModelId] : nullptr;
+    }
+    di_DevicesDisable();
+    ginput_SetActive(nullptr);
+    for (uint32_t i = 0; i < n; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        car.input.control.layout = nullptr;
+        if (car.playerType == PHY_PLAYER_HUMAN && !bindControls(car))
+            return 0;
+    }
+    return ff_CreateAll();
+}
+
+uint32_t event_RaceCleanup()
+{
+    ginput_ForceFeedbackStopAll();
+    ff_FreeAll();
+    di_DevicesEnable();
+    if (race_Hooks().effectsReset)
+        race_Hooks().effectsReset();
+    return 1;
+}
+
+int32_t event_RaceRun(uint32_t runMode)
+{
+    int32_t result = 0;
+    if (event_RacePrepare())
+        result = int32_t(game_RaceLoop(runMode));
+    else
+        LOG_TRACE();
+    event_RaceCleanup();
+    return result;
+}
+
+int32_t event_SessionRun(uint32_t argument)
+{
+    if (!g.track) {
+        report("Track not initialized!");
+        return 1;
+    }
+    // The menus of the weekend read the one record of the chosen layout.
+    static PlayerControl record;
+    record = PlayerControl{};
+    record.layout = ctrllayout_FindByName(RaceSetup.GameControlLayout);
+    ginput_SetActive(&record);
+    const int32_t result = game_SessionLoop(argument);
+    ginput_SetActive(nullptr);
+    return result;
+}
+
+uint32_t event_RaceUnload()
+{
+    const RaceHooks& h = race_Hooks();
+    game_IngameMenuDelete();
+    CameraRecord* record = cam_Record(0);
+    if (record->camera)
+        ge_CameraDelete(record->camera);
+    *record = CameraRecord{};
+    if (g.viewSet)
+        view_ExitPlatform(&g.view);
+    g.viewSet = false;
+    game_SetRaceView(nullptr);
+    if (h.effectsExit)
+        h.effectsExit();
+    for (uint32_t i = 0; i < g.carCount; ++i)
+        if (g.cars[i].graphics) {
+            if (h.carFree)
+                h.carFree(g.cars[i].graphics);
+            g.cars[i].graphics = nullptr;
+        }
+    for (PHY_CAR& car : RaceSetup.Cars)
+        car.loadedModel = nullptr;
+    mem_Free(g.cars);
+    g.cars = nullptr;
+    g.carCount = 0;
+    if (h.soundUnloadCars)
+        h.soundUnloadCars();
+    if (h.soundUnloadTrack)
+        h.soundUnloadTrack();
+    if (h.driversExit)
+        h.driversExit();
+    // A track that failed half-way is freed too.
+    if (g.trackTried && h.trackFree)
+        h.trackFree(g.track);
+    g.track = nullptr;
+    g.trackTried = false;
+    return 1;
+}
+
+const RaceFlowHooks* event_FlowHooks()
+{
+    static const RaceFlowHooks hooks = makeFlowHooks();
+    return &hooks;
+}
+
+const LoadedCar* event_LoadedCars(uint32_t* count)
+{
+    if (count)
+        *count = g.carCount;
+    return g.cars;
+}
+
+void* event_Track() { return g.track; }

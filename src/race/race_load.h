@@ -1,0 +1,37 @@
+// Race load, run and unload: the filled race set-up turned into a loaded
+// race (track, drivers' data, sounds, car models, the in-race menu), the
+// players bound to their cars, controls and sounds before every run, and all
+// of it freed again. race_Start, race_Frame and race_End reach these through
+// the race-flow hooks the program installs (event_FlowHooks).
+#pragma once
+#include "race/race_setup.h"
+
+#include <cstdint>
+
+struct RaceFlowHooks;
+
+// One loaded car model.
+struct LoadedCar {
+    uint32_t taken;    // a player's car record took this model
+    uint32_t interior; // loaded with the cockpit
+    uint32_t carModelId;
+    void* graphics; // the car's graphics handle
+};
+
+uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars);
+int32_t event_RaceRun(uint32_t runMode);
+uint32_t event_RaceUnload();
+// The weekend-session loop on the loaded track: 1..7.
+int32_t event_SessionRun(uint32_t argument);
+uint32_t event_RacePrepare();
+uint32_t event_RaceCleanup();
+// The hooks for race_SetFlowHooks.
+const RaceFlowHooks* event_FlowHooks();
+
+// The loaded models and the loaded track, for tests and the display.
+const LoadedCar* event_LoadedCars(uint32_t* count);
+void* event_Track();
+// The tyre a race runs on for a choice: rain tyres (2) in the wet only.
+uint32_t event_WeatherTyre(uint32_t tyre);
+// A track entry's value for a condition (0 day, 1 rain): bits 6 + 4c..9 + 4c.
+uint32_t event_TrackConditionValue(uint32_t trackFlags, uint32_t condition);

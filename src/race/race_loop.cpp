@@ -1,0 +1,688 @@
+#include "race/race_loop.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/timers.h"
+#include "physics/physics.h"
+#include "physics/state_hash.h"
+#include "physics/trackside_objects.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "race/camera.h"
+#include "race/commentary.h"
+#include "race/frame_clock.h"
+#include "race/game_glue.h"
+#include "race/race_controls.h"
+#include "race/race_display.h"
+#include "race/race_hooks.h"
+#include "race/race_order.h"
+#include "race/race_setup.h"
+#include "race/replay.h"
+#include "shell/game_input.h"
+#include "shell/input_poll.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+enum Phase : uint32_t { PHASE_INTRO, PHASE_COUNTDOWN, PHASE_RACE };
+
+enum : uint32_t {
+    ACTION_SKIP = 28,
+    CAR_FLAG_OUT = 0x1,
+    CAR_FLAG_ASSISTS = 0x2,
+    MUSIC_FADE_PASSES = 10000, // the music fade never waits longer than this many frames
+    INTRO_SETTLE_STEPS = 100,
+    INTRO_DRIVE_STEPS = 600,
+    GAME_TYPE_CHAMPIONSHIP = 7,
+    COMMENTARY_DELAY = 10000,      // 1/10000 s into the run before the commentary speaks
+    COMMENTARY_DELAY_LONG = 50000, // for the third session
+    ACTION_SKIP_SPEECH = 23,
+    INTRO_VIEW_MASK = 0xCF,
+    SESSION_CAMERA = 9, // the tour of the track
+    PLAYERS_NONE = 0,
+};
+
+constexpr float kStoppedSpeed = 0.01f; // km/h: the intro waits until no car is faster
+constexpr double kSettleFrame = 0.625; // s of the per-frame update after the settling steps
+constexpr double kDriveFrame = 3.75;   // s after the driving steps
+
+struct LoopState {
+    float fadeTarget = 1.0f;
+    float fadeLevel = 1.0f;
+    float fadeApplied = 1.0f;
+    uint32_t finishCountdown = 0;
+    uint32_t pause = 0;
+    uint32_t blackFrames = 0;
+    uint32_t commentaryDone = 0;
+    bool replayRun = false;
+    bool leaveAfterReplay = false;
+    std::string hashFile;
+    RaceMenuWords menu{};
+};
+
+LoopState g;
+
+bool networked() { return (RaceSetup.State & STATE_NETWORK) != 0; }
+
+const RaceHooks& hooks() { return race_Hooks(); }
+
+uint32_t physicsStep(uint32_t mode, double seconds)
+{
+    return hooks().physicsStep ? hooks().physicsStep(mode, seconds) : 1;
+}
+
+void physicsFrame(double seconds)
+{
+    if (hooks().physicsFrame)
+        hooks().physicsFrame(seconds);
+}
+
+void placeGrid(float start, float spacing, float side, float stagger)
+{
+    if (hooks().placeOnGrid)
+        hooks().placeOnGrid(start, spacing, side, stagger);
+}
+
+// The field placed, then settled by fixed steps.
+uint32_t settle(uint32_t driveMode, bool drive)
+{
+    const double step = GAME_STEP_SECONDS;
+    for (uint32_t i = 0; i < INTRO_SETTLE_STEPS; ++i)
+        if (!physicsStep(PHY_MODE_SETTLE, step))
+            return 0;
+    physicsFrame(kSettleFrame);
+    if (!drive)
+        return 1;
+    for (uint32_t i = 0; i < INTRO_DRIVE_STEPS; ++i)
+        if (!physicsStep(driveMode, step))
+            return 0;
+    physicsFrame(kDriveFrame);
+    return 1;
+}
+
+uint32_t placeIntro()
+{
+    placeGrid(-140.0f, 30.0f, 0.0f, 15.0f);
+    placeGrid(-5.1f, 7.4f, 5.0f, 1.5f);
+    return settle(PHY_MODE_INTRO, true);
+}
+
+uint32_t placeCountdown()
+{
+    const uint32_t options = RaceSetup.RaceOptions;
+    if (options & RACE_OPT_COUNTDOWN_3) {
+        placeGrid(-170.0f, 10.0f, 5.0f, 1.5f);
+        return settle(PHY_MODE_COUNTDOWN_3, true);
+    }
+    if (options & RACE_OPT_COUNTDOWN_4) {
+        placeGrid(-250.0f, 0.0f, 0.0f, 0.0f);
+        return settle(PHY_MODE_COUNTDOWN_4, true);
+    }
+    placeGrid(-5.1f, 7.4f, 5.0f, 1.5f);
+    return settle(PHY_MODE_COUNTDOWN, false);
+}
+
+uint32_t countdownMode()
+{
+    if (RaceSetup.RaceOptions & RACE_OPT_COUNTDOWN_4)
+        return PHY_MODE_COUNTDOWN_4;
+    if (RaceSetup.RaceOptions & RACE_OPT_COUNTDOWN_3)
+        return PHY_MODE_COUNTDOWN_3;
+    return PHY_MODE_COUNTDOWN;
+}
+
+void raceSetupPhysics()
+{
+    if (hooks().physicsRaceSetup)
+        hooks().physicsRaceSetup();
+    const uint32_t nodes = hooks().collisionMap && hooks().collisionMap() ? hooks().collisionMap()->segmentCount : 0;
+    const CameraRecord* record = cam_Record(0);
+    (void)record;
+    race_OrderInit(nodes, 0, RaceSetup.GameNLaps, 0);
+}
+
+bool anyCarMoving()
+{
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        if (RaceSetup.Cars[i].dyn.speedKmh > kStoppedSpeed)
+            return true;
+    return false;
+}
+
+bool humanFinished()
+{
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        if (RaceSetup.Cars[i].playerType == PHY_PLAYER_HUMAN && race_CarFinished(i))
+            return true;
+    return false;
+}
+
+void writeHash(bool race, uint32_t stepCount)
+{
+    if (g.hashFile.empty())
+        return;
+    char line[96];
+    game_StepHashLine(line, sizeof line, g.replayRun, race, stepCount,
+                      phy_StateHash(RaceSetup.Cars, race_PlayerCount()));
+    if (std::FILE* f = files::openStream(g.hashFile.c_str(), "ab")) {
+        std::fprintf(f, "%s\n", line);
+        std::fclose(f);
+    }
+}
+
+bool sessionChosen()
+{
+    for (uint32_t word : g.menu.session)
+        if (word)
+            return true;
+    return false;
+}
+
+// The sound of a frame; in a championship the commentary speaks first, and
+// the intro waits for a session's commentary to end.
+void audioStep(uint32_t intro, double seconds)
+{
+    g.commentaryDone = 1;
+    if (RaceSetup.GameType == GAME_TYPE_CHAMPIONSHIP) {
+        if (g.replayRun) {
+            if (RaceSetup.RunTicks > COMMENTARY_DELAY && !sessionChosen())
+                game_ChampSpeakReplay();
+        } else if (intro) {
+            uint32_t (*const speak[3])() = {game_ChampSpeak1, game_ChampSpeak2, game_ChampSpeak3};
+            for (uint32_t i = 0; i < 3; ++i) {
+                const uint32_t delay = i == 2 ? uint32_t(COMMENTARY_DELAY_LONG) : uint32_t(COMMENTARY_DELAY);
+                if (!g.menu.session[i])
+                    continue;
+                const uint32_t state = RaceSetup.RunTicks > delay ? speak[i]() : 0u;
+                if (state != SPEECH_STATE_DONE)
+                    g.commentaryDone = 0;
+            }
+        }
+    }
+    if (hooks().soundUpdate)
+        hooks().soundUpdate(RaceSetup.PhaseTime, seconds);
+}
+
+// One fixed step of a phase; 0 go on, else the run's result.
+int32_t fixedStep(Phase phase, bool firstOfFrame)
+{
+    RaceSetupBlock& r = RaceSetup;
+    const uint32_t stepCount = r.StepCount;
+    r.PhaseTime = r.StepCount * 1000 / 16;
+    int32_t result = 0;
+    if (phase == PHASE_INTRO) {
+        if (!ginput_ReadControls(0))
+            return RUN_LEAVE;
+        if (!networked() && (ginput_ActionPressed(ACTION_SKIP, nullptr) || (g.commentaryDone && !anyCarMoving())))
+            g.fadeTarget = 0.0f;
+        if (!game_IngameMenuInput(float(GAME_STEP_SECONDS)))
+            return RUN_FAILED;
+        if (!networked() && !physicsStep(PHY_MODE_INTRO, GAME_STEP_SECONDS))
+            return RUN_FAILED;
+        game_CameraStep(CAM_MODE_TRACK_FLIGHT, r.RunTicks, float(GAME_STEP_SECONDS));
+        r.StepCount += 1;
+        return 0;
+    }
+    if (phase == PHASE_RACE)
+        r.RaceTime = (r.StepCount - GAME_COUNTDOWN_END) * 1000 / 16;
+    // The first read of a frame polls the devices; later ones refresh.
+    if (!ginput_ReadControls(firstOfFrame ? GINPUT_READ_RACE_STEP : GINPUT_READ_RACE_STEP | GINPUT_READ_REFRESH))
+        return RUN_LEAVE;
+    ginput_ApplyControlsAll();
+    if (!game_IngameMenuInput(float(GAME_STEP_SECONDS)))
+        return RUN_FAILED;
+    if (!physicsStep(phase == PHASE_RACE ? uint32_t(PHY_MODE_RACE) : countdownMode(), GAME_STEP_SECONDS))
+        return RUN_FAILED;
+    if (phase == PHASE_COUNTDOWN) {
+        game_CameraStep(r.PhaseTime < GAME_SWOOP_TICKS ? CAM_MODE_SWOOP : CAM_MODE_FREE, r.PhaseTime,
+                        float(GAME_STEP_SECONDS));
+    } else {
+        if (!networked() && !race_OrderStep(r.RaceTime)) {
+            LOG_TRACE();
+            return RUN_FAILED;
+        }
+        game_CameraStep(CAM_MODE_FREE, r.PhaseTime, float(GAME_STEP_SECONDS));
+        if (!networked() && humanFinished() && g.finishCountdown == 0)
+            g.finishCountdown = r.StepCount + GAME_FINISH_WAIT;
+        if (r.StepCount >= GAME_LAST_STEP)
+            g.fadeTarget = 0.0f;
+    }
+    writeHash(phase == PHASE_RACE, stepCount);
+    r.StepCount += 1;
+    if (phase == PHASE_RACE) {
+        if (g.finishCountdown && r.StepCount >= g.finishCountdown)
+            g.fadeTarget = 0.0f;
+        // A replay whose controls ran out ends like a finish.
+        if (g.replayRun && (r.State & STATE_RUN_RESET))
+            g.fadeTarget = 0.0f;
+    }
+    return result;
+}
+
+// One phase to its end: the fourth black frame, or (countdown) step 960.
+int32_t runPhase(Phase phase)
+{
+    RaceSetupBlock& r = RaceSetup;
+    int32_t result = 0;
+    g.blackFrames = 0;
+    for (;;) {
+        double seconds = 0.0;
+        uint32_t ticks = 0;
+        if (!game_FrameTimeGet(&seconds, &ticks)) {
+            LOG_TRACE();
+            return RUN_FAILED;
+        }
+        game_FadeStep(seconds);
+        if (hooks().displayFrame)
+            hooks().displayFrame(seconds);
+        game_ReadCameraTurn();
+        if (g.pause && !networked()) {
+            r.StepLength = seconds;
+            if (!ginput_ReadControls(0))
+                result = RUN_LEAVE;
+            if (!game_IngameMenuInput(float(seconds)))
+                return RUN_FAILED;
+            audioStep(phase == PHASE_INTRO, seconds);
+            if (result == 0)
+                result = game_MenuStep(phase == PHASE_INTRO, float(seconds));
+            game_CameraStep(CAM_MODE_FREE, r.PhaseTime, 0.0f);
+        } else {
+            r.RunTicks += ticks;
+            r.PhaseTicks += ticks;
+            r.StepClock += ticks;
+            r.StepLength = GAME_STEP_SECONDS;
+            uint32_t due = game_StepsFor(r.StepClock) - r.StepCount;
+            if (phase == PHASE_COUNTDOWN && r.StepCount + due > GAME_COUNTDOWN_END)
+                due = GAME_COUNTDOWN_END - r.StepCount;
+            for (uint32_t i = 0; i < due && result == 0; ++i)
+                result = fixedStep(phase, i == 0);
+            if (result == RUN_FAILED)
+                return RUN_FAILED;
+            r.PhaseTime = r.StepCount * 1000 / 16;
+            r.StepLength = seconds;
+            if (seconds > 0.0) {
+                if (!(phase == PHASE_INTRO && networked())) {
+                    physicsFrame(seconds);
+                    audioStep(phase == PHASE_INTRO, seconds);
+                }
+                if (phase != PHASE_INTRO)
+                    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+                        state_RangeAdvance(race_CarProgress(i));
+                if (phase != PHASE_INTRO && !g.replayRun) {
+                    if (!g.menu.menuShown && g.fadeLevel == 1.0f)
+                        ginput_ForceFeedbackUpdateAll(0);
+                    else
+                        ginput_ForceFeedbackStopAll();
+                }
+                game_TrackUpdate();
+                if (result == 0)
+                    result = game_MenuStep(phase == PHASE_INTRO, float(seconds));
+            }
+        }
+        if (result == RUN_FAILED)
+            return RUN_FAILED;
+        if (result)
+            g.fadeTarget = 0.0f;
+        const uint32_t shown = phase == PHASE_INTRO ? game_DisplayIntro() : game_DisplayRace();
+        if (!shown) {
+            LOG_TRACE();
+            return RUN_FAILED;
+        }
+        if (g.fadeLevel == 0.0f && ++g.blackFrames >= GAME_FADE_BLACK_FRAMES)
+            return result;
+        if (phase == PHASE_COUNTDOWN && r.StepCount >= GAME_COUNTDOWN_END && result == 0) {
+            if (hooks().physicsResetAllCars)
+                hooks().physicsResetAllCars();
+            return 0;
+        }
+    }
+}
+
+void clearTimes()
+{
+    RaceSetupBlock& r = RaceSetup;
+    r.StepClock = r.StepCount = r.RunTicks = r.PhaseTime = r.RaceTime = r.PhaseTicks = 0;
+    r.StepLength = GAME_STEP_SECONDS;
+    g.finishCountdown = 0;
+}
+
+int32_t focusCar() { return game_FocusCar(); }
+
+// With music playing, its level is faded out before the race.
+uint32_t musicFadeOut()
+{
+    const RaceHooks& h = hooks();
+    if (RaceSetup.SoundVolumeMusic == 0.0f || !h.musicLevel || !h.musicTarget || !h.soundUpdate)
+        return 1;
+    Timer timer;
+    if (!timer_Reset(&timer))
+        return 0;
+    h.musicTarget(0.0f);
+    for (uint32_t pass = 0; pass < MUSIC_FADE_PASSES && h.musicLevel() > 0.0f; ++pass) {
+        platform::clock_BeginFrame();
+        timer_Update(&timer);
+        h.soundUpdate(0, timer.delta);
+    }
+    return 1;
+}
+
+} // namespace
+
+void game_SetFadeTarget(float target) { g.fadeTarget = target; }
+
+float game_FadeTarget() { return g.fadeTarget; }
+
+float game_FadeLevel() { return g.fadeLevel; }
+
+float game_FadeApplied() { return g.fadeApplied; }
+
+void game_FadeReset()
+{
+    g.fadeTarget = 1.0f;
+    g.fadeLevel = 1.0f;
+}
+
+float game_FadeStep(double seconds)
+{
+    const float b = seconds > 0.0 ? float(seconds) : 0.001f;
+    const float step = 4.0f * b;
+    const float level = g.fadeLevel;
+    const float target = g.fadeTarget;
+    float next = level < target ? (target - level < step ? target : level + step)
+                                : (level - target < step ? target : level - step);
+    // A step too small to change the level still moves it.
+    if (next == level && level != target)
+        next = level < target ? level + 0.0001f : level - 0.0001f;
+    g.fadeLevel = next < 0.0f ? 0.0f : next > 1.0f ? 1.0f : next;
+    float applied = g.fadeLevel < cam_GetFade() ? g.fadeLevel : cam_GetFade();
+    // A human's car being put back on its line fades the picture too.
+    const int32_t focus = game_FocusCar();
+    const CameraRecord* record = cam_Record(0);
+    const uint32_t followed = record && record->target ? record->target->carIndex : uint32_t(focus);
+    if (followed < PHY_MAX_CARS && RaceSetup.Cars[followed].playerType == PHY_PLAYER_HUMAN &&
+        phy_GetFadeLevel() < applied)
+        applied = phy_GetFadeLevel();
+    g.fadeApplied = applied;
+    return applied;
+}
+
+uint32_t race_FinishCountdown() { return g.finishCountdown; }
+
+RaceMenuWords& game_MenuWords() { return g.menu; }
+
+uint32_t game_PauseFlag() { return g.pause; }
+
+void game_SetLeaveAfterReplay(uint32_t on) { g.leaveAfterReplay = on != 0; }
+
+void game_SetStepHashFile(const char* path) { g.hashFile = path ? path : ""; }
+
+void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_t stepCount, uint64_t hash)
+{
+    std::snprintf(out, size, "%c %c %u %016" PRIx64, replay ? 'R' : 'L', race ? 'r' : 'c', stepCount, hash);
+}
+
+int32_t game_MenuStep(uint32_t intro, float seconds)
+{
+    RaceMenuWords& m = g.menu;
+    if (m.menuShown) {
+        g.pause = 1;
+        m.finishedDisplay = 0;
+    } else {
+        const int32_t focus = focusCar();
+        m.finishedDisplay = focus >= 0 && !g.replayRun ? race_CarFinished(uint32_t(focus)) : 1;
+        if (m.runFinished)
+            m.finishedDisplay = 0;
+        g.pause = (m.restart || m.leave) ? 1 : 0;
+        if (g.pause)
+            m.finishedDisplay = 0;
+    }
+    if (!(RaceSetup.GfxAdvanced & 0x20) || intro) {
+        m.finishedDisplay = 0;
+        if (intro)
+            m.runFinished = 0;
+    }
+    if (!game_IngameMenuRun(seconds)) {
+        LOG_TRACE();
+        return RUN_FAILED;
+    }
+    if (networked())
+        return 0;
+    if (m.leave)
+        return RUN_LEAVE;
+    if (m.restart)
+        return RUN_RESTART;
+    return 0;
+}
+
+int32_t game_RacePhases(uint32_t runMode)
+{
+    RaceSetupBlock& r = RaceSetup;
+    g.pause = 0;
+    g.menu.restart = g.menu.leave = g.menu.mode = 0;
+    g.replayRun = (r.State & STATE_REPLAY) != 0;
+    if (hooks().effectsReset)
+        hooks().effectsReset();
+    g.fadeTarget = 1.0f;
+    g.fadeLevel = 1.0f;
+    cam_SetFade(1.0f);
+    clearTimes();
+    ginput_ClearAll();
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        PHY_CAR& car = r.Cars[i];
+        car.carFlags &= ~uint32_t(CAR_FLAG_OUT);
+        if (car.playerType != PHY_PLAYER_HUMAN && (r.RaceOptions & RACE_OPT_CPU_ASSISTS))
+            car.carFlags |= CAR_FLAG_ASSISTS;
+        else
+            car.carFlags &= ~uint32_t(CAR_FLAG_ASSISTS);
+    }
+    raceSetupPhysics();
+    if (runMode && !(networked() ? placeCountdown() : placeIntro())) {
+        LOG_TRACE();
+        return RUN_FAILED;
+    }
+    game_FrameClockReset();
+    const uint32_t underWay = STATE_UNDER_WAY_A | STATE_UNDER_WAY_B;
+    int32_t result = 0;
+    if ((r.State & underWay) == underWay) {
+        cam_SetViewMask(CAM_DEFAULT_VIEW_MASK);
+        double seconds;
+        uint32_t ticks;
+        if (!game_FrameTimeGet(&seconds, &ticks))
+            return RUN_FAILED;
+        r.StepClock = 60000;
+        r.StepCount = GAME_COUNTDOWN_END;
+    } else {
+        if (!g.replayRun) {
+            // The intro's cameras leave out the cockpit views.
+            cam_SetViewMask(INTRO_VIEW_MASK);
+            if (runMode) {
+                result = runPhase(PHASE_INTRO);
+                if (result)
+                    return result;
+            }
+        } else if (r.SoundVolumeMusic != 0.0f && hooks().musicTarget) {
+            hooks().musicTarget(r.SoundVolumeMusic);
+        }
+        cam_SetViewMask(CAM_DEFAULT_VIEW_MASK);
+        game_ChampSpeechFlagSet();
+        clearTimes();
+        ginput_ClearAll();
+        raceSetupPhysics();
+        if (!networked() && !placeCountdown()) {
+            LOG_TRACE();
+            return RUN_FAILED;
+        }
+        game_FrameClockReset();
+        g.fadeTarget = 1.0f;
+        result = runPhase(PHASE_COUNTDOWN);
+        if (result)
+            return result;
+    }
+    result = runPhase(PHASE_RACE);
+    if (result)
+        return result;
+    ginput_ForceFeedbackStopAll();
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        r.Cars[i].carFlags &= ~uint32_t(CAR_FLAG_OUT | CAR_FLAG_ASSISTS);
+    if (!g.replayRun) {
+        r.FinishFlags |= 1;
+        g.menu.runFinished = 1;
+    }
+    if (r.State & STATE_LEAVE_AT_FINISH) {
+        r.State &= ~uint32_t(STATE_LEAVE_AT_FINISH);
+        return RUN_LEAVE;
+    }
+    return RUN_FINISHED;
+}
+
+uint32_t game_RaceLoop(uint32_t runMode)
+{
+    RaceSetupBlock& r = RaceSetup;
+    if (!musicFadeOut())
+        return 0;
+    // The race polls every fixed step: its frame clock begins the frames.
+    input_SetPollMovesClock(0);
+    // A replay file given to the program plays first.
+    if (!(r.State & STATE_NO_BEST_TIMES))
+        r.State &= ~uint32_t(STATE_REPLAY);
+    r.FinishFlags = 0;
+    r.NetRaceWord = 0;
+    ginput_ClearAll();
+    g.blackFrames = 0;
+    game_SetSpeedFactor(1.0);
+    if (hooks().initialsUpdate)
+        hooks().initialsUpdate();
+    if (hooks().displayReset)
+        hooks().displayReset();
+    g.menu = RaceMenuWords{};
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        r.Cars[i].gridIndex = i;
+    const int32_t focus = focusCar();
+    if (focus >= 0)
+        r.Cars[focus].viewMode = r.GameViewmode;
+    int32_t result = 0;
+    for (;;) {
+        if (hooks().displayReset)
+            hooks().displayReset();
+        if (hooks().soundLevels)
+            hooks().soundLevels(0.0f, 0.0f, 0.0f);
+        game_SetCameraMode(r.State & STATE_REPLAY ? uint32_t(CAM_MODE_TELEVISION)
+                           : focus >= 0           ? r.Cars[focus].viewMode
+                                                  : uint32_t(CAM_MODE_FREE));
+        r.State &= ~uint32_t(STATE_RUN_RESET);
+        if ((r.State & STATE_REPLAY) && g.leaveAfterReplay)
+            r.State |= STATE_LEAVE_AT_FINISH;
+        const uint32_t begun = replay_RunBegin();
+        result = game_RacePhases(runMode);
+        replay_RunEnd();
+        const bool live = !(r.State & STATE_REPLAY);
+        if (live && !(r.State & STATE_NO_BEST_TIMES) && (r.RaceTime || result == RUN_LEAVE) && hooks().resultStep)
+            hooks().resultStep();
+        r.State &= ~uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES);
+        if (result == RUN_FINISHED) {
+            // A race whose recording failed has no replay to run.
+            if (live && (!begun || !replay_LiveRecorded()))
+                break;
+            r.State |= STATE_REPLAY;
+            continue;
+        }
+        if (result != RUN_RESTART)
+            break;
+    }
+    if (hooks().carTakeOutOfWorld)
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+            if (r.Cars[i].loadedModel)
+                hooks().carTakeOutOfWorld(r.Cars[i].loadedModel);
+    if (hooks().displayReset)
+        hooks().displayReset();
+    if (hooks().soundStopAll)
+        hooks().soundStopAll();
+    if (hooks().soundUpdate)
+        hooks().soundUpdate(0, 0.1);
+    if (g.leaveAfterReplay)
+        r.State &= ~uint32_t(STATE_LEAVE_AT_FINISH);
+    if (focus >= 0)
+        r.GameViewmode = r.Cars[focus].viewMode;
+    game_SetSpeedFactor(1.0);
+    input_SetPollMovesClock(1);
+    return result == RUN_FAILED ? 0 : 1;
+}
+
+int32_t game_SessionLoop(uint32_t argument)
+{
+    RaceSetupBlock& r = RaceSetup;
+    const RaceHooks& h = hooks();
+    const float music = h.musicLevel ? h.musicLevel() : 0.0f;
+    if (argument == 0 && music != 0.0f && h.musicTarget)
+        h.musicTarget(0.0f);
+    const uint32_t savedPlayers = r.NumPlayers;
+    r.NumPlayers = PLAYERS_NONE;
+    for (uint32_t& word : g.menu.session)
+        word = 0;
+    if (h.soundLevels)
+        h.soundLevels(0.0f, 0.0f, 0.0f);
+    game_SetCameraMode(SESSION_CAMERA);
+    g.fadeTarget = 1.0f;
+    game_SetSpeedFactor(1.0);
+    r.RunTicks = r.PhaseTime = r.RaceTime = 0;
+    ginput_ClearAll();
+    input_SetPollMovesClock(0);
+    game_FrameClockReset();
+    int32_t result = 0;
+    uint32_t blackFrames = 0;
+    for (;;) {
+        double seconds = 0.0;
+        uint32_t ticks = 0;
+        if (!game_FrameTimeGet(&seconds, &ticks)) {
+            LOG_TRACE();
+            result = RUN_FAILED;
+            break;
+        }
+        r.RunTicks += ticks;
+        r.StepLength = seconds;
+        game_FadeStep(seconds);
+        if (h.displayFrame)
+            h.displayFrame(seconds);
+        if (!ginput_ReadControls(0) && !result)
+            result = RUN_LEAVE;
+        if (argument) {
+            // Skipping the commentary silences it.
+            if (ginput_ActionPressed(ACTION_SKIP, nullptr) || ginput_ActionPressed(ACTION_SKIP_SPEECH, nullptr)) {
+                if (h.soundStopAll)
+                    h.soundStopAll();
+                argument = 0;
+            } else if (r.RunTicks > COMMENTARY_DELAY && game_ChampSpeakStandings() == SPEECH_STATE_DONE) {
+                argument = 0;
+            }
+        }
+        if (!game_IngameMenuInput(float(seconds)) && !result)
+            result = 1;
+        if ((!game_IngameMenuUpdate(float(seconds)) || !game_IngameMenuRun(float(seconds))) && !result)
+            result = RUN_LEAVE;
+        if (h.soundUpdate)
+            h.soundUpdate(r.PhaseTime, seconds);
+        for (uint32_t i = 0; i < 5 && !result; ++i)
+            if (g.menu.session[i])
+                result = int32_t(3 + i);
+        if (result)
+            g.fadeTarget = 0.0f;
+        cam_Update(0, SESSION_CAMERA, r.RunTicks, float(seconds));
+        extraobj_Update(float(seconds));
+        if (!game_DisplaySession()) {
+            LOG_TRACE();
+            result = RUN_FAILED;
+            break;
+        }
+        if (g.fadeLevel == 0.0f && ++blackFrames >= GAME_FADE_BLACK_FRAMES)
+            break;
+    }
+    if (h.soundStopAll)
+        h.soundStopAll();
+    r.NumPlayers = savedPlayers;
+    if ((result == RUN_LEAVE || result == 7) && h.musicTarget)
+        h.musicTarget(music);
+    input_SetPollMovesClock(1);
+    return result;
+}

@@ -1,0 +1,86 @@
+// The race loop: one loaded race from the grid to the finish, then, as long
+// as the player stays, again as a replay. Frames of any length; the physics,
+// the computer drivers, the controls and the replay advance in fixed steps of
+// 0.00625 s. A run has three phases (intro, countdown of 960 steps, race),
+// each ended by fading the picture to black.
+#pragma once
+#include <cstdint>
+
+enum : uint32_t {
+    GAME_COUNTDOWN_END = 960,   // steps: 6 s of countdown
+    GAME_FINISH_WAIT = 1120,    // steps after the first human's finish: 7 s
+    GAME_FADE_BLACK_FRAMES = 4, // black frames that end a phase
+    GAME_SWOOP_TICKS = 30000,   // the countdown's swoop camera: 3 s
+};
+
+// Results of one run.
+enum : int32_t {
+    RUN_FAILED = -1,
+    RUN_LEAVE = 2,
+    RUN_RESTART = 3,
+    RUN_FINISHED = 4,
+};
+
+// Physics modes of the fixed steps.
+enum : uint32_t {
+    PHY_MODE_SETTLE = 0,
+    PHY_MODE_INTRO = 1,
+    PHY_MODE_COUNTDOWN = 2,
+    PHY_MODE_COUNTDOWN_3 = 3,
+    PHY_MODE_COUNTDOWN_4 = 4,
+    PHY_MODE_RACE = 5,
+};
+
+// The fade: the target the race logic sets (1 shown, 0 black) and the level
+// the display moves towards it each frame.
+void game_SetFadeTarget(float target);
+float game_FadeTarget();
+float game_FadeLevel();
+// The fade the picture and sound take this frame: the level, capped by the
+// track flight's fade and a human car's reset fade.
+float game_FadeApplied();
+// One frame's move of the fade level (at most 4 x seconds towards the target)
+// and the applied fade (capped by the track flight's fade). The applied fade.
+float game_FadeStep(double seconds);
+void game_FadeReset();
+
+uint32_t race_FinishCountdown();
+
+// The in-race menu's request words, bound by name by the menu screen; the
+// loop reads them once per frame. Tests set them.
+struct RaceMenuWords {
+    uint32_t restart;
+    uint32_t leave;
+    uint32_t menuShown;
+    uint32_t mode;
+    uint32_t finishedDisplay; // the screen shows the finished panel
+    uint32_t runFinished;     // set when a live run reached the finish
+    // The weekend's session choices (four sessions, then the fifth: go on).
+    uint32_t session[5];
+};
+RaceMenuWords& game_MenuWords();
+uint32_t game_PauseFlag();
+
+// One loaded race: live, then replayed while the player stays. 1, or 0 when
+// the last run failed.
+uint32_t game_RaceLoop(uint32_t runMode);
+// One run; RUN_*.
+int32_t game_RacePhases(uint32_t runMode);
+// The in-race menu's per-frame step: 0 go on, RUN_LEAVE, RUN_RESTART, RUN_FAILED.
+int32_t game_MenuStep(uint32_t intro, float seconds);
+
+// The weekend-session loop on the loaded track with no cars shown, until a
+// session is chosen: 3..6 for the four sessions, 7 for the fifth choice, 2
+// leave, 1 or -1 failure. A non-zero argument: the session's commentary
+// still speaks.
+int32_t game_SessionLoop(uint32_t argument);
+
+// Leave once a replay run has ended instead of replaying again (a program
+// run that plays one race and quits).
+void game_SetLeaveAfterReplay(uint32_t on);
+// Appends one line per countdown and race step to the file: "L" or "R"
+// (live or replay), "c" or "r" (countdown or race), the step count as the
+// step begins, and the cars' simulation hash after it. Null: none.
+void game_SetStepHashFile(const char* path);
+// The step hash line's text (without its line feed).
+void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_t stepCount, uint64_t hash);

@@ -1,0 +1,112 @@
+#include "race/race_order.h"
+
+#include "foundation/error_reporter.h"
+#include "physics/car.h"
+#include "race/hud.h"
+#include "race/race_setup.h"
+
+#include <utility>
+
+namespace {
+
+enum : uint32_t {
+    SECTOR_DISPLAY_TICKS = 30000, // 3 s
+    WRONG_WAY_TICKS = 20000,      // 2 s of driving backwards
+};
+
+struct OrderState {
+    ProgressState progress[PHY_MAX_CARS] = {};
+    PHY_CAR* order[PHY_MAX_CARS] = {};
+    uint32_t position[PHY_MAX_CARS] = {};
+    uint32_t nodeCount = 0;
+};
+
+OrderState g;
+
+uint32_t node(int32_t segment, uint32_t fallback)
+{
+    return segment >= 0 && uint32_t(segment) < g.nodeCount ? uint32_t(segment) : fallback;
+}
+
+} // namespace
+
+uint32_t race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint32_t reverse)
+{
+    g = OrderState{};
+    g.nodeCount = nodeCount;
+    for (uint32_t i = 0; i < PHY_MAX_CARS; ++i) {
+        ProgressState& s = g.progress[i];
+        state_BlockInit(&s);
+        s.nodeCount = nodeCount;
+        s.lapLimit = laps;
+        s.sectorCount = 1;
+        s.sectorStart[0] = nodeCount ? startNode % nodeCount : 0;
+        s.sectorDisplayTime = SECTOR_DISPLAY_TICKS;
+        s.wrongWayTime = WRONG_WAY_TICKS;
+        s.flags = reverse ? uint32_t(PROGRESS_REVERSE) : 0u;
+        g.order[i] = &RaceSetup.Cars[i];
+        g.position[i] = i;
+    }
+    return 1;
+}
+
+uint32_t race_OrderStep(uint32_t raceTime)
+{
+    const uint32_t n = race_PlayerCount();
+    uint32_t scores[PHY_MAX_CARS] = {};
+    PHY_CAR* cars[PHY_MAX_CARS] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        ProgressState& s = g.progress[i];
+        if (g.nodeCount) {
+            // The four wheels' segments are the candidates for where the car is.
+            const uint32_t fallback = node(car.query.query.segment, s.currentNode);
+            s.candidateCount = PHY_WHEELS;
+            for (uint32_t w = 0; w < PHY_WHEELS; ++w)
+                s.candidates[w] = node(car.wheel[w].ground.query.segment, fallback);
+            if (!state_BlockUpdate(&s, raceTime)) {
+                LOG_TRACE();
+                return 0;
+            }
+        }
+        cars[i] = &car;
+        scores[i] = s.positionScore;
+    }
+    race_OrderSort(cars, scores, n);
+    for (uint32_t place = 0; place < n; ++place) {
+        g.order[place] = cars[place];
+        g.position[cars[place] - RaceSetup.Cars] = place;
+    }
+    // The display and the results read laps, sectors and places in the cars.
+    if (g.nodeCount)
+        for (uint32_t i = 0; i < n; ++i)
+            hud_CarRaceFromProgress(&RaceSetup.Cars[i], &g.progress[i], g.position[i]);
+    return 1;
+}
+
+void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
+{
+    uint32_t score[PHY_MAX_CARS];
+    for (uint32_t i = 0; i < count && i < PHY_MAX_CARS; ++i)
+        score[i] = scores[i];
+    for (uint32_t pass = 0; pass + 1 < count; ++pass)
+        for (uint32_t i = 0; i + 1 < count - pass; ++i) {
+            const bool ahead = score[i + 1] > score[i] ||
+                               (score[i + 1] == score[i] && cars[i + 1]->lineDistance > cars[i]->lineDistance);
+            if (!ahead)
+                continue;
+            std::swap(cars[i], cars[i + 1]);
+            std::swap(score[i], score[i + 1]);
+        }
+}
+
+ProgressState* race_CarProgress(uint32_t grid) { return grid < PHY_MAX_CARS ? &g.progress[grid] : nullptr; }
+
+uint32_t race_CarFinished(uint32_t grid)
+{
+    return grid < PHY_MAX_CARS && (g.progress[grid].flags & PROGRESS_FINISHED) ? 1 : 0;
+}
+
+uint32_t race_CarPosition(uint32_t grid) { return grid < PHY_MAX_CARS ? g.position[grid] : 0; }
+
+PHY_CAR* race_OrderCar(uint32_t place) { return place < race_PlayerCount() ? g.order[place] : nullptr; }

@@ -1,0 +1,26 @@
+// The race order: each car's lap progress (the lap tracker over the
+// collision map's segments), kept every race step, and the field sorted by
+// it. The display and the results read positions, laps and the finish here.
+#pragma once
+#include "foundation/lap_tracker.h"
+
+#include <cstdint>
+
+struct PHY_CAR;
+
+// Starts every car's progress for a race of `laps` laps on a loop of
+// `nodeCount` segments (the start line at `startNode`). 1.
+uint32_t race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint32_t reverse);
+// One race step: each car's progress from its wheels' segments at the race
+// time (1/10000 s), then the field sorted. 1, or 0 when a car's step failed.
+uint32_t race_OrderStep(uint32_t raceTime);
+// The car's progress block; null beyond the car table.
+ProgressState* race_CarProgress(uint32_t grid);
+uint32_t race_CarFinished(uint32_t grid);
+// 0 = leading; the car's index in the sorted field.
+uint32_t race_CarPosition(uint32_t grid);
+// The car at a place of the sorted field, null beyond the players.
+PHY_CAR* race_OrderCar(uint32_t place);
+// Sorts cars by their progress: a larger score first, on equal scores the one
+// further along its line. Stable.
+void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count);

@@ -1,0 +1,649 @@
+#include "race/replay.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "foundation/strings.h"
+#include "platform/files.h"
+#include "race/race_setup.h"
+#include "shell/control_layout.h"
+#include "shell/recordings.h"
+
+#include <cstring>
+
+struct ReplayFile {
+    files::Handle handle = files::INVALID_HANDLE;
+    bool writing = false;
+};
+
+namespace {
+
+enum : uint32_t {
+    GROUP = 8,
+    // Entry offsets.
+    ENTRY_FLAGS = 20,
+    ENTRY_CAR = 21,
+    ENTRY_CAR_WORD = 22,
+    ENTRY_TYRE = 23,
+    ENTRY_DRIVER = 24,
+    ENTRY_RESULT_A = 26,
+    ENTRY_RESULT_B = 30,
+    ENTRY_RESPONSE = 34,
+    ENTRY_SETUP = 46,
+    // Header offsets.
+    HDR_FLAGS = 1,
+    HDR_PLAYERS = 2,
+    HDR_LAPS = 3,
+    HDR_LOCATION = 4,
+    HDR_VARIANT = 5,
+    HDR_ATMOSPHERE = 6,
+    HDR_DIFFICULTY = 7,
+    HDR_TRACK_MODE = 8,
+    // Control record.
+    CODE_NONE = 0,
+    CODE_ONE = 1,
+    CODE_TWO = 2,
+    CODE_FOUR = 3,
+    PAIR_SECOND = 0x80000000u, // marks the change word of a pair's second action
+    H_FOURTH_ON = 0x08,
+    H_EVENT = 7,
+};
+
+// The single-code actions of the control record's low bits 1..6, and the
+// actions of the event byte 0..3.
+const uint32_t kCodeActions[] = {5, 6, 8, 9, 10, 11};
+const uint32_t kEventActions[] = {12, 13, 14, 7};
+
+const char kKind[] = "Error!!";
+
+struct Packer {
+    uint32_t position = 0; // 0..7 within the group
+    uint8_t flags = 0;
+    uint8_t previous = 0;
+    uint8_t pending[GROUP] = {};
+    uint32_t pendingCount = 0;
+};
+
+struct ReplayState {
+    Packer packer;
+    ReplayFile file;
+    ReplayFile* open = nullptr; // the run's file, between RunBegin and RunEnd
+    bool liveFailed = false;
+    char keptName[RACE_TEXT_SIZE] = {};
+};
+
+ReplayState g;
+
+void reportError(const char* message) { log_Report(kKind, message, log_EmptyText, log_EmptyText, __LINE__, __FILE__); }
+
+ReplayFile* openFile(bool writing)
+{
+    if (g.file.handle != files::INVALID_HANDLE)
+        files::close(g.file.handle);
+    g.file = ReplayFile{};
+    g.packer = Packer{};
+    const char* name = replay_TempName();
+    files::Handle handle = files::INVALID_HANDLE;
+    uint32_t error;
+    if (writing) {
+        error = files::open(name, files::Access::ReadWrite, files::Disposition::OpenAlways, &handle, nullptr);
+        if (!error && (error = files::truncate(handle, 0)) != 0)
+            files::close(handle);
+    } else {
+        error = files::open(name, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr);
+    }
+    if (error) {
+        reportError(writing ? "Replay file couldn't be opened for writing"
+                            : "Replay file couldn't be opened for reading");
+        return nullptr;
+    }
+    g.file.handle = handle;
+    g.file.writing = writing;
+    return &g.file;
+}
+
+bool writeRaw(ReplayFile* file, const uint8_t* bytes, size_t n)
+{
+    return n == 0 || files::write(file->handle, bytes, n) == 0;
+}
+
+uint32_t packByte(ReplayFile* file, uint8_t b)
+{
+    Packer& p = g.packer;
+    const uint32_t pendingBefore = p.pendingCount;
+    if (p.position == 0)
+        p.previous = 0;
+    if (b == p.previous)
+        p.flags |= uint8_t(1u << p.position);
+    else
+        p.pending[p.pendingCount++] = b;
+    p.previous = b;
+    if (++p.position < GROUP)
+        return 1;
+    uint8_t group[1 + GROUP];
+    group[0] = p.flags;
+    std::memcpy(group + 1, p.pending, p.pendingCount);
+    if (!writeRaw(file, group, 1 + p.pendingCount)) {
+        // The byte was not stored: the group stays as it was before it.
+        p.position = GROUP - 1;
+        p.flags &= uint8_t(~(1u << p.position));
+        p.pendingCount = pendingBefore;
+        p.previous = pendingBefore ? p.pending[pendingBefore - 1] : 0;
+        reportError("Replay file couldn't be saved to");
+        return 0;
+    }
+    p = Packer{};
+    return 1;
+}
+
+uint32_t unpackByte(ReplayFile* file, uint8_t* b)
+{
+    Packer& p = g.packer;
+    if (p.position == 0) {
+        if (!replay_Read(file, &p.flags, 1))
+            return 0;
+        p.previous = 0;
+    }
+    if (!(p.flags & (1u << p.position))) {
+        if (!replay_Read(file, &p.previous, 1))
+            return 0;
+    }
+    *b = p.previous;
+    p.position = (p.position + 1) % GROUP;
+    return 1;
+}
+
+void writeSetup(ByteWriter& w, const PHY_CARSETUP& s)
+{
+    for (float ratio : s.gearRatio)
+        w.f32le(ratio);
+    w.f32le(s.brakeBalance);
+    for (uint32_t word :
+         {s.antiSpinSystem, s.antiRollBarFront, s.antiRollBarRear, s.dampersFront, s.dampersRear, s.toeFront, s.toeRear,
+          s.camberFront, s.camberRear, s.rideheightFront, s.rideheightRear, s.editorWord18, s.editorWord19})
+        w.u32le(word);
+    w.f32le(s.editorWord20);
+}
+
+void readSetup(ByteReader& r, PHY_CARSETUP& s)
+{
+    for (float& ratio : s.gearRatio)
+        ratio = r.f32le();
+    s.brakeBalance = r.f32le();
+    for (uint32_t* word : {&s.antiSpinSystem, &s.antiRollBarFront, &s.antiRollBarRear, &s.dampersFront, &s.dampersRear,
+                           &s.toeFront, &s.toeRear, &s.camberFront, &s.camberRear, &s.rideheightFront,
+                           &s.rideheightRear, &s.editorWord18, &s.editorWord19})
+        *word = r.u32le();
+    s.editorWord20 = r.f32le();
+}
+
+size_t entryOffset(uint32_t player) { return REPLAY_PLAYERS_OFFSET + size_t(player) * REPLAY_PLAYER_SIZE; }
+
+// The change of one pair of actions (0 and 1, or 2 and 3) as its code and
+// change word. Only one action's change fits: the first one's when it
+// changed; the second one's change then waits a step, so the live record
+// keeps its previous value, as a replay will.
+uint32_t pairChange(PlayerControl* record, uint32_t first, uint32_t* word)
+{
+    uint32_t* v = record->values;
+    const uint32_t* prev = record->previous;
+    // The marker bit cannot be a value's: the live value drops it as the stream must.
+    v[first] &= ~PAIR_SECOND;
+    v[first + 1] &= ~PAIR_SECOND;
+    uint32_t d = v[first] ^ prev[first];
+    if (d) {
+        v[first + 1] = prev[first + 1];
+    } else {
+        d = v[first + 1] ^ prev[first + 1];
+        if (!d)
+            return CODE_NONE;
+        d |= PAIR_SECOND;
+    }
+    *word = d;
+    if (!(d & 0x00FFFFFFu))
+        return CODE_ONE;
+    if (!(d & 0x0000FFFFu))
+        return CODE_TWO;
+    return CODE_FOUR;
+}
+
+uint32_t putWord(uint8_t* out, uint32_t code, uint32_t word)
+{
+    const uint32_t n = code == CODE_ONE ? 1 : code == CODE_TWO ? 2 : code == CODE_FOUR ? 4 : 0;
+    for (uint32_t i = 0; i < n; ++i)
+        out[i] = uint8_t(word >> (24 - 8 * i));
+    return n;
+}
+
+bool readWord(ReplayFile* file, uint32_t code, uint32_t* word)
+{
+    const uint32_t n = code == CODE_ONE ? 1 : code == CODE_TWO ? 2 : 4;
+    uint8_t bytes[4] = {};
+    if (!replay_ReadPacked(file, bytes, n))
+        return false;
+    *word = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        *word |= uint32_t(bytes[i]) << (24 - 8 * i);
+    return true;
+}
+
+void applyPair(PlayerControl* record, uint32_t first, uint32_t word)
+{
+    if (word & PAIR_SECOND)
+        record->values[first + 1] = record->previous[first + 1] ^ (word & ~PAIR_SECOND);
+    else
+        record->values[first] = record->previous[first] ^ word;
+}
+
+bool isOn(uint32_t value) { return value > GINPUT_ON_LEVEL; }
+
+} // namespace
+
+void replay_Init() { replay_Exit(); }
+
+void replay_Exit()
+{
+    if (g.file.handle != files::INVALID_HANDLE)
+        files::close(g.file.handle);
+    g = ReplayState{};
+}
+
+ReplayFile* replay_OpenWrite() { return openFile(true); }
+
+ReplayFile* replay_OpenRead() { return openFile(false); }
+
+void replay_Close(ReplayFile* file)
+{
+    if (!file || file->handle == files::INVALID_HANDLE)
+        return;
+    files::close(file->handle);
+    file->handle = files::INVALID_HANDLE;
+    if (g.open == file)
+        g.open = nullptr;
+}
+
+uint32_t replay_CloseWrite(ReplayFile* file)
+{
+    if (!file || file->handle == files::INVALID_HANDLE)
+        return 0;
+    Packer& p = g.packer;
+    uint32_t result = 1;
+    if (p.position) {
+        uint8_t group[1 + GROUP];
+        group[0] = p.flags;
+        std::memcpy(group + 1, p.pending, p.pendingCount);
+        if (!writeRaw(file, group, 1 + p.pendingCount)) {
+            reportError("Replay file couldn't be saved to");
+            result = 0;
+        }
+    }
+    p = Packer{};
+    replay_Close(file);
+    return result;
+}
+
+uint32_t replay_Write(ReplayFile* file, const uint8_t* bytes, size_t n)
+{
+    if (!file || !bytes || file->handle == files::INVALID_HANDLE)
+        return 0;
+    if (!writeRaw(file, bytes, n)) {
+        reportError("Replay file couldn't be saved to");
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t replay_Read(ReplayFile* file, uint8_t* bytes, size_t n)
+{
+    if (!file || !bytes || file->handle == files::INVALID_HANDLE)
+        return 0;
+    size_t done = 0;
+    while (done < n) {
+        size_t got = 0;
+        if (files::read(file->handle, bytes + done, n - done, &got) != 0 || got == 0)
+            return 0;
+        done += got;
+    }
+    return 1;
+}
+
+uint32_t replay_WritePacked(ReplayFile* file, const uint8_t* bytes, size_t n)
+{
+    if (!file || !bytes || file->handle == files::INVALID_HANDLE)
+        return 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!packByte(file, bytes[i]))
+            return 0;
+    return 1;
+}
+
+uint32_t replay_ReadPacked(ReplayFile* file, uint8_t* bytes, size_t n)
+{
+    if (!file || !bytes || file->handle == files::INVALID_HANDLE)
+        return 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!unpackByte(file, &bytes[i]))
+            return 0;
+    return 1;
+}
+
+void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE])
+{
+    const RaceSetupBlock& r = RaceSetup;
+    ByteWriter w(header, REPLAY_HEADER_SIZE);
+    w.zeros(REPLAY_HEADER_SIZE);
+    header[0] = REPLAY_MAGIC;
+    uint8_t flags = 0;
+    if (r.State & STATE_UNDER_WAY_A)
+        flags |= REPLAY_HDR_UNDER_WAY;
+    if (r.State & STATE_NETWORK)
+        flags |= REPLAY_HDR_NETWORK;
+    if (r.RaceOptions & RACE_OPT_TRACK_MODE)
+        flags |= REPLAY_HDR_TRACK_MODE;
+    if (r.RaceOptions & RACE_OPT_CPU_ASSISTS)
+        flags |= REPLAY_HDR_CPU_ASSISTS;
+    header[HDR_FLAGS] = flags;
+    header[HDR_PLAYERS] = uint8_t(race_PlayerCount());
+    header[HDR_LAPS] = uint8_t(r.GameNLaps);
+    header[HDR_LOCATION] = uint8_t(r.TrackLocation);
+    header[HDR_VARIANT] = uint8_t(r.TrackVariant);
+    header[HDR_ATMOSPHERE] = uint8_t(r.GameAtmosphere);
+    header[HDR_DIFFICULTY] = uint8_t(r.GameDifficulty);
+    header[HDR_TRACK_MODE] = uint8_t(r.GameTrackMode);
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        const PHY_CAR& car = r.Cars[i];
+        uint8_t* e = header + entryOffset(i);
+        const bool human = car.playerType == PHY_PLAYER_HUMAN;
+        if (car.driverId >= REPLAY_NAMED_DRIVER)
+            std::strncpy(reinterpret_cast<char*>(e), r.PlayerName, REPLAY_NAME_BYTES);
+        uint8_t playerFlags = 0;
+        if (human)
+            playerFlags |= REPLAY_PLAYER_HUMAN;
+        if (human && r.GameTransmission)
+            playerFlags |= REPLAY_PLAYER_MANUAL;
+        if (car.carFlags & 1)
+            playerFlags |= REPLAY_PLAYER_CAR_FLAG0;
+        e[ENTRY_FLAGS] = playerFlags;
+        e[ENTRY_CAR] = uint8_t(car.carModelId);
+        e[ENTRY_CAR_WORD] = uint8_t(car.carModelWord);
+        e[ENTRY_TYRE] = uint8_t(car.tyre);
+        e[ENTRY_DRIVER] = uint8_t(car.driverId);
+        if (!human)
+            continue;
+        const ControlLayout* layout = car.input.control.layout;
+        std::memcpy(e + ENTRY_RESPONSE, layout ? layout->response : car.input.control.response, GINPUT_RESPONSE_SIZE);
+        ByteWriter setup(e + ENTRY_SETUP, sizeof(PHY_CARSETUP));
+        writeSetup(setup, car.humanSetup);
+    }
+}
+
+uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
+{
+    if (!header || size < REPLAY_HEADER_SIZE)
+        return 0;
+    if (header[0] != REPLAY_MAGIC) {
+        reportError("Illegal replay header");
+        return 0;
+    }
+    const uint32_t players = header[HDR_PLAYERS];
+    if (players > REPLAY_MAX_PLAYERS) {
+        reportError("Number of race players too high !!!");
+        return 0;
+    }
+    const RaceSetupBlock& r = RaceSetup;
+    bool trackFound = false;
+    for (uint32_t t = 0; r.Tracks && t < r.TrackCount && !trackFound; ++t)
+        trackFound = track_LocationIndex(r.Tracks[t]) == header[HDR_LOCATION] &&
+                     track_VariantIndex(r.Tracks[t]) == header[HDR_VARIANT];
+    if (!trackFound) {
+        reportError("Replay track not found!");
+        return 0;
+    }
+    // A car, driver or tyre outside the tables would be read past their ends
+    // when the race loads.
+    for (uint32_t i = 0; i < players; ++i) {
+        const uint8_t* e = header + entryOffset(i);
+        const uint32_t driver = e[ENTRY_DRIVER];
+        const bool carKnown = r.CarData && e[ENTRY_CAR] < r.CarDataCount;
+        const bool driverKnown = driver >= REPLAY_NAMED_DRIVER || (r.Drivers && driver < r.DriverCount);
+        if (!carKnown || !driverKnown || e[ENTRY_TYRE] >= REPLAY_TYRES) {
+            reportError("Illegal replay header");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+uint32_t replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE])
+{
+    ReplayFile* file = replay_OpenRead();
+    if (!file)
+        return 0;
+    const uint32_t whole = replay_Read(file, header, REPLAY_HEADER_SIZE);
+    replay_Close(file);
+    if (!whole)
+        return 0;
+    if (header[0] != REPLAY_MAGIC) {
+        reportError("Illegal replay header");
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t replay_SetupFromImage(const uint8_t* header, size_t size)
+{
+    if (!replay_CheckHeader(header, size))
+        return 0;
+    RaceSetupBlock& r = RaceSetup;
+    const uint8_t flags = header[HDR_FLAGS];
+    auto setBit = [](uint32_t& word, uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; };
+    setBit(r.State, STATE_UNDER_WAY_A, flags & REPLAY_HDR_UNDER_WAY);
+    setBit(r.State, STATE_NETWORK, flags & REPLAY_HDR_NETWORK);
+    setBit(r.RaceOptions, RACE_OPT_TRACK_MODE, flags & REPLAY_HDR_TRACK_MODE);
+    setBit(r.RaceOptions, RACE_OPT_CPU_ASSISTS, flags & REPLAY_HDR_CPU_ASSISTS);
+    r.GameAtmosphere = header[HDR_ATMOSPHERE];
+    r.NumPlayers = header[HDR_PLAYERS];
+    r.GameNLaps = header[HDR_LAPS];
+    r.GameDifficulty = header[HDR_DIFFICULTY];
+    r.TrackLocation = header[HDR_LOCATION];
+    r.TrackVariant = header[HDR_VARIANT];
+    r.GameTrackMode = header[HDR_TRACK_MODE];
+    for (uint32_t t = 0; t < r.TrackCount; ++t)
+        if (track_LocationIndex(r.Tracks[t]) == r.TrackLocation && track_VariantIndex(r.Tracks[t]) == r.TrackVariant) {
+            r.TrackId = t;
+            break;
+        }
+    for (uint32_t i = 0; i < r.NumPlayers; ++i) {
+        const uint8_t* e = header + entryOffset(i);
+        PHY_CAR& car = r.Cars[i];
+        car = PHY_CAR{};
+        car.driverId = e[ENTRY_DRIVER];
+        const uint8_t playerFlags = e[ENTRY_FLAGS];
+        if (car.driverId >= REPLAY_NAMED_DRIVER) {
+            ByteReader name(e, REPLAY_NAME_BYTES);
+            name.fixedString(r.PlayerName, sizeof r.PlayerName, REPLAY_NAME_BYTES);
+            str_CopyCut(car.name, sizeof car.name, r.PlayerName);
+        } else if (r.Drivers && car.driverId < r.DriverCount) {
+            str_CopyCut(car.name, sizeof car.name, r.Drivers[car.driverId].name);
+        }
+        if (playerFlags & REPLAY_PLAYER_HUMAN) {
+            car.playerType = PHY_PLAYER_HUMAN;
+            r.GameTransmission = (playerFlags & REPLAY_PLAYER_MANUAL) ? 1 : 0;
+            ByteReader setup(e + ENTRY_SETUP, sizeof(PHY_CARSETUP));
+            readSetup(setup, car.humanSetup);
+            std::memcpy(car.input.replayResponse, e + ENTRY_RESPONSE, GINPUT_RESPONSE_SIZE);
+            car.viewMode = r.GameViewmode;
+            if (car.driverId < REPLAY_NAMED_DRIVER)
+                str_CopyCut(car.name, sizeof car.name, r.PlayerName);
+        } else {
+            car.playerType = PHY_PLAYER_COMPUTER;
+            car.viewMode = RACE_VIEWMODE_OTHERS;
+        }
+        car.carFlags = (playerFlags & REPLAY_PLAYER_CAR_FLAG0) ? 1 : 0;
+        car.carModelId = e[ENTRY_CAR];
+        car.carModelWord = e[ENTRY_CAR_WORD];
+        car.tyre = e[ENTRY_TYRE];
+    }
+    return 1;
+}
+
+uint32_t replay_SetupFromHeader()
+{
+    uint8_t header[REPLAY_HEADER_SIZE];
+    if (!replay_ReadHeader(header))
+        return 0;
+    std::memcpy(g.keptName, RaceSetup.PlayerName, sizeof g.keptName);
+    return replay_SetupFromImage(header, sizeof header);
+}
+
+void replay_SetupRestore()
+{
+    std::memcpy(RaceSetup.PlayerName, g.keptName, sizeof RaceSetup.PlayerName);
+    RaceSetup.State &= ~uint32_t(STATE_UNDER_WAY_A | STATE_NETWORK);
+}
+
+uint32_t replay_RunBegin()
+{
+    if (g.open)
+        replay_Close(g.open);
+    uint8_t header[REPLAY_HEADER_SIZE];
+    if (RaceSetup.State & STATE_REPLAY) {
+        g.open = replay_OpenRead();
+        if (g.open && !replay_Read(g.open, header, REPLAY_HEADER_SIZE)) {
+            replay_Close(g.open);
+            g.open = nullptr;
+        }
+        return g.open ? 1 : 0;
+    }
+    g.liveFailed = true;
+    g.open = replay_OpenWrite();
+    if (!g.open)
+        return 0;
+    replay_BuildHeader(header);
+    if (!replay_Write(g.open, header, REPLAY_HEADER_SIZE)) {
+        replay_Close(g.open);
+        g.open = nullptr;
+        return 0;
+    }
+    g.liveFailed = false;
+    return 1;
+}
+
+uint32_t replay_RunEnd()
+{
+    ReplayFile* file = g.open;
+    if (!file)
+        return RaceSetup.State & STATE_REPLAY ? 1 : 0;
+    if (!file->writing) {
+        replay_Close(file);
+        return 1;
+    }
+    uint64_t position = 0;
+    uint8_t header[REPLAY_HEADER_SIZE];
+    bool ok = files::seek(file->handle, 0, files::Origin::Current, &position) == 0 &&
+              files::seek(file->handle, 0, files::Origin::Begin, nullptr) == 0 &&
+              replay_Read(file, header, REPLAY_HEADER_SIZE);
+    if (ok) {
+        const uint32_t players = header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : REPLAY_MAX_PLAYERS;
+        for (uint32_t i = 0; i < players; ++i) {
+            ByteWriter w(header + entryOffset(i) + ENTRY_RESULT_A, 8);
+            w.u32le(RaceSetup.Cars[i].result[0]);
+            w.u32le(RaceSetup.Cars[i].result[1]);
+        }
+        ok = files::seek(file->handle, 0, files::Origin::Begin, nullptr) == 0 &&
+             replay_Write(file, header, REPLAY_HEADER_SIZE) &&
+             files::seek(file->handle, int64_t(position), files::Origin::Begin, nullptr) == 0;
+    }
+    ok = replay_CloseWrite(file) && ok;
+    g.open = nullptr;
+    if (!ok)
+        g.liveFailed = true;
+    return ok ? 1 : 0;
+}
+
+uint32_t replay_LiveRecorded() { return g.liveFailed ? 0 : 1; }
+
+uint32_t replay_RecordControls(PlayerControl* record)
+{
+    if (!record)
+        return 0;
+    uint32_t* v = record->values;
+    uint32_t wordA = 0, wordB = 0;
+    const uint32_t codeA = pairChange(record, ACTION_LEFT, &wordA);
+    const uint32_t codeB = pairChange(record, ACTION_THROTTLE, &wordB);
+    uint8_t h = uint8_t(codeA << 6 | codeB << 4);
+    // Action 4 travels as on or off.
+    const bool fourthOn = isOn(v[ACTION_FOURTH_AXIS]);
+    v[ACTION_FOURTH_AXIS] = fourthOn ? uint32_t(GINPUT_FULL) : 0u;
+    if (fourthOn)
+        h |= H_FOURTH_ON;
+    // One of actions 5 to 14: the first one on, the others off.
+    int32_t event = -1;
+    uint32_t chosen = 0;
+    for (uint32_t a = ACTION_SHIFT_UP; a <= ACTION_LAST_GEAR_KEY; ++a) {
+        if (chosen || !isOn(v[a])) {
+            v[a] = 0;
+            continue;
+        }
+        chosen = a;
+        v[a] = GINPUT_FULL;
+    }
+    for (uint32_t k = 0; chosen && k < 6; ++k)
+        if (kCodeActions[k] == chosen)
+            h |= uint8_t(k + 1);
+    for (uint32_t k = 0; chosen && k < 4; ++k)
+        if (kEventActions[k] == chosen) {
+            h |= H_EVENT;
+            event = int32_t(k);
+        }
+    uint8_t bytes[1 + 4 + 4 + 1];
+    uint32_t n = 0;
+    bytes[n++] = h;
+    n += putWord(bytes + n, codeA, wordA);
+    n += putWord(bytes + n, codeB, wordB);
+    if (event >= 0)
+        bytes[n++] = uint8_t(event);
+    if (!g.open || !g.open->writing)
+        return 0;
+    if (!replay_WritePacked(g.open, bytes, n)) {
+        g.liveFailed = true;
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t replay_PlayControls(PlayerControl* record)
+{
+    if (!record || !g.open || g.open->writing)
+        return 0;
+    uint8_t h = 0;
+    if (!replay_ReadPacked(g.open, &h, 1))
+        return 0;
+    uint32_t* v = record->values;
+    for (uint32_t i = 0; i < 4; ++i)
+        v[i] = record->previous[i];
+    uint32_t word = 0;
+    if (h >> 6) {
+        if (!readWord(g.open, h >> 6, &word))
+            return 0;
+        applyPair(record, ACTION_LEFT, word);
+    }
+    if ((h >> 4) & 3) {
+        if (!readWord(g.open, (h >> 4) & 3, &word))
+            return 0;
+        applyPair(record, ACTION_THROTTLE, word);
+    }
+    v[ACTION_FOURTH_AXIS] = (h & H_FOURTH_ON) ? uint32_t(GINPUT_FULL) : 0u;
+    for (uint32_t a = ACTION_SHIFT_UP; a <= ACTION_LAST_GEAR_KEY; ++a)
+        v[a] = 0;
+    const uint32_t code = h & 7;
+    if (code == H_EVENT) {
+        uint8_t event = 0;
+        // An event beyond the four known ones is no stream we wrote.
+        if (!replay_ReadPacked(g.open, &event, 1) || event >= 4)
+            return 0;
+        v[kEventActions[event]] = GINPUT_FULL;
+    } else if (code) {
+        v[kCodeActions[code - 1]] = GINPUT_FULL;
+    }
+    return 1;
+}

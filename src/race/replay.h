@@ -1,0 +1,101 @@
+// Replays: every live race run is recorded into one temporary file (a header
+// that describes the race set-up, then the human players' controls of every
+// fixed step, packed), and a finished race is run again from it. Because the
+// physics and the computer drivers give the same bits at fixed steps, the
+// controls alone rebuild the whole race.
+//
+// One replay is open at a time, between replay_RunBegin and replay_RunEnd;
+// the packer's state belongs to it.
+#pragma once
+#include "shell/game_input.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum : uint32_t {
+    REPLAY_HEADER_SIZE = 4180,
+    REPLAY_MAGIC = 'B',
+    REPLAY_PLAYERS_OFFSET = 38,
+    REPLAY_PLAYER_SIZE = 218,
+    REPLAY_MAX_PLAYERS = 19,
+    REPLAY_NAME_BYTES = 20,
+    REPLAY_NAMED_DRIVER = 230, // driver ids from here on are people: their name is stored
+    REPLAY_TYRES = 3,
+};
+
+// Header flag bits.
+enum : uint8_t {
+    REPLAY_HDR_UNDER_WAY = 0x1,    // State 0x10
+    REPLAY_HDR_NETWORK = 0x2,      // State 0x4
+    REPLAY_HDR_TRACK_MODE = 0x4,   // RaceOptions 0x1
+    REPLAY_HDR_CPU_ASSISTS = 0x10, // RaceOptions 0x4
+};
+
+// Player entry flag bits.
+enum : uint8_t {
+    REPLAY_PLAYER_HUMAN = 0x1,
+    REPLAY_PLAYER_MANUAL = 0x2,
+    REPLAY_PLAYER_CAR_FLAG0 = 0x4,
+};
+
+struct ReplayFile;
+
+// Reset the packer and open the temporary file; null (reported) on failure.
+// Writing starts the file afresh.
+ReplayFile* replay_OpenWrite();
+ReplayFile* replay_OpenRead();
+// Closes without writing a pending group (a file opened for reading).
+void replay_Close(ReplayFile* file);
+// Writes the pending group of the packer, then closes. 1, or 0 when the
+// group could not be written.
+uint32_t replay_CloseWrite(ReplayFile* file);
+
+// 1 when all n bytes went; 0 for a null file or buffer, or a failed write
+// (reported).
+uint32_t replay_Write(ReplayFile* file, const uint8_t* bytes, size_t n);
+// 1 when n bytes were read.
+uint32_t replay_Read(ReplayFile* file, uint8_t* bytes, size_t n);
+// The packed forms, one byte at a time through the one packer state.
+uint32_t replay_WritePacked(ReplayFile* file, const uint8_t* bytes, size_t n);
+uint32_t replay_ReadPacked(ReplayFile* file, uint8_t* bytes, size_t n);
+
+// The header of a live run, from the race set-up and the car table; the
+// result words are written at the run's end.
+void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE]);
+// Checks a header image against the tables of the race set-up: the magic,
+// the player count, the track, and each entry's car, driver and tyre. 1, or
+// 0 with the reason reported.
+uint32_t replay_CheckHeader(const uint8_t* header, size_t size);
+// Reads the temporary file's header: 1 when it is whole and starts with the
+// magic, else 0 (a wrong magic is reported). The file is closed again.
+uint32_t replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE]);
+// Writes the race set-up from a checked header image: 1, or 0 (reported)
+// with the set-up untouched.
+uint32_t replay_SetupFromImage(const uint8_t* header, size_t size);
+// replay_ReadHeader and replay_SetupFromImage; the player's name is kept for
+// replay_SetupRestore.
+uint32_t replay_SetupFromHeader();
+// The kept name back into PlayerName; clears State bits 0x10 and 0x4.
+void replay_SetupRestore();
+
+// Around every race run: a replay run opens the file and reads its header, a
+// live run opens it afresh and writes a new header. 0 when the file cannot
+// be opened or the header not read or written.
+uint32_t replay_RunBegin();
+// A replay run closes the file; a live run puts the cars' result words into
+// the header and closes. 1, or 0 when the live file could not be finished.
+uint32_t replay_RunEnd();
+// 1 while the live run's file has been written without a failure since its
+// begin: only such a run may be replayed.
+uint32_t replay_LiveRecorded();
+
+// One control record per step (the input layer's hooks). Recording stores
+// the changes against the record's previous values and makes the live record
+// what was stored, so a race and its replay drive alike. Playing sets the
+// record from the stream; 0 when the stream has no more (or no valid) data.
+uint32_t replay_RecordControls(PlayerControl* record);
+uint32_t replay_PlayControls(PlayerControl* record);
+
+// Module start and end: closes a file left open and forgets the packer.
+void replay_Init();
+void replay_Exit();

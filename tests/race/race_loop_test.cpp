@@ -1,0 +1,310 @@
+#include "race/race_loop.h"
+
+#include "foundation/timers.h"
+#include "platform/clock.h"
+#include "race/camera.h"
+#include "race/frame_clock.h"
+#include "race/race_display.h"
+#include "race/race_hooks.h"
+#include "race/race_load.h"
+#include "race/race_order.h"
+#include "race/race_setup.h"
+#include "race/replay.h"
+#include "scene/world_collision.h"
+#include "shell/config_values.h"
+#include "shell/game_input.h"
+#include "shell/input_poll.h"
+#include "support/fake_clock.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum : uint32_t { NODES = 40 };
+
+// A stand-in for the car physics: each car runs along a loop of 40 segments
+// at a pace its controls (the human's) or its grid place (the others') set;
+// what it does shows in the fields the state hash reads.
+struct FakeRace {
+    WCOL_MAP map{NODES, 0, 0, WCOL_CLOSED, nullptr, nullptr, nullptr};
+    std::vector<uint32_t> modes;
+    uint32_t steps[6] = {};
+    bool stopAtStep = false;
+    uint32_t stepLimit = 0;
+};
+FakeRace* g_race = nullptr;
+
+uint32_t fakeStep(uint32_t mode, double seconds)
+{
+    FakeRace& f = *g_race;
+    f.steps[mode] += 1;
+    if (f.modes.empty() || f.modes.back() != mode)
+        f.modes.push_back(mode);
+    for (uint32_t i = 0; i < RaceSetup.NumPlayers; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_DYNAMICS& d = car.dyn;
+        d.throttle = car.controls.axisA;
+        d.steerAngle[0] = car.controls.steering;
+        float pace = 0.0f; // segments a second
+        if (mode == PHY_MODE_RACE)
+            pace = car.playerType == PHY_PLAYER_HUMAN ? 22.0f + 14.0f * car.controls.axisA : 20.0f + float(i);
+        d.speedKmh = pace;
+        car.lineDistance += pace * float(seconds);
+        d.distance = car.lineDistance;
+        const int32_t node = int32_t(car.lineDistance) % int32_t(NODES);
+        car.query.query.segment = node;
+        for (PHY_WHEEL& w : car.wheel)
+            w.ground.query.segment = node;
+    }
+    return 1;
+}
+
+// The human's device: a pattern of throttle and steering in a live run, and
+// nonsense while a replay plays, which the replay's stream must override.
+uint32_t fakeDevice(PlayerControl* record)
+{
+    const uint32_t s = RaceSetup.StepCount;
+    uint32_t* v = record->values;
+    if (record->mode & GINPUT_MODE_REPLAY) {
+        for (uint32_t a = 0; a < 15; ++a)
+            v[a] = GINPUT_FULL;
+        return 1;
+    }
+    v[ACTION_THROTTLE] = (s / 37) % 3 ? GINPUT_FULL : 0;
+    v[ACTION_LEFT] = (((s * 7919u) % 0x3FFFu) << 16) | 1u;
+    v[ACTION_RIGHT] = (s / 50) % 2 ? GINPUT_FULL : 0;
+    v[ACTION_SHIFT_UP] = s % 97 == 0 ? GINPUT_FULL : 0;
+    return 1;
+}
+
+class RaceLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_race = &race;
+        replay_Init();
+        cam_Init();
+        RaceSetup = RaceSetupBlock{};
+        std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s", dir.str().c_str());
+        race_SetupClear();
+        RaceSetup.NumPlayers = 3;
+        RaceSetup.GameNLaps = 1;
+        RaceSetup.GfxAdvanced = 0x20;
+        RaceSetup.Cars[0].playerType = PHY_PLAYER_HUMAN;
+        RaceSetup.Cars[0].driverId = 0;
+        RaceSetup.Cars[0].input.control.response[1] = RaceSetup.Cars[0].input.control.response[2] = 128;
+        for (PHY_CAR& car : RaceSetup.Cars)
+            car.dyn.bodyTransform = &body;
+        RaceHooks hooks{};
+        hooks.physicsStep = fakeStep;
+        // The race start puts every car back where a run begins.
+        hooks.physicsRaceSetup = []() -> uint32_t {
+            for (PHY_CAR& car : RaceSetup.Cars) {
+                TMAT3* body = car.dyn.bodyTransform;
+                car.dyn = PHY_DYNAMICS{};
+                car.dyn.bodyTransform = body;
+                car.lineDistance = 0.0f;
+            }
+            return 1;
+        };
+        hooks.collisionMap = []() -> const WCOL_MAP* { return &g_race->map; };
+        race_SetHooks(&hooks);
+        GInputHooks input{fakeDevice, replay_RecordControls, replay_PlayControls};
+        ginput_SetHooks(&input);
+        game_SetFocusCar(0);
+        timer_UsePerformanceCounter();
+        platform::clock_SetFixedFrame(10000000); // 10 ms frames
+        // As the race loop does: the frame clock, not every poll, moves the fixed clock.
+        input_SetPollMovesClock(0);
+    }
+    void TearDown() override
+    {
+        platform::clock_SetFixedFrame(0);
+        input_SetPollMovesClock(1);
+        game_SetStepHashFile(nullptr);
+        game_SetLeaveAfterReplay(0);
+        game_MenuWords() = RaceMenuWords{};
+        ginput_Exit();
+        race_SetHooks(nullptr);
+        replay_Exit();
+        game_SetFocusCar(-1);
+        RaceSetup = RaceSetupBlock{};
+        main_Settings.pathRecordings[0] = 0;
+        g_race = nullptr;
+    }
+
+    std::vector<std::string> hashLines(char kind)
+    {
+        std::ifstream in(dir / "hashes.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line[0] == kind)
+                lines.push_back(line.substr(1));
+        return lines;
+    }
+
+    FakeRace race;
+    TempDir dir;
+    TMAT3 body{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    FakeClock clock{1000000000u};
+    LogCapture log;
+};
+
+// A live race runs intro, 960 countdown steps, the lap and the finish; the
+// replay of it steps the cars through the same states, though the device
+// says otherwise while it plays.
+TEST_F(RaceLoop, ALiveRaceAndItsReplayStepAlike)
+{
+    game_SetStepHashFile((dir / "hashes.txt").c_str());
+    game_SetLeaveAfterReplay(1);
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5, 0, 1, 0, 2, 5}));
+    const std::vector<std::string> live = hashLines('L');
+    const std::vector<std::string> replay = hashLines('R');
+    ASSERT_GT(live.size(), 960u + 1120u);
+    EXPECT_EQ(live.front().substr(0, 5), " c 0 ");
+    EXPECT_EQ(live[960].substr(0, 7), " r 960 ");
+    EXPECT_EQ(std::count_if(live.begin(), live.end(), [](const std::string& l) { return l[1] == 'c'; }), 960);
+    for (size_t i = 0; i < live.size() && i < replay.size(); ++i)
+        ASSERT_EQ(replay[i], live[i]) << "step line " << i;
+    ASSERT_EQ(replay.size(), live.size()) << live.back() << " / " << replay.back();
+    EXPECT_EQ(RaceSetup.FinishFlags & 1, 1u);
+    EXPECT_EQ(RaceSetup.State & (STATE_REPLAY | STATE_LEAVE_AT_FINISH), 0u);
+    EXPECT_TRUE(race_CarFinished(0));
+
+    // A replay file given to the program: its first run plays back, alike.
+    std::remove((dir / "hashes.txt").c_str());
+    race = FakeRace{};
+    RaceSetup.State = STATE_REPLAY | STATE_NO_BEST_TIMES;
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5}));
+    EXPECT_TRUE(hashLines('L').empty());
+    EXPECT_EQ(hashLines('R'), live);
+}
+
+// A live race whose recording could not be written is not replayed: the
+// file there is an older race's.
+TEST_F(RaceLoop, ARaceThatWasNotRecordedIsNotReplayed)
+{
+    std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s/missing", dir.str().c_str());
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5}));
+    EXPECT_TRUE(log.contains("Replay file couldn't be opened for writing"));
+}
+
+// A finished live run gives 4; with the leave-at-finish bit it gives 2 once
+// and clears the bit.
+TEST_F(RaceLoop, FinishedRunsAndTheOneShotLeave)
+{
+    EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
+    RaceSetup.State |= STATE_LEAVE_AT_FINISH;
+    EXPECT_EQ(game_RacePhases(0), RUN_LEAVE);
+    EXPECT_EQ(RaceSetup.State & STATE_LEAVE_AT_FINISH, 0u);
+    EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
+}
+
+// However long the last countdown frame, the countdown stops at 960 steps
+// and the rest runs in the race phase.
+TEST_F(RaceLoop, TheCountdownStopsAt960)
+{
+    // 0.33 s frames bring 52 or 53 steps: the frame that passes step 960
+    // leaves its remainder to the race phase.
+    platform::clock_SetFixedFrame(330000000);
+    game_SetStepHashFile((dir / "hashes.txt").c_str());
+    EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
+    EXPECT_EQ(race.steps[PHY_MODE_COUNTDOWN], 960u);
+    const std::vector<std::string> live = hashLines('L');
+    ASSERT_GT(live.size(), 961u);
+    EXPECT_EQ(live[959].substr(0, 7), " c 959 ");
+    EXPECT_EQ(live[960].substr(0, 7), " r 960 ");
+}
+
+// The in-race menu shown for 50 frames from step 200, then a leave.
+uint32_t g_pauseFrames = 0;
+uint32_t g_stepsWhilePaused = 0;
+uint32_t pauseMenuRun(float)
+{
+    RaceMenuWords& m = game_MenuWords();
+    if (RaceSetup.StepCount >= 200 && !m.leave) {
+        m.menuShown = 1;
+        if (++g_pauseFrames == 50) {
+            g_stepsWhilePaused = RaceSetup.StepCount;
+            m.menuShown = 0;
+            m.leave = 1;
+        }
+    }
+    return 1;
+}
+
+// Paused by the in-race menu no step runs.
+TEST_F(RaceLoop, PauseKeepsTheStepCount)
+{
+    RaceHooks hooks = race_Hooks();
+    hooks.menuRun = pauseMenuRun;
+    race_SetHooks(&hooks);
+    EXPECT_EQ(game_RacePhases(0), RUN_LEAVE);
+    EXPECT_GE(g_pauseFrames, 50u);
+    EXPECT_GE(g_stepsWhilePaused, 200u);
+    EXPECT_LE(g_stepsWhilePaused, 202u) << "the steps stood still while the menu was shown";
+    EXPECT_EQ(race.steps[PHY_MODE_COUNTDOWN], g_stepsWhilePaused);
+}
+
+TEST_F(RaceLoop, FadeLevel)
+{
+    game_FadeReset();
+    game_SetFadeTarget(0.0f);
+    EXPECT_FLOAT_EQ(game_FadeStep(0.1), 0.6f);
+    EXPECT_FLOAT_EQ(game_FadeStep(0.0), 0.596f) << "a frame of no time moves as one of 1 ms";
+    EXPECT_FLOAT_EQ(game_FadeStep(1.0), 0.0f) << "no overshoot";
+    game_SetFadeTarget(1.0f);
+    EXPECT_FLOAT_EQ(game_FadeStep(0.05), 0.2f);
+    cam_SetFade(0.1f);
+    EXPECT_FLOAT_EQ(game_FadeStep(0.05), 0.1f) << "the track flight's fade caps the picture";
+    EXPECT_FLOAT_EQ(game_FadeLevel(), 0.4f);
+    cam_SetFade(1.0f);
+    game_FadeReset();
+}
+
+TEST_F(RaceLoop, StepHashLine)
+{
+    char line[64];
+    game_StepHashLine(line, sizeof line, false, false, 0, 0x0123456789ABCDEFull);
+    EXPECT_STREQ(line, "L c 0 0123456789abcdef");
+    game_StepHashLine(line, sizeof line, true, true, 960, 1);
+    EXPECT_STREQ(line, "R r 960 0000000000000001");
+}
+
+} // namespace
+
+namespace {
+
+uint32_t g_sessionFrames = 0;
+uint32_t g_playersSeen = 99;
+
+// The weekend's menu: the second session is chosen on the tenth frame.
+TEST_F(RaceLoop, TheSessionLoopEndsWithTheChosenSession)
+{
+    RaceHooks hooks = race_Hooks();
+    hooks.menuRun = [](float) -> uint32_t {
+        g_playersSeen = RaceSetup.NumPlayers;
+        if (++g_sessionFrames == 10)
+            game_MenuWords().session[1] = 1;
+        return 1;
+    };
+    race_SetHooks(&hooks);
+    EXPECT_EQ(game_SessionLoop(0), 4);
+    EXPECT_GT(g_sessionFrames, 10u) << "the choice fades out first";
+    EXPECT_EQ(g_playersSeen, 0u) << "no cars are shown";
+    EXPECT_EQ(RaceSetup.NumPlayers, 3u);
+    EXPECT_EQ(game_FadeLevel(), 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+#include "race/replay.h"
+
+#include "race/race_setup.h"
+#include "shell/config_values.h"
+#include "shell/game_input.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        replay_Init();
+        RaceSetup = RaceSetupBlock{};
+        std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s", dir.str().c_str());
+        tracks[0].trackId = (3u << 16) | 0;
+        tracks[1].trackId = (3u << 16) | 1;
+        RaceSetup.Tracks = tracks;
+        RaceSetup.TrackCount = 2;
+        RaceSetup.CarData = cars;
+        RaceSetup.CarDataCount = 4;
+        std::strcpy(drivers[0].name, "Anna Vell");
+        std::strcpy(drivers[1].name, "Bo Strand");
+        RaceSetup.Drivers = drivers;
+        RaceSetup.DriverCount = 2;
+        race_SetupClear();
+    }
+    void TearDown() override
+    {
+        replay_Exit();
+        main_Settings.pathRecordings[0] = 0;
+    }
+
+    Bytes tempFile() const { return dir.read("$Temp$.RC"); }
+
+    // The bytes a packed stream holds, unpacked through the reader.
+    Bytes unpackAll(size_t headerBytes)
+    {
+        ReplayFile* f = replay_OpenRead();
+        EXPECT_NE(f, nullptr);
+        std::vector<uint8_t> skip(headerBytes);
+        if (headerBytes)
+            EXPECT_EQ(replay_Read(f, skip.data(), headerBytes), 1u);
+        Bytes out;
+        uint8_t b;
+        while (replay_ReadPacked(f, &b, 1))
+            out.push_back(b);
+        replay_Close(f);
+        return out;
+    }
+
+    // A race of three: the human at grid 1 between two computer drivers.
+    void fillRace()
+    {
+        RaceSetup.NumPlayers = 3;
+        RaceSetup.GameNLaps = 4;
+        RaceSetup.TrackLocation = 3;
+        RaceSetup.TrackVariant = 1;
+        RaceSetup.GameAtmosphere = 1;
+        RaceSetup.GameDifficulty = 2;
+        RaceSetup.GameTrackMode = 1;
+        RaceSetup.RaceOptions = RACE_OPT_TRACK_MODE | RACE_OPT_CPU_ASSISTS;
+        RaceSetup.GameTransmission = 1;
+        std::strcpy(RaceSetup.PlayerName, "Ida");
+        PHY_CARSETUP setup{};
+        for (float& ratio : setup.gearRatio)
+            ratio = 1.05f;
+        setup.brakeBalance = 1.5f;
+        setup.toeFront = 8;
+        setup.editorWord20 = 0.25f;
+        race_SetComputerPlayer(0, 1, 2, 0);
+        race_SetPlayer(1, "Ida", 3, 1, &setup);
+        race_SetComputerPlayer(2, 0, 1, 0);
+        RaceSetup.Cars[1].input.control.response[0] = 7;
+        RaceSetup.Cars[1].input.control.response[11] = 99;
+        RaceSetup.Cars[2].carFlags = 1;
+    }
+
+    TempDir dir;
+    TrackEntry tracks[2] = {};
+    CarDataRecord cars[4] = {};
+    DriverEntry drivers[2] = {};
+    LogCapture log;
+};
+
+TEST_F(ReplayTest, PackerGroupsOfEight)
+{
+    struct Case {
+        Bytes in;
+        Bytes packed;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, {0xFF}},
+        {{1, 1, 2, 2, 2, 3, 3, 3}, {0xDA, 1, 2, 3}},
+        // The first byte of every group is compared with 0, not the last group's.
+        {{5, 5, 5, 5, 5, 5, 5, 5, 5}, {0xFE, 5, 0x00, 5}},
+        // An unfinished group is written at the close as it stands.
+        {{0, 7, 7}, {0x05, 7}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        ReplayFile* f = replay_OpenWrite();
+        ASSERT_NE(f, nullptr);
+        const uint8_t none = 0;
+        ASSERT_EQ(replay_WritePacked(f, c.in.empty() ? &none : c.in.data(), c.in.size()), 1u);
+        ASSERT_EQ(replay_CloseWrite(f), 1u);
+        EXPECT_EQ(tempFile(), c.packed) << c.in.size();
+        EXPECT_EQ(unpackAll(0), c.in);
+    }
+}
+
+TEST_F(ReplayTest, PackerRoundTripsAnyBytes)
+{
+    Bytes in;
+    uint32_t x = 12345;
+    for (int i = 0; i < 1003; ++i) {
+        x = x * 1103515245u + 12345u;
+        in.push_back(uint8_t((x >> 16) % 3 == 0 ? 0 : (x >> 24) & 3));
+    }
+    ReplayFile* f = replay_OpenWrite();
+    ASSERT_EQ(replay_WritePacked(f, in.data(), in.size()), 1u);
+    ASSERT_EQ(replay_CloseWrite(f), 1u);
+    EXPECT_LT(tempFile().size(), in.size());
+    EXPECT_EQ(unpackAll(0), in);
+}
+
+struct Step {
+    uint32_t values[15];
+};
+
+// Recording a record against its previous values: the unpacked stream bytes
+// and what the live record keeps.
+TEST_F(ReplayTest, ControlRecordCoding)
+{
+    const uint32_t on = GINPUT_FULL;
+    struct Case {
+        const char* what;
+        uint32_t previous[4];
+        std::vector<std::pair<uint32_t, uint32_t>> set; // action, value
+        Bytes stream;
+        std::vector<std::pair<uint32_t, uint32_t>> kept; // action, value the live record holds
+    } cases[] = {
+        {"unchanged", {0, 0, 0, 0}, {}, {0x00}, {}},
+        {"action 0 by 0x00010000", {0, 0, 0, 0}, {{0, 0x00010000}}, {0x80, 0x00, 0x01}, {{0, 0x00010000}}},
+        {"action 0 by 0x100", {0, 0, 0, 0}, {{0, 0x100}}, {0xC0, 0x00, 0x00, 0x01, 0x00}, {{0, 0x100}}},
+        {"action 1 with 4 and 9", {0, 0, 0, 0}, {{1, on}, {4, on}, {9, on}}, {0x4C, 0xC0}, {{1, on}}},
+        {"throttle off", {0, 0, on, 0}, {{2, 0}}, {0x10, 0x40}, {{2, 0}}},
+        {"brake analog", {0, 0, 0, 0}, {{3, 0x12340001}}, {0x30, 0x92, 0x34, 0x00, 0x01}, {{3, 0x12340001}}},
+        {"shift down", {0, 0, 0, 0}, {{6, on}}, {0x02}, {{6, on}}},
+        {"action 14 is an event", {0, 0, 0, 0}, {{14, on}}, {0x07, 0x02}, {{14, on}}},
+        {"action 7 is event 3", {0, 0, 0, 0}, {{7, on}}, {0x07, 0x03}, {{7, on}}},
+        // Both of a pair at once: the first is stored, the second waits.
+        {"both steering actions", {0, 0, 0, 0}, {{0, on}, {1, on}}, {0x40, 0x40}, {{0, on}, {1, 0}}},
+        // An analog action 4 travels as on or off; so does the live record.
+        {"analog fourth", {0, 0, 0, 0}, {{4, 0x30000001}}, {0x08}, {{4, on}}},
+        {"weak fourth", {0, 0, 0, 0}, {{4, 0x10000001}}, {0x00}, {{4, 0}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(replay_RunBegin(), 1u);
+        PlayerControl record{};
+        std::memcpy(record.previous, c.previous, sizeof record.previous);
+        std::memcpy(record.values, c.previous, sizeof record.previous);
+        for (auto [action, value] : c.set)
+            record.values[action] = value;
+        EXPECT_EQ(replay_RecordControls(&record), 1u) << c.what;
+        for (auto [action, value] : c.kept)
+            EXPECT_EQ(record.values[action], value) << c.what << " action " << action;
+        ASSERT_EQ(replay_RunEnd(), 1u);
+        EXPECT_EQ(unpackAll(REPLAY_HEADER_SIZE), c.stream) << c.what;
+
+        // Playing it back gives the live record's values.
+        RaceSetup.State = STATE_REPLAY;
+        ASSERT_EQ(replay_RunBegin(), 1u);
+        PlayerControl played{};
+        std::memcpy(played.previous, c.previous, sizeof played.previous);
+        played.values[12] = on; // a device's value is no replay's
+        EXPECT_EQ(replay_PlayControls(&played), 1u) << c.what;
+        for (uint32_t a = 0; a <= ACTION_LAST_GEAR_KEY; ++a)
+            EXPECT_EQ(played.values[a], record.values[a]) << c.what << " action " << a;
+        EXPECT_EQ(replay_PlayControls(&played), 0u) << c.what << ": the stream has ended";
+        replay_RunEnd();
+        RaceSetup.State = 0;
+    }
+}
+
+// Many steps through the input layer's hooks: the replay gives the values
+// the live run drove with, step for step.
+TEST_F(ReplayTest, LiveAndReplayDriveAlike)
+{
+    GInputHooks hooks{nullptr, replay_RecordControls, replay_PlayControls};
+    ginput_SetHooks(&hooks);
+    uint32_t state = 0;
+    ginput_SetGameState(&state, nullptr, nullptr);
+    std::vector<std::vector<uint32_t>> live;
+    ASSERT_EQ(replay_RunBegin(), 1u);
+    PlayerControl record{};
+    record.mode = GINPUT_MODE_RECORD;
+    uint32_t x = 99;
+    for (int step = 0; step < 500; ++step) {
+        for (uint32_t a = 0; a <= ACTION_LAST_GEAR_KEY; ++a) {
+            x = x * 1664525u + 1013904223u;
+            if ((x >> 28) < 3)
+                record.values[a] = a < 4 ? ((x & 0x3FFF0000u) | 1u) : ((x >> 8) & 1) ? GINPUT_FULL : 0u;
+        }
+        ASSERT_EQ(ginput_ControlUpdate(&record, nullptr), 1u);
+        live.emplace_back(record.previous, record.previous + 4);
+        live.back().insert(live.back().end(), record.values + 4, record.values + 15);
+    }
+    ASSERT_EQ(replay_RunEnd(), 1u);
+    EXPECT_EQ(replay_LiveRecorded(), 1u);
+
+    state = STATE_REPLAY;
+    RaceSetup.State = STATE_REPLAY;
+    ASSERT_EQ(replay_RunBegin(), 1u);
+    PlayerControl played{};
+    played.mode = GINPUT_MODE_REPLAY;
+    for (size_t step = 0; step < live.size(); ++step) {
+        ASSERT_EQ(ginput_ControlUpdate(&played, nullptr), 1u);
+        std::vector<uint32_t> got(played.previous, played.previous + 4);
+        got.insert(got.end(), played.values + 4, played.values + 15);
+        ASSERT_EQ(got, live[step]) << "step " << step;
+    }
+    EXPECT_EQ(state & GINPUT_STATE_REPLAY_ENDED, 0u);
+    ASSERT_EQ(ginput_ControlUpdate(&played, nullptr), 1u);
+    EXPECT_NE(state & GINPUT_STATE_REPLAY_ENDED, 0u);
+    replay_RunEnd();
+    ginput_Exit();
+}
+
+TEST_F(ReplayTest, HeaderOfALiveRunAndItsSetUp)
+{
+    fillRace();
+    RaceSetup.State = STATE_UNDER_WAY_A;
+    ASSERT_EQ(replay_RunBegin(), 1u);
+    RaceSetup.Cars[1].result[0] = 0x01020304;
+    RaceSetup.Cars[1].result[1] = 12345;
+    ASSERT_EQ(replay_RunEnd(), 1u);
+    const Bytes file = tempFile();
+    ASSERT_EQ(file.size(), size_t(REPLAY_HEADER_SIZE));
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 9), (Bytes{'B', 0x15, 3, 4, 3, 1, 1, 2, 1}));
+    const unsigned char* human = file.data() + 38 + 218;
+    EXPECT_EQ(Bytes(human + 20, human + 34), (Bytes{0x03, 3, 0, 1, 0, 0, 4, 3, 2, 1, 0x39, 0x30, 0, 0}));
+    EXPECT_EQ(human[34], 7);
+    EXPECT_EQ(human[45], 99);
+    EXPECT_EQ(file[38 + 2 * 218 + 20], 0x04) << "car flag bit 0 of the third car";
+    EXPECT_EQ(file[38 + 20], 0x00);
+
+    // Reading it back writes the race set-up as it was.
+    RaceSetupBlock before = RaceSetup;
+    std::strcpy(RaceSetup.PlayerName, "Someone");
+    race_SetupClear();
+    RaceSetup.NumPlayers = 0;
+    RaceSetup.State = 0;
+    RaceSetup.RaceOptions = 0;
+    RaceSetup.GameTransmission = 0;
+    ASSERT_EQ(replay_SetupFromHeader(), 1u);
+    EXPECT_EQ(RaceSetup.NumPlayers, 3u);
+    EXPECT_EQ(RaceSetup.TrackId, 1u);
+    EXPECT_EQ(RaceSetup.GameNLaps, 4u);
+    EXPECT_EQ(RaceSetup.GameTransmission, 1u);
+    EXPECT_EQ(RaceSetup.State, uint32_t(STATE_UNDER_WAY_A));
+    EXPECT_EQ(RaceSetup.RaceOptions, uint32_t(RACE_OPT_TRACK_MODE | RACE_OPT_CPU_ASSISTS));
+    for (uint32_t i = 0; i < 3; ++i) {
+        const PHY_CAR& a = before.Cars[i];
+        const PHY_CAR& b = RaceSetup.Cars[i];
+        EXPECT_EQ(b.playerType, a.playerType) << i;
+        EXPECT_EQ(b.carModelId, a.carModelId) << i;
+        EXPECT_EQ(b.tyre, a.tyre) << i;
+        EXPECT_EQ(b.driverId, a.driverId) << i;
+        EXPECT_EQ(b.carFlags & 1, a.carFlags & 1) << i;
+    }
+    EXPECT_STREQ(RaceSetup.Cars[0].name, "Bo Strand");
+    EXPECT_EQ(std::memcmp(&RaceSetup.Cars[1].humanSetup, &before.Cars[1].humanSetup, sizeof(PHY_CARSETUP)), 0);
+    EXPECT_EQ(RaceSetup.Cars[1].input.replayResponse[0], 7);
+    replay_SetupRestore();
+    EXPECT_STREQ(RaceSetup.PlayerName, "Someone");
+    EXPECT_EQ(RaceSetup.State, 0u);
+}
+
+TEST_F(ReplayTest, BadHeadersAreRefused)
+{
+    fillRace();
+    uint8_t good[REPLAY_HEADER_SIZE];
+    replay_BuildHeader(good);
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint8_t value;
+        const char* message;
+    } cases[] = {
+        {"magic", 0, 'C', "Illegal replay header"},
+        {"20 players", 2, 20, "Number of race players too high !!!"},
+        {"unknown track", 4, 9, "Replay track not found!"},
+        {"car beyond the table", 38 + 21, 4, "Illegal replay header"},
+        {"driver the table lacks", 38 + 24, 2, "Illegal replay header"},
+        {"tyre 3", 38 + 218 + 23, 3, "Illegal replay header"},
+    };
+    for (const Case& c : cases) {
+        uint8_t header[REPLAY_HEADER_SIZE];
+        std::memcpy(header, good, sizeof header);
+        header[c.offset] = c.value;
+        dir.write("$Temp$.RC", Bytes(header, header + sizeof header));
+        RaceSetup.NumPlayers = 7;
+        log.clear();
+        EXPECT_EQ(replay_SetupFromHeader(), 0u) << c.what;
+        EXPECT_TRUE(log.contains(c.message)) << c.what;
+        EXPECT_EQ(RaceSetup.NumPlayers, 7u) << c.what << ": the set-up stays";
+    }
+    // A named driver (a person) needs no table entry; a short file is no header.
+    good[38 + 24] = 240;
+    EXPECT_EQ(replay_CheckHeader(good, sizeof good), 1u);
+    EXPECT_EQ(replay_CheckHeader(good, sizeof good - 1), 0u);
+    dir.write("$Temp$.RC", Bytes(good, good + 100));
+    EXPECT_EQ(replay_SetupFromHeader(), 0u);
+}
+
+TEST_F(ReplayTest, AFileThatCannotBeOpenedIsReportedAndNotReplayed)
+{
+    std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s/missing/folder",
+                  dir.str().c_str());
+    EXPECT_EQ(replay_RunBegin(), 0u);
+    EXPECT_TRUE(log.contains("Replay file couldn't be opened for writing"));
+    EXPECT_EQ(replay_LiveRecorded(), 0u);
+    PlayerControl record{};
+    EXPECT_EQ(replay_RecordControls(&record), 0u);
+    EXPECT_EQ(replay_RunEnd(), 0u);
+    RaceSetup.State = STATE_REPLAY;
+    EXPECT_EQ(replay_RunBegin(), 0u);
+    EXPECT_TRUE(log.contains("Replay file couldn't be opened for reading"));
+    EXPECT_EQ(replay_PlayControls(&record), 0u);
+}
+
+} // namespace
