@@ -161,8 +161,8 @@ void font_PlayerInitialsUpdate();
 void hud_RaceResults();
 
 // The race order's lap tracker of a car into the car's race fields, after
-// every race step: lap, segment, sector and times, the finished and
-// wrong-way bits of its status word, the race position (from 0), and the
+// every race step: lap, segment, sector and times, the race position (from
+// 0), and the
 // moment each lap and sector began. The first start-line crossing of lap 1
 // (the grid stands behind the line) is not a sector of the race.
 struct ProgressState;

@@ -108,8 +108,6 @@ void hud_CarRaceFromProgress(PHY_CAR* car, const ProgressState* progress, uint32
     // The finish line begins the lap after the last.
     r.currentLap = done ? p.lapLimit + 1 : p.lap;
     r.segment = p.progress > 0 ? uint32_t(p.progress) : 0;
-    const uint32_t statusBits = PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY;
-    car->statusFlags = (car->statusFlags & ~statusBits) | (p.flags & statusBits);
     if (done) {
         r.raceTime = p.lastSectorTime;
         r.currentSector = 0;
