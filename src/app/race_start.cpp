@@ -140,7 +140,10 @@ void main_RaceHooksInstall()
     };
     h.lightMap = gfx_TrackLightMap;
     h.collisionMap = []() -> const WCOL_MAP* { return gfx_TrackCollisionMap(); };
-    // The physics' per-step and per-frame updates come with their steps.
+    // The cars' steps (phy_Update, phy_UpdateCars) join once a race can be
+    // left mid-way: with them the program races at start-up, and without the
+    // in-race menu Escape does not end that race.
+    h.carBindPhysics = [](void* graphics, PHY_CAR* car) { gfx_CarBindPhysics(carOf(graphics), car); };
     h.physicsRaceSetup = []() -> uint32_t {
         phy_RaceStartReset();
         return 1;
@@ -150,12 +153,19 @@ void main_RaceHooksInstall()
         return 1;
     };
     h.placeOnGrid = [](float start, float spacing, float side, float stagger) -> uint32_t {
-        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
             phy_CarPlaceOnGrid(&RaceSetup.Cars[i], i, start, spacing, side, stagger);
+            phy_CarStandOnGrid(&RaceSetup.Cars[i]);
+        }
         return 1;
     };
     h.describeRace = [](PHY_RACE* race) {
         race->mainLine = ai_MainPath();
+        race->pitLine = ai_PitPath();
+        race->gameDamage = RaceSetup.GameDamage;
+        race->lapCount = RaceSetup.GameNLaps;
+        race->wet = RaceSetup.GameAtmosphere ? 1 : 0;
+        race->options = RaceSetup.RaceOptions;
         race->world = g_world;
         if (race_Hooks().collisionMap)
             race->map = race_Hooks().collisionMap();

@@ -12,7 +12,9 @@
 enum : uint32_t {
     PHY_MODE_SETTLE = 0, // on the grid before anything is shown
     PHY_MODE_INTRO = 1,
-    PHY_MODE_COUNTDOWN = 2, // 3 and 4 are the countdown's variants
+    PHY_MODE_COUNTDOWN = 2,   // the countdown; 3 and 4 are its variants
+    PHY_MODE_COUNTDOWN_3 = 3, // the race options' countdown with bit 0x10
+    PHY_MODE_COUNTDOWN_4 = 4, // and with bit 0x20
     PHY_MODE_RACE = 5,
     PHY_STATE_HOLD = 0x10,          // control flags: held on the grid
     PHY_STATUS_COMPUTER = 1u << 30, // status flags: a computer routine drives the player's car

@@ -708,3 +708,16 @@ const CAM_LIGHT* gfx_TrackLightMap(uint32_t* count)
 int32_t gfx_TrackSkySet() { return g.lastSky; }
 
 void gfx_SkySeed(uint32_t seed) { g.skyRandom = seed; }
+
+void gfx_CarBindPhysics(GFX_CAR* model, PHY_CAR* car)
+{
+    if (!model || !car)
+        return;
+    static_assert(sizeof(GE_VECTOR) == GFX_CAR_VERTEX_BYTES);
+    car->loadedModel = model;
+    for (uint32_t level = 0; level < GFX_CAR_LEVELS; ++level) {
+        car->savedVertices[level] = reinterpret_cast<const GE_VECTOR*>(model->undamaged[level]);
+        car->damagedVertices[level] = reinterpret_cast<const GE_VECTOR*>(model->damaged[level]);
+        car->savedVertexCount[level] = car->damagedVertexCount[level] = model->vertexCount[level];
+    }
+}

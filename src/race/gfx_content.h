@@ -49,6 +49,11 @@ uint32_t gfx_CarPutInWorld(uint32_t* world, GFX_CAR** handle);
 uint32_t gfx_CarRemoveFromWorld(uint32_t* world, GFX_CAR** handle);
 // Index 0 the body, 1 the cockpit (0 when there is none); others give 0.
 uint32_t gfx_CarGetObject(GFX_CAR** handle, uint32_t index, uint32_t* out);
+// Hands the car's physics the model's undamaged and dented vertex buffers
+// of every level: the damage step dents toward the second, a race start puts
+// the first back. Nothing for a null model or car.
+struct PHY_CAR;
+void gfx_CarBindPhysics(GFX_CAR* model, PHY_CAR* car);
 
 // "Data\Objects\%03ld.PDO".
 uint32_t gfx_ObjectLoadPlatform(uint32_t* handle, uint32_t number);

@@ -41,6 +41,9 @@ struct RaceHooks {
     // Sets a car's physics up in place of phy_Init (its objects come from
     // the car's graphics); null: phy_Init.
     uint32_t (*carPhysicsInit)(PHY_CAR* car, uint32_t manual, PHY_CARSETUP* setup);
+    // After a car's physics set-up: binds the model's vertex buffers for
+    // the dents. Null: cars take no dents.
+    void (*carBindPhysics)(void* carGraphics, PHY_CAR* car);
     // The parts of the physics' race description only the program knows
     // (the drivers' main line, the collision map, the world).
     void (*describeRace)(PHY_RACE* race);

@@ -289,6 +289,8 @@ uint32_t event_RacePrepare()
             LOG_TRACE();
             return 0;
         }
+        if (h.carBindPhysics)
+            h.carBindPhysics(e->graphics, &car);
         if (h.soundAssign)
             h.soundAssign(car.carModelId, i);
         car.carData =

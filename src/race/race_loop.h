@@ -4,6 +4,8 @@
 // 0.00625 s. A run has three phases (intro, countdown of 960 steps, race),
 // each ended by fading the picture to black.
 #pragma once
+#include "physics/car_update.h"
+
 #include <cstdint>
 
 enum : uint32_t {
@@ -19,16 +21,6 @@ enum : int32_t {
     RUN_LEAVE = 2,
     RUN_RESTART = 3,
     RUN_FINISHED = 4,
-};
-
-// Physics modes of the fixed steps.
-enum : uint32_t {
-    PHY_MODE_SETTLE = 0,
-    PHY_MODE_INTRO = 1,
-    PHY_MODE_COUNTDOWN = 2,
-    PHY_MODE_COUNTDOWN_3 = 3,
-    PHY_MODE_COUNTDOWN_4 = 4,
-    PHY_MODE_RACE = 5,
 };
 
 // The fade: the target the race logic sets (1 shown, 0 black) and the level

@@ -188,13 +188,7 @@ bool loadCar(uint32_t grid, PHY_CAR& car, uint32_t objects[PHY_CAR_OBJECTS])
     objects[0] = model->body;
     for (uint32_t w = 0; w < GFX_CAR_WHEELS; ++w)
         objects[1 + w] = model->wheels[w];
-    car.loadedModel = model;
-    static_assert(sizeof(GE_VECTOR) == GFX_CAR_VERTEX_BYTES);
-    for (uint32_t level = 0; level < GFX_CAR_LEVELS; ++level) {
-        car.savedVertices[level] = reinterpret_cast<const GE_VECTOR*>(model->undamaged[level]);
-        car.damagedVertices[level] = reinterpret_cast<const GE_VECTOR*>(model->damaged[level]);
-        car.savedVertexCount[level] = car.damagedVertexCount[level] = model->vertexCount[level];
-    }
+    gfx_CarBindPhysics(model, &car);
     return true;
 }
 
