@@ -5,6 +5,7 @@
 // ring of 20 segments, laying and drawing every frame. Both fill their
 // 1000-quad buffers. Figures: milliseconds per frame, one core.
 #include "effects_bench_setup.h"
+#include "effects/fx.h"
 #include "effects/particles.h"
 #include "effects/skidmarks.h"
 #include "platform/video_software.h"
@@ -48,16 +49,6 @@ double timeFrames(Frame frame)
     return std::chrono::duration<double, std::milli>(spent).count() / kTimedFrames;
 }
 
-void frameStart()
-{
-    pfx_PrimBufferReset();
-    pfx_ViewUpdate();
-    pfx_FogUpdate();
-    skidmark_PrimBufferReset();
-    skidmark_ViewUpdate();
-    skidmark_FogUpdate();
-}
-
 void particles()
 {
     uint32_t type = 0, system = 0;
@@ -94,7 +85,7 @@ void particles()
         emitters.push_back(e);
     }
     auto frame = [&] {
-        frameStart();
+        fx_EngineFramesBegin();
         for (PFX_EMITTER* e : emitters)
             pfx_EmitterUpdate(e, PFX_UPDATE_MOVE_DRAW, kFrame);
     };
@@ -144,7 +135,7 @@ void skidmarks()
     }
     int tick = 0;
     auto frame = [&] {
-        frameStart();
+        fx_EngineFramesBegin();
         for (size_t i = 0; i < wheels.size(); ++i) {
             const GE_VECTOR& p = circle[size_t(tick + int(i) * 7) % kPoints];
             const Wheel& w = wheels[i];

@@ -162,13 +162,7 @@ void main_RaceHooksInstall()
     h.describeRace = [](PHY_RACE* race) {
         race->mainLine = ai_MainPath();
         race->pitLine = ai_PitPath();
-        race->gameDamage = RaceSetup.GameDamage;
-        race->lapCount = RaceSetup.GameNLaps;
-        race->wet = RaceSetup.GameAtmosphere ? 1 : 0;
-        race->options = RaceSetup.RaceOptions;
         race->world = g_world;
-        if (race_Hooks().collisionMap)
-            race->map = race_Hooks().collisionMap();
     };
     h.driversLoad = game_CPULoad;
     h.driversExit = []() { ai_Exit(); };

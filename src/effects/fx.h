@@ -187,3 +187,6 @@ float fx_EngineSmokeRate(float engineDamage);
 // and mode) and each car's ground quad for its smoke colour; the camera
 // argument is not used. Always 0.
 uint32_t fx_EffectsUpdatePlatform(uint32_t now, uint32_t camera);
+// Starts a frame of the particle and skidmark engines: their buffers emptied,
+// the view and the fog taken from the scene's current camera.
+void fx_EngineFramesBegin();

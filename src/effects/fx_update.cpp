@@ -344,12 +344,7 @@ uint32_t fx_EffectsUpdatePlatform(uint32_t now, uint32_t)
     const uint32_t viewNumber = main ? main->viewMode : 0;
     frame.nearLimit = viewNumber == 0 || viewNumber == 7 ? 1.0f : 0.1f;
 
-    pfx_PrimBufferReset();
-    pfx_ViewUpdate();
-    pfx_FogUpdate();
-    skidmark_PrimBufferReset();
-    skidmark_ViewUpdate();
-    skidmark_FogUpdate();
+    fx_EngineFramesBegin();
 
     const uint32_t cars = RaceSetup.NumPlayers;
     FX_CAR_FRAME* c = g_update.cars;
@@ -394,4 +389,14 @@ void fx_FrameClockReset()
     g_update.havePrevious = 0;
     for (float& value : g_update.bodyValue)
         value = 0;
+}
+
+void fx_EngineFramesBegin()
+{
+    pfx_PrimBufferReset();
+    pfx_ViewUpdate();
+    pfx_FogUpdate();
+    skidmark_PrimBufferReset();
+    skidmark_ViewUpdate();
+    skidmark_FogUpdate();
 }

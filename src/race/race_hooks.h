@@ -45,7 +45,7 @@ struct RaceHooks {
     // the dents. Null: cars take no dents.
     void (*carBindPhysics)(void* carGraphics, PHY_CAR* car);
     // The parts of the physics' race description only the program knows
-    // (the drivers' main line, the collision map, the world).
+    // (the drivers' main and pit lines, the world).
     void (*describeRace)(PHY_RACE* race);
 
     // Computer drivers: their track data for the loaded track, and its end.

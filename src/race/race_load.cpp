@@ -110,6 +110,12 @@ void describeRace()
     race.trackVariant = RaceSetup.TrackVariant;
     race.blackFlag = RaceSetup.GameRules;
     race.gameType = RaceSetup.GameType;
+    race.gameDamage = RaceSetup.GameDamage;
+    race.lapCount = RaceSetup.GameNLaps;
+    race.wet = RaceSetup.GameAtmosphere ? 1 : 0;
+    race.options = RaceSetup.RaceOptions;
+    if (race_Hooks().collisionMap)
+        race.map = race_Hooks().collisionMap();
     if (race_Hooks().describeRace)
         race_Hooks().describeRace(&race);
     phy_SetRace(race);
