@@ -1,5 +1,6 @@
 #include "physics/state_hash.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -19,7 +20,7 @@ struct Fnv {
     void i(int32_t v) { bytes(&v, sizeof v); }
 };
 
-void hashCar(Fnv& h, const PHY_CAR& car)
+template <typename Visitor> void visitCar(Visitor& h, const PHY_CAR& car)
 {
     const PHY_DYNAMICS& d = car.dyn;
     h.f(&d.speedKmh), h.f(&d.engineRpm), h.f(&d.boost), h.f(d.steerAngle, 2), h.f(&d.throttle), h.f(&d.brake);
@@ -49,12 +50,34 @@ void hashCar(Fnv& h, const PHY_CAR& car)
     h.f(&car.stuckTime), h.f(&car.startHoldTime), h.f(&car.wetGrip);
 }
 
+// Counts the non-finite floats among the fields the hash covers.
+struct FiniteCheck {
+    uint32_t bad = 0;
+    void f(const float* v, size_t n = 1)
+    {
+        for (size_t i = 0; i < n; ++i)
+            bad += std::isfinite(v[i]) ? 0u : 1u;
+    }
+    void u(uint32_t) {}
+    void i(int32_t) {}
+};
+
 } // namespace
+
+uint32_t phy_CarNonFinite(const PHY_CAR& car)
+{
+    FiniteCheck check;
+    visitCar(check, car);
+    const PHY_DRIVER& d = car.driver;
+    check.f(&d.steering), check.f(&d.throttle), check.f(&d.brake), check.f(&d.targetSpeed);
+    check.f(&d.lateralOffset), check.f(&d.tendency), check.f(&car.lineDistance);
+    return check.bad;
+}
 
 uint64_t phy_StateHash(const PHY_CAR* cars, uint32_t count)
 {
     Fnv h;
     for (uint32_t i = 0; i < count; ++i)
-        hashCar(h, cars[i]);
+        visitCar(h, cars[i]);
     return h.h;
 }

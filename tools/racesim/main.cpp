@@ -26,6 +26,16 @@ int main(int argc, char** argv)
         return 1;
     }
     racesim_Settle();
+    if (const char* laps = std::getenv("RACESIM_LAPS")) {
+        const RacesimLaps r = racesim_RunLaps(uint32_t(std::atoi(laps)), uint32_t(steps));
+        std::printf("steps %u finished %u resets %u nonfinite %u laps %.2f-%.2f (telemetry %.2f)\n", r.steps,
+                    r.finished, r.resets, r.nonFinite, r.lapMin, r.lapMax, r.telemetryLap);
+        for (uint32_t g = 0; g < r.cars; ++g)
+            std::printf("car %2u laps %u: %.2f %.2f %.2f\n", g, r.lapsDone[g], r.lapTime[g][0], r.lapTime[g][1],
+                        r.lapTime[g][2]);
+        racesim_Close();
+        return 0;
+    }
     for (unsigned long i = 0; i < steps; ++i) {
         racesim_Step();
         if (racesim_RaceSteps() % RACESIM_HASH_EVERY == 0)

@@ -18,6 +18,7 @@
 #include "physics/track_zones.h"
 #include "physics/trackside_objects.h"
 #include "race/gfx_content.h"
+#include "race/race_order.h"
 #include "race/race_setup.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
@@ -72,6 +73,14 @@ struct SimState {
 };
 
 SimState* g_sim = nullptr;
+uint32_t g_resets = 0;
+uint32_t (*g_reset)(PHY_CAR*, float) = nullptr;
+
+uint32_t countReset(PHY_CAR* car, float seconds)
+{
+    ++g_resets;
+    return g_reset ? g_reset(car, seconds) : 0;
+}
 
 uint32_t toStderr(const char* line)
 {
@@ -336,6 +345,49 @@ void racesim_Close()
     mem_Free(g_sim->tracks);
     delete g_sim;
     g_sim = nullptr;
+}
+
+RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
+{
+    RacesimLaps out;
+    const PHY_RACE& race = phy_GetRace();
+    out.cars = race.carCount;
+    if (const TM_DATA* telemetry = ai_Telemetry())
+        out.telemetryLap = telemetry->lapTime;
+    PHY_HOOKS hooks = phy_GetHooks();
+    g_reset = hooks.carResetToLine;
+    hooks.carResetToLine = countReset;
+    phy_SetHooks(hooks);
+    g_resets = 0;
+    const WCOL_MAP* map = gfx_TrackCollisionMap();
+    race_OrderInit(map ? map->segmentCount : 0, 0, laps, 0);
+    while (out.steps < maxSteps && out.finished < out.cars) {
+        racesim_Step();
+        ++out.steps;
+        race_OrderStep(uint32_t(uint64_t(g_sim->raceSteps) * 625 / 10));
+        out.finished = 0;
+        for (uint32_t g = 0; g < out.cars && g < RACESIM_CARS; ++g) {
+            out.nonFinite += phy_CarNonFinite(race.cars[g]);
+            const ProgressState* p = race_CarProgress(g);
+            const bool finished = race_CarFinished(g);
+            const uint32_t done = finished ? laps : p->lap - 1;
+            if (done > out.lapsDone[g] && out.lapsDone[g] < 8)
+                out.lapTime[g][out.lapsDone[g]] = float(p->lastLapTime) / 10000.0f;
+            out.lapsDone[g] = done;
+            out.finished += finished ? 1 : 0;
+        }
+    }
+    for (uint32_t g = 0; g < out.cars && g < RACESIM_CARS; ++g)
+        for (uint32_t l = 1; l < out.lapsDone[g] && l < 8; ++l) {
+            const float t = out.lapTime[g][l];
+            out.lapMin = out.lapMin == 0.0f || t < out.lapMin ? t : out.lapMin;
+            out.lapMax = t > out.lapMax ? t : out.lapMax;
+        }
+    hooks.carResetToLine = g_reset;
+    phy_SetHooks(hooks);
+    out.resets = g_resets;
+    out.hash = racesim_Hash();
+    return out;
 }
 
 int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, double target)

@@ -26,6 +26,21 @@ uint64_t racesim_Hash();
 uint32_t racesim_RaceSteps();
 void racesim_Close();
 
+// A race of `laps` laps run to its end: each car's laps counted by the
+// race order's lap tracker from its wheels' segments, every car checked for
+// non-finite fields after every step, and the drivers' resets to the line
+// counted. Stops when every car has finished or after `maxSteps` race steps.
+struct RacesimLaps {
+    uint32_t cars = 0, finished = 0, resets = 0, nonFinite = 0, steps = 0;
+    float lapMin = 0.0f, lapMax = 0.0f; // s, over laps 2 onward of every car
+    float telemetryLap = 0.0f;          // s, the recorded lap the drivers follow
+    uint32_t lapsDone[RACESIM_CARS] = {};
+    float lapTime[RACESIM_CARS][8] = {}; // s, laps 1.. of each car
+    uint64_t hash = 0;                   // the cars at the end
+};
+// Needs racesim_Open and racesim_Settle first.
+RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps);
+
 // The race benches: a sample folder (written to a temporary folder when none
 // is given), opened and settled, then `steps` race steps timed; prints
 // "<name>: 19 cars, N steps: X.X x real time (target T)". The exit status.
