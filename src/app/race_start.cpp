@@ -8,6 +8,7 @@
 #include "foundation/error_reporter.h"
 #include "physics/car_place.h"
 #include "physics/car_setup.h"
+#include "physics/car_update.h"
 #include "physics/physics.h"
 #include "physics/race_start.h"
 #include "race/camera.h"
@@ -17,11 +18,13 @@
 #include "race/race_display.h"
 #include "race/race_hooks.h"
 #include "race/race_load.h"
+#include "race/race_controls.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
 #include "scene/cameras.h"
 #include "shell/file_load.h"
+#include "shell/game_input.h"
 #include "shell/track_table.h"
 #include "sound/audio_game.h"
 
@@ -47,6 +50,36 @@ char* loadTrackFile(const char* folder, const char* file, const char* missing, u
     if (!data)
         LOG_ERROR(missing, name, "'");
     return data;
+}
+
+enum : uint32_t {
+    ACTION_PAUSE = 23, // Escape
+    ACTION_QUIT = 31,  // Alt+F4
+    ACTION_QUIT_LEVEL = 0x20000000,
+};
+
+bool quitAsked(const PlayerControl& record) { return record.values[ACTION_QUIT] > ACTION_QUIT_LEVEL; }
+
+// The race keys of the in-race menu's input step, without its screen: a
+// quit (Alt+F4) of any human player or of the active record sets the quit
+// bit and fails the step, which leaves the race; Escape shows and hides the
+// menu, which holds the race while shown. Leaving through the menu comes
+// with its screen.
+uint32_t raceMenuInput(float)
+{
+    RaceSetupBlock& r = RaceSetup;
+    bool quit = false;
+    if (const PlayerControl* active = ginput_GetActive())
+        quit = quitAsked(*active);
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        quit = quit || (r.Cars[i].playerType == PHY_PLAYER_HUMAN && quitAsked(r.Cars[i].input.control));
+    if (quit)
+        r.State |= STATE_QUIT;
+    if (r.State & STATE_QUIT)
+        return 0;
+    if (ginput_ActionPressed(ACTION_PAUSE, nullptr) && !r.TextEntry)
+        game_MenuWords().menuShown ^= 1;
+    return 1;
 }
 
 uint32_t addCars()
@@ -140,9 +173,9 @@ void main_RaceHooksInstall()
     };
     h.lightMap = gfx_TrackLightMap;
     h.collisionMap = []() -> const WCOL_MAP* { return gfx_TrackCollisionMap(); };
-    // The cars' steps (phy_Update, phy_UpdateCars) join once a race can be
-    // left mid-way: with them the program races at start-up, and without the
-    // in-race menu Escape does not end that race.
+    h.menuInput = raceMenuInput;
+    h.physicsStep = phy_Update;
+    h.physicsFrame = phy_UpdateCars;
     h.carBindPhysics = [](void* graphics, PHY_CAR* car) { gfx_CarBindPhysics(carOf(graphics), car); };
     h.physicsRaceSetup = []() -> uint32_t {
         phy_RaceStartReset();
@@ -266,6 +299,7 @@ uint32_t gmain_SinglePlayerRace()
     RaceSetupBlock& r = RaceSetup;
     const bool fromFile = (r.State & STATE_REPLAY) != 0;
     uint32_t ran = 0;
+    LOG_INFO("No main menu yet: one race and its replay run until their end, Alt+F4 or a close of the window");
     game_SetLeaveAfterReplay(1);
     if (fromFile ? replay_SetupFromHeader() && addCars() : gmain_RaceSetupFromSettings()) {
         if (race_Start())

@@ -159,6 +159,15 @@ bool humanFinished()
     return false;
 }
 
+// The in-race menu's input step: 0 go on. A quit asked for there (Alt+F4)
+// leaves the run as a close of the window does; any other failure fails it.
+int32_t menuInput(float seconds)
+{
+    if (game_IngameMenuInput(seconds))
+        return 0;
+    return (RaceSetup.State & STATE_QUIT) ? RUN_LEAVE : RUN_FAILED;
+}
+
 void writeHash(bool race, uint32_t stepCount)
 {
     if (g.hashFile.empty())
@@ -217,8 +226,8 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
             return RUN_LEAVE;
         if (!networked() && (ginput_ActionPressed(ACTION_SKIP, nullptr) || (g.commentaryDone && !anyCarMoving())))
             g.fadeTarget = 0.0f;
-        if (!game_IngameMenuInput(float(GAME_STEP_SECONDS)))
-            return RUN_FAILED;
+        if (const int32_t menu = menuInput(float(GAME_STEP_SECONDS)))
+            return menu;
         if (!networked() && !physicsStep(PHY_MODE_INTRO, GAME_STEP_SECONDS))
             return RUN_FAILED;
         game_CameraStep(CAM_MODE_TRACK_FLIGHT, r.RunTicks, float(GAME_STEP_SECONDS));
@@ -231,8 +240,8 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
     if (!ginput_ReadControls(firstOfFrame ? GINPUT_READ_RACE_STEP : GINPUT_READ_RACE_STEP | GINPUT_READ_REFRESH))
         return RUN_LEAVE;
     ginput_ApplyControlsAll();
-    if (!game_IngameMenuInput(float(GAME_STEP_SECONDS)))
-        return RUN_FAILED;
+    if (const int32_t menu = menuInput(float(GAME_STEP_SECONDS)))
+        return menu;
     if (!physicsStep(phase == PHASE_RACE ? uint32_t(PHY_MODE_RACE) : countdownMode(), GAME_STEP_SECONDS))
         return RUN_FAILED;
     if (phase == PHASE_COUNTDOWN) {
@@ -282,8 +291,11 @@ int32_t runPhase(Phase phase)
             r.StepLength = seconds;
             if (!ginput_ReadControls(0))
                 result = RUN_LEAVE;
-            if (!game_IngameMenuInput(float(seconds)))
+            const int32_t menu = menuInput(float(seconds));
+            if (menu == RUN_FAILED)
                 return RUN_FAILED;
+            if (result == 0)
+                result = menu;
             audioStep(phase == PHASE_INTRO, seconds);
             if (result == 0)
                 result = game_MenuStep(phase == PHASE_INTRO, float(seconds));
@@ -576,10 +588,12 @@ uint32_t game_RaceLoop(uint32_t runMode)
             r.State |= STATE_LEAVE_AT_FINISH;
         const uint32_t begun = replay_RunBegin();
         result = game_RacePhases(runMode);
-        replay_RunEnd();
+        // The results go into the replay's header: they are made before the
+        // run's replay ends, not after (the header kept the run before's).
         const bool live = !(r.State & STATE_REPLAY);
         if (live && !(r.State & STATE_NO_BEST_TIMES) && (r.RaceTime || result == RUN_LEAVE) && hooks().resultStep)
             hooks().resultStep();
+        replay_RunEnd();
         r.State &= ~uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES);
         if (result == RUN_FINISHED) {
             // A race whose recording failed has no replay to run.

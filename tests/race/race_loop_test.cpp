@@ -1,5 +1,6 @@
 #include "race/race_loop.h"
 
+#include "foundation/byte_io.h"
 #include "foundation/timers.h"
 #include "platform/clock.h"
 #include "race/camera.h"
@@ -39,6 +40,7 @@ struct FakeRace {
     uint32_t steps[6] = {};
     bool stopAtStep = false;
     uint32_t stepLimit = 0;
+    int32_t backwards = -1; // a car that races the wrong way round
 };
 FakeRace* g_race = nullptr;
 
@@ -57,9 +59,9 @@ uint32_t fakeStep(uint32_t mode, double seconds)
         if (mode == PHY_MODE_RACE)
             pace = car.playerType == PHY_PLAYER_HUMAN ? 22.0f + 14.0f * car.controls.axisA : 20.0f + float(i);
         d.speedKmh = pace;
-        car.lineDistance += pace * float(seconds);
+        car.lineDistance += (int32_t(i) == f.backwards ? -pace : pace) * float(seconds);
         d.distance = car.lineDistance;
-        const int32_t node = int32_t(car.lineDistance) % int32_t(NODES);
+        const int32_t node = (int32_t(car.lineDistance) % int32_t(NODES) + int32_t(NODES)) % int32_t(NODES);
         car.query.query.segment = node;
         for (PHY_WHEEL& w : car.wheel)
             w.ground.query.segment = node;
@@ -255,6 +257,70 @@ TEST_F(RaceLoop, PauseKeepsTheStepCount)
     EXPECT_GE(g_stepsWhilePaused, 200u);
     EXPECT_LE(g_stepsWhilePaused, 202u) << "the steps stood still while the menu was shown";
     EXPECT_EQ(race.steps[PHY_MODE_COUNTDOWN], g_stepsWhilePaused);
+}
+
+// The in-race menu's input step fails at step 300: with the quit bit set (a
+// quit asked for there) the run is left, else it failed.
+TEST_F(RaceLoop, AQuitInTheMenusInputLeavesTheRunAndAnyOtherFailureFailsIt)
+{
+    for (const bool quit : {true, false}) {
+        race = FakeRace{};
+        RaceSetup.State = quit ? STATE_QUIT : 0u;
+        RaceHooks hooks = race_Hooks();
+        hooks.menuInput = [](float) -> uint32_t { return RaceSetup.StepCount < 300; };
+        race_SetHooks(&hooks);
+        EXPECT_EQ(game_RacePhases(0), quit ? RUN_LEAVE : RUN_FAILED) << quit;
+        EXPECT_EQ(race.steps[PHY_MODE_COUNTDOWN], 300u) << quit;
+    }
+}
+
+// The race flow keeps each car's finished and wrong-way status bits from
+// its lap progress, and every run starts without them.
+TEST_F(RaceLoop, TheRaceOrderKeepsTheFinishedAndWrongWayBits)
+{
+    static uint32_t g_statusAtGrid[3];
+    RaceHooks hooks = race_Hooks();
+    hooks.placeOnGrid = [](float, float, float, float) -> uint32_t {
+        for (uint32_t i = 0; i < 3; ++i)
+            g_statusAtGrid[i] = RaceSetup.Cars[i].statusFlags;
+        return 1;
+    };
+    race_SetHooks(&hooks);
+    race.backwards = 2;
+    EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
+    const uint32_t bits = PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY;
+    EXPECT_EQ(RaceSetup.Cars[0].statusFlags & bits, uint32_t(PHY_STATUS_FINISHED));
+    EXPECT_EQ(RaceSetup.Cars[1].statusFlags & bits, uint32_t(PHY_STATUS_FINISHED));
+    EXPECT_EQ(RaceSetup.Cars[2].statusFlags & bits, uint32_t(PHY_STATUS_WRONG_WAY));
+    RaceSetup.Cars[1].statusFlags |= 0x10; // a bit of the physics' own stays
+    EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
+    EXPECT_EQ(g_statusAtGrid[0], 0u);
+    EXPECT_EQ(g_statusAtGrid[1], 0x10u);
+    EXPECT_EQ(g_statusAtGrid[2], 0u);
+}
+
+// The result step runs before the live run's replay is closed, so the
+// header carries this run's results, not the run before's.
+TEST_F(RaceLoop, TheReplaysHeaderCarriesTheRunsResults)
+{
+    RaceHooks hooks = race_Hooks();
+    hooks.resultStep = []() -> uint32_t {
+        for (uint32_t i = 0; i < RaceSetup.NumPlayers; ++i) {
+            RaceSetup.Cars[i].result[0] = 3 - i;
+            RaceSetup.Cars[i].result[1] = 1000 * (i + 1);
+        }
+        return 1;
+    };
+    race_SetHooks(&hooks);
+    game_SetLeaveAfterReplay(1);
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    uint8_t header[REPLAY_HEADER_SIZE];
+    ASSERT_EQ(replay_ReadHeader(header), 1u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        ByteReader entry(header + REPLAY_PLAYERS_OFFSET + i * REPLAY_PLAYER_SIZE + 26, 8);
+        EXPECT_EQ(entry.u32le(), 3 - i) << i;
+        EXPECT_EQ(entry.u32le(), 1000 * (i + 1)) << i;
+    }
 }
 
 TEST_F(RaceLoop, FadeLevel)
