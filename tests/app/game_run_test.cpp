@@ -1,14 +1,17 @@
-// The real vrax2, headless, on a game folder of its own: it starts, runs
-// until a close of the window (SIGTERM) or a recorded Escape, and shuts down
-// with a complete log.
+// The real vrax2, headless, on a game folder of its own: it starts, races
+// the stored settings' race until a close of the window (SIGTERM) or a
+// recorded Alt+F4, and shuts down with a complete log.
 #include "app/main_function.h"
 #include "app/program_entry.h"
+#include "foundation/byte_io.h"
+#include "race/replay.h"
 #include "shell/config.h"
 #include "support/game_run.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <csignal>
@@ -92,6 +95,48 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
     const std::string second = readText(log());
     EXPECT_NE(second.find("Arg -setup: Displaying setup screen"), std::string::npos);
     EXPECT_NE(second.find("Program closed. Logging ended"), std::string::npos);
+}
+
+// A close of the window in the middle of the race leaves the race without
+// its replay and ends the program in order; the race's results are in the
+// replay's header: places 1 to 19 once each, no time for the human, who
+// never drove, and an estimated time for every computer car.
+TEST_F(GameRun, ACloseMidRaceLeavesTheRaceWithItsResultsInTheReplaysHeader)
+{
+    enum : uint32_t { ENTRY_FLAGS = 20, ENTRY_RESULT_A = 26, NO_TIME = 594000, RACE_STEPS = 1500 };
+    const fs::path hashes = m_game / "hashes.txt";
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
+    ScopedEnv stepHashes("VRAX2_STEP_HASHES", hashes.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
+    ASSERT_TRUE(waitForText(hashes, "L r " + std::to_string(RACE_STEPS) + " ", kStartTimeoutMs))
+        << readText(m_game / "stdout.txt");
+    EXPECT_TRUE(game.signal(SIGTERM));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    const std::string text = readText(log());
+    EXPECT_NE(text.find(kLoopRuns), std::string::npos);
+    EXPECT_NE(text.find("Scene engine stopped"), std::string::npos);
+    EXPECT_NE(text.find(kClosed), std::string::npos);
+    EXPECT_EQ(readText(hashes).find("R "), std::string::npos) << "no replay after a close";
+
+    const std::string header = readText(m_game / "Recordings" / "$Temp$.RC");
+    ASSERT_GE(header.size(), size_t(REPLAY_HEADER_SIZE));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(header.data());
+    ASSERT_EQ(bytes[2], 19u) << "players";
+    std::vector<uint32_t> places;
+    for (uint32_t i = 0; i < 19; ++i) {
+        const uint8_t* entry = bytes + REPLAY_PLAYERS_OFFSET + i * REPLAY_PLAYER_SIZE;
+        ByteReader words(entry + ENTRY_RESULT_A, 8);
+        places.push_back(words.u32le());
+        const uint32_t time = words.u32le();
+        if (entry[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN)
+            EXPECT_EQ(time, NO_TIME) << i;
+        else
+            EXPECT_LT(time, NO_TIME) << i;
+    }
+    std::sort(places.begin(), places.end());
+    for (uint32_t i = 0; i < 19; ++i)
+        EXPECT_EQ(places[i], i + 1);
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
@@ -178,39 +223,41 @@ TEST_F(GameRun, StartUpReplacesALargeSettingsFileOnlyOnceOrTwice)
     EXPECT_GT(fs::file_size(folder / "settings.txt"), large.size());
 }
 
-TEST_F(GameRun, ARecordedEscapeEndsTheGameByItself)
+TEST_F(GameRun, ARecordedQuitEndsTheRaceAndTheGameByItself)
 {
-    m_game.write("escape.rec", escapeRecording());
+    m_game.write("quit.rec", quitRecording());
     // Whole-game runs take a fixed time a frame.
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "10");
     GameProcess game;
-    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "escape.rec"}));
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "quit.rec"}));
     ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
     const std::string text = readText(log());
-    EXPECT_NE(text.find("Arg -script: Script set: escape.rec"), std::string::npos);
+    EXPECT_NE(text.find("Arg -script: Script set: quit.rec"), std::string::npos);
     EXPECT_NE(text.find("Fixed frame time: every frame advances 10.000 ms"), std::string::npos);
     EXPECT_NE(text.find(kLoopRuns), std::string::npos);
     EXPECT_NE(text.find(kClosed), std::string::npos);
 }
 
 // With a fixed frame time the game never waits on the wall clock: its frames
-// run as fast as the machine allows, far faster than the frame time says. A
-// game that paced its frames to the wall clock could not end before all of
-// it; frames of 200 ms leave a loaded machine room to run the real work.
+// run as fast as the machine allows, far faster than the frame time says.
+// The race polls the input once a fixed step of 6.25 ms, so the recording's
+// polls span 25 s of game time, in frames of 200 ms that leave a loaded
+// machine room to run the real work. A game that paced its frames to the
+// wall clock could not end before all of it.
 TEST_F(GameRun, AFixedFrameRunSpendsNoTimeAsleep)
 {
-    constexpr int kFrames = 300;
-    constexpr int kFrameMs = 200;
-    m_game.write("frames.rec", escapeRecording(kFrames));
-    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", std::to_string(kFrameMs).c_str());
+    constexpr int kPolls = 4000;
+    constexpr int kGameMs = kPolls * 625 / 100;
+    m_game.write("polls.rec", quitRecording(kPolls));
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
     const auto start = std::chrono::steady_clock::now();
     GameProcess game;
-    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "frames.rec"}));
-    ASSERT_EQ(game.wait(kFrames * kFrameMs), 0) << readText(m_game / "stdout.txt");
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "polls.rec"}));
+    ASSERT_EQ(game.wait(kGameMs), 0) << readText(m_game / "stdout.txt");
     const auto ranMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
-    EXPECT_LT(ranMs, kFrames * kFrameMs * 9 / 10) << "the game slept through its frames";
+    EXPECT_LT(ranMs, kGameMs * 9 / 10) << "the game slept through its frames";
 }
 
 TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
@@ -223,10 +270,10 @@ TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, none.size(), "\"SoundDevice\"=\"Direct Sound\"");
     m_config.write("vrax2/settings.txt", text);
-    m_game.write("escape.rec", escapeRecording());
+    m_game.write("quit.rec", quitRecording());
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "10");
     GameProcess game;
-    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "escape.rec"}));
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "quit.rec"}));
     ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
     const std::string log = readText(this->log());
     EXPECT_NE(log.find(kLoopRuns), std::string::npos);

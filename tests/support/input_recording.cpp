@@ -37,7 +37,10 @@ void writeFrame(ByteWriter& w, int frame, std::initializer_list<KeyEntry> keys)
 
 const uint8_t kWentDown = CONTROL_DOWN | CONTROL_WAS_DOWN | CONTROL_WENT_DOWN;
 
-std::vector<unsigned char> bytesOf(const ByteWriter& w) { return std::vector<unsigned char>(w.data(), w.data() + w.size()); }
+std::vector<unsigned char> bytesOf(const ByteWriter& w)
+{
+    return std::vector<unsigned char>(w.data(), w.data() + w.size());
+}
 
 } // namespace
 
