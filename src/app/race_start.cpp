@@ -3,6 +3,7 @@
 #include "ai/driver_setup.h"
 #include "ai/racing_line.h"
 #include "ai/track_data.h"
+#include "app/key_driver.h"
 #include "app/main_function.h"
 #include "effects/fx.h"
 #include "foundation/error_reporter.h"
@@ -30,10 +31,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 const char kStepHashesVariable[] = "VRAX2_STEP_HASHES";
+// Set to 1: the computer drives the human car through its keys (a test's
+// recording of a drive).
+const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
 
 // The race world the track load makes; the cars go into it.
 uint32_t g_world = 0;
@@ -260,6 +265,9 @@ void main_RaceHooksInstall()
     race_SetHooks(&h);
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
+    const char* computerDrives = std::getenv(kComputerDrivesVariable);
+    if (computerDrives && std::strcmp(computerDrives, "1") == 0)
+        keydriver_Install();
 }
 
 void main_RaceHooksRemove()
@@ -270,6 +278,7 @@ void main_RaceHooksRemove()
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
     game_SetLeaveAfterReplay(0);
+    keydriver_Remove();
 }
 
 uint32_t gmain_RaceSetupFromSettings()

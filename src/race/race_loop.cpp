@@ -22,6 +22,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -56,10 +57,14 @@ struct LoopState {
     uint32_t pause = 0;
     uint32_t blackFrames = 0;
     uint32_t commentaryDone = 0;
+    uint32_t phase = GAME_PHASE_NONE;
     bool replayRun = false;
     bool leaveAfterReplay = false;
     std::string hashFile;
     RaceMenuWords menu{};
+    // Every car's wheels and computer driver as the race's load left them.
+    PHY_WHEEL wheels[PHY_MAX_CARS][PHY_WHEELS]{};
+    PHY_DRIVER drivers[PHY_MAX_CARS]{};
 };
 
 LoopState g;
@@ -135,6 +140,17 @@ uint32_t countdownMode()
 
 void raceSetupPhysics()
 {
+    // Every placement starts the wheels and the drivers as the load left
+    // them: the placement stands the car on its slot but keeps its wheels'
+    // suspension and its driver's last decisions, so what the cars did
+    // before (the intro of a live run, the race before its replay, nothing
+    // in a replay file's own run) would settle them differently, and a
+    // replay would not step as its live run did.
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        std::memcpy(car.wheel, g.wheels[i], sizeof car.wheel);
+        car.driver = g.drivers[i];
+    }
     if (hooks().physicsRaceSetup)
         hooks().physicsRaceSetup();
     const uint32_t nodes = hooks().collisionMap && hooks().collisionMap() ? hooks().collisionMap()->segmentCount : 0;
@@ -271,7 +287,17 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
 }
 
 // One phase to its end: the fourth black frame, or (countdown) step 960.
+int32_t runPhaseFrames(Phase phase);
+
 int32_t runPhase(Phase phase)
+{
+    g.phase = uint32_t(GAME_PHASE_INTRO) + uint32_t(phase);
+    const int32_t result = runPhaseFrames(phase);
+    g.phase = GAME_PHASE_NONE;
+    return result;
+}
+
+int32_t runPhaseFrames(Phase phase)
 {
     RaceSetupBlock& r = RaceSetup;
     int32_t result = 0;
@@ -422,6 +448,8 @@ float game_FadeStep(double seconds)
 
 uint32_t race_FinishCountdown() { return g.finishCountdown; }
 
+uint32_t game_RunPhase() { return g.phase; }
+
 RaceMenuWords& game_MenuWords() { return g.menu; }
 
 uint32_t game_PauseFlag() { return g.pause; }
@@ -569,8 +597,11 @@ uint32_t game_RaceLoop(uint32_t runMode)
     if (hooks().displayReset)
         hooks().displayReset();
     g.menu = RaceMenuWords{};
-    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         r.Cars[i].gridIndex = i;
+        std::memcpy(g.wheels[i], r.Cars[i].wheel, sizeof g.wheels[i]);
+        g.drivers[i] = r.Cars[i].driver;
+    }
     const int32_t focus = focusCar();
     if (focus >= 0)
         r.Cars[focus].viewMode = r.GameViewmode;

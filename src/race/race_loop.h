@@ -38,6 +38,10 @@ void game_FadeReset();
 
 uint32_t race_FinishCountdown();
 
+// The phase a run is in, GAME_PHASE_NONE between runs.
+enum : uint32_t { GAME_PHASE_NONE, GAME_PHASE_INTRO, GAME_PHASE_COUNTDOWN, GAME_PHASE_RACE };
+uint32_t game_RunPhase();
+
 // The in-race menu's request words, bound by name by the menu screen; the
 // loop reads them once per frame. Tests set them.
 struct RaceMenuWords {

@@ -58,6 +58,7 @@ struct Poll {
     uint32_t paused = 0;
     uint32_t singleStep = 0;
     bool pollMovesClock = true;
+    void (*hand)() = nullptr;
 };
 
 Poll g;
@@ -299,12 +300,16 @@ uint32_t input_Update(uint32_t readMode)
         di_ReadDevices();
     else
         di_RefreshControls();
+    if (g.hand)
+        g.hand();
     if (g.mode == INPUT_MODE_RECORD)
         recordFrame();
     return INPUT_UPDATE_OK;
 }
 
 void input_SetPollMovesClock(uint32_t on) { g.pollMovesClock = on != 0; }
+
+void input_SetPollHand(void (*hand)()) { g.hand = hand; }
 
 uint32_t input_TimerTick()
 {

@@ -57,6 +57,10 @@ uint32_t input_SelectMode(const char* scriptFile, uint32_t record);
 // readMode 1 reads the devices, anything else only refreshes the controls.
 // Begins a frame of the clock too (fixed frame time, platform/clock.h).
 uint32_t input_Update(uint32_t readMode);
+// A hand on the controls that is no person's (a whole-program test's
+// driver): called after each read or refresh of the devices, before the poll
+// is recorded, never while a recording plays. Null: none.
+void input_SetPollHand(void (*hand)());
 // Whether input_Update begins a frame of the clock (1, the start value). The
 // race polls every fixed step, several a frame, so its frame clock begins the
 // frames instead while it runs.

@@ -55,9 +55,14 @@ uint32_t fakeStep(uint32_t mode, double seconds)
         PHY_DYNAMICS& d = car.dyn;
         d.throttle = car.controls.axisA;
         d.steerAngle[0] = car.controls.steering;
+        // The wheels and the driver keep something of every step, as the
+        // suspension and the computer driver's last decision do.
+        car.wheel[0].compression += 0.0001f;
+        car.driver.steering += 0.0001f;
         float pace = 0.0f; // segments a second
         if (mode == PHY_MODE_RACE)
-            pace = car.playerType == PHY_PLAYER_HUMAN ? 22.0f + 14.0f * car.controls.axisA : 20.0f + float(i);
+            pace = (car.playerType == PHY_PLAYER_HUMAN ? 22.0f + 14.0f * car.controls.axisA : 20.0f + float(i)) +
+                   car.wheel[0].compression + car.driver.steering;
         d.speedKmh = pace;
         car.lineDistance += (int32_t(i) == f.backwards ? -pace : pace) * float(seconds);
         d.distance = car.lineDistance;
@@ -185,6 +190,10 @@ TEST_F(RaceLoop, ALiveRaceAndItsReplayStepAlike)
     // A replay file given to the program: its first run plays back, alike.
     std::remove((dir / "hashes.txt").c_str());
     race = FakeRace{};
+    for (PHY_CAR& car : RaceSetup.Cars) { // as a program's load leaves them
+        car.wheel[0].compression = 0.0f;
+        car.driver.steering = 0.0f;
+    }
     RaceSetup.State = STATE_REPLAY | STATE_NO_BEST_TIMES;
     EXPECT_EQ(game_RaceLoop(1), 1u);
     EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5}));
