@@ -62,9 +62,9 @@ struct LoopState {
     bool leaveAfterReplay = false;
     std::string hashFile;
     RaceMenuWords menu{};
-    // Every car's wheels and computer driver as the race's load left them.
-    PHY_WHEEL wheels[PHY_MAX_CARS][PHY_WHEELS]{};
-    PHY_DRIVER drivers[PHY_MAX_CARS]{};
+    // Every car as the race's load left it, kept while the race loop runs.
+    PHY_CAR loaded[PHY_MAX_CARS]{};
+    bool loadedKept = false;
 };
 
 LoopState g;
@@ -140,16 +140,23 @@ uint32_t countdownMode()
 
 void raceSetupPhysics()
 {
-    // Every placement starts the wheels and the drivers as the load left
-    // them: the placement stands the car on its slot but keeps its wheels'
-    // suspension and its driver's last decisions, so what the cars did
-    // before (the intro of a live run, the race before its replay, nothing
-    // in a replay file's own run) would settle them differently, and a
-    // replay would not step as its live run did.
-    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+    // Every placement starts the cars as the race's load left them. The
+    // placement stands a car on its slot but keeps much of what it did
+    // before (its wheels' suspension, its crash records and collision
+    // forces, its driver's last decisions, its timers and flags), so the
+    // intro of a live run, or the race before its replay, would settle the
+    // field otherwise than a replay's own run does. What the players and
+    // the display own stays.
+    for (uint32_t i = 0; g.loadedKept && i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
-        std::memcpy(car.wheel, g.wheels[i], sizeof car.wheel);
-        car.driver = g.drivers[i];
+        const PHY_CAR before = car;
+        car = g.loaded[i];
+        car.carFlags = before.carFlags;
+        car.viewMode = before.viewMode;
+        car.gridIndex = before.gridIndex;
+        std::memcpy(car.result, before.result, sizeof car.result);
+        std::memcpy(car.cameraDraw, before.cameraDraw, sizeof car.cameraDraw);
+        car.input = before.input;
     }
     if (hooks().physicsRaceSetup)
         hooks().physicsRaceSetup();
@@ -599,8 +606,8 @@ uint32_t game_RaceLoop(uint32_t runMode)
     g.menu = RaceMenuWords{};
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         r.Cars[i].gridIndex = i;
-        std::memcpy(g.wheels[i], r.Cars[i].wheel, sizeof g.wheels[i]);
-        g.drivers[i] = r.Cars[i].driver;
+        g.loaded[i] = r.Cars[i];
+        g.loadedKept = true;
     }
     const int32_t focus = focusCar();
     if (focus >= 0)
@@ -636,6 +643,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
         if (result != RUN_RESTART)
             break;
     }
+    g.loadedKept = false;
     if (hooks().carTakeOutOfWorld)
         for (uint32_t i = 0; i < race_PlayerCount(); ++i)
             if (r.Cars[i].loadedModel)

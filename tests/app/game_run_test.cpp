@@ -4,6 +4,7 @@
 #include "app/main_function.h"
 #include "app/program_entry.h"
 #include "foundation/byte_io.h"
+#include "race/race_loop.h"
 #include "race/replay.h"
 #include "shell/config.h"
 #include "support/game_run.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <csignal>
 #include <sys/inotify.h>
 #include <thread>
@@ -137,6 +139,134 @@ TEST_F(GameRun, ACloseMidRaceLeavesTheRaceWithItsResultsInTheReplaysHeader)
     std::sort(places.begin(), places.end());
     for (uint32_t i = 0; i < 19; ++i)
         EXPECT_EQ(places[i], i + 1);
+}
+
+// The step hash lines of one kind ("L" live, "R" replay), without the kind.
+std::vector<std::string> stepLines(const fs::path& file, char kind)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readText(file));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == kind)
+            lines.push_back(line.substr(1));
+    return lines;
+}
+
+struct RaceResult {
+    uint32_t place;
+    uint32_t time; // 1/100 s, 594000 none
+};
+
+// The human's result from the replay header of the game folder's last race.
+RaceResult humanResult(const fs::path& game)
+{
+    enum : uint32_t { ENTRY_FLAGS = 20, ENTRY_RESULT_A = 26 };
+    const std::string header = readText(game / "Recordings" / "$Temp$.RC");
+    if (header.size() < REPLAY_HEADER_SIZE)
+        return {0, 0};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(header.data());
+    for (uint32_t i = 0; i < bytes[2] && i < REPLAY_MAX_PLAYERS; ++i) {
+        const uint8_t* entry = bytes + REPLAY_PLAYERS_OFFSET + i * REPLAY_PLAYER_SIZE;
+        if (entry[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN) {
+            ByteReader words(entry + ENTRY_RESULT_A, 8);
+            const uint32_t place = words.u32le();
+            return {place, words.u32le()};
+        }
+    }
+    return {0, 0};
+}
+
+// Runs the game to its end, a race and its replay. A live race that reaches
+// the step limit cannot have finished (the human car never came round): the
+// game is closed and the run fails, saying where the human car was.
+::testing::AssertionResult raceToTheEnd(const fs::path& game, const std::vector<std::string>& args,
+                                        const fs::path& hashes, uint32_t stepLimit)
+{
+    constexpr int kWallLimitMs = 240000;
+    GameProcess process;
+    if (!process.start(game, args))
+        return ::testing::AssertionFailure() << "vrax2 did not start";
+    const std::string limitLine = "L r " + std::to_string(stepLimit) + " ";
+    for (int waited = 0; waited < kWallLimitMs; waited += 250) {
+        const int status = process.wait(250);
+        if (status == 0)
+            return ::testing::AssertionSuccess();
+        if (status > 0)
+            return ::testing::AssertionFailure()
+                   << "vrax2 ended with " << status << ": " << readText(game / "stdout.txt");
+        if (readText(hashes).find(limitLine) != std::string::npos) {
+            process.signal(SIGTERM);
+            process.wait(60000);
+            const RaceResult human = humanResult(game);
+            return ::testing::AssertionFailure()
+                   << "the race had not finished by race step " << stepLimit << ": the human car is in place "
+                   << human.place << " without a finish (time " << human.time << ")";
+        }
+    }
+    return ::testing::AssertionFailure() << "vrax2 still runs after " << kWallLimitMs << " ms";
+}
+
+// One lap of the sample track with 18 computer cars and the human. The
+// human's drive is the computer's: a first run lets the computer's racing
+// driver hold the human car's keys while the input layer records every
+// poll. Played back with "-script", that recording drives the same lap step
+// for step: intro, 960 countdown steps, the lap, the finish and the replay
+// in the same process give the recording run's step hashes, and a
+// "-replay" of the saved race gives them once more.
+TEST_F(GameRun, ARecordedLapRacesAndReplaysStepForStep)
+{
+    constexpr uint32_t kCountdown = 960;
+    constexpr uint32_t kStepLimit = kCountdown + 160 * 180; // 3 minutes of race
+    ASSERT_TRUE(config_Open());
+    config_SetDword("GameNLaps", 1);
+    config_SetDword("GameNOpponents", 18);
+    config_SetDword("RecordInput", 1);
+    config_Close();
+    // Frames as long as the frame clock takes them, for the fewest pictures.
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "600");
+    const fs::path made = m_game / "made.txt", played = m_game / "played.txt", replayed = m_game / "replayed.txt";
+    {
+        ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", made.c_str());
+        ASSERT_TRUE(raceToTheEnd(m_game.path(), {"-nointro"}, made, kStepLimit));
+    }
+    const RaceResult madeResult = humanResult(m_game.path());
+    ASSERT_LT(madeResult.time, 594000u) << "the computer's drive of the human car did not finish the lap";
+    fs::rename(m_game / "Brimwold.Input", m_game / "drive.rec");
+    ASSERT_TRUE(config_Open());
+    config_SetDword("RecordInput", 0);
+    config_Close();
+    {
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", played.c_str());
+        ASSERT_TRUE(raceToTheEnd(m_game.path(), {"-nointro", "-script", "drive.rec"}, played, kStepLimit));
+    }
+    const RaceResult playedResult = humanResult(m_game.path());
+    EXPECT_EQ(playedResult.place, madeResult.place);
+    EXPECT_EQ(playedResult.time, madeResult.time);
+    {
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", replayed.c_str());
+        ASSERT_TRUE(raceToTheEnd(m_game.path(), {"-nointro", "-replay"}, replayed, kStepLimit));
+    }
+
+    const std::vector<std::string> live = stepLines(played, 'L');
+    ASSERT_GT(live.size(), size_t(kCountdown + GAME_FINISH_WAIT));
+    EXPECT_EQ(live.front().substr(0, 5), " c 0 ");
+    EXPECT_EQ(live[kCountdown].substr(0, 7), " r 960 ");
+    EXPECT_EQ(std::count_if(live.begin(), live.end(), [](const std::string& l) { return l[1] == 'c'; }), kCountdown);
+    const auto same = [&live](const std::vector<std::string>& other, const char* what) {
+        for (size_t i = 0; i < live.size() && i < other.size(); ++i)
+            if (other[i] != live[i])
+                return ::testing::AssertionFailure()
+                       << what << " parts at step line " << i << ": " << other[i] << " / " << live[i];
+        if (other.size() != live.size())
+            return ::testing::AssertionFailure()
+                   << what << " has " << other.size() << " step lines, not " << live.size();
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(same(stepLines(made, 'L'), "the recording run"));
+    EXPECT_TRUE(same(stepLines(played, 'R'), "the replay after the race"));
+    EXPECT_TRUE(same(stepLines(replayed, 'R'), "the replay of the saved race"));
+    EXPECT_TRUE(stepLines(replayed, 'L').empty());
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
