@@ -35,6 +35,7 @@
 #include "scene/engine.h"
 #include "scene/objects.h"
 #include "scene/world_collision.h"
+#include "scene/world_collision_sample.h"
 
 #include <cmath>
 #include <cstdio>
@@ -51,25 +52,8 @@ PHY_CAR g_cars[PHY_MAX_CARS];
 
 WCOL_MAP* flatRoad()
 {
-    constexpr uint32_t kSegments = 201;
-    std::vector<WCOL_SEGMENT> segments(kSegments);
-    std::vector<WCOL_NODE> nodes(kSegments);
-    for (uint32_t i = 0; i < kSegments; ++i) {
-        segments[i] = {};
-        segments[i].origin[2] = -1000.0f + 50.0f * float(i);
-        segments[i].edge[0] = -1.0f;
-        segments[i].nodeCount = 1;
-        segments[i].firstNode = uint16_t(i);
-        nodes[i] = {};
-        nodes[i].normal[1] = 1.0f;
-        nodes[i].surface = std::getenv("YAWSTEP_SURFACE") ? uint32_t(std::atoi(std::getenv("YAWSTEP_SURFACE"))) : 1u;
-    }
-    WCOL_MAP flat{};
-    flat.segmentCount = kSegments;
-    flat.nodeCount = kSegments;
-    flat.segments = segments.data();
-    flat.nodes = nodes.data();
-    const std::vector<uint8_t> image = wcol_MapEncode(&flat);
+    const char* surface = std::getenv("YAWSTEP_SURFACE");
+    const std::vector<uint8_t> image = wcol_SampleFlatRoad(-1000.0f, 201, surface ? uint32_t(std::atoi(surface)) : 1u);
     return wcol_MapInit(image.data(), uint32_t(image.size()));
 }
 
