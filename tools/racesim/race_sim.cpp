@@ -160,10 +160,11 @@ bool setUpRace()
     if (g_sim->driverCount == 0)
         return fail("the driver table is empty");
     const PHY_CARSETUP setup = phy_CpuSetupDefaults();
-    if (!findTrack(&track) || !race_SetTrack(track) || !race_SetLaps(kLaps) || !race_SetNumPlayers(RACESIM_CARS) ||
+    const uint32_t cars = std::getenv("RACESIM_NCARS") ? uint32_t(std::atoi(std::getenv("RACESIM_NCARS"))) : RACESIM_CARS;
+    if (!findTrack(&track) || !race_SetTrack(track) || !race_SetLaps(kLaps) || !race_SetNumPlayers(cars) ||
         !race_SetPlayer(0, "Player", RACESIM_CAR_MODEL, 0, &setup))
         return fail("the race set-up refused the race");
-    for (uint32_t g = 1; g < RACESIM_CARS; ++g)
+    for (uint32_t g = 1; g < cars; ++g)
         if (!race_SetComputerPlayer(g, (g - 1) % g_sim->driverCount, RACESIM_CAR_MODEL, 0))
             return fail("the race set-up refused a computer driver");
     r.Cars[0].statusFlags |= PHY_STATUS_COMPUTER;
@@ -272,6 +273,23 @@ bool racesim_Open(const std::string& gameFolder)
         !loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_sim->drivers, &g_sim->driverCount) ||
         !loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_sim->tracks, &g_sim->trackCount))
         return false;
+    if (const char* w = std::getenv("RACESIM_W")) {
+        // index=value,... applied to every car record
+        std::string spec = w;
+        size_t at = 0;
+        while (at < spec.size()) {
+            size_t comma = spec.find(',', at);
+            std::string item = spec.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            const size_t eq = item.find('=');
+            const uint32_t index = uint32_t(std::atoi(item.substr(0, eq).c_str()));
+            const float value = float(std::atof(item.substr(eq + 1).c_str()));
+            for (uint32_t c = 0; c < g_sim->carDataCount; ++c)
+                g_sim->carData[c].word[index].f = value;
+            if (comma == std::string::npos)
+                break;
+            at = comma + 1;
+        }
+    }
     gfx_ContentInit();
     g_sim->content = true;
     if (!setUpRace())
@@ -366,8 +384,25 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
         ++out.steps;
         race_OrderStep(uint32_t(uint64_t(g_sim->raceSteps) * 625 / 10));
         out.finished = 0;
+        if (std::getenv("RACESIM_TRACE") && out.steps % (std::getenv("RACESIM_EVERY") ? std::atoi(std::getenv("RACESIM_EVERY")) : 80) == 0) {
+            const int tc = std::atoi(std::getenv("RACESIM_TRACE"));
+            const PHY_CAR& c = race.cars[tc];
+            std::fprintf(stderr, "t %6.2f car %d: kmh %6.1f tgt %6.1f st %5.2f thr %4.2f brk %4.2f ld %7.1f lat %6.2f tend %5.2f ds %u gear %u pos %7.1f %7.1f\n",
+                         out.steps * 0.00625, tc, c.dyn.speedKmh, c.driver.targetSpeed, c.driver.steering, c.driver.throttle,
+                         c.driver.brake, c.lineDistance, c.driver.lateralOffset, c.driver.tendency, c.driver.driveState, c.dyn.gear,
+                         c.dyn.bodyTransform ? c.dyn.bodyTransform->position.x : 0.f, c.dyn.bodyTransform ? c.dyn.bodyTransform->position.z : 0.f);
+        }
         for (uint32_t g = 0; g < out.cars && g < RACESIM_CARS; ++g) {
-            out.nonFinite += phy_CarNonFinite(race.cars[g]);
+            const uint32_t bad = phy_CarNonFinite(race.cars[g]);
+            if (bad && !out.nonFinite && std::getenv("RACESIM_DEBUG")) {
+                const PHY_CAR& c = race.cars[g];
+                std::fprintf(stderr, "first nonfinite step %u car %u: n=%u speed %f steer %f thr %f brk %f tgt %f lat %f tend %f ld %f pos %f %f %f vel %f %f %f state %u\n",
+                             out.steps, g, bad, c.dyn.speedKmh, c.driver.steering, c.driver.throttle, c.driver.brake,
+                             c.driver.targetSpeed, c.driver.lateralOffset, c.driver.tendency, c.lineDistance,
+                             c.dyn.bodyTransform ? c.dyn.bodyTransform->position.x : 0.f, c.dyn.bodyTransform ? c.dyn.bodyTransform->position.y : 0.f, c.dyn.bodyTransform ? c.dyn.bodyTransform->position.z : 0.f,
+                             c.dyn.velocity[0], c.dyn.velocity[1], c.dyn.velocity[2], c.driver.driveState);
+            }
+            out.nonFinite += bad;
             const ProgressState* p = race_CarProgress(g);
             const bool finished = race_CarFinished(g);
             const uint32_t done = finished ? laps : p->lap - 1;
