@@ -48,19 +48,6 @@ KeyDriverModule g;
 
 static_assert(std::is_trivially_copyable_v<PHY_CAR>, "the human car is put back byte for byte");
 
-// The controls the keys give for one step.
-CarControlWords keysGive(uint32_t keys, const PHY_CONTROLS& applied, double dt)
-{
-    PlayerControl record{};
-    record.values[ACTION_LEFT] = (keys & KEYDRIVER_LEFT) ? uint32_t(GINPUT_FULL) : 0u;
-    record.values[ACTION_RIGHT] = (keys & KEYDRIVER_RIGHT) ? uint32_t(GINPUT_FULL) : 0u;
-    record.values[ACTION_THROTTLE] = (keys & KEYDRIVER_THROTTLE) ? uint32_t(GINPUT_FULL) : 0u;
-    record.values[ACTION_BRAKE] = (keys & KEYDRIVER_BRAKE) ? uint32_t(GINPUT_FULL) : 0u;
-    CarControlWords words{applied.buttons, applied.axisA, applied.axisB, applied.third, applied.steering};
-    ginput_ApplyControls(&record, 0, dt, &words);
-    return words;
-}
-
 // Held or let go, whichever leaves the smaller debt.
 bool pedalHeld(double* debt, float wish, float onGives, float offGives, double dt)
 {
@@ -142,22 +129,34 @@ void hand()
 
 } // namespace
 
+PHY_CONTROLS keydriver_KeysGive(uint32_t keys, const PHY_CONTROLS& applied, double dt)
+{
+    PlayerControl record{};
+    record.values[ACTION_LEFT] = (keys & KEYDRIVER_LEFT) ? uint32_t(GINPUT_FULL) : 0u;
+    record.values[ACTION_RIGHT] = (keys & KEYDRIVER_RIGHT) ? uint32_t(GINPUT_FULL) : 0u;
+    record.values[ACTION_THROTTLE] = (keys & KEYDRIVER_THROTTLE) ? uint32_t(GINPUT_FULL) : 0u;
+    record.values[ACTION_BRAKE] = (keys & KEYDRIVER_BRAKE) ? uint32_t(GINPUT_FULL) : 0u;
+    CarControlWords words{applied.buttons, applied.axisA, applied.axisB, applied.third, applied.steering};
+    ginput_ApplyControls(&record, 0, dt, &words);
+    return PHY_CONTROLS{words.requestBits, words.throttle, words.brake, words.fourth, words.steering};
+}
+
 uint32_t keydriver_Choose(const KeyDriverWish& wish, const PHY_CONTROLS& applied, double dt, KeyDriverDebt* debt)
 {
     uint32_t keys = 0;
-    float nearest = std::fabs(keysGive(0, applied, dt).steering - wish.steering);
+    float nearest = std::fabs(keydriver_KeysGive(0, applied, dt).steering - wish.steering);
     for (const uint32_t steer : {uint32_t(KEYDRIVER_LEFT), uint32_t(KEYDRIVER_RIGHT)}) {
-        const float miss = std::fabs(keysGive(steer, applied, dt).steering - wish.steering);
+        const float miss = std::fabs(keydriver_KeysGive(steer, applied, dt).steering - wish.steering);
         if (miss < nearest) {
             nearest = miss;
             keys = steer;
         }
     }
-    const CarControlWords off = keysGive(0, applied, dt);
-    const CarControlWords on = keysGive(KEYDRIVER_THROTTLE | KEYDRIVER_BRAKE, applied, dt);
-    if (pedalHeld(&debt->throttle, wish.throttle, on.throttle, off.throttle, dt))
+    const PHY_CONTROLS off = keydriver_KeysGive(0, applied, dt);
+    const PHY_CONTROLS on = keydriver_KeysGive(KEYDRIVER_THROTTLE | KEYDRIVER_BRAKE, applied, dt);
+    if (pedalHeld(&debt->throttle, wish.throttle, on.axisA, off.axisA, dt))
         keys |= KEYDRIVER_THROTTLE;
-    if (pedalHeld(&debt->brake, wish.brake, on.brake, off.brake, dt))
+    if (pedalHeld(&debt->brake, wish.brake, on.axisB, off.axisB, dt))
         keys |= KEYDRIVER_BRAKE;
     return keys;
 }

@@ -31,6 +31,10 @@ struct KeyDriverDebt {
     double brake;
 };
 
+// The controls the keys give in one step of dt seconds, from the car's
+// controls as the step before left them, as the race applies a player's.
+PHY_CONTROLS keydriver_KeysGive(uint32_t keys, const PHY_CONTROLS& applied, double dt);
+
 // The keys to hold for one step of dt seconds, from the car's controls as
 // the keys left them: the steering key (or none) whose next steering comes
 // closest to the wish, and each pedal key held or let go so that, over the

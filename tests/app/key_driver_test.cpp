@@ -2,26 +2,11 @@
 // make the controls the keys build up follow the driver's wishes.
 #include "app/key_driver.h"
 
-#include "shell/game_input.h"
-
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr double kStep = 0.00625;
-
-// The controls after the keys of one step, as the race applies them.
-PHY_CONTROLS applyKeys(uint32_t keys, const PHY_CONTROLS& before)
-{
-    PlayerControl record{};
-    record.values[ACTION_LEFT] = (keys & KEYDRIVER_LEFT) ? uint32_t(GINPUT_FULL) : 0u;
-    record.values[ACTION_RIGHT] = (keys & KEYDRIVER_RIGHT) ? uint32_t(GINPUT_FULL) : 0u;
-    record.values[ACTION_THROTTLE] = (keys & KEYDRIVER_THROTTLE) ? uint32_t(GINPUT_FULL) : 0u;
-    record.values[ACTION_BRAKE] = (keys & KEYDRIVER_BRAKE) ? uint32_t(GINPUT_FULL) : 0u;
-    CarControlWords words{before.buttons, before.axisA, before.axisB, before.third, before.steering};
-    ginput_ApplyControls(&record, 0, kStep, &words);
-    return PHY_CONTROLS{words.requestBits, words.throttle, words.brake, words.fourth, words.steering};
-}
 
 struct Drive {
     float steering = 0.0f; // the last step's
@@ -35,7 +20,7 @@ Drive follow(const KeyDriverWish& wish, uint32_t steps)
     KeyDriverDebt debt{};
     Drive d;
     for (uint32_t i = 0; i < steps; ++i) {
-        controls = applyKeys(keydriver_Choose(wish, controls, kStep, &debt), controls);
+        controls = keydriver_KeysGive(keydriver_Choose(wish, controls, kStep, &debt), controls, kStep);
         if (2 * i < steps)
             continue;
         d.throttle += controls.axisA;
