@@ -517,36 +517,39 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 double timesRealTime(uint32_t steps, double seconds) { return seconds > 0.0 ? double(steps) * kStep / seconds : 0.0; }
 
+// A bench's race: opened in the bench's folder and settled, then run and
+// reported by `race`; the exit status.
+template <typename Race>
+int benchRace(const char* name, const char* gameFolder, Race race)
+{
+    BenchFolder folder(name, gameFolder);
+    if (folder.path().empty())
+        return 1;
+    const bool opened = racesim_Open(folder.path());
+    if (opened) {
+        racesim_Settle();
+        race();
+    }
+    racesim_Close();
+    return opened ? 0 : 1;
+}
+
 } // namespace
 
 int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, double target)
 {
-    BenchFolder folder(name, gameFolder);
-    if (folder.path().empty())
-        return 1;
-    int status = 1;
-    if (racesim_Open(folder.path())) {
-        racesim_Settle();
+    return benchRace(name, gameFolder, [&] {
         const auto start = std::chrono::steady_clock::now();
         for (uint32_t i = 0; i < steps; ++i)
             racesim_Step();
-        const double seconds = secondsSince(start);
         std::printf("%s: %u cars, %u steps: %.1f x real time (target %.0f)\n", name, RACESIM_CARS, steps,
-                    timesRealTime(steps, seconds), target);
-        status = 0;
-    }
-    racesim_Close();
-    return status;
+                    timesRealTime(steps, secondsSince(start)), target);
+    });
 }
 
 int racesim_LapsBench(const char* name, const char* gameFolder, uint32_t laps, uint32_t maxSteps, double target)
 {
-    BenchFolder folder(name, gameFolder);
-    if (folder.path().empty())
-        return 1;
-    int status = 1;
-    if (racesim_Open(folder.path())) {
-        racesim_Settle();
+    return benchRace(name, gameFolder, [&] {
         const auto start = std::chrono::steady_clock::now();
         const RacesimLaps r = racesim_RunLaps(laps, maxSteps);
         const double seconds = secondsSince(start);
@@ -554,8 +557,5 @@ int racesim_LapsBench(const char* name, const char* gameFolder, uint32_t laps, u
                     "real time (target %.0f)\n",
                     name, r.cars, laps, r.finished, r.resets, r.nonFinite, double(r.lapMin), double(r.lapMax),
                     double(r.telemetryLap), timesRealTime(r.steps, seconds), target);
-        status = 0;
-    }
-    racesim_Close();
-    return status;
+    });
 }
