@@ -58,14 +58,16 @@ TEST_F(DriversRace, TheOpeningLapRunsTheSameTwice)
     EXPECT_TRUE(sameLaps(first, second));
 }
 
-// Disabled until the car physics answers the drivers' steering in time: the
-// cars weave about the line with a growing swing from the first metres (the
-// car's yaw lags its wheels, and the full-lock steering toward a point half a
-// look-ahead away overshoots), leave the road, turn about and are reset to
-// the line by the stuck timer. On the sample track with the recorded lap of
-// 30.9 s the field finishes, but with 20-odd resets and laps of 80-220 s;
-// before the drivetrain's reverse-spin fix the wheels of a car in the air
-// also ran away to infinity (non-finite fields from about step 20000).
+// Disabled until the car physics answers the drivers' steering in time.
+// Failing: finishers (7 to all 19), resets (20-35 a race) and laps 2 and 3 (55-370 s against the
+// recorded 31.0 s). The cars weave about the line with a growing swing from
+// the first metres: the yaw keeps building for about 0.1 s after the wheel is
+// straightened and settles only 0.25 s later, and the full lock the drivers
+// steer with (toward a point half a look-ahead away) overshoots; they leave
+// the road, turn about and the stuck timer puts them back on the line. Until
+// the drivetrain stops a car's wheels spinning backwards in the air from
+// feeding their own torque, non-finite fields also appear (from about step
+// 20000).
 TEST_F(DriversRace, DISABLED_EveryCarFinishesThreeCleanLapsAtThePaceOfTheRecordedLap)
 {
     const uint32_t enough = 10 * 60 * kStepsPerSecond;
