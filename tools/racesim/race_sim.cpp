@@ -437,6 +437,7 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
     phy_SetHooks(hooks);
     g_resets = 0;
     const LapsTrace trace = lapsTrace();
+    bool wentBad[RACESIM_CARS] = {};
     const WCOL_MAP* map = gfx_TrackCollisionMap();
     race_OrderInit(map ? map->segmentCount : 0, 0, laps, 0);
     while (out.steps < maxSteps && out.finished < out.cars) {
@@ -451,6 +452,10 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
             if (bad && !out.nonFinite && trace.debug)
                 printNonFinite(out.steps, g, bad, race.cars[g]);
             out.nonFinite += bad;
+            if (bad && !wentBad[g]) {
+                wentBad[g] = true;
+                ++out.nonFiniteCars;
+            }
             const ProgressState* p = race_CarProgress(g);
             const bool finished = race_CarFinished(g);
             const uint32_t done = finished ? laps : p->lap - 1;
@@ -555,7 +560,7 @@ int racesim_LapsBench(const char* name, const char* gameFolder, uint32_t laps, u
         const double seconds = secondsSince(start);
         std::printf("%s: %u cars %u laps, finished %u, resets %u, nan %u, laps %.1f-%.1f s (telemetry %.1f s), %.1f x "
                     "real time (target %.0f)\n",
-                    name, r.cars, laps, r.finished, r.resets, r.nonFinite, double(r.lapMin), double(r.lapMax),
+                    name, r.cars, laps, r.finished, r.resets, r.nonFiniteCars, double(r.lapMin), double(r.lapMax),
                     double(r.telemetryLap), timesRealTime(r.steps, seconds), target);
     });
 }

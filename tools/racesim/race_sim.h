@@ -36,6 +36,7 @@ void racesim_Close();
 struct RacesimLaps {
     uint32_t cars = 0, finished = 0, resets = 0, steps = 0;
     uint32_t nonFinite = 0;             // non-finite car fields, summed over the steps
+    uint32_t nonFiniteCars = 0;         // cars that had one at some step
     float lapMin = 0.0f, lapMax = 0.0f; // s, over laps 2 onward of every car
     float telemetryLap = 0.0f;          // s, the recorded lap the drivers follow
     uint32_t lapsDone[RACESIM_CARS] = {};
@@ -51,5 +52,5 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps);
 int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, double target);
 // The drivers' bench: a race of `laps` laps run to its end as
 // racesim_RunLaps runs it, timed; prints "<name>: N cars L laps, finished F,
-// resets R, nan X, laps A-B s (telemetry T s), Y x real time (target T)".
+// resets R, nan C (cars gone non-finite), laps A-B s (telemetry T s), Y x real time (target T)".
 int racesim_LapsBench(const char* name, const char* gameFolder, uint32_t laps, uint32_t maxSteps, double target);
