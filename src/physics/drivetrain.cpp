@@ -342,7 +342,11 @@ float phy_EngineTorque(PHY_CAR* car, uint32_t mode)
     } else {
         t *= pf;
     }
-    const float rpm = d.engineRpm;
+    // In reverse the engine speed taken from the wheels is negative; the
+    // low-speed bonus reads its size, or a car spinning its wheels backwards
+    // (in the air, say) would gain torque with every turn until the spin
+    // ran away to infinity.
+    const float rpm = std::fabs(d.engineRpm);
     const bool racingHuman = isHuman(car) && mode == 5;
     if (d.gear < 3 && car->carClass <= 1 && rpm < 5500.0f) {
         const float bonus = std::max((6000.0f - rpm) * 0.0001f * pf, 0.0f);
@@ -488,9 +492,12 @@ void phy_SetGear(PHY_CAR* car, uint32_t gear)
 
 void phy_AirForce(PHY_DYNAMICS* dyn)
 {
-    const float* v = dyn->bodyVelocity;
+    // The force is a world one: the drag opposes the world velocity (the
+    // body-frame one would push a car heading along x sideways), the
+    // down-force follows the forward speed along the body's up axis.
+    const float* v = dyn->velocity;
     const float k = dyn->airKZZ;
-    const float u = v[2];
+    const float u = dyn->bodyVelocity[2];
     GE_VECTOR up{0.0f, 1.0f, 0.0f};
     if (dyn->bodyTransform)
         up = dyn->bodyTransform->yAxis;

@@ -84,3 +84,25 @@ std::vector<uint8_t> wcol_SampleOval()
     map.nodes = nodes.data();
     return wcol_MapEncode(&map);
 }
+
+std::vector<uint8_t> wcol_SampleFlatRoad(float start, uint32_t count, uint32_t surface)
+{
+    std::vector<WCOL_SEGMENT> segments(count);
+    std::vector<WCOL_NODE> nodes(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        segments[i] = {};
+        segments[i].origin[2] = start + 50.0f * float(i);
+        segments[i].edge[0] = -1.0f; // ahead of the line is the positive side
+        segments[i].nodeCount = 1;
+        segments[i].firstNode = uint16_t(i);
+        nodes[i] = {};
+        nodes[i].normal[1] = 1.0f;
+        nodes[i].surface = surface;
+    }
+    WCOL_MAP map{};
+    map.segmentCount = count;
+    map.nodeCount = count;
+    map.segments = segments.data();
+    map.nodes = nodes.data();
+    return wcol_MapEncode(&map);
+}

@@ -9,3 +9,8 @@
 // (surface 0, a kerb, on segments 10 and 11 where the first bend starts) and
 // walls of surface 24 6 m either side of the line, facing the road.
 std::vector<uint8_t> wcol_SampleOval();
+
+// A straight road along +z from z = `start`, `segments` of 50 m, flat at
+// y = 0 and unbounded sideways, one floor plane of `surface` per segment:
+// where a car's own behaviour is measured without a track around it.
+std::vector<uint8_t> wcol_SampleFlatRoad(float start, uint32_t segments, uint32_t surface);

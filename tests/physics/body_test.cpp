@@ -345,25 +345,7 @@ protected:
     void SetUp() override
     {
         CarFixture::SetUp();
-        constexpr uint32_t kSegments = 101;
-        std::vector<WCOL_SEGMENT> segments(kSegments);
-        std::vector<WCOL_NODE> nodes(kSegments);
-        for (uint32_t i = 0; i < kSegments; ++i) {
-            segments[i] = {};
-            segments[i].origin[2] = -100.0f + 50.0f * float(i);
-            segments[i].edge[0] = -1.0f; // ahead of the line is the positive side
-            segments[i].nodeCount = 1;
-            segments[i].firstNode = uint16_t(i);
-            nodes[i] = {};
-            nodes[i].normal[1] = 1.0f;
-            nodes[i].surface = 1;
-        }
-        WCOL_MAP flat{};
-        flat.segmentCount = kSegments;
-        flat.nodeCount = kSegments;
-        flat.segments = segments.data();
-        flat.nodes = nodes.data();
-        const std::vector<uint8_t> image = wcol_MapEncode(&flat);
+        const std::vector<uint8_t> image = wcol_SampleFlatRoad(-100.0f, 101, 1);
         map = wcol_MapInit(image.data(), uint32_t(image.size()));
         ASSERT_NE(map, nullptr);
         PHY_RACE race = phy_GetRace();

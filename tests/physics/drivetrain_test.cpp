@@ -1,5 +1,6 @@
 #include "car_fixture.h"
 
+#include "physics/body.h"
 #include "physics/drivetrain.h"
 #include "physics/tuning.h"
 
@@ -153,16 +154,53 @@ TEST_F(Drivetrain, AirAndGravityOnALevelCar)
     d.mass = 1000.0f;
     d.airKZZ = 2.0f;
     d.airKZY = 1.25f;
-    d.bodyVelocity[2] = 30.0f;
+    d.velocity[2] = d.bodyVelocity[2] = 30.0f;
     phy_AirForce(&d);
     EXPECT_FLOAT_EQ(d.externalForce[0], 0.0f);
     EXPECT_FLOAT_EQ(d.externalForce[1], -13125.0f);
     EXPECT_FLOAT_EQ(d.externalForce[2], -1800.0f);
-    d.bodyVelocity[2] = -30.0f; // reversing: drag turns round, down-force does not
+    d.velocity[2] = d.bodyVelocity[2] = -30.0f; // reversing: drag turns round, down-force does not
     phy_AirForce(&d);
     EXPECT_FLOAT_EQ(d.externalForce[1], -13125.0f);
     EXPECT_FLOAT_EQ(d.externalForce[2], 1800.0f);
+
+    // Heading along world x the drag still opposes the motion and pushes
+    // nothing sideways.
+    TMAT3 turned{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}};
+    d.bodyTransform = &turned;
+    d.velocity[0] = 30.0f;
+    d.velocity[2] = 0.0f;
+    d.bodyVelocity[2] = 30.0f;
+    phy_AirForce(&d);
+    EXPECT_FLOAT_EQ(d.externalForce[0], -1800.0f);
+    EXPECT_FLOAT_EQ(d.externalForce[1], -13125.0f);
+    EXPECT_FLOAT_EQ(d.externalForce[2], 0.0f);
     phy_ClearForces(&cars[0]);
+}
+
+// Full throttle in reverse with the car in the air (as after a roll): the
+// wheels spin up to the engine's limit and stay there; the low-speed bonus
+// must not grow with the backward engine speed.
+TEST_F(Drivetrain, ReverseWheelsInTheAirSpinUpToALimit)
+{
+    for (const uint32_t type : {PHY_PLAYER_HUMAN, PHY_PLAYER_COMPUTER}) {
+        ASSERT_EQ(setUp(0, type, 20, nullptr, 1), 1u); // all-wheel drive, manual
+        PHY_CAR& car = cars[0];
+        car.dyn.gear = 0;
+        car.controls.axisA = 1.0f;
+        phy_Drive.raceClock = 100000;
+        for (int i = 0; i < 160 * 20; ++i) {
+            phy_CarStep(&car, 5, DT);
+            phy_CarDynamicsStep(&car, 1, DT, 5); // no map: nothing under the wheels
+        }
+        for (const PHY_WHEEL& w : car.wheel) {
+            ASSERT_TRUE(std::isfinite(w.spin)) << type;
+            EXPECT_LT(w.spin, -30.0f) << type;
+            EXPECT_GT(w.spin, -70.0f) << type; // 10000 rpm in reverse is about 64 rad/s
+        }
+        car.dyn.engineRpm = -20000.0f;
+        EXPECT_EQ(phy_EngineTorque(&car, 5), 0.0f) << type;
+    }
 }
 
 } // namespace
