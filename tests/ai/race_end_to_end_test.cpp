@@ -59,15 +59,13 @@ TEST_F(DriversRace, TheOpeningLapRunsTheSameTwice)
 }
 
 // Disabled until the car physics answers the drivers' steering in time.
-// Failing: finishers (7 to all 19), resets (20-35 a race) and laps 2 and 3 (55-370 s against the
-// recorded 31.0 s). The cars weave about the line with a growing swing from
-// the first metres: the yaw keeps building for about 0.1 s after the wheel is
-// straightened and settles only 0.25 s later, and the full lock the drivers
-// steer with (toward a point half a look-ahead away) overshoots; they leave
-// the road, turn about and the stuck timer puts them back on the line. Until
-// the drivetrain stops a car's wheels spinning backwards in the air from
-// feeding their own torque, non-finite fields also appear (from about step
-// 20000).
+// Failing: resets (20 a race) and laps 2 and 3 (58-265 s against the recorded
+// 31.0 s); every car does finish, with no non-finite field. The cars weave
+// about the line with a growing swing from the first metres: the yaw keeps
+// building for about 0.1 s after the wheel is straightened and settles only
+// 0.25 s later, and the full lock the drivers steer with (toward a point half
+// a look-ahead away) overshoots; they leave the road, turn about and the
+// stuck timer puts them back on the line.
 TEST_F(DriversRace, DISABLED_EveryCarFinishesThreeCleanLapsAtThePaceOfTheRecordedLap)
 {
     const uint32_t enough = 10 * 60 * kStepsPerSecond;
