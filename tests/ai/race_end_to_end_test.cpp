@@ -58,15 +58,10 @@ TEST_F(DriversRace, TheOpeningLapRunsTheSameTwice)
     EXPECT_TRUE(sameLaps(first, second));
 }
 
-// Disabled until the car physics answers the drivers' steering in time.
-// Failing: resets (20 a race) and laps 2 and 3 (58-265 s against the recorded
-// 31.0 s); every car does finish, with no non-finite field. The cars weave
-// about the line with a growing swing from the first metres: the yaw keeps
-// building for about 0.1 s after the wheel is straightened and settles only
-// 0.25 s later, and the full lock the drivers steer with (toward a point half
-// a look-ahead away) overshoots; they leave the road, turn about and the
-// stuck timer puts them back on the line.
-TEST_F(DriversRace, DISABLED_EveryCarFinishesThreeCleanLapsAtThePaceOfTheRecordedLap)
+// The whole race: every car three laps, none put back on the line by the
+// stuck timer, laps 2 and 3 near the recorded lap's pace, and a second race
+// the same to the bit.
+TEST_F(DriversRace, EveryCarFinishesThreeCleanLapsAtThePaceOfTheRecordedLap)
 {
     const uint32_t enough = 10 * 60 * kStepsPerSecond;
     const RacesimLaps run = race(kLaps, enough);
