@@ -181,8 +181,11 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             const float vLong = dot(vc, roll), vLat = dot(vc, lat);
 
             float& t = w.slipTangent;
+            // The tread takes up a new slip over a distance rolled (1 / TireRelaxK,
+            // some 0.62 m), not over a fixed time: relaxed per second, the slip
+            // lagged 0.6 s at every speed and the yaw rang at each turn of the wheel.
             if (std::fabs(vLong) > 3.0f)
-                t += (-vLat / std::fabs(vLong) - t) * phy_Tune.tireRelaxK * dt;
+                t += (-vLat / std::fabs(vLong) - t) * phy_Tune.tireRelaxK * std::fabs(vLong) * dt;
             else if (std::fabs(vLong) > 0.1f)
                 t = -vLat / std::fabs(vLong);
             else if (std::fabs(vLat) <= 0.01f)

@@ -3,6 +3,8 @@
 #include "foundation/sim_math.h"
 #include "scene/world_collision.h"
 
+#include <cmath>
+
 std::vector<uint8_t> wcol_SampleOval()
 {
     constexpr uint32_t kSegments = 40;
@@ -17,23 +19,36 @@ std::vector<uint8_t> wcol_SampleOval()
     constexpr float kWall = 6.0f;
     constexpr uint32_t kWallSurface = 24;
     std::vector<WCOL_NODE> nodes(kSegments * kNodes);
-    for (uint32_t i = 0; i < kSegments; ++i) {
-        // Evenly along the centre line, from the start of the straight at x = +40.
-        float s = total * float(i) / float(kSegments);
-        float x, z, fx, fz;
+    // The centre line's point and forward direction at a distance s along it,
+    // from the start of the straight at x = +40.
+    auto centre = [&](float s, float* x, float* z, float* fx, float* fz) {
         if (s < kStraight) {
-            x = kRadius, z = -60.0f + s, fx = 0.0f, fz = 1.0f;
+            *x = kRadius, *z = -60.0f + s, *fx = 0.0f, *fz = 1.0f;
         } else if ((s -= kStraight) < arc) {
             const float a = s / kRadius;
-            x = kRadius * sim_Cos(a), z = 60.0f + kRadius * sim_Sin(a);
-            fx = -sim_Sin(a), fz = sim_Cos(a);
+            *x = kRadius * sim_Cos(a), *z = 60.0f + kRadius * sim_Sin(a);
+            *fx = -sim_Sin(a), *fz = sim_Cos(a);
         } else if ((s -= arc) < kStraight) {
-            x = -kRadius, z = 60.0f - s, fx = 0.0f, fz = -1.0f;
+            *x = -kRadius, *z = 60.0f - s, *fx = 0.0f, *fz = -1.0f;
         } else {
             const float a = kPi + (s - kStraight) / kRadius;
-            x = kRadius * sim_Cos(a), z = -60.0f + kRadius * sim_Sin(a);
-            fx = -sim_Sin(a), fz = sim_Cos(a);
+            *x = kRadius * sim_Cos(a), *z = -60.0f + kRadius * sim_Sin(a);
+            *fx = -sim_Sin(a), *fz = sim_Cos(a);
         }
+    };
+    for (uint32_t i = 0; i < kSegments; ++i) {
+        // Evenly along the centre line.
+        const float s = total * float(i) / float(kSegments);
+        float x, z, fx, fz;
+        centre(s, &x, &z, &fx, &fz);
+        // A segment's walls are straight: they follow the line's direction
+        // half way along the segment, 6 m either side of its middle point,
+        // so that in a bend they stray from the curve by the least (under
+        // half a metre here, where walls along the direction at the
+        // segment's start cut nearly 2 m into the inside of the bend).
+        float mx, mz, wx, wz;
+        centre(std::fmod(s + total / float(2 * kSegments), total), &mx, &mz, &wx, &wz);
+        const float middle = (mx - x) * -wz + (mz - z) * wx; // the middle's offset along (-wz, wx)
         WCOL_SEGMENT& seg = segments[i];
         seg = {};
         seg.origin[0] = x;
@@ -50,15 +65,15 @@ std::vector<uint8_t> wcol_SampleOval()
         n[0].surface = (i == 10 || i == 11) ? 0 : 1;
         n[0].lowerChild = 1;
         n[1] = {};
-        n[1].normal[0] = fz; // the left wall faces right
-        n[1].normal[2] = -fx;
-        n[1].distance = -kWall;
+        n[1].normal[0] = wz; // the left wall faces right
+        n[1].normal[2] = -wx;
+        n[1].distance = -kWall - middle;
         n[1].surface = kWallSurface;
         n[1].lowerChild = 1;
         n[2] = {};
-        n[2].normal[0] = -fz;
-        n[2].normal[2] = fx;
-        n[2].distance = -kWall;
+        n[2].normal[0] = -wz;
+        n[2].normal[2] = wx;
+        n[2].distance = -kWall + middle;
         n[2].surface = kWallSurface;
     }
     WCOL_MAP map{};

@@ -10,6 +10,7 @@
 
 #include "foundation/sim_math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -396,6 +397,57 @@ TEST_F(FlatRoad, SampleCarShiftsUpAtItsShiftSpeedsAndBrakesToRest)
     }
     EXPECT_LT(steps, 20 * 160);
     EXPECT_TRUE(finite(car));
+}
+
+// The computer drivers' way of steering (aim at a point half a look-ahead
+// ahead, a wish of 800 dt times the cross with the heading, moved towards at
+// their rates) brings the sample car from 2.5 m beside a straight onto it
+// at town and road speeds. A tyre slip that lagged by time instead of by
+// distance rolled made the car weave ever wider round the line.
+TEST_F(FlatRoad, TheDriversSteeringLawSettlesTheSampleCarOnAStraight)
+{
+    for (const float kmh : {15.0f, 30.0f, 60.0f}) {
+        cars[0] = PHY_CAR{};
+        ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+        PHY_CAR& car = place(0, 0.45f, 0.0f);
+        PHY_DYNAMICS& d = car.dyn;
+        d.bodyTransform->position.x = 0.0f;
+        for (int i = 0; i < 200; ++i)
+            step(car);
+        phy_Drive.raceClock = 100000;
+        auto holdSpeed = [&] {
+            const float e = kmh - d.bodyVelocity[2] * 3.6f;
+            car.controls.axisA = std::clamp(0.3f + e * 0.15f, 0.0f, 1.0f);
+            car.controls.axisB = e < -2.0f ? std::min(-e * 0.05f, 1.0f) : 0.0f;
+        };
+        for (int i = 0; i < 160 * 20 && d.bodyVelocity[2] * 3.6f < kmh; ++i) {
+            holdSpeed();
+            step(car);
+        }
+        d.bodyTransform->position.x = 2.5f;
+        float steer = 0.0f, late = 0.0f;
+        for (int i = 0; i < 160 * 12; ++i) {
+            const TMAT3& m = *d.bodyTransform;
+            const float ahead = (kmh / 6.0f + 5.0f) * 0.5f;
+            const float al = std::sqrt(m.position.x * m.position.x + ahead * ahead);
+            const float hl = std::sqrt(m.zAxis.x * m.zAxis.x + m.zAxis.z * m.zAxis.z);
+            const float cross = (-m.position.x * m.zAxis.z - ahead * m.zAxis.x) / (al * hl);
+            const float wish = std::clamp(cross * DT * 800.0f, -1.0f, 1.0f);
+            const float apart = std::fabs(wish - steer);
+            const float v = std::fabs(d.bodyVelocity[2] * 3.6f);
+            const float move = apart >= 0.15f   ? (0.15f - v * 0.000125f) * 200.0f * DT
+                               : apart >= 0.05f ? (0.05f - v * 0.000125f) * 200.0f * DT
+                                                : 2.0f * DT;
+            steer = wish > steer ? std::min(steer + move, wish) : std::max(steer - move, wish);
+            car.controls.steering = steer;
+            holdSpeed();
+            step(car);
+            ASSERT_TRUE(finite(car)) << kmh << " km/h, step " << i;
+            if (i >= 160 * 8)
+                late = std::max(late, std::fabs(d.bodyTransform->position.x));
+        }
+        EXPECT_LT(late, 0.25f) << kmh << " km/h: still weaving across the line after 8 s; speed " << car.dyn.bodyVelocity[2] * 3.6f << " x " << car.dyn.bodyTransform->position.x;
+    }
 }
 
 // Two cars side by side weaving down the straight and round the bend:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -162,15 +164,52 @@ TEST_F(Telemetry, GearRatiosFromEngineSpeedAndRoadSpeed)
     }
 }
 
+TEST_F(Telemetry, SampleLapIsOneTheSampleCarCanDrive)
+{
+    // Distance from the oval's start line (an eighth of the lap along it)
+    // to whether that point lies in a bend (radius 40 m).
+    const float lap = 240.0f + 80.0f * 3.14159265f, arc = 40.0f * 3.14159265f;
+    auto inBend = [&](float distance) {
+        float s = std::fmod(distance + lap / 8.0f, lap);
+        if (s >= 120.0f + arc)
+            s -= 120.0f + arc;
+        return s >= 120.0f;
+    };
+    TM_DATA* d = parse(tm_SampleText());
+    ASSERT_NE(d, nullptr);
+    const float* at = d->channels[TM_LAP_DISTANCE];
+    const float* kmh = d->channels[TM_SPEED];
+    float fastest = 0.0f;
+    for (uint32_t i = 0; i < d->sampleCount; ++i) {
+        const float v = kmh[i] / 3.6f, next = kmh[i + 1] / 3.6f;
+        fastest = std::max(fastest, kmh[i]);
+        // Round the bends at no more than 5 m/s^2 sideways.
+        if (inBend(at[i]))
+            EXPECT_LE(v * v / 40.0f, 5.0f) << "sample " << i;
+        // Speed changes a car makes: 2.5 m/s^2 up, 4 m/s^2 down.
+        EXPECT_LE((next - v) / 0.1f, 2.6f) << "sample " << i;
+        EXPECT_GE((next - v) / 0.1f, -4.1f) << "sample " << i;
+        // The distance channel is the speed driven for a tenth of a second.
+        if (i + 1 < d->sampleCount)
+            EXPECT_NEAR(at[i + 1] - at[i], std::min(v * 0.1f, lap - at[i]), 1e-3f) << "sample " << i;
+    }
+    EXPECT_GT(fastest, 80.0f);                       // the straights are driven flat out
+    EXPECT_EQ(at[d->sampleCount - 1], d->lapLength); // the last sample is on the line again
+    mem_Free(d);
+}
+
 TEST_F(Telemetry, SampleLapGivesBackItsRatios)
 {
     TM_DATA* d = parse(tm_SampleText());
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->sampleCount, 250u);
     EXPECT_EQ(d->channelMask,
               (1u << TM_LAP_DISTANCE) | (1u << TM_RPM) | (1u << TM_THROTTLE) | (1u << TM_SPEED) | (1u << TM_GEAR_POS));
-    EXPECT_NEAR(d->lapLength, 491.3f, 4.913f);
-    for (uint32_t i = 0; i < 250; ++i)
+    // One lap of the oval (240 + 80 pi m), ten samples a second.
+    EXPECT_NEAR(d->lapLength, 491.327f, 0.01f);
+    EXPECT_EQ(d->sampleCount, uint32_t(d->lapTime * 10.0f));
+    EXPECT_GT(d->lapTime, 28.0f);
+    EXPECT_LT(d->lapTime, 34.0f);
+    for (uint32_t i = 0; i < d->sampleCount; ++i)
         EXPECT_GT(d->channels[TM_SPEED][i], 0.0f) << i;
     ASSERT_EQ(tm_CalcGearRatios(d, tm_GearTable), 1u);
     for (uint32_t g = 0; g < TM_GEARS; ++g)

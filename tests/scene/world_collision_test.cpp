@@ -94,6 +94,44 @@ TEST_F(WorldCollision, RaysAgainstTheFloor)
     }
 }
 
+TEST_F(WorldCollision, SampleOvalWallsFollowTheBends)
+{
+    load(wcol_SampleOval());
+    ASSERT_NE(map, nullptr);
+    // Points 5.5 m either side of the centre line are on the road all the
+    // way round, points 6.5 m out are inside a wall; in the bends too, at
+    // the start, middle and end of every segment (segment walls are
+    // straight, the bends are not).
+    const float pi = 3.14159265f, radius = 40.0f, straight = 120.0f, arc = pi * radius;
+    const float lap = 2.0f * straight + 2.0f * arc;
+    for (uint32_t k = 0; k < 4 * 40; ++k) {
+        const float at = lap * (float(k) + 0.5f) / 160.0f;
+        float s = at, x, z, fx, fz;
+        if (s < straight) {
+            x = radius, z = -60.0f + s, fx = 0.0f, fz = 1.0f;
+        } else if ((s -= straight) < arc) {
+            x = radius * std::cos(s / radius), z = 60.0f + radius * std::sin(s / radius);
+            fx = -std::sin(s / radius), fz = std::cos(s / radius);
+        } else if ((s -= arc) < straight) {
+            x = -radius, z = 60.0f - s, fx = 0.0f, fz = -1.0f;
+        } else {
+            const float a = pi + (s - straight) / radius;
+            x = radius * std::cos(a), z = -60.0f + radius * std::sin(a);
+            fx = -std::sin(a), fz = std::cos(a);
+        }
+        const int32_t segment = int32_t(at / lap * 40.0f);
+        for (const float side : {1.0f, -1.0f}) {
+            const float ax = -fz * side, az = fx * side; // across the road
+            WCOL_QUERY road = query(x + 5.5f * ax, 0.5f, z + 5.5f * az, ax, 0.0f, az, segment);
+            wcol_Query(map, &road);
+            EXPECT_EQ(road.surface, -1) << "at " << at << " side " << side;
+            WCOL_QUERY wall = query(x + 6.5f * ax, 0.5f, z + 6.5f * az, ax, 0.0f, az, segment);
+            wcol_Query(map, &wall);
+            EXPECT_EQ(wall.surface, 24) << "at " << at << " side " << side;
+        }
+    }
+}
+
 TEST_F(WorldCollision, SegmentsFoundAlongThePath)
 {
     load(wcol_SampleOval());

@@ -1,5 +1,6 @@
 #include "racesim/race_sim.h"
 
+#include "ai/driver_setup.h"
 #include "ai/racing_line.h"
 #include "ai/track_data.h"
 #include "foundation/error_reporter.h"
@@ -28,8 +29,10 @@
 #include "shell/main_package.h"
 #include "shell/track_table.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -160,7 +163,9 @@ bool setUpRace()
     if (g_sim->driverCount == 0)
         return fail("the driver table is empty");
     const PHY_CARSETUP setup = phy_CpuSetupDefaults();
-    const uint32_t cars = std::getenv("RACESIM_NCARS") ? uint32_t(std::atoi(std::getenv("RACESIM_NCARS"))) : RACESIM_CARS;
+    // RACESIM_NCARS: a smaller field, from the player's car on.
+    const char* field = std::getenv("RACESIM_NCARS");
+    const uint32_t cars = field ? std::clamp<uint32_t>(uint32_t(std::atoi(field)), 1, RACESIM_CARS) : RACESIM_CARS;
     if (!findTrack(&track) || !race_SetTrack(track) || !race_SetLaps(kLaps) || !race_SetNumPlayers(cars) ||
         !race_SetPlayer(0, "Player", RACESIM_CAR_MODEL, 0, &setup))
         return fail("the race set-up refused the race");
@@ -230,6 +235,7 @@ void setRace()
 bool setUpCars()
 {
     setRace();
+    cpu_SeedRand(CPU_RAND_SEED); // the drivers' spreads are drawn afresh every race
     for (uint32_t g = 0; g < RaceSetup.NumPlayers; ++g) {
         PHY_CAR& car = RaceSetup.Cars[g];
         uint32_t objects[PHY_CAR_OBJECTS] = {};
@@ -365,11 +371,64 @@ void racesim_Close()
     g_sim = nullptr;
 }
 
+namespace {
+
+// The diagnostic switches of a run of laps, read once.
+struct LapsTrace {
+    int car = -1;        // RACESIM_TRACE: the car whose driving is printed
+    uint32_t every = 80; // RACESIM_EVERY: steps between its lines
+    bool debug = false;  // RACESIM_DEBUG: the first non-finite field
+};
+
+LapsTrace lapsTrace()
+{
+    LapsTrace t;
+    if (const char* car = std::getenv("RACESIM_TRACE"))
+        t.car = std::atoi(car);
+    if (const char* every = std::getenv("RACESIM_EVERY"))
+        t.every = std::max(1, std::atoi(every));
+    t.debug = std::getenv("RACESIM_DEBUG") != nullptr;
+    return t;
+}
+
+const float* bodyPosition(const PHY_CAR& c)
+{
+    static const float kNone[3] = {};
+    return c.dyn.bodyTransform ? &c.dyn.bodyTransform->position.x : kNone;
+}
+
+void printDriving(float seconds, int index, const PHY_CAR& c)
+{
+    const float* p = bodyPosition(c);
+    std::fprintf(stderr,
+                 "t %6.2f car %d: kmh %6.1f tgt %6.1f st %5.2f thr %4.2f brk %4.2f ld %7.1f lat %6.2f tend %5.2f "
+                 "ds %u gear %u pos %7.1f %7.1f\n",
+                 seconds, index, c.dyn.speedKmh, c.driver.targetSpeed, c.driver.steering, c.driver.throttle,
+                 c.driver.brake, c.lineDistance, c.driver.lateralOffset, c.driver.tendency, c.driver.driveState,
+                 c.dyn.gear, p[0], p[2]);
+}
+
+void printNonFinite(uint32_t step, uint32_t index, uint32_t bad, const PHY_CAR& c)
+{
+    const float* p = bodyPosition(c);
+    std::fprintf(stderr,
+                 "first nonfinite step %u car %u: n=%u speed %f steer %f thr %f brk %f tgt %f lat %f tend %f ld %f "
+                 "pos %f %f %f vel %f %f %f state %u\n",
+                 step, index, bad, c.dyn.speedKmh, c.driver.steering, c.driver.throttle, c.driver.brake,
+                 c.driver.targetSpeed, c.driver.lateralOffset, c.driver.tendency, c.lineDistance, p[0], p[1], p[2],
+                 c.dyn.velocity[0], c.dyn.velocity[1], c.dyn.velocity[2], c.driver.driveState);
+    for (uint32_t w = 0; w < PHY_WHEELS; ++w)
+        std::fprintf(stderr, "  wheel %u: spin %g drive %g brake %g load %g surface %d\n", w, c.wheel[w].spin,
+                     c.wheel[w].driveTorque, c.wheel[w].brakeTorque, c.wheel[w].load, c.wheel[w].surface);
+}
+
+} // namespace
+
 RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
 {
     RacesimLaps out;
     const PHY_RACE& race = phy_GetRace();
-    out.cars = race.carCount;
+    out.cars = std::min<uint32_t>(race.carCount, RACESIM_CARS);
     if (const TM_DATA* telemetry = ai_Telemetry())
         out.telemetryLap = telemetry->lapTime;
     PHY_HOOKS hooks = phy_GetHooks();
@@ -377,43 +436,37 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
     hooks.carResetToLine = countReset;
     phy_SetHooks(hooks);
     g_resets = 0;
+    const LapsTrace trace = lapsTrace();
+    bool wentBad[RACESIM_CARS] = {};
     const WCOL_MAP* map = gfx_TrackCollisionMap();
     race_OrderInit(map ? map->segmentCount : 0, 0, laps, 0);
     while (out.steps < maxSteps && out.finished < out.cars) {
         racesim_Step();
         ++out.steps;
         race_OrderStep(uint32_t(uint64_t(g_sim->raceSteps) * 625 / 10));
+        if (trace.car >= 0 && uint32_t(trace.car) < out.cars && out.steps % trace.every == 0)
+            printDriving(float(out.steps) * float(kStep), trace.car, race.cars[trace.car]);
         out.finished = 0;
-        if (std::getenv("RACESIM_TRACE") && out.steps % (std::getenv("RACESIM_EVERY") ? std::atoi(std::getenv("RACESIM_EVERY")) : 80) == 0) {
-            const int tc = std::atoi(std::getenv("RACESIM_TRACE"));
-            const PHY_CAR& c = race.cars[tc];
-            std::fprintf(stderr, "t %6.2f car %d: kmh %6.1f tgt %6.1f st %5.2f thr %4.2f brk %4.2f ld %7.1f lat %6.2f tend %5.2f ds %u gear %u pos %7.1f %7.1f\n",
-                         out.steps * 0.00625, tc, c.dyn.speedKmh, c.driver.targetSpeed, c.driver.steering, c.driver.throttle,
-                         c.driver.brake, c.lineDistance, c.driver.lateralOffset, c.driver.tendency, c.driver.driveState, c.dyn.gear,
-                         c.dyn.bodyTransform ? c.dyn.bodyTransform->position.x : 0.f, c.dyn.bodyTransform ? c.dyn.bodyTransform->position.z : 0.f);
-        }
-        for (uint32_t g = 0; g < out.cars && g < RACESIM_CARS; ++g) {
+        for (uint32_t g = 0; g < out.cars; ++g) {
             const uint32_t bad = phy_CarNonFinite(race.cars[g]);
-            if (bad && !out.nonFinite && std::getenv("RACESIM_DEBUG")) {
-                const PHY_CAR& c = race.cars[g];
-                std::fprintf(stderr, "first nonfinite step %u car %u: n=%u speed %f steer %f thr %f brk %f tgt %f lat %f tend %f ld %f pos %f %f %f vel %f %f %f state %u\n",
-                             out.steps, g, bad, c.dyn.speedKmh, c.driver.steering, c.driver.throttle, c.driver.brake,
-                             c.driver.targetSpeed, c.driver.lateralOffset, c.driver.tendency, c.lineDistance,
-                             c.dyn.bodyTransform ? c.dyn.bodyTransform->position.x : 0.f, c.dyn.bodyTransform ? c.dyn.bodyTransform->position.y : 0.f, c.dyn.bodyTransform ? c.dyn.bodyTransform->position.z : 0.f,
-                             c.dyn.velocity[0], c.dyn.velocity[1], c.dyn.velocity[2], c.driver.driveState);
-            }
+            if (bad && !out.nonFinite && trace.debug)
+                printNonFinite(out.steps, g, bad, race.cars[g]);
             out.nonFinite += bad;
+            if (bad && !wentBad[g]) {
+                wentBad[g] = true;
+                ++out.nonFiniteCars;
+            }
             const ProgressState* p = race_CarProgress(g);
             const bool finished = race_CarFinished(g);
             const uint32_t done = finished ? laps : p->lap - 1;
-            if (done > out.lapsDone[g] && out.lapsDone[g] < 8)
+            if (done > out.lapsDone[g] && out.lapsDone[g] < RACESIM_MAX_LAPS)
                 out.lapTime[g][out.lapsDone[g]] = float(p->lastLapTime) / 10000.0f;
             out.lapsDone[g] = done;
             out.finished += finished ? 1 : 0;
         }
     }
-    for (uint32_t g = 0; g < out.cars && g < RACESIM_CARS; ++g)
-        for (uint32_t l = 1; l < out.lapsDone[g] && l < 8; ++l) {
+    for (uint32_t g = 0; g < out.cars; ++g)
+        for (uint32_t l = 1; l < out.lapsDone[g] && l < RACESIM_MAX_LAPS; ++l) {
             const float t = out.lapTime[g][l];
             out.lapMin = out.lapMin == 0.0f || t < out.lapMin ? t : out.lapMin;
             out.lapMax = t > out.lapMax ? t : out.lapMax;
@@ -425,38 +478,89 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
     return out;
 }
 
+namespace {
+
+// The game folder a bench runs on: the one given, or the sample folder
+// written into a temporary folder that goes again with this.
+class BenchFolder {
+public:
+    BenchFolder(const char* name, const char* gameFolder)
+    {
+        namespace fs = std::filesystem;
+        if (gameFolder) {
+            m_folder = fs::absolute(gameFolder).string();
+            return;
+        }
+        m_made = fs::temp_directory_path() / (std::string("vrax_bench_") + name + "_" + std::to_string(getpid()));
+        fs::create_directories(m_made);
+        if (sample_WriteGameFolder(m_made.string().c_str()))
+            m_folder = m_made.string();
+        else
+            std::fprintf(stderr, "%s: the sample folder could not be written\n", name);
+    }
+    ~BenchFolder()
+    {
+        if (m_made.empty())
+            return;
+        std::error_code error;
+        std::filesystem::remove_all(m_made, error);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+    // Empty when there is none.
+    const std::string& path() const { return m_folder; }
+
+private:
+    std::string m_folder;
+    std::filesystem::path m_made;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double timesRealTime(uint32_t steps, double seconds) { return seconds > 0.0 ? double(steps) * kStep / seconds : 0.0; }
+
+// A bench's race: opened in the bench's folder and settled, then run and
+// reported by `race`; the exit status.
+template <typename Race>
+int benchRace(const char* name, const char* gameFolder, Race race)
+{
+    BenchFolder folder(name, gameFolder);
+    if (folder.path().empty())
+        return 1;
+    const bool opened = racesim_Open(folder.path());
+    if (opened) {
+        racesim_Settle();
+        race();
+    }
+    racesim_Close();
+    return opened ? 0 : 1;
+}
+
+} // namespace
+
 int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, double target)
 {
-    namespace fs = std::filesystem;
-    std::string folder;
-    fs::path made;
-    if (gameFolder) {
-        folder = fs::absolute(gameFolder).string();
-    } else {
-        made = fs::temp_directory_path() / (std::string("vrax_bench_") + name + "_" + std::to_string(getpid()));
-        fs::create_directories(made);
-        if (!sample_WriteGameFolder(made.string().c_str())) {
-            std::fprintf(stderr, "%s: the sample folder could not be written\n", name);
-            return 1;
-        }
-        folder = made.string();
-    }
-    int status = 1;
-    if (racesim_Open(folder)) {
-        racesim_Settle();
+    return benchRace(name, gameFolder, [&] {
         const auto start = std::chrono::steady_clock::now();
         for (uint32_t i = 0; i < steps; ++i)
             racesim_Step();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double raced = double(steps) * kStep;
         std::printf("%s: %u cars, %u steps: %.1f x real time (target %.0f)\n", name, RACESIM_CARS, steps,
-                    seconds > 0.0 ? raced / seconds : 0.0, target);
-        status = 0;
-    }
-    racesim_Close();
-    if (!made.empty()) {
-        std::error_code error;
-        fs::remove_all(made, error);
-    }
-    return status;
+                    timesRealTime(steps, secondsSince(start)), target);
+    });
+}
+
+int racesim_LapsBench(const char* name, const char* gameFolder, uint32_t laps, uint32_t maxSteps, double target)
+{
+    return benchRace(name, gameFolder, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const RacesimLaps r = racesim_RunLaps(laps, maxSteps);
+        const double seconds = secondsSince(start);
+        std::printf("%s: %u cars %u laps, finished %u, resets %u, nan %u, laps %.1f-%.1f s (telemetry %.1f s), %.1f x "
+                    "real time (target %.0f)\n",
+                    name, r.cars, laps, r.finished, r.resets, r.nonFiniteCars, double(r.lapMin), double(r.lapMax),
+                    double(r.telemetryLap), timesRealTime(r.steps, seconds), target);
+    });
 }

@@ -11,6 +11,7 @@ enum : uint32_t {
     RACESIM_CAR_MODEL = 20,
     RACESIM_HASH_EVERY = 160, // race steps: one second
     RACESIM_FRAME_STEPS = 4,  // race steps between the per-frame car updates
+    RACESIM_MAX_LAPS = 8,     // laps whose times a run of laps keeps
 };
 
 // Everything the race needs, from the game folder; false with the reason
@@ -30,13 +31,17 @@ void racesim_Close();
 // race order's lap tracker from its wheels' segments, every car checked for
 // non-finite fields after every step, and the drivers' resets to the line
 // counted. Stops when every car has finished or after `maxSteps` race steps.
+// Diagnostics on stderr: RACESIM_TRACE=<car> (with RACESIM_EVERY=<steps>)
+// prints that car's driving, RACESIM_DEBUG=1 the first non-finite car.
 struct RacesimLaps {
-    uint32_t cars = 0, finished = 0, resets = 0, nonFinite = 0, steps = 0;
+    uint32_t cars = 0, finished = 0, resets = 0, steps = 0;
+    uint32_t nonFinite = 0;             // non-finite car fields, summed over the steps
+    uint32_t nonFiniteCars = 0;         // cars that had one at some step
     float lapMin = 0.0f, lapMax = 0.0f; // s, over laps 2 onward of every car
     float telemetryLap = 0.0f;          // s, the recorded lap the drivers follow
     uint32_t lapsDone[RACESIM_CARS] = {};
-    float lapTime[RACESIM_CARS][8] = {}; // s, laps 1.. of each car
-    uint64_t hash = 0;                   // the cars at the end
+    float lapTime[RACESIM_CARS][RACESIM_MAX_LAPS] = {}; // s, laps 1.. of each car
+    uint64_t hash = 0;                                  // the cars at the end
 };
 // Needs racesim_Open and racesim_Settle first.
 RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps);
@@ -45,3 +50,7 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps);
 // is given), opened and settled, then `steps` race steps timed; prints
 // "<name>: 19 cars, N steps: X.X x real time (target T)". The exit status.
 int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, double target);
+// The drivers' bench: a race of `laps` laps run to its end as
+// racesim_RunLaps runs it, timed; prints "<name>: N cars L laps, finished F,
+// resets R, nan C (cars gone non-finite), laps A-B s (telemetry T s), Y x real time (target T)".
+int racesim_LapsBench(const char* name, const char* gameFolder, uint32_t laps, uint32_t maxSteps, double target);

@@ -1,0 +1,83 @@
+// The computer drivers' race from the grid to the flag: the sample folder as
+// mkdata writes it, the sample track, the player's car under the computer's
+// control and 18 computer drivers, stepped in race mode with the race order's
+// lap tracker counting each car's laps (racesim's run of laps).
+#include "mkdata/sample_folder.h"
+#include "racesim/race_sim.h"
+#include "support/game_folder.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kLaps = 3;
+constexpr uint32_t kStepsPerSecond = 160;
+
+class DriversRace : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    void SetUp() override { ASSERT_TRUE(sample_WriteGameFolder(dir.path().string().c_str())); }
+
+    // One race from a fresh load, stopped when all have finished or after
+    // maxSteps race steps.
+    RacesimLaps race(uint32_t laps, uint32_t maxSteps)
+    {
+        ScopedCwd cwd(dir.path()); // the race works inside its game folder
+        RacesimLaps r;
+        if (racesim_Open(dir.path().string())) {
+            racesim_Settle();
+            r = racesim_RunLaps(laps, maxSteps);
+        } else {
+            ADD_FAILURE() << "the sample race does not load";
+        }
+        racesim_Close();
+        return r;
+    }
+};
+
+bool sameLaps(const RacesimLaps& a, const RacesimLaps& b)
+{
+    return a.steps == b.steps && a.finished == b.finished && a.resets == b.resets && a.nonFinite == b.nonFinite &&
+           std::memcmp(a.lapsDone, b.lapsDone, sizeof a.lapsDone) == 0 &&
+           std::memcmp(a.lapTime, b.lapTime, sizeof a.lapTime) == 0 && a.hash == b.hash;
+}
+
+TEST_F(DriversRace, TheOpeningLapRunsTheSameTwice)
+{
+    // Twenty seconds from the lights: the whole field through the start,
+    // the first bend and its traffic, the same bits both times.
+    const RacesimLaps first = race(kLaps, 20 * kStepsPerSecond);
+    const RacesimLaps second = race(kLaps, 20 * kStepsPerSecond);
+    EXPECT_EQ(first.cars, uint32_t(RACESIM_CARS));
+    EXPECT_EQ(first.steps, 20 * kStepsPerSecond);
+    EXPECT_EQ(first.nonFinite, 0u);
+    EXPECT_TRUE(sameLaps(first, second));
+}
+
+// The whole race: every car three laps, none put back on the line by the
+// stuck timer, laps 2 and 3 near the recorded lap's pace, and a second race
+// the same to the bit.
+TEST_F(DriversRace, EveryCarFinishesThreeCleanLapsAtThePaceOfTheRecordedLap)
+{
+    const uint32_t enough = 10 * 60 * kStepsPerSecond;
+    const RacesimLaps run = race(kLaps, enough);
+    ASSERT_EQ(run.cars, uint32_t(RACESIM_CARS));
+    EXPECT_EQ(run.finished, run.cars);
+    EXPECT_EQ(run.nonFinite, 0u);
+    EXPECT_EQ(run.resets, 0u);
+    ASSERT_GT(run.telemetryLap, 0.0f);
+    for (uint32_t g = 0; g < run.cars; ++g) {
+        EXPECT_EQ(run.lapsDone[g], kLaps) << "car " << g;
+        for (uint32_t lap = 1; lap < kLaps; ++lap) {
+            EXPECT_GE(run.lapTime[g][lap], 0.9f * run.telemetryLap) << "car " << g << " lap " << lap + 1;
+            EXPECT_LE(run.lapTime[g][lap], 1.5f * run.telemetryLap) << "car " << g << " lap " << lap + 1;
+        }
+    }
+    EXPECT_TRUE(sameLaps(run, race(kLaps, enough)));
+}
+
+} // namespace
