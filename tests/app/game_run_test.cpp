@@ -241,22 +241,6 @@ protected:
     ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", "600"};
 };
 
-// Runs the game until its step hashes reach the line, then closes it.
-::testing::AssertionResult runToLine(const fs::path& game, const std::vector<std::string>& args, const fs::path& hashes,
-                                     const std::string& line)
-{
-    GameProcess process;
-    if (!process.start(game, args))
-        return ::testing::AssertionFailure() << "vrax2 did not start";
-    if (!waitForText(hashes, line, 120000))
-        return ::testing::AssertionFailure() << "no step line \"" << line << "\": " << readText(game / "stdout.txt");
-    process.signal(SIGTERM);
-    const int status = process.wait(60000);
-    if (status != 0)
-        return ::testing::AssertionFailure() << "the close ended with " << status;
-    return ::testing::AssertionSuccess();
-}
-
 // The lines of `other` are those of `run`, the first `count` at least.
 ::testing::AssertionResult sameSteps(const std::vector<std::string>& run, const std::vector<std::string>& other,
                                      size_t count)
@@ -269,44 +253,12 @@ protected:
     return ::testing::AssertionSuccess();
 }
 
-// Nine seconds into the race: the recording drives the human car as its run
-// did, step for step, and "-replay" of that race, left there, steps alike
-// until its controls run out.
-TEST_F(RecordedRace, TheRecordingDrivesAsItsRunAndTheReplayStepsAlike)
-{
-    const fs::path made = m_game / "made.txt", played = m_game / "played.txt", replayed = m_game / "replayed.txt";
-    {
-        ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-        ScopedEnv stepHashes("VRAX2_STEP_HASHES", made.c_str());
-        ASSERT_TRUE(runToLine(m_game.path(), {"-nointro"}, made, "L r 2400 "));
-    }
-    takeRecording();
-    {
-        ScopedEnv stepHashes("VRAX2_STEP_HASHES", played.c_str());
-        ASSERT_TRUE(runToLine(m_game.path(), {"-nointro", "-script", "drive.rec"}, played, "L r 2200 "));
-    }
-    {
-        ScopedEnv stepHashes("VRAX2_STEP_HASHES", replayed.c_str());
-        GameProcess replay;
-        ASSERT_TRUE(replay.start(m_game.path(), {"-nointro", "-replay"}));
-        ASSERT_EQ(replay.wait(120000), 0) << readText(m_game / "stdout.txt");
-    }
-    const std::vector<std::string> live = stepLines(played, 'L');
-    ASSERT_FALSE(live.empty());
-    EXPECT_EQ(live.front().substr(0, 5), " c 0 ");
-    EXPECT_TRUE(sameSteps(live, stepLines(made, 'L'), 2201));
-    EXPECT_TRUE(sameSteps(live, stepLines(replayed, 'R'), 2201));
-    EXPECT_TRUE(stepLines(replayed, 'L').empty());
-}
-
-// The whole race: played back with "-script", the recording drives the
-// same lap step for step, and intro, 960 countdown steps, the lap, the
-// finish and the replay in the same process give the recording run's step
-// hashes; a "-replay" of the saved race gives them once more.
-// Disabled while the computer drivers cannot take the human car round the
-// lap within three minutes of race (run it with
-// --gtest_also_run_disabled_tests): it fails saying where the car was.
-TEST_F(RecordedRace, DISABLED_ARecordedLapRacesAndReplaysStepForStep)
+// Played back with "-script", the recording drives the same lap step for
+// step: intro, 960 countdown steps, the lap, the finish and the replay in
+// the same process give the recording run's step hashes, and a "-replay" of
+// the saved race gives them once more. A race the computer's drive does not
+// finish within three minutes fails, saying where the human car was.
+TEST_F(RecordedRace, ARecordedLapRacesAndReplaysStepForStep)
 {
     constexpr uint32_t kCountdown = 960;
     constexpr uint32_t kStepLimit = kCountdown + 160 * 180; // 3 minutes of race
