@@ -158,6 +158,10 @@ void raceSetupPhysics()
         std::memcpy(car.cameraDraw, before.cameraDraw, sizeof car.cameraDraw);
         car.input = before.input;
     }
+    // Every run starts unfinished, or a replay would step otherwise than its
+    // live run did (a finished car is the computer's to drive).
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        RaceSetup.Cars[i].statusFlags &= ~uint32_t(PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY);
     if (hooks().physicsRaceSetup)
         hooks().physicsRaceSetup();
     const uint32_t nodes = hooks().collisionMap && hooks().collisionMap() ? hooks().collisionMap()->segmentCount : 0;

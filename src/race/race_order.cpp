@@ -13,7 +13,8 @@ enum : uint32_t {
     SECTOR_DISPLAY_TICKS = 30000, // 3 s
     WRONG_WAY_TICKS = 20000,      // 2 s of driving backwards
     // The lap step's finished and wrong-way bits are the car's own: once
-    // finished, a computer routine drives the car on and it takes no damage.
+    // finished (the bit stays; the race flow clears it when a run starts),
+    // a computer routine drives the car on and it takes no damage.
     STATUS_BITS = PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY,
 };
 static_assert(uint32_t(PHY_STATUS_FINISHED) == uint32_t(PROGRESS_FINISHED) &&
@@ -51,9 +52,6 @@ uint32_t race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, u
         s.flags = reverse ? uint32_t(PROGRESS_REVERSE) : 0u;
         g.order[i] = &RaceSetup.Cars[i];
         g.position[i] = i;
-        // Every run starts unfinished, or a replay would step otherwise than
-        // its live run did.
-        RaceSetup.Cars[i].statusFlags &= ~uint32_t(STATUS_BITS);
     }
     return 1;
 }
@@ -76,7 +74,7 @@ uint32_t race_OrderStep(uint32_t raceTime)
                 LOG_TRACE();
                 return 0;
             }
-            car.statusFlags = (car.statusFlags & ~uint32_t(STATUS_BITS)) | (s.flags & STATUS_BITS);
+            car.statusFlags = (car.statusFlags & ~uint32_t(PHY_STATUS_WRONG_WAY)) | (s.flags & STATUS_BITS);
         }
         cars[i] = &car;
         scores[i] = s.positionScore;
