@@ -111,6 +111,9 @@ uint32_t windows_Create(int32_t width, int32_t height)
 
 uint32_t windows_Destroy()
 {
+    // A close asked of this window ends with it: polls without a window
+    // (headless runs) must not find it still pending.
+    g.quit = 0;
     windows_SetHwnd(nullptr);
     return platform::window_Destroy();
 }

@@ -85,10 +85,10 @@ uint32_t fakeDevice(PlayerControl* record)
             v[a] = GINPUT_FULL;
         return 1;
     }
-    v[ACTION_THROTTLE] = (s / 37) % 3 ? GINPUT_FULL : 0;
+    v[ACTION_THROTTLE] = (s / 37) % 3 ? uint32_t(GINPUT_FULL) : 0u;
     v[ACTION_LEFT] = (((s * 7919u) % 0x3FFFu) << 16) | 1u;
-    v[ACTION_RIGHT] = (s / 50) % 2 ? GINPUT_FULL : 0;
-    v[ACTION_SHIFT_UP] = s % 97 == 0 ? GINPUT_FULL : 0;
+    v[ACTION_RIGHT] = (s / 50) % 2 ? uint32_t(GINPUT_FULL) : 0u;
+    v[ACTION_SHIFT_UP] = s % 97 == 0 ? uint32_t(GINPUT_FULL) : 0u;
     return 1;
 }
 
