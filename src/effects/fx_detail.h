@@ -1,9 +1,11 @@
 // What the effects' files share: the textures the set-up loads.
 #pragma once
 #include "effects/effect_common_detail.h"
-#include "effects/particles.h"
 #include "effects/fx.h"
+#include "effects/particles.h"
 #include "physics/car.h"
+
+#include <cmath>
 
 struct FX_TEXTURES {
     VideoTexture* envMap;
@@ -87,6 +89,15 @@ inline GE_VECTOR fx_WheelContactWorld(const TMAT3& m, const PHY_WHEEL& w)
 {
     const GE_VECTOR c = fx_WheelContact(w);
     return fx_CarToWorld(m, &c.x);
+}
+
+// How fast and which way a wheel's contact point moves, in world axes, as
+// the tyre step left it: a sliding car's wheels move apart from its body.
+inline GE_VECTOR fx_WheelVelocityWorld(const PHY_WHEEL& w)
+{
+    const float* v = w.contactVelocity;
+    const float size = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {w.contactHeading[0] * size, w.contactHeading[1] * size, w.contactHeading[2] * size};
 }
 
 // The head, rear, brake and reverse lights of one car with their

@@ -120,7 +120,7 @@ void wheelEffects(const FX_CAR_FRAME& c, uint32_t wet, uint32_t location)
             pfx_EmitterSetMatrix(smoke, asRows(c.matrix));
             const GE_VECTOR at = fx_WheelContact(wheel);
             pfx_EmitterSetPosition(smoke, at.x, at.y + 0.15f, at.z);
-            setVelocity(smoke, c.velocity);
+            setVelocity(smoke, fx_WheelVelocityWorld(wheel));
         }
         const GE_VECTOR contact = fx_WheelContactWorld(c.matrix, wheel);
         skidmark_TypeSetColour(s.skidType[w], m.alpha, m.red, m.green, m.blue);

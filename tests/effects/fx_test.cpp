@@ -429,8 +429,9 @@ TEST_F(Effects, WindOfNoDirectionStillsEveryForce)
         if (!pfx_SystemGetPointer(&s, h))
             continue;
         for (PFX_FORCE* f = s->forces; f; f = f->next)
-            if (std::string(f->name) == "globalwind")
+            if (std::string(f->name) == "globalwind") {
                 EXPECT_EQ(f->strength * (f->direction.x + f->direction.y + f->direction.z), 0.0f);
+            }
     }
     const GE_VECTOR east = {3, 0, 4};
     ASSERT_EQ(fx_WindSetDirection(&east), 1u);
@@ -549,11 +550,21 @@ TEST_F(Effects, ABrakingCarSmokesAndMarksTheRoadUnlessItIsLeftOut)
             w.surface = 1;
             w.slipRatio = c.slip;
         }
+        // The front wheel slides off sideways while the body runs straight on:
+        // its smoke leaves with the wheel, not with the car.
+        const float slide[3] = {3, 0, 4}, heading[3] = {0.6f, 0, 0.8f};
+        std::copy(slide, slide + 3, car.wheel[0].contactVelocity);
+        std::copy(heading, heading + 3, car.wheel[0].contactHeading);
         fx_EffectsUpdatePlatform(now += 200, 0);
         const FX_CAR_SLOTS* slots = fx_CarSlots(0);
         SKIDMARK_GENERATOR* marks = nullptr;
         ASSERT_EQ(skidmark_GeneratorGetPointer(&marks, slots->skidGenerator[0]), 1u);
         EXPECT_NEAR(Emitter(slots->asphaltEmitter[0])->rate, c.smokeRate, 1e-4f) << c.what;
+        if (c.smokeRate > 0) {
+            const GE_VECTOR v = Emitter(slots->asphaltEmitter[0])->velocity;
+            EXPECT_NEAR(v.x, 3.0f, 1e-5f) << c.what;
+            EXPECT_NEAR(v.z, 4.0f, 1e-5f) << c.what;
+        }
         EXPECT_EQ(Emitter(slots->engineEmitter)->rate, c.engineRate) << c.what;
         EXPECT_EQ(marks->flags & SKIDMARK_ON, c.marking) << c.what;
         if (c.engineRate > 0) {
@@ -765,8 +776,9 @@ TEST_F(Effects, ABackfireLightsUpByItsSubSteps)
         pfx_RandomScript(nullptr, 0);
         const std::vector<GD_PRIMQUAD> light = Sprites(fx_Textures().backfireLight);
         ASSERT_EQ(light.size(), c.lights) << c.what;
-        if (c.lights)
+        if (c.lights) {
             EXPECT_EQ(light[0].vertices[0].diffuse, c.colour) << c.what;
+        }
         EXPECT_EQ(Emitter(fx_CarSlots(0)->backfireEmitter)->liveCount > 0, c.flames) << c.what;
         if (c.flames) {
             // Without a new bang the flames go out at once when the timer passes 0.15 s.
