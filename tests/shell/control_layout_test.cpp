@@ -1,6 +1,7 @@
 #include "shell/control_layout.h"
 
 #include "foundation/file_handler.h"
+#include "foundation/sorting.h"
 #include "foundation/packed_file.h"
 #include "shell/control_layout_sample.h"
 #include "shell/config_values.h"
@@ -33,6 +34,9 @@ protected:
         ctrllayout_SaveAll();
         main_Settings.pathControlLayouts[0] = 0;
         main_Settings.controlLayout[0] = 0;
+        // Sorting the layouts left the sort buffer with the memory manager;
+        // a later test's mem_FreeAll would leave it dangling.
+        sort_FreeBuffer();
     }
 
     std::string pathOf(const std::string& file) const { return folder + "\\" + file; }
