@@ -144,7 +144,8 @@ PHY_CONTROLS keydriver_KeysGive(uint32_t keys, const PHY_CONTROLS& applied, doub
 uint32_t keydriver_Choose(const KeyDriverWish& wish, const PHY_CONTROLS& applied, double dt, KeyDriverDebt* debt)
 {
     uint32_t keys = 0;
-    float nearest = std::fabs(keydriver_KeysGive(0, applied, dt).steering - wish.steering);
+    const PHY_CONTROLS off = keydriver_KeysGive(0, applied, dt);
+    float nearest = std::fabs(off.steering - wish.steering);
     for (const uint32_t steer : {uint32_t(KEYDRIVER_LEFT), uint32_t(KEYDRIVER_RIGHT)}) {
         const float miss = std::fabs(keydriver_KeysGive(steer, applied, dt).steering - wish.steering);
         if (miss < nearest) {
@@ -152,7 +153,6 @@ uint32_t keydriver_Choose(const KeyDriverWish& wish, const PHY_CONTROLS& applied
             keys = steer;
         }
     }
-    const PHY_CONTROLS off = keydriver_KeysGive(0, applied, dt);
     const PHY_CONTROLS on = keydriver_KeysGive(KEYDRIVER_THROTTLE | KEYDRIVER_BRAKE, applied, dt);
     if (pedalHeld(&debt->throttle, wish.throttle, on.axisA, off.axisA, dt))
         keys |= KEYDRIVER_THROTTLE;

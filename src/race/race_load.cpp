@@ -95,25 +95,7 @@ uint32_t physicsInit(PHY_CAR& car, void* graphics)
 
 void describeRace()
 {
-    PHY_RACE race{};
-    race.cars = RaceSetup.Cars;
-    race.carCount = race_PlayerCount();
-    race.drivers = RaceSetup.Drivers;
-    race.driverCount = RaceSetup.DriverCount;
-    race.trackIndex = RaceSetup.TrackId;
-    race.levelIndex = RaceSetup.GameDifficulty;
-    race.reversed = cam_detail::reversed() ? 1 : 0;
-    if (const uint8_t* block = cam_detail::modeBlock())
-        race.trackDirection = int16_t(uint16_t(block[2] | (block[3] << 8)));
-    race.objectDetail = RaceSetup.TrackObjectDetail;
-    race.trackLocation = RaceSetup.TrackLocation;
-    race.trackVariant = RaceSetup.TrackVariant;
-    race.blackFlag = RaceSetup.GameRules;
-    race.gameType = RaceSetup.GameType;
-    race.gameDamage = RaceSetup.GameDamage;
-    race.lapCount = RaceSetup.GameNLaps;
-    race.wet = RaceSetup.GameAtmosphere ? 1 : 0;
-    race.options = RaceSetup.RaceOptions;
+    PHY_RACE race = event_PhysicsRace();
     if (race_Hooks().collisionMap)
         race.map = race_Hooks().collisionMap();
     if (race_Hooks().describeRace)
@@ -153,6 +135,30 @@ RaceFlowHooks makeFlowHooks()
 }
 
 } // namespace
+
+PHY_RACE event_PhysicsRace()
+{
+    PHY_RACE race{};
+    race.cars = RaceSetup.Cars;
+    race.carCount = race_PlayerCount();
+    race.drivers = RaceSetup.Drivers;
+    race.driverCount = RaceSetup.DriverCount;
+    race.trackIndex = RaceSetup.TrackId;
+    race.levelIndex = RaceSetup.GameDifficulty;
+    race.reversed = cam_detail::reversed() ? 1 : 0;
+    if (const uint8_t* block = cam_detail::modeBlock())
+        race.trackDirection = int16_t(uint16_t(block[2] | (block[3] << 8)));
+    race.objectDetail = RaceSetup.TrackObjectDetail;
+    race.trackLocation = RaceSetup.TrackLocation;
+    race.trackVariant = RaceSetup.TrackVariant;
+    race.blackFlag = RaceSetup.GameRules;
+    race.gameType = RaceSetup.GameType;
+    race.gameDamage = RaceSetup.GameDamage;
+    race.lapCount = RaceSetup.GameNLaps;
+    race.wet = RaceSetup.GameAtmosphere ? 1 : 0;
+    race.options = RaceSetup.RaceOptions;
+    return race;
+}
 
 uint32_t event_WeatherTyre(uint32_t tyre)
 {

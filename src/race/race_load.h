@@ -4,6 +4,7 @@
 // of it freed again. race_Start, race_Frame and race_End reach these through
 // the race-flow hooks the program installs (event_FlowHooks).
 #pragma once
+#include "physics/physics.h"
 #include "race/race_setup.h"
 
 #include <cstdint>
@@ -31,6 +32,9 @@ const RaceFlowHooks* event_FlowHooks();
 // The loaded models and the loaded track, for tests and the display.
 const LoadedCar* event_LoadedCars(uint32_t* count);
 void* event_Track();
+// The physics' race description from the race set-up alone; the race load
+// adds the collision map and what only the program knows (lines, world).
+PHY_RACE event_PhysicsRace();
 // The tyre a race runs on for a choice: rain tyres (2) in the wet only.
 uint32_t event_WeatherTyre(uint32_t tyre);
 // A track entry's value for a condition (0 day, 1 rain): bits 6 + 4c..9 + 4c.

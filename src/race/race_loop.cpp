@@ -165,8 +165,6 @@ void raceSetupPhysics()
     if (hooks().physicsRaceSetup)
         hooks().physicsRaceSetup();
     const uint32_t nodes = hooks().collisionMap && hooks().collisionMap() ? hooks().collisionMap()->segmentCount : 0;
-    const CameraRecord* record = cam_Record(0);
-    (void)record;
     race_OrderInit(nodes, 0, RaceSetup.GameNLaps, 0);
 }
 

@@ -19,6 +19,7 @@
 #include "physics/track_zones.h"
 #include "physics/trackside_objects.h"
 #include "race/gfx_content.h"
+#include "race/race_load.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
 #include "scene/engine.h"
@@ -209,20 +210,7 @@ bool loadCar(uint32_t grid, PHY_CAR& car, uint32_t objects[PHY_CAR_OBJECTS])
 
 void setRace()
 {
-    const RaceSetupBlock& r = RaceSetup;
-    PHY_RACE race;
-    race.cars = RaceSetup.Cars;
-    race.carCount = r.NumPlayers;
-    race.drivers = g_sim->drivers;
-    race.driverCount = g_sim->driverCount;
-    race.trackIndex = r.TrackId;
-    race.trackLocation = r.TrackLocation;
-    race.trackVariant = r.TrackVariant;
-    race.objectDetail = r.TrackObjectDetail;
-    race.gameDamage = r.GameDamage;
-    race.lapCount = r.GameNLaps;
-    race.wet = r.GameAtmosphere ? 1 : 0;
-    race.options = r.RaceOptions;
+    PHY_RACE race = event_PhysicsRace();
     if (g_sim->ai) {
         race.trackDirection = int16_t(ai_TrackDirection());
         race.mainLine = ai_MainPath();
