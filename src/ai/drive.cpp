@@ -287,8 +287,6 @@ void storeState(PHY_DRIVER& d, const CPU_DRIVE_STATE& s)
     d.lock = s.lock;
 }
 
-uint32_t zoneBit(int32_t kind) { return 1u << kind; }
-
 // The pit lane's zones: computer cars by the lane's three zones, the human
 // car by the box it is to be serviced in.
 void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
@@ -296,16 +294,16 @@ void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
     PHY_DRIVER& d = car->driver;
     const CPU_SIMULATION& sim = s_state.sim;
     if (!isHuman(car)) {
-        const uint32_t hit = sim.zoneFind
-                                 ? sim.zoneFind(f.body[0], f.body[2],
-                                                zoneBit(ZONE_PITSTART) | zoneBit(ZONE_PITEND) | zoneBit(ZONE_PITWAIT))
-                                 : 0;
+        const uint32_t hit =
+            sim.zoneFind ? sim.zoneFind(f.body[0], f.body[2],
+                                        zone_Bit(ZONE_PITSTART) | zone_Bit(ZONE_PITEND) | zone_Bit(ZONE_PITWAIT))
+                         : 0;
         uint32_t zones = 0;
-        if (hit & zoneBit(ZONE_PITSTART))
+        if (hit & zone_Bit(ZONE_PITSTART))
             zones |= CPU_IN_PIT_START;
-        if (hit & zoneBit(ZONE_PITWAIT))
+        if (hit & zone_Bit(ZONE_PITWAIT))
             zones |= CPU_IN_PIT_WAIT;
-        if (hit & zoneBit(ZONE_PITEND))
+        if (hit & zone_Bit(ZONE_PITEND))
             zones |= CPU_IN_PIT_END;
         CPU_PIT_STATE p = {d.targetSpeed, d.pitFlag, d.pitSubState, d.pitCounter, s->timer};
         cpu_PitZones(&p, zones, f.speed);
@@ -315,7 +313,7 @@ void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
         d.pitCounter = p.pitCounter;
         s->timer = p.timer;
     } else {
-        const uint32_t box = zoneBit(reversedTrack() ? ZONE_PITWAITR : ZONE_PITWAIT);
+        const uint32_t box = zone_Bit(reversedTrack() ? ZONE_PITWAITR : ZONE_PITWAIT);
         const bool inBox = sim.zoneFind && (sim.zoneFind(f.body[0], f.body[2], box) & box);
         if (inBox && (d.pitSubState == 1 || d.serviceFlag == 1)) {
             d.targetSpeed = 0.0f;
