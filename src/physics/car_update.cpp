@@ -349,10 +349,7 @@ void phy_NetCarApplyState(PHY_CAR* car, const PHY_NETSTATE& state)
         return;
     m->position = {state.position[0], state.position[1], state.position[2]};
     std::memcpy(d.orientation, state.orientation, sizeof d.orientation);
-    const float s = state.orientation[0], a = state.orientation[1], b = state.orientation[2], c = state.orientation[3];
-    m->xAxis = {1 - 2 * (b * b + c * c), 2 * (a * b + s * c), 2 * (a * c - s * b)};
-    m->yAxis = {2 * (a * b - s * c), 1 - 2 * (a * a + c * c), 2 * (b * c + s * a)};
-    m->zAxis = {2 * (a * c + s * b), 2 * (b * c - s * a), 1 - 2 * (a * a + b * b)};
+    phy_AxesFromOrientation(m, d.orientation);
     for (uint32_t k = 0; k < 3; ++k)
         d.velocity[k] = state.valueA * state.axis[k];
     const GE_VECTOR* rows[3] = {&m->xAxis, &m->yAxis, &m->zAxis};
