@@ -268,6 +268,12 @@ void finish(PHY_CAR* car, CPU_OUTPUTS out, uint32_t mode, float dt, uint32_t con
         sim.dynamicsStep(car, argument, dt, mode);
 }
 
+void steerAt(CPU_OUTPUTS* out, const Frame& f, const float* aim, float dt)
+{
+    out->steering =
+        cpu_SteerTowards(out->steering, cpu_SteerWish(vec_CrossXZ(aim, f.heading), dt, kSteerGain), f.speed, dt);
+}
+
 CPU_OUTPUTS outputsOf(const PHY_DRIVER& d) { return {d.steering, d.throttle, d.brake}; }
 
 // ---- The racing driver ---------------------------------------------------
@@ -515,7 +521,7 @@ void cpu_Drive(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t c
         cpu_PitRates(d.pitSubState, d.pitFlag, &rise, &fall);
     if (!cpu_FixedOutputs(&s, longSpeed, f.speed, vec_CrossXZ(toN1, f.heading), &out)) {
         if (s.state == CPU_STATE_DRIVING) {
-            out.steering = cpu_SteerTowards(out.steering, cpu_SteerWish(aimCross, dt, kSteerGain), f.speed, dt);
+            steerAt(&out, f, f.aim, dt);
         } else {
             const float sL = vec_CrossXZ(f.lineDir, f.heading);
             out.steering = cpu_ClassSteer(closeCase ? 0 : d.offTrackClass, sL, aimCross, out.steering, dt);
@@ -590,12 +596,6 @@ uint32_t gridRows(const PHY_CAR*, const PHY_CAR* x, uint32_t)
 uint32_t fileRows(const PHY_CAR*, const PHY_CAR* x, uint32_t)
 {
     return CPU_BRAKE_ROW_NEAR | (isHuman(x) ? CPU_BRAKE_ROW_FAR : 0u);
-}
-
-void steerAt(CPU_OUTPUTS* out, const Frame& f, const float* aim, float dt)
-{
-    out->steering =
-        cpu_SteerTowards(out->steering, cpu_SteerWish(vec_CrossXZ(aim, f.heading), dt, kSteerGain), f.speed, dt);
 }
 
 } // namespace
