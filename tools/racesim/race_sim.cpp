@@ -77,6 +77,9 @@ struct SimState {
 };
 
 SimState* g_sim = nullptr;
+
+// The race clock in 1/10000 s after this many race steps: 62.5 a step.
+uint32_t raceClock(uint32_t steps) { return uint32_t(uint64_t(steps) * 625 / 10); }
 uint32_t g_resets = 0;
 uint32_t (*g_reset)(PHY_CAR*, float) = nullptr;
 
@@ -309,8 +312,7 @@ void racesim_Settle()
 
 void racesim_Step()
 {
-    // The race clock in 1/10000 s: 62.5 a step.
-    phy_Drive.raceClock = uint32_t(uint64_t(g_sim->raceSteps) * 625 / 10);
+    phy_Drive.raceClock = raceClock(g_sim->raceSteps);
     phy_Update(PHY_MODE_RACE, kStep);
     ++g_sim->raceSteps;
     if (g_sim->raceSteps % RACESIM_FRAME_STEPS == 0)
@@ -431,7 +433,7 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
     while (out.steps < maxSteps && out.finished < out.cars) {
         racesim_Step();
         ++out.steps;
-        race_OrderStep(uint32_t(uint64_t(g_sim->raceSteps) * 625 / 10));
+        race_OrderStep(raceClock(g_sim->raceSteps));
         if (trace.car >= 0 && uint32_t(trace.car) < out.cars && out.steps % trace.every == 0)
             printDriving(float(out.steps) * float(kStep), trace.car, race.cars[trace.car]);
         out.finished = 0;
