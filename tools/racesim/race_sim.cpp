@@ -8,6 +8,7 @@
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
 #include "physics/car_place.h"
+#include "physics/car_sample.h"
 #include "platform/video_software.h"
 #include "renderer/drender.h"
 #include "physics/car_setup.h"
@@ -270,23 +271,8 @@ bool racesim_Open(const std::string& gameFolder)
         !loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_sim->drivers, &g_sim->driverCount) ||
         !loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_sim->tracks, &g_sim->trackCount))
         return false;
-    if (const char* w = std::getenv("RACESIM_W")) {
-        // index=value,... applied to every car record
-        std::string spec = w;
-        size_t at = 0;
-        while (at < spec.size()) {
-            size_t comma = spec.find(',', at);
-            std::string item = spec.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            const size_t eq = item.find('=');
-            const uint32_t index = uint32_t(std::atoi(item.substr(0, eq).c_str()));
-            const float value = float(std::atof(item.substr(eq + 1).c_str()));
-            for (uint32_t c = 0; c < g_sim->carDataCount; ++c)
-                g_sim->carData[c].word[index].f = value;
-            if (comma == std::string::npos)
-                break;
-            at = comma + 1;
-        }
-    }
+    if (const char* w = std::getenv("RACESIM_W")) // index=value,... applied to every car record
+        cardata_OverrideWords(g_sim->carData, g_sim->carDataCount, w);
     gfx_ContentInit();
     g_sim->content = true;
     if (!setUpRace())
