@@ -272,8 +272,9 @@ TEST_F(Body, AWallKnockFillsTheSoundBlock)
     for (int i = 0; i < 400; ++i) {
         step(car);
         mask |= car.sound.bodyContactMask;
-        if (car.sound.bodyContactMask)
+        if (car.sound.bodyContactMask) {
             EXPECT_TRUE(d.contact.flags & PHY_CONTACT_TOUCH) << i;
+        }
     }
     ASSERT_GT(car.crash.strength, 0.0f);
     const PhyCarSound& s = car.sound;
