@@ -9,6 +9,7 @@
 #include "physics/car_rules.h"
 #include "physics/car_update.h"
 #include "physics/drivetrain.h"
+#include "physics/physics.h"
 #include "physics/track_zones.h"
 #include "race/race_setup.h"
 
@@ -32,9 +33,7 @@ enum : uint32_t {
     kCarD = 3,
     kCarE = 4,
     kTrafficCars = 5,
-    kOptionNoTraffic = 0x40,   // RaceOptions: the drivers ignore each other
-    kOptionPitService = 0x200, // RaceOptions: a serviced car has its forces cleared
-    kOutOfTraffic = 3,         // raceStatus bits that take a car out of the traffic
+    kOutOfTraffic = 3, // raceStatus bits that take a car out of the traffic
 };
 
 constexpr float kSteerGain = 800.0f;
@@ -181,7 +180,7 @@ Traffic scanTraffic(PHY_CAR* car, const Frame& f, uint32_t see)
         t.index[i] = CPU_NO_CAR;
         t.gap[i] = CPU_GAP_NONE;
     }
-    if (see == kSeeNone || (RaceSetup.RaceOptions & kOptionNoTraffic))
+    if (see == kSeeNone || (RaceSetup.RaceOptions & PHY_OPTION_NO_CAR_CONTACT))
         return t;
     const uint32_t count = std::min<uint32_t>(RaceSetup.NumPlayers, PHY_MAX_CARS);
     const PHY_DRIVER& d = car->driver;
@@ -328,7 +327,7 @@ void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
                 d.pitSubState = 0;
                 d.pitCounter = 0;
                 if (d.serviceFlag) {
-                    if ((RaceSetup.RaceOptions & kOptionPitService) && sim.clearForces)
+                    if ((RaceSetup.RaceOptions & PHY_OPTION_PIT_SERVICE) && sim.clearForces)
                         sim.clearForces(car);
                     std::memset(d.wear, 0, sizeof d.wear);
                     std::memset(car->wearOutput, 0, sizeof car->wearOutput);
