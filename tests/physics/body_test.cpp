@@ -447,7 +447,8 @@ TEST_F(FlatRoad, TheDriversSteeringLawSettlesTheSampleCarOnAStraight)
             if (i >= 160 * 8)
                 late = std::max(late, std::fabs(d.bodyTransform->position.x));
         }
-        EXPECT_LT(late, 0.25f) << kmh << " km/h: still weaving across the line after 8 s; speed " << car.dyn.bodyVelocity[2] * 3.6f << " x " << car.dyn.bodyTransform->position.x;
+        EXPECT_LT(late, 0.25f) << kmh << " km/h: still weaving across the line after 8 s; speed "
+                               << car.dyn.bodyVelocity[2] * 3.6f << " x " << car.dyn.bodyTransform->position.x;
     }
 }
 
