@@ -43,8 +43,9 @@ protected:
         ReplayFile* f = replay_OpenRead();
         EXPECT_NE(f, nullptr);
         std::vector<uint8_t> skip(headerBytes);
-        if (headerBytes)
+        if (headerBytes) {
             EXPECT_EQ(replay_Read(f, skip.data(), headerBytes), 1u);
+        }
         Bytes out;
         uint8_t b;
         while (replay_ReadPacked(f, &b, 1))
