@@ -255,10 +255,12 @@ TEST_F(Drive, ScenarioTable)
         drive();
         EXPECT_EQ(d.driveState, r.expectState);
         EXPECT_EQ(d.chosen, r.expectChosen);
-        if (r.expectThrottle >= 0.0f)
+        if (r.expectThrottle >= 0.0f) {
             EXPECT_NEAR(d.throttle, r.expectThrottle, 1e-5f);
-        if (r.expectBrake >= 0.0f)
+        }
+        if (r.expectBrake >= 0.0f) {
             EXPECT_NEAR(d.brake, r.expectBrake, 1e-5f);
+        }
         EXPECT_TRUE(outputsInRange(d));
         // The physics got the outputs and one step.
         EXPECT_EQ(car(0).controls.steering, d.steering);
@@ -296,8 +298,9 @@ TEST_F(Drive, WindowsAheadAndBehind)
         EXPECT_EQ(car(0).driver.blocked[slot], c.blocked);
         EXPECT_NEAR(car(0).driver.trafficGap[slot], c.seenGap, 0.02f);
         for (uint32_t other = 0; other < 5; ++other)
-            if (other != slot)
+            if (other != slot) {
                 EXPECT_EQ(car(0).driver.trafficGap[other], 1000.0f);
+            }
     }
     // Without traffic handling nobody is seen.
     RaceSetup.RaceOptions = 0x40;
@@ -393,9 +396,10 @@ TEST_F(Drive, PitLine)
         EXPECT_EQ(d.pitSubState, c.expectSubState);
         EXPECT_EQ(d.pitFlag, c.expectPitFlag);
         EXPECT_EQ(d.pitCounter, c.expectSubState ? 3u : (c.subState ? 0u : 3u));
-        if (d.pitFlag)
+        if (d.pitFlag) {
             for (uint32_t p : d.bodyPointClass)
                 EXPECT_EQ(p, 4u);
+        }
     }
 
     // The computer-driven human car is serviced in its box.
@@ -672,8 +676,9 @@ TEST_F(Drive, NoStepLeavesTheOutputRanges)
         ASSERT_TRUE(outputsInRange(d));
         ASSERT_FALSE(std::isnan(d.targetSpeed));
         ASSERT_LE(d.driveState, 7u);
-        if (mode != 1 && mode != 3 && mode != 4) // the racing driver lets go of a car that is not there
+        if (mode != 1 && mode != 3 && mode != 4) { // the racing driver lets go of a car that is not there
             ASSERT_TRUE(d.chosen == CPU_NO_CAR || (d.chosen >= 0 && d.chosen < 6));
+        }
     }
 }
 
