@@ -53,8 +53,6 @@ enum : uint32_t {
 const uint32_t kCodeActions[] = {5, 6, 8, 9, 10, 11};
 const uint32_t kEventActions[] = {12, 13, 14, 7};
 
-const char kKind[] = "Error!!";
-
 struct Packer {
     uint32_t position = 0; // 0..7 within the group
     uint8_t flags = 0;
@@ -73,8 +71,6 @@ struct ReplayState {
 
 ReplayState g;
 
-void reportError(const char* message) { log_Report(kKind, message, log_EmptyText, log_EmptyText, __LINE__, __FILE__); }
-
 ReplayFile* openFile(bool writing)
 {
     if (g.file.handle != files::INVALID_HANDLE)
@@ -92,7 +88,7 @@ ReplayFile* openFile(bool writing)
         error = files::open(name, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr);
     }
     if (error) {
-        reportError(writing ? "Replay file couldn't be opened for writing"
+        LOG_ERROR(writing ? "Replay file couldn't be opened for writing"
                             : "Replay file couldn't be opened for reading");
         return nullptr;
     }
@@ -128,7 +124,7 @@ uint32_t packByte(ReplayFile* file, uint8_t b)
         p.flags &= uint8_t(~(1u << p.position));
         p.pendingCount = pendingBefore;
         p.previous = pendingBefore ? p.pending[pendingBefore - 1] : 0;
-        reportError("Replay file couldn't be saved to");
+        LOG_ERROR("Replay file couldn't be saved to");
         return 0;
     }
     p = Packer{};
@@ -272,7 +268,7 @@ uint32_t replay_CloseWrite(ReplayFile* file)
         group[0] = p.flags;
         std::memcpy(group + 1, p.pending, p.pendingCount);
         if (!writeRaw(file, group, 1 + p.pendingCount)) {
-            reportError("Replay file couldn't be saved to");
+            LOG_ERROR("Replay file couldn't be saved to");
             result = 0;
         }
     }
@@ -286,7 +282,7 @@ uint32_t replay_Write(ReplayFile* file, const uint8_t* bytes, size_t n)
     if (!file || !bytes || file->handle == files::INVALID_HANDLE)
         return 0;
     if (!writeRaw(file, bytes, n)) {
-        reportError("Replay file couldn't be saved to");
+        LOG_ERROR("Replay file couldn't be saved to");
         return 0;
     }
     return 1;
@@ -381,12 +377,12 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
     if (!header || size < REPLAY_HEADER_SIZE)
         return 0;
     if (header[0] != REPLAY_MAGIC) {
-        reportError("Illegal replay header");
+        LOG_ERROR("Illegal replay header");
         return 0;
     }
     const uint32_t players = header[HDR_PLAYERS];
     if (players > REPLAY_MAX_PLAYERS) {
-        reportError("Number of race players too high !!!");
+        LOG_ERROR("Number of race players too high !!!");
         return 0;
     }
     const RaceSetupBlock& r = RaceSetup;
@@ -395,7 +391,7 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
         trackFound = track_LocationIndex(r.Tracks[t]) == header[HDR_LOCATION] &&
                      track_VariantIndex(r.Tracks[t]) == header[HDR_VARIANT];
     if (!trackFound) {
-        reportError("Replay track not found!");
+        LOG_ERROR("Replay track not found!");
         return 0;
     }
     // A car, driver or tyre outside the tables would be read past their ends
@@ -406,7 +402,7 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
         const bool carKnown = r.CarData && e[ENTRY_CAR] < r.CarDataCount;
         const bool driverKnown = driver >= REPLAY_NAMED_DRIVER || (r.Drivers && driver < r.DriverCount);
         if (!carKnown || !driverKnown || e[ENTRY_TYRE] >= REPLAY_TYRES) {
-            reportError("Illegal replay header");
+            LOG_ERROR("Illegal replay header");
             return 0;
         }
     }
@@ -423,7 +419,7 @@ uint32_t replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE])
     if (!whole)
         return 0;
     if (header[0] != REPLAY_MAGIC) {
-        reportError("Illegal replay header");
+        LOG_ERROR("Illegal replay header");
         return 0;
     }
     return 1;
