@@ -102,6 +102,15 @@ bool writeRaw(ReplayFile* file, const uint8_t* bytes, size_t n)
     return n == 0 || files::write(file->handle, bytes, n) == 0;
 }
 
+// A group as the file holds it: its flag byte, then the bytes that differ.
+bool writeGroup(ReplayFile* file, const Packer& p)
+{
+    uint8_t group[1 + GROUP];
+    group[0] = p.flags;
+    std::memcpy(group + 1, p.pending, p.pendingCount);
+    return writeRaw(file, group, 1 + p.pendingCount);
+}
+
 uint32_t packByte(ReplayFile* file, uint8_t b)
 {
     Packer& p = g.packer;
@@ -115,10 +124,7 @@ uint32_t packByte(ReplayFile* file, uint8_t b)
     p.previous = b;
     if (++p.position < GROUP)
         return 1;
-    uint8_t group[1 + GROUP];
-    group[0] = p.flags;
-    std::memcpy(group + 1, p.pending, p.pendingCount);
-    if (!writeRaw(file, group, 1 + p.pendingCount)) {
+    if (!writeGroup(file, p)) {
         // The byte was not stored: the group stays as it was before it.
         p.position = GROUP - 1;
         p.flags &= uint8_t(~(1u << p.position));
@@ -202,9 +208,12 @@ uint32_t pairChange(PlayerControl* record, uint32_t first, uint32_t* word)
     return CODE_FOUR;
 }
 
+// The bytes of a change word for its code.
+uint32_t codeBytes(uint32_t code) { return code == CODE_ONE ? 1 : code == CODE_TWO ? 2 : code == CODE_FOUR ? 4 : 0; }
+
 uint32_t putWord(uint8_t* out, uint32_t code, uint32_t word)
 {
-    const uint32_t n = code == CODE_ONE ? 1 : code == CODE_TWO ? 2 : code == CODE_FOUR ? 4 : 0;
+    const uint32_t n = codeBytes(code);
     for (uint32_t i = 0; i < n; ++i)
         out[i] = uint8_t(word >> (24 - 8 * i));
     return n;
@@ -212,7 +221,7 @@ uint32_t putWord(uint8_t* out, uint32_t code, uint32_t word)
 
 bool readWord(ReplayFile* file, uint32_t code, uint32_t* word)
 {
-    const uint32_t n = code == CODE_ONE ? 1 : code == CODE_TWO ? 2 : 4;
+    const uint32_t n = codeBytes(code);
     uint8_t bytes[4] = {};
     if (!replay_ReadPacked(file, bytes, n))
         return false;
@@ -263,14 +272,9 @@ uint32_t replay_CloseWrite(ReplayFile* file)
         return 0;
     Packer& p = g.packer;
     uint32_t result = 1;
-    if (p.position) {
-        uint8_t group[1 + GROUP];
-        group[0] = p.flags;
-        std::memcpy(group + 1, p.pending, p.pendingCount);
-        if (!writeRaw(file, group, 1 + p.pendingCount)) {
-            LOG_ERROR("Replay file couldn't be saved to");
-            result = 0;
-        }
+    if (p.position && !writeGroup(file, p)) {
+        LOG_ERROR("Replay file couldn't be saved to");
+        result = 0;
     }
     p = Packer{};
     replay_Close(file);
@@ -292,14 +296,9 @@ uint32_t replay_Read(ReplayFile* file, uint8_t* bytes, size_t n)
 {
     if (!file || !bytes || file->handle == files::INVALID_HANDLE)
         return 0;
-    size_t done = 0;
-    while (done < n) {
-        size_t got = 0;
-        if (files::read(file->handle, bytes + done, n - done, &got) != 0 || got == 0)
-            return 0;
-        done += got;
-    }
-    return 1;
+    // The platform's read goes on until the count or the file's end.
+    size_t got = 0;
+    return files::read(file->handle, bytes, n, &got) == 0 && got == n ? 1 : 0;
 }
 
 uint32_t replay_WritePacked(ReplayFile* file, const uint8_t* bytes, size_t n)
@@ -539,7 +538,7 @@ uint32_t replay_RunEnd()
               files::seek(file->handle, 0, files::Origin::Begin, nullptr) == 0 &&
               replay_Read(file, header, REPLAY_HEADER_SIZE);
     if (ok) {
-        const uint32_t players = header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : REPLAY_MAX_PLAYERS;
+        const uint32_t players = header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : uint32_t(REPLAY_MAX_PLAYERS);
         for (uint32_t i = 0; i < players; ++i) {
             ByteWriter w(header + entryOffset(i) + ENTRY_RESULT_A, 8);
             w.u32le(RaceSetup.Cars[i].result[0]);
