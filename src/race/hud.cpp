@@ -274,7 +274,7 @@ void timesAndTexts(HudState& h, const PHY_CAR& car)
     const uint32_t lap = r.currentLap < r.totalLaps ? r.currentLap : r.totalLaps;
     std::snprintf(h.Lap, sizeof(h.Lap), "%02u/%02u", lap % 100, r.totalLaps % 100);
     uint32_t racing = 0;
-    for (uint32_t i = 0; i < RaceSetup.NumPlayers && i < PHY_MAX_CARS; ++i)
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         if (!(RaceSetup.Cars[i].carFlags & PHY_CARFLAG_OUT_OF_RACE))
             ++racing;
     std::snprintf(h.Position, sizeof(h.Position), "%02u/%02u", (r.position + 1) % 100, racing % 100);
@@ -529,7 +529,7 @@ float hud_FadeApplied() { return g.fadeApplied; }
 void font_PlayerInitialsUpdate()
 {
     RaceSetupBlock& rs = RaceSetup;
-    for (uint32_t i = 0; i < rs.NumPlayers && i < PHY_MAX_CARS; ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = rs.Cars[i];
         char* out = car.race.initials;
         const DriverEntry* driver = nullptr;

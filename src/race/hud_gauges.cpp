@@ -171,7 +171,7 @@ void hud_NameTagsDraw()
     if (vw <= 0 || vh <= 0)
         return;
     const PHY_CAR* followed = hud_detail::shownCar();
-    for (uint32_t i = 0; i < RaceSetup.NumPlayers && i < PHY_MAX_CARS; ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         const PHY_CAR& car = RaceSetup.Cars[i];
         if (&car == followed || !car.dyn.bodyTransform)
             continue;

@@ -39,7 +39,7 @@ void lastLaps(HudState& h, const PHY_CAR& car)
 void gapTable(HudState& h, const PHY_CAR& s, uint32_t shown)
 {
     h.NDiffTimes = 0;
-    const uint32_t count = RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : PHY_MAX_CARS;
+    const uint32_t count = race_PlayerCount();
     if (count <= 1 || s.race.currentSector != 0)
         return;
     const uint32_t p = s.race.position;
@@ -99,7 +99,7 @@ void infoPanel(HudState& h, const PHY_CAR* car)
 void standings(HudState& h)
 {
     h.NDrivers = 0;
-    const uint32_t count = RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : PHY_MAX_CARS;
+    const uint32_t count = race_PlayerCount();
     for (uint32_t q = 0; q < count; ++q)
         for (uint32_t i = 0; i < count && h.NDrivers < HUD_LIST_ROWS; ++i) {
             const PHY_CAR& c = RaceSetup.Cars[i];
@@ -147,7 +147,7 @@ void racePage(HudState& h, const PHY_CAR* car, uint32_t page)
     std::snprintf(h.ResultsTitle, sizeof(h.ResultsTitle), "%s", "SID_043");
     h.NDrivers = 0;
     h.PlayerNumber = HUD_NO_PLAYER;
-    const uint32_t count = RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : PHY_MAX_CARS;
+    const uint32_t count = race_PlayerCount();
     uint32_t winner = 0;
     for (uint32_t i = 0; i < count; ++i)
         if (RaceSetup.Cars[i].result[0] == 1)
