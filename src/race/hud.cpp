@@ -11,6 +11,7 @@
 #include "shell/config_values.h"
 #include "shell/input_poll.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -195,8 +196,6 @@ uint32_t damageFlag(bool bitSet, float level, uint32_t raceTicks)
     return raceTicks % period > period / 2 ? 1 : 0;
 }
 
-float absf(float v) { return v < 0.0f ? -v : v; }
-
 void damageFlags(HudState& h, const PHY_CAR& car)
 {
     const uint32_t t = RaceSetup.RaceTime;
@@ -204,8 +203,8 @@ void damageFlags(HudState& h, const PHY_CAR& car)
     h.EngineDamage = damageFlag(f & PHY_FAULT_ENGINE, car.engineDamage, t);
     h.GearboxDamage = damageFlag(f & PHY_FAULT_GEARBOX, car.gearboxDamage, t);
     // A steering pull reaches 0.2 rad at its worst.
-    h.SteerDamage1 = damageFlag(f & PHY_FAULT_STEERING, absf(car.steeringPull[0]) * 5.0f, t);
-    h.SteerDamage2 = damageFlag(f & PHY_FAULT_STEERING, absf(car.steeringPull[1]) * 5.0f, t);
+    h.SteerDamage1 = damageFlag(f & PHY_FAULT_STEERING, std::fabs(car.steeringPull[0]) * 5.0f, t);
+    h.SteerDamage2 = damageFlag(f & PHY_FAULT_STEERING, std::fabs(car.steeringPull[1]) * 5.0f, t);
     uint32_t* tyres[PHY_WHEELS] = {&h.TyreDamage1, &h.TyreDamage2, &h.TyreDamage3, &h.TyreDamage4};
     for (uint32_t k = 0; k < PHY_WHEELS; ++k)
         *tyres[k] = damageFlag(car.damageBits & (1u << k), car.cornerDamage[k], t);
