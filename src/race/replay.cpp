@@ -89,7 +89,7 @@ ReplayFile* openFile(bool writing)
     }
     if (error) {
         LOG_ERROR(writing ? "Replay file couldn't be opened for writing"
-                            : "Replay file couldn't be opened for reading");
+                          : "Replay file couldn't be opened for reading");
         return nullptr;
     }
     g.file.handle = handle;
@@ -538,7 +538,8 @@ uint32_t replay_RunEnd()
               files::seek(file->handle, 0, files::Origin::Begin, nullptr) == 0 &&
               replay_Read(file, header, REPLAY_HEADER_SIZE);
     if (ok) {
-        const uint32_t players = header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : uint32_t(REPLAY_MAX_PLAYERS);
+        const uint32_t players =
+            header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : uint32_t(REPLAY_MAX_PLAYERS);
         for (uint32_t i = 0; i < players; ++i) {
             ByteWriter w(header + entryOffset(i) + ENTRY_RESULT_A, 8);
             w.u32le(RaceSetup.Cars[i].result[0]);
