@@ -142,35 +142,33 @@ const HudBinding kBindings[] = {
 #undef HUD_PTR
 #undef HUD_LIST
 
-void copyText(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
-
 // The values the in-race screen gives the block when it is built.
 void firstValues(HudState& h)
 {
     h = HudState{};
     h.Continue = "SID_025";
     h.Retire = "SID_027";
-    copyText(h.Lap, sizeof(h.Lap), kStartText);
-    copyText(h.Position, sizeof(h.Position), kStartText);
+    str_CopyCut(h.Lap, sizeof(h.Lap), kStartText);
+    str_CopyCut(h.Position, sizeof(h.Position), kStartText);
     h.TimeOutTime = 0xFFFFFFFFu;
     for (uint32_t& p : h.DiffPositions)
         p = 1;
     for (char* t : {h.Wheel, h.Throttle, h.Brakes})
-        copyText(t, sizeof(h.Wheel), "0%");
+        str_CopyCut(t, sizeof(h.Wheel), "0%");
     for (char* t : {h.PacketLosses, h.Multiple, h.OutOfOrder})
-        copyText(t, sizeof(h.PacketLosses), "0%");
-    copyText(h.Prediction, sizeof(h.Prediction), "SID_061");
+        str_CopyCut(t, sizeof(h.PacketLosses), "0%");
+    str_CopyCut(h.Prediction, sizeof(h.Prediction), "SID_061");
     h.Rate = 10;
     h.Predict = 2;
     for (char* t : {h.SendBandwidth, h.ReceiveBandwidth, h.TotalBandwidth})
-        copyText(t, sizeof(h.SendBandwidth), "0 bytes/s");
-    copyText(h.Chat, sizeof(h.Chat), "Chat: ");
+        str_CopyCut(t, sizeof(h.SendBandwidth), "0 bytes/s");
+    str_CopyCut(h.Chat, sizeof(h.Chat), "Chat: ");
     h.NDrivers = RaceSetup.NumPlayers;
-    copyText(h.ResultsTitle, sizeof(h.ResultsTitle), "SID_043");
+    str_CopyCut(h.ResultsTitle, sizeof(h.ResultsTitle), "SID_043");
     for (uint32_t k = 0; k < HUD_LIST_ROWS; ++k) {
         h.DriverList[k] = RaceSetup.PlayerName;
         h.PositionsList[k] = k + 1;
-        copyText(h.timeText[k], HUD_TIME_TEXT, hud_detail::TEXT_NO_TIME);
+        str_CopyCut(h.timeText[k], HUD_TIME_TEXT, hud_detail::TEXT_NO_TIME);
         h.MiscTimesList[k] = h.timeText[k];
     }
 }
@@ -484,7 +482,7 @@ void hud_ChatAddLine(const char* text)
     for (uint32_t k = HUD_CHAT_LINES - 1; k > 0; --k)
         g.chat[k] = g.chat[k - 1];
     // Longer lines from the network are cut to the line's room.
-    copyText(g.chat[0].text, sizeof(g.chat[0].text), text);
+    str_CopyCut(g.chat[0].text, sizeof(g.chat[0].text), text);
     g.chat[0].time = RaceSetup.RaceTime;
     for (uint32_t k = 0; k < HUD_CHAT_LINES; ++k)
         g.state.ChatHistory[k] = g.chat[k].text;
