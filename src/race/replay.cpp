@@ -241,6 +241,16 @@ void applyPair(PlayerControl* record, uint32_t first, uint32_t word)
 
 bool isOn(uint32_t value) { return value > GINPUT_ON_LEVEL; }
 
+// The race's track table entry of a location and variant, -1 when none.
+int32_t trackIndex(uint32_t location, uint32_t variant)
+{
+    const RaceSetupBlock& r = RaceSetup;
+    for (uint32_t t = 0; r.Tracks && t < r.TrackCount; ++t)
+        if (track_LocationIndex(r.Tracks[t]) == location && track_VariantIndex(r.Tracks[t]) == variant)
+            return int32_t(t);
+    return -1;
+}
+
 } // namespace
 
 void replay_Init() { replay_Exit(); }
@@ -385,11 +395,7 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
         return 0;
     }
     const RaceSetupBlock& r = RaceSetup;
-    bool trackFound = false;
-    for (uint32_t t = 0; r.Tracks && t < r.TrackCount && !trackFound; ++t)
-        trackFound = track_LocationIndex(r.Tracks[t]) == header[HDR_LOCATION] &&
-                     track_VariantIndex(r.Tracks[t]) == header[HDR_VARIANT];
-    if (!trackFound) {
+    if (trackIndex(header[HDR_LOCATION], header[HDR_VARIANT]) < 0) {
         LOG_ERROR("Replay track not found!");
         return 0;
     }
@@ -442,11 +448,7 @@ uint32_t replay_SetupFromImage(const uint8_t* header, size_t size)
     r.TrackLocation = header[HDR_LOCATION];
     r.TrackVariant = header[HDR_VARIANT];
     r.GameTrackMode = header[HDR_TRACK_MODE];
-    for (uint32_t t = 0; t < r.TrackCount; ++t)
-        if (track_LocationIndex(r.Tracks[t]) == r.TrackLocation && track_VariantIndex(r.Tracks[t]) == r.TrackVariant) {
-            r.TrackId = t;
-            break;
-        }
+    r.TrackId = uint32_t(trackIndex(r.TrackLocation, r.TrackVariant)); // the check found it
     for (uint32_t i = 0; i < r.NumPlayers; ++i) {
         const uint8_t* e = header + entryOffset(i);
         PHY_CAR& car = r.Cars[i];
