@@ -111,20 +111,8 @@ int main(int argc, char** argv)
     const float gears[TM_GEARS] = {3.2f, 2.3f, 1.7f, 1.3f, 1.05f, 0.88f};
     std::memcpy(tm_GearTable, gears, sizeof gears);
     CarDataRecord data = cardata_SampleCar(model);
-    if (const char* w = std::getenv("YAWSTEP_W")) {
-        std::string list = w;
-        size_t at = 0;
-        while (at < list.size()) {
-            size_t comma = list.find(',', at);
-            if (comma == std::string::npos)
-                comma = list.size();
-            const std::string item = list.substr(at, comma - at);
-            const size_t eq = item.find('=');
-            if (eq != std::string::npos)
-                data.word[std::atoi(item.c_str())].f = std::strtof(item.c_str() + eq + 1, nullptr);
-            at = comma + 1;
-        }
-    }
+    if (const char* w = std::getenv("YAWSTEP_W"))
+        cardata_OverrideWords(&data, 1, w);
     uint32_t objects[PHY_CAR_OBJECTS] = {};
     for (uint32_t& h : objects)
         ge_ObjectCreate(&h);

@@ -9,6 +9,7 @@
 #include "physics/car_rules.h"
 #include "physics/car_update.h"
 #include "physics/drivetrain.h"
+#include "physics/physics.h"
 #include "physics/track_zones.h"
 #include "race/race_setup.h"
 
@@ -32,9 +33,7 @@ enum : uint32_t {
     kCarD = 3,
     kCarE = 4,
     kTrafficCars = 5,
-    kOptionNoTraffic = 0x40,   // RaceOptions: the drivers ignore each other
-    kOptionPitService = 0x200, // RaceOptions: a serviced car has its forces cleared
-    kOutOfTraffic = 3,         // raceStatus bits that take a car out of the traffic
+    kOutOfTraffic = 3, // raceStatus bits that take a car out of the traffic
 };
 
 constexpr float kSteerGain = 800.0f;
@@ -181,7 +180,7 @@ Traffic scanTraffic(PHY_CAR* car, const Frame& f, uint32_t see)
         t.index[i] = CPU_NO_CAR;
         t.gap[i] = CPU_GAP_NONE;
     }
-    if (see == kSeeNone || (RaceSetup.RaceOptions & kOptionNoTraffic))
+    if (see == kSeeNone || (RaceSetup.RaceOptions & PHY_OPTION_NO_CAR_CONTACT))
         return t;
     const uint32_t count = std::min<uint32_t>(RaceSetup.NumPlayers, PHY_MAX_CARS);
     const PHY_DRIVER& d = car->driver;
@@ -268,6 +267,12 @@ void finish(PHY_CAR* car, CPU_OUTPUTS out, uint32_t mode, float dt, uint32_t con
         sim.dynamicsStep(car, argument, dt, mode);
 }
 
+void steerAt(CPU_OUTPUTS* out, const Frame& f, const float* aim, float dt)
+{
+    out->steering =
+        cpu_SteerTowards(out->steering, cpu_SteerWish(vec_CrossXZ(aim, f.heading), dt, kSteerGain), f.speed, dt);
+}
+
 CPU_OUTPUTS outputsOf(const PHY_DRIVER& d) { return {d.steering, d.throttle, d.brake}; }
 
 // ---- The racing driver ---------------------------------------------------
@@ -287,8 +292,6 @@ void storeState(PHY_DRIVER& d, const CPU_DRIVE_STATE& s)
     d.lock = s.lock;
 }
 
-uint32_t zoneBit(int32_t kind) { return 1u << kind; }
-
 // The pit lane's zones: computer cars by the lane's three zones, the human
 // car by the box it is to be serviced in.
 void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
@@ -296,16 +299,16 @@ void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
     PHY_DRIVER& d = car->driver;
     const CPU_SIMULATION& sim = s_state.sim;
     if (!isHuman(car)) {
-        const uint32_t hit = sim.zoneFind
-                                 ? sim.zoneFind(f.body[0], f.body[2],
-                                                zoneBit(ZONE_PITSTART) | zoneBit(ZONE_PITEND) | zoneBit(ZONE_PITWAIT))
-                                 : 0;
+        const uint32_t hit =
+            sim.zoneFind ? sim.zoneFind(f.body[0], f.body[2],
+                                        zone_Bit(ZONE_PITSTART) | zone_Bit(ZONE_PITEND) | zone_Bit(ZONE_PITWAIT))
+                         : 0;
         uint32_t zones = 0;
-        if (hit & zoneBit(ZONE_PITSTART))
+        if (hit & zone_Bit(ZONE_PITSTART))
             zones |= CPU_IN_PIT_START;
-        if (hit & zoneBit(ZONE_PITWAIT))
+        if (hit & zone_Bit(ZONE_PITWAIT))
             zones |= CPU_IN_PIT_WAIT;
-        if (hit & zoneBit(ZONE_PITEND))
+        if (hit & zone_Bit(ZONE_PITEND))
             zones |= CPU_IN_PIT_END;
         CPU_PIT_STATE p = {d.targetSpeed, d.pitFlag, d.pitSubState, d.pitCounter, s->timer};
         cpu_PitZones(&p, zones, f.speed);
@@ -315,7 +318,7 @@ void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
         d.pitCounter = p.pitCounter;
         s->timer = p.timer;
     } else {
-        const uint32_t box = zoneBit(reversedTrack() ? ZONE_PITWAITR : ZONE_PITWAIT);
+        const uint32_t box = zone_Bit(reversedTrack() ? ZONE_PITWAITR : ZONE_PITWAIT);
         const bool inBox = sim.zoneFind && (sim.zoneFind(f.body[0], f.body[2], box) & box);
         if (inBox && (d.pitSubState == 1 || d.serviceFlag == 1)) {
             d.targetSpeed = 0.0f;
@@ -324,7 +327,7 @@ void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
                 d.pitSubState = 0;
                 d.pitCounter = 0;
                 if (d.serviceFlag) {
-                    if ((RaceSetup.RaceOptions & kOptionPitService) && sim.clearForces)
+                    if ((RaceSetup.RaceOptions & PHY_OPTION_PIT_SERVICE) && sim.clearForces)
                         sim.clearForces(car);
                     std::memset(d.wear, 0, sizeof d.wear);
                     std::memset(car->wearOutput, 0, sizeof car->wearOutput);
@@ -517,7 +520,7 @@ void cpu_Drive(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t c
         cpu_PitRates(d.pitSubState, d.pitFlag, &rise, &fall);
     if (!cpu_FixedOutputs(&s, longSpeed, f.speed, vec_CrossXZ(toN1, f.heading), &out)) {
         if (s.state == CPU_STATE_DRIVING) {
-            out.steering = cpu_SteerTowards(out.steering, cpu_SteerWish(aimCross, dt, kSteerGain), f.speed, dt);
+            steerAt(&out, f, f.aim, dt);
         } else {
             const float sL = vec_CrossXZ(f.lineDir, f.heading);
             out.steering = cpu_ClassSteer(closeCase ? 0 : d.offTrackClass, sL, aimCross, out.steering, dt);
@@ -592,12 +595,6 @@ uint32_t gridRows(const PHY_CAR*, const PHY_CAR* x, uint32_t)
 uint32_t fileRows(const PHY_CAR*, const PHY_CAR* x, uint32_t)
 {
     return CPU_BRAKE_ROW_NEAR | (isHuman(x) ? CPU_BRAKE_ROW_FAR : 0u);
-}
-
-void steerAt(CPU_OUTPUTS* out, const Frame& f, const float* aim, float dt)
-{
-    out->steering =
-        cpu_SteerTowards(out->steering, cpu_SteerWish(vec_CrossXZ(aim, f.heading), dt, kSteerGain), f.speed, dt);
 }
 
 } // namespace

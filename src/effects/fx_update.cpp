@@ -346,7 +346,7 @@ uint32_t fx_EffectsUpdatePlatform(uint32_t now, uint32_t)
 
     fx_EngineFramesBegin();
 
-    const uint32_t cars = RaceSetup.NumPlayers;
+    const uint32_t cars = std::min(RaceSetup.NumPlayers, FX_MAX_CARS);
     FX_CAR_FRAME* c = g_update.cars;
     for (uint32_t i = 0; i < cars; ++i)
         carFrame(i, frame, c[i]);

@@ -48,15 +48,6 @@ V3 toWorld(const TMAT3& m, V3 b)
 }
 V3 toBody(const TMAT3& m, V3 w) { return {dot(w, gv(m.xAxis)), dot(w, gv(m.yAxis)), dot(w, gv(m.zAxis))}; }
 
-void rebuildAxes(PHY_DYNAMICS& d)
-{
-    const float q0 = d.orientation[0], q1 = d.orientation[1], q2 = d.orientation[2], q3 = d.orientation[3];
-    TMAT3& m = *d.bodyTransform;
-    m.xAxis = {1.0f - 2.0f * (q2 * q2 + q3 * q3), 2.0f * (q1 * q2 + q0 * q3), 2.0f * (q1 * q3 - q0 * q2)};
-    m.yAxis = {2.0f * (q1 * q2 - q0 * q3), 1.0f - 2.0f * (q1 * q1 + q3 * q3), 2.0f * (q2 * q3 + q0 * q1)};
-    m.zAxis = {2.0f * (q1 * q3 + q0 * q2), 2.0f * (q2 * q3 - q0 * q1), 1.0f - 2.0f * (q1 * q1 + q2 * q2)};
-}
-
 bool touching(const PHY_DYNAMICS& d, uint32_t wheel) { return (d.controlFlags >> (16 + wheel)) & 1u; }
 
 // The suspension travel: the ray runs from the mount this far down.
@@ -351,6 +342,14 @@ void recordKnock(PHY_CAR* car, float level, V3 point, V3 normal, int32_t surface
 }
 
 } // namespace
+
+void phy_AxesFromOrientation(TMAT3* m, const float q[4])
+{
+    const float q0 = q[0], q1 = q[1], q2 = q[2], q3 = q[3];
+    m->xAxis = {1.0f - 2.0f * (q2 * q2 + q3 * q3), 2.0f * (q1 * q2 + q0 * q3), 2.0f * (q1 * q3 - q0 * q2)};
+    m->yAxis = {2.0f * (q1 * q2 - q0 * q3), 1.0f - 2.0f * (q1 * q1 + q3 * q3), 2.0f * (q2 * q3 + q0 * q1)};
+    m->zAxis = {2.0f * (q1 * q3 + q0 * q2), 2.0f * (q2 * q3 - q0 * q1), 1.0f - 2.0f * (q1 * q1 + q2 * q2)};
+}
 
 void phy_ContactSoundBegin(PHY_CAR* car)
 {
@@ -704,7 +703,7 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
     } else {
         q[0] = 1.0f, q[1] = q[2] = q[3] = 0.0f;
     }
-    rebuildAxes(d);
+    phy_AxesFromOrientation(d.bodyTransform, d.orientation);
 
     const V3 vb = toBody(m, load3(d.velocity));
     store3(d.bodyVelocity, vb);

@@ -1,6 +1,8 @@
 #include "physics/car_sample.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -107,4 +109,28 @@ std::vector<uint8_t> driver_SampleTable()
         drivers[i].aggression = uint8_t(100 + rank * 7);
     }
     return driver_WriteTable(drivers, DRIVER_SAMPLE_COUNT);
+}
+
+uint32_t cardata_OverrideWords(CarDataRecord* cars, uint32_t count, const char* list)
+{
+    if (!cars || !list)
+        return 0;
+    const std::string text = list;
+    uint32_t applied = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const std::string item = text.substr(at, comma - at);
+        at = comma + 1;
+        const size_t eq = item.find('=');
+        const long index = std::strtol(item.c_str(), nullptr, 10);
+        if (eq == std::string::npos || index < 0 || index >= long(CAR_DATA_WORDS))
+            continue;
+        const float value = std::strtof(item.c_str() + eq + 1, nullptr);
+        for (uint32_t c = 0; c < count; ++c)
+            cars[c].word[index].f = value;
+        ++applied;
+    }
+    return applied;
 }

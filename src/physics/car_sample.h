@@ -17,6 +17,10 @@ enum : uint32_t {
 // "Car01A.PDO" on tyre 1, wheel 0 at the front left (-0.78, 0, 1.3), twelve
 // body points inside ten hull planes, attachment points for lights and effects.
 CarDataRecord cardata_SampleCar(uint32_t id);
+// Overrides words of every record from an "index=value,..." list (the tuning
+// tools' switch); items without "=" or with an index past the record are
+// skipped. The number of items applied to each record.
+uint32_t cardata_OverrideWords(CarDataRecord* cars, uint32_t count, const char* list);
 // "Data\Car\Cars.Bin": the forty sample cars.
 std::vector<uint8_t> cardata_SampleTable();
 // "Data\Drivers\Drivers.Bin": "Driver 01" on; within each championship's

@@ -31,17 +31,6 @@ constexpr float kNeutralHold = 1.0f;    // s of the countdown with neutral contr
 constexpr float kWetBase = 0.515f;
 constexpr uint32_t kPitBoxTrack = 2; // the track whose pit entry is a box, not a zone
 
-enum : uint32_t {
-    ZONE_BIT_PITEND = 1,
-    ZONE_BIT_PITSTART = 2,
-    ZONE_BIT_BLACKFLAG = 4,
-    ZONE_BIT_RESET = 8,
-    ZONE_BIT_PITWAIT = 16,
-    ZONE_BIT_PITWAITR = 32,
-    ZONE_BIT_PITSPLINESTART = 64,
-    ZONE_BIT_PITSPLINEEND = 128,
-};
-
 void runHook(DriveHook hook, PHY_CAR* car, uint32_t mode, float dt, uint32_t index)
 {
     if (hook)
@@ -160,19 +149,19 @@ void zones(PHY_CAR* car)
     const float x = m->position.x, z = m->position.z;
     const PHY_RACE& race = phy_GetRace();
     const bool reversed = race.trackDirection > 0;
-    const bool entry = reversed                          ? zone_Find(x, z, ZONE_BIT_PITEND) != 0
+    const bool entry = reversed                          ? zone_Find(x, z, zone_Bit(ZONE_PITEND)) != 0
                        : race.trackIndex == kPitBoxTrack ? inPitBox(x, z)
-                                                         : zone_Find(x, z, ZONE_BIT_PITSTART) != 0;
-    auto exit = [&] { return zone_Find(x, z, reversed ? ZONE_BIT_PITSTART : ZONE_BIT_PITEND) != 0; };
+                                                         : zone_Find(x, z, zone_Bit(ZONE_PITSTART)) != 0;
+    auto exit = [&] { return zone_Find(x, z, zone_Bit(reversed ? ZONE_PITSTART : ZONE_PITEND)) != 0; };
     PHY_DRIVER& d = car->driver;
     if (d.pathIndex != PHY_PATH_PIT) {
         if (car->playerType == PHY_PLAYER_HUMAN) {
-            if (d.pitSubState == 0 && zone_Find(x, z, reversed ? ZONE_BIT_PITWAITR : ZONE_BIT_PITWAIT))
+            if (d.pitSubState == 0 && zone_Find(x, z, zone_Bit(reversed ? ZONE_PITWAITR : ZONE_PITWAIT)))
                 car->dyn.controlFlags |= PHY_FLAG_RESET;
-            const uint32_t found = zone_Find(x, z, ZONE_BIT_BLACKFLAG | ZONE_BIT_RESET);
-            if (found & ZONE_BIT_RESET)
+            const uint32_t found = zone_Find(x, z, zone_Bit(ZONE_BLACKFLAG) | zone_Bit(ZONE_RESET));
+            if (found & zone_Bit(ZONE_RESET))
                 car->dyn.controlFlags |= PHY_FLAG_RESET;
-            if ((found & ZONE_BIT_BLACKFLAG) && race.blackFlag == 1 && race.gameType != 4 && !car->flagged) {
+            if ((found & zone_Bit(ZONE_BLACKFLAG)) && race.blackFlag == 1 && race.gameType != 4 && !car->flagged) {
                 car->flagged = 1;
                 car->flagLap = car->lapsCompleted;
             }
@@ -185,7 +174,7 @@ void zones(PHY_CAR* car)
                 car->controlSource = 0;
             }
         } else if (car->playerType == PHY_PLAYER_COMPUTER) {
-            if (car->flagged && car->lapsCompleted < race.lapCount && zone_Find(x, z, ZONE_BIT_PITSPLINESTART))
+            if (car->flagged && car->lapsCompleted < race.lapCount && zone_Find(x, z, zone_Bit(ZONE_PITSPLINESTART)))
                 toLine(car, race.pitLine, PHY_PATH_PIT);
         } else if (entry) {
             toLine(car, race.pitLine, PHY_PATH_PIT);
@@ -201,7 +190,7 @@ void zones(PHY_CAR* car)
             car->controlSource = car->controlSourceSaved;
         }
     } else if (car->playerType == PHY_PLAYER_COMPUTER) {
-        if (zone_Find(x, z, ZONE_BIT_PITSPLINEEND))
+        if (zone_Find(x, z, zone_Bit(ZONE_PITSPLINEEND)))
             toLine(car, race.mainLine, PHY_PATH_MAIN);
     } else if (exit()) {
         toLine(car, race.mainLine, PHY_PATH_MAIN);
@@ -360,10 +349,7 @@ void phy_NetCarApplyState(PHY_CAR* car, const PHY_NETSTATE& state)
         return;
     m->position = {state.position[0], state.position[1], state.position[2]};
     std::memcpy(d.orientation, state.orientation, sizeof d.orientation);
-    const float s = state.orientation[0], a = state.orientation[1], b = state.orientation[2], c = state.orientation[3];
-    m->xAxis = {1 - 2 * (b * b + c * c), 2 * (a * b + s * c), 2 * (a * c - s * b)};
-    m->yAxis = {2 * (a * b - s * c), 1 - 2 * (a * a + c * c), 2 * (b * c + s * a)};
-    m->zAxis = {2 * (a * c + s * b), 2 * (b * c - s * a), 1 - 2 * (a * a + b * b)};
+    phy_AxesFromOrientation(m, d.orientation);
     for (uint32_t k = 0; k < 3; ++k)
         d.velocity[k] = state.valueA * state.axis[k];
     const GE_VECTOR* rows[3] = {&m->xAxis, &m->yAxis, &m->zAxis};

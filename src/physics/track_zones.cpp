@@ -17,8 +17,6 @@ struct State {
 };
 State s_state;
 
-uint32_t kindBit(int32_t kind) { return kind < 0 ? 0x80000000u : 1u << kind; }
-
 // The index of an equal vertex, else the corner appended.
 uint32_t vertexOf(float*& vertices, uint32_t& count, std::vector<float>& added, const float* corner)
 {
@@ -111,7 +109,7 @@ bool zone_PointIn(const ZONE_SET*, const ZONE* zone, float x, float z)
 uint32_t zone_FindIn(const ZONE_SET* set, float x, float z, uint32_t mask)
 {
     for (uint32_t i = 0; i < set->zoneCount; ++i) {
-        const uint32_t bit = kindBit(set->zones[i].kind);
+        const uint32_t bit = zone_Bit(set->zones[i].kind);
         if ((bit & mask) && zone_PointIn(set, &set->zones[i], x, z))
             return bit;
     }

@@ -20,6 +20,9 @@ enum : int32_t {
     ZONE_OTHER = -1, // a surface of none of the names: answers only mask bit 31
 };
 
+// A kind's bit in the masks zone_Find takes and answers; ZONE_OTHER's is bit 31.
+constexpr uint32_t zone_Bit(int32_t kind) { return kind < 0 ? 0x80000000u : 1u << kind; }
+
 // The surface name of each kind, in kind order.
 extern const char* const zone_KindNames[ZONE_KINDS];
 

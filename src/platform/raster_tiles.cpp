@@ -71,6 +71,26 @@ struct Chunk {
     int32_t firstBand = 0, lastBand = -1;
 };
 
+// Flags the threads set as they go, all cleared at the start of a frame;
+// they grow with the frame and are never shrunk.
+class FrameFlags {
+public:
+    void clear(size_t count)
+    {
+        if (m_room < count) {
+            m_room = count * 2;
+            m_flags = std::make_unique<std::atomic<bool>[]>(m_room);
+        }
+        for (size_t i = 0; i < count; ++i)
+            m_flags[i].store(false, std::memory_order_relaxed);
+    }
+    std::atomic<bool>& operator[](size_t i) { return m_flags[i]; }
+
+private:
+    std::unique_ptr<std::atomic<bool>[]> m_flags;
+    size_t m_room = 0;
+};
+
 // Starts fetching a set-up triangle into the cache.
 void prefetch(const SetUpTriangle* t)
 {
@@ -108,11 +128,10 @@ struct TiledRenderer::Impl {
     std::vector<Chunk> chunks;
     // For each chunk and band, which of the chunk's triangles reach the band.
     std::vector<uint64_t> bandMasks;
-    std::unique_ptr<std::atomic<bool>[]> chunkDone;
-    size_t chunkRoom = 0;
+    FrameFlags chunkDone;
     std::atomic<uint32_t> nextChunk{0}; // the next chunk no thread has taken
-    int32_t bandCount = 0, bandRoom = 0;
-    std::unique_ptr<std::atomic<bool>[]> bandTaken;
+    int32_t bandCount = 0;
+    FrameFlags bandTaken;
 
     // The threads start with the first queued call, so a renderer that
     // never draws costs none.
@@ -349,24 +368,14 @@ struct TiledRenderer::Impl {
                 chunks.push_back({static_cast<uint32_t>(c), first, std::min(first + kSetUpChunk, call.triangleCount)});
             call.endChunk = static_cast<uint32_t>(chunks.size());
         }
-        if (chunkRoom < chunks.size()) {
-            chunkRoom = chunks.size() * 2;
-            chunkDone = std::make_unique<std::atomic<bool>[]>(chunkRoom);
-        }
         if (bandMasks.size() < chunks.size() * static_cast<size_t>(bandCount))
             bandMasks.resize(chunks.size() * static_cast<size_t>(bandCount));
-        for (size_t k = 0; k < chunks.size(); ++k)
-            chunkDone[k].store(false, std::memory_order_relaxed);
+        chunkDone.clear(chunks.size());
         nextChunk.store(0, std::memory_order_relaxed);
         // Only bands are handed out: the triangles are set up by whichever
         // band needs them first, in the order queued, so set-up and drawing
         // overlap and the threads wake once.
-        if (bandRoom < bandCount) {
-            bandRoom = bandCount * 2;
-            bandTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bandRoom));
-        }
-        for (int32_t b = 0; b < bandCount; ++b)
-            bandTaken[b].store(false, std::memory_order_relaxed);
+        bandTaken.clear(static_cast<size_t>(bandCount));
         pool->run(bandCount, work, this);
         calls.clear();
         pipelines.clear();

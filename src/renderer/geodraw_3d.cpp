@@ -66,7 +66,7 @@ void drawSunFlare()
     depth(VIDEO_FALSE, VIDEO_FALSE, VIDEO_CMP_ALWAYS);
     alphaTest(VIDEO_FALSE);
     blend(VIDEO_TRUE, VIDEO_BLEND_ONE, VIDEO_BLEND_INVSRCCOLOR);
-    ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+    opsModulateColour();
     gd_SetTexture(0, quad.texture);
     drawQuad(quad.vertices);
 }
@@ -119,9 +119,8 @@ void drawOpaqueAndKeyed(bool skidmarks)
     submitList(head(GD_SLOT_IN_OPAQUE_UNTEXTURED), kUnclipped);
     // Textured opaque A.
     address(VIDEO_ADDRESS_WRAP);
-    ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
-    gd_SetStageOps(1, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE, VIDEO_TA_DIFFUSE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE,
-                   VIDEO_TA_DIFFUSE);
+    opsModulateColour();
+    stage1Off();
     submitGroups(GD_SLOT_OPAQUE_A, kClipped);
     submitGroups(GD_SLOT_IN_OPAQUE_A, kUnclipped);
     // Keyed A: wrap along the strip, clamp across it.
@@ -143,7 +142,7 @@ void drawOpaqueAndKeyed(bool skidmarks)
     blend(VIDEO_FALSE);
     alphaTest(VIDEO_FALSE);
     address(VIDEO_ADDRESS_WRAP);
-    ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+    opsModulateColour();
     submitGroups(GD_SLOT_OPAQUE_B, kClipped);
     submitGroups(GD_SLOT_IN_OPAQUE_B, kUnclipped);
     // Keyed B.
@@ -259,7 +258,7 @@ void gd3d::drawEffects()
         depth(VIDEO_TRUE, VIDEO_FALSE, VIDEO_CMP_LESSEQUAL);
         alphaTest(VIDEO_FALSE);
         blend(VIDEO_TRUE, VIDEO_BLEND_ONE, VIDEO_BLEND_ONE);
-        ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+        opsModulateColour();
         address(VIDEO_ADDRESS_CLAMP);
         for (uint32_t i = 0; i < count; ++i) {
             gd_SetTexture(0, quads[i].texture);
@@ -311,7 +310,7 @@ void gd3d::drawEffects()
         depth(VIDEO_FALSE, VIDEO_FALSE, VIDEO_CMP_ALWAYS);
         alphaTest(VIDEO_FALSE);
         blend(VIDEO_TRUE);
-        ops(VIDEO_TOP_MODULATE, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
+        opsModulateColour();
         gd_SetTexture(0, nullptr);
         drawQuad(flash.vertices);
     }

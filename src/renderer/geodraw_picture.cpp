@@ -267,8 +267,7 @@ int gd_Draw3DPicture()
         drawGrey();
     drawAdditive();
     settle(GD_STAT_OVERLAY);
-    if (!drawParticles())
-        return 1;
-    wrap();
+    if (drawParticles())
+        wrap();
     return 1;
 }

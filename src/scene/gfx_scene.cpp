@@ -74,29 +74,18 @@ uint32_t gfx_CameraGetMatrix(const uint32_t* camera, TMAT3* out)
 
 uint32_t gfx_CameraSetFOV(const uint32_t* camera, float degrees)
 {
-    if (!camera) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    return ge_CameraSetFOV(*camera, degrees);
+    return withHandle(camera, [degrees](uint32_t h) { return ge_CameraSetFOV(h, degrees); });
 }
 
 uint32_t gfx_CameraSetNear(const uint32_t* camera, float distance)
 {
-    if (!camera) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    return ge_CameraSetNear(*camera, distance);
+    return withHandle(camera, [distance](uint32_t h) { return ge_CameraSetNear(h, distance); });
 }
 
 uint32_t gfx_CameraSetFar(const uint32_t* camera, float distance)
 {
-    if (!camera) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    return ge_CameraSetFar(*camera, distance >= 1000.0f ? kFarthest : distance);
+    return withHandle(
+        camera, [distance](uint32_t h) { return ge_CameraSetFar(h, distance >= 1000.0f ? kFarthest : distance); });
 }
 
 uint32_t gfx_WorldGetLightDirection(GE_VECTOR* out)

@@ -6,6 +6,7 @@
 #include "race/replay.h"
 #include "shell/config_values.h"
 #include "support/log_capture.h"
+#include "support/race_tables.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,11 @@ class RaceStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RaceSetup = RaceSetupBlock{};
+        resetRaceSetup(tracks, cars, drivers);
         tracks[0].trackId = (1u << 16) | 0;
         tracks[1].trackId = (1u << 16) | 1;
-        RaceSetup.Tracks = tracks;
-        RaceSetup.TrackCount = 2;
-        RaceSetup.CarData = cars;
-        RaceSetup.CarDataCount = 6;
         for (uint32_t i = 0; i < 3; ++i)
             std::snprintf(drivers[i].name, sizeof drivers[i].name, "Driver %u", i);
-        RaceSetup.Drivers = drivers;
-        RaceSetup.DriverCount = 3;
         RaceSetup.TrackId = 1;
         RaceSetup.GameNLaps = 2;
         RaceSetup.GameNOpponents = 4;

@@ -2,6 +2,7 @@
 #include "race/replay.h"
 #include "shell/config_values.h"
 #include "support/fuzz_file.h"
+#include "support/race_tables.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,13 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s", folder.c_str());
     tracks[0].trackId = (1u << 16) | 0;
     tracks[1].trackId = (1u << 16) | 1;
-    RaceSetup = RaceSetupBlock{};
-    RaceSetup.Tracks = tracks;
-    RaceSetup.TrackCount = 2;
-    RaceSetup.CarData = cars;
-    RaceSetup.CarDataCount = 3;
-    RaceSetup.Drivers = drivers;
-    RaceSetup.DriverCount = 4;
+    resetRaceSetup(tracks, cars, drivers);
     replay_Init();
     if (replay_SetupFromHeader()) {
         if (RaceSetup.NumPlayers > REPLAY_MAX_PLAYERS || RaceSetup.TrackId >= RaceSetup.TrackCount)

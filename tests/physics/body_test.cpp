@@ -272,8 +272,9 @@ TEST_F(Body, AWallKnockFillsTheSoundBlock)
     for (int i = 0; i < 400; ++i) {
         step(car);
         mask |= car.sound.bodyContactMask;
-        if (car.sound.bodyContactMask)
+        if (car.sound.bodyContactMask) {
             EXPECT_TRUE(d.contact.flags & PHY_CONTACT_TOUCH) << i;
+        }
     }
     ASSERT_GT(car.crash.strength, 0.0f);
     const PhyCarSound& s = car.sound;
@@ -446,7 +447,8 @@ TEST_F(FlatRoad, TheDriversSteeringLawSettlesTheSampleCarOnAStraight)
             if (i >= 160 * 8)
                 late = std::max(late, std::fabs(d.bodyTransform->position.x));
         }
-        EXPECT_LT(late, 0.25f) << kmh << " km/h: still weaving across the line after 8 s; speed " << car.dyn.bodyVelocity[2] * 3.6f << " x " << car.dyn.bodyTransform->position.x;
+        EXPECT_LT(late, 0.25f) << kmh << " km/h: still weaving across the line after 8 s; speed "
+                               << car.dyn.bodyVelocity[2] * 3.6f << " x " << car.dyn.bodyTransform->position.x;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -195,6 +196,22 @@ TEST_F(CarSetup, PowerByCarKindRatingAndTrackPace)
     phy_ResetAllCars();
     EXPECT_FLOAT_EQ(cars[0].dyn.powerFactor, 4.736f * power0 * 0.875f * 1.24f);
     EXPECT_FLOAT_EQ(cars[1].dyn.powerFactor, (4.73f - 0.5f) * power20);
+}
+
+TEST(CarWordOverrides, ApplyToEveryRecordAndSkipWhatTheyCannotPlace)
+{
+    CarDataRecord cars[2] = {cardata_SampleCar(20), cardata_SampleCar(21)};
+    const float mass = cars[0].word[CARDATA_MASS].f;
+    // An item without "=", a negative index and one past the record change nothing.
+    const std::string list = "7=2.5,junk,-1=3," + std::to_string(CAR_DATA_WORDS) + "=4,9=-0.25,";
+    EXPECT_EQ(cardata_OverrideWords(cars, 2, list.c_str()), 2u);
+    for (const CarDataRecord& car : cars) {
+        EXPECT_EQ(car.word[7].f, 2.5f);
+        EXPECT_EQ(car.word[9].f, -0.25f);
+    }
+    EXPECT_EQ(cars[0].word[CARDATA_MASS].f, mass);
+    EXPECT_EQ(cardata_OverrideWords(cars, 2, ""), 0u);
+    EXPECT_EQ(cardata_OverrideWords(cars, 2, nullptr), 0u);
 }
 
 } // namespace

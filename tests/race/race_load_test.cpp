@@ -7,6 +7,7 @@
 #include "scene/engine.h"
 #include "shell/control_layout.h"
 #include "support/log_capture.h"
+#include "support/race_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,8 @@ protected:
         ASSERT_EQ(ge_Init(), 1u);
         cam_Init();
         ctrllayout_Init();
-        RaceSetup = RaceSetupBlock{};
+        resetRaceSetup(tracks, carData, drivers);
         tracks[0].flags = (3u << 6) | (5u << 10);
-        RaceSetup.Tracks = tracks;
-        RaceSetup.TrackCount = 1;
-        RaceSetup.CarData = carData;
-        RaceSetup.CarDataCount = 4;
-        RaceSetup.Drivers = drivers;
-        RaceSetup.DriverCount = 1;
         race_SetupClear();
         RaceHooks hooks{};
         hooks.trackLoad = [](uint32_t) -> void* { return &g_track; };

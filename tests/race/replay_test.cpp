@@ -4,6 +4,7 @@
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 #include "support/log_capture.h"
+#include "support/race_tables.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,12 @@ protected:
     void SetUp() override
     {
         replay_Init();
-        RaceSetup = RaceSetupBlock{};
+        resetRaceSetup(tracks, cars, drivers);
         std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s", dir.str().c_str());
         tracks[0].trackId = (3u << 16) | 0;
         tracks[1].trackId = (3u << 16) | 1;
-        RaceSetup.Tracks = tracks;
-        RaceSetup.TrackCount = 2;
-        RaceSetup.CarData = cars;
-        RaceSetup.CarDataCount = 4;
         std::strcpy(drivers[0].name, "Anna Vell");
         std::strcpy(drivers[1].name, "Bo Strand");
-        RaceSetup.Drivers = drivers;
-        RaceSetup.DriverCount = 2;
         race_SetupClear();
     }
     void TearDown() override
@@ -48,8 +43,9 @@ protected:
         ReplayFile* f = replay_OpenRead();
         EXPECT_NE(f, nullptr);
         std::vector<uint8_t> skip(headerBytes);
-        if (headerBytes)
+        if (headerBytes) {
             EXPECT_EQ(replay_Read(f, skip.data(), headerBytes), 1u);
+        }
         Bytes out;
         uint8_t b;
         while (replay_ReadPacked(f, &b, 1))

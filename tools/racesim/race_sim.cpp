@@ -8,6 +8,7 @@
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
 #include "physics/car_place.h"
+#include "physics/car_sample.h"
 #include "platform/video_software.h"
 #include "renderer/drender.h"
 #include "physics/car_setup.h"
@@ -77,6 +78,9 @@ struct SimState {
 };
 
 SimState* g_sim = nullptr;
+
+// The race clock in 1/10000 s after this many race steps: 62.5 a step.
+uint32_t raceClock(uint32_t steps) { return uint32_t(uint64_t(steps) * 625 / 10); }
 uint32_t g_resets = 0;
 uint32_t (*g_reset)(PHY_CAR*, float) = nullptr;
 
@@ -267,23 +271,8 @@ bool racesim_Open(const std::string& gameFolder)
         !loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_sim->drivers, &g_sim->driverCount) ||
         !loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_sim->tracks, &g_sim->trackCount))
         return false;
-    if (const char* w = std::getenv("RACESIM_W")) {
-        // index=value,... applied to every car record
-        std::string spec = w;
-        size_t at = 0;
-        while (at < spec.size()) {
-            size_t comma = spec.find(',', at);
-            std::string item = spec.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            const size_t eq = item.find('=');
-            const uint32_t index = uint32_t(std::atoi(item.substr(0, eq).c_str()));
-            const float value = float(std::atof(item.substr(eq + 1).c_str()));
-            for (uint32_t c = 0; c < g_sim->carDataCount; ++c)
-                g_sim->carData[c].word[index].f = value;
-            if (comma == std::string::npos)
-                break;
-            at = comma + 1;
-        }
-    }
+    if (const char* w = std::getenv("RACESIM_W")) // index=value,... applied to every car record
+        cardata_OverrideWords(g_sim->carData, g_sim->carDataCount, w);
     gfx_ContentInit();
     g_sim->content = true;
     if (!setUpRace())
@@ -309,8 +298,7 @@ void racesim_Settle()
 
 void racesim_Step()
 {
-    // The race clock in 1/10000 s: 62.5 a step.
-    phy_Drive.raceClock = uint32_t(uint64_t(g_sim->raceSteps) * 625 / 10);
+    phy_Drive.raceClock = raceClock(g_sim->raceSteps);
     phy_Update(PHY_MODE_RACE, kStep);
     ++g_sim->raceSteps;
     if (g_sim->raceSteps % RACESIM_FRAME_STEPS == 0)
@@ -431,7 +419,7 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
     while (out.steps < maxSteps && out.finished < out.cars) {
         racesim_Step();
         ++out.steps;
-        race_OrderStep(uint32_t(uint64_t(g_sim->raceSteps) * 625 / 10));
+        race_OrderStep(raceClock(g_sim->raceSteps));
         if (trace.car >= 0 && uint32_t(trace.car) < out.cars && out.steps % trace.every == 0)
             printDriving(float(out.steps) * float(kStep), trace.car, race.cars[trace.car]);
         out.finished = 0;
