@@ -158,12 +158,8 @@ uint32_t game_CarModelsSelect()
         const uint32_t first = h.carObject(car.loadedModel, 0);
         const uint32_t second = h.carObject(car.loadedModel, 1);
         game_CarModelsShow(car.cameraDraw[0], first, second);
-    }
-    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
-        if (car.loadedModel)
-            if (const uint32_t first = h.carObject(car.loadedModel, 0))
-                ge_ObjectSetOwnerIndex(first, i);
+        if (first)
+            ge_ObjectSetOwnerIndex(first, i);
     }
     return 1;
 }

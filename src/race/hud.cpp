@@ -11,6 +11,7 @@
 #include "shell/config_values.h"
 #include "shell/input_poll.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -141,35 +142,33 @@ const HudBinding kBindings[] = {
 #undef HUD_PTR
 #undef HUD_LIST
 
-void copyText(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
-
 // The values the in-race screen gives the block when it is built.
 void firstValues(HudState& h)
 {
     h = HudState{};
     h.Continue = "SID_025";
     h.Retire = "SID_027";
-    copyText(h.Lap, sizeof(h.Lap), kStartText);
-    copyText(h.Position, sizeof(h.Position), kStartText);
+    str_CopyCut(h.Lap, sizeof(h.Lap), kStartText);
+    str_CopyCut(h.Position, sizeof(h.Position), kStartText);
     h.TimeOutTime = 0xFFFFFFFFu;
     for (uint32_t& p : h.DiffPositions)
         p = 1;
     for (char* t : {h.Wheel, h.Throttle, h.Brakes})
-        copyText(t, sizeof(h.Wheel), "0%");
+        str_CopyCut(t, sizeof(h.Wheel), "0%");
     for (char* t : {h.PacketLosses, h.Multiple, h.OutOfOrder})
-        copyText(t, sizeof(h.PacketLosses), "0%");
-    copyText(h.Prediction, sizeof(h.Prediction), "SID_061");
+        str_CopyCut(t, sizeof(h.PacketLosses), "0%");
+    str_CopyCut(h.Prediction, sizeof(h.Prediction), "SID_061");
     h.Rate = 10;
     h.Predict = 2;
     for (char* t : {h.SendBandwidth, h.ReceiveBandwidth, h.TotalBandwidth})
-        copyText(t, sizeof(h.SendBandwidth), "0 bytes/s");
-    copyText(h.Chat, sizeof(h.Chat), "Chat: ");
+        str_CopyCut(t, sizeof(h.SendBandwidth), "0 bytes/s");
+    str_CopyCut(h.Chat, sizeof(h.Chat), "Chat: ");
     h.NDrivers = RaceSetup.NumPlayers;
-    copyText(h.ResultsTitle, sizeof(h.ResultsTitle), "SID_043");
+    str_CopyCut(h.ResultsTitle, sizeof(h.ResultsTitle), "SID_043");
     for (uint32_t k = 0; k < HUD_LIST_ROWS; ++k) {
         h.DriverList[k] = RaceSetup.PlayerName;
         h.PositionsList[k] = k + 1;
-        copyText(h.timeText[k], HUD_TIME_TEXT, hud_detail::TEXT_NO_TIME);
+        str_CopyCut(h.timeText[k], HUD_TIME_TEXT, hud_detail::TEXT_NO_TIME);
         h.MiscTimesList[k] = h.timeText[k];
     }
 }
@@ -195,8 +194,6 @@ uint32_t damageFlag(bool bitSet, float level, uint32_t raceTicks)
     return raceTicks % period > period / 2 ? 1 : 0;
 }
 
-float absf(float v) { return v < 0.0f ? -v : v; }
-
 void damageFlags(HudState& h, const PHY_CAR& car)
 {
     const uint32_t t = RaceSetup.RaceTime;
@@ -204,8 +201,8 @@ void damageFlags(HudState& h, const PHY_CAR& car)
     h.EngineDamage = damageFlag(f & PHY_FAULT_ENGINE, car.engineDamage, t);
     h.GearboxDamage = damageFlag(f & PHY_FAULT_GEARBOX, car.gearboxDamage, t);
     // A steering pull reaches 0.2 rad at its worst.
-    h.SteerDamage1 = damageFlag(f & PHY_FAULT_STEERING, absf(car.steeringPull[0]) * 5.0f, t);
-    h.SteerDamage2 = damageFlag(f & PHY_FAULT_STEERING, absf(car.steeringPull[1]) * 5.0f, t);
+    h.SteerDamage1 = damageFlag(f & PHY_FAULT_STEERING, std::fabs(car.steeringPull[0]) * 5.0f, t);
+    h.SteerDamage2 = damageFlag(f & PHY_FAULT_STEERING, std::fabs(car.steeringPull[1]) * 5.0f, t);
     uint32_t* tyres[PHY_WHEELS] = {&h.TyreDamage1, &h.TyreDamage2, &h.TyreDamage3, &h.TyreDamage4};
     for (uint32_t k = 0; k < PHY_WHEELS; ++k)
         *tyres[k] = damageFlag(car.damageBits & (1u << k), car.cornerDamage[k], t);
@@ -274,7 +271,7 @@ void timesAndTexts(HudState& h, const PHY_CAR& car)
     const uint32_t lap = r.currentLap < r.totalLaps ? r.currentLap : r.totalLaps;
     std::snprintf(h.Lap, sizeof(h.Lap), "%02u/%02u", lap % 100, r.totalLaps % 100);
     uint32_t racing = 0;
-    for (uint32_t i = 0; i < RaceSetup.NumPlayers && i < PHY_MAX_CARS; ++i)
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         if (!(RaceSetup.Cars[i].carFlags & PHY_CARFLAG_OUT_OF_RACE))
             ++racing;
     std::snprintf(h.Position, sizeof(h.Position), "%02u/%02u", (r.position + 1) % 100, racing % 100);
@@ -485,7 +482,7 @@ void hud_ChatAddLine(const char* text)
     for (uint32_t k = HUD_CHAT_LINES - 1; k > 0; --k)
         g.chat[k] = g.chat[k - 1];
     // Longer lines from the network are cut to the line's room.
-    copyText(g.chat[0].text, sizeof(g.chat[0].text), text);
+    str_CopyCut(g.chat[0].text, sizeof(g.chat[0].text), text);
     g.chat[0].time = RaceSetup.RaceTime;
     for (uint32_t k = 0; k < HUD_CHAT_LINES; ++k)
         g.state.ChatHistory[k] = g.chat[k].text;
@@ -529,7 +526,7 @@ float hud_FadeApplied() { return g.fadeApplied; }
 void font_PlayerInitialsUpdate()
 {
     RaceSetupBlock& rs = RaceSetup;
-    for (uint32_t i = 0; i < rs.NumPlayers && i < PHY_MAX_CARS; ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = rs.Cars[i];
         char* out = car.race.initials;
         const DriverEntry* driver = nullptr;

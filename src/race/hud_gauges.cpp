@@ -12,6 +12,7 @@
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -84,8 +85,6 @@ const int16_t kGearOffset[7] = {0, 3, 1, 1, 1, 1, 1};
 // Pixels each speed digit takes, right to left.
 const uint16_t kDigitWidth[10] = {11, 7, 11, 11, 11, 11, 11, 11, 11, 11};
 
-float absf(float v) { return v < 0.0f ? -v : v; }
-
 } // namespace
 
 float hud_NeedleStep(float rpm)
@@ -141,7 +140,7 @@ void drawGearAndSpeed(const PHY_CAR& car)
     glyphText(text, uint16_t(644 + (gear < 7 ? kGearOffset[gear] : 0)), 440, FONT_ALIGN_LEFT);
     glyphId((main_Settings.units & UNITS_SPEED_MASK) ? 974 : 973, 592, 430);
     // The unit tables hold speeds in m/s.
-    uint32_t speed = uint32_t(unit_ConvertSpeed(absf(car.dyn.speedKmh) * 0.2777778f));
+    uint32_t speed = uint32_t(unit_ConvertSpeed(std::fabs(car.dyn.speedKmh) * 0.2777778f));
     if (speed > 9999)
         speed = 9999;
     uint16_t x = 595;
@@ -171,7 +170,7 @@ void hud_NameTagsDraw()
     if (vw <= 0 || vh <= 0)
         return;
     const PHY_CAR* followed = hud_detail::shownCar();
-    for (uint32_t i = 0; i < RaceSetup.NumPlayers && i < PHY_MAX_CARS; ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         const PHY_CAR& car = RaceSetup.Cars[i];
         if (&car == followed || !car.dyn.bodyTransform)
             continue;

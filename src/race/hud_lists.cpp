@@ -39,7 +39,7 @@ void lastLaps(HudState& h, const PHY_CAR& car)
 void gapTable(HudState& h, const PHY_CAR& s, uint32_t shown)
 {
     h.NDiffTimes = 0;
-    const uint32_t count = RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : PHY_MAX_CARS;
+    const uint32_t count = race_PlayerCount();
     if (count <= 1 || s.race.currentSector != 0)
         return;
     const uint32_t p = s.race.position;
@@ -72,7 +72,7 @@ void gapTable(HudState& h, const PHY_CAR& s, uint32_t shown)
         if (sign)
             textTicks(h.timeText[n], sign, ticks);
         else
-            std::snprintf(h.timeText[n], HUD_TIME_TEXT, "%s", TEXT_ZERO_TIME);
+            str_CopyCut(h.timeText[n], HUD_TIME_TEXT, TEXT_ZERO_TIME);
         h.MiscTimesList[n] = h.timeText[n];
         return n;
     };
@@ -99,7 +99,7 @@ void infoPanel(HudState& h, const PHY_CAR* car)
 void standings(HudState& h)
 {
     h.NDrivers = 0;
-    const uint32_t count = RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : PHY_MAX_CARS;
+    const uint32_t count = race_PlayerCount();
     for (uint32_t q = 0; q < count; ++q)
         for (uint32_t i = 0; i < count && h.NDrivers < HUD_LIST_ROWS; ++i) {
             const PHY_CAR& c = RaceSetup.Cars[i];
@@ -118,7 +118,7 @@ void recordsPage(HudState& h, const PHY_CAR* car, uint32_t page)
 {
     h.NDrivers = 0;
     h.PlayerNumber = HUD_NO_PLAYER;
-    std::snprintf(h.ResultsTitle, sizeof(h.ResultsTitle), "%s", page == 0 ? "SID_139" : "SID_140");
+    str_CopyCut(h.ResultsTitle, sizeof(h.ResultsTitle), page == 0 ? "SID_139" : "SID_140");
     const uint32_t kind = car ? car->statusFlags & 1 : 0;
     const uint32_t laps = car ? car->race.totalLaps : RaceSetup.GameNLaps;
     for (uint32_t i = 0; i < HUD_PAGE_ROWS; ++i) {
@@ -131,7 +131,7 @@ void recordsPage(HudState& h, const PHY_CAR* car, uint32_t page)
         if (!found || time == HUD_NO_TIME)
             continue;
         h.PositionsList[i] = i + 1;
-        std::snprintf(h.recordName[i], HUD_NAME_SIZE, "%s", name);
+        str_CopyCut(h.recordName[i], HUD_NAME_SIZE, name);
         h.DriverList[i] = h.recordName[i];
         h.TotalTimesList[i] = time;
         h.MiscTimesList[i] = nullptr;
@@ -144,10 +144,10 @@ void recordsPage(HudState& h, const PHY_CAR* car, uint32_t page)
 
 void racePage(HudState& h, const PHY_CAR* car, uint32_t page)
 {
-    std::snprintf(h.ResultsTitle, sizeof(h.ResultsTitle), "%s", "SID_043");
+    str_CopyCut(h.ResultsTitle, sizeof(h.ResultsTitle), "SID_043");
     h.NDrivers = 0;
     h.PlayerNumber = HUD_NO_PLAYER;
-    const uint32_t count = RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : PHY_MAX_CARS;
+    const uint32_t count = race_PlayerCount();
     uint32_t winner = 0;
     for (uint32_t i = 0; i < count; ++i)
         if (RaceSetup.Cars[i].result[0] == 1)
@@ -167,9 +167,9 @@ void racePage(HudState& h, const PHY_CAR* car, uint32_t page)
                 h.PlayerNumber = i;
             h.MiscTimesList[i] = h.timeText[i];
             if (time == HUD_NO_TIME || winner == HUD_NO_TIME)
-                std::snprintf(h.timeText[i], HUD_TIME_TEXT, "%s", TEXT_NO_TIME);
+                str_CopyCut(h.timeText[i], HUD_TIME_TEXT, TEXT_NO_TIME);
             else if (i == 0 && time == winner)
-                std::snprintf(h.timeText[i], HUD_TIME_TEXT, "%s", TEXT_ZERO_TIME);
+                str_CopyCut(h.timeText[i], HUD_TIME_TEXT, TEXT_ZERO_TIME);
             else
                 textHundredths(h.timeText[i], '+', time - winner);
             ++h.NDrivers;
@@ -201,7 +201,7 @@ void networkPanel(HudState& h)
     percentText(h.PacketLosses, sizeof(h.PacketLosses), int32_t(counts[3]));
     percentText(h.Multiple, sizeof(h.Multiple), int32_t(counts[5]));
     percentText(h.OutOfOrder, sizeof(h.OutOfOrder), int32_t(counts[4]));
-    std::snprintf(h.Prediction, sizeof(h.Prediction), "%s", misses <= 5 ? "SID_061" : "SID_062");
+    str_CopyCut(h.Prediction, sizeof(h.Prediction), misses <= 5 ? "SID_061" : "SID_062");
     h.Rate = rate;
     h.Predict = predict;
     std::snprintf(h.SendBandwidth, sizeof(h.SendBandwidth), "%d bytes/s", int32_t(counts[0]));

@@ -55,7 +55,7 @@ uint32_t estimatedTime(const PHY_CAR& car, uint32_t lap, uint32_t reference)
 void hud_RaceResults()
 {
     RaceSetupBlock& rs = RaceSetup;
-    const uint32_t count = rs.NumPlayers < PHY_MAX_CARS ? rs.NumPlayers : PHY_MAX_CARS;
+    const uint32_t count = race_PlayerCount();
     uint32_t reference = HUD_NO_TIME;
     for (uint32_t i = 0; i < count; ++i) {
         const PHY_CAR& car = rs.Cars[i];

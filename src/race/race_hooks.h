@@ -76,7 +76,6 @@ struct RaceHooks {
     void (*soundLevels)(float car, float speech, float environment);
     float (*musicLevel)();
     void (*musicTarget)(float level);
-    void (*playSample)(uint32_t sample, float volume);
 
     // The in-race menu screen of the front end: made at the race load, its
     // steps each frame, deleted at the unload. 1 or 0.

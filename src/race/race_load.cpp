@@ -34,8 +34,6 @@ enum : uint32_t {
     VIEW_TURN_CONTROL = 0x10000080,
 };
 
-const char kKind[] = "Error!!";
-
 struct LoadState {
     LoadedCar* cars = nullptr;
     uint32_t carCount = 0;
@@ -46,8 +44,6 @@ struct LoadState {
 };
 
 LoadState g;
-
-void report(const char* message) { log_Report(kKind, message, log_EmptyText, log_EmptyText, __LINE__, __FILE__); }
 
 LoadedCar* findModel(const PHY_CAR& car)
 {
@@ -110,7 +106,7 @@ uint32_t bindControls(PHY_CAR& car)
     if (!layout)
         layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
     if (!layout) {
-        report("Input.pControl == NULL");
+        LOG_ERROR("Input.pControl == NULL");
         return 0;
     }
     std::snprintf(RaceSetup.GameControlLayout, sizeof RaceSetup.GameControlLayout, "%s", layout->name);
@@ -190,14 +186,14 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         RaceSetup.Cars[i].tyre = event_WeatherTyre(RaceSetup.Cars[i].tyre);
     if (!RaceSetup.Tracks || RaceSetup.TrackId >= RaceSetup.TrackCount) {
-        report("Track not initialized!");
+        LOG_ERROR("Track not initialized!");
         return 0;
     }
     g.trackTried = h.trackLoad != nullptr;
     g.track = h.trackLoad ? h.trackLoad(RaceSetup.TrackId) : nullptr;
     if (!g.track) {
         if (!h.trackLoad)
-            report("No track loader");
+            LOG_ERROR("No track loader");
         LOG_TRACE();
         return 0;
     }
@@ -285,12 +281,12 @@ uint32_t event_RacePrepare()
     for (uint32_t i = 0; i < n; ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         if (car.playerType > PHY_PLAYER_NETWORK) {
-            report("Unsupported PlayerType");
+            LOG_ERROR("Unsupported PlayerType");
             return 0;
         }
         LoadedCar* e = findModel(car);
         if (!e) {
-            report("Selected car not loaded and/or no interior for the human car loaded!");
+            LOG_ERROR("Selected car not loaded and/or no interior for the human car loaded!");
             return 0;
         }
         e->taken = 1;
@@ -343,7 +339,7 @@ int32_t event_RaceRun(uint32_t runMode)
 int32_t event_SessionRun(uint32_t argument)
 {
     if (!g.track) {
-        report("Track not initialized!");
+        LOG_ERROR("Track not initialized!");
         return 1;
     }
     // The menus of the weekend read the one record of the chosen layout.

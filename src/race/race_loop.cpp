@@ -245,7 +245,6 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
     RaceSetupBlock& r = RaceSetup;
     const uint32_t stepCount = r.StepCount;
     r.PhaseTime = r.StepCount * 1000 / 16;
-    int32_t result = 0;
     if (phase == PHASE_INTRO) {
         if (!ginput_ReadControls(0))
             return RUN_LEAVE;
@@ -292,20 +291,10 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
         if (g.replayRun && (r.State & STATE_RUN_RESET))
             g.fadeTarget = 0.0f;
     }
-    return result;
+    return 0;
 }
 
 // One phase to its end: the fourth black frame, or (countdown) step 960.
-int32_t runPhaseFrames(Phase phase);
-
-int32_t runPhase(Phase phase)
-{
-    g.phase = uint32_t(GAME_PHASE_INTRO) + uint32_t(phase);
-    const int32_t result = runPhaseFrames(phase);
-    g.phase = GAME_PHASE_NONE;
-    return result;
-}
-
 int32_t runPhaseFrames(Phase phase)
 {
     RaceSetupBlock& r = RaceSetup;
@@ -387,6 +376,14 @@ int32_t runPhaseFrames(Phase phase)
     }
 }
 
+int32_t runPhase(Phase phase)
+{
+    g.phase = uint32_t(GAME_PHASE_INTRO) + uint32_t(phase);
+    const int32_t result = runPhaseFrames(phase);
+    g.phase = GAME_PHASE_NONE;
+    return result;
+}
+
 void clearTimes()
 {
     RaceSetupBlock& r = RaceSetup;
@@ -394,8 +391,6 @@ void clearTimes()
     r.StepLength = GAME_STEP_SECONDS;
     g.finishCountdown = 0;
 }
-
-int32_t focusCar() { return game_FocusCar(); }
 
 // With music playing, its level is faded out before the race.
 uint32_t musicFadeOut()
@@ -479,7 +474,7 @@ int32_t game_MenuStep(uint32_t intro, float seconds)
         g.pause = 1;
         m.finishedDisplay = 0;
     } else {
-        const int32_t focus = focusCar();
+        const int32_t focus = game_FocusCar();
         m.finishedDisplay = focus >= 0 && !g.replayRun ? race_CarFinished(uint32_t(focus)) : 1;
         if (m.runFinished)
             m.finishedDisplay = 0;
@@ -513,8 +508,7 @@ int32_t game_RacePhases(uint32_t runMode)
     g.replayRun = (r.State & STATE_REPLAY) != 0;
     if (hooks().effectsReset)
         hooks().effectsReset();
-    g.fadeTarget = 1.0f;
-    g.fadeLevel = 1.0f;
+    game_FadeReset();
     cam_SetFade(1.0f);
     clearTimes();
     ginput_ClearAll();
@@ -609,9 +603,9 @@ uint32_t game_RaceLoop(uint32_t runMode)
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         r.Cars[i].gridIndex = i;
         g.loaded[i] = r.Cars[i];
-        g.loadedKept = true;
     }
-    const int32_t focus = focusCar();
+    g.loadedKept = true;
+    const int32_t focus = game_FocusCar();
     if (focus >= 0)
         r.Cars[focus].viewMode = r.GameViewmode;
     int32_t result = 0;

@@ -53,8 +53,6 @@ enum : uint32_t {
 const uint32_t kCodeActions[] = {5, 6, 8, 9, 10, 11};
 const uint32_t kEventActions[] = {12, 13, 14, 7};
 
-const char kKind[] = "Error!!";
-
 struct Packer {
     uint32_t position = 0; // 0..7 within the group
     uint8_t flags = 0;
@@ -73,8 +71,6 @@ struct ReplayState {
 
 ReplayState g;
 
-void reportError(const char* message) { log_Report(kKind, message, log_EmptyText, log_EmptyText, __LINE__, __FILE__); }
-
 ReplayFile* openFile(bool writing)
 {
     if (g.file.handle != files::INVALID_HANDLE)
@@ -92,8 +88,8 @@ ReplayFile* openFile(bool writing)
         error = files::open(name, files::Access::Read, files::Disposition::OpenExisting, &handle, nullptr);
     }
     if (error) {
-        reportError(writing ? "Replay file couldn't be opened for writing"
-                            : "Replay file couldn't be opened for reading");
+        LOG_ERROR(writing ? "Replay file couldn't be opened for writing"
+                          : "Replay file couldn't be opened for reading");
         return nullptr;
     }
     g.file.handle = handle;
@@ -104,6 +100,15 @@ ReplayFile* openFile(bool writing)
 bool writeRaw(ReplayFile* file, const uint8_t* bytes, size_t n)
 {
     return n == 0 || files::write(file->handle, bytes, n) == 0;
+}
+
+// A group as the file holds it: its flag byte, then the bytes that differ.
+bool writeGroup(ReplayFile* file, const Packer& p)
+{
+    uint8_t group[1 + GROUP];
+    group[0] = p.flags;
+    std::memcpy(group + 1, p.pending, p.pendingCount);
+    return writeRaw(file, group, 1 + p.pendingCount);
 }
 
 uint32_t packByte(ReplayFile* file, uint8_t b)
@@ -119,16 +124,13 @@ uint32_t packByte(ReplayFile* file, uint8_t b)
     p.previous = b;
     if (++p.position < GROUP)
         return 1;
-    uint8_t group[1 + GROUP];
-    group[0] = p.flags;
-    std::memcpy(group + 1, p.pending, p.pendingCount);
-    if (!writeRaw(file, group, 1 + p.pendingCount)) {
+    if (!writeGroup(file, p)) {
         // The byte was not stored: the group stays as it was before it.
         p.position = GROUP - 1;
         p.flags &= uint8_t(~(1u << p.position));
         p.pendingCount = pendingBefore;
         p.previous = pendingBefore ? p.pending[pendingBefore - 1] : 0;
-        reportError("Replay file couldn't be saved to");
+        LOG_ERROR("Replay file couldn't be saved to");
         return 0;
     }
     p = Packer{};
@@ -206,9 +208,12 @@ uint32_t pairChange(PlayerControl* record, uint32_t first, uint32_t* word)
     return CODE_FOUR;
 }
 
+// The bytes of a change word for its code.
+uint32_t codeBytes(uint32_t code) { return code == CODE_ONE ? 1 : code == CODE_TWO ? 2 : code == CODE_FOUR ? 4 : 0; }
+
 uint32_t putWord(uint8_t* out, uint32_t code, uint32_t word)
 {
-    const uint32_t n = code == CODE_ONE ? 1 : code == CODE_TWO ? 2 : code == CODE_FOUR ? 4 : 0;
+    const uint32_t n = codeBytes(code);
     for (uint32_t i = 0; i < n; ++i)
         out[i] = uint8_t(word >> (24 - 8 * i));
     return n;
@@ -216,7 +221,7 @@ uint32_t putWord(uint8_t* out, uint32_t code, uint32_t word)
 
 bool readWord(ReplayFile* file, uint32_t code, uint32_t* word)
 {
-    const uint32_t n = code == CODE_ONE ? 1 : code == CODE_TWO ? 2 : 4;
+    const uint32_t n = codeBytes(code);
     uint8_t bytes[4] = {};
     if (!replay_ReadPacked(file, bytes, n))
         return false;
@@ -235,6 +240,16 @@ void applyPair(PlayerControl* record, uint32_t first, uint32_t word)
 }
 
 bool isOn(uint32_t value) { return value > GINPUT_ON_LEVEL; }
+
+// The race's track table entry of a location and variant, -1 when none.
+int32_t trackIndex(uint32_t location, uint32_t variant)
+{
+    const RaceSetupBlock& r = RaceSetup;
+    for (uint32_t t = 0; r.Tracks && t < r.TrackCount; ++t)
+        if (track_LocationIndex(r.Tracks[t]) == location && track_VariantIndex(r.Tracks[t]) == variant)
+            return int32_t(t);
+    return -1;
+}
 
 } // namespace
 
@@ -267,14 +282,9 @@ uint32_t replay_CloseWrite(ReplayFile* file)
         return 0;
     Packer& p = g.packer;
     uint32_t result = 1;
-    if (p.position) {
-        uint8_t group[1 + GROUP];
-        group[0] = p.flags;
-        std::memcpy(group + 1, p.pending, p.pendingCount);
-        if (!writeRaw(file, group, 1 + p.pendingCount)) {
-            reportError("Replay file couldn't be saved to");
-            result = 0;
-        }
+    if (p.position && !writeGroup(file, p)) {
+        LOG_ERROR("Replay file couldn't be saved to");
+        result = 0;
     }
     p = Packer{};
     replay_Close(file);
@@ -286,7 +296,7 @@ uint32_t replay_Write(ReplayFile* file, const uint8_t* bytes, size_t n)
     if (!file || !bytes || file->handle == files::INVALID_HANDLE)
         return 0;
     if (!writeRaw(file, bytes, n)) {
-        reportError("Replay file couldn't be saved to");
+        LOG_ERROR("Replay file couldn't be saved to");
         return 0;
     }
     return 1;
@@ -296,14 +306,9 @@ uint32_t replay_Read(ReplayFile* file, uint8_t* bytes, size_t n)
 {
     if (!file || !bytes || file->handle == files::INVALID_HANDLE)
         return 0;
-    size_t done = 0;
-    while (done < n) {
-        size_t got = 0;
-        if (files::read(file->handle, bytes + done, n - done, &got) != 0 || got == 0)
-            return 0;
-        done += got;
-    }
-    return 1;
+    // The platform's read goes on until the count or the file's end.
+    size_t got = 0;
+    return files::read(file->handle, bytes, n, &got) == 0 && got == n ? 1 : 0;
 }
 
 uint32_t replay_WritePacked(ReplayFile* file, const uint8_t* bytes, size_t n)
@@ -381,21 +386,17 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
     if (!header || size < REPLAY_HEADER_SIZE)
         return 0;
     if (header[0] != REPLAY_MAGIC) {
-        reportError("Illegal replay header");
+        LOG_ERROR("Illegal replay header");
         return 0;
     }
     const uint32_t players = header[HDR_PLAYERS];
     if (players > REPLAY_MAX_PLAYERS) {
-        reportError("Number of race players too high !!!");
+        LOG_ERROR("Number of race players too high !!!");
         return 0;
     }
     const RaceSetupBlock& r = RaceSetup;
-    bool trackFound = false;
-    for (uint32_t t = 0; r.Tracks && t < r.TrackCount && !trackFound; ++t)
-        trackFound = track_LocationIndex(r.Tracks[t]) == header[HDR_LOCATION] &&
-                     track_VariantIndex(r.Tracks[t]) == header[HDR_VARIANT];
-    if (!trackFound) {
-        reportError("Replay track not found!");
+    if (trackIndex(header[HDR_LOCATION], header[HDR_VARIANT]) < 0) {
+        LOG_ERROR("Replay track not found!");
         return 0;
     }
     // A car, driver or tyre outside the tables would be read past their ends
@@ -406,7 +407,7 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
         const bool carKnown = r.CarData && e[ENTRY_CAR] < r.CarDataCount;
         const bool driverKnown = driver >= REPLAY_NAMED_DRIVER || (r.Drivers && driver < r.DriverCount);
         if (!carKnown || !driverKnown || e[ENTRY_TYRE] >= REPLAY_TYRES) {
-            reportError("Illegal replay header");
+            LOG_ERROR("Illegal replay header");
             return 0;
         }
     }
@@ -423,7 +424,7 @@ uint32_t replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE])
     if (!whole)
         return 0;
     if (header[0] != REPLAY_MAGIC) {
-        reportError("Illegal replay header");
+        LOG_ERROR("Illegal replay header");
         return 0;
     }
     return 1;
@@ -447,11 +448,7 @@ uint32_t replay_SetupFromImage(const uint8_t* header, size_t size)
     r.TrackLocation = header[HDR_LOCATION];
     r.TrackVariant = header[HDR_VARIANT];
     r.GameTrackMode = header[HDR_TRACK_MODE];
-    for (uint32_t t = 0; t < r.TrackCount; ++t)
-        if (track_LocationIndex(r.Tracks[t]) == r.TrackLocation && track_VariantIndex(r.Tracks[t]) == r.TrackVariant) {
-            r.TrackId = t;
-            break;
-        }
+    r.TrackId = uint32_t(trackIndex(r.TrackLocation, r.TrackVariant)); // the check found it
     for (uint32_t i = 0; i < r.NumPlayers; ++i) {
         const uint8_t* e = header + entryOffset(i);
         PHY_CAR& car = r.Cars[i];
@@ -543,7 +540,8 @@ uint32_t replay_RunEnd()
               files::seek(file->handle, 0, files::Origin::Begin, nullptr) == 0 &&
               replay_Read(file, header, REPLAY_HEADER_SIZE);
     if (ok) {
-        const uint32_t players = header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : REPLAY_MAX_PLAYERS;
+        const uint32_t players =
+            header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : uint32_t(REPLAY_MAX_PLAYERS);
         for (uint32_t i = 0; i < players; ++i) {
             ByteWriter w(header + entryOffset(i) + ENTRY_RESULT_A, 8);
             w.u32le(RaceSetup.Cars[i].result[0]);
