@@ -85,10 +85,9 @@ struct RaceHooks {
     uint32_t (*menuUpdate)(float seconds);
     uint32_t (*menuRun)(float seconds);
 
-    // The in-race display: its per-frame hook (after the fade moved:
-    // game_FadeApplied, game_FadeTarget), the fill
-    // step of the display passes, its reset at each run, and the race result
-    // step (best times) after a live run.
+    // The in-race display: its per-frame hook (after the fade moved; it reads
+    // game_FadeLevel), the fill step of the display passes, its reset at each
+    // run, and the race result step (best times) after a live run.
     void (*displayFrame)(double seconds);
     uint32_t (*displayStep)();
     void (*displayReset)();
