@@ -78,7 +78,7 @@ float slideThreshold(const PHY_CAR* car, uint32_t wheel)
 float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
 {
     const PHY_DYNAMICS& d = car->dyn;
-    if (car->playerType != PHY_PLAYER_HUMAN || mode != 5 || (car->carFlags & 2))
+    if (car->playerType != PHY_PLAYER_HUMAN || mode != 5 || (car->carFlags & PHY_CARFLAG_ASSISTS))
         return 1.0f;
     const bool setting = d.setup && d.setup->antiSpinSystem == 1;
     const float s = std::fabs(slip);

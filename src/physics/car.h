@@ -388,7 +388,8 @@ enum : uint32_t {
     PHY_LAP_ROWS = 27,                 // laps 0..26: a race of 25 laps ends as lap 26 begins
     PHY_STATUS_FINISHED = 1u << 30,    // in statusFlags
     PHY_STATUS_WRONG_WAY = 1u << 31,   // in statusFlags
-    PHY_CARFLAG_OUT_OF_RACE = 1u << 0, // in carFlags: a network player who left
+    PHY_CARFLAG_OUT_OF_RACE = 1u << 0, // in carFlags: out of the race (a network player who left)
+    PHY_CARFLAG_ASSISTS = 1u << 1,     // in carFlags: drives with the computer's assists
 };
 struct PHY_CARRACE {
     uint32_t totalLaps;      // laps of this car's race

@@ -31,8 +31,6 @@ enum : uint32_t {
     ACTION_LOOK_BACK = 17,
     ACTION_NEXT_CAR = 18,
     ACTION_FIRST_HUMAN = 19,
-    CAR_FLAG_OUT = 0x1,      // out of the race: skipped by the cameras, no shadow
-    CAR_FLAG_ASSISTS = 0x2,  // drives with the computer's assists
     CAR_FLAG_SWITCHED = 0x8, // the cameras went to television at its finish
     VIEW_OUTSIDE = 2,        // the car drawing's view byte: seen from outside
     VIEW_ASSISTED = 6,
@@ -209,7 +207,7 @@ void game_CameraStep(uint32_t modeArgument, uint32_t time, float seconds)
     for (uint32_t i = 0; i < n; ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         for (uint8_t& view : car.cameraDraw)
-            view = (car.carFlags & CAR_FLAG_ASSISTS) ? VIEW_ASSISTED : VIEW_OUTSIDE;
+            view = (car.carFlags & PHY_CARFLAG_ASSISTS) ? VIEW_ASSISTED : VIEW_OUTSIDE;
     }
     CameraRecord* record = cam_Record(0);
     if (!record)
@@ -239,7 +237,7 @@ void game_CameraStep(uint32_t modeArgument, uint32_t time, float seconds)
                 followed = i;
                 break;
             }
-    for (uint32_t k = 0; k < n && (RaceSetup.Cars[followed].carFlags & CAR_FLAG_OUT); ++k)
+    for (uint32_t k = 0; k < n && (RaceSetup.Cars[followed].carFlags & PHY_CARFLAG_OUT_OF_RACE); ++k)
         followed = (followed + 1) % n;
     g.target.carIndex = uint8_t(followed);
     record->target = &g.target;
@@ -283,7 +281,7 @@ uint32_t game_CarGroundNeeded(uint32_t grid)
     if (grid >= PHY_MAX_CARS)
         return 0;
     const PHY_CAR& car = RaceSetup.Cars[grid];
-    if (car.carFlags & (CAR_FLAG_OUT | CAR_FLAG_ASSISTS))
+    if (car.carFlags & (PHY_CARFLAG_OUT_OF_RACE | PHY_CARFLAG_ASSISTS))
         return 0;
     const CameraRecord* record = cam_Record(0);
     if (!record || !record->target || record->target->carIndex != grid)

@@ -31,8 +31,6 @@ enum Phase : uint32_t { PHASE_INTRO, PHASE_COUNTDOWN, PHASE_RACE };
 
 enum : uint32_t {
     ACTION_SKIP = 28,
-    CAR_FLAG_OUT = 0x1,
-    CAR_FLAG_ASSISTS = 0x2,
     MUSIC_FADE_PASSES = 10000, // the music fade never waits longer than this many frames
     INTRO_SETTLE_STEPS = 100,
     INTRO_DRIVE_STEPS = 600,
@@ -514,11 +512,11 @@ int32_t game_RacePhases(uint32_t runMode)
     ginput_ClearAll();
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = r.Cars[i];
-        car.carFlags &= ~uint32_t(CAR_FLAG_OUT);
+        car.carFlags &= ~uint32_t(PHY_CARFLAG_OUT_OF_RACE);
         if (car.playerType != PHY_PLAYER_HUMAN && (r.RaceOptions & RACE_OPT_CPU_ASSISTS))
-            car.carFlags |= CAR_FLAG_ASSISTS;
+            car.carFlags |= PHY_CARFLAG_ASSISTS;
         else
-            car.carFlags &= ~uint32_t(CAR_FLAG_ASSISTS);
+            car.carFlags &= ~uint32_t(PHY_CARFLAG_ASSISTS);
     }
     raceSetupPhysics();
     if (runMode && !(networked() ? placeCountdown() : placeIntro())) {
@@ -568,7 +566,7 @@ int32_t game_RacePhases(uint32_t runMode)
         return result;
     ginput_ForceFeedbackStopAll();
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-        r.Cars[i].carFlags &= ~uint32_t(CAR_FLAG_OUT | CAR_FLAG_ASSISTS);
+        r.Cars[i].carFlags &= ~uint32_t(PHY_CARFLAG_OUT_OF_RACE | PHY_CARFLAG_ASSISTS);
     if (!g.replayRun) {
         r.FinishFlags |= 1;
         g.menu.runFinished = 1;
