@@ -60,8 +60,9 @@ TEST_F(CarRules, StopTimerMarksALongStopOnlyBelowTwoKmh)
         for (int i = 0; i < 151; ++i)
             phy_StopTimerStep(&car, 0.1f);
         EXPECT_EQ((car.dyn.controlFlags & PHY_FLAG_STOPPED) != 0, c.stopped) << c.kmh;
-        if (!c.stopped)
+        if (!c.stopped) {
             EXPECT_EQ(car.dyn.stopTime, 0.0f);
+        }
     }
 }
 
@@ -105,8 +106,9 @@ TEST_F(CarRules, RammingASlowerCarShowsTheBlackFlag)
         car.crash = PHY_CRASH{c.strength, 0, PHY_CRASH_CAR, PHY_CRASH_STATE, {}, {}, &other};
         phy_CheckRaceFinish(&car);
         EXPECT_EQ(car.flagged, c.flagged) << c.faster << " " << c.blackFlag << " " << c.gameType << " " << c.strength;
-        if (c.flagged)
+        if (c.flagged) {
             EXPECT_EQ(car.flagLap, 3);
+        }
     }
     // Status bit 31 flags the car whatever the speeds.
     setRace(1, 0);
@@ -154,12 +156,15 @@ TEST_F(CarRules, CarOnItsRoofFadesOutAndIsPutBackOnItsLine)
     for (int step = 1; step <= 13; ++step) {
         EXPECT_EQ(phy_ResetDetect(&car, 0.125f), 1u);
         phy_ResetFade(&car, 0.125f);
-        if (step == 3)
+        if (step == 3) {
             EXPECT_GT(phy_GetFadeLevel(), 0.0f);
-        if (step == 4)
+        }
+        if (step == 4) {
             EXPECT_EQ(phy_GetFadeLevel(), 0.0f);
-        if (step == 12)
+        }
+        if (step == 12) {
             EXPECT_EQ(resets, 0);
+        }
     }
     EXPECT_EQ(resets, 1);
     EXPECT_FALSE(car.dyn.controlFlags & PHY_FLAG_RESET);

@@ -184,14 +184,16 @@ TEST_F(Telemetry, SampleLapIsOneTheSampleCarCanDrive)
         const float v = kmh[i] / 3.6f, next = kmh[i + 1] / 3.6f;
         fastest = std::max(fastest, kmh[i]);
         // Round the bends at no more than 5 m/s^2 sideways.
-        if (inBend(at[i]))
+        if (inBend(at[i])) {
             EXPECT_LE(v * v / 40.0f, 5.0f) << "sample " << i;
+        }
         // Speed changes a car makes: 2.5 m/s^2 up, 4 m/s^2 down.
         EXPECT_LE((next - v) / 0.1f, 2.6f) << "sample " << i;
         EXPECT_GE((next - v) / 0.1f, -4.1f) << "sample " << i;
         // The distance channel is the speed driven for a tenth of a second.
-        if (i + 1 < d->sampleCount)
+        if (i + 1 < d->sampleCount) {
             EXPECT_NEAR(at[i + 1] - at[i], std::min(v * 0.1f, lap - at[i]), 1e-3f) << "sample " << i;
+        }
     }
     EXPECT_GT(fastest, 80.0f);                       // the straights are driven flat out
     EXPECT_EQ(at[d->sampleCount - 1], d->lapLength); // the last sample is on the line again

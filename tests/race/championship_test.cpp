@@ -151,8 +151,9 @@ TEST_F(ChampionshipTest, NewSeasonsOfBothKinds)
     EXPECT_EQ(st().entry[17].active, 1u);
     EXPECT_EQ(st().entry[17].kind, 0u);
     for (uint32_t k = 0; k < 17; ++k)
-        if (st().entry[k].active)
+        if (st().entry[k].active) {
             EXPECT_EQ(st().entry[k].carId, 20 + k);
+        }
     // The player races beside the drawn entries: every session has room for him.
     EXPECT_EQ(three.entryCount, activeCount());
     EXPECT_EQ(three.weekends[0].sessions[1].players, activeCount());
