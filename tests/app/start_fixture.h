@@ -5,6 +5,7 @@
 #include "app/global_init.h"
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
+#include "support/sample_game.h"
 #include "platform/window.h"
 #include "race/records.h"
 #include "renderer/drender.h"
@@ -28,7 +29,7 @@ class SampleGame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(sample_WriteGameFolder("."), 1u);
+        ASSERT_TRUE(copySampleGameFolder("."));
         std::filesystem::create_directories(folder.settingsFile().parent_path());
         std::filesystem::copy_file(SAMPLE_SETTINGS, folder.settingsFile());
         ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
