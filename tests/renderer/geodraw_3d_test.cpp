@@ -267,6 +267,30 @@ TEST_F(Draw3DTest, SkyVerticesLieAtTheFarPlaneAndTheEngineKeepsItsOwn)
     EXPECT_GE(Index(calls, rsLine(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS)), 0);
 }
 
+// The sky's band is one untextured run in which a triangle cut by the near
+// plane may stand first or between translucent ones: each is drawn with its
+// own blend state, not with that of the run's first triangle.
+TEST_F(Draw3DTest, EachUntexturedSkyTriangleIsDrawnWithItsOwnBlend)
+{
+    const GE_POLYGON* tail = frame.Chain(1, 0, 0x20);
+    const GE_POLYGON* opaque = frame.Chain(1, 0, 0);
+    const GE_POLYGON* head = frame.Chain(2, 0, 0x20);
+    const_cast<GE_POLYGON*>(opaque)->link = const_cast<GE_POLYGON*>(tail);
+    const_cast<GE_POLYGON*>(head->link)->link = const_cast<GE_POLYGON*>(opaque);
+    frame.lists[GD_SLOT_SKY] = head;
+    const std::vector<std::string> calls = Draw();
+    const std::vector<long> draws = Draws(calls, "DrawPrimitive");
+    ASSERT_GE(draws.size(), 3u);
+    EXPECT_EQ(Counts(calls, VIDEO_PT_TRIANGLELIST).size(), draws.size());
+    const uint32_t vertices[3] = {6, 3, 3};
+    const uint32_t blended[3] = {VIDEO_TRUE, VIDEO_FALSE, VIDEO_TRUE};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Counts(calls, VIDEO_PT_TRIANGLELIST)[i], vertices[i]) << i;
+        EXPECT_EQ(LastBefore(calls, draws[i], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, blended[i]))
+            << i;
+    }
+}
+
 TEST_F(Draw3DTest, TranslucentGroupAClampsVOnlyWhereTheHeadAsks)
 {
     const uint32_t clamped = AddTexture(), wrapped = AddTexture();
