@@ -1,0 +1,175 @@
+// Numeric variables: a number view and a text view of one field of the
+// game's state (bound through a storage pointer) or of a value of the
+// variable's own (made unbound, as the class registry does). Texts are
+// formatted only when the value changed since the last GetText, whether it
+// changed through the variable or behind its back.
+#pragma once
+#include "widgets/data_object.h"
+#include "widgets/number_text.h"
+
+#include <cstdint>
+
+class DaFloat : public DaObject {
+public:
+    // Null storage: the variable's own value.
+    explicit DaFloat(MeSystem* owner, float* storage = nullptr, const char* name = nullptr);
+
+    ME_DECLARE_CLASS();
+
+    void SetFloat(float value) override;
+    void SetFromText(const char* text) override;
+    const char* GetText() override;
+    float GetFloat() override;
+
+protected:
+    // Writes the text of the viewed value.
+    virtual void Format(char* text);
+
+    float* m_storage;
+    float m_own = 0.0f;
+    float m_lastValue = 0.0f;
+    char m_text[ME_NUMBER_TEXT_SIZE] = "0";
+};
+
+// Shown and stored rounded to a multiple of its step (1.0 for a step of 0 or
+// below).
+class DaFloatRound : public DaFloat {
+public:
+    explicit DaFloatRound(MeSystem* owner, float* storage = nullptr, float step = 1.0f, const char* name = nullptr);
+
+    ME_DECLARE_CLASS();
+
+    void SetFloat(float value) override;
+    float GetStep() const { return m_step; }
+
+protected:
+    void Format(char* text) override;
+
+private:
+    float m_step;
+};
+
+// A float of 0..1 presented as 0..255.
+class DaFloatInByte : public DaFloat {
+public:
+    explicit DaFloatInByte(MeSystem* owner, float* storage = nullptr, const char* name = nullptr);
+
+    ME_DECLARE_CLASS();
+
+    void SetFloat(float value) override;
+    void SetFromText(const char* text) override;
+    float GetFloat() override;
+
+protected:
+    void Format(char* text) override;
+};
+
+// A float of 0..1 presented as 0..100.
+class DaFloatPercent : public DaFloat {
+public:
+    explicit DaFloatPercent(MeSystem* owner, float* storage = nullptr, const char* name = nullptr);
+
+    ME_DECLARE_CLASS();
+
+    void SetFloat(float value) override;
+    void SetFromText(const char* text) override;
+    float GetFloat() override;
+
+protected:
+    void Format(char* text) override;
+};
+
+// The common part of the integer views: storage, own value and the cached
+// decimal text.
+template <class V> class DaIntegerView : public DaObject {
+public:
+    DaIntegerView(MeSystem* owner, V* storage, const char* name)
+        : DaObject(owner, name), m_storage(storage ? storage : &m_own)
+    {
+    }
+
+    void SetFromText(const char* text) override { SetFloat(float(me_TextToDouble(text))); }
+    float GetFloat() override { return float(*m_storage); }
+    const char* GetText() override
+    {
+        if (*m_storage != m_lastValue) {
+            m_lastValue = *m_storage;
+            me_FormatInt(m_text, m_lastValue);
+        }
+        return m_text;
+    }
+
+protected:
+    V* m_storage;
+    V m_own = 0;
+    V m_lastValue = 0;
+    char m_text[ME_NUMBER_TEXT_SIZE] = "0";
+};
+
+class DaINT : public DaIntegerView<int32_t> {
+public:
+    explicit DaINT(MeSystem* owner, int32_t* storage = nullptr, const char* name = nullptr);
+    ME_DECLARE_CLASS();
+    // Truncated toward zero.
+    void SetFloat(float value) override;
+};
+
+class DaSW : public DaIntegerView<int16_t> {
+public:
+    explicit DaSW(MeSystem* owner, int16_t* storage = nullptr, const char* name = nullptr);
+    ME_DECLARE_CLASS();
+    // value + 0.5, truncated.
+    void SetFloat(float value) override;
+};
+
+class DaUB : public DaIntegerView<uint8_t> {
+public:
+    explicit DaUB(MeSystem* owner, uint8_t* storage = nullptr, const char* name = nullptr);
+    ME_DECLARE_CLASS();
+    // Truncated; the low eight bits kept.
+    void SetFloat(float value) override;
+};
+
+class DaUL : public DaIntegerView<uint32_t> {
+public:
+    explicit DaUL(MeSystem* owner, uint32_t* storage = nullptr, const char* name = nullptr);
+    ME_DECLARE_CLASS();
+    // value + 0.5, truncated.
+    void SetFloat(float value) override;
+};
+
+// One bit of a byte array: bit (index & 7) of byte index >> 3. Without bytes,
+// or with a negative index, it reads 0 and ignores writes.
+class DaBit : public DaObject {
+public:
+    explicit DaBit(MeSystem* owner, uint8_t* bytes = nullptr, int32_t bitIndex = 0, const char* name = nullptr);
+
+    ME_DECLARE_CLASS();
+
+    void SetFloat(float value) override;
+    void SetFromText(const char* text) override;
+    const char* GetText() override;
+    float GetFloat() override;
+
+private:
+    uint8_t* m_bytes;
+    int32_t m_bitIndex;
+};
+
+// The bits of a mask in a flag word; without a word it reads 0 and ignores
+// writes.
+class DaULFlag : public DaObject {
+public:
+    explicit DaULFlag(MeSystem* owner, uint32_t* word = nullptr, uint32_t mask = 0, const char* name = nullptr);
+
+    ME_DECLARE_CLASS();
+
+    void SetFloat(float value) override;
+    void SetFromText(const char* text) override;
+    const char* GetText() override;
+    float GetFloat() override;
+
+private:
+    uint32_t* m_word;
+    uint32_t m_mask;
+};
