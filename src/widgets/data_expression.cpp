@@ -24,12 +24,34 @@ const char* DaBooleanExpression::GetText()
     return m_text;
 }
 
+namespace {
+
+// How deep evaluation runs through expressions, and whether some branch hit
+// the limit: then the outermost expression reads 0 whatever the branches
+// gave, so a cycle reads 0 and not the parity of its length.
+uint32_t g_evaluationDepth = 0;
+bool g_evaluationCut = false;
+
+} // namespace
+
 float DaBooleanExpression::GetFloat()
 {
-    // Operands that lead back here would recurse for ever: the record depth
-    // bounds evaluation as it bounds reading.
-    MeRecordDepth depth;
-    if (!depth.ok() || !m_variable1 || !m_variable2 || m_operator >= DAEXPR_OPERATOR_COUNT)
+    if (g_evaluationDepth >= ME_MAX_RECORD_DEPTH) {
+        g_evaluationCut = true;
+        return 0.0f;
+    }
+    ++g_evaluationDepth;
+    const float result = evaluate();
+    if (--g_evaluationDepth == 0 && g_evaluationCut) {
+        g_evaluationCut = false;
+        return 0.0f;
+    }
+    return result;
+}
+
+float DaBooleanExpression::evaluate()
+{
+    if (!m_variable1 || !m_variable2 || m_operator >= DAEXPR_OPERATOR_COUNT)
         return 0.0f;
     const float a = m_variable1->GetFloat();
     bool result = false;

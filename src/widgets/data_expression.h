@@ -45,6 +45,8 @@ public:
     DaObjectRef& Variable2() { return m_variable2; }
 
 private:
+    float evaluate();
+
     char m_text[2] = {'0', 0};
     DaObjectRef m_variable1;
     DaObjectRef m_variable2;

@@ -53,10 +53,12 @@ ObjectRef::ObjectRef(MeObject* object) : m_object(object)
 
 ObjectRef& ObjectRef::operator=(const ObjectRef& other)
 {
-    if (other.m_object)
-        ++other.m_object->m_count; // first, so self-assignment keeps the object
+    // Counted first, so that assigning a reference to itself keeps the object.
+    MeObject* object = other.m_object;
+    if (object)
+        ++object->m_count;
     Clear();
-    m_object = other.m_object;
+    m_object = object;
     return *this;
 }
 
