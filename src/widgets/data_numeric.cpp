@@ -96,24 +96,6 @@ float DaFloatPercent::GetFloat() { return float(uint8_t(me_Truncate(double(*m_st
 
 void DaFloatPercent::Format(char* text) { me_FormatInt(text, me_Truncate(double(m_lastValue) * 100.0)); }
 
-// ----------------------------------------------------------------- integers
-
-DaINT::DaINT(MeSystem* owner, int32_t* storage, const char* name) : DaIntegerView(owner, storage, name) {}
-
-void DaINT::SetFloat(float value) { *m_storage = int32_t(uint32_t(me_Truncate(value))); }
-
-DaSW::DaSW(MeSystem* owner, int16_t* storage, const char* name) : DaIntegerView(owner, storage, name) {}
-
-void DaSW::SetFloat(float value) { *m_storage = int16_t(uint16_t(me_Truncate(double(value) + 0.5))); }
-
-DaUB::DaUB(MeSystem* owner, uint8_t* storage, const char* name) : DaIntegerView(owner, storage, name) {}
-
-void DaUB::SetFloat(float value) { *m_storage = uint8_t(me_Truncate(value)); }
-
-DaUL::DaUL(MeSystem* owner, uint32_t* storage, const char* name) : DaIntegerView(owner, storage, name) {}
-
-void DaUL::SetFloat(float value) { *m_storage = uint32_t(me_Truncate(double(value) + 0.5)); }
-
 // --------------------------------------------------------------------- DaBit
 
 DaBit::DaBit(MeSystem* owner, uint8_t* bytes, int32_t bitIndex, const char* name)

@@ -79,15 +79,17 @@ protected:
     void Format(char* text) override;
 };
 
-// The common part of the integer views: storage, own value and the cached
-// decimal text.
-template <class V> class DaIntegerView : public DaObject {
+// The integer views: storage, own value and the cached decimal text. A
+// number set is truncated toward zero, after adding 0.5 when RoundHalf is
+// set, and the type keeps its low bits (300 in a byte is 44).
+template <class V, bool RoundHalf> class DaIntegerView : public DaObject {
 public:
-    DaIntegerView(MeSystem* owner, V* storage, const char* name)
+    explicit DaIntegerView(MeSystem* owner, V* storage = nullptr, const char* name = nullptr)
         : DaObject(owner, name), m_storage(storage ? storage : &m_own)
     {
     }
 
+    void SetFloat(float value) override { *m_storage = V(me_Truncate(double(value) + (RoundHalf ? 0.5 : 0.0))); }
     void SetFromText(const char* text) override { SetFloat(float(me_TextToDouble(text))); }
     float GetFloat() override { return float(*m_storage); }
     const char* GetText() override
@@ -106,36 +108,28 @@ protected:
     char m_text[ME_NUMBER_TEXT_SIZE] = "0";
 };
 
-class DaINT : public DaIntegerView<int32_t> {
+class DaINT : public DaIntegerView<int32_t, false> {
 public:
-    explicit DaINT(MeSystem* owner, int32_t* storage = nullptr, const char* name = nullptr);
+    using DaIntegerView::DaIntegerView;
     ME_DECLARE_CLASS();
-    // Truncated toward zero.
-    void SetFloat(float value) override;
 };
 
-class DaSW : public DaIntegerView<int16_t> {
+class DaSW : public DaIntegerView<int16_t, true> {
 public:
-    explicit DaSW(MeSystem* owner, int16_t* storage = nullptr, const char* name = nullptr);
+    using DaIntegerView::DaIntegerView;
     ME_DECLARE_CLASS();
-    // value + 0.5, truncated.
-    void SetFloat(float value) override;
 };
 
-class DaUB : public DaIntegerView<uint8_t> {
+class DaUB : public DaIntegerView<uint8_t, false> {
 public:
-    explicit DaUB(MeSystem* owner, uint8_t* storage = nullptr, const char* name = nullptr);
+    using DaIntegerView::DaIntegerView;
     ME_DECLARE_CLASS();
-    // Truncated; the low eight bits kept.
-    void SetFloat(float value) override;
 };
 
-class DaUL : public DaIntegerView<uint32_t> {
+class DaUL : public DaIntegerView<uint32_t, true> {
 public:
-    explicit DaUL(MeSystem* owner, uint32_t* storage = nullptr, const char* name = nullptr);
+    using DaIntegerView::DaIntegerView;
     ME_DECLARE_CLASS();
-    // value + 0.5, truncated.
-    void SetFloat(float value) override;
 };
 
 // One bit of a byte array: bit (index & 7) of byte index >> 3. Without bytes,

@@ -33,114 +33,101 @@ void me_EdMessageDialog(MeSystem* system, const char* text, const char* argument
     LOG_WARNING(text ? text : "", argument ? argument : "");
 }
 
+namespace {
+
+// The editor's entry when it installed one, else the record of the call.
+template <class Entry, class... Args>
+void open(Entry entry, const char* dialog, const char* title, const void* target, MeSystem* system,
+          Args&&... arguments)
+{
+    if (entry)
+        entry(system, std::forward<Args>(arguments)...);
+    else
+        record(dialog, system, title, target);
+}
+
+} // namespace
+
 void me_EdTextDialog(MeSystem* system, DaObjectRef variable, const char* title)
 {
-    if (g_dialogs.text)
-        return g_dialogs.text(system, std::move(variable), title);
-    record("EdTextDialog", system, title, variable.Get());
+    const void* target = variable.Get();
+    open(g_dialogs.text, "EdTextDialog", title, target, system, std::move(variable), title);
 }
 
 void me_EdVariableDialog(MeSystem* system, DaObjectRef* target)
 {
-    if (g_dialogs.variable)
-        return g_dialogs.variable(system, target);
-    record("EdVariableDialog", system, nullptr, target);
+    open(g_dialogs.variable, "EdVariableDialog", nullptr, target, system, target);
 }
 
 void me_EdNewVariableDialog(MeSystem* system, DaObjectRef* target)
 {
-    if (g_dialogs.newVariable)
-        return g_dialogs.newVariable(system, target);
-    record("EdNewVariableDialog", system, nullptr, target);
+    open(g_dialogs.newVariable, "EdNewVariableDialog", nullptr, target, system, target);
 }
 
 void me_EdVariableListDialog(MeSystem* system)
 {
-    if (g_dialogs.variableList)
-        return g_dialogs.variableList(system);
-    record("EdVariableListDialog", system, "Variable list", nullptr);
+    open(g_dialogs.variableList, "EdVariableListDialog", "Variable list", nullptr, system);
 }
 
 void me_EdNewGraphicalDialog(MeSystem* system, ObjectRef* listHead)
 {
-    if (g_dialogs.newGraphical)
-        return g_dialogs.newGraphical(system, listHead);
-    record("EdNewGraphicalDialog", system, nullptr, listHead);
+    open(g_dialogs.newGraphical, "EdNewGraphicalDialog", nullptr, listHead, system, listHead);
 }
 
 void me_EdNewEffectDialog(MeSystem* system, ObjectRef* chainHead)
 {
-    if (g_dialogs.newEffect)
-        return g_dialogs.newEffect(system, chainHead);
-    record("EdNewEffectDialog", system, nullptr, chainHead);
+    open(g_dialogs.newEffect, "EdNewEffectDialog", nullptr, chainHead, system, chainHead);
 }
 
 void me_EdNewActionDialog(MeSystem* system, void* actionList)
 {
-    if (g_dialogs.newAction)
-        return g_dialogs.newAction(system, actionList);
-    record("EdNewActionDialog", system, "Add new", actionList);
+    open(g_dialogs.newAction, "EdNewActionDialog", "Add new", actionList, system, actionList);
 }
 
 void me_EdEventDialog(MeSystem* system, void* trigger)
 {
-    if (g_dialogs.event)
-        return g_dialogs.event(system, trigger);
-    record("EdEventDialog", system, "Event", trigger);
+    open(g_dialogs.event, "EdEventDialog", "Event", trigger, system, trigger);
 }
 
 void me_EdPaintModesDialog(MeSystem* system, ObjectRef effect)
 {
-    if (g_dialogs.paintModes)
-        return g_dialogs.paintModes(system, std::move(effect));
-    record("EdPaintModesDialog", system, nullptr, effect.Get());
+    const void* target = effect.Get();
+    open(g_dialogs.paintModes, "EdPaintModesDialog", nullptr, target, system, std::move(effect));
 }
 
 void me_EdColorDialog(MeSystem* system, float** colour)
 {
-    if (g_dialogs.color)
-        return g_dialogs.color(system, colour);
-    record("EdColorDialog", system, nullptr, colour);
+    open(g_dialogs.color, "EdColorDialog", nullptr, colour, system, colour);
 }
 
 void me_EdFontsDialog(MeSystem* system, ObjectRef textGraphical)
 {
-    if (g_dialogs.fonts)
-        return g_dialogs.fonts(system, std::move(textGraphical));
-    record("EdFontsDialog", system, nullptr, textGraphical.Get());
+    const void* target = textGraphical.Get();
+    open(g_dialogs.fonts, "EdFontsDialog", nullptr, target, system, std::move(textGraphical));
 }
 
 void me_EdFunctionDialog(MeSystem* system, ObjectRef* function)
 {
-    if (g_dialogs.function)
-        return g_dialogs.function(system, function);
-    record("EdFunctionDialog", system, "Set Function", function);
+    open(g_dialogs.function, "EdFunctionDialog", "Set Function", function, system, function);
 }
 
 void me_EdFrameListDialog(MeSystem* system, ObjectRef* frame)
 {
-    if (g_dialogs.frameList)
-        return g_dialogs.frameList(system, frame);
-    record("EdFrameListDialog", system, nullptr, frame);
+    open(g_dialogs.frameList, "EdFrameListDialog", nullptr, frame, system, frame);
 }
 
 void me_EdGroupListDialog(MeSystem* system, ObjectRef* group)
 {
-    if (g_dialogs.groupList)
-        return g_dialogs.groupList(system, group);
-    record("EdGroupListDialog", system, "Group list", group);
+    open(g_dialogs.groupList, "EdGroupListDialog", "Group list", group, system, group);
 }
 
 void me_EdFirstControlDialog(MeSystem* system)
 {
-    if (g_dialogs.firstControl)
-        return g_dialogs.firstControl(system);
-    record("EdFirstControlDialog", system, "Set first control", nullptr);
+    open(g_dialogs.firstControl, "EdFirstControlDialog", "Set first control", nullptr, system);
 }
 
 void me_EdGroupViewer(MeSystem* system, ObjectRef firstControl)
 {
-    if (g_dialogs.groupViewer)
-        return g_dialogs.groupViewer(system, std::move(firstControl));
-    record("EdGroupViewer", system, "GroupViewer", firstControl.Get());
+    const void* target = firstControl.Get();
+    open(g_dialogs.groupViewer, "EdGroupViewer", "GroupViewer", target, system, std::move(firstControl));
 }

@@ -13,6 +13,15 @@ bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Past the leading blanks and an optional sign.
+const char* skipSign(const char* text, bool* negative)
+{
+    while (isBlank(*text))
+        ++text;
+    *negative = *text == '-';
+    return *text == '-' || *text == '+' ? text + 1 : text;
+}
+
 // The decimal exponent's sign of an out-of-range number: positive means too
 // large. Reads the same characters from_chars matched.
 bool overflows(const char* first, const char* last)
@@ -53,11 +62,8 @@ int32_t me_TextToInt(const char* text)
 {
     if (!text)
         return 0;
-    while (isBlank(*text))
-        ++text;
     bool negative = false;
-    if (*text == '-' || *text == '+')
-        negative = *text++ == '-';
+    text = skipSign(text, &negative);
     int64_t value = 0;
     const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min()) : std::numeric_limits<int32_t>::max();
     for (; isDigit(*text); ++text) {
@@ -72,11 +78,8 @@ double me_TextToDouble(const char* text)
 {
     if (!text)
         return 0.0;
-    while (isBlank(*text))
-        ++text;
     bool negative = false;
-    if (*text == '-' || *text == '+')
-        negative = *text++ == '-';
+    text = skipSign(text, &negative);
     const char* last = text + std::strlen(text);
     double value = 0.0;
     const std::from_chars_result r = std::from_chars(text, last, value, std::chars_format::general);

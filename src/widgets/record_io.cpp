@@ -18,31 +18,43 @@ bool me_ReadBytes(InStream* stream, void* buffer, uint32_t count)
     return true;
 }
 
+namespace {
+
+// A field of N bytes read whole, then decoded.
+template <size_t N, class T, class Decode> bool readField(InStream* stream, T* out, Decode decode)
+{
+    uint8_t bytes[N];
+    if (!out || !me_ReadBytes(stream, bytes, N))
+        return false;
+    ByteReader in(bytes, N);
+    *out = decode(in);
+    return true;
+}
+
+// A field of N bytes encoded, then written whole.
+template <size_t N, class Encode> bool writeField(OutStream* stream, Encode encode)
+{
+    uint8_t bytes[N];
+    ByteWriter out(bytes, N);
+    encode(out);
+    return me_WriteBytes(stream, bytes, N);
+}
+
+} // namespace
+
 bool me_ReadU16(InStream* stream, uint16_t* out)
 {
-    uint8_t bytes[2];
-    if (!me_ReadBytes(stream, bytes, 2))
-        return false;
-    *out = ByteReader(bytes, 2).u16le();
-    return true;
+    return readField<2>(stream, out, [](ByteReader& in) { return in.u16le(); });
 }
 
 bool me_ReadU32(InStream* stream, uint32_t* out)
 {
-    uint8_t bytes[4];
-    if (!me_ReadBytes(stream, bytes, 4))
-        return false;
-    *out = ByteReader(bytes, 4).u32le();
-    return true;
+    return readField<4>(stream, out, [](ByteReader& in) { return in.u32le(); });
 }
 
 bool me_ReadF32(InStream* stream, float* out)
 {
-    uint8_t bytes[4];
-    if (!me_ReadBytes(stream, bytes, 4))
-        return false;
-    *out = ByteReader(bytes, 4).f32le();
-    return true;
+    return readField<4>(stream, out, [](ByteReader& in) { return in.f32le(); });
 }
 
 bool me_PutByte(OutStream* stream, uint8_t byte) { return stream && stream->PutByte(byte) == 1; }
@@ -60,26 +72,17 @@ bool me_WriteBytes(OutStream* stream, const void* buffer, uint32_t count)
 
 bool me_WriteU16(OutStream* stream, uint16_t value)
 {
-    uint8_t bytes[2];
-    ByteWriter out(bytes, 2);
-    out.u16le(value);
-    return me_WriteBytes(stream, bytes, 2);
+    return writeField<2>(stream, [value](ByteWriter& out) { out.u16le(value); });
 }
 
 bool me_WriteU32(OutStream* stream, uint32_t value)
 {
-    uint8_t bytes[4];
-    ByteWriter out(bytes, 4);
-    out.u32le(value);
-    return me_WriteBytes(stream, bytes, 4);
+    return writeField<4>(stream, [value](ByteWriter& out) { out.u32le(value); });
 }
 
 bool me_WriteF32(OutStream* stream, float value)
 {
-    uint8_t bytes[4];
-    ByteWriter out(bytes, 4);
-    out.f32le(value);
-    return me_WriteBytes(stream, bytes, 4);
+    return writeField<4>(stream, [value](ByteWriter& out) { out.f32le(value); });
 }
 
 bool me_ReadClassName(InStream* stream, char* name, uint8_t* length)
