@@ -99,46 +99,7 @@ void DaFloatPercent::Format(char* text) { me_FormatInt(text, me_Truncate(double(
 // --------------------------------------------------------------------- DaBit
 
 DaBit::DaBit(MeSystem* owner, uint8_t* bytes, int32_t bitIndex, const char* name)
-    : DaObject(owner, name), m_bytes(bytes), m_bitIndex(bitIndex)
+    : DaBitView(owner, bytes && bitIndex >= 0 ? bytes + (bitIndex >> 3) : nullptr, uint8_t(1u << (bitIndex & 7)),
+                name)
 {
 }
-
-void DaBit::SetFloat(float value)
-{
-    if (!m_bytes || m_bitIndex < 0)
-        return;
-    const uint8_t bit = uint8_t(1u << (m_bitIndex & 7));
-    uint8_t& byte = m_bytes[m_bitIndex >> 3];
-    byte = value != 0.0f ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
-}
-
-void DaBit::SetFromText(const char* text) { SetFloat(float(me_TextToInt(text))); }
-
-const char* DaBit::GetText() { return GetFloat() != 0.0f ? "1" : "0"; }
-
-float DaBit::GetFloat()
-{
-    if (!m_bytes || m_bitIndex < 0)
-        return 0.0f;
-    return (m_bytes[m_bitIndex >> 3] >> (m_bitIndex & 7)) & 1 ? 1.0f : 0.0f;
-}
-
-// ------------------------------------------------------------------ DaULFlag
-
-DaULFlag::DaULFlag(MeSystem* owner, uint32_t* word, uint32_t mask, const char* name)
-    : DaObject(owner, name), m_word(word), m_mask(mask)
-{
-}
-
-void DaULFlag::SetFloat(float value)
-{
-    if (!m_word)
-        return;
-    *m_word = value != 0.0f ? (*m_word | m_mask) : (*m_word & ~m_mask);
-}
-
-void DaULFlag::SetFromText(const char* text) { SetFloat(float(me_TextToInt(text))); }
-
-const char* DaULFlag::GetText() { return GetFloat() != 0.0f ? "1" : "0"; }
-
-float DaULFlag::GetFloat() { return m_word && (*m_word & m_mask) ? 1.0f : 0.0f; }

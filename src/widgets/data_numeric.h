@@ -132,38 +132,39 @@ public:
     ME_DECLARE_CLASS();
 };
 
-// One bit of a byte array: bit (index & 7) of byte index >> 3. Without bytes,
-// or with a negative index, it reads 0 and ignores writes.
-class DaBit : public DaObject {
+// The bits of a mask in one word of the game's; without a word it reads 0
+// and ignores writes.
+template <class W> class DaBitView : public DaObject {
 public:
-    explicit DaBit(MeSystem* owner, uint8_t* bytes = nullptr, int32_t bitIndex = 0, const char* name = nullptr);
+    explicit DaBitView(MeSystem* owner, W* word = nullptr, W mask = 0, const char* name = nullptr)
+        : DaObject(owner, name), m_word(word), m_mask(mask)
+    {
+    }
 
-    ME_DECLARE_CLASS();
-
-    void SetFloat(float value) override;
-    void SetFromText(const char* text) override;
-    const char* GetText() override;
-    float GetFloat() override;
+    void SetFloat(float value) override
+    {
+        if (m_word)
+            *m_word = value != 0.0f ? W(*m_word | m_mask) : W(*m_word & ~m_mask);
+    }
+    void SetFromText(const char* text) override { SetFloat(float(me_TextToInt(text))); }
+    const char* GetText() override { return GetFloat() != 0.0f ? "1" : "0"; }
+    float GetFloat() override { return m_word && (*m_word & m_mask) ? 1.0f : 0.0f; }
 
 private:
-    uint8_t* m_bytes;
-    int32_t m_bitIndex;
+    W* m_word;
+    W m_mask;
 };
 
-// The bits of a mask in a flag word; without a word it reads 0 and ignores
-// writes.
-class DaULFlag : public DaObject {
+// One bit of a byte array: bit (index & 7) of byte index >> 3. A negative
+// index views nothing.
+class DaBit : public DaBitView<uint8_t> {
 public:
-    explicit DaULFlag(MeSystem* owner, uint32_t* word = nullptr, uint32_t mask = 0, const char* name = nullptr);
-
+    explicit DaBit(MeSystem* owner, uint8_t* bytes = nullptr, int32_t bitIndex = 0, const char* name = nullptr);
     ME_DECLARE_CLASS();
+};
 
-    void SetFloat(float value) override;
-    void SetFromText(const char* text) override;
-    const char* GetText() override;
-    float GetFloat() override;
-
-private:
-    uint32_t* m_word;
-    uint32_t m_mask;
+class DaULFlag : public DaBitView<uint32_t> {
+public:
+    using DaBitView::DaBitView;
+    ME_DECLARE_CLASS();
 };
