@@ -9,9 +9,11 @@
 // sent while unacknowledged, the players' echo rate and the log the server
 // wrote. Fails when a player loses its connection or the server log grows
 // past 10 KB in one kind.
+#include "aprot_bench.h"
 #include "foundation/error_reporter.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
+#include "support/loopback_server.h"
 
 #include <atomic>
 #include <chrono>
@@ -33,20 +35,6 @@ constexpr uint32_t kFloodCap = 60000; // datagrams of one kind at most
 constexpr uint32_t kBurst = 24;       // datagrams sent at a time, about every 2 ms
 constexpr uint32_t kPlayers = 3;
 constexpr size_t kLogLimit = 10 * 1024;
-
-double steadySeconds()
-{
-    using namespace std::chrono;
-    static const steady_clock::time_point start = steady_clock::now();
-    return duration<double>(steady_clock::now() - start).count();
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // The server's log, counted on its own thread.
 std::atomic<size_t> g_logBytes{0};
@@ -158,7 +146,6 @@ int main()
     run.server->clock = &steadySeconds;
     ServerSettings settings = server_DefaultSettings();
     settings.maxClients = SERVER_MAX_CLIENTS;
-    std::snprintf(settings.localAddress, sizeof settings.localAddress, "127.0.0.1");
     settings.callbacks.basic = [](char* b, uint32_t n, void*) { std::snprintf(b, n, "\\gamename\\brimwold"); };
     settings.callbacks.players = [](char* b, uint32_t n, void* user) {
         auto* server = static_cast<AprotServer*>(user);
@@ -177,14 +164,7 @@ int main()
         }
     };
     settings.callbacks.user = run.server.get();
-    uint32_t started = APROT_PORT_FAILED;
-    for (int attempt = 0; attempt < 10 && started == APROT_PORT_FAILED; ++attempt) {
-        SocketRecord probe;
-        socket_OpenOnPort(&probe, "127.0.0.1", 0);
-        settings.port = probe.local.port;
-        socket_Close(&probe);
-        started = server_Start(run.server.get(), APROT_GAME_VERSION, &settings);
-    }
+    uint32_t started = startOnLoopback(run.server.get(), &settings);
     if (started != APROT_OK) {
         std::printf("aprot flood: the server did not start (%u)\n", started);
         return 1;
@@ -193,11 +173,8 @@ int main()
     std::thread thread(&serve, &run);
 
     std::vector<Player> players(kPlayers);
-    const std::string address = "127.0.0.1:" + std::to_string(settings.port);
     for (uint32_t i = 0; i < kPlayers; ++i) {
-        players[i].client->clock = &steadySeconds;
-        client_Init(players[i].client.get(), APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW);
-        uint32_t result = client_Connect(players[i].client.get(), address.c_str(), "", 10.0);
+        uint32_t result = joinLoopback(players[i].client.get(), settings.port);
         if (result != APROT_OK) {
             std::printf("aprot flood: player %u did not connect (%u)\n", i + 1, result);
             run.stop = true;

@@ -8,6 +8,7 @@
 
 #include "foundation/timers.h"
 #include "support/fake_clock.h"
+#include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
 
@@ -115,20 +116,7 @@ protected:
         return s;
     }
     // Starts the server on a free loopback port.
-    uint32_t start(ServerSettings s)
-    {
-        std::snprintf(s.localAddress, sizeof s.localAddress, "127.0.0.1");
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            {
-                Raw probe;
-                s.port = probe.port();
-            }
-            uint32_t result = server_Start(server.get(), APROT_GAME_VERSION, &s);
-            if (result != APROT_PORT_FAILED)
-                return result;
-        }
-        return APROT_PORT_FAILED;
-    }
+    uint32_t start(ServerSettings s) { return startOnLoopback(server.get(), &s); }
     uint16_t port() const { return uint16_t(server->settings.port); }
     std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
 

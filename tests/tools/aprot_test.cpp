@@ -72,6 +72,18 @@ std::string readText(const TempDir& dir, const std::string& name)
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+// Whether a server comes up at the address within 50 tries: up once it
+// answers a browse, whose output is left in browse.txt.
+bool answersBrowse(const TempDir& dir, const std::string& at)
+{
+    for (int i = 0; i < 50; ++i) {
+        if (runProgram({kAprot, "browse", at, "--seconds", "0.2"}, (dir / "browse.txt").string()) == 0)
+            return true;
+        pause(0.1);
+    }
+    return false;
+}
+
 TEST(AprotProgram, ServesClientsAndAnswersQstat)
 {
     if (!programAvailable("quakestat"))
@@ -84,14 +96,7 @@ TEST(AprotProgram, ServesClientsAndAnswersQstat)
     Process server({kAprot, "serve", "--port", port, "--bind", "127.0.0.1", "--max", "4", "--password-file",
                     (dir / "password").string(), "--name", "Loop Test", "--map", "Ring", "--seconds", "20"},
                    (dir / "serve.txt").string());
-    // Up once it answers a browse.
-    bool up = false;
-    for (int i = 0; i < 50 && !up; ++i) {
-        up = runProgram({kAprot, "browse", at, "--seconds", "0.2"}, (dir / "browse.txt").string()) == 0;
-        if (!up)
-            pause(0.1);
-    }
-    ASSERT_TRUE(up) << readText(dir, "serve.txt.err");
+    ASSERT_TRUE(answersBrowse(dir, at)) << readText(dir, "serve.txt.err");
     EXPECT_NE(readText(dir, "browse.txt").find("\\hostname\\Loop Test\\mapname\\Ring\\numplayers\\0\\maxplayers\\4"),
               std::string::npos)
         << readText(dir, "browse.txt");
@@ -206,13 +211,7 @@ TEST(AprotProgram, AForgedPongAndAHoardingAddressLeaveItServingOthers)
     Process server({kAprot, "serve", "--port", std::to_string(port), "--bind", "127.0.0.1", "--max", "8",
                     "--per-address", "2", "--seconds", "30"},
                    (dir / "serve.txt").string());
-    bool up = false;
-    for (int i = 0; i < 50 && !up; ++i) {
-        up = runProgram({kAprot, "browse", at, "--seconds", "0.2"}, (dir / "browse.txt").string()) == 0;
-        if (!up)
-            pause(0.1);
-    }
-    ASSERT_TRUE(up) << readText(dir, "serve.txt.err");
+    ASSERT_TRUE(answersBrowse(dir, at)) << readText(dir, "serve.txt.err");
 
     // A connected peer's pong with a clock no ping ever carried, then the
     // players asked for: the ping the answer shows is still the first 5 s.
