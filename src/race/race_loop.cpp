@@ -152,7 +152,9 @@ void raceSetupPhysics()
         car.carFlags = before.carFlags;
         car.viewMode = before.viewMode;
         car.gridIndex = before.gridIndex;
-        std::memcpy(car.result, before.result, sizeof car.result);
+        car.resultPosition = before.resultPosition;
+        car.resultRaceTime = before.resultRaceTime;
+        car.resultBestLap = before.resultBestLap;
         std::memcpy(car.cameraDraw, before.cameraDraw, sizeof car.cameraDraw);
         car.input = before.input;
     }

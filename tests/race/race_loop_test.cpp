@@ -315,8 +315,8 @@ TEST_F(RaceLoop, TheReplaysHeaderCarriesTheRunsResults)
     RaceHooks hooks = race_Hooks();
     hooks.resultStep = []() -> uint32_t {
         for (uint32_t i = 0; i < RaceSetup.NumPlayers; ++i) {
-            RaceSetup.Cars[i].result[0] = 3 - i;
-            RaceSetup.Cars[i].result[1] = 1000 * (i + 1);
+            RaceSetup.Cars[i].resultPosition = 3 - i;
+            RaceSetup.Cars[i].resultRaceTime = 1000 * (i + 1);
         }
         return 1;
     };
