@@ -51,6 +51,28 @@ run_check(${VRAX_SEAM_WORK}/tree "#include \"platform/window_detail.h\"" TRUE de
 run_check(${VRAX_SEAM_WORK}/tree "#include \"shell/input_detail.h\"" FALSE detail)
 run_check(${VRAX_SEAM_WORK}/tree "#include \"renderer/drender.h\"" FALSE detail)
 
+# Layers: a library includes those below it and itself; one above it is
+# refused, and so is app/ from any library; app/ includes anything.
+function(run_layer_check folder source line expect_failure)
+  file(REMOVE_RECURSE ${folder})
+  file(WRITE ${folder}/${source} "int a[2] = {0, 1}\n${line}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${folder} -DVRAX_SEAM_LAYERS=platform,foundation,physics,race,ai
+    -P ${VRAX_SEAM_SCRIPT} RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
+  if(expect_failure AND NOT (error MATCHES "includes a header of a library above it" AND error MATCHES "${source}:2:"))
+    message(SEND_ERROR "not refused as an upward include, naming ${source}:2: ${line}\n${error}")
+  elseif(NOT expect_failure AND NOT result EQUAL 0)
+    message(SEND_ERROR "refused in ${source}: ${line}\n${error}")
+  endif()
+endfunction()
+run_layer_check(${VRAX_SEAM_WORK}/tree physics/car.h "#include \"race/race_setup.h\"" TRUE)
+run_layer_check(${VRAX_SEAM_WORK}/tree platform/files.cpp "#include \"foundation/memory.h\"" TRUE)
+run_layer_check(${VRAX_SEAM_WORK}/tree race/race_loop.cpp "  #  include \"ai/drive.h\"" TRUE)
+run_layer_check(${VRAX_SEAM_WORK}/tree ai/drive.cpp "#include \"app/global_init.h\"" TRUE)
+run_layer_check(${VRAX_SEAM_WORK}/tree race/race_loop.cpp "#include \"physics/physics.h\"" FALSE)
+run_layer_check(${VRAX_SEAM_WORK}/tree race/race_loop.cpp "#include \"race/race_hooks.h\"" FALSE)
+run_layer_check(${VRAX_SEAM_WORK}/tree race/race_loop.cpp "// calls upward, never #include \"ai/drive.h\"" FALSE)
+run_layer_check(${VRAX_SEAM_WORK}/tree app/race_start.cpp "#include \"ai/drive.h\"" FALSE)
+
 foreach(line IN LISTS refused)
   run_check(${VRAX_SEAM_WORK}/tree ${line} TRUE system)
 endforeach()
