@@ -11,6 +11,7 @@
 #include "race/commentary.h"
 #include "race/frame_clock.h"
 #include "race/game_glue.h"
+#include "race/hud.h"
 #include "race/race_controls.h"
 #include "race/race_display.h"
 #include "race/race_hooks.h"
@@ -70,6 +71,13 @@ LoopState g;
 bool networked() { return (RaceSetup.State & STATE_NETWORK) != 0; }
 
 const RaceHooks& hooks() { return race_Hooks(); }
+
+// The in-race display's part of every frame, after the fade moved.
+void displayFrame()
+{
+    hud_SetRaceEndTimers(race_FinishCountdown() != 0);
+    hud_FadeApply(game_FadeLevel(), game_FadeTarget());
+}
 
 uint32_t physicsStep(uint32_t mode, double seconds)
 {
@@ -152,7 +160,9 @@ void raceSetupPhysics()
         car.carFlags = before.carFlags;
         car.viewMode = before.viewMode;
         car.gridIndex = before.gridIndex;
-        std::memcpy(car.result, before.result, sizeof car.result);
+        car.resultPosition = before.resultPosition;
+        car.resultRaceTime = before.resultRaceTime;
+        car.resultBestLap = before.resultBestLap;
         std::memcpy(car.cameraDraw, before.cameraDraw, sizeof car.cameraDraw);
         car.input = before.input;
     }
@@ -233,8 +243,8 @@ void audioStep(uint32_t intro, double seconds)
             }
         }
     }
-    if (hooks().soundUpdate)
-        hooks().soundUpdate(RaceSetup.PhaseTime, seconds);
+    if (race_SoundHooks().update)
+        race_SoundHooks().update(RaceSetup.PhaseTime, seconds);
 }
 
 // One fixed step of a phase; 0 go on, else the run's result.
@@ -306,8 +316,7 @@ int32_t runPhaseFrames(Phase phase)
             return RUN_FAILED;
         }
         game_FadeStep(seconds);
-        if (hooks().displayFrame)
-            hooks().displayFrame(seconds);
+        displayFrame();
         game_ReadCameraTurn();
         if (g.pause && !networked()) {
             r.StepLength = seconds;
@@ -393,8 +402,8 @@ void clearTimes()
 // With music playing, its level is faded out before the race.
 uint32_t musicFadeOut()
 {
-    const RaceHooks& h = hooks();
-    if (RaceSetup.SoundVolumeMusic == 0.0f || !h.musicLevel || !h.musicTarget || !h.soundUpdate)
+    const RaceSoundHooks& h = race_SoundHooks();
+    if (RaceSetup.SoundVolumeMusic == 0.0f || !h.musicLevel || !h.musicTarget || !h.update)
         return 1;
     Timer timer;
     if (!timer_Reset(&timer))
@@ -403,7 +412,7 @@ uint32_t musicFadeOut()
     for (uint32_t pass = 0; pass < MUSIC_FADE_PASSES && h.musicLevel() > 0.0f; ++pass) {
         platform::clock_BeginFrame();
         timer_Update(&timer);
-        h.soundUpdate(0, timer.delta);
+        h.update(0, timer.delta);
     }
     return 1;
 }
@@ -504,8 +513,8 @@ int32_t game_RacePhases(uint32_t runMode)
     g.pause = 0;
     g.menu.restart = g.menu.leave = g.menu.mode = 0;
     g.replayRun = (r.State & STATE_REPLAY) != 0;
-    if (hooks().effectsReset)
-        hooks().effectsReset();
+    if (race_EffectHooks().reset)
+        race_EffectHooks().reset();
     game_FadeReset();
     cam_SetFade(1.0f);
     clearTimes();
@@ -543,8 +552,8 @@ int32_t game_RacePhases(uint32_t runMode)
                 if (result)
                     return result;
             }
-        } else if (r.SoundVolumeMusic != 0.0f && hooks().musicTarget) {
-            hooks().musicTarget(r.SoundVolumeMusic);
+        } else if (r.SoundVolumeMusic != 0.0f && race_SoundHooks().musicTarget) {
+            race_SoundHooks().musicTarget(r.SoundVolumeMusic);
         }
         cam_SetViewMask(CAM_DEFAULT_VIEW_MASK);
         game_ChampSpeechFlagSet();
@@ -593,10 +602,10 @@ uint32_t game_RaceLoop(uint32_t runMode)
     ginput_ClearAll();
     g.blackFrames = 0;
     game_SetSpeedFactor(1.0);
-    if (hooks().initialsUpdate)
-        hooks().initialsUpdate();
-    if (hooks().displayReset)
-        hooks().displayReset();
+    // The display's block starts with each race, its lights with each run.
+    hud_Init();
+    font_PlayerInitialsUpdate();
+    hud_DisplayReset();
     g.menu = RaceMenuWords{};
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         r.Cars[i].gridIndex = i;
@@ -608,10 +617,9 @@ uint32_t game_RaceLoop(uint32_t runMode)
         r.Cars[focus].viewMode = r.GameViewmode;
     int32_t result = 0;
     for (;;) {
-        if (hooks().displayReset)
-            hooks().displayReset();
-        if (hooks().soundLevels)
-            hooks().soundLevels(0.0f, 0.0f, 0.0f);
+        hud_DisplayReset();
+        if (race_SoundHooks().levels)
+            race_SoundHooks().levels(0.0f, 0.0f, 0.0f);
         game_SetCameraMode(r.State & STATE_REPLAY ? uint32_t(CAM_MODE_TELEVISION)
                            : focus >= 0           ? r.Cars[focus].viewMode
                                                   : uint32_t(CAM_MODE_FREE));
@@ -623,8 +631,8 @@ uint32_t game_RaceLoop(uint32_t runMode)
         // The results go into the replay's header: they are made before the
         // run's replay ends, not after (the header kept the run before's).
         const bool live = !(r.State & STATE_REPLAY);
-        if (live && !(r.State & STATE_NO_BEST_TIMES) && (r.RaceTime || result == RUN_LEAVE) && hooks().resultStep)
-            hooks().resultStep();
+        if (live && !(r.State & STATE_NO_BEST_TIMES) && (r.RaceTime || result == RUN_LEAVE))
+            hud_RaceResults();
         replay_RunEnd();
         r.State &= ~uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES);
         if (result == RUN_FINISHED) {
@@ -642,12 +650,11 @@ uint32_t game_RaceLoop(uint32_t runMode)
         for (uint32_t i = 0; i < race_PlayerCount(); ++i)
             if (r.Cars[i].loadedModel)
                 hooks().carTakeOutOfWorld(r.Cars[i].loadedModel);
-    if (hooks().displayReset)
-        hooks().displayReset();
-    if (hooks().soundStopAll)
-        hooks().soundStopAll();
-    if (hooks().soundUpdate)
-        hooks().soundUpdate(0, 0.1);
+    hud_DisplayReset();
+    if (race_SoundHooks().stopAll)
+        race_SoundHooks().stopAll();
+    if (race_SoundHooks().update)
+        race_SoundHooks().update(0, 0.1);
     if (g.leaveAfterReplay)
         r.State &= ~uint32_t(STATE_LEAVE_AT_FINISH);
     if (focus >= 0)
@@ -660,7 +667,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
 int32_t game_SessionLoop(uint32_t argument)
 {
     RaceSetupBlock& r = RaceSetup;
-    const RaceHooks& h = hooks();
+    const RaceSoundHooks& h = race_SoundHooks();
     const float music = h.musicLevel ? h.musicLevel() : 0.0f;
     if (argument == 0 && music != 0.0f && h.musicTarget)
         h.musicTarget(0.0f);
@@ -668,8 +675,8 @@ int32_t game_SessionLoop(uint32_t argument)
     r.NumPlayers = PLAYERS_NONE;
     for (uint32_t& word : g.menu.session)
         word = 0;
-    if (h.soundLevels)
-        h.soundLevels(0.0f, 0.0f, 0.0f);
+    if (h.levels)
+        h.levels(0.0f, 0.0f, 0.0f);
     game_SetCameraMode(SESSION_CAMERA);
     g.fadeTarget = 1.0f;
     game_SetSpeedFactor(1.0);
@@ -690,15 +697,14 @@ int32_t game_SessionLoop(uint32_t argument)
         r.RunTicks += ticks;
         r.StepLength = seconds;
         game_FadeStep(seconds);
-        if (h.displayFrame)
-            h.displayFrame(seconds);
+        displayFrame();
         if (!ginput_ReadControls(0) && !result)
             result = RUN_LEAVE;
         if (argument) {
             // Skipping the commentary silences it.
             if (ginput_ActionPressed(ACTION_SKIP, nullptr) || ginput_ActionPressed(ACTION_SKIP_SPEECH, nullptr)) {
-                if (h.soundStopAll)
-                    h.soundStopAll();
+                if (h.stopAll)
+                    h.stopAll();
                 argument = 0;
             } else if (r.RunTicks > COMMENTARY_DELAY && game_ChampSpeakStandings() == SPEECH_STATE_DONE) {
                 argument = 0;
@@ -708,8 +714,8 @@ int32_t game_SessionLoop(uint32_t argument)
             result = 1;
         if ((!game_IngameMenuUpdate(float(seconds)) || !game_IngameMenuRun(float(seconds))) && !result)
             result = RUN_LEAVE;
-        if (h.soundUpdate)
-            h.soundUpdate(r.PhaseTime, seconds);
+        if (h.update)
+            h.update(r.PhaseTime, seconds);
         for (uint32_t i = 0; i < 5 && !result; ++i)
             if (g.menu.session[i])
                 result = int32_t(3 + i);
@@ -725,8 +731,8 @@ int32_t game_SessionLoop(uint32_t argument)
         if (g.fadeLevel == 0.0f && ++blackFrames >= GAME_FADE_BLACK_FRAMES)
             break;
     }
-    if (h.soundStopAll)
-        h.soundStopAll();
+    if (h.stopAll)
+        h.stopAll();
     r.NumPlayers = savedPlayers;
     if ((result == RUN_LEAVE || result == 7) && h.musicTarget)
         h.musicTarget(music);

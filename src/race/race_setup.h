@@ -168,7 +168,7 @@ uint32_t race_SetPlayer(uint32_t grid, const char* name, uint32_t carModelId, ui
 uint32_t race_SetNetworkPlayer(uint32_t grid, const char* name, uint32_t networkId, uint32_t carModelId, uint32_t tyre);
 uint32_t race_SetComputerPlayer(uint32_t grid, uint32_t driverId, uint32_t carModelId, uint32_t tyre);
 uint32_t race_GetDriverParams(uint32_t driverId, float* speed, float* aggression);
-uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* result0, uint32_t* result1, uint32_t* result2);
+uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* position, uint32_t* raceTime, uint32_t* bestLap);
 uint32_t race_AddCar(uint32_t carModelId, uint32_t tyre, uint32_t interior);
 uint32_t race_Start();
 int32_t race_Frame(uint32_t runMode);
