@@ -1,6 +1,8 @@
 #include "app/sound_capture.h"
 
+#include "app/main_function.h"
 #include "foundation/error_reporter.h"
+#include "foundation/strings.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "race/race_display.h"
@@ -46,9 +48,16 @@ void noteFrame(uint32_t firstFrame)
         rpm = RaceSetup.Cars[focus].dyn.engineRpm;
         kmh = RaceSetup.Cars[focus].dyn.speedKmh;
     }
-    char line[96];
-    std::snprintf(line, sizeof line, "%u %u %u %.1f %.1f\n", firstFrame, game_RunPhase(),
-                  (RaceSetup.State & STATE_REPLAY) ? 1u : 0u, double(rpm), double(kmh));
+    // The frame saver, when on, saves the shown picture before drawing the
+    // next: this frame's picture goes under the name after the one it holds.
+    char picture[GMAIN_FRAME_NAME_SIZE] = "-";
+    if (gmain_SaveFramesName[0]) {
+        str_CopyN(picture, gmain_SaveFramesName, GMAIN_FRAME_NAME_SIZE);
+        str_IncrementNumber(picture);
+    }
+    char line[96 + GMAIN_FRAME_NAME_SIZE];
+    std::snprintf(line, sizeof line, "%u %u %u %.1f %.1f %s\n", firstFrame, game_RunPhase(),
+                  (RaceSetup.State & STATE_REPLAY) ? 1u : 0u, double(rpm), double(kmh), picture);
     g.frames += line;
 }
 
@@ -70,8 +79,10 @@ uint32_t soundcapture_Active() { return g.active ? 1 : 0; }
 
 void soundcapture_Frame(double seconds)
 {
-    if (!g.active || !(seconds > 0.0) || platform::sound_Kind() != platform::SoundDeviceKind::Loopback ||
-        !platform::sound_IsOpen())
+    // Only the frames of a run: the race's set-up and end step the sound
+    // without a frame shown.
+    if (!g.active || !(seconds > 0.0) || game_RunPhase() == GAME_PHASE_NONE ||
+        platform::sound_Kind() != platform::SoundDeviceKind::Loopback || !platform::sound_IsOpen())
         return;
     g.rate = platform::sound_OutputRate();
     g.owed += seconds * double(g.rate);

@@ -1,11 +1,13 @@
 // Listening to a whole-program run: with VRAX2_SOUND_CAPTURE=FILE set, the
 // sound drivers play on the loopback device instead of the machine's output,
-// and every race frame's length of their mix, at the game's own pace, goes
+// and every race frame's length of their mix (the frames of the intro, the
+// countdown and the race, live or replayed), at the game's own pace, goes
 // into FILE, a 16-bit stereo WAV file written when the race hooks come out.
 // Beside it, FILE.frames holds one line per captured frame: the frame's first
 // sample (stereo frames from the start of the file), the run phase (1 intro,
-// 2 countdown, 3 race, 0 none), 1 in a replay, and the player's car's engine
-// rpm and speed (km/h) as the frame left them.
+// 2 countdown, 3 race), 1 in a replay, the player's car's engine
+// rpm and speed (km/h) as the frame left them, and the file the frame saver
+// ("-saveframes") keeps the frame's picture in ("-" when it saves none).
 #pragma once
 #include <cstdint>
 
