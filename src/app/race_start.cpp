@@ -5,6 +5,7 @@
 #include "ai/track_data.h"
 #include "app/key_driver.h"
 #include "app/main_function.h"
+#include "app/sound_capture.h"
 #include "effects/fx.h"
 #include "foundation/error_reporter.h"
 #include "physics/car_place.h"
@@ -32,6 +33,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+static_assert(uint32_t(GAME_FLAG_RUNNING) == AUDIO_GAME_RUNNING && uint32_t(GAME_FLAG_RACE_VIEW) == AUDIO_RACE_VIEW,
+              "the race loop's flags reach the sound drivers as they are");
 
 namespace {
 
@@ -238,7 +242,12 @@ void main_RaceHooksInstall()
             view.listener[2] = m.position.z;
         }
         audio_SetViews(&view, 1);
+        // The race loop's word on the frame reaches the sound drivers.
+        audio_Frame.gameFlags = RaceSetup.GameFlags;
+        audio_Frame.frameTime = RaceSetup.FrameTime;
+        RaceSetup.ViewedCar = view.target >= 0 ? uint32_t(view.target) : uint32_t(PHY_MAX_CARS);
         audio_Update(float(seconds), true);
+        soundcapture_Frame(seconds);
     };
     sound.stopAll = audio_StopAll;
     sound.levels = [](float car, float speech, float environment) {
@@ -265,6 +274,7 @@ void main_RaceHooksInstall()
 
 void main_RaceHooksRemove()
 {
+    soundcapture_Finish();
     gfx_ContentExit();
     race_SetFlowHooks(nullptr);
     race_SetHooks(nullptr);

@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "physics/drivetrain.h"
 #include "physics/physics.h"
 #include "physics/state_hash.h"
 #include "physics/trackside_objects.h"
@@ -59,6 +60,7 @@ struct LoopState {
     uint32_t phase = GAME_PHASE_NONE;
     bool replayRun = false;
     bool leaveAfterReplay = false;
+    uint64_t clockTicks = 0; // every frame's, since the program began: the game clock
     std::string hashFile;
     RaceMenuWords menu{};
     // Every car as the race's load left it, kept while the race loop runs.
@@ -214,6 +216,17 @@ void writeHash(bool race, uint32_t stepCount)
     }
 }
 
+// What a frame tells the sound: its length, the game clock, and whether
+// the race is shown and runs.
+void frameBegins(double seconds, uint32_t ticks, uint8_t flags)
+{
+    RaceSetupBlock& r = RaceSetup;
+    g.clockTicks += ticks;
+    r.GameClock = uint32_t(g.clockTicks / 10);
+    r.FrameTime = seconds;
+    r.GameFlags = flags;
+}
+
 bool sessionChosen()
 {
     for (uint32_t word : g.menu.session)
@@ -252,7 +265,7 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
 {
     RaceSetupBlock& r = RaceSetup;
     const uint32_t stepCount = r.StepCount;
-    r.PhaseTime = r.StepCount * 1000 / 16;
+    game_StepTimes(phase == PHASE_RACE);
     if (phase == PHASE_INTRO) {
         if (!ginput_ReadControls(0))
             return RUN_LEAVE;
@@ -266,8 +279,6 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
         r.StepCount += 1;
         return 0;
     }
-    if (phase == PHASE_RACE)
-        r.RaceTime = (r.StepCount - GAME_COUNTDOWN_END) * 1000 / 16;
     // The first read of a frame polls the devices; later ones refresh.
     if (!ginput_ReadControls(firstOfFrame ? GINPUT_READ_RACE_STEP : GINPUT_READ_RACE_STEP | GINPUT_READ_REFRESH))
         return RUN_LEAVE;
@@ -315,10 +326,12 @@ int32_t runPhaseFrames(Phase phase)
             LOG_TRACE();
             return RUN_FAILED;
         }
+        const bool held = g.pause && !networked();
+        frameBegins(seconds, ticks, uint8_t(GAME_FLAG_RACE_VIEW | (held ? 0 : GAME_FLAG_RUNNING)));
         game_FadeStep(seconds);
         displayFrame();
         game_ReadCameraTurn();
-        if (g.pause && !networked()) {
+        if (held) {
             r.StepLength = seconds;
             if (!ginput_ReadControls(0))
                 result = RUN_LEAVE;
@@ -397,6 +410,8 @@ void clearTimes()
     r.StepClock = r.StepCount = r.RunTicks = r.PhaseTime = r.RaceTime = r.PhaseTicks = 0;
     r.StepLength = GAME_STEP_SECONDS;
     g.finishCountdown = 0;
+    // The settling steps before a phase see the clock of a race not begun.
+    phy_Drive.raceClock = 0;
 }
 
 // With music playing, its level is faded out before the race.
@@ -418,6 +433,17 @@ uint32_t musicFadeOut()
 }
 
 } // namespace
+
+void game_StepTimes(bool race)
+{
+    RaceSetupBlock& r = RaceSetup;
+    r.PhaseTime = r.StepCount * 1000 / 16;
+    if (race)
+        r.RaceTime = (r.StepCount - GAME_COUNTDOWN_END) * 1000 / 16;
+    // The engines follow their wheels gently through the first second of
+    // the race, then at once.
+    phy_Drive.raceClock = r.RaceTime;
+}
 
 void game_SetFadeTarget(float target) { g.fadeTarget = target; }
 
@@ -651,6 +677,8 @@ uint32_t game_RaceLoop(uint32_t runMode)
             if (r.Cars[i].loadedModel)
                 hooks().carTakeOutOfWorld(r.Cars[i].loadedModel);
     hud_DisplayReset();
+    // The race is no longer shown: its sounds stop.
+    frameBegins(0.1, 0, 0);
     if (race_SoundHooks().stopAll)
         race_SoundHooks().stopAll();
     if (race_SoundHooks().update)
@@ -696,6 +724,7 @@ int32_t game_SessionLoop(uint32_t argument)
         }
         r.RunTicks += ticks;
         r.StepLength = seconds;
+        frameBegins(seconds, ticks, GAME_FLAG_RACE_VIEW | GAME_FLAG_RUNNING);
         game_FadeStep(seconds);
         displayFrame();
         if (!ginput_ReadControls(0) && !result)
@@ -731,6 +760,7 @@ int32_t game_SessionLoop(uint32_t argument)
         if (g.fadeLevel == 0.0f && ++blackFrames >= GAME_FADE_BLACK_FRAMES)
             break;
     }
+    frameBegins(0.1, 0, 0);
     if (h.stopAll)
         h.stopAll();
     r.NumPlayers = savedPlayers;

@@ -2,6 +2,7 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/timers.h"
+#include "physics/drivetrain.h"
 #include "platform/clock.h"
 #include "race/camera.h"
 #include "race/frame_clock.h"
@@ -268,6 +269,70 @@ TEST_F(RaceLoop, PauseKeepsTheStepCount)
     EXPECT_GE(g_stepsWhilePaused, 200u);
     EXPECT_LE(g_stepsWhilePaused, 202u) << "the steps stood still while the menu was shown";
     EXPECT_EQ(race.steps[PHY_MODE_COUNTDOWN], g_stepsWhilePaused);
+}
+
+// What the physics and the sound see of the race: every step's race clock
+// against the race time, and every sound step's word on the frame.
+struct SeenByTheSound {
+    uint32_t clockMismatches = 0, raceSteps = 0, countdownClockSet = 0;
+    uint32_t soundSteps = 0, withoutRaceView = 0, heldAndRunning = 0, goingButHeld = 0;
+    double lastFrameTime = 0.0;
+};
+SeenByTheSound g_seen;
+
+uint32_t clockCheckingStep(uint32_t mode, double seconds)
+{
+    if (mode == PHY_MODE_RACE) {
+        ++g_seen.raceSteps;
+        g_seen.clockMismatches += phy_Drive.raceClock != RaceSetup.RaceTime ? 1 : 0;
+    } else if (phy_Drive.raceClock != 0) {
+        ++g_seen.countdownClockSet;
+    }
+    return fakeStep(mode, seconds);
+}
+
+void flagsCheckingSound(uint32_t, double)
+{
+    const uint8_t flags = RaceSetup.GameFlags;
+    ++g_seen.soundSteps;
+    g_seen.withoutRaceView += (flags & GAME_FLAG_RACE_VIEW) ? 0 : 1;
+    const bool running = (flags & GAME_FLAG_RUNNING) != 0;
+    if (game_PauseFlag() && running)
+        ++g_seen.heldAndRunning;
+    if (!game_PauseFlag() && !running)
+        ++g_seen.goingButHeld;
+    g_seen.lastFrameTime = RaceSetup.FrameTime;
+}
+
+// Through the countdown and the race the sound hears a race shown, running
+// unless the in-race menu holds it, with each frame's time; the engines
+// get the race time as their clock from the start, none before it.
+TEST_F(RaceLoop, TheSoundHearsTheRaceAndTheEnginesGetTheRaceClock)
+{
+    g_seen = SeenByTheSound{};
+    phy_Drive.raceClock = 12345; // a clock left by an earlier race
+    RaceHooks hooks = race_Hooks();
+    hooks.physicsStep = clockCheckingStep;
+    hooks.soundUpdate = flagsCheckingSound;
+    race_SetHooks(&hooks);
+    EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
+    EXPECT_GT(g_seen.raceSteps, 160u);
+    EXPECT_EQ(g_seen.clockMismatches, 0u);
+    EXPECT_EQ(g_seen.countdownClockSet, 0u);
+    EXPECT_GT(g_seen.soundSteps, 0u);
+    EXPECT_EQ(g_seen.withoutRaceView, 0u);
+    EXPECT_EQ(g_seen.goingButHeld, 0u);
+    EXPECT_DOUBLE_EQ(g_seen.lastFrameTime, 0.01);
+
+    // Held by the menu: still shown, no longer running.
+    g_seen = SeenByTheSound{};
+    g_pauseFrames = 0;
+    hooks.menuRun = pauseMenuRun;
+    race_SetHooks(&hooks);
+    EXPECT_EQ(game_RacePhases(0), RUN_LEAVE);
+    EXPECT_EQ(g_seen.withoutRaceView, 0u);
+    EXPECT_EQ(g_seen.heldAndRunning, 0u);
+    EXPECT_GT(g_pauseFrames, 1u);
 }
 
 // The in-race menu's input step fails at step 300: with the quit bit set (a
