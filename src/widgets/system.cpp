@@ -456,16 +456,20 @@ LoGroupRef MeSystem::FindGroup(const char* name)
     return group;
 }
 
-void MeSystem::SaveAll()
+bool MeSystem::SaveAll()
 {
+    bool all = true;
     // Each failure is reported by the control.
     for (LoControlRef& control : m_controls)
-        control->SaveToFile();
+        all = control->SaveToFile() && all;
     for (LoGroupRef& group : m_groups) {
         LoGroup* g = group.Get();
-        if (!SaveNamed(g->GetNameText(), "group", [g](OutStream* out) { return g->Save(out); }))
+        if (!SaveNamed(g->GetNameText(), "group", [g](OutStream* out) { return g->Save(out); })) {
             ShowMessage("Could not save group", nameOf(g));
+            all = false;
+        }
     }
+    return all;
 }
 
 void MeSystem::SetFirstControl(LoControl* control)

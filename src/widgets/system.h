@@ -140,7 +140,8 @@ public:
     LoControlRef FindControl(const char* name);
     LoGroupRef FindGroup(const char* name);
     // Every loaded control, then every group, into its own file.
-    void SaveAll();
+    // False when one could not be saved (each failure reported).
+    bool SaveAll();
     // "name.kind" through OpenRead/OpenWrite; names other than plain file
     // names are not opened.
     InStream* OpenReadNamed(const char* name, const char* kind);
