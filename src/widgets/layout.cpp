@@ -63,11 +63,7 @@ LoGroup::~LoGroup()
     me_Free(m_entries);
 }
 
-void LoGroup::forget(LoEntry* entry)
-{
-    if (m_system)
-        m_system->ForgetEntry(entry);
-}
+void LoGroup::forget(LoEntry* entry) { MeSystem::ForgetEntryOf(m_system, entry); }
 
 bool LoGroup::grow(uint32_t capacity)
 {
@@ -130,10 +126,7 @@ void LoGroup::RemoveControl(LoControl* control, MeSystem* system)
     LoEntry* entry = FindEntry(control);
     if (!entry)
         return;
-    if (system)
-        system->ForgetEntry(entry);
-    else
-        forget(entry);
+    MeSystem::ForgetEntryOf(system ? system : m_system, entry);
     const int32_t index = indexOf(entry);
     for (uint32_t i = uint32_t(index) + 1; i < m_count; ++i)
         m_entries[i - 1] = m_entries[i];

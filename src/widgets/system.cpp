@@ -17,6 +17,13 @@
 namespace {
 const char* const kSystemFont = "system";
 
+// The systems that exist, for what outlives one.
+std::vector<MeSystem*>& liveSystems()
+{
+    static std::vector<MeSystem*> systems;
+    return systems;
+}
+
 const char* nameOf(const LoObject* object)
 {
     const char* text = object ? object->GetNameText() : nullptr;
@@ -66,6 +73,7 @@ bool MeAtomicFile::Commit()
 MeSystem::MeSystem(float width, float height)
     : m_pointerX(width * 0.5f), m_pointerY(height * 0.5f), m_screenWidth(width), m_screenHeight(height)
 {
+    liveSystems().push_back(this);
     m_fonts.push_back(const_cast<char*>(kSystemFont));
     m_painter = FxObjectRef(new FxPaint(this));
     m_marker = GrObjectRef(new GrObject(this));
@@ -77,6 +85,8 @@ MeSystem::MeSystem(float width, float height)
 
 MeSystem::~MeSystem()
 {
+    auto& live = liveSystems();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (size_t i = 1; i < m_fonts.size(); ++i)
         me_Free(m_fonts[i]);
     m_fonts.clear();
@@ -806,6 +816,13 @@ void MeSystem::Navigate(float angle)
     m_pointerX = outX;
     m_pointerY = outY;
     SetHover(candidate, true);
+}
+
+void MeSystem::ForgetEntryOf(MeSystem* system, const LoEntry* entry)
+{
+    const auto& live = liveSystems();
+    if (system && std::find(live.begin(), live.end(), system) != live.end())
+        system->ForgetEntry(entry);
 }
 
 void MeSystem::ForgetEntry(const LoEntry* entry)

@@ -215,6 +215,9 @@ public:
     bool Send(LoEntry* entry, MeEvent event, uint32_t extra);
     // Takes the entry out of hover, focus, capture and fading (it goes).
     void ForgetEntry(const LoEntry* entry);
+    // The same for a system that may be gone already (a group can outlive
+    // the system it was made for).
+    static void ForgetEntryOf(MeSystem* system, const LoEntry* entry);
 
     LoEntry* GetHovered() const { return m_hovered; }
     LoEntry* GetFocused() const { return m_focused; }
