@@ -8,6 +8,7 @@
 
 enum : uint32_t {
     ME_MAX_FRAME_DEPTH = 32, // frames inside frames a walk descends through
+    ME_MAX_FRAME_VISITS = 4096, // frames one walk enters: frames holding each other branch out
     ME_STACK_TEXT_SIZE = 512,
 };
 
@@ -96,15 +97,23 @@ private:
 using MeFrameRef = MeTypedRef<MeFrame>;
 
 // Held while a walk descends into a frame: refuses to go deeper than
-// ME_MAX_FRAME_DEPTH, so frames that hold themselves end.
+// ME_MAX_FRAME_DEPTH, or into more than ME_MAX_FRAME_VISITS frames in one
+// walk, so frames that hold themselves (or each other, many times over) end
+// soon.
 class MeFrameDepth {
 public:
-    MeFrameDepth() { ++s_depth; }
+    MeFrameDepth()
+    {
+        if (s_depth++ == 0)
+            s_visits = 0;
+        ++s_visits;
+    }
     ~MeFrameDepth() { --s_depth; }
     MeFrameDepth(const MeFrameDepth&) = delete;
     MeFrameDepth& operator=(const MeFrameDepth&) = delete;
-    bool ok() const { return s_depth <= ME_MAX_FRAME_DEPTH; }
+    bool ok() const { return s_depth <= ME_MAX_FRAME_DEPTH && s_visits <= ME_MAX_FRAME_VISITS; }
 
 private:
     static inline uint32_t s_depth = 0;
+    static inline uint32_t s_visits = 0;
 };
