@@ -60,6 +60,9 @@ MeFrame* addFrame(MeSystem* system, const char* name, float width, float height,
 
 std::vector<PackageMember> widgets_SampleLayoutMembers()
 {
+    // The writer leaves the game's memory as it found it: a registry it made
+    // goes again.
+    const bool registered = MeClass::GetFirst() != nullptr;
     me_RegisterClasses();
     std::vector<PackageMember> members;
     auto* system = new SampleWriter();
@@ -86,5 +89,7 @@ std::vector<PackageMember> widgets_SampleLayoutMembers()
                 members.push_back({kFolder + name, bytes});
     }
     delete system;
+    if (!registered)
+        MeClass::DestroyRegistry();
     return members;
 }
