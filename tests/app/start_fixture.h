@@ -16,6 +16,7 @@
 #include "shell/main_package.h"
 #include "shell/main_window.h"
 #include "shell/prefs.h"
+#include "widgets/class_registry.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"
 
@@ -60,6 +61,8 @@ protected:
             config_Close();
         delete main_PakHandler;
         main_PakHandler = nullptr;
+        // The start-up's class registry lives in the memory manager's blocks.
+        MeClass::DestroyRegistry();
         main_Settings = ConfigSettings{};
     }
     std::string settingsText() const
