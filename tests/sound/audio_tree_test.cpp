@@ -204,8 +204,8 @@ TEST_F(AudioTreeTest, APathIsSoughtBelowEverySiblingOfItsName)
     const struct {
         const char* path;
         int sample; // -1: not found
-    } cases[] = {{"TRACK_07_A", 1},     {"TRACK_07_A_B", 3}, {"TRACK_07_A_B_C", 5}, {"TRACK_07_A_B_D", 6},
-                 {"TRACK_07_A_B_E", -1}, {"TRACK_07_A_C", -1}};
+    } cases[] = {{"TRACK_07_A", 1},     {"TRACK_07_A_B", 3},    {"TRACK_07_A_B_C", 5},
+                 {"TRACK_07_A_B_D", 6}, {"TRACK_07_A_B_E", -1}, {"TRACK_07_A_C", -1}};
     for (const auto& c : cases) {
         const SoundInstance* found = audio_TreeFind(top, c.path);
         EXPECT_EQ(found ? int(found->sampleId) : -1, c.sample) << c.path;
