@@ -4,8 +4,10 @@
 // returns the reliable ones. The server runs on its own thread, polling with
 // a wait; the figure is that thread's CPU time over 10 s. Fails when a
 // reliable message does not come back whole and in order.
+#include "aprot_bench.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
+#include "support/loopback_server.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,20 +26,6 @@ constexpr double kTick = 0.05;    // s
 constexpr double kMeasure = 10.0; // s
 constexpr double kSettle = 3.0;   // s for the last reliable messages to come back
 constexpr double kTarget = 25.0;  // % of a core
-
-double steadySeconds()
-{
-    using namespace std::chrono;
-    static const steady_clock::time_point start = steady_clock::now();
-    return duration<double>(steady_clock::now() - start).count();
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct ServerRun {
     std::unique_ptr<AprotServer> server = std::make_unique<AprotServer>();
@@ -114,15 +102,9 @@ int main()
     run.server->clock = &steadySeconds;
     ServerSettings settings = server_DefaultSettings();
     settings.maxClients = kClients;
-    std::snprintf(settings.localAddress, sizeof settings.localAddress, "127.0.0.1");
-    uint32_t started = APROT_PORT_FAILED;
-    for (int attempt = 0; attempt < 10 && started == APROT_PORT_FAILED; ++attempt) {
-        SocketRecord probe;
-        socket_OpenOnPort(&probe, "127.0.0.1", 0);
-        settings.port = probe.local.port;
-        socket_Close(&probe);
-        started = server_Start(run.server.get(), APROT_GAME_VERSION, &settings);
-    }
+    // Every player comes from 127.0.0.1.
+    settings.perAddress = kClients;
+    uint32_t started = startOnLoopback(run.server.get(), &settings);
     if (started != APROT_OK) {
         std::printf("aprot server: the server did not start (%u)\n", started);
         return 1;
@@ -130,11 +112,8 @@ int main()
     std::thread thread(&serve, &run);
 
     std::vector<Player> players(kClients);
-    const std::string address = "127.0.0.1:" + std::to_string(settings.port);
     for (uint32_t i = 0; i < kClients; ++i) {
-        players[i].client->clock = &steadySeconds;
-        client_Init(players[i].client.get(), APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW);
-        uint32_t result = client_Connect(players[i].client.get(), address.c_str(), "", 10.0);
+        uint32_t result = joinLoopback(players[i].client.get(), settings.port);
         if (result != APROT_OK) {
             std::printf("aprot server: client %u did not connect (%u)\n", i + 1, result);
             run.stop = true;

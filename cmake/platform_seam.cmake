@@ -1,11 +1,18 @@
 # Fails when a source file under VRAX_SEAM_ROOT, outside its platform folder,
 # includes a system library's header or calls the file system, a folder or a
 # sleep directly: those go through the platform services. Fails too when a
-# file includes another folder's internal header (one ending in _detail.h).
-#   cmake -DVRAX_SEAM_ROOT=<src folder> -P platform_seam.cmake
+# file includes another folder's internal header (one ending in _detail.h),
+# and when a library includes a header of a library above it: VRAX_SEAM_LAYERS
+# lists the libraries from the lowest up, separated by commas; app/ sits above
+# them all, and folders not in the list may include anything.
+#   cmake -DVRAX_SEAM_ROOT=<src folder> [-DVRAX_SEAM_LAYERS=a,b,...] -P platform_seam.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT VRAX_SEAM_ROOT)
   message(FATAL_ERROR "platform_seam: VRAX_SEAM_ROOT not given")
+endif()
+string(REPLACE "," ";" layers "${VRAX_SEAM_LAYERS}")
+if(layers)
+  list(APPEND layers app)
 endif()
 
 # Files allowed to call the system for now, relative to the root.
@@ -18,11 +25,14 @@ set(names "std::filesystem|std::this_thread::sleep")
 file(GLOB_RECURSE sources RELATIVE ${VRAX_SEAM_ROOT} ${VRAX_SEAM_ROOT}/*.h ${VRAX_SEAM_ROOT}/*.cpp ${VRAX_SEAM_ROOT}/*.c)
 set(found "")
 set(detail "")
+set(upward "")
 foreach(source IN LISTS sources)
   set(system_allowed FALSE)
   if(source MATCHES "^platform/" OR source IN_LIST pending)
     set(system_allowed TRUE)
   endif()
+  string(REGEX MATCH "^[^/]+" folder "${source}")
+  list(FIND layers "${folder}" rank)
   # One list element a line: list separators and brackets in the code go.
   file(READ ${VRAX_SEAM_ROOT}/${source} text)
   string(REGEX REPLACE "[][;]" " " text "${text}")
@@ -41,6 +51,13 @@ foreach(source IN LISTS sources)
         string(APPEND detail "  ${source}:${number}: ${line}\n")
       endif()
     endif()
+    # A library sees only those below it.
+    if(rank GREATER_EQUAL 0 AND code MATCHES "#[ \t]*include[ \t]*\"([a-z0-9_]+)/")
+      list(FIND layers "${CMAKE_MATCH_1}" included)
+      if(included GREATER rank)
+        string(APPEND upward "  ${source}:${number}: ${line}\n")
+      endif()
+    endif()
   endforeach()
 endforeach()
 
@@ -49,4 +66,9 @@ if(found)
 endif()
 if(detail)
   message(FATAL_ERROR "An internal (_detail.h) header is included outside its folder:\n${detail}")
+endif()
+if(upward)
+  string(REPLACE ";" " " order "${layers}")
+  message(FATAL_ERROR "A library includes a header of a library above it (the order, lowest first: ${order}); "
+    "call upward through hooks the program installs instead:\n${upward}")
 endif()

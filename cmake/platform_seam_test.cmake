@@ -24,37 +24,52 @@ set(accepted
   "platform::clock_Sleep(10)")
 cmake_minimum_required(VERSION 3.25)
 
-# Writes the line into shell/ of a fresh tree (and, for system calls, into
-# platform/ where it is always allowed), runs the check and compares its
-# verdict: a refusal must name the line and say why.
-function(run_check folder line expect_failure why)
+# Writes the line into a source of a fresh tree (and, for system calls, into
+# platform/ where it is always allowed), runs the check with a short layer
+# order and compares its verdict: a refusal must name the line and say why.
+function(run_check folder source line expect_failure why)
   file(REMOVE_RECURSE ${folder})
-  file(WRITE ${folder}/shell/example.cpp "int a[2] = {0, 1}\n${line}\n")
+  file(WRITE ${folder}/${source} "int a[2] = {0, 1}\n${line}\n")
   if(why STREQUAL "system")
     file(WRITE ${folder}/platform/example.cpp "${line}\n")
     set(reason "Only src/platform may call the system")
-  else()
+  elseif(why STREQUAL "detail")
     set(reason "_detail.h. header is included outside its folder")
+  else()
+    set(reason "includes a header of a library above it")
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${folder} -P ${VRAX_SEAM_SCRIPT}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${folder}
+    -DVRAX_SEAM_LAYERS=platform,foundation,shell,physics,race,ai -P ${VRAX_SEAM_SCRIPT}
     RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
-  if(expect_failure AND NOT (error MATCHES "${reason}" AND error MATCHES "shell/example.cpp:2:"))
-    message(SEND_ERROR "not refused as ${why}, naming shell/example.cpp:2: ${line}\n${error}")
+  if(expect_failure AND NOT (error MATCHES "${reason}" AND error MATCHES "${source}:2:"))
+    message(SEND_ERROR "not refused as ${why}, naming ${source}:2: ${line}\n${error}")
   elseif(NOT expect_failure AND NOT result EQUAL 0)
-    message(SEND_ERROR "refused: ${line}\n${error}")
+    message(SEND_ERROR "refused in ${source}: ${line}\n${error}")
   endif()
 endfunction()
 
+set(tree ${VRAX_SEAM_WORK}/tree)
 # Internal headers: another folder's is refused, the folder's own accepted.
-run_check(${VRAX_SEAM_WORK}/tree "#include \"renderer/drender_detail.h\"" TRUE detail)
-run_check(${VRAX_SEAM_WORK}/tree "#include \"platform/window_detail.h\"" TRUE detail)
-run_check(${VRAX_SEAM_WORK}/tree "#include \"shell/input_detail.h\"" FALSE detail)
-run_check(${VRAX_SEAM_WORK}/tree "#include \"renderer/drender.h\"" FALSE detail)
+run_check(${tree} shell/example.cpp "#include \"renderer/drender_detail.h\"" TRUE detail)
+run_check(${tree} shell/example.cpp "#include \"platform/window_detail.h\"" TRUE detail)
+run_check(${tree} shell/example.cpp "#include \"shell/input_detail.h\"" FALSE detail)
+run_check(${tree} shell/example.cpp "#include \"renderer/drender.h\"" FALSE detail)
+
+# Layers: a library includes those below it and itself; one above it is
+# refused, and so is app/ from any library; app/ includes anything.
+run_check(${tree} physics/car.h "#include \"race/race_setup.h\"" TRUE layer)
+run_check(${tree} platform/files.cpp "#include \"foundation/memory.h\"" TRUE layer)
+run_check(${tree} race/race_loop.cpp "  #  include \"ai/drive.h\"" TRUE layer)
+run_check(${tree} ai/drive.cpp "#include \"app/global_init.h\"" TRUE layer)
+run_check(${tree} race/race_loop.cpp "#include \"physics/physics.h\"" FALSE layer)
+run_check(${tree} race/race_loop.cpp "#include \"race/race_hooks.h\"" FALSE layer)
+run_check(${tree} race/race_loop.cpp "// calls upward, never #include \"ai/drive.h\"" FALSE layer)
+run_check(${tree} app/race_start.cpp "#include \"ai/drive.h\"" FALSE layer)
 
 foreach(line IN LISTS refused)
-  run_check(${VRAX_SEAM_WORK}/tree ${line} TRUE system)
+  run_check(${tree} shell/example.cpp ${line} TRUE system)
 endforeach()
 foreach(line IN LISTS accepted)
-  run_check(${VRAX_SEAM_WORK}/tree ${line} FALSE system)
+  run_check(${tree} shell/example.cpp ${line} FALSE system)
 endforeach()
-file(REMOVE_RECURSE ${VRAX_SEAM_WORK}/tree)
+file(REMOVE_RECURSE ${tree})

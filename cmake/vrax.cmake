@@ -42,11 +42,12 @@ endfunction()
 # Game code reaches the system only through src/platform: a build that finds an
 # SDL, OpenAL, curl, FFmpeg, sndfile or ImGui include, or a direct file, folder
 # or sleep call, in any other folder of src/ stops with the offending lines; so
-# does one that includes another folder's internal (_detail.h) header.
+# does one that includes another folder's internal (_detail.h) header, or a
+# library that includes a header of one after it in the subsystem order.
 function(vrax_add_platform_seam_check)
   set(script ${CMAKE_SOURCE_DIR}/cmake/platform_seam.cmake)
   add_custom_target(platform_seam ALL
-    COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${CMAKE_SOURCE_DIR}/src -P ${script}
-    COMMENT "Checking that only src/platform calls the system"
+    COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${CMAKE_SOURCE_DIR}/src -DVRAX_SEAM_LAYERS=${VRAX_SEAM_LAYERS} -P ${script}
+    COMMENT "Checking that only src/platform calls the system and that no library includes one above it"
     VERBATIM)
 endfunction()

@@ -2,11 +2,12 @@
 // game's network protocol, for trying the multiplayer code by hand and for
 // tests that drive it as separate processes.
 //
-//   aprot serve --port N [--bind ADDR] [--max N] [--window N]
+//   aprot serve --port N [--bind ADDR] [--max N] [--per-address N] [--window N]
 //               [--master HOST[:PORT]] [--name TEXT] [--map TEXT]
 //               [--password-file FILE] [--seconds S]
-//       admits clients and returns each message to its sender; answers
-//       status queries on the same port
+//       admits clients (at most --per-address from one address, default 4)
+//       and returns each message to its sender; answers status queries on
+//       the same port
 //   aprot connect HOST[:PORT] [--password-file FILE] [--seconds S]
 //       stays connected, sending a little every 50 ms, and prints its
 //       traffic figures once a second
@@ -44,8 +45,9 @@ uint32_t toStderr(const char* line)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: aprot serve --port N [--bind ADDR] [--max N] [--window N] [--master HOST[:PORT]]\n"
-                         "                   [--name TEXT] [--map TEXT] [--password-file FILE] [--seconds S]\n"
+    std::fprintf(stderr, "usage: aprot serve --port N [--bind ADDR] [--max N] [--per-address N] [--window N]\n"
+                         "                   [--master HOST[:PORT]] [--name TEXT] [--map TEXT] [--password-file FILE]\n"
+                         "                   [--seconds S]\n"
                          "       aprot connect HOST[:PORT] [--password-file FILE] [--seconds S]\n"
                          "       aprot browse ADDRESS[:PORT] [--seconds S]\n");
     return 2;
@@ -80,7 +82,7 @@ const char* resultText(uint32_t result)
 
 struct Options {
     std::vector<std::string> positional;
-    std::string port, bind, max, window, master, name = "VRAX 2 server", map = "Ring", passwordFile, seconds;
+    std::string port, bind, max, perAddress, window, master, name = "VRAX 2 server", map = "Ring", passwordFile, seconds;
 };
 
 // Options with a value each; false on an unknown or incomplete one.
@@ -91,7 +93,8 @@ bool parse(int argc, char** argv, Options* o)
         std::string* value;
     };
     const Known known[] = {
-        {"--port", &o->port},      {"--bind", &o->bind}, {"--max", &o->max}, {"--window", &o->window},
+        {"--port", &o->port},      {"--bind", &o->bind}, {"--max", &o->max}, {"--per-address", &o->perAddress},
+        {"--window", &o->window},
         {"--master", &o->master},  {"--name", &o->name}, {"--map", &o->map}, {"--password-file", &o->passwordFile},
         {"--seconds", &o->seconds}};
     for (int i = 2; i < argc; ++i) {
@@ -194,7 +197,7 @@ void playersText(char* buffer, uint32_t size, void* user)
     for (uint32_t n = 1; n <= s->server->settings.maxClients && used < size; ++n) {
         if (!server_IsConnected(s->server, n))
             continue;
-        uint32_t ping = uint32_t(s->server->clients[n - 1].roundTrip * 1000.0);
+        uint32_t ping = server_ClientPing(s->server, n);
         int w = std::snprintf(buffer + used, size - used, "\\player_%u\\Client %u\\ping_%u\\%u", index, n, index, ping);
         if (w < 0 || uint32_t(w) >= size - used) {
             buffer[used] = '\0';
@@ -216,6 +219,11 @@ int serve(const Options& o)
         if (!number(o.max, 1, SERVER_MAX_CLIENTS, &value))
             return usage();
         settings.maxClients = uint32_t(value);
+    }
+    if (!o.perAddress.empty()) {
+        if (!number(o.perAddress, 1, SERVER_MAX_CLIENTS, &value))
+            return usage();
+        settings.perAddress = uint32_t(value);
     }
     if (!o.window.empty()) {
         if (!number(o.window, 1, CHANNEL_MAX_WINDOW, &value))

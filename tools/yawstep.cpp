@@ -32,6 +32,8 @@
 #include "physics/race_start.h"
 #include "physics/telemetry.h"
 #include "physics/tuning.h"
+#include "race/race_loop.h"
+#include "race/race_setup.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
 #include "scene/world_collision.h"
@@ -57,8 +59,15 @@ WCOL_MAP* flatRoad()
     return wcol_MapInit(image.data(), uint32_t(image.size()));
 }
 
+// Whether the race has begun: its steps count on the race's clock.
+bool g_racing = false;
+
 void step(PHY_CAR& car)
 {
+    if (g_racing) {
+        game_StepTimes(true);
+        ++RaceSetup.StepCount;
+    }
     phy_CarStep(&car, 5, DT);
     phy_CarDynamicsStep(&car, 1, DT, 5);
 }
@@ -142,7 +151,9 @@ int main(int argc, char** argv)
                 phy_TwScaled.kinSteer);
     for (int i = 0; i < 200; ++i)
         step(car);
-    phy_Drive.raceClock = 100000;
+    // The start: from here the race step keeps the clock, as in a race.
+    RaceSetup.StepCount = GAME_COUNTDOWN_END;
+    g_racing = true;
     // Up to speed, straight.
     for (int i = 0; i < 160 * 30; ++i) {
         holdSpeed(car, kmh);

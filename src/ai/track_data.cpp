@@ -22,7 +22,6 @@ struct State {
     TM_DATA* telemetry;
     float telemetryScale;
     uint32_t telemetryCursor;
-    float gearRatio[TM_GEARS];
 };
 State s_state;
 
@@ -376,7 +375,8 @@ uint32_t ai_Init(char* mainMotion, uint32_t mainSize, char* pitMotion, uint32_t 
     }
     s_state.telemetryScale = s_state.telemetry->lapLength / ai_MainPath()->length;
     s_state.telemetryCursor = 0;
-    if (!tm_CalcGearRatios(s_state.telemetry, s_state.gearRatio)) {
+    // The recorded lap's gears are every class 0 car's gearbox.
+    if (!tm_CalcGearRatios(s_state.telemetry, tm_GearTable)) {
         LOG_TRACE();
         return 0;
     }
@@ -396,7 +396,7 @@ uint32_t ai_Exit()
 const TM_DATA* ai_Telemetry() { return s_state.telemetry; }
 float ai_TelemetryScale() { return s_state.telemetryScale; }
 uint32_t* ai_TelemetryCursor() { return &s_state.telemetryCursor; }
-const float* ai_GearRatios() { return s_state.gearRatio; }
+const float* ai_GearRatios() { return tm_GearTable; }
 
 void ai_InstallHooks()
 {

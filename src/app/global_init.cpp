@@ -1,4 +1,5 @@
 #include "app/global_init.h"
+#include "app/sound_capture.h"
 
 #include "app/device_setup.h"
 #include "app/loader_images.h"
@@ -412,6 +413,8 @@ uint32_t main_GlobalInit()
     g.noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
                 (soundName && std::strcmp(soundName, MAIN_NO_SOUND) == 0);
     config_SetChoice("SoundDevice", s.soundDeviceNames, s.soundDevice);
+    // A listened-to run plays on the loopback device.
+    soundcapture_Install();
     // A choice that names no driver of this machine plays no sound.
     if (!sdr_Create(s.soundDevice)) {
         g.noSound = 1;

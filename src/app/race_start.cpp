@@ -5,6 +5,7 @@
 #include "ai/track_data.h"
 #include "app/key_driver.h"
 #include "app/main_function.h"
+#include "app/sound_capture.h"
 #include "effects/fx.h"
 #include "foundation/error_reporter.h"
 #include "physics/car_place.h"
@@ -32,6 +33,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+static_assert(uint32_t(GAME_FLAG_RUNNING) == AUDIO_GAME_RUNNING && uint32_t(GAME_FLAG_RACE_VIEW) == AUDIO_RACE_VIEW,
+              "the race loop's flags reach the sound drivers as they are");
 
 namespace {
 
@@ -137,8 +141,8 @@ uint32_t game_CPULoad(uint32_t trackId)
 void main_RaceHooksInstall()
 {
     race_SetFlowHooks(event_FlowHooks());
-    RaceHooks h{};
     gfx_ContentInit();
+    RaceHooks h{};
     h.trackLoad = [](uint32_t trackId) -> void* {
         return gfx_TrackLoadPlatform(&g_world, trackId) ? &g_world : nullptr;
     };
@@ -178,7 +182,7 @@ void main_RaceHooksInstall()
     };
     h.lightMap = gfx_TrackLightMap;
     h.collisionMap = []() -> const WCOL_MAP* { return gfx_TrackCollisionMap(); };
-    h.menuInput = raceMenuInput;
+    h.world = []() { return g_world; };
     h.physicsStep = phy_Update;
     h.physicsFrame = phy_UpdateCars;
     h.carBindPhysics = [](void* graphics, PHY_CAR* car) { gfx_CarBindPhysics(carOf(graphics), car); };
@@ -197,28 +201,34 @@ void main_RaceHooksInstall()
         }
         return 1;
     };
-    h.describeRace = [](PHY_RACE* race) {
-        race->mainLine = ai_MainPath();
-        race->pitLine = ai_PitPath();
-        race->world = g_world;
-    };
-    h.driversLoad = game_CPULoad;
-    h.driversExit = []() { ai_Exit(); };
-    h.driversSeed = []() { cpu_SeedRand(CPU_RAND_SEED); };
-    h.effectsInit = fx_EffectsInitPlatform;
-    h.effectsExit = []() { fx_EffectsExitPlatform(); };
-    h.effectsReset = []() { fx_EffectsReset(); };
-    h.effectsUpdate = [](uint32_t time) { fx_EffectsUpdatePlatform(time, cam_Record(0)->camera); };
-    h.lightning = [](uint32_t on) { fx_SetLightningEnabled(on); };
-    h.skidmarks = [](uint32_t on) { fx_SetSkidmarksEnabled(on); };
-    h.lensFlares = [](uint32_t on) { fx_SetLensFlaresEnabled(on); };
-    h.soundLoadTrack = audio_LoadTrack;
-    h.soundUnloadTrack = []() { audio_UnloadTrack(); };
-    h.soundLoadCar = audio_LoadCar;
-    h.soundUnloadCars = []() { audio_UnloadCars(); };
-    h.soundUnassignAll = audio_CarUnassignAll;
-    h.soundAssign = [](uint32_t model, uint32_t grid) { return audio_CarAssign(model, int32_t(grid)); };
-    h.soundUpdate = [](uint32_t, double seconds) {
+    race_SetHooks(&h);
+
+    RaceDriverHooks drivers;
+    drivers.load = game_CPULoad;
+    drivers.exit = []() { ai_Exit(); };
+    drivers.seed = []() { cpu_SeedRand(CPU_RAND_SEED); };
+    drivers.mainLine = []() -> const AI_PATH* { return ai_MainPath(); };
+    drivers.pitLine = []() -> const AI_PATH* { return ai_PitPath(); };
+    race_SetDriverHooks(&drivers);
+
+    RaceEffectHooks effects;
+    effects.init = fx_EffectsInitPlatform;
+    effects.exit = []() { fx_EffectsExitPlatform(); };
+    effects.reset = []() { fx_EffectsReset(); };
+    effects.update = [](uint32_t time) { fx_EffectsUpdatePlatform(time, cam_Record(0)->camera); };
+    effects.lightning = [](uint32_t on) { fx_SetLightningEnabled(on); };
+    effects.skidmarks = [](uint32_t on) { fx_SetSkidmarksEnabled(on); };
+    effects.lensFlares = [](uint32_t on) { fx_SetLensFlaresEnabled(on); };
+    race_SetEffectHooks(&effects);
+
+    RaceSoundHooks sound;
+    sound.loadTrack = audio_LoadTrack;
+    sound.unloadTrack = []() { audio_UnloadTrack(); };
+    sound.loadCar = audio_LoadCar;
+    sound.unloadCars = []() { audio_UnloadCars(); };
+    sound.unassignAll = audio_CarUnassignAll;
+    sound.assign = [](uint32_t model, uint32_t grid) { return audio_CarAssign(model, int32_t(grid)); };
+    sound.update = [](uint32_t, double seconds) {
         // The listener stands where the race camera looks from.
         const CameraRecord* record = cam_Record(0);
         AudioView view{};
@@ -232,37 +242,29 @@ void main_RaceHooksInstall()
             view.listener[2] = m.position.z;
         }
         audio_SetViews(&view, 1);
+        // The race loop's word on the frame reaches the sound drivers.
+        audio_Frame.gameFlags = RaceSetup.GameFlags;
+        audio_Frame.frameTime = RaceSetup.FrameTime;
+        RaceSetup.ViewedCar = view.target >= 0 ? uint32_t(view.target) : uint32_t(PHY_MAX_CARS);
         audio_Update(float(seconds), true);
+        soundcapture_Frame(seconds);
     };
-    h.soundStopAll = audio_StopAll;
-    h.soundLevels = [](float car, float speech, float environment) {
+    sound.stopAll = audio_StopAll;
+    sound.levels = [](float car, float speech, float environment) {
         audio_SetCarVolumeInstant(car);
         audio_SetSpeechVolumeInstant(speech);
         audio_SetEnvironmentVolumeInstant(environment);
     };
-    h.musicLevel = audio_GetMusicVolume;
-    h.musicTarget = audio_SetMusicVolume;
-    // The in-race display: its block starts with each race, the chat with
-    // each race frame, its lights with each run.
-    h.initialsUpdate = []() {
-        hud_Init();
-        font_PlayerInitialsUpdate();
-    };
-    h.displayReset = hud_DisplayReset;
-    h.displayFrame = [](double) {
-        hud_SetRaceEndTimers(race_FinishCountdown() != 0);
-        hud_FadeApply(game_FadeLevel(), game_FadeTarget());
-    };
-    h.displayStep = []() -> uint32_t {
-        const uint32_t result = hud_DisplayStep(0);
-        hud_NameTagsDraw();
-        return result;
-    };
-    h.resultStep = []() -> uint32_t {
-        hud_RaceResults();
-        return 1;
-    };
-    race_SetHooks(&h);
+    sound.musicLevel = audio_GetMusicVolume;
+    sound.musicTarget = audio_SetMusicVolume;
+    race_SetSoundHooks(&sound);
+
+    // The in-race menu screen is the front end's; until it is built, its
+    // input step alone holds and leaves the race.
+    RaceFrontEndHooks frontEnd;
+    frontEnd.menuInput = raceMenuInput;
+    race_SetFrontEndHooks(&frontEnd);
+
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
     const char* computerDrives = std::getenv(kComputerDrivesVariable);
@@ -272,9 +274,14 @@ void main_RaceHooksInstall()
 
 void main_RaceHooksRemove()
 {
+    soundcapture_Finish();
     gfx_ContentExit();
     race_SetFlowHooks(nullptr);
     race_SetHooks(nullptr);
+    race_SetDriverHooks(nullptr);
+    race_SetEffectHooks(nullptr);
+    race_SetSoundHooks(nullptr);
+    race_SetFrontEndHooks(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
     game_SetLeaveAfterReplay(0);

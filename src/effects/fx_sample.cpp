@@ -13,8 +13,10 @@ struct Tint {
 };
 
 // A soft round blob with alpha: full in the middle, nothing at the edge.
-// `ring` makes it a hollow ring instead, as the lens-flare rings are.
-bool blob(std::vector<uint8_t>& out, uint32_t size, Tint tint, bool ring)
+// `ring` makes it a hollow ring instead, as the lens-flare rings are. A glow
+// drawn by adding its colour (the car lights, flares and the backfire) never
+// reads its alpha, so its colour fades to black with the alpha.
+bool blob(std::vector<uint8_t>& out, uint32_t size, Tint tint, bool ring, bool glow)
 {
     std::vector<uint8_t> pixels(size_t(size) * size * 4);
     const float half = float(size) * 0.5f;
@@ -26,10 +28,11 @@ bool blob(std::vector<uint8_t>& out, uint32_t size, Tint tint, bool ring)
             if (ring)
                 a = r < 1.0f ? std::fmax(0.0f, 1.0f - std::fabs(r - 0.8f) * 6.0f) : 0.0f;
             uint8_t* p = pixels.data() + (size_t(y) * size + x) * 4;
+            const float k = glow ? a : 1.0f;
             p[0] = uint8_t(a * 255.0f); // alpha in the lowest byte
-            p[1] = tint.b;
-            p[2] = tint.g;
-            p[3] = tint.r;
+            p[1] = uint8_t(float(tint.b) * k);
+            p[2] = uint8_t(float(tint.g) * k);
+            p[3] = uint8_t(float(tint.r) * k);
         }
     Image image{IMAGE_FORMAT_ABGR32, size, size * 4, size, pixels.data(), nullptr, 0};
     return tga_EncodeBytes(&image, out) == 1;
@@ -55,15 +58,16 @@ struct BlobPicture {
     const char* name;
     Tint tint;
     bool ring;
+    bool glow; // drawn additively
 };
 constexpr BlobPicture kBlobs[] = {
-    {"asphalt_smoke", {230, 230, 230}, false},     {"backfire", {255, 180, 90}, false},
-    {"engine_smoke", {90, 90, 90}, false},         {"skid_asphalt", {20, 20, 20}, false},
-    {"and_smoke", {200, 180, 140}, false},         {"and_gravel", {150, 130, 100}, false},
-    {"and_grass", {70, 140, 50}, false},           {"LensFlare_Sun", {255, 250, 230}, false},
-    {"LensFlare_Ring", {255, 255, 255}, true},     {"LensFlare_Brake", {255, 40, 30}, false},
-    {"LensFlare_Reverse", {255, 255, 255}, false}, {"LensFlare_Rear", {220, 30, 30}, false},
-    {"LensFlare_Front", {255, 250, 220}, false},   {"BackFireLight", {255, 200, 120}, false},
+    {"asphalt_smoke", {230, 230, 230}, false, false},    {"backfire", {255, 180, 90}, false, true},
+    {"engine_smoke", {90, 90, 90}, false, false},        {"skid_asphalt", {20, 20, 20}, false, false},
+    {"and_smoke", {200, 180, 140}, false, false},        {"and_gravel", {150, 130, 100}, false, false},
+    {"and_grass", {70, 140, 50}, false, false},          {"LensFlare_Sun", {255, 250, 230}, false, true},
+    {"LensFlare_Ring", {255, 255, 255}, true, true},     {"LensFlare_Brake", {255, 40, 30}, false, true},
+    {"LensFlare_Reverse", {255, 255, 255}, false, true}, {"LensFlare_Rear", {220, 30, 30}, false, true},
+    {"LensFlare_Front", {255, 250, 220}, false, true},   {"BackFireLight", {255, 200, 120}, false, true},
 };
 
 struct WashPicture {
@@ -83,7 +87,7 @@ bool fx_AddSampleMembers(std::vector<PackageMember>& members)
 {
     for (const BlobPicture& b : kBlobs) {
         std::vector<uint8_t> bytes;
-        if (!blob(bytes, 64, b.tint, b.ring))
+        if (!blob(bytes, 64, b.tint, b.ring, b.glow))
             return false;
         members.push_back({std::string("data\\fx\\") + b.name + ".tga", std::move(bytes)});
     }

@@ -163,20 +163,33 @@ uint32_t UGP007_FileHandler::GetFileTime(const char* name, uint32_t* time)
     return FILE_OK;
 }
 
-uint32_t UGP007_FileHandler::ReadOpenFile(const char* name, void* buffer, uint32_t size)
+uint32_t UGP007_FileHandler::ReadAndClose(files::Handle* handle, const char* name, void* buffer, size_t want,
+                                          uint32_t size, const char* readError, const char* shortRead)
 {
     size_t done = 0;
-    uint32_t e = files::read(m_handle, buffer, size, &done);
-    CloseFile();
-    if (e != files::ERR_NONE) {
-        LOG_ERROR("Can't read file : ", name);
+    const uint32_t error = files::read(*handle, buffer, want, &done);
+    files::close(*handle);
+    *handle = files::INVALID_HANDLE;
+    if (error != files::ERR_NONE) {
+        if (readError)
+            LOG_ERROR(readError, name);
+        else
+            LOG_TRACE();
         return FILE_ERR_READ;
     }
     if (done != size) {
-        LOG_ERROR("Couldn't read whole file into memory", name);
+        LOG_ERROR(shortRead, name);
         return FILE_ERR_SHORT_READ;
     }
     return FILE_OK;
+}
+
+uint32_t UGP007_FileHandler::ReadOpenFile(const char* name, void* buffer, uint32_t size)
+{
+    const uint32_t result =
+        ReadAndClose(&m_handle, name, buffer, size, size, "Can't read file : ", "Couldn't read whole file into memory");
+    CloseFile();
+    return result;
 }
 
 uint32_t UGP007_FileHandler::LoadRaw(const char* name, void* buffer, uint32_t size)

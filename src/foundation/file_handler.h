@@ -140,6 +140,12 @@ protected:
     uint8_t* BuildPacked(const void* buffer, uint32_t size, uint32_t mode, uint32_t* length, uint16_t* flags);
     // Restores loaded data in place of `loaded` when they carry a header.
     void* RestoreLoaded(const char* name, uint8_t* loaded, uint32_t* size, void* memoryOwner);
+    // Reads up to `want` bytes of an open file into buffer and closes the
+    // handle: FILE_OK when `size` bytes came. A failed read reports
+    // readError with the name (null: a trace of the caller) and gives
+    // FILE_ERR_READ; fewer bytes report shortRead and give FILE_ERR_SHORT_READ.
+    static uint32_t ReadAndClose(files::Handle* handle, const char* name, void* buffer, size_t want, uint32_t size,
+                                 const char* readError, const char* shortRead);
 
     bool m_existed = false;
     bool m_initialised = false;

@@ -23,6 +23,26 @@ const char kSplitError[] = "Error Splitting filename : ";
 const char kCantFind[] = "Can't find file";
 const char kCantOpen[] = "Can't open file : ";
 
+// Puts the directory back as it was unless the change is kept: a change that
+// fails part-way leaves the directory as the package file still has it.
+class DirectoryRollback {
+public:
+    explicit DirectoryRollback(PdiDirectory& directory) : m_directory(directory), m_before(directory) {}
+    DirectoryRollback(const DirectoryRollback&) = delete;
+    DirectoryRollback& operator=(const DirectoryRollback&) = delete;
+    ~DirectoryRollback()
+    {
+        if (!m_kept)
+            m_directory = m_before;
+    }
+    void Keep() { m_kept = true; }
+
+private:
+    PdiDirectory& m_directory;
+    const PdiDirectory m_before;
+    bool m_kept = false;
+};
+
 // Loads a whole file through one handler and stores it packed through another;
 // loadError is what a failed load returns.
 uint32_t copyBetween(UGP007_FileHandler& from, const char* fromName, UGP007_FileHandler& to, const char* toName,
@@ -330,19 +350,8 @@ uint32_t UGP007_PakFileHandler::ReadMember(const char* path, const PDI_ENTRY& me
         return FILE_ERR_FAILED;
     }
     // Never more than the member holds: the next member is not ours to give.
-    size_t want = size < member.size ? size : member.size;
-    size_t done = 0;
-    uint32_t error = files::read(handle, buffer, want, &done);
-    files::close(handle);
-    if (error) {
-        LOG_TRACE();
-        return FILE_ERR_READ;
-    }
-    if (done != size) {
-        LOG_ERROR("Can't read whole file into memory", path);
-        return FILE_ERR_SHORT_READ;
-    }
-    return FILE_OK;
+    const size_t want = size < member.size ? size : member.size;
+    return ReadAndClose(&handle, path, buffer, want, size, nullptr, "Can't read whole file into memory");
 }
 
 uint32_t UGP007_PakFileHandler::LoadRaw(const char* path, void* buffer, uint32_t size)
@@ -569,23 +578,17 @@ uint32_t UGP007_PakFileHandler::SavePacked(const char* path, const void* buffer,
 
     // Overwriting: one rewrite of the whole package without the old data and
     // with the new data appended, renamed over the package when complete.
-    const PdiDirectory before = m_directory;
-    const PDI_ENTRY old = m_directory.At(existing);
-    uint32_t oldHeaderSize = m_directory.Header().headerSize, oldDataSize = m_directory.Header().dataSize;
-    if (!m_directory.RemoveMember(existing)) {
-        m_directory = before;
+    DirectoryRollback rollback(m_directory);
+    const uint32_t oldHeaderSize = m_directory.Header().headerSize, oldDataSize = m_directory.Header().dataSize;
+    PDI_ENTRY old;
+    if (!DetachMember(existing, true, &old)) {
         LOG_TRACE();
         return done(FILE_ERR_NODE_REMOVE);
     }
-    m_directory.ShiftOffsets(old.offset, old.size);
-    m_directory.Header().dataSize -= old.size;
-    if (!PreparePath(path, kSplitError)) {
-        m_directory = before;
+    if (!PreparePath(path, kSplitError))
         return done(FILE_ERR_FAILED);
-    }
     uint16_t node = m_directory.CreatePath(m_path);
     if (node == PDI_NONE) {
-        m_directory = before;
         LOG_TRACE();
         return done(FILE_ERR_WRITE);
     }
@@ -596,10 +599,10 @@ uint32_t UGP007_PakFileHandler::SavePacked(const char* path, const void* buffer,
     e.kind |= kindFlags;
     m_directory.Header().dataSize += length;
     if (!RewritePackage(m_directory.Serialize(), oldHeaderSize, oldDataSize, old.offset, old.size, data, length)) {
-        m_directory = before;
         LOG_TRACE();
         return done(FILE_ERR_WRITE);
     }
+    rollback.Keep();
     return done(FILE_OK);
 }
 
@@ -615,28 +618,18 @@ uint32_t UGP007_PakFileHandler::DeleteFile(const char* path)
     if (!PreparePath(path, kSplitError))
         return FILE_ERR_FAILED;
     uint16_t node;
-    if (!FindPath(&node)) {
-        LOG_ERROR(kCantFind, path);
-        return FILE_ERR_NOT_FOUND;
-    }
-    if (m_directory.At(node).kind == FILE_KIND_FOLDER) {
-        LOG_ERROR("Not a file ", path);
-        return FILE_ERR_NOT_FOUND;
-    }
-    const PdiDirectory before = m_directory;
-    const PDI_ENTRY old = m_directory.At(node);
-    uint32_t oldHeaderSize = m_directory.Header().headerSize, oldDataSize = m_directory.Header().dataSize;
-    if (!m_directory.RemoveMember(node)) {
-        m_directory = before;
+    if (uint32_t e = FindFileToChange(path, kCantFind, &node))
+        return e;
+    DirectoryRollback rollback(m_directory);
+    const uint32_t oldHeaderSize = m_directory.Header().headerSize, oldDataSize = m_directory.Header().dataSize;
+    PDI_ENTRY old;
+    if (!DetachMember(node, true, &old))
         return FILE_ERR_NODE_REMOVE;
-    }
-    m_directory.ShiftOffsets(old.offset, old.size);
-    m_directory.Header().dataSize -= old.size;
     if (!RewritePackage(m_directory.Serialize(), oldHeaderSize, oldDataSize, old.offset, old.size, nullptr, 0)) {
-        m_directory = before;
         LOG_TRACE();
         return FILE_ERR_FAILED;
     }
+    rollback.Keep();
     return FILE_OK;
 }
 
@@ -653,25 +646,15 @@ uint32_t UGP007_PakFileHandler::RenameFile(const char* oldPath, const char* newP
     if (!PreparePath(oldPath, "Error splitting name : "))
         return FILE_ERR_SPLIT;
     uint16_t node;
-    if (!FindPath(&node)) {
-        LOG_ERROR("File dosn't exist", oldPath);
-        return FILE_ERR_NOT_FOUND;
-    }
-    // A folder's node holds its whole tree: moving it alone would lose that.
-    if (m_directory.At(node).kind == FILE_KIND_FOLDER) {
-        LOG_ERROR("Not a file ", oldPath);
-        return FILE_ERR_NOT_FOUND;
-    }
-    const PdiDirectory before = m_directory;
-    const PDI_ENTRY old = m_directory.At(node);
-    if (!m_directory.RemoveMember(node)) {
-        m_directory = before;
+    if (uint32_t e = FindFileToChange(oldPath, "File dosn't exist", &node))
+        return e;
+    DirectoryRollback rollback(m_directory);
+    PDI_ENTRY old;
+    if (!DetachMember(node, false, &old))
         return FILE_ERR_NODE_REMOVE;
-    }
     PreparePath(newPath, nullptr);
     uint16_t fresh = m_directory.CreatePath(m_path);
     if (fresh == PDI_NONE) {
-        m_directory = before;
         LOG_TRACE();
         return FILE_ERR_WRITE;
     }
@@ -681,11 +664,37 @@ uint32_t UGP007_PakFileHandler::RenameFile(const char* oldPath, const char* newP
     e.time = old.time;
     e.kind = old.kind;
     if (!WriteHeaderInPlace()) {
-        m_directory = before;
         LOG_TRACE();
         return FILE_ERR_WRITE;
     }
+    rollback.Keep();
     return FILE_OK;
+}
+
+uint32_t UGP007_PakFileHandler::FindFileToChange(const char* path, const char* notFound, uint16_t* node)
+{
+    if (!FindPath(node)) {
+        LOG_ERROR(notFound, path);
+        return FILE_ERR_NOT_FOUND;
+    }
+    // A folder's node holds its whole tree: changing it alone would lose that.
+    if (m_directory.At(*node).kind == FILE_KIND_FOLDER) {
+        LOG_ERROR("Not a file ", path);
+        return FILE_ERR_NOT_FOUND;
+    }
+    return FILE_OK;
+}
+
+bool UGP007_PakFileHandler::DetachMember(uint16_t node, bool closeGap, PDI_ENTRY* old)
+{
+    *old = m_directory.At(node);
+    if (!m_directory.RemoveMember(node))
+        return false;
+    if (closeGap) {
+        m_directory.ShiftOffsets(old->offset, old->size);
+        m_directory.Header().dataSize -= old->size;
+    }
+    return true;
 }
 
 uint32_t UGP007_PakFileHandler::OpenRaw(const char* path, RAW_FILE* raw, uint32_t mode)

@@ -77,6 +77,14 @@ private:
     // The file member a path names: false, without a report, when the path
     // is bad or names a folder or nothing.
     bool FindMember(const char* path, uint16_t* node);
+    // The file member that the split path names, for a delete or a rename:
+    // FILE_OK, or FILE_ERR_NOT_FOUND reported with notFound and the path
+    // (nothing there) or "Not a file " (a folder).
+    uint32_t FindFileToChange(const char* path, const char* notFound, uint16_t* node);
+    // Takes a member's node out of the directory, its entry into old; with
+    // closeGap its data's bytes go too (the members after them move down).
+    // False when the directory refused: the caller's rollback puts it back.
+    bool DetachMember(uint16_t node, bool closeGap, PDI_ENTRY* old);
     // Reads up to `size` bytes of a member (never past its end) into buffer.
     uint32_t ReadMember(const char* path, const PDI_ENTRY& member, void* buffer, uint32_t size);
     // Loads and restores a whole member found before.

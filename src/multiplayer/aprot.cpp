@@ -7,11 +7,19 @@
 
 namespace {
 
-const char kCompressionError[] = "aprot_Decompress: Error in compression!";
-
 constexpr uint32_t kGroupSize = 8;
 
+void compressionFault(bool* malformed)
+{
+    if (malformed)
+        *malformed = true;
+    else
+        LOG_ERROR(APROT_COMPRESSION_ERROR);
+}
+
 } // namespace
+
+const char APROT_COMPRESSION_ERROR[] = "aprot_Decompress: Error in compression!";
 
 uint32_t aprot_VersionWord(uint32_t gameVersion) { return gameVersion << 16 | APROT_PROTOCOL; }
 
@@ -144,12 +152,15 @@ uint32_t aprot_Compress(uint8_t* destination, const uint8_t* source, uint32_t le
     return out;
 }
 
-uint32_t aprot_Decompress(uint8_t* destination, const uint8_t* source, uint32_t length, uint32_t capacity)
+uint32_t aprot_Decompress(uint8_t* destination, const uint8_t* source, uint32_t length, uint32_t capacity,
+                          bool* malformed)
 {
+    if (malformed)
+        *malformed = false;
     if (!destination || !source || !length)
         return 0;
     if (length <= 1) {
-        LOG_ERROR(kCompressionError);
+        compressionFault(malformed);
         return 0;
     }
     uint32_t p = 1;
@@ -160,7 +171,7 @@ uint32_t aprot_Decompress(uint8_t* destination, const uint8_t* source, uint32_t 
             if (!(mask & 1u << bit) && ++p >= length)
                 return q;
             if (q >= capacity) {
-                LOG_ERROR(kCompressionError);
+                compressionFault(malformed);
                 return 0;
             }
             destination[q++] = source[p];
@@ -170,14 +181,16 @@ uint32_t aprot_Decompress(uint8_t* destination, const uint8_t* source, uint32_t 
         mask = source[p + 1];
         p += 2;
         if (p >= length) {
-            LOG_ERROR(kCompressionError);
+            compressionFault(malformed);
             return q;
         }
     }
 }
 
-uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length)
+uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length, bool* malformed)
 {
+    if (malformed)
+        *malformed = false;
     if (!datagram || !length || *length < APROT_HEADER_SIZE)
         return 0;
     ByteReader header(datagram, APROT_HEADER_SIZE);
@@ -187,7 +200,7 @@ uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length)
         return 1;
     uint8_t body[APROT_BODY_SIZE];
     uint32_t expanded =
-        aprot_Decompress(body, datagram + APROT_HEADER_SIZE, *length - APROT_HEADER_SIZE, APROT_BODY_SIZE);
+        aprot_Decompress(body, datagram + APROT_HEADER_SIZE, *length - APROT_HEADER_SIZE, APROT_BODY_SIZE, malformed);
     if (!expanded)
         return 0;
     ByteWriter w(datagram + 1, 2);

@@ -109,6 +109,9 @@ uint32_t aprot_WriteTransport(const AprotTransport* message, uint8_t* out, uint3
 // carries another type or is too short for its type (dropped unreported).
 uint32_t aprot_ReadTransport(const uint8_t* datagram, uint32_t length, AprotTransport* message);
 
+// What aprot_Decompress reports for malformed input.
+extern const char APROT_COMPRESSION_ERROR[]; // "aprot_Decompress: Error in compression!"
+
 // Packs length bytes in groups of up to eight behind a mask byte whose bit i
 // says "same as the byte before". The packed length; 0 without input. Stops
 // early, with a length no shorter than the input, once packing does not pay;
@@ -116,10 +119,12 @@ uint32_t aprot_ReadTransport(const uint8_t* datagram, uint32_t length, AprotTran
 // hold length + length / 8 + 1 bytes.
 uint32_t aprot_Compress(uint8_t* destination, const uint8_t* source, uint32_t length);
 // Expands a packed body into at most capacity bytes: the expanded length.
-// Malformed input is reported; a trailing mask gives what was expanded before
-// it, and input that would expand past capacity gives 0.
-uint32_t aprot_Decompress(uint8_t* destination, const uint8_t* source, uint32_t length, uint32_t capacity);
+// Malformed input is reported, or, when malformed is given, only flagged
+// there for the caller to report as it sees fit; a trailing mask gives what
+// was expanded before it, and input that would expand past capacity gives 0.
+uint32_t aprot_Decompress(uint8_t* destination, const uint8_t* source, uint32_t length, uint32_t capacity,
+                          bool* malformed = nullptr);
 // Expands a received data packet in place (a datagram buffer of
 // APROT_DATAGRAM_SIZE bytes at least) when its compressed flag is set, and
-// clears the flag. 0 when the packet is to be dropped.
-uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length);
+// clears the flag. 0 when the packet is to be dropped. malformed as above.
+uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length, bool* malformed = nullptr);

@@ -261,10 +261,12 @@ uint32_t client_Poll(AprotClient* client, const uint8_t** message, uint32_t* len
             break;
         }
         case APROT_PONG: {
+            double trip = 0;
+            if (!link_RoundTrip(incoming.clock, client->lastKeepAlive, time, &trip))
+                break;
             client->lastReceive = time;
-            double trip = time - double(incoming.clock);
-            client->roundTrip = trip > 0 ? trip : 0;
-            client->channel.roundTrip = client->roundTrip;
+            client->roundTrip = trip;
+            client->channel.roundTrip = trip;
             break;
         }
         case APROT_DISCONNECT: {

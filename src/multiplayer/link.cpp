@@ -1,5 +1,6 @@
 #include "multiplayer/link.h"
 
+#include <cmath>
 #include <cstring>
 
 uint32_t link_ParseAddress(const char* text, uint16_t defaultPort, char host[LINK_HOST_SIZE], uint16_t* port)
@@ -45,6 +46,15 @@ uint32_t link_SendTransport(SocketRecord* socket, const AprotTransport& message,
     for (uint32_t i = 0; i < count; ++i)
         ok &= socket_Send(socket, datagram, length);
     return ok;
+}
+
+uint32_t link_RoundTrip(float echoed, double pingSent, double now, double* trip)
+{
+    if (!trip || !std::isfinite(echoed) || echoed < float(pingSent) || echoed > float(now))
+        return 0;
+    double seconds = now - double(echoed);
+    *trip = seconds > 0 ? seconds : 0;
+    return 1;
 }
 
 bool link_SameAddress(const SocketAddress& a, const SocketAddress& b)

@@ -130,6 +130,7 @@ void query_Init(QueryResponder* responder, const char* key)
     std::memset(responder, 0, sizeof *responder);
     const char* use = key && *key ? key : QUERY_DEFAULT_KEY;
     std::snprintf(responder->key, sizeof responder->key, "%s", use);
+    limit_Init(&responder->limit, LimitRates{QUERY_SOURCE_BURST, QUERY_SOURCE_RATE, QUERY_TOTAL_BURST, QUERY_TOTAL_RATE});
 }
 
 void query_SetCallbacks(QueryResponder* responder, const QueryCallbacks* callbacks)
@@ -142,52 +143,13 @@ uint32_t query_Allow(QueryResponder* responder, uint32_t sourceAddress, double n
 {
     if (!responder)
         return 0;
-    QueryResponder& r = *responder;
-    if (!r.limitStarted) {
-        r.limitStarted = true;
-        r.totalTokens = QUERY_TOTAL_BURST;
-        r.totalTime = now;
-    }
-    auto refill = [now](double* tokens, double* time, double rate, double burst) {
-        if (now > *time) {
-            *tokens += (now - *time) * rate;
-            if (*tokens > burst)
-                *tokens = burst;
-        }
-        *time = now;
-    };
-    refill(&r.totalTokens, &r.totalTime, QUERY_TOTAL_RATE, QUERY_TOTAL_BURST);
-
-    QuerySource* source = nullptr;
-    QuerySource* spare = nullptr;
-    for (QuerySource& s : r.sources) {
-        if (s.used && s.address == sourceAddress) {
-            source = &s;
-            break;
-        }
-        // A free entry, else the one heard from longest ago.
-        if (!spare || (spare->used && (!s.used || s.time < spare->time)))
-            spare = &s;
-    }
-    if (!source) {
-        source = spare;
-        *source = QuerySource{sourceAddress, QUERY_SOURCE_BURST, now, true};
-    }
-    refill(&source->tokens, &source->time, QUERY_SOURCE_RATE, QUERY_SOURCE_BURST);
-
-    if (source->tokens >= 1.0 && r.totalTokens >= 1.0) {
-        source->tokens -= 1.0;
-        r.totalTokens -= 1.0;
+    if (limit_Allow(&responder->limit, sourceAddress, now))
         return 1;
-    }
-    ++r.held;
-    if (!r.reported || now - r.lastReport >= QUERY_DROP_REPORT) {
+    uint32_t held = 0;
+    if (limit_Report(&responder->heldBack, now, &held)) {
         char count[16];
-        std::snprintf(count, sizeof count, "%u", r.held);
+        std::snprintf(count, sizeof count, "%u", held);
         LOG_WARNING("Query answers held back by the rate limit: ", count);
-        r.reported = true;
-        r.lastReport = now;
-        r.held = 0;
     }
     return 0;
 }

@@ -11,6 +11,8 @@
 // an answer has a fixed ceiling, and answers are rate-limited per source
 // address and overall.
 #pragma once
+#include "multiplayer/limit.h"
+
 #include <cstdint>
 
 enum : uint32_t {
@@ -20,7 +22,6 @@ enum : uint32_t {
     QUERY_ECHO_LIMIT = 128,      // characters of an echoed value
     QUERY_CHALLENGE_LIMIT = 128, // longer challenges get no validate key
     QUERY_KEY_SIZE = 64,         // the query key and its terminator
-    QUERY_SOURCES = 64,          // source addresses the rate limit follows
     QUERY_MASTER_PORT = 27900,   // a master server's port when none is given
     QUERY_BUFFER_SIZE = 1400,    // one answer packet with its query id
 };
@@ -33,8 +34,7 @@ extern const char QUERY_GAME_NAME[];   // "brimwold", the game word of heartbeat
 constexpr double QUERY_SOURCE_BURST = 10.0;
 constexpr double QUERY_SOURCE_RATE = 1.0; // answers/s
 constexpr double QUERY_TOTAL_BURST = 20.0;
-constexpr double QUERY_TOTAL_RATE = 10.0;  // answers/s
-constexpr double QUERY_DROP_REPORT = 60.0; // s between reports of held-back answers
+constexpr double QUERY_TOTAL_RATE = 10.0; // answers/s
 
 // Writes backslash key/value text, terminated, into buffer (size bytes).
 using QueryTextFn = void (*)(char* buffer, uint32_t size, void* user);
@@ -49,13 +49,6 @@ struct QueryCallbacks {
     void* user; // handed to each
 };
 
-struct QuerySource {
-    uint32_t address; // IPv4, host byte order
-    double tokens;    // answers it may still have
-    double time;      // s, when tokens was last brought up to date
-    bool used;
-};
-
 struct QueryResponder {
     char key[QUERY_KEY_SIZE];
     QueryCallbacks callbacks;
@@ -68,14 +61,8 @@ struct QueryResponder {
     char work[QUERY_WORK_SIZE];
     QuerySendFn send;
     void* context;
-    // Rate limit.
-    QuerySource sources[QUERY_SOURCES];
-    double totalTokens;
-    double totalTime; // s
-    bool limitStarted;
-    uint32_t held;     // answers held back since the last report
-    double lastReport; // s
-    bool reported;
+    RateLimit limit;
+    ReportThrottle heldBack; // answers the limit held back
 };
 
 // Clears the responder; key null or empty: QUERY_DEFAULT_KEY (longer keys are

@@ -40,12 +40,37 @@ AprotTransport transport(uint32_t type)
     return message;
 }
 
+// How many of count copies of a message of this length may go to a client:
+// all for a connected one; for one that has not acknowledged its accept,
+// only as many as keep the bytes sent to its address within those received
+// from it, so that a forged sender address never makes the server send
+// someone more than was sent to it.
+uint32_t affordable(const ServerClient& c, uint32_t length, uint32_t count)
+{
+    if (c.state == SERVER_CONNECTED || length == 0)
+        return count;
+    uint32_t left = c.bytesIn > c.bytesOut ? c.bytesIn - c.bytesOut : 0;
+    return left / length < count ? left / length : count;
+}
+
+// Sends what the client's budget allows: 1 unless a send failed.
+uint32_t sendToClient(AprotServer* server, ServerClient& c, const AprotTransport& message, uint32_t count = 1)
+{
+    uint32_t length = aprot_TransportLength(message.type);
+    count = affordable(c, length, count);
+    if (count == 0)
+        return 1;
+    if (c.state != SERVER_CONNECTED)
+        c.bytesOut += count * length;
+    return sendTo(server, c.address, message, count);
+}
+
 void sendAccept(AprotServer* server, uint32_t client, double time)
 {
     ServerClient& c = server->clients[client - 1];
     AprotTransport accept = transport(APROT_ACCEPT);
     accept.slot = uint8_t(client);
-    sendTo(server, c.address, accept);
+    sendToClient(server, c, accept);
     c.lastAcceptSent = time;
 }
 
@@ -124,13 +149,32 @@ void refuse(AprotServer* server, const SocketAddress& to, uint32_t reason)
     sendTo(server, to, message);
 }
 
-// A connect request. APROT_NOTHING when handled without news for the caller.
-uint32_t admit(AprotServer* server, const AprotTransport& request, const SocketAddress& from, double time)
+uint32_t clientsAt(const AprotServer* server, uint32_t address)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < server->settings.maxClients; ++i)
+        n += server->clients[i].state && server->clients[i].address.address == address;
+    return n;
+}
+
+// A connect request of length bytes. APROT_NOTHING when handled without news
+// for the caller.
+uint32_t admit(AprotServer* server, const AprotTransport& request, uint32_t length, const SocketAddress& from,
+               double time)
 {
     uint32_t count = server->settings.maxClients;
-    for (uint32_t i = 0; i < count; ++i)
-        if (server->clients[i].state && link_SameAddress(server->clients[i].address, from))
+    for (uint32_t i = 0; i < count; ++i) {
+        ServerClient& c = server->clients[i];
+        if (c.state && link_SameAddress(c.address, from)) {
+            // A repeated request adds to what may be answered.
+            if (c.state == SERVER_PENDING)
+                c.bytesIn += length;
             return APROT_NOTHING;
+        }
+    }
+    // Past its rate a request gets no answer at all, and takes no slot.
+    if (!limit_Allow(&server->replies, from.address, time))
+        return APROT_NOTHING;
     if (request.version != server->version) {
         refuse(server, from, APROT_WRONG_VERSION);
         return APROT_NOTHING;
@@ -148,7 +192,7 @@ uint32_t admit(AprotServer* server, const AprotTransport& request, const SocketA
     uint32_t slot = 0;
     while (slot < count && server->clients[slot].state)
         ++slot;
-    if (slot == count) {
+    if (slot == count || clientsAt(server, from.address) >= server->settings.perAddress) {
         refuse(server, from, APROT_SERVER_FULL);
         return APROT_NOTHING;
     }
@@ -162,6 +206,8 @@ uint32_t admit(AprotServer* server, const AprotTransport& request, const SocketA
     }
     c.state = SERVER_PENDING;
     c.timeOut = SERVER_CLIENT_TIME_OUT;
+    c.admitted = time;
+    c.bytesIn = length;
     c.lastReceive = time;
     c.lastPingSent = time;
     c.roundTrip = CHANNEL_START_ROUND_TRIP;
@@ -178,21 +224,58 @@ uint32_t dropWith(AprotServer* server, uint32_t client, uint32_t reason, uint32_
     return reason;
 }
 
+// A packet from client n that could not be used: reported (the first, then
+// a count at most once a minute) and, once its packets have been nothing
+// but such for SERVER_MALFORMED_GIVE_UP seconds, the client is dropped.
+uint32_t malformedFrom(AprotServer* server, uint32_t client, const char* what, double time, uint32_t* out)
+{
+    ServerClient& c = server->clients[client - 1];
+    char number[16];
+    std::snprintf(number, sizeof number, "%u", client);
+    bool first = !c.malformed.reported;
+    uint32_t count = 0;
+    if (limit_Report(&c.malformed, time, &count)) {
+        char line[160];
+        if (first)
+            std::snprintf(line, sizeof line, "%s (client %s)", what, number);
+        else
+            std::snprintf(line, sizeof line, "Malformed packets from client %s since the last report: %u", number,
+                          count);
+        LOG_ERROR(line);
+    }
+    if (!c.malformedRun) {
+        c.malformedRun = true;
+        c.malformedSince = time;
+        return APROT_NOTHING;
+    }
+    if (time - c.malformedSince < SERVER_MALFORMED_GIVE_UP)
+        return APROT_NOTHING;
+    LOG_ERROR("Dropped for sending nothing but malformed packets: client ", number);
+    return dropWith(server, client, APROT_FATAL, out);
+}
+
+const char kUnreadable[] = "Unreadable message";
+
 // One APROT datagram from a known client. APROT_NOTHING when there is no news.
 uint32_t fromClient(AprotServer* server, uint32_t client, uint32_t length, double time, uint32_t* out)
 {
     ServerClient& c = server->clients[client - 1];
+    if (c.state == SERVER_PENDING)
+        c.bytesIn += length;
     uint8_t* datagram = server->receive;
+    if (length < APROT_HEADER_SIZE)
+        return malformedFrom(server, client, kUnreadable, time, out);
     ByteReader header(datagram, APROT_HEADER_SIZE);
     header.u8();
     uint16_t control = header.u16le();
     uint32_t type = control & APROT_TYPE_MASK;
     AprotTransport message{};
     if (type != APROT_DATA && type != APROT_ERROR && !aprot_ReadTransport(datagram, length, &message))
-        return APROT_NOTHING;
+        return malformedFrom(server, client, kUnreadable, time, out);
     switch (type) {
     case APROT_ERROR: return dropWith(server, client, APROT_FATAL, out);
     case APROT_ACCEPT_ACK:
+        c.malformedRun = false;
         c.lastReceive = time;
         if (c.state != SERVER_PENDING)
             return APROT_NOTHING;
@@ -200,24 +283,36 @@ uint32_t fromClient(AprotServer* server, uint32_t client, uint32_t length, doubl
         *out = client;
         return SERVER_JOINED;
     case APROT_PING: {
+        c.malformedRun = false;
         AprotTransport pong = transport(APROT_PONG);
         pong.clock = message.clock;
-        sendTo(server, c.address, pong);
+        sendToClient(server, c, pong);
         c.lastReceive = time;
         return APROT_NOTHING;
     }
     case APROT_PONG: {
-        double trip = time - double(message.clock);
-        c.roundTrip = trip > 0 ? trip : 0;
-        c.channel.roundTrip = c.roundTrip;
+        double trip = 0;
+        if (!link_RoundTrip(message.clock, c.lastPingSent, time, &trip))
+            return APROT_NOTHING;
+        c.malformedRun = false;
+        c.roundTrip = trip;
+        c.channel.roundTrip = trip;
         c.lastReceive = time;
         return APROT_NOTHING;
     }
     case APROT_DISCONNECT: return dropWith(server, client, leaveReason(message.reason), out);
     case APROT_DATA: {
         uint32_t size = length;
-        if (!aprot_ExpandDataPacket(datagram, &length))
-            return APROT_NOTHING;
+        bool packingFault = false;
+        uint32_t expanded = aprot_ExpandDataPacket(datagram, &length, &packingFault);
+        if (packingFault || !expanded) {
+            uint32_t result = malformedFrom(server, client, APROT_COMPRESSION_ERROR, time, out);
+            // Whatever did expand is still taken, as from anyone.
+            if (result != APROT_NOTHING || !expanded)
+                return result;
+        } else {
+            c.malformedRun = false;
+        }
         c.lastReceive = time;
         traffic_Record(&c.received, control, size, time);
         uint32_t result = channel_Take(&c.channel, datagram, length, time);
@@ -225,7 +320,7 @@ uint32_t fromClient(AprotServer* server, uint32_t client, uint32_t length, doubl
             return dropWith(server, client, result, out);
         return APROT_NOTHING;
     }
-    default: return APROT_NOTHING;
+    default: return malformedFrom(server, client, kUnreadable, time, out);
     }
 }
 
@@ -263,11 +358,13 @@ uint32_t runTimers(AprotServer* server, double time, uint32_t* client)
             AprotTransport ping = transport(APROT_PING);
             ping.clock = float(time);
             c.lastPingSent = time;
-            if (!sendTo(server, c.address, ping))
+            if (!sendToClient(server, c, ping))
                 result = APROT_SEND_FAILED;
         }
+        // Only the acknowledgement moves a pending client on: whatever else
+        // it sends, it is given up a while after its request.
         if (c.state == SERVER_PENDING) {
-            if (time - c.lastReceive > SERVER_ACCEPT_GIVE_UP)
+            if (time - c.admitted > SERVER_ACCEPT_GIVE_UP)
                 server_DropClient(server, i + 1, APROT_CLOSED);
             else if (time - c.lastAcceptSent > SERVER_ACCEPT_INTERVAL)
                 sendAccept(server, i + 1, time);
@@ -295,6 +392,7 @@ ServerSettings server_DefaultSettings()
 {
     ServerSettings s{};
     s.maxClients = 16;
+    s.perAddress = SERVER_PER_ADDRESS;
     s.windowSize = CHANNEL_CLIENT_WINDOW;
     s.port = APROT_DEFAULT_PORT;
     std::snprintf(s.queryKey, sizeof s.queryKey, "%s", QUERY_DEFAULT_KEY);
@@ -319,6 +417,8 @@ uint32_t server_Start(AprotServer* server, uint32_t gameVersion, const ServerSet
         return failStart(server, "Too many clients!", APROT_TOO_MANY_CLIENTS);
     if (settings->windowSize == 0 || settings->windowSize > CHANNEL_MAX_WINDOW)
         return failStart(server, "Bad window size!", APROT_BAD_ARGUMENT);
+    if (settings->perAddress == 0)
+        return failStart(server, "Bad per-address limit!", APROT_BAD_ARGUMENT);
     server->version = aprot_VersionWord(gameVersion);
     server->settings = *settings;
     server->settings.localAddress[SERVER_TEXT_SIZE - 1] = '\0';
@@ -329,6 +429,10 @@ uint32_t server_Start(AprotServer* server, uint32_t gameVersion, const ServerSet
     std::memcpy(server->settings.password, password, APROT_PASSWORD_SIZE);
     query_Init(&server->query, server->settings.queryKey);
     query_SetCallbacks(&server->query, &server->settings.callbacks);
+    // A host that lets many players share an address lets them join at once.
+    double burst = 2.0 * server->settings.perAddress;
+    limit_Init(&server->replies,
+               LimitRates{burst > SERVER_REPLY_BURST ? burst : SERVER_REPLY_BURST, SERVER_REPLY_RATE, 0, 0});
 
     if (!WSAInit())
         return failStart(server, "socket_Init failed!", APROT_SOCKETS_FAILED);
@@ -439,14 +543,13 @@ uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** mess
             answerQuery(server, received, from, time);
             continue;
         }
-        if (!(first & APROT_SENDER_FLAG) || received < APROT_HEADER_SIZE)
+        if (!(first & APROT_SENDER_FLAG))
             continue;
-        uint32_t type = server->receive[1] & APROT_TYPE_MASK;
-        if (type == APROT_CONNECT) {
+        if (received >= APROT_HEADER_SIZE && (server->receive[1] & APROT_TYPE_MASK) == APROT_CONNECT) {
             AprotTransport request{};
             if (!aprot_ReadTransport(server->receive, received, &request))
                 continue;
-            result = admit(server, request, from, time);
+            result = admit(server, request, received, from, time);
             if (result != APROT_NOTHING)
                 return result;
             continue;
@@ -471,7 +574,7 @@ uint32_t server_DropClient(AprotServer* server, uint32_t client, uint32_t reason
     if (c->state && server->running) {
         AprotTransport bye = transport(APROT_DISCONNECT);
         bye.reason = reason;
-        sendTo(server, c->address, bye, kDisconnectRepeats);
+        sendToClient(server, *c, bye, kDisconnectRepeats);
     }
     freeClient(*c);
     return APROT_OK;
@@ -515,6 +618,12 @@ uint32_t server_IsConnected(const AprotServer* server, uint32_t client)
 {
     const ServerClient* c = clientOf(server, client);
     return c && c->state == SERVER_CONNECTED ? 1 : 0;
+}
+
+uint32_t server_ClientPing(const AprotServer* server, uint32_t client)
+{
+    const ServerClient* c = clientOf(server, client);
+    return c && c->state ? traffic_RoundTripMs(c->roundTrip) : 0;
 }
 
 uint32_t server_ClientStatistics(const AprotServer* server, uint32_t client, AprotStatistics* out)

@@ -7,6 +7,7 @@
 #pragma once
 #include "multiplayer/aprot.h"
 #include "multiplayer/channel.h"
+#include "multiplayer/limit.h"
 #include "multiplayer/link.h"
 #include "multiplayer/query.h"
 #include "multiplayer/socket.h"
@@ -21,6 +22,7 @@ enum : uint32_t {
     SERVER_BANS = 32,
     SERVER_TEXT_SIZE = 256,          // addresses: text and terminator
     SERVER_DATAGRAMS_PER_POLL = 128, // at most this many datagrams are taken in one poll
+    SERVER_PER_ADDRESS = 4,          // clients one address may hold, by default
     // Client states (bits).
     SERVER_PENDING = 1, // accepted, acknowledgement not yet seen
     SERVER_CONNECTED = 2,
@@ -31,11 +33,19 @@ enum : uint32_t {
 constexpr double SERVER_CLIENT_TIME_OUT = 40.0;     // s, at admission
 constexpr double SERVER_PING_INTERVAL = 2.0;        // s
 constexpr double SERVER_ACCEPT_INTERVAL = 0.5;      // s between accepts to a pending client
-constexpr double SERVER_ACCEPT_GIVE_UP = 5.0;       // s a pending client may stay silent
+constexpr double SERVER_ACCEPT_GIVE_UP = 5.0;       // s from a connect request to its acknowledgement
+constexpr double SERVER_MALFORMED_GIVE_UP = 5.0;    // s a client may send nothing but malformed packets
+// Connection replies (accepts and refusals) per source address: a bucket of
+// 10 (or twice the per-address limit when that is more), refilled by 1 a
+// second. No overall bucket: a reply is never longer than its request, and a
+// shared one would let any flood lock players out.
+constexpr double SERVER_REPLY_BURST = 10.0;
+constexpr double SERVER_REPLY_RATE = 1.0; // replies/s
 constexpr double SERVER_HEARTBEAT_INTERVAL = 300.0; // s
 
 struct ServerSettings {
     uint32_t maxClients;                 // 1 to SERVER_MAX_CLIENTS
+    uint32_t perAddress;                 // clients one IPv4 address may hold (players behind one NAT share one)
     uint32_t windowSize;                 // N slots each way per client, 1 to CHANNEL_MAX_WINDOW
     char localAddress[SERVER_TEXT_SIZE]; // to bind; empty: any
     uint32_t port;                       // 1 to 65535
@@ -48,6 +58,7 @@ struct ServerSettings {
 struct ServerClient {
     uint32_t state;        // SERVER_PENDING, SERVER_CONNECTED; 0 free
     double timeOut;        // s; 0 = never
+    double admitted;       // s, the connect request
     double lastAcceptSent; // s
     double lastReceive;    // s
     double lastPingSent;   // s
@@ -56,6 +67,13 @@ struct ServerClient {
     Channel channel;
     TrafficHistory sent;
     TrafficHistory received;
+    // Until it acknowledges, the sender address may be someone else's: the
+    // server sends it no more bytes than it received from it.
+    uint32_t bytesIn;
+    uint32_t bytesOut;
+    ReportThrottle malformed; // reports of its malformed packets
+    bool malformedRun;        // its packets since malformedSince were all malformed
+    double malformedSince;    // s
 };
 
 struct ServerBan {
@@ -73,17 +91,19 @@ struct AprotServer {
     SocketAddress master;
     double lastHeartbeat; // s
     QueryResponder query;
+    RateLimit replies; // connection replies
     ServerBan bans[SERVER_BANS];
     ServerClient clients[SERVER_MAX_CLIENTS]; // client n in clients[n - 1]
     AprotClockFn clock;
 };
 
-// Settings with the defaults: 16 clients, window 32, port 16600, no password,
-// no master server, the default query key.
+// Settings with the defaults: 16 clients, 4 from one address, window 32,
+// port 16600, no password, no master server, the default query key.
 ServerSettings server_DefaultSettings();
 
 // Starts a server on the record (its clock may be set before). APROT_OK, or
-// APROT_PORT_ZERO, APROT_TOO_MANY_CLIENTS, APROT_BAD_ARGUMENT (window size),
+// APROT_PORT_ZERO, APROT_TOO_MANY_CLIENTS, APROT_BAD_ARGUMENT (window size,
+// a per-address limit of 0),
 // APROT_PORT_FAILED, APROT_MASTER_FAILED; failures are reported and leave it
 // stopped.
 uint32_t server_Start(AprotServer* server, uint32_t gameVersion, const ServerSettings* settings);
@@ -97,7 +117,8 @@ uint32_t server_Flush(AprotServer* server);
 // Runs the server's timers and takes datagrams until a client's message is
 // complete (APROT_OK, with *client, *message, *length and, when asked, *flags
 // CHANNEL_RELIABLE or 0), a client joined (SERVER_JOINED), left or was
-// dropped (its reason or APROT_TIMED_OUT, with *client), or nothing is left
+// dropped (its reason or APROT_TIMED_OUT, with *client; APROT_FATAL after
+// nothing but malformed packets for 5 s), or nothing is left
 // to read (APROT_NOTHING). Waits up to wait seconds for a first datagram.
 // The message stays valid until the next poll.
 uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** message, uint32_t* length, double wait,
@@ -110,6 +131,8 @@ uint32_t server_Ban(AprotServer* server, const char* address, double seconds);
 uint32_t server_ClientAddress(const AprotServer* server, uint32_t client, char out[SOCKET_TEXT_SIZE], uint16_t* port);
 // 1 when client n is connected.
 uint32_t server_IsConnected(const AprotServer* server, uint32_t client);
+// Client n's round trip in whole milliseconds (0 for a bad number).
+uint32_t server_ClientPing(const AprotServer* server, uint32_t client);
 uint32_t server_ClientStatistics(const AprotServer* server, uint32_t client, AprotStatistics* out);
 // Says goodbye to every connected client, tells the master server, and frees
 // everything.

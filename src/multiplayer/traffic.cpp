@@ -90,6 +90,14 @@ void traffic_Record(TrafficHistory* history, uint16_t control, uint32_t size, do
     history->next = (history->next + 1) % TRAFFIC_HISTORY_SIZE;
 }
 
+uint32_t traffic_RoundTripMs(double seconds)
+{
+    // Also false for NaN.
+    if (!(seconds > 0))
+        return 0;
+    return seconds >= 4e6 ? 0xFFFFFFFFu : uint32_t(seconds * 1000.0);
+}
+
 void traffic_Statistics(const TrafficHistory* sent, const TrafficHistory* received, double roundTrip, double now,
                         AprotStatistics* out)
 {
@@ -98,7 +106,7 @@ void traffic_Statistics(const TrafficHistory* sent, const TrafficHistory* receiv
     *out = AprotStatistics{};
     out->bytesSent = bytesSince(sent, now - 1.0);
     out->bytesReceived = bytesSince(received, now - 1.0);
-    out->roundTripMs = roundTrip <= 0 ? 0 : roundTrip >= 4e6 ? 0xFFFFFFFFu : uint32_t(roundTrip * 1000.0);
+    out->roundTripMs = traffic_RoundTripMs(roundTrip);
     countGaps(received, false, out);
     countGaps(received, true, out);
     out->duplicates = countDuplicates(received);

@@ -30,6 +30,9 @@ struct AprotStatistics {
 
 void traffic_Clear(TrafficHistory* history);
 void traffic_Record(TrafficHistory* history, uint16_t control, uint32_t size, double now);
+// A round trip (s) in whole milliseconds, 0 for none or a negative one and
+// at most 0xFFFFFFFF: every reader of a round trip goes through here.
+uint32_t traffic_RoundTripMs(double seconds);
 // The figures at now (s) for a connection with this round trip (s).
 void traffic_Statistics(const TrafficHistory* sent, const TrafficHistory* received, double roundTrip, double now,
                         AprotStatistics* out);

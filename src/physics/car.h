@@ -20,7 +20,6 @@ enum : uint32_t {
     PHY_MAX_CARS = 19,
     PHY_NAME_SIZE = 32,
     PHY_WHEELS = 4,
-    PHY_RESULT_WORDS = 3,
     CAR_SETUP_WORDS = 21,
     CAR_DATA_WORDS = 402,
     CAR_DATA_SIZE = CAR_DATA_WORDS * 4, // 1608 bytes in the file
@@ -65,15 +64,19 @@ enum CarDataWord : uint32_t {
     CARDATA_BODY_POINTS = 131,   // f32 m, 12 x (x, y, z) at 131..166
     CARDATA_HULL_PLANES = 170,   // 10 x (normal x, y, z, distance m) at 170..209
     CARDATA_POINT_A = 210,       // f32 m, attachment points A, B at 210..215
+    CARDATA_BOX_MIN = 228,       // f32 m, the car's bounding box: minimum x, y, z at 228..230
+    CARDATA_BOX_MAX = 231,       // f32 m, maximum x, y, z at 231..233
     CARDATA_POINTS_C = 234,      // f32 m, C0..C3 at 234..245
     CARDATA_POINTS_D = 246,      // f32 m, D0..D3 at 246..257
     CARDATA_DIRECTIONS_E = 258,  // unit, E0..E3 at 258..269
     CARDATA_POINTS_F = 270,      // f32 m, F0..F3 at 270..281
     CARDATA_RATIO_295 = 295,     // f32, divided by -word 296
     CARDATA_RATIO_296 = 296,
-    CARDATA_SUSPENSION = 297, // f32, A..D at 297..300
-    CARDATA_WORD_301 = 301,   // f32
-    CARDATA_WORD_302 = 302,   // f32
+    CARDATA_SUSPENSION = 297,    // f32, A..D at 297..300
+    CARDATA_WORD_301 = 301,      // f32
+    CARDATA_WORD_302 = 302,      // f32
+    CARDATA_OUTLINE_COUNT = 304, // u32, points of the shadow outline
+    CARDATA_OUTLINE = 305,       // f32 m, the outline's (x, y, z) in the car's axes from here on
 };
 
 enum : uint32_t {
@@ -381,7 +384,7 @@ struct PHY_NETSTATE {
 
 // The car's race progress and result: the race order step keeps the lap,
 // sector and time fields every step, the race end and the network layer
-// write the result words (PHY_CAR::result), and the in-race display reads
+// write the result fields (PHY_CAR::result*), and the in-race display reads
 // them. Times in ticks of 1/10000 s unless said otherwise.
 enum : uint32_t {
     PHY_SECTORS = 8,
@@ -412,14 +415,18 @@ struct PHY_CAR {
     char name[PHY_NAME_SIZE];
 
     // Identity written by the race set-up.
-    uint32_t carFlags;                 // bit 1: drive with the computer's assists
-    uint32_t carModelId;               // index into the car data table
-    uint32_t carModelWord;             // the word after the model id, 0
-    uint32_t viewMode;                 // camera view of this car (6 for all but the human)
-    uint32_t networkId;                // network players only
-    uint32_t gridIndex;                // written when the race binds the focus car
-    uint32_t result[PHY_RESULT_WORDS]; // race result words; the second is a time, 1/100 s
-    PHY_CARRACE race;                  // lap, sector and time fields of the race
+    uint32_t carFlags;     // bit 1: drive with the computer's assists
+    uint32_t carModelId;   // index into the car data table
+    uint32_t carModelWord; // the word after the model id, 0
+    uint32_t viewMode;     // camera view of this car (6 for all but the human)
+    uint32_t networkId;    // network players only
+    uint32_t gridIndex;    // written when the race binds the focus car
+    // The race's result, written at the race end or by the network layer;
+    // times in 1/100 s, RACE_NO_TIME (594000) for none.
+    uint32_t resultPosition; // place, from 1
+    uint32_t resultRaceTime;
+    uint32_t resultBestLap;
+    PHY_CARRACE race; // lap, sector and time fields of the race
 
     uint16_t setupWord; // low half of the physics set-up's option word
     uint32_t tyre;      // 0, 1 or 2 (2 the rain tyre)

@@ -10,11 +10,7 @@ struct CarDataRecord;
 struct PHY_CAR;
 
 enum : uint32_t {
-    CAM_OUTLINE_POINTS = 64,     // the outline buffer of a car, with its centre and closing point
-    CARDATA_BOX_MIN = 228,       // f32 m, the car's bounding box: minimum x, y, z at 228..230
-    CARDATA_BOX_MAX = 231,       // maximum x, y, z at 231..233
-    CARDATA_OUTLINE_COUNT = 304, // u32, the shadow outline's points
-    CARDATA_OUTLINE = 305,       // f32 m, (x, y, z) in the car's axes from here on
+    CAM_OUTLINE_POINTS = 64, // the outline buffer of a car, with its centre and closing point
 };
 
 // One light-map entry per collision-map segment: the light at the segment's

@@ -77,31 +77,31 @@ void game_TypeReset() { RaceSetup.GameType = 0; }
 
 uint32_t game_IngameMenuCreate()
 {
-    const RaceHooks& h = race_Hooks();
+    const RaceFrontEndHooks& h = race_FrontEndHooks();
     return h.menuCreate ? h.menuCreate() : 1;
 }
 
 uint32_t game_IngameMenuDelete()
 {
-    const RaceHooks& h = race_Hooks();
+    const RaceFrontEndHooks& h = race_FrontEndHooks();
     return h.menuDelete ? h.menuDelete() : 1;
 }
 
 uint32_t game_IngameMenuInput(float seconds)
 {
-    const RaceHooks& h = race_Hooks();
+    const RaceFrontEndHooks& h = race_FrontEndHooks();
     return h.menuInput ? h.menuInput(seconds) : 1;
 }
 
 uint32_t game_IngameMenuUpdate(float seconds)
 {
-    const RaceHooks& h = race_Hooks();
+    const RaceFrontEndHooks& h = race_FrontEndHooks();
     return h.menuUpdate ? h.menuUpdate(seconds) : 1;
 }
 
 uint32_t game_IngameMenuRun(float seconds)
 {
-    const RaceHooks& h = race_Hooks();
+    const RaceFrontEndHooks& h = race_FrontEndHooks();
     return h.menuRun ? h.menuRun(seconds) : 1;
 }
 

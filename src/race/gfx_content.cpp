@@ -283,8 +283,7 @@ void loadSky(const char* folder, uint32_t condition)
     ge_SkyTextureLoad(name, 1, 1.0f);
     g.sky = true;
     ge_SetSkyEnable(1);
-    ge_SetSkyColours2(0x00FFFFFF, 0xFFFFFFFF);
-    ge_SetSkyColours(0xFF000000, 0xFF000000);
+    gfx_SkyColoursSet(condition);
 }
 
 void loadCameraViews(const char* folder)
@@ -708,6 +707,22 @@ const CAM_LIGHT* gfx_TrackLightMap(uint32_t* count)
 int32_t gfx_TrackSkySet() { return g.lastSky; }
 
 void gfx_SkySeed(uint32_t seed) { g.skyRandom = seed; }
+
+void gfx_SkyColoursSet(uint32_t condition)
+{
+    struct SkyColours {
+        uint32_t hazeLow, hazeHigh; // the colour band's bottom and top
+        uint32_t top, bottom;       // the plain background
+    };
+    // The colour band is a haze, solid at the horizon and gone at its top, so
+    // it hides where the cloud layers end; without the sky layers the screen
+    // shows a gradient of the same sky.
+    constexpr SkyColours kColours[2] = {{0xFFD0DCEA, 0x00D0DCEA, 0xFF3A6EC8, 0xFFA8C4E4},
+                                        {0xFFB4B8C0, 0x00B4B8C0, 0xFF70767E, 0xFFA4A8B0}};
+    const SkyColours& c = kColours[condition ? 1 : 0];
+    ge_SetSkyColours2(c.hazeLow, c.hazeHigh);
+    ge_SetSkyColours(c.top, c.bottom);
+}
 
 void gfx_CarBindPhysics(GFX_CAR* model, PHY_CAR* car)
 {

@@ -71,6 +71,9 @@ const CAM_LIGHT* gfx_TrackLightMap(uint32_t* count);
 // seed of the sky's own random draw.
 int32_t gfx_TrackSkySet();
 void gfx_SkySeed(uint32_t seed);
+// The sky's colours for a weather (0 dry, else rain): the colour band's haze
+// and the plain background of a sky without its layers.
+void gfx_SkyColoursSet(uint32_t condition);
 
 // The parsers of the race files, on their own for tests and fuzzing.
 // A damage member: exactly vertexCount x 12 bytes, else "Number of points in

@@ -108,7 +108,7 @@ void standings(HudState& h)
             const uint32_t row = h.NDrivers++;
             h.PositionsList[row] = q + 1;
             h.DriverList[row] = c.name;
-            h.TotalTimesList[row] = c.result[1];
+            h.TotalTimesList[row] = c.resultRaceTime;
         }
 }
 
@@ -135,7 +135,7 @@ void recordsPage(HudState& h, const PHY_CAR* car, uint32_t page)
         h.DriverList[i] = h.recordName[i];
         h.TotalTimesList[i] = time;
         h.MiscTimesList[i] = nullptr;
-        const uint32_t mine = car ? (page == 0 ? car->result[2] : car->result[1]) : HUD_NO_TIME;
+        const uint32_t mine = car ? (page == 0 ? car->resultBestLap : car->resultRaceTime) : HUD_NO_TIME;
         if (car && time == mine && str_EqualNoCase(name, car->name))
             h.PlayerNumber = i;
         ++h.NDrivers;
@@ -150,16 +150,16 @@ void racePage(HudState& h, const PHY_CAR* car, uint32_t page)
     const uint32_t count = race_PlayerCount();
     uint32_t winner = 0;
     for (uint32_t i = 0; i < count; ++i)
-        if (RaceSetup.Cars[i].result[0] == 1)
-            winner = RaceSetup.Cars[i].result[1];
+        if (RaceSetup.Cars[i].resultPosition == 1)
+            winner = RaceSetup.Cars[i].resultRaceTime;
     if (count <= HUD_PAGE_ROWS)
         page = 0;
     for (uint32_t i = 0; i < HUD_PAGE_ROWS; ++i)
         for (uint32_t k = 0; k < count; ++k) {
             const PHY_CAR& c = RaceSetup.Cars[k];
-            if (c.result[0] != page + i + 1)
+            if (c.resultPosition != page + i + 1)
                 continue;
-            const uint32_t time = c.result[1];
+            const uint32_t time = c.resultRaceTime;
             h.PositionsList[i] = page + i + 1;
             h.DriverList[i] = c.name;
             h.TotalTimesList[i] = time;

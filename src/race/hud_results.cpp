@@ -86,9 +86,9 @@ void hud_RaceResults()
             lap = HUD_NO_TIME;
         if (car.disqualified)
             lap = time = HUD_NO_TIME;
-        car.result[0] = car.race.position + 1;
-        car.result[1] = time;
-        car.result[2] = lap;
+        car.resultPosition = car.race.position + 1;
+        car.resultRaceTime = time;
+        car.resultBestLap = lap;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "race/camera_views.h"
 #include "race/frame_clock.h"
 #include "race/game_glue.h"
+#include "race/hud.h"
 #include "race/race_loop.h"
 #include "race/race_controls.h"
 #include "race/race_hooks.h"
@@ -67,8 +68,8 @@ void activateView()
 
 void effectsStep(uint32_t time)
 {
-    if (race_Hooks().effectsUpdate)
-        race_Hooks().effectsUpdate(time);
+    if (race_EffectHooks().update)
+        race_EffectHooks().update(time);
 }
 
 uint32_t carObject(const PHY_CAR& car)
@@ -126,12 +127,13 @@ void game_DetailApply()
     }
     const uint32_t a = RaceSetup.GfxAdvanced;
     ge_SetDetailOptionD(a & 0x1 ? 1 : 0);
-    if (h.skidmarks)
-        h.skidmarks(a & 0x2 ? 1 : 0);
+    const RaceEffectHooks& effects = race_EffectHooks();
+    if (effects.skidmarks)
+        effects.skidmarks(a & 0x2 ? 1 : 0);
     ge_SetDetailOptionA(a & 0x4 ? 1 : 0);
     ge_SetDetailOptionB(a & 0x8 ? 1 : 0);
-    if (h.lensFlares)
-        h.lensFlares(a & 0x10 ? 1 : 0);
+    if (effects.lensFlares)
+        effects.lensFlares(a & 0x10 ? 1 : 0);
     ge_SetSkyDetail(a & 0x40 ? 0 : 1);
     if (drender_IsInitiated())
         drender_SetVSync(a & 0x80 ? 1 : 0);
@@ -157,8 +159,9 @@ int32_t game_CountdownWord() { return g.countdown; }
 uint32_t game_DisplayCommon(uint32_t session, uint32_t intro)
 {
     activateView();
-    const RaceHooks& h = race_Hooks();
-    if (h.displayStep && !h.displayStep()) {
+    const uint32_t shown = hud_DisplayStep(0);
+    hud_NameTagsDraw();
+    if (!shown) {
         LOG_TRACE();
         return 0;
     }

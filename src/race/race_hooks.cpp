@@ -1,9 +1,31 @@
 #include "race/race_hooks.h"
 
 namespace {
-RaceHooks g{};
+
+struct Hooks {
+    RaceDriverHooks drivers;
+    RaceEffectHooks effects;
+    RaceSoundHooks sound;
+    RaceFrontEndHooks frontEnd;
+    RaceHooks race;
+};
+Hooks g;
+
+template <typename T>
+void put(T& to, const T* from)
+{
+    to = from ? *from : T{};
+}
+
 } // namespace
 
-void race_SetHooks(const RaceHooks* hooks) { g = hooks ? *hooks : RaceHooks{}; }
-
-const RaceHooks& race_Hooks() { return g; }
+void race_SetDriverHooks(const RaceDriverHooks* hooks) { put(g.drivers, hooks); }
+const RaceDriverHooks& race_DriverHooks() { return g.drivers; }
+void race_SetEffectHooks(const RaceEffectHooks* hooks) { put(g.effects, hooks); }
+const RaceEffectHooks& race_EffectHooks() { return g.effects; }
+void race_SetSoundHooks(const RaceSoundHooks* hooks) { put(g.sound, hooks); }
+const RaceSoundHooks& race_SoundHooks() { return g.sound; }
+void race_SetFrontEndHooks(const RaceFrontEndHooks* hooks) { put(g.frontEnd, hooks); }
+const RaceFrontEndHooks& race_FrontEndHooks() { return g.frontEnd; }
+void race_SetHooks(const RaceHooks* hooks) { put(g.race, hooks); }
+const RaceHooks& race_Hooks() { return g.race; }

@@ -1,99 +1,137 @@
-// What the race flow (load, loop, display passes) needs of the subsystems
-// above the race logic (computer drivers, effects, sound, front end, the
-// in-race display and results) and of steps that other modules provide. The
-// program installs them at start-up; a null member leaves its call out, and
-// the race goes on without it.
+// What the race flow (load, loop, display passes) calls in the subsystems
+// above the race logic, one struct per subsystem: the computer drivers, the
+// effects, the sound and the front end. The program installs them at
+// start-up; a member left unset (nullptr) has the behaviour its comment
+// gives, nothing is made up in its place, and the race goes on without it.
+// Setting a struct copies it; null puts back the empty one.
+//
+// RaceHooks at the end holds what the race still reaches through a pointer
+// although it lies at or below the race: its content loaders and the
+// physics steps.
 #pragma once
 #include <cstdint>
 
+struct AI_PATH;
 struct PHY_CAR;
 struct CAM_LIGHT;
 struct WCOL_MAP;
-struct PHY_RACE;
 struct PHY_CARSETUP;
 
+// The computer drivers.
+struct RaceDriverHooks {
+    // Loads the drivers' data for the track (its driving lines and
+    // telemetry): 1, or 0 and the race load fails. Unset: nothing is loaded.
+    uint32_t (*load)(uint32_t trackId) = nullptr;
+    // Frees what load made, at the race unload. Unset: nothing to free.
+    void (*exit)() = nullptr;
+    // Seeds the drivers' own random numbers before the cars are set up, the
+    // same every run, so that a replay draws alike. Unset: not seeded.
+    void (*seed)() = nullptr;
+    // The loaded track's main and pit driving lines for the physics' race
+    // description. Unset: none, and cars are not placed on a line.
+    const AI_PATH* (*mainLine)() = nullptr;
+    const AI_PATH* (*pitLine)() = nullptr;
+};
+
+// The race effects.
+struct RaceEffectHooks {
+    // At the race load, 1 or 0 (the load fails). Unset: 1, no effects.
+    uint32_t (*init)() = nullptr;
+    // At the race unload. Unset: nothing.
+    void (*exit)() = nullptr;
+    // At the start of every run and after it: every effect back to none.
+    // Unset: nothing.
+    void (*reset)() = nullptr;
+    // Once a race frame, with the phase time (1/10000 s). Unset: no effects move.
+    void (*update)(uint32_t time) = nullptr;
+    // Switches from the race's settings, 1 on. Unset: left as they are.
+    void (*lightning)(uint32_t on) = nullptr;
+    void (*skidmarks)(uint32_t on) = nullptr;
+    void (*lensFlares)(uint32_t on) = nullptr;
+};
+
+// The game sound and music.
+struct RaceSoundHooks {
+    // The track's and the car models' sounds at the race load: 1, or 0 and
+    // the load fails. Unset: 1, silent.
+    uint32_t (*loadTrack)(uint32_t trackWord) = nullptr;
+    uint32_t (*loadCar)(uint32_t carModelId) = nullptr;
+    // At the race unload. Unset: nothing.
+    void (*unloadTrack)() = nullptr;
+    void (*unloadCars)() = nullptr;
+    // Binds a car on the grid to its model's sound set, after every set was
+    // let go. Unset: the cars are silent.
+    void (*unassignAll)() = nullptr;
+    uint32_t (*assign)(uint32_t carModelId, uint32_t grid) = nullptr;
+    // Once a frame: the phase time (1/10000 s) and the frame (s). Unset:
+    // nothing sounds or fades.
+    void (*update)(uint32_t time, double seconds) = nullptr;
+    // Every sound off at once. Unset: nothing.
+    void (*stopAll)() = nullptr;
+    // The car, speech and environment levels at once, for the race's fades.
+    // Unset: the levels are not touched.
+    void (*levels)(float car, float speech, float environment) = nullptr;
+    // The music's level now, and the level it fades to. Unset: no music, and
+    // the race waits for no fade.
+    float (*musicLevel)() = nullptr;
+    void (*musicTarget)(float level) = nullptr;
+};
+
+// The front end's in-race menu screen: made at the race load, its steps each
+// frame, deleted at the unload. Each gives 1, or 0 to leave the race (create:
+// the load fails). Unset: 1, and the race runs without a menu.
+struct RaceFrontEndHooks {
+    uint32_t (*menuCreate)() = nullptr;
+    uint32_t (*menuDelete)() = nullptr;
+    uint32_t (*menuInput)(float seconds) = nullptr;
+    uint32_t (*menuUpdate)(float seconds) = nullptr;
+    uint32_t (*menuRun)(float seconds) = nullptr;
+};
+
+void race_SetDriverHooks(const RaceDriverHooks* hooks);
+const RaceDriverHooks& race_DriverHooks();
+void race_SetEffectHooks(const RaceEffectHooks* hooks);
+const RaceEffectHooks& race_EffectHooks();
+void race_SetSoundHooks(const RaceSoundHooks* hooks);
+const RaceSoundHooks& race_SoundHooks();
+void race_SetFrontEndHooks(const RaceFrontEndHooks* hooks);
+const RaceFrontEndHooks& race_FrontEndHooks();
+
+// The race's content loaders and the physics steps.
 struct RaceHooks {
     // Race content: the track and the car models (null handle: failure).
-    void* (*trackLoad)(uint32_t trackId);
-    void (*trackFree)(void* track);
-    void* (*carLoad)(uint32_t carModelId, uint32_t modelWord, uint32_t tyre, uint32_t interior);
-    void (*carRecentre)(void* carGraphics);
-    void (*carFree)(void* carGraphics);
+    void* (*trackLoad)(uint32_t trackId) = nullptr;
+    void (*trackFree)(void* track) = nullptr;
+    void* (*carLoad)(uint32_t carModelId, uint32_t modelWord, uint32_t tyre, uint32_t interior) = nullptr;
+    void (*carRecentre)(void* carGraphics) = nullptr;
+    void (*carFree)(void* carGraphics) = nullptr;
     // The car model's scene objects: index 0 the body, 1 the second model
     // (cockpit); 0 when absent.
-    uint32_t (*carObject)(void* carGraphics, uint32_t index);
-    uint32_t (*carPutInWorld)(void* carGraphics, PHY_CAR* car);
+    uint32_t (*carObject)(void* carGraphics, uint32_t index) = nullptr;
+    uint32_t (*carPutInWorld)(void* carGraphics, PHY_CAR* car) = nullptr;
     // The model's level of detail (0 finest) and whether the engine may
     // change it with distance.
-    void (*carDetail)(void* carGraphics, uint32_t level, uint32_t levelFlag);
-    void (*carTakeOutOfWorld)(void* carGraphics);
+    void (*carDetail)(void* carGraphics, uint32_t level, uint32_t levelFlag) = nullptr;
+    void (*carTakeOutOfWorld)(void* carGraphics) = nullptr;
     // The loaded track's light map and collision map, for the ground quads.
-    const CAM_LIGHT* (*lightMap)(uint32_t* count);
-    const WCOL_MAP* (*collisionMap)();
+    const CAM_LIGHT* (*lightMap)(uint32_t* count) = nullptr;
+    const WCOL_MAP* (*collisionMap)() = nullptr;
+    // The race world the track load made (scene handle), 0 none.
+    uint32_t (*world)() = nullptr;
 
     // Car physics steps: every car's update in a mode with a step length,
     // the per-frame car update, the per-car race set-up and the grid.
-    uint32_t (*physicsStep)(uint32_t mode, double seconds);
-    uint32_t (*physicsFrame)(double seconds);
-    uint32_t (*physicsRaceSetup)();
-    uint32_t (*physicsResetAllCars)();
-    uint32_t (*placeOnGrid)(float startDistance, float rowSpacing, float sideOffset, float stagger);
+    uint32_t (*physicsStep)(uint32_t mode, double seconds) = nullptr;
+    uint32_t (*physicsFrame)(double seconds) = nullptr;
+    uint32_t (*physicsRaceSetup)() = nullptr;
+    uint32_t (*physicsResetAllCars)() = nullptr;
+    uint32_t (*placeOnGrid)(float startDistance, float rowSpacing, float sideOffset, float stagger) = nullptr;
     // Sets a car's physics up in place of phy_Init (its objects come from
     // the car's graphics); null: phy_Init.
-    uint32_t (*carPhysicsInit)(PHY_CAR* car, uint32_t manual, PHY_CARSETUP* setup);
+    uint32_t (*carPhysicsInit)(PHY_CAR* car, uint32_t manual, PHY_CARSETUP* setup) = nullptr;
     // After a car's physics set-up: binds the model's vertex buffers for
     // the dents. Null: cars take no dents.
-    void (*carBindPhysics)(void* carGraphics, PHY_CAR* car);
-    // The parts of the physics' race description only the program knows
-    // (the drivers' main and pit lines, the world).
-    void (*describeRace)(PHY_RACE* race);
-
-    // Computer drivers: their track data for the loaded track, and its end.
-    uint32_t (*driversLoad)(uint32_t trackId);
-    void (*driversExit)();
-    void (*driversSeed)();
-
-    // Effects.
-    uint32_t (*effectsInit)();
-    void (*effectsExit)();
-    void (*effectsReset)();
-    void (*effectsUpdate)(uint32_t time);
-    void (*lightning)(uint32_t on);
-    void (*skidmarks)(uint32_t on);
-    void (*lensFlares)(uint32_t on);
-
-    // Sound.
-    uint32_t (*soundLoadTrack)(uint32_t trackWord);
-    void (*soundUnloadTrack)();
-    uint32_t (*soundLoadCar)(uint32_t carModelId);
-    void (*soundUnloadCars)();
-    void (*soundUnassignAll)();
-    uint32_t (*soundAssign)(uint32_t carModelId, uint32_t grid);
-    // time: 1/10000 s of the phase; seconds of the frame.
-    void (*soundUpdate)(uint32_t time, double seconds);
-    void (*soundStopAll)();
-    // Car, speech and environment levels at once (the fades of the race).
-    void (*soundLevels)(float car, float speech, float environment);
-    float (*musicLevel)();
-    void (*musicTarget)(float level);
-
-    // The in-race menu screen of the front end: made at the race load, its
-    // steps each frame, deleted at the unload. 1 or 0.
-    uint32_t (*menuCreate)();
-    uint32_t (*menuDelete)();
-    uint32_t (*menuInput)(float seconds);
-    uint32_t (*menuUpdate)(float seconds);
-    uint32_t (*menuRun)(float seconds);
-
-    // The in-race display: its per-frame hook (after the fade moved; it reads
-    // game_FadeLevel), the fill step of the display passes, its reset at each
-    // run, and the race result step (best times) after a live run.
-    void (*displayFrame)(double seconds);
-    uint32_t (*displayStep)();
-    void (*displayReset)();
-    uint32_t (*resultStep)();
-    // The player initials shown over the cars, at each race.
-    void (*initialsUpdate)();
+    void (*carBindPhysics)(void* carGraphics, PHY_CAR* car) = nullptr;
 };
 
 void race_SetHooks(const RaceHooks* hooks);

@@ -92,10 +92,16 @@ uint32_t physicsInit(PHY_CAR& car, void* graphics)
 void describeRace()
 {
     PHY_RACE race = event_PhysicsRace();
-    if (race_Hooks().collisionMap)
-        race.map = race_Hooks().collisionMap();
-    if (race_Hooks().describeRace)
-        race_Hooks().describeRace(&race);
+    const RaceHooks& h = race_Hooks();
+    const RaceDriverHooks& drivers = race_DriverHooks();
+    if (h.collisionMap)
+        race.map = h.collisionMap();
+    if (h.world)
+        race.world = h.world();
+    if (drivers.mainLine)
+        race.mainLine = drivers.mainLine();
+    if (drivers.pitLine)
+        race.pitLine = drivers.pitLine();
     phy_SetRace(race);
 }
 
@@ -171,6 +177,8 @@ uint32_t event_TrackConditionValue(uint32_t trackFlags, uint32_t condition)
 uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
 {
     const RaceHooks& h = race_Hooks();
+    const RaceEffectHooks& effects = race_EffectHooks();
+    const RaceSoundHooks& sound = race_SoundHooks();
     char picture[16];
     std::snprintf(picture, sizeof picture, "track%02u", RaceSetup.TrackId + 1);
     // Without a display there is no picture to show.
@@ -179,8 +187,8 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         return 0;
     }
     const bool wet = RaceSetup.GameAtmosphere != 0;
-    if (h.lightning)
-        h.lightning(wet && game_Rand() % 100 < LIGHTNING_CHANCE ? 1 : 0);
+    if (effects.lightning)
+        effects.lightning(wet && game_Rand() % 100 < LIGHTNING_CHANCE ? 1 : 0);
     RaceSetup.RainLevel = wet ? 1.0f : 0.0f;
     RaceSetup.GameTyre = event_WeatherTyre(RaceSetup.GameTyre);
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
@@ -200,11 +208,11 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
     const TrackEntry& entry = RaceSetup.Tracks[RaceSetup.TrackId];
     RaceSetup.TrackWeatherFactor =
         float(event_TrackConditionValue(entry.flags, RaceSetup.GameAtmosphere)) * 2.0f + 0.2f;
-    if (h.driversLoad && !h.driversLoad(RaceSetup.TrackId)) {
+    if (race_DriverHooks().load && !race_DriverHooks().load(RaceSetup.TrackId)) {
         LOG_TRACE();
         return 0;
     }
-    if (h.soundLoadTrack && !h.soundLoadTrack(entry.trackId)) {
+    if (sound.loadTrack && !sound.loadTrack(entry.trackId)) {
         LOG_TRACE();
         return 0;
     }
@@ -217,7 +225,7 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
     for (uint32_t i = 0; i < carCount; ++i) {
         LoadedCar& e = g.cars[i];
         const RaceCar& c = cars[i];
-        if (h.soundLoadCar && !h.soundLoadCar(c.carModelId)) {
+        if (sound.loadCar && !sound.loadCar(c.carModelId)) {
             LOG_TRACE();
             return 0;
         }
@@ -233,7 +241,7 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         g.carCount = i + 1;
     }
     g.carCount = carCount;
-    if (h.effectsInit && !h.effectsInit()) {
+    if (effects.init && !effects.init()) {
         LOG_TRACE();
         return 0;
     }
@@ -255,6 +263,7 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
 uint32_t event_RacePrepare()
 {
     const RaceHooks& h = race_Hooks();
+    const RaceSoundHooks& sound = race_SoundHooks();
     const uint32_t n = race_PlayerCount();
     int32_t focus = n ? 0 : -1;
     for (uint32_t i = 0; i < n; ++i)
@@ -271,11 +280,11 @@ uint32_t event_RacePrepare()
     }
     // The drivers' spreads are drawn while the cars are set up: the same
     // seed every run makes a replay draw them alike.
-    if (h.driversSeed)
-        h.driversSeed();
+    if (race_DriverHooks().seed)
+        race_DriverHooks().seed();
     describeRace();
-    if (h.soundUnassignAll)
-        h.soundUnassignAll();
+    if (sound.unassignAll)
+        sound.unassignAll();
     for (LoadedCar* e = g.cars; e && e < g.cars + g.carCount; ++e)
         e->taken = 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -299,8 +308,8 @@ uint32_t event_RacePrepare()
         }
         if (h.carBindPhysics)
             h.carBindPhysics(e->graphics, &car);
-        if (h.soundAssign)
-            h.soundAssign(car.carModelId, i);
+        if (sound.assign)
+            sound.assign(car.carModelId, i);
         car.carData =
             RaceSetup.CarData && car.carModelId < RaceSetup.CarDataCount ? &RaceSetup.CarData[car.carModelId] : nullptr;
     }
@@ -320,8 +329,8 @@ uint32_t event_RaceCleanup()
     ginput_ForceFeedbackStopAll();
     ff_FreeAll();
     di_DevicesEnable();
-    if (race_Hooks().effectsReset)
-        race_Hooks().effectsReset();
+    if (race_EffectHooks().reset)
+        race_EffectHooks().reset();
     return 1;
 }
 
@@ -355,6 +364,7 @@ int32_t event_SessionRun(uint32_t argument)
 uint32_t event_RaceUnload()
 {
     const RaceHooks& h = race_Hooks();
+    const RaceSoundHooks& sound = race_SoundHooks();
     game_IngameMenuDelete();
     CameraRecord* record = cam_Record(0);
     if (record->camera)
@@ -364,8 +374,8 @@ uint32_t event_RaceUnload()
         view_ExitPlatform(&g.view);
     g.viewSet = false;
     game_SetRaceView(nullptr);
-    if (h.effectsExit)
-        h.effectsExit();
+    if (race_EffectHooks().exit)
+        race_EffectHooks().exit();
     for (uint32_t i = 0; i < g.carCount; ++i)
         if (g.cars[i].graphics) {
             if (h.carFree)
@@ -377,12 +387,12 @@ uint32_t event_RaceUnload()
     mem_Free(g.cars);
     g.cars = nullptr;
     g.carCount = 0;
-    if (h.soundUnloadCars)
-        h.soundUnloadCars();
-    if (h.soundUnloadTrack)
-        h.soundUnloadTrack();
-    if (h.driversExit)
-        h.driversExit();
+    if (sound.unloadCars)
+        sound.unloadCars();
+    if (sound.unloadTrack)
+        sound.unloadTrack();
+    if (race_DriverHooks().exit)
+        race_DriverHooks().exit();
     // A track that failed half-way is freed too.
     if (g.trackTried && h.trackFree)
         h.trackFree(g.track);

@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "physics/drivetrain.h"
 #include "physics/physics.h"
 #include "physics/state_hash.h"
 #include "physics/trackside_objects.h"
@@ -11,6 +12,7 @@
 #include "race/commentary.h"
 #include "race/frame_clock.h"
 #include "race/game_glue.h"
+#include "race/hud.h"
 #include "race/race_controls.h"
 #include "race/race_display.h"
 #include "race/race_hooks.h"
@@ -58,6 +60,7 @@ struct LoopState {
     uint32_t phase = GAME_PHASE_NONE;
     bool replayRun = false;
     bool leaveAfterReplay = false;
+    uint64_t clockTicks = 0; // every frame's, since the program began: the game clock
     std::string hashFile;
     RaceMenuWords menu{};
     // Every car as the race's load left it, kept while the race loop runs.
@@ -70,6 +73,13 @@ LoopState g;
 bool networked() { return (RaceSetup.State & STATE_NETWORK) != 0; }
 
 const RaceHooks& hooks() { return race_Hooks(); }
+
+// The in-race display's part of every frame, after the fade moved.
+void displayFrame()
+{
+    hud_SetRaceEndTimers(race_FinishCountdown() != 0);
+    hud_FadeApply(game_FadeLevel(), game_FadeTarget());
+}
 
 uint32_t physicsStep(uint32_t mode, double seconds)
 {
@@ -152,7 +162,9 @@ void raceSetupPhysics()
         car.carFlags = before.carFlags;
         car.viewMode = before.viewMode;
         car.gridIndex = before.gridIndex;
-        std::memcpy(car.result, before.result, sizeof car.result);
+        car.resultPosition = before.resultPosition;
+        car.resultRaceTime = before.resultRaceTime;
+        car.resultBestLap = before.resultBestLap;
         std::memcpy(car.cameraDraw, before.cameraDraw, sizeof car.cameraDraw);
         car.input = before.input;
     }
@@ -204,6 +216,17 @@ void writeHash(bool race, uint32_t stepCount)
     }
 }
 
+// What a frame tells the sound: its length, the game clock, and whether
+// the race is shown and runs.
+void frameBegins(double seconds, uint32_t ticks, uint8_t flags)
+{
+    RaceSetupBlock& r = RaceSetup;
+    g.clockTicks += ticks;
+    r.GameClock = uint32_t(g.clockTicks / 10);
+    r.FrameTime = seconds;
+    r.GameFlags = flags;
+}
+
 bool sessionChosen()
 {
     for (uint32_t word : g.menu.session)
@@ -233,8 +256,8 @@ void audioStep(uint32_t intro, double seconds)
             }
         }
     }
-    if (hooks().soundUpdate)
-        hooks().soundUpdate(RaceSetup.PhaseTime, seconds);
+    if (race_SoundHooks().update)
+        race_SoundHooks().update(RaceSetup.PhaseTime, seconds);
 }
 
 // One fixed step of a phase; 0 go on, else the run's result.
@@ -242,7 +265,7 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
 {
     RaceSetupBlock& r = RaceSetup;
     const uint32_t stepCount = r.StepCount;
-    r.PhaseTime = r.StepCount * 1000 / 16;
+    game_StepTimes(phase == PHASE_RACE);
     if (phase == PHASE_INTRO) {
         if (!ginput_ReadControls(0))
             return RUN_LEAVE;
@@ -256,8 +279,6 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
         r.StepCount += 1;
         return 0;
     }
-    if (phase == PHASE_RACE)
-        r.RaceTime = (r.StepCount - GAME_COUNTDOWN_END) * 1000 / 16;
     // The first read of a frame polls the devices; later ones refresh.
     if (!ginput_ReadControls(firstOfFrame ? GINPUT_READ_RACE_STEP : GINPUT_READ_RACE_STEP | GINPUT_READ_REFRESH))
         return RUN_LEAVE;
@@ -305,11 +326,12 @@ int32_t runPhaseFrames(Phase phase)
             LOG_TRACE();
             return RUN_FAILED;
         }
+        const bool held = g.pause && !networked();
+        frameBegins(seconds, ticks, uint8_t(GAME_FLAG_RACE_VIEW | (held ? 0 : GAME_FLAG_RUNNING)));
         game_FadeStep(seconds);
-        if (hooks().displayFrame)
-            hooks().displayFrame(seconds);
+        displayFrame();
         game_ReadCameraTurn();
-        if (g.pause && !networked()) {
+        if (held) {
             r.StepLength = seconds;
             if (!ginput_ReadControls(0))
                 result = RUN_LEAVE;
@@ -388,13 +410,15 @@ void clearTimes()
     r.StepClock = r.StepCount = r.RunTicks = r.PhaseTime = r.RaceTime = r.PhaseTicks = 0;
     r.StepLength = GAME_STEP_SECONDS;
     g.finishCountdown = 0;
+    // The settling steps before a phase see the clock of a race not begun.
+    phy_Drive.raceClock = 0;
 }
 
 // With music playing, its level is faded out before the race.
 uint32_t musicFadeOut()
 {
-    const RaceHooks& h = hooks();
-    if (RaceSetup.SoundVolumeMusic == 0.0f || !h.musicLevel || !h.musicTarget || !h.soundUpdate)
+    const RaceSoundHooks& h = race_SoundHooks();
+    if (RaceSetup.SoundVolumeMusic == 0.0f || !h.musicLevel || !h.musicTarget || !h.update)
         return 1;
     Timer timer;
     if (!timer_Reset(&timer))
@@ -403,12 +427,23 @@ uint32_t musicFadeOut()
     for (uint32_t pass = 0; pass < MUSIC_FADE_PASSES && h.musicLevel() > 0.0f; ++pass) {
         platform::clock_BeginFrame();
         timer_Update(&timer);
-        h.soundUpdate(0, timer.delta);
+        h.update(0, timer.delta);
     }
     return 1;
 }
 
 } // namespace
+
+void game_StepTimes(bool race)
+{
+    RaceSetupBlock& r = RaceSetup;
+    r.PhaseTime = r.StepCount * 1000 / 16;
+    if (race)
+        r.RaceTime = (r.StepCount - GAME_COUNTDOWN_END) * 1000 / 16;
+    // The engines follow their wheels gently through the first second of
+    // the race, then at once.
+    phy_Drive.raceClock = r.RaceTime;
+}
 
 void game_SetFadeTarget(float target) { g.fadeTarget = target; }
 
@@ -504,8 +539,8 @@ int32_t game_RacePhases(uint32_t runMode)
     g.pause = 0;
     g.menu.restart = g.menu.leave = g.menu.mode = 0;
     g.replayRun = (r.State & STATE_REPLAY) != 0;
-    if (hooks().effectsReset)
-        hooks().effectsReset();
+    if (race_EffectHooks().reset)
+        race_EffectHooks().reset();
     game_FadeReset();
     cam_SetFade(1.0f);
     clearTimes();
@@ -543,8 +578,8 @@ int32_t game_RacePhases(uint32_t runMode)
                 if (result)
                     return result;
             }
-        } else if (r.SoundVolumeMusic != 0.0f && hooks().musicTarget) {
-            hooks().musicTarget(r.SoundVolumeMusic);
+        } else if (r.SoundVolumeMusic != 0.0f && race_SoundHooks().musicTarget) {
+            race_SoundHooks().musicTarget(r.SoundVolumeMusic);
         }
         cam_SetViewMask(CAM_DEFAULT_VIEW_MASK);
         game_ChampSpeechFlagSet();
@@ -593,10 +628,10 @@ uint32_t game_RaceLoop(uint32_t runMode)
     ginput_ClearAll();
     g.blackFrames = 0;
     game_SetSpeedFactor(1.0);
-    if (hooks().initialsUpdate)
-        hooks().initialsUpdate();
-    if (hooks().displayReset)
-        hooks().displayReset();
+    // The display's block starts with each race, its lights with each run.
+    hud_Init();
+    font_PlayerInitialsUpdate();
+    hud_DisplayReset();
     g.menu = RaceMenuWords{};
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         r.Cars[i].gridIndex = i;
@@ -608,10 +643,9 @@ uint32_t game_RaceLoop(uint32_t runMode)
         r.Cars[focus].viewMode = r.GameViewmode;
     int32_t result = 0;
     for (;;) {
-        if (hooks().displayReset)
-            hooks().displayReset();
-        if (hooks().soundLevels)
-            hooks().soundLevels(0.0f, 0.0f, 0.0f);
+        hud_DisplayReset();
+        if (race_SoundHooks().levels)
+            race_SoundHooks().levels(0.0f, 0.0f, 0.0f);
         game_SetCameraMode(r.State & STATE_REPLAY ? uint32_t(CAM_MODE_TELEVISION)
                            : focus >= 0           ? r.Cars[focus].viewMode
                                                   : uint32_t(CAM_MODE_FREE));
@@ -623,8 +657,8 @@ uint32_t game_RaceLoop(uint32_t runMode)
         // The results go into the replay's header: they are made before the
         // run's replay ends, not after (the header kept the run before's).
         const bool live = !(r.State & STATE_REPLAY);
-        if (live && !(r.State & STATE_NO_BEST_TIMES) && (r.RaceTime || result == RUN_LEAVE) && hooks().resultStep)
-            hooks().resultStep();
+        if (live && !(r.State & STATE_NO_BEST_TIMES) && (r.RaceTime || result == RUN_LEAVE))
+            hud_RaceResults();
         replay_RunEnd();
         r.State &= ~uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES);
         if (result == RUN_FINISHED) {
@@ -642,12 +676,13 @@ uint32_t game_RaceLoop(uint32_t runMode)
         for (uint32_t i = 0; i < race_PlayerCount(); ++i)
             if (r.Cars[i].loadedModel)
                 hooks().carTakeOutOfWorld(r.Cars[i].loadedModel);
-    if (hooks().displayReset)
-        hooks().displayReset();
-    if (hooks().soundStopAll)
-        hooks().soundStopAll();
-    if (hooks().soundUpdate)
-        hooks().soundUpdate(0, 0.1);
+    hud_DisplayReset();
+    // The race is no longer shown: its sounds stop.
+    frameBegins(0.1, 0, 0);
+    if (race_SoundHooks().stopAll)
+        race_SoundHooks().stopAll();
+    if (race_SoundHooks().update)
+        race_SoundHooks().update(0, 0.1);
     if (g.leaveAfterReplay)
         r.State &= ~uint32_t(STATE_LEAVE_AT_FINISH);
     if (focus >= 0)
@@ -660,7 +695,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
 int32_t game_SessionLoop(uint32_t argument)
 {
     RaceSetupBlock& r = RaceSetup;
-    const RaceHooks& h = hooks();
+    const RaceSoundHooks& h = race_SoundHooks();
     const float music = h.musicLevel ? h.musicLevel() : 0.0f;
     if (argument == 0 && music != 0.0f && h.musicTarget)
         h.musicTarget(0.0f);
@@ -668,8 +703,8 @@ int32_t game_SessionLoop(uint32_t argument)
     r.NumPlayers = PLAYERS_NONE;
     for (uint32_t& word : g.menu.session)
         word = 0;
-    if (h.soundLevels)
-        h.soundLevels(0.0f, 0.0f, 0.0f);
+    if (h.levels)
+        h.levels(0.0f, 0.0f, 0.0f);
     game_SetCameraMode(SESSION_CAMERA);
     g.fadeTarget = 1.0f;
     game_SetSpeedFactor(1.0);
@@ -689,16 +724,16 @@ int32_t game_SessionLoop(uint32_t argument)
         }
         r.RunTicks += ticks;
         r.StepLength = seconds;
+        frameBegins(seconds, ticks, GAME_FLAG_RACE_VIEW | GAME_FLAG_RUNNING);
         game_FadeStep(seconds);
-        if (h.displayFrame)
-            h.displayFrame(seconds);
+        displayFrame();
         if (!ginput_ReadControls(0) && !result)
             result = RUN_LEAVE;
         if (argument) {
             // Skipping the commentary silences it.
             if (ginput_ActionPressed(ACTION_SKIP, nullptr) || ginput_ActionPressed(ACTION_SKIP_SPEECH, nullptr)) {
-                if (h.soundStopAll)
-                    h.soundStopAll();
+                if (h.stopAll)
+                    h.stopAll();
                 argument = 0;
             } else if (r.RunTicks > COMMENTARY_DELAY && game_ChampSpeakStandings() == SPEECH_STATE_DONE) {
                 argument = 0;
@@ -708,8 +743,8 @@ int32_t game_SessionLoop(uint32_t argument)
             result = 1;
         if ((!game_IngameMenuUpdate(float(seconds)) || !game_IngameMenuRun(float(seconds))) && !result)
             result = RUN_LEAVE;
-        if (h.soundUpdate)
-            h.soundUpdate(r.PhaseTime, seconds);
+        if (h.update)
+            h.update(r.PhaseTime, seconds);
         for (uint32_t i = 0; i < 5 && !result; ++i)
             if (g.menu.session[i])
                 result = int32_t(3 + i);
@@ -725,8 +760,9 @@ int32_t game_SessionLoop(uint32_t argument)
         if (g.fadeLevel == 0.0f && ++blackFrames >= GAME_FADE_BLACK_FRAMES)
             break;
     }
-    if (h.soundStopAll)
-        h.soundStopAll();
+    frameBegins(0.1, 0, 0);
+    if (h.stopAll)
+        h.stopAll();
     r.NumPlayers = savedPlayers;
     if ((result == RUN_LEAVE || result == 7) && h.musicTarget)
         h.musicTarget(music);

@@ -57,6 +57,11 @@ struct RaceMenuWords {
 RaceMenuWords& game_MenuWords();
 uint32_t game_PauseFlag();
 
+// The times of the fixed step about to run (StepCount): PhaseTime, in the
+// race phase RaceTime, and the race clock the drivetrain reads, which is
+// RaceTime (0 before the start).
+void game_StepTimes(bool race);
+
 // One loaded race: live, then replayed while the player stays. 1, or 0 when
 // the last run failed.
 uint32_t game_RaceLoop(uint32_t runMode);

@@ -311,18 +311,18 @@ uint32_t race_GetDriverParams(uint32_t driverId, float* speed, float* aggression
     return 1;
 }
 
-uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* result0, uint32_t* result1, uint32_t* result2)
+uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* position, uint32_t* raceTime, uint32_t* bestLap)
 {
     if (!gridAllowed(grid))
         return 0;
-    if (!result0 || !result1 || !result2) {
+    if (!position || !raceTime || !bestLap) {
         error("Invalid param!");
         return 0;
     }
     const PHY_CAR& car = RaceSetup.Cars[grid];
-    *result0 = car.result[0];
-    *result1 = car.result[1];
-    *result2 = car.result[2];
+    *position = car.resultPosition;
+    *raceTime = car.resultRaceTime;
+    *bestLap = car.resultBestLap;
     return 1;
 }
 

@@ -51,6 +51,12 @@ enum : uint32_t {
     RACE_OPT_COUNTDOWN_4 = 0x20, // countdown physics mode 4
 };
 
+// What the race loop tells the sound of the game's state (`GameFlags`).
+enum : uint8_t {
+    GAME_FLAG_RUNNING = 0x1,   // not held: the frame's time passes on to the sound
+    GAME_FLAG_RACE_VIEW = 0x2, // a race is shown: its cars and track sound
+};
+
 // The race values of the viewed car that the pit-crew remarks and the
 // spoken track messages read; the race loop keeps them.
 struct RaceViewedCar {
@@ -122,6 +128,8 @@ struct RaceSetupBlock {
     PHY_CAR Cars[PHY_MAX_CARS]; // by grid position
     uint32_t ViewedCar;         // grid index of the car the first view follows
     uint32_t GameClock;         // ms, written by the race loop and the main-menu frame
+    uint8_t GameFlags;          // GAME_FLAG_* bits, written by the race loop
+    double FrameTime;           // s of the last frame, written by the race loop
     float SoundVolumeSpeech;    // 0..1
     RaceViewedCar Viewed;
     // The computer drivers' knobs, set at run time: every target 10 % lower,
@@ -168,7 +176,7 @@ uint32_t race_SetPlayer(uint32_t grid, const char* name, uint32_t carModelId, ui
 uint32_t race_SetNetworkPlayer(uint32_t grid, const char* name, uint32_t networkId, uint32_t carModelId, uint32_t tyre);
 uint32_t race_SetComputerPlayer(uint32_t grid, uint32_t driverId, uint32_t carModelId, uint32_t tyre);
 uint32_t race_GetDriverParams(uint32_t driverId, float* speed, float* aggression);
-uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* result0, uint32_t* result1, uint32_t* result2);
+uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* position, uint32_t* raceTime, uint32_t* bestLap);
 uint32_t race_AddCar(uint32_t carModelId, uint32_t tyre, uint32_t interior);
 uint32_t race_Start();
 int32_t race_Frame(uint32_t runMode);

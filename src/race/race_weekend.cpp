@@ -8,12 +8,6 @@
 
 namespace {
 
-// Where the race flow leaves a car's results (race_GetPlayerResult).
-enum : uint32_t {
-    RESULT_RACE_TIME = 1, // 1/100 s
-    RESULT_BEST_LAP = 2,  // 1/100 s
-};
-
 enum : uint32_t {
     PRACTICE_LAPS = 25,
     SWAPS = 1000,
@@ -170,12 +164,12 @@ uint32_t ChampSession::RunRace(uint32_t flag)
         return 0;
     const uint32_t n = players < CHAMP_MAX_ENTRIES ? uint32_t(players) : uint32_t(CHAMP_MAX_ENTRIES);
     for (uint32_t k = 0; k < n; ++k) {
-        uint32_t result[3] = {};
-        if (!race_GetPlayerResult(k, &result[0], &result[1], &result[2]))
+        uint32_t position = 0, raceTime = 0, bestLap = 0; // times 1/100 s
+        if (!race_GetPlayerResult(k, &position, &raceTime, &bestLap))
             continue;
-        if (result[RESULT_BEST_LAP] < CHAMP_NO_TIME) {
-            resultKey[k] = result[RESULT_RACE_TIME];
-            lapTime[k] = result[RESULT_BEST_LAP];
+        if (bestLap < CHAMP_NO_TIME) {
+            resultKey[k] = raceTime;
+            lapTime[k] = bestLap;
         }
     }
     uint32_t keys[CHAMP_MAX_ENTRIES];

@@ -544,8 +544,8 @@ uint32_t replay_RunEnd()
             header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : uint32_t(REPLAY_MAX_PLAYERS);
         for (uint32_t i = 0; i < players; ++i) {
             ByteWriter w(header + entryOffset(i) + ENTRY_RESULT_A, 8);
-            w.u32le(RaceSetup.Cars[i].result[0]);
-            w.u32le(RaceSetup.Cars[i].result[1]);
+            w.u32le(RaceSetup.Cars[i].resultPosition);
+            w.u32le(RaceSetup.Cars[i].resultRaceTime);
         }
         ok = files::seek(file->handle, 0, files::Origin::Begin, nullptr) == 0 &&
              replay_Write(file, header, REPLAY_HEADER_SIZE) &&

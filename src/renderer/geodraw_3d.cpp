@@ -17,6 +17,7 @@ GD_EFFECT_HOOKS effectHooks;
 
 // The sky lies at the far plane whatever depth the engine gave its corners.
 constexpr float kSkyZ = 0.999999f;
+constexpr uint32_t kSkyTranslucent = 0x20; // an untextured sky triangle's flag
 constexpr uint32_t kMultiplyFog = 0x00808080; // a fogged multiplying texel leaves the picture alone
 
 } // namespace
@@ -39,9 +40,14 @@ void drawSky(const GE_POLYGON* sky)
         filters(VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_LINEAR);
         address(VIDEO_ADDRESS_WRAP);
     }
+    // A run's states come from its first triangle, so a run ends where the
+    // translucency flag of an untextured triangle changes as well.
+    const auto sameRun = [](const GD_DRAWTRI& first, const GD_DRAWTRI& t) {
+        return t.texture == first.texture && (t.flags & kSkyTranslucent) == (first.flags & kSkyTranslucent);
+    };
     submitRuns(sky, kClipped, GD_STAT_SKY, kSkyZ, [built](const GD_DRAWTRI& first) {
         if (!first.texture) {
-            if (first.flags & 0x20) {
+            if (first.flags & kSkyTranslucent) {
                 blend(VIDEO_TRUE);
                 opsDiffuseBoth();
             } else {
@@ -54,7 +60,7 @@ void drawSky(const GE_POLYGON* sky)
             blend(VIDEO_TRUE);
             opsModulateBoth();
         }
-    });
+    }, sameRun);
 }
 
 void drawSunFlare()

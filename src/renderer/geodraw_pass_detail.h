@@ -164,18 +164,19 @@ inline void submitGroups(uint32_t slot, uint32_t flags, uint32_t stat = kNoStat)
     submitGroups(slot, flags, stat, [](const GD_DRAWTRI&) {});
 }
 
-// Walks a list in runs that share one texture (at most 100 triangles); for
-// each run binds the texture, lets perRun send states by its first triangle
-// and draws it, with every z set to forceZ when that is not negative.
-template <typename PerRun>
-void submitRuns(const GE_POLYGON* p, uint32_t flags, uint32_t stat, float forceZ, PerRun perRun)
+// Walks a list in runs of triangles that sameRun keeps with the run's first
+// (at most 100 triangles); for each run binds the texture, lets perRun send
+// states by its first triangle and draws it, with every z set to forceZ when
+// that is not negative.
+template <typename PerRun, typename SameRun>
+void submitRuns(const GE_POLYGON* p, uint32_t flags, uint32_t stat, float forceZ, PerRun perRun, SameRun sameRun)
 {
     while (p) {
         const GD_DRAWTRI first = read(p);
         uint32_t n = 0;
         while (p && n < GD_BATCH_TRIANGLES * 3) {
             const GD_DRAWTRI t = read(p);
-            if (t.texture != first.texture)
+            if (!sameRun(first, t))
                 break;
             std::memcpy(&gd_state.batch[n], t.vertices, 3 * sizeof(VideoTLVertex));
             n += 3;
@@ -188,6 +189,14 @@ void submitRuns(const GE_POLYGON* p, uint32_t flags, uint32_t stat, float forceZ
         perRun(first);
         drawBatch(n, flags, stat);
     }
+}
+
+// Runs that share one texture.
+template <typename PerRun>
+void submitRuns(const GE_POLYGON* p, uint32_t flags, uint32_t stat, float forceZ, PerRun perRun)
+{
+    submitRuns(p, flags, stat, forceZ, perRun,
+               [](const GD_DRAWTRI& first, const GD_DRAWTRI& t) { return t.texture == first.texture; });
 }
 
 inline void submitRuns(const GE_POLYGON* p, uint32_t flags, uint32_t stat)

@@ -19,7 +19,7 @@ struct GE_POLYGON {
 static_assert(sizeof(GE_POLYGON) == 128);
 
 enum : uint32_t {
-    GE_POLYGON_TEXTURED = 4, // kind word of clipped, sky and shadow triangles: corners carry u, v
+    GE_POLYGON_TEXTURED = 4, // kind word of textured sky and shadow triangles: corners carry u, v
     GE_FRAME_MAX_POLYGONS = 50000,
     GE_FRAME_MAX_VERTICES = 2000, // per level of detail, also the normal limit
     GE_FRAME_SORTED_HEADS = 200,

@@ -80,34 +80,71 @@ std::vector<uint8_t> flatPicture(uint8_t r, uint8_t g, uint8_t b)
     });
 }
 
-// Hills against a keyed sky, repeated three times round. The sky pass wraps
-// the horizon in v too, so filtering at the band's top edge reaches the
-// bottom rows: those stay clear like the top, or a dark seam would run along
-// the band's upper edge.
+// Hills against a keyed sky, repeated three times round. Every hill top
+// rises above the sky's colour band (which starts a hundredth of the sky's
+// radius above the eye, row 30 of 64), so no valley opens onto the black
+// behind the sky. The sky pass wraps the horizon in v too, so filtering at
+// the band's top edge reaches the bottom rows: those stay clear like the
+// top, or a dark seam would run along the band's upper edge.
 std::vector<uint8_t> horizonPicture()
 {
     constexpr uint32_t kClearBottom = 4; // rows; enough for the first two mip levels
     return picture(IMAGE_FORMAT_ABGR32, 256, 64, [](uint32_t x, uint32_t y) {
         const float a = float(x) * 2.0f * kPi / 256.0f;
-        const float top = 64.0f - (22.0f + 10.0f * std::sin(3.0f * a) + 5.0f * std::sin(7.0f * a + 1.0f));
+        const float top = 64.0f - (42.0f + 5.0f * std::sin(3.0f * a) + 3.0f * std::sin(7.0f * a + 1.0f));
         if (float(y) < top || y >= 64 - kClearBottom)
             return ImagePixel{0, 0, 0, 0};
         const float depth = (float(y) - top) / 64.0f;
-        return ImagePixel{255, byte(70 - 40 * depth), byte(100 - 40 * depth), byte(110 - 30 * depth)};
+        return ImagePixel{255, byte(90 - 40 * depth), byte(120 - 40 * depth), byte(130 - 30 * depth)};
     });
 }
 
-// A cloud layer of graded alpha.
-std::vector<uint8_t> cloudPicture(uint32_t seed)
+// Value noise of 0..1 on a lattice of `cell` pixels, smoothed between the
+// lattice points and wrapping at 64 pixels, so a picture of it tiles.
+float smoothNoise(uint32_t x, uint32_t y, uint32_t cell, uint32_t seed)
+{
+    const uint32_t cells = 64 / cell;
+    const uint32_t x0 = x / cell, y0 = y / cell;
+    const float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
+    auto at = [&](uint32_t i, uint32_t j) { return float(noise(i % cells, j % cells, seed)) / 255.0f; };
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+    const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+float cloudNoise(uint32_t x, uint32_t y, uint32_t seed)
+{
+    return (smoothNoise(x, y, 16, seed) + 0.5f * smoothNoise(x, y, 8, seed + 1) +
+            0.25f * smoothNoise(x, y, 4, seed + 2)) /
+           1.75f;
+}
+
+struct SkyTint {
+    ImagePixel base, cloud;
+};
+// The dry sky (a clear blue) and the rain sky (an overcast grey).
+constexpr SkyTint kSkyTints[2] = {{{255, 70, 125, 205}, {255, 250, 250, 255}},
+                                  {{255, 120, 126, 136}, {255, 170, 172, 178}}};
+
+// The upper layer, drawn first: the sky's own colour with faint high cloud,
+// opaque, as the black behind the sky must not show through.
+std::vector<uint8_t> skyPicture(const SkyTint& tint, uint32_t seed)
 {
     return picture(IMAGE_FORMAT_ABGR32, 64, 64, [=](uint32_t x, uint32_t y) {
-        float sum = 0;
-        for (uint32_t octave = 0; octave < 3; ++octave) {
-            const uint32_t step = 16u >> octave;
-            sum += float(noise(x / step, y / step, seed + octave)) / float(1u << octave);
-        }
-        const float alpha = sum / 1.75f - 90.0f;
-        return ImagePixel{byte(alpha * 1.5f), 250, 250, 255};
+        const float c = std::fmax(0.0f, cloudNoise(x, y, seed) - 0.55f) * 0.8f;
+        const ImagePixel& b = tint.base;
+        const ImagePixel& w = tint.cloud;
+        return ImagePixel{255, byte(b.r + (w.r - b.r) * c), byte(b.g + (w.g - b.g) * c), byte(b.b + (w.b - b.b) * c)};
+    });
+}
+
+// The lower layer, over it: clouds whose shape is in their alpha.
+std::vector<uint8_t> cloudPicture(const SkyTint& tint, uint32_t seed)
+{
+    return picture(IMAGE_FORMAT_ABGR32, 64, 64, [=](uint32_t x, uint32_t y) {
+        const float alpha = (cloudNoise(x, y, seed) - 0.45f) * 3.0f * 255.0f;
+        return ImagePixel{byte(alpha), tint.cloud.r, tint.cloud.g, tint.cloud.b};
     });
 }
 
@@ -525,19 +562,23 @@ std::vector<PackageMember> pi_SampleMainMembers()
         {"Data\\Location\\Ashvale\\Short\\Horizon02.tga", horizon},
         {"Data\\Location\\Ashvale\\Long\\Horizon02.tga", horizon},
     };
-    // The track load draws a sky set at random: the further sets of the dry
-    // sky and the rain sky's sets are copies of the first.
-    const std::vector<uint8_t> clouds[2] = {cloudPicture(29), cloudPicture(11)}; // layers B and A
+    // The track load draws a sky set at random: the further sets of each sky
+    // are copies of its first. Layer B (the scene's first sky layer, lower)
+    // carries the clouds, layer A the sky behind them.
     const struct {
         const char* name;
         uint32_t sets;
     } skies[] = {{"Sky01", 5}, {"Sky02", 3}};
-    for (const auto& sky : skies)
-        for (uint32_t set = 0; set < sky.sets; ++set)
+    for (uint32_t condition = 0; condition < 2; ++condition) {
+        const std::vector<uint8_t> layers[2] = {cloudPicture(kSkyTints[condition], 29),
+                                                skyPicture(kSkyTints[condition], 11)};
+        for (uint32_t set = 0; set < skies[condition].sets; ++set)
             for (uint32_t layer = 0; layer < 2; ++layer) {
                 char name[48];
-                std::snprintf(name, sizeof name, "Data\\Fx\\%s_%u_%c.tga", sky.name, set, layer ? 'A' : 'B');
-                members.push_back({name, clouds[layer]});
+                std::snprintf(name, sizeof name, "Data\\Fx\\%s_%u_%c.tga", skies[condition].name, set,
+                              layer ? 'A' : 'B');
+                members.push_back({name, layers[layer]});
             }
+    }
     return members;
 }

@@ -327,7 +327,9 @@ uint32_t ge_ClipTriangleNear(GE_POLYGON** head, const GE_POLYGON* source, uint32
     nearMask &= 7;
     if (nearMask == 7 || nearMask == 0)
         return 0;
-    const uint32_t textured = source->kind & GE_POLYGON_TEXTURED;
+    // The kind word may be a triangle's flags, whose bit 4 means something
+    // else: a texture number is what says the corners carry u and v.
+    const uint32_t textured = source->texture != 0;
     const float nearDepth = f.nearClip * f.invFar;
     // The corners in order, starting after the odd one out (the one behind
     // when one is, the one before the plane when two are).
@@ -388,7 +390,7 @@ void ge_TriangleFinish(GE_POLYGON** head, uint32_t nearMask)
     GE_FRAME_STATE& f = ge_FrameState();
     GE_POLYGON* p = f.write;
     if (nearMask) {
-        p->kind = p->texture ? uint32_t(GE_POLYGON_TEXTURED) : 0u;
+        // The pieces keep the kind word: the passes read their blend from it.
         // The assembled triangle stays behind in the buffer as the source.
         ++f.write;
         ge_ClipTriangleNear(head, p, nearMask, 1.0f);

@@ -1,7 +1,6 @@
 // The car sound layers: each car's stack of engine, surface, slide, friction
-// and impulse layers, the common step that turns curves and fades into
-// volume and pitch, and the once-a-frame environment step (track sounds,
-// spoken messages, car selection, loudness, pit-crew remarks).
+// and impulse layers, and the common step that turns curves and fades into
+// volume and pitch, which the environment's layers use too.
 #include "foundation/error_reporter.h"
 #include "race/race_setup.h"
 #include "sound/audio_game_detail.h"
@@ -17,9 +16,6 @@ namespace {
 constexpr float kMinFade = 0.05f;         // s, stands for a fade time of 0
 constexpr float kWobbleRate = 125.66371f; // rad/s, 20 Hz
 constexpr float kHandbrakeFade = 0.08f;   // s
-constexpr float kSelectReach = 250;       // world units
-constexpr uint32_t kMaxChosen = 6;
-constexpr uint32_t kComputerDrives = 0x40000000;
 
 const char* const kMaterialNames[AUDIO_MATERIAL_NAMES] = {
     "GRASS",      "ASPHALT",   "GRAVEL",     "WATER",        "MUD",          "SAND",
@@ -62,27 +58,12 @@ const LayerKind* kindOf(uint8_t kind)
     return nullptr;
 }
 
-enum { REMARKS = 7 };
-
-struct Remarks {
-    SoundInstance* voice = nullptr;
-    float ticker = 0, delay = 0, cooldown = 0;
-    bool playing = false, pending = false;
-    bool armed[REMARKS] = {}, played[REMARKS] = {};
-};
-
+// What the layer moves act in: the set and car whose layers step (null for
+// the track's and the speech layers) and the frame's seconds.
 struct State {
-    // The layer the moves act on, with its set and car.
-    AudioLayer* layer = nullptr;
     AudioCarSet* set = nullptr;
     PHY_CAR* car = nullptr;
     float dt = 0;
-    float loudness = 0;
-    uint32_t loudRelation = 0, loudPrevRelation = 0;
-    uint32_t playedRelation = 0;
-    SoundInstance* loudVoice = nullptr;
-    bool loudPlaying = false;
-    Remarks remarks;
 };
 State g_state;
 
@@ -556,7 +537,6 @@ void runSlots(AudioLayer* slots, uint32_t count, void (*handler)(AudioLayer*), f
         AudioLayer* l = &slots[i];
         if (l->material == AUDIO_NO_MATERIAL)
             continue;
-        g_state.layer = l;
         handler(l);
         if (started(l))
             apply(l, level);
@@ -710,7 +690,6 @@ uint32_t relationOf(uint32_t mode)
 
 void setStep(AudioCarSet* set, PHY_CAR* car)
 {
-    State& g = g_state;
     PhyCarSound& s = car->sound;
     set->prevThrottle = set->throttle;
     set->throttle = s.throttle < 0.1f ? 0.0f : s.throttle;
@@ -723,11 +702,7 @@ void setStep(AudioCarSet* set, PHY_CAR* car)
             followed = true;
             set->detail = 0;
             set->relation = relationOf(view.mode == 6 ? view.subMode : view.mode);
-            if (s.loudness > g.loudness) {
-                g.loudness = s.loudness;
-                g.loudRelation = set->relation;
-                g.loudPrevRelation = set->prevRelation;
-            }
+            audio_LoudnessRaise(s.loudness, set->relation, set->prevRelation);
         } else if (!followed) {
             set->relation = RELATION_FAR;
             set->detail = audio_DefaultDetail();
@@ -837,230 +812,6 @@ void setStep(AudioCarSet* set, PHY_CAR* car)
     if (s.hasBody)
         std::memcpy(set->raw[POS_BODY], s.bodyPosition, sizeof(float[3]));
     s.soundAcknowledge |= PHY_SOUND_ACKNOWLEDGED;
-}
-
-void continuousEnv(AudioLayer* l, const float* listener)
-{
-    const float dx = l->playAt[0] - listener[0], dy = l->playAt[1] - listener[1], dz = l->playAt[2] - listener[2];
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) < audio_NodeGetDistance(&l->view, 5))
-        trigger(l);
-    else
-        release(l);
-}
-
-void intermittentEnv(AudioLayer* l, const float* listener)
-{
-    const float dx = l->playAt[0] - listener[0], dy = l->playAt[1] - listener[1], dz = l->playAt[2] - listener[2];
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) >= audio_NodeGetDistance(&l->view, 5)) {
-        release(l);
-        return;
-    }
-    reap(l);
-    if (started(l))
-        return;
-    l->timer -= g_state.dt;
-    if (l->timer >= 0)
-        return;
-    if (audio_RandomRange(0, 5) < 2) {
-        anyVariant(l);
-        trigger(l);
-    } else {
-        l->timer = audio_RandomRange(0, 9) < 5 ? 2.0f : 1.0f;
-    }
-}
-
-// Picks up to six sets near the cameras and runs their layers.
-void chooseSets(float dt)
-{
-    const uint32_t sets = audio_CarSetCount(), views = audio_ViewCount();
-    if (views == 0) {
-        for (uint32_t i = 0; i < sets; ++i)
-            audio_CarSetStop(audio_CarSet(i));
-        return;
-    }
-    struct Candidate {
-        uint32_t set, view;
-        float distance;
-    };
-    Candidate found[AUDIO_MAX_SETS];
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < sets; ++i) {
-        AudioCarSet* set = audio_CarSet(i);
-        if (set->car < 0 || uint32_t(set->car) >= PHY_MAX_CARS || (RaceSetup.Cars[set->car].raceStatus & 3))
-            continue;
-        Candidate best{i, 0, kSelectReach};
-        for (uint32_t v = 0; v < views; ++v) {
-            const AudioViewState* vs = audio_ViewState(v);
-            for (uint32_t k = 0; k < vs->nearCount; ++k)
-                if (vs->nearSet[k] == i && vs->nearDistance[k] < best.distance)
-                    best = {i, v, vs->nearDistance[k]};
-        }
-        if (best.distance < kSelectReach)
-            found[count++] = best;
-    }
-    Candidate chosen[AUDIO_MAX_SETS];
-    uint32_t chosenCount = 0;
-    if (count <= kMaxChosen) {
-        std::copy(found, found + count, chosen);
-        chosenCount = count;
-    } else {
-        bool used[AUDIO_MAX_SETS] = {};
-        while (chosenCount < kMaxChosen) {
-            int32_t pick = -1;
-            for (uint32_t k = 0; k < count; ++k)
-                if (!used[k] && (pick < 0 || found[k].distance <= found[pick].distance))
-                    pick = int32_t(k);
-            used[pick] = true;
-            chosen[chosenCount++] = found[pick];
-        }
-    }
-    bool run[AUDIO_MAX_SETS] = {};
-    AudioViewState* first = audio_ViewState(0);
-    for (uint32_t c = 0; c < chosenCount; ++c) {
-        AudioCarSet* set = audio_CarSet(chosen[c].set);
-        AudioViewState* near = audio_ViewState(chosen[c].view);
-        run[chosen[c].set] = true;
-        for (uint32_t p = 0; p < POS_COUNT; ++p)
-            if (p != POS_PREV_BODY)
-                for (uint32_t k = 0; k < 3; ++k)
-                    set->rel[p][k] = set->raw[p][k] - near->view.listener[k] + first->view.listener[k];
-        float kept[3];
-        std::memcpy(kept, near->view.listener, sizeof kept);
-        if (chosen[c].view != 0)
-            std::memcpy(near->view.listener, first->view.listener, sizeof kept);
-        audio_CarLayersUpdate(set, chosen[c].view, dt);
-        std::memcpy(near->view.listener, kept, sizeof kept);
-    }
-    for (uint32_t i = 0; i < sets; ++i)
-        if (!run[i])
-            audio_CarSetStop(audio_CarSet(i));
-}
-
-void loudnessStep()
-{
-    State& g = g_state;
-    g.loudness *= 0.7f;
-    const float level = audio_EnvironmentOutput() * g.loudness;
-    auto play = [&](uint32_t id) {
-        g.loudVoice = audio_PlaySample(SOUND_FLAG_LOOP, id, level, 1.0f, nullptr);
-        g.loudPlaying = true;
-        g.playedRelation = g.loudRelation;
-    };
-    if (g.loudness == 0) {
-        if (g.loudPlaying && g.loudVoice) {
-            audio_SoundStopPlatform(g.loudVoice);
-            g.loudVoice->flags &= ~uint32_t(SOUND_FLAG_STARTED);
-        }
-        g.loudVoice = nullptr;
-        g.loudPlaying = false;
-        return;
-    }
-    if (!g.loudPlaying) {
-        play(g.loudRelation == RELATION_INCAR ? 141 : 142);
-    } else if (g.loudRelation != g.loudPrevRelation &&
-               (g.loudRelation == RELATION_INCAR || g.loudPrevRelation == RELATION_INCAR)) {
-        if (g.loudVoice) {
-            audio_SoundStopPlatform(g.loudVoice);
-            g.loudVoice->flags &= ~uint32_t(SOUND_FLAG_STARTED);
-        }
-        play(g.loudRelation == RELATION_INCAR ? 141 : 142);
-    }
-    if (g.loudVoice)
-        audio_SoundSetVolumePlatform(g.loudVoice, level);
-}
-
-// Pit-crew remarks for the car the first view follows, once a second.
-void remarksStep(float dt)
-{
-    Remarks& r = g_state.remarks;
-    if (audio_ViewCount() == 0)
-        return;
-    const int32_t target = audio_ViewState(0)->view.target;
-    if (target < 0 || uint32_t(target) >= PHY_MAX_CARS)
-        return;
-    PHY_CAR& car = RaceSetup.Cars[target];
-    RaceViewedCar& race = RaceSetup.Viewed;
-    if (car.playerType != PHY_PLAYER_HUMAN || (car.statusFlags & kComputerDrives) || RaceSetup.NumPlayers <= 1 ||
-        (RaceSetup.State & STATE_REPLAY) || car.sound.remarkEnable == 0 || RaceSetup.SoundVolumeSpeech == 0)
-        return;
-    if (r.voice && (r.voice->flags & SOUND_FLAG_STARTED))
-        audio_SoundSetVolumePlatform(r.voice, audio_SpeechOutput());
-    r.ticker += dt;
-    if (r.ticker < 1.0f)
-        return;
-    r.ticker = 0;
-    if (r.delay > 0) {
-        r.delay -= 1;
-        return;
-    }
-    if (r.playing) {
-        r.delay = 0;
-        r.pending = false;
-    }
-    if (r.cooldown > 0) {
-        r.cooldown -= 1;
-        return;
-    }
-    r.cooldown = 0;
-    r.playing = false;
-    if (race.pitSubState == 0)
-        for (int i = 0; i < 3; ++i)
-            r.armed[i] = r.played[i] = false;
-    for (int i = 4; i < REMARKS; ++i)
-        r.played[i] = false;
-
-    bool anotherRacing = false;
-    for (uint32_t i = 0; i < RaceSetup.NumPlayers && i < PHY_MAX_CARS; ++i)
-        anotherRacing = anotherRacing || (i != uint32_t(target) && !(RaceSetup.Cars[i].statusFlags & kComputerDrives));
-    const bool longRace = race.lapCount > 1, mainLine = race.pathIndex == 0;
-    const bool condition[REMARKS] = {
-        race.pitFurther == 0 && race.pitSubState == 1 && race.currentLap < race.lapCount,
-        longRace && race.pitSubState == 1 && mainLine && race.pitFurther == 0 &&
-            race.currentLap >= uint32_t(race.pitCounter) + 1,
-        longRace && race.pitSubState == 1 && mainLine && race.pitFurther == 0 &&
-            race.currentLap >= uint32_t(race.pitCounter) + 2,
-        longRace && mainLine && race.currentLap == race.lapCount && !r.armed[1] && !r.armed[2] && !r.armed[3],
-        car.sound.remarkValueE > 1000,
-        race.surfaceTime > 3.0f,
-        longRace && mainLine && race.position > int32_t(RaceSetup.NumPlayers / 2) && anotherRacing,
-    };
-    const struct {
-        int32_t chance, outOf;
-    } kChance[REMARKS] = {{75, 100}, {25, 100}, {50, 100}, {25, 100}, {50, 100}, {5, 1000}, {2, 10000}};
-    bool playedNow = false;
-    for (int i = 0; i < REMARKS; ++i) {
-        if (condition[i] && !r.armed[i] && !r.pending) {
-            if (audio_RandomDraw() % kChance[i].outOf < kChance[i].chance) {
-                r.armed[i] = true;
-                r.pending = true;
-                if (i == 6)
-                    r.delay = 1.0f;
-            }
-        } else if (r.armed[i] && !r.played[i] && r.pending && !playedNow) {
-            uint32_t id = 0;
-            switch (i) {
-            case 0: id = 300 + uint32_t(audio_RandomDraw() % 3); break;
-            case 1: id = audio_RandomDraw() % 2 ? 305 : 303; break;
-            case 2: id = 303 + uint32_t(audio_RandomDraw() % 3); break;
-            case 3: id = 306 + uint32_t(audio_RandomDraw() % 3); break;
-            case 4: id = 309 + uint32_t(audio_RandomDraw() % 5); break;
-            case 5: id = 314 + uint32_t(audio_RandomDraw() % 3); break;
-            default: id = 317 + uint32_t(audio_RandomDraw() % 3); break;
-            }
-            r.voice = audio_PlaySample(0, id, audio_SpeechOutput(), 0.5f, nullptr);
-            r.playing = true;
-            r.played[i] = true;
-            playedNow = true;
-            if (i >= 4)
-                r.armed[i] = false;
-            if (i == 5)
-                race.surfaceTime = 0;
-        }
-    }
-    if (r.pending)
-        r.delay = 1.0f;
-    if (r.playing)
-        r.cooldown = 5.0f;
 }
 
 } // namespace
@@ -1187,7 +938,6 @@ void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt)
         level *= 0.7f;
     for (uint32_t i = 0; i < set->engineCount; ++i) {
         AudioLayer* l = &set->engine[i];
-        g.layer = l;
         if (vs && setIndex < AUDIO_MAX_SETS && vs->muted[setIndex]) {
             release(l);
         } else {
@@ -1213,109 +963,24 @@ void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt)
         }
     }
     audio_Frame.carLevel = kept;
-    g.layer = nullptr;
     g.set = nullptr;
     g.car = nullptr;
-}
-
-void audio_SpeechStep(AudioViewState* v, float dt)
-{
-    AudioLayer* l = &v->speech;
-    if (!l->node)
-        return;
-    g_state.dt = dt;
-    const bool group = (l->node->flags & SOUND_FLAG_VARIANTS) != 0;
-    if (started(l)) {
-        reap(l);
-        if (!started(l)) {
-            if (group) {
-                l->timer += 1;
-                const uint32_t k = uint32_t(l->timer);
-                if (k < l->view.variantCount) {
-                    l->node->sampleId = l->view.variants->raw[k];
-                    const uint8_t pause = l->view.variants->raw[AUDIO_MAX_VARIANTS + k - 1];
-                    if (pause) {
-                        l->second = float(pause) * 0.01f;
-                        l->flags |= LAYERF_TRIGGERED;
-                    } else {
-                        startAtOnce(l);
-                    }
-                } else {
-                    l->flags &= uint8_t(~LAYERF_TRIGGERED);
-                }
-            } else {
-                l->flags &= uint8_t(~LAYERF_TRIGGERED);
-            }
-        }
-    }
-    if (l->flags & LAYERF_TRIGGERED) {
-        l->second -= dt;
-        if (l->second < 0) {
-            startAtOnce(l);
-            l->flags &= uint8_t(~LAYERF_TRIGGERED);
-        }
-    }
-    // A message is spoken once while it stays in the slot.
-    const uint32_t from = RaceSetup.Viewed.segmentWindow[0], to = RaceSetup.Viewed.segmentWindow[1];
-    if (from != ~0u && to != ~0u && l->node->segment > from && l->node->segment <= to && !started(l) &&
-        !(l->flags & (LAYERF_TRIGGERED | LAYERF_SPARE))) {
-        if (group && l->view.variantCount)
-            l->node->sampleId = l->view.variants->raw[0];
-        startAtOnce(l);
-        l->timer = 0;
-        l->flags |= LAYERF_SPARE;
-    }
-}
-
-void audio_EnvironmentStep(float dt)
-{
-    State& g = g_state;
-    g.dt = dt;
-    g.set = nullptr;
-    g.car = nullptr;
-    const uint32_t views = audio_ViewCount();
-    AudioViewState* first = audio_ViewState(0);
-    if (views < 3 && audio_TrackSoundsLoaded() && audio_EnvironmentHeard() && audio_DefaultDetail() < 3)
-        for (uint32_t v = 0; v < views; ++v) {
-            AudioViewState* vs = audio_ViewState(v);
-            for (uint32_t i = 0; i < AUDIO_ENV_SLOTS; ++i) {
-                AudioLayer* l = &vs->env[i];
-                if (!l->node || vs->envNode[i].sampleId == 0)
-                    continue;
-                for (uint32_t k = 0; k < 3; ++k)
-                    l->playAt[k] = l->view.at[k] - vs->view.listener[k] + first->view.listener[k];
-                g.layer = l;
-                if (l->node->layerKind == LAYER_ENV_INTERMITTENT)
-                    intermittentEnv(l, first->view.listener);
-                else
-                    continuousEnv(l, first->view.listener);
-                if (started(l))
-                    apply(l, audio_EnvironmentOutput());
-            }
-        }
-    if (views == 1 && audio_SpeechHeard() && audio_TrackSoundsLoaded() && audio_CarSetCount() > 0) {
-        bool viewedNear = false;
-        for (uint32_t k = 0; k < first->nearCount; ++k) {
-            const AudioCarSet* set = audio_CarSet(first->nearSet[k]);
-            viewedNear = viewedNear || (set->car >= 0 && uint32_t(set->car) == RaceSetup.ViewedCar);
-        }
-        if (viewedNear && first->speech.node &&
-            (first->speechNode.sampleId || (first->speechNode.flags & SOUND_FLAG_VARIANTS))) {
-            audio_SpeechStep(first, dt);
-            if (started(&first->speech))
-                apply(&first->speech, audio_SpeechOutput());
-        }
-    }
-    chooseSets(dt);
-    loudnessStep();
-    remarksStep(dt);
 }
 
 void audio_CarLayersExit() { g_state = State{}; }
 
-void audio_ResetSpeechState()
-{
-    SoundInstance* voice = g_state.remarks.voice;
-    g_state.remarks = Remarks{};
-    g_state.remarks.voice = voice;
-}
+void audio_LayerContext(AudioCarSet* set, PHY_CAR* car, float dt) { g_state = State{set, car, dt}; }
+
+bool audio_LayerStarted(const AudioLayer* layer) { return started(layer); }
+
+void audio_LayerReap(AudioLayer* layer) { reap(layer); }
+
+void audio_LayerTrigger(AudioLayer* layer) { trigger(layer); }
+
+void audio_LayerRelease(AudioLayer* layer) { release(layer); }
+
+void audio_LayerAnyVariant(AudioLayer* layer) { anyVariant(layer); }
+
+void audio_LayerStartAtOnce(AudioLayer* layer) { startAtOnce(layer); }
+
+void audio_LayerApply(AudioLayer* layer, float level) { apply(layer, level); }

@@ -432,6 +432,8 @@ uint32_t audio_Exit()
     s.materials = nullptr;
     audio_UnloadFilePlatform(AUDIO_FILE_MATERIALS);
     audio_CarLayersExit();
+    audio_EnvironmentExit();
+    audio_RemarksExit();
     s = State{};
     return done ? 1 : 0;
 }

@@ -158,15 +158,39 @@ float audio_CurveEval(const float (*points)[2], float input);
 
 // Car layers (audio_car.cpp).
 void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt);
-void audio_EnvironmentStep(float dt);
 bool audio_CarSetBuild(AudioCarSet* set, SoundInstance* carNode, uint8_t sameModel, uint8_t setCount);
 void audio_CarSetFree(AudioCarSet* set);
 void audio_CarSetStop(AudioCarSet* set);
-// Clears the car layers' own state (loudness sound, pit-crew remarks).
+// Clears the car layers' own state.
 void audio_CarLayersExit();
-void audio_SpeechStep(AudioViewState* view, float dt);
 void audio_LayerStop(AudioLayer* layer);
 void audio_ForgetLayer(AudioLayer* layer);
+// The common layer moves, for the environment's and the speech layers too:
+// the context they act in (the set and car whose layers step, null for
+// others; the frame's seconds), then start, fade in and out, variants and
+// the step that turns curves and fades into volume and pitch at a level.
+void audio_LayerContext(AudioCarSet* set, PHY_CAR* car, float dt);
+bool audio_LayerStarted(const AudioLayer* layer);
+void audio_LayerReap(AudioLayer* layer);
+void audio_LayerTrigger(AudioLayer* layer);
+void audio_LayerRelease(AudioLayer* layer);
+void audio_LayerAnyVariant(AudioLayer* layer);
+void audio_LayerStartAtOnce(AudioLayer* layer);
+void audio_LayerApply(AudioLayer* layer, float level);
+
+// The environment step (audio_environment.cpp): track sounds, spoken
+// messages, the car sets that sound, the loudness sound, then the remarks.
+void audio_EnvironmentStep(float dt);
+void audio_SpeechStep(AudioViewState* view, float dt);
+// A followed car's loudness this frame, with its place towards the view
+// now and before: the loudest one drives the loudness sound.
+void audio_LoudnessRaise(float loudness, uint32_t relation, uint32_t prevRelation);
+// Clears the loudness sound's state.
+void audio_EnvironmentExit();
+
+// Pit-crew remarks (audio_remarks.cpp), once a frame; and their state cleared.
+void audio_RemarksStep(float dt);
+void audio_RemarksExit();
 // The name of a material number, "" when the table has none.
 const char* audio_MaterialName(uint32_t material);
 // "R", "S" or "W" by the material's number.

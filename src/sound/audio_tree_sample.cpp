@@ -5,6 +5,9 @@
 
 namespace {
 
+// The tyres' rolling is a murmur under the engines.
+constexpr float kRollingVolume = 0.15f;
+
 // Curve flags: input by engine speed, output to volume or pitch (curve c
 // shifted by 4c).
 enum : uint32_t {
@@ -51,12 +54,17 @@ AudioWriteRecord variants(std::initializer_list<uint8_t> samples, std::initializ
     return r;
 }
 
-AudioWriteNode node(const char* name, uint16_t sample, uint32_t flags = 0)
+AudioWriteNode node(const char* name, uint16_t sample, uint32_t flags = 0, float volume = 1.0f)
 {
     AudioWriteNode n = leaf(name, sample);
     n.flags = flags;
+    n.volume = volume;
     return n;
 }
+
+// A car layer that is loud only near its car: nineteen cars on a grid stay
+// within full scale, and the followed car's engine is the one heard.
+AudioWriteRecord nearCar() { return values(AUDIO_PARAM_POSITION, 0, 0, 0, 8, 240); }
 
 } // namespace
 
@@ -69,6 +77,7 @@ std::vector<uint8_t> audio_SampleMaterialsTree()
     for (AudioWriteNode* side : {&outside, &inside})
         for (const char* surface : {"RASPHALT", "RASPHALTSLIDE", "RGRASS", "RGRAVEL"}) {
             AudioWriteNode n = placed(surface, sample++, 35, 240);
+            n.volume = kRollingVolume;
             n.flags |= SOUND_FLAG_LOOP | SOUND_FLAG_FADE_PARAMS;
             n.records.push_back(values(AUDIO_PARAM_FADE, 0.2f, 0.5f, 0.5f, 0.0f, 1.0f));
             side->children.push_back(n);
@@ -105,33 +114,42 @@ std::vector<uint8_t> audio_SampleCarTree(uint16_t first)
 {
     const auto s = [first](uint16_t i) { return uint16_t(first + i); };
     const uint8_t v3 = uint8_t(s(3)), v4 = uint8_t(s(4)), v2 = uint8_t(s(2));
+    // The engine layers carry the car; the rest colours it.
     AudioWriteNode engine = node("ENGINE", s(0),
                                  uint32_t(SOUND_FLAG_LOOP | SOUND_FLAG_FADE_PARAMS) | CURVE_BY_RPM | CURVE_TO_PITCH |
-                                     (CURVE_BY_RPM | CURVE_TO_VOLUME) << 4);
+                                     (CURVE_BY_RPM | CURVE_TO_VOLUME) << 4,
+                                 0.5f);
     engine.records = {
         values(AUDIO_PARAM_FADE, 0.2f, 0.5f, 0.5f, 0.0f, 1.0f), values(AUDIO_PARAM_CURVE_X, 0, 4000, 8000, 0, 0),
         values(AUDIO_PARAM_CURVE_Y, 0.5f, 1.0f, 1.5f, 0, 0),    values(AUDIO_PARAM_CURVE_X << 1, 0, 8000, 0, 0, 0),
-        values(AUDIO_PARAM_CURVE_Y << 1, 0.6f, 1.0f, 0, 0, 0),
+        values(AUDIO_PARAM_CURVE_Y << 1, 0.6f, 1.0f, 0, 0, 0),  nearCar(),
     };
-    AudioWriteNode noThrottle = node("NOTHROTTLE", s(1), uint32_t(SOUND_FLAG_LOOP) | CURVE_BY_RPM | CURVE_TO_PITCH);
+    AudioWriteNode noThrottle =
+        node("NOTHROTTLE", s(1), uint32_t(SOUND_FLAG_LOOP) | CURVE_BY_RPM | CURVE_TO_PITCH, 0.4f);
     noThrottle.records = {values(AUDIO_PARAM_CURVE_X, 0, 8000, 0, 0, 0),
-                          values(AUDIO_PARAM_CURVE_Y, 0.5f, 1.3f, 0, 0, 0)};
-    AudioWriteNode boom = node("BOOM", 0, 0x10000000u);
+                          values(AUDIO_PARAM_CURVE_Y, 0.5f, 1.3f, 0, 0, 0), nearCar()};
+    AudioWriteNode idling = node("IDLING", s(2), SOUND_FLAG_LOOP, 0.3f);
+    idling.records = {nearCar()};
+    AudioWriteNode boom = node("BOOM", 0, 0x10000000u, 0.3f);
     boom.records = {variants({v3, v4})};
-    AudioWriteNode gearBooms = node("GEARBOOMS", 0, 0x10000000u | SOUND_FLAG_FADE_PARAMS);
+    AudioWriteNode gearBooms = node("GEARBOOMS", 0, 0x10000000u | SOUND_FLAG_FADE_PARAMS, 0.3f);
     gearBooms.records = {values(AUDIO_PARAM_FADE, 0.2f, 0.5f, 30, 0, 1), variants({v4, v2})};
-    AudioWriteNode bigBoom = node("BIGBOOM", s(4), SOUND_FLAG_FADE_PARAMS);
+    AudioWriteNode bigBoom = node("BIGBOOM", s(4), SOUND_FLAG_FADE_PARAMS, 0.3f);
     bigBoom.records = {values(AUDIO_PARAM_FADE, 0.2f, 0.5f, 50, 0, 1)};
+    // The gearbox whines high above the engine, and softly.
+    AudioWriteNode whine = node("WHINE", s(1), SOUND_FLAG_LOOP, 0.06f);
+    whine.pitch = 6.0f;
+    whine.records = {nearCar()};
     return audio_TreeWrite({
         engine,
         noThrottle,
-        node("IDLING", s(2), SOUND_FLAG_LOOP),
-        node("HARDTHROTTLE", s(3)),
-        node("HARDTHROTTLELOOP", s(3), SOUND_FLAG_LOOP),
-        node("TURBO", s(4)),
+        idling,
+        node("HARDTHROTTLE", s(3), 0, 0.25f),
+        node("HARDTHROTTLELOOP", s(3), SOUND_FLAG_LOOP, 0.25f),
+        node("TURBO", s(4), 0, 0.2f),
         boom,
-        node("WHINE", s(1), SOUND_FLAG_LOOP),
-        node("CHATTER", s(2)),
+        whine,
+        node("CHATTER", s(2), 0, 0.2f),
         bigBoom,
         gearBooms,
     });
@@ -142,7 +160,7 @@ std::vector<uint8_t> audio_SampleTrackTree(bool longLayout)
     AudioWriteNode layout = node(longLayout ? "LONG" : "SHORT", 0);
     for (const char* direction : {"NORMAL", "REVERSE"}) {
         AudioWriteNode env = node("ENV", 0);
-        AudioWriteNode crowd = node("CROWD", 1, SOUND_FLAG_POSITIONAL | SOUND_FLAG_LOOP);
+        AudioWriteNode crowd = node("CROWD", 1, SOUND_FLAG_POSITIONAL | SOUND_FLAG_LOOP, 0.3f);
         crowd.records = {values(AUDIO_PARAM_POSITION, 0, 0, 20, 10, 100)};
         AudioWriteNode birds = node("BIRDS", 2, SOUND_FLAG_POSITIONAL);
         birds.layerKind = '3';

@@ -6,6 +6,7 @@
 #include "race/race_load.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
+#include "renderer/font.h"
 #include "renderer/gfx_car.h"
 #include "scene/objects.h"
 #include "platform/clock.h"
@@ -18,7 +19,6 @@
 namespace {
 
 uint32_t g_frames = 0;
-uint32_t g_passes = 0;
 std::vector<std::vector<uint32_t>> g_pictures;
 
 // The colours of every fourth pixel of every fourth row, with their places.
@@ -45,6 +45,13 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
     prefs_Init();
     ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
     race_SettingsFromConfig();
+    // The in-race display's fonts, loaded as the program's start does.
+    const uint32_t fonts[] = {2, 1, 3, 4, 5};
+    for (uint32_t font : fonts)
+        ASSERT_EQ(font_Load(font), 1u) << font;
+    for (uint32_t font : fonts)
+        ASSERT_EQ(font_Relocate(font), 1u) << font;
+    ASSERT_EQ(font_InitPlatform(), 1);
     main_RaceHooksInstall();
     RaceSetup.GameNOpponents = 3;
     RaceSetup.GameAtmosphere = 0;
@@ -67,24 +74,21 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
     // Frames of the countdown through the display passes into the renderer,
     // until the in-race menu asks to leave.
     platform::clock_SetFixedFrame(10000000);
-    RaceHooks hooks = race_Hooks();
-    hooks.menuRun = [](float) -> uint32_t {
-        if (++g_frames == 30)
+    RaceFrontEndHooks menu = race_FrontEndHooks();
+    menu.menuRun = [](float) -> uint32_t {
+        // The front buffer holds the frame drawn before: the race's picture.
+        if (++g_frames == 20 || g_frames == 26)
+            g_pictures.push_back(frontPicture());
+        if (g_frames == 30)
             game_MenuWords().leave = 1;
         return 1;
     };
-    hooks.displayStep = []() -> uint32_t {
-        // The front buffer holds the frame drawn before: the race's picture.
-        if (++g_passes == 20 || g_passes == 26)
-            g_pictures.push_back(frontPicture());
-        return 1;
-    };
-    race_SetHooks(&hooks);
+    race_SetFrontEndHooks(&menu);
     EXPECT_EQ(game_RaceLoop(0), 1u);
     platform::clock_SetFixedFrame(0);
     EXPECT_GT(RaceSetup.StepCount, 30u);
     EXPECT_LT(RaceSetup.StepCount, 960u);
-    EXPECT_GT(g_passes, 30u);
+    EXPECT_GE(g_frames, 30u);
     ASSERT_EQ(g_pictures.size(), 2u);
     EXPECT_GT(std::set<uint32_t>(g_pictures[0].begin(), g_pictures[0].end()).size(), 16u)
         << "the track and the cars were drawn";
@@ -94,6 +98,9 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
     EXPECT_EQ(race_End(), 1u);
     EXPECT_EQ(event_Track(), nullptr);
     main_RaceHooksRemove();
+    font_ExitPlatform();
+    for (uint32_t font : fonts)
+        font_Free(font);
     race_SettingsToConfig();
     EXPECT_EQ(main_GlobalExit(), 1u);
     EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());

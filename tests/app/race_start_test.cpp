@@ -140,7 +140,7 @@ TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
 TEST_F(RaceStart, TheRaceKeysWithoutTheMenusScreen)
 {
     main_RaceHooksInstall();
-    const auto menuInput = race_Hooks().menuInput;
+    const auto menuInput = race_FrontEndHooks().menuInput;
     ASSERT_NE(menuInput, nullptr);
     RaceSetup.NumPlayers = 2;
     PHY_CAR& human = RaceSetup.Cars[0];

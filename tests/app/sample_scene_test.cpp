@@ -188,7 +188,9 @@ TEST_F(SampleScene, HorizonAndSkyComeFromTheMainPackage)
     EXPECT_EQ(horizon->keyed, 1u);
     ASSERT_EQ(ge_SkyTextureLoad("Data\\Fx\\Sky01_0_B.tga", 0, 1.0f), 1u);
     ASSERT_EQ(ge_SkyTextureLoad("Data\\Fx\\Sky01_0_A.tga", 1, 1.0f), 1u);
-    EXPECT_EQ(drender_TextureGetRecord(ge_TexturePointer(ge_SkyTexture(1)))->translucent, 1u);
+    // The clouds are drawn by their alpha over the sky's own opaque layer.
+    EXPECT_EQ(drender_TextureGetRecord(ge_TexturePointer(ge_SkyTexture(0)))->translucent, 1u);
+    EXPECT_EQ(drender_TextureGetRecord(ge_TexturePointer(ge_SkyTexture(1)))->translucent, 0u);
     const uint32_t textures = drender_TextureCount();
     ASSERT_EQ(ge_SkyTextureLoad("Data\\Fx\\Sky01_0_A.tga", 1, 0.5f), 1u) << "replaces the layer's texture";
     EXPECT_EQ(drender_TextureCount(), textures);

@@ -4,6 +4,7 @@
 // that moves a quarter second per record. Messages are echoed, so the
 // channels' sending side runs too.
 #include "multiplayer/server.h"
+#include "support/loopback_server.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,15 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ServerSettings settings = server_DefaultSettings();
     settings.maxClients = 3;
     settings.windowSize = 4;
-    std::snprintf(settings.localAddress, sizeof settings.localAddress, "127.0.0.1");
-    uint32_t started = APROT_PORT_FAILED;
-    for (int attempt = 0; attempt < 10 && started == APROT_PORT_FAILED; ++attempt) {
-        SocketRecord probe;
-        socket_OpenOnPort(&probe, "127.0.0.1", 0);
-        settings.port = probe.local.port;
-        socket_Close(&probe);
-        started = server_Start(server.get(), APROT_GAME_VERSION, &settings);
-    }
+    uint32_t started = startOnLoopback(server.get(), &settings);
     if (started != APROT_OK) {
         socket_Close(&peer);
         return 0;

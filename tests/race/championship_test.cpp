@@ -37,8 +37,8 @@ int32_t flowRun(uint32_t flag)
     script.runFlags.push_back(flag);
     for (uint32_t k = 0; k < RaceSetup.NumPlayers; ++k) {
         auto it = script.times.find(k);
-        RaceSetup.Cars[k].result[1] = it == script.times.end() ? RACE_NO_TIME : it->second.second;
-        RaceSetup.Cars[k].result[2] = it == script.times.end() ? RACE_NO_TIME : it->second.first;
+        RaceSetup.Cars[k].resultRaceTime = it == script.times.end() ? RACE_NO_TIME : it->second.second;
+        RaceSetup.Cars[k].resultBestLap = it == script.times.end() ? RACE_NO_TIME : it->second.first;
     }
     return script.runResult;
 }

@@ -41,9 +41,9 @@ TEST_F(HudResults, EstimatesMeasureFinishersAndEstimateTheRest)
     } const want[4] = {{1, 90000, 29500}, {2, 112500, 28000}, {3, 88000, 29000}, {4, kNoTime, kNoTime}};
     for (uint32_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(Car(k).result[0], want[k].position);
-        EXPECT_EQ(Car(k).result[1], want[k].time);
-        EXPECT_EQ(Car(k).result[2], want[k].lap);
+        EXPECT_EQ(Car(k).resultPosition, want[k].position);
+        EXPECT_EQ(Car(k).resultRaceTime, want[k].time);
+        EXPECT_EQ(Car(k).resultBestLap, want[k].lap);
     }
     EXPECT_EQ(RaceSetup.State & HUD_STATE_NEW_RECORD, 0u);
 }
@@ -70,23 +70,23 @@ TEST_F(HudResults, ComputerCarsWithoutALapStillGetAFiniteTime)
     hud_RaceResults();
     // The unfinished human has no time, and so no reference: each computer
     // car's estimate comes from its own drawn lap.
-    EXPECT_EQ(human.result[1], kNoTime);
-    EXPECT_EQ(human.result[2], kNoTime);
+    EXPECT_EQ(human.resultRaceTime, kNoTime);
+    EXPECT_EQ(human.resultBestLap, kNoTime);
     for (uint32_t k = 1; k < 3; ++k) {
         SCOPED_TRACE(k);
-        const uint32_t lap = Car(k).result[2];
+        const uint32_t lap = Car(k).resultBestLap;
         EXPECT_GE(lap, 3860u + 800u);
         EXPECT_LT(lap, 3860u + 800u + (k == 1 ? 6001u : 32768u));
         // Three whole laps to go at (lap +- 200) x 3.
-        EXPECT_GE(Car(k).result[1], 30000 + (lap - 200) * 3);
-        EXPECT_LE(Car(k).result[1], 30000 + (lap + 200) * 3);
+        EXPECT_GE(Car(k).resultRaceTime, 30000 + (lap - 200) * 3);
+        EXPECT_LE(Car(k).resultRaceTime, 30000 + (lap + 200) * 3);
     }
     // The same seed draws the same estimates.
-    const uint32_t first[2] = {Car(1).result[1], Car(2).result[1]};
+    const uint32_t first[2] = {Car(1).resultRaceTime, Car(2).resultRaceTime};
     game_SeedRandom(12345);
     hud_RaceResults();
-    EXPECT_EQ(Car(1).result[1], first[0]);
-    EXPECT_EQ(Car(2).result[1], first[1]);
+    EXPECT_EQ(Car(1).resultRaceTime, first[0]);
+    EXPECT_EQ(Car(2).resultRaceTime, first[1]);
 }
 
 TEST_F(HudResults, RecordsAloneInANetworkRaceAndBrokenCarsGetNoTime)
@@ -99,7 +99,7 @@ TEST_F(HudResults, RecordsAloneInANetworkRaceAndBrokenCarsGetNoTime)
     human.race.raceTime = 9000000;
     human.race.bestLap = 2950000;
     std::snprintf(human.name, sizeof(human.name), "Ann");
-    Car(1).result[1] = 777;
+    Car(1).resultRaceTime = 777;
     RaceSetup.State = STATE_NETWORK;
     hud_RaceResults();
     EXPECT_NE(RaceSetup.State & HUD_STATE_NEW_RECORD, 0u);
@@ -111,16 +111,16 @@ TEST_F(HudResults, RecordsAloneInANetworkRaceAndBrokenCarsGetNoTime)
     ASSERT_EQ(records_GetLapsEntry(0, 1 << 16, 0, 3, &time, nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
     EXPECT_EQ(time, 90000u);
     // The network's own results stay.
-    EXPECT_EQ(human.result[0], 0u);
-    EXPECT_EQ(Car(1).result[1], 777u);
+    EXPECT_EQ(human.resultPosition, 0u);
+    EXPECT_EQ(Car(1).resultRaceTime, 777u);
 
     // A car without laps or segments would divide by zero: no time.
     RaceSetup.State = 0;
     Car(1).race.totalLaps = 0;
     Car(1).race.bestLap = 3000000;
     hud_RaceResults();
-    EXPECT_EQ(Car(1).result[1], kNoTime);
-    EXPECT_EQ(Car(1).result[2], 30000u);
+    EXPECT_EQ(Car(1).resultRaceTime, kNoTime);
+    EXPECT_EQ(Car(1).resultBestLap, 30000u);
 }
 
 // The gap table, from the shown car's place in a race of four.
@@ -234,7 +234,7 @@ TEST_F(HudResults, StandingsLeaveOutCarsThatLeft)
     Cars(4);
     for (uint32_t k = 0; k < 4; ++k) {
         Car(k).race.position = 3 - k;
-        Car(k).result[1] = 1000 + k;
+        Car(k).resultRaceTime = 1000 + k;
     }
     Car(2).carFlags = PHY_CARFLAG_OUT_OF_RACE;
     H().ActivateGameInfo = 1;
@@ -255,11 +255,11 @@ TEST_F(HudResults, ResultsPagesAlternateEveryTwoSeconds)
         Cars(players);
         Follow(1);
         for (uint32_t k = 0; k < players; ++k) {
-            Car(k).result[0] = k + 1;
-            Car(k).result[1] = 100000 + 50 * k;
+            Car(k).resultPosition = k + 1;
+            Car(k).resultRaceTime = 100000 + 50 * k;
         }
-        Car(1).result[1] = 100000;            // a tie with the winner
-        Car(players - 1).result[1] = kNoTime; // one car without a time
+        Car(1).resultRaceTime = 100000;            // a tie with the winner
+        Car(players - 1).resultRaceTime = kNoTime; // one car without a time
         H().ActivateResults = 1;
         const struct {
             uint32_t phaseTime, first, rows;
@@ -293,7 +293,7 @@ TEST_F(HudResults, RecordsPagesShowTheTrackBestTimes)
     Cars(2);
     Follow(0);
     std::snprintf(Car(0).name, sizeof(Car(0).name), "ann");
-    Car(0).result[2] = 6000;
+    Car(0).resultBestLap = 6000;
     RaceSetup.GameType = 4;
     const uint32_t key = 1 << 16;
     records_Insert(key, 0, 3, 5000, 20000, "Bob", 1, 0, 0, 0);

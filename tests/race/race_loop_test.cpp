@@ -2,6 +2,7 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/timers.h"
+#include "physics/drivetrain.h"
 #include "platform/clock.h"
 #include "race/camera.h"
 #include "race/frame_clock.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,7 @@ protected:
         game_MenuWords() = RaceMenuWords{};
         ginput_Exit();
         race_SetHooks(nullptr);
+        race_SetFrontEndHooks(nullptr);
         replay_Exit();
         game_SetFocusCar(-1);
         RaceSetup = RaceSetupBlock{};
@@ -258,14 +261,78 @@ uint32_t pauseMenuRun(float)
 // Paused by the in-race menu no step runs.
 TEST_F(RaceLoop, PauseKeepsTheStepCount)
 {
-    RaceHooks hooks = race_Hooks();
-    hooks.menuRun = pauseMenuRun;
-    race_SetHooks(&hooks);
+    RaceFrontEndHooks menu;
+    menu.menuRun = pauseMenuRun;
+    race_SetFrontEndHooks(&menu);
     EXPECT_EQ(game_RacePhases(0), RUN_LEAVE);
     EXPECT_GE(g_pauseFrames, 50u);
     EXPECT_GE(g_stepsWhilePaused, 200u);
     EXPECT_LE(g_stepsWhilePaused, 202u) << "the steps stood still while the menu was shown";
     EXPECT_EQ(race.steps[PHY_MODE_COUNTDOWN], g_stepsWhilePaused);
+}
+
+// What the physics and the sound see of the race: every step's race clock
+// against the race time, and every sound step's word on the frame.
+struct SeenByTheSound {
+    uint32_t clockMismatches = 0, raceSteps = 0, countdownClockSet = 0;
+    uint32_t soundSteps = 0, withoutRaceView = 0, heldAndRunning = 0, goingButHeld = 0;
+    double lastFrameTime = 0.0;
+};
+SeenByTheSound g_seen;
+
+uint32_t clockCheckingStep(uint32_t mode, double seconds)
+{
+    if (mode == PHY_MODE_RACE) {
+        ++g_seen.raceSteps;
+        g_seen.clockMismatches += phy_Drive.raceClock != RaceSetup.RaceTime ? 1 : 0;
+    } else if (phy_Drive.raceClock != 0) {
+        ++g_seen.countdownClockSet;
+    }
+    return fakeStep(mode, seconds);
+}
+
+void flagsCheckingSound(uint32_t, double)
+{
+    const uint8_t flags = RaceSetup.GameFlags;
+    ++g_seen.soundSteps;
+    g_seen.withoutRaceView += (flags & GAME_FLAG_RACE_VIEW) ? 0 : 1;
+    const bool running = (flags & GAME_FLAG_RUNNING) != 0;
+    if (game_PauseFlag() && running)
+        ++g_seen.heldAndRunning;
+    if (!game_PauseFlag() && !running)
+        ++g_seen.goingButHeld;
+    g_seen.lastFrameTime = RaceSetup.FrameTime;
+}
+
+// Through the countdown and the race the sound hears a race shown, running
+// unless the in-race menu holds it, with each frame's time; the engines
+// get the race time as their clock from the start, none before it.
+TEST_F(RaceLoop, TheSoundHearsTheRaceAndTheEnginesGetTheRaceClock)
+{
+    g_seen = SeenByTheSound{};
+    phy_Drive.raceClock = 12345; // a clock left by an earlier race
+    RaceHooks hooks = race_Hooks();
+    hooks.physicsStep = clockCheckingStep;
+    hooks.soundUpdate = flagsCheckingSound;
+    race_SetHooks(&hooks);
+    EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
+    EXPECT_GT(g_seen.raceSteps, 160u);
+    EXPECT_EQ(g_seen.clockMismatches, 0u);
+    EXPECT_EQ(g_seen.countdownClockSet, 0u);
+    EXPECT_GT(g_seen.soundSteps, 0u);
+    EXPECT_EQ(g_seen.withoutRaceView, 0u);
+    EXPECT_EQ(g_seen.goingButHeld, 0u);
+    EXPECT_DOUBLE_EQ(g_seen.lastFrameTime, 0.01);
+
+    // Held by the menu: still shown, no longer running.
+    g_seen = SeenByTheSound{};
+    g_pauseFrames = 0;
+    hooks.menuRun = pauseMenuRun;
+    race_SetHooks(&hooks);
+    EXPECT_EQ(game_RacePhases(0), RUN_LEAVE);
+    EXPECT_EQ(g_seen.withoutRaceView, 0u);
+    EXPECT_EQ(g_seen.heldAndRunning, 0u);
+    EXPECT_GT(g_pauseFrames, 1u);
 }
 
 // The in-race menu's input step fails at step 300: with the quit bit set (a
@@ -275,9 +342,9 @@ TEST_F(RaceLoop, AQuitInTheMenusInputLeavesTheRunAndAnyOtherFailureFailsIt)
     for (const bool quit : {true, false}) {
         race = FakeRace{};
         RaceSetup.State = quit ? STATE_QUIT : 0u;
-        RaceHooks hooks = race_Hooks();
-        hooks.menuInput = [](float) -> uint32_t { return RaceSetup.StepCount < 300; };
-        race_SetHooks(&hooks);
+        RaceFrontEndHooks menu;
+        menu.menuInput = [](float) -> uint32_t { return RaceSetup.StepCount < 300; };
+        race_SetFrontEndHooks(&menu);
         EXPECT_EQ(game_RacePhases(0), quit ? RUN_LEAVE : RUN_FAILED) << quit;
         EXPECT_EQ(race.steps[PHY_MODE_COUNTDOWN], 300u) << quit;
     }
@@ -309,27 +376,27 @@ TEST_F(RaceLoop, TheRaceOrderKeepsTheFinishedAndWrongWayBits)
 }
 
 // The result step runs before the live run's replay is closed, so the
-// header carries this run's results, not the run before's.
+// header carries this run's results, not what the cars held before.
 TEST_F(RaceLoop, TheReplaysHeaderCarriesTheRunsResults)
 {
-    RaceHooks hooks = race_Hooks();
-    hooks.resultStep = []() -> uint32_t {
-        for (uint32_t i = 0; i < RaceSetup.NumPlayers; ++i) {
-            RaceSetup.Cars[i].result[0] = 3 - i;
-            RaceSetup.Cars[i].result[1] = 1000 * (i + 1);
-        }
-        return 1;
-    };
-    race_SetHooks(&hooks);
+    for (uint32_t i = 0; i < 3; ++i) {
+        RaceSetup.Cars[i].resultPosition = 77;
+        RaceSetup.Cars[i].resultRaceTime = 77;
+    }
     game_SetLeaveAfterReplay(1);
     EXPECT_EQ(game_RaceLoop(1), 1u);
     uint8_t header[REPLAY_HEADER_SIZE];
     ASSERT_EQ(replay_ReadHeader(header), 1u);
+    std::set<uint32_t> places;
     for (uint32_t i = 0; i < 3; ++i) {
         ByteReader entry(header + REPLAY_PLAYERS_OFFSET + i * REPLAY_PLAYER_SIZE + 26, 8);
-        EXPECT_EQ(entry.u32le(), 3 - i) << i;
-        EXPECT_EQ(entry.u32le(), 1000 * (i + 1)) << i;
+        const uint32_t place = entry.u32le(), time = entry.u32le();
+        EXPECT_EQ(place, RaceSetup.Cars[i].resultPosition) << i;
+        EXPECT_EQ(time, RaceSetup.Cars[i].resultRaceTime) << i;
+        EXPECT_LT(time, uint32_t(RACE_NO_TIME)) << i << ": every car finished";
+        places.insert(place);
     }
+    EXPECT_EQ(places, (std::set<uint32_t>{1, 2, 3}));
 }
 
 TEST_F(RaceLoop, FadeLevel)
@@ -367,14 +434,14 @@ uint32_t g_playersSeen = 99;
 // The weekend's menu: the second session is chosen on the tenth frame.
 TEST_F(RaceLoop, TheSessionLoopEndsWithTheChosenSession)
 {
-    RaceHooks hooks = race_Hooks();
-    hooks.menuRun = [](float) -> uint32_t {
+    RaceFrontEndHooks menu;
+    menu.menuRun = [](float) -> uint32_t {
         g_playersSeen = RaceSetup.NumPlayers;
         if (++g_sessionFrames == 10)
             game_MenuWords().session[1] = 1;
         return 1;
     };
-    race_SetHooks(&hooks);
+    race_SetFrontEndHooks(&menu);
     EXPECT_EQ(game_SessionLoop(0), 4);
     EXPECT_GT(g_sessionFrames, 10u) << "the choice fades out first";
     EXPECT_EQ(g_playersSeen, 0u) << "no cars are shown";

@@ -116,7 +116,7 @@ TEST_F(RaceSetupTest, PlayerEntries)
     setup.toeFront = 12;
     setup.editorWord20 = 0.5f;
 
-    RaceSetup.Cars[0].result[1] = 77; // the whole record is rewritten
+    RaceSetup.Cars[0].resultRaceTime = 77; // the whole record is rewritten
     ASSERT_EQ(race_SetPlayer(0, "Human", 4, 1, &setup), 1u);
     const PHY_CAR& human = RaceSetup.Cars[0];
     EXPECT_EQ(human.playerType, uint32_t(PHY_PLAYER_HUMAN));
@@ -125,7 +125,7 @@ TEST_F(RaceSetupTest, PlayerEntries)
     EXPECT_EQ(human.tyre, 1u);
     EXPECT_EQ(human.driverId, 0u);
     EXPECT_EQ(human.viewMode, 3u);
-    EXPECT_EQ(human.result[1], 0u);
+    EXPECT_EQ(human.resultRaceTime, 0u);
     EXPECT_EQ(human.humanSetup.brakeBalance, 1.25f);
     EXPECT_EQ(human.humanSetup.toeFront, 12u);
     EXPECT_EQ(human.humanSetup.editorWord20, 0.5f);
@@ -217,9 +217,9 @@ TEST_F(RaceSetupTest, DriverParamsAndResults)
     EXPECT_TRUE(log.contains("Aggression pointer == NULL!"));
 
     ASSERT_EQ(race_SetNumPlayers(2), 1u);
-    RaceSetup.Cars[1].result[0] = 2;
-    RaceSetup.Cars[1].result[1] = 12345;
-    RaceSetup.Cars[1].result[2] = 3;
+    RaceSetup.Cars[1].resultPosition = 2;
+    RaceSetup.Cars[1].resultRaceTime = 12345;
+    RaceSetup.Cars[1].resultBestLap = 3;
     uint32_t a = 0, b = 0, c = 0;
     ASSERT_EQ(race_GetPlayerResult(1, &a, &b, &c), 1u);
     EXPECT_EQ(a, 2u);

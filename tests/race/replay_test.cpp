@@ -236,8 +236,8 @@ TEST_F(ReplayTest, HeaderOfALiveRunAndItsSetUp)
     fillRace();
     RaceSetup.State = STATE_UNDER_WAY_A;
     ASSERT_EQ(replay_RunBegin(), 1u);
-    RaceSetup.Cars[1].result[0] = 0x01020304;
-    RaceSetup.Cars[1].result[1] = 12345;
+    RaceSetup.Cars[1].resultPosition = 0x01020304;
+    RaceSetup.Cars[1].resultRaceTime = 12345;
     ASSERT_EQ(replay_RunEnd(), 1u);
     const Bytes file = tempFile();
     ASSERT_EQ(file.size(), size_t(REPLAY_HEADER_SIZE));

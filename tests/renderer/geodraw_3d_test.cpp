@@ -1,9 +1,12 @@
 // The main 3D pass on the recording device, fed by a small hand-made frame
 // through the scene hooks.
 #include "geodraw_fixture.h"
+#include "effects/fx_sample.h"
 #include "platform/video_software.h"
 #include "renderer/geodraw_3d.h"
 #include "renderer/geodraw_detail.h"
+#include "renderer/image.h"
+#include "renderer/tga.h"
 #include "scene/frame.h"
 
 #include <algorithm>
@@ -24,6 +27,7 @@ struct FakeFrame {
     uint32_t rainCount = 0;
     VideoTLVertex rain[6]{};
     std::vector<GD_PRIMQUAD> particles;
+    std::vector<GD_PRIMQUAD> sprites;
     // The camera side: the current camera, its matrix and what the inset set.
     uint32_t current = 1, created = 0, deleted = 0;
     float matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 2, 30};
@@ -112,6 +116,11 @@ protected:
         e.particles = [](uint32_t* count, GD_PRIMQUAD** quads) {
             *count = uint32_t(g_fake->particles.size());
             *quads = g_fake->particles.data();
+            return 1u;
+        };
+        e.sprites = [](uint32_t* count, GD_PRIMQUAD** quads) {
+            *count = uint32_t(g_fake->sprites.size());
+            *quads = g_fake->sprites.data();
             return 1u;
         };
         gd_SetEffectHooks(e);
@@ -265,6 +274,30 @@ TEST_F(Draw3DTest, SkyVerticesLieAtTheFarPlaneAndTheEngineKeepsItsOwn)
     }
     // The sky ignores depth but writes it, so the scene draws over it.
     EXPECT_GE(Index(calls, rsLine(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS)), 0);
+}
+
+// The sky's band is one untextured run in which a triangle cut by the near
+// plane may stand first or between translucent ones: each is drawn with its
+// own blend state, not with that of the run's first triangle.
+TEST_F(Draw3DTest, EachUntexturedSkyTriangleIsDrawnWithItsOwnBlend)
+{
+    const GE_POLYGON* tail = frame.Chain(1, 0, 0x20);
+    const GE_POLYGON* opaque = frame.Chain(1, 0, 0);
+    const GE_POLYGON* head = frame.Chain(2, 0, 0x20);
+    const_cast<GE_POLYGON*>(opaque)->link = const_cast<GE_POLYGON*>(tail);
+    const_cast<GE_POLYGON*>(head->link)->link = const_cast<GE_POLYGON*>(opaque);
+    frame.lists[GD_SLOT_SKY] = head;
+    const std::vector<std::string> calls = Draw();
+    const std::vector<long> draws = Draws(calls, "DrawPrimitive");
+    ASSERT_GE(draws.size(), 3u);
+    EXPECT_EQ(Counts(calls, VIDEO_PT_TRIANGLELIST).size(), draws.size());
+    const uint32_t vertices[3] = {6, 3, 3};
+    const uint32_t blended[3] = {VIDEO_TRUE, VIDEO_FALSE, VIDEO_TRUE};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Counts(calls, VIDEO_PT_TRIANGLELIST)[i], vertices[i]) << i;
+        EXPECT_EQ(LastBefore(calls, draws[i], VIDEO_RS_ALPHABLENDENABLE), rsLine(VIDEO_RS_ALPHABLENDENABLE, blended[i]))
+            << i;
+    }
 }
 
 TEST_F(Draw3DTest, TranslucentGroupAClampsVOnlyWhereTheHeadAsks)
@@ -427,6 +460,92 @@ TEST_F(Draw3DTest, OutlinesAreDrawnBeforeTheInsetRefillsTheLists)
     const std::vector<std::string> calls = Draw();
     EXPECT_EQ(frame.setups, 2u);
     EXPECT_EQ(Counts(calls, VIDEO_PT_LINESTRIP), (std::vector<uint32_t>{4, 4, 4}));
+}
+
+// A sample effect picture as a 32-bit texture the pass can bind.
+VideoTexture* samplePicture(const std::string& name)
+{
+    std::vector<PackageMember> members;
+    EXPECT_TRUE(fx_AddSampleMembers(members));
+    const PackageMember* member = nullptr;
+    for (const PackageMember& m : members)
+        if (m.path == "data\\fx\\" + name + ".tga")
+            member = &m;
+    if (!member)
+        return nullptr;
+    Image* image = tga_Decode(nullptr, member->data.data(), member->data.size());
+    if (!image)
+        return nullptr;
+    VideoDisplay* display = nullptr;
+    EXPECT_EQ(drender_GetDirectDraw(&display), 1);
+    VideoSurfaceDesc d;
+    d.flags = VIDEO_SD_CAPS | VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PIXELFORMAT;
+    d.caps = VIDEO_CAPS_TEXTURE | VIDEO_CAPS_SYSTEMMEMORY;
+    d.width = image->width;
+    d.height = image->height;
+    d.format = video_FormatARGB8888();
+    VideoSurface* surface = nullptr;
+    VideoTexture* texture = nullptr;
+    EXPECT_EQ(display->CreateSurface(d, &surface), VIDEO_OK);
+    VideoSurfaceDesc locked;
+    EXPECT_EQ(surface->Lock(&locked, VIDEO_LOCK_WAIT), VIDEO_OK);
+    const uint32_t bytes = image_BytesPerPixel(image->format);
+    for (uint32_t y = 0; y < image->height; ++y)
+        for (uint32_t x = 0; x < image->width; ++x) {
+            ImagePixel p{};
+            image_ReadPixel(image->pixels + size_t(y) * image->pitch + x * bytes, image->palette, image->format, p);
+            const uint32_t word = uint32_t(p.a) << 24 | uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b;
+            std::memcpy(static_cast<uint8_t*>(locked.pixels) + size_t(y) * size_t(locked.pitch) + x * 4, &word, 4);
+        }
+    surface->Unlock();
+    EXPECT_EQ(surface->GetTexture(&texture), VIDEO_OK);
+    surface->Release();
+    image_Free(image);
+    return texture;
+}
+
+// The car lights are sprites added onto the scene, which never reads their
+// alpha: the sample brake light brightens the frame at its middle and leaves
+// it as it was at its edges, where a picture tinted to its border would put
+// a hard red square.
+TEST_F(Draw3DTest, TheSampleBrakeLightIsAGlowWithoutAnEdge)
+{
+    drender_Exit();
+    Start(640, 480, 0x1A);
+    VideoTexture* brake = samplePicture("LensFlare_Brake");
+    ASSERT_NE(brake, nullptr);
+    frame.textures.push_back(brake);
+    GD_PRIMQUAD quad{};
+    quad.texture = brake;
+    const float corners[4][2] = {{100, 100}, {164, 100}, {164, 164}, {100, 164}};
+    for (int i = 0; i < 4; ++i)
+        quad.vertices[i] = VideoTLVertex{corners[i][0], corners[i][1], 0.5f,        1.0f,
+                                         0xFFFFFFFFu,   0xFF000000u,   float(i == 1 || i == 2), float(i >= 2)};
+    frame.sprites.push_back(quad);
+    EXPECT_EQ(gd_BeginDraw(), 1);
+    gd_ClearBack(0x30, 0x30, 0x30, 1);
+    EXPECT_EQ(gd_Draw3D(), 1);
+    EXPECT_EQ(gd_EndDraw(), 1);
+    const std::vector<uint32_t> pixels = BackBufferPixels();
+    const uint32_t middle = pixels[132 * 640 + 132];
+    EXPECT_GT(middle >> 16 & 0xFF, 0xC0u) << std::hex << middle;
+    // No step where the quad's border crosses the frame: just inside it the
+    // glow has all but faded, and its corners are the background.
+    auto step = [&](uint32_t inside, uint32_t outside) {
+        uint32_t most = 0;
+        for (int shift : {0, 8, 16})
+            most = std::max(most, uint32_t(std::abs(int(pixels[inside] >> shift & 0xFF) -
+                                                    int(pixels[outside] >> shift & 0xFF))));
+        return most;
+    };
+    for (uint32_t i = 100; i < 164; ++i) {
+        EXPECT_LE(step(100 * 640 + i, 98 * 640 + i), 16u) << "top " << i;
+        EXPECT_LE(step(163 * 640 + i, 166 * 640 + i), 16u) << "bottom " << i;
+        EXPECT_LE(step(i * 640 + 100, i * 640 + 98), 16u) << "left " << i;
+        EXPECT_LE(step(i * 640 + 163, i * 640 + 166), 16u) << "right " << i;
+    }
+    EXPECT_EQ(pixels[104 * 640 + 104], 0x303030u);
+    EXPECT_EQ(pixels[159 * 640 + 159], 0x303030u);
 }
 
 // With nothing in the inset's lists, the overhead inset only lightens its

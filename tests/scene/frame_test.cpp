@@ -204,7 +204,7 @@ TEST_F(SceneFrame, NearClippingMakesTwoOneOrNoTriangles)
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(list(f, GE_FRAME_WORLD, 1), c.made);
         for (const GE_POLYGON* p = ge_FrameList(f, GE_FRAME_WORLD)->heads[1]; p; p = p->link) {
-            EXPECT_EQ(p->kind, uint32_t(GE_POLYGON_TEXTURED));
+            EXPECT_EQ(p->kind, uint32_t(GE_TRIANGLE_OPAQUE)) << "the pieces keep the triangle's flags";
             EXPECT_EQ(p->texture, 7u);
         }
     }
@@ -515,6 +515,7 @@ TEST_F(SceneFrame, TheBuiltSkyShowsTheGradientOrItsColourBandCutByNear)
         if (p->v[0].rhw == 1.0f && p->v[0].diffuse == 0xFF000000u)
             continue; // the background
         ++band;
+        EXPECT_EQ(p->kind, 0x20u) << "translucent, cut or not";
         for (const VideoTLVertex& v : p->v)
             if (v.rhw == 2.0f)
                 ++cut;

@@ -306,10 +306,11 @@ TEST_F(GameSound, ThrottleGainHalvesALayerWithTheThrottleOff)
     frames(20);
     AudioLayer* whine = layer(0, "WHINE");
     ASSERT_TRUE(started(whine));
-    EXPECT_FLOAT_EQ(voiceOf(whine).volume, 1.0f);
+    const float full = whine->node->volume; // the sample whine's own level
+    EXPECT_FLOAT_EQ(voiceOf(whine).volume, full);
     car(0).sound.throttle = 0.05f; // taken as 0
     frames(1);
-    EXPECT_FLOAT_EQ(voiceOf(whine).volume, 0.5f);
+    EXPECT_FLOAT_EQ(voiceOf(whine).volume, 0.5f * full);
 }
 
 TEST_F(GameSound, AFadeOutEndsInTheLayersFadeTime)

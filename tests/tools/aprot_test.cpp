@@ -1,5 +1,7 @@
 // The aprot program as separate processes on loopback: a server, clients and
 // browses, and Debian's qstat reading the server's status answers.
+#include "multiplayer/aprot.h"
+#include "multiplayer/socket.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -7,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -69,6 +72,18 @@ std::string readText(const TempDir& dir, const std::string& name)
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+// Whether a server comes up at the address within 50 tries: up once it
+// answers a browse, whose output is left in browse.txt.
+bool answersBrowse(const TempDir& dir, const std::string& at)
+{
+    for (int i = 0; i < 50; ++i) {
+        if (runProgram({kAprot, "browse", at, "--seconds", "0.2"}, (dir / "browse.txt").string()) == 0)
+            return true;
+        pause(0.1);
+    }
+    return false;
+}
+
 TEST(AprotProgram, ServesClientsAndAnswersQstat)
 {
     if (!programAvailable("quakestat"))
@@ -81,14 +96,7 @@ TEST(AprotProgram, ServesClientsAndAnswersQstat)
     Process server({kAprot, "serve", "--port", port, "--bind", "127.0.0.1", "--max", "4", "--password-file",
                     (dir / "password").string(), "--name", "Loop Test", "--map", "Ring", "--seconds", "20"},
                    (dir / "serve.txt").string());
-    // Up once it answers a browse.
-    bool up = false;
-    for (int i = 0; i < 50 && !up; ++i) {
-        up = runProgram({kAprot, "browse", at, "--seconds", "0.2"}, (dir / "browse.txt").string()) == 0;
-        if (!up)
-            pause(0.1);
-    }
-    ASSERT_TRUE(up) << readText(dir, "serve.txt.err");
+    ASSERT_TRUE(answersBrowse(dir, at)) << readText(dir, "serve.txt.err");
     EXPECT_NE(readText(dir, "browse.txt").find("\\hostname\\Loop Test\\mapname\\Ring\\numplayers\\0\\maxplayers\\4"),
               std::string::npos)
         << readText(dir, "browse.txt");
@@ -133,6 +141,106 @@ TEST(AprotProgram, ServesClientsAndAnswersQstat)
     for (const char* name : {"serve.txt", "serve.txt.err", "one.txt", "one.txt.err", "two.txt", "wrong.txt",
                              "wrong.txt.err", "qstat.txt", "browse.txt"})
         EXPECT_EQ(readText(dir, name).find("Hush"), std::string::npos) << name;
+}
+
+// A bare socket from a loopback address, speaking to the server byte by byte.
+struct Peer {
+    explicit Peer(const char* from, int port) : to(uint16_t(port))
+    {
+        EXPECT_EQ(socket_OpenOnPort(&socket, from, 0), 1u);
+    }
+    ~Peer() { socket_Close(&socket); }
+    void send(const std::string& bytes)
+    {
+        socket.peer = SocketAddress{SOCKET_FAMILY_INET, to, 0x7F000001};
+        socket_Send(&socket, bytes.data(), uint32_t(bytes.size()));
+    }
+    void send(const AprotTransport& message)
+    {
+        uint8_t datagram[APROT_DATAGRAM_SIZE];
+        uint32_t length = aprot_WriteTransport(&message, datagram, sizeof datagram);
+        send(std::string(reinterpret_cast<const char*>(datagram), length));
+    }
+    // The next datagram within the wait (s), empty when none came.
+    std::string receive(double wait)
+    {
+        SocketRecord* sockets[] = {&socket};
+        socket_Wait(sockets, 1, wait);
+        char buffer[APROT_RECEIVE_BUFFER_SIZE];
+        uint32_t length = APROT_DATAGRAM_SIZE;
+        if (!socket_ReceiveFrom(&socket, buffer, &length))
+            return {};
+        return std::string(buffer, length);
+    }
+    // Connects and acknowledges: the slot, 0 when no accept came.
+    uint32_t join()
+    {
+        AprotTransport request{};
+        request.sender = APROT_CONNECT_SENDER;
+        request.type = APROT_CONNECT;
+        request.version = aprot_VersionWord(APROT_GAME_VERSION);
+        send(request);
+        for (int i = 0; i < 4; ++i) {
+            std::string answer = receive(1.0);
+            AprotTransport accept{};
+            if (answer.empty())
+                return 0;
+            if (!aprot_ReadTransport(reinterpret_cast<const uint8_t*>(answer.data()), uint32_t(answer.size()),
+                                     &accept) ||
+                accept.type == APROT_REFUSE)
+                return 0;
+            if (accept.type != APROT_ACCEPT)
+                continue;
+            AprotTransport ack{};
+            ack.sender = aprot_SenderByte(accept.slot);
+            ack.type = APROT_ACCEPT_ACK;
+            send(ack);
+            return accept.slot;
+        }
+        return 0;
+    }
+    SocketRecord socket;
+    uint16_t to;
+};
+
+TEST(AprotProgram, AForgedPongAndAHoardingAddressLeaveItServingOthers)
+{
+    TempDir dir;
+    const int port = freePort();
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    Process server({kAprot, "serve", "--port", std::to_string(port), "--bind", "127.0.0.1", "--max", "8",
+                    "--per-address", "2", "--seconds", "30"},
+                   (dir / "serve.txt").string());
+    ASSERT_TRUE(answersBrowse(dir, at)) << readText(dir, "serve.txt.err");
+
+    // A connected peer's pong with a clock no ping ever carried, then the
+    // players asked for: the ping the answer shows is still the first 5 s.
+    Peer forger("127.0.0.2", port);
+    uint32_t slot = forger.join();
+    ASSERT_NE(slot, 0u);
+    AprotTransport pong{};
+    pong.sender = aprot_SenderByte(slot);
+    pong.type = APROT_PONG;
+    pong.clock = -1e30f;
+    forger.send(pong);
+    Peer asker("127.0.0.3", port);
+    asker.send("\\players\\");
+    std::string players = asker.receive(5.0);
+    EXPECT_NE(players.find("\\ping_0\\5000"), std::string::npos) << players << readText(dir, "serve.txt.err");
+
+    // Ten more ports of the forger's address: one more slot, no more.
+    std::vector<std::unique_ptr<Peer>> ports;
+    uint32_t taken = 1;
+    for (int i = 0; i < 10; ++i) {
+        ports.push_back(std::make_unique<Peer>("127.0.0.2", port));
+        taken += ports.back()->join() != 0;
+    }
+    EXPECT_EQ(taken, 2u);
+    // A player from another address still joins.
+    EXPECT_EQ(runProgram({kAprot, "connect", at, "--seconds", "1"}, (dir / "player.txt").string()), 0);
+    EXPECT_NE(readText(dir, "player.txt").find("connected to " + at), std::string::npos)
+        << readText(dir, "player.txt");
+    EXPECT_EQ(server.stop(), 0);
 }
 
 TEST(AprotProgram, BrowsingANoServerPortFindsNothing)

@@ -74,11 +74,12 @@ TEST_F(CarSweep, PrintsEachLayersVolumeAndPitchPerEngineSpeed)
         {{"--car", "1", "--rpm", "3000:9000:3000"}, 9000, "ENGINE.pitch", 1.5, 0.0201},
         {{"--car", "1", "--rpm", "3000:9000:3000", "--view", "incar"}, 6000, "ENGINE.pitch", 1.25, 0.0201},
         {{"--car", "2", "--rpm", "3000:9000:3000", "--driver", "No Sound"}, 9000, "ENGINE.pitch", 1.5, 0.0201},
-        // Its volume curve (0.6 at rest, 1.0 from 8000) at full throttle.
-        {{"--car", "1", "--rpm", "4000:8000:4000"}, 4000, "ENGINE.volume", 0.8, 1e-4},
+        // Its volume curve (0.6 at rest, 1.0 from 8000) at full throttle, on
+        // the layer's own 0.5.
+        {{"--car", "1", "--rpm", "4000:8000:4000"}, 4000, "ENGINE.volume", 0.5 * 0.8, 1e-4},
         // Off the throttle the engine layer is silent and the other one sounds.
         {{"--car", "1", "--rpm", "4000:8000:4000", "--throttle", "0"}, 8000, "ENGINE.volume", 0, 0},
-        {{"--car", "1", "--rpm", "4000:8000:4000", "--throttle", "0"}, 8000, "NOTHROTTLE.volume", 1.0, 1e-4},
+        {{"--car", "1", "--rpm", "4000:8000:4000", "--throttle", "0"}, 8000, "NOTHROTTLE.volume", 0.4, 1e-4},
         {{"--car", "1", "--rpm", "4000:8000:4000", "--throttle", "0"}, 8000, "NOTHROTTLE.pitch", 1.3, 1e-4},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
 // The chase view of the sample folder drawn end to end by scenepic: the sky
-// gradient's top colour along the top row, the grey road under the camera,
+// of the race (blue with clouds) along the top row, the grey road under the camera,
 // green grass either side of it and the red sample cars on the grid; the
 // whole frame against tests/data/tools/chase32.ppm, at most 2 off per
 // channel (VRAX_UPDATE_REFERENCE=1 rewrites it: look at it before
@@ -71,11 +71,11 @@ TEST(ScenePic, TheChaseViewShowsSkyRoadGrassAndCars)
     ASSERT_EQ(picture.image()->width, 640u);
     ASSERT_EQ(picture.image()->height, 480u);
 
+    // The race's dry sky: its blue layer with clouds across the top row.
     for (uint32_t x = 0; x < 640; ++x) {
         const Rgb c = picture.at(x, 0);
-        ASSERT_NEAR(c.r, 0x30, 3) << x;
-        ASSERT_NEAR(c.g, 0x60, 3) << x;
-        ASSERT_NEAR(c.b, 0xC0, 3) << x;
+        ASSERT_GT(c.b, c.r + 20) << x;
+        ASSERT_GT(c.b, 150) << x;
     }
     EXPECT_TRUE(grey(picture.at(320, 470)));
     EXPECT_TRUE(green(picture.at(20, 200))) << "the infield";

@@ -21,6 +21,7 @@
 #include "physics/trackside_objects.h"
 #include "race/gfx_content.h"
 #include "race/race_load.h"
+#include "race/race_loop.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
 #include "scene/engine.h"
@@ -79,8 +80,6 @@ struct SimState {
 
 SimState* g_sim = nullptr;
 
-// The race clock in 1/10000 s after this many race steps: 62.5 a step.
-uint32_t raceClock(uint32_t steps) { return uint32_t(uint64_t(steps) * 625 / 10); }
 uint32_t g_resets = 0;
 uint32_t (*g_reset)(PHY_CAR*, float) = nullptr;
 
@@ -291,14 +290,20 @@ void racesim_Settle()
     for (uint32_t i = 0; i < kSettleSteps; ++i)
         phy_Update(PHY_MODE_SETTLE, kStep);
     phy_UpdateCars(kSettleFrame);
-    for (uint32_t i = 0; i < kCountdownSteps; ++i)
+    // The countdown's clock: the race has not begun.
+    RaceSetup.RaceTime = 0;
+    for (RaceSetup.StepCount = 0; RaceSetup.StepCount < kCountdownSteps; ++RaceSetup.StepCount) {
+        game_StepTimes(false);
         phy_Update(PHY_MODE_COUNTDOWN, kStep);
+    }
     g_sim->raceSteps = 0;
 }
 
 void racesim_Step()
 {
-    phy_Drive.raceClock = raceClock(g_sim->raceSteps);
+    // The race's step count and clock as the race loop keeps them.
+    RaceSetup.StepCount = GAME_COUNTDOWN_END + g_sim->raceSteps;
+    game_StepTimes(true);
     phy_Update(PHY_MODE_RACE, kStep);
     ++g_sim->raceSteps;
     if (g_sim->raceSteps % RACESIM_FRAME_STEPS == 0)
@@ -419,7 +424,8 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
     while (out.steps < maxSteps && out.finished < out.cars) {
         racesim_Step();
         ++out.steps;
-        race_OrderStep(raceClock(g_sim->raceSteps));
+        // The race order at the step's race time, as the race loop runs it.
+        race_OrderStep(RaceSetup.RaceTime);
         if (trace.car >= 0 && uint32_t(trace.car) < out.cars && out.steps % trace.every == 0)
             printDriving(float(out.steps) * float(kStep), trace.car, race.cars[trace.car]);
         out.finished = 0;

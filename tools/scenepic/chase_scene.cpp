@@ -9,6 +9,7 @@
 #include "renderer/geodraw_3d.h"
 #include "renderer/image.h"
 #include "renderer/snapshot.h"
+#include "race/gfx_content.h"
 #include "renderer/tga.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
@@ -85,8 +86,9 @@ bool loadScene()
         !ge_SkyTextureLoad("Data\\Fx\\Sky01_0_B.tga", 0, 1.0f) ||
         !ge_SkyTextureLoad("Data\\Fx\\Sky01_0_A.tga", 1, 1.0f))
         return fail("the horizon or sky pictures did not load");
-    ge_SetSkyEnable(0);
-    ge_SetSkyColours(0xFF3060C0, 0xFF90B0E0);
+    // The sky the race shows in dry weather.
+    ge_SetSkyEnable(1);
+    gfx_SkyColoursSet(0);
 
     uint32_t camera = 0;
     if (!ge_CameraCreate(&camera))

@@ -1,0 +1,23 @@
+// Listening to a whole-program run: with VRAX2_SOUND_CAPTURE=FILE set, the
+// sound drivers play on the loopback device instead of the machine's output,
+// and every race frame's length of their mix (the frames of the intro, the
+// countdown and the race, live or replayed), at the game's own pace, goes
+// into FILE, a 16-bit stereo WAV file written when the race hooks come out.
+// Beside it, FILE.frames holds one line per captured frame: the frame's first
+// sample (stereo frames from the start of the file), the run phase (1 intro,
+// 2 countdown, 3 race), 1 in a replay, the player's car's engine
+// rpm and speed (km/h) as the frame left them, and the file the frame saver
+// ("-saveframes") keeps the frame's picture in ("-" when it saves none).
+#pragma once
+#include <cstdint>
+
+// Reads the variable: set, the drivers will open the loopback device. Before
+// the sound driver is made.
+void soundcapture_Install();
+// Whether the variable was set at the install.
+uint32_t soundcapture_Active();
+// After a race frame's sound step: that many seconds of the mix.
+void soundcapture_Frame(double seconds);
+// Writes the files and forgets the capture. 1, or 0 when a file could not be
+// written (reported).
+uint32_t soundcapture_Finish();

@@ -1,0 +1,397 @@
+// The race as a player sees and hears it: the real vrax2 on the sample data,
+// with its sound on the loopback device (VRAX2_SOUND_CAPTURE) and every
+// frame's picture saved ("-saveframes"). The computer holds the player's
+// keys (VRAX2_COMPUTER_DRIVES_HUMAN) through the countdown and the first
+// seconds of a race of nineteen cars; the program is closed there, and a
+// second run plays the first seconds of that race's replay.
+//
+// Both runs are made once for every test of this file: the first test
+// process to need them makes them under the build folder, while the others
+// wait on a lock, and later processes use them as long as the programs have
+// not changed. Each test then reads what the runs left: the captured sound
+// and the list of frames (phase, the player's engine, the saved picture).
+#include "shell/config.h"
+#include "sound/samples.h"
+#include "support/game_run.h"
+#include "support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Changes to the runs below change this, so that a kept run is made again.
+const char kRunsRevision[] = "players-eye 2";
+
+constexpr uint32_t kCountdownSteps = 960;
+constexpr uint32_t kStepsPerSecond = 160;
+constexpr uint32_t kRaceSeconds = 20;   // of the live race before the close
+constexpr uint32_t kReplaySeconds = 3;  // of the replay's race before the close
+constexpr const char* kFrameMs = "100"; // every frame advances this much
+constexpr int kRunLimitMs = 240000;     // a run not ended by then fails
+
+enum Phase : uint32_t { PHASE_NONE, PHASE_INTRO, PHASE_COUNTDOWN, PHASE_RACE };
+
+// One frame of a run, as the sound capture listed it.
+struct Frame {
+    uint32_t firstSample = 0; // stereo frames into the capture
+    uint32_t phase = PHASE_NONE;
+    bool replay = false;
+    float rpm = 0.0f, kmh = 0.0f; // the player's car
+    fs::path picture;             // the saved frame ("-saveframes"), empty when none
+};
+
+// What one run left: its sound and its frames.
+struct Heard {
+    uint32_t rate = 0;
+    std::vector<float> left, right; // -1..1
+    std::vector<Frame> frames;
+
+    // The first sample of the first frame in the phase; the end when none.
+    size_t phaseStart(uint32_t phase) const
+    {
+        for (const Frame& f : frames)
+            if (f.phase == phase)
+                return f.firstSample;
+        return left.size();
+    }
+    // The frame that plays the sample.
+    const Frame* frameAt(size_t sample) const
+    {
+        const Frame* found = nullptr;
+        for (const Frame& f : frames)
+            if (f.firstSample <= sample)
+                found = &f;
+        return found;
+    }
+};
+
+struct Runs {
+    bool made = false;
+    std::string why; // when not made
+    Heard race, replay;
+};
+
+std::string fileStamp(const fs::path& file)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    const auto time = fs::last_write_time(file, ec).time_since_epoch().count();
+    return std::to_string(size) + ":" + std::to_string(time);
+}
+
+// What the kept runs were made from.
+std::string runsKey()
+{
+    const fs::path bin = VRAX_BIN_DIR;
+    return std::string(kRunsRevision) + " " + fileStamp(bin / "vrax2") + " " + fileStamp(bin / "mkdata");
+}
+
+bool readCapture(const fs::path& wav, Heard* run, std::string* why)
+{
+    const std::string image = readText(wav);
+    SampleData data;
+    if (!wave_Parse(image.data(), uint32_t(image.size()), wav.c_str(), &data) || data.format.channels != 2 ||
+        data.format.bitsPerSample != 16) {
+        *why = "no 16-bit stereo capture in " + wav.string();
+        return false;
+    }
+    run->rate = data.format.samplesPerSec;
+    const uint32_t frames = data.bytes / 4;
+    run->left.resize(frames);
+    run->right.resize(frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const uint8_t* p = data.data + 4 * i;
+        run->left[i] = float(int16_t(uint16_t(p[0] | p[1] << 8))) / 32767.0f;
+        run->right[i] = float(int16_t(uint16_t(p[2] | p[3] << 8))) / 32767.0f;
+    }
+    std::istringstream lines(readText(fs::path(wav.string() + ".frames")));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        Frame f;
+        uint32_t replay = 0;
+        std::string picture;
+        if (!(fields >> f.firstSample >> f.phase >> replay >> f.rpm >> f.kmh >> picture)) {
+            *why = "a frame line that does not read: " + line;
+            return false;
+        }
+        f.replay = replay != 0;
+        if (picture != "-")
+            f.picture = picture;
+        run->frames.push_back(f);
+    }
+    if (run->frames.empty()) {
+        *why = "no frames listed beside " + wav.string();
+        return false;
+    }
+    return true;
+}
+
+// Runs the game until its step hash file holds the line, then closes it.
+bool runUntil(const fs::path& game, const std::vector<std::string>& args, const fs::path& hashes,
+              const std::string& line, std::string* why)
+{
+    GameProcess process;
+    if (!process.start(game, args)) {
+        *why = "vrax2 did not start";
+        return false;
+    }
+    bool reached = false;
+    for (int waited = 0; !reached && waited < kRunLimitMs; waited += 250) {
+        const int status = process.wait(250);
+        if (status >= 0) {
+            *why = "vrax2 ended with " + std::to_string(status) + " before step \"" + line +
+                   "\": " + readText(game / "stdout.txt");
+            return false;
+        }
+        reached = readText(hashes).find(line) != std::string::npos;
+    }
+    if (!reached) {
+        *why = "no step \"" + line + "\" within the time";
+        return false;
+    }
+    process.signal(SIGTERM);
+    const int status = process.wait(kRunLimitMs);
+    if (status != 0)
+        *why = "vrax2 ended with " + std::to_string(status) + ": " + readText(game / "stdout.txt");
+    return status == 0;
+}
+
+std::string stepLine(char kind, uint32_t step) { return std::string(1, kind) + " r " + std::to_string(step) + " "; }
+
+// The two runs, made in the folder.
+bool makeRuns(const fs::path& folder, std::string* why)
+{
+    const fs::path game = folder / "game", config = folder / "config";
+    fs::remove_all(folder);
+    fs::create_directories(config);
+    fs::create_directories(game / "frames");
+    ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
+    if (!makeGameFolder(game) || !writeSampleSettings(game)) {
+        *why = "no game folder (is vrax2 built?)";
+        return false;
+    }
+    // The sample settings choose no sound; a player plays with it.
+    const fs::path settings = config / "vrax2" / "settings.txt";
+    std::string text = readText(settings);
+    const std::string none = "\"SoundDevice\"=\"No Sound\"";
+    const size_t at = text.find(none);
+    if (at == std::string::npos) {
+        *why = "the sample settings name no sound device";
+        return false;
+    }
+    text.replace(at, none.size(), "\"SoundDevice\"=\"Direct Sound\"");
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+    if (!config_Open()) {
+        *why = "the settings do not open";
+        return false;
+    }
+    config_SetDword("GameNLaps", 1);
+    config_SetDword("GameNOpponents", 18);
+    config_Close();
+
+    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", kFrameMs);
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    {
+        ScopedEnv hashes("VRAX2_STEP_HASHES", (folder / "race.hashes").c_str());
+        ScopedEnv capture("VRAX2_SOUND_CAPTURE", (folder / "race.wav").c_str());
+        if (!runUntil(game,
+                      {"-nointro", "-saveframes", (game / "frames" / "Race00001.TGA").string(), "-scaleframes", "2"},
+                      folder / "race.hashes", stepLine('L', kCountdownSteps + kRaceSeconds * kStepsPerSecond), why))
+            return false;
+    }
+    ScopedEnv hashes("VRAX2_STEP_HASHES", (folder / "replay.hashes").c_str());
+    ScopedEnv capture("VRAX2_SOUND_CAPTURE", (folder / "replay.wav").c_str());
+    return runUntil(game,
+                    {"-nointro", "-saveframes", (game / "frames" / "Replay00001.TGA").string(), "-scaleframes",
+                     "2", "-replay"},
+                    folder / "replay.hashes", stepLine('R', kCountdownSteps + kReplaySeconds * kStepsPerSecond), why);
+}
+
+const Runs& runs()
+{
+    static Runs kept;
+    static bool tried = false;
+    if (tried)
+        return kept;
+    tried = true;
+    const fs::path folder = fs::path(VRAX_BIN_DIR).parent_path() / "players_eye";
+    fs::create_directories(folder.parent_path());
+    const std::string lockPath = folder.string() + ".lock";
+    const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+        kept.why = "no lock " + lockPath;
+        return kept;
+    }
+    const std::string key = runsKey();
+    const fs::path keyFile = folder / "made-from.txt";
+    bool ok = readText(keyFile) == key;
+    if (!ok) {
+        ok = makeRuns(folder, &kept.why);
+        if (ok)
+            std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << key;
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+    kept.made = ok && readCapture(folder / "race.wav", &kept.race, &kept.why) &&
+                readCapture(folder / "replay.wav", &kept.replay, &kept.why);
+    return kept;
+}
+
+class PlayersEye : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(runs().made) << runs().why; }
+    const Heard& race() const { return runs().race; }
+    const Heard& replay() const { return runs().replay; }
+};
+
+double rms(const Heard& run, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count; ++i)
+        sum += double(run.left[i]) * run.left[i] + double(run.right[i]) * run.right[i];
+    return std::sqrt(sum / double(2 * count));
+}
+
+// The strongest frequency (Hz, whole numbers) between low and high of one
+// side's samples, through a Hann window.
+double dominantHz(const std::vector<float>& side, size_t from, size_t count, uint32_t rate, int low, int high)
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    double best = 0.0, bestHz = 0.0;
+    for (int hz = low; hz <= high; ++hz) {
+        double re = 0.0, im = 0.0;
+        const double step = kTwoPi * hz / rate;
+        for (size_t i = 0; i < count; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(kTwoPi * double(i) / double(count - 1));
+            re += w * side[from + i] * std::cos(step * double(i));
+            im += w * side[from + i] * std::sin(step * double(i));
+        }
+        const double power = re * re + im * im;
+        if (power > best) {
+            best = power;
+            bestHz = hz;
+        }
+    }
+    return bestHz;
+}
+
+// From the first countdown frame to the close, in the race and in its
+// replay, no quarter of a second is silent: the engines, the tyres and the
+// crowd sound (-46 dBFS at the least).
+TEST_F(PlayersEye, TheRaceSoundsFromTheCountdownOn)
+{
+    constexpr double kSilence = 0.005;
+    for (const Heard* run : {&race(), &replay()}) {
+        const size_t window = run->rate / 4;
+        const size_t start = run->phaseStart(PHASE_COUNTDOWN);
+        ASSERT_LT(start + 8 * window, run->left.size()) << "no countdown in the capture";
+        for (size_t at = start; at + window <= run->left.size(); at += window) {
+            const Frame* frame = run->frameAt(at);
+            ASSERT_GT(rms(*run, at, window), kSilence)
+                << (run == &race() ? "race" : "replay") << " at " << double(at) / run->rate << " s, phase "
+                << (frame ? frame->phase : 0);
+        }
+    }
+}
+
+// Nineteen cars, the crowd and the tyres together stay below full scale.
+TEST_F(PlayersEye, NoSampleClips)
+{
+    for (const Heard* run : {&race(), &replay()}) {
+        size_t clipped = 0;
+        float peak = 0.0f;
+        for (const std::vector<float>* side : {&run->left, &run->right})
+            for (const float v : *side) {
+                clipped += std::fabs(v) >= 1.0f ? 1 : 0;
+                peak = std::max(peak, std::fabs(v));
+            }
+        EXPECT_EQ(clipped, 0u) << (run == &race() ? "race" : "replay") << ", peak " << peak;
+    }
+}
+
+// The engine loop of the "Direct Sound" driver plays the viewed car's
+// engine: its 100 Hz left sample at 0.55 times its rate up to 1000 rpm,
+// rising evenly to 1.4 times at 8000 rpm and above. It follows the engine
+// five places back in its history, which takes a place a frame (of at least
+// 25 ms).
+double loopHz(float rpm)
+{
+    const double rate = rpm < 1000.0f ? 0.55 : rpm > 8000.0f ? 1.4 : 0.55 + 0.85 * (rpm - 1000.0f) / 7000.0f;
+    return 100.0 * rate;
+}
+
+// The engine heard loudest is the player's, and its pitch goes up and down
+// with the player's engine speed: through the race, most quarter seconds
+// sound within 8 % of the pitch the player's engine speed gives, and those
+// at the highest revs sound higher than those at the lowest.
+TEST_F(PlayersEye, TheEnginesToneRisesAndFallsWithThePlayersEngine)
+{
+    const Heard& run = race();
+    const size_t window = run.rate / 4;
+    ASSERT_GE(run.frames.size(), 2u);
+    const size_t frame = run.frames[1].firstSample - run.frames[0].firstSample;
+    const size_t lag = 5 * std::max<size_t>(frame, run.rate / 40);
+    // From the first second after the start: the field has left the grid.
+    const size_t start = run.phaseStart(PHASE_RACE) + run.rate;
+    std::vector<double> hz, rpm;
+    uint32_t followed = 0;
+    for (size_t at = start; at + window <= run.left.size(); at += window) {
+        const Frame* earlier = run.frameAt(at + window / 2 - lag);
+        ASSERT_NE(earlier, nullptr);
+        const double heard = dominantHz(run.left, at, window, run.rate, 40, 300);
+        const double wanted = loopHz(earlier->rpm);
+        followed += std::fabs(heard - wanted) < 0.08 * wanted ? 1 : 0;
+        hz.push_back(heard);
+        rpm.push_back(earlier->rpm);
+    }
+    ASSERT_GE(hz.size(), 40u);
+    EXPECT_GE(followed, hz.size() * 7 / 10) << "of " << hz.size() << " quarter seconds";
+    // The third of the windows at the highest revs against the third at
+    // the lowest.
+    std::vector<size_t> order(hz.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rpm[a] < rpm[b]; });
+    const size_t third = order.size() / 3;
+    double low = 0.0, high = 0.0;
+    for (size_t i = 0; i < third; ++i) {
+        low += hz[order[i]];
+        high += hz[order[order.size() - 1 - i]];
+    }
+    EXPECT_GT(high, low) << "at " << rpm[order.back()] << " rpm against " << rpm[order.front()];
+}
+
+// The frames: each listed frame of both runs has its picture saved. The
+// picture checks (the sky, the polygons, the sprites) go below, each
+// reading the pictures of the frames they need by phase.
+TEST_F(PlayersEye, EveryFrameOfTheRaceAndItsReplayIsSaved)
+{
+    for (const Heard* run : {&race(), &replay()}) {
+        uint32_t countdown = 0, racing = 0;
+        for (const Frame& f : run->frames) {
+            ASSERT_FALSE(f.picture.empty());
+            // The last frame's picture is never shown: the close comes first.
+            if (&f != &run->frames.back()) {
+                EXPECT_TRUE(fs::exists(f.picture)) << f.picture;
+            }
+            countdown += f.phase == PHASE_COUNTDOWN ? 1 : 0;
+            racing += f.phase == PHASE_RACE ? 1 : 0;
+        }
+        EXPECT_GT(countdown, 0u);
+        EXPECT_GT(racing, 0u);
+        for (const Frame& f : run->frames)
+            EXPECT_EQ(f.replay, run == &replay());
+    }
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// The race as a player sees it: the real vrax2, headless on the sample
+// folder, saves its frames ("-saveframes") while the computer drives the
+// human car, and the frames are checked as a player would look at them.
+#include "shell/config.h"
+#include "support/frame_checks.h"
+#include "support/game_run.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWallLimitMs = 240000;
+// The countdown's swooping cameras look down on the cars; the chase view
+// takes over at this frame of 0.6 s.
+constexpr uint32_t kCountdownFrames = 14;
+constexpr uint32_t kHeadingStep = 8;      // frames between the four looks round the oval
+constexpr uint32_t kLastFrame = kCountdownFrames + 4 * kHeadingStep + 1;
+
+// The display's own pictures stand in front of the scene: the logo at the
+// top right and the bars and texts along the bottom.
+const std::vector<FrameRect> kDisplay = {{470, 0, 170, 90}, {0, 400, 640, 80}};
+// The chase view's camera looks a little down: these rows are sky at every heading.
+const FrameRect kSky = {0, 0, 640, 90};
+
+fs::path frameName(const fs::path& folder, uint32_t number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04u.tga", number);
+    return folder / name;
+}
+
+class SavedFrames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(makeGameFolder(m_game.path())) << "vrax2 is not built";
+        ASSERT_TRUE(writeSampleSettings(m_game.path()));
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GameNLaps", 1);
+        config_SetDword("GameNOpponents", 3);
+        config_Close();
+    }
+
+    // Races until the frame of that number is saved, then closes the game.
+    ::testing::AssertionResult raceUntilFrame(uint32_t last)
+    {
+        GameProcess game;
+        const std::string first = frameName(m_game.path(), 0).string();
+        if (!game.start(m_game.path(), {"-nointro", "-saveframes", first}))
+            return ::testing::AssertionFailure() << "vrax2 did not start";
+        // The frame after the last is begun only once the last is complete.
+        const fs::path after = frameName(m_game.path(), last + 1);
+        for (int waited = 0; waited < kWallLimitMs && !fs::exists(after); waited += 250) {
+            const int status = game.wait(250);
+            if (status >= 0)
+                return ::testing::AssertionFailure() << "vrax2 ended with " << status << ": "
+                                                     << readText(m_game / "stdout.txt");
+        }
+        game.signal(SIGTERM);
+        const int closed = game.wait(60000);
+        if (!fs::exists(after))
+            return ::testing::AssertionFailure() << "frame " << last + 1 << " was not saved in time";
+        return closed == 0 ? ::testing::AssertionSuccess()
+                           : ::testing::AssertionFailure() << "the close ended with " << closed << ": "
+                                                           << readText(m_game / "stdout.txt");
+    }
+
+    SavedFrame frame(uint32_t number) const
+    {
+        SavedFrame f;
+        EXPECT_TRUE(readSavedFrame(frameName(m_game.path(), number), &f)) << number;
+        return f;
+    }
+
+    TempDir m_config;
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_config.str().c_str()};
+    ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", "600"};
+    ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
+    TempDir m_game;
+};
+
+// One daylight sky whatever way the chase camera looks round the oval and
+// from one frame to the next, and no large flat polygon over the scene.
+TEST_F(SavedFrames, TheSkyIsTheSameDaylightAtEveryHeadingAndNoLargeFlatPolygonAppears)
+{
+    ASSERT_TRUE(raceUntilFrame(kLastFrame));
+    const SavedFrame first = frame(kCountdownFrames);
+    ASSERT_EQ(first.width, 640u);
+    EXPECT_TRUE(daylightSky(first, kSky, kDisplay));
+    for (uint32_t look = 1; look < 4; ++look) {
+        const SavedFrame other = frame(kCountdownFrames + look * kHeadingStep);
+        EXPECT_TRUE(daylightSky(other, kSky, kDisplay)) << look;
+        EXPECT_TRUE(skiesAgree(first, other, kSky, 30.0f, kDisplay)) << look;
+    }
+    EXPECT_TRUE(skiesAgree(frame(kLastFrame - 1), frame(kLastFrame), kSky, 16.0f, kDisplay));
+    for (uint32_t n = kCountdownFrames; n <= kLastFrame; ++n)
+        EXPECT_TRUE(noLargeFlatPolygon(frame(n), 0.25f, kDisplay)) << n;
+}
+
+// The checks themselves, on frames made here: a white wall of sky and a
+// black night are no daylight, skies a little apart agree and far apart do
+// not, and one flat quarter of the frame is found where noise is not.
+TEST(FrameChecks, TellDaylightAgreementAndFlatRegions)
+{
+    SavedFrame sky{8, 8, std::vector<uint32_t>(64, 0x6E96D2)};
+    const FrameRect all{0, 0, 8, 8};
+    EXPECT_TRUE(daylightSky(sky, all));
+    SavedFrame wall = sky, night = sky, near = sky;
+    std::fill(wall.pixels.begin(), wall.pixels.end(), 0xF8F8F8u);
+    std::fill(night.pixels.begin(), night.pixels.end(), 0u);
+    std::fill(near.pixels.begin(), near.pixels.end(), 0x7A9CD8u);
+    EXPECT_FALSE(daylightSky(wall, all));
+    EXPECT_FALSE(daylightSky(night, all));
+    EXPECT_TRUE(skiesAgree(sky, near, all, 16.0f));
+    EXPECT_FALSE(skiesAgree(sky, wall, all, 16.0f));
+    // A mask keeps a white display picture out of the mean.
+    wall.pixels.assign(64, 0x6E96D2u);
+    for (uint32_t i = 0; i < 8; ++i)
+        wall.pixels[i] = 0xFFFFFF;
+    EXPECT_FALSE(skiesAgree(sky, wall, all, 4.0f));
+    EXPECT_TRUE(skiesAgree(sky, wall, all, 4.0f, {{0, 0, 8, 1}}));
+
+    SavedFrame noise{16, 16, std::vector<uint32_t>(256)};
+    for (uint32_t i = 0; i < 256; ++i)
+        noise.pixels[i] = (i * 2654435761u) >> 8 & 0xFFFFFF;
+    EXPECT_LT(largestFlatShare(noise), 0.02f);
+    EXPECT_TRUE(noLargeFlatPolygon(noise, 0.25f));
+    for (uint32_t y = 4; y < 12; ++y)
+        for (uint32_t x = 2; x < 12; ++x)
+            noise.pixels[y * 16 + x] = 0xB85848; // 80 of 256 pixels
+    uint32_t colour = 0;
+    EXPECT_FLOAT_EQ(largestFlatShare(noise, {}, &colour), 80.0f / 256.0f);
+    EXPECT_EQ(colour, 0xB85848u);
+    EXPECT_FALSE(noLargeFlatPolygon(noise, 0.25f));
+    EXPECT_TRUE(noLargeFlatPolygon(noise, 0.25f, {{2, 4, 4, 8}}));
+}
+
+} // namespace
