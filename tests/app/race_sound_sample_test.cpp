@@ -42,13 +42,13 @@ TEST_F(SampleGame, EverySampleCarRacesWithSound)
     race_SettingsFromConfig();
     main_RaceHooksInstall();
     platform::clock_SetFixedFrame(10000000);
-    RaceHooks hooks = race_Hooks();
-    hooks.menuRun = [](float) -> uint32_t {
+    RaceFrontEndHooks menu = race_FrontEndHooks();
+    menu.menuRun = [](float) -> uint32_t {
         if (++g_frames == kFrames)
             game_MenuWords().leave = 1;
         return 1;
     };
-    race_SetHooks(&hooks);
+    race_SetFrontEndHooks(&menu);
 
     // As many models to a race as it has places, the first at the player's,
     // on each sample track in turn.
