@@ -10,6 +10,9 @@ class MeClass;
 class MeObject;
 class MeSystem;
 class DaObject;
+class FxObject;
+class GrObject;
+class LoControl;
 template <class T> class MeTypedRef;
 
 // Framework objects come from the game's memory manager; null when it refuses.
@@ -75,6 +78,9 @@ public:
     // is no MeFunction.
     static void ReleaseFunction(ObjectRef* reference);
     static void ReleaseData(MeTypedRef<DaObject>* reference);
+    static void ReleaseEffect(MeTypedRef<FxObject>* reference);
+    static void ReleaseGraphic(MeTypedRef<GrObject>* reference);
+    static void ReleaseControl(MeTypedRef<LoControl>* reference);
 
 protected:
     MeObject* m_object = nullptr;

@@ -29,6 +29,16 @@ public:
         ++m_count;
         return true;
     }
+    // Closes the gap; the order of the others stays.
+    void RemoveAt(uint32_t index)
+    {
+        if (index >= m_count)
+            return;
+        for (uint32_t i = index + 1; i < m_count; ++i)
+            m_items[i - 1] = std::move(m_items[i]);
+        --m_count;
+        m_items[m_count].~R();
+    }
     // Releases every reference and frees the array.
     void Clear()
     {

@@ -5,6 +5,10 @@
 #include "widgets/data_list.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
+#include "widgets/effect.h"
+#include "widgets/frame.h"
+#include "widgets/graphical.h"
+#include "widgets/layout.h"
 
 void me_RegisterClasses()
 {
@@ -24,4 +28,11 @@ void me_RegisterClasses()
     me_RegisterClass<DaStringArray>("DaStringArray", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaULArray>("DaULArray", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaBooleanExpression>("DaBooleanExpression", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<GrObject>("GrObject", "MeObject", ME_KIND_BASE);
+    me_RegisterClass<FxObject>("FxObject", "MeObject", ME_KIND_BASE);
+    me_RegisterClass<FxPaint>("FxPaint", "FxObject", ME_KIND_BASE);
+    me_RegisterClass<LoObject>("LoObject", "MeObject", ME_KIND_BASE);
+    me_RegisterClass<LoGroup>("LoGroup", "LoObject", ME_KIND_BASE);
+    me_RegisterClass<LoControl>("LoControl", "LoObject", ME_KIND_BASE);
+    me_RegisterClass<MeFrame>("MeFrame", "LoControl", ME_KIND_WIDGET);
 }

@@ -1,23 +1,121 @@
 #include "widgets/system.h"
 
+#include "foundation/error_reporter.h"
+#include "platform/files.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
 #include "widgets/editor_dialogs.h"
+#include "widgets/frame.h"
+#include "widgets/record_io.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
-MeSystem::MeSystem(float width, float height) : m_screenWidth(width), m_screenHeight(height) {}
+namespace {
+const char* const kSystemFont = "system";
+
+// The systems that exist, for what outlives one.
+std::vector<MeSystem*>& liveSystems()
+{
+    static std::vector<MeSystem*> systems;
+    return systems;
+}
+
+const char* nameOf(const LoObject* object)
+{
+    const char* text = object ? object->GetNameText() : nullptr;
+    return text ? text : "";
+}
+} // namespace
+
+// ---------------------------------------------------------------- MeAtomicFile
+
+struct MeAtomicFile::Impl {
+    files::AtomicWriter writer;
+};
+
+MeAtomicFile::MeAtomicFile(const char* path) : m_impl(new Impl)
+{
+    m_open = m_impl->writer.begin(path) == 0;
+}
+
+MeAtomicFile::~MeAtomicFile()
+{
+    if (m_open)
+        m_impl->writer.abort();
+    delete m_impl;
+}
+
+uint32_t MeAtomicFile::PutByte(uint8_t byte) { return Write(&byte, 1) == 1 ? 1 : 0; }
+
+uint32_t MeAtomicFile::Write(const void* buffer, uint32_t count)
+{
+    if (!m_open || m_failed || m_impl->writer.write(buffer, count) != 0) {
+        m_failed = true;
+        return 0;
+    }
+    return count;
+}
+
+bool MeAtomicFile::Commit()
+{
+    if (!m_open || m_failed)
+        return false;
+    m_open = false;
+    return m_impl->writer.commit() == 0;
+}
+
+// ---------------------------------------------------------------- MeSystem
+
+MeSystem::MeSystem(float width, float height)
+    : m_pointerX(width * 0.5f), m_pointerY(height * 0.5f), m_screenWidth(width), m_screenHeight(height)
+{
+    liveSystems().push_back(this);
+    m_fonts.push_back(const_cast<char*>(kSystemFont));
+    m_painter = FxObjectRef(new FxPaint(this));
+    m_marker = GrObjectRef(new GrObject(this));
+    // The full-screen frame for dialogs, popups and movers, over the first
+    // control.
+    m_activeEntry.control = LoControlRef(new MeFrame(this, width, height, LoGroupRef(new LoGroup(this))));
+    RefreshHover();
+}
 
 MeSystem::~MeSystem()
 {
-    // Cycles between variables (and what functions hold) are broken before
-    // anything is released for good.
+    auto& live = liveSystems();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    for (size_t i = 1; i < m_fonts.size(); ++i)
+        me_Free(m_fonts[i]);
+    m_fonts.clear();
+    m_hovered = m_focused = nullptr;
+    m_fading.clear();
+    // Cycles between controls, groups, variables (and what functions hold)
+    // are broken before anything is released for good.
+    if (LoGroup* active = GetActiveGroup())
+        for (uint32_t i = 0; i < active->GetCount(); ++i)
+            if (LoEntry* entry = active->GetControl(i))
+                ObjectRef::ReleaseControl(&entry->control);
+    for (LoControlRef& control : m_controls)
+        ObjectRef::ReleaseControl(&control);
+    for (LoControlRef& control : m_pendingBodies)
+        ObjectRef::ReleaseControl(&control);
+    m_pendingBodies.clear();
+    ObjectRef::ReleaseControl(&m_firstEntry.control);
+    ObjectRef::ReleaseControl(&m_activeEntry.control);
+    m_controls.Clear();
+    m_groups.Clear();
     for (DaObjectRef& variable : m_variables)
         ObjectRef::ReleaseData(&variable);
     for (ObjectRef& function : m_functions)
         ObjectRef::ReleaseFunction(&function);
     m_variables.Clear();
     m_functions.Clear();
+    ObjectRef::ReleaseGraphic(&m_cursor);
+    ObjectRef::ReleaseEffect(&m_painter);
+    ObjectRef::ReleaseGraphic(&m_marker);
 }
 
 OutStream* MeSystem::OpenWrite(const char*) { return nullptr; }
@@ -33,6 +131,8 @@ bool MeSystem::LoadPicture(const char*, uint32_t*) { return true; }
 bool MeSystem::UploadPicture(uint32_t, const void*, uint32_t, uint32_t, uint32_t) { return true; }
 
 bool MeSystem::FreePicture(uint32_t) { return true; }
+
+bool MeSystem::DrawPicture(const char*, const MeRectRecord*) { return true; }
 
 bool MeSystem::SetPointerPosition(float, float, float*, float*) { return true; }
 
@@ -114,3 +214,640 @@ ObjectRef MeSystem::FindFunction(const char* name)
 }
 
 void MeSystem::ShowMessage(const char* text, const char* argument) { me_EdMessageDialog(this, text, argument); }
+
+// ---------------------------------------------------------------- fonts
+
+const char* MeSystem::AddFont(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (char* font : m_fonts)
+        if (std::strcmp(font, name) == 0)
+            return font;
+    char* copy = me_CopyText(name);
+    if (!copy)
+        return nullptr;
+    m_fonts.push_back(copy);
+    return copy;
+}
+
+const char* MeSystem::FindFont(const char* name) const
+{
+    if (name)
+        for (char* font : m_fonts)
+            if (std::strcmp(font, name) == 0)
+                return font;
+    return m_fonts.front();
+}
+
+// ---------------------------------------------------------------- controls and groups
+
+namespace {
+// Neighbours exchanged until the list is in order of name.
+template <class R> void sortByName(MeRefList<R>& list)
+{
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (uint32_t i = 1; i < list.Count(); ++i)
+            if (std::strcmp(nameOf(list[i - 1].Get()), nameOf(list[i].Get())) > 0) {
+                std::swap(list[i - 1], list[i]);
+                swapped = true;
+            }
+    }
+}
+
+template <class R> R findByName(MeRefList<R>& list, const char* name)
+{
+    for (R& item : list)
+        if (std::strcmp(nameOf(item.Get()), name) == 0)
+            return item;
+    return R();
+}
+} // namespace
+
+bool MeSystem::AddControl(LoControlRef control)
+{
+    if (!control || !m_controls.Append(std::move(control)))
+        return false;
+    sortByName(m_controls);
+    return true;
+}
+
+bool MeSystem::AddGroup(LoGroupRef group)
+{
+    if (!group || !m_groups.Append(std::move(group)))
+        return false;
+    sortByName(m_groups);
+    return true;
+}
+
+LoControlRef MeSystem::GetControl(uint32_t index) const
+{
+    return index < m_controls.Count() ? m_controls[index] : LoControlRef();
+}
+
+LoGroupRef MeSystem::GetGroup(uint32_t index) const
+{
+    return index < m_groups.Count() ? m_groups[index] : LoGroupRef();
+}
+
+void MeSystem::RemoveControl(LoControl* control)
+{
+    for (uint32_t i = 0; i < m_controls.Count(); ++i)
+        if (m_controls[i].Get() == control) {
+            m_controls.RemoveAt(i);
+            return;
+        }
+}
+
+bool MeSystem::IsPlainFileName(const char* name)
+{
+    if (!name || !*name)
+        return false;
+    for (const char* c = name; *c; ++c) {
+        const bool plain = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') ||
+                           *c == ' ' || *c == '_' || *c == '.' || *c == '-';
+        if (!plain)
+            return false;
+    }
+    return std::strstr(name, "..") == nullptr && std::strcmp(name, ".") != 0;
+}
+
+InStream* MeSystem::OpenReadNamed(const char* name, const char* kind)
+{
+    if (!IsPlainFileName(name))
+        return nullptr;
+    const std::string file = std::string(name) + "." + kind;
+    return OpenRead(file.c_str());
+}
+
+bool MeSystem::SaveNamed(const char* name, const char* kind, const std::function<bool(OutStream*)>& save)
+{
+    if (!IsPlainFileName(name))
+        return false;
+    // The whole record is made first: a save that fails leaves the file as
+    // it was.
+    BufferWriter bytes;
+    if (!save(&bytes))
+        return false;
+    const std::string file = std::string(name) + "." + kind;
+    OutStream* stream = OpenWrite(file.c_str());
+    if (!stream)
+        return false;
+    const std::vector<uint8_t>& data = bytes.Bytes();
+    bool ok = data.empty() || me_WriteBytes(stream, data.data(), uint32_t(data.size()));
+    stream->Flush();
+    if (auto* atomic = dynamic_cast<MeAtomicFile*>(stream))
+        ok = ok && atomic->Commit();
+    delete stream;
+    return ok;
+}
+
+LoControlRef MeSystem::LoadControl(const char* name)
+{
+    if (!name)
+        return LoControlRef();
+    if (LoControlRef known = findByName(m_controls, name))
+        return known;
+    InStream* stream = OpenReadNamed(name, "control");
+    if (!stream) {
+        ShowMessage("Control not found", name);
+        return LoControlRef();
+    }
+    LoControlRef control;
+    char className[ME_CLASS_NAME_SIZE];
+    uint8_t length = 0;
+    if (me_ReadClassName(stream, className, &length)) {
+        MeClass* descriptor = MeClass::Find(className, ME_KIND_WIDGET);
+        if (!descriptor) {
+            ShowMessage("Unknown control class", className);
+        } else {
+            ObjectRef made;
+            descriptor->Create(&made, this);
+            control = LoControlRef(std::move(made));
+            DaObjectRef read;
+            if (control && DaObject::LoadByName(stream, &read, this)) {
+                *control->GetNameRef() = DaStringRef(ObjectRef(read));
+                const char* stored = control->GetNameText();
+                if (!stored) {
+                    ShowMessage("Failed loading control name", className);
+                    control.Clear();
+                } else if (std::strcmp(stored, name) != 0) {
+                    // Requests go by file name: a control known by another
+                    // would be loaded again at each one.
+                    LOG_WARNING("Control renamed after its file", stored, name);
+                    control->SetName(this, name);
+                }
+            } else {
+                control.Clear();
+            }
+        }
+    }
+    delete stream;
+    if (control) {
+        AddControl(control);
+        m_pendingBodies.push_back(control);
+    }
+    return control;
+}
+
+void MeSystem::loadBodies(size_t from)
+{
+    // Works through the controls the header passes added, in the order they
+    // came, whatever sorting does to the list; loading a body may add more.
+    for (size_t i = from; i < m_pendingBodies.size(); ++i) {
+        LoControlRef control = m_pendingBodies[i];
+        const std::string name = nameOf(control.Get());
+        InStream* stream = OpenReadNamed(name.c_str(), "control");
+        bool ok = false;
+        if (!stream) {
+            ShowMessage("Control not found", name.empty() ? "Unknown name" : name.c_str());
+        } else {
+            ok = control->Load(stream);
+            delete stream;
+            // The body reads the stored name again; the file's name stays.
+            if (ok && name != nameOf(control.Get()))
+                control->SetName(this, name.c_str());
+        }
+        if (!ok) {
+            ObjectRef::ReleaseControl(&m_pendingBodies[i]);
+            RemoveControl(control.Get());
+            control->ReleaseReferences();
+        }
+    }
+    m_pendingBodies.resize(from);
+}
+
+LoControlRef MeSystem::FindControl(const char* name)
+{
+    const size_t from = m_pendingBodies.size();
+    LoControlRef control = LoadControl(name);
+    loadBodies(from);
+    if (control && !findByName(m_controls, nameOf(control.Get())))
+        control.Clear(); // its body failed
+    if (control && !m_firstEntry.control) {
+        SetFirstControl(control.Get());
+        RefreshHover();
+    }
+    sortByName(m_controls);
+    return control;
+}
+
+LoGroupRef MeSystem::LoadGroup(const char* name)
+{
+    if (!name)
+        return LoGroupRef();
+    if (LoGroupRef known = findByName(m_groups, name))
+        return known;
+    InStream* stream = OpenReadNamed(name, "group");
+    if (!stream) {
+        ShowMessage("Group not found", name);
+        return LoGroupRef();
+    }
+    LoGroupRef group(new LoGroup(this));
+    const bool ok = group && group->Load(stream, this);
+    delete stream;
+    if (!ok) {
+        ShowMessage("Group not found", name);
+        return LoGroupRef();
+    }
+    if (!group->GetNameText() || std::strcmp(group->GetNameText(), name) != 0)
+        group->SetName(this, name);
+    AddGroup(group);
+    return group;
+}
+
+LoGroupRef MeSystem::FindGroup(const char* name)
+{
+    const size_t from = m_pendingBodies.size();
+    LoGroupRef group = LoadGroup(name);
+    loadBodies(from);
+    sortByName(m_controls);
+    return group;
+}
+
+bool MeSystem::SaveAll()
+{
+    bool all = true;
+    // Each failure is reported by the control.
+    for (LoControlRef& control : m_controls)
+        all = control->SaveToFile() && all;
+    for (LoGroupRef& group : m_groups) {
+        LoGroup* g = group.Get();
+        if (!SaveNamed(g->GetNameText(), "group", [g](OutStream* out) { return g->Save(out); })) {
+            ShowMessage("Could not save group", nameOf(g));
+            all = false;
+        }
+    }
+    return all;
+}
+
+void MeSystem::SetFirstControl(LoControl* control)
+{
+    m_firstEntry.control = LoControlRef(control);
+    m_firstEntry.x = m_firstEntry.y = 0.0f;
+}
+
+LoControl* MeSystem::GetFirstControl() const { return m_firstEntry.control.Get(); }
+
+MeFrame* MeSystem::GetActiveFrame() const { return static_cast<MeFrame*>(m_activeEntry.control.Get()); }
+
+LoGroup* MeSystem::GetActiveGroup() const
+{
+    MeFrame* frame = GetActiveFrame();
+    return frame ? frame->GetGroup() : nullptr;
+}
+
+const char* MeSystem::MakeDefaultName()
+{
+    static char text[32];
+    for (uint32_t n = 1;; ++n) {
+        std::snprintf(text, sizeof(text), "default%u", n);
+        if (!findByName(m_controls, text) && !findByName(m_groups, text))
+            return text;
+    }
+}
+
+FxPaint* MeSystem::GetPainter() const { return static_cast<FxPaint*>(m_painter.Get()); }
+
+// ---------------------------------------------------------------- per frame
+
+bool MeSystem::Update(float dt)
+{
+    if (m_quitting) {
+        m_quitCountdown -= dt;
+        if (m_quitCountdown <= 0.0f) {
+            if (m_observer)
+                m_observer->OnQuit();
+            return false;
+        }
+    }
+    if (m_velocityX != 0.0f || m_velocityY != 0.0f) {
+        m_pointerX += m_velocityX * dt;
+        m_pointerY += m_velocityY * dt;
+        RefreshHover();
+    }
+    if (m_cursor)
+        m_cursor->Step(0, dt);
+    if (LoControl* first = m_firstEntry.control.Get()) {
+        LoControlRef hold(first);
+        if (!first->Update(dt, &m_firstEntry))
+            return false;
+    }
+    for (size_t i = 0; i < m_fading.size();) {
+        Fading& fading = m_fading[i];
+        fading.value = m_focusOut == 0.0f ? 0.0f : fading.value - dt / m_focusOut;
+        if (fading.value <= 0.0f)
+            m_fading.erase(m_fading.begin() + long(i));
+        else
+            ++i;
+    }
+    if (m_hoverFade < 1.0f && m_focusIn != 0.0f)
+        m_hoverFade = std::min(1.0f, m_hoverFade + dt / m_focusIn);
+    if (LoControl* active = m_activeEntry.control.Get()) {
+        LoControlRef hold(active);
+        return active->Update(dt, &m_activeEntry);
+    }
+    return true;
+}
+
+bool MeSystem::Draw()
+{
+    const MeClipRect clip{0.0f, 0.0f, m_screenWidth, m_screenHeight};
+    FxPainter context(m_painter, GrPaintState{1.0f, 1.0f, 1, 1}, nullptr);
+    if (LoControl* first = m_firstEntry.control.Get()) {
+        LoControlRef hold(first);
+        context.chain = m_painter;
+        first->Paint(&m_firstEntry, MePoint{0.0f, 0.0f}, clip, &context);
+    }
+    if (m_gridVisible) {
+        MeRectRecord line;
+        line.colour[3] = 0.1f;
+        line.flags = 1;
+        if (m_gridY > 0.0f)
+            for (float y = 0.0f; y < m_screenHeight; y += m_gridY) {
+                line.left = 0.0f;
+                line.top = y;
+                line.width = m_screenWidth;
+                line.height = 1.0f;
+                DrawRect(&line);
+            }
+        if (m_gridX > 0.0f)
+            for (float x = 0.0f; x < m_screenWidth; x += m_gridX) {
+                line.left = x;
+                line.top = 0.0f;
+                line.width = 1.0f;
+                line.height = m_screenHeight;
+                DrawRect(&line);
+            }
+    }
+    if (LoControl* active = m_activeEntry.control.Get()) {
+        LoControlRef hold(active);
+        context.chain = m_painter;
+        active->Paint(&m_activeEntry, MePoint{0.0f, 0.0f}, clip, &context);
+    }
+    // The cursor graphic is drawn once a picture class exists to make it.
+    return true;
+}
+
+// ---------------------------------------------------------------- input
+
+bool MeSystem::Send(LoEntry* entry, MeEvent event, uint32_t extra)
+{
+    if (!entry || !entry->control)
+        return false;
+    float x = 0.0f, y = 0.0f;
+    if (!GetControlOrigin(entry, &x, &y))
+        return false;
+    return me_SendEvent(this, entry, MePoint{m_pointerX - x, m_pointerY - y}, event, extra);
+}
+
+void MeSystem::MovePointer(float x, float y)
+{
+    if (x == m_pointerX && y == m_pointerY)
+        return;
+    m_pointerX = x;
+    m_pointerY = y;
+    m_pointerMoved = 1;
+    m_pointerShown = 1;
+    RefreshHover();
+}
+
+void MeSystem::raisePressed()
+{
+    LoGroup* group = GetActiveGroup();
+    if (!group)
+        return;
+    for (uint32_t i = 0; i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        if (!entry || !entry->control)
+            continue;
+        LoControl* control = entry->control.Get();
+        if (m_pointerX >= entry->x && m_pointerX < entry->x + control->GetWidth() && m_pointerY >= entry->y &&
+            m_pointerY < entry->y + control->GetHeight()) {
+            if (control->ReservedQuery())
+                group->MoveToFront(entry);
+            return;
+        }
+    }
+}
+
+void MeSystem::PointerPress(uint32_t button)
+{
+    if (button <= 1) {
+        if (!m_capture)
+            raisePressed();
+        m_focused = m_hovered;
+    }
+    if (m_focused)
+        Send(m_focused, MeEvent{ME_EVENT_PRESS, 1}, button);
+    RefreshHover();
+}
+
+void MeSystem::PointerRelease()
+{
+    if (LoEntry* focused = m_focused) {
+        m_focused = nullptr;
+        Send(focused, MeEvent{focused == m_hovered ? ME_EVENT_RELEASE : ME_EVENT_RELEASE_OUTSIDE, 1}, 0);
+    }
+    RefreshHover();
+}
+
+void MeSystem::PressKey(uint16_t code)
+{
+    const bool consumed = m_hovered && Send(m_hovered, MeEvent{ME_EVENT_PRESS, code}, 0);
+    if (consumed || code < 4 || code > 7)
+        return;
+    static const float angles[] = {3.14159f, 1.570795f, 0.0f, 4.712385f};
+    m_pointerMoved = 0;
+    Navigate(angles[code - 4]);
+}
+
+void MeSystem::ReleaseKey(uint16_t code)
+{
+    if (m_hovered)
+        Send(m_hovered, MeEvent{ME_EVENT_RELEASE, code}, 0);
+}
+
+void MeSystem::CharPress(uint16_t character)
+{
+    if (m_hovered)
+        Send(m_hovered, MeEvent{ME_EVENT_CHAR_PRESS, character}, 0);
+}
+
+void MeSystem::CharRelease(uint16_t character)
+{
+    if (m_hovered)
+        Send(m_hovered, MeEvent{ME_EVENT_CHAR_RELEASE, character}, 0);
+}
+
+void MeSystem::Quit(float delay)
+{
+    if (!m_quitting) {
+        m_quitCountdown = delay;
+        m_quitting = 1;
+    }
+    for (LoEntry* entry : {&m_firstEntry, &m_activeEntry})
+        if (entry->control) {
+            LoControlRef hold(entry->control);
+            me_SendEvent(this, entry, MePoint{0.0f, 0.0f}, MeEvent{ME_EVENT_QUIT, 0}, 0);
+        }
+}
+
+void MeSystem::SetActive(bool active)
+{
+    m_active = active ? 1 : 0;
+    if (!active)
+        m_focused = m_hovered = nullptr;
+    RefreshHover();
+}
+
+void MeSystem::SetScreenSize(float width, float height)
+{
+    m_screenWidth = width;
+    m_screenHeight = height;
+    if (LoControl* active = m_activeEntry.control.Get())
+        active->SetSize(width, height);
+}
+
+// ---------------------------------------------------------------- geometry and hover
+
+bool MeSystem::GetControlOrigin(const LoEntry* entry, float* x, float* y)
+{
+    if (!entry)
+        return false;
+    if (entry == &m_firstEntry || entry == &m_activeEntry) {
+        *x = entry->x;
+        *y = entry->y;
+        return true;
+    }
+    for (LoEntry* root : {&m_activeEntry, &m_firstEntry}) {
+        if (root == &m_firstEntry && !m_active)
+            break;
+        if (!root->control)
+            continue;
+        MePoint point{root->x, root->y};
+        if (root->control->PointToLocal(entry, &point)) {
+            *x = point.x;
+            *y = point.y;
+            return true;
+        }
+    }
+    return false;
+}
+
+LoEntry* MeSystem::GetControlAt(float x, float y)
+{
+    if (LoControl* active = m_activeEntry.control.Get()) {
+        // The active frame itself takes no hit: what lies under it must stay
+        // reachable.
+        LoEntry* hit = active->HitTest(MePoint{x, y}, &m_activeEntry, nullptr);
+        if (hit && hit != &m_activeEntry)
+            return hit;
+    }
+    if (m_active && m_firstEntry.control)
+        return m_firstEntry.control->HitTest(MePoint{x, y}, &m_firstEntry, nullptr);
+    return nullptr;
+}
+
+void MeSystem::RefreshHover()
+{
+    LoEntry* under = GetControlAt(m_pointerX, m_pointerY);
+    if (!m_focused) {
+        if (!m_capture && under != m_hovered) {
+            LoEntry* old = m_hovered;
+            SetHover(under, true);
+            if (old)
+                Send(old, MeEvent{ME_EVENT_POINTER_OUT, 0}, 0);
+            if (m_hovered)
+                Send(m_hovered, MeEvent{ME_EVENT_POINTER_IN, 0}, 0);
+        }
+        if (m_hovered)
+            Send(m_hovered, MeEvent{ME_EVENT_POINTER_MOVE, 0}, 0);
+        return;
+    }
+    if (!m_capture) {
+        if (m_focused == m_hovered && under != m_focused) {
+            SetHover(nullptr, true);
+            Send(m_focused, MeEvent{ME_EVENT_POINTER_OUT, 0}, 0);
+        } else if (m_focused != m_hovered && under == m_focused) {
+            SetHover(m_focused, true);
+            Send(m_focused, MeEvent{ME_EVENT_POINTER_IN, 0}, 0);
+        }
+    }
+    if (m_focused)
+        Send(m_focused, MeEvent{ME_EVENT_POINTER_MOVE, 0}, 0);
+}
+
+void MeSystem::SetHover(LoEntry* entry, bool remember)
+{
+    if (m_hovered && m_focusOut != 0.0f && remember)
+        m_fading.push_back(Fading{m_hovered, m_hoverFade});
+    m_hoverFade = 0.0f;
+    m_hovered = entry;
+    for (size_t i = 0; i < m_fading.size(); ++i)
+        if (m_fading[i].entry == entry) {
+            m_hoverFade = m_fading[i].value;
+            m_fading.erase(m_fading.begin() + long(i));
+            break;
+        }
+}
+
+void MeSystem::Navigate(float angle)
+{
+    float best = 1000000.0f;
+    LoEntry* candidate = nullptr;
+    const MePoint from{m_pointerX, m_pointerY};
+    for (LoEntry* root : {&m_activeEntry, &m_firstEntry}) {
+        if (root == &m_firstEntry && !m_active)
+            break;
+        if (root->control)
+            root->control->FocusCandidate(m_hovered, from, angle, MePoint{0.0f, 0.0f}, root, &best, &candidate);
+    }
+    if (!candidate)
+        return;
+    float x = 0.0f, y = 0.0f;
+    if (!GetControlOrigin(candidate, &x, &y))
+        return;
+    x += candidate->control->GetWidth() * 0.5f;
+    y += candidate->control->GetHeight() * 0.5f;
+    float outX = x, outY = y;
+    SetPointerPosition(x, y, &outX, &outY);
+    m_pointerX = outX;
+    m_pointerY = outY;
+    SetHover(candidate, true);
+}
+
+void MeSystem::ForgetEntryOf(MeSystem* system, const LoEntry* entry)
+{
+    const auto& live = liveSystems();
+    if (system && std::find(live.begin(), live.end(), system) != live.end())
+        system->ForgetEntry(entry);
+}
+
+void MeSystem::ForgetEntry(const LoEntry* entry)
+{
+    if (!entry)
+        return;
+    if (m_hovered == entry) {
+        m_capture = 0;
+        SetHover(nullptr, false);
+    }
+    if (m_focused == entry)
+        m_focused = nullptr;
+    for (size_t i = 0; i < m_fading.size();)
+        if (m_fading[i].entry == entry)
+            m_fading.erase(m_fading.begin() + long(i));
+        else
+            ++i;
+}
+
+bool MeSystem::GetFadingValue(const LoEntry* entry, float* value) const
+{
+    for (const Fading& fading : m_fading)
+        if (fading.entry == entry) {
+            *value = fading.value;
+            return true;
+        }
+    return false;
+}

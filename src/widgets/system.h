@@ -1,14 +1,21 @@
-// The owner and driver of one screen of widgets. This part holds the screen
-// size, the named variables through which widgets show and change the game's
-// data, the named functions that actions call, and the failure message; the
-// virtual operations are the ones each menu screen fills with the game's
-// files and drawing (the base draws nothing and opens no file).
+// The owner and driver of one screen of widgets: the screen size, the named
+// variables through which widgets show and change the game's data, the named
+// functions that actions call, the loaded controls and groups, the fonts;
+// the pointer, the hovered and the focused control with their fades, and the
+// quit countdown. It turns the game's input calls into widget events and
+// updates and draws its controls once per frame. The virtual operations are
+// the ones each menu screen fills with the game's files and drawing (the
+// base draws nothing and opens no file).
 #pragma once
+#include "foundation/streams.h"
+#include "widgets/control.h"
 #include "widgets/data_object.h"
 #include "widgets/ref_list.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class InStream;
 class OutStream;
@@ -22,6 +29,40 @@ struct MeRectRecord {
     float height = 0.0f;
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     uint32_t flags = 0;
+};
+
+class MeFrame;
+class FxPaint;
+
+// Hears what a screen does: each event the system or a frame delivers (the
+// point local to the control), each change of a frame's stack text, and the
+// end of the screen.
+class MeObserver {
+public:
+    virtual ~MeObserver() = default;
+    virtual void OnEvent(LoControl* control, MeEvent event, MePoint point) = 0;
+    virtual void OnStackText(MeFrame* frame, const char* text) = 0;
+    virtual void OnQuit() {}
+};
+
+// A file written whole or not at all: the writes go to a temporary file that
+// Commit puts in place; deleted uncommitted, it leaves the old file as it was.
+class MeAtomicFile : public OutStream {
+public:
+    explicit MeAtomicFile(const char* path);
+    ~MeAtomicFile() override;
+    bool IsOpen() const { return m_open; }
+    uint32_t PutByte(uint8_t byte) override;
+    uint32_t Write(const void* buffer, uint32_t count) override;
+    void Flush() override {}
+    // False when a write failed or the file could not be put in place.
+    bool Commit();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+    bool m_open = false;
+    bool m_failed = false;
 };
 
 class MeSystem {
@@ -44,6 +85,7 @@ public:
     virtual bool LoadPicture(const char* name, uint32_t* handle);
     virtual bool UploadPicture(uint32_t handle, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch);
     virtual bool FreePicture(uint32_t handle);
+    virtual bool DrawPicture(const char* picture, const MeRectRecord* rect);
     // May correct the position it is given.
     virtual bool SetPointerPosition(float x, float y, float* outX, float* outY);
     // The text's size in the font: width and height out, and the number of
@@ -74,6 +116,150 @@ public:
     // The framework's message dialog, for every load and save failure.
     void ShowMessage(const char* text, const char* argument);
 
+    // Fonts: the stored name equal to name (copied in when new); FindFont
+    // answers "system" for a null or unknown name.
+    const char* AddFont(const char* name);
+    const char* FindFont(const char* name) const;
+    uint32_t GetFontCount() const { return uint32_t(m_fonts.size()); }
+
+    // The loaded controls and groups, each list in order of name.
+    bool AddControl(LoControlRef control);
+    bool AddGroup(LoGroupRef group);
+    LoControlRef GetControl(uint32_t index) const;
+    LoGroupRef GetGroup(uint32_t index) const;
+    uint32_t GetControlCount() const { return m_controls.Count(); }
+    uint32_t GetGroupCount() const { return m_groups.Count(); }
+    // Takes a control out of the list (a load that failed half way).
+    void RemoveControl(LoControl* control);
+    // The header of a control file (its class and name), its body left for
+    // FindControl; a control of that name already loaded is returned.
+    LoControlRef LoadControl(const char* name);
+    LoGroupRef LoadGroup(const char* name);
+    // The control and everything it names, loaded whole; the first becomes
+    // the first control.
+    LoControlRef FindControl(const char* name);
+    LoGroupRef FindGroup(const char* name);
+    // Every loaded control, then every group, into its own file.
+    // False when one could not be saved (each failure reported).
+    bool SaveAll();
+    // "name.kind" through OpenRead/OpenWrite; names other than plain file
+    // names are not opened.
+    InStream* OpenReadNamed(const char* name, const char* kind);
+    // Writes save's bytes to "name.kind" only when save answered true; the
+    // file is replaced whole or not at all.
+    bool SaveNamed(const char* name, const char* kind, const std::function<bool(OutStream*)>& save);
+    static bool IsPlainFileName(const char* name);
+
+    void SetFirstControl(LoControl* control);
+    LoControl* GetFirstControl() const;
+    LoEntry* GetFirstEntry() { return &m_firstEntry; }
+    MeFrame* GetActiveFrame() const;
+    LoEntry* GetActiveEntry() { return &m_activeEntry; }
+    LoGroup* GetActiveGroup() const;
+    // "default" and the smallest number no loaded control or group names.
+    const char* MakeDefaultName();
+
+    // False ends the screen.
+    bool Update(float dt);
+    bool Draw();
+
+    // Input.
+    void MovePointer(float x, float y);
+    void SetPointerVisible(bool visible) { m_pointerVisible = visible ? 1 : 0; }
+    void PointerPress(uint32_t button);
+    void PointerRelease();
+    // The keys: 4 to 7 the directions (moving the hover when the hovered
+    // control does not consume them), 2, 3, 8, 9, 13 and 14 the others.
+    void PressKey(uint16_t code);
+    void ReleaseKey(uint16_t code);
+    void Press2() { PressKey(2); }
+    void Release2() { ReleaseKey(2); }
+    void Press3() { PressKey(3); }
+    void Release3() { ReleaseKey(3); }
+    void Press4() { PressKey(4); }
+    void Release4() { ReleaseKey(4); }
+    void Press5() { PressKey(5); }
+    void Release5() { ReleaseKey(5); }
+    void Press6() { PressKey(6); }
+    void Release6() { ReleaseKey(6); }
+    void Press7() { PressKey(7); }
+    void Release7() { ReleaseKey(7); }
+    void Press8() { PressKey(8); }
+    void Release8() { ReleaseKey(8); }
+    void Press9() { PressKey(9); }
+    void Release9() { ReleaseKey(9); }
+    void Press13() { PressKey(13); }
+    void Release13() { ReleaseKey(13); }
+    void Press14() { PressKey(14); }
+    void Release14() { ReleaseKey(14); }
+    void CharPress(uint16_t character);
+    void CharRelease(uint16_t character);
+    // The first delay counts; the screen ends when it has run out.
+    void Quit(float delay);
+    void SetActive(bool active);
+    void SetInactive(bool inactive) { SetActive(!inactive); }
+    void ShowPointer() { m_pointerShown = 1; }
+    void HidePointer() { m_pointerShown = 0; }
+    void SetFocus(LoEntry* entry) { m_focused = entry; }
+    void SetScreenSize(float width, float height);
+
+    // Geometry: the entry's origin on the screen; the entry under a point.
+    bool GetControlOrigin(const LoEntry* entry, float* x, float* y);
+    LoEntry* GetControlAt(float x, float y);
+    void RefreshHover();
+    // Remember: the old hovered control fades out.
+    void SetHover(LoEntry* entry, bool remember);
+    void Navigate(float angle);
+    // Sends an event to the entry's control at the pointer, made local;
+    // dropped when the entry's origin cannot be found.
+    bool Send(LoEntry* entry, MeEvent event, uint32_t extra);
+    // Takes the entry out of hover, focus, capture and fading (it goes).
+    void ForgetEntry(const LoEntry* entry);
+    // The same for a system that may be gone already (a group can outlive
+    // the system it was made for).
+    static void ForgetEntryOf(MeSystem* system, const LoEntry* entry);
+
+    LoEntry* GetHovered() const { return m_hovered; }
+    LoEntry* GetFocused() const { return m_focused; }
+    float GetHoverFade() const { return m_hoverFade; }
+    // The fading-out value of an entry; false when it is not fading.
+    bool GetFadingValue(const LoEntry* entry, float* value) const;
+    uint32_t GetFadingCount() const { return uint32_t(m_fading.size()); }
+    bool IsCaptured() const { return m_capture != 0; }
+    void SetCapture(bool on) { m_capture = on ? 1 : 0; }
+    float GetPointerX() const { return m_pointerX; }
+    float GetPointerY() const { return m_pointerY; }
+    bool PointerMoved() const { return m_pointerMoved != 0; }
+    void SetPointerVelocity(float x, float y)
+    {
+        m_velocityX = x;
+        m_velocityY = y;
+    }
+    void SetFocusTimes(float in, float out)
+    {
+        m_focusIn = in;
+        m_focusOut = out;
+    }
+    float GetGridX() const { return m_gridX; }
+    float GetGridY() const { return m_gridY; }
+    void SetGrid(float x, float y)
+    {
+        m_gridX = x;
+        m_gridY = y;
+    }
+    bool GetGridVisible() const { return m_gridVisible != 0; }
+    void SetGridVisible(bool on) { m_gridVisible = on ? 1 : 0; }
+    bool GetGridSnap() const { return m_gridSnap != 0; }
+    void SetGridSnap(bool on) { m_gridSnap = on ? 1 : 0; }
+    bool IsActive() const { return m_active != 0; }
+    bool IsQuitting() const { return m_quitting != 0; }
+    FxPaint* GetPainter() const;
+    GrObjectRef* GetMarkerGraphicRef() { return &m_marker; }
+    std::vector<uint8_t>& GetClipboard() { return m_clipboard; }
+
+    void SetObserver(MeObserver* observer) { m_observer = observer; }
+    MeObserver* GetObserver() const { return m_observer; }
+
     float GetScreenWidth() const { return m_screenWidth; }
     float GetScreenHeight() const { return m_screenHeight; }
     float GetCentreX(float width) const { return (m_screenWidth - width) * 0.5f; }
@@ -81,9 +267,49 @@ public:
 
 private:
     DaObjectRef append(DaObject* variable);
+    void loadBodies(size_t from);
+    void raisePressed();
+
+    struct Fading {
+        LoEntry* entry;
+        float value;
+    };
 
     MeRefList<DaObjectRef> m_variables;
     MeRefList<ObjectRef> m_functions;
+    MeRefList<LoControlRef> m_controls;
+    MeRefList<LoGroupRef> m_groups;
+    std::vector<char*> m_fonts;
+    // Controls whose header LoadControl read and whose body is still to come.
+    std::vector<LoControlRef> m_pendingBodies;
+    LoEntry m_activeEntry;
+    LoEntry m_firstEntry;
+    LoEntry* m_focused = nullptr;
+    LoEntry* m_hovered = nullptr;
+    float m_hoverFade = 0.0f;
+    uint8_t m_capture = 0;
+    std::vector<Fading> m_fading;
+    float m_focusIn = 0.05f;
+    float m_focusOut = 0.5f;
+    GrObjectRef m_cursor;
+    float m_pointerX;
+    float m_pointerY;
+    uint8_t m_pointerVisible = 1;
+    uint8_t m_pointerShown = 1;
+    uint8_t m_pointerMoved = 0;
+    float m_velocityX = 0.0f;
+    float m_velocityY = 0.0f;
+    float m_gridX = 8.0f;
+    float m_gridY = 8.0f;
+    uint8_t m_gridVisible = 0;
+    uint8_t m_gridSnap = 0;
+    uint8_t m_active = 1;
+    uint8_t m_quitting = 0;
+    float m_quitCountdown = 0.0f;
     float m_screenWidth;
     float m_screenHeight;
+    FxObjectRef m_painter;
+    GrObjectRef m_marker;
+    std::vector<uint8_t> m_clipboard;
+    MeObserver* m_observer = nullptr;
 };

@@ -144,6 +144,7 @@ protected:
         ginput_Exit();
         race_SetHooks(nullptr);
         race_SetFrontEndHooks(nullptr);
+        race_SetSoundHooks(nullptr);
         replay_Exit();
         game_SetFocusCar(-1);
         RaceSetup = RaceSetupBlock{};
@@ -313,8 +314,10 @@ TEST_F(RaceLoop, TheSoundHearsTheRaceAndTheEnginesGetTheRaceClock)
     phy_Drive.raceClock = 12345; // a clock left by an earlier race
     RaceHooks hooks = race_Hooks();
     hooks.physicsStep = clockCheckingStep;
-    hooks.soundUpdate = flagsCheckingSound;
     race_SetHooks(&hooks);
+    RaceSoundHooks sound;
+    sound.update = flagsCheckingSound;
+    race_SetSoundHooks(&sound);
     EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
     EXPECT_GT(g_seen.raceSteps, 160u);
     EXPECT_EQ(g_seen.clockMismatches, 0u);
@@ -327,8 +330,9 @@ TEST_F(RaceLoop, TheSoundHearsTheRaceAndTheEnginesGetTheRaceClock)
     // Held by the menu: still shown, no longer running.
     g_seen = SeenByTheSound{};
     g_pauseFrames = 0;
-    hooks.menuRun = pauseMenuRun;
-    race_SetHooks(&hooks);
+    RaceFrontEndHooks menu;
+    menu.menuRun = pauseMenuRun;
+    race_SetFrontEndHooks(&menu);
     EXPECT_EQ(game_RacePhases(0), RUN_LEAVE);
     EXPECT_EQ(g_seen.withoutRaceView, 0u);
     EXPECT_EQ(g_seen.heldAndRunning, 0u);

@@ -49,8 +49,11 @@ TEST_F(Registry, ListsTheDataClassesInByteOrderWithoutTheirBases)
         "DaSW",  "DaString",            "DaStringArray", "DaUB",   "DaUL",           "DaULArray",    "DaULFlag",
     };
     EXPECT_EQ(namesOfKind(ME_KIND_DATA), expected);
-    EXPECT_EQ(namesOfKind(ME_KIND_BASE), (std::vector<std::string>{"DaObject", "MeObject"}));
-    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), expected.size() + 2);
+    const std::vector<std::string> bases = {"DaObject", "FxObject", "FxPaint", "GrObject",
+                                            "LoControl", "LoGroup",  "LoObject", "MeObject"};
+    EXPECT_EQ(namesOfKind(ME_KIND_BASE), bases);
+    EXPECT_EQ(namesOfKind(ME_KIND_WIDGET), std::vector<std::string>{"MeFrame"});
+    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), expected.size() + bases.size() + 1);
     EXPECT_TRUE(namesOfKind(ME_KIND_PLACEHOLDER).empty());
 
     EXPECT_EQ(MeClass::Find("DaObject", ME_KIND_DATA), nullptr);
@@ -121,7 +124,7 @@ TEST_F(Registry, WorksAgainAfterItWasDestroyed)
     me_RegisterClasses();
     me_RegisterClasses(); // a second call changes nothing
     EXPECT_EQ(namesOfKind(ME_KIND_DATA).size(), 14u);
-    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), 16u);
+    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), 23u);
     ASSERT_NE(DaFloat::s_descriptor, nullptr);
     EXPECT_EQ(survivor.GetClass(), MeClass::Find("DaFloat", ME_KIND_DATA));
     EXPECT_TRUE(MeClass::IsDerivedFrom(survivor.GetClass(), "MeObject"));

@@ -25,7 +25,7 @@ public:
         calls.push_back(std::string("OpenWrite ") + name);
         if (m_folder.empty())
             return nullptr;
-        auto* stream = new StdioFile((m_folder / name).c_str(), false, false);
+        auto* stream = new MeAtomicFile((m_folder / name).c_str());
         if (!stream->IsOpen()) {
             delete stream;
             return nullptr;

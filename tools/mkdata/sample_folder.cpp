@@ -26,6 +26,7 @@
 #include "shell/track_table_sample.h"
 #include "sound/cd_audio_sample.h"
 #include "sound/samples_sample.h"
+#include "widgets/layout_sample.h"
 
 #include <cstdio>
 #include <cstring>
@@ -147,6 +148,13 @@ uint32_t sample_WriteGameFolder(const char* folder)
     for (PackageMember& m : pi_SampleMainMembers())
         main.push_back(std::move(m));
     main.push_back({SCENE_SAMPLE_FILE, scene_SampleScene()});
+    std::vector<PackageMember> screenFiles = widgets_SampleLayoutMembers();
+    if (screenFiles.empty()) {
+        LOG_ERROR("The sample screen was not saved");
+        return 0;
+    }
+    for (PackageMember& m : screenFiles)
+        main.push_back(std::move(m));
     if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();
         return 0;
