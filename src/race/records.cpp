@@ -311,7 +311,7 @@ uint32_t records_LoadFile(const char* name)
     }
     block();
     // A save killed before its rename leaves its temporary beside the file.
-    const std::string host = files::resolve(name);
+    const std::string host = files::absolutePath(name);
     const size_t cut = host.rfind('/');
     for (const std::string& removed : files::sweepTemporaries(cut == std::string::npos ? "." : host.substr(0, cut)))
         LOG_INFO("Removed '", removed.c_str(), "', the temporary file of a best-time save that was cut off");

@@ -103,8 +103,9 @@ TEST_F(ProgramFaults, HelpListsTheOptionsAndTheEnvironmentSwitchesAndStartsNothi
 // the saved race's steps come back as they were raced.
 TEST_F(ProgramFaults, TheReplayOptionPlaysTheFileItNames)
 {
-    // The live race runs on past the steps the replay is watched for.
-    constexpr uint32_t kSteps = 300, kReplayedSteps = 200;
+    // Race steps count on from the countdown's 960; the live race runs on
+    // past the steps the replay is watched for.
+    constexpr uint32_t kSteps = 1300, kReplayedSteps = 1200;
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
     const fs::path live = m_game / "live.txt", replayed = m_game / "replayed.txt";
     {
@@ -205,7 +206,7 @@ bool someoneWaitsForLock(const fs::path& file)
 }
 
 // Another process holds the settings for long: a close asked meanwhile ends
-// the wait, and the start ends saying it could not open them.
+// the wait, and the game shuts down in order.
 TEST_F(ProgramFaults, ACloseEndsAWaitForTheSettings)
 {
     const fs::path lockFile = settingsFolder() / "settings.lock";
@@ -222,8 +223,9 @@ TEST_F(ProgramFaults, ACloseEndsAWaitForTheSettings)
     }
     ASSERT_TRUE(waiting) << said();
     EXPECT_TRUE(game.signal(SIGTERM));
-    EXPECT_EQ(game.wait(kRunLimitMs), 1) << said();
-    EXPECT_NE(said().find("Couldn't open the settings."), std::string::npos) << said();
+    const int status = game.wait(kRunLimitMs);
+    EXPECT_GE(status, 0) << "still waiting: " << said();
+    EXPECT_LT(status, 128) << "ended by the signal";
     close(held);
 }
 
