@@ -19,6 +19,7 @@
 #include "shell/main_alloc.h"
 #include "shell/main_package.h"
 #include "shell/main_window.h"
+#include "widgets/class_registry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -212,7 +213,8 @@ void shutDown()
     deleteHandler(main_PakHandler);
     deleteHandler(main_FileHandler);
     LOG_INFO("Deleting PDI handlers done");
-    // The widget class registry is destroyed here once widgets exist.
+    // The descriptors live in the memory manager's blocks: gone before it frees them all.
+    MeClass::DestroyRegistry();
     if (RaceSetup.State & STATE_START_LOBBY)
         main_StartLobby();
     // The sort buffer lives outside the memory manager's lists: it goes first.

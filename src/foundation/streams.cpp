@@ -164,6 +164,23 @@ uint32_t MemReader::Read(void* buffer, uint32_t count)
     return 1;
 }
 
+// -------------------------------------------------------------- BufferWriter
+
+uint32_t BufferWriter::PutByte(uint8_t byte)
+{
+    m_bytes.push_back(byte);
+    return 1;
+}
+
+uint32_t BufferWriter::Write(const void* buffer, uint32_t count)
+{
+    if (!buffer && count)
+        return 0;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    m_bytes.insert(m_bytes.end(), p, p + count);
+    return 1;
+}
+
 // ----------------------------------------------------------------- MemWriter
 
 MemWriter::MemWriter(void* buffer, uint32_t size) : m_current(static_cast<uint8_t*>(buffer)), m_room(buffer ? size : 0)

@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 class InStream {
 public:
@@ -115,6 +117,21 @@ public:
 private:
     uint8_t* m_current;
     uint32_t m_room;
+};
+
+// Writes into a buffer of its own that grows as needed.
+class BufferWriter : public OutStream {
+public:
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    std::vector<uint8_t> Take() { return std::move(m_bytes); }
+
+    uint32_t PutByte(uint8_t byte) override;
+    // Always the whole block: 1.
+    uint32_t Write(const void* buffer, uint32_t count) override;
+    void Flush() override {}
+
+private:
+    std::vector<uint8_t> m_bytes;
 };
 
 // The C runtime's standard output, one character at a time.

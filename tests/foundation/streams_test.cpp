@@ -34,6 +34,20 @@ TEST(Streams, MemReaderReadsAllOrNothing)
     EXPECT_EQ(nothing.GetByte(&b), 0u);
 }
 
+TEST(Streams, BufferWriterGrowsAndAnswersWholeWrites)
+{
+    BufferWriter out;
+    EXPECT_EQ(out.PutByte(7), 1u);
+    std::vector<uint8_t> block(100000, 3);
+    EXPECT_EQ(out.Write(block.data(), uint32_t(block.size())), 1u);
+    EXPECT_EQ(out.Write(nullptr, 0), 1u);
+    EXPECT_EQ(out.Write(nullptr, 1), 0u);
+    ASSERT_EQ(out.Bytes().size(), 100001u);
+    EXPECT_EQ(out.Bytes()[0], 7);
+    EXPECT_EQ(out.Take().back(), 3);
+    EXPECT_TRUE(out.Bytes().empty());
+}
+
 TEST(Streams, MemWriterKeepsToItsRoom)
 {
     uint8_t buffer[6] = {};

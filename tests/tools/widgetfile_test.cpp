@@ -1,0 +1,144 @@
+// The widgetfile tool, run as a program on files in a fresh folder.
+#include "foundation/streams.h"
+#include "widgets/data_expression.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/registration.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+class WidgetFileTool : public ::testing::Test {
+protected:
+    void SetUp() override { me_RegisterClasses(); }
+
+    // Runs widgetfile in the test folder with stdout to out.txt and stderr
+    // to err.txt; the exit code.
+    int run(const std::string& arguments)
+    {
+        const std::string command = "cd '" + dir.str() + "' && '" VRAX_BIN_DIR "/widgetfile' " + arguments +
+                                    " > out.txt 2> err.txt";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string text(const std::string& name) const
+    {
+        const auto bytes = dir.read(name);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        dir.write(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    }
+
+    TempDir dir;
+};
+
+TEST_F(WidgetFileTool, ListsTheClassesOfAKind)
+{
+    ASSERT_EQ(run("classes 4"), 0);
+    EXPECT_EQ(text("out.txt"), "DaBit\t4\tDaObject\n"
+                               "DaBooleanExpression\t4\tDaObject\n"
+                               "DaFloat\t4\tDaObject\n"
+                               "DaFloatInByte\t4\tDaFloat\n"
+                               "DaFloatPercent\t4\tDaFloat\n"
+                               "DaFloatRound\t4\tDaFloat\n"
+                               "DaINT\t4\tDaObject\n"
+                               "DaSW\t4\tDaObject\n"
+                               "DaString\t4\tDaObject\n"
+                               "DaStringArray\t4\tDaObject\n"
+                               "DaUB\t4\tDaObject\n"
+                               "DaUL\t4\tDaObject\n"
+                               "DaULArray\t4\tDaObject\n"
+                               "DaULFlag\t4\tDaObject\n");
+    ASSERT_EQ(run("classes"), 0);
+    const std::string all = text("out.txt");
+    EXPECT_NE(all.find("DaObject\t2\tMeObject\n"), std::string::npos);
+    EXPECT_NE(all.find("MeObject\t2\t-\n"), std::string::npos);
+    EXPECT_EQ(run("classes four"), 2);
+    EXPECT_EQ(run(""), 2);
+}
+
+TEST_F(WidgetFileTool, ResavesEveryDataClassByteForByte)
+{
+    BufferWriter file;
+    for (MeClass* c = MeClass::FirstOfKind(ME_KIND_DATA); c; c = MeClass::NextOfKind(c, ME_KIND_DATA)) {
+        ObjectRef made;
+        c->Create(&made, nullptr);
+        DaObjectRef v(made);
+        v->SetFromText("2"); // kept by the text alone: numbers are the game's
+        ASSERT_TRUE(DaObject::SaveByName(&file, &v));
+    }
+    DaObjectRef none;
+    ASSERT_TRUE(DaObject::SaveByName(&file, &none));
+    auto* inner = new DaBooleanExpression(nullptr, DaObjectRef(new DaFloat(nullptr, nullptr, "Speed")),
+                                          DaObjectRef(new DaString(nullptr, "2", nullptr)), "Fast");
+    inner->SetOperator(DAEXPR_GREATER); // the bound Speed against "2"
+    auto* outer = new DaBooleanExpression(nullptr, DaObjectRef(inner), DaObjectRef(new DaUB(nullptr)), nullptr);
+    outer->SetOperator(DAEXPR_GREATER);
+    DaObjectRef expression(outer);
+    ASSERT_TRUE(DaObject::SaveByName(&file, &expression));
+    ObjectRef::ReleaseData(&expression);
+    DaObjectRef speed(new DaFloat(nullptr, nullptr, "Speed"));
+    ASSERT_TRUE(DaObject::SaveByName(&file, &speed));
+    write("in.bin", file.Bytes());
+
+    ASSERT_EQ(run("resave in.bin out.bin --var Speed=2.5 --var Unused=-1"), 0) << text("err.txt");
+    EXPECT_EQ(dir.read("out.bin"), dir.read("in.bin"));
+    EXPECT_EQ(text("out.txt"), "DaBit\t\town\t0\t0\n"
+                               "DaBooleanExpression\t\town\t0\t0\n"
+                               "DaFloat\t\town\t0\t0\n"
+                               "DaFloatInByte\t\town\t0\t0\n"
+                               "DaFloatPercent\t\town\t0\t0\n"
+                               "DaFloatRound\t\town\t0\t0\n"
+                               "DaINT\t\town\t0\t0\n"
+                               "DaSW\t\town\t0\t0\n"
+                               "DaString\t\town\t2\t2\n"
+                               "DaStringArray\t\town\t(null)\t0\n"
+                               "DaUB\t\town\t0\t0\n"
+                               "DaUL\t\town\t0\t0\n"
+                               "DaULArray\t\town\t(null)\t0\n"
+                               "DaULFlag\t\town\t0\t0\n"
+                               "null\n"
+                               "DaBooleanExpression\t\town\t1\t1\n"
+                               "DaFloat\tSpeed\tbound\t2.5\t2.5\n");
+}
+
+TEST_F(WidgetFileTool, RefusesABadRecordAndWritesNothing)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* message; // the framework's, on stderr; null: none
+    };
+    const Case cases[] = {
+        {{8, 'D', 'a', 'N', 'o', 'S', 'u', 'c', 'h', 0}, "Unknown data class"},
+        {{8, 'D', 'a', 'S', 't', 'r', 'i', 'n', 'g', 0, 3, 0, 4, 0, 'a', 'b', 'c', 'd'}, nullptr},
+        {{8, 'D', 'a', 'O', 'b', 'j', 'e', 'c', 't', 0}, nullptr},
+        {{4, 'D', 'a', 'U', 'L', 7, 'S', 'o'}, nullptr},
+    };
+    for (const Case& c : cases) {
+        write("bad.bin", c.bytes);
+        EXPECT_EQ(run("resave bad.bin out.bin"), 1);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.bin"));
+        const std::string err = text("err.txt");
+        EXPECT_NE(err.find("refused"), std::string::npos) << err;
+        if (c.message)
+            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        else
+            EXPECT_EQ(err.find("Warning!"), std::string::npos) << err;
+    }
+    EXPECT_EQ(run("resave missing.bin out.bin"), 1);
+    EXPECT_EQ(run("resave bad.bin"), 2);
+    EXPECT_EQ(run("resave bad.bin out.bin --var Speed"), 2);
+    EXPECT_EQ(run("resave bad.bin out.bin --var Speed=fast"), 2);
+    EXPECT_EQ(run("resave bad.bin out.bin --bad"), 2);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// A screen for the widget tests: a system whose drawing, file and text
+// operations record their calls (and open files in a test folder), and
+// functions that count their calls.
+#pragma once
+#include "foundation/streams.h"
+#include "widgets/registration.h"
+#include "widgets/system.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class TestScreen : public MeSystem {
+public:
+    explicit TestScreen(std::filesystem::path folder = {}) : MeSystem(640.0f, 480.0f), m_folder(std::move(folder))
+    {
+        me_RegisterClasses();
+    }
+
+    // Every call of a virtual operation, with its first text argument.
+    std::vector<std::string> calls;
+
+    OutStream* OpenWrite(const char* name) override
+    {
+        calls.push_back(std::string("OpenWrite ") + name);
+        if (m_folder.empty())
+            return nullptr;
+        auto* stream = new StdioFile((m_folder / name).c_str(), false, false);
+        if (!stream->IsOpen()) {
+            delete stream;
+            return nullptr;
+        }
+        return stream;
+    }
+    InStream* OpenRead(const char* name) override
+    {
+        calls.push_back(std::string("OpenRead ") + name);
+        if (m_folder.empty() || !std::filesystem::exists(m_folder / name))
+            return nullptr;
+        return new FileStream((m_folder / name).c_str(), false);
+    }
+    bool DrawRect(const MeRectRecord*) override
+    {
+        calls.push_back("DrawRect");
+        return true;
+    }
+    bool DrawText(const char* text, const char*, const MeRectRecord*, uint32_t) override
+    {
+        calls.push_back(std::string("DrawText ") + (text ? text : ""));
+        return true;
+    }
+    bool SetPointerPosition(float x, float y, float* outX, float* outY) override
+    {
+        calls.push_back("SetPointerPosition");
+        *outX = x;
+        *outY = y;
+        return true;
+    }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// Counts its calls; answers what it was told to.
+class CountingFunction : public MeFunction {
+public:
+    CountingFunction(const char* name, bool answer = true) : MeFunction(name), m_answer(answer) {}
+    bool Call() override
+    {
+        ++calls;
+        return m_answer;
+    }
+    void ReleaseReferences() override
+    {
+        ++releases;
+        held.Clear();
+    }
+
+    int calls = 0;
+    int releases = 0;
+    ObjectRef held; // what the function keeps alive, until ReleaseReferences
+
+private:
+    bool m_answer;
+};
