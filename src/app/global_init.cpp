@@ -169,20 +169,6 @@ bool plainRelativePath(std::string_view path)
 uint32_t runDeviceSetup()
 {
     ConfigSettings& s = main_Settings;
-    if (!g.soundDriversListed) {
-        // The choice is kept by name across the fuller list.
-        const char* chosen = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
-        const std::string name = chosen ? chosen : "";
-        const char* drivers = MAIN_SOUND_DRIVERS;
-        sdr_EnumDrivers(&drivers);
-        s.soundDeviceNames = drivers;
-        g.soundDriversListed = 1;
-        s.soundDevice = -1;
-        int32_t index = 0;
-        for (const char* entry = drivers; *entry; entry += std::strlen(entry) + 1, ++index)
-            if (str_EqualNoCase(entry, name.c_str()))
-                s.soundDevice = index;
-    }
     for (int32_t* choice : {&s.gfxDevice, &s.soundDevice, &s.language})
         if (*choice == -1)
             *choice = 0;
@@ -314,6 +300,25 @@ uint32_t main_ReadDevices()
     }
     s.languageNames = main_LanguageNames();
     return main_ConfigReadDevices();
+}
+
+void main_ListAllSoundDrivers()
+{
+    ConfigSettings& s = main_Settings;
+    if (g.soundDriversListed)
+        return;
+    // The choice is kept by name across the fuller list.
+    const char* chosen = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
+    const std::string name = chosen ? chosen : "";
+    const char* drivers = MAIN_SOUND_DRIVERS;
+    sdr_EnumDrivers(&drivers);
+    s.soundDeviceNames = drivers;
+    g.soundDriversListed = 1;
+    s.soundDevice = -1;
+    int32_t index = 0;
+    for (const char* entry = drivers; *entry; entry += std::strlen(entry) + 1, ++index)
+        if (str_EqualNoCase(entry, name.c_str()))
+            s.soundDevice = index;
 }
 
 uint32_t main_LoadTables()

@@ -3,7 +3,7 @@
 // A start that cannot go on says why and ends with a failure status; the
 // files it is given or finds are taken only when they are what they claim.
 #include "platform/files.h"
-#include "support/game_run.h"
+#include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/run_program.h"
 #include "support/scoped_env.h"
@@ -29,15 +29,8 @@ namespace {
 constexpr int kRunLimitMs = 120000;
 const char kClosed[] = "Program closed. Logging ended";
 
-class ProgramFaults : public ::testing::Test {
+class ProgramFaults : public GameFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(makeGameFolder(m_game.path())) << "vrax2 is not built";
-        ASSERT_TRUE(writeSampleSettings(m_game.path()));
-    }
-
-    fs::path log() const { return m_game / "VRAX2000.LOG"; }
     std::string said() const { return readText(m_game / "stdout.txt"); }
     fs::path settingsFolder() const { return m_config / "vrax2"; }
 
@@ -49,22 +42,7 @@ protected:
             return -1;
         return game.wait(kRunLimitMs);
     }
-
-    TempDir m_config;
-    ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_config.str().c_str()};
-    TempDir m_game;
 };
-
-// The step hash lines of one kind ("L" live, "R" replay), without the kind.
-std::vector<std::string> stepLines(const fs::path& file, char kind)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(readText(file));
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == kind)
-            lines.push_back(line.substr(1));
-    return lines;
-}
 
 // Every environment switch the program reads: the "VRAX2_..." names in its
 // sources.
