@@ -62,6 +62,7 @@ TEST(ErrorReporter, EachStatementEndsWhereTheNextBegins)
         {"open: ", "file.txt", " failed", "open: file.txt failed"},
         {"Filename must follow '", "-script", "' argument!", "Filename must follow '-script' argument!"},
         {"Loaded (", "50", "%)", "Loaded (50%)"},
+        {"Please upgrade them at ", "example.org", ".", "Please upgrade them at example.org."},
     };
     for (const auto& c : cases) {
         LogCapture log;
