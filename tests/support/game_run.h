@@ -42,3 +42,6 @@ private:
 // Waits until the file holds the text; false after the time.
 bool waitForText(const std::filesystem::path& file, const std::string& text, int timeoutMs);
 std::string readText(const std::filesystem::path& file);
+// The step hash lines (VRAX2_STEP_HASHES) of one kind, 'L' live or 'R'
+// replay, without the kind.
+std::vector<std::string> stepLines(const std::filesystem::path& file, char kind);
