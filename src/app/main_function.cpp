@@ -122,6 +122,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_STEP_HASHES=FILE", "append every race step's car state hashes to FILE"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
+    {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
     {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},
     {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
 };
