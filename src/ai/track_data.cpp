@@ -10,6 +10,7 @@
 #include "physics/physics.h"
 #include "race/race_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -182,13 +183,26 @@ uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
         LOG_ERROR("Error in spline.");
         return 0;
     }
-    // The chords bound the work: a line far longer than any track is refused
-    // before 100 samples a unit are taken along it.
-    float chords = 0.0f;
-    for (uint32_t k = 0; k + 1 < path->keyCount; ++k)
-        chords += distance3(path->keys + k * AI_KEY_FLOATS, path->keys + (k + 1) * AI_KEY_FLOATS);
-    if (!std::isfinite(chords) || chords > float(AI_MAX_LINE_LENGTH))
-        return notMotion(name);
+    // The sampling steps 100 times a unit of chord between neighbouring keys.
+    // Their number is known before the first step and bounded by the keys the
+    // file holds: a damaged line is refused before it costs more than that.
+    const uint64_t budget =
+        uint64_t(std::min<uint64_t>(AI_MAX_LINE_LENGTH, uint64_t(path->keyCount) * AI_MAX_KEY_SPAN)) * 100u;
+    std::vector<uint32_t> pairSteps(path->keyCount - 1);
+    uint64_t total = 0;
+    for (uint32_t k = 0; k + 1 < path->keyCount; ++k) {
+        const float t0 = path->keys[k * AI_KEY_FLOATS + 3];
+        const float dt = path->keys[(k + 1) * AI_KEY_FLOATS + 3] - t0;
+        float start[3], end[3];
+        if (!spline_Interpolate(&path->spline, start, t0) || !spline_Interpolate(&path->spline, end, t0 + dt)) {
+            LOG_ERROR("Error in spline.");
+            return 0;
+        }
+        const float steps = std::trunc(distance3(start, end) * 100.0f);
+        if (!(steps <= float(budget)) || (total += uint64_t(steps)) > budget)
+            return notMotion(name);
+        pairSteps[k] = uint32_t(steps);
+    }
     std::vector<float> lookup;
     lookup.reserve(5000);
     // Tens of thousands of 0.01-unit steps: a float sum would round every one
@@ -198,16 +212,9 @@ uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
     for (uint32_t k = 0; k + 1 < path->keyCount; ++k) {
         const float t0 = path->keys[k * AI_KEY_FLOATS + 3];
         const float dt = path->keys[(k + 1) * AI_KEY_FLOATS + 3] - t0;
-        float previous[3], end[3];
-        if (!spline_Interpolate(&path->spline, previous, t0) || !spline_Interpolate(&path->spline, end, t0 + dt)) {
-            LOG_ERROR("Error in spline.");
-            return 0;
-        }
-        const float chord = distance3(previous, end);
-        const float steps = std::trunc(chord * 100.0f);
-        if (!std::isfinite(steps) || steps > float(AI_MAX_LINE_LENGTH) * 100.0f)
-            return notMotion(name);
-        const uint32_t n = uint32_t(steps);
+        float previous[3];
+        spline_Interpolate(&path->spline, previous, t0); // succeeded in the count above
+        const uint32_t n = pairSteps[k];
         for (uint32_t j = 1; j <= n; ++j) {
             const float t = t0 + float(j) * dt / float(n);
             if (double(lookup.size()) <= acc)

@@ -12,6 +12,7 @@
 
 enum : uint32_t {
     AI_MAX_LINE_LENGTH = 100000, // units: a longer line is refused rather than measured for ever
+    AI_MAX_KEY_SPAN = 100,       // units of line a key may stand for on average, so a short file measures quickly
 };
 
 // The texts stay the caller's; line feeds in the two motion texts become

@@ -1,5 +1,6 @@
 #include "app/device_setup.h"
 
+#include "app/global_init.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "foundation/strings.h"
@@ -373,6 +374,7 @@ uint32_t dlg_RenderSetup()
 
 uint32_t dlg_DeviceSetup()
 {
+    main_ListAllSoundDrivers();
     ConfigSettings& s = main_Settings;
     std::vector<const char*> devices = choiceNames(s.gfxDeviceNames);
     std::vector<const char*> sounds = choiceNames(s.soundDeviceNames);

@@ -16,6 +16,7 @@
 #include "physics/physics.h"
 #include "platform/clock.h"
 #include "platform/sdl_presenter.h"
+#include "platform/settings.h"
 #include "platform/video.h"
 #include "race/camera_ground.h"
 #include "race/game_glue.h"
@@ -56,6 +57,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 const char MAIN_SOUND_DRIVERS[] = "No Sound\0";
 const char MAIN_NO_SOUND[] = "No Sound";
@@ -74,6 +77,7 @@ enum : uint32_t {
 struct GlobalInitState {
     uint32_t setupRequest = 0;
     uint32_t noSound = 0;
+    uint32_t soundDriversListed = 0; // the sound devices were probed for the list
     int32_t musicTrack = -1;
     uint8_t cdTrackBeforePause = 0; // CD track stopped while the game was in the background
     uint32_t cdArgument = 0;        // what the music control passed with the track
@@ -82,6 +86,8 @@ struct GlobalInitState {
     CarDataRecord* cars = nullptr;
     TrackEntry* tracks = nullptr;
     DriverEntry* drivers = nullptr;
+    const char* bestTimesFile = nullptr; // the setting's, or the default
+
     // Flipped frames reach the game window through this presenter.
     platform::WindowPresenter presenter;
 };
@@ -132,6 +138,32 @@ void freeTables()
     RaceSetup.DriverCount = 0;
     main_Settings.tracks = nullptr;
     main_Settings.trackCount = 0;
+}
+
+bool plainElement(std::string_view element)
+{
+    if (element.empty() || element[0] == '.')
+        return false;
+    for (char c : element)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ' || c == '_' ||
+              c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+// Elements separated by either slash, each a plain name.
+bool plainRelativePath(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    for (size_t start = 0;;) {
+        const size_t end = path.find_first_of("/\\", start);
+        if (!plainElement(path.substr(start, end == std::string_view::npos ? end : end - start)))
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
 }
 
 // The loader offers only its small setup button when every choice is known.
@@ -255,8 +287,12 @@ uint32_t main_ReadDevices()
     }
     s.gfxDeviceNames = devices;
     LOG_INFO("Enumerating sound devices");
+    // Listing the drivers opens the sound device: a player who chose silence
+    // gets it without one (the full setup lists them when it runs).
+    const char* stored = config_GetString("SoundDevice", nullptr);
+    g.soundDriversListed = !(stored && str_EqualNoCase(stored, MAIN_NO_SOUND));
     const char* drivers = MAIN_SOUND_DRIVERS;
-    sdr_EnumDrivers(&drivers);
+    sdr_EnumDrivers(&drivers, g.soundDriversListed);
     s.soundDeviceNames = drivers;
     LOG_INFO("Enumerating installed languages");
     if (!main_LanguageScan()) {
@@ -265,6 +301,25 @@ uint32_t main_ReadDevices()
     }
     s.languageNames = main_LanguageNames();
     return main_ConfigReadDevices();
+}
+
+void main_ListAllSoundDrivers()
+{
+    ConfigSettings& s = main_Settings;
+    if (g.soundDriversListed)
+        return;
+    // The choice is kept by name across the fuller list.
+    const char* chosen = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
+    const std::string name = chosen ? chosen : "";
+    const char* drivers = MAIN_SOUND_DRIVERS;
+    sdr_EnumDrivers(&drivers);
+    s.soundDeviceNames = drivers;
+    g.soundDriversListed = 1;
+    s.soundDevice = -1;
+    int32_t index = 0;
+    for (const char* entry = drivers; *entry; entry += std::strlen(entry) + 1, ++index)
+        if (str_EqualNoCase(entry, name.c_str()))
+            s.soundDevice = index;
 }
 
 uint32_t main_LoadTables()
@@ -302,7 +357,8 @@ uint32_t main_LoadTables()
         LOG_TRACE();
         return 0;
     }
-    records_LoadFile(s.fileHighscores);
+    g.bestTimesFile = main_BestTimesFile(s.fileHighscores);
+    records_LoadFile(g.bestTimesFile);
     windows_SetProgress(40);
     if (!ctrllayout_Init()) {
         LOG_TRACE();
@@ -330,6 +386,24 @@ uint32_t main_LoadTables()
     }
     windows_SetProgress(100);
     return 1;
+}
+
+const char* main_BestTimesFile(const char* configured)
+{
+    const std::string_view name = configured ? configured : "";
+    if (plainRelativePath(name))
+        return configured;
+    const std::string settings = platform::settings_FilePath();
+    const size_t cut = settings.rfind('/');
+    if (!name.empty() && name[0] == '/' && cut != std::string::npos) {
+        const std::string_view folder = std::string_view(settings).substr(0, cut + 1);
+        if (name.substr(0, folder.size()) == folder && plainRelativePath(name.substr(folder.size())))
+            return configured;
+    }
+    LOG_WARNING("Best-time file refused, it must be a plain name in the game or settings folder: ",
+                configured ? configured : log_EmptyText);
+    LOG_WARNING("Best times are kept in ", CONFIG_DEFAULT_HIGHSCORES);
+    return CONFIG_DEFAULT_HIGHSCORES;
 }
 
 uint32_t main_TextureFilter(uint32_t gfxFlags)
@@ -511,7 +585,8 @@ uint32_t main_GlobalInit()
     envMap.texture = fx_EnvMap;
     envMap.release = fx_EnvMapFree;
     ge_SetEnvMapSource(envMap);
-    if (cd_Open())
+    // Silence opens no device for music either.
+    if (!g.noSound && cd_Open())
         s.soundFlags |= MUSIC_OPTION_BIT;
     else
         s.soundFlags &= ~uint32_t(MUSIC_OPTION_BIT);
@@ -581,8 +656,9 @@ uint32_t main_GlobalExit()
     bool gameRead = s.gameLoaded != 0;
     if (config_IsOpen())
         main_ConfigWrite();
-    if (gameRead)
-        records_SaveFile(s.fileHighscores);
+    if (gameRead && g.bestTimesFile)
+        records_SaveFile(g.bestTimesFile);
+    g.bestTimesFile = nullptr;
     freeTables();
     main_LanguageClose();
     // The device names belong to the renderer, which the program entry ends.

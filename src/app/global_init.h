@@ -32,8 +32,18 @@ uint32_t main_LoaderHook(void* parameter);
 // pair whose pixel count differs least (below 100000 pixels; the first of
 // equal ones) replaces it. 1 when a pair was taken.
 uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height);
+// Every sound driver of the machine into the list when start-up left them
+// out (the player chose "No Sound", and listing them opens the device); the
+// choice keeps its name. The device setup calls it before it shows the list.
+void main_ListAllSoundDrivers();
 // The texture filter from GfxFlags: 3, 4 with bit 0x400, 5 with bit 0x800.
 uint32_t main_TextureFilter(uint32_t gfxFlags);
+// The best-time file to use for the "FileHighscores" setting: it lives in the
+// game folder (a relative path) or the settings folder (an absolute path
+// inside it), each element a plain name (letters, digits, blanks, '_', '-',
+// '.', not starting with '.'). Anything else is refused with a report and the
+// default file serves.
+const char* main_BestTimesFile(const char* configured);
 // Flags of drender_InitDisplayMode from the settings.
 uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags);
 

@@ -1,9 +1,17 @@
 // The vrax2 program. Its game folder is the folder it lies in.
+#include "app/main_function.h"
 #include "app/program_entry.h"
 #include "platform/window.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    // Asked what it takes, the program says so and starts nothing.
+    if (gmain_WantsHelp(argc, argv)) {
+        gmain_PrintHelp(stdout);
+        return 0;
+    }
     // First of all: a close asked for by signal during start-up still shuts
     // the game down in order.
     platform::window_CatchCloseSignals();

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "race/championship.h"
 #include "race/race_hooks.h"
+#include "race/replay.h"
 #include "race/race_setup.h"
 #include "race/units.h"
 #include "renderer/drender.h"
@@ -23,15 +24,19 @@
 #include "shell/intro.h"
 #include "shell/prefs.h"
 #include "shell/recordings.h"
+#include "shell/window_handle.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 char gmain_SaveFramesName[GMAIN_FRAME_NAME_SIZE] = {};
 int32_t gmain_MixFrames = 0;
 int32_t gmain_ScaleFrames = 0;
 uint32_t gmain_ScreenshotLogos = 1;
 const char* gmain_ScriptName = nullptr;
+const char* gmain_ReplayName = nullptr;
 
 namespace {
 
@@ -76,6 +81,69 @@ uint32_t missingValue(const char* what, const char* option)
     return 0;
 }
 
+enum OptionId : uint32_t {
+    OPTION_SAVE_FRAMES,
+    OPTION_MIX_FRAMES,
+    OPTION_SCALE_FRAMES,
+    OPTION_NO_INTRO,
+    OPTION_NO_LOGOS,
+    OPTION_REPLAY,
+    OPTION_SCRIPT,
+    OPTION_SETUP,
+};
+
+struct GmainOption {
+    OptionId id;
+    const char* name;
+    const char* value;   // what follows it, null when nothing does
+    bool valueOptional;
+    const char* missing; // the report's start when the value is missing
+    const char* help;
+};
+
+const GmainOption kOptions[] = {
+    {OPTION_SETUP, "-setup", nullptr, false, nullptr, "run the device setup before the game"},
+    {OPTION_NO_INTRO, "-nointro", nullptr, false, nullptr, "leave out the intro movies"},
+    {OPTION_NO_LOGOS, "-nologos", nullptr, false, nullptr, "screenshots without the logos"},
+    {OPTION_REPLAY, "-replay", "FILE", true, nullptr, "replay a saved race (without FILE the last race)"},
+    {OPTION_SCRIPT, "-script", "FILE", false, "Filename must follow '", "play a recorded input file in place of live input"},
+    {OPTION_SAVE_FRAMES, "-saveframes", "FILE", false, "Filename must follow '", "save every frame, the first as FILE"},
+    {OPTION_MIX_FRAMES, "-mixframes", "N", false, "Number of frames must follow '", "mix N frames into each saved one"},
+    {OPTION_SCALE_FRAMES, "-scaleframes", "N", false, "Scale factor must follow '", "scale saved frames by N"},
+};
+
+struct EnvironmentSwitch {
+    const char* name;
+    const char* help;
+};
+
+const EnvironmentSwitch kEnvironment[] = {
+    {"VRAX2_FIXED_FRAME_MS=MS", "every frame advances exactly MS milliseconds (deterministic runs)"},
+    {"VRAX2_STEP_HASHES=FILE", "append every race step's car state hashes to FILE"},
+    {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
+    {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
+    {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
+    {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},
+    {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
+};
+
+bool isOptionWord(const char* word) { return word && word[0] == '-'; }
+
+const GmainOption* findOption(const char* word)
+{
+    for (const GmainOption& option : kOptions)
+        if (gmain_IsOption(word, option.name))
+            return &option;
+    return nullptr;
+}
+
+// Launchers may pass options of their own: the game says so and goes on.
+void unknownOption(const char* word)
+{
+    LOG_WARNING("Unknown option ignored: ", word);
+    std::fprintf(stderr, "vrax2: unknown option '%s' ignored (--help lists the options)\n", word);
+}
+
 // Whether input is recorded: a debug setting, read while the configuration
 // is open (it stays open after the global initialisation).
 uint32_t recordInputSetting()
@@ -112,48 +180,82 @@ void gmain_SetArguments(int argCount, char** argVector)
 
 uint32_t gmain_ParseOptions()
 {
+    gmain_ReplayName = nullptr;
     for (int i = 0; i < g.argCount; ++i) {
         const char* arg = g.argVector[i];
-        // A value is examined as an option in its own turn.
-        const char* next = i + 1 < g.argCount ? g.argVector[i + 1] : nullptr;
-        if (gmain_IsOption(arg, "-saveframes")) {
-            if (!next)
-                return missingValue("Filename must follow '", "-saveframes");
+        // A word that starts with '-' is never a value: "-replay -nointro"
+        // replays the last race without the intro.
+        const char* next = i + 1 < g.argCount && !isOptionWord(g.argVector[i + 1]) ? g.argVector[i + 1] : nullptr;
+        const GmainOption* option = findOption(arg);
+        if (!option) {
+            if (isOptionWord(arg))
+                unknownOption(arg);
+            continue;
+        }
+        if (option->value && !next && !option->valueOptional)
+            return missingValue(option->missing, option->name);
+        if (option->value && next)
+            ++i;
+        switch (option->id) {
+        case OPTION_SAVE_FRAMES:
             str_CopyN(gmain_SaveFramesName, next, GMAIN_FRAME_NAME_SIZE);
             LOG_INFO("Arg -saveframes: Frame saving enabled, First file '", gmain_SaveFramesName, "'");
-        } else if (gmain_IsOption(arg, "-mixframes")) {
-            if (!next)
-                return missingValue("Number of frames must follow '", "-mixframes");
+            break;
+        case OPTION_MIX_FRAMES:
             gmain_MixFrames = wholeNumber(next);
             LOG_INFO("Arg -mixframes: Animation frames will be mixed");
-        } else if (gmain_IsOption(arg, "-scaleframes")) {
-            if (!next)
-                return missingValue("Scale factor must follow '", "-scaleframes");
+            break;
+        case OPTION_SCALE_FRAMES:
             gmain_ScaleFrames = wholeNumber(next);
             LOG_INFO("Arg -scaleframes: Animation frames will be scaled before saving");
-        } else if (gmain_IsOption(arg, "-nointro")) {
+            break;
+        case OPTION_NO_INTRO:
             RaceSetup.State |= STATE_NO_INTRO;
             LOG_INFO("Arg -nointro: No intro will be executed");
-        } else if (gmain_IsOption(arg, "-nologos")) {
+            break;
+        case OPTION_NO_LOGOS:
             gmain_ScreenshotLogos = 0;
             LOG_INFO("Arg -nologos: Screenshot logos initially turned off");
-        } else if (gmain_IsOption(arg, "-replay")) {
-            // The recording is optional: without one the last replay plays.
-            if (next && !record_LoadFile(next)) {
-                LOG_TRACE();
-                return 0;
-            }
+            break;
+        case OPTION_REPLAY:
+            // The recording is optional: without one the last race replays.
+            // It is copied once the settings say where recordings live.
+            gmain_ReplayName = next;
             RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
             LOG_INFO("Arg -replay: Replay enabled");
-        } else if (gmain_IsOption(arg, "-script")) {
-            if (!next)
-                return missingValue("Filename must follow '", "-script");
+            break;
+        case OPTION_SCRIPT:
             RaceSetup.State |= STATE_SCRIPT;
             gmain_ScriptName = next;
             LOG_INFO("Arg -script: Script set: ", next);
+            break;
+        default: break; // read by the program entry
         }
     }
     return 1;
+}
+
+uint32_t gmain_WantsHelp(int argCount, char** argVector)
+{
+    for (int i = 1; i < argCount && argVector; ++i)
+        if (gmain_IsOption(argVector[i], "--help") || gmain_IsOption(argVector[i], "-h"))
+            return 1;
+    return 0;
+}
+
+void gmain_PrintHelp(std::FILE* out)
+{
+    std::fprintf(out, "Usage: vrax2 [option ...]\n\nOptions:\n");
+    for (const GmainOption& option : kOptions) {
+        char left[64];
+        std::snprintf(left, sizeof left, "%s%s%s%s%s", option.name, option.value ? " " : "",
+                      option.valueOptional ? "[" : "", option.value ? option.value : "", option.valueOptional ? "]" : "");
+        std::fprintf(out, "  %-22s %s\n", left, option.help);
+    }
+    std::fprintf(out, "  %-22s %s\n", "-h, --help", "print this text and end");
+    std::fprintf(out, "\nEnvironment:\n");
+    for (const EnvironmentSwitch& variable : kEnvironment)
+        std::fprintf(out, "  %-30s %s\n", variable.name, variable.help);
 }
 
 uint32_t gmain_PlayIntro()
@@ -172,6 +274,24 @@ namespace {
 const uint32_t kFontLoadOrder[] = {2, 1, 3, 4, 5};
 const uint32_t kFontFreeOrder[] = {3, 4, 5, 1, 2};
 
+// The saved race "-replay" names becomes the temporary replay once the
+// settings say where recordings live and the tables can judge its header; a
+// file that is no playable replay ends the start.
+uint32_t takeReplayFile()
+{
+    if (!gmain_ReplayName)
+        return 1;
+    log_ClearLastError();
+    if (record_LoadFile(gmain_ReplayName, replay_CheckHeader))
+        return 1;
+    static std::string text;
+    const char* why = log_LastError();
+    text = std::string("Couldn't play the replay '") + gmain_ReplayName + "': " + (*why ? why : "it cannot be read");
+    LOG_ERROR(text.c_str());
+    windows_SetErrorMessage(text.c_str());
+    return 0;
+}
+
 uint32_t startGame()
 {
     if (!gmain_ParseOptions()) {
@@ -185,7 +305,15 @@ uint32_t startGame()
         LOG_TRACE();
         return 0;
     }
+    if (!takeReplayFile()) {
+        LOG_TRACE();
+        return 0;
+    }
     input_SelectMode((RaceSetup.State & STATE_SCRIPT) ? gmain_ScriptName : nullptr, recordInputSetting());
+    if (!input_PlaybackOpen()) {
+        LOG_TRACE();
+        return 0;
+    }
     if (!gmain_PlayIntro()) {
         LOG_TRACE();
         return 0;
@@ -282,7 +410,10 @@ uint32_t gmain_EmptyScreenRun()
     return 1;
 }
 
-uint32_t gmain_LoopStep()
+namespace {
+
+// One pass of the main loop: 1 when it ran, 0 when it failed.
+uint32_t loopPass()
 {
     RaceSetup.GameType = 0;
     uint32_t ran;
@@ -297,25 +428,46 @@ uint32_t gmain_LoopStep()
         // can load or move yet.
         ran = gmain_EmptyScreenRun();
     }
-    return ran && !(RaceSetup.State & STATE_QUIT);
+    return ran;
 }
+
+// The player learns why the game ends early: on stderr without a display, in
+// a message box with one (the window shows it once the game has shut down).
+// A message set nearer the cause stands.
+void tellFailure(const char* what)
+{
+    if (windows_GetErrorMessage())
+        return;
+    static std::string text;
+    const char* why = log_LastError();
+    text = std::string(what) + (*why ? why : "the log says more");
+    windows_SetErrorMessage(text.c_str());
+}
+
+} // namespace
+
+uint32_t gmain_LoopStep() { return loopPass() && !(RaceSetup.State & STATE_QUIT); }
 
 uint32_t gmain_Loop()
 {
-    while (gmain_LoopStep()) {
+    for (;;) {
+        if (!loopPass())
+            return 0;
+        if (RaceSetup.State & STATE_QUIT)
+            return 1;
     }
-    return 1;
 }
 
 uint32_t gmain_Main(int argCount, char** argVector)
 {
     gmain_SetArguments(argCount, argVector);
     RaceSetup.State &= ~STATE_QUIT;
+    log_ClearLastError();
     uint32_t result = 0;
-    if (gmain_Init()) {
-        gmain_Loop();
-        result = 1;
-    }
+    if (!gmain_Init())
+        tellFailure("VRAX 2 could not start: ");
+    else if (!(result = gmain_Loop()))
+        tellFailure("The race could not run: ");
     gmain_Exit();
     return result;
 }

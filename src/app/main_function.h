@@ -3,6 +3,7 @@
 // mode, and the shut-down chain.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 enum : uint32_t {
     GMAIN_FRAME_NAME_SIZE = 128,
@@ -19,15 +20,22 @@ extern int32_t gmain_ScaleFrames;
 extern uint32_t gmain_ScreenshotLogos;
 // The input recording played back in place of live input ("-script"), or null.
 extern const char* gmain_ScriptName;
+// The saved race that "-replay" names, or null (the last race replays).
+extern const char* gmain_ReplayName;
 
 // 1 when the main loop ran, 0 when start-up failed; the shut-down chain runs
 // either way. The arguments follow the program's name.
 uint32_t gmain_Main(int argCount, char** argVector);
 // Stores the arguments that the options parser reads.
 void gmain_SetArguments(int argCount, char** argVector);
-// 1, or 0 for an option that lacks its value (or a replay that cannot be
-// copied).
+// 1, or 0 for an option that lacks its value. A word that starts with '-'
+// is never taken for a value; an unknown option is named in a warning (log
+// and stderr) and left alone.
 uint32_t gmain_ParseOptions();
+// Whether the arguments (program first) ask for the help text: "--help" or "-h".
+uint32_t gmain_WantsHelp(int argCount, char** argVector);
+// The options and the environment switches, one a line.
+void gmain_PrintHelp(std::FILE* out);
 // 1 when the argument is the option, whole, ignoring ASCII case.
 uint32_t gmain_IsOption(const char* argument, const char* option);
 uint32_t gmain_PlayIntro();

@@ -1,6 +1,7 @@
 #include "foundation/error_reporter.h"
 
 #include <cstring>
+#include <initializer_list>
 
 const char LOG_KIND_ERROR[] = "Error!!";
 const char LOG_KIND_WARNING[] = "Warning!";
@@ -15,6 +16,7 @@ namespace {
 struct ErrorReporterState {
     LogOutputFn output = nullptr;
     char line[LOG_LINE_SIZE];
+    char lastError[LOG_LINE_SIZE] = {};
 };
 
 ErrorReporterState g;
@@ -42,11 +44,38 @@ struct LineBuilder {
     }
 };
 
+bool isWordChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The message and its arguments as one text, cut to the line. A part that
+// ends in a word and one that starts with one ("Couldn't open CD device",
+// "No music track ...") are two statements: ": " keeps them apart.
+void joinText(char* out, const char* message, const char* arg1, const char* arg2)
+{
+    uint32_t used = 0;
+    for (const char* text : {message, arg1, arg2}) {
+        if (!text || !*text)
+            continue;
+        const char first = text[0];
+        if (used && (isWordChar(out[used - 1]) || out[used - 1] == ')') &&
+            (isWordChar(first) || first == '/' || first == '\\' || first == '$'))
+            for (const char* p = ": "; *p && used < LOG_LINE_SIZE - 1; ++p)
+                out[used++] = *p;
+        for (const char* p = text; *p && used < LOG_LINE_SIZE - 1; ++p)
+            out[used++] = *p;
+    }
+    out[used] = '\0';
+}
+
 } // namespace
 
 void log_Report(const char* kind, const char* message, const char* arg1, const char* arg2, int32_t sourceLine,
                 const char* sourcePath)
 {
+    char text[LOG_LINE_SIZE];
+    joinText(text, message, arg1, arg2);
+    // Kept apart from the line: the log may be off, and the player is still told.
+    if (kind && std::strcmp(kind, LOG_KIND_ERROR) == 0)
+        std::memcpy(g.lastError, text, sizeof text);
     if (!g.output)
         return;
     LineBuilder line;
@@ -75,9 +104,7 @@ void log_Report(const char* kind, const char* message, const char* arg1, const c
     uint32_t kindStart = line.used;
     line.put(kind);
     line.padTo(kindStart + LOG_KIND_WIDTH);
-    line.put(message);
-    line.put(arg1);
-    line.put(arg2);
+    line.put(text);
     g.line[line.used] = '\0';
     g.output(g.line);
 }
@@ -91,3 +118,7 @@ uint32_t log_SetOutput(LogOutputFn output)
 }
 
 LogOutputFn log_GetOutput() { return g.output; }
+
+const char* log_LastError() { return g.lastError; }
+
+void log_ClearLastError() { g.lastError[0] = '\0'; }

@@ -23,6 +23,11 @@ void log_Report(const char* kind, const char* message, const char* arg1, const c
                 const char* sourcePath);
 uint32_t log_SetOutput(LogOutputFn output);
 LogOutputFn log_GetOutput();
+// The text (message and arguments, without the source and kind columns) of
+// the latest error reported since the last clear, whether or not an output
+// took it: what a failed start tells the player. Empty when none.
+const char* log_LastError();
+void log_ClearLastError();
 
 // Reports at the caller's own source position: LOG_ERROR(message[, arg1[, arg2]]),
 // the arguments left out standing for empty texts.

@@ -171,6 +171,8 @@ struct RunningFlag {
 
 void dialog_SetForceInteractive(uint32_t on) { g.forceInteractive = on; }
 
+uint32_t dialog_Shown() { return !window_IsHeadless() || g.forceInteractive ? 1 : 0; }
+
 DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context)
 {
     DialogAnswerFn previous = g.answerHook;
@@ -205,7 +207,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         RunningFlag running;
         return g.answerHook(g.answerContext, spec, result) ? uint32_t(DIALOG_ANSWERED) : 0u;
     }
-    if (window_IsHeadless() && !g.forceInteractive) {
+    if (!dialog_Shown()) {
         *result = spec->defaultResult;
         return DIALOG_ANSWERED_HEADLESS;
     }

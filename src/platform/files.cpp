@@ -7,11 +7,14 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 namespace files {
+
+const char kTemporaryMarker[] = ".vrax2-temp-";
 
 namespace {
 
@@ -409,7 +412,9 @@ uint32_t open(const char* path, Access access, Disposition disposition, Handle* 
     if (!path || !handle)
         return fail(ERR_INVALID_PARAMETER);
     std::string host = resolve(path);
-    int flags = O_CLOEXEC | (access == Access::Read ? O_RDONLY : O_RDWR);
+    // Not blocking while opening: a pipe or a device would wait there for ever
+    // (for a writer, a modem line); such a file is refused below.
+    int flags = O_CLOEXEC | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_RDWR);
     bool was = false;
     int fd = -1;
     switch (disposition) {
@@ -433,11 +438,13 @@ uint32_t open(const char* path, Access access, Disposition disposition, Handle* 
             return fail(ERR_PATH_NOT_FOUND);
         return failErrno();
     }
+    // Game files hold data: only a regular file is one.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(ERR_ACCESS_DENIED);
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     *handle = fd;
     if (existed)
         *existed = was;
@@ -548,6 +555,19 @@ std::FILE* openStream(const char* path, const char* mode)
     for (const char* p = mode; *p; ++p)
         if (*p != 't')
             m += *p;
+    if (!m.empty() && m[0] == 'r') {
+        // Reading goes through open(), which takes only regular files.
+        Handle h = INVALID_HANDLE;
+        if (open(path, m.find('+') != std::string::npos ? Access::ReadWrite : Access::Read, Disposition::OpenExisting,
+                 &h, nullptr) != ERR_NONE)
+            return nullptr;
+        std::FILE* f = ::fdopen(h, m.c_str());
+        if (!f) {
+            failErrno();
+            ::close(h);
+        }
+        return f;
+    }
     std::FILE* f = std::fopen(resolve(path).c_str(), m.c_str());
     if (!f)
         failErrno();
@@ -608,8 +628,8 @@ uint32_t AtomicWriter::begin(const char* targetPath)
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail(ERR_PATH_NOT_FOUND);
-    std::string pattern = folder + "/.vrax-XXXXXX";
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    std::string pattern;
+    int fd = createTemporary(folder, &pattern);
     if (fd < 0)
         return failErrno();
     // mkstemp makes the file private; give it the target's permissions, or
@@ -634,17 +654,18 @@ uint32_t AtomicWriter::commit()
 {
     if (m_handle < 0)
         return fail(ERR_INVALID_HANDLE);
+    // The file stays open, and so locked, until its temporary name is gone:
+    // a sweep never takes it for the leftover of a killed save.
     uint32_t e = flush(m_handle);
-    ::close(m_handle);
-    m_handle = INVALID_HANDLE;
     if (!e && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
         e = failErrno();
-    if (e) {
+    if (e)
         ::unlink(m_temp.c_str());
-        m_temp.clear();
-        return e;
-    }
+    ::close(m_handle);
+    m_handle = INVALID_HANDLE;
     m_temp.clear();
+    if (e)
+        return e;
     syncFolder(folderOf(m_target));
     return ERR_NONE;
 }
@@ -654,8 +675,6 @@ uint32_t AtomicWriter::commitNew()
     if (m_handle < 0)
         return fail(ERR_INVALID_HANDLE);
     uint32_t e = flush(m_handle);
-    ::close(m_handle);
-    m_handle = INVALID_HANDLE;
     if (!e && ::link(m_temp.c_str(), m_target.c_str()) != 0) {
         // File systems without hard links still offer a rename that never replaces.
         if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) &&
@@ -669,6 +688,8 @@ uint32_t AtomicWriter::commitNew()
         ::unlink(m_temp.c_str());
         m_temp.clear();
     }
+    ::close(m_handle);
+    m_handle = INVALID_HANDLE;
     if (e)
         return fail(e);
     syncFolder(folderOf(m_target));
@@ -677,14 +698,54 @@ uint32_t AtomicWriter::commitNew()
 
 void AtomicWriter::abort()
 {
-    if (m_handle >= 0) {
-        ::close(m_handle);
-        m_handle = INVALID_HANDLE;
-    }
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
     }
+    if (m_handle >= 0) {
+        ::close(m_handle);
+        m_handle = INVALID_HANDLE;
+    }
+}
+
+int createTemporary(const std::string& hostFolder, std::string* path)
+{
+    std::string pattern = hostFolder + "/" + kTemporaryMarker + "XXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Held until the writer closes it; the lock goes with the process.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (path)
+        *path = pattern;
+    return fd;
+}
+
+std::vector<std::string> sweepTemporaries(const std::string& hostFolder)
+{
+    std::vector<std::string> removed;
+    DIR* dir = ::opendir(hostFolder.c_str());
+    if (!dir)
+        return removed;
+    const size_t markerLength = std::strlen(kTemporaryMarker);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != markerLength + 6 || name.compare(0, markerLength, kTemporaryMarker) != 0)
+            continue;
+        // A living writer holds its file locked: only a dead one's is free.
+        int fd = ::openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlinkat(dirfd(dir), name.c_str(), 0) == 0)
+            removed.push_back(hostFolder + "/" + name);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    std::sort(removed.begin(), removed.end());
+    return removed;
 }
 
 uint32_t scanFolder(const char* folder, const char* mask, std::vector<ScanEntry>* entries)

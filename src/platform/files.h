@@ -105,6 +105,8 @@ using Handle = int;
 constexpr Handle INVALID_HANDLE = -1;
 
 // Opens a file; *existed (may be null) tells whether it was already there.
+// Only a regular file opens (ERR_ACCESS_DENIED for a folder, a pipe or a
+// device): game files hold data, and a pipe would wait for ever.
 uint32_t open(const char* path, Access access, Disposition disposition, Handle* handle, bool* existed);
 void close(Handle handle);
 // Reads up to count bytes; *done gets the number read (0 at the end).
@@ -117,6 +119,7 @@ uint32_t truncate(Handle handle, uint64_t size);
 uint32_t flush(Handle handle);
 
 // A C stdio stream on a game path ("rb", "rt", "wb" ...); null on failure.
+// Reading ("r", "r+") takes only a regular file, as open() does.
 std::FILE* openStream(const char* path, const char* mode);
 
 // Whole-file reading and atomic whole-file replacement.
@@ -153,6 +156,20 @@ private:
     std::string m_target;
     std::string m_temp;
 };
+
+// ---- temporaries of replacing writes ------------------------------------
+// A replacing write (AtomicWriter, the settings store) puts its data under a
+// temporary name in the target's folder first: the marker and six random
+// characters. Its writer holds the file locked until the temporary name is
+// gone, so a sweep removes only what a killed writer left, never a user's own
+// file nor a living writer's. Host paths, not game paths.
+extern const char kTemporaryMarker[]; // ".vrax2-temp-"
+// A new temporary in the folder, open and locked: the descriptor and its
+// path, or -1 (errno says why).
+int createTemporary(const std::string& hostFolder, std::string* path);
+// Removes the temporaries in the folder that no living writer holds; gives
+// the paths removed, for the caller to report.
+std::vector<std::string> sweepTemporaries(const std::string& hostFolder);
 
 // ---- folder scans ----------------------------------------------------------
 struct ScanEntry {

@@ -301,10 +301,13 @@ uint32_t music_Play(const char* hostPath)
         ++queued;
     }
     g_state.active = queued > 0;
-    if (g_state.active)
-        alSourcePlay(g_state.source);
-    else
+    if (!g_state.active) {
+        // No sound at its start: refused like a file that does not open, so
+        // that nobody takes it for a track that plays and ended at once.
         closeFile();
+        return 0;
+    }
+    alSourcePlay(g_state.source);
     ++g_state.starts;
     return 1;
 }

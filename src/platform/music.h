@@ -28,7 +28,8 @@ uint32_t music_IsOpen();
 uint32_t music_FileSeconds(const char* hostPath, uint32_t* seconds);
 
 // Plays the file from its start, in place of whatever played. 0 when the
-// player is closed or the file cannot be read.
+// player is closed or the file cannot be read; a file that opens but gives
+// no sound is refused too, after what played has stopped.
 uint32_t music_Play(const char* hostPath);
 // Each 1, or 0 when the player is closed.
 uint32_t music_Stop();

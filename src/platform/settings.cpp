@@ -1,5 +1,8 @@
 #include "platform/settings.h"
 
+#include "platform/close_signal.h"
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -296,6 +299,8 @@ struct SettingsState {
     std::vector<Change> pending;
     // The file whose folder was cleared of temporaries a killed save left.
     std::string sweptPath;
+    // What the store did on its own that its user should log.
+    std::vector<std::string> notes;
 };
 
 SettingsState g;
@@ -439,22 +444,49 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
+// The file a path names at the end of its symbolic links (a settings file
+// kept in a dotfiles checkout is a link into it); the path itself when it is
+// no link. A link's target need not exist yet.
+std::string finalTarget(const std::string& path)
+{
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        std::string target(size_t(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = readlink(at.c_str(), target.data(), target.size());
+        if (n <= 0 || size_t(n) >= target.size())
+            return at;
+        target.resize(size_t(n));
+        at = target[0] == '/' ? target : folderOf(at) + "/" + target;
+    }
+    return at;
+}
+
 // Replaces the file so that a reader sees either the old or the new content.
+// A link is written through: its target is replaced beside itself, and the
+// link stays.
 bool saveLocked(const std::string& path, const SettingsDocument& doc)
 {
-    std::string folder = folderOf(path);
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
+    const std::string target = finalTarget(path);
+    const std::string folder = folderOf(target);
+    std::string temp;
+    int fd = files::createTemporary(folder, &temp);
     if (fd < 0) {
-        setProblem("Couldn't write settings file '" + path + "': " + std::strerror(errno));
+        setProblem("Couldn't write settings file '" + target + "': " + std::strerror(errno));
         return false;
     }
     std::string text = settings_Format(doc);
     bool ok = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        setProblem("Couldn't write settings file '" + path + "': " + std::strerror(errno));
+    // Renamed while still open, so locked: a sweep never takes it meanwhile.
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    const int error = errno;
+    if (!ok)
         unlink(temp.c_str());
+    close(fd);
+    if (!ok) {
+        setProblem("Couldn't write settings file '" + target + "': " + std::strerror(error));
         g.cacheValid = false;
         return false;
     }
@@ -477,45 +509,47 @@ public:
     {
         std::string lockPath = folder + "/" + kLockName;
         m_fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        if (m_fd < 0)
+            return;
+        // Another process may hold it for long: a close asked meanwhile ends the wait.
+        // Once a close was asked, the lock is only taken when it is free.
+        for (;;) {
+            if (flock(m_fd, closeSignal_Received() ? LOCK_EX | LOCK_NB : LOCK_EX) == 0) {
+                m_held = true;
+                return;
             }
+            if (errno != EINTR || closeSignal_Received())
+                return;
+        }
     }
     ~FileLock()
     {
-        if (m_fd >= 0) {
+        if (m_fd < 0)
+            return;
+        if (m_held)
             flock(m_fd, LOCK_UN);
-            close(m_fd);
-        }
+        close(m_fd);
     }
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_held; }
 
 private:
     int m_fd = -1;
+    bool m_held = false;
 };
 
 // A save killed between its temporary file and the rename leaves the
-// temporary behind ("settings.txt.XXXXXX"). Called under the file lock, so no
-// other process is in the middle of a save.
+// temporary behind, beside the file's final target. Only the store's own
+// temporaries go (their marked names, files.h); each removal is noted.
 void sweepLocked(const std::string& path)
 {
     g.sweptPath = path;
-    const std::string folder = folderOf(path);
-    const std::string prefix = path.substr(folder.size() + 1) + ".";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix)
-            continue;
-        bool temporary = true;
-        for (char c : name.substr(prefix.size()))
-            temporary = temporary && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
-        if (temporary)
-            unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-    closedir(dir);
+    std::vector<std::string> folders = {folderOf(path)};
+    const std::string targetFolder = folderOf(finalTarget(path));
+    if (targetFolder != folders[0])
+        folders.push_back(targetFolder);
+    for (const std::string& folder : folders)
+        for (const std::string& removed : files::sweepTemporaries(folder))
+            g.notes.push_back("Removed '" + removed + "', the temporary file of a save that was cut off");
 }
 
 // Holds the file lock for a read-modify-write of the file; false with the
@@ -683,6 +717,14 @@ std::string settings_TakeProblem()
     std::string problem = std::move(g.problem);
     g.problem.clear();
     return problem;
+}
+
+std::vector<std::string> settings_TakeNotes()
+{
+    std::lock_guard guard(g.mutex);
+    std::vector<std::string> notes = std::move(g.notes);
+    g.notes.clear();
+    return notes;
 }
 
 bool settings_CreateKey(SettingsRoot root, std::string_view key)

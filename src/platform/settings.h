@@ -63,6 +63,9 @@ std::string settings_FilePath();
 // The last problem met (unreadable or corrupt file, failed write), cleared by
 // the call. The store cannot report on its own: it knows nothing of the log.
 std::string settings_TakeProblem();
+// What the store did on its own (the temporaries of killed saves it
+// removed), one text each, cleared by the call.
+std::vector<std::string> settings_TakeNotes();
 
 // The file's content as a document, for the parser, the writer and tests.
 struct SettingsKey {

@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include "platform/close_signal.h"
 #include "platform/input.h"
 #include "platform/input_detail.h"
 #include "platform/message_box.h"
@@ -9,6 +10,8 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <cerrno>
+#include <pthread.h>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -38,7 +41,19 @@ State g;
 std::atomic<int> g_closeSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onCloseSignal(int number) { g_closeSignal.store(number); }
+// The thread that caught the close signals: a signal that lands on another
+// thread is passed on to it, so the wait it is in ends.
+pthread_t g_signalThread;
+
+extern "C" void onCloseSignal(int number)
+{
+    const int saved = errno;
+    g_closeSignal.store(number);
+    closeSignal_Note();
+    if (!pthread_equal(pthread_self(), g_signalThread))
+        pthread_kill(g_signalThread, number);
+    errno = saved;
+}
 
 void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode = 0)
 {
@@ -116,7 +131,11 @@ uint32_t window_CatchCloseSignals()
     struct sigaction action {};
     action.sa_handler = onCloseSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call waiting on the system returns, and the waits of
+    // the services see the close (close_signal.h).
+    action.sa_flags = 0;
+    g_signalThread = pthread_self();
+    closeSignal_Clear();
     sigset_t close;
     sigemptyset(&close);
     for (int number : {SIGINT, SIGTERM}) {

@@ -118,6 +118,16 @@ bool ringCloses()
     return c == 0;
 }
 
+// A cut list can keep links to views past its new end; the car's view search
+// follows any of them.
+bool linksWithinList()
+{
+    for (uint32_t i = 0; i < g.count; ++i)
+        if (g.views[i].next >= g.count || g.views[i].prev >= g.count)
+            return false;
+    return true;
+}
+
 uint32_t checkViews()
 {
     const uint32_t n = g.line->segmentCount;
@@ -151,7 +161,7 @@ uint32_t checkViews()
         LOG_ERROR("Error in CameraViews! Views use too many segments.");
         return 0;
     }
-    if (!ringCloses()) {
+    if (!ringCloses() || !linksWithinList()) {
         LOG_ERROR(kViewsError);
         return 0;
     }

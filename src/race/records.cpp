@@ -310,6 +310,11 @@ uint32_t records_LoadFile(const char* name)
         return 0;
     }
     block();
+    // A save killed before its rename leaves its temporary beside the file.
+    const std::string host = files::absolutePath(name);
+    const size_t cut = host.rfind('/');
+    for (const std::string& removed : files::sweepTemporaries(cut == std::string::npos ? "." : host.substr(0, cut)))
+        LOG_INFO("Removed '", removed.c_str(), "', the temporary file of a best-time save that was cut off");
     if (!files::exists(name))
         return 1; // no best times saved yet: the defaults stand
     UGP007_FileHandler handler;

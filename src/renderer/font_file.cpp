@@ -182,23 +182,30 @@ std::vector<uint8_t> font_Write(const FontDesc& desc)
             }
     }
 
-    const uint32_t rangeOffset = FONT_HEADER_SIZE;
-    const uint32_t mapOffset = rangeOffset + uint32_t(desc.ranges.size()) * FONT_RANGE_SIZE;
-    const uint32_t kernOffset = mapOffset + uint32_t(desc.glyphMap.size()) * 2;
-    const uint32_t glyphOffset = kernOffset + uint32_t(desc.kerns.size()) * FONT_KERN_SIZE;
-    const uint32_t bitmapOffset = glyphOffset + uint32_t(desc.glyphs.size()) * FONT_GLYPH_SIZE;
+    // The lookup's probes start at a power of two and move by halves of it,
+    // so they reach indices 1 up to twice the start less one, never 0: a
+    // first pair of key 0, which no character pair has, stands there.
+    std::vector<FONT_KERN> kerns = desc.kerns;
+    if (!kerns.empty() && kerns.front().key != 0)
+        kerns.insert(kerns.begin(), FONT_KERN{0, 0});
+    const size_t reached = kerns.empty() ? 0 : kerns.size() - 1;
     uint16_t start = 1, steps = 1;
-    while (uint32_t(start) * 2 <= desc.kerns.size()) {
+    while (uint32_t(start) * 2 <= reached) {
         start = uint16_t(start * 2);
         ++steps;
     }
+    const uint32_t rangeOffset = FONT_HEADER_SIZE;
+    const uint32_t mapOffset = rangeOffset + uint32_t(desc.ranges.size()) * FONT_RANGE_SIZE;
+    const uint32_t kernOffset = mapOffset + uint32_t(desc.glyphMap.size()) * 2;
+    const uint32_t glyphOffset = kernOffset + uint32_t(kerns.size()) * FONT_KERN_SIZE;
+    const uint32_t bitmapOffset = glyphOffset + uint32_t(desc.glyphs.size()) * FONT_GLYPH_SIZE;
     ByteWriter out;
     out.u32le(uint32_t(desc.ranges.size()));
     out.u32le(rangeOffset);
     out.u32le(mapOffset);
-    out.u16le(uint16_t(desc.kerns.size()));
-    out.u16le(desc.kerns.empty() ? 0 : start);
-    out.u16le(desc.kerns.empty() ? 0 : steps);
+    out.u16le(uint16_t(kerns.size()));
+    out.u16le(reached ? start : 0);
+    out.u16le(reached ? steps : 0);
     out.u16le(0);
     out.u32le(kernOffset);
     out.u32le(glyphOffset);
@@ -211,7 +218,7 @@ std::vector<uint8_t> font_Write(const FontDesc& desc)
     }
     for (uint16_t g : desc.glyphMap)
         out.u16le(g);
-    for (const FONT_KERN& k : desc.kerns) {
+    for (const FONT_KERN& k : kerns) {
         out.u32le(k.key);
         out.i32le(k.adjustment);
     }
@@ -303,19 +310,22 @@ int32_t font_Kerning(const FONT* font, uint16_t character, uint16_t previous)
 {
     if (!font || !font->kernCount)
         return 0;
-    // A plain binary search over the whole table: every pair can be found,
-    // the first one included.
+    // The file's own search: from its start index by halving steps, at most
+    // its count of probes. Moving down from an index never goes below 0, as
+    // the steps halve, so only the top needs a check.
     const uint32_t key = uint32_t(character) << 16 | previous;
-    uint32_t low = 0, high = font->kernCount;
-    while (low < high) {
-        const uint32_t mid = (low + high) / 2;
-        const FONT_KERN k = kernAt(font, mid);
+    uint32_t at = font->kernStart, step = font->kernStart / 2u;
+    for (uint32_t probe = 0; probe < font->kernSteps; ++probe, step /= 2) {
+        if (at >= font->kernCount) {
+            at -= step;
+            continue;
+        }
+        const FONT_KERN k = kernAt(font, at);
         if (k.key == key)
             return k.adjustment;
-        if (k.key < key)
-            low = mid + 1;
-        else
-            high = mid;
+        if (step == 0)
+            break; // every later probe would read this pair again
+        at = key < k.key ? at - step : at + step;
     }
     return 0;
 }

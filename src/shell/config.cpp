@@ -34,6 +34,11 @@ ConfigState g;
 // The settings service cannot report by itself; what it met goes to the log.
 void reportStoreProblem()
 {
+    // The first look at the store comes before the log opens: its notes
+    // wait for it.
+    if (log_GetOutput())
+        for (const std::string& note : platform::settings_TakeNotes())
+            LOG_INFO("Settings store: ", note.c_str());
     std::string problem = platform::settings_TakeProblem();
     if (!problem.empty()) {
         LOG_WARNING("Settings store: ", problem.c_str());

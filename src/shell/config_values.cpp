@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+const char CONFIG_DEFAULT_HIGHSCORES[] = "Highscores\\Default_Highscores.dta";
 const char CHOICES_RENDER_DEPTH[] = "HighColour\0TrueColour\0";
 const char CHOICES_TRANSMISSION[] = "Automatic\0Manual\0";
 const char CHOICES_ATMOSPHERE[] = "Day\0Rain\0";
@@ -148,7 +149,7 @@ const ValueSpec kValues[] = {
     {"PlayerName", Kind::PlayerName, G, true, FIELD(playerName), 0, nullptr, nullptr, SETTINGS_NAME_SIZE},
     text("GameControlLayout", FIELD(controlLayout), SETTINGS_NAME_SIZE, ""),
     text("PathControlLayouts", FIELD(pathControlLayouts), SETTINGS_PATH_SIZE, "ControlLayouts"),
-    text("FileHighscores", FIELD(fileHighscores), SETTINGS_PATH_SIZE, "Highscores\\Default_Highscores.dta", false),
+    text("FileHighscores", FIELD(fileHighscores), SETTINGS_PATH_SIZE, CONFIG_DEFAULT_HIGHSCORES, false),
     text("PathSavedGames", FIELD(pathSavedGames), SETTINGS_PATH_SIZE, "SavedGames"),
     text("PathRecordings", FIELD(pathRecordings), SETTINGS_PATH_SIZE, "Recordings", false),
 };

@@ -17,6 +17,7 @@ extern const char CHOICES_UNIT_SPEED[];   // "KMH", "MPH", "M/S", "KNOT"
 extern const char CHOICES_UNIT_METRIC[];  // "Metric", "Imperial"
 extern const char CHOICES_UNIT_POWER[];   // "HP", "W"
 extern const char CHOICES_TIMER[];        // "timeGetTime", "QueryPerformanceCounter"
+extern const char CONFIG_DEFAULT_HIGHSCORES[]; // "Highscores\\Default_Highscores.dta"
 
 enum : uint32_t {
     UNITS_SPEED_MASK = 0x3,

@@ -147,7 +147,8 @@ bool loadPlayback()
 {
     FILE* f = files::openStream(g.file.c_str(), "rb");
     if (!f) {
-        LOG_ERROR("Couldn't open recording: ", g.file.c_str());
+        // Only a regular file is opened: a pipe or device would wait for ever.
+        LOG_ERROR("Couldn't open recording (no readable file): ", g.file.c_str());
         return false;
     }
     // Read with a bound: a device or a huge file would take all memory.
@@ -282,6 +283,13 @@ uint32_t input_SelectMode(const char* scriptFile, uint32_t record)
         g.mode = record ? INPUT_MODE_RECORD : INPUT_MODE_LIVE;
     }
     return g.mode;
+}
+
+uint32_t input_PlaybackOpen()
+{
+    if (g.mode != INPUT_MODE_PLAYBACK || g.playbackLoaded)
+        return 1;
+    return loadPlayback() ? 1 : 0;
 }
 
 uint32_t input_Update(uint32_t readMode)

@@ -54,6 +54,9 @@ uint32_t input_Exit();
 // recording back in place of live input; otherwise record (a debug setting)
 // appends every poll to "Brimwold.Input"; otherwise live. Returns the mode.
 uint32_t input_SelectMode(const char* scriptFile, uint32_t record);
+// Reads the script file of playback mode now rather than at the first poll,
+// so a file that cannot be played ends the start-up; 1 in the other modes.
+uint32_t input_PlaybackOpen();
 // readMode 1 reads the devices, anything else only refreshes the controls.
 // Begins a frame of the clock too (fixed frame time, platform/clock.h).
 uint32_t input_Update(uint32_t readMode);

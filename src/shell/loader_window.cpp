@@ -25,19 +25,16 @@ enum : uint32_t {
     BUTTON_DONE = 2,
 };
 
-enum : int32_t {
-    PROGRESS_LEFT_OF_RIGHT_EDGE = 100, // pixels
-    PROGRESS_TOP = 32,
-};
 
 // Shared between the main thread and the loader thread.
 struct LoaderWindowState {
     std::atomic<uint32_t> progress{0};
     std::atomic<uint32_t> painted{0};
-    std::atomic<uint32_t> done{0};
     std::atomic<uint32_t> button{BUTTON_NOT_SHOWN};
     std::atomic<uint32_t> fullSetup{0};
     std::atomic<uint64_t> startTicks{0};
+    // Someone sees the loader: only then does it stay up its minimum time.
+    std::atomic<uint32_t> shown{0};
     // A repaint is due; the loader's dialogs paint it under themselves.
     std::atomic<uint32_t> repaint{0};
 };
@@ -74,14 +71,12 @@ void closeSetupButton()
 void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result)
 {
     *result = start(parameter);
-    platform::clock_SleepReal(STEP_MS);
-    for (double t = elapsedSeconds(); t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
+    for (double t = elapsedSeconds(); g.shown && t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
         windows_SetProgress(static_cast<uint32_t>(t * 100.0 / LOADER_MINIMUM_SECONDS));
         platform::clock_SleepReal(STEP_MS);
     }
     windows_SetProgress(100);
     closeSetupButton();
-    g.done = 1; // the last thing this thread does
 }
 
 uint32_t runSetupButton()
@@ -90,7 +85,8 @@ uint32_t runSetupButton()
         {platform::DIALOG_BUTTON, "Device Setup", nullptr, nullptr, 0, 0, 0, SETUP_BUTTON_RESULT},
     };
     // Small, in the top right corner, 4 pixels from the edges.
-    const platform::DialogSpec spec{"VRAX 2", 140, 0, items, 1, 0, 0, 4, 4};
+    const platform::DialogSpec spec{"VRAX 2", LOADER_BUTTON_WIDTH, 0, items, 1, 0, 0, LOADER_BUTTON_MARGIN,
+                                    LOADER_BUTTON_MARGIN};
     uint32_t result = 0;
     g.button = BUTTON_OPEN;
     const uint32_t ok = dlgbox_Run(&spec, &result);
@@ -106,7 +102,7 @@ uint32_t runSetupButton()
 
 uint32_t windows_SetProgress(uint32_t stagePercent)
 {
-    const double byTime = elapsedSeconds() * 100.0 / LOADER_MINIMUM_SECONDS;
+    const double byTime = g.shown ? elapsedSeconds() * 100.0 / LOADER_MINIMUM_SECONDS : 100.0;
     const uint32_t shown = stagePercent < byTime ? stagePercent : static_cast<uint32_t>(byTime);
     if (shown != g.painted.load()) {
         g.painted = shown;
@@ -124,8 +120,11 @@ void windows_PaintProgress(PaintCanvas* canvas)
         return;
     char text[16];
     std::snprintf(text, sizeof text, "Loaded: %2u%%", progress);
+    // Right-aligned on the widest text, so the number does not move about.
+    const int32_t right = canvas->width - LOADER_BUTTON_MARGIN - LOADER_BUTTON_WIDTH - LOADER_PROGRESS_GAP;
     platform::sysfont_DrawText(canvas->pixels, canvas->pitch, canvas->width, canvas->height, 4,
-                               canvas->width - PROGRESS_LEFT_OF_RIGHT_EDGE, PROGRESS_TOP, text, 255, 255, 255);
+                               right - platform::sysfont_TextWidth("Loaded: 99%"), LOADER_PROGRESS_TOP, text, 255,
+                               255, 255);
 }
 
 uint32_t windows_GetProgress() { return g.progress.load(); }
@@ -139,7 +138,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         return 0;
     }
     windows_SetPaintHook(windows_PaintProgress);
-    g.done = 0;
+    g.shown = platform::dialog_Shown();
     g.startTicks = platform::clock_PerformanceCounter();
     g.progress = 0;
     g.painted = 0;
@@ -177,9 +176,8 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         g.button = BUTTON_DONE;
     }
     platform::dialog_SetFrameHook(previousFrameHook);
-    while (!g.done)
-        platform::clock_SleepReal(STEP_MS);
-    windows_SetPaintHook(nullptr);
     thread.join();
+    windows_SetPaintHook(nullptr);
+    g.shown = 0;
     return failed ? 0 : threadResult;
 }

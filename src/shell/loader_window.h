@@ -1,11 +1,22 @@
 // The loader run at start-up: a loader thread does the start-up work while the
-// window shows the loading percentage for at least 1.5 s and offers a small
-// "Device Setup" button; the full device setup runs when it is pressed or
+// window shows the loading percentage (for at least 1.5 s when a display shows
+// it: a headless run goes on at once) and offers a small "Device Setup" button; the full device setup runs when it is pressed or
 // when the choices are not known yet.
 #pragma once
 #include <cstdint>
 
 extern const double LOADER_MINIMUM_SECONDS; // 1.5
+
+enum : int32_t {
+    // The setup button's dialog in the top right corner: its width and its
+    // distance from the top and right edges, in pixels.
+    LOADER_BUTTON_WIDTH = 140,
+    LOADER_BUTTON_MARGIN = 4,
+    // "Loaded: NN%" sits left of that dialog, where it stays visible: its
+    // right end this far from the dialog, 32 pixels from the top.
+    LOADER_PROGRESS_GAP = 8,
+    LOADER_PROGRESS_TOP = 32,
+};
 
 using LoaderStartFn = uint32_t (*)(void* parameter);
 using SetupRunnerFn = uint32_t (*)();
@@ -15,12 +26,11 @@ using SetupRunnerFn = uint32_t (*)();
 // configuration); otherwise the full setup runs at once. Returns the start
 // hook's result, 0 on failure.
 uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn setupRunner, uint32_t offerSetupButton);
-// Progress of a start-up stage in percent; what is shown never runs ahead of
-// the minimum loader time. Any thread. 1.
+// Progress of a start-up stage in percent; while a shown loader runs, what
+// is shown never runs ahead of its minimum time. Any thread. 1.
 uint32_t windows_SetProgress(uint32_t stagePercent);
 // The loader's paint hook, installed for the loader run: "Loaded: NN%" in
-// white, 100 pixels left of the right edge and 32 from the top; nothing once
-// all is loaded.
+// white left of the setup button's dialog; nothing once all is loaded.
 struct PaintCanvas;
 void windows_PaintProgress(PaintCanvas* canvas);
 // The progress last shown, percent.

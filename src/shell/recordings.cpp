@@ -246,7 +246,7 @@ uint32_t record_GetHeaderValue(uint32_t index)
     return e ? e->headerValue : 0;
 }
 
-uint32_t record_LoadFile(const char* path)
+uint32_t record_LoadFile(const char* path, RecordCheckFn check)
 {
     if (!path) {
         LOG_NULL_ARG();
@@ -258,6 +258,17 @@ uint32_t record_LoadFile(const char* path)
     void* data = handler.LoadFile(path, &size);
     if (!data) {
         LOG_NOTE("Couldn't load replay file '", path, "'");
+        return 0;
+    }
+    RecordEntry facts{};
+    if (!record_ReadHeader(static_cast<const uint8_t*>(data), size, &facts, 0)) {
+        LOG_ERROR("Not a replay file (damaged or of another kind): ", path);
+        handler.FreeBuffer(data);
+        return 0;
+    }
+    if (check && !check(static_cast<const uint8_t*>(data), size)) {
+        LOG_ERROR("Replay file refused: ", path);
+        handler.FreeBuffer(data);
         return 0;
     }
     const char* temp = replay_TempName();

@@ -49,8 +49,12 @@ uint32_t record_GetPlayerValue2(uint32_t index);
 uint32_t record_GetHeaderFlag(uint32_t index);
 uint32_t record_GetHeaderValue(uint32_t index);
 
-// Copies a recording into the temporary replay file; 1 or 0.
-uint32_t record_LoadFile(const char* path);
+// Judges a recording's bytes before they replace the temporary replay file:
+// 1 takes them, 0 (reported) refuses them.
+using RecordCheckFn = uint32_t (*)(const uint8_t* data, size_t size);
+// Copies a recording into the temporary replay file; 1 or 0. A file that is
+// no replay, or that `check` refuses, leaves the temporary file as it was.
+uint32_t record_LoadFile(const char* path, RecordCheckFn check = nullptr);
 uint32_t record_Load(uint32_t index);
 void record_Delete(uint32_t index);
 // Saves the temporary replay file as a new recording under a free name made

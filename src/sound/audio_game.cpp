@@ -87,7 +87,9 @@ void useBuiltInLevels()
 } // namespace
 
 // The level table behind a track file's records: u32 1, then (u32 key, f32
-// value) pairs up to a value of 0, at most 50, inside the file.
+// value) pairs up to a value of 0, at most 50, inside the file. A value that
+// is no number ends the table too: the engine level it gives reaches the
+// listener's gain.
 void audio_ReadLevels(const AudioTree* tree)
 {
     ByteReader r(tree->tail, tree->tailSize);
@@ -99,7 +101,7 @@ void audio_ReadLevels(const AudioTree* tree)
     while (g_state.levelCount < AUDIO_LEVEL_ENTRIES) {
         const uint32_t key = r.u32le();
         const float value = r.f32le();
-        if (r.failed() || value == 0.0f)
+        if (r.failed() || value == 0.0f || !std::isfinite(value))
             break;
         g_state.levels[g_state.levelCount++] = {key, value};
     }

@@ -286,21 +286,19 @@ SoundInstance* audio_TreeFind(SoundInstance* first, const char* path)
 {
     if (!path)
         return nullptr;
-    SoundInstance* list = first;
-    while (true) {
-        const char* end = std::strchr(path, '_');
-        const size_t length = end ? size_t(end - path) : std::strlen(path);
-        SoundInstance* found = nullptr;
-        for (SoundInstance* n = list; n && !found; n = n->next)
-            if (std::strlen(n->name) == length && std::memcmp(n->name, path, length) == 0)
-                found = n;
-        if (!found || !end)
+    const char* end = std::strchr(path, '_');
+    const size_t length = end ? size_t(end - path) : std::strlen(path);
+    // Siblings may share a name: when the rest of the path is not below the
+    // first of them, the next one of that name is tried.
+    for (SoundInstance* n = first; n; n = n->next) {
+        if (std::strlen(n->name) != length || std::memcmp(n->name, path, length) != 0)
+            continue;
+        if (!end)
+            return n;
+        if (SoundInstance* found = audio_TreeFind(n->firstChild, end + 1))
             return found;
-        list = found->firstChild;
-        if (!list)
-            return nullptr;
-        path = end + 1;
     }
+    return nullptr;
 }
 
 SoundInstance* audio_TreeCreatePath(SoundInstance* node, const char* path)

@@ -8,7 +8,7 @@
 // collision partners, with every kind of parameter record.
 std::vector<uint8_t> audio_SampleMaterialsTree();
 // "data\car\carNN\car.aut": all eleven engine layer kinds on five samples
-// from the first (1 for the first car, 6 for the second).
+// from the first (a car's own five: 1 for the first car, 6 for the second).
 std::vector<uint8_t> audio_SampleCarTree(uint16_t firstSample);
 // "data\location\...\track.aut" of a layout: both driving directions, each
 // with a continuous and an intermittent environment node and spoken

@@ -233,10 +233,10 @@ bool cd_Play(uint8_t track, int32_t loop)
     g_state.track = track;
     const std::string path = cd_TrackPath(track);
     uint32_t seconds = 0;
-    if (!path.empty())
-        platform::music_FileSeconds(path.c_str(), &seconds);
+    // A file whose length cannot be read is not opened a second time to play.
+    const bool readable = !path.empty() && platform::music_FileSeconds(path.c_str(), &seconds);
     g_state.length = seconds;
-    if (path.empty() || !platform::music_Play(path.c_str())) {
+    if (!readable || !platform::music_Play(path.c_str())) {
         LOG_ERROR("Couldn't play CD track");
         g_state.track = 0;
         return false;

@@ -91,11 +91,11 @@ void buildNames()
     if (g_names.built)
         return;
     std::memset(g_names.name, 0, sizeof g_names.name);
-    for (uint32_t car = 1; car <= 25; ++car)
-        for (uint32_t k = 1; k <= 5; ++k) {
+    for (uint32_t car = 1; car <= SAMPLE_CAR_SETS; ++car)
+        for (uint32_t k = 1; k <= SAMPLE_CAR_SAMPLES; ++k) {
             char name[SAMPLE_NAME_SIZE];
             std::snprintf(name, sizeof name, "data\\car\\car%02u\\%u.wav", car, k);
-            std::memcpy(g_names.name[(car - 1) * 5 + k], name, sizeof name);
+            std::memcpy(g_names.name[(car - 1) * SAMPLE_CAR_SAMPLES + k], name, sizeof name);
         }
     // Id 131 names "001.wav" in a folder of its own that no data names; it stays empty.
     static const uint32_t kEnv[] = {12, 13, 14, 15, 11, 9, 10, 1, 2, 3, 4, 5, 6, 7, 8};

@@ -13,6 +13,8 @@
 
 enum : uint32_t {
     SAMPLE_NAME_SIZE = 256,
+    SAMPLE_CAR_SETS = 25,           // cars with samples of their own: ids 1.. in fives
+    SAMPLE_CAR_SAMPLES = 5,         // "data\car\carNN\K.wav", K = 1..5
     SAMPLE_FIRST_LANGUAGE_ID = 231, // from here on, read from the language package
     SAMPLE_FIRST_SPEECH_ID = 300,   // from here on, ADPCM speech
     // The commentary bank's files 1..833 take the ids after the pit crew's,

@@ -1,11 +1,14 @@
 #include "sound/samples_sample.h"
 
+#include "physics/car_sample.h"
+
 #include "sound/audio_tree_sample.h"
 #include "sound/audio_platform.h"
 #include "sound/samples.h"
 #include "sound/sounder_ds.h"
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -49,7 +52,7 @@ void sample_AddSampleMembers(std::vector<PackageMember>& main, std::vector<Packa
     std::set<std::string> named;
     for (uint32_t id = 1; id < SAMPLE_FIRST_LANGUAGE_ID; ++id) {
         const char* name = sample_FileName(id);
-        if ((id <= 10 || id >= 136) && name && name[0] && named.insert(name).second)
+        if (name && name[0] && named.insert(name).second)
             main.push_back({name, toneWave(id)});
     }
     const uint32_t loopFrames = SAMPLE_FOLDER_RATE; // 1 s
@@ -59,8 +62,14 @@ void sample_AddSampleMembers(std::vector<PackageMember>& main, std::vector<Packa
             {side ? DS_ENGINE_RIGHT : DS_ENGINE_LEFT, wave_Write16(pcm.data(), loopFrames, 1, SAMPLE_FOLDER_RATE)});
     }
     main.push_back({AUDIO_MATERIALS_FILE, audio_SampleMaterialsTree()});
-    main.push_back({"data\\car\\car01\\car.aut", audio_SampleCarTree(1)});
-    main.push_back({"data\\car\\car02\\car.aut", audio_SampleCarTree(6)});
+    // A tree for every sample car. The sample names give 25 cars five samples
+    // each; the cars past those play the samples of the car 25 before them.
+    for (uint32_t car = 1; car <= CARDATA_SAMPLE_COUNT; ++car) {
+        char name[64];
+        std::snprintf(name, sizeof name, "data\\car\\car%02u\\car.aut", car);
+        const uint32_t sampleCar = (car - 1) % SAMPLE_CAR_SETS;
+        main.push_back({name, audio_SampleCarTree(uint16_t(sampleCar * SAMPLE_CAR_SAMPLES + 1))});
+    }
     for (uint32_t layout = 0; layout < 2; ++layout) {
         char name[64];
         audio_TrackFileName(0x10000u | layout, name, sizeof name);

@@ -1,6 +1,7 @@
 // The sounds of the sample game folder, made with the sample writers: a tone
 // for every sample the folder can play, the engine loops, the spoken samples
-// of the language, and the materials' tweak tree.
+// of the language, the materials' tweak tree, a car tree for every sample car
+// and a track tree for every layout.
 #pragma once
 #include "shell/package_build.h"
 

@@ -54,7 +54,7 @@ int32_t SOUNDER::SetPan(SoundInstance*, float) { return 1; }
 
 void sdr_SetProbe(SdrProbeFn probe) { g_state.probe = probe; }
 
-uint32_t sdr_EnumDrivers(const char** list)
+uint32_t sdr_EnumDrivers(const char** list, uint32_t probe)
 {
     sdr_IdEAX = sdr_IdA3D2 = sdr_IdA3D1 = sdr_IdDS3D = sdr_IdDS = sdr_IdNoSound = -1;
     std::memset(g_state.list, 0, sizeof g_state.list);
@@ -66,7 +66,7 @@ uint32_t sdr_EnumDrivers(const char** list)
         used += n;
         *id = next++;
     };
-    if (g_state.probe ? g_state.probe() : sdr_ProbeDS())
+    if (probe && (g_state.probe ? g_state.probe() : sdr_ProbeDS()))
         append(SDR_NAME_DS, &sdr_IdDS);
     // A machine without a sound device has none of the 3-D ones either.
     if (sdr_IdDS >= 0) {

@@ -109,7 +109,9 @@ void sdr_SetProbe(SdrProbeFn probe);
 
 // Fills the list (names one after the other, each NUL-ended, then an empty
 // name; "No Sound" always last) and the identifiers; stores the list in *list. 1.
-uint32_t sdr_EnumDrivers(const char** list);
+// Without probing (probe 0) no device is opened and the list is "No Sound"
+// alone: what a player who chose silence needs.
+uint32_t sdr_EnumDrivers(const char** list, uint32_t probe = 1);
 // Makes the driver of the identifier current: 1, or 0 for an identifier of
 // no driver (nothing changes) or when out of memory.
 uint32_t sdr_Create(int32_t id);

@@ -38,6 +38,8 @@ TEST_F(LineTest, MotionTextsThatAreNoClosedLineAreRefused)
         {"beyond a float", lines({"LWMO", "1", "9", "2", "0 0 1e39", "0", "10 0 0", "1"})},
         {"zero length", lines({"LWMO", "1", "9", "3", "5 0 5", "0", "5 0 5", "1", "5 0 5", "2"})},
         {"far too long", lines({"LWMO", "1", "9", "2", "0 0 0", "0", "1e30 0 0", "1"})},
+        // Refused before its five million sampling steps are taken.
+        {"far longer than its keys allow", lines({"LWMO", "1", "9", "2", "0 0 0", "0", "50000 0 0", "1"})},
     };
     for (const auto& c : cases) {
         log.clear();

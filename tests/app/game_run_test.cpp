@@ -7,7 +7,7 @@
 #include "race/race_loop.h"
 #include "race/replay.h"
 #include "shell/config.h"
-#include "support/game_run.h"
+#include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -33,16 +33,8 @@ constexpr int kFramesBeforeClose = 5; // race steps run before the close
 const char kLoopRuns[] = "No main menu yet";
 const char kClosed[] = "Program closed. Logging ended";
 
-class GameRun : public ::testing::Test {
+class GameRun : public GameFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(makeGameFolder(m_game.path())) << "vrax2 is not built";
-        ASSERT_TRUE(writeSampleSettings(m_game.path()));
-    }
-
-    fs::path log() const { return m_game / "VRAX2000.LOG"; }
-
     // Runs the game until it shows its screen, closes its window by signal and
     // gives the exit status.
     int runUntilClosed(const std::vector<std::string>& args)
@@ -67,10 +59,6 @@ protected:
         EXPECT_TRUE(game.signal(SIGTERM));
         return game.wait(kEndTimeoutMs);
     }
-
-    TempDir m_config;
-    ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_config.str().c_str()};
-    TempDir m_game;
 };
 
 TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
@@ -144,17 +132,6 @@ TEST_F(GameRun, ACloseMidRaceLeavesTheRaceWithItsResultsInTheReplaysHeader)
     std::sort(places.begin(), places.end());
     for (uint32_t i = 0; i < 19; ++i)
         EXPECT_EQ(places[i], i + 1);
-}
-
-// The step hash lines of one kind ("L" live, "R" replay), without the kind.
-std::vector<std::string> stepLines(const fs::path& file, char kind)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(readText(file));
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == kind)
-            lines.push_back(line.substr(1));
-    return lines;
 }
 
 struct RaceResult {

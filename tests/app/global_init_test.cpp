@@ -13,6 +13,7 @@
 #include "shell/track_table_sample.h"
 #include "sound/sounder.h"
 #include "platform/music.h"
+#include "platform/sound.h"
 #include "platform/video.h"
 #include "platform/video_software.h"
 #include "support/scoped_env.h"
@@ -100,6 +101,47 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(main_GlobalExit(), 1u);
 }
 
+int g_soundProbes = 0;
+uint32_t countProbe()
+{
+    ++g_soundProbes;
+    return 1;
+}
+
+// A player who chose silence gets it: no device opens, neither to list the
+// sound drivers nor for the music (the test folder has music tracks). The full
+// setup lists the drivers when it runs, keeping the choice by name.
+TEST_F(SampleGame, NoSoundOpensNoAudioDevice)
+{
+    sdr_SetProbe(countProbe);
+    g_soundProbes = 0;
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(main_NoSound(), 1u);
+    EXPECT_EQ(g_soundProbes, 0);
+    EXPECT_EQ(platform::sound_IsOpen(), 0u);
+    EXPECT_EQ(platform::music_IsOpen(), 0u);
+    EXPECT_FALSE(log.contains("Couldn't open CD device")) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(main_GlobalExit(), 1u);
+    closeRun();
+
+    log.clear();
+    openPackage();
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    main_RequestSetup(1);
+    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    main_RequestSetup(0);
+    EXPECT_EQ(g_soundProbes, 1);
+    EXPECT_GE(sdr_IdDS, 0);
+    EXPECT_EQ(main_Settings.soundDevice, sdr_IdNoSound);
+    EXPECT_EQ(main_NoSound(), 1u);
+    EXPECT_EQ(platform::music_IsOpen(), 0u);
+    EXPECT_EQ(main_GlobalExit(), 1u);
+    sdr_SetProbe(nullptr);
+}
+
 TEST_F(SampleGame, UnknownChoicesRunTheFullSetupHeadless)
 {
     // A settings file without device choices: the setup runs at once and its
@@ -177,6 +219,42 @@ TEST_F(SampleGame, AMissingTableFailsTheStart)
     EXPECT_EQ(main_GlobalInit(), 0u);
     EXPECT_TRUE(log.contains("Couldn't load "));
     EXPECT_EQ(main_GlobalExit(), 1u); // tolerates what never started
+}
+
+// "FileHighscores" comes from a file anyone may edit: only a plain name in
+// the game folder or the settings folder is taken, else the default serves.
+TEST(BestTimesFile, APlainNameInTheGameOrTheSettingsFolder)
+{
+    ScopedEnv configHome("XDG_CONFIG_HOME", "/home/ann/.config");
+    const struct {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {"Highscores\\Default_Highscores.dta", true},
+        {"Highscores/My Times-2.dta", true},
+        {"times.dta", true},
+        {"/home/ann/.config/vrax2/times.dta", true},
+        {"/home/ann/.config/vrax2/Best\\times.dta", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"/home/ann/.config/vrax2", false},
+        {"/home/ann/.config/vrax2/../../.bashrc", false},
+        {"/home/ann/.config/vrax2x/times.dta", false},
+        {"..\\..\\times.dta", false},
+        {"Highscores\\..\\..\\times.dta", false},
+        {"Highscores\\\\times.dta", false},
+        {".hidden", false},
+        {"C:\\times.dta", false},
+        {"\\times.dta", false},
+        {"times.dta\\", false},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        const char* chosen = main_BestTimesFile(c.name);
+        EXPECT_STREQ(chosen, c.taken ? c.name : CONFIG_DEFAULT_HIGHSCORES) << c.name;
+        EXPECT_EQ(log.contains("Best-time file refused"), !c.taken) << c.name;
+    }
+    EXPECT_STREQ(main_BestTimesFile(nullptr), CONFIG_DEFAULT_HIGHSCORES);
 }
 
 TEST(DisplaySize, NearestModeWithinTheTolerance)

@@ -337,10 +337,14 @@ TEST_F(LoaderImages, ThePaintedFrameHasTheBackgroundTheVersionAndTheProgress)
         return n;
     };
     // The version text sits on the bottom edge at the left (the background
-    // there has no white), "Loaded: 50%" at 100 from the right, 32 from the top.
+    // there has no white), "Loaded: 50%" 32 from the top, left of where the
+    // setup button's dialog covers the window, so it stays visible.
     EXPECT_GT(white(0, 376, 66, 383), 40);
     EXPECT_EQ(white(0, 383, 66, 384), 0);
-    EXPECT_GT(white(412, 32, 478, 39), 40);
+    const int32_t dialogLeft = LOADER_WIDTH - LOADER_BUTTON_MARGIN - LOADER_BUTTON_WIDTH;
+    const int32_t textRight = dialogLeft - LOADER_PROGRESS_GAP;
+    EXPECT_GT(white(textRight - 66, 32, textRight, 39), 40);
+    EXPECT_EQ(white(dialogLeft, 32, LOADER_WIDTH, 39), 0);
     EXPECT_EQ(white(0, 0, 512, 32), 0);
 
     const std::string path = std::string(VRAX_TEST_DATA_DIR) + "/shell/loader_frame.ppm";

@@ -38,6 +38,7 @@ protected:
         gmain_ScaleFrames = 0;
         gmain_ScreenshotLogos = 1;
         gmain_ScriptName = nullptr;
+        gmain_ReplayName = nullptr;
     }
 };
 
@@ -56,37 +57,49 @@ TEST_F(Options, TableOfCases)
          0,
          0,
          {"Arg -nointro", "Arg -nologos: Screenshot logos initially turned off"}},
-        {{"-nointrox", "nointro", "-setup"}, 1, 0, nullptr, "", 0, 0, 1, {}},
-        // The value of an option is examined as an option in its turn.
-        {{"-script", "-nologos"},
+        // An option the program does not know is named and left alone.
+        {{"-nointrox", "nointro", "-setup"}, 1, 0, nullptr, "", 0, 0, 1, {"Unknown option ignored: -nointrox"}},
+        // A word that starts with '-' is never a value.
+        {{"-script", "-nologos"}, 0, 0, nullptr, "", 0, 0, 1, {"Filename must follow '-script' argument!"}},
+        {{"-script", "a.rec", "-nologos"},
          1,
          STATE_SCRIPT,
-         "-nologos",
+         "a.rec",
          "",
          0,
          0,
          0,
-         {"Arg -script: Script set: -nologos", "Arg -nologos"}},
+         {"Arg -script: Script set: a.rec", "Arg -nologos"}},
         {{"-replay"}, 1, STATE_REPLAY | STATE_NO_BEST_TIMES, nullptr, "", 0, 0, 1, {"Arg -replay: Replay enabled"}},
-        {{"-saveframes", "shot.tga", "-mixframes", "3.9", "-scaleframes", "-2.5"},
+        {{"-replay", "-nointro"},
+         1,
+         STATE_REPLAY | STATE_NO_BEST_TIMES | STATE_NO_INTRO,
+         nullptr,
+         "",
+         0,
+         0,
+         1,
+         {"Arg -replay: Replay enabled", "Arg -nointro"}},
+        {{"-scaleframes", "-2", "-nointro"}, 0, 0, nullptr, "", 0, 0, 1, {"Scale factor must follow '-scaleframes'"}},
+        {{"-saveframes", "shot.tga", "-mixframes", "3.9", "-scaleframes", "2.5"},
          1,
          0,
          nullptr,
          "shot.tga",
          3,
-         -2,
+         2,
          1,
          {"Arg -saveframes: Frame saving enabled, First file 'shot.tga'",
           "Arg -mixframes: Animation frames will be mixed",
           "Arg -scaleframes: Animation frames will be scaled before saving"}},
         {{"-saveframes", longName}, 1, 0, nullptr, longName.substr(0, 126), 0, 0, 1, {"Arg -saveframes"}},
-        {{"-mixframes", "1e20", "-scaleframes", "-1e20"},
+        {{"-mixframes", "1e20", "-scaleframes", "1e20"},
          1,
          0,
          nullptr,
          "",
          INT_MAX,
-         INT_MIN,
+         INT_MAX,
          1,
          {"Arg -mixframes", "Arg -scaleframes"}},
         {{"-mixframes", "lots"}, 1, 0, nullptr, "", 0, 0, 1, {"Arg -mixframes"}},
@@ -103,16 +116,16 @@ TEST_F(Options, TableOfCases)
         {{"-saveframes"}, 0, 0, nullptr, "", 0, 0, 1, {"Filename must follow '-saveframes' argument!"}},
         {{"-mixframes"}, 0, 0, nullptr, "", 0, 0, 1, {"Number of frames must follow '-mixframes' argument!"}},
         {{"-scaleframes"}, 0, 0, nullptr, "", 0, 0, 1, {"Scale factor must follow '-scaleframes' argument!"}},
-        // A recording that cannot be copied ends the parsing before replay mode.
+        // The recording is taken once the settings are read (see gmain_ReplayName).
         {{"-replay", "no such recording.RCD", "-nointro"},
-         0,
-         0,
+         1,
+         STATE_REPLAY | STATE_NO_BEST_TIMES | STATE_NO_INTRO,
          nullptr,
          "",
          0,
          0,
          1,
-         {"Couldn't load replay file 'no such recording.RCD'", "Called by module ->"}},
+         {"Arg -replay: Replay enabled"}},
     };
     for (const OptionCase& c : cases) {
         reset();
@@ -139,6 +152,23 @@ TEST_F(Options, TableOfCases)
             EXPECT_TRUE(log.lines().empty()) << name;
         }
     }
+}
+
+TEST_F(Options, TheReplayOptionNamesItsFileOnlyWhenOneFollows)
+{
+    std::string a = "-replay", b = "saved race.RCD", c = "-nointro";
+    char* withFile[] = {a.data(), b.data(), c.data()};
+    gmain_SetArguments(3, withFile);
+    EXPECT_EQ(gmain_ParseOptions(), 1u);
+    EXPECT_STREQ(gmain_ReplayName, "saved race.RCD");
+    char* without[] = {a.data(), c.data(), b.data()};
+    gmain_SetArguments(3, without);
+    LogCapture log;
+    EXPECT_EQ(gmain_ParseOptions(), 1u);
+    EXPECT_EQ(gmain_ReplayName, nullptr);
+    EXPECT_EQ(RaceSetup.State, uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES | STATE_NO_INTRO));
+    // A stray word is no option: nothing to warn of.
+    EXPECT_FALSE(log.contains("Unknown option"));
 }
 
 TEST_F(Options, AnOptionGivenTwiceReportsTwice)

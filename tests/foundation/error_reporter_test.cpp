@@ -44,6 +44,48 @@ TEST(ErrorReporter, LongLocationPushesKindRightAndLongLinesAreCut)
     EXPECT_EQ(log.lines()[1].size(), size_t(LOG_LINE_SIZE - 1));
 }
 
+// A message and an argument that each say something are kept apart; a
+// message that leads into its argument ("open: ", "file '") is not.
+TEST(ErrorReporter, EachStatementEndsWhereTheNextBegins)
+{
+    const struct {
+        const char* message;
+        const char* arg1;
+        const char* arg2;
+        const char* text;
+    } cases[] = {
+        {"Couldn't open CD device", "No music track in the game folder", "",
+         "Couldn't open CD device: No music track in the game folder"},
+        {"Illegal key type", "Log", nullptr, "Illegal key type: Log"},
+        {"Max Path length reached", "a\\b", "255", "Max Path length reached: a\\b: 255"},
+        {"Couldn't load font", "/data/f.fnt", nullptr, "Couldn't load font: /data/f.fnt"},
+        {"open: ", "file.txt", " failed", "open: file.txt failed"},
+        {"Filename must follow '", "-script", "' argument!", "Filename must follow '-script' argument!"},
+        {"Loaded (", "50", "%)", "Loaded (50%)"},
+        {"Please upgrade them at ", "example.org", ".", "Please upgrade them at example.org."},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        log_Report(LOG_KIND_INFO, c.message, c.arg1, c.arg2, 1, nullptr);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0], std::string(70, ' ') + pad("Info:", 10) + c.text) << c.message;
+    }
+}
+
+// What a failed start tells the player: the latest error, log or no log.
+TEST(ErrorReporter, TheLatestErrorIsKeptWithoutAnOutput)
+{
+    LogCapture keep;
+    log_SetOutput(nullptr);
+    log_ClearLastError();
+    EXPECT_STREQ(log_LastError(), "");
+    LOG_ERROR("Couldn't open recording (no readable file): ", "fifo");
+    LOG_WARNING("not this");
+    EXPECT_STREQ(log_LastError(), "Couldn't open recording (no readable file): fifo");
+    log_ClearLastError();
+    EXPECT_STREQ(log_LastError(), "");
+}
+
 uint32_t g_calls;
 uint32_t countingOutput(const char*)
 {

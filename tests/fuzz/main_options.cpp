@@ -1,6 +1,6 @@
 // The main function's command-line options: the input is split at zero bytes
-// into arguments. Each input runs in a private folder, since "-replay" copies
-// the file it names into the temporary replay file there.
+// into arguments. Each input runs in a private folder, so that nothing an
+// option might touch lands beside the corpus.
 #include "app/main_function.h"
 #include "foundation/error_reporter.h"
 #include "race/race_setup.h"
@@ -68,5 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     gmain_SetArguments(0, nullptr);
     gmain_ScriptName = nullptr;
+    gmain_ReplayName = nullptr;
     return 0;
 }

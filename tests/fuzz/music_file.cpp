@@ -1,6 +1,6 @@
 // The music player on arbitrary track files: whatever the file holds, the
 // length query and a play that streams it to its end neither crash nor hang,
-// and a file the player takes is either playing or at its end.
+// and a file the player takes plays at once.
 #include "platform/music.h"
 #include "support/fuzz_file.h"
 
@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     uint32_t seconds = 0;
     const bool readable = platform::music_FileSeconds(file.path(), &seconds) == 1;
-    if (platform::music_Play(file.path()) != (readable ? 1u : 0u))
+    // A file the length query cannot read never plays; one it reads may still
+    // give no sound, and is refused then.
+    const bool played = platform::music_Play(file.path()) == 1;
+    if (played && (!readable || !platform::music_IsPlaying()))
         std::abort();
     // A few seconds of output at most: a long file is cut short.
     std::vector<float> out(2 * 1024);

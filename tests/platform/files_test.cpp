@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +141,62 @@ TEST(Files, ReplacesAtomically)
         ++count;
     }
     EXPECT_EQ(count, 1u);
+}
+
+// Data come from regular files only: a pipe or a device is refused at once
+// instead of waiting for a writer that never comes (or reading for ever).
+TEST(Files, OpensOnlyRegularFiles)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    for (const std::string& path : {(dir / "pipe").string(), std::string("/dev/zero"), (dir / "folder").string()}) {
+        files::Handle h = files::INVALID_HANDLE;
+        EXPECT_EQ(files::open(path.c_str(), files::Access::Read, files::Disposition::OpenExisting, &h, nullptr),
+                  files::ERR_ACCESS_DENIED)
+            << path;
+        EXPECT_EQ(h, files::INVALID_HANDLE) << path;
+        EXPECT_EQ(files::openStream(path.c_str(), "rb"), nullptr) << path;
+        EXPECT_EQ(files::lastError(), files::ERR_ACCESS_DENIED) << path;
+    }
+    dir.write("plain.txt", "text");
+    std::FILE* f = files::openStream(game(dir, "PLAIN.TXT").c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, f), 4u);
+    EXPECT_STREQ(text, "text");
+    std::fclose(f);
+}
+
+// A writer holds its temporary until its name is gone: a sweep takes only
+// what a dead writer left, and only names the service made.
+TEST(Files, SweepsOnlyTheTemporariesOfDeadWriters)
+{
+    TempDir dir;
+    const std::string marker = files::kTemporaryMarker;
+    dir.write(marker + "dead01", "left by a killed save");
+    dir.write(marker + "toolong1", "mine");
+    dir.write("settings.txt.backup", "mine");
+    std::string living;
+    const int fd = files::createTemporary(dir.str(), &living);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fs::path(living).filename().string().rfind(marker, 0), 0u);
+    {
+        files::AtomicWriter w;
+        ASSERT_EQ(w.begin(game(dir, "Save.dat").c_str()), files::ERR_NONE);
+        // While the write runs, its temporary is no leftover.
+        EXPECT_EQ(files::sweepTemporaries(dir.str()), std::vector<std::string>{(dir / (marker + "dead01")).string()});
+        ASSERT_EQ(w.write("new", 3), files::ERR_NONE);
+        ASSERT_EQ(w.commit(), files::ERR_NONE);
+    }
+    EXPECT_TRUE(fs::exists(living));
+    ::close(fd);
+    EXPECT_EQ(files::sweepTemporaries(dir.str()), std::vector<std::string>{living});
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{marker + "toolong1", "Save.dat", "settings.txt.backup"}));
 }
 
 TEST(Files, CreatesNewFilesExclusively)

@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -223,21 +224,64 @@ TEST_F(Settings, ChangesStillHeldWhenTheProgramEndsAreWritten)
     EXPECT_EQ(held->dword, 9u);
 }
 
+// A save killed before its rename leaves its temporary: the first look
+// removes it and says so. Files of the user's that merely look alike stay,
+// and so does the temporary of a save still running (its writer holds it).
 TEST_F(Settings, TemporariesOfAKilledSaveAreRemovedAtTheFirstLook)
 {
     dir.write("vrax2/settings.txt", std::string("[K]\n\"N\"=dword:1\n"));
-    const char* stale[] = {"settings.txt.a1B2c3", "settings.txt.ZZZZZZ"};
-    const char* kept[] = {"settings.txt.corrupt", "settings.txt.a1B2c", "settings.txt.a1B2c3d", "settings.txt.a1-2c3",
-                          "other.txt.a1B2c3"};
-    for (const char* name : stale)
-        dir.write(std::string("vrax2/") + name, std::string("[K]\n"));
-    for (const char* name : kept)
-        dir.write(std::string("vrax2/") + name, std::string("mine"));
+    const std::string marker = files::kTemporaryMarker;
+    const std::string stale[] = {marker + "a1B2c3", marker + "ZZZZZZ"};
+    const std::string kept[] = {"settings.txt.corrupt", "settings.txt.backup", "settings.txt.201912",
+                                "settings.txt.a1B2c3", marker + "a1B2c", marker + "a1B2c3d", ".vrax-a1B2c3"};
+    for (const std::string& name : stale)
+        dir.write("vrax2/" + name, std::string("[K]\n"));
+    for (const std::string& name : kept)
+        dir.write("vrax2/" + name, std::string("mine"));
+    std::string running;
+    const int writer = files::createTemporary((dir / "vrax2").string(), &running);
+    ASSERT_GE(writer, 0);
     EXPECT_EQ(settings_Get(U, "K", "N").dword, 1u);
-    for (const char* name : stale)
+    for (const std::string& name : stale)
         EXPECT_FALSE(std::filesystem::exists(dir / "vrax2" / name)) << name;
-    for (const char* name : kept)
+    for (const std::string& name : kept)
         EXPECT_TRUE(std::filesystem::exists(dir / "vrax2" / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(running));
+    close(writer);
+    const std::vector<std::string> notes = settings_TakeNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    for (const std::string& name : stale)
+        EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                                [&](const std::string& note) {
+                                    return note.find((dir / "vrax2" / name).string()) != std::string::npos;
+                                }),
+                  1)
+            << name;
+    EXPECT_TRUE(settings_TakeNotes().empty());
+    std::filesystem::remove(running);
+}
+
+// A settings file kept elsewhere (a dotfiles checkout) through a link: the
+// save replaces the link's target beside itself and the link stays.
+TEST_F(Settings, ASaveWritesThroughALinkToItsTarget)
+{
+    dir.write("dotfiles/vrax2.txt", std::string("[K]\n\"N\"=dword:1\n"));
+    std::filesystem::create_directories(dir / "vrax2");
+    std::filesystem::create_symlink("../dotfiles/vrax2.txt", dir / "vrax2" / "settings.txt");
+    EXPECT_EQ(settings_Get(U, "K", "N").dword, 1u);
+    ASSERT_TRUE(settings_SetDword(U, "K", "N", 2));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "vrax2" / "settings.txt"));
+    const std::vector<unsigned char> bytes = dir.read("dotfiles/vrax2.txt");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("\"N\"=dword:2"), std::string::npos) << text;
+    struct stat st;
+    ASSERT_EQ(stat((dir / "dotfiles" / "vrax2.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::vector<std::string> beside;
+    for (auto& e : std::filesystem::directory_iterator(dir / "dotfiles"))
+        beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"vrax2.txt"});
+    EXPECT_EQ(settings_Get(U, "K", "N").dword, 2u);
 }
 
 TEST_F(Settings, AFileTooLargeOrAFolderInItsPlaceIsRefusedSayingWhy)

@@ -1,6 +1,7 @@
 #include "race/records.h"
 
 #include "foundation/file_handler.h"
+#include "platform/files.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -236,6 +237,25 @@ TEST_F(RecordsTest, OlderBackupsAreNeverReplaced)
     EXPECT_EQ(dir.read("Highscores.dta").size(), 9u);
     // Another file name is written as usual.
     EXPECT_EQ(records_SaveFile((dir.str() + "\\Other.dta").c_str()), 1u);
+}
+
+// A kill during the save leaves the temporary beside the file: the next
+// load removes it and says so; a user's file of a like name stays.
+TEST_F(RecordsTest, TheTemporaryOfAKilledSaveGoesAtTheNextLoad)
+{
+    TempDir dir;
+    const std::string file = dir.str() + "\\Highscores\\Highscores.dta";
+    ASSERT_EQ(records_SaveFile(file.c_str()), 1u);
+    const std::string leftover = std::string(files::kTemporaryMarker) + "Ab12Cd";
+    dir.write("Highscores/" + leftover, std::string("half a save"));
+    dir.write("Highscores/.vrax-Ab12Cd", std::string("mine"));
+    records_Reset();
+    ASSERT_EQ(records_LoadFile(file.c_str()), 1u);
+    EXPECT_FALSE(fs::exists(dir / "Highscores" / leftover));
+    EXPECT_TRUE(fs::exists(dir / "Highscores" / ".vrax-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(dir / "Highscores" / "Highscores.dta"));
+    EXPECT_TRUE(log.contains("Removed '" + (dir / "Highscores" / leftover).string() + "'"))
+        << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(RecordsTest, MissingFileKeepsTheDefaultsQuietly)

@@ -11,6 +11,7 @@
 #include "shell/system_screen.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -124,11 +125,73 @@ TEST_F(FontFileTest, EveryKerningPairIsFound)
     }
 }
 
+TEST_F(FontFileTest, KerningIsSoughtAlongTheFilesOwnProbes)
+{
+    // Pairs at indices 1..7 behind the key-0 one; the header's start index and
+    // probe count say which of them the search can reach.
+    std::vector<FONT_KERN> kerns;
+    for (uint32_t i = 0; i < 7; ++i)
+        kerns.push_back({uint32_t('A' + i) << 16 | 'x', -int32_t(i + 1)});
+    const std::vector<uint8_t> written = font_Write(smallFont(kerns));
+    ByteReader header(written.data() + 12, 6);
+    EXPECT_EQ(header.u16le(), 8u);
+    EXPECT_EQ(header.u16le(), 4u);
+    EXPECT_EQ(header.u16le(), 3u);
+    struct Case {
+        uint16_t start, steps;
+        std::vector<uint32_t> found; // indices of the pairs the search finds
+    } cases[] = {
+        {4, 3, {1, 2, 3, 4, 5, 6, 7}}, // as written
+        {4, 2, {2, 4, 6}},
+        {1, 1, {1}}, // one probe at index 1: the first stored pair is never reached
+        {2, 2, {1, 2, 3}},
+        {8, 4, {1, 2, 3, 4, 5, 6, 7}}, // probes past the table move down
+        {0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = written;
+        ByteWriter fields(file.data() + 14, 4);
+        fields.u16le(c.start);
+        fields.u16le(c.steps);
+        ASSERT_EQ(font_LoadImage(1, file.data(), file.size()), 1u);
+        for (uint32_t i = 1; i <= 7; ++i) {
+            const bool found = std::find(c.found.begin(), c.found.end(), i) != c.found.end();
+            EXPECT_EQ(font_Kerning(font_Get(1), uint16_t('A' + i - 1), 'x'), found ? -int32_t(i) : 0)
+                << c.start << "/" << c.steps << " pair " << i;
+        }
+    }
+}
+
+TEST_F(FontFileTest, TheSampleFontsKernAVByTheirOwnSearch)
+{
+    for (const auto& [name, file] : font_SampleFiles()) {
+        ASSERT_EQ(font_LoadImage(1, file.data(), file.size()), 1u) << name;
+        // The adjustment as a plain scan of the stored pairs finds it.
+        ByteReader header(file.data() + 12, 12);
+        const uint32_t count = header.u16le();
+        header.skip(6);
+        ByteReader pairs(file.data() + header.u32le(), size_t(count) * 8);
+        int32_t stored = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t key = pairs.u32le();
+            const int32_t adjustment = pairs.i32le();
+            if (key == (uint32_t('V') << 16 | 'A'))
+                stored = adjustment;
+        }
+        EXPECT_LT(stored, 0) << name;
+        int32_t av = 0, a = 0, v = 0, extent = 0;
+        ASSERT_EQ(font_TextMeasure(1, "AV", &av, &extent, nullptr), 1u);
+        ASSERT_EQ(font_TextMeasure(1, "A", &a, &extent, nullptr), 1u);
+        ASSERT_EQ(font_TextMeasure(1, "V", &v, &extent, nullptr), 1u);
+        EXPECT_EQ(av, a + v + stored) << name;
+    }
+}
+
 TEST_F(FontFileTest, DamagedFilesAreRefusedWithAReport)
 {
     const std::vector<uint8_t> good = font_Write(smallFont({{1, 1}, {2, 2}}));
     const uint32_t rangeOffset = 32, mapOffset = rangeOffset + 16, kernOffset = mapOffset + 6;
-    const uint32_t glyphOffset = kernOffset + 16;
+    const uint32_t glyphOffset = kernOffset + 24; // the two pairs behind the key-0 one
     auto put32 = [](std::vector<uint8_t>& f, size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             f[at + i] = uint8_t(v >> (8 * i));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <sys/stat.h>
 
 namespace {
 
@@ -135,7 +136,8 @@ TEST_F(InputPoll, BrokenRecordingsEndPlayback)
     }
     // Recordings refused with a message: a frame listing more controls than
     // a frame holds, a file past the bound (a sparse one of zero frames, each
-    // valid), a device without end, a missing file.
+    // valid), a device without end and a pipe (neither is opened: a read
+    // there would wait for ever), a missing file.
     std::vector<unsigned char> crowded(INPUT_FRAME_HEADER_SIZE + (INPUT_RECORD_CONTROLS + 1) * INPUT_FRAME_ENTRY_SIZE,
                                        0);
     crowded[16] = uint8_t((INPUT_RECORD_CONTROLS + 1) & 0xFF);
@@ -143,14 +145,16 @@ TEST_F(InputPoll, BrokenRecordingsEndPlayback)
     dir.write("crowded.input", crowded);
     dir.write("huge.input", std::string());
     std::filesystem::resize_file(dir / "huge.input", uint64_t(INPUT_PLAYBACK_MAX_SIZE) + 1);
+    ASSERT_EQ(mkfifo((dir / "pipe.input").c_str(), 0600), 0);
     const struct {
         std::string file;
         const char* message;
     } refused[] = {
         {(dir / "crowded.input").string(), "Recording frame lists more controls than the game has"},
         {(dir / "huge.input").string(), "Recording larger than 64 MB: "},
-        {"/dev/zero", "Recording larger than 64 MB: "},
-        {(dir / "missing.input").string(), "Couldn't open recording: "},
+        {"/dev/zero", "Couldn't open recording (no readable file): "},
+        {(dir / "pipe.input").string(), "Couldn't open recording (no readable file): "},
+        {(dir / "missing.input").string(), "Couldn't open recording (no readable file): "},
     };
     for (const auto& c : refused) {
         input_PlaybackFree();

@@ -2,11 +2,13 @@
 #include "platform/window.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -28,12 +30,16 @@ uint32_t setupOk()
 
 uint32_t setupFails() { return 0; }
 
-// Repaints of the loader window: the percentage is drawn by the loader's hook.
+// Repaints of the loader window: the percentage is drawn by the loader's
+// hook; the percentages painted while the setup button's dialog is up.
 int g_paints = 0;
+std::set<uint32_t> g_paintedUnderDialog;
 void countPaint()
 {
     ++g_paints;
     EXPECT_EQ(windows_GetPaintHook(), windows_PaintProgress);
+    if (platform::dialog_IsRunning())
+        g_paintedUnderDialog.insert(windows_GetProgress());
 }
 
 class LoaderWindow : public ::testing::Test {
@@ -52,16 +58,38 @@ protected:
     uint32_t seven = 7;
 };
 
-TEST_F(LoaderWindow, HeadlessRunTakesItsTimeAndCloses)
+// What the start hook sees of its own progress, and the clock that the
+// test moves by hand: a shown loader holds the percentage to its minimum
+// time, a headless one has no one to show it to and ends with the work.
+std::atomic<uint32_t> g_seenProgress{0};
+FakeClock* g_clock = nullptr;
+
+uint32_t loadAll(void*)
 {
+    windows_SetProgress(100);
+    g_seenProgress = windows_GetProgress();
+    // Time passes after the work, so a loader that waits does not wait for ever.
+    g_clock->advanceSeconds(LOADER_MINIMUM_SECONDS + 0.5);
+    return 7;
+}
+
+TEST_F(LoaderWindow, OnlyAShownLoaderStaysUpItsMinimumTime)
+{
+    FakeClock clock(1000000000);
+    g_clock = &clock;
     LogCapture log;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(windows_RunLoader(startWork, &seven, setupOk, 1), 7u);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(windows_RunLoader(loadAll, nullptr, setupOk, 1), 7u);
+    EXPECT_EQ(g_seenProgress, 100u) << "headless: the work's own progress";
     EXPECT_EQ(windows_GetProgress(), 100u);
     EXPECT_EQ(g_setupRuns, 0);
     EXPECT_EQ(windows_FullSetupChosen(), 0u);
     EXPECT_TRUE(log.contains("Dialog answered with its default button (no display): VRAX 2"));
+
+    platform::dialog_SetForceInteractive(1);
+    EXPECT_EQ(windows_RunLoader(loadAll, nullptr, setupOk, 1), 7u);
+    EXPECT_EQ(g_seenProgress, 0u) << "shown: no further than the time allows";
+    EXPECT_EQ(windows_GetProgress(), 100u);
+    g_clock = nullptr;
 }
 
 TEST_F(LoaderWindow, WithoutKnownChoicesTheFullSetupRunsAtOnce)
@@ -84,12 +112,14 @@ TEST_F(LoaderWindow, DrawnSetupButtonIsClosedByTheLoaderThreadAndRepaintsTheLoad
 {
     platform::dialog_SetForceInteractive(1);
     g_paints = 0;
+    g_paintedUnderDialog.clear();
     windows_SetLoaderPainter(countPaint);
     EXPECT_EQ(windows_RunLoader(startWork, &seven, setupOk, 1), 7u);
     windows_SetLoaderPainter(nullptr);
     EXPECT_EQ(g_setupRuns, 0);
-    // The first picture and at least one step of the percentage.
+    // The first picture and the percentage moving under the dialog.
     EXPECT_GE(g_paints, 2);
+    EXPECT_GE(g_paintedUnderDialog.size(), 2u) << ::testing::PrintToString(g_paintedUnderDialog);
     EXPECT_EQ(windows_GetPaintHook(), nullptr);
 }
 

@@ -2,6 +2,7 @@
 // what it is asked to play.
 #include "sound/audio_game.h"
 
+#include "foundation/byte_io.h"
 #include "physics/body.h"
 #include "race/commentary.h"
 #include "race/race_setup.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -249,13 +251,27 @@ TEST_F(GameSound, TheEngineLevelComesFromTheTracksTableOrTheBuiltInOne)
     truncated.insert(truncated.end(), reinterpret_cast<const uint8_t*>(&half),
                      reinterpret_cast<const uint8_t*>(&half) + 4);
     truncated.insert(truncated.end(), {9, 0, 0});
+    // A value that is no number ends the table as a 0 does.
+    auto table = [](std::initializer_list<std::pair<uint32_t, float>> entries) {
+        ByteWriter w;
+        w.u32le(1);
+        for (const auto& [key, value] : entries)
+            w.u32le(key), w.f32le(value);
+        return w.take();
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     AudioWriteNode layout;
     layout.name = "SHORT";
     const struct {
         std::vector<uint8_t> tail;
         uint32_t key;
         float level;
-    } files[] = {{{}, 100, 1.0f}, {{2, 0, 0, 0}, 100, 1.0f}, {truncated, 100, 0.5f}};
+    } files[] = {{{}, 100, 1.0f},
+                 {{2, 0, 0, 0}, 100, 1.0f},
+                 {truncated, 100, 0.5f},
+                 {table({{5, 0.5f}, {9, nan}, {20, 0.7f}}), 7, 0.5f},
+                 {table({{5, 0.5f}, {9, -inf}}), 100, 0.5f},
+                 {table({{5, nan}}), 1, 0.0f}};
     for (const auto& f : files) {
         audio_UnloadTrack();
         m_packages.add(kShort, audio_TreeWrite({layout}, f.tail));

@@ -186,6 +186,32 @@ TEST_F(AudioTreeTest, PathsFindExactComponentsBelowTheMount)
     EXPECT_EQ(made->flags & 0xFFFF, 1u);
 }
 
+TEST_F(AudioTreeTest, APathIsSoughtBelowEverySiblingOfItsName)
+{
+    // Top level: A (leaf), A (B (C), B (D)), E.
+    AudioWriteNode a1, a2, b1, b2, c, d, e;
+    a1.name = a2.name = "A";
+    b1.name = b2.name = "B";
+    c.name = "C", d.name = "D", e.name = "E";
+    a1.sample = 1, a2.sample = 2, b1.sample = 3, b2.sample = 4, c.sample = 5, d.sample = 6;
+    b1.children = {c};
+    b2.children = {d};
+    a2.children = {b1, b2};
+    ASSERT_NE(load(audio_TreeWrite({a1, a2, e})), nullptr);
+    SoundInstance* mount = audio_TreeCreatePath(audio_TreeRoot(), "TRACK_07");
+    audio_TreeMount(mount, m_tree->nodes);
+    SoundInstance* top = audio_TreeRoot()->firstChild;
+    const struct {
+        const char* path;
+        int sample; // -1: not found
+    } cases[] = {{"TRACK_07_A", 1},     {"TRACK_07_A_B", 3},    {"TRACK_07_A_B_C", 5},
+                 {"TRACK_07_A_B_D", 6}, {"TRACK_07_A_B_E", -1}, {"TRACK_07_A_C", -1}};
+    for (const auto& c : cases) {
+        const SoundInstance* found = audio_TreeFind(top, c.path);
+        EXPECT_EQ(found ? int(found->sampleId) : -1, c.sample) << c.path;
+    }
+}
+
 TEST_F(AudioTreeTest, TheNodePoolRunsOutWithAReport)
 {
     SoundInstance* root = audio_TreeRoot();
@@ -290,8 +316,10 @@ TEST_F(AudioTreeTest, BuffersForEveryVariantAndNoneWithoutACategory)
     SoundPackages packs;
     std::vector<PackageMember> main, language;
     sample_AddSampleMembers(main, language);
+    const char kLeftOut[] = "data\\car\\car24\\5.wav"; // sample 120, missing below
     for (const PackageMember& m : main)
-        packs.add(m.path, m.data);
+        if (m.path != kLeftOut)
+            packs.add(m.path, m.data);
     sdr_SetOutputKind(platform::SoundDeviceKind::Recording);
     sdr_EnumDrivers(nullptr);
     ASSERT_EQ(sdr_Create(sdr_IdDS), 1u);
@@ -334,7 +362,7 @@ TEST_F(AudioTreeTest, BuffersForEveryVariantAndNoneWithoutACategory)
     LogCapture log;
     EXPECT_FALSE(audio_NodeCreateBuffers(missing, 1, 0));
     EXPECT_FALSE(missing->flags & SOUND_FLAG_BUFFERS);
-    EXPECT_TRUE(log.contains("Can't load sample: data\\car\\car24\\5.wav"));
+    EXPECT_TRUE(log.contains(std::string("Can't load sample: ") + kLeftOut));
 
     audio_ExitPlatform();
     sdr_Destroy();

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 using namespace platform;
 
@@ -106,6 +107,33 @@ TEST_F(CdAudio, TracksOfEveryKindPlayTheirTone)
     EXPECT_EQ(cd_GetTrackLength(9), 0u) << "no file";
     EXPECT_FALSE(cd_Play(9, 0));
     EXPECT_TRUE(m_log.contains("Couldn't play CD track"));
+}
+
+TEST_F(CdAudio, ATrackThatGivesNoSoundIsRefusedAndNeverReplayed)
+{
+    // A damaged Ogg Vorbis file (the first 100 bytes of a good one), a wave
+    // file of a header and no frames, and bytes of no audio format at all.
+    std::ifstream in(VRAX_SOURCE_DIR "/tests/fuzz/seeds/music_file/tone.ogg", std::ios::binary);
+    std::vector<uint8_t> ogg(100);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(ogg.data()), std::streamsize(ogg.size())));
+    writeTrack("Track04.ogg", ogg);
+    writeTrack("Track05.wav", wave_Write16(nullptr, 0, 2, CD_SAMPLE_RATE));
+    writeTrack("Track06.wav", {'n', 'o', ' ', 'w', 'a', 'v', 'e'});
+    FakeClock clock(1000000000u);
+    ASSERT_TRUE(cd_Open());
+    for (int track : {4, 5, 6}) {
+        SCOPED_TRACE(track);
+        m_log.clear();
+        const uint32_t starts = music_Starts();
+        EXPECT_FALSE(cd_Play(uint8_t(track), 1));
+        EXPECT_TRUE(m_log.contains("Couldn't play CD track"));
+        EXPECT_FALSE(cd_LoopThreadExists());
+        clock.advanceSeconds(10);
+        EXPECT_EQ(cd_CheckLoopNow(), 0u);
+        EXPECT_EQ(music_Starts(), starts);
+        EXPECT_EQ(cd_IsPlaying(), 0);
+    }
+    ASSERT_TRUE(cd_Close());
 }
 
 TEST_F(CdAudio, TheCdLineIsTheMusicVolumeAndATrackEnds)

@@ -22,13 +22,14 @@ constexpr uint32_t kRate = 22050;
 constexpr uint16_t kConstantId = 203; // a sample holding one value throughout
 constexpr uint16_t kToneId = 10;      // the folder's 100 Hz tone
 constexpr uint16_t kEmptySpeechId = 301;
+constexpr uint16_t kMissingId = 120; // named, but left out of the folder
 const double kMinus10Db = std::pow(10.0, -0.5);
 
 class SounderDs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_packs.addSampleSounds({kConstantId, kEmptySpeechId});
+        m_packs.addSampleSounds({kConstantId, kEmptySpeechId, kMissingId});
         std::vector<int16_t> constant(kRate, 16384);
         m_packs.add(sample_FileName(kConstantId), wave_Write16(constant.data(), kRate, 1, kRate));
         audio_Frame = AudioFrameState{};
@@ -272,8 +273,8 @@ TEST_F(SounderDs, IdsOfOneFileShareItsData)
 
 TEST_F(SounderDs, RefusalsAndTheirMessages)
 {
-    SoundInstance bad0 = instance(0), bad1501 = instance(1501), ok = instance(kConstantId), missing = instance(120),
-                  none = instance(5);
+    SoundInstance bad0 = instance(0), bad1501 = instance(1501), ok = instance(kConstantId),
+                  missing = instance(kMissingId), none = instance(5);
     auto says = [](const char* message, auto call) {
         LogCapture log;
         EXPECT_EQ(call(), 0) << message;
@@ -285,7 +286,7 @@ TEST_F(SounderDs, RefusalsAndTheirMessages)
     says("Sound buffer count == 0", [&] { return pSounder->Create(&ok, 0, 10, 100); });
     says("Can't load sample: data\\car\\car24\\5.wav", [&] { return pSounder->Create(&missing, 1, 10, 100); });
     says("pS == NULL", [&] { return pSounder->Play(&none, nullptr); });
-    EXPECT_EQ(ds_Chain(120), nullptr) << "a failed load keeps no record";
+    EXPECT_EQ(ds_Chain(kMissingId), nullptr) << "a failed load keeps no record";
     EXPECT_EQ(pSounder->Stop(&ok), 0) << "nothing bound";
     EXPECT_EQ(pSounder->SetVolume(&ok, 1), 0);
 }

@@ -175,3 +175,12 @@ bool GameProcess::waitForText(const fs::path& file, const std::string& text, int
     return waitUntil(file.parent_path(), [&] { return readText(file).find(text) != std::string::npos; }, guardMs);
 }
 
+std::vector<std::string> stepLines(const fs::path& file, char kind)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readText(file));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == kind)
+            lines.push_back(line.substr(1));
+    return lines;
+}

@@ -54,3 +54,6 @@ private:
 // A whole-program wait's guard against a hung game: minutes, since a machine
 // under load may run the game many times slower than an idle one.
 constexpr int kGameGuardMs = kWaitGuardMs;
+// The step hash lines (VRAX2_STEP_HASHES) of one kind, 'L' live or 'R'
+// replay, without the kind.
+std::vector<std::string> stepLines(const std::filesystem::path& file, char kind);

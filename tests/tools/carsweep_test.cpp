@@ -122,7 +122,7 @@ TEST_F(CarSweep, RefusesWhatItCannotSweep)
     EXPECT_EQ(sweep({"--car", "1", "--rpm", "2000:1000:500"}), 2);
     EXPECT_EQ(sweep({"--car", "1", "--rpm", "1000:2000:0"}), 2);
     EXPECT_EQ(sweep({"--car", "1", "--rpm", "1000:2000:500", "--view", "above"}), 2);
-    EXPECT_EQ(sweep({"--car", "9", "--rpm", "1000:2000:500"}), 1) << "a car without sounds";
+    EXPECT_EQ(sweep({"--car", "41", "--rpm", "1000:2000:500"}), 1) << "past the sample cars: no sounds";
     EXPECT_EQ(sweep({"--car", "1", "--rpm", "1000:2000:500", "--driver", "Sound Blaster"}), 1); // no such driver
 }
 

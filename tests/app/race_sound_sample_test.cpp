@@ -1,0 +1,96 @@
+// Every car and track of the sample folder races with a sound driver on the
+// loopback device: the sound trees and the samples they name load with the
+// race, and a few race frames run the cars' sound layers.
+#include "app/race_start.h"
+#include "physics/car_sample.h"
+#include "platform/clock.h"
+#include "race/race_hooks.h"
+#include "race/race_load.h"
+#include "race/race_loop.h"
+#include "race/race_setup.h"
+#include "renderer/font.h"
+#include "sound/audio_game.h"
+#include "sound/audio_game_detail.h"
+#include "sound/sounder.h"
+#include "start_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+uint32_t g_frames = 0;
+constexpr uint32_t kFrames = 12; // each race leaves after these
+
+TEST_F(SampleGame, EverySampleCarRacesWithSound)
+{
+    std::string settings = settingsText();
+    const std::string none = "\"SoundDevice\"=\"No Sound\"";
+    const size_t at = settings.find(none);
+    ASSERT_NE(at, std::string::npos) << settings;
+    settings.replace(at, none.size(), "\"SoundDevice\"=\"Direct Sound\"");
+    std::ofstream(folder.settingsFile(), std::ios::trunc) << settings;
+    sdr_SetOutputKind(platform::SoundDeviceKind::Loopback);
+
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    ASSERT_NE(pSounder, nullptr) << "the sound driver runs";
+    // The fonts, as the program's start loads them, for the race's texts.
+    for (uint32_t font = 1; font <= 5; ++font)
+        ASSERT_EQ(font_Load(font), 1u) << font;
+    ASSERT_EQ(font_InitPlatform(), 1);
+    race_SettingsFromConfig();
+    main_RaceHooksInstall();
+    platform::clock_SetFixedFrame(10000000);
+    RaceFrontEndHooks menu = race_FrontEndHooks();
+    menu.menuRun = [](float) -> uint32_t {
+        if (++g_frames == kFrames)
+            game_MenuWords().leave = 1;
+        return 1;
+    };
+    race_SetFrontEndHooks(&menu);
+
+    // As many models to a race as it has places, the first at the player's,
+    // on each sample track in turn.
+    ASSERT_EQ(RaceSetup.TrackCount, 2u);
+    for (uint32_t first = 0, race = 0; first < CARDATA_SAMPLE_COUNT; first += RACE_MAX_CARS, ++race) {
+        const uint32_t cars = std::min<uint32_t>(RACE_MAX_CARS, CARDATA_SAMPLE_COUNT - first);
+        ASSERT_EQ(race_SetupClear(), 1u);
+        ASSERT_EQ(race_SetTrack(race % RaceSetup.TrackCount), 1u);
+        ASSERT_EQ(race_SetLaps(1), 1u);
+        ASSERT_EQ(race_SetNumPlayers(cars), 1u);
+        ASSERT_EQ(race_SetPlayer(0, "Player", first, RaceSetup.GameTyre, &RaceSetup.CarSetup), 1u);
+        for (uint32_t grid = 1; grid < cars; ++grid)
+            ASSERT_EQ(race_SetComputerPlayer(grid, grid % RaceSetup.DriverCount, first + grid, RaceSetup.GameTyre), 1u);
+        for (uint32_t grid = 0; grid < cars; ++grid)
+            ASSERT_EQ(race_AddCar(first + grid, RaceSetup.GameTyre, grid == 0 ? 1 : 0), 1u);
+        ASSERT_EQ(race_Start(), 1u) << "cars from " << first << ": " << ::testing::PrintToString(log.lines());
+        ASSERT_EQ(event_RacePrepare(), 1u) << ::testing::PrintToString(log.lines());
+        // One sound set a car, each layer with the buffers of its samples.
+        ASSERT_EQ(audio_CarSetCount(), cars);
+        for (uint32_t i = 0; i < cars; ++i) {
+            const AudioCarSet* set = audio_CarSet(i);
+            EXPECT_EQ(set->model, first + i);
+            EXPECT_GT(set->engineCount, 2u) << "model " << first + i;
+            for (uint32_t l = 0; l < set->engineCount; ++l)
+                EXPECT_TRUE(set->engineNode[l].flags & SOUND_FLAG_BUFFERS)
+                    << "model " << first + i << " layer " << set->engineNode[l].name;
+        }
+        g_frames = 0;
+        EXPECT_EQ(game_RaceLoop(0), 1u);
+        EXPECT_EQ(g_frames, kFrames);
+        event_RaceCleanup();
+        EXPECT_EQ(race_End(), 1u);
+    }
+    platform::clock_SetFixedFrame(0);
+    font_ExitPlatform();
+    for (uint32_t font = 1; font <= 5; ++font)
+        font_Free(font);
+    main_RaceHooksRemove();
+    race_SettingsToConfig();
+    EXPECT_EQ(main_GlobalExit(), 1u);
+    sdr_SetOutputKind(platform::SoundDeviceKind::Default);
+    EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
+}
+
+} // namespace
