@@ -16,6 +16,7 @@
 //
 // A password is read from the first line of a file, so that it never shows
 // on a command line; it is never printed or logged.
+#include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
 #include "multiplayer/client.h"
@@ -35,13 +36,6 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 
 void onSignal(int) { g_stop = 1; }
-
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
 
 int usage()
 {
@@ -380,7 +374,7 @@ int browse(const Options& o)
 
 int main(int argc, char** argv)
 {
-    log_SetOutput(&toStderr);
+    log_SetOutput(&tool_LogToStderr);
     if (argc < 2)
         return usage();
     Options options;

@@ -1,3 +1,4 @@
+#include "tool_support.h"
 #include "racesim/race_sim.h"
 
 #include "ai/driver_setup.h"
@@ -87,13 +88,6 @@ uint32_t countReset(PHY_CAR* car, float seconds)
 {
     ++g_resets;
     return g_reset ? g_reset(car, seconds) : 0;
-}
-
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
 }
 
 bool fail(const std::string& what)
@@ -249,7 +243,7 @@ bool racesim_Open(const std::string& gameFolder)
     std::filesystem::current_path(gameFolder, error);
     if (error)
         return fail("no game folder " + gameFolder);
-    log_SetOutput(toStderr);
+    log_SetOutput(tool_LogToStderr);
     g_sim = new SimState();
     video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &g_sim->presenter));
     g_sim->video = true;
