@@ -560,6 +560,8 @@ uint32_t replay_RunEnd()
 
 uint32_t replay_LiveRecorded() { return g.liveFailed ? 0 : 1; }
 
+ReplayFile* replay_CurrentFile() { return g.open; }
+
 uint32_t replay_RecordControls(PlayerControl* record)
 {
     if (!record)

@@ -88,6 +88,9 @@ uint32_t replay_RunEnd();
 // 1 while the live run's file has been written without a failure since its
 // begin: only such a run may be replayed.
 uint32_t replay_LiveRecorded();
+// The run's file between replay_RunBegin and replay_RunEnd, else null: what
+// else a run records rides in its packed stream beside the controls.
+ReplayFile* replay_CurrentFile();
 
 // One control record per step (the input layer's hooks). Recording stores
 // the changes against the record's previous values and makes the live record
