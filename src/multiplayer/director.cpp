@@ -59,7 +59,10 @@ void ignored(Director* d, DirectorPlayer& p, const char* what, uint32_t type)
 
 void send(Director* d, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags = CHANNEL_RELIABLE)
 {
-    server_Send(d->server, client, data, length, flags);
+    if (d->settings.send)
+        d->settings.send(d->settings.user, client, data, length, flags);
+    else
+        server_Send(d->server, client, data, length, flags);
 }
 
 template <typename F>
@@ -332,14 +335,20 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
     s.candidates[0] = uint32_t(q.segment);
     const uint32_t before = s.lap;
     state_BlockUpdate(&s, raceTime * 10);
-    if (s.lap > before) {
-        p.lapsDone = s.lap - 1 < d->laps ? s.lap - 1 : d->laps;
+    // The last line crossing finishes the car without counting on.
+    const bool done = (s.flags & PROGRESS_FINISHED) != 0;
+    if (s.lap > before || done) {
+        const uint32_t laps = done ? s.lap : s.lap - 1;
+        p.lapsDone = laps < d->laps ? laps : d->laps;
         const uint32_t lap = raceTime - p.lapStart;
         if (raceTime > p.lapStart && (p.bestLap == 0 || lap < p.bestLap))
             p.bestLap = lap;
         p.lapStart = raceTime;
         p.lastCross = raceTime;
         p.crossed = true;
+        char text[96];
+        std::snprintf(text, sizeof text, "Game server: %s lap %u at %u ms", p.name, p.lapsDone, raceTime);
+        LOG_INFO(text);
         if (p.lapsDone >= d->laps) {
             p.finished = true;
             p.finishTime = raceTime;
@@ -609,6 +618,14 @@ void director_Step(Director* director, double now, double wait)
         if (p.client && !server_IsConnected(d->server, c))
             director_Left(d, c);
     }
+    director_Tick(d, now);
+    server_Flush(d->server);
+}
+
+void director_Tick(Director* director, double now)
+{
+    Director* d = director;
+    d->now = now;
     switch (d->phase) {
     case DIRECTOR_LOBBY: lobbyStep(d); break;
     case DIRECTOR_RACE: raceStep(d); break;
@@ -627,7 +644,6 @@ void director_Step(Director* director, double now, double wait)
                 sendCarFlags(d);
         }
     }
-    server_Flush(d->server);
 }
 
 void director_Stop(Director* director)

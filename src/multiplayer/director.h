@@ -47,6 +47,8 @@ struct DirectorSettings {
     // The collision map of a track, for the lap count; null: laps are not counted.
     const WCOL_MAP* (*trackMap)(uint32_t trackId, void* user) = nullptr;
     void* user = nullptr;
+    // Where the director's messages go; null: the server's send.
+    uint32_t (*send)(void* user, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags) = nullptr;
 };
 
 struct DirectorPlayer {
@@ -94,6 +96,9 @@ uint32_t director_Start(Director* director, AprotServer* server, const DirectorS
 // Takes what the server received (waiting up to wait s for the first
 // datagram) and moves the race on; now in s.
 void director_Step(Director* director, double now, double wait = 0.0);
+// The timers alone: races start and end, statuses go out (director_Step
+// runs it after its poll).
+void director_Tick(Director* director, double now);
 // Hands one client message to the director as the server's poll would.
 void director_Message(Director* director, uint32_t client, const uint8_t* message, uint32_t length);
 void director_Joined(Director* director, uint32_t client);
