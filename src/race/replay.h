@@ -36,6 +36,7 @@ enum : uint8_t {
     REPLAY_PLAYER_HUMAN = 0x1,
     REPLAY_PLAYER_MANUAL = 0x2,
     REPLAY_PLAYER_CAR_FLAG0 = 0x4,
+    REPLAY_PLAYER_NETWORK = 0x8, // a network player: its name is stored, its car played back
 };
 
 struct ReplayFile;
