@@ -312,6 +312,9 @@ void endReplay(Director* d)
     d->phase = DIRECTOR_LOBBY;
     d->gridCount = 0;
     d->readySince = -1.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "Game server: race %u over, results sent", d->races);
+    LOG_INFO(text);
 }
 
 // A car's position through the lap tracker; a new lap is a crossing.

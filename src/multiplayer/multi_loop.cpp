@@ -218,6 +218,7 @@ uint32_t afterRaceReceive()
     const uint32_t result = poll(&message, &length, 0.0);
     if (linkBroken(result))
         return 0;
+    { char dbg[64]; std::snprintf(dbg, sizeof dbg, "DEBUG A %u %u %u", result, length, length ? message[0] : 0); if (result != APROT_NOTHING) multi_TraceLine(dbg); }
     if (result != APROT_OK || length == 0)
         return 1;
     switch (message[0]) {
@@ -511,9 +512,12 @@ uint32_t multi_ReceiveInRace(bool playback, bool recording)
     for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
         if (playback) {
             uint8_t size[2];
-            if (!replay_ReadPacked(file, size, 2))
+            if (!replay_ReadPacked(file, size, 2)) {
+                multi_TraceLine("DEBUG read length failed");
                 return 0;
+            }
             const uint32_t length = uint32_t(size[0]) | uint32_t(size[1]) << 8;
+            { char dbg[64]; std::snprintf(dbg, sizeof dbg, "DEBUG R %u %u", RaceSetup.StepCount, length); multi_TraceLine(dbg); }
             if (length == 0)
                 return 1;
             uint8_t message[APROT_DATAGRAM_SIZE];
@@ -533,6 +537,7 @@ uint32_t multi_ReceiveInRace(bool playback, bool recording)
         if (result != APROT_OK || length == 0 || length > APROT_DATAGRAM_SIZE)
             continue;
         if (recording) {
+            { char dbg[64]; std::snprintf(dbg, sizeof dbg, "DEBUG W %u %u", RaceSetup.StepCount, length); multi_TraceLine(dbg); }
             writeLength(file, length);
             replay_WritePacked(file, message, length);
         }
@@ -630,7 +635,10 @@ uint32_t multi_WaitForRaceEnd()
         if (!multi_ReceiveInRace(true, false))
             return 3;
         if (!watchingOffline()) {
-            if (givenUp(afterRaceReceive()))
+            const uint32_t received = afterRaceReceive();
+            // The server hears what came (its reliable messages wait for that).
+            flush();
+            if (givenUp(received))
                 return 1;
             if (RaceSetup.NetRaceWord & NET_REPLAY_OVER)
                 return 4;
