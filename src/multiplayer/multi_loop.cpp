@@ -218,7 +218,6 @@ uint32_t afterRaceReceive()
     const uint32_t result = poll(&message, &length, 0.0);
     if (linkBroken(result))
         return 0;
-    { char dbg[64]; std::snprintf(dbg, sizeof dbg, "DEBUG A %u %u %u", result, length, length ? message[0] : 0); if (result != APROT_NOTHING) multi_TraceLine(dbg); }
     if (result != APROT_OK || length == 0)
         return 1;
     switch (message[0]) {
@@ -512,12 +511,9 @@ uint32_t multi_ReceiveInRace(bool playback, bool recording)
     for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
         if (playback) {
             uint8_t size[2];
-            if (!replay_ReadPacked(file, size, 2)) {
-                multi_TraceLine("DEBUG read length failed");
+            if (!replay_ReadPacked(file, size, 2))
                 return 0;
-            }
             const uint32_t length = uint32_t(size[0]) | uint32_t(size[1]) << 8;
-            { char dbg[64]; std::snprintf(dbg, sizeof dbg, "DEBUG R %u %u", RaceSetup.StepCount, length); multi_TraceLine(dbg); }
             if (length == 0)
                 return 1;
             uint8_t message[APROT_DATAGRAM_SIZE];
@@ -537,7 +533,6 @@ uint32_t multi_ReceiveInRace(bool playback, bool recording)
         if (result != APROT_OK || length == 0 || length > APROT_DATAGRAM_SIZE)
             continue;
         if (recording) {
-            { char dbg[64]; std::snprintf(dbg, sizeof dbg, "DEBUG W %u %u", RaceSetup.StepCount, length); multi_TraceLine(dbg); }
             writeLength(file, length);
             replay_WritePacked(file, message, length);
         }
