@@ -118,16 +118,16 @@ uint32_t poll(const uint8_t** message, uint32_t* length, double wait)
 }
 
 // One frame of a wait loop: the window pumped and the input read once;
-// false when the window is gone or Alt+F4 asks to quit.
-bool waitFrame()
+// false when the window is gone or Alt+F4 asks to quit. inRace: the race's
+// polls leave the frame clock to the race loop, so the wait moves it itself.
+bool waitFrame(bool inRace)
 {
     if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE) {
         quit();
         return false;
     }
-    // The race's polls leave the frame clock to the race loop: a wait
-    // inside the race moves it itself.
-    platform::clock_BeginFrame();
+    if (inRace)
+        platform::clock_BeginFrame();
     if (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) {
         quit();
         return false;
@@ -436,7 +436,7 @@ uint32_t multi_Process()
     g.joinSent = false;
     g.illegalReported = 0;
     for (;;) {
-        if (!waitFrame())
+        if (!waitFrame(false))
             return 0;
         if (g.joinSent && drender_IsInitiated()) {
             drender_ClearBackBuffer(nullptr, 0);
@@ -587,7 +587,7 @@ uint32_t multi_WaitForRaceSetup()
         return 0;
     }
     for (;;) {
-        if (!waitFrame())
+        if (!waitFrame(true))
             return 1;
         // One frame's wait for the first message.
         const uint8_t* message = nullptr;

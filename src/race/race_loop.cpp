@@ -76,6 +76,21 @@ const RaceHooks& hooks() { return race_Hooks(); }
 
 const RaceNetworkHooks& net() { return race_NetworkHooks(); }
 
+// A live network race keeps the wall clock's pace even with fixed frames:
+// each frame takes at least its length, so every machine's race runs alike.
+uint64_t g_lastWall = 0;
+void paceNetworkFrame()
+{
+    const uint64_t frame = platform::clock_FixedFrameNanoseconds();
+    if (!frame || !networked() || (RaceSetup.State & STATE_NO_BEST_TIMES))
+        return;
+    const uint64_t now = platform::clock_WallNanoseconds();
+    const uint64_t due = g_lastWall + frame;
+    if (g_lastWall && now < due && due - now < frame + 1)
+        platform::clock_SleepReal(uint32_t((due - now) / 1000000));
+    g_lastWall = platform::clock_WallNanoseconds();
+}
+
 // The network layer's wait in a countdown or race step: 0 go on, else the
 // run's result.
 int32_t networkRaceStep(Phase phase)
@@ -347,6 +362,7 @@ int32_t runPhaseFrames(Phase phase)
     int32_t result = 0;
     g.blackFrames = 0;
     for (;;) {
+        paceNetworkFrame();
         double seconds = 0.0;
         uint32_t ticks = 0;
         if (!game_FrameTimeGet(&seconds, &ticks)) {
