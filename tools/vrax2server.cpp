@@ -14,6 +14,7 @@
 #include "foundation/timers.h"
 #include "multiplayer/director.h"
 #include "multiplayer/server.h"
+#include "server_program.h"
 #include "physics/car.h"
 #include "scene/world_collision.h"
 #include "shell/file_load.h"
@@ -29,17 +30,6 @@
 #include <vector>
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int) { g_stop = 1; }
-
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
 
 int usage()
 {
@@ -140,7 +130,7 @@ void closeData()
 
 int main(int argc, char** argv)
 {
-    log_SetOutput(toStderr);
+    log_SetOutput(&serverProgram_LogToStderr);
     uint32_t port = 0;
     uint32_t maxPlayers = DIRECTOR_DEFAULT_PLAYERS;
     if (argc < 2 || !number(argv[1], 1, 65535, &port))
@@ -154,8 +144,7 @@ int main(int argc, char** argv)
     }
     if (!openData())
         return 1;
-    std::signal(SIGINT, &onSignal);
-    std::signal(SIGTERM, &onSignal);
+    serverProgram_CatchStop();
 
     static AprotServer server{};
     ServerSettings settings = server_DefaultSettings();

@@ -53,6 +53,15 @@ Bytes carState(uint32_t grid, uint32_t time)
     return m;
 }
 
+// A client's status code message.
+Bytes statusCode(uint8_t code)
+{
+    Bytes m(97, 0);
+    m[0] = 13;
+    m[1] = code;
+    return m;
+}
+
 class DirectorTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -207,12 +216,7 @@ TEST_F(DirectorTest, CarStatesGoToTheOthersWithTheSendersGridAndWrongOnesAreIgno
 TEST_F(DirectorTest, TheRaceStatusFollowsTheClientsAndTheirTimeLimits)
 {
     twoRacing();
-    const Bytes begun = [] {
-        Bytes m(97, 0);
-        m[0] = 13;
-        m[1] = 2;
-        return m;
-    }();
+    const Bytes begun = statusCode(2);
     message(1, begun);
     director_Tick(&d, 21.0);
     EXPECT_FALSE(d.mayStart);
@@ -256,12 +260,7 @@ TEST_F(DirectorTest, AfterTheReplayEveryoneGetsResultsScoresAndTheScreen)
     d.players[1].finishTime = 61000;
     director_Tick(&d, 80.0);
     ASSERT_EQ(d.phase, DIRECTOR_REPLAY);
-    const Bytes leave = [] {
-        Bytes m(97, 0);
-        m[0] = 13;
-        m[1] = 16;
-        return m;
-    }();
+    const Bytes leave = statusCode(16);
     message(1, leave);
     director_Tick(&d, 81.0);
     EXPECT_EQ(d.phase, DIRECTOR_REPLAY);

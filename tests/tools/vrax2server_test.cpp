@@ -3,6 +3,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/game_messages.h"
 #include "support/file_wait.h"
+#include "support/loopback_server.h"
 #include "support/run_program.h"
 #include "support/sample_game.h"
 #include "support/temp_dir.h"
@@ -12,27 +13,12 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 const std::string kServer = VRAX_BIN_DIR "/vrax2server";
-
-int freePort()
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 TEST(Vrax2Server, RefusesABadCommandLineAndAFolderWithoutGameData)
 {
@@ -50,7 +36,7 @@ TEST(Vrax2Server, RefusesABadCommandLineAndAFolderWithoutGameData)
         EXPECT_EQ(runProgram(argv), 2) << argv.size();
     TempDir dir;
     const std::string out = (dir / "out.txt").string();
-    EXPECT_EQ(runProgram({kServer, std::to_string(freePort())}, out), 1);
+    EXPECT_EQ(runProgram({kServer, std::to_string(loopbackFreePort())}, out), 1);
 }
 
 TEST(Vrax2Server, WelcomesAPlayerOnlyAfterAValidJoinAndStopsOnSigterm)
@@ -59,7 +45,7 @@ TEST(Vrax2Server, WelcomesAPlayerOnlyAfterAValidJoinAndStopsOnSigterm)
     ASSERT_TRUE(copySampleGameFolder(dir.path()));
     // The program finds the data beside itself.
     std::filesystem::copy_file(kServer, dir / "vrax2server");
-    const int port = freePort();
+    const int port = loopbackFreePort();
     const std::string err = (dir / "server.err").string();
     const int pid = startProgram({(dir / "vrax2server").string(), std::to_string(port), "-maxplayers", "2"},
                                  (dir / "server.out").string(), err);
