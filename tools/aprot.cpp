@@ -21,6 +21,7 @@
 #include "foundation/timers.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
+#include "server_program.h"
 #include "platform/files.h"
 
 #include <csignal>
@@ -32,10 +33,6 @@
 #include <vector>
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int) { g_stop = 1; }
 
 int usage()
 {
@@ -380,8 +377,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, &options))
         return usage();
-    std::signal(SIGINT, &onSignal);
-    std::signal(SIGTERM, &onSignal);
+    serverProgram_CatchStop();
     std::string command = argv[1];
     if (command == "serve")
         return serve(options);
