@@ -41,8 +41,8 @@ int main(int argc, char** argv)
     racesim_Settle();
     if (laps) {
         const RacesimLaps r = racesim_RunLaps(settings.laps, uint32_t(steps));
-        std::printf("steps %u finished %u resets %u nonfinite %u laps %.2f-%.2f (telemetry %.2f)\n", r.steps,
-                    r.finished, r.resets, r.nonFinite, r.lapMin, r.lapMax, r.telemetryLap);
+        std::printf("steps %u finished %u resets %u nonfinite %u laps %.2f-%.2f (telemetry %.2f) hash %016" PRIx64 "\n",
+                    r.steps, r.finished, r.resets, r.nonFinite, r.lapMin, r.lapMax, r.telemetryLap, r.hash);
         for (uint32_t g = 0; g < r.cars; ++g)
             std::printf("car %2u laps %u: %.2f %.2f %.2f flagged %u pit trips %u\n", g, r.lapsDone[g], r.lapTime[g][0],
                         r.lapTime[g][1], r.lapTime[g][2], r.flagged[g], r.pitTrips[g]);
