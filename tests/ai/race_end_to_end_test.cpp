@@ -4,6 +4,7 @@
 // lap tracker counting each car's laps (racesim's run of laps); and a longer
 // race in which black-flagged cars drive through the pit lane.
 #include "mkdata/sample_folder.h"
+#include "support/sample_game.h"
 #include "racesim/race_sim.h"
 #include "support/game_folder.h"
 #include "support/temp_dir.h"
@@ -21,7 +22,7 @@ class DriversRace : public ::testing::Test {
 protected:
     TempDir dir;
 
-    void SetUp() override { ASSERT_TRUE(sample_WriteGameFolder(dir.path().string().c_str())); }
+    void SetUp() override { ASSERT_TRUE(copySampleGameFolder(dir.path())); }
 
     // One race from a fresh load, stopped when all have finished or after
     // maxSteps race steps.
