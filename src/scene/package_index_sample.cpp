@@ -226,6 +226,8 @@ struct WorldBuilder {
                 std::swap(b, c);
                 plane = ge_PlaneThrough(p[a], p[b], p[c]);
             }
+            if (!(plane.b > 0))
+                continue; // no area: where the pit lane's strip meets the road in a point
             ImagePolygon poly;
             poly.plane = plane;
             const uint32_t corners[3] = {a, b, c};
