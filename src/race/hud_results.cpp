@@ -7,6 +7,8 @@
 #include "race/race_setup.h"
 #include "race/records.h"
 
+#include <algorithm>
+
 namespace {
 
 // Hundredths added to an estimated lap per level index 0-4.
@@ -107,6 +109,8 @@ void hud_CarRaceFromProgress(PHY_CAR* car, const ProgressState* progress, uint32
     r.lastCrossTime = p.lastSectorTime;
     // The finish line begins the lap after the last.
     r.currentLap = done ? p.lapLimit + 1 : p.lap;
+    // The black-flag rules and the drivers' pace read the laps behind the car.
+    car->lapsCompleted = uint16_t(std::min<uint32_t>(r.currentLap > 0 ? r.currentLap - 1 : 0, 0xFFFFu));
     r.segment = p.progress > 0 ? uint32_t(p.progress) : 0;
     if (done) {
         r.raceTime = p.lastSectorTime;

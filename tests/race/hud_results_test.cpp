@@ -372,6 +372,7 @@ TEST_F(HudResults, LapTrackerFillsTheCarsRaceFields)
     };
     drive(10); // over the line at 99: not yet a sector of the race
     EXPECT_EQ(car.race.currentLap, 1u);
+    EXPECT_EQ(car.lapsCompleted, 0u);
     EXPECT_EQ(car.race.currentSector, -1);
     EXPECT_EQ(car.race.totalLaps, 2u);
     EXPECT_EQ(car.race.segmentsPerLap, 100u);
@@ -380,6 +381,7 @@ TEST_F(HudResults, LapTrackerFillsTheCarsRaceFields)
     EXPECT_EQ(car.race.sectorTime[1][1], car.race.lastCrossTime);
     drive(70); // round to lap 2
     EXPECT_EQ(car.race.currentLap, 2u);
+    EXPECT_EQ(car.lapsCompleted, 1u);
     EXPECT_EQ(car.race.currentSector, 0);
     const uint32_t lap2 = car.race.sectorTime[2][0];
     EXPECT_EQ(lap2, car.race.lapStartTime);
@@ -388,6 +390,7 @@ TEST_F(HudResults, LapTrackerFillsTheCarsRaceFields)
     drive(100);                            // the finish
     car.statusFlags = PHY_STATUS_FINISHED; // the race flow's
     EXPECT_EQ(car.race.currentLap, 3u);
+    EXPECT_EQ(car.lapsCompleted, 2u);
     EXPECT_EQ(car.race.currentSector, 0);
     EXPECT_EQ(car.race.raceTime, car.race.sectorTime[3][0]);
     EXPECT_EQ(car.race.raceTime - lap2, 1000u);
