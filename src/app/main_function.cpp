@@ -121,6 +121,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_FIXED_FRAME_MS=MS", "every frame advances exactly MS milliseconds (deterministic runs)"},
     {"VRAX2_STEP_HASHES=FILE", "append every race step's car state hashes to FILE"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
+    {"VRAX2_COMPUTER_DRIVES_HUMAN=2", "the computer drives the player's car as one of its own (as racesim)"},
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
     {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
     {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},

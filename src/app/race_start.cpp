@@ -267,9 +267,12 @@ void main_RaceHooksInstall()
 
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
+    // 1: through the player's keys; 2: as one of its own cars, as racesim's
+    // races have it.
     const char* computerDrives = std::getenv(kComputerDrivesVariable);
     if (computerDrives && std::strcmp(computerDrives, "1") == 0)
         keydriver_Install();
+    game_SetComputerDrivesHumans(computerDrives && std::strcmp(computerDrives, "2") == 0 ? 1 : 0);
 }
 
 void main_RaceHooksRemove()
@@ -286,6 +289,7 @@ void main_RaceHooksRemove()
     game_SetStepHashFile(nullptr);
     game_SetLeaveAfterReplay(0);
     keydriver_Remove();
+    game_SetComputerDrivesHumans(0);
 }
 
 uint32_t gmain_RaceSetupFromSettings()
