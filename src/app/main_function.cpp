@@ -422,11 +422,10 @@ uint32_t loopPass()
         // Network mode runs the multiplayer screen here once it exists.
         LOG_ERROR("Network mode is not available");
         ran = 0;
-    } else if (race_Hooks().trackLoad && race_Hooks().physicsStep) {
+    } else if (race_FlowInstalled()) {
         ran = gmain_SinglePlayerRace();
     } else {
-        // Without the race content's loaders and the cars' steps no race
-        // can load or move yet.
+        // Without the race flow installed no race can load or run.
         ran = gmain_EmptyScreenRun();
     }
     return ran;

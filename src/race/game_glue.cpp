@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "race/race_display.h"
+#include "race/gfx_content.h"
 #include "race/race_hooks.h"
 #include "race/race_setup.h"
 #include "race/frame_clock.h"
@@ -189,9 +190,6 @@ void game_CarModelsShow(uint32_t viewValue, uint32_t firstModel, uint32_t second
 
 uint32_t game_CarModelsSelect()
 {
-    const RaceHooks& h = race_Hooks();
-    if (!h.carObject)
-        return 1;
     const CameraRecord* record = cam_Record(0);
     const uint32_t camera = record ? record->camera : 0;
     const uint32_t viewed = record && record->target ? record->target->carIndex : uint32_t(PHY_MAX_CARS);
@@ -199,8 +197,10 @@ uint32_t game_CarModelsSelect()
         PHY_CAR& car = RaceSetup.Cars[i];
         if (!car.loadedModel)
             continue;
-        const uint32_t first = h.carObject(car.loadedModel, 0);
-        const uint32_t second = h.carObject(car.loadedModel, 1);
+        GFX_CAR* model = static_cast<GFX_CAR*>(car.loadedModel);
+        uint32_t first = 0, second = 0;
+        gfx_CarGetObject(&model, 0, &first);
+        gfx_CarGetObject(&model, 1, &second);
         const bool leftOut = i != viewed && lensReachesBody(camera, first);
         game_CarModelsShow(leftOut ? uint32_t(VIEW_HIDDEN) : car.cameraDraw[0], first, second);
         if (first)

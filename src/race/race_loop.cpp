@@ -4,7 +4,10 @@
 #include "foundation/timers.h"
 #include "physics/car_update.h"
 #include "physics/drivetrain.h"
+#include "physics/car_place.h"
+#include "physics/car_setup.h"
 #include "physics/physics.h"
+#include "physics/race_start.h"
 #include "physics/state_hash.h"
 #include "physics/trackside_objects.h"
 #include "platform/clock.h"
@@ -17,9 +20,11 @@
 #include "race/race_controls.h"
 #include "race/race_display.h"
 #include "race/race_hooks.h"
+#include "race/race_load.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
+#include "scene/world_collision.h"
 #include "shell/game_input.h"
 #include "shell/input_poll.h"
 
@@ -75,8 +80,6 @@ LoopState g;
 
 bool networked() { return (RaceSetup.State & STATE_NETWORK) != 0; }
 
-const RaceHooks& hooks() { return race_Hooks(); }
-
 // The in-race display's part of every frame, after the fade moved.
 void displayFrame()
 {
@@ -84,21 +87,17 @@ void displayFrame()
     hud_FadeApply(game_FadeLevel(), game_FadeTarget());
 }
 
-uint32_t physicsStep(uint32_t mode, double seconds)
-{
-    return hooks().physicsStep ? hooks().physicsStep(mode, seconds) : 1;
-}
+uint32_t physicsStep(uint32_t mode, double seconds) { return phy_Update(mode, seconds); }
 
-void physicsFrame(double seconds)
-{
-    if (hooks().physicsFrame)
-        hooks().physicsFrame(seconds);
-}
+void physicsFrame(double seconds) { phy_UpdateCars(seconds); }
 
+// Every player's car on its grid slot, standing.
 void placeGrid(float start, float spacing, float side, float stagger)
 {
-    if (hooks().placeOnGrid)
-        hooks().placeOnGrid(start, spacing, side, stagger);
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        phy_CarPlaceOnGrid(&RaceSetup.Cars[i], i, start, spacing, side, stagger);
+        phy_CarStandOnGrid(&RaceSetup.Cars[i]);
+    }
 }
 
 // The field placed, then settled by fixed steps.
@@ -180,9 +179,10 @@ void raceSetupPhysics()
         if (g.computerDrivesHumans && car.playerType == PHY_PLAYER_HUMAN)
             car.statusFlags |= PHY_STATUS_COMPUTER;
     }
-    if (hooks().physicsRaceSetup)
-        hooks().physicsRaceSetup();
-    const uint32_t nodes = hooks().collisionMap && hooks().collisionMap() ? hooks().collisionMap()->segmentCount : 0;
+    phy_RaceStartReset();
+    // The race order counts the segments of the race's track as the physics has it.
+    const WCOL_MAP* map = phy_GetRace().map;
+    const uint32_t nodes = map ? map->segmentCount : 0;
     race_OrderInit(nodes, 0, RaceSetup.GameNLaps, 0);
 }
 
@@ -306,8 +306,7 @@ bool countdownEnds(Phase phase)
 {
     if (phase != PHASE_COUNTDOWN || RaceSetup.StepCount < GAME_COUNTDOWN_END)
         return false;
-    if (hooks().physicsResetAllCars)
-        hooks().physicsResetAllCars();
+    phy_ResetAllCars();
     return true;
 }
 
@@ -775,10 +774,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
             break;
     }
     g.loadedKept = false;
-    if (hooks().carTakeOutOfWorld)
-        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-            if (r.Cars[i].loadedModel)
-                hooks().carTakeOutOfWorld(r.Cars[i].loadedModel);
+    event_CarsOutOfWorld();
     hud_DisplayReset();
     // The race is no longer shown: its sounds stop.
     frameBegins(0.1, 0, 0);

@@ -6,7 +6,6 @@
 #include "content_fixture.h"
 #include "race/camera.h"
 #include "race/game_glue.h"
-#include "race/race_hooks.h"
 #include "scene/cameras.h"
 #include "scene/frame.h"
 #include "scene/objects.h"
@@ -72,13 +71,6 @@ protected:
             return;
         ASSERT_EQ(ge_WorldCreate(&world), 1u);
         ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
-        RaceHooks hooks{};
-        hooks.carObject = [](void* graphics, uint32_t index) -> uint32_t {
-            GFX_CAR* car = static_cast<GFX_CAR*>(graphics);
-            uint32_t object = 0;
-            return gfx_CarGetObject(&car, index, &object) ? object : 0u;
-        };
-        race_SetHooks(&hooks);
         RaceSetup.NumPlayers = 2;
         for (uint32_t i = 0; i < 2; ++i) {
             ASSERT_EQ(LoadCar(kSampleCar), 1u);
@@ -112,7 +104,6 @@ protected:
     {
         *record = CameraRecord{};
         ge_CameraDeleteAll();
-        race_SetHooks(nullptr);
         for (GFX_CAR*& car : loaded)
             gfx_CarRemoveFromWorld(&world, &car);
         ge_WorldDelete(world);
