@@ -129,6 +129,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_FIXED_FRAME_MS=MS", "every frame advances exactly MS milliseconds (deterministic runs)"},
     {"VRAX2_STEP_HASHES=FILE", "append every race step's car state hashes to FILE"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
+    {"VRAX2_COMPUTER_DRIVES_HUMAN=2", "the computer drives the player's car as one of its own (as racesim)"},
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
     {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
     {"VRAX2_NET_TRACE=FILE", "append a line per car state sent, network car played back and car lost to FILE"},
@@ -438,11 +439,10 @@ uint32_t loopPass()
     uint32_t ran;
     if (RaceSetup.State & STATE_NETWORK) {
         ran = game_MultiplayerLoop();
-    } else if (race_Hooks().trackLoad && race_Hooks().physicsStep) {
+    } else if (race_FlowInstalled()) {
         ran = gmain_SinglePlayerRace();
     } else {
-        // Without the race content's loaders and the cars' steps no race
-        // can load or move yet.
+        // Without the race flow installed no race can load or run.
         ran = gmain_EmptyScreenRun();
     }
     return ran;

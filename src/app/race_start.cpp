@@ -47,11 +47,6 @@ const char kNetTraceVariable[] = "VRAX2_NET_TRACE";
 // recording of a drive).
 const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
 
-// The race world the track load makes; the cars go into it.
-uint32_t g_world = 0;
-
-GFX_CAR* carOf(void* graphics) { return static_cast<GFX_CAR*>(graphics); }
-
 // One of the track's files into a buffer of the file loader; null (reported
 // with its kind) when missing.
 char* loadTrackFile(const char* folder, const char* file, const char* missing, uint32_t* size)
@@ -110,8 +105,7 @@ uint32_t addCars()
 
 uint32_t game_CPULoad(uint32_t trackId)
 {
-    const RaceHooks& h = race_Hooks();
-    const WCOL_MAP* map = h.collisionMap ? h.collisionMap() : nullptr;
+    const WCOL_MAP* map = gfx_TrackCollisionMap();
     if (!map) {
         LOG_WARNING("No colmap loaded before calling game_CPULoad");
         return 1;
@@ -146,66 +140,6 @@ void main_RaceHooksInstall()
 {
     race_SetFlowHooks(event_FlowHooks());
     gfx_ContentInit();
-    RaceHooks h{};
-    h.trackLoad = [](uint32_t trackId) -> void* {
-        return gfx_TrackLoadPlatform(&g_world, trackId) ? &g_world : nullptr;
-    };
-    h.trackFree = [](void*) {
-        gfx_TrackFreePlatform();
-        g_world = 0;
-    };
-    h.carLoad = [](uint32_t model, uint32_t variant, uint32_t tyre, uint32_t interior) -> void* {
-        GFX_CAR* car = nullptr;
-        if (gfx_CarLoadPlatform(&car, model, variant, tyre, interior))
-            return car;
-        // A half-loaded car is freed here: the race keeps no handle of it.
-        if (car)
-            gfx_CarFreePlatform(&car);
-        return nullptr;
-    };
-    h.carRecentre = [](void* graphics) {
-        GFX_CAR* car = carOf(graphics);
-        gfx_CarRecentre(&car);
-    };
-    h.carFree = [](void* graphics) {
-        GFX_CAR* car = carOf(graphics);
-        gfx_CarFreePlatform(&car);
-    };
-    h.carObject = [](void* graphics, uint32_t index) -> uint32_t {
-        GFX_CAR* car = carOf(graphics);
-        uint32_t object = 0;
-        return gfx_CarGetObject(&car, index, &object) ? object : 0u;
-    };
-    h.carPutInWorld = [](void* graphics, PHY_CAR*) -> uint32_t {
-        GFX_CAR* car = carOf(graphics);
-        return gfx_CarPutInWorld(&g_world, &car);
-    };
-    h.carTakeOutOfWorld = [](void* graphics) {
-        GFX_CAR* car = carOf(graphics);
-        gfx_CarRemoveFromWorld(&g_world, &car);
-    };
-    h.lightMap = gfx_TrackLightMap;
-    h.collisionMap = []() -> const WCOL_MAP* { return gfx_TrackCollisionMap(); };
-    h.world = []() { return g_world; };
-    h.physicsStep = phy_Update;
-    h.physicsFrame = phy_UpdateCars;
-    h.carBindPhysics = [](void* graphics, PHY_CAR* car) { gfx_CarBindPhysics(carOf(graphics), car); };
-    h.physicsRaceSetup = []() -> uint32_t {
-        phy_RaceStartReset();
-        return 1;
-    };
-    h.physicsResetAllCars = []() -> uint32_t {
-        phy_ResetAllCars();
-        return 1;
-    };
-    h.placeOnGrid = [](float start, float spacing, float side, float stagger) -> uint32_t {
-        for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
-            phy_CarPlaceOnGrid(&RaceSetup.Cars[i], i, start, spacing, side, stagger);
-            phy_CarStandOnGrid(&RaceSetup.Cars[i]);
-        }
-        return 1;
-    };
-    race_SetHooks(&h);
 
     RaceDriverHooks drivers;
     drivers.load = game_CPULoad;
@@ -282,9 +216,12 @@ void main_RaceHooksInstall()
 
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
+    // 1: through the player's keys; 2: as one of its own cars, as racesim's
+    // races have it.
     const char* computerDrives = std::getenv(kComputerDrivesVariable);
     if (computerDrives && std::strcmp(computerDrives, "1") == 0)
         keydriver_Install();
+    game_SetComputerDrivesHumans(computerDrives && std::strcmp(computerDrives, "2") == 0 ? 1 : 0);
 }
 
 void main_RaceHooksRemove()
@@ -292,7 +229,6 @@ void main_RaceHooksRemove()
     soundcapture_Finish();
     gfx_ContentExit();
     race_SetFlowHooks(nullptr);
-    race_SetHooks(nullptr);
     race_SetDriverHooks(nullptr);
     race_SetEffectHooks(nullptr);
     race_SetSoundHooks(nullptr);
@@ -303,6 +239,7 @@ void main_RaceHooksRemove()
     game_SetStepHashFile(nullptr);
     game_SetLeaveAfterReplay(0);
     keydriver_Remove();
+    game_SetComputerDrivesHumans(0);
 }
 
 uint32_t gmain_RaceSetupFromSettings()

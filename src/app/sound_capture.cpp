@@ -55,9 +55,10 @@ void noteFrame(uint32_t firstFrame)
         str_CopyN(picture, gmain_SaveFramesName, GMAIN_FRAME_NAME_SIZE);
         str_IncrementNumber(picture);
     }
-    char line[96 + GMAIN_FRAME_NAME_SIZE];
-    std::snprintf(line, sizeof line, "%u %u %u %.1f %.1f %s\n", firstFrame, game_RunPhase(),
-                  (RaceSetup.State & STATE_REPLAY) ? 1u : 0u, double(rpm), double(kmh), picture);
+    char line[128 + GMAIN_FRAME_NAME_SIZE];
+    std::snprintf(line, sizeof line, "%u %u %u %.1f %.1f %.3f %s\n", firstFrame, game_RunPhase(),
+                  (RaceSetup.State & STATE_REPLAY) ? 1u : 0u, double(rpm), double(kmh), double(game_FadeApplied()),
+                  picture);
     g.frames += line;
 }
 

@@ -6,7 +6,8 @@
 // Beside it, FILE.frames holds one line per captured frame: the frame's first
 // sample (stereo frames from the start of the file), the run phase (1 intro,
 // 2 countdown, 3 race), 1 in a replay, the player's car's engine
-// rpm and speed (km/h) as the frame left them, and the file the frame saver
+// rpm and speed (km/h) as the frame left them, the picture's fade (1 in full
+// view, 0 black), and the file the frame saver
 // ("-saveframes") keeps the frame's picture in ("-" when it saves none).
 #pragma once
 #include <cstdint>

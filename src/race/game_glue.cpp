@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "race/race_display.h"
+#include "race/gfx_content.h"
 #include "race/race_hooks.h"
 #include "race/race_setup.h"
 #include "race/frame_clock.h"
@@ -14,11 +15,13 @@
 #include "scene/cameras.h"
 #include "scene/engine_settings.h"
 #include "scene/objects.h"
+#include "scene/tmat3.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
 #include "shell/control_table.h"
 #include "shell/file_load.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,6 +47,8 @@ struct ModelShow {
     bool firstFlag, secondFlag;
 };
 
+enum : uint32_t { VIEW_HIDDEN = 0 }; // a view value that hides both models
+
 bool modelShow(uint32_t view, ModelShow* out)
 {
     switch (view) {
@@ -55,6 +60,43 @@ bool modelShow(uint32_t view, ModelShow* out)
     case 6: *out = {1, 0, true, false}; return true;
     default: return false;
     }
+}
+
+// Whether the race camera sits inside a car's body or so near it that the
+// camera's near plane can cut the body (a chase camera just above the roof
+// of the car behind, or a trackside camera a car brushes past). Such a body
+// is drawn as its cut: from a few centimetres above a roof, one flat panel
+// fills the lower screen and changes shape with every move. The car is left
+// out of that view instead, the conservative choice: fading would need a
+// translucent draw of a cut model, which the engine does not make (its own
+// translucent pass skips cut objects for the same reason), and moving the
+// camera clear would make the player's view jump whenever a car comes close.
+// Only the drawing changes; the camera and the race do not. The body's own
+// vertices give its box, so a car merely near the camera stays in view.
+bool lensReachesBody(uint32_t camera, uint32_t body)
+{
+    TMAT3 eye{}, m{};
+    float reach = 0.0f;
+    GE_VECTOR* points = nullptr;
+    uint32_t count = 0;
+    if (!camera || !body || !ge_CameraGetMatrix(camera, &eye) || !ge_CameraNearReach(camera, &reach) ||
+        !ge_ObjectGetMatrix(body, &m) || !ge_ObjectGetLODVertices(&points, &count, body, 0) || !points || !count)
+        return false;
+    GE_VECTOR low = points[0], high = points[0];
+    for (uint32_t i = 1; i < count; ++i) {
+        low = {std::min(low.x, points[i].x), std::min(low.y, points[i].y), std::min(low.z, points[i].z)};
+        high = {std::max(high.x, points[i].x), std::max(high.y, points[i].y), std::max(high.z, points[i].z)};
+    }
+    // The camera in the body's axes (the rows are unit and square to each other).
+    const GE_VECTOR d = {eye.position.x - m.position.x, eye.position.y - m.position.y, eye.position.z - m.position.z};
+    const float local[3] = {vec_Dot(d, m.xAxis), vec_Dot(d, m.yAxis), vec_Dot(d, m.zAxis)};
+    const float lo[3] = {low.x, low.y, low.z}, hi[3] = {high.x, high.y, high.z};
+    float squared = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float out = local[k] < lo[k] ? lo[k] - local[k] : local[k] > hi[k] ? local[k] - hi[k] : 0.0f;
+        squared += out * out;
+    }
+    return squared <= reach * reach;
 }
 
 void applyModel(uint32_t object, int8_t shown, bool flag)
@@ -148,16 +190,19 @@ void game_CarModelsShow(uint32_t viewValue, uint32_t firstModel, uint32_t second
 
 uint32_t game_CarModelsSelect()
 {
-    const RaceHooks& h = race_Hooks();
-    if (!h.carObject)
-        return 1;
+    const CameraRecord* record = cam_Record(0);
+    const uint32_t camera = record ? record->camera : 0;
+    const uint32_t viewed = record && record->target ? record->target->carIndex : uint32_t(PHY_MAX_CARS);
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         if (!car.loadedModel)
             continue;
-        const uint32_t first = h.carObject(car.loadedModel, 0);
-        const uint32_t second = h.carObject(car.loadedModel, 1);
-        game_CarModelsShow(car.cameraDraw[0], first, second);
+        GFX_CAR* model = static_cast<GFX_CAR*>(car.loadedModel);
+        uint32_t first = 0, second = 0;
+        gfx_CarGetObject(&model, 0, &first);
+        gfx_CarGetObject(&model, 1, &second);
+        const bool leftOut = i != viewed && lensReachesBody(camera, first);
+        game_CarModelsShow(leftOut ? uint32_t(VIEW_HIDDEN) : car.cameraDraw[0], first, second);
         if (first)
             ge_ObjectSetOwnerIndex(first, i);
     }

@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/sim_math.h"
 #include "physics/car.h"
+#include "physics/physics.h"
 #include "physics/trackside_objects.h"
 #include "race/camera.h"
 #include "race/camera_ground.h"
@@ -12,6 +13,7 @@
 #include "race/hud.h"
 #include "race/race_loop.h"
 #include "race/race_controls.h"
+#include "race/gfx_content.h"
 #include "race/race_hooks.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
@@ -19,6 +21,7 @@
 #include "renderer/view.h"
 #include "scene/cameras.h"
 #include "scene/engine_settings.h"
+#include "scene/objects.h"
 #include "scene/projection.h"
 #include "shell/config_values.h"
 
@@ -74,8 +77,19 @@ void effectsStep(uint32_t time)
 
 uint32_t carObject(const PHY_CAR& car)
 {
-    const RaceHooks& h = race_Hooks();
-    return car.loadedModel && h.carObject ? h.carObject(car.loadedModel, 0) : 0;
+    GFX_CAR* model = static_cast<GFX_CAR*>(car.loadedModel);
+    uint32_t object = 0;
+    return model && gfx_CarGetObject(&model, 0, &object) ? object : 0;
+}
+
+// A car model's level of detail (0 finest) and whether the engine may
+// change it with distance.
+void setCarDetail(const PHY_CAR& car, uint32_t level, uint32_t levelFlag)
+{
+    if (const uint32_t body = carObject(car)) {
+        ge_ObjectSetLevel(body, level);
+        ge_ObjectSetLevelFlag(body, levelFlag);
+    }
 }
 
 } // namespace
@@ -117,14 +131,10 @@ void game_DetailApply()
     const uint32_t trackDetail = s.trackDetail < 0 ? 0u : s.trackDetail > 3 ? 3u : uint32_t(s.trackDetail);
     ge_SetDetailLevel(3 - trackDetail);
     const uint32_t carDetail = s.carDetail < 0 ? 0u : uint32_t(s.carDetail);
-    const RaceHooks& h = race_Hooks();
-    if (h.carDetail) {
-        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-            if (RaceSetup.Cars[i].loadedModel)
-                h.carDetail(RaceSetup.Cars[i].loadedModel, game_CarDetailLevel(carDetail, false), 1);
-        if (g.focus >= 0 && RaceSetup.Cars[g.focus].loadedModel)
-            h.carDetail(RaceSetup.Cars[g.focus].loadedModel, game_CarDetailLevel(carDetail, true), 0);
-    }
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        setCarDetail(RaceSetup.Cars[i], game_CarDetailLevel(carDetail, false), 1);
+    if (g.focus >= 0)
+        setCarDetail(RaceSetup.Cars[g.focus], game_CarDetailLevel(carDetail, true), 0);
     const uint32_t a = RaceSetup.GfxAdvanced;
     ge_SetDetailOptionD(a & 0x1 ? 1 : 0);
     const RaceEffectHooks& effects = race_EffectHooks();
@@ -329,10 +339,10 @@ void game_CarAmbient(PHY_CAR* car, uint32_t phaseTime)
 
 uint32_t game_TrackUpdate()
 {
-    const RaceHooks& h = race_Hooks();
     uint32_t lightCount = 0;
-    const CAM_LIGHT* lights = h.lightMap ? h.lightMap(&lightCount) : nullptr;
-    const WCOL_MAP* map = h.collisionMap ? h.collisionMap() : nullptr;
+    const CAM_LIGHT* lights = gfx_TrackLightMap(&lightCount);
+    // The race's track as the physics has it.
+    const WCOL_MAP* map = phy_GetRace().map;
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         g.outlineCount[i] = 0;

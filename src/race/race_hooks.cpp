@@ -8,7 +8,6 @@ struct Hooks {
     RaceSoundHooks sound;
     RaceFrontEndHooks frontEnd;
     RaceNetworkHooks network;
-    RaceHooks race;
 };
 Hooks g;
 
@@ -30,5 +29,3 @@ void race_SetFrontEndHooks(const RaceFrontEndHooks* hooks) { put(g.frontEnd, hoo
 const RaceFrontEndHooks& race_FrontEndHooks() { return g.frontEnd; }
 void race_SetNetworkHooks(const RaceNetworkHooks* hooks) { put(g.network, hooks); }
 const RaceNetworkHooks& race_NetworkHooks() { return g.network; }
-void race_SetHooks(const RaceHooks* hooks) { put(g.race, hooks); }
-const RaceHooks& race_Hooks() { return g.race; }

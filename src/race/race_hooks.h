@@ -5,17 +5,14 @@
 // gives, nothing is made up in its place, and the race goes on without it.
 // Setting a struct copies it; null puts back the empty one.
 //
-// RaceHooks at the end holds what the race still reaches through a pointer
-// although it lies at or below the race: its content loaders and the
-// physics steps.
+// Only calls upward go through these: the race calls the physics, its own
+// content loaders (race/gfx_content.h), its display and the scene engine
+// directly, as they lie below it or in it. The network game will add its
+// own struct here when it is built.
 #pragma once
 #include <cstdint>
 
 struct AI_PATH;
-struct PHY_CAR;
-struct CAM_LIGHT;
-struct WCOL_MAP;
-struct PHY_CARSETUP;
 
 // The computer drivers.
 struct RaceDriverHooks {
@@ -118,42 +115,3 @@ const RaceFrontEndHooks& race_FrontEndHooks();
 void race_SetNetworkHooks(const RaceNetworkHooks* hooks);
 const RaceNetworkHooks& race_NetworkHooks();
 
-// The race's content loaders and the physics steps.
-struct RaceHooks {
-    // Race content: the track and the car models (null handle: failure).
-    void* (*trackLoad)(uint32_t trackId) = nullptr;
-    void (*trackFree)(void* track) = nullptr;
-    void* (*carLoad)(uint32_t carModelId, uint32_t modelWord, uint32_t tyre, uint32_t interior) = nullptr;
-    void (*carRecentre)(void* carGraphics) = nullptr;
-    void (*carFree)(void* carGraphics) = nullptr;
-    // The car model's scene objects: index 0 the body, 1 the second model
-    // (cockpit); 0 when absent.
-    uint32_t (*carObject)(void* carGraphics, uint32_t index) = nullptr;
-    uint32_t (*carPutInWorld)(void* carGraphics, PHY_CAR* car) = nullptr;
-    // The model's level of detail (0 finest) and whether the engine may
-    // change it with distance.
-    void (*carDetail)(void* carGraphics, uint32_t level, uint32_t levelFlag) = nullptr;
-    void (*carTakeOutOfWorld)(void* carGraphics) = nullptr;
-    // The loaded track's light map and collision map, for the ground quads.
-    const CAM_LIGHT* (*lightMap)(uint32_t* count) = nullptr;
-    const WCOL_MAP* (*collisionMap)() = nullptr;
-    // The race world the track load made (scene handle), 0 none.
-    uint32_t (*world)() = nullptr;
-
-    // Car physics steps: every car's update in a mode with a step length,
-    // the per-frame car update, the per-car race set-up and the grid.
-    uint32_t (*physicsStep)(uint32_t mode, double seconds) = nullptr;
-    uint32_t (*physicsFrame)(double seconds) = nullptr;
-    uint32_t (*physicsRaceSetup)() = nullptr;
-    uint32_t (*physicsResetAllCars)() = nullptr;
-    uint32_t (*placeOnGrid)(float startDistance, float rowSpacing, float sideOffset, float stagger) = nullptr;
-    // Sets a car's physics up in place of phy_Init (its objects come from
-    // the car's graphics); null: phy_Init.
-    uint32_t (*carPhysicsInit)(PHY_CAR* car, uint32_t manual, PHY_CARSETUP* setup) = nullptr;
-    // After a car's physics set-up: binds the model's vertex buffers for
-    // the dents. Null: cars take no dents.
-    void (*carBindPhysics)(void* carGraphics, PHY_CAR* car) = nullptr;
-};
-
-void race_SetHooks(const RaceHooks* hooks);
-const RaceHooks& race_Hooks();

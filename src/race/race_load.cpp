@@ -8,6 +8,7 @@
 #include "race/camera_detail.h"
 #include "race/game_glue.h"
 #include "race/game_random.h"
+#include "race/gfx_content.h"
 #include "race/race_controls.h"
 #include "race/race_display.h"
 #include "race/race_hooks.h"
@@ -37,7 +38,8 @@ enum : uint32_t {
 struct LoadState {
     LoadedCar* cars = nullptr;
     uint32_t carCount = 0;
-    void* track = nullptr;
+    uint32_t world = 0; // the race world the track load made (scene handle); the cars go into it
+    bool track = false;
     bool trackTried = false;
     VIEW view{};
     bool viewSet = false;
@@ -57,12 +59,10 @@ LoadedCar* findModel(const PHY_CAR& car)
 }
 
 // The body and its first four children: the objects the physics drives.
-bool carObjects(void* graphics, uint32_t objects[PHY_CAR_OBJECTS])
+bool carObjects(GFX_CAR* graphics, uint32_t objects[PHY_CAR_OBJECTS])
 {
-    const RaceHooks& h = race_Hooks();
     std::memset(objects, 0, sizeof(uint32_t) * PHY_CAR_OBJECTS);
-    objects[0] = h.carObject ? h.carObject(graphics, 0) : 0;
-    if (!objects[0])
+    if (!gfx_CarGetObject(&graphics, 0, &objects[0]) || !objects[0])
         return false;
     uint32_t child = 0;
     if (!ge_ObjectGetFirstChild(&child, objects[0]))
@@ -75,14 +75,11 @@ bool carObjects(void* graphics, uint32_t objects[PHY_CAR_OBJECTS])
     return true;
 }
 
-uint32_t physicsInit(PHY_CAR& car, void* graphics)
+uint32_t physicsInit(PHY_CAR& car, GFX_CAR* graphics)
 {
-    const RaceHooks& h = race_Hooks();
     const bool human = car.playerType == PHY_PLAYER_HUMAN;
     const uint32_t manual = human ? RaceSetup.GameTransmission : 0;
     PHY_CARSETUP* setup = human ? &car.humanSetup : nullptr;
-    if (h.carPhysicsInit)
-        return h.carPhysicsInit(&car, manual, setup);
     uint32_t objects[PHY_CAR_OBJECTS];
     if (!carObjects(graphics, objects) || !RaceSetup.CarData || car.carModelId >= RaceSetup.CarDataCount)
         return 0;
@@ -92,12 +89,9 @@ uint32_t physicsInit(PHY_CAR& car, void* graphics)
 void describeRace()
 {
     PHY_RACE race = event_PhysicsRace();
-    const RaceHooks& h = race_Hooks();
     const RaceDriverHooks& drivers = race_DriverHooks();
-    if (h.collisionMap)
-        race.map = h.collisionMap();
-    if (h.world)
-        race.world = h.world();
+    race.map = gfx_TrackCollisionMap();
+    race.world = g.world;
     if (drivers.mainLine)
         race.mainLine = drivers.mainLine();
     if (drivers.pitLine)
@@ -176,7 +170,6 @@ uint32_t event_TrackConditionValue(uint32_t trackFlags, uint32_t condition)
 
 uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
 {
-    const RaceHooks& h = race_Hooks();
     const RaceEffectHooks& effects = race_EffectHooks();
     const RaceSoundHooks& sound = race_SoundHooks();
     char picture[16];
@@ -197,11 +190,9 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         LOG_ERROR("Track not initialized!");
         return 0;
     }
-    g.trackTried = h.trackLoad != nullptr;
-    g.track = h.trackLoad ? h.trackLoad(RaceSetup.TrackId) : nullptr;
+    g.trackTried = true;
+    g.track = gfx_TrackLoadPlatform(&g.world, RaceSetup.TrackId) != 0;
     if (!g.track) {
-        if (!h.trackLoad)
-            LOG_ERROR("No track loader");
         LOG_TRACE();
         return 0;
     }
@@ -229,13 +220,15 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
             LOG_TRACE();
             return 0;
         }
-        e.graphics = h.carLoad ? h.carLoad(c.carModelId, c.reserved, event_WeatherTyre(c.tyre), c.interior) : nullptr;
-        if (!e.graphics) {
+        // A half-loaded car is freed at once: the race keeps no handle of it.
+        if (!gfx_CarLoadPlatform(&e.graphics, c.carModelId, c.reserved, event_WeatherTyre(c.tyre), c.interior)) {
+            if (e.graphics)
+                gfx_CarFreePlatform(&e.graphics);
+            e.graphics = nullptr;
             LOG_TRACE();
             return 0;
         }
-        if (h.carRecentre)
-            h.carRecentre(e.graphics);
+        gfx_CarRecentre(&e.graphics);
         e.interior = c.interior;
         e.carModelId = c.carModelId;
         g.carCount = i + 1;
@@ -262,7 +255,6 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
 
 uint32_t event_RacePrepare()
 {
-    const RaceHooks& h = race_Hooks();
     const RaceSoundHooks& sound = race_SoundHooks();
     const uint32_t n = race_PlayerCount();
     int32_t focus = n ? 0 : -1;
@@ -300,14 +292,12 @@ uint32_t event_RacePrepare()
         }
         e->taken = 1;
         car.loadedModel = e->graphics;
-        if (h.carPutInWorld)
-            h.carPutInWorld(e->graphics, &car);
+        gfx_CarPutInWorld(&g.world, &e->graphics);
         if (!physicsInit(car, e->graphics)) {
             LOG_TRACE();
             return 0;
         }
-        if (h.carBindPhysics)
-            h.carBindPhysics(e->graphics, &car);
+        gfx_CarBindPhysics(e->graphics, &car);
         if (sound.assign)
             sound.assign(car.carModelId, i);
         car.carData =
@@ -363,7 +353,6 @@ int32_t event_SessionRun(uint32_t argument)
 
 uint32_t event_RaceUnload()
 {
-    const RaceHooks& h = race_Hooks();
     const RaceSoundHooks& sound = race_SoundHooks();
     game_IngameMenuDelete();
     CameraRecord* record = cam_Record(0);
@@ -377,11 +366,8 @@ uint32_t event_RaceUnload()
     if (race_EffectHooks().exit)
         race_EffectHooks().exit();
     for (uint32_t i = 0; i < g.carCount; ++i)
-        if (g.cars[i].graphics) {
-            if (h.carFree)
-                h.carFree(g.cars[i].graphics);
-            g.cars[i].graphics = nullptr;
-        }
+        if (g.cars[i].graphics)
+            gfx_CarFreePlatform(&g.cars[i].graphics);
     for (PHY_CAR& car : RaceSetup.Cars)
         car.loadedModel = nullptr;
     mem_Free(g.cars);
@@ -394,9 +380,10 @@ uint32_t event_RaceUnload()
     if (race_DriverHooks().exit)
         race_DriverHooks().exit();
     // A track that failed half-way is freed too.
-    if (g.trackTried && h.trackFree)
-        h.trackFree(g.track);
-    g.track = nullptr;
+    if (g.trackTried)
+        gfx_TrackFreePlatform();
+    g.world = 0;
+    g.track = false;
     g.trackTried = false;
     return 1;
 }
@@ -414,4 +401,15 @@ const LoadedCar* event_LoadedCars(uint32_t* count)
     return g.cars;
 }
 
-void* event_Track() { return g.track; }
+uint32_t event_TrackLoaded() { return g.track ? 1 : 0; }
+
+uint32_t event_World() { return g.world; }
+
+void event_CarsOutOfWorld()
+{
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        if (RaceSetup.Cars[i].loadedModel) {
+            GFX_CAR* car = static_cast<GFX_CAR*>(RaceSetup.Cars[i].loadedModel);
+            gfx_CarRemoveFromWorld(&g.world, &car);
+        }
+}

@@ -10,13 +10,14 @@
 #include <cstdint>
 
 struct RaceFlowHooks;
+struct GFX_CAR;
 
 // One loaded car model.
 struct LoadedCar {
     uint32_t taken;    // a player's car record took this model
     uint32_t interior; // loaded with the cockpit
     uint32_t carModelId;
-    void* graphics; // the car's graphics handle
+    GFX_CAR* graphics; // the car's models (race/gfx_content.h)
 };
 
 uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars);
@@ -31,7 +32,11 @@ const RaceFlowHooks* event_FlowHooks();
 
 // The loaded models and the loaded track, for tests and the display.
 const LoadedCar* event_LoadedCars(uint32_t* count);
-void* event_Track();
+// 1 while a track is loaded; the race world its load made (0 none).
+uint32_t event_TrackLoaded();
+uint32_t event_World();
+// Takes every player's car model out of the race world (the race loop's end).
+void event_CarsOutOfWorld();
 // The physics' race description from the race set-up alone; the race load
 // adds the collision map and what only the program knows (lines, world).
 PHY_RACE event_PhysicsRace();

@@ -2,8 +2,12 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "physics/car_update.h"
 #include "physics/drivetrain.h"
+#include "physics/car_place.h"
+#include "physics/car_setup.h"
 #include "physics/physics.h"
+#include "physics/race_start.h"
 #include "physics/state_hash.h"
 #include "physics/trackside_objects.h"
 #include "platform/clock.h"
@@ -16,9 +20,11 @@
 #include "race/race_controls.h"
 #include "race/race_display.h"
 #include "race/race_hooks.h"
+#include "race/race_load.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
+#include "scene/world_collision.h"
 #include "shell/game_input.h"
 #include "shell/input_poll.h"
 
@@ -66,13 +72,13 @@ struct LoopState {
     // Every car as the race's load left it, kept while the race loop runs.
     PHY_CAR loaded[PHY_MAX_CARS]{};
     bool loadedKept = false;
+    uint32_t simulated = PHASE_COUNTDOWN; // the phase of the last step run without a picture
+    bool computerDrivesHumans = false;    // kept from one race to the next
 };
 
 LoopState g;
 
 bool networked() { return (RaceSetup.State & STATE_NETWORK) != 0; }
-
-const RaceHooks& hooks() { return race_Hooks(); }
 
 const RaceNetworkHooks& net() { return race_NetworkHooks(); }
 
@@ -112,21 +118,17 @@ void displayFrame()
     hud_FadeApply(game_FadeLevel(), game_FadeTarget());
 }
 
-uint32_t physicsStep(uint32_t mode, double seconds)
-{
-    return hooks().physicsStep ? hooks().physicsStep(mode, seconds) : 1;
-}
+uint32_t physicsStep(uint32_t mode, double seconds) { return phy_Update(mode, seconds); }
 
-void physicsFrame(double seconds)
-{
-    if (hooks().physicsFrame)
-        hooks().physicsFrame(seconds);
-}
+void physicsFrame(double seconds) { phy_UpdateCars(seconds); }
 
+// Every player's car on its grid slot, standing.
 void placeGrid(float start, float spacing, float side, float stagger)
 {
-    if (hooks().placeOnGrid)
-        hooks().placeOnGrid(start, spacing, side, stagger);
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        phy_CarPlaceOnGrid(&RaceSetup.Cars[i], i, start, spacing, side, stagger);
+        phy_CarStandOnGrid(&RaceSetup.Cars[i]);
+    }
 }
 
 // The field placed, then settled by fixed steps.
@@ -200,12 +202,18 @@ void raceSetupPhysics()
         car.input = before.input;
     }
     // Every run starts unfinished, or a replay would step otherwise than its
-    // live run did (a finished car is the computer's to drive).
-    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-        RaceSetup.Cars[i].statusFlags &= ~uint32_t(PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY);
-    if (hooks().physicsRaceSetup)
-        hooks().physicsRaceSetup();
-    const uint32_t nodes = hooks().collisionMap && hooks().collisionMap() ? hooks().collisionMap()->segmentCount : 0;
+    // live run did (a finished car is the computer's to drive); a player's
+    // car handed to the computer is the computer's from the start.
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        car.statusFlags &= ~uint32_t(PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY);
+        if (g.computerDrivesHumans && car.playerType == PHY_PLAYER_HUMAN)
+            car.statusFlags |= PHY_STATUS_COMPUTER;
+    }
+    phy_RaceStartReset();
+    // The race order counts the segments of the race's track as the physics has it.
+    const WCOL_MAP* map = phy_GetRace().map;
+    const uint32_t nodes = map ? map->segmentCount : 0;
     race_OrderInit(nodes, 0, RaceSetup.GameNLaps, 0);
 }
 
@@ -291,6 +299,48 @@ void audioStep(uint32_t intro, double seconds)
         race_SoundHooks().update(RaceSetup.PhaseTime, seconds);
 }
 
+// The simulation of a fixed step of the countdown or the race, once the
+// controls are read: the cars in the phase's mode, then on a race step the
+// race order. 1, or 0 when either failed.
+uint32_t simulateStep(Phase phase)
+{
+    if (!physicsStep(phase == PHASE_RACE ? uint32_t(PHY_MODE_RACE) : countdownMode(), GAME_STEP_SECONDS))
+        return 0;
+    if (phase == PHASE_RACE && !networked() && !race_OrderStep(RaceSetup.RaceTime)) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
+}
+
+// A countdown or race step ends: its hash line, and the count moves on.
+void endStep(Phase phase, uint32_t stepCount)
+{
+    writeHash(phase == PHASE_RACE, stepCount);
+    RaceSetup.StepCount += 1;
+}
+
+// What a frame of a phase updates after its steps: the cars' per-frame
+// update (their shown state, from which the next steps go on) and the race
+// order's ranges.
+void frameUpdate(Phase phase, double seconds)
+{
+    if (!(phase == PHASE_INTRO && networked()))
+        physicsFrame(seconds);
+    if (phase != PHASE_INTRO)
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+            state_RangeAdvance(race_CarProgress(i));
+}
+
+// The countdown's last frame puts every car back to its start state.
+bool countdownEnds(Phase phase)
+{
+    if (phase != PHASE_COUNTDOWN || RaceSetup.StepCount < GAME_COUNTDOWN_END)
+        return false;
+    phy_ResetAllCars();
+    return true;
+}
+
 // One fixed step of a phase; 0 go on, else the run's result.
 int32_t fixedStep(Phase phase, bool firstOfFrame)
 {
@@ -325,7 +375,7 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
         return menu;
     if (const int32_t wait = networkRaceStep(phase))
         return wait;
-    if (!physicsStep(phase == PHASE_RACE ? uint32_t(PHY_MODE_RACE) : countdownMode(), GAME_STEP_SECONDS))
+    if (!simulateStep(phase))
         return RUN_FAILED;
     if (networked() && !g.replayRun && net().sendCarState)
         net().sendCarState();
@@ -333,18 +383,13 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
         game_CameraStep(r.PhaseTime < GAME_SWOOP_TICKS ? CAM_MODE_SWOOP : CAM_MODE_FREE, r.PhaseTime,
                         float(GAME_STEP_SECONDS));
     } else {
-        if (!networked() && !race_OrderStep(r.RaceTime)) {
-            LOG_TRACE();
-            return RUN_FAILED;
-        }
         game_CameraStep(CAM_MODE_FREE, r.PhaseTime, float(GAME_STEP_SECONDS));
         if (!networked() && humanFinished() && g.finishCountdown == 0)
             g.finishCountdown = r.StepCount + GAME_FINISH_WAIT;
         if (r.StepCount >= GAME_LAST_STEP)
             g.fadeTarget = 0.0f;
     }
-    writeHash(phase == PHASE_RACE, stepCount);
-    r.StepCount += 1;
+    endStep(phase, stepCount);
     if (phase == PHASE_RACE) {
         if (g.finishCountdown && r.StepCount >= g.finishCountdown)
             g.fadeTarget = 0.0f;
@@ -402,13 +447,9 @@ int32_t runPhaseFrames(Phase phase)
             r.PhaseTime = r.StepCount * 1000 / 16;
             r.StepLength = seconds;
             if (seconds > 0.0) {
-                if (!(phase == PHASE_INTRO && networked())) {
-                    physicsFrame(seconds);
+                frameUpdate(phase, seconds);
+                if (!(phase == PHASE_INTRO && networked()))
                     audioStep(phase == PHASE_INTRO, seconds);
-                }
-                if (phase != PHASE_INTRO)
-                    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-                        state_RangeAdvance(race_CarProgress(i));
                 if (phase != PHASE_INTRO && !g.replayRun) {
                     if (!g.menu.menuShown && g.fadeLevel == 1.0f)
                         ginput_ForceFeedbackUpdateAll(0);
@@ -431,11 +472,8 @@ int32_t runPhaseFrames(Phase phase)
         }
         if (g.fadeLevel == 0.0f && ++g.blackFrames >= GAME_FADE_BLACK_FRAMES)
             return result;
-        if (phase == PHASE_COUNTDOWN && r.StepCount >= GAME_COUNTDOWN_END && result == 0) {
-            if (hooks().physicsResetAllCars)
-                hooks().physicsResetAllCars();
+        if (result == 0 && countdownEnds(phase))
             return 0;
-        }
     }
 }
 
@@ -455,6 +493,39 @@ void clearTimes()
     g.finishCountdown = 0;
     // The settling steps before a phase see the clock of a race not begun.
     phy_Drive.raceClock = 0;
+}
+
+// Every run starts from the field as the race's load left it.
+void keepLoaded()
+{
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        RaceSetup.Cars[i].gridIndex = i;
+        g.loaded[i] = RaceSetup.Cars[i];
+    }
+    g.loadedKept = true;
+}
+
+// The cars' race flags as a run begins: all in the race, the computer's
+// with assists when the race gives them.
+void runFlags()
+{
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        car.carFlags &= ~uint32_t(PHY_CARFLAG_OUT_OF_RACE);
+        if (car.playerType != PHY_PLAYER_HUMAN && (RaceSetup.RaceOptions & RACE_OPT_CPU_ASSISTS))
+            car.carFlags |= PHY_CARFLAG_ASSISTS;
+        else
+            car.carFlags &= ~uint32_t(PHY_CARFLAG_ASSISTS);
+    }
+}
+
+// The field placed and settled for the countdown, its clocks at 0.
+uint32_t placeForCountdown()
+{
+    clearTimes();
+    ginput_ClearAll();
+    raceSetupPhysics();
+    return networked() || placeCountdown() ? 1 : 0;
 }
 
 // With music playing, its level is faded out before the race.
@@ -543,6 +614,51 @@ void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_
     std::snprintf(out, size, "%c %c %u %016" PRIx64, replay ? 'R' : 'L', race ? 'r' : 'c', stepCount, hash);
 }
 
+uint32_t game_SimulationBegin()
+{
+    RaceSetupBlock& r = RaceSetup;
+    g.replayRun = (r.State & STATE_REPLAY) != 0;
+    g.simulated = PHASE_COUNTDOWN;
+    keepLoaded();
+    clearTimes();
+    ginput_ClearAll();
+    runFlags();
+    raceSetupPhysics();
+    // A run places the field for its intro first, a replay's run too.
+    if (!(networked() ? placeCountdown() : placeIntro()) || !placeForCountdown()) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t game_SimulationStep()
+{
+    RaceSetupBlock& r = RaceSetup;
+    g.simulated = r.StepCount < GAME_COUNTDOWN_END ? PHASE_COUNTDOWN : PHASE_RACE;
+    const uint32_t stepCount = r.StepCount;
+    r.StepLength = GAME_STEP_SECONDS;
+    game_StepTimes(g.simulated == PHASE_RACE);
+    if (!simulateStep(Phase(g.simulated)))
+        return 0;
+    endStep(Phase(g.simulated), stepCount);
+    return 1;
+}
+
+void game_SimulationFrame(double seconds)
+{
+    RaceSetupBlock& r = RaceSetup;
+    r.PhaseTime = r.StepCount * 1000 / 16;
+    r.StepLength = seconds;
+    frameUpdate(Phase(g.simulated), seconds);
+    if (countdownEnds(Phase(g.simulated)))
+        g.simulated = PHASE_RACE;
+}
+
+void game_SimulationEnd() { g.loadedKept = false; }
+
+void game_SetComputerDrivesHumans(uint32_t on) { g.computerDrivesHumans = on != 0; }
+
 int32_t game_MenuStep(uint32_t intro, float seconds)
 {
     RaceMenuWords& m = g.menu;
@@ -599,14 +715,7 @@ int32_t game_RacePhases(uint32_t runMode)
     cam_SetFade(1.0f);
     clearTimes();
     ginput_ClearAll();
-    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
-        PHY_CAR& car = r.Cars[i];
-        car.carFlags &= ~uint32_t(PHY_CARFLAG_OUT_OF_RACE);
-        if (car.playerType != PHY_PLAYER_HUMAN && (r.RaceOptions & RACE_OPT_CPU_ASSISTS))
-            car.carFlags |= PHY_CARFLAG_ASSISTS;
-        else
-            car.carFlags &= ~uint32_t(PHY_CARFLAG_ASSISTS);
-    }
+    runFlags();
     raceSetupPhysics();
     if (runMode && !(networked() ? placeCountdown() : placeIntro())) {
         LOG_TRACE();
@@ -639,10 +748,7 @@ int32_t game_RacePhases(uint32_t runMode)
         }
         cam_SetViewMask(CAM_DEFAULT_VIEW_MASK);
         game_ChampSpeechFlagSet();
-        clearTimes();
-        ginput_ClearAll();
-        raceSetupPhysics();
-        if (!networked() && !placeCountdown()) {
+        if (!placeForCountdown()) {
             LOG_TRACE();
             return RUN_FAILED;
         }
@@ -691,11 +797,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
     font_PlayerInitialsUpdate();
     hud_DisplayReset();
     g.menu = RaceMenuWords{};
-    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
-        r.Cars[i].gridIndex = i;
-        g.loaded[i] = r.Cars[i];
-    }
-    g.loadedKept = true;
+    keepLoaded();
     const int32_t focus = game_FocusCar();
     if (focus >= 0)
         r.Cars[focus].viewMode = r.GameViewmode;
@@ -734,10 +836,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
             break;
     }
     g.loadedKept = false;
-    if (hooks().carTakeOutOfWorld)
-        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-            if (r.Cars[i].loadedModel)
-                hooks().carTakeOutOfWorld(r.Cars[i].loadedModel);
+    event_CarsOutOfWorld();
     hud_DisplayReset();
     // The race is no longer shown: its sounds stop.
     frameBegins(0.1, 0, 0);

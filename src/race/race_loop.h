@@ -76,6 +76,26 @@ int32_t game_MenuStep(uint32_t intro, float seconds);
 // still speaks.
 int32_t game_SessionLoop(uint32_t argument);
 
+// The race without its picture, for tools whose figures must be the game's
+// (racesim): the same set-up, fixed steps and per-frame updates as a shown
+// run makes, without reading controls, moving cameras or drawing. After the
+// race's load and prepare, game_SimulationBegin keeps the field as loaded
+// and places and settles it for the countdown as a run does (1, or 0 when
+// that failed). Each game_SimulationStep is then one fixed step of the
+// countdown (its first 960) or the race, with its line in the step hash
+// file (1, or 0 when the step failed); game_SimulationFrame is the update a
+// shown frame of that many seconds makes after its steps, and at the
+// countdown's end the cars' reset the race loop makes there.
+// game_SimulationEnd lets the kept field go.
+uint32_t game_SimulationBegin();
+// On, every run hands the human players' cars to the computer drivers,
+// which drive them as their own, as they drive a car that has finished (a
+// test's or a tool's race with no player at the keys). Off by default.
+void game_SetComputerDrivesHumans(uint32_t on);
+uint32_t game_SimulationStep();
+void game_SimulationFrame(double seconds);
+void game_SimulationEnd();
+
 // Leave once a replay run has ended instead of replaying again (a program
 // run that plays one race and quits).
 void game_SetLeaveAfterReplay(uint32_t on);

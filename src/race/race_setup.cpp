@@ -181,6 +181,8 @@ void moveSettings(bool toRace)
 
 void race_SetFlowHooks(const RaceFlowHooks* hooks) { g.hooks = hooks ? *hooks : RaceFlowHooks{}; }
 
+uint32_t race_FlowInstalled() { return g.hooks.load && g.hooks.run ? 1 : 0; }
+
 uint32_t race_SetupClear()
 {
     RaceSetup.RaceOptions = 0;

@@ -165,6 +165,8 @@ struct RaceFlowHooks {
     uint32_t (*unload)();                                     // 1
 };
 void race_SetFlowHooks(const RaceFlowHooks* hooks);
+// 1 when a race can load and run: the flow hooks are installed.
+uint32_t race_FlowInstalled();
 
 uint32_t race_SetupClear();
 uint32_t race_SetFlags(uint32_t mask);

@@ -187,6 +187,16 @@ uint32_t ge_CurrentCameraSetNear(float distance)
     return ge_ChangeRecord(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setNear(c, distance); });
 }
 
+uint32_t ge_CameraNearReach(uint32_t handle, float* out)
+{
+    const GE_CAMERA* c = ge_CameraRecord(handle);
+    if (!c || !out)
+        return 0;
+    const float a = c->widthFactor * c->tanHalfFov, b = c->heightFactor * c->tanHalfFov;
+    *out = c->nearClip * std::sqrt(1.0f + a * a + b * b);
+    return 1;
+}
+
 uint32_t ge_CameraSetFar(uint32_t handle, float distance)
 {
     return ge_ChangeRecord(ge_CameraRecord(handle), [=](GE_CAMERA& c) { setFar(c, distance); });

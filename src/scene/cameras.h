@@ -37,6 +37,10 @@ uint32_t ge_CurrentCameraGetZoom(float* out);
 // Clamped to 0.2..5.0; the same value again changes nothing.
 uint32_t ge_CameraSetNear(uint32_t handle, float distance);
 uint32_t ge_CurrentCameraSetNear(float distance);
+// How far the near plane's corners lie from the camera's position: every
+// point nearer than this may fall in front of the near plane and be cut.
+// 0 for an invalid handle.
+uint32_t ge_CameraNearReach(uint32_t handle, float* out);
 // Below 1.0 becomes 1.0; above 1000.0 keeps the old far (still marked);
 // the same value again changes nothing.
 uint32_t ge_CameraSetFar(uint32_t handle, float distance);

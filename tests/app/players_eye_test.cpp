@@ -12,6 +12,7 @@
 // and the list of frames (phase, the player's engine, the saved picture).
 #include "shell/config.h"
 #include "sound/samples.h"
+#include "support/frame_checks.h"
 #include "support/game_run.h"
 #include "support/scoped_env.h"
 
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Changes to the runs below change this, so that a kept run is made again.
-const char kRunsRevision[] = "players-eye 2";
+const char kRunsRevision[] = "players-eye 3";
 
 constexpr uint32_t kCountdownSteps = 960;
 constexpr uint32_t kStepsPerSecond = 160;
@@ -48,6 +49,7 @@ struct Frame {
     uint32_t phase = PHASE_NONE;
     bool replay = false;
     float rpm = 0.0f, kmh = 0.0f; // the player's car
+    float fade = 1.0f;            // 1 in full view, 0 black
     fs::path picture;             // the saved frame ("-saveframes"), empty when none
 };
 
@@ -121,7 +123,7 @@ bool readCapture(const fs::path& wav, Heard* run, std::string* why)
         Frame f;
         uint32_t replay = 0;
         std::string picture;
-        if (!(fields >> f.firstSample >> f.phase >> replay >> f.rpm >> f.kmh >> picture)) {
+        if (!(fields >> f.firstSample >> f.phase >> replay >> f.rpm >> f.kmh >> f.fade >> picture)) {
             *why = "a frame line that does not read: " + line;
             return false;
         }
@@ -388,6 +390,34 @@ TEST_F(PlayersEye, EveryFrameOfTheRaceAndItsReplayIsSaved)
         for (const Frame& f : run->frames)
             EXPECT_EQ(f.replay, run == &replay());
     }
+}
+
+// No frame of the race or its replay, from the intro's first on, shows a
+// region of one flat colour over a quarter of the picture: the track's
+// ground and the cars are textured or shaded per corner, so such a region is
+// a stray polygon (a car's panel cut by the camera's near plane filled the
+// chase view in the countdown). Frames on their way to or from black are
+// flat by the fade and are left out; the display's own pictures are masked.
+TEST_F(PlayersEye, NoLargeFlatPolygonCrossesTheView)
+{
+    uint32_t checked = 0;
+    for (const Heard* run : {&race(), &replay()})
+        for (const Frame& f : run->frames) {
+            SavedFrame frame;
+            if (f.fade < 1.0f || f.picture.empty() || !fs::exists(f.picture))
+                continue;
+            ASSERT_TRUE(readSavedFrame(f.picture, &frame)) << f.picture;
+            // The logo at the top right and the bars and texts along the
+            // bottom, in a frame of 640 x 480 scaled to this one.
+            const auto scaled = [&](uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+                return FrameRect{x * frame.width / 640, y * frame.height / 480, w * frame.width / 640,
+                                 h * frame.height / 480};
+            };
+            EXPECT_TRUE(noLargeFlatPolygon(frame, 0.25f, {scaled(470, 0, 170, 90), scaled(0, 400, 640, 80)}))
+                << f.picture << ", phase " << f.phase;
+            ++checked;
+        }
+    EXPECT_GT(checked, 100u);
 }
 
 } // namespace

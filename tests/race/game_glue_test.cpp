@@ -1,7 +1,7 @@
 #include "race/game_glue.h"
 
 #include "race/camera.h"
-#include "race/race_hooks.h"
+#include "renderer/gfx_car.h"
 #include "race/race_setup.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
@@ -38,7 +38,6 @@ protected:
     }
     void TearDown() override
     {
-        race_SetHooks(nullptr);
         RaceSetup = RaceSetupBlock{};
         ge_Exit();
     }
@@ -79,14 +78,11 @@ TEST_F(CarModels, ViewValueShowsAndFlagsTheModels)
 
 TEST_F(CarModels, EveryPlayerByItsViewByte)
 {
-    static uint32_t objects[2];
-    objects[0] = first;
-    objects[1] = second;
-    RaceHooks hooks{};
-    hooks.carObject = [](void* car, uint32_t index) -> uint32_t { return car == &objects ? objects[index] : 0; };
-    race_SetHooks(&hooks);
+    GFX_CAR model{};
+    model.body = first;
+    model.cockpit = second;
     RaceSetup.NumPlayers = 2;
-    RaceSetup.Cars[1].loadedModel = &objects;
+    RaceSetup.Cars[1].loadedModel = &model;
     RaceSetup.Cars[1].cameraDraw[0] = 2;
     reset(false, true);
     EXPECT_EQ(game_CarModelsSelect(), 1u);

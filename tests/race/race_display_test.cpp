@@ -1,7 +1,9 @@
 #include "race/race_display.h"
 
 #include "race/camera.h"
-#include "race/race_hooks.h"
+#include "physics/physics.h"
+#include "renderer/gfx_car.h"
+#include "scene/engine.h"
 #include "race/race_setup.h"
 #include "shell/config_values.h"
 #include "camera_fixture.h"
@@ -35,38 +37,39 @@ TEST(RaceDisplay, EndOfRaceCountdown)
         EXPECT_EQ(game_CountdownSeconds(c.step, c.finish), c.shown) << c.what;
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> g_levels; // level, flag per call
-
+// The detail setting gives every car its level, the followed car its own
+// one, fixed by the setting rather than by distance.
 TEST(RaceDisplay, CarDetailLevels)
 {
     struct Case {
         int32_t setting;
         uint32_t other, focus;
     } cases[] = {{0, 2, 1}, {1, 1, 1}, {2, 1, 0}, {3, 0, 0}};
-    static int models[3];
-    RaceHooks hooks{};
-    hooks.carDetail = [](void*, uint32_t level, uint32_t flag) { g_levels.emplace_back(level, flag); };
-    race_SetHooks(&hooks);
+    ASSERT_EQ(ge_Init(), 1u);
+    GFX_CAR models[3] = {};
     RaceSetup = RaceSetupBlock{};
     RaceSetup.NumPlayers = 3;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(ge_ObjectCreate(&models[i].body), 1u);
         RaceSetup.Cars[i].loadedModel = &models[i];
+    }
     game_SetFocusCar(1);
     for (const Case& c : cases) {
         EXPECT_EQ(game_CarDetailLevel(uint32_t(c.setting), false), c.other);
         EXPECT_EQ(game_CarDetailLevel(uint32_t(c.setting), true), c.focus);
         main_Settings.carDetail = c.setting;
-        g_levels.clear();
         game_DetailApply();
-        ASSERT_EQ(g_levels.size(), 4u);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(g_levels[i], std::make_pair(c.other, 1u)) << c.setting;
-        EXPECT_EQ(g_levels[3], std::make_pair(c.focus, 0u)) << c.setting;
+        for (int i = 0; i < 3; ++i) {
+            GE_OBJECT* body = nullptr;
+            ASSERT_EQ(ge_ObjectGetPointer(&body, models[i].body), 1u);
+            EXPECT_EQ(body->level, i == 1 ? c.focus : c.other) << c.setting << " car " << i;
+            EXPECT_EQ(body->levelFlag, i == 1 ? 0u : 1u) << c.setting << " car " << i;
+        }
     }
     main_Settings.carDetail = 2;
     game_SetFocusCar(-1);
-    race_SetHooks(nullptr);
     RaceSetup = RaceSetupBlock{};
+    ge_Exit();
 }
 
 using DisplayRace = CameraRace;
@@ -108,16 +111,12 @@ TEST_F(DisplayRace, GroundShadowByCameraMode)
 
 TEST_F(DisplayRace, ACarOutsideTheViewCastsNoShadow)
 {
-    static uint32_t object = 0;
-    ASSERT_EQ(ge_ObjectCreate(&object), 1u);
-    RaceHooks hooks{};
-    static const WCOL_MAP* map = nullptr;
-    map = line;
-    hooks.carObject = [](void*, uint32_t index) -> uint32_t { return index == 0 ? object : 0; };
-    hooks.collisionMap = []() { return map; };
-    race_SetHooks(&hooks);
+    GFX_CAR model{};
+    ASSERT_EQ(ge_ObjectCreate(&model.body), 1u);
+    PHY_RACE race;
+    race.map = line;
+    phy_SetRace(race);
     RaceSetup.NumPlayers = 2;
-    static int model;
     TMAT3 other{};
     other.xAxis = {1, 0, 0};
     other.yAxis = {0, 1, 0};
@@ -145,7 +144,7 @@ TEST_F(DisplayRace, ACarOutsideTheViewCastsNoShadow)
     int32_t count = 0;
     EXPECT_EQ(game_TrackUpdate(), 1u);
     EXPECT_EQ(game_CarGroundPolygon(1, &points, &count), 0u);
-    race_SetHooks(nullptr);
+    phy_SetRace(PHY_RACE{});
 }
 
 TEST_F(DisplayRace, AmbientLightFromThePlace)

@@ -1,13 +1,14 @@
 #include "race/race_load.h"
 
-#include "foundation/memory.h"
+#include "content_fixture.h"
 #include "race/camera.h"
-#include "race/race_hooks.h"
 #include "race/race_setup.h"
-#include "scene/engine.h"
+#include "foundation/sorting.h"
+#include "renderer/gfx.h"
+#include "renderer/menu_background.h"
 #include "shell/control_layout.h"
+#include "shell/system_screen.h"
 #include "support/log_capture.h"
-#include "support/race_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -15,46 +16,32 @@
 
 namespace {
 
-// Car graphics stand-ins: one record per loaded model.
-struct FakeCar {
-    uint32_t model, tyre, interior;
-};
-std::vector<FakeCar*> g_loaded;
-std::vector<uint32_t> g_tyres;
-int g_track;
-
-class RaceLoad : public ::testing::Test {
+// The race load and prepare on the sample track and cars, as the program
+// runs them (the loader's picture shown on the headless display).
+class RaceLoad : public RaceContent {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(ge_Init(), 1u);
+        RaceContent::SetUp();
+        if (HasFatalFailure())
+            return;
+        sys_SetScreenSize(640, 480);
+        ASSERT_EQ(gfx_InitPlatform(), 1);
         cam_Init();
         ctrllayout_Init();
-        resetRaceSetup(tracks, carData, drivers);
-        tracks[0].flags = (3u << 6) | (5u << 10);
         race_SetupClear();
-        RaceHooks hooks{};
-        hooks.trackLoad = [](uint32_t) -> void* { return &g_track; };
-        hooks.carLoad = [](uint32_t model, uint32_t, uint32_t tyre, uint32_t interior) -> void* {
-            g_loaded.push_back(new FakeCar{model, tyre, interior});
-            return g_loaded.back();
-        };
-        hooks.carFree = [](void* car) { delete static_cast<FakeCar*>(car); };
-        hooks.carPhysicsInit = [](PHY_CAR* car, uint32_t, PHY_CARSETUP*) -> uint32_t {
-            g_tyres.push_back(car->tyre);
-            return 1;
-        };
-        race_SetHooks(&hooks);
-        g_loaded.clear();
-        g_tyres.clear();
+        RaceSetup.TrackId = 0;
     }
     void TearDown() override
     {
         event_RaceUnload();
-        race_SetHooks(nullptr);
         ctrllayout_SaveAll();
-        ge_Exit();
-        RaceSetup = RaceSetupBlock{};
+        // The sorting scratch the layouts' sort made and the loader's
+        // picture go before the device fixture counts what is left.
+        sort_FreeBuffer();
+        menu_BackgroundFreePlatform();
+        gfx_ExitPlatform();
+        RaceContent::TearDown();
     }
     void players(std::vector<std::pair<uint32_t, uint32_t>> list) // player type, model
     {
@@ -64,11 +51,6 @@ protected:
             RaceSetup.Cars[i].carModelId = list[i].second;
         }
     }
-
-    TrackEntry tracks[1] = {};
-    CarDataRecord carData[4] = {};
-    DriverEntry drivers[1] = {};
-    LogCapture log;
 };
 
 TEST_F(RaceLoad, TyresFollowTheWeather)
@@ -80,27 +62,29 @@ TEST_F(RaceLoad, TyresFollowTheWeather)
         RaceSetup.GameAtmosphere = c.atmosphere;
         EXPECT_EQ(event_WeatherTyre(c.chosen), c.runs) << c.atmosphere << " " << c.chosen;
     }
-    const RaceCar cars[] = {{1, 0, 0, 1}, {2, 0, 2, 0}};
+    const RaceCar cars[] = {{kSampleCar, 0, 0, 1}, {kSampleCar, 0, 2, 0}};
     RaceSetup.GameAtmosphere = 1;
     RaceSetup.GameTyre = 0;
-    players({{PHY_PLAYER_HUMAN, 1}, {PHY_PLAYER_COMPUTER, 2}});
+    players({{PHY_PLAYER_HUMAN, kSampleCar}, {PHY_PLAYER_COMPUTER, kSampleCar}});
     RaceSetup.Cars[0].tyre = 1;
-    ASSERT_EQ(event_RaceLoad(2, cars), 1u);
+    ASSERT_EQ(event_RaceLoad(2, cars), 1u) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(RaceSetup.GameTyre, 2u);
     EXPECT_EQ(RaceSetup.Cars[0].tyre, 2u);
-    EXPECT_EQ(g_loaded[0]->tyre, 2u);
     EXPECT_EQ(RaceSetup.RainLevel, 1.0f);
-    EXPECT_FLOAT_EQ(RaceSetup.TrackWeatherFactor, 5 * 2.0f + 0.2f);
-    ASSERT_EQ(event_RacePrepare(), 1u);
-    EXPECT_EQ(g_tyres, (std::vector<uint32_t>{2, 2}));
+    ASSERT_EQ(event_RacePrepare(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(RaceSetup.Cars[0].tyre, 2u);
+    EXPECT_EQ(RaceSetup.Cars[1].tyre, 2u);
 }
 
 // Two entries of one model serve two players; a third player of that model,
-// or a human whose model came without its cockpit, finds none.
+// or a human whose model came without its cockpit, finds none. The track
+// load made the race world, and the players' cars went into it.
 TEST_F(RaceLoad, PlayersTakeTheLoadedModels)
 {
     const RaceCar cars[] = {{3, 0, 0, 0}, {3, 0, 0, 0}, {1, 0, 0, 1}, {2, 0, 0, 0}};
-    ASSERT_EQ(event_RaceLoad(4, cars), 1u);
+    ASSERT_EQ(event_RaceLoad(4, cars), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(event_TrackLoaded(), 1u);
+    EXPECT_NE(event_World(), 0u);
     uint32_t count = 0;
     const LoadedCar* loaded = event_LoadedCars(&count);
     ASSERT_EQ(count, 4u);
@@ -126,17 +110,24 @@ TEST_F(RaceLoad, PlayersTakeTheLoadedModels)
     EXPECT_EQ(RaceSetup.Cars[0].loadedModel, loaded[2].graphics);
     EXPECT_EQ(RaceSetup.Cars[1].loadedModel, loaded[0].graphics);
     EXPECT_EQ(RaceSetup.Cars[2].loadedModel, loaded[1].graphics);
+    EXPECT_EQ(RaceSetup.Cars[0].dyn.bodyObject, loaded[2].graphics->body);
+    EXPECT_EQ(phy_GetRace().world, event_World());
+    EXPECT_EQ(phy_GetRace().map, gfx_TrackCollisionMap());
     EXPECT_STREQ(RaceSetup.GameControlLayout, ctrllayout_GetDefaultName());
     EXPECT_NE(RaceSetup.Cars[0].input.control.layout, nullptr);
     EXPECT_EQ(RaceSetup.Cars[1].input.control.layout, nullptr);
+    EXPECT_EQ(event_RaceUnload(), 1u);
+    EXPECT_EQ(event_TrackLoaded(), 0u);
+    EXPECT_EQ(event_World(), 0u);
 }
 
-TEST_F(RaceLoad, NoTrackLoaderNoRace)
+TEST_F(RaceLoad, ACarThatCannotLoadFailsTheRace)
 {
-    race_SetHooks(nullptr);
-    const RaceCar cars[] = {{1, 0, 0, 1}};
+    const RaceCar cars[] = {{RaceSetup.CarDataCount + 5, 0, 0, 0}};
     EXPECT_EQ(event_RaceLoad(1, cars), 0u);
-    EXPECT_TRUE(log.contains("No track loader"));
+    uint32_t count = 0;
+    event_LoadedCars(&count);
+    EXPECT_EQ(count, 0u);
 }
 
 } // namespace

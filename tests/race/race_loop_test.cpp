@@ -7,12 +7,14 @@
 #include "race/camera.h"
 #include "race/frame_clock.h"
 #include "race/race_display.h"
+#include "physics/physics.h"
 #include "race/race_hooks.h"
 #include "race/race_load.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
 #include "scene/world_collision.h"
+#include "scene/world_collision_sample.h"
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 #include "shell/input_poll.h"
@@ -33,22 +35,40 @@ namespace {
 
 enum : uint32_t { NODES = 40 };
 
-// A stand-in for the car physics: each car runs along a loop of 40 segments
-// at a pace its controls (the human's) or its grid place (the others') set;
-// what it does shows in the fields the state hash reads.
+// A stand-in for the car physics, in the physics' own step: the race of the
+// physics holds no cars (so the physics steps none) but the sample oval's
+// 40 segments, and at each step's begin each car runs along that loop at a
+// pace its controls (the human's) or its grid place (the others') set; what
+// it does shows in the fields the state hash reads.
 struct FakeRace {
-    WCOL_MAP map{NODES, 0, 0, WCOL_CLOSED, nullptr, nullptr, nullptr};
     std::vector<uint32_t> modes;
     uint32_t steps[6] = {};
     bool stopAtStep = false;
     uint32_t stepLimit = 0;
     int32_t backwards = -1; // a car that races the wrong way round
+    uint32_t settled = 0;   // settling steps in a row so far
 };
 FakeRace* g_race = nullptr;
 
-uint32_t fakeStep(uint32_t mode, double seconds)
+uint32_t g_statusAtGrid[3]; // the cars' status bits as the settling after a placement begins
+
+void fakeStep(uint32_t mode)
 {
+    const double seconds = GAME_STEP_SECONDS;
     FakeRace& f = *g_race;
+    // A placement's settling: the cars start again where a run begins.
+    if (mode == PHY_MODE_SETTLE && f.steps[PHY_MODE_SETTLE] == f.settled) {
+        for (uint32_t i = 0; i < RaceSetup.NumPlayers; ++i) {
+            PHY_CAR& car = RaceSetup.Cars[i];
+            TMAT3* body = car.dyn.bodyTransform;
+            car.dyn = PHY_DYNAMICS{};
+            car.dyn.bodyTransform = body;
+            car.lineDistance = 0.0f;
+            if (i < 3)
+                g_statusAtGrid[i] = car.statusFlags;
+        }
+    }
+    f.settled = mode == PHY_MODE_SETTLE ? f.steps[PHY_MODE_SETTLE] + 1 : 0;
     f.steps[mode] += 1;
     if (f.modes.empty() || f.modes.back() != mode)
         f.modes.push_back(mode);
@@ -73,7 +93,6 @@ uint32_t fakeStep(uint32_t mode, double seconds)
         for (PHY_WHEEL& w : car.wheel)
             w.ground.query.segment = node;
     }
-    return 1;
 }
 
 // The human's device: a pattern of throttle and steering in a live run, and
@@ -112,20 +131,14 @@ protected:
         RaceSetup.Cars[0].input.control.response[1] = RaceSetup.Cars[0].input.control.response[2] = 128;
         for (PHY_CAR& car : RaceSetup.Cars)
             car.dyn.bodyTransform = &body;
-        RaceHooks hooks{};
-        hooks.physicsStep = fakeStep;
-        // The race start puts every car back where a run begins.
-        hooks.physicsRaceSetup = []() -> uint32_t {
-            for (PHY_CAR& car : RaceSetup.Cars) {
-                TMAT3* body = car.dyn.bodyTransform;
-                car.dyn = PHY_DYNAMICS{};
-                car.dyn.bodyTransform = body;
-                car.lineDistance = 0.0f;
-            }
-            return 1;
-        };
-        hooks.collisionMap = []() -> const WCOL_MAP* { return &g_race->map; };
-        race_SetHooks(&hooks);
+        const std::vector<uint8_t> oval = wcol_SampleOval();
+        map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(map->segmentCount, uint32_t(NODES));
+        PHY_RACE physics;
+        physics.map = map;
+        phy_SetRace(physics);
+        stepWith(fakeStep);
         GInputHooks input{fakeDevice, replay_RecordControls, replay_PlayControls};
         ginput_SetHooks(&input);
         game_SetFocusCar(0);
@@ -142,7 +155,9 @@ protected:
         game_SetLeaveAfterReplay(0);
         game_MenuWords() = RaceMenuWords{};
         ginput_Exit();
-        race_SetHooks(nullptr);
+        phy_SetHooks(PHY_HOOKS{});
+        phy_SetRace(PHY_RACE{});
+        wcol_MapFree(map);
         race_SetFrontEndHooks(nullptr);
         race_SetSoundHooks(nullptr);
         replay_Exit();
@@ -162,7 +177,16 @@ protected:
         return lines;
     }
 
+    // The stand-in runs at the begin of every physics step.
+    static void stepWith(void (*step)(uint32_t))
+    {
+        PHY_HOOKS hooks;
+        hooks.stepBegin = step;
+        phy_SetHooks(hooks);
+    }
+
     FakeRace race;
+    WCOL_MAP* map = nullptr;
     TempDir dir;
     TMAT3 body{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
     FakeClock clock{1000000000u};
@@ -281,7 +305,7 @@ struct SeenByTheSound {
 };
 SeenByTheSound g_seen;
 
-uint32_t clockCheckingStep(uint32_t mode, double seconds)
+void clockCheckingStep(uint32_t mode)
 {
     if (mode == PHY_MODE_RACE) {
         ++g_seen.raceSteps;
@@ -289,7 +313,7 @@ uint32_t clockCheckingStep(uint32_t mode, double seconds)
     } else if (phy_Drive.raceClock != 0) {
         ++g_seen.countdownClockSet;
     }
-    return fakeStep(mode, seconds);
+    fakeStep(mode);
 }
 
 void flagsCheckingSound(uint32_t, double)
@@ -312,9 +336,7 @@ TEST_F(RaceLoop, TheSoundHearsTheRaceAndTheEnginesGetTheRaceClock)
 {
     g_seen = SeenByTheSound{};
     phy_Drive.raceClock = 12345; // a clock left by an earlier race
-    RaceHooks hooks = race_Hooks();
-    hooks.physicsStep = clockCheckingStep;
-    race_SetHooks(&hooks);
+    stepWith(clockCheckingStep);
     RaceSoundHooks sound;
     sound.update = flagsCheckingSound;
     race_SetSoundHooks(&sound);
@@ -358,14 +380,6 @@ TEST_F(RaceLoop, AQuitInTheMenusInputLeavesTheRunAndAnyOtherFailureFailsIt)
 // its lap progress, and every run starts without them.
 TEST_F(RaceLoop, TheRaceOrderKeepsTheFinishedAndWrongWayBits)
 {
-    static uint32_t g_statusAtGrid[3];
-    RaceHooks hooks = race_Hooks();
-    hooks.placeOnGrid = [](float, float, float, float) -> uint32_t {
-        for (uint32_t i = 0; i < 3; ++i)
-            g_statusAtGrid[i] = RaceSetup.Cars[i].statusFlags;
-        return 1;
-    };
-    race_SetHooks(&hooks);
     race.backwards = 2;
     EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
     const uint32_t bits = PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY;

@@ -1,11 +1,16 @@
 // racesim end to end on the sample folder: a whole race's state hashes, the
 // same on every run and whether or not the processor's FMA and AVX2 forms
-// are used; a folder it cannot load gives exit status 1.
+// are used, and the same as the game's own for the same race; a folder it
+// cannot load gives exit status 1.
+#include "shell/config.h"
+#include "support/game_run.h"
 #include "support/run_program.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -69,6 +74,52 @@ TEST(RaceSim, AFolderWithoutTheRaceFailsWithStatus1)
     EXPECT_EQ(runProgram({VRAX_BIN_DIR "/racesim", dir.path().string(), "10"}, out), 1);
     EXPECT_EQ(readAll(out), "");
     EXPECT_EQ(runProgram({VRAX_BIN_DIR "/racesim", dir.path().string(), "ten"}, out), 2);
+}
+
+// racesim's race is the game's: the same race run by vrax2 headless, with
+// the player's car handed to the computer as racesim hands it and 25 ms
+// frames (four steps each, racesim's frame), steps identically through the
+// countdown and the first two seconds of the race, hash for hash.
+TEST(RaceSim, TheGameRunsTheSameRaceStepForStep)
+{
+    constexpr uint32_t kRaceSteps = 320;
+    constexpr int kRunLimitMs = 240000;
+    TempDir dir;
+    const std::filesystem::path game = dir / "game";
+    ScopedEnv configHome("XDG_CONFIG_HOME", (dir / "config").c_str());
+    ASSERT_TRUE(makeGameFolder(game)) << "vrax2 is not built";
+    ASSERT_TRUE(writeSampleSettings(game));
+    // racesim's choices over the game's defaults: the short Ashvale track
+    // and car 20 for every player (18 opponents and 3 laps are the defaults).
+    ASSERT_TRUE(config_Open());
+    config_SetDword("GameCar", 20);
+    config_SetString("GameLocation", "Ashvale");
+    config_SetString("GameTrack", "Short");
+    config_Close();
+
+    const std::filesystem::path played = dir / "game.hashes", simulated = dir / "racesim.hashes";
+    {
+        ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "25");
+        ScopedEnv computer("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
+        ScopedEnv hashes("VRAX2_STEP_HASHES", played.c_str());
+        GameProcess vrax2;
+        ASSERT_TRUE(vrax2.start(game, {"-nointro"}));
+        const std::string last = "L r " + std::to_string(960 + kRaceSteps - 1) + " ";
+        ASSERT_TRUE(waitForText(played, last, kRunLimitMs)) << readText(game / "stdout.txt");
+        vrax2.signal(SIGTERM);
+        EXPECT_EQ(vrax2.wait(kRunLimitMs), 0) << readText(game / "stdout.txt");
+    }
+    {
+        ScopedEnv hashes("VRAX2_STEP_HASHES", simulated.c_str());
+        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/racesim", game.string(), std::to_string(kRaceSteps)},
+                             (dir / "racesim.txt").string()),
+                  0);
+    }
+    const std::vector<std::string> sim = stepLines(simulated, 'L'), run = stepLines(played, 'L');
+    ASSERT_EQ(sim.size(), 960u + kRaceSteps);
+    ASSERT_GE(run.size(), sim.size());
+    for (size_t i = 0; i < sim.size(); ++i)
+        ASSERT_EQ(sim[i], run[i]) << "step line " << i;
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 //   racesim GAMEFOLDER STEPS
 //
 // Loads the track and 19 cars of model 20 (grid place 0 the player's car
-// under computer control, 18 computer drivers), grids and settles them, runs
+// under computer control, 18 computer drivers) through the game's own race
+// set-up and load, grids and settles them as the race loop does, runs
 // STEPS race steps and prints "step N: <hash>" after every 160th. The lines
 // are the same on every run, build and x86-64 machine. A failed load goes
 // to stderr with exit status 1. With RACESIM_LAPS=N it runs a race of N laps

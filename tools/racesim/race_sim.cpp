@@ -2,35 +2,35 @@
 #include "racesim/race_sim.h"
 
 #include "ai/driver_setup.h"
-#include "ai/racing_line.h"
 #include "ai/track_data.h"
+#include "app/race_start.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
-#include "physics/car_place.h"
 #include "physics/car_sample.h"
-#include "platform/video_software.h"
-#include "renderer/drender.h"
-#include "physics/car_setup.h"
-#include "physics/car_update.h"
 #include "physics/drivetrain.h"
 #include "physics/physics.h"
-#include "physics/race_start.h"
 #include "physics/state_hash.h"
-#include "physics/track_zones.h"
-#include "physics/trackside_objects.h"
+#include "platform/video_software.h"
+#include "race/frame_clock.h"
 #include "race/gfx_content.h"
+#include "race/race_hooks.h"
 #include "race/race_load.h"
 #include "race/race_loop.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
+#include "renderer/drender.h"
+#include "renderer/gfx.h"
 #include "scene/engine.h"
-#include "scene/objects.h"
-#include "scene/package_index.h"
 #include "scene/world_collision.h"
+#include "shell/config_values.h"
+#include "shell/control_layout.h"
+#include "shell/control_table.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
+#include "shell/prefs.h"
+#include "shell/system_screen.h"
 #include "shell/track_table.h"
 
 #include <algorithm>
@@ -45,36 +45,24 @@
 
 namespace {
 
-constexpr double kStep = 0.00625; // s, 160 steps a second
-constexpr uint32_t kSettleSteps = 100;
-constexpr double kSettleFrame = 0.625; // s
-constexpr uint32_t kCountdownSteps = 960;
-// The grid as the race loop lays it out: start distance, row spacing, side
-// offset and the odd places' stagger (m).
-constexpr float kGridStart = -5.1f, kRowSpacing = 7.4f, kGridSide = 5.0f, kGridStagger = 1.5f;
+constexpr double kStep = GAME_STEP_SECONDS; // s, 160 steps a second
 constexpr char kLocation[] = "Ashvale";
 constexpr char kVariant[] = "Short";
 // The models' textures need a device: the software one, with no window.
 constexpr uint32_t kWidth = 640, kHeight = 480;
 
-struct LoadedText {
-    char* data = nullptr;
-    uint32_t size = 0;
-};
-
 struct SimState {
     HeadlessPresenter presenter;
     UGP007_PakFileHandler package;
-    bool video = false, renderer = false, engine = false, content = false, ai = false;
+    ControlTable controls{};
+    bool video = false, renderer = false, graphics = false, engine = false, layouts = false, hooks = false, loaded = false;
+    bool prepared = false, simulating = false;
     CarDataRecord* carData = nullptr;
     uint32_t carDataCount = 0;
     DriverEntry* drivers = nullptr;
     uint32_t driverCount = 0;
     TrackEntry* tracks = nullptr;
     uint32_t trackCount = 0;
-    uint32_t world = 0;
-    GFX_CAR* models[RACESIM_CARS] = {};
-    LoadedText mainMotion, pitMotion, telemetry; // the drivers keep pointers into them
     RacesimRace settings;
     uint32_t raceSteps = 0;
 };
@@ -94,24 +82,6 @@ bool fail(const std::string& what)
 {
     std::fprintf(stderr, "racesim: %s\n", what.c_str());
     return false;
-}
-
-std::string trackFile(const char* name)
-{
-    return std::string("Data\\Location\\") + kLocation + "\\" + kVariant + "\\" + name;
-}
-
-bool loadText(const std::string& name, LoadedText* out)
-{
-    out->data = static_cast<char*>(file_Load(name.c_str(), &out->size));
-    return out->data != nullptr;
-}
-
-void freeText(LoadedText* text)
-{
-    if (text->data)
-        file_Free(text->data);
-    *text = LoadedText{};
 }
 
 template <typename Record, typename Reader>
@@ -139,99 +109,46 @@ bool findTrack(uint32_t* id)
     return fail("the track table has no Ashvale Short");
 }
 
-// The race set-up as the front end leaves it: the player's car on grid place
-// 0, handed to the computer, and 18 computer drivers, all in model 20.
-bool setUpRace(const RacesimRace& settings)
+// The race as the game sets it up from its settings: every setting at the
+// game's default (no settings file is read), then racesim's choices of
+// track, field, car and laps, as a player would make them. The game's own
+// set-up makes the players from them: the player's car on grid place 0 and
+// 18 computer drivers, all in model 20.
+bool setUpRace()
 {
-    RaceSetupBlock& r = RaceSetup;
-    race_SetupClear();
-    r.Tracks = g_sim->tracks;
-    r.TrackCount = g_sim->trackCount;
-    r.CarData = g_sim->carData;
-    r.CarDataCount = g_sim->carDataCount;
-    r.Drivers = g_sim->drivers;
-    r.DriverCount = g_sim->driverCount;
-    r.GameDamage = 2;
-    r.GameRules = settings.rules;
-    r.GameAtmosphere = 0;
-    r.TrackObjectDetail = 2;
-    r.GameTrackMode = 0;
     uint32_t track = 0;
+    if (!findTrack(&track))
+        return false;
     if (RACESIM_CAR_MODEL >= g_sim->carDataCount)
         return fail("the car table has no model 20");
     if (g_sim->driverCount == 0)
         return fail("the driver table is empty");
-    const PHY_CARSETUP setup = phy_CpuSetupDefaults();
+    ConfigSettings& s = main_Settings;
+    s = ConfigSettings{};
+    prefs_Init();
+    s.tracks = g_sim->tracks;
+    s.trackCount = g_sim->trackCount;
+    main_ConfigReadGame();
     // RACESIM_NCARS: a smaller field, from the player's car on.
     const char* field = std::getenv("RACESIM_NCARS");
     const uint32_t cars = field ? std::clamp<uint32_t>(uint32_t(std::atoi(field)), 1, RACESIM_CARS) : RACESIM_CARS;
-    if (!findTrack(&track) || !race_SetTrack(track) || !race_SetLaps(settings.laps) || !race_SetNumPlayers(cars) ||
-        !race_SetPlayer(0, "Player", RACESIM_CAR_MODEL, 0, &setup))
+    s.trackIndex = track;
+    s.opponents = cars - 1;
+    s.car = RACESIM_CAR_MODEL;
+    s.tyre = 0;
+    s.laps = g_sim->settings.laps;
+    s.rules = g_sim->settings.rules;
+    s.atmosphere = 0;
+    s.trackMode = 0;
+    s.damage = 2;
+    race_SettingsFromConfig();
+    RaceSetupBlock& r = RaceSetup;
+    r.CarData = g_sim->carData;
+    r.CarDataCount = g_sim->carDataCount;
+    r.Drivers = g_sim->drivers;
+    r.DriverCount = g_sim->driverCount;
+    if (!gmain_RaceSetupFromSettings())
         return fail("the race set-up refused the race");
-    for (uint32_t g = 1; g < cars; ++g)
-        if (!race_SetComputerPlayer(g, (g - 1) % g_sim->driverCount, RACESIM_CAR_MODEL, 0))
-            return fail("the race set-up refused a computer driver");
-    r.Cars[0].statusFlags |= PHY_STATUS_COMPUTER;
-    return true;
-}
-
-// The track (world, collision map, zones, props) as the race load has it,
-// then the drivers' lines and recorded lap on its collision map.
-bool loadTrack()
-{
-    if (!gfx_TrackLoadPlatform(&g_sim->world, RaceSetup.TrackId) || !gfx_TrackCollisionMap())
-        return fail("the track does not load");
-    if (!loadText(trackFile("Track.mot"), &g_sim->mainMotion) ||
-        !loadText(trackFile("Trackpit.mot"), &g_sim->pitMotion) || !loadText(trackFile("Track.tmd"), &g_sim->telemetry))
-        return fail("the racing lines or the recorded lap are missing");
-    ai_SetSectorList(gfx_TrackCollisionMap());
-    g_sim->ai = true;
-    if (!ai_Init(g_sim->mainMotion.data, g_sim->mainMotion.size, g_sim->pitMotion.data, g_sim->pitMotion.size,
-                 g_sim->telemetry.data, g_sim->telemetry.size))
-        return fail("the racing lines do not build");
-    return true;
-}
-
-// The car's model with its wheels; the physics dents the body toward the
-// model's damage buffers and a race start puts the loaded vertices back.
-bool loadCar(uint32_t grid, PHY_CAR& car, uint32_t objects[PHY_CAR_OBJECTS])
-{
-    GFX_CAR*& model = g_sim->models[grid];
-    if (!gfx_CarLoadPlatform(&model, car.carModelId, 0, 0, car.playerType == PHY_PLAYER_HUMAN ? 1 : 0))
-        return fail("the car model does not load");
-    objects[0] = model->body;
-    for (uint32_t w = 0; w < GFX_CAR_WHEELS; ++w)
-        objects[1 + w] = model->wheels[w];
-    gfx_CarBindPhysics(model, &car);
-    return true;
-}
-
-void setRace()
-{
-    PHY_RACE race = event_PhysicsRace();
-    if (g_sim->ai) {
-        race.trackDirection = int16_t(ai_TrackDirection());
-        race.mainLine = ai_MainPath();
-        race.pitLine = ai_PitPath();
-    }
-    race.map = gfx_TrackCollisionMap();
-    phy_SetRace(race);
-}
-
-bool setUpCars()
-{
-    setRace();
-    cpu_SeedRand(CPU_RAND_SEED); // the drivers' spreads are drawn afresh every race
-    for (uint32_t g = 0; g < RaceSetup.NumPlayers; ++g) {
-        PHY_CAR& car = RaceSetup.Cars[g];
-        uint32_t objects[PHY_CAR_OBJECTS] = {};
-        if (!loadCar(g, car, objects))
-            return false;
-        PHY_CARSETUP* setup = car.playerType == PHY_PLAYER_HUMAN ? &car.humanSetup : nullptr;
-        if (phy_Init(&car, &g_sim->carData[car.carModelId], objects, car.tyre, 0, setup) != 1)
-            return fail("a car does not set up");
-    }
-    phy_RaceStartReset();
     return true;
 }
 
@@ -253,6 +170,11 @@ bool racesim_Open(const std::string& gameFolder, const RacesimRace& settings)
         drender_InitDisplayMode(kWidth, kHeight, DRENDER_32BIT | DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1)
         return fail("no headless display");
     g_sim->renderer = true;
+    // The race load shows the track's picture while it loads, as the game's does.
+    sys_SetScreenSize(kWidth, kHeight);
+    if (!gfx_InitPlatform())
+        return fail("no graphics layer");
+    g_sim->graphics = true;
     if (g_sim->package.Init("Data\\Main.dta", 0, 1, 4096) != FILE_OK)
         return fail("no data package");
     main_PakHandler = &g_sim->package;
@@ -268,42 +190,51 @@ bool racesim_Open(const std::string& gameFolder, const RacesimRace& settings)
         return false;
     if (const char* w = std::getenv("RACESIM_W")) // index=value,... applied to every car record
         cardata_OverrideWords(g_sim->carData, g_sim->carDataCount, w);
-    gfx_ContentInit();
-    g_sim->content = true;
-    if (!setUpRace(settings))
+    // The player's car is bound to the game's control layout, as in a race,
+    // over a control table of no devices: nothing is read from them.
+    hdl_SetTable(&g_sim->controls);
+    if (!ctrllayout_Init())
+        return fail("no control layouts");
+    g_sim->layouts = true;
+    // The program's race hooks, without sound or effects: nothing is heard
+    // or drawn here, and neither moves a car.
+    main_RaceHooksInstall();
+    race_SetSoundHooks(nullptr);
+    race_SetEffectHooks(nullptr);
+    g_sim->hooks = true;
+    if (!setUpRace())
         return false;
-    setRace(); // the props' placement reads the race's track
-    return loadTrack() && setUpCars();
+    // The computer drives the player's car as one of its own.
+    game_SetComputerDrivesHumans(1);
+    g_sim->loaded = race_Start() != 0;
+    if (!g_sim->loaded)
+        return fail("the race does not load");
+    g_sim->prepared = event_RacePrepare() != 0;
+    if (!g_sim->prepared)
+        return fail("the race's players cannot be bound to their cars");
+    return true;
 }
 
 void racesim_Settle()
 {
-    const PHY_RACE& race = phy_GetRace();
-    for (uint32_t g = 0; g < race.carCount; ++g) {
-        phy_CarPlaceOnGrid(&race.cars[g], g, kGridStart, kRowSpacing, kGridSide, kGridStagger);
-        phy_CarStandOnGrid(&race.cars[g]);
-    }
-    for (uint32_t i = 0; i < kSettleSteps; ++i)
-        phy_Update(PHY_MODE_SETTLE, kStep);
-    phy_UpdateCars(kSettleFrame);
-    // The countdown's clock: the race has not begun.
-    RaceSetup.RaceTime = 0;
-    for (RaceSetup.StepCount = 0; RaceSetup.StepCount < kCountdownSteps; ++RaceSetup.StepCount) {
-        game_StepTimes(false);
-        phy_Update(PHY_MODE_COUNTDOWN, kStep);
+    g_sim->simulating = game_SimulationBegin() != 0;
+    if (!g_sim->simulating)
+        return;
+    // The countdown, frame by frame as the game runs it.
+    while (RaceSetup.StepCount < GAME_COUNTDOWN_END) {
+        game_SimulationStep();
+        if (RaceSetup.StepCount % RACESIM_FRAME_STEPS == 0)
+            game_SimulationFrame(kStep * double(RACESIM_FRAME_STEPS));
     }
     g_sim->raceSteps = 0;
 }
 
 void racesim_Step()
 {
-    // The race's step count and clock as the race loop keeps them.
-    RaceSetup.StepCount = GAME_COUNTDOWN_END + g_sim->raceSteps;
-    game_StepTimes(true);
-    phy_Update(PHY_MODE_RACE, kStep);
+    game_SimulationStep();
     ++g_sim->raceSteps;
     if (g_sim->raceSteps % RACESIM_FRAME_STEPS == 0)
-        phy_UpdateCars(kStep * double(RACESIM_FRAME_STEPS));
+        game_SimulationFrame(kStep * double(RACESIM_FRAME_STEPS));
 }
 
 uint64_t racesim_Hash()
@@ -318,25 +249,32 @@ void racesim_Close()
 {
     if (!g_sim)
         return;
-    if (g_sim->ai)
-        ai_Exit();
-    for (GFX_CAR*& model : g_sim->models)
-        if (model)
-            gfx_CarFreePlatform(&model);
-    if (g_sim->content)
-        gfx_ContentExit();
-    freeText(&g_sim->mainMotion);
-    freeText(&g_sim->pitMotion);
-    freeText(&g_sim->telemetry);
+    if (g_sim->simulating)
+        game_SimulationEnd();
+    if (g_sim->prepared)
+        event_RaceCleanup();
+    race_End();
+    game_SetComputerDrivesHumans(0);
+    if (g_sim->hooks)
+        main_RaceHooksRemove();
+    if (g_sim->layouts)
+        ctrllayout_SaveAll(); // frees the layouts; racesim changed none
+    if (hdl_GetTable() == &g_sim->controls)
+        hdl_SetTable(nullptr);
     phy_ModuleExit();
     phy_SetHooks(PHY_HOOKS{});
     race_SetupClear();
+    RaceSetup.NumPlayers = 0;
     RaceSetup.Tracks = nullptr;
     RaceSetup.CarData = nullptr;
     RaceSetup.Drivers = nullptr;
+    main_Settings.tracks = nullptr;
+    main_Settings.trackCount = 0;
     if (g_sim->engine)
         ge_Exit();
     main_PakHandler = nullptr;
+    if (g_sim->graphics)
+        gfx_ExitPlatform();
     if (g_sim->renderer)
         drender_Exit();
     if (g_sim->video)
@@ -415,6 +353,7 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
     g_resets = 0;
     const LapsTrace trace = lapsTrace();
     bool wentBad[RACESIM_CARS] = {};
+    // The race order the countdown's set-up made, counting these laps.
     const WCOL_MAP* map = gfx_TrackCollisionMap();
     race_OrderInit(map ? map->segmentCount : 0, 0, laps, 0);
     uint32_t onPitLine[RACESIM_CARS] = {};
@@ -428,8 +367,6 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
                 }
         racesim_Step();
         ++out.steps;
-        // The race order at the step's race time, as the race loop runs it.
-        race_OrderStep(RaceSetup.RaceTime);
         if (trace.car >= 0 && uint32_t(trace.car) < out.cars && out.steps % trace.every == 0)
             printDriving(float(out.steps) * float(kStep), trace.car, race.cars[trace.car]);
         out.finished = 0;

@@ -1,7 +1,11 @@
-// A race without a picture: the sample track and a full grid of one car
-// model, loaded and set up as the race load does, gridded and settled as the
-// race loop does, then stepped for results only. racesim prints its state
-// hashes; the race benches time its stepping.
+// A race without a picture, run by the game's own code: the sample track and
+// a full grid of one car model, set up from the game's settings (at their
+// defaults, with racesim's choices of track, field, car and laps), loaded by
+// the game's race load, then placed, settled and stepped by the race loop's
+// own steps and frame updates (game_Simulation*, four steps a frame), so its
+// figures are the game's. racesim prints its state hashes (and writes the
+// game's VRAX2_STEP_HASHES lines when that is set); the race benches time
+// its stepping.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,10 +18,11 @@ enum : uint32_t {
     RACESIM_MAX_LAPS = 8,     // laps whose times a run of laps keeps
 };
 
-// The race's settings that a run may change.
+// The race's settings that a run may change; the rest are the game's
+// defaults.
 struct RacesimRace {
     uint32_t laps = 3;  // the race's lap count ("GameNLaps")
-    uint32_t rules = 0; // "GameRules": 1 shows rammers the black flag, a drive through the pit lane
+    uint32_t rules = 1; // "GameRules": 1 shows rammers the black flag, a drive through the pit lane
     // The black flag shown by hand: to the cars of this grid-place mask, at
     // this race step of a run of laps, as the rule shows it to a rammer.
     uint32_t flagCars = 0;
@@ -27,11 +32,10 @@ struct RacesimRace {
 // Everything the race needs, from the game folder; false with the reason
 // reported on stderr (everything loaded so far is freed again).
 bool racesim_Open(const std::string& gameFolder, const RacesimRace& settings = {});
-// The grid and the settling before the start: 100 steps of mode 0, the
-// per-frame car update, then the countdown's 960 steps of mode 2.
+// The run's placement and settling as the race loop makes them, then the
+// countdown's 960 steps, frame by frame.
 void racesim_Settle();
-// One step of the race itself (mode 5); every fourth one also the per-frame
-// car update.
+// One step of the race itself; every fourth one also the frame's update.
 void racesim_Step();
 uint64_t racesim_Hash();
 uint32_t racesim_RaceSteps();
