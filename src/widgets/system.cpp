@@ -604,7 +604,10 @@ bool MeSystem::Draw()
             for (int i = 0; i < 4; ++i)
                 record.colour[i] = colour[i];
         context.chain = m_painter;
-        cursor->Paint(this, &record, &context);
+        // The picture sets the chain of the painter it gets: its own
+        // painter hands the draw on to the context, which draws.
+        FxPainter painter(FxObjectRef(), context.GetState(), &context);
+        cursor->Paint(this, &record, &painter);
     }
     return true;
 }
