@@ -46,6 +46,14 @@ LoControlRef loadFrame(MeSystem* system, const char* name)
 
 MeFrame* frameOf(const LoControlRef& control) { return static_cast<MeFrame*>(control.Get()); }
 
+// "Target frame": the editor's list of frames chooses the action's frame.
+void addTargetFrame(MeMenuItem* menu, AcObject* action, MeSystem* system, LoControlRef* frame)
+{
+    MeMenuItem::AddPath(&menu->firstChild, nullptr, me_MenuCommand("Target frame", ObjectRef(action), [system, frame] {
+        me_EdFrameListDialog(system, frame);
+    }));
+}
+
 } // namespace
 
 void ObjectRef::ReleaseAction(MeTypedRef<AcObject>* reference)
@@ -172,16 +180,7 @@ MeMenuItem* AcObject::BuildListMenu(MeSystem* system, AcObjectRef* list, const c
         if (!sub)
             continue;
         MeMenuItem::AddPath(&sub->firstChild, nullptr, me_MenuCommand("Remove this", ObjectRef(action), [list, action] {
-            // Found again at use: the list may have changed.
-            for (AcObjectRef* link = list; link && link->Get(); link = &link->Get()->m_next)
-                if (link->Get() == action) {
-                    AcObjectRef removed(*link);
-                    AcObjectRef after(removed->m_next);
-                    removed->m_next.Clear();
-                    *link = std::move(after);
-                    removed->ReleaseReferences();
-                    return;
-                }
+            me_RemoveFromList(list, action, [](AcObject* a) { return a->GetNextRef(); });
         }));
         action->BuildEditMenu(system, sub);
     }
@@ -292,9 +291,7 @@ void AcScrollFrame::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
     AcObject::BuildEditMenu(system, menu);
     MeMenuItem** level = &menu->firstChild;
     const ObjectRef self(this);
-    MeMenuItem::AddPath(level, nullptr, me_MenuCommand("Target frame", self, [this, system] {
-                            me_EdFrameListDialog(system, &m_frame);
-                        }));
+    addTargetFrame(menu, this, system, &m_frame);
     const char* names[] = {"Horizontal", "Vertical", "To highest eventlevel"};
     for (uint32_t direction = 0; direction < 3; ++direction)
         MeMenuItem::AddPath(level, "Scroll direction",
@@ -376,9 +373,7 @@ void AcSetGroup::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
     AcObject::BuildEditMenu(system, menu);
     MeMenuItem** level = &menu->firstChild;
     const ObjectRef self(this);
-    MeMenuItem::AddPath(level, nullptr, me_MenuCommand("Target frame", self, [this, system] {
-                            me_EdFrameListDialog(system, &m_frame);
-                        }));
+    addTargetFrame(menu, this, system, &m_frame);
     MeMenuItem::AddPath(level, "Target Group", me_MenuCommand("Browse", self, [this, system] {
                             m_useStack = 0;
                             me_EdGroupListDialog(system, &m_group);

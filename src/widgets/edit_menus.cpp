@@ -98,16 +98,7 @@ MeMenuItem* GrObject::BuildListMenu(MeSystem* system, GrObjectRef* list, const c
     for (GrObject* graphical = list->Get(); graphical; graphical = graphical->m_child.Get()) {
         MeMenuItem* sub = addTo(menu, nullptr, me_MenuSubmenu(shortClassName(graphical)));
         addTo(sub, nullptr, me_MenuCommand("Remove this", ObjectRef(graphical), [list, graphical] {
-                  // The link is found again: the list may have changed.
-                  for (GrObjectRef* link = list; link->Get(); link = &link->Get()->m_child)
-                      if (link->Get() == graphical) {
-                          GrObjectRef removed(*link);
-                          GrObjectRef child(removed->m_child);
-                          removed->m_child.Clear();
-                          *link = std::move(child);
-                          removed->ReleaseReferences();
-                          return;
-                      }
+                  me_RemoveFromList(list, graphical, [](GrObject* g) { return g->GetChildRef(); });
               }));
         if (sub)
             graphical->BuildEditMenu(system, sub);
@@ -131,15 +122,7 @@ MeMenuItem* FxObject::BuildEffectMenu(MeSystem* system, FxObjectRef* chain, cons
     for (FxObject* effect = chain->Get(); effect && effect != shared; effect = effect->m_next.Get()) {
         MeMenuItem* sub = addTo(menu, nullptr, me_MenuSubmenu(shortClassName(effect)));
         addTo(sub, nullptr, me_MenuCommand("Remove this", ObjectRef(effect), [chain, effect] {
-                  for (FxObjectRef* link = chain; link->Get(); link = &link->Get()->m_next)
-                      if (link->Get() == effect) {
-                          FxObjectRef removed(*link);
-                          FxObjectRef after(removed->m_next);
-                          removed->m_next.Clear();
-                          *link = std::move(after);
-                          removed->ReleaseReferences();
-                          return;
-                      }
+                  me_RemoveFromList(chain, effect, [](FxObject* e) { return e->GetNextRef(); });
               }));
         if (sub)
             effect->BuildEditMenu(system, sub);

@@ -167,6 +167,23 @@ public:
     MeSizer(MeSystem* system, LoControl* edited) : MeMover(system, edited, true) {}
 };
 
+// "Remove this" of the editor's lists: the link that points at the object
+// (found again at use, the list may have changed) takes the object's own
+// next, and the object lets go of what it holds.
+template <class T, class Next>
+void me_RemoveFromList(MeTypedRef<T>* head, T* object, Next next)
+{
+    for (MeTypedRef<T>* link = head; link && link->Get(); link = next(link->Get()))
+        if (link->Get() == object) {
+            MeTypedRef<T> removed(*link);
+            MeTypedRef<T> after(*next(object));
+            next(object)->Clear();
+            *link = std::move(after);
+            removed->ReleaseReferences();
+            return;
+        }
+}
+
 // The placement entry of a control anywhere in the screen's tree (the root,
 // the active frame's group, the frames' groups), null when it is not placed.
 LoEntry* me_FindEntry(MeSystem* system, const LoControl* control);

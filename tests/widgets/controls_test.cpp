@@ -64,9 +64,7 @@ protected:
     {
         registerProbes();
         me_ClearDialogCalls();
-        root = new MeFrame(&screen, 640.0f, 480.0f, LoGroupRef(new LoGroup(&screen)));
-        root->SetName(&screen, "root");
-        screen.SetFirstControl(root);
+        root = makeRootFrame(&screen);
         ping = new CountingFunction("Ping");
         screen.AddFunction(ObjectRef(ping));
         screen.AddVariableUL("Enabled", &enabled);
@@ -335,18 +333,12 @@ TEST_F(Controls, RecordsReadBackAsWritten)
     // The button's record: the focusable's (with its enable variable), then
     // the graphical, then the actions.
     const std::vector<uint8_t> bytes = save(b);
+    BufferWriter graphical;
+    ASSERT_TRUE(GrObject::SaveByName(&graphical, b->GetGraphicalRef()));
     const std::vector<uint8_t> tail = RecordBytes()
                                           .named("DaUL")
                                           .named("Enabled")
-                                          .named("GrPicture")
-                                          .u8(0)
-                                          .u8(0)
-                                          .named("DaString")
-                                          .u8(0)
-                                          .u16(10)
-                                          .u16(10)
-                                          .text("Button.tga")
-                                          .u8(1)
+                                          .bytes(graphical.Take())
                                           .named("AcCallFunction")
                                           .named("Ping")
                                           .named("AcQuit")

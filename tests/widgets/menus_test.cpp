@@ -42,12 +42,10 @@ protected:
     {
         registerProbes();
         me_ClearDialogCalls();
-        root = new MeFrame(&screen, 640.0f, 480.0f, LoGroupRef(new LoGroup(&screen)));
-        root->SetName(&screen, "root");
+        root = makeRootFrame(&screen);
         probe = new Probe(&screen, 40.0f, 30.0f);
         probe->SetName(&screen, "P");
         root->GetGroup()->AppendControl(probe, 100, 100);
-        screen.SetFirstControl(root);
         screen.RefreshHover();
     }
     void TearDown() override { me_SetEditorDialogs(nullptr); }

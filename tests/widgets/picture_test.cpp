@@ -95,8 +95,7 @@ TEST_F(Pictures, APictureWithoutTextPaintsOnlyItsChild)
 {
     auto* picture = new GrPicture(&screen, DaObjectRef(new DaString(&screen)));
     *picture->GetChildRef() = GrObjectRef(new GrRectangle(&screen));
-    auto* root = new MeFrame(&screen, 640, 480, LoGroupRef(new LoGroup(&screen)));
-    screen.SetFirstControl(root);
+    MeFrame* root = makeRootFrame(&screen);
     root->GetGroup()->AppendControl(new MeVisual(&screen, 50, 50, GrObjectRef(picture)), 10, 10);
     screen.HidePointer();
     screen.Draw();
