@@ -3,6 +3,7 @@
 // with its commands, a frame's, and the system's entries that end them all.
 #include "foundation/streams.h"
 #include "widgets/action.h"
+#include "widgets/data_expression.h"
 #include "widgets/data_numeric.h"
 #include "widgets/editor_dialogs.h"
 #include "widgets/frame.h"
@@ -56,6 +57,15 @@ private:
 // ---------------------------------------------------------------- variables
 
 void DaObject::BuildValueMenu(MeSystem*, MeMenuItem*) {}
+
+void DaBooleanExpression::BuildValueMenu(MeSystem* system, MeMenuItem* menu)
+{
+    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable1, "Variable 1"));
+    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable2, "Variable 2"));
+    for (uint32_t op = 0; op < DAEXPR_OPERATOR_COUNT; ++op)
+        addTo(menu, "Operator",
+              me_MenuCommand(daexpr_OperatorNames[op], ObjectRef(this), [this, op] { m_operator = op; }));
+}
 
 MeMenuItem* DaObject::BuildEditMenu(MeSystem* system, DaObjectRef* reference, const char* title)
 {

@@ -2,6 +2,8 @@
 // running entries with the pointer, the mover and the sizer, and the
 // system's own entries.
 #include "widgets/button.h"
+#include "widgets/data_expression.h"
+#include "widgets/data_numeric.h"
 #include "widgets/editor_dialogs.h"
 #include "widgets/popup_menu.h"
 
@@ -256,6 +258,31 @@ TEST_F(Menus, TheMoverSnapsToTheGridAndTheSizerNeverGoesNegative)
     screen.MovePointer(screen.GetPointerX() + 300, 0);
     EXPECT_GT(probe->GetWidth(), 0.0f);
     screen.PointerRelease();
+}
+
+TEST_F(Menus, TheBindingMenuEditsChoosesOrDropsAVariable)
+{
+    uint32_t value = 3;
+    DaObjectRef bound = screen.AddVariableUL("Laps", &value);
+    auto* made = new DaBooleanExpression(&screen, bound, DaObjectRef(new DaFloat(&screen)), nullptr);
+    DaObjectRef expression(made);
+    MeMenuItem* menu = DaObject::BuildEditMenu(&screen, &expression, "Variable");
+    EXPECT_EQ(texts(menu->firstChild), (std::vector<std::string>{"Edit", "New"}));
+    EXPECT_EQ(texts(menu->firstChild->firstChild),
+              (std::vector<std::string>{"Value", "Variable 1", "Variable 2", "Operator"}));
+    MeMenuItem::FindPath(menu->firstChild, "Edit\\Operator\\Less")->Run();
+    EXPECT_EQ(made->GetOperator(), uint32_t(DAEXPR_LESS));
+    MeMenuItem::FindPath(menu->firstChild, "Edit\\Variable 1\\Edit\\Value")->Run();
+    EXPECT_EQ(dialogs("Edit value of Laps"), 1);
+    MeMenuItem::FindPath(menu->firstChild, "Edit\\Value")->Run();
+    EXPECT_EQ(dialogs("Edit value of unknown name"), 1);
+    MeMenuItem::FindPath(menu->firstChild, "New\\None")->Run();
+    EXPECT_EQ(expression.Get(), nullptr);
+    MeMenuItem::DestroyChain(menu);
+    menu = DaObject::BuildEditMenu(&screen, &expression, "Variable");
+    EXPECT_EQ(texts(menu->firstChild), (std::vector<std::string>{"New"}));
+    EXPECT_EQ(texts(menu->firstChild->firstChild), (std::vector<std::string>{"Browse", "Create", "None"}));
+    MeMenuItem::DestroyChain(menu);
 }
 
 TEST_F(Menus, AMenuHoldsItsControlAfterTheControlLeavesItsGroup)
