@@ -16,10 +16,12 @@
 //
 // A password is read from the first line of a file, so that it never shows
 // on a command line; it is never printed or logged.
+#include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
+#include "server_program.h"
 #include "platform/files.h"
 
 #include <csignal>
@@ -31,17 +33,6 @@
 #include <vector>
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int) { g_stop = 1; }
-
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
 
 int usage()
 {
@@ -380,14 +371,13 @@ int browse(const Options& o)
 
 int main(int argc, char** argv)
 {
-    log_SetOutput(&toStderr);
+    log_SetOutput(&tool_LogToStderr);
     if (argc < 2)
         return usage();
     Options options;
     if (!parse(argc, argv, &options))
         return usage();
-    std::signal(SIGINT, &onSignal);
-    std::signal(SIGTERM, &onSignal);
+    serverProgram_CatchStop();
     std::string command = argv[1];
     if (command == "serve")
         return serve(options);

@@ -10,6 +10,7 @@
 // sample screens' variables and functions are registered; with --trace each
 // function call is a line "call NAME", each edit-menu command "menu PATH",
 // and the variables end the trace as "var NAME = TEXT".
+#include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "platform/clock.h"
@@ -50,35 +51,11 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
 
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
-
 int fail(const char* what)
 {
     std::fprintf(stderr, "menushot: %s\n", what);
     return 1;
 }
-
-// Reads bytes it owns.
-class OwnedReader : public InStream {
-public:
-    explicit OwnedReader(std::vector<uint8_t> bytes)
-        : m_bytes(std::move(bytes)), m_reader(m_bytes.data(), uint32_t(m_bytes.size()))
-    {
-    }
-    uint32_t Available() override { return m_reader.Available(); }
-    uint32_t Skip(uint32_t count) override { return m_reader.Skip(count); }
-    uint32_t GetByte(uint8_t* out) override { return m_reader.GetByte(out); }
-    uint32_t Read(void* buffer, uint32_t count) override { return m_reader.Read(buffer, count); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    MemReader m_reader;
-};
 
 // The font "system" is the game's font 2, as the front end maps it.
 constexpr uint32_t kSystemFont = 2;
@@ -219,11 +196,11 @@ public:
         if (!m_folder.empty()) {
             if (files::readFile((fs::path(m_folder) / name).string().c_str(), &bytes) != files::ERR_NONE)
                 return nullptr;
-            return new OwnedReader(std::move(bytes));
+            return new OwnedMemReader(std::move(bytes));
         }
         const std::string path = "Data\\Menu\\Data\\" + m_screen + "\\" + name;
         if (files::readFile(path.c_str(), &bytes) == files::ERR_NONE)
-            return new OwnedReader(std::move(bytes));
+            return new OwnedMemReader(std::move(bytes));
         uint32_t size = 0;
         void* buffer = file_Load(path.c_str(), &size);
         if (!buffer)
@@ -231,7 +208,7 @@ public:
         const auto* p = static_cast<const uint8_t*>(buffer);
         bytes.assign(p, p + size);
         file_Free(buffer);
-        return new OwnedReader(std::move(bytes));
+        return new OwnedMemReader(std::move(bytes));
     }
 
     bool DrawRect(const MeRectRecord* rect) override
@@ -372,25 +349,6 @@ bool drawFrame(ShotScreen& screen, const Options& options)
     }
     gd_Draw2D();
     return gd_EndDraw() == 1;
-}
-
-bool saveTga(const std::string& path)
-{
-    DRENDER_SCREEN shown{};
-    if (!drender_LockBackBuffer(&shown))
-        return false;
-    std::vector<uint8_t> pixels(size_t(shown.width) * shown.height * 4);
-    for (uint32_t y = 0; y < shown.height; ++y)
-        std::memcpy(&pixels[size_t(y) * shown.width * 4],
-                    static_cast<const uint8_t*>(shown.pixels) + size_t(y) * size_t(shown.pitch), shown.width * 4u);
-    drender_UnlockBackBuffer();
-    Image image{IMAGE_FORMAT_BGRX32, shown.width, shown.width * 4, shown.height, pixels.data(), nullptr, 0};
-    std::vector<uint8_t> file;
-    if (shown.bitDepth != 32 || !tga_EncodeBytes(&image, file))
-        return false;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    return out.good();
 }
 
 // Runs frames for the time; false once the screen has ended.
@@ -550,7 +508,7 @@ int shoot(const Options& options)
                                                    : runScript(*screen, local, step, &ended);
             if (!ok)
                 fail("a frame was not drawn");
-            else if (!drawFrame(*screen, local) || !saveTga(out.string()))
+            else if (!drawFrame(*screen, local) || !tool_SaveBackBufferTga(out.string()))
                 fail("the picture was not written");
             else
                 result = 0;
@@ -574,7 +532,7 @@ int shoot(const Options& options)
 
 int main(int argc, char** argv)
 {
-    log_SetOutput(toStderr);
+    log_SetOutput(tool_LogToStderr);
     Options options;
     std::vector<std::string> plain;
     for (int i = 1; i < argc; ++i) {

@@ -11,6 +11,7 @@
 //   pdi unpack IN OUT
 //
 // MEMBER is written the game's way: DATA\CAR\CARS.BIN.
+#include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/file_handler.h"
 #include "foundation/package_handler.h"
@@ -25,13 +26,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
 
 int usage()
 {
@@ -129,7 +123,7 @@ int readWhole(const char* name, std::vector<uint8_t>* bytes)
 
 int main(int argc, char** argv)
 {
-    log_SetOutput(toStderr);
+    log_SetOutput(tool_LogToStderr);
     if (argc < 3)
         return usage();
     std::string command = argv[1];

@@ -1,6 +1,7 @@
 // What the sound tools share: opening a game folder's packages, finding a
 // driver by name and writing what the loopback device played.
 #pragma once
+#include "tool_support.h"
 #include "foundation/package_handler.h"
 #include "platform/sound.h"
 #include "shell/main_package.h"
@@ -16,13 +17,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-inline uint32_t tool_LogToStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
 
 // The list index of a driver name, -1 when this machine has none of that name.
 inline int32_t tool_DriverId(const char* list, const std::string& name)

@@ -13,6 +13,7 @@
 //
 // Exit codes: 0 done, 1 a record refused or a file failed (nothing written),
 // 2 usage.
+#include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/streams.h"
 #include "platform/files.h"
@@ -30,13 +31,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
 
 int usage()
 {
@@ -145,7 +139,7 @@ int resave(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    log_SetOutput(toStderr);
+    log_SetOutput(tool_LogToStderr);
     if (argc < 2)
         return usage();
     me_RegisterClasses();

@@ -16,9 +16,8 @@ enum : uint32_t {
 // 240 + 80 pi m from the start of the straight at x = +40, the last key
 // repeating the first.
 std::string ai_SampleMainMotion();
-// "Trackpit.mot": the same loop, but along the start straight it runs 12 m
-// further out, at x = 52, through the pit-start and pit-end zones.
+// "Trackpit.mot": the same loop, but along the start straight it runs down
+// the pit lane (scene/sample_oval.h), 10 m further out at x = 50, through the
+// pit lane's zones, leaving the track in the last bend and rejoining it
+// before the first.
 std::string ai_SamplePitMotion();
-// The sample lines' point at a distance s (m) along the centre line, shifted
-// outward by the given amount.
-void ai_SampleOvalPoint(float s, float outward, float* point);

@@ -3,6 +3,7 @@
 
 #include "app/device_setup.h"
 #include "app/loader_images.h"
+#include "app/main_function.h"
 #include "ai/track_data.h"
 #include "effects/fx.h"
 #include "effects/particles.h"
@@ -12,6 +13,8 @@
 #include "foundation/sorting.h"
 #include "foundation/strings.h"
 #include "foundation/timers.h"
+#include "multiplayer/game_messages.h"
+#include "multiplayer/multi_loop.h"
 #include "physics/car.h"
 #include "physics/physics.h"
 #include "platform/clock.h"
@@ -448,7 +451,12 @@ uint32_t main_GlobalInit()
         LOG_TRACE();
         return 0;
     }
-    // The multiplayer command line is read here once the multiplayer system exists.
+    int argCount = 0;
+    char** arguments = gmain_Arguments(&argCount);
+    if (!multi_ParseCommandLine(argCount, arguments)) {
+        LOG_TRACE();
+        return 0;
+    }
     if (!main_ReadDevices() || !main_LoadTables()) {
         LOG_TRACE();
         return 0;
@@ -537,6 +545,10 @@ uint32_t main_GlobalInit()
                                           audio_GetMusicVolume()};
         return level < HUD_LEVELS ? levels[level] : 0.0f;
     };
+    // The in-race chat and network panel go through the network layer.
+    hudHooks.netStats = multi_GetStats;
+    hudHooks.chatCommand = multi_ChatCommand;
+    hudHooks.sendText = [](const char* text) { multi_SendText(text); };
     hud_SetHooks(hudHooks);
     // The track's animated objects sound at their places, at the
     // environment level.
@@ -648,7 +660,8 @@ uint32_t main_GlobalExit()
         di_Close(g.controls);
         g.controls = nullptr;
     }
-    // The multiplayer system ends here once it exists.
+    if (RaceSetup.State & STATE_NETWORK)
+        multi_Exit();
     g.layout = nullptr;
     if (ctrllayout_GetCount() >= 0)
         ctrllayout_SaveAll();

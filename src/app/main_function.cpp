@@ -5,6 +5,7 @@
 #include "app/race_start.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
+#include "multiplayer/multi_loop.h"
 #include "platform/clock.h"
 #include "race/championship.h"
 #include "race/race_hooks.h"
@@ -90,6 +91,7 @@ enum OptionId : uint32_t {
     OPTION_REPLAY,
     OPTION_SCRIPT,
     OPTION_SETUP,
+    OPTION_NETWORK, // read by the multiplayer system
 };
 
 struct GmainOption {
@@ -110,6 +112,12 @@ const GmainOption kOptions[] = {
     {OPTION_SAVE_FRAMES, "-saveframes", "FILE", false, "Filename must follow '", "save every frame, the first as FILE"},
     {OPTION_MIX_FRAMES, "-mixframes", "N", false, "Number of frames must follow '", "mix N frames into each saved one"},
     {OPTION_SCALE_FRAMES, "-scaleframes", "N", false, "Scale factor must follow '", "scale saved frames by N"},
+    {OPTION_NETWORK, "-address", "HOST:PORT", false, "Address must follow '", "network mode: join the game server there"},
+    {OPTION_NETWORK, "-password", "WORD", false, "Password must follow '",
+     "the game server's password (shows in the process list)"},
+    {OPTION_NETWORK, "-passwordfile", "FILE", false, "Filename must follow '",
+     "the game server's password, the first line of FILE"},
+    {OPTION_NETWORK, "-gamemasterid", "N", false, "Number must follow '", "the game master's id for the game server"},
 };
 
 struct EnvironmentSwitch {
@@ -123,6 +131,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
     {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
+    {"VRAX2_NET_TRACE=FILE", "append a line per car state sent, network car played back and car lost to FILE"},
     {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},
     {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
 };
@@ -178,6 +187,13 @@ void gmain_SetArguments(int argCount, char** argVector)
     g.argVector = argVector;
 }
 
+char** gmain_Arguments(int* argCount)
+{
+    if (argCount)
+        *argCount = g.argCount;
+    return g.argVector;
+}
+
 uint32_t gmain_ParseOptions()
 {
     gmain_ReplayName = nullptr;
@@ -229,7 +245,7 @@ uint32_t gmain_ParseOptions()
             gmain_ScriptName = next;
             LOG_INFO("Arg -script: Script set: ", next);
             break;
-        default: break; // read by the program entry
+        default: break; // read by the program entry or the multiplayer system
         }
     }
     return 1;
@@ -349,6 +365,9 @@ uint32_t startGame()
         LOG_TRACE();
         return 0;
     }
+    // A game server that cannot be reached ends network mode, not the game.
+    if ((RaceSetup.State & STATE_NETWORK) && !multi_Init())
+        RaceSetup.State &= ~uint32_t(STATE_NETWORK);
     return 1;
 }
 
@@ -418,9 +437,7 @@ uint32_t loopPass()
     RaceSetup.GameType = 0;
     uint32_t ran;
     if (RaceSetup.State & STATE_NETWORK) {
-        // Network mode runs the multiplayer screen here once it exists.
-        LOG_ERROR("Network mode is not available");
-        ran = 0;
+        ran = game_MultiplayerLoop();
     } else if (race_Hooks().trackLoad && race_Hooks().physicsStep) {
         ran = gmain_SinglePlayerRace();
     } else {

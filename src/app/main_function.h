@@ -28,6 +28,8 @@ extern const char* gmain_ReplayName;
 uint32_t gmain_Main(int argCount, char** argVector);
 // Stores the arguments that the options parser reads.
 void gmain_SetArguments(int argCount, char** argVector);
+// The stored arguments and their count.
+char** gmain_Arguments(int* argCount);
 // 1, or 0 for an option that lacks its value. A word that starts with '-'
 // is never taken for a value; an unknown option is named in a warning (log
 // and stderr) and left alone.

@@ -8,6 +8,8 @@
 #include "app/sound_capture.h"
 #include "effects/fx.h"
 #include "foundation/error_reporter.h"
+#include "multiplayer/multi_loop.h"
+#include "multiplayer/playback.h"
 #include "physics/car_place.h"
 #include "physics/car_setup.h"
 #include "physics/car_update.h"
@@ -40,6 +42,7 @@ static_assert(uint32_t(GAME_FLAG_RUNNING) == AUDIO_GAME_RUNNING && uint32_t(GAME
 namespace {
 
 const char kStepHashesVariable[] = "VRAX2_STEP_HASHES";
+const char kNetTraceVariable[] = "VRAX2_NET_TRACE";
 // Set to 1: the computer drives the human car through its keys (a test's
 // recording of a drive).
 const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
@@ -62,6 +65,7 @@ char* loadTrackFile(const char* folder, const char* file, const char* missing, u
 }
 
 enum : uint32_t {
+    GAME_TYPE_MULTIPLAYER = 9,
     ACTION_PAUSE = 23, // Escape
     ACTION_QUIT = 31,  // Alt+F4
     ACTION_QUIT_LEVEL = 0x20000000,
@@ -265,6 +269,17 @@ void main_RaceHooksInstall()
     frontEnd.menuInput = raceMenuInput;
     race_SetFrontEndHooks(&frontEnd);
 
+    // A network race waits for the game server and exchanges car states.
+    RaceNetworkHooks network;
+    network.resetAndNotify = multi_ResetAndNotify;
+    network.waitForServerStart = multi_WaitForServerStart;
+    network.waitForRaceSetup = multi_WaitForRaceSetup;
+    network.waitForRaceEnd = multi_WaitForRaceEnd;
+    network.sendCarState = multi_SendCarState;
+    network.sendReady = multi_SendReady;
+    race_SetNetworkHooks(&network);
+    multi_SetTraceFile(std::getenv(kNetTraceVariable));
+
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
     const char* computerDrives = std::getenv(kComputerDrivesVariable);
@@ -282,6 +297,8 @@ void main_RaceHooksRemove()
     race_SetEffectHooks(nullptr);
     race_SetSoundHooks(nullptr);
     race_SetFrontEndHooks(nullptr);
+    race_SetNetworkHooks(nullptr);
+    multi_SetTraceFile(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
     game_SetLeaveAfterReplay(0);
@@ -329,4 +346,27 @@ uint32_t gmain_SinglePlayerRace()
     if (!ran)
         LOG_TRACE();
     return ran;
+}
+
+uint32_t game_MultiplayerLoop()
+{
+    RaceSetupBlock& r = RaceSetup;
+    r.GameType = GAME_TYPE_MULTIPLAYER;
+    LOG_INFO("Network mode: races as the game server sets them up, until it ends them, Alt+F4 or a close of the window");
+    while (multi_Process()) {
+        // The network cars are the server's, the computer drives none.
+        const uint32_t started = race_Start();
+        const uint32_t ran = started && race_Frame(1) > 0;
+        if (!race_End() || !ran) {
+            LOG_TRACE();
+            return 0;
+        }
+        multi_Tick();
+        if (r.State & STATE_QUIT)
+            break;
+    }
+    // The network ends the game: the server closed, the link broke or the
+    // player left.
+    r.State |= STATE_QUIT;
+    return 1;
 }

@@ -21,3 +21,7 @@ uint32_t gmain_RaceSetupFromSettings();
 // One race and its replay (or the replay of a file given with "-replay"),
 // then the quit bit. 1 when the race ran.
 uint32_t gmain_SinglePlayerRace();
+// Network mode: game type 9, and races as the game server sets them up
+// until network mode ends or the quit bit is set. 1, or 0 when a race
+// could not load or run.
+uint32_t game_MultiplayerLoop();

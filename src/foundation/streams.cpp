@@ -164,20 +164,20 @@ uint32_t MemReader::Read(void* buffer, uint32_t count)
     return 1;
 }
 
-// -------------------------------------------------------------- BufferWriter
+// -------------------------------------------------------------- VectorWriter
 
-uint32_t BufferWriter::PutByte(uint8_t byte)
+uint32_t VectorWriter::PutByte(uint8_t byte)
 {
-    m_bytes.push_back(byte);
+    m_target->push_back(byte);
     return 1;
 }
 
-uint32_t BufferWriter::Write(const void* buffer, uint32_t count)
+uint32_t VectorWriter::Write(const void* buffer, uint32_t count)
 {
     if (!buffer && count)
         return 0;
     const auto* p = static_cast<const uint8_t*>(buffer);
-    m_bytes.insert(m_bytes.end(), p, p + count);
+    m_target->insert(m_target->end(), p, p + count);
     return 1;
 }
 

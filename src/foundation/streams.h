@@ -103,6 +103,24 @@ private:
     uint32_t m_left;
 };
 
+namespace streams_detail {
+struct OwnedBytes {
+    std::vector<uint8_t> bytes;
+};
+} // namespace streams_detail
+
+// Reads a buffer handed over to it whole (the bytes live as long as the
+// reader, which a caller that returns new streams needs).
+class OwnedMemReader : private streams_detail::OwnedBytes, public MemReader {
+public:
+    explicit OwnedMemReader(std::vector<uint8_t> bytes)
+        : OwnedBytes{std::move(bytes)}, MemReader(OwnedBytes::bytes.data(), uint32_t(OwnedBytes::bytes.size()))
+    {
+    }
+    OwnedMemReader(const OwnedMemReader&) = delete;
+    OwnedMemReader& operator=(const OwnedMemReader&) = delete;
+};
+
 // Writes into a caller's buffer.
 class MemWriter : public OutStream {
 public:
@@ -119,11 +137,11 @@ private:
     uint32_t m_room;
 };
 
-// Writes into a buffer of its own that grows as needed.
-class BufferWriter : public OutStream {
+// Writes into a caller's growing buffer, emptied first, which keeps what was
+// written after the writer is gone (a file's contents kept in memory).
+class VectorWriter : public OutStream {
 public:
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    std::vector<uint8_t> Take() { return std::move(m_bytes); }
+    explicit VectorWriter(std::vector<uint8_t>* target) : m_target(target) { m_target->clear(); }
 
     uint32_t PutByte(uint8_t byte) override;
     // Always the whole block: 1.
@@ -131,7 +149,19 @@ public:
     void Flush() override {}
 
 private:
-    std::vector<uint8_t> m_bytes;
+    std::vector<uint8_t>* m_target;
+};
+
+// Writes into a buffer of its own that grows as needed. Neither copied nor
+// moved: the writer points at its own buffer.
+class BufferWriter : private streams_detail::OwnedBytes, public VectorWriter {
+public:
+    BufferWriter() : VectorWriter(&this->bytes) {}
+    BufferWriter(const BufferWriter&) = delete;
+    BufferWriter& operator=(const BufferWriter&) = delete;
+
+    const std::vector<uint8_t>& Bytes() const { return OwnedBytes::bytes; }
+    std::vector<uint8_t> Take() { return std::move(OwnedBytes::bytes); }
 };
 
 // The C runtime's standard output, one character at a time.

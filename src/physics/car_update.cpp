@@ -174,7 +174,10 @@ void zones(PHY_CAR* car)
                 car->controlSource = 0;
             }
         } else if (car->playerType == PHY_PLAYER_COMPUTER) {
-            if (car->flagged && car->lapsCompleted < race.lapCount && zone_Find(x, z, zone_Bit(ZONE_PITSPLINESTART)))
+            // The flag sends the car down the pit lane once: having driven
+            // through it, it has served the penalty.
+            if (car->flagged && !car->penaltyServed && car->lapsCompleted < race.lapCount &&
+                zone_Find(x, z, zone_Bit(ZONE_PITSPLINESTART)))
                 toLine(car, race.pitLine, PHY_PATH_PIT);
         } else if (entry) {
             toLine(car, race.pitLine, PHY_PATH_PIT);
@@ -184,14 +187,19 @@ void zones(PHY_CAR* car)
     }
     if (car->playerType == PHY_PLAYER_HUMAN) {
         if (exit()) {
+            if (car->flagged)
+                car->penaltyServed = 1;
             toLine(car, race.mainLine, PHY_PATH_MAIN);
             d.pitSubState = 0;
             phy_SetPitAutoDrive(0);
             car->controlSource = car->controlSourceSaved;
         }
     } else if (car->playerType == PHY_PLAYER_COMPUTER) {
-        if (zone_Find(x, z, zone_Bit(ZONE_PITSPLINEEND)))
+        if (zone_Find(x, z, zone_Bit(ZONE_PITSPLINEEND))) {
+            if (car->flagged)
+                car->penaltyServed = 1;
             toLine(car, race.mainLine, PHY_PATH_MAIN);
+        }
     } else if (exit()) {
         toLine(car, race.mainLine, PHY_PATH_MAIN);
         d.pitSubState = 0;

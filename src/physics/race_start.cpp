@@ -141,6 +141,10 @@ void phy_RaceStartReset()
         std::memset(car.raceState, 0, sizeof car.raceState);
         car.progressValue = 0;
         car.line = race.mainLine;
+        car.flagged = 0;
+        car.flagLap = 0;
+        car.penaltyServed = 0;
+        car.disqualified = 0;
         if (car.playerType == PHY_PLAYER_COMPUTER)
             car.tractionAid = 1;
         car.updateCounter = 10;

@@ -107,12 +107,14 @@ std::string extraobj_SceneObject(const char* path, const float (&key)[6])
 }
 
 // Beside the straight at x = +40 (track from x 34 to 46): a cone on the edge
-// line, a sign and a flag outside it; a hay cube on the far straight's outside.
+// line, between the track and the pit lane (x 46 to 54), a sign beyond the
+// lane and a flag outside the lane's exit; a hay cube on the far straight's
+// outside.
 std::string extraobj_SampleScene()
 {
     std::string text = "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\nFrameStep 1\n";
     text += extraobj_SceneObject("Objects\\Cone_A01.lwo", {45.0f, 0.4f, -20.0f, 0, 0, 0});
-    text += extraobj_SceneObject("Objects\\Sign_S01.lwo", {49.0f, 1.57f, 0.0f, 90.0f, 0, 0});
+    text += extraobj_SceneObject("Objects\\Sign_S01.lwo", {57.0f, 1.57f, 0.0f, 90.0f, 0, 0});
     text += extraobj_SceneObject("Objects\\HayCube_H01.lwo", {-49.0f, 1.4f, 10.0f, 30.0f, 0, 0});
     text += extraobj_SceneObject("Objects\\Flag_F01.lwo", {48.0f, 2.0f, 30.0f, 0, 0, 0});
     return text;

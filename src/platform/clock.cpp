@@ -133,6 +133,12 @@ ClockCounts clock_Counts() { return {g.framesBegun, g.sleepsSkipped, g.sleepsWai
 
 void clock_SleepReal(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+uint64_t clock_WallNanoseconds()
+{
+    using namespace std::chrono;
+    return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 uint32_t clock_LocalTime(LocalTime* out)
 {
     if (!out)

@@ -46,6 +46,9 @@ void clock_Sleep(uint32_t milliseconds);
 // Waits on the wall clock whatever the frame time: for another thread, a
 // device or a person, where returning at once would only spin.
 void clock_SleepReal(uint32_t milliseconds);
+// Nanoseconds of the wall clock (monotonic), whatever the frame time: what
+// pacing against real time reads.
+uint64_t clock_WallNanoseconds();
 
 // What clock_Sleep was asked since the frame time was last set: sleeps a
 // fixed frame time skipped and sleeps that waited on the wall clock, and the

@@ -281,7 +281,7 @@ void hudPanel(HudState& h, PHY_CAR& car, uint32_t index)
 {
     startLights(h);
     const RaceSetupBlock& rs = RaceSetup;
-    if (car.flagged)
+    if (car.flagged && !car.penaltyServed)
         h.BlackFlag = 1;
     if (car.disqualified) {
         h.BlackFlag = 1;

@@ -7,6 +7,7 @@ struct Hooks {
     RaceEffectHooks effects;
     RaceSoundHooks sound;
     RaceFrontEndHooks frontEnd;
+    RaceNetworkHooks network;
     RaceHooks race;
 };
 Hooks g;
@@ -27,5 +28,7 @@ void race_SetSoundHooks(const RaceSoundHooks* hooks) { put(g.sound, hooks); }
 const RaceSoundHooks& race_SoundHooks() { return g.sound; }
 void race_SetFrontEndHooks(const RaceFrontEndHooks* hooks) { put(g.frontEnd, hooks); }
 const RaceFrontEndHooks& race_FrontEndHooks() { return g.frontEnd; }
+void race_SetNetworkHooks(const RaceNetworkHooks* hooks) { put(g.network, hooks); }
+const RaceNetworkHooks& race_NetworkHooks() { return g.network; }
 void race_SetHooks(const RaceHooks* hooks) { put(g.race, hooks); }
 const RaceHooks& race_Hooks() { return g.race; }

@@ -88,6 +88,25 @@ struct RaceFrontEndHooks {
     uint32_t (*menuRun)(float seconds) = nullptr;
 };
 
+// The network layer in a network race (RaceSetup.State bit 0x4). Unset: the
+// race runs as if every wait were already over and nothing is sent.
+struct RaceNetworkHooks {
+    // A live run begins: the server hears that the race loop has begun.
+    void (*resetAndNotify)() = nullptr;
+    // Each intro step until the start: 1 give up the race, 2 the race
+    // starts, 0 go on waiting.
+    uint32_t (*waitForServerStart)() = nullptr;
+    // Before the countdown: 1 leave, 0 the grid is complete (or, replaying,
+    // the cars' histories are read back).
+    uint32_t (*waitForRaceSetup)() = nullptr;
+    // Each countdown and race step: 1 or 4 leave, 3 the race is over, 0 go on.
+    uint32_t (*waitForRaceEnd)() = nullptr;
+    // Each countdown and race step after the physics: the own car's state.
+    void (*sendCarState)() = nullptr;
+    // Leaving the replay of a finished network race.
+    void (*sendReady)() = nullptr;
+};
+
 void race_SetDriverHooks(const RaceDriverHooks* hooks);
 const RaceDriverHooks& race_DriverHooks();
 void race_SetEffectHooks(const RaceEffectHooks* hooks);
@@ -96,6 +115,8 @@ void race_SetSoundHooks(const RaceSoundHooks* hooks);
 const RaceSoundHooks& race_SoundHooks();
 void race_SetFrontEndHooks(const RaceFrontEndHooks* hooks);
 const RaceFrontEndHooks& race_FrontEndHooks();
+void race_SetNetworkHooks(const RaceNetworkHooks* hooks);
+const RaceNetworkHooks& race_NetworkHooks();
 
 // The race's content loaders and the physics steps.
 struct RaceHooks {

@@ -74,6 +74,37 @@ bool networked() { return (RaceSetup.State & STATE_NETWORK) != 0; }
 
 const RaceHooks& hooks() { return race_Hooks(); }
 
+const RaceNetworkHooks& net() { return race_NetworkHooks(); }
+
+// A live network race keeps the wall clock's pace even with fixed frames:
+// each frame takes at least its length, so every machine's race runs alike.
+uint64_t g_lastWall = 0;
+void paceNetworkFrame()
+{
+    const uint64_t frame = platform::clock_FixedFrameNanoseconds();
+    if (!frame || !networked() || (RaceSetup.State & STATE_NO_BEST_TIMES))
+        return;
+    const uint64_t now = platform::clock_WallNanoseconds();
+    const uint64_t due = g_lastWall + frame;
+    if (g_lastWall && now < due && due - now < frame + 1)
+        platform::clock_SleepReal(uint32_t((due - now) / 1000000));
+    g_lastWall = platform::clock_WallNanoseconds();
+}
+
+// The network layer's wait in a countdown or race step: 0 go on, else the
+// run's result.
+int32_t networkRaceStep(Phase phase)
+{
+    if (!networked() || !net().waitForRaceEnd)
+        return 0;
+    const uint32_t wait = net().waitForRaceEnd();
+    if (wait == 1 || wait == 4)
+        return RUN_LEAVE;
+    if (wait == 3 && phase == PHASE_RACE)
+        g.fadeTarget = 0.0f;
+    return 0;
+}
+
 // The in-race display's part of every frame, after the fade moved.
 void displayFrame()
 {
@@ -275,6 +306,13 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
             return menu;
         if (!networked() && !physicsStep(PHY_MODE_INTRO, GAME_STEP_SECONDS))
             return RUN_FAILED;
+        if (networked() && !g.replayRun && net().waitForServerStart) {
+            const uint32_t wait = net().waitForServerStart();
+            if (wait == 1)
+                return RUN_LEAVE;
+            if (wait == 2)
+                g.fadeTarget = 0.0f;
+        }
         game_CameraStep(CAM_MODE_TRACK_FLIGHT, r.RunTicks, float(GAME_STEP_SECONDS));
         r.StepCount += 1;
         return 0;
@@ -285,8 +323,12 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
     ginput_ApplyControlsAll();
     if (const int32_t menu = menuInput(float(GAME_STEP_SECONDS)))
         return menu;
+    if (const int32_t wait = networkRaceStep(phase))
+        return wait;
     if (!physicsStep(phase == PHASE_RACE ? uint32_t(PHY_MODE_RACE) : countdownMode(), GAME_STEP_SECONDS))
         return RUN_FAILED;
+    if (networked() && !g.replayRun && net().sendCarState)
+        net().sendCarState();
     if (phase == PHASE_COUNTDOWN) {
         game_CameraStep(r.PhaseTime < GAME_SWOOP_TICKS ? CAM_MODE_SWOOP : CAM_MODE_FREE, r.PhaseTime,
                         float(GAME_STEP_SECONDS));
@@ -320,6 +362,7 @@ int32_t runPhaseFrames(Phase phase)
     int32_t result = 0;
     g.blackFrames = 0;
     for (;;) {
+        paceNetworkFrame();
         double seconds = 0.0;
         uint32_t ticks = 0;
         if (!game_FrameTimeGet(&seconds, &ticks)) {
@@ -524,8 +567,19 @@ int32_t game_MenuStep(uint32_t intro, float seconds)
         LOG_TRACE();
         return RUN_FAILED;
     }
-    if (networked())
-        return 0;
+    if (networked()) {
+        if (!m.leave)
+            return 0;
+        // The replay of a finished race may be left to wait for the next.
+        if (g.replayRun && (RaceSetup.State & STATE_NET_READY_AFTER_REPLAY)) {
+            m.leave = 0;
+            if (net().sendReady)
+                net().sendReady();
+            return 0;
+        }
+        RaceSetup.State |= STATE_QUIT;
+        return RUN_LEAVE;
+    }
     if (m.leave)
         return RUN_LEAVE;
     if (m.restart)
@@ -558,6 +612,8 @@ int32_t game_RacePhases(uint32_t runMode)
         LOG_TRACE();
         return RUN_FAILED;
     }
+    if (networked() && !g.replayRun && net().resetAndNotify)
+        net().resetAndNotify();
     game_FrameClockReset();
     const uint32_t underWay = STATE_UNDER_WAY_A | STATE_UNDER_WAY_B;
     int32_t result = 0;
@@ -590,6 +646,8 @@ int32_t game_RacePhases(uint32_t runMode)
             LOG_TRACE();
             return RUN_FAILED;
         }
+        if (networked() && net().waitForRaceSetup && net().waitForRaceSetup() == 1)
+            return RUN_LEAVE;
         game_FrameClockReset();
         g.fadeTarget = 1.0f;
         result = runPhase(PHASE_COUNTDOWN);
@@ -661,6 +719,10 @@ uint32_t game_RaceLoop(uint32_t runMode)
             hud_RaceResults();
         replay_RunEnd();
         r.State &= ~uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES);
+        // A network race's replay that ran to its end tells the server this
+        // player has watched it.
+        if (!live && networked() && result == RUN_FINISHED && net().sendReady)
+            net().sendReady();
         if (result == RUN_FINISHED) {
             // A race whose recording failed has no replay to run.
             if (live && (!begun || !replay_LiveRecorded()))

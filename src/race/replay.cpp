@@ -358,9 +358,12 @@ void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE])
         const PHY_CAR& car = r.Cars[i];
         uint8_t* e = header + entryOffset(i);
         const bool human = car.playerType == PHY_PLAYER_HUMAN;
-        if (car.driverId >= REPLAY_NAMED_DRIVER)
+        const bool network = car.playerType == PHY_PLAYER_NETWORK;
+        if (network)
+            std::strncpy(reinterpret_cast<char*>(e), car.name, REPLAY_NAME_BYTES);
+        else if (car.driverId >= REPLAY_NAMED_DRIVER)
             std::strncpy(reinterpret_cast<char*>(e), r.PlayerName, REPLAY_NAME_BYTES);
-        uint8_t playerFlags = 0;
+        uint8_t playerFlags = network ? uint8_t(REPLAY_PLAYER_NETWORK) : uint8_t(0);
         if (human)
             playerFlags |= REPLAY_PLAYER_HUMAN;
         if (human && r.GameTransmission)
@@ -455,7 +458,12 @@ uint32_t replay_SetupFromImage(const uint8_t* header, size_t size)
         car = PHY_CAR{};
         car.driverId = e[ENTRY_DRIVER];
         const uint8_t playerFlags = e[ENTRY_FLAGS];
-        if (car.driverId >= REPLAY_NAMED_DRIVER) {
+        if (playerFlags & REPLAY_PLAYER_NETWORK) {
+            char name[REPLAY_NAME_BYTES + 1] = {};
+            ByteReader text(e, REPLAY_NAME_BYTES);
+            text.fixedString(name, sizeof name, REPLAY_NAME_BYTES);
+            str_CopyCut(car.name, sizeof car.name, name);
+        } else if (car.driverId >= REPLAY_NAMED_DRIVER) {
             ByteReader name(e, REPLAY_NAME_BYTES);
             name.fixedString(r.PlayerName, sizeof r.PlayerName, REPLAY_NAME_BYTES);
             str_CopyCut(car.name, sizeof car.name, r.PlayerName);
@@ -472,7 +480,7 @@ uint32_t replay_SetupFromImage(const uint8_t* header, size_t size)
             if (car.driverId < REPLAY_NAMED_DRIVER)
                 str_CopyCut(car.name, sizeof car.name, r.PlayerName);
         } else {
-            car.playerType = PHY_PLAYER_COMPUTER;
+            car.playerType = (playerFlags & REPLAY_PLAYER_NETWORK) ? PHY_PLAYER_NETWORK : PHY_PLAYER_COMPUTER;
             car.viewMode = RACE_VIEWMODE_OTHERS;
         }
         car.carFlags = (playerFlags & REPLAY_PLAYER_CAR_FLAG0) ? 1 : 0;
@@ -559,6 +567,8 @@ uint32_t replay_RunEnd()
 }
 
 uint32_t replay_LiveRecorded() { return g.liveFailed ? 0 : 1; }
+
+ReplayFile* replay_CurrentFile() { return g.open; }
 
 uint32_t replay_RecordControls(PlayerControl* record)
 {

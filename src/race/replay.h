@@ -36,6 +36,7 @@ enum : uint8_t {
     REPLAY_PLAYER_HUMAN = 0x1,
     REPLAY_PLAYER_MANUAL = 0x2,
     REPLAY_PLAYER_CAR_FLAG0 = 0x4,
+    REPLAY_PLAYER_NETWORK = 0x8, // a network player: its name is stored, its car played back
 };
 
 struct ReplayFile;
@@ -88,6 +89,9 @@ uint32_t replay_RunEnd();
 // 1 while the live run's file has been written without a failure since its
 // begin: only such a run may be replayed.
 uint32_t replay_LiveRecorded();
+// The run's file between replay_RunBegin and replay_RunEnd, else null: what
+// else a run records rides in its packed stream beside the controls.
+ReplayFile* replay_CurrentFile();
 
 // One control record per step (the input layer's hooks). Recording stores
 // the changes against the record's previous values and makes the live record

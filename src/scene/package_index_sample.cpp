@@ -5,6 +5,7 @@
 #include "renderer/tga.h"
 #include "scene/image_writer.h"
 #include "scene/package_index.h"
+#include "scene/sample_oval.h"
 #include "scene/tmat3.h"
 
 #include <cmath>
@@ -225,6 +226,8 @@ struct WorldBuilder {
                 std::swap(b, c);
                 plane = ge_PlaneThrough(p[a], p[b], p[c]);
             }
+            if (!(plane.b > 0))
+                continue; // no area: where the pit lane's strip meets the road in a point
             ImagePolygon poly;
             poly.plane = plane;
             const uint32_t corners[3] = {a, b, c};
@@ -290,6 +293,22 @@ WorldImage trackWorld(uint32_t light)
         b.quad({side(p, -kHalfWidth), side(p, kHalfWidth), side(q, kHalfWidth), side(q, -kHalfWidth)},
                {{0, v0}, {1, v0}, {1, v1}, {0, v1}}, kRoad);
         along += step;
+    }
+    // The pit lane beside the start straight: road from the track's outer
+    // edge to the lane's, which eases out of the last bend and back into the
+    // first.
+    constexpr float kPitStep = 5.0f;
+    const uint32_t pitQuads = uint32_t((OVAL_PIT_TO - OVAL_PIT_FROM) / kPitStep);
+    for (uint32_t i = 0; i < pitQuads; ++i) {
+        const float s0 = OVAL_PIT_FROM + kPitStep * float(i), s1 = s0 + kPitStep;
+        float in0[3], out0[3], out1[3], in1[3];
+        oval_Point(s0, kHalfWidth, in0);
+        oval_Point(s0, oval_OuterEdge(s0), out0);
+        oval_Point(s1, oval_OuterEdge(s1), out1);
+        oval_Point(s1, kHalfWidth, in1);
+        const float v0 = s0 / 12.0f, v1 = s1 / 12.0f;
+        b.quad({{in0[0], 0, in0[2]}, {out0[0], 0, out0[2]}, {out1[0], 0, out1[2]}, {in1[0], 0, in1[2]}},
+               {{0, v0}, {1, v0}, {1, v1}, {0, v1}}, kRoad);
     }
     // One tree in the infield.
     ImageSprite tree;

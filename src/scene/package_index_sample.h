@@ -13,7 +13,8 @@ struct SamplePackage {
 };
 
 // The oval (straights of 120 m along z at x = +40 and -40, half circles of
-// radius 40 m around (0, +-60), 12 m wide, flat at y = 0) on a 4 x 4 grid of
+// radius 40 m around (0, +-60), 12 m wide, flat at y = 0, with the pit lane's
+// road beside the start straight, scene/sample_oval.h) on a 4 x 4 grid of
 // 64 m cells over x, z in [-128, 128], in both track variants, dry and rain; the car
 // "Car01A.PDO" with its damage and corner members; the cockpit "inside01.PDO";
 // the wheels "tarmac_t0001.pdo" in three levels.

@@ -1,6 +1,7 @@
 #include "scene/world_collision_sample.h"
 
 #include "foundation/sim_math.h"
+#include "scene/sample_oval.h"
 #include "scene/world_collision.h"
 
 #include <cmath>
@@ -75,6 +76,26 @@ std::vector<uint8_t> wcol_SampleOval()
         n[2].normal[2] = wx;
         n[2].distance = -kWall + middle;
         n[2].surface = kWallSurface;
+        // Where the pit lane widens the road, the outer wall runs along the
+        // chord from the road's outer edge at the segment's start to that at
+        // its end, moved out by half the edge's bulge beyond the chord at the
+        // segment's middle: within half a metre of the curved edge all along,
+        // and meeting the next segment's wall with hardly a step.
+        const float next = total * float(i + 1) / float(kSegments);
+        if (oval_OuterEdge(s) > kWall || oval_OuterEdge(next) > kWall) {
+            const float half = (s + next) * 0.5f;
+            float a[3], b[3], m[3];
+            oval_Point(s, oval_OuterEdge(s), a);
+            oval_Point(next, oval_OuterEdge(next), b);
+            oval_Point(half, oval_OuterEdge(half), m);
+            const float ux = b[0] - a[0], uz = b[2] - a[2];
+            const float length = std::sqrt(ux * ux + uz * uz);
+            n[2].normal[0] = -uz / length;
+            n[2].normal[2] = ux / length;
+            const float chord = n[2].normal[0] * (a[0] - x) + n[2].normal[2] * (a[2] - z);
+            const float bulge = n[2].normal[0] * (m[0] - x) + n[2].normal[2] * (m[2] - z);
+            n[2].distance = (chord + bulge) * 0.5f;
+        }
     }
     WCOL_MAP map{};
     map.segmentCount = kSegments;

@@ -7,7 +7,9 @@
 // driven towards +z, and x = -40) and two half circles of 40 m round (0, +-60),
 // 12 m wide, flat at y = 0, a floor plane of surface 1 under each segment
 // (surface 0, a kerb, on segments 10 and 11 where the first bend starts) and
-// walls of surface 24 6 m either side of the line, facing the road.
+// walls of surface 24 6 m either side of the line, facing the road; along the
+// start straight the outer wall stands beyond the pit lane
+// (scene/sample_oval.h), 14 m out, closing in over the lane's two ramps.
 std::vector<uint8_t> wcol_SampleOval();
 
 // A straight road along +z from z = `start`, `segments` of 50 m, flat at

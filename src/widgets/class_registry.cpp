@@ -1,6 +1,7 @@
 #include "widgets/class_registry.h"
 
 #include "shell/main_alloc.h"
+#include "widgets/data_object.h"
 
 #include <cstring>
 
@@ -149,4 +150,24 @@ void MeClass::DestroyRegistry()
     MeClass* head = g_root.head;
     g_root.head = nullptr;
     delete head;
+}
+
+bool me_ReadClassAndCreate(InStream* stream, uint32_t kind, const char* unknownMessage, MeSystem* system,
+                           ObjectRef* made)
+{
+    made->Clear();
+    char name[ME_CLASS_NAME_SIZE];
+    uint8_t length = 0;
+    if (!me_ReadClassName(stream, name, &length))
+        return false;
+    if (length == 0)
+        return true;
+    MeClass* descriptor = MeClass::Find(name, kind);
+    if (!descriptor) {
+        me_ShowMessage(system, unknownMessage, name);
+        return false;
+    }
+    descriptor->Create(made, system);
+    // A family base makes no instance: refused without a message.
+    return bool(*made);
 }

@@ -2,6 +2,7 @@
 // names stored in files: one list of descriptors in byte order of name.
 #pragma once
 #include "widgets/object.h"
+#include "widgets/record_io.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +94,32 @@ template <class T> void me_RegisterClass(const char* name, const char* baseName,
         return;
     T::s_descriptor = descriptor;
     MeClass::Register(descriptor);
+}
+
+// An object record's class-name prefix, read, and an object of that class
+// made (of the kind, or ME_KIND_ANY). True with *made empty for an empty
+// name (a null object, the end of a list); false when the stream fails, the
+// class is unknown (reported as unknownMessage with the name) or makes no
+// instance.
+bool me_ReadClassAndCreate(InStream* stream, uint32_t kind, const char* unknownMessage, MeSystem* system,
+                           ObjectRef* made);
+
+// The class-name prefix of the object's class and its record.
+template <class T> bool me_SaveClassAndRecord(OutStream* stream, T* object)
+{
+    const MeClass* descriptor = object->GetClass();
+    return descriptor && me_WriteClassName(stream, descriptor->GetName()) && object->Save(stream);
+}
+// An object record by name: the class-name prefix and the object's own
+// record, or the empty name for no object. Nested like every record.
+template <class T> bool me_SaveByName(OutStream* stream, T* object)
+{
+    MeRecordDepth depth;
+    if (!depth.ok())
+        return false;
+    if (!object)
+        return me_PutByte(stream, 0);
+    return me_SaveClassAndRecord(stream, object);
 }
 
 // What every registered class declares: its descriptor pointer and the two

@@ -72,16 +72,7 @@ void DaObject::SetName(const char* name)
 
 bool DaObject::SaveByName(OutStream* stream, DaObjectRef* reference)
 {
-    MeRecordDepth depth;
-    if (!depth.ok())
-        return false;
-    DaObject* object = reference ? reference->Get() : nullptr;
-    if (!object)
-        return me_PutByte(stream, 0);
-    const MeClass* descriptor = object->GetClass();
-    if (!descriptor || !me_WriteClassName(stream, descriptor->GetName()))
-        return false;
-    return object->Save(stream);
+    return me_SaveByName(stream, reference ? reference->Get() : nullptr);
 }
 
 bool DaObject::LoadByName(InStream* stream, DaObjectRef* reference, MeSystem* system)
@@ -92,19 +83,11 @@ bool DaObject::LoadByName(InStream* stream, DaObjectRef* reference, MeSystem* sy
     MeRecordDepth depth;
     if (!depth.ok())
         return false;
-    char name[ME_CLASS_NAME_SIZE];
-    uint8_t length = 0;
-    if (!me_ReadClassName(stream, name, &length))
-        return false;
-    if (length == 0)
-        return true;
-    MeClass* descriptor = MeClass::Find(name, ME_KIND_ANY);
-    if (!descriptor) {
-        me_ShowMessage(system, "Unknown data class", name);
-        return false;
-    }
     ObjectRef made;
-    descriptor->Create(&made, system);
+    if (!me_ReadClassAndCreate(stream, ME_KIND_ANY, "Unknown data class", system, &made))
+        return false;
+    if (!made)
+        return true;
     DaObjectRef object(std::move(made));
     if (!object || !object->Load(stream, system))
         return false;

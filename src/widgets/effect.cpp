@@ -160,11 +160,9 @@ bool FxObject::StepChain(FxObject* head, uint32_t context, float dt)
 
 bool FxObject::SaveChain(OutStream* stream, FxObjectRef* chain)
 {
-    for (FxObject* effect = chain ? chain->Get() : nullptr; effect; effect = effect->m_next.Get()) {
-        const MeClass* descriptor = effect->GetClass();
-        if (!descriptor || !me_WriteClassName(stream, descriptor->GetName()) || !effect->Save(stream))
+    for (FxObject* effect = chain ? chain->Get() : nullptr; effect; effect = effect->m_next.Get())
+        if (!me_SaveClassAndRecord(stream, effect))
             return false;
-    }
     return me_PutByte(stream, 0);
 }
 
@@ -175,19 +173,11 @@ bool FxObject::LoadChain(InStream* stream, FxObjectRef* chain, MeSystem* system)
     ObjectRef::ReleaseEffect(chain);
     FxObjectRef* into = chain;
     for (;;) {
-        char name[ME_CLASS_NAME_SIZE];
-        uint8_t length = 0;
-        if (!me_ReadClassName(stream, name, &length))
-            return false;
-        if (length == 0)
-            return true;
-        MeClass* descriptor = MeClass::Find(name, ME_KIND_EFFECT);
-        if (!descriptor) {
-            me_ShowMessage(system, "Unknown effect class", name);
-            return false;
-        }
         ObjectRef made;
-        descriptor->Create(&made, system);
+        if (!me_ReadClassAndCreate(stream, ME_KIND_EFFECT, "Unknown effect class", system, &made))
+            return false;
+        if (!made)
+            return true;
         *into = FxObjectRef(std::move(made));
         if (!into->Get() || !into->Get()->Load(stream, system))
             return false;

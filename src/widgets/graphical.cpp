@@ -110,16 +110,7 @@ bool GrObject::Load(InStream* stream, MeSystem* system)
 
 bool GrObject::SaveByName(OutStream* stream, GrObjectRef* reference)
 {
-    MeRecordDepth depth;
-    if (!depth.ok())
-        return false;
-    GrObject* object = reference ? reference->Get() : nullptr;
-    if (!object)
-        return me_PutByte(stream, 0);
-    const MeClass* descriptor = object->GetClass();
-    if (!descriptor || !me_WriteClassName(stream, descriptor->GetName()))
-        return false;
-    return object->Save(stream);
+    return me_SaveByName(stream, reference ? reference->Get() : nullptr);
 }
 
 bool GrObject::LoadByName(InStream* stream, GrObjectRef* reference, MeSystem* system)
@@ -132,19 +123,11 @@ bool GrObject::LoadByName(InStream* stream, GrObjectRef* reference, MeSystem* sy
     MeRecordDepth depth;
     if (!depth.ok())
         return false;
-    char name[ME_CLASS_NAME_SIZE];
-    uint8_t length = 0;
-    if (!me_ReadClassName(stream, name, &length))
-        return false;
-    if (length == 0)
-        return true;
-    MeClass* descriptor = MeClass::Find(name, ME_KIND_GRAPHICAL);
-    if (!descriptor) {
-        me_ShowMessage(system, "Unknown graphical class", name);
-        return false;
-    }
     ObjectRef made;
-    descriptor->Create(&made, system);
+    if (!me_ReadClassAndCreate(stream, ME_KIND_GRAPHICAL, "Unknown graphical class", system, &made))
+        return false;
+    if (!made)
+        return true;
     *reference = GrObjectRef(std::move(made));
     return reference->Get() && reference->Get()->Load(stream, system);
 }

@@ -1,7 +1,8 @@
 // The computer drivers' race from the grid to the flag: the sample folder as
 // mkdata writes it, the sample track, the player's car under the computer's
 // control and 18 computer drivers, stepped in race mode with the race order's
-// lap tracker counting each car's laps (racesim's run of laps).
+// lap tracker counting each car's laps (racesim's run of laps); and a longer
+// race in which black-flagged cars drive through the pit lane.
 #include "mkdata/sample_folder.h"
 #include "support/sample_game.h"
 #include "racesim/race_sim.h"
@@ -25,11 +26,12 @@ protected:
 
     // One race from a fresh load, stopped when all have finished or after
     // maxSteps race steps.
-    RacesimLaps race(uint32_t laps, uint32_t maxSteps)
+    RacesimLaps race(uint32_t laps, uint32_t maxSteps, RacesimRace settings = {})
     {
         ScopedCwd cwd(dir.path()); // the race works inside its game folder
         RacesimLaps r;
-        if (racesim_Open(dir.path().string())) {
+        settings.laps = laps;
+        if (racesim_Open(dir.path().string(), settings)) {
             racesim_Settle();
             r = racesim_RunLaps(laps, maxSteps);
         } else {
@@ -44,6 +46,7 @@ bool sameLaps(const RacesimLaps& a, const RacesimLaps& b)
 {
     return a.steps == b.steps && a.finished == b.finished && a.resets == b.resets && a.nonFinite == b.nonFinite &&
            std::memcmp(a.lapsDone, b.lapsDone, sizeof a.lapsDone) == 0 &&
+           std::memcmp(a.pitTrips, b.pitTrips, sizeof a.pitTrips) == 0 &&
            std::memcmp(a.lapTime, b.lapTime, sizeof a.lapTime) == 0 && a.hash == b.hash;
 }
 
@@ -79,6 +82,38 @@ TEST_F(DriversRace, EveryCarFinishesThreeCleanLapsAtThePaceOfTheRecordedLap)
         }
     }
     EXPECT_TRUE(sameLaps(run, race(kLaps, enough)));
+}
+
+// A longer race with the black flag on: three cars shown it during the
+// second lap (one from the front row, one from mid-field and the last on the grid)
+// each take the pit line where it leaves the racing line in the last bend,
+// drive down the pit lane beside the start straight and rejoin before the
+// first bend, once; every car finishes all its laps, none stuck or put back
+// on the line, the same to the bit twice. The drivers are clean enough that
+// no ram flags a car by itself, so the race shows the flag as the rule would.
+TEST_F(DriversRace, FlaggedCarsDriveThroughThePitLaneAndEveryCarFinishes)
+{
+    constexpr uint32_t kLongRace = 5;
+    RacesimRace settings;
+    settings.rules = 1;
+    settings.flagCars = 1u << 1 | 1u << 9 | 1u << 18;
+    settings.flagStep = 40 * kStepsPerSecond;
+    const uint32_t enough = 15 * 60 * kStepsPerSecond;
+    const RacesimLaps run = race(kLongRace, enough, settings);
+    ASSERT_EQ(run.cars, uint32_t(RACESIM_CARS));
+    EXPECT_EQ(run.finished, run.cars);
+    EXPECT_EQ(run.nonFinite, 0u);
+    EXPECT_EQ(run.resets, 0u);
+    uint32_t pitted = 0;
+    for (uint32_t g = 0; g < run.cars; ++g) {
+        const bool flagged = settings.flagCars & (1u << g);
+        EXPECT_EQ(run.lapsDone[g], kLongRace) << "car " << g;
+        EXPECT_EQ(run.flagged[g], flagged ? 1u : 0u) << "car " << g;
+        EXPECT_EQ(run.pitTrips[g], flagged ? 1u : 0u) << "car " << g;
+        pitted += run.pitTrips[g];
+    }
+    EXPECT_EQ(pitted, 3u);
+    EXPECT_TRUE(sameLaps(run, race(kLongRace, enough, settings)));
 }
 
 } // namespace

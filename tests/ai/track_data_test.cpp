@@ -227,12 +227,12 @@ TEST_F(SampleTrack, LoadsOnTheSampleTracksFiles)
     ai_TrackWidthAt(main, &first, 30.0f, &second);
     EXPECT_NEAR(first, 6.0f, 0.1f);
     EXPECT_NEAR(second, 6.0f, 0.1f);
-    // The pit line runs through the pit-start and pit-end zones beside the
-    // start straight, and is the main line elsewhere.
+    // The pit line runs through the pit lane's entry and exit zones beside
+    // the start straight, and is the main line elsewhere.
     const AI_PATH* pit = ai_PitPath();
-    EXPECT_TRUE(lineCrosses(pit, 48.0f, 56.0f, -80.0f, -70.0f));
-    EXPECT_TRUE(lineCrosses(pit, 48.0f, 56.0f, 70.0f, 80.0f));
-    EXPECT_FALSE(lineCrosses(main, 48.0f, 56.0f, -80.0f, 80.0f));
+    EXPECT_TRUE(lineCrosses(pit, 47.0f, 54.0f, -58.0f, -50.0f));
+    EXPECT_TRUE(lineCrosses(pit, 47.0f, 54.0f, -26.0f, -18.0f));
+    EXPECT_FALSE(lineCrosses(main, 46.0f, 56.0f, -100.0f, 100.0f));
     EXPECT_TRUE(lineCrosses(pit, -41.0f, -39.0f, -1.0f, 1.0f));
 }
 

@@ -12,43 +12,6 @@
 
 namespace {
 
-// Reads bytes it owns.
-class OwnedReader : public InStream {
-public:
-    explicit OwnedReader(std::vector<uint8_t> bytes)
-        : m_bytes(std::move(bytes)), m_reader(m_bytes.data(), uint32_t(m_bytes.size()))
-    {
-    }
-    uint32_t Available() override { return m_reader.Available(); }
-    uint32_t Skip(uint32_t count) override { return m_reader.Skip(count); }
-    uint32_t GetByte(uint8_t* out) override { return m_reader.GetByte(out); }
-    uint32_t Read(void* buffer, uint32_t count) override { return m_reader.Read(buffer, count); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    MemReader m_reader;
-};
-
-class Capture : public OutStream {
-public:
-    explicit Capture(std::vector<uint8_t>* bytes) : m_bytes(bytes) { bytes->clear(); }
-    uint32_t PutByte(uint8_t byte) override
-    {
-        m_bytes->push_back(byte);
-        return 1;
-    }
-    uint32_t Write(const void* buffer, uint32_t count) override
-    {
-        m_bytes->insert(m_bytes->end(), static_cast<const uint8_t*>(buffer),
-                        static_cast<const uint8_t*>(buffer) + count);
-        return count;
-    }
-    void Flush() override {}
-
-private:
-    std::vector<uint8_t>* m_bytes;
-};
-
 // A screen whose files live in memory.
 class FileScreen : public MeSystem {
 public:
@@ -56,9 +19,9 @@ public:
     InStream* OpenRead(const char* name) override
     {
         auto found = files.find(name);
-        return found == files.end() ? nullptr : new OwnedReader(found->second);
+        return found == files.end() ? nullptr : new OwnedMemReader(found->second);
     }
-    OutStream* OpenWrite(const char* name) override { return new Capture(&saved[name]); }
+    OutStream* OpenWrite(const char* name) override { return new VectorWriter(&saved[name]); }
 
     std::map<std::string, std::vector<uint8_t>> files;
     std::map<std::string, std::vector<uint8_t>> saved;

@@ -37,7 +37,8 @@ protected:
         return car;
     }
     // Car 0 settled on the straight, turned to face +x with the wall 6 m
-    // ahead.
+    // ahead: near the straight's end, past the pit lane that takes the wall
+    // further out before it.
     PHY_CAR& facingTheWall()
     {
         PHY_CAR& car = place(0, 0.45f);
@@ -45,7 +46,7 @@ protected:
         PHY_DYNAMICS& d = car.dyn;
         d.orientation[0] = h;
         d.orientation[2] = h;
-        *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 0.0f}};
+        *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 55.0f}};
         for (int i = 0; i < 100; ++i)
             step(car);
         return car;

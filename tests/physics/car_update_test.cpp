@@ -260,7 +260,7 @@ TEST_F(CarUpdate, ZonesResetThePlayerAndTakeItIntoThePitLane)
 
     // The pit lane's entry.
     cars[0].dyn.controlFlags = 0;
-    cars[0].dyn.bodyTransform->position = {52.0f, 0.45f, -75.0f};
+    cars[0].dyn.bodyTransform->position = {50.0f, 0.45f, -54.0f};
     phy_Update(5, 0.00625);
     EXPECT_EQ(cars[0].line, race.pitLine);
     EXPECT_EQ(cars[0].driver.pathIndex, uint32_t(PHY_PATH_PIT));
@@ -270,11 +270,49 @@ TEST_F(CarUpdate, ZonesResetThePlayerAndTakeItIntoThePitLane)
     EXPECT_EQ(cars[0].controlSource, 0u);
 
     // Its exit gives the player its controls back.
-    cars[0].dyn.bodyTransform->position = {52.0f, 0.45f, 75.0f};
+    cars[0].dyn.bodyTransform->position = {50.0f, 0.45f, -22.0f};
     phy_Update(5, 0.00625);
     EXPECT_EQ(cars[0].driver.pathIndex, uint32_t(PHY_PATH_MAIN));
     EXPECT_EQ(phy_GetPitAutoDrive(), 0u);
     EXPECT_EQ(cars[0].controlSource, 7u);
+    zone_Exit();
+}
+
+// A black-flagged computer car takes the pit line where the lane's line
+// change lies, leaves it at the far one, and has then served its penalty: the
+// next lap it stays on the racing line.
+TEST_F(CarUpdate, AFlaggedComputerCarDrivesThroughThePitLaneOnce)
+{
+    DataPackage pak;
+    ASSERT_TRUE(pak.add("trackzone.lwo", zone_SampleObject()));
+    ASSERT_TRUE(zone_Init("trackzone.lwo"));
+    int pitLineStandIn = 0, mainLineStandIn = 0;
+    PHY_RACE race = phy_GetRace();
+    race.pitLine = reinterpret_cast<const AI_PATH*>(&pitLineStandIn);
+    race.mainLine = reinterpret_cast<const AI_PATH*>(&mainLineStandIn);
+    race.lapCount = 3;
+    phy_SetRace(race);
+    PHY_CAR& car = cars[1];
+    car.line = race.mainLine;
+    const GE_VECTOR splineStart = {-7.1f, 0.45f, -99.4f}, splineEnd = {40.0f, 0.45f, 50.0f};
+    struct Step {
+        GE_VECTOR at;
+        uint32_t flagged, path, served;
+    } steps[] = {
+        {splineStart, 0, PHY_PATH_MAIN, 0}, // not flagged: stays on the racing line
+        {splineStart, 1, PHY_PATH_PIT, 0},
+        {{50.0f, 0.45f, -40.0f}, 1, PHY_PATH_PIT, 0}, // down the lane
+        {splineEnd, 1, PHY_PATH_MAIN, 1},
+        {splineStart, 1, PHY_PATH_MAIN, 1}, // the next lap: served
+    };
+    for (const Step& s : steps) {
+        car.flagged = s.flagged;
+        car.dyn.bodyTransform->position = s.at;
+        phy_Update(5, 0.00625);
+        EXPECT_EQ(car.driver.pathIndex, s.path) << s.at.x << " " << s.at.z;
+        EXPECT_EQ(car.line, s.path == PHY_PATH_PIT ? race.pitLine : race.mainLine);
+        EXPECT_EQ(car.penaltyServed, s.served);
+    }
     zone_Exit();
 }
 

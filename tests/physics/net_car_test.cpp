@@ -9,6 +9,9 @@
 namespace {
 
 constexpr float DT = 0.00625f;
+// Along the start straight where the outer wall stands at x = 46: past the
+// pit lane, which takes the wall further out before it.
+constexpr float kByTheWall = 55.0f;
 
 // A network car on the sample oval, put where a received state would put it:
 // all four wheels down, the body at rest height on the straight at x = 40.
@@ -52,7 +55,7 @@ TEST_F(NetCar, OnTheOpenRoadTheBodyTouchesNothing)
 // effects and damage.
 TEST_F(NetCar, DrivenIntoTheWallIsKnockedBackAndRecordsTheKnock)
 {
-    put(44.05f, 0.0f, true);
+    put(44.05f, kByTheWall, true);
     car.dyn.velocity[0] = 60.0f / 3.6f;
     phy_NetCarGroundQuery(&car, 5, 1);
     const PHY_CONTACT& ct = car.dyn.contact;
@@ -86,7 +89,7 @@ TEST_F(NetCar, DrivenIntoTheWallIsKnockedBackAndRecordsTheKnock)
 
     // Sliding sideways into it: the knock comes from the car's right.
     car.crash = PHY_CRASH{};
-    put(45.2f, 0.0f, false);
+    put(45.2f, kByTheWall, false);
     car.dyn.velocity[0] = 5.0f;
     phy_NetCarGroundQuery(&car, 5, 0);
     EXPECT_EQ(phy_NetCarStep(&car, DT, 0), 1u);
@@ -103,7 +106,7 @@ TEST_F(NetCar, QueriesFindTheirSectorAfterAJump)
         for (PHY_QUERY& q : car.pointQuery)
             q.query.segment = start;
         car.dyn.contact.flags = 0;
-        put(44.05f, 0.0f, true);
+        put(44.05f, kByTheWall, true);
         phy_NetCarGroundQuery(&car, 5, 0);
         EXPECT_TRUE(car.dyn.contact.flags & PHY_CONTACT_WALL) << start;
         EXPECT_EQ(car.dyn.contact.surface, 24) << start;

@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(RaceStart, UndoesDamageFaultsAndWearAndTakesTheNewSetUp)
+TEST_F(RaceStart, UndoesDamageFaultsWearAndFlagsAndTakesTheNewSetUp)
 {
     PHY_CARSETUP setup = phy_CpuSetupDefaults();
     ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 3, &setup), 1u);
@@ -53,6 +53,10 @@ TEST_F(RaceStart, UndoesDamageFaultsAndWearAndTakesTheNewSetUp)
     cars[0].classSubMode = 0;
     cars[0].drivingMode = 3;
     cars[0].controls.steering = 0.5f;
+    cars[1].flagged = 1;
+    cars[1].flagLap = 2;
+    cars[1].penaltyServed = 1;
+    cars[0].disqualified = 1;
     setup.brakeBalance = 1.0f;
     phy_Rand();
 
@@ -78,6 +82,10 @@ TEST_F(RaceStart, UndoesDamageFaultsAndWearAndTakesTheNewSetUp)
     EXPECT_EQ(cars[0].drivingMode, 3u); // the computer drivers' own
     EXPECT_EQ(cars[0].controls.steering, 0.5f);
     EXPECT_EQ(cars[0].updateCounter, 10u);
+    EXPECT_EQ(cars[1].flagged, 0u); // a black flag is for one race
+    EXPECT_EQ(cars[1].flagLap, 0u);
+    EXPECT_EQ(cars[1].penaltyServed, 0u);
+    EXPECT_EQ(cars[0].disqualified, 0u);
     EXPECT_EQ(cars[1].tractionAid, 1u);
     EXPECT_EQ(cars[0].tractionAid, 0u);
     EXPECT_EQ(phy_Rand(), 21734u); // the race's seed again

@@ -2,6 +2,7 @@
 #include "physics/track_zones.h"
 #include "physics/track_zones_sample.h"
 #include "scene/lightwave.h"
+#include "scene/sample_oval.h"
 #include "support/data_package.h"
 #include "support/log_capture.h"
 #include "support/test_object.h"
@@ -78,7 +79,23 @@ TEST_F(TrackZones, UnknownSurfacesAnswerOnlyBit31)
     EXPECT_EQ(zone_FindIn(&empty, 0.5f, 0.5f, ~0u), 0u);
 }
 
-TEST_F(TrackZones, SampleObjectLoadsAsTheOvalsZones)
+// The zone kinds a line meets, in order, driven a metre at a time from just
+// before the last bend's pit-lane ramp round one lap.
+std::vector<uint32_t> zonesAlong(float (*outward)(float))
+{
+    std::vector<uint32_t> met;
+    const float from = OVAL_PIT_FROM - 30.0f;
+    for (float s = from; s < from + oval_LapLength(); s += 1.0f) {
+        float p[3];
+        oval_Point(s, outward(s), p);
+        const uint32_t found = zone_Find(p[0], p[2], ~0u);
+        if (found && (met.empty() || met.back() != found))
+            met.push_back(found);
+    }
+    return met;
+}
+
+TEST_F(TrackZones, SampleObjectLiesOnTheOvalsPitLaneAndLines)
 {
     DataPackage pak;
     ASSERT_TRUE(pak.add("Data\\Location\\Ashvale\\Short\\trackzone.lwo", zone_SampleObject()));
@@ -86,17 +103,23 @@ TEST_F(TrackZones, SampleObjectLoadsAsTheOvalsZones)
     EXPECT_TRUE(log.contains("Init zones."));
     EXPECT_TRUE(log.contains("Loading zones."));
     EXPECT_TRUE(log.contains("Init zones OK."));
-    ASSERT_EQ(zone_Current()->zoneCount, 4u);
-    // The pit lane entry's centre, with the pit-start mask.
-    EXPECT_EQ(zone_Find(52.0f, -75.0f, 2), 2u);
-    EXPECT_EQ(zone_Find(52.0f, 75.0f, ~0u), 1u << ZONE_PITEND);
+    ASSERT_EQ(zone_Current()->zoneCount, 7u);
+    // The pit line changes onto the lane, passes its entry, box and exit and
+    // changes back; the racing line meets only the two line changes.
+    const std::vector<uint32_t> pit = {1u << ZONE_PITSPLINESTART, 1u << ZONE_PITSTART, 1u << ZONE_PITWAIT,
+                                       1u << ZONE_PITEND, 1u << ZONE_PITSPLINEEND};
+    EXPECT_EQ(zonesAlong(oval_PitLine), pit);
+    const std::vector<uint32_t> racing = {1u << ZONE_PITSPLINESTART, 1u << ZONE_PITSPLINEEND};
+    EXPECT_EQ(zonesAlong([](float) { return 0.0f; }), racing);
+    // Nor does the track's outer edge reach into the lane's zones.
+    EXPECT_EQ(zonesAlong([](float) { return OVAL_HALF_WIDTH - 1.0f; }), racing);
     EXPECT_EQ(zone_Find(25.0f, 0.0f, ~0u), 1u << ZONE_RESET);
-    EXPECT_EQ(zone_Find(52.0f, -3.0f, ~0u), 1u << ZONE_BLACKFLAG);
-    EXPECT_EQ(zone_Find(40.0f, 0.0f, ~0u), 0u); // on the racing line
-    EXPECT_EQ(zone_Find(52.0f, -75.0f, 0), 0u);
+    EXPECT_EQ(zone_Find(24.0f, 35.0f, ~0u), 1u << ZONE_BLACKFLAG);
+    EXPECT_EQ(zone_Find(50.0f, -54.0f, 0), 0u);
+    EXPECT_EQ(zone_Find(50.0f, -54.0f, 2), 2u);
     EXPECT_TRUE(zone_Exit());
     EXPECT_TRUE(log.contains("Zones Exit OK."));
-    EXPECT_EQ(zone_Find(52.0f, -75.0f, 2), 0u);
+    EXPECT_EQ(zone_Find(50.0f, -54.0f, 2), 0u);
 }
 
 TEST_F(TrackZones, ObjectsGiveKindsBySurfaceName)

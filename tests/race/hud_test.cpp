@@ -169,6 +169,17 @@ TEST_F(Hud, FlagsAndButtonTexts)
     EXPECT_EQ(H().Disqualified, 1u);
     EXPECT_EQ(H().Disqualified2, 1u);
     EXPECT_EQ(H().BlackFlag, 1u);
+    // Shown the black flag; once the penalty is served it goes.
+    Car(0).disqualified = 0;
+    Car(0).flagged = 1;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().BlackFlag, 1u);
+    Car(0).penaltyServed = 1;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().BlackFlag, 0u);
+    Car(0).flagged = 0;
+    Car(0).penaltyServed = 0;
+    Car(0).disqualified = 1;
     RaceSetup.GameType = 4;
     hud_DisplayStep(0);
     EXPECT_EQ(H().Finish, 1u);

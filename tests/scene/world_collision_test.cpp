@@ -1,4 +1,5 @@
 #include "foundation/memory.h"
+#include "scene/sample_oval.h"
 #include "scene/world_collision.h"
 #include "scene/world_collision_sample.h"
 #include "support/log_capture.h"
@@ -94,38 +95,33 @@ TEST_F(WorldCollision, RaysAgainstTheFloor)
     }
 }
 
-TEST_F(WorldCollision, SampleOvalWallsFollowTheBends)
+TEST_F(WorldCollision, SampleOvalWallsFollowTheBendsAndThePitLane)
 {
     load(wcol_SampleOval());
     ASSERT_NE(map, nullptr);
-    // Points 5.5 m either side of the centre line are on the road all the
-    // way round, points 6.5 m out are inside a wall; in the bends too, at
-    // the start, middle and end of every segment (segment walls are
-    // straight, the bends are not).
-    const float pi = 3.14159265f, radius = 40.0f, straight = 120.0f, arc = pi * radius;
-    const float lap = 2.0f * straight + 2.0f * arc;
+    // Points half a metre inside the road's edges are on the road all the
+    // way round, points half a metre beyond them are inside a wall; in the
+    // bends too, at the start, middle and end of every segment (segment
+    // walls are straight, the bends are not). The road reaches 6 m either
+    // side of the centre line, and on the outside as far as the pit lane's
+    // edge where the lane runs beside the track.
+    const float lap = oval_LapLength();
     for (uint32_t k = 0; k < 4 * 40; ++k) {
         const float at = lap * (float(k) + 0.5f) / 160.0f;
-        float s = at, x, z, fx, fz;
-        if (s < straight) {
-            x = radius, z = -60.0f + s, fx = 0.0f, fz = 1.0f;
-        } else if ((s -= straight) < arc) {
-            x = radius * std::cos(s / radius), z = 60.0f + radius * std::sin(s / radius);
-            fx = -std::sin(s / radius), fz = std::cos(s / radius);
-        } else if ((s -= arc) < straight) {
-            x = -radius, z = 60.0f - s, fx = 0.0f, fz = -1.0f;
-        } else {
-            const float a = pi + (s - straight) / radius;
-            x = radius * std::cos(a), z = -60.0f + radius * std::sin(a);
-            fx = -std::sin(a), fz = std::cos(a);
-        }
+        float centre[3], out[3];
+        oval_Point(at, 0.0f, centre);
+        oval_Point(at, 1.0f, out);
+        const float ox = out[0] - centre[0], oz = out[2] - centre[2]; // outward, unit
         const int32_t segment = int32_t(at / lap * 40.0f);
         for (const float side : {1.0f, -1.0f}) {
-            const float ax = -fz * side, az = fx * side; // across the road
-            WCOL_QUERY road = query(x + 5.5f * ax, 0.5f, z + 5.5f * az, ax, 0.0f, az, segment);
+            const float edge = side > 0.0f ? oval_OuterEdge(at) : OVAL_HALF_WIDTH;
+            const float ax = ox * side, az = oz * side; // across the road
+            WCOL_QUERY road = query(centre[0] + (edge - 0.5f) * ax, 0.5f, centre[2] + (edge - 0.5f) * az, ax, 0.0f,
+                                    az, segment);
             wcol_Query(map, &road);
             EXPECT_EQ(road.surface, -1) << "at " << at << " side " << side;
-            WCOL_QUERY wall = query(x + 6.5f * ax, 0.5f, z + 6.5f * az, ax, 0.0f, az, segment);
+            WCOL_QUERY wall = query(centre[0] + (edge + 0.5f) * ax, 0.5f, centre[2] + (edge + 0.5f) * az, ax, 0.0f,
+                                    az, segment);
             wcol_Query(map, &wall);
             EXPECT_EQ(wall.surface, 24) << "at " << at << " side " << side;
         }

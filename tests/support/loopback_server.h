@@ -20,3 +20,14 @@ inline uint32_t startOnLoopback(AprotServer* server, ServerSettings* settings)
     }
     return started;
 }
+
+// A UDP port nobody holds right now on 127.0.0.1 (a probe socket's, closed
+// again), for a server started in another process.
+inline uint16_t loopbackFreePort()
+{
+    SocketRecord probe;
+    socket_OpenOnPort(&probe, "127.0.0.1", 0);
+    const uint16_t port = probe.local.port;
+    socket_Close(&probe);
+    return port;
+}

@@ -3,6 +3,7 @@
 #include "multiplayer/aprot.h"
 #include "multiplayer/socket.h"
 #include "support/file_wait.h"
+#include "support/loopback_server.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -11,9 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -21,20 +20,6 @@
 namespace {
 
 const std::string kAprot = VRAX_BIN_DIR "/aprot";
-
-// A UDP port nobody holds right now on 127.0.0.1.
-int freePort()
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 // A program running in the background, its output in files; stopped when
 // the test ends.
@@ -94,7 +79,7 @@ TEST(AprotProgram, ServesClientsAndAnswersQstat)
     TempDir dir;
     dir.write("password", std::string("Hush\n"));
     dir.write("wrong", std::string("Loud\n"));
-    const std::string port = std::to_string(freePort());
+    const std::string port = std::to_string(loopbackFreePort());
     const std::string at = "127.0.0.1:" + port;
     Process server({kAprot, "serve", "--port", port, "--bind", "127.0.0.1", "--max", "4", "--password-file",
                     (dir / "password").string(), "--name", "Loop Test", "--map", "Ring"},
@@ -208,7 +193,7 @@ struct Peer {
 TEST(AprotProgram, AForgedPongAndAHoardingAddressLeaveItServingOthers)
 {
     TempDir dir;
-    const int port = freePort();
+    const int port = loopbackFreePort();
     const std::string at = "127.0.0.1:" + std::to_string(port);
     Process server({kAprot, "serve", "--port", std::to_string(port), "--bind", "127.0.0.1", "--max", "8",
                     "--per-address", "2"},
@@ -248,7 +233,7 @@ TEST(AprotProgram, AForgedPongAndAHoardingAddressLeaveItServingOthers)
 TEST(AprotProgram, BrowsingANoServerPortFindsNothing)
 {
     TempDir dir;
-    const std::string at = "127.0.0.1:" + std::to_string(freePort());
+    const std::string at = "127.0.0.1:" + std::to_string(loopbackFreePort());
     EXPECT_EQ(runProgram({kAprot, "browse", at, "--seconds", "0.3"}, (dir / "out.txt").string()), 20);
     EXPECT_EQ(runProgram({kAprot, "serve", "--port", "0"}, (dir / "out.txt").string()), 2);
     EXPECT_EQ(runProgram({kAprot, "connect", "", "--seconds", "1"}, (dir / "out.txt").string()), 3);

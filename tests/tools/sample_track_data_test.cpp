@@ -66,7 +66,7 @@ TEST_F(SamplePackage, BothVariantsOfTheOvalLoad)
         wcol_MapFree(map);
 
         ASSERT_TRUE(zone_Init((folder + "trackzone.lwo").c_str())) << variant;
-        EXPECT_EQ(zone_Find(52.0f, -75.0f, 1u << ZONE_PITSTART), 1u << ZONE_PITSTART);
+        EXPECT_EQ(zone_Find(50.0f, -54.0f, 1u << ZONE_PITSTART), 1u << ZONE_PITSTART);
         zone_Exit();
 
         auto* text = static_cast<char*>(file_Load((folder + "Track.tmd").c_str(), &size));

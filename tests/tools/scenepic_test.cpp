@@ -1,6 +1,7 @@
 // The chase view of the sample folder drawn end to end by scenepic: the sky
-// of the race (blue with clouds) along the top row, the grey road under the camera,
-// green grass either side of it and the red sample cars on the grid; the
+// of the race (blue with clouds) along the top row, the grey road under the camera
+// with the pit lane beside it, green grass either side and the red sample cars
+// on the grid; the
 // whole frame against tests/data/tools/chase32.ppm, at most 2 off per
 // channel (VRAX_UPDATE_REFERENCE=1 rewrites it: look at it before
 // committing).

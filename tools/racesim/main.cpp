@@ -6,7 +6,10 @@
 // under computer control, 18 computer drivers), grids and settles them, runs
 // STEPS race steps and prints "step N: <hash>" after every 160th. The lines
 // are the same on every run, build and x86-64 machine. A failed load goes
-// to stderr with exit status 1.
+// to stderr with exit status 1. With RACESIM_LAPS=N it runs a race of N laps
+// to its end instead (at most STEPS steps) and prints each car's laps, black
+// flag and trips down the pit lane; RACESIM_RULES=1 turns the black flag on,
+// RACESIM_FLAG=MASK@STEP shows it to the cars of a grid-place mask at a step.
 #include "racesim/race_sim.h"
 
 #include <cinttypes>
@@ -21,18 +24,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: racesim GAMEFOLDER STEPS\n");
         return 2;
     }
-    if (!racesim_Open(argv[1])) {
+    RacesimRace settings;
+    const char* laps = std::getenv("RACESIM_LAPS");
+    if (laps)
+        settings.laps = uint32_t(std::atoi(laps));
+    if (const char* rules = std::getenv("RACESIM_RULES"))
+        settings.rules = uint32_t(std::atoi(rules));
+    if (const char* flag = std::getenv("RACESIM_FLAG")) { // MASK@STEP
+        settings.flagCars = uint32_t(std::strtoul(flag, &end, 0));
+        settings.flagStep = *end == '@' ? uint32_t(std::strtoul(end + 1, nullptr, 10)) : 0;
+    }
+    if (!racesim_Open(argv[1], settings)) {
         racesim_Close();
         return 1;
     }
     racesim_Settle();
-    if (const char* laps = std::getenv("RACESIM_LAPS")) {
-        const RacesimLaps r = racesim_RunLaps(uint32_t(std::atoi(laps)), uint32_t(steps));
-        std::printf("steps %u finished %u resets %u nonfinite %u laps %.2f-%.2f (telemetry %.2f)\n", r.steps,
-                    r.finished, r.resets, r.nonFinite, r.lapMin, r.lapMax, r.telemetryLap);
+    if (laps) {
+        const RacesimLaps r = racesim_RunLaps(settings.laps, uint32_t(steps));
+        std::printf("steps %u finished %u resets %u nonfinite %u laps %.2f-%.2f (telemetry %.2f) hash %016" PRIx64 "\n",
+                    r.steps, r.finished, r.resets, r.nonFinite, r.lapMin, r.lapMax, r.telemetryLap, r.hash);
         for (uint32_t g = 0; g < r.cars; ++g)
-            std::printf("car %2u laps %u: %.2f %.2f %.2f\n", g, r.lapsDone[g], r.lapTime[g][0], r.lapTime[g][1],
-                        r.lapTime[g][2]);
+            std::printf("car %2u laps %u: %.2f %.2f %.2f flagged %u pit trips %u\n", g, r.lapsDone[g], r.lapTime[g][0],
+                        r.lapTime[g][1], r.lapTime[g][2], r.flagged[g], r.pitTrips[g]);
         racesim_Close();
         return 0;
     }

@@ -1,3 +1,4 @@
+#include "tool_support.h"
 #include "racesim/race_sim.h"
 
 #include "ai/driver_setup.h"
@@ -51,7 +52,6 @@ constexpr uint32_t kCountdownSteps = 960;
 // The grid as the race loop lays it out: start distance, row spacing, side
 // offset and the odd places' stagger (m).
 constexpr float kGridStart = -5.1f, kRowSpacing = 7.4f, kGridSide = 5.0f, kGridStagger = 1.5f;
-constexpr uint32_t kLaps = 3;
 constexpr char kLocation[] = "Ashvale";
 constexpr char kVariant[] = "Short";
 // The models' textures need a device: the software one, with no window.
@@ -75,6 +75,7 @@ struct SimState {
     uint32_t world = 0;
     GFX_CAR* models[RACESIM_CARS] = {};
     LoadedText mainMotion, pitMotion, telemetry; // the drivers keep pointers into them
+    RacesimRace settings;
     uint32_t raceSteps = 0;
 };
 
@@ -87,13 +88,6 @@ uint32_t countReset(PHY_CAR* car, float seconds)
 {
     ++g_resets;
     return g_reset ? g_reset(car, seconds) : 0;
-}
-
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
 }
 
 bool fail(const std::string& what)
@@ -147,7 +141,7 @@ bool findTrack(uint32_t* id)
 
 // The race set-up as the front end leaves it: the player's car on grid place
 // 0, handed to the computer, and 18 computer drivers, all in model 20.
-bool setUpRace()
+bool setUpRace(const RacesimRace& settings)
 {
     RaceSetupBlock& r = RaceSetup;
     race_SetupClear();
@@ -158,6 +152,7 @@ bool setUpRace()
     r.Drivers = g_sim->drivers;
     r.DriverCount = g_sim->driverCount;
     r.GameDamage = 2;
+    r.GameRules = settings.rules;
     r.GameAtmosphere = 0;
     r.TrackObjectDetail = 2;
     r.GameTrackMode = 0;
@@ -170,7 +165,7 @@ bool setUpRace()
     // RACESIM_NCARS: a smaller field, from the player's car on.
     const char* field = std::getenv("RACESIM_NCARS");
     const uint32_t cars = field ? std::clamp<uint32_t>(uint32_t(std::atoi(field)), 1, RACESIM_CARS) : RACESIM_CARS;
-    if (!findTrack(&track) || !race_SetTrack(track) || !race_SetLaps(kLaps) || !race_SetNumPlayers(cars) ||
+    if (!findTrack(&track) || !race_SetTrack(track) || !race_SetLaps(settings.laps) || !race_SetNumPlayers(cars) ||
         !race_SetPlayer(0, "Player", RACESIM_CAR_MODEL, 0, &setup))
         return fail("the race set-up refused the race");
     for (uint32_t g = 1; g < cars; ++g)
@@ -242,15 +237,16 @@ bool setUpCars()
 
 } // namespace
 
-bool racesim_Open(const std::string& gameFolder)
+bool racesim_Open(const std::string& gameFolder, const RacesimRace& settings)
 {
     racesim_Close();
     std::error_code error;
     std::filesystem::current_path(gameFolder, error);
     if (error)
         return fail("no game folder " + gameFolder);
-    log_SetOutput(toStderr);
+    log_SetOutput(tool_LogToStderr);
     g_sim = new SimState();
+    g_sim->settings = settings;
     video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &g_sim->presenter));
     g_sim->video = true;
     if (drender_Init(nullptr, 0) != 1 ||
@@ -274,7 +270,7 @@ bool racesim_Open(const std::string& gameFolder)
         cardata_OverrideWords(g_sim->carData, g_sim->carDataCount, w);
     gfx_ContentInit();
     g_sim->content = true;
-    if (!setUpRace())
+    if (!setUpRace(settings))
         return false;
     setRace(); // the props' placement reads the race's track
     return loadTrack() && setUpCars();
@@ -421,7 +417,15 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
     bool wentBad[RACESIM_CARS] = {};
     const WCOL_MAP* map = gfx_TrackCollisionMap();
     race_OrderInit(map ? map->segmentCount : 0, 0, laps, 0);
+    uint32_t onPitLine[RACESIM_CARS] = {};
+    const RacesimRace& settings = g_sim->settings;
     while (out.steps < maxSteps && out.finished < out.cars) {
+        if (settings.flagCars && out.steps == settings.flagStep)
+            for (uint32_t g = 0; g < out.cars; ++g)
+                if (settings.flagCars & (1u << g) && !race.cars[g].flagged) {
+                    race.cars[g].flagged = 1;
+                    race.cars[g].flagLap = race.cars[g].lapsCompleted;
+                }
         racesim_Step();
         ++out.steps;
         // The race order at the step's race time, as the race loop runs it.
@@ -438,6 +442,12 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
                 wentBad[g] = true;
                 ++out.nonFiniteCars;
             }
+            const PHY_CAR& car = race.cars[g];
+            out.flagged[g] = car.flagged;
+            const uint32_t pit = car.driver.pathIndex == PHY_PATH_PIT ? 1 : 0;
+            if (onPitLine[g] && !pit)
+                ++out.pitTrips[g];
+            onPitLine[g] = pit;
             const ProgressState* p = race_CarProgress(g);
             const bool finished = race_CarFinished(g);
             const uint32_t done = finished ? laps : p->lap - 1;

@@ -14,9 +14,19 @@ enum : uint32_t {
     RACESIM_MAX_LAPS = 8,     // laps whose times a run of laps keeps
 };
 
+// The race's settings that a run may change.
+struct RacesimRace {
+    uint32_t laps = 3;  // the race's lap count ("GameNLaps")
+    uint32_t rules = 0; // "GameRules": 1 shows rammers the black flag, a drive through the pit lane
+    // The black flag shown by hand: to the cars of this grid-place mask, at
+    // this race step of a run of laps, as the rule shows it to a rammer.
+    uint32_t flagCars = 0;
+    uint32_t flagStep = 0;
+};
+
 // Everything the race needs, from the game folder; false with the reason
 // reported on stderr (everything loaded so far is freed again).
-bool racesim_Open(const std::string& gameFolder);
+bool racesim_Open(const std::string& gameFolder, const RacesimRace& settings = {});
 // The grid and the settling before the start: 100 steps of mode 0, the
 // per-frame car update, then the countdown's 960 steps of mode 2.
 void racesim_Settle();
@@ -40,6 +50,8 @@ struct RacesimLaps {
     float lapMin = 0.0f, lapMax = 0.0f; // s, over laps 2 onward of every car
     float telemetryLap = 0.0f;          // s, the recorded lap the drivers follow
     uint32_t lapsDone[RACESIM_CARS] = {};
+    uint32_t flagged[RACESIM_CARS] = {};  // 1 once shown the black flag
+    uint32_t pitTrips[RACESIM_CARS] = {}; // times taken down the pit line and back onto the main line
     float lapTime[RACESIM_CARS][RACESIM_MAX_LAPS] = {}; // s, laps 1.. of each car
     uint64_t hash = 0;                                  // the cars at the end
 };

@@ -1,3 +1,4 @@
+#include "tool_support.h"
 #include "scenepic/chase_scene.h"
 
 #include "foundation/error_reporter.h"
@@ -52,13 +53,6 @@ struct ChaseState {
 };
 
 ChaseState* g_chase = nullptr;
-
-uint32_t toStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
 
 bool fail(const char* what)
 {
@@ -115,7 +109,7 @@ bool chase_Open(const std::string& gameFolder, uint32_t depth)
     fs::current_path(gameFolder, error);
     if (error)
         return fail("no game folder");
-    log_SetOutput(toStderr);
+    log_SetOutput(tool_LogToStderr);
     g_chase = new ChaseState();
     video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &g_chase->presenter));
     g_chase->video = true;
@@ -177,19 +171,6 @@ bool chase_SaveSnapshot(const std::string& path)
 
 bool chase_SaveTga(const std::string& path)
 {
-    DRENDER_SCREEN screen{};
-    if (!drender_LockBackBuffer(&screen))
-        return fail("the back buffer cannot be read");
-    std::vector<uint8_t> pixels(size_t(screen.width) * screen.height * 4);
-    for (uint32_t y = 0; y < screen.height; ++y)
-        std::memcpy(&pixels[size_t(y) * screen.width * 4],
-                    static_cast<const uint8_t*>(screen.pixels) + size_t(y) * size_t(screen.pitch), screen.width * 4u);
-    drender_UnlockBackBuffer();
-    Image image{IMAGE_FORMAT_BGRX32, screen.width, screen.width * 4, screen.height, pixels.data(), nullptr, 0};
-    std::vector<uint8_t> file;
-    if (screen.bitDepth != 32 || !tga_EncodeBytes(&image, file))
-        return fail("the picture cannot be encoded");
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    return out.good() ? true : fail("the picture cannot be written");
+    const char* why = nullptr;
+    return tool_SaveBackBufferTga(path, &why) || fail(why);
 }

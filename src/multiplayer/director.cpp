@@ -1,0 +1,673 @@
+#include "multiplayer/director.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "multiplayer/game_messages.h"
+#include "physics/car_state.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum : uint32_t {
+    SECTOR_DISPLAY_TIME = 30000, // the lap tracker's times are 1/10000 s
+    WRONG_WAY_TIME = 20000,
+    PAGE_SCORE = 0,
+    PAGE_TRACK = 1,
+    PAGE_CAR = 2,
+    PAGE_SETUP = 3,
+    MAX_LAPS = 25,
+    HUNDREDTHS_NONE = 594000,
+    OPTION_A_LEAVE_REPLAY = 0x04,
+    OPTION_A_RAIN = 0x08,      // race option 1
+    OPTION_A_DIRECTION = 0x10, // race option 2
+    OPTION_A_START = 0x40,     // race option 8
+};
+
+const uint32_t kPoints[6] = {10, 6, 4, 3, 2, 1};
+
+constexpr uint32_t kPlayers = DIRECTOR_MAX_PLAYERS;
+constexpr uint32_t kDriverListSize = uint32_t(MSG_DRIVER_LIST_HEADER) + kPlayers * uint32_t(MSG_DRIVER_ENTRY);
+constexpr uint32_t kRaceSetupSize = uint32_t(MSG_RACE_SETUP_HEADER) + kPlayers * uint32_t(MSG_RACE_SETUP_ENTRY);
+constexpr uint32_t kResultsSize = 1 + kPlayers * uint32_t(MSG_RESULTS_ENTRY);
+constexpr uint32_t kCarStateSize = uint32_t(MSG_CAR_STATE_HEADER) + uint32_t(PHY_STATE_MAX_SIZE);
+
+DirectorPlayer* slot(Director* d, uint32_t client)
+{
+    if (client == 0 || client > SERVER_MAX_CLIENTS)
+        return nullptr;
+    return &d->players[client - 1];
+}
+
+// The player at a grid position, null once it left the race.
+DirectorPlayer* onGrid(Director* d, uint32_t g)
+{
+    return g < d->gridCount && !d->gridGone[g] ? slot(d, d->grid[g]) : nullptr;
+}
+
+void ignored(Director* d, DirectorPlayer& p, const char* what, uint32_t type)
+{
+    uint32_t count = 0;
+    if (!limit_Report(&p.ignored, d->now, &count))
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "Game server: client %u: %s (type %u) ignored, %u since the last report", p.client,
+                  what, type, count);
+    LOG_WARNING(text);
+}
+
+void send(Director* d, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags = CHANNEL_RELIABLE)
+{
+    if (d->settings.send)
+        d->settings.send(d->settings.user, client, data, length, flags);
+    else
+        server_Send(d->server, client, data, length, flags);
+}
+
+template <typename F>
+void eachPlayer(Director* d, F f)
+{
+    for (DirectorPlayer& p : d->players)
+        if (p.client && p.player)
+            f(p);
+}
+
+void toPlayers(Director* d, const uint8_t* data, uint32_t length, uint32_t flags = CHANNEL_RELIABLE)
+{
+    eachPlayer(d, [&](DirectorPlayer& p) { send(d, p.client, data, length, flags); });
+}
+
+// Players in join order.
+uint32_t byOrder(Director* d, DirectorPlayer** out)
+{
+    uint32_t n = 0;
+    eachPlayer(d, [&](DirectorPlayer& p) {
+        if (n < DIRECTOR_MAX_PLAYERS)
+            out[n++] = &p;
+    });
+    for (uint32_t i = 1; i < n; ++i)
+        for (uint32_t j = i; j > 0 && out[j]->order < out[j - 1]->order; --j) {
+            DirectorPlayer* t = out[j];
+            out[j] = out[j - 1];
+            out[j - 1] = t;
+        }
+    return n;
+}
+
+void sendPage(Director* d, uint32_t client, uint32_t page)
+{
+    const uint8_t m[MSG_SCREEN_PAGE_SIZE] = {uint8_t(MSG_SCREEN_PAGE), uint8_t(page), 0, 0};
+    send(d, client, m, sizeof m);
+}
+
+void sendShow(Director* d, uint32_t client)
+{
+    const uint8_t m[1] = {uint8_t(MSG_SHOW_SCREEN)};
+    send(d, client, m, 1);
+}
+
+void sendDriverList(Director* d, uint32_t client)
+{
+    DirectorPlayer* list[DIRECTOR_MAX_PLAYERS];
+    const uint32_t n = byOrder(d, list);
+    const DirectorPlayer* gm = n ? list[0] : nullptr;
+    uint8_t m[kDriverListSize] = {};
+    ByteWriter w(m, sizeof m);
+    w.u8(MSG_DRIVER_LIST);
+    w.u8(uint8_t(n));
+    w.u8(uint8_t(gm ? gm->track : 0));
+    for (uint32_t i = 0; i < n; ++i) {
+        w.bytes(list[i]->name, DIRECTOR_NAME_SIZE);
+        w.u16le(uint16_t(list[i]->points));
+    }
+    send(d, client, m, uint32_t(w.size()));
+}
+
+// Before the first race: driver list, car and set-up pages, then the screen.
+void welcome(Director* d, DirectorPlayer& p)
+{
+    sendDriverList(d, p.client);
+    sendPage(d, p.client, PAGE_CAR);
+    sendPage(d, p.client, PAGE_SETUP);
+    sendShow(d, p.client);
+}
+
+uint32_t statusBits(const Director* d)
+{
+    uint32_t bits = 0;
+    if (d->mayStart)
+        bits |= MSG_STATUS_MAY_START;
+    if (d->gridComplete)
+        bits |= MSG_STATUS_GRID_COMPLETE;
+    if (d->raceOver)
+        bits |= MSG_STATUS_RACE_OVER;
+    if (d->replayOver)
+        bits |= MSG_STATUS_REPLAY_OVER;
+    return bits;
+}
+
+void sendStatus(Director* d)
+{
+    uint8_t m[MSG_RACE_STATUS_SIZE] = {};
+    ByteWriter w(m, sizeof m);
+    w.u8(MSG_RACE_STATUS);
+    w.u8(uint8_t(statusBits(d)));
+    DirectorPlayer* grid[DIRECTOR_MAX_PLAYERS] = {};
+    for (uint32_t g = 0; g < d->gridCount; ++g)
+        grid[g] = onGrid(d, g);
+    for (uint32_t g = 0; g < DIRECTOR_MAX_PLAYERS; ++g) {
+        const DirectorPlayer* p = grid[g];
+        uint32_t b = p ? (p->lapsDone & 127) : 0;
+        if (p && p->crossed)
+            b |= MSG_LAP_CROSSED;
+        w.u8(uint8_t(b));
+    }
+    for (uint32_t g = 0; g < DIRECTOR_MAX_PLAYERS; ++g)
+        w.u32le(grid[g] ? grid[g]->lastCross : 0);
+    for (uint32_t g = 0; g < d->gridCount; ++g)
+        if (grid[g]) {
+            grid[g]->crossed = false;
+            send(d, grid[g]->client, m, sizeof m);
+        }
+    d->lastStatus = d->now;
+    d->lastBits = statusBits(d);
+}
+
+// The places: finished cars by finish time, then by laps and progress.
+void places(Director* d, uint32_t place[DIRECTOR_MAX_PLAYERS])
+{
+    uint32_t order[DIRECTOR_MAX_PLAYERS];
+    for (uint32_t g = 0; g < d->gridCount; ++g)
+        order[g] = g;
+    auto ahead = [&](uint32_t a, uint32_t b) {
+        const DirectorPlayer* pa = onGrid(d, a);
+        const DirectorPlayer* pb = onGrid(d, b);
+        if (!pa || !pb)
+            return pa != nullptr && pb == nullptr;
+        if (pa->finished != pb->finished)
+            return pa->finished;
+        if (pa->finished)
+            return pa->finishTime < pb->finishTime;
+        return pa->progress.positionScore > pb->progress.positionScore;
+    };
+    for (uint32_t i = 1; i < d->gridCount; ++i)
+        for (uint32_t j = i; j > 0 && ahead(order[j], order[j - 1]); --j) {
+            const uint32_t t = order[j];
+            order[j] = order[j - 1];
+            order[j - 1] = t;
+        }
+    for (uint32_t i = 0; i < d->gridCount; ++i)
+        place[order[i]] = i;
+}
+
+void sendCarFlags(Director* d)
+{
+    uint32_t place[DIRECTOR_MAX_PLAYERS] = {};
+    places(d, place);
+    uint8_t m[1 + DIRECTOR_MAX_PLAYERS] = {uint8_t(MSG_CAR_FLAGS)};
+    for (uint32_t g = 0; g < d->gridCount; ++g) {
+        m[1 + g] = uint8_t((place[g] & MSG_FLAG_POSITION) | (onGrid(d, g) ? 0u : uint32_t(MSG_FLAG_OUT)));
+    }
+    for (uint32_t g = 0; g < d->gridCount; ++g) {
+        if (const DirectorPlayer* p = onGrid(d, g))
+            send(d, p->client, m, 1 + d->gridCount);
+    }
+}
+
+void startRace(Director* d)
+{
+    DirectorPlayer* list[DIRECTOR_MAX_PLAYERS];
+    const uint32_t n = byOrder(d, list);
+    const DirectorPlayer* gm = list[0];
+    d->phase = DIRECTOR_RACE;
+    d->gridCount = n;
+    d->track = gm->track;
+    d->laps = gm->laps == 0 ? 1 : gm->laps > MAX_LAPS ? uint32_t(MAX_LAPS) : gm->laps;
+    d->options = gm->options;
+    d->map = d->settings.trackMap ? d->settings.trackMap(d->track, d->settings.user) : nullptr;
+    d->setupTime = d->now;
+    d->mayStart = d->gridComplete = d->raceOver = d->replayOver = false;
+    d->firstFinish = -1.0;
+    d->lastBits = 0;
+    d->races += 1;
+    uint8_t a = OPTION_A_LEAVE_REPLAY;
+    if (d->options & MSG_JOIN_CONDITION)
+        a |= OPTION_A_RAIN;
+    if (d->options & MSG_JOIN_DIRECTION)
+        a |= OPTION_A_DIRECTION;
+    if (d->options & MSG_JOIN_START_TYPE)
+        a |= OPTION_A_START;
+    for (uint32_t g = 0; g < n; ++g) {
+        DirectorPlayer& p = *list[g];
+        d->grid[g] = p.client;
+        p.inRace = true;
+        p.grid = g;
+        d->gridGone[g] = false;
+        p.loopBegun = p.stateSeen = p.finished = p.replayDone = p.crossed = false;
+        p.lapsDone = p.lastCross = p.lapStart = p.bestLap = p.finishTime = 0;
+        p.segment = -1;
+        state_BlockInit(&p.progress);
+        p.progress.nodeCount = d->map ? d->map->segmentCount : 0;
+        p.progress.lapLimit = d->laps;
+        p.progress.sectorCount = 1;
+        p.progress.sectorDisplayTime = SECTOR_DISPLAY_TIME;
+        p.progress.wrongWayTime = WRONG_WAY_TIME;
+    }
+    for (uint32_t g = 0; g < n; ++g) {
+        uint8_t m[kRaceSetupSize] = {};
+        ByteWriter w(m, sizeof m);
+        w.u8(MSG_RACE_SETUP);
+        w.u8(a);
+        w.u8(0);
+        w.u8(uint8_t(g));
+        w.u8(uint8_t(d->settings.maxRate));
+        w.u8(uint8_t(n));
+        w.u8(uint8_t(d->laps));
+        w.u8(uint8_t(d->track));
+        for (uint32_t k = 0; k < n; ++k) {
+            char name[MSG_SETUP_NAME_SIZE] = {};
+            std::memcpy(name, list[k]->name, DIRECTOR_NAME_SIZE);
+            w.bytes(name, sizeof name);
+            w.u8(uint8_t(list[k]->car));
+            w.u8(0);
+            w.u8(uint8_t(list[k]->variant));
+        }
+        send(d, list[g]->client, m, uint32_t(w.size()));
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "Game server: race %u, %u players, track %u, %u laps", d->races, n, d->track,
+                  d->laps);
+    LOG_INFO(text);
+}
+
+void endReplay(Director* d)
+{
+    d->replayOver = true;
+    sendStatus(d);
+    uint32_t place[DIRECTOR_MAX_PLAYERS] = {};
+    places(d, place);
+    uint8_t results[kResultsSize] = {};
+    ByteWriter w(results, sizeof results);
+    w.u8(MSG_RESULTS);
+    for (uint32_t g = 0; g < d->gridCount; ++g) {
+        DirectorPlayer* p = onGrid(d, g);
+        w.u32le(place[g] + 1);
+        w.u32le(p && p->finished ? p->finishTime / 10 : uint32_t(HUNDREDTHS_NONE));
+        w.u32le(p && p->bestLap ? p->bestLap / 10 : uint32_t(HUNDREDTHS_NONE));
+        if (p && p->finished && place[g] < 6)
+            p->points += kPoints[place[g]];
+    }
+    for (DirectorPlayer& p : d->players)
+        if (p.client && p.player) {
+            if (p.inRace)
+                send(d, p.client, results, uint32_t(w.size()));
+            sendDriverList(d, p.client);
+            sendPage(d, p.client, PAGE_SCORE);
+            sendPage(d, p.client, PAGE_TRACK);
+            sendShow(d, p.client);
+            p.inRace = false;
+            p.ready = false;
+        }
+    d->phase = DIRECTOR_LOBBY;
+    d->gridCount = 0;
+    d->readySince = -1.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "Game server: race %u over, results sent", d->races);
+    LOG_INFO(text);
+}
+
+// A car's position through the lap tracker; a new lap is a crossing.
+void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETSTATE& state)
+{
+    if (!d->map || p.finished || raceTime <= 1 || !d->gridComplete)
+        return;
+    WCOL_QUERY q{};
+    q.point[0] = state.position[0];
+    q.point[1] = state.position[1];
+    q.point[2] = state.position[2];
+    q.segment = p.segment;
+    if (!wcol_CheckSideNearby(d->map, &q))
+        wcol_FindNearest(d->map, &q);
+    wcol_SideTest(d->map, &q);
+    p.segment = q.segment;
+    if (q.segment < 0 || uint32_t(q.segment) >= d->map->segmentCount)
+        return;
+    ProgressState& s = p.progress;
+    s.candidateCount = 1;
+    s.candidates[0] = uint32_t(q.segment);
+    const uint32_t before = s.lap;
+    state_BlockUpdate(&s, raceTime * 10);
+    // The last line crossing finishes the car without counting on.
+    const bool done = (s.flags & PROGRESS_FINISHED) != 0;
+    if (s.lap > before || done) {
+        const uint32_t laps = done ? s.lap : s.lap - 1;
+        p.lapsDone = laps < d->laps ? laps : d->laps;
+        const uint32_t lap = raceTime - p.lapStart;
+        if (raceTime > p.lapStart && (p.bestLap == 0 || lap < p.bestLap))
+            p.bestLap = lap;
+        p.lapStart = raceTime;
+        p.lastCross = raceTime;
+        p.crossed = true;
+        char text[96];
+        std::snprintf(text, sizeof text, "Game server: %s lap %u at %u ms", p.name, p.lapsDone, raceTime);
+        LOG_INFO(text);
+        if (p.lapsDone >= d->laps) {
+            p.finished = true;
+            p.finishTime = raceTime;
+            if (d->firstFinish < 0.0)
+                d->firstFinish = d->now;
+        }
+    }
+}
+
+void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
+{
+    const uint32_t form = message[0] - MSG_CAR_STATE;
+    const uint32_t size = phy_CarStateSize(form);
+    if (length < MSG_CAR_STATE_HEADER + size) {
+        ignored(d, p, "a short car state", message[0]);
+        return;
+    }
+    if (d->phase == DIRECTOR_LOBBY || !p.inRace)
+        return;
+    if (message[1] != p.grid) {
+        ignored(d, p, "a car state for another grid position", message[0]);
+        return;
+    }
+    PHY_NETSTATE state{};
+    if (!phy_CarStateUnpack(&state, message + MSG_CAR_STATE_HEADER, size, form)) {
+        ignored(d, p, "a car state that does not unpack", message[0]);
+        return;
+    }
+    p.stateSeen = true;
+    ByteReader r(message + 2, 4);
+    const uint32_t raceTime = r.u32le();
+    countLap(d, p, raceTime, state);
+    uint8_t out[kCarStateSize];
+    std::memcpy(out, message, MSG_CAR_STATE_HEADER + size);
+    out[1] = uint8_t(p.grid);
+    for (uint32_t g = 0; g < d->gridCount; ++g) {
+        DirectorPlayer* other = onGrid(d, g);
+        if (other && other != &p)
+            send(d, other->client, out, MSG_CAR_STATE_HEADER + size, 0);
+    }
+}
+
+void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
+{
+    if (length < MSG_JOIN_SIZE) {
+        ignored(d, p, "a short join", MSG_JOIN);
+        return;
+    }
+    ByteReader r(message, length);
+    r.skip(1);
+    const uint32_t options = r.u16le();
+    const uint32_t rate = r.u8();
+    const uint32_t track = r.u8();
+    const uint32_t laps = r.u8();
+    const uint32_t car = r.u8();
+    const uint32_t variant = r.u8();
+    r.skip(1 + 4 + 4); // tyre, view distance, game-master id
+    const uint8_t* name = r.view(DIRECTOR_NAME_SIZE);
+    bool terminated = false;
+    for (uint32_t i = 0; i < DIRECTOR_NAME_SIZE; ++i)
+        terminated = terminated || name[i] == 0;
+    if (!terminated || name[0] == 0 || track >= d->settings.trackCount || car >= d->settings.carCount ||
+        !multi_RateAllowed(rate)) {
+        ignored(d, p, "a join out of range", MSG_JOIN);
+        return;
+    }
+    // The name stays the first join's; the rest may change for the next race.
+    const bool first = !p.player;
+    if (first) {
+        p.player = true;
+        p.order = d->nextOrder++;
+        multi_CopyName(p.name, sizeof p.name, name, DIRECTOR_NAME_SIZE);
+        char text[80];
+        std::snprintf(text, sizeof text, "Game server: %s joined", p.name);
+        LOG_INFO(text);
+    } else if (std::strncmp(p.name, reinterpret_cast<const char*>(name), DIRECTOR_NAME_SIZE) != 0) {
+        ignored(d, p, "another name in a join", MSG_JOIN);
+    }
+    p.rate = rate <= d->settings.maxRate ? rate : multi_RateAtMost(d->settings.maxRate);
+    if (p.inRace)
+        return; // a rate change during the race
+    p.track = track;
+    p.laps = laps;
+    p.car = car;
+    p.variant = variant;
+    p.options = options;
+    if (first)
+        welcome(d, p);
+    else
+        p.ready = true;
+}
+
+void statusCode(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
+{
+    if (length < 2) {
+        ignored(d, p, "a short status code", MSG_STATUS_CODE);
+        return;
+    }
+    if (!p.inRace)
+        return;
+    if (message[1] == MSG_CODE_LOOP_BEGUN && d->phase == DIRECTOR_RACE)
+        p.loopBegun = true;
+    else if (message[1] == MSG_CODE_LEAVE_REPLAY && d->phase == DIRECTOR_REPLAY)
+        p.replayDone = true;
+}
+
+void chat(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
+{
+    if (length < 2) {
+        ignored(d, p, "a short chat", MSG_CHAT);
+        return;
+    }
+    char text[MULTI_CHAT_MAX + 1];
+    multi_CopyName(text, sizeof text, message + 1, length - 1);
+    uint8_t m[MULTI_CHAT_SHOWN + 1] = {uint8_t(MSG_CHAT)};
+    const int n = std::snprintf(reinterpret_cast<char*>(m + 1), MULTI_CHAT_SHOWN, "%s: %s", p.name, text);
+    const uint32_t used = n < 0 ? 0u : n >= int(MULTI_CHAT_SHOWN) ? uint32_t(MULTI_CHAT_SHOWN) - 1 : uint32_t(n);
+    toPlayers(d, m, used + 2);
+}
+
+bool allOnGrid(Director* d, bool DirectorPlayer::*flag)
+{
+    for (uint32_t g = 0; g < d->gridCount; ++g) {
+        const DirectorPlayer* p = onGrid(d, g);
+        if (p && !(p->*flag))
+            return false;
+    }
+    return true;
+}
+
+bool allFinishedOrLeft(Director* d)
+{
+    for (uint32_t g = 0; g < d->gridCount; ++g) {
+        const DirectorPlayer* p = onGrid(d, g);
+        if (p && !p->finished)
+            return false;
+    }
+    return true;
+}
+
+void lobbyStep(Director* d)
+{
+    DirectorPlayer* list[DIRECTOR_MAX_PLAYERS];
+    const uint32_t n = byOrder(d, list);
+    bool ready = n >= 2;
+    for (uint32_t i = 0; i < n && ready; ++i)
+        ready = list[i]->ready;
+    if (!ready) {
+        d->readySince = -1.0;
+        return;
+    }
+    if (d->readySince < 0.0)
+        d->readySince = d->now;
+    if (n >= d->settings.maxPlayers || d->now - d->readySince >= DIRECTOR_START_WAIT)
+        startRace(d);
+}
+
+void raceStep(Director* d)
+{
+    if (!d->mayStart && (allOnGrid(d, &DirectorPlayer::loopBegun) || d->now - d->setupTime >= DIRECTOR_MAY_START)) {
+        d->mayStart = true;
+        d->mayStartTime = d->now;
+    }
+    if (d->mayStart && !d->gridComplete &&
+        (allOnGrid(d, &DirectorPlayer::stateSeen) || d->now - d->mayStartTime >= DIRECTOR_GRID_WAIT))
+        d->gridComplete = true;
+    if (d->gridComplete && !d->raceOver &&
+        (allFinishedOrLeft(d) || (d->firstFinish >= 0.0 && d->now - d->firstFinish >= DIRECTOR_FINISH_WAIT))) {
+        d->raceOver = true;
+        d->overTime = d->now;
+        d->phase = DIRECTOR_REPLAY;
+        sendCarFlags(d);
+    }
+}
+
+} // namespace
+
+uint32_t director_Start(Director* director, AprotServer* server, const DirectorSettings& settings)
+{
+    if (!director || !server || settings.maxPlayers < 2 || settings.maxPlayers > DIRECTOR_MAX_PLAYERS ||
+        !multi_RateAllowed(settings.maxRate))
+        return 0;
+    *director = Director{};
+    director->server = server;
+    director->settings = settings;
+    director->phase = DIRECTOR_LOBBY;
+    director->readySince = -1.0;
+    director->firstFinish = -1.0;
+    return 1;
+}
+
+void director_Joined(Director* director, uint32_t client)
+{
+    DirectorPlayer* p = slot(director, client);
+    if (!p)
+        return;
+    *p = DirectorPlayer{};
+    p->client = client;
+    p->segment = -1;
+}
+
+void director_Left(Director* director, uint32_t client)
+{
+    DirectorPlayer* p = slot(director, client);
+    if (!p || !p->client)
+        return;
+    if (p->player) {
+        char text[80];
+        std::snprintf(text, sizeof text, "Game server: %s left", p->name);
+        LOG_INFO(text);
+    }
+    const bool racing = p->inRace && director->phase != DIRECTOR_LOBBY;
+    if (racing)
+        director->gridGone[p->grid] = true;
+    *p = DirectorPlayer{};
+    // Its grid place stays, out of the race.
+    if (racing)
+        sendCarFlags(director);
+}
+
+void director_Message(Director* director, uint32_t client, const uint8_t* message, uint32_t length)
+{
+    DirectorPlayer* p = slot(director, client);
+    if (!p || !p->client || !message || length == 0)
+        return;
+    const uint32_t type = message[0];
+    if (!p->player && type != MSG_JOIN) {
+        ignored(director, *p, "a message before the join", type);
+        return;
+    }
+    switch (type) {
+    case MSG_JOIN: join(director, *p, message, length); break;
+    case MSG_CHAT: chat(director, *p, message, length); break;
+    case MSG_CAR_STATE:
+    case MSG_CAR_STATE_SHORT:
+    case MSG_CAR_STATE_SHORTEST: carState(director, *p, message, length); break;
+    case MSG_STATUS_CODE: statusCode(director, *p, message, length); break;
+    case MSG_VIEWED_CAR:
+        if (length < MSG_VIEWED_CAR_SIZE)
+            ignored(director, *p, "a short viewed car", type);
+        break;
+    default: ignored(director, *p, "a message of the server's or of no type", type); break;
+    }
+}
+
+void director_Step(Director* director, double now, double wait)
+{
+    Director* d = director;
+    d->now = now;
+    for (uint32_t n = 0; n < DIRECTOR_MESSAGES_PER_STEP; ++n) {
+        uint32_t client = 0;
+        const uint8_t* message = nullptr;
+        uint32_t length = 0;
+        const uint32_t result = server_Poll(d->server, &client, &message, &length, n == 0 ? wait : 0.0);
+        if (result == APROT_NOTHING)
+            break;
+        if (result == SERVER_JOINED)
+            director_Joined(d, client);
+        else if (result == APROT_OK)
+            director_Message(d, client, message, length);
+        else if (client)
+            director_Left(d, client);
+    }
+    // Slots whose client is gone from the server while between races.
+    for (uint32_t c = 1; c <= SERVER_MAX_CLIENTS; ++c) {
+        DirectorPlayer& p = d->players[c - 1];
+        if (p.client && !server_IsConnected(d->server, c))
+            director_Left(d, c);
+    }
+    director_Tick(d, now);
+    server_Flush(d->server);
+}
+
+void director_Tick(Director* director, double now)
+{
+    Director* d = director;
+    d->now = now;
+    switch (d->phase) {
+    case DIRECTOR_LOBBY: lobbyStep(d); break;
+    case DIRECTOR_RACE: raceStep(d); break;
+    case DIRECTOR_REPLAY:
+        if (allOnGrid(d, &DirectorPlayer::replayDone) || d->now - d->overTime >= DIRECTOR_REPLAY_WAIT)
+            endReplay(d);
+        break;
+    }
+    if (d->phase != DIRECTOR_LOBBY) {
+        bool crossing = false;
+        for (uint32_t g = 0; g < d->gridCount; ++g)
+            crossing = crossing || (onGrid(d, g) && onGrid(d, g)->crossed);
+        if (crossing || statusBits(d) != d->lastBits || d->now - d->lastStatus >= DIRECTOR_STATUS_INTERVAL) {
+            sendStatus(d);
+            if (crossing)
+                sendCarFlags(d);
+        }
+    }
+}
+
+void director_Stop(Director* director)
+{
+    if (director)
+        *director = Director{};
+}
+
+uint32_t director_PlayerCount(const Director* director)
+{
+    uint32_t n = 0;
+    for (const DirectorPlayer& p : director->players)
+        n += p.client && p.player ? 1 : 0;
+    return n;
+}
+
+uint32_t director_GameMaster(const Director* director)
+{
+    const DirectorPlayer* best = nullptr;
+    for (const DirectorPlayer& p : director->players)
+        if (p.client && p.player && (!best || p.order < best->order))
+            best = &p;
+    return best ? best->client : 0;
+}

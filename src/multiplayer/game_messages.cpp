@@ -1,0 +1,464 @@
+#include "multiplayer/game_messages.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "multiplayer/playback.h"
+#include "physics/car_state.h"
+#include "race/hud.h"
+#include "race/race_setup.h"
+#include "shell/config_values.h"
+
+#include <cstdio>
+#include <cstring>
+
+const uint32_t multi_Rates[7] = {1, 5, 10, 20, 40, 80, 160};
+
+namespace {
+
+MultiMessages g_messages;
+AprotClient g_client{};
+MultiSendFn g_send = nullptr;
+
+enum : uint32_t {
+    RACE_OPTION_128 = 128,
+    RACE_OPTION_NO_16 = 16, // never set in a network race
+};
+
+// Option bits A 3..7 and B 0..2, as race_SetFlags arguments.
+const uint32_t kOptionsA[5] = {1, 2, 4, 8, 32};
+const uint32_t kOptionsB[3] = {64, 128, 256};
+
+void setOption(uint32_t flag, bool on)
+{
+    if (on)
+        race_SetFlags(flag);
+    else
+        race_ClearFlags(flag);
+}
+
+void setState(uint32_t bit, bool on)
+{
+    if (on)
+        RaceSetup.State |= bit;
+    else
+        RaceSetup.State &= ~bit;
+}
+
+uint32_t send(const uint8_t* data, uint32_t length, uint32_t flags)
+{
+    if (g_send)
+        return g_send(data, length, flags);
+    return client_Send(&g_client, data, length, flags);
+}
+
+uint32_t playerCount() { return race_PlayerCount(); }
+
+} // namespace
+
+bool multi_RateAllowed(uint32_t rate)
+{
+    for (uint32_t r : multi_Rates)
+        if (r == rate)
+            return true;
+    return false;
+}
+
+uint32_t multi_RateAtMost(uint32_t rate)
+{
+    uint32_t best = multi_Rates[0];
+    for (uint32_t r : multi_Rates)
+        if (r <= rate)
+            best = r;
+    return best;
+}
+
+MultiMessages& multi_Messages() { return g_messages; }
+
+void multi_SetSendHook(MultiSendFn hook) { g_send = hook; }
+
+AprotClient* multi_Client() { return &g_client; }
+
+void multi_CopyName(char* out, uint32_t size, const uint8_t* field, uint32_t fieldSize)
+{
+    if (!out || size == 0)
+        return;
+    uint32_t n = 0;
+    while (n + 1 < size && n < fieldSize && field[n] != 0) {
+        out[n] = char(field[n]);
+        ++n;
+    }
+    out[n] = 0;
+}
+
+uint32_t multi_BuildJoin(uint8_t* out)
+{
+    const RaceSetupBlock& r = RaceSetup;
+    ByteWriter w(out, MSG_JOIN_SIZE);
+    uint16_t options = 0;
+    if (r.GameTrackMode == 1)
+        options |= MSG_JOIN_DIRECTION;
+    if (r.GameAtmosphere == 1)
+        options |= MSG_JOIN_CONDITION;
+    if (r.GameStartMode == 1)
+        options |= MSG_JOIN_START_TYPE;
+    w.u8(MSG_JOIN);
+    w.u16le(options);
+    w.u8(uint8_t(g_messages.rate));
+    w.u8(uint8_t(r.TrackId));
+    w.u8(uint8_t(r.GameNLaps));
+    w.u8(uint8_t(r.GameCar));
+    w.u8(uint8_t(r.GameTyre));
+    w.u8(uint8_t(r.GameTyre));
+    w.f32le(main_Settings.viewDistance);
+    w.u32le(g_messages.gameMasterId);
+    char name[MULTI_NAME_SIZE] = {};
+    multi_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(g_messages.playerName),
+                   sizeof g_messages.playerName);
+    w.bytes(name, sizeof name);
+    return uint32_t(w.size());
+}
+
+uint32_t multi_BuildStatusCode(uint8_t* out, uint32_t code)
+{
+    std::memset(out, 0, MSG_STATUS_CODE_SIZE);
+    out[0] = MSG_STATUS_CODE;
+    out[1] = uint8_t(code);
+    return MSG_STATUS_CODE_SIZE;
+}
+
+uint32_t multi_BuildChat(uint8_t* out, const char* text)
+{
+    if (!text)
+        return 0;
+    uint32_t n = 0;
+    while (n < MULTI_CHAT_MAX && text[n])
+        ++n;
+    out[0] = MSG_CHAT;
+    std::memcpy(out + 1, text, n);
+    out[1 + n] = 0;
+    return n + 2;
+}
+
+uint32_t multi_BuildViewedCar(uint8_t* out, uint32_t car)
+{
+    out[0] = MSG_VIEWED_CAR;
+    out[1] = 0;
+    out[2] = uint8_t(car);
+    return MSG_VIEWED_CAR_SIZE;
+}
+
+uint32_t multi_BuildCarState(uint8_t* out, uint32_t capacity, uint32_t grid, uint32_t raceTime,
+                             const uint8_t* packed, uint32_t packedSize)
+{
+    uint32_t type = 0;
+    if (packedSize == PHY_STATE_FULL_SIZE)
+        type = MSG_CAR_STATE;
+    else if (packedSize == PHY_STATE_SHORT_SIZE)
+        type = MSG_CAR_STATE_SHORT;
+    else if (packedSize == PHY_STATE_MINIMAL_SIZE)
+        type = MSG_CAR_STATE_SHORTEST;
+    if (!type || capacity < MSG_CAR_STATE_HEADER + packedSize)
+        return 0;
+    ByteWriter w(out, capacity);
+    w.u8(uint8_t(type));
+    w.u8(uint8_t(grid));
+    w.u32le(raceTime);
+    w.bytes(packed, packedSize);
+    return uint32_t(w.size());
+}
+
+uint32_t multi_SendJoin()
+{
+    const uint32_t n = multi_BuildJoin(g_messages.send);
+    return send(g_messages.send, n, CHANNEL_RELIABLE);
+}
+
+uint32_t multi_SendStatusCode(uint32_t code)
+{
+    const uint32_t n = multi_BuildStatusCode(g_messages.send, code);
+    return send(g_messages.send, n, CHANNEL_RELIABLE);
+}
+
+uint32_t multi_SendText(const char* text)
+{
+    const uint32_t n = multi_BuildChat(g_messages.send, text);
+    if (!n)
+        return APROT_BAD_ARGUMENT;
+    return send(g_messages.send, n, CHANNEL_RELIABLE);
+}
+
+uint32_t multi_SendCarStateAt(uint32_t raceTime)
+{
+    for (uint32_t i = 0; i < playerCount(); ++i) {
+        const PHY_CAR& car = RaceSetup.Cars[i];
+        if (car.playerType != PHY_PLAYER_HUMAN || !car.loadedModel)
+            continue;
+        uint8_t packed[PHY_STATE_MAX_SIZE];
+        const uint32_t size = phy_CarStatePackFromCar(packed, sizeof packed, &car, 0);
+        const uint32_t n =
+            multi_BuildCarState(g_messages.send, sizeof g_messages.send, g_messages.ownGrid, raceTime, packed, size);
+        if (!n)
+            return APROT_BAD_ARGUMENT;
+        if (multi_TraceFile()) {
+            PHY_NETSTATE state{};
+            phy_CarStateUnpack(&state, packed, size, 0);
+            char line[128];
+            std::snprintf(line, sizeof line, "S %u %u %.3f %.3f %.3f", raceTime, g_messages.ownGrid,
+                          double(state.position[0]), double(state.position[1]), double(state.position[2]));
+            multi_TraceLine(line);
+        }
+        return send(g_messages.send, n, 0);
+    }
+    return APROT_NOT_CONNECTED;
+}
+
+uint32_t multi_SendViewedCar()
+{
+    const uint32_t viewed = RaceSetup.ViewedCar;
+    if (viewed == g_messages.viewedReported)
+        return APROT_OK;
+    g_messages.viewedReported = viewed;
+    const uint32_t n = multi_BuildViewedCar(g_messages.send, viewed);
+    return send(g_messages.send, n, CHANNEL_RELIABLE);
+}
+
+uint32_t multi_ReceiveScreenPage(const uint8_t* message, uint32_t length)
+{
+    if (!message || length < MSG_SCREEN_PAGE_SIZE)
+        return 0;
+    const uint32_t page = message[1];
+    if (page >= MULTI_PAGES)
+        return 0;
+    g_messages.pageWord |= 2u << page;
+    setOption(RACE_OPTION_128, (message[3] & 2) != 0);
+    if (RaceSetup.GameCar > MULTI_CAR_LIMIT)
+        RaceSetup.GameCar = MULTI_CAR_LIMIT;
+    return 1;
+}
+
+uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
+{
+    if (!message || length < MSG_DRIVER_LIST_HEADER)
+        return 0;
+    ByteReader r(message, length);
+    r.skip(1);
+    uint32_t count = r.u8();
+    const uint32_t track = r.u8();
+    if (count > MULTI_CARS)
+        count = MULTI_CARS;
+    if (length < MSG_DRIVER_LIST_HEADER + count * MSG_DRIVER_ENTRY)
+        return 0;
+    RaceSetup.NumPlayers = count;
+    if (track < RaceSetup.TrackCount)
+        RaceSetup.TrackId = track;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* name = r.view(MULTI_NAME_SIZE);
+        multi_CopyName(RaceSetup.Cars[i].name, MULTI_NAME_SIZE, name, MULTI_NAME_SIZE);
+        g_messages.cars[i].listValue = r.u16le();
+    }
+    return 1;
+}
+
+uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
+{
+    RaceSetupBlock& rs = RaceSetup;
+    if (!message || length < MSG_RACE_SETUP_HEADER) {
+        LOG_ERROR("Race setup too short!");
+        return 0;
+    }
+    ByteReader r(message, length);
+    r.skip(1);
+    const uint32_t a = r.u8();
+    const uint32_t b = r.u8();
+    const uint32_t own = r.u8();
+    uint32_t maxRate = r.u8();
+    const uint32_t players = r.u8();
+    const uint32_t laps = r.u8();
+    const uint32_t track = r.u8();
+    if (players == 0 || players > MULTI_CARS || own >= players ||
+        length < MSG_RACE_SETUP_HEADER + players * MSG_RACE_SETUP_ENTRY) {
+        char text[80];
+        std::snprintf(text, sizeof text, "Race setup refused: players %u, own grid position %u", players, own);
+        LOG_ERROR(text);
+        return 0;
+    }
+    // Every car must be one the tables know before anything is changed.
+    for (uint32_t i = 0; i < players; ++i) {
+        const uint32_t car = message[MSG_RACE_SETUP_HEADER + i * MSG_RACE_SETUP_ENTRY + MSG_SETUP_NAME_SIZE];
+        if (rs.CarData && car >= rs.CarDataCount) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Race setup refused: car %u unknown", car);
+            LOG_ERROR(text);
+            return 0;
+        }
+    }
+    race_SetupClear();
+    setState(STATE_UNDER_WAY_A, a & 1);
+    setState(STATE_UNDER_WAY_B, a & 2);
+    setState(STATE_NET_READY_AFTER_REPLAY, a & 4);
+    for (uint32_t i = 0; i < 5; ++i)
+        setOption(kOptionsA[i], (a >> (3 + i)) & 1);
+    for (uint32_t i = 0; i < 3; ++i)
+        setOption(kOptionsB[i], (b >> i) & 1);
+    g_messages.setupWord = (b >> 3) & 1;
+    race_ClearFlags(RACE_OPTION_NO_16);
+    if (!multi_RateAllowed(maxRate))
+        maxRate = multi_RateAtMost(maxRate);
+    g_messages.serverMaxRate = maxRate;
+    if (g_messages.rate > maxRate)
+        g_messages.rate = maxRate;
+    if (!race_SetNumPlayers(players) || !race_SetTrack(track) || !race_SetLaps(laps))
+        return 0;
+    g_messages.ownGrid = own;
+    g_messages.viewedReported = own;
+    for (uint32_t i = 0; i < players; ++i) {
+        char name[MSG_SETUP_NAME_SIZE] = {};
+        multi_CopyName(name, sizeof name, r.view(MSG_SETUP_NAME_SIZE), MSG_SETUP_NAME_SIZE);
+        const uint32_t car = r.u8();
+        r.skip(1);
+        const uint32_t variant = r.u8();
+        const bool local = i == own && !(a & 1);
+        const uint32_t set = local ? race_SetPlayer(i, name, car, variant, &rs.CarSetup)
+                                   : race_SetNetworkPlayer(i, name, 0, car, variant);
+        if (!set || !race_AddCar(car, variant, i == own ? 1 : 0))
+            return 0;
+        g_messages.cars[i] = MultiCarRace{};
+        g_messages.cars[i].marker = -1;
+    }
+    return 1;
+}
+
+uint32_t multi_ReceiveResults(const uint8_t* message, uint32_t length)
+{
+    if (!message || length < 1)
+        return 0;
+    ByteReader r(message, length);
+    r.skip(1);
+    for (uint32_t i = 0; i < playerCount() && r.has(MSG_RESULTS_ENTRY); ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        for (uint32_t& word : g_messages.cars[i].result)
+            word = r.u32le();
+        car.resultPosition = g_messages.cars[i].result[0];
+        car.resultRaceTime = g_messages.cars[i].result[1];
+        car.resultBestLap = g_messages.cars[i].result[2];
+    }
+    return 1;
+}
+
+uint32_t multi_ReceiveChat(const uint8_t* message, uint32_t length, char out[MULTI_CHAT_SHOWN])
+{
+    if (!message || length < 1)
+        return 0;
+    char line[MULTI_CHAT_SHOWN];
+    multi_CopyName(line, sizeof line, message + 1, length - 1);
+    if (out)
+        std::memcpy(out, line, sizeof line);
+    hud_ChatAddLine(line);
+    return 1;
+}
+
+uint32_t multi_ReceiveCarState(const uint8_t* message, uint32_t length, uint32_t localTime)
+{
+    if (!message || length < MSG_CAR_STATE_HEADER)
+        return 0;
+    const uint32_t form = message[0] - MSG_CAR_STATE;
+    const uint32_t size = phy_CarStateSize(form);
+    const uint32_t car = message[1];
+    if (form > 2 || length < MSG_CAR_STATE_HEADER + size || car >= MULTI_CARS)
+        return 0;
+    ByteReader r(message, length);
+    r.skip(2);
+    const uint32_t time = r.u32le();
+    return multi_StoreState(car, time, message + MSG_CAR_STATE_HEADER, size, form, localTime);
+}
+
+uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
+{
+    if (!message || length < MSG_RACE_STATUS_SIZE)
+        return 0;
+    RaceSetupBlock& rs = RaceSetup;
+    ByteReader r(message, length);
+    r.skip(1);
+    const uint32_t bits = r.u8();
+    uint8_t lapByte[MULTI_CARS];
+    uint32_t crossTime[MULTI_CARS];
+    for (uint8_t& b : lapByte)
+        b = r.u8();
+    for (uint32_t& t : crossTime)
+        t = r.u32le();
+    if (bits & MSG_STATUS_BIT1)
+        rs.NetRaceWord |= NET_STATUS_BIT1;
+    if (bits & MSG_STATUS_MAY_START)
+        rs.NetRaceWord |= NET_MAY_START;
+    if (bits & MSG_STATUS_GRID_COMPLETE)
+        rs.NetRaceWord |= NET_GRID_COMPLETE;
+    if (bits & MSG_STATUS_RACE_OVER)
+        rs.NetRaceWord |= NET_RACE_OVER;
+    if (bits & MSG_STATUS_REPLAY_OVER)
+        rs.NetRaceWord |= NET_REPLAY_OVER;
+    const uint32_t laps = rs.GameNLaps;
+    for (uint32_t i = 0; i < playerCount(); ++i) {
+        PHY_CAR& car = rs.Cars[i];
+        MultiCarRace& c = g_messages.cars[i];
+        if (car.statusFlags & PHY_STATUS_FINISHED)
+            continue;
+        const uint32_t b = lapByte[i];
+        const uint32_t t = crossTime[i];
+        const bool crossed = (b & MSG_LAP_CROSSED) != 0;
+        uint32_t lap = b & 127;
+        // The lap arrays hold the race's laps and no more.
+        if (lap > laps)
+            lap = laps;
+        if (crossed && c.marker != 0 && lap == laps) {
+            car.statusFlags |= PHY_STATUS_FINISHED;
+            car.race.raceTime = t * 10;
+        }
+        c.marker = crossed ? 0 : -1;
+        c.lastCross = t;
+        c.laps = lap;
+        car.lapsCompleted = uint16_t(lap);
+        car.race.currentLap = lap + 1 < PHY_LAP_ROWS ? lap + 1 : PHY_LAP_ROWS - 1;
+        car.race.currentSector = c.marker;
+        car.race.lastCrossTime = t * 10;
+        if (c.marker == 0 && t > c.previousCross) {
+            c.lastLap = t - c.previousCross;
+            c.previousCross = t;
+            if (c.bestLap == 0 || c.lastLap < c.bestLap)
+                c.bestLap = c.lastLap;
+            car.race.lapStartTime = t * 10;
+            car.race.bestLap = c.bestLap * 10;
+            car.race.sectorTime[car.race.currentLap][0] = t * 10;
+        }
+    }
+    const uint32_t followed = rs.ViewedCar;
+    if (followed < playerCount()) {
+        if (bits & MSG_STATUS_FOLLOWED)
+            rs.Cars[followed].statusFlags |= PHY_STATUS_WRONG_WAY;
+        else
+            rs.Cars[followed].statusFlags &= ~uint32_t(PHY_STATUS_WRONG_WAY);
+    }
+    return 1;
+}
+
+uint32_t multi_ReceiveCarFlags(const uint8_t* message, uint32_t length)
+{
+    if (!message || length < 1)
+        return 0;
+    const bool assistsOff = !(RaceSetup.RaceOptions & RACE_OPT_CPU_ASSISTS);
+    for (uint32_t i = 0; i < playerCount() && i + 1 < length; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        const uint32_t b = message[1 + i];
+        if (b & MSG_FLAG_OUT)
+            car.carFlags |= PLAYBACK_CAR_OUT;
+        else
+            car.carFlags &= ~uint32_t(PLAYBACK_CAR_OUT);
+        if (car.playerType != PHY_PLAYER_HUMAN || assistsOff) {
+            if (b & MSG_FLAG_LOST)
+                car.carFlags |= PLAYBACK_CAR_LOST;
+            else
+                car.carFlags &= ~uint32_t(PLAYBACK_CAR_LOST);
+        }
+        car.race.position = b & MSG_FLAG_POSITION;
+    }
+    return 1;
+}

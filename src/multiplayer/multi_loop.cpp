@@ -1,0 +1,730 @@
+#include "multiplayer/multi_loop.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/strings.h"
+#include "multiplayer/client.h"
+#include "multiplayer/game_messages.h"
+#include "multiplayer/playback.h"
+#include "physics/car_update.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/login_name.h"
+#include "race/hud.h"
+#include "race/race_setup.h"
+#include "race/replay.h"
+#include "renderer/drender.h"
+#include "shell/config.h"
+#include "shell/control_table.h"
+#include "shell/dialog_box.h"
+#include "shell/input_poll.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+enum : uint32_t {
+    KEY_ALT = 56,
+    KEY_F4 = 62,
+    RACE_STEPS_PER_SECOND = 160,
+    NUMBER_DIGITS = 9, // a chat command's number has at most this many digits
+    COMMAND_WORD = 32,
+    ARGUMENT_WORD = 16,
+    PLAYER_NAME_MAX = 19,
+};
+
+constexpr double kFrameSeconds = double(MULTI_FRAME_MS) / 1000.0;
+
+struct LoopState {
+    char address[MULTI_ADDRESS_SIZE] = {};
+    char password[MULTI_PASSWORD_SIZE] = {};
+    bool clientUp = false;
+    bool connected = false;
+    uint8_t deferred[MULTI_DEFERRED][MULTI_DEFERRED_SIZE] = {};
+    uint32_t deferredLength[MULTI_DEFERRED] = {};
+    bool deadlineSet = false;
+    uint32_t deadline = 0; // frame clock, ms
+    uint32_t sendAccumulator = 0;
+    uint32_t lastRunTicks = 0;
+    bool joinSent = false;
+    uint32_t illegalReported = 0; // message types reported in this phase, a bit each
+    MultiScreenFn screen = nullptr;
+};
+
+LoopState g;
+
+uint32_t now() { return platform::clock_Milliseconds(); }
+
+bool watchingOffline() { return (RaceSetup.State & STATE_NO_BEST_TIMES) != 0; }
+
+void quit() { RaceSetup.State |= STATE_QUIT; }
+
+void chatLine(const char* text) { hud_ChatAddLine(text); }
+
+void reportIllegal(uint32_t type)
+{
+    const uint32_t bit = type < 32 ? 1u << type : 1u << 31;
+    if (g.illegalReported & bit)
+        return;
+    g.illegalReported |= bit;
+    char text[64];
+    std::snprintf(text, sizeof text, "Illegal packet received!, Type: %u", type);
+    LOG_WARNING(text);
+}
+
+void tellPlayer(const char* title, const char* text)
+{
+    LOG_ERROR(title, " ", text);
+    platform::DialogItem items[2] = {};
+    items[0].kind = platform::DIALOG_TEXT;
+    items[0].label = text;
+    items[1].kind = platform::DIALOG_BUTTON;
+    items[1].label = "OK";
+    items[1].result = 1;
+    platform::DialogSpec spec{};
+    spec.title = title;
+    spec.items = items;
+    spec.itemCount = 2;
+    spec.defaultResult = 1;
+    spec.cancelResult = 1;
+    spec.rightMargin = -1;
+    spec.topMargin = -1;
+    uint32_t answer = 0;
+    dlgbox_Run(&spec, &answer);
+}
+
+// The deadline of a wait whose link broke: set once, then passed or not.
+bool givenUp(uint32_t received)
+{
+    if (!received && !g.deadlineSet) {
+        g.deadlineSet = true;
+        g.deadline = now() + MULTI_GIVE_UP_MS;
+    }
+    return g.deadlineSet && int32_t(now() - g.deadline) >= 0;
+}
+
+void flush()
+{
+    if (g.clientUp)
+        client_Flush(multi_Client());
+}
+
+uint32_t poll(const uint8_t** message, uint32_t* length, double wait)
+{
+    if (!g.clientUp)
+        return APROT_CLOSED;
+    return client_Poll(multi_Client(), message, length, wait);
+}
+
+// One frame of a wait loop: the window pumped and the input read once;
+// false when the window is gone or Alt+F4 asks to quit. inRace: the race's
+// polls leave the frame clock to the race loop, so the wait moves it itself.
+bool waitFrame(bool inRace)
+{
+    if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE) {
+        quit();
+        return false;
+    }
+    if (inRace)
+        platform::clock_BeginFrame();
+    if (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) {
+        quit();
+        return false;
+    }
+    return !(RaceSetup.State & STATE_QUIT);
+}
+
+bool linkBroken(uint32_t result)
+{
+    const char* text = nullptr;
+    switch (result) {
+    case APROT_CLOSED: text = "Gameserver disconnected!"; break;
+    case APROT_TIMED_OUT: text = "Gameserver connection timed out!"; break;
+    case APROT_OVERFLOW: text = "Gameserver connection overflowed!"; break;
+    case APROT_FATAL: text = "Gameserver connection caused a critial error!"; break;
+    default: return false;
+    }
+    chatLine(text);
+    LOG_WARNING(text);
+    quit();
+    return true;
+}
+
+void writeLength(ReplayFile* file, uint32_t length)
+{
+    const uint8_t bytes[2] = {uint8_t(length), uint8_t(length >> 8)};
+    replay_WritePacked(file, bytes, 2);
+}
+
+// Every network car whose newest state has come stands where it says.
+void placeNetworkCars()
+{
+    PlaybackState& p = multi_Playback();
+    for (uint32_t i = 0; i < race_PlayerCount() && i < PLAYBACK_CARS; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        if (car.playerType != PHY_PLAYER_NETWORK || p.history[i].entries[0].time == 0)
+            continue;
+        car.netState = p.history[i].entries[0].state;
+        car.controls.buttons = 1;
+        phy_NetCarApplyState(&car, car.netState);
+    }
+}
+
+uint32_t localTime() { return RaceSetup.RaceTime / 10; }
+
+// A word of at most size - 1 characters from text; the text after it.
+const char* word(const char* text, char* out, uint32_t size)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    uint32_t n = 0;
+    while (*text && *text != ' ' && *text != '\t') {
+        if (n + 1 < size)
+            out[n++] = *text;
+        ++text;
+    }
+    out[n] = 0;
+    return text;
+}
+
+// A plain decimal number of at most nine digits.
+bool number(const char* text, uint32_t* value)
+{
+    uint32_t v = 0;
+    uint32_t n = 0;
+    for (; text[n]; ++n) {
+        if (text[n] < '0' || text[n] > '9' || n >= NUMBER_DIGITS)
+            return false;
+        v = v * 10 + uint32_t(text[n] - '0');
+    }
+    *value = v;
+    return n > 0;
+}
+
+void show(const char* format, uint32_t a, uint32_t b = 0)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, a, b);
+    chatLine(text);
+}
+
+uint32_t afterRaceReceive()
+{
+    if (RaceSetup.NetRaceWord & NET_REPLAY_OVER)
+        return 1;
+    const uint8_t* message = nullptr;
+    uint32_t length = 0;
+    const uint32_t result = poll(&message, &length, 0.0);
+    if (linkBroken(result))
+        return 0;
+    if (result != APROT_OK || length == 0)
+        return 1;
+    switch (message[0]) {
+    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return 0;
+    case MSG_CHAT: multi_ReceiveChat(message, length); break;
+    case MSG_RACE_STATUS:
+        multi_ReceiveRaceStatus(message, length);
+        client_SetTimeOut(multi_Client(), MULTI_BETWEEN_TIME_OUT);
+        break;
+    default: reportIllegal(message[0]); break;
+    }
+    return 1;
+}
+
+bool readPassword(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    if (files::readFile(path, &bytes) != 0) {
+        LOG_ERROR("The password file '", path, "' cannot be read");
+        return false;
+    }
+    uint32_t n = 0;
+    while (n < bytes.size() && bytes[n] != '\n' && bytes[n] != '\r' && bytes[n] != 0)
+        ++n;
+    if (n >= MULTI_PASSWORD_SIZE) {
+        LOG_ERROR("The password in '", path, "' is longer than 15 characters");
+        return false;
+    }
+    std::memcpy(g.password, bytes.data(), n);
+    g.password[n] = 0;
+    return true;
+}
+
+} // namespace
+
+void multi_Reset()
+{
+    if (g.clientUp)
+        client_Disconnect(multi_Client());
+    *multi_Client() = AprotClient{};
+    const MultiScreenFn screen = g.screen;
+    g = LoopState{};
+    g.screen = screen;
+    multi_Messages() = MultiMessages{};
+    multi_ClearHistories();
+    multi_Playback().misses = 0;
+}
+
+uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
+{
+    MultiMessages& m = multi_Messages();
+    m.gameMasterId = 0;
+    g.address[0] = 0;
+    std::memset(g.password, 0, sizeof g.password);
+    m.rate = 10;
+    m.predict = 2;
+    if (argCount < 2 || !argVector)
+        return 1;
+    for (int i = 1; i + 1 < argCount; ++i) {
+        const char* key = argVector[i];
+        const char* value = argVector[i + 1];
+        if (!key || !value)
+            continue;
+        const size_t length = std::strlen(value);
+        if (str_EqualNoCase(key, "-address")) {
+            if (length < MULTI_ADDRESS_SIZE) {
+                std::memcpy(g.address, value, length + 1);
+                RaceSetup.State |= STATE_NETWORK;
+            }
+        } else if (str_EqualNoCase(key, "-gamemasterid")) {
+            uint32_t id = 0;
+            if (length < 16 && number(value, &id))
+                m.gameMasterId = id;
+        } else if (str_EqualNoCase(key, "-password")) {
+            if (length < MULTI_PASSWORD_SIZE)
+                std::memcpy(g.password, value, length + 1);
+        } else if (str_EqualNoCase(key, "-passwordfile")) {
+            if (!readPassword(value))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+const char* multi_Address() { return g.address; }
+
+uint32_t multi_Init()
+{
+    MultiMessages& m = multi_Messages();
+    std::string login = platform::login_Name();
+    const char* name = config_GetString("PlayerName", login.empty() ? "Player" : login.c_str());
+    multi_CopyName(m.playerName, PLAYER_NAME_MAX + 1, reinterpret_cast<const uint8_t*>(name), uint32_t(std::strlen(name)));
+    const uint32_t rate = config_GetDword("MultiRate", 10);
+    m.rate = multi_RateAllowed(rate) ? rate : 10;
+    uint32_t predict = config_GetDword("MultiPredict", 2);
+    m.predict = predict < 1 ? 1 : predict > 6 ? 6 : predict;
+
+    AprotClient* client = multi_Client();
+    *client = AprotClient{};
+    if (client_Init(client, MULTI_GAME_VERSION, MULTI_WINDOW) != APROT_OK) {
+        LOG_ERROR("Client init failed");
+        return 0;
+    }
+    g.clientUp = true;
+    const uint32_t result = client_Connect(client, g.address, g.password, MULTI_CONNECT_TIME_OUT);
+    if (result != APROT_OK) {
+        const char* title = "Game server connection error!";
+        char text[96];
+        switch (result) {
+        case APROT_WRONG_VERSION: std::snprintf(text, sizeof text, "Wrong APROT version!"); break;
+        case APROT_WRONG_PASSWORD: std::snprintf(text, sizeof text, "Invalid password!"); break;
+        case APROT_BANNED: std::snprintf(text, sizeof text, "You're banned!"); break;
+        case APROT_SERVER_FULL: std::snprintf(text, sizeof text, "Server full!"); break;
+        case APROT_NO_ANSWER: std::snprintf(text, sizeof text, "Server not found!"); break;
+        case APROT_HOST_FAILED:
+            title = "DNS lockup failed!";
+            std::snprintf(text, sizeof text, "Server not found!");
+            break;
+        default: std::snprintf(text, sizeof text, "Connection failed (result %u)!", result); break;
+        }
+        tellPlayer(title, text);
+        client_Disconnect(client);
+        g.clientUp = false;
+        return 0;
+    }
+    g.connected = true;
+    LOG_INFO("Multiplayer system connected to gameserver: ", g.address);
+    multi_SendJoin();
+    flush();
+    return 1;
+}
+
+void multi_Exit()
+{
+    MultiMessages& m = multi_Messages();
+    char name[PLAYER_NAME_MAX + 1];
+    multi_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(m.playerName), sizeof m.playerName);
+    if (name[0])
+        std::snprintf(RaceSetup.PlayerName, sizeof RaceSetup.PlayerName, "%s", name);
+    if (g.clientUp)
+        client_Disconnect(multi_Client());
+    g.clientUp = false;
+    g.connected = false;
+}
+
+void multi_SetScreenHook(MultiScreenFn screen) { g.screen = screen; }
+
+void multi_RunDeferred()
+{
+    for (uint32_t i = 0; i < MULTI_DEFERRED && !(RaceSetup.State & STATE_QUIT); ++i) {
+        uint8_t* entry = g.deferred[i];
+        const uint32_t length = g.deferredLength[i];
+        if (length == 0)
+            break;
+        switch (entry[0]) {
+        case MSG_SCREEN_PAGE: multi_ReceiveScreenPage(entry, length); break;
+        case MSG_DRIVER_LIST: multi_ReceiveDriverList(entry, length); break;
+        case MSG_RESULTS: multi_ReceiveResults(entry, length); break;
+        default: break;
+        }
+        g.deferredLength[i] = 0;
+    }
+    for (uint32_t& length : g.deferredLength)
+        length = 0;
+}
+
+uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
+{
+    if (!message || length == 0)
+        return 1;
+    switch (message[0]) {
+    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return 0;
+    case MSG_SCREEN_PAGE:
+    case MSG_DRIVER_LIST:
+    case MSG_RESULTS:
+        if (length > MULTI_DEFERRED_SIZE)
+            return 1;
+        for (uint32_t i = 0; i < MULTI_DEFERRED; ++i) {
+            if (g.deferredLength[i] == 0) {
+                std::memcpy(g.deferred[i], message, length);
+                g.deferredLength[i] = length;
+                break;
+            }
+        }
+        return 1;
+    case MSG_SHOW_SCREEN:
+        multi_RunDeferred();
+        if (multi_Messages().pageWord != MULTI_PAGE_NONE && g.screen && !g.screen(multi_Messages().pageWord))
+            return 0;
+        multi_Messages().pageWord = MULTI_PAGE_NONE;
+        prefs_RaceSettingsSave();
+        multi_SendJoin();
+        flush();
+        g.joinSent = true;
+        return 1;
+    case MSG_RACE_SETUP:
+        if (!multi_ReceiveRaceSetup(message, length))
+            return 0;
+        flush();
+        return 2;
+    case MSG_CHAT:
+    case MSG_RACE_STATUS: return 1;
+    default: reportIllegal(message[0]); return 1;
+    }
+}
+
+uint32_t multi_Process()
+{
+    prefs_RaceSettingsSave();
+    multi_Messages().pageWord = MULTI_PAGE_NONE;
+    if (g.clientUp)
+        client_SetTimeOut(multi_Client(), MULTI_BETWEEN_TIME_OUT);
+    multi_ClearHistories();
+    for (uint32_t& length : g.deferredLength)
+        length = 0;
+    g.joinSent = false;
+    g.illegalReported = 0;
+    for (;;) {
+        if (!waitFrame(false))
+            return 0;
+        if (g.joinSent && drender_IsInitiated()) {
+            drender_ClearBackBuffer(nullptr, 0);
+            if (!drender_Flip())
+                return 0;
+        }
+        for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
+            const uint8_t* message = nullptr;
+            uint32_t length = 0;
+            const uint32_t result = poll(&message, &length, n == 0 ? kFrameSeconds : 0.0);
+            flush();
+            if (result == APROT_CLOSED) {
+                LOG_WARNING("Gameserver disconnected!");
+                multi_RunDeferred();
+                if (multi_Messages().pageWord != MULTI_PAGE_NONE && g.screen)
+                    g.screen(multi_Messages().pageWord);
+                quit();
+                return 0;
+            }
+            if (result == APROT_TIMED_OUT || result == APROT_FATAL || result == APROT_OVERFLOW) {
+                linkBroken(result);
+                return 0;
+            }
+            if (result == APROT_NOTHING)
+                break;
+            if (result != APROT_OK)
+                continue;
+            const uint32_t dispatched = multi_DispatchBetween(message, length);
+            if (dispatched == 0)
+                return 0;
+            if (dispatched == 2)
+                return 1;
+        }
+    }
+}
+
+uint32_t multi_Tick()
+{
+    prefs_RaceSettingsRestore();
+    return 1;
+}
+
+uint32_t multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback)
+{
+    if (!message || length == 0)
+        return 1;
+    switch (message[0]) {
+    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return 0;
+    case MSG_RESULTS: multi_ReceiveResults(message, length); break;
+    case MSG_CHAT:
+        // A replay's recorded chat was shown when it came.
+        if (!playback || watchingOffline())
+            multi_ReceiveChat(message, length);
+        break;
+    case MSG_CAR_STATE:
+    case MSG_CAR_STATE_SHORT:
+    case MSG_CAR_STATE_SHORTEST: multi_ReceiveCarState(message, length, localTime()); break;
+    case MSG_RACE_STATUS:
+        multi_ReceiveRaceStatus(message, length);
+        if (!playback && g.clientUp)
+            client_SetTimeOut(multi_Client(), MULTI_RACE_TIME_OUT);
+        break;
+    case MSG_CAR_FLAGS: multi_ReceiveCarFlags(message, length); break;
+    default: reportIllegal(message[0]); break;
+    }
+    return 1;
+}
+
+uint32_t multi_ReceiveInRace(bool playback, bool recording)
+{
+    ReplayFile* file = replay_CurrentFile();
+    for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
+        if (playback) {
+            uint8_t size[2];
+            if (!replay_ReadPacked(file, size, 2))
+                return 0;
+            const uint32_t length = uint32_t(size[0]) | uint32_t(size[1]) << 8;
+            if (length == 0)
+                return 1;
+            uint8_t message[APROT_DATAGRAM_SIZE];
+            if (length > sizeof message || !replay_ReadPacked(file, message, length))
+                return 0;
+            if (!multi_DispatchInRace(message, length, true))
+                return 0;
+            continue;
+        }
+        const uint8_t* message = nullptr;
+        uint32_t length = 0;
+        const uint32_t result = poll(&message, &length, 0.0);
+        if (result == APROT_NOTHING)
+            break;
+        if (linkBroken(result))
+            return 0;
+        if (result != APROT_OK || length == 0 || length > APROT_DATAGRAM_SIZE)
+            continue;
+        if (recording) {
+            writeLength(file, length);
+            replay_WritePacked(file, message, length);
+        }
+        if (!multi_DispatchInRace(message, length, false))
+            return 0;
+    }
+    // The frame's messages end here in the replay too.
+    if (recording)
+        writeLength(file, 0);
+    return 1;
+}
+
+void multi_ResetAndNotify()
+{
+    g.deadlineSet = false;
+    g.deadline = 0;
+    g.sendAccumulator = 0;
+    g.lastRunTicks = 0;
+    g.illegalReported = 0;
+    multi_Playback().lastStep = 0;
+    multi_SendStatusCode(MSG_CODE_LOOP_BEGUN);
+    flush();
+}
+
+uint32_t multi_WaitForServerStart()
+{
+    const uint32_t received = multi_ReceiveInRace(false, false);
+    if (givenUp(received))
+        return 1;
+    const uint32_t ticks = RaceSetup.RunTicks;
+    g.sendAccumulator += (ticks - g.lastRunTicks) / 10;
+    g.lastRunTicks = ticks;
+    const MultiMessages& m = multi_Messages();
+    const uint32_t interval = 1000 / (m.rate ? m.rate : 1);
+    if (g.sendAccumulator >= interval && !(RaceSetup.State & STATE_UNDER_WAY_A)) {
+        // Before the start the sender's race time is 1: no state of the race yet.
+        multi_SendCarStateAt(1);
+        g.sendAccumulator = 0;
+    }
+    flush();
+    placeNetworkCars();
+    return (RaceSetup.NetRaceWord & NET_MAY_START) ? 2 : 0;
+}
+
+uint32_t multi_WaitForRaceSetup()
+{
+    ReplayFile* file = replay_CurrentFile();
+    if (RaceSetup.State & STATE_REPLAY) {
+        static uint8_t block[PLAYBACK_BLOCK_SIZE];
+        if (replay_ReadPacked(file, block, sizeof block))
+            multi_HistoriesRead(block, sizeof block);
+        return 0;
+    }
+    for (;;) {
+        if (!waitFrame(true))
+            return 1;
+        // One frame's wait for the first message.
+        const uint8_t* message = nullptr;
+        uint32_t length = 0;
+        uint32_t received = 1;
+        for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
+            const uint32_t result = poll(&message, &length, n == 0 ? kFrameSeconds : 0.0);
+            if (result == APROT_NOTHING)
+                break;
+            if (linkBroken(result)) {
+                received = 0;
+                break;
+            }
+            if (result == APROT_OK && !multi_DispatchInRace(message, length, false)) {
+                received = 0;
+                break;
+            }
+        }
+        if (givenUp(received))
+            return 1;
+        flush();
+        if (RaceSetup.NetRaceWord & NET_GRID_COMPLETE) {
+            static uint8_t block[PLAYBACK_BLOCK_SIZE];
+            multi_HistoriesWrite(block);
+            replay_WritePacked(file, block, sizeof block);
+            return 0;
+        }
+    }
+}
+
+uint32_t multi_WaitForRaceEnd()
+{
+    if (!(RaceSetup.State & STATE_REPLAY)) {
+        const uint32_t received = multi_ReceiveInRace(false, true);
+        if (givenUp(received))
+            return 1;
+        if (RaceSetup.NetRaceWord & NET_RACE_OVER)
+            return 3;
+    } else {
+        if (!multi_ReceiveInRace(true, false))
+            return 3;
+        if (!watchingOffline()) {
+            const uint32_t received = afterRaceReceive();
+            // The server hears what came (its reliable messages wait for that).
+            flush();
+            if (givenUp(received))
+                return 1;
+            if (RaceSetup.NetRaceWord & NET_REPLAY_OVER)
+                return 4;
+        }
+    }
+    multi_PlaybackStep(localTime(), multi_Messages().predict);
+    return 0;
+}
+
+void multi_SendCarState()
+{
+    const RaceSetupBlock& r = RaceSetup;
+    if ((r.State & STATE_REPLAY) || !(r.State & STATE_NETWORK))
+        return;
+    const MultiMessages& m = multi_Messages();
+    if (!(r.NetRaceWord & NET_RACE_OVER) && !(r.State & STATE_UNDER_WAY_A)) {
+        const uint32_t every = RACE_STEPS_PER_SECOND / (m.rate ? m.rate : 1);
+        if (every == 0 || r.StepCount % every == 0)
+            multi_SendCarStateAt(localTime());
+    }
+    multi_SendViewedCar();
+    if (!watchingOffline())
+        flush();
+}
+
+void multi_SendReady()
+{
+    if (!(RaceSetup.State & STATE_REPLAY) || watchingOffline())
+        return;
+    multi_SendStatusCode(MSG_CODE_LEAVE_REPLAY);
+    flush();
+}
+
+uint32_t multi_ChatCommand(const char* text)
+{
+    if (!text || text[0] != '/')
+        return 0;
+    char command[COMMAND_WORD];
+    char argument[ARGUMENT_WORD];
+    const char* rest = word(text, command, sizeof command);
+    word(rest, argument, sizeof argument);
+    MultiMessages& m = multi_Messages();
+    uint32_t value = 0;
+    if (str_EqualNoCase(command, "/predict")) {
+        if (!argument[0])
+            show("Current predict value: %d (default %d)", m.predict, 2);
+        else if (number(argument, &value) && value >= 1 && value <= 6) {
+            m.predict = value;
+            show("Predict value changed to: %d (default %d)", value, 2);
+        } else {
+            chatLine("Invalid predict value! Valid range is: 1 - 6");
+        }
+        return 1;
+    }
+    if (str_EqualNoCase(command, "/rate")) {
+        if (!argument[0]) {
+            show("Current rate: %d", m.rate);
+        } else if (number(argument, &value) && multi_RateAllowed(value)) {
+            if (value <= m.serverMaxRate) {
+                m.rate = value;
+                show("Rate changed to: %d", value);
+                multi_SendJoin();
+            } else {
+                show("Invalid rate! Server maxrate: %d", m.serverMaxRate);
+            }
+        } else {
+            chatLine("Invalid rate! Valid values are: 1, 5, 10, 20, 40, 80, 160");
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void multi_GetStats(uint32_t counts[6], uint32_t* rate, uint32_t* predict, uint32_t* misses)
+{
+    AprotStatistics s{};
+    if (g.clientUp)
+        client_Statistics(multi_Client(), &s);
+    if (counts) {
+        counts[0] = s.bytesSent;
+        counts[1] = s.bytesReceived;
+        counts[2] = s.roundTripMs;
+        counts[3] = s.missing;
+        counts[4] = s.outOfOrder;
+        counts[5] = s.duplicates;
+    }
+    if (rate)
+        *rate = multi_Messages().rate;
+    if (predict)
+        *predict = multi_Messages().predict;
+    if (misses)
+        *misses = multi_Playback().misses;
+    multi_Playback().misses = 0;
+}

@@ -1,0 +1,83 @@
+// Network mode: the game as a client of one game server. It connects at
+// start-up, then runs races that the server sets up: between races it
+// waits for the server's word (and shows the multiplayer screen when there
+// is one), each race it sends its car state at the chosen rate, reads the
+// other cars' states, the race status and chat, and plays the other cars
+// back a little behind. The race loop reaches the hooks below through
+// RaceNetworkHooks; the in-race chat and network panel through HudHooks.
+//
+// Every wait is a loop of frames: each polls the network for at most one
+// frame, reads the input once and begins a frame of the clock, and ends on
+// the quit bit, the window's close or a deadline on that frame clock.
+#pragma once
+#include "multiplayer/aprot.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    MULTI_ADDRESS_SIZE = 256,
+    MULTI_PASSWORD_SIZE = 16,
+    MULTI_DEFERRED = 16,
+    MULTI_DEFERRED_SIZE = 464,
+    MULTI_MESSAGES_PER_FRAME = 256,
+    MULTI_GIVE_UP_MS = 20000,
+    MULTI_GAME_VERSION = 200,
+    MULTI_WINDOW = 32,
+    MULTI_FRAME_MS = 10, // a wait loop's frame
+};
+
+constexpr double MULTI_CONNECT_TIME_OUT = 10.0; // s
+constexpr double MULTI_BETWEEN_TIME_OUT = 90.0; // s
+constexpr double MULTI_RACE_TIME_OUT = 30.0;    // s
+
+// Reads "-address HOST:PORT" (sets network mode), "-password WORD",
+// "-passwordfile FILE" (its first line) and "-gamemasterid N" from the
+// arguments (program name first), ignoring case; a value too long for its
+// field is ignored. Resets the options first. 1, or 0 when a password file
+// cannot be read.
+uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector);
+// The server address given, empty when none.
+const char* multi_Address();
+// Connects (network mode only): 1 when connected and joined, else 0 with the
+// reason told to the player.
+uint32_t multi_Init();
+// At shut-down: the player name into the race set-up, and a goodbye.
+void multi_Exit();
+// Between races: 1 when a race is set up to be driven, 0 when network mode ends.
+uint32_t multi_Process();
+// After a race: the race settings the between-races loop saved come back. 1.
+uint32_t multi_Tick();
+
+// The race loop's hooks.
+void multi_ResetAndNotify();
+uint32_t multi_WaitForServerStart();
+uint32_t multi_WaitForRaceSetup();
+uint32_t multi_WaitForRaceEnd();
+void multi_SendCarState();
+void multi_SendReady();
+
+// 1 when the text was a chat command ("/predict", "/rate"), which has then
+// run and told its result as a chat line.
+uint32_t multi_ChatCommand(const char* text);
+// The client's traffic figures (bytes sent and received in the last second,
+// ping, lost, out-of-order and duplicate packets of the last 100), the rate,
+// the prediction setting and the playback misses since the last call.
+void multi_GetStats(uint32_t counts[6], uint32_t* rate, uint32_t* predict, uint32_t* misses);
+
+// The multiplayer screen with a page word: 1 go on, 0 end network mode.
+// Unset: no screen is shown.
+using MultiScreenFn = uint32_t (*)(uint32_t pageWord);
+void multi_SetScreenHook(MultiScreenFn screen);
+
+// The in-race receive: messages until none is left (at most 256). playback:
+// from the replay instead of the network; recording: each message (and the
+// frame's end) written to the replay. 1, or 0 when the link broke.
+uint32_t multi_ReceiveInRace(bool playback, bool recording);
+// Dispatches one in-race message; 0 for an error message.
+uint32_t multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback);
+// Dispatches one between-races message: 2 a race is set up, 1 go on, 0 end.
+uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length);
+// The deferred messages in order, then freed.
+void multi_RunDeferred();
+// Between tests: every setting and the loop's state back to the start.
+void multi_Reset();

@@ -1,0 +1,195 @@
+// The network loop's pieces that need no server: chat commands, the car
+// state's cadence, the between-races dispatch and its deferred messages, the
+// in-race dispatch, and the command line.
+#include "net_game_fixture.h"
+
+#include "support/temp_dir.h"
+
+#include <fstream>
+
+using namespace net_test;
+
+namespace {
+
+using MultiLoop = NetGameTest;
+
+TEST_F(MultiLoop, ChatCommandsRunAndSayWhatTheyDid)
+{
+    struct Case {
+        const char* text;
+        uint32_t command;
+        const char* shown; // the chat line, "" when none
+        uint32_t rate, predict;
+        bool joinSent;
+    } cases[] = {
+        {"/RATE 20", 1, "Invalid rate! Server maxrate: 10", 5, 2, false},
+        {"/rate 7", 1, "Invalid rate! Valid values are: 1, 5, 10, 20, 40, 80, 160", 5, 2, false},
+        {"/rate 99999999999999", 1, "Invalid rate! Valid values are: 1, 5, 10, 20, 40, 80, 160", 5, 2, false},
+        {"/rate -10", 1, "Invalid rate! Valid values are: 1, 5, 10, 20, 40, 80, 160", 5, 2, false},
+        {"/rate", 1, "Current rate: 5", 5, 2, false},
+        {"/Rate 10", 1, "Rate changed to: 10", 10, 2, true},
+        {"/predict 0", 1, "Invalid predict value! Valid range is: 1 - 6", 5, 2, false},
+        {"/predict 7", 1, "Invalid predict value! Valid range is: 1 - 6", 5, 2, false},
+        {"/predict 4x", 1, "Invalid predict value! Valid range is: 1 - 6", 5, 2, false},
+        {"/PREDICT 6", 1, "Predict value changed to: 6 (default 2)", 5, 6, false},
+        {"/predict", 1, "Current predict value: 2 (default 2)", 5, 2, false},
+        {"hello /rate 20", 0, "", 5, 2, false},
+        {"/pizza 3", 0, "", 5, 2, false},
+        {"/p 3", 0, "", 5, 2, false},
+        {"/ratex 10", 0, "", 5, 2, false},
+        {"", 0, "", 5, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        hud_Init();
+        sent().clear();
+        MultiMessages& m = multi_Messages();
+        m.rate = 5;
+        m.predict = 2;
+        m.serverMaxRate = 10;
+        EXPECT_EQ(multi_ChatCommand(c.text), c.command);
+        EXPECT_EQ(newestChat(), c.shown);
+        EXPECT_EQ(m.rate, c.rate);
+        EXPECT_EQ(m.predict, c.predict);
+        EXPECT_EQ(!sent().empty() && sent()[0].data[0] == MSG_JOIN, c.joinSent);
+    }
+    EXPECT_EQ(multi_ChatCommand(nullptr), 0u);
+}
+
+TEST_F(MultiLoop, TheCarStateGoesOutAtTheRateOfPhysicsSteps)
+{
+    setUpRace(0, 2);
+    RaceSetup.Cars[0].loadedModel = &RaceSetup; // in use
+    struct Case {
+        uint32_t rate, expected;
+    } cases[] = {{10, 10}, {160, 160}, {1, 1}, {40, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        multi_Messages().rate = c.rate;
+        sent().clear();
+        for (uint32_t step = 0; step < 160; ++step) {
+            RaceSetup.StepCount = 960 + step;
+            multi_SendCarState();
+        }
+        uint32_t states = 0;
+        for (const Sent& s : sent())
+            if (s.data[0] == MSG_CAR_STATE) {
+                ++states;
+                EXPECT_EQ(s.flags, 0u);
+                EXPECT_EQ(s.data.size(), 41u);
+                EXPECT_EQ(s.data[1], 0u); // the own grid position
+            }
+        EXPECT_EQ(states, c.expected);
+    }
+    // The race over, or a spectator: nothing.
+    sent().clear();
+    RaceSetup.NetRaceWord |= NET_RACE_OVER;
+    multi_SendCarState();
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(MultiLoop, ASeventeenthDeferredMessageIsDroppedAndTheRestRunInOrder)
+{
+    setUpRace(0, 2);
+    for (uint32_t i = 0; i < 17; ++i) {
+        const Bytes page = {1, uint8_t(i < 16 ? i % 4 : 3), 0, 0};
+        EXPECT_EQ(multi_DispatchBetween(page.data(), uint32_t(page.size())), 1u);
+    }
+    // A driver list too long for an entry is dropped whole.
+    Bytes huge(500, 0);
+    huge[0] = 2;
+    huge[1] = 1;
+    EXPECT_EQ(multi_DispatchBetween(huge.data(), uint32_t(huge.size())), 1u);
+    multi_Messages().pageWord = 1;
+    multi_RunDeferred();
+    EXPECT_EQ(multi_Messages().pageWord, 1u | 2u | 4u | 8u | 16u);
+    // The show screen runs what was deferred and answers with a join.
+    sent().clear();
+    const Bytes show = {3};
+    EXPECT_EQ(multi_DispatchBetween(show.data(), 1), 1u);
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(sent()[0].data[0], MSG_JOIN);
+    // An error ends network mode; chat and statuses are no business here.
+    const Bytes error = {0};
+    EXPECT_EQ(multi_DispatchBetween(error.data(), 1), 0u);
+    const Bytes chat = {9, 'x', 0};
+    EXPECT_EQ(multi_DispatchBetween(chat.data(), 3), 1u);
+    EXPECT_EQ(newestChat(), "");
+    const Bytes setup = raceSetup(1, 40, 2);
+    race_End();
+    EXPECT_EQ(multi_DispatchBetween(setup.data(), uint32_t(setup.size())), 2u);
+    const Bytes refused = raceSetup(0, 40, 0);
+    EXPECT_EQ(multi_DispatchBetween(refused.data(), uint32_t(refused.size())), 0u);
+}
+
+TEST_F(MultiLoop, InRaceMessagesOfAnotherPhaseAreSkipped)
+{
+    setUpRace(0, 2);
+    const Bytes unknown[] = {{1, 0, 0, 0}, {2}, {3}, {5}, {4}, {200, 1, 2}};
+    for (const Bytes& m : unknown)
+        EXPECT_EQ(multi_DispatchInRace(m.data(), uint32_t(m.size()), false), 1u);
+    EXPECT_EQ(RaceSetup.NetRaceWord, 0u);
+    const Bytes error = {0};
+    EXPECT_EQ(multi_DispatchInRace(error.data(), 1, false), 0u);
+    // A replay's chat was shown live; watching a saved one shows it.
+    const Bytes chat = {9, 'h', 'i', 0};
+    multi_DispatchInRace(chat.data(), uint32_t(chat.size()), true);
+    EXPECT_EQ(newestChat(), "");
+    RaceSetup.State |= STATE_NO_BEST_TIMES;
+    multi_DispatchInRace(chat.data(), uint32_t(chat.size()), true);
+    EXPECT_EQ(newestChat(), "hi");
+}
+
+TEST_F(MultiLoop, TheCommandLineSetsNetworkModeAndBoundsItsValues)
+{
+    TempDir dir;
+    const std::string file = (dir / "pw.txt").string();
+    std::ofstream(file) << "secret\nsecond line\n";
+    const std::string longAddress(300, 'a');
+    RaceSetup.State = 0;
+    {
+        const char* argv[] = {"vrax2", "-nointro", "-ADDRESS", "127.0.0.1:16600", "-gamemasterid", "42"};
+        ASSERT_EQ(multi_ParseCommandLine(6, argv), 1u);
+        EXPECT_STREQ(multi_Address(), "127.0.0.1:16600");
+        EXPECT_TRUE(RaceSetup.State & STATE_NETWORK);
+        EXPECT_EQ(multi_Messages().gameMasterId, 42u);
+    }
+    RaceSetup.State = 0;
+    {
+        const char* argv[] = {"vrax2", "-address", longAddress.c_str(), "-gamemasterid", "12345678901234567"};
+        ASSERT_EQ(multi_ParseCommandLine(5, argv), 1u);
+        EXPECT_STREQ(multi_Address(), "");
+        EXPECT_FALSE(RaceSetup.State & STATE_NETWORK);
+        EXPECT_EQ(multi_Messages().gameMasterId, 0u);
+    }
+    {
+        const char* argv[] = {"vrax2", "-passwordfile", file.c_str()};
+        EXPECT_EQ(multi_ParseCommandLine(3, argv), 1u);
+        const std::string missing = (dir / "none.txt").string();
+        const char* bad[] = {"vrax2", "-passwordfile", missing.c_str()};
+        EXPECT_EQ(multi_ParseCommandLine(3, bad), 0u);
+        std::ofstream(file) << "a password of more than fifteen\n";
+        EXPECT_EQ(multi_ParseCommandLine(3, argv), 0u);
+    }
+    const char* last[] = {"vrax2", "-address"};
+    EXPECT_EQ(multi_ParseCommandLine(2, last), 1u);
+    EXPECT_EQ(multi_Messages().rate, 10u);
+    EXPECT_EQ(multi_Messages().predict, 2u);
+}
+
+TEST_F(MultiLoop, WithoutAServerTheStatsAreZeroAndTheWaitsGiveUp)
+{
+    uint32_t counts[6] = {1, 1, 1, 1, 1, 1}, rate = 0, predict = 0, misses = 9;
+    multi_GetStats(counts, &rate, &predict, &misses);
+    for (uint32_t c : counts)
+        EXPECT_EQ(c, 0u);
+    EXPECT_EQ(rate, 10u);
+    EXPECT_EQ(predict, 2u);
+    EXPECT_EQ(misses, 0u);
+    // No client: the receive says the link is gone, and the quit bit is set.
+    EXPECT_EQ(multi_ReceiveInRace(false, false), 0u);
+    EXPECT_TRUE(RaceSetup.State & STATE_QUIT);
+    EXPECT_EQ(newestChat(), "Gameserver disconnected!");
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// vrax2server: the game server that network games are played on. Players
+// join it with "vrax2 -address HOST:PORT"; its race director sets the races
+// up from the game master's choices, passes the cars' states on, counts the
+// laps and tells everyone the race status.
+//
+//   vrax2server PORT [-maxplayers N]
+//       N from 2 to 19, default 8. Runs in the game folder (or the folder of
+//       the program, where scripts/play installs it beside vrax2): the tables
+//       and the tracks' collision maps come from its "Data\Main.dta".
+//       SIGINT or SIGTERM ends it, saying goodbye to every player.
+#include "tool_support.h"
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+#include "foundation/package_handler.h"
+#include "foundation/timers.h"
+#include "multiplayer/director.h"
+#include "multiplayer/server.h"
+#include "server_program.h"
+#include "physics/car.h"
+#include "scene/world_collision.h"
+#include "shell/file_load.h"
+#include "shell/main_package.h"
+#include "shell/track_table.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vrax2server PORT [-maxplayers N]   (N 2..19, default 8)\n");
+    return 2;
+}
+
+bool number(const char* text, uint32_t low, uint32_t high, uint32_t* out)
+{
+    if (!text || !*text || std::strlen(text) > 5)
+        return false;
+    uint32_t v = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        v = v * 10 + uint32_t(*c - '0');
+    }
+    if (v < low || v > high)
+        return false;
+    *out = v;
+    return true;
+}
+
+struct GameData {
+    UGP007_PakFileHandler package;
+    TrackEntry* tracks = nullptr;
+    uint32_t trackCount = 0;
+    uint32_t carCount = 0;
+    std::vector<WCOL_MAP*> maps; // by track id, loaded when first raced
+};
+
+GameData g_data;
+
+bool openData()
+{
+    std::error_code error;
+    if (!std::filesystem::exists("Data/Main.dta", error)) {
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error)
+            std::filesystem::current_path(self.parent_path(), error);
+    }
+    if (g_data.package.Init("Data\\Main.dta", 0, 1, 4096) != FILE_OK) {
+        std::fprintf(stderr, "vrax2server: no game data here (Data/Main.dta): run it in the game folder\n");
+        return false;
+    }
+    main_PakHandler = &g_data.package;
+    uint32_t size = 0;
+    void* tracks = file_Load("Data\\Location\\Tracks.Bin", &size);
+    if (tracks)
+        g_data.tracks = track_ReadTable(tracks, size, &g_data.trackCount);
+    file_Free(tracks);
+    void* cars = file_Load("Data\\Car\\Cars.Bin", &size);
+    if (cars) {
+        CarDataRecord* records = cardata_ReadTable(cars, size, &g_data.carCount);
+        mem_Free(records);
+    }
+    file_Free(cars);
+    if (!g_data.tracks || !g_data.carCount) {
+        std::fprintf(stderr, "vrax2server: the game data has no track or car table\n");
+        return false;
+    }
+    g_data.maps.assign(g_data.trackCount, nullptr);
+    return true;
+}
+
+const WCOL_MAP* trackMap(uint32_t trackId, void*)
+{
+    if (trackId >= g_data.trackCount)
+        return nullptr;
+    if (g_data.maps[trackId])
+        return g_data.maps[trackId];
+    const TrackEntry& entry = g_data.tracks[trackId];
+    const char* location = track_LocationName(track_LocationIndex(entry));
+    const char* variant = track_VariantName(track_VariantIndex(entry));
+    char name[192];
+    std::snprintf(name, sizeof name, "Data\\Location\\%s\\%s\\Track.WC", location ? location : "", variant ? variant : "");
+    uint32_t size = 0;
+    void* data = file_Load(name, &size);
+    if (data)
+        g_data.maps[trackId] = wcol_MapInit(data, size);
+    file_Free(data);
+    if (!g_data.maps[trackId])
+        std::fprintf(stderr, "vrax2server: no collision map '%s': laps are not counted on this track\n", name);
+    return g_data.maps[trackId];
+}
+
+void closeData()
+{
+    for (WCOL_MAP*& map : g_data.maps)
+        if (map)
+            wcol_MapFree(map);
+    mem_Free(g_data.tracks);
+    g_data.tracks = nullptr;
+    main_PakHandler = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    log_SetOutput(&tool_LogToStderr);
+    uint32_t port = 0;
+    uint32_t maxPlayers = DIRECTOR_DEFAULT_PLAYERS;
+    if (argc < 2 || !number(argv[1], 1, 65535, &port))
+        return usage();
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-maxplayers") == 0 && i + 1 < argc &&
+            number(argv[i + 1], 2, DIRECTOR_MAX_PLAYERS, &maxPlayers))
+            ++i;
+        else
+            return usage();
+    }
+    if (!openData())
+        return 1;
+    serverProgram_CatchStop();
+
+    static AprotServer server{};
+    ServerSettings settings = server_DefaultSettings();
+    settings.port = port;
+    settings.maxClients = maxPlayers;
+    // Players behind one router, or on one machine, share its address.
+    settings.perAddress = maxPlayers;
+    if (server_Start(&server, APROT_GAME_VERSION, &settings) != APROT_OK) {
+        closeData();
+        return 1;
+    }
+    static Director director{};
+    DirectorSettings rules;
+    rules.maxPlayers = maxPlayers;
+    rules.trackCount = g_data.trackCount;
+    rules.carCount = g_data.carCount;
+    rules.trackMap = trackMap;
+    director_Start(&director, &server, rules);
+    std::fprintf(stderr, "vrax2server: port %u, at most %u players\n", port, maxPlayers);
+    while (!g_stop)
+        director_Step(&director, timer_ReadClock(), 0.005);
+    director_Stop(&director);
+    server_Stop(&server);
+    closeData();
+    std::fprintf(stderr, "vrax2server: stopped\n");
+    return 0;
+}
