@@ -38,6 +38,8 @@ public:
     // Name, operator (u32), the two variables' records.
     bool Save(OutStream* stream) override;
     bool Load(InStream* stream, MeSystem* system) override;
+    // "Variable 1" and "Variable 2" binding menus and the "Operator" choice.
+    void BuildValueMenu(MeSystem* system, MeMenuItem* menu) override;
 
     uint32_t GetOperator() const { return m_operator; }
     void SetOperator(uint32_t op) { m_operator = op; }

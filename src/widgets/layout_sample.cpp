@@ -1,24 +1,14 @@
 #include "widgets/layout_sample.h"
 
-#include "foundation/streams.h"
 #include "widgets/frame.h"
-#include "widgets/registration.h"
+#include "widgets/sample_screen.h"
 #include "widgets/system.h"
 
-#include <map>
 #include <string>
 
 namespace {
 
 const char kFolder[] = "Data\\Menu\\Data\\Layout\\";
-
-class SampleWriter : public MeSystem {
-public:
-    SampleWriter() : MeSystem(640.0f, 480.0f) {}
-    OutStream* OpenWrite(const char* name) override { return new VectorWriter(&files[name]); }
-
-    std::map<std::string, std::vector<uint8_t>> files;
-};
 
 LoGroupRef addGroup(MeSystem* system, const char* name, const char* description)
 {
@@ -39,13 +29,7 @@ MeFrame* addFrame(MeSystem* system, const char* name, float width, float height,
 
 std::vector<PackageMember> widgets_SampleLayoutMembers()
 {
-    // The writer leaves the game's memory as it found it: a registry it made
-    // goes again.
-    const bool registered = MeClass::GetFirst() != nullptr;
-    me_RegisterClasses();
-    std::vector<PackageMember> members;
-    auto* system = new SampleWriter();
-    {
+    return widgets_SampleScreenMembers(kFolder, [](MeSystem* system) {
         LoGroupRef main = addGroup(system, "LayoutMain", "Main");
         LoGroupRef options = addGroup(system, "LayoutOptions", "Options");
         LoGroupRef cells = addGroup(system, "LayoutCells", "Cells");
@@ -63,12 +47,5 @@ std::vector<PackageMember> widgets_SampleLayoutMembers()
                                  float(16 + (i % 2) * 144), float(16 + (i / 2) * 112));
         }
         options->AppendControl(addFrame(system, "LayoutPanel", 400.0f, 240.0f, LoGroupRef()), 120.0f, 120.0f);
-        if (system->SaveAll())
-            for (auto& [name, bytes] : system->files)
-                members.push_back({kFolder + name, bytes});
-    }
-    delete system;
-    if (!registered)
-        MeClass::DestroyRegistry();
-    return members;
+    });
 }

@@ -54,11 +54,16 @@ TEST_F(Registry, ListsTheDataClassesInByteOrderWithoutTheirBases)
         "DaSW",  "DaString",            "DaStringArray", "DaUB",   "DaUL",           "DaULArray",    "DaULFlag",
     };
     EXPECT_EQ(namesOfKind(ME_KIND_DATA), expected);
-    const std::vector<std::string> bases = {"DaObject", "FxObject", "FxPaint", "GrObject",
-                                            "LoControl", "LoGroup",  "LoObject", "MeObject"};
+    const std::vector<std::string> bases = {"AcObject",    "DaObject", "FxObject",  "FxPaint",  "GrObject", "LoControl",
+                                            "LoFocusable", "LoGroup",  "LoListBox", "LoObject", "MeObject"};
     EXPECT_EQ(namesOfKind(ME_KIND_BASE), bases);
-    EXPECT_EQ(namesOfKind(ME_KIND_WIDGET), std::vector<std::string>{"MeFrame"});
-    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), expected.size() + bases.size() + 1);
+    const std::vector<std::string> widgets = {"MeButton", "MeFrame", "MeToggle", "MeVisual"};
+    EXPECT_EQ(namesOfKind(ME_KIND_WIDGET), widgets);
+    EXPECT_EQ(namesOfKind(ME_KIND_ACTION), (std::vector<std::string>{"AcCallFunction", "AcMove", "AcQuit",
+                                                                     "AcScrollFrame", "AcSetGroup", "AcSetVariable"}));
+    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), expected.size() + bases.size() + widgets.size() +
+                                                   namesOfKind(ME_KIND_GRAPHICAL).size() +
+                                                   namesOfKind(ME_KIND_EFFECT).size() + 6);
     EXPECT_TRUE(namesOfKind(ME_KIND_PLACEHOLDER).empty());
 
     EXPECT_EQ(MeClass::Find("DaObject", ME_KIND_DATA), nullptr);
@@ -129,7 +134,11 @@ TEST_F(Registry, WorksAgainAfterItWasDestroyed)
     me_RegisterClasses();
     me_RegisterClasses(); // a second call changes nothing
     EXPECT_EQ(namesOfKind(ME_KIND_DATA).size(), 14u);
-    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), 23u);
+    size_t kinds = 0;
+    for (uint32_t kind = ME_KIND_BASE; kind <= ME_KIND_ACTION; ++kind)
+        kinds += namesOfKind(kind).size();
+    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), kinds);
+    EXPECT_GE(kinds, 23u);
     ASSERT_NE(DaFloat::s_descriptor, nullptr);
     EXPECT_EQ(survivor.GetClass(), MeClass::Find("DaFloat", ME_KIND_DATA));
     EXPECT_TRUE(MeClass::IsDerivedFrom(survivor.GetClass(), "MeObject"));
