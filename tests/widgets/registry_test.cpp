@@ -31,6 +31,15 @@ std::vector<std::string> namesOfKind(uint32_t kind)
     return names;
 }
 
+// The registered classes of the families other than the variables.
+size_t concreteOutsideData()
+{
+    size_t count = 0;
+    for (uint32_t kind : {ME_KIND_WIDGET, ME_KIND_GRAPHICAL, ME_KIND_EFFECT, ME_KIND_ACTION})
+        count += namesOfKind(kind).size();
+    return count;
+}
+
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override { me_RegisterClasses(); }
@@ -49,11 +58,11 @@ TEST_F(Registry, ListsTheDataClassesInByteOrderWithoutTheirBases)
         "DaSW",  "DaString",            "DaStringArray", "DaUB",   "DaUL",           "DaULArray",    "DaULFlag",
     };
     EXPECT_EQ(namesOfKind(ME_KIND_DATA), expected);
-    const std::vector<std::string> bases = {"DaObject", "FxObject", "FxPaint", "GrObject",
+    const std::vector<std::string> bases = {"DaObject", "FxObject", "FxPaint",  "GrObject", "GrTextAbstract",
                                             "LoControl", "LoGroup",  "LoObject", "MeObject"};
     EXPECT_EQ(namesOfKind(ME_KIND_BASE), bases);
     EXPECT_EQ(namesOfKind(ME_KIND_WIDGET), std::vector<std::string>{"MeFrame"});
-    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), expected.size() + bases.size() + 1);
+    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), expected.size() + bases.size() + concreteOutsideData());
     EXPECT_TRUE(namesOfKind(ME_KIND_PLACEHOLDER).empty());
 
     EXPECT_EQ(MeClass::Find("DaObject", ME_KIND_DATA), nullptr);
@@ -101,7 +110,11 @@ TEST_F(Registry, AClassRegisteredBeforeItsBaseIsRelinkedWhenTheBaseArrives)
     EXPECT_EQ(TestDerived::s_descriptor->GetBase(), TestBase::s_descriptor);
     EXPECT_EQ(MeClass::Find("TestBase", ME_KIND_ANY), TestBase::s_descriptor);
     EXPECT_TRUE(namesOfKind(ME_KIND_PLACEHOLDER).empty());
-    EXPECT_EQ(namesOfKind(ME_KIND_EFFECT), (std::vector<std::string>{"TestBase", "TestDerived"}));
+    std::vector<std::string> tests;
+    for (const std::string& name : namesOfKind(ME_KIND_EFFECT))
+        if (name.rfind("Test", 0) == 0)
+            tests.push_back(name);
+    EXPECT_EQ(tests, (std::vector<std::string>{"TestBase", "TestDerived"}));
     // The list stays in order around the entry that was replaced.
     std::string previous;
     for (MeClass* c = MeClass::GetFirst(); c; c = c->GetNext()) {
@@ -124,7 +137,7 @@ TEST_F(Registry, WorksAgainAfterItWasDestroyed)
     me_RegisterClasses();
     me_RegisterClasses(); // a second call changes nothing
     EXPECT_EQ(namesOfKind(ME_KIND_DATA).size(), 14u);
-    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), 23u);
+    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), 14u + namesOfKind(ME_KIND_BASE).size() + concreteOutsideData());
     ASSERT_NE(DaFloat::s_descriptor, nullptr);
     EXPECT_EQ(survivor.GetClass(), MeClass::Find("DaFloat", ME_KIND_DATA));
     EXPECT_TRUE(MeClass::IsDerivedFrom(survivor.GetClass(), "MeObject"));
