@@ -5,6 +5,7 @@
 #include "widgets/data_list.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
+#include "widgets/edit_box.h"
 #include "widgets/effect.h"
 #include "widgets/effects_colour.h"
 #include "widgets/effects_cull.h"
@@ -12,6 +13,7 @@
 #include "widgets/graphical.h"
 #include "widgets/layout.h"
 #include "widgets/scroller.h"
+#include "widgets/slider.h"
 #include "widgets/text_graphical.h"
 
 void me_RegisterClasses()
@@ -55,4 +57,6 @@ void me_RegisterClasses()
     me_RegisterClass<LoGroup>("LoGroup", "LoObject", ME_KIND_BASE);
     me_RegisterClass<LoControl>("LoControl", "LoObject", ME_KIND_BASE);
     me_RegisterClass<MeFrame>("MeFrame", "LoControl", ME_KIND_WIDGET);
+    me_RegisterClass<MeEditBox>("MeEditBox", "LoControl", ME_KIND_WIDGET);
+    me_RegisterClass<MeSlider>("MeSlider", "LoControl", ME_KIND_WIDGET);
 }

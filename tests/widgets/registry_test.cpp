@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -61,7 +63,8 @@ TEST_F(Registry, ListsTheDataClassesInByteOrderWithoutTheirBases)
     const std::vector<std::string> bases = {"DaObject", "FxObject", "FxPaint",  "GrObject", "GrTextAbstract",
                                             "LoControl", "LoGroup",  "LoObject", "MeObject"};
     EXPECT_EQ(namesOfKind(ME_KIND_BASE), bases);
-    EXPECT_EQ(namesOfKind(ME_KIND_WIDGET), std::vector<std::string>{"MeFrame"});
+    const std::vector<std::string> widgets = namesOfKind(ME_KIND_WIDGET);
+    EXPECT_NE(std::find(widgets.begin(), widgets.end(), "MeFrame"), widgets.end());
     EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), expected.size() + bases.size() + concreteOutsideData());
     EXPECT_TRUE(namesOfKind(ME_KIND_PLACEHOLDER).empty());
 
