@@ -10,20 +10,19 @@
 //                                   to a temporary folder first)
 #include "foundation/package_handler.h"
 #include "foundation/streams.h"
-#include "mkdata/sample_folder.h"
-#include "platform/files.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
 #include "widgets/frame.h"
 #include "widgets/registration.h"
 #include "widgets/system.h"
 
+#include "sample_game.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -90,23 +89,6 @@ private:
     GrObjectRef m_graphical;
 };
 
-// Reads bytes it owns.
-class OwnedReader : public InStream {
-public:
-    explicit OwnedReader(std::vector<uint8_t> bytes)
-        : m_bytes(std::move(bytes)), m_reader(m_bytes.data(), uint32_t(m_bytes.size()))
-    {
-    }
-    uint32_t Available() override { return m_reader.Available(); }
-    uint32_t Skip(uint32_t count) override { return m_reader.Skip(count); }
-    uint32_t GetByte(uint8_t* out) override { return m_reader.GetByte(out); }
-    uint32_t Read(void* buffer, uint32_t count) override { return m_reader.Read(buffer, count); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    MemReader m_reader;
-};
-
 // A screen of the game folder, its files read from the packages; it counts
 // what it would draw.
 class PackageScreen : public CountingScreen {
@@ -121,7 +103,7 @@ public:
         const auto* p = static_cast<const uint8_t*>(buffer);
         std::vector<uint8_t> bytes(p, p + size);
         file_Free(buffer);
-        return new OwnedReader(std::move(bytes));
+        return new BufferReader(std::move(bytes));
     }
     bool DrawText(const char*, const char*, const MeRectRecord*, uint32_t) override
     {
@@ -236,26 +218,11 @@ int main(int argc, char** argv)
                 ms[ms.size() / 2], kTargetMs);
     delete screen;
 
-    namespace fs = std::filesystem;
-    std::string folder;
-    fs::path made;
-    if (argc > 1) {
-        folder = fs::absolute(argv[1]).string();
-    } else {
-        made = fs::temp_directory_path() / ("vrax_bench_widgets_" + std::to_string(getpid()));
-        fs::create_directories(made);
-        if (!sample_WriteGameFolder(made.string().c_str())) {
-            std::fprintf(stderr, "bench_widgets: the sample folder could not be written\n");
-            return 1;
-        }
-        folder = made.string();
-    }
-    const bool ok = benchSampleScreens(folder);
+    const BenchGameFolder game(argc, argv, "widgets");
+    if (game.path().empty())
+        return 1;
+    const bool ok = benchSampleScreens(game.path());
     if (!ok)
-        std::fprintf(stderr, "bench_widgets: no data package in %s\n", folder.c_str());
-    if (!made.empty()) {
-        std::error_code error;
-        fs::remove_all(made, error);
-    }
+        std::fprintf(stderr, "bench_widgets: no data package in %s\n", game.path().c_str());
     return ok ? 0 : 1;
 }

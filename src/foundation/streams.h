@@ -134,6 +134,26 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// Reads bytes of its own, as a MemReader does.
+class BufferReader : public InStream {
+public:
+    explicit BufferReader(std::vector<uint8_t> bytes)
+        : m_bytes(std::move(bytes)), m_reader(m_bytes.data(), uint32_t(m_bytes.size()))
+    {
+    }
+    BufferReader(const BufferReader&) = delete;
+    BufferReader& operator=(const BufferReader&) = delete;
+
+    uint32_t Available() override { return m_reader.Available(); }
+    uint32_t Skip(uint32_t count) override { return m_reader.Skip(count); }
+    uint32_t GetByte(uint8_t* out) override { return m_reader.GetByte(out); }
+    uint32_t Read(void* buffer, uint32_t count) override { return m_reader.Read(buffer, count); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    MemReader m_reader;
+};
+
 // The C runtime's standard output, one character at a time.
 class StdoutStream : public OutStream {
 public:

@@ -14,23 +14,6 @@
 
 namespace {
 
-// Reads bytes it owns.
-class OwnedReader : public InStream {
-public:
-    explicit OwnedReader(std::vector<uint8_t> bytes)
-        : m_bytes(std::move(bytes)), m_reader(m_bytes.data(), uint32_t(m_bytes.size()))
-    {
-    }
-    uint32_t Available() override { return m_reader.Available(); }
-    uint32_t Skip(uint32_t count) override { return m_reader.Skip(count); }
-    uint32_t GetByte(uint8_t* out) override { return m_reader.GetByte(out); }
-    uint32_t Read(void* buffer, uint32_t count) override { return m_reader.Read(buffer, count); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    MemReader m_reader;
-};
-
 class Capture : public OutStream {
 public:
     explicit Capture(std::vector<uint8_t>* bytes) : m_bytes(bytes) { bytes->clear(); }
@@ -62,7 +45,7 @@ public:
     InStream* OpenRead(const char* name) override
     {
         auto found = files.find(name);
-        return found == files.end() ? nullptr : new OwnedReader(found->second);
+        return found == files.end() ? nullptr : new BufferReader(found->second);
     }
     OutStream* OpenWrite(const char* name) override { return new Capture(&saved[name]); }
 
