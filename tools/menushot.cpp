@@ -5,12 +5,18 @@
 //
 //   menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]
 //            [--folder DIR] [--seconds S] [--grid] [--outline]
+//
+// The screen's Save writes loose files where it reads them first. The
+// sample screens' variables and functions are registered; with --trace each
+// function call is a line "call NAME", each edit-menu command "menu PATH",
+// and the variables end the trace as "var NAME = TEXT".
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/video_software.h"
 #include "renderer/drender.h"
+#include "renderer/font.h"
 #include "renderer/geodraw.h"
 #include "renderer/gfx.h"
 #include "renderer/gfx_draw.h"
@@ -20,17 +26,22 @@
 #include "shell/main_package.h"
 #include "shell/system_screen.h"
 #include "widgets/frame.h"
+#include "widgets/popup_menu.h"
 #include "widgets/registration.h"
 #include "widgets/system.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,15 +80,138 @@ private:
     MemReader m_reader;
 };
 
+// The font "system" is the game's font 2, as the front end maps it.
+constexpr uint32_t kSystemFont = 2;
+
+// Loads the font and pre-renders its printable characters; false leaves
+// texts undrawn.
+bool startFont()
+{
+    uint32_t size = 0;
+    void* data = file_Load("Data\\Fonts\\Normal.fnt", &size);
+    if (!data)
+        return false;
+    const bool loaded = font_LoadImage(kSystemFont, data, size) == 1 && font_Relocate(kSystemFont) == 1;
+    file_Free(data);
+    if (!loaded || font_InitPlatform() != 1)
+        return false;
+    std::vector<uint16_t> list;
+    for (uint16_t c = 0x20; c < 0x7F; ++c) {
+        list.push_back(font_CharacterId(c));
+        list.push_back(uint16_t(kSystemFont));
+    }
+    list.push_back(FONT_STRINGS);
+    return menu_TextsPrerender(list.data()) == 1;
+}
+
+GFX_COLOUR colourOf(const float rgba[4])
+{
+    auto channel = [](float v) { return uint8_t(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f + 0.5f); };
+    return GFX_COLOUR{channel(rgba[0]), channel(rgba[1]), channel(rgba[2]), channel(rgba[3])};
+}
+
 // The screen's files come from "Data\Menu\Data\SCREEN\" (a loose file in the
-// game folder first, else the packages) or from a plain folder; rectangles
-// go into the 2D back end's queue.
+// game folder first, else the packages) or from a plain folder; rectangles,
+// pictures and texts go into the 2D back end's queue.
 class ShotScreen : public MeSystem {
 public:
     ShotScreen(std::string screen, std::string folder)
         : MeSystem(float(kWidth), float(kHeight)), m_screen(std::move(screen)), m_folder(std::move(folder))
     {
     }
+    ~ShotScreen() override
+    {
+        for (auto& [name, handle] : m_textures)
+            gfx_TextureFreePlatform(&handle);
+    }
+
+    OutStream* OpenWrite(const char* name) override
+    {
+        const std::string path = m_folder.empty()
+                                     ? files::resolve(("Data\\Menu\\Data\\" + m_screen + "\\" + name).c_str())
+                                     : (fs::path(m_folder) / name).string();
+        std::error_code ignored;
+        fs::create_directories(fs::path(path).parent_path(), ignored);
+        auto* stream = new MeAtomicFile(path.c_str());
+        if (!stream->IsOpen()) {
+            delete stream;
+            return nullptr;
+        }
+        return stream;
+    }
+
+    // "Data\Menu\" + the name, loaded once; an uploaded picture of that
+    // name is drawn instead. Stretched over the rectangle when scaled.
+    bool DrawPicture(const char* picture, const MeRectRecord* rect) override
+    {
+        GFX_HANDLE_PC* handle = texture(picture);
+        if (!handle)
+            return true;
+        if (!(rect->width > 0.0f) || !(rect->height > 0.0f))
+            return true;
+        const bool scaled = (rect->flags & 0xFF) == 1;
+        GFX_SPRITE sprite{};
+        sprite.x = int16_t(rect->left);
+        sprite.y = int16_t(rect->top);
+        sprite.width = scaled ? uint16_t(rect->width) : 0;
+        sprite.height = scaled ? uint16_t(rect->height) : 0;
+        const GFX_COLOUR colour = colourOf(rect->colour);
+        return gfx_PolygonTexturedDisplayPlatform(&handle, &sprite, &colour) == 1;
+    }
+
+    bool UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t) override
+    {
+        if (!name || !pixels || width == 0 || height == 0 || width > 0x8000 || height > 0xFFFF)
+            return false;
+        uint32_t pitch = 2;
+        while (pitch < width * 2)
+            pitch <<= 1;
+        Image image{
+            IMAGE_FORMAT_RGB565, width, pitch, height, static_cast<uint8_t*>(const_cast<void*>(pixels)), nullptr, 0};
+        // A texture that took the image as it is is refreshed in place; one
+        // the back end had to pad or convert is made again.
+        auto found = m_textures.find(name);
+        GFX_HANDLE_PC* old = found != m_textures.end() ? found->second : nullptr;
+        if (old && old->image && old->paddingX == 0 && old->paddingY == 0 && old->width == width &&
+            old->height == height && old->image->format == image.format)
+            return gfx_TextureUpdatePlatform(&found->second, &image) == 1;
+        if (old)
+            gfx_TextureFreePlatform(&found->second);
+        GFX_HANDLE_PC* handle = nullptr;
+        if (gfx_TextureCreatePlatform(&handle, &image) != 1)
+            return false;
+        m_textures[name] = handle;
+        return true;
+    }
+
+    bool DrawText(const char* text, const char*, const MeRectRecord* rect, uint32_t) override
+    {
+        if (!m_fonts || !text || !*text)
+            return true;
+        FONT_STATE state{5,
+                         0,
+                         uint16_t(std::fmax(rect->left, 0.0f)),
+                         uint16_t(std::fmax(rect->top, 0.0f)),
+                         FONT_ALIGN_LEFT,
+                         0,
+                         uint16_t(kSystemFont)};
+        const GFX_COLOUR colour = colourOf(rect->colour);
+        return font_Print(&state, text, &colour) == 1;
+    }
+
+    float MeasureText(const char* text, const char*, float, float, uint32_t, float* width, float* height,
+                      uint32_t* lines) override
+    {
+        int32_t w = 0, extent = 0;
+        if (m_fonts && text)
+            font_TextMeasure(kSystemFont, text, &w, &extent, nullptr);
+        *width = float(w);
+        *height = float(extent);
+        *lines = 1;
+        return float(w);
+    }
+
+    void SetFonts(bool on) { m_fonts = on; }
 
     InStream* OpenRead(const char* name) override
     {
@@ -111,8 +245,47 @@ public:
     }
 
 private:
+    // The picture's texture: uploaded, or loaded once; a missing one is
+    // reported once.
+    GFX_HANDLE_PC* texture(const char* picture)
+    {
+        if (!picture)
+            return nullptr;
+        auto found = m_textures.find(picture);
+        if (found != m_textures.end())
+            return found->second;
+        if (m_missing.count(picture))
+            return nullptr;
+        GFX_HANDLE_PC* handle = nullptr;
+        if (gfx_TextureLoadPlatform(&handle, ("Data\\Menu\\" + std::string(picture)).c_str()) != 1) {
+            LOG_WARNING("menushot: no picture", picture);
+            m_missing.insert(picture);
+            return nullptr;
+        }
+        m_textures[picture] = handle;
+        return handle;
+    }
+
     std::string m_screen;
     std::string m_folder;
+    std::map<std::string, GFX_HANDLE_PC*> m_textures;
+    std::set<std::string> m_missing;
+    bool m_fonts = false;
+};
+
+// A function of the sample screens: answers true, and traces its calls.
+class ShotFunction : public MeFunction {
+public:
+    ShotFunction(const char* name, const bool* trace) : MeFunction(name), m_trace(trace) {}
+    bool Call() override
+    {
+        if (*m_trace)
+            std::printf("call %s\n", GetName());
+        return true;
+    }
+
+private:
+    const bool* m_trace;
 };
 
 // Writes the trace lines.
@@ -121,15 +294,34 @@ public:
     void OnEvent(LoControl* control, MeEvent event, MePoint point) override
     {
         const char* name = control ? control->GetNameText() : nullptr;
-        std::printf("event %s %u %u %g %g\n", name && *name ? name : "-", event.category, event.code,
-                    double(point.x), double(point.y));
+        std::printf("event %s %u %u %g %g\n", name && *name ? name : "-", event.category, event.code, double(point.x),
+                    double(point.y));
     }
     void OnStackText(MeFrame* frame, const char* text) override
     {
         const char* name = frame->GetNameText();
         std::printf("stack %s %s\n", name && *name ? name : "-", text);
     }
-    void OnQuit() override { std::printf("quit\n"); }
+    // The variables come last, before the screen's end.
+    void OnQuit() override
+    {
+        PrintVariables();
+        std::printf("quit\n");
+    }
+    void SetScreen(MeSystem* screen) { m_screen = screen; }
+    // Once.
+    void PrintVariables()
+    {
+        MeSystem* screen = std::exchange(m_screen, nullptr);
+        for (uint32_t i = 0; screen && i < screen->GetVariableCount(); ++i) {
+            DaObjectRef variable = screen->GetVariable(i);
+            const char* text = variable->GetText();
+            std::printf("var %s = %s\n", variable->GetName() ? variable->GetName() : "-", text ? text : "");
+        }
+    }
+
+private:
+    MeSystem* m_screen = nullptr;
 };
 
 struct Options {
@@ -262,6 +454,20 @@ bool runScript(ShotScreen& screen, const Options& options, float step, bool* end
             float delay = 0;
             in >> delay;
             screen.Quit(delay);
+        } else if (command == "menu") {
+            std::string path;
+            std::getline(in >> std::ws, path);
+            if (options.trace)
+                std::printf("menu %s\n", path.c_str());
+            // Opened as the secondary button opens it over the hovered control.
+            screen.Press3();
+            screen.Release3();
+            LoGroup* active = screen.GetActiveGroup();
+            LoEntry* front = active ? active->GetControl(0) : nullptr;
+            auto* menu = front ? dynamic_cast<MePopupMenu*>(front->control.Get()) : nullptr;
+            LoControlRef hold(menu);
+            if (!menu || !menu->RunPath(path.c_str()))
+                std::fprintf(stderr, "menushot: no menu entry %s\n", path.c_str());
         } else if (command == "group" || command == "pop") {
             std::string frameName, groupName, push;
             float timeIn = 0, timeOut = 0;
@@ -277,8 +483,8 @@ bool runScript(ShotScreen& screen, const Options& options, float step, bool* end
             if (command == "pop")
                 frame->PopGroup(timeIn, timeOut);
             else
-                frame->SetGroup(groupName == "-" ? LoGroupRef() : screen.FindGroup(groupName.c_str()), timeIn,
-                                timeOut, push == "push");
+                frame->SetGroup(groupName == "-" ? LoGroupRef() : screen.FindGroup(groupName.c_str()), timeIn, timeOut,
+                                push == "push");
         } else {
             std::fprintf(stderr, "menushot: unknown command %s\n", command.c_str());
         }
@@ -313,16 +519,27 @@ int shoot(const Options& options)
     } else {
         main_PakHandler = package;
         me_RegisterClasses();
+        const bool fonts = startFont();
         Options local = options;
         local.events = events.string();
         Trace trace;
         auto* screen = new ShotScreen(options.screen, folder.string());
-        if (options.trace)
+        screen->SetFonts(fonts);
+        if (options.trace) {
             screen->SetObserver(&trace);
+            trace.SetScreen(screen);
+        }
+        uint32_t sampleLocked = 0, sampleToggle = 0;
+        screen->AddVariableUL("SampleLocked", &sampleLocked);
+        screen->AddVariableUL("SampleToggle", &sampleToggle);
+        for (const char* name : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
+            screen->AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
         screen->SetGridVisible(options.grid);
         std::string root = options.root;
         if (root.empty())
-            root = options.screen == "Main" ? "BaseFrame" : options.screen == "Ingame" ? "GameFrame" : options.screen + "Frame";
+            root = options.screen == "Main"     ? "BaseFrame"
+                   : options.screen == "Ingame" ? "GameFrame"
+                                                : options.screen + "Frame";
         const uint64_t nanoseconds = platform::clock_ParseFixedFrameMs(std::getenv("VRAX2_FIXED_FRAME_MS"));
         const float step = nanoseconds ? float(double(nanoseconds) / 1e9) : 0.01f;
         if (!screen->FindControl(root.c_str())) {
@@ -338,7 +555,12 @@ int shoot(const Options& options)
             else
                 result = 0;
         }
+        trace.PrintVariables();
         delete screen;
+        if (fonts)
+            font_ExitPlatform();
+        if (font_Get(kSystemFont))
+            font_Free(kSystemFont);
         main_PakHandler = nullptr;
     }
     delete package;

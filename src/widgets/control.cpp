@@ -173,8 +173,6 @@ void LoControl::OnHide(LoEntry*) {}
 bool LoControl::OnPress(LoEntry*, MePoint, uint32_t) { return true; }
 bool LoControl::OnRelease(LoEntry*, MePoint) { return true; }
 void LoControl::OnMenuPress(LoEntry*, MePoint, uint32_t) {}
-// The edit menu comes with the popup menus.
-void LoControl::OnMenuRelease(LoEntry*, MePoint) {}
 void LoControl::OnPointerMove(LoEntry*, MePoint) {}
 bool LoControl::OnPressOther(uint16_t, LoEntry*, MePoint, uint32_t) { return false; }
 bool LoControl::OnReleaseOther(uint16_t, LoEntry*, MePoint) { return false; }

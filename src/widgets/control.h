@@ -10,6 +10,8 @@
 #include <cstdint>
 
 class MeFrame;
+class MePopupMenu;
+class AcObject;
 
 enum : uint8_t {
     ME_EVENT_NONE = 0,
@@ -100,6 +102,9 @@ public:
     virtual bool OnCharRelease(uint16_t code, LoEntry* entry, MePoint point);
     // True when consumed.
     virtual bool HandleEvent(LoEntry* entry, MePoint point, MeEvent event, uint32_t data);
+    // The editor's entries for this control placed at entry (null when it
+    // is not placed); editable when the entry lies in the screen's tree.
+    virtual void BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable);
 
     float GetWidth() const { return m_width; }
     float GetHeight() const { return m_height; }
@@ -117,6 +122,13 @@ public:
     bool SaveGraphical(OutStream* stream, GrObjectRef* reference);
     bool LoadEffects(InStream* stream, FxObjectRef* chain);
     bool SaveEffects(OutStream* stream, FxObjectRef* chain);
+    bool LoadActions(InStream* stream, MeTypedRef<AcObject>* list);
+    bool SaveActions(OutStream* stream, MeTypedRef<AcObject>* list);
+    // Text in the font "system", (grey, grey, grey) at the position, left
+    // out when the position lies outside the clip; the width of a text in
+    // that font.
+    void DrawText(const char* text, MePoint position, const MeClipRect& clip, float grey);
+    float MeasureText(const char* text);
     // A u32 length and the bytes; a longer text is cut to capacity - 1 and
     // the stream left behind the whole of it.
     static bool ReadText(InStream* stream, char* buffer, uint32_t capacity);

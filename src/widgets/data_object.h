@@ -10,6 +10,7 @@
 
 class InStream;
 class OutStream;
+class MeMenuItem;
 
 class DaObject : public MeObject {
 public:
@@ -35,6 +36,8 @@ public:
     virtual bool Save(OutStream* stream);
     // Replaces the name with the one read.
     virtual bool Load(InStream* stream, MeSystem* system);
+    // The class's entries behind "Value" in the binding menu's "Edit".
+    virtual void BuildValueMenu(MeSystem* system, MeMenuItem* menu);
 
     const char* GetName() const { return m_name; }
     // Null clears it.
@@ -46,6 +49,9 @@ public:
     // in no family is reported ("Unknown data class"); one of another family
     // fails without a report.
     static bool LoadByName(InStream* stream, MeTypedRef<DaObject>* reference, MeSystem* system);
+    // The binding menu of a variable reference: a submenu named title
+    // ("Edit" with "Value" when bound, then "New").
+    static MeMenuItem* BuildEditMenu(MeSystem* system, MeTypedRef<DaObject>* reference, const char* title);
 
 private:
     char* m_name = nullptr;

@@ -10,6 +10,7 @@
 
 class InStream;
 class OutStream;
+class MeMenuItem;
 
 // The paint modes, one bit each.
 enum : uint32_t {
@@ -46,6 +47,10 @@ public:
                         GrPaintRecord* record, uint32_t mode, float value);
     virtual bool OnPicture(MeSystem* system, const char* picture, GrPaintRecord* record, uint32_t mode,
                            float value);
+    // Appends the effect's entries under the menu entry ("Paint events").
+    virtual void BuildEditMenu(MeSystem* system, MeMenuItem* menu);
+    // The editor's submenu of a chain: each effect, then "Add new".
+    static MeMenuItem* BuildEffectMenu(MeSystem* system, MeTypedRef<FxObject>* chain, const char* title);
 
     uint32_t* GetPaintModeMask() { return &m_modeMask; }
     MeTypedRef<FxObject>* GetNextRef() { return &m_next; }

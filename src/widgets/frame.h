@@ -30,6 +30,7 @@ public:
     bool Save(OutStream* stream) override;
     bool Load(InStream* stream) override;
     bool HandleEvent(LoEntry* entry, MePoint point, MeEvent event, uint32_t data) override;
+    void BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable) override;
 
     // Negative times count as 0.
     virtual void SetGroup(LoGroupRef group, float timeIn, float timeOut, bool push);

@@ -11,6 +11,7 @@
 
 class InStream;
 class OutStream;
+class MeMenuItem;
 
 class GrObject : public MeObject {
 public:
@@ -36,6 +37,11 @@ public:
     // The child record, then the effect chain, then the class's fields.
     virtual bool Save(OutStream* stream);
     virtual bool Load(InStream* stream, MeSystem* system);
+    // Appends the graphical's entries under the menu entry ("Effect").
+    virtual void BuildEditMenu(MeSystem* system, MeMenuItem* menu);
+
+    // The editor's submenu of a list: "Add new", then each graphical.
+    static MeMenuItem* BuildListMenu(MeSystem* system, MeTypedRef<GrObject>* list, const char* title);
 
     MeTypedRef<GrObject>* GetChildRef() { return &m_child; }
     FxObjectRef* GetEffectRef() { return &m_effects; }

@@ -1,45 +1,14 @@
 #include "widgets/layout_sample.h"
 
-#include "foundation/streams.h"
 #include "widgets/frame.h"
-#include "widgets/registration.h"
+#include "widgets/sample_screen.h"
 #include "widgets/system.h"
 
-#include <map>
 #include <string>
 
 namespace {
 
 const char kFolder[] = "Data\\Menu\\Data\\Layout\\";
-
-// Keeps what each file received.
-class CaptureStream : public OutStream {
-public:
-    explicit CaptureStream(std::vector<uint8_t>* bytes) : m_bytes(bytes) { m_bytes->clear(); }
-    uint32_t PutByte(uint8_t byte) override
-    {
-        m_bytes->push_back(byte);
-        return 1;
-    }
-    uint32_t Write(const void* buffer, uint32_t count) override
-    {
-        const auto* p = static_cast<const uint8_t*>(buffer);
-        m_bytes->insert(m_bytes->end(), p, p + count);
-        return count;
-    }
-    void Flush() override {}
-
-private:
-    std::vector<uint8_t>* m_bytes;
-};
-
-class SampleWriter : public MeSystem {
-public:
-    SampleWriter() : MeSystem(640.0f, 480.0f) {}
-    OutStream* OpenWrite(const char* name) override { return new CaptureStream(&files[name]); }
-
-    std::map<std::string, std::vector<uint8_t>> files;
-};
 
 LoGroupRef addGroup(MeSystem* system, const char* name, const char* description)
 {
@@ -60,13 +29,7 @@ MeFrame* addFrame(MeSystem* system, const char* name, float width, float height,
 
 std::vector<PackageMember> widgets_SampleLayoutMembers()
 {
-    // The writer leaves the game's memory as it found it: a registry it made
-    // goes again.
-    const bool registered = MeClass::GetFirst() != nullptr;
-    me_RegisterClasses();
-    std::vector<PackageMember> members;
-    auto* system = new SampleWriter();
-    {
+    return widgets_SampleScreenMembers(kFolder, [](MeSystem* system) {
         LoGroupRef main = addGroup(system, "LayoutMain", "Main");
         LoGroupRef options = addGroup(system, "LayoutOptions", "Options");
         LoGroupRef cells = addGroup(system, "LayoutCells", "Cells");
@@ -84,12 +47,5 @@ std::vector<PackageMember> widgets_SampleLayoutMembers()
                                  float(16 + (i % 2) * 144), float(16 + (i / 2) * 112));
         }
         options->AppendControl(addFrame(system, "LayoutPanel", 400.0f, 240.0f, LoGroupRef()), 120.0f, 120.0f);
-        if (system->SaveAll())
-            for (auto& [name, bytes] : system->files)
-                members.push_back({kFolder + name, bytes});
-    }
-    delete system;
-    if (!registered)
-        MeClass::DestroyRegistry();
-    return members;
+    });
 }

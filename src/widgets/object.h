@@ -13,6 +13,7 @@ class DaObject;
 class FxObject;
 class GrObject;
 class LoControl;
+class AcObject;
 template <class T> class MeTypedRef;
 
 // Framework objects come from the game's memory manager; null when it refuses.
@@ -81,6 +82,8 @@ public:
     static void ReleaseEffect(MeTypedRef<FxObject>* reference);
     static void ReleaseGraphic(MeTypedRef<GrObject>* reference);
     static void ReleaseControl(MeTypedRef<LoControl>* reference);
+    // The whole list of actions lets go of what it holds.
+    static void ReleaseAction(MeTypedRef<AcObject>* reference);
 
 protected:
     MeObject* m_object = nullptr;

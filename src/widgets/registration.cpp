@@ -1,5 +1,7 @@
 #include "widgets/registration.h"
 
+#include "widgets/action.h"
+#include "widgets/button.h"
 #include "widgets/class_registry.h"
 #include "widgets/data_expression.h"
 #include "widgets/data_list.h"
@@ -12,6 +14,7 @@
 #include "widgets/frame.h"
 #include "widgets/graphical.h"
 #include "widgets/layout.h"
+#include "widgets/picture.h"
 #include "widgets/scroller.h"
 #include "widgets/slider.h"
 #include "widgets/text_graphical.h"
@@ -57,6 +60,21 @@ void me_RegisterClasses()
     me_RegisterClass<LoGroup>("LoGroup", "LoObject", ME_KIND_BASE);
     me_RegisterClass<LoControl>("LoControl", "LoObject", ME_KIND_BASE);
     me_RegisterClass<MeFrame>("MeFrame", "LoControl", ME_KIND_WIDGET);
-    me_RegisterClass<MeEditBox>("MeEditBox", "LoControl", ME_KIND_WIDGET);
-    me_RegisterClass<MeSlider>("MeSlider", "LoControl", ME_KIND_WIDGET);
+    me_RegisterClass<GrPicture>("GrPicture", "GrObject", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrBink>("GrBink", "GrPicture", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrRectangle>("GrRectangle", "GrObject", ME_KIND_GRAPHICAL);
+    me_RegisterClass<AcObject>("AcObject", "MeObject", ME_KIND_BASE);
+    me_RegisterClass<AcCallFunction>("AcCallFunction", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcQuit>("AcQuit", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcScrollFrame>("AcScrollFrame", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcSetGroup>("AcSetGroup", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcSetVariable>("AcSetVariable", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcMove>("AcMove", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<LoFocusable>("LoFocusable", "LoControl", ME_KIND_BASE);
+    me_RegisterClass<LoListBox>("LoListBox", "LoFocusable", ME_KIND_BASE);
+    me_RegisterClass<MeButton>("MeButton", "LoFocusable", ME_KIND_WIDGET);
+    me_RegisterClass<MeToggle>("MeToggle", "LoFocusable", ME_KIND_WIDGET);
+    me_RegisterClass<MeVisual>("MeVisual", "LoControl", ME_KIND_WIDGET);
+    me_RegisterClass<MeEditBox>("MeEditBox", "LoFocusable", ME_KIND_WIDGET);
+    me_RegisterClass<MeSlider>("MeSlider", "LoFocusable", ME_KIND_WIDGET);
 }

@@ -6,6 +6,9 @@
 #include "widgets/data_string.h"
 #include "widgets/editor_dialogs.h"
 #include "widgets/frame.h"
+#include "widgets/palette.h"
+#include "widgets/picture.h"
+#include "widgets/popup_menu.h"
 #include "widgets/record_io.h"
 
 #include <algorithm>
@@ -76,6 +79,7 @@ MeSystem::MeSystem(float width, float height)
     liveSystems().push_back(this);
     m_fonts.push_back(const_cast<char*>(kSystemFont));
     m_painter = FxObjectRef(new FxPaint(this));
+    m_cursor = GrObjectRef(new GrPicture(this, DaObjectRef(new DaString(this, "Cursor.tga", nullptr))));
     m_marker = GrObjectRef(new GrObject(this));
     // The full-screen frame for dialogs, popups and movers, over the first
     // control.
@@ -128,7 +132,9 @@ bool MeSystem::DrawText(const char*, const char*, const MeRectRecord*, uint32_t)
 
 bool MeSystem::LoadPicture(const char*, uint32_t*) { return true; }
 
-bool MeSystem::UploadPicture(uint32_t, const void*, uint32_t, uint32_t, uint32_t) { return true; }
+bool MeSystem::UploadPicture(const char*, uint32_t, uint32_t, const void*, uint32_t) { return true; }
+
+bool MeSystem::Cue(const char*) { return true; }
 
 bool MeSystem::FreePicture(uint32_t) { return true; }
 
@@ -564,29 +570,45 @@ bool MeSystem::Draw()
         MeRectRecord line;
         line.colour[3] = 0.1f;
         line.flags = 1;
-        if (m_gridY > 0.0f)
-            for (float y = 0.0f; y < m_screenHeight; y += m_gridY) {
-                line.left = 0.0f;
-                line.top = y;
-                line.width = m_screenWidth;
-                line.height = 1.0f;
-                DrawRect(&line);
-            }
-        if (m_gridX > 0.0f)
-            for (float x = 0.0f; x < m_screenWidth; x += m_gridX) {
-                line.left = x;
-                line.top = 0.0f;
-                line.width = 1.0f;
-                line.height = m_screenHeight;
-                DrawRect(&line);
-            }
+        // Steps below one unit count as one: the loops must end.
+        const float stepX = me_GridStep(m_gridX), stepY = me_GridStep(m_gridY);
+        for (float y = 0.0f; y < m_screenHeight; y += stepY) {
+            line.left = 0.0f;
+            line.top = y;
+            line.width = m_screenWidth;
+            line.height = 1.0f;
+            DrawRect(&line);
+        }
+        for (float x = 0.0f; x < m_screenWidth; x += stepX) {
+            line.left = x;
+            line.top = 0.0f;
+            line.width = 1.0f;
+            line.height = m_screenHeight;
+            DrawRect(&line);
+        }
     }
     if (LoControl* active = m_activeEntry.control.Get()) {
         LoControlRef hold(active);
         context.chain = m_painter;
         active->Paint(&m_activeEntry, MePoint{0.0f, 0.0f}, clip, &context);
     }
-    // The cursor graphic is drawn once a picture class exists to make it.
+    if (m_pointerVisible && m_pointerShown && !m_quitting && m_cursor) {
+        GrObjectRef cursor(m_cursor);
+        GrPaintRecord record;
+        record.rect[0] = m_pointerX;
+        record.rect[1] = m_pointerY;
+        record.rect[2] = record.rect[3] = 24.0f;
+        record.area[2] = m_screenWidth;
+        record.area[3] = m_screenHeight;
+        if (const float* colour = me_GetPaletteColor(0))
+            for (int i = 0; i < 4; ++i)
+                record.colour[i] = colour[i];
+        context.chain = m_painter;
+        // The picture sets the chain of the painter it gets: its own
+        // painter hands the draw on to the context, which draws.
+        FxPainter painter(FxObjectRef(), context.GetState(), &context);
+        cursor->Paint(this, &record, &painter);
+    }
     return true;
 }
 

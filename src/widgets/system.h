@@ -33,6 +33,8 @@ struct MeRectRecord {
 
 class MeFrame;
 class FxPaint;
+class MeMenuItem;
+class MePopupMenu;
 
 // Hears what a screen does: each event the system or a frame delivers (the
 // point local to the control), each change of a frame's stack text, and the
@@ -83,7 +85,10 @@ public:
     virtual bool DrawRect(const MeRectRecord* rect);
     virtual bool DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags);
     virtual bool LoadPicture(const char* name, uint32_t* handle);
-    virtual bool UploadPicture(uint32_t handle, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch);
+    // Makes or refreshes the picture of that name from 5-6-5 pixels whose
+    // rows lie the next power of two at or above width, times 2 bytes, apart.
+    virtual bool UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
+                               uint32_t flags);
     virtual bool FreePicture(uint32_t handle);
     virtual bool DrawPicture(const char* picture, const MeRectRecord* rect);
     // May correct the position it is given.
@@ -92,6 +97,14 @@ public:
     // lines when it wraps at maxWidth.
     virtual float MeasureText(const char* text, const char* font, float scale, float maxWidth, uint32_t flags,
                               float* width, float* height, uint32_t* lines);
+    // A named cue of the screen ("ButtonDown" when a button is pressed);
+    // the framework's own does nothing.
+    virtual bool Cue(const char* name);
+
+    // The system's entries of every edit menu ("System\\..."); the last
+    // entry added.
+    MeMenuItem* BuildEditMenu(MePopupMenu* menu);
+    GrObjectRef* GetCursorRef() { return &m_cursor; }
 
     // Variables over the caller's storage, which must outlive the system.
     DaObjectRef AddVariableUB(const char* name, uint8_t* storage);

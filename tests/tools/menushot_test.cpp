@@ -1,8 +1,11 @@
 // menushot end to end: the sample Layout screen with its grid and outlines,
-// and an event script traced on screen files another writer made.
+// an event script traced on screen files another writer made, and the
+// sample Controls screen clicked through, saved from its edit menu, and its
+// movie playing.
 #include "foundation/memory.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "widgets/controls_sample.h"
 #include "widgets/frame.h"
 #include "widgets/registration.h"
 #include "widgets/system.h"
@@ -14,6 +17,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -132,6 +136,77 @@ TEST_F(MenuShot, AScriptTracesHoverPressStackAndQuit)
     // The quit came 0.25 s after the first call: 25 frames of 10 ms, no more.
     const auto quits = std::count(lines.begin(), lines.end(), "quit");
     EXPECT_EQ(quits, 1);
+}
+
+// Every line of the trace but the events and stack texts.
+std::vector<std::string> traceLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("event ", 0) != 0 && line.rfind("stack ", 0) != 0)
+            lines.push_back(line);
+    return lines;
+}
+
+std::vector<unsigned char> readBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlaying)
+{
+    MemoryScope scope;
+    const std::string script = (dir() / "controls.txt").string();
+    {
+        std::ofstream out(script);
+        out << "move 120 60\nwait 0.1\nmenu System\\Save All\n";
+        // Ping, Locked, Switch, Next; Page2, Back; Ping, Quit.
+        for (auto [x, y, wait] : {std::tuple{121, 60, 0.1}, {120, 120, 0.1}, {120, 180, 0.1}, {120, 240, 0.5},
+                                  {120, 60, 0.1}, {120, 240, 0.5}, {121, 60, 0.1}, {120, 420, 1.0}})
+            out << "move " << x << " " << y << "\npress 1\nrelease\nwait " << wait << "\n";
+    }
+    const std::string trace = (dir() / "controls-trace.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", (dir() / "controls.tga").string(), "--events",
+                          script, "--trace"},
+                         trace),
+              0);
+    EXPECT_EQ(traceLines(trace),
+              (std::vector<std::string>{"call SwitchOff", "menu System\\Save All", "call Ping", "call SwitchOn",
+                                        "call Page2", "call Ping", "var SampleLocked = 0", "var SampleToggle = 1",
+                                        "quit"}));
+
+    // Save All wrote the loose files the screen reads first: mkdata's bytes.
+    const std::filesystem::path saved = std::filesystem::path(game()) / "Data" / "Menu" / "Data" / "Controls";
+    size_t compared = 0;
+    for (const PackageMember& member : widgets_SampleControlsMembers()) {
+        const std::string prefix = "Data\\Menu\\Data\\Controls\\";
+        if (member.path.rfind(prefix, 0) != 0)
+            continue;
+        const std::vector<unsigned char> bytes = readBytes(saved / member.path.substr(prefix.size()));
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), member.data) << member.path;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 12u);
+    std::filesystem::remove_all(saved);
+
+    // The movie runs at its own rate: another frame half a second later.
+    int movie[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = (dir() / ("movie" + std::to_string(i) + ".tga")).string();
+        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", out, "--seconds", i ? "1.5" : "1.0"}), 0);
+        Picture picture(readBytes(out));
+        ASSERT_NE(picture.image(), nullptr);
+        ImagePixel p{};
+        const Image* image = picture.image();
+        image_ReadPixel(image->pixels + size_t(100) * image->pitch + size_t(480) * image_BytesPerPixel(image->format),
+                        image->palette, image->format, p);
+        movie[i] = p.r << 16 | p.g << 8 | p.b;
+        // The button's face lies over the backdrop.
+        EXPECT_NE(picture.at(120, 60), picture.at(300, 300));
+    }
+    EXPECT_NE(movie[0], movie[1]);
 }
 
 } // namespace

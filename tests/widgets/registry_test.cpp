@@ -33,15 +33,6 @@ std::vector<std::string> namesOfKind(uint32_t kind)
     return names;
 }
 
-// The registered classes of the families other than the variables.
-size_t concreteOutsideData()
-{
-    size_t count = 0;
-    for (uint32_t kind : {ME_KIND_WIDGET, ME_KIND_GRAPHICAL, ME_KIND_EFFECT, ME_KIND_ACTION})
-        count += namesOfKind(kind).size();
-    return count;
-}
-
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override { me_RegisterClasses(); }
@@ -60,12 +51,16 @@ TEST_F(Registry, ListsTheDataClassesInByteOrderWithoutTheirBases)
         "DaSW",  "DaString",            "DaStringArray", "DaUB",   "DaUL",           "DaULArray",    "DaULFlag",
     };
     EXPECT_EQ(namesOfKind(ME_KIND_DATA), expected);
-    const std::vector<std::string> bases = {"DaObject", "FxObject", "FxPaint",  "GrObject", "GrTextAbstract",
-                                            "LoControl", "LoGroup",  "LoObject", "MeObject"};
+    const std::vector<std::string> bases = {"AcObject",    "DaObject", "FxObject",  "FxPaint",  "GrObject", "GrTextAbstract", "LoControl",
+                                            "LoFocusable", "LoGroup",  "LoListBox", "LoObject", "MeObject"};
     EXPECT_EQ(namesOfKind(ME_KIND_BASE), bases);
-    const std::vector<std::string> widgets = namesOfKind(ME_KIND_WIDGET);
-    EXPECT_NE(std::find(widgets.begin(), widgets.end(), "MeFrame"), widgets.end());
-    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), expected.size() + bases.size() + concreteOutsideData());
+    const std::vector<std::string> widgets = {"MeButton", "MeEditBox", "MeFrame", "MeSlider", "MeToggle", "MeVisual"};
+    EXPECT_EQ(namesOfKind(ME_KIND_WIDGET), widgets);
+    EXPECT_EQ(namesOfKind(ME_KIND_ACTION), (std::vector<std::string>{"AcCallFunction", "AcMove", "AcQuit",
+                                                                     "AcScrollFrame", "AcSetGroup", "AcSetVariable"}));
+    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), expected.size() + bases.size() + widgets.size() +
+                                                   namesOfKind(ME_KIND_GRAPHICAL).size() +
+                                                   namesOfKind(ME_KIND_EFFECT).size() + 6);
     EXPECT_TRUE(namesOfKind(ME_KIND_PLACEHOLDER).empty());
 
     EXPECT_EQ(MeClass::Find("DaObject", ME_KIND_DATA), nullptr);
@@ -140,7 +135,11 @@ TEST_F(Registry, WorksAgainAfterItWasDestroyed)
     me_RegisterClasses();
     me_RegisterClasses(); // a second call changes nothing
     EXPECT_EQ(namesOfKind(ME_KIND_DATA).size(), 14u);
-    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), 14u + namesOfKind(ME_KIND_BASE).size() + concreteOutsideData());
+    size_t kinds = 0;
+    for (uint32_t kind = ME_KIND_BASE; kind <= ME_KIND_ACTION; ++kind)
+        kinds += namesOfKind(kind).size();
+    EXPECT_EQ(namesOfKind(ME_KIND_ANY).size(), kinds);
+    EXPECT_GE(kinds, 23u);
     ASSERT_NE(DaFloat::s_descriptor, nullptr);
     EXPECT_EQ(survivor.GetClass(), MeClass::Find("DaFloat", ME_KIND_DATA));
     EXPECT_TRUE(MeClass::IsDerivedFrom(survivor.GetClass(), "MeObject"));

@@ -95,6 +95,15 @@ public:
     }
 };
 
+// A full-screen frame with an empty group, the system's first control.
+inline MeFrame* makeRootFrame(MeSystem* system)
+{
+    auto* root = new MeFrame(system, 640.0f, 480.0f, LoGroupRef(new LoGroup(system)));
+    root->SetName(system, "root");
+    system->SetFirstControl(root);
+    return root;
+}
+
 inline void registerProbes()
 {
     me_RegisterClasses();

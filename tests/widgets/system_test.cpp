@@ -125,7 +125,7 @@ TEST_F(System, ShowsItsMessagesThroughTheDialogThatLogsThem)
     EXPECT_TRUE(base.DrawRect(nullptr));
     EXPECT_TRUE(base.DrawText("x", nullptr, nullptr, 0));
     EXPECT_TRUE(base.LoadPicture("Cursor.tga", nullptr));
-    EXPECT_TRUE(base.UploadPicture(0, nullptr, 0, 0, 0));
+    EXPECT_TRUE(base.UploadPicture("Spin.avi", 0, 0, nullptr, 0));
     EXPECT_TRUE(base.FreePicture(0));
     EXPECT_TRUE(base.SetPointerPosition(1, 2, nullptr, nullptr));
     EXPECT_EQ(base.MeasureText("x", nullptr, 1, 0, 0, nullptr, nullptr, nullptr), 0.0f);

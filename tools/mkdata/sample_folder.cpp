@@ -26,6 +26,7 @@
 #include "shell/track_table_sample.h"
 #include "sound/cd_audio_sample.h"
 #include "sound/samples_sample.h"
+#include "widgets/controls_sample.h"
 #include "widgets/layout_sample.h"
 
 #include <cstdio>
@@ -155,6 +156,19 @@ uint32_t sample_WriteGameFolder(const char* folder)
     }
     for (PackageMember& m : screenFiles)
         main.push_back(std::move(m));
+    // The movie service plays loose files only: the movie goes beside the
+    // package.
+    std::vector<uint8_t> movie;
+    for (PackageMember& m : widgets_SampleControlsMembers()) {
+        if (m.path.find("Data\\Movies\\") == 0)
+            movie = std::move(m.data);
+        else
+            main.push_back(std::move(m));
+    }
+    if (movie.empty()) {
+        LOG_ERROR("The sample Controls screen was not saved");
+        return 0;
+    }
     if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();
         return 0;
@@ -190,7 +204,8 @@ uint32_t sample_WriteGameFolder(const char* folder)
     }
     std::string settings = config_SampleSettings();
     if (!writeFile(top / SAMPLE_SETTINGS, package_TextBytes(settings)) ||
-        !writeFile(top / "readme.txt", package_TextBytes(kReadme))) {
+        !writeFile(top / "readme.txt", package_TextBytes(kReadme)) ||
+        !writeFile(top / "Data/Movies/Spin.avi", movie)) {
         LOG_TRACE();
         return 0;
     }

@@ -1,0 +1,273 @@
+// The editor's menus of every family: the binding menu of a variable, the
+// list menu of graphicals, the chain menu of effects, a control's own menu
+// with its commands, a frame's, and the system's entries that end them all.
+#include "foundation/streams.h"
+#include "widgets/action.h"
+#include "widgets/data_numeric.h"
+#include "widgets/editor_dialogs.h"
+#include "widgets/frame.h"
+#include "widgets/popup_menu.h"
+#include "widgets/system.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// "GrPicture" shows as "Picture".
+const char* shortClassName(const MeObject* object)
+{
+    const MeClass* descriptor = object ? object->GetClass() : nullptr;
+    const char* name = descriptor ? descriptor->GetName() : "";
+    return name[0] && name[1] ? name + 2 : name;
+}
+
+MeMenuItem* addTo(MeMenuItem* menu, const char* path, MeMenuItem* entry)
+{
+    return menu ? MeMenuItem::AddPath(&menu->firstChild, path, entry) : entry;
+}
+
+// A time the system keeps in seconds, edited in milliseconds as the
+// dialogs' titles say.
+class DaMilliseconds : public DaFloat {
+public:
+    DaMilliseconds(MeSystem* system, float* seconds) : DaFloat(system), m_seconds(seconds)
+    {
+        m_own = *seconds * 1000.0f;
+    }
+    void SetFloat(float value) override
+    {
+        DaFloat::SetFloat(value);
+        *m_seconds = value / 1000.0f;
+    }
+    float GetFloat() override { return *m_seconds * 1000.0f; }
+    const char* GetText() override
+    {
+        m_own = *m_seconds * 1000.0f;
+        return DaFloat::GetText();
+    }
+
+private:
+    float* m_seconds;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- variables
+
+void DaObject::BuildValueMenu(MeSystem*, MeMenuItem*) {}
+
+MeMenuItem* DaObject::BuildEditMenu(MeSystem* system, DaObjectRef* reference, const char* title)
+{
+    MeMenuItem* menu = me_MenuSubmenu(title);
+    if (!menu || !reference)
+        return menu;
+    if (DaObject* variable = reference->Get()) {
+        MeMenuItem* edit = addTo(menu, nullptr, me_MenuSubmenu("Edit"));
+        const std::string name = variable->GetName() ? variable->GetName() : "";
+        const std::string dialog = name.empty() ? "Edit value of unknown name" : "Edit value of " + name;
+        addTo(edit, nullptr, me_MenuCommand("Value", ObjectRef(variable), [system, reference, dialog] {
+                  if (reference->Get())
+                      me_EdTextDialog(system, *reference, dialog.c_str());
+              }));
+        if (edit)
+            variable->BuildValueMenu(system, edit);
+    }
+    addTo(menu, "New",
+          me_MenuCommand("Browse", ObjectRef(), [system, reference] { me_EdVariableDialog(system, reference); }));
+    addTo(menu, "New",
+          me_MenuCommand("Create", ObjectRef(), [system, reference] { me_EdNewVariableDialog(system, reference); }));
+    addTo(menu, "New", me_MenuCommand("None", ObjectRef(), [reference] { ObjectRef::ReleaseData(reference); }));
+    return menu;
+}
+
+// ---------------------------------------------------------------- graphicals and effects
+
+void GrObject::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
+{
+    addTo(menu, nullptr, FxObject::BuildEffectMenu(system, &m_effects, "Effect"));
+}
+
+MeMenuItem* GrObject::BuildListMenu(MeSystem* system, GrObjectRef* list, const char* title)
+{
+    MeMenuItem* menu = me_MenuSubmenu(title);
+    if (!menu || !list)
+        return menu;
+    addTo(menu, nullptr,
+          me_MenuCommand("Add new", ObjectRef(), [system, list] { me_EdNewGraphicalDialog(system, list); }));
+    for (GrObject* graphical = list->Get(); graphical; graphical = graphical->m_child.Get()) {
+        MeMenuItem* sub = addTo(menu, nullptr, me_MenuSubmenu(shortClassName(graphical)));
+        addTo(sub, nullptr, me_MenuCommand("Remove this", ObjectRef(graphical), [list, graphical] {
+                  me_RemoveFromList(list, graphical, [](GrObject* g) { return g->GetChildRef(); });
+              }));
+        if (sub)
+            graphical->BuildEditMenu(system, sub);
+    }
+    return menu;
+}
+
+void FxObject::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
+{
+    addTo(menu, nullptr, me_MenuCommand("Paint events", ObjectRef(this), [this, system] {
+              me_EdPaintModesDialog(system, ObjectRef(this));
+          }));
+}
+
+MeMenuItem* FxObject::BuildEffectMenu(MeSystem* system, FxObjectRef* chain, const char* title)
+{
+    MeMenuItem* menu = me_MenuSubmenu(title);
+    if (!menu || !chain)
+        return menu;
+    FxObject* shared = system ? system->GetPainter() : nullptr;
+    for (FxObject* effect = chain->Get(); effect && effect != shared; effect = effect->m_next.Get()) {
+        MeMenuItem* sub = addTo(menu, nullptr, me_MenuSubmenu(shortClassName(effect)));
+        addTo(sub, nullptr, me_MenuCommand("Remove this", ObjectRef(effect), [chain, effect] {
+                  me_RemoveFromList(chain, effect, [](FxObject* e) { return e->GetNextRef(); });
+              }));
+        if (sub)
+            effect->BuildEditMenu(system, sub);
+    }
+    addTo(menu, nullptr,
+          me_MenuCommand("Add new", ObjectRef(), [system, chain] { me_EdNewEffectDialog(system, chain); }));
+    return menu;
+}
+
+// ---------------------------------------------------------------- controls
+
+bool LoControl::LoadActions(InStream* stream, AcObjectRef* list)
+{
+    return AcObject::LoadActionList(stream, list, m_system);
+}
+
+bool LoControl::SaveActions(OutStream* stream, AcObjectRef* list) { return AcObject::SaveActionList(stream, list); }
+
+void LoControl::DrawText(const char* text, MePoint position, const MeClipRect& clip, float grey)
+{
+    if (!m_system || !text || position.x < clip.x || position.y < clip.y || position.x >= clip.x + clip.width ||
+        position.y >= clip.y + clip.height)
+        return;
+    MeRectRecord rect;
+    rect.left = position.x;
+    rect.top = position.y;
+    rect.width = clip.x + clip.width - position.x;
+    rect.height = clip.y + clip.height - position.y;
+    rect.colour[0] = rect.colour[1] = rect.colour[2] = grey;
+    rect.colour[3] = 1.0f;
+    m_system->DrawText(text, m_system->FindFont("system"), &rect, 0);
+}
+
+float LoControl::MeasureText(const char* text)
+{
+    float width = 0.0f, height = 0.0f;
+    uint32_t lines = 0;
+    if (m_system && text)
+        m_system->MeasureText(text, m_system->FindFont("system"), 1.0f, -1.0f, 1, &width, &height, &lines);
+    return width;
+}
+
+void LoControl::OnMenuRelease(LoEntry* entry, MePoint)
+{
+    if (!m_system)
+        return;
+    auto* window = new MeEditMenuWindow(m_system, m_system->GetPointerX(), m_system->GetPointerY(), this);
+    // The active frame's group keeps the window; without one it goes here.
+    LoControlRef hold(window);
+    if (!window)
+        return;
+    float x = 0.0f, y = 0.0f;
+    const bool editable = m_system->GetControlOrigin(entry, &x, &y);
+    BuildEditMenu(entry, window, editable);
+}
+
+void LoControl::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
+{
+    if (!m_system || !menu)
+        return;
+    m_system->BuildEditMenu(menu);
+    if (m_system->GetFirstControl() == this && dynamic_cast<MeFrame*>(this))
+        return;
+    const ObjectRef self(this);
+    menu->AddItem("Edit", me_MenuCommand("Copy", self, [this] { Copy(); }));
+    const float pasteX = m_system->GetPointerX(), pasteY = m_system->GetPointerY();
+    menu->AddItem("Edit", me_MenuCommand("Paste", self, [this, pasteX, pasteY] { Paste(pasteX, pasteY); }));
+    menu->AddItem(nullptr, me_MenuCommand("Name", self, [this] { EditName(); }));
+    // The description holds text variables only: the binding menu sees it
+    // as a variable reference of the family.
+    menu->AddItem(
+        nullptr, DaObject::BuildEditMenu(m_system, reinterpret_cast<DaObjectRef*>(GetDescriptionRef()), "Description"));
+    if (editable && entry) {
+        auto place = [this](bool sizer) {
+            LoControl* tool = sizer ? new MeSizer(m_system, this) : new MeMover(m_system, this, false);
+            LoControlRef hold(tool);
+            LoEntry* placed = AddToActiveFrame(tool, m_system->GetPointerX(), m_system->GetPointerY(), true);
+            if (placed)
+                SetHover(placed, true);
+        };
+        if (m_system->GetFirstControl() != this)
+            menu->AddItem(nullptr, me_MenuCommand("Move", self, [place] { place(false); }));
+        menu->AddItem(nullptr, me_MenuCommand("Size", self, [place] { place(true); }));
+    }
+    menu->AddItem(nullptr, me_MenuCommand("Save", self, [this] { SaveToFile(); }));
+}
+
+void MeFrame::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
+{
+    LoControl::BuildEditMenu(entry, menu, editable);
+    if (!m_system || !menu)
+        return;
+    const ObjectRef self(this);
+    MeSystem* system = m_system;
+    if (system->GetFirstControl() == this) {
+        menu->AddItem(nullptr, me_MenuCommand("First control", self, [system] { me_EdFirstControlDialog(system); }));
+        return;
+    }
+    menu->AddItem(nullptr, me_MenuCommand("Group", self, [this, system] { me_EdGroupListDialog(system, &m_group); }));
+    menu->AddItem(nullptr, me_MenuCommand(m_autoClear ? "Turn off autoclear" : "Turn on autoclear", self,
+                                          [this] { m_autoClear = m_autoClear ? 0 : 1; }));
+    menu->AddItem(nullptr,
+                  me_MenuCommand(m_stack ? "Disable stack" : "Enable stack", self, [this] { EnableStack(!m_stack); }));
+    menu->AddItem(nullptr, me_MenuCommand(m_stackText ? "Disable Stacktext" : "Enable Stacktext", self, [this] {
+                      if (m_stackText) {
+                          EnableStackText(false);
+                          return;
+                      }
+                      if (!m_stack)
+                          EnableStack(true);
+                      EnableStackText(true);
+                  }));
+    menu->AddItem(nullptr, FxObject::BuildEffectMenu(system, &m_effects, "Effect"));
+}
+
+// ---------------------------------------------------------------- the system's entries
+
+MeMenuItem* MeSystem::BuildEditMenu(MePopupMenu* menu)
+{
+    if (!menu)
+        return nullptr;
+    menu->AddItem("System", me_MenuCommand("GroupViewer", ObjectRef(), [this] {
+                      if (LoControl* first = GetFirstControl())
+                          me_EdGroupViewer(this, ObjectRef(first));
+                  }));
+    menu->AddItem("System", me_MenuCommand("Variables", ObjectRef(), [this] { me_EdVariableListDialog(this); }));
+    menu->AddItem("System", me_MenuCommand("EffectGroups", ObjectRef(), [] {}));
+    menu->AddItem("System\\Grid", me_MenuCommand(m_gridVisible ? "Hide grid" : "Show grid", ObjectRef(),
+                                                 [this] { m_gridVisible = m_gridVisible ? 0 : 1; }));
+    menu->AddItem("System\\Grid", me_MenuCommand("Grid X-Size", ObjectRef(), [this] {
+                      me_EdTextDialog(this, DaObjectRef(new DaFloat(this, &m_gridX)), "Set horizontal grid size");
+                  }));
+    menu->AddItem("System\\Grid", me_MenuCommand("Grid Y-Size", ObjectRef(), [this] {
+                      me_EdTextDialog(this, DaObjectRef(new DaFloat(this, &m_gridY)), "Set vertical grid size");
+                  }));
+    menu->AddItem("System\\Grid", me_MenuCommand(m_gridSnap ? "Turn off snap" : "Turn on snap", ObjectRef(),
+                                                 [this] { m_gridSnap = m_gridSnap ? 0 : 1; }));
+    menu->AddItem("System", me_MenuCommand("Focus in time", ObjectRef(), [this] {
+                      me_EdTextDialog(this, DaObjectRef(new DaMilliseconds(this, &m_focusIn)),
+                                      "Set focus in time (milliseconds)");
+                  }));
+    menu->AddItem("System", me_MenuCommand("Focus out time", ObjectRef(), [this] {
+                      me_EdTextDialog(this, DaObjectRef(new DaMilliseconds(this, &m_focusOut)),
+                                      "Set focus out time (milliseconds)");
+                  }));
+    menu->AddItem("System", me_MenuCommand("Save All", ObjectRef(), [this] { SaveAll(); }));
+    return menu->AddItem("System", me_MenuCommand("Quit", ObjectRef(), [this] { Quit(0.0f); }));
+}

@@ -1,0 +1,248 @@
+#include "widgets/focusable.h"
+
+#include "widgets/popup_menu.h"
+#include "widgets/record_io.h"
+#include "widgets/system.h"
+
+#include <cmath>
+
+ME_DEFINE_CLASS(LoFocusable)
+ME_DEFINE_CLASS(LoListBox)
+
+// ---------------------------------------------------------------- LoFocusable
+
+LoFocusable::LoFocusable(MeSystem* system, float width, float height) : LoControl(system, width, height) {}
+
+float LoFocusable::GetHighlight() { return IsEnabled() ? LoControl::GetHighlight() : 0.0f; }
+
+bool LoFocusable::IsEnabled() { return !m_enable || m_enable->GetFloat() != 0.0f; }
+
+bool LoFocusable::CanFocus() { return true; }
+
+void LoFocusable::ReleaseReferences()
+{
+    LoControl::ReleaseReferences();
+    ObjectRef::ReleaseData(&m_enable);
+}
+
+bool LoFocusable::Save(OutStream* stream) { return LoControl::Save(stream) && SaveVariable(stream, &m_enable); }
+
+bool LoFocusable::Load(InStream* stream) { return LoControl::Load(stream) && LoadVariable(stream, &m_enable); }
+
+void LoFocusable::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
+{
+    LoControl::BuildEditMenu(entry, menu, editable);
+    if (menu)
+        menu->AddItem(nullptr, DaObject::BuildEditMenu(m_system, &m_enable, "Enable variable"));
+}
+
+bool LoFocusable::HandleEvent(LoEntry* entry, MePoint point, MeEvent event, uint32_t data)
+{
+    if (!IsEnabled()) {
+        switch (event.category) {
+        case ME_EVENT_PRESS:
+        case ME_EVENT_RELEASE:
+        case ME_EVENT_RELEASE_OUTSIDE:
+            if (event.code != 3)
+                return false;
+            break;
+        case ME_EVENT_CHAR_PRESS:
+        case ME_EVENT_CHAR_RELEASE: return false;
+        case ME_EVENT_POINTER_IN:
+        case ME_EVENT_POINTER_OUT:
+        case ME_EVENT_POINTER_MOVE: return true;
+        default: break;
+        }
+    }
+    return LoControl::HandleEvent(entry, point, event, data);
+}
+
+// ---------------------------------------------------------------- LoListBox
+
+LoListBox::LoListBox(MeSystem* system, float width, float height) : LoFocusable(system, width, height) {}
+
+void LoListBox::DrawBackground(const MeClipRect& rect, const MeClipRect& clip, FxPainter*)
+{
+    DrawRect(rect, clip, 0.5f, 1.0f);
+}
+
+void LoListBox::DrawScrollTrack(const MeClipRect& rect, const MeClipRect& clip, FxPainter*)
+{
+    DrawRect(rect, clip, 0.4f, 1.0f);
+}
+
+void LoListBox::DrawScrollThumb(const MeClipRect& rect, const MeClipRect& clip, FxPainter*)
+{
+    DrawRect(rect, clip, 0.8f, 1.0f);
+}
+
+void LoListBox::DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
+                         FxPainter*)
+{
+    DrawText(first, MePoint{rect.x, rect.y}, clip, 0.0f);
+    DrawText(second, MePoint{rect.x + rect.width * 2.0f / 3.0f, rect.y}, clip, 0.0f);
+}
+
+void LoListBox::DrawSelectedItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
+                                 FxPainter*)
+{
+    DrawRect(rect, clip, 0.2f, 1.0f);
+    DrawText(first, MePoint{rect.x, rect.y}, clip, 1.0f);
+    DrawText(second, MePoint{rect.x + rect.width * 2.0f / 3.0f, rect.y}, clip, 1.0f);
+}
+
+void LoListBox::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
+                              FxPainter*)
+{
+    DrawText(first, MePoint{rect.x, rect.y}, clip, 1.0f);
+    DrawText(second, MePoint{rect.x + rect.width * 2.0f / 3.0f, rect.y}, clip, 1.0f);
+}
+
+void LoListBox::OnSelectionChanged(int32_t) {}
+void LoListBox::OnHoverChanged() {}
+bool LoListBox::SeekItem(int32_t) { return false; }
+bool LoListBox::NextItem() { return false; }
+int32_t LoListBox::GetItemCount() { return 0; }
+const char* LoListBox::GetItemText() { return nullptr; }
+const char* LoListBox::GetItemSecondText() { return nullptr; }
+float LoListBox::GetItemHeight() { return 10.0f; }
+float LoListBox::GetScrollBarWidth() { return 5.0f; }
+
+int32_t LoListBox::visibleRows()
+{
+    const float height = GetItemHeight();
+    if (!(height > 0.0f))
+        return 0;
+    const double rows = std::floor(double(GetHeight()) / double(height));
+    return rows > 0.0 ? int32_t(std::fmin(rows, 2147483647.0)) : 0;
+}
+
+bool LoListBox::GetThumb(float* top, float* length)
+{
+    const int32_t count = GetItemCount();
+    const int32_t visible = visibleRows();
+    if (visible <= 0 || visible >= count)
+        return false;
+    const float height = GetHeight();
+    *length = float(visible) / float(count) * height;
+    const float travel = height - *length;
+    *top = float(m_first) * travel / float(count - visible);
+    return true;
+}
+
+void LoListBox::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
+{
+    const float width = GetWidth(), height = GetHeight();
+    const float bar = GetScrollBarWidth();
+    DrawBackground(MeClipRect{position.x, position.y, width - bar, height}, clip, painter);
+    DrawScrollTrack(MeClipRect{position.x + width - bar, position.y, bar, height}, clip, painter);
+    float top = 0.0f, length = 0.0f;
+    if (GetThumb(&top, &length))
+        DrawScrollThumb(MeClipRect{position.x + width - bar, position.y + top, bar, length}, clip, painter);
+    const float rowHeight = GetItemHeight();
+    if (!(rowHeight > 0.0f) || !SeekItem(m_first))
+        return;
+    for (int32_t row = m_first;; ++row) {
+        const float rowTop = position.y + float(row - m_first) * rowHeight;
+        // A row that would only partly fit is not drawn.
+        if (rowTop + rowHeight > position.y + height)
+            break;
+        const char* first = GetItemText();
+        const char* second = GetItemSecondText();
+        const MeClipRect rect{position.x, rowTop, width - bar, rowHeight};
+        if (row == m_selected)
+            DrawSelectedItem(rect, clip, first, second, painter);
+        else if (row == m_hover)
+            DrawHoverItem(rect, clip, first, second, painter);
+        else
+            DrawItem(rect, clip, first, second, painter);
+        if (!NextItem())
+            break;
+    }
+}
+
+void LoListBox::setHover(int32_t row)
+{
+    if (row < 0 || row >= GetItemCount())
+        row = -1;
+    if (row == m_hover)
+        return;
+    m_hover = row;
+    OnHoverChanged();
+}
+
+void LoListBox::OnPointerOut(LoEntry*) { m_hover = -1; }
+
+bool LoListBox::OnPress(LoEntry* entry, MePoint point, uint32_t data)
+{
+    if (data != 1)
+        return true;
+    if (point.x >= GetWidth() - GetScrollBarWidth()) {
+        m_dragging = 1;
+        float top = 0.0f, length = 0.0f;
+        if (GetThumb(&top, &length)) {
+            // Pages toward the point, never past either end of the track.
+            const float travel = GetHeight() - length;
+            while (point.y < top && top > 0.0f)
+                top = std::fmax(0.0f, top - length);
+            while (point.y >= top + length && top < travel)
+                top = std::fmin(travel, top + length);
+            const int32_t range = GetItemCount() - visibleRows();
+            const double row = std::floor(double(top) * double(range) / double(travel) + 1e-6);
+            m_first = int32_t(std::fmax(0.0, std::fmin(double(range), row)));
+            m_dragOffset = point.y - top;
+        } else {
+            m_dragOffset = point.y;
+        }
+        OnPointerMove(entry, point);
+        return true;
+    }
+    const int32_t previous = m_selected;
+    m_selected = m_hover;
+    if (m_selected != previous)
+        OnSelectionChanged(previous);
+    return true;
+}
+
+bool LoListBox::OnRelease(LoEntry*, MePoint)
+{
+    m_dragging = 0;
+    return true;
+}
+
+void LoListBox::OnPointerMove(LoEntry*, MePoint point)
+{
+    const int32_t count = GetItemCount();
+    const int32_t visible = visibleRows();
+    if (m_dragging) {
+        float top = 0.0f, length = 0.0f;
+        if (GetThumb(&top, &length)) {
+            const float travel = GetHeight() - length;
+            const int32_t range = count - visible;
+            const double row = std::floor(double(point.y - m_dragOffset) * double(range) / double(travel));
+            m_first = int32_t(std::fmax(0.0, std::fmin(double(range), row)));
+        }
+        return;
+    }
+    if (point.x > GetWidth() - GetScrollBarWidth() || point.y < 0.0f || visible <= 0) {
+        setHover(-1);
+        return;
+    }
+    const double row = std::floor(double(point.y) / double(GetItemHeight())) + double(m_first);
+    setHover(row < double(count) ? int32_t(row) : -1);
+}
+
+void LoListBox::SetSelection(int32_t row, bool scroll)
+{
+    const int32_t count = GetItemCount();
+    m_selected = row >= 0 && row < count ? row : -1;
+    if (!scroll || m_selected < 0)
+        return;
+    const int32_t visible = visibleRows();
+    if (visible <= 0)
+        return;
+    if (m_selected >= m_first + visible)
+        m_first = m_selected - visible + 1;
+    else if (m_selected < m_first)
+        m_first = m_selected;
+}

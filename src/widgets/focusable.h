@@ -1,0 +1,91 @@
+// Controls that take the keyboard focus and that a variable can switch off,
+// and the list box built on them: a column of rows with a vertical scroll
+// bar, whose rows come from the operations each concrete list supplies.
+#pragma once
+#include "widgets/control.h"
+#include "widgets/data_object.h"
+
+#include <cstdint>
+
+class LoFocusable : public LoControl {
+public:
+    explicit LoFocusable(MeSystem* system, float width = 30.0f, float height = 30.0f);
+
+    ME_DECLARE_CLASS();
+
+    float GetHighlight() override;
+    // True without an enable variable; else its value is not 0.
+    bool IsEnabled() override;
+    bool CanFocus() override;
+    void ReleaseReferences() override;
+    // The control's record, then the enable variable by class name.
+    bool Save(OutStream* stream) override;
+    bool Load(InStream* stream) override;
+    void BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable) override;
+    // While disabled: button events other than the menu button's answer
+    // false, characters false, pointer events true, all unhandled.
+    bool HandleEvent(LoEntry* entry, MePoint point, MeEvent event, uint32_t data) override;
+
+    DaObjectRef* GetEnableRef() { return &m_enable; }
+
+private:
+    DaObjectRef m_enable;
+};
+
+class LoListBox : public LoFocusable {
+public:
+    explicit LoListBox(MeSystem* system, float width = 30.0f, float height = 30.0f);
+
+    ME_DECLARE_CLASS();
+
+    void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter) override;
+    void OnPointerOut(LoEntry* entry) override;
+    bool OnPress(LoEntry* entry, MePoint point, uint32_t data) override;
+    bool OnRelease(LoEntry* entry, MePoint point) override;
+    void OnPointerMove(LoEntry* entry, MePoint point) override;
+
+    virtual void DrawBackground(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter);
+    virtual void DrawScrollTrack(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter);
+    virtual void DrawScrollThumb(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter);
+    virtual void DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
+                          FxPainter* painter);
+    virtual void DrawSelectedItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
+                                  FxPainter* painter);
+    virtual void DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
+                               FxPainter* painter);
+    virtual void OnSelectionChanged(int32_t previous);
+    virtual void OnHoverChanged();
+    // The item cursor: on a row (false when there is none), then onward
+    // (false at the end).
+    virtual bool SeekItem(int32_t row);
+    virtual bool NextItem();
+    virtual int32_t GetItemCount();
+    virtual const char* GetItemText();
+    virtual const char* GetItemSecondText();
+    virtual float GetItemHeight();
+    virtual float GetScrollBarWidth();
+
+    // -1 (none) to N - 1; anything else is none. With scroll, the first
+    // visible row moves so that the row shows.
+    void SetSelection(int32_t row, bool scroll);
+    int32_t GetSelection() const { return m_selected; }
+    int32_t GetHoverIndex() const { return m_hover; }
+    void ClearHover() { m_hover = -1; }
+    int32_t GetFirstVisible() const { return m_first; }
+    bool IsDragging() const { return m_dragging != 0; }
+
+    // The scroll bar's thumb: false when every row fits (or rows have no
+    // height); top relative to the control.
+    bool GetThumb(float* top, float* length);
+
+private:
+    // Rows that fit whole, 0 when rows have no height.
+    int32_t visibleRows();
+    void setHover(int32_t row);
+
+    int32_t m_first = 0;
+    int32_t m_hover = -1;
+    int32_t m_selected = -1;
+    uint8_t m_dragging = 0;
+    float m_dragOffset = 0.0f;
+};

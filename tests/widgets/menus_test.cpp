@@ -1,0 +1,272 @@
+// The editor's popup menus: entries from paths, the layout of the levels,
+// running entries with the pointer, the mover and the sizer, and the
+// system's own entries.
+#include "widgets/button.h"
+#include "widgets/editor_dialogs.h"
+#include "widgets/popup_menu.h"
+
+#include "screen_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Texts are 6 units a character wide.
+class MeasuringScreen : public TestScreen {
+public:
+    float MeasureText(const char* text, const char*, float, float, uint32_t, float* width, float* height,
+                      uint32_t* lines) override
+    {
+        *width = 6.0f * float(text ? std::strlen(text) : 0);
+        *height = 10.0f;
+        *lines = 1;
+        return *width;
+    }
+};
+
+std::vector<std::string> texts(const MeMenuItem* chain)
+{
+    std::vector<std::string> out;
+    for (; chain; chain = chain->next)
+        out.push_back(chain->GetText() ? chain->GetText() : "");
+    return out;
+}
+
+class Menus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerProbes();
+        me_ClearDialogCalls();
+        root = makeRootFrame(&screen);
+        probe = new Probe(&screen, 40.0f, 30.0f);
+        probe->SetName(&screen, "P");
+        root->GetGroup()->AppendControl(probe, 100, 100);
+        screen.RefreshHover();
+    }
+    void TearDown() override { me_SetEditorDialogs(nullptr); }
+
+    // The menu the secondary button opens over the point.
+    MePopupMenu* openMenuAt(float x, float y)
+    {
+        screen.MovePointer(x, y);
+        screen.Press3();
+        screen.Release3();
+        return openMenu();
+    }
+    MePopupMenu* openMenu()
+    {
+        LoGroup* active = screen.GetActiveGroup();
+        return active && active->GetCount() ? dynamic_cast<MePopupMenu*>(active->GetControl(0)->control.Get())
+                                            : nullptr;
+    }
+    void click(float x, float y)
+    {
+        screen.MovePointer(x, y);
+        screen.PointerPress(1);
+        screen.PointerRelease();
+    }
+    int dialogs(const char* title)
+    {
+        const auto& calls = me_DialogCalls();
+        return int(std::count_if(calls.begin(), calls.end(), [&](const MeDialogCall& c) { return c.title == title; }));
+    }
+
+    MeasuringScreen screen;
+    MeFrame* root = nullptr;
+    Probe* probe = nullptr;
+};
+
+TEST_F(Menus, PathsMakeOneSubmenuPerNameInTheOrderAdded)
+{
+    auto* menu = new MePopupMenu(&screen);
+    LoControlRef hold(menu);
+    for (const char* text : {"Copy", "Paste", "Cut"})
+        menu->AddItem("Edit", me_MenuCommand(text, ObjectRef(), [] {}));
+    menu->AddItem("A\\B", me_MenuCommand("Deep", ObjectRef(), [] {}));
+    const std::string longPart(70, 'x');
+    menu->AddItem((longPart + "\\").c_str(), me_MenuCommand("One", ObjectRef(), [] {}));
+    menu->AddItem(longPart.substr(0, 63).c_str(), me_MenuCommand("Two", ObjectRef(), [] {}));
+
+    EXPECT_EQ(texts(menu->GetItems()), (std::vector<std::string>{"Edit", "A", longPart.substr(0, 63)}));
+    EXPECT_EQ(texts(menu->GetItems()->firstChild), (std::vector<std::string>{"Copy", "Paste", "Cut"}));
+    MeMenuItem* a = MeMenuItem::FindByText(menu->GetItems(), "A");
+    EXPECT_EQ(texts(a->firstChild), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(texts(a->firstChild->firstChild), (std::vector<std::string>{"Deep"}));
+    EXPECT_EQ(texts(MeMenuItem::FindPath(menu->GetItems(), longPart.substr(0, 63).c_str())->firstChild),
+              (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(MeMenuItem::FindByText(menu->GetItems(), nullptr), nullptr);
+}
+
+TEST_F(Menus, LevelsAreAtLeast50WideAndOpenLeftAtTheRightEdge)
+{
+    auto* menu = new MePopupMenu(&screen);
+    LoControlRef hold(menu);
+    menu->AddItem(nullptr, me_MenuCommand("Hi", ObjectRef(), [] {}));
+    menu->AddItem("A long submenu title", me_MenuCommand("x", ObjectRef(), [] {}));
+    MePopupMenu::Level levels[4];
+    ASSERT_EQ(menu->Layout(10, 20, levels, 4), 1u);
+    EXPECT_EQ(levels[0].width, 6.0f * 20);
+    MeMenuItem::FindByText(menu->GetItems(), "A long submenu title")->open = 1;
+    ASSERT_EQ(menu->Layout(10, 20, levels, 4), 2u);
+    EXPECT_EQ(levels[1].width, 50.0f) << "one narrow entry";
+    EXPECT_EQ(levels[1].x, 130.0f);
+    EXPECT_EQ(levels[1].y, 30.0f);
+
+    // Near the right edge the menu and its submenu open to the left.
+    ASSERT_EQ(menu->Layout(600, 20, levels, 4), 2u);
+    EXPECT_EQ(levels[0].x, 600.0f - 120.0f);
+    EXPECT_EQ(levels[1].x, levels[0].x - 50.0f);
+    // Near the bottom a level moves up by its height (a submenu down a row).
+    ASSERT_EQ(menu->Layout(10, 470, levels, 4), 2u);
+    EXPECT_EQ(levels[0].y, 450.0f);
+    EXPECT_EQ(levels[1].y, 460.0f);
+}
+
+TEST_F(Menus, ASubmenuStaysOpenAndACommandRunsOnceAndCloses)
+{
+    MePopupMenu* menu = openMenuAt(110, 110);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(menu->GetItems()),
+              (std::vector<std::string>{"System", "Edit", "Name", "Description", "Move", "Size", "Save"}));
+    // Row 0, "System": a submenu.
+    click(115, 115);
+    ASSERT_EQ(openMenu(), menu);
+    EXPECT_TRUE(menu->GetItems()->open);
+    EXPECT_EQ(dialogs("Control Name"), 0);
+    // Row 2, "Name": a command.
+    click(115, 135);
+    EXPECT_EQ(dialogs("Control Name"), 1);
+    EXPECT_EQ(openMenu(), nullptr);
+    EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 0u);
+    // A press with another data word changes nothing.
+    menu = openMenuAt(110, 110);
+    ASSERT_NE(menu, nullptr);
+    LoControlRef hold(menu);
+    EXPECT_TRUE(menu->OnPress(nullptr, MePoint{}, 0));
+    EXPECT_EQ(menu->GetPressed(), nullptr);
+    EXPECT_EQ(openMenu(), menu);
+}
+
+TEST_F(Menus, TheRootFrameOffersOnlyTheSystemsEntries)
+{
+    MePopupMenu* menu = openMenuAt(5, 5);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(menu->GetItems()), (std::vector<std::string>{"System", "First control"}));
+    EXPECT_EQ(texts(menu->GetItems()->firstChild),
+              (std::vector<std::string>{"GroupViewer", "Variables", "EffectGroups", "Grid", "Focus in time",
+                                        "Focus out time", "Save All", "Quit"}));
+}
+
+TEST_F(Menus, ShowGridPaintsFromTheNextDrawAndThenReadsHideGrid)
+{
+    auto drawRects = [&] {
+        screen.calls.clear();
+        screen.Draw();
+        return std::count(screen.calls.begin(), screen.calls.end(), "DrawRect");
+    };
+    const long before = drawRects();
+    MePopupMenu* menu = openMenuAt(110, 110);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->RunPath("System\\Grid\\Show grid"));
+    EXPECT_EQ(openMenu(), nullptr);
+    EXPECT_EQ(drawRects(), before + 480 / 8 + 640 / 8);
+    menu = openMenuAt(110, 110);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(MeMenuItem::FindPath(menu->GetItems(), "System\\Grid\\Hide grid"), nullptr);
+    EXPECT_EQ(MeMenuItem::FindPath(menu->GetItems(), "System\\Grid\\Show grid"), nullptr);
+    // A grid step below one unit draws a line a unit.
+    screen.SetGrid(0.0f, 0.25f);
+    menu->RunPath("System\\Quit");
+    EXPECT_EQ(drawRects(), before + 480 + 640);
+}
+
+TEST_F(Menus, QuitEndsTheScreenAtTheNextUpdate)
+{
+    MePopupMenu* menu = openMenuAt(110, 110);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->RunPath("System\\Quit"));
+    EXPECT_FALSE(screen.Update(0.0f));
+}
+
+TEST_F(Menus, FocusTimesAreEditedInMilliseconds)
+{
+    static DaObjectRef edited;
+    static std::string title;
+    MeEditorDialogs dialogs;
+    dialogs.text = [](MeSystem*, DaObjectRef variable, const char* t) {
+        edited = std::move(variable);
+        title = t;
+    };
+    me_SetEditorDialogs(&dialogs);
+    MePopupMenu* menu = openMenuAt(110, 110);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->RunPath("System\\Focus out time"));
+    EXPECT_EQ(title, "Set focus out time (milliseconds)");
+    ASSERT_TRUE(edited);
+    EXPECT_STREQ(edited->GetText(), "500");
+    edited->SetFromText("250");
+    edited.Clear();
+    // The fade now takes a quarter second.
+    screen.MovePointer(110, 110);
+    screen.Update(1.0f);
+    screen.MovePointer(5, 5);
+    float value = 0.0f;
+    screen.Update(0.125f);
+    ASSERT_TRUE(screen.GetFadingValue(root->GetGroup()->FindEntry(probe), &value));
+    EXPECT_FLOAT_EQ(value, 0.5f);
+}
+
+TEST_F(Menus, TheMoverSnapsToTheGridAndTheSizerNeverGoesNegative)
+{
+    LoEntry* placed = root->GetGroup()->FindEntry(probe);
+    screen.SetGridSnap(true);
+    screen.SetGrid(8.0f, 8.0f);
+    MePopupMenu* menu = openMenuAt(110, 110);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->RunPath("Move"));
+    LoEntry* mover = screen.GetHovered();
+    ASSERT_NE(mover, nullptr);
+    ASSERT_NE(dynamic_cast<MeMover*>(mover->control.Get()), nullptr);
+    float x = 0, y = 0;
+    ASSERT_TRUE(screen.GetControlOrigin(mover, &x, &y));
+    // The pointer went to the mover's centre; drag by (13, 21).
+    EXPECT_EQ(screen.GetPointerX(), x + 20.0f);
+    screen.PointerPress(1);
+    screen.MovePointer(x + 33.0f, y + 36.0f);
+    EXPECT_EQ(placed->x, 112.0f);
+    EXPECT_EQ(placed->y, 120.0f);
+    screen.PointerRelease();
+    EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 0u) << "the mover closes on release";
+
+    screen.SetGridSnap(false);
+    menu = openMenuAt(115, 125);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->RunPath("Size"));
+    LoEntry* sizer = screen.GetHovered();
+    ASSERT_NE(dynamic_cast<MeSizer*>(sizer->control.Get()), nullptr);
+    screen.PointerPress(1);
+    screen.MovePointer(0, 0);
+    EXPECT_EQ(probe->GetWidth(), 0.0f);
+    EXPECT_EQ(probe->GetHeight(), 0.0f);
+    screen.MovePointer(screen.GetPointerX() + 300, 0);
+    EXPECT_GT(probe->GetWidth(), 0.0f);
+    screen.PointerRelease();
+}
+
+TEST_F(Menus, AMenuHoldsItsControlAfterTheControlLeavesItsGroup)
+{
+    MePopupMenu* menu = openMenuAt(110, 110);
+    ASSERT_NE(menu, nullptr);
+    root->GetGroup()->RemoveControl(probe, &screen);
+    screen.Draw();
+    ASSERT_TRUE(menu->RunPath("Move")) << "an unplaced control offers no move, but the entry was built";
+    screen.Draw();
+    screen.MovePointer(300, 300);
+}
+
+} // namespace
