@@ -1,6 +1,8 @@
 #include "widgets/edit_box.h"
 
 #include "widgets/data_string.h"
+#include "widgets/effects_colour.h"
+#include "widgets/picture.h"
 #include "widgets/record_io.h"
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
@@ -15,18 +17,35 @@ constexpr float kBlinkPeriod = 0.8f;
 constexpr float kCaretWidth = 2.0f;
 constexpr uint8_t kTextIndent = 2;
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+// The background's faint white in the plain states and the brighter one
+// while highlighted, focused or pressed.
+constexpr uint32_t kHighlightModes = FX_MODE_FOCUS | FX_MODE_FOCUS_IN | FX_MODE_PRESSED | FX_MODE_PRESSED_LOCKED;
+
+GrObjectRef standardBackground(MeSystem* system)
+{
+    const float faint[4] = {1.0f, 1.0f, 1.0f, 0.25f};
+    const float bright[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+    GrObjectRef background(new GrRectangle(system));
+    auto* plain = new FxColor(system, faint);
+    *plain->GetPaintModeMask() = ~kHighlightModes;
+    auto* lit = new FxColor(system, bright);
+    *lit->GetPaintModeMask() = kHighlightModes;
+    *plain->GetNextRef() = FxObjectRef(lit);
+    *background->GetEffectRef() = FxObjectRef(plain);
+    return background;
+}
 } // namespace
 
 MeEditBox::MeEditBox(MeSystem* system)
-    : LoControl(system, 30.0f, 30.0f),
+    : LoFocusable(system, 30.0f, 30.0f),
       m_text(new GrText(system, DaObjectRef(new DaString(system)), "system"))
 {
 }
 
 MeEditBox::MeEditBox(MeSystem* system, float width, float height, DaObjectRef variable, const char* fontName,
                      int32_t maxCharacters)
-    : LoControl(system, width, height), m_max(maxCharacters), m_variable(std::move(variable)),
-      m_text(new GrText(system, DaObjectRef(new DaString(system)), "system"))
+    : LoFocusable(system, width, height), m_max(maxCharacters), m_variable(std::move(variable)),
+      m_text(new GrText(system, DaObjectRef(new DaString(system)), "system")), m_background(standardBackground(system))
 {
     SetFontByName(fontName);
 }
@@ -223,14 +242,18 @@ bool MeEditBox::OnCharPress(uint16_t code, LoEntry*, MePoint, uint32_t)
 bool MeEditBox::HandleEvent(LoEntry* entry, MePoint point, MeEvent event, uint32_t data)
 {
     LoControlRef hold(this);
-    if (event.category == ME_EVENT_PRESS && event.code == 2 && IsEnabled())
-        return OnPressOther(2, entry, point, data);
-    return LoControl::HandleEvent(entry, point, event, data);
+    const bool answer = event.category == ME_EVENT_PRESS && event.code == 2 && IsEnabled()
+                            ? OnPressOther(2, entry, point, data)
+                            : LoFocusable::HandleEvent(entry, point, event, data);
+    AcObjectRef actions(m_actions);
+    if (actions && IsEnabled() && !AcObject::DispatchEvent(actions.Get(), m_system, entry, event) && m_system)
+        m_system->Quit(0.0f);
+    return answer;
 }
 
 bool MeEditBox::Update(float dt, LoEntry* entry)
 {
-    if (!LoControl::Update(dt, entry))
+    if (!LoFocusable::Update(dt, entry))
         return false;
     m_blink += dt;
     return true;
@@ -268,20 +291,20 @@ void MeEditBox::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPaint
 
 bool MeEditBox::Save(OutStream* stream)
 {
-    if (!LoControl::Save(stream) || !m_text)
+    if (!LoFocusable::Save(stream) || !m_text)
         return false;
     return me_WriteU32(stream, uint32_t(m_max)) && SaveVariable(stream, &m_variable) &&
            SaveEffects(stream, m_text->GetEffectRef()) && SaveGraphical(stream, &m_background) &&
-           WriteText(stream, m_text->GetFont());
+           SaveActions(stream, &m_actions) && WriteText(stream, m_text->GetFont());
 }
 
 bool MeEditBox::Load(InStream* stream)
 {
     uint32_t max = 0;
     char font[EDITBOX_FONT_NAME_SIZE];
-    if (!LoControl::Load(stream) || !m_text || !me_ReadU32(stream, &max) || !LoadVariable(stream, &m_variable) ||
+    if (!LoFocusable::Load(stream) || !m_text || !me_ReadU32(stream, &max) || !LoadVariable(stream, &m_variable) ||
         !LoadEffects(stream, m_text->GetEffectRef()) || !LoadGraphical(stream, &m_background) ||
-        !ReadText(stream, font, sizeof(font)))
+        !LoadActions(stream, &m_actions) || !ReadText(stream, font, sizeof(font)))
         return false;
     m_max = int32_t(max);
     SetFontByName(font);

@@ -4,7 +4,8 @@
 // with the up and down keys so that a pad can enter text. Editing begins
 // with a press on the box and ends with a press outside it or key code 2.
 #pragma once
-#include "widgets/control.h"
+#include "widgets/action.h"
+#include "widgets/focusable.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,7 @@ enum : uint32_t {
     EDITBOX_FONT_NAME_SIZE = 64, // a stored font name is cut to 63 characters
 };
 
-class MeEditBox : public LoControl {
+class MeEditBox : public LoFocusable {
 public:
     // 30 x 30, no limit, an empty text in "system", no variable, no
     // background.
@@ -28,16 +29,19 @@ public:
 
     void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter) override;
     bool Update(float dt, LoEntry* entry) override;
-    // After the control's record: the limit (i32), the variable, the text's
-    // effect chain, the background, the font name (u32 length, bytes).
+    // After the focusable record: the limit (i32), the variable, the text's
+    // effect chain, the background, the actions, the font name (u32 length,
+    // bytes).
     bool Save(OutStream* stream) override;
     bool Load(InStream* stream) override;
     bool OnPress(LoEntry* entry, MePoint point, uint32_t data) override;
     bool OnRelease(LoEntry* entry, MePoint point) override;
     bool OnPressOther(uint16_t code, LoEntry* entry, MePoint point, uint32_t data) override;
     bool OnCharPress(uint16_t code, LoEntry* entry, MePoint point, uint32_t data) override;
+    void BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable) override;
     // Key code 2 ends editing: it reaches OnPressOther here, as the base
-    // drops it before any handler.
+    // drops it before any handler. Then (while enabled) the actions are
+    // offered the event; one answering false ends the screen.
     bool HandleEvent(LoEntry* entry, MePoint point, MeEvent event, uint32_t data) override;
 
     // Null changes nothing.
@@ -55,6 +59,7 @@ public:
     DaObjectRef* GetTextVariableRef() { return &m_variable; }
     GrObjectRef* GetTextGraphicalRef() { return &m_text; }
     GrObjectRef* GetBackgroundRef() { return &m_background; }
+    AcObjectRef* GetActionsRef() { return &m_actions; }
 
 private:
     // The variable's text now (the game may have changed it).
@@ -78,4 +83,5 @@ private:
     DaObjectRef m_variable;
     GrObjectRef m_text;
     GrObjectRef m_background;
+    AcObjectRef m_actions;
 };

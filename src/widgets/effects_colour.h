@@ -46,6 +46,8 @@ public:
     // The mode mask, then the colour record.
     bool Save(OutStream* stream) override;
     bool Load(InStream* stream, MeSystem* system) override;
+    // "Paint events", then "Set color".
+    void BuildEditMenu(MeSystem* system, MeMenuItem* menu) override;
 
     MeColor* GetColorRef() { return &m_colour; }
     const float* GetColor() const { return m_colour; }

@@ -39,6 +39,8 @@ public:
     // The mode mask, then the variable record.
     bool Save(OutStream* stream) override;
     bool Load(InStream* stream, MeSystem* system) override;
+    // "Paint events", then "Variable".
+    void BuildEditMenu(MeSystem* system, MeMenuItem* menu) override;
 
     DaObjectRef* GetVariableRef() { return &m_variable; }
 

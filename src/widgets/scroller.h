@@ -31,6 +31,8 @@ public:
     bool Save(OutStream* stream) override;
     // Reads the text file as soon as its variable is read.
     bool Load(InStream* stream, MeSystem* system) override;
+    // "Effect", "Text File", "ScrollSpeed", "Reload textfile".
+    void BuildEditMenu(MeSystem* system, MeMenuItem* menu) override;
 
     // The file named by the variable, through the system's OpenRead; a file
     // that cannot be opened leaves the text there is.

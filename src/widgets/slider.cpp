@@ -2,6 +2,7 @@
 
 #include "widgets/effects_colour.h"
 #include "widgets/palette.h"
+#include "widgets/picture.h"
 #include "widgets/record_io.h"
 #include "widgets/system.h"
 
@@ -33,14 +34,14 @@ FxObject* faintColour(MeSystem* system)
 
 GrObjectRef standardBackground(MeSystem* system)
 {
-    GrObjectRef background(new GrObject(system));
+    GrObjectRef background(new GrRectangle(system));
     *background->GetEffectRef() = FxObjectRef(faintColour(system));
     return background;
 }
 
 GrObjectRef standardCursor(MeSystem* system)
 {
-    GrObjectRef cursor(new GrObject(system));
+    GrObjectRef cursor(new GrRectangle(system));
     FxObjectRef button(new FxStandardButton(system));
     *button->GetNextRef() = FxObjectRef(faintColour(system));
     *cursor->GetEffectRef() = std::move(button);
@@ -48,11 +49,11 @@ GrObjectRef standardCursor(MeSystem* system)
 }
 } // namespace
 
-MeSlider::MeSlider(MeSystem* system) : LoControl(system, 30.0f, 30.0f) { SetStandard(); }
+MeSlider::MeSlider(MeSystem* system) : LoFocusable(system, 30.0f, 30.0f) { SetStandard(); }
 
 MeSlider::MeSlider(MeSystem* system, float width, float height, DaObjectRef variable, float minimum, float maximum,
                    float visible, bool horizontal)
-    : LoControl(system, width, height), m_min(minimum), m_max(maximum), m_visible(visible),
+    : LoFocusable(system, width, height), m_min(minimum), m_max(maximum), m_visible(visible),
       m_horizontal(horizontal ? 1 : 0)
 {
     SetVariable(std::move(variable));
@@ -189,7 +190,7 @@ void MeSlider::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainte
 
 void MeSlider::ReleaseReferences()
 {
-    LoControl::ReleaseReferences();
+    LoFocusable::ReleaseReferences();
     ObjectRef::ReleaseData(&m_variable);
     ObjectRef::ReleaseGraphic(&m_cursorGraphic);
     ObjectRef::ReleaseGraphic(&m_background);
@@ -197,7 +198,7 @@ void MeSlider::ReleaseReferences()
 
 bool MeSlider::Save(OutStream* stream)
 {
-    return LoControl::Save(stream) && me_WriteF32(stream, m_min) && me_WriteF32(stream, m_max) &&
+    return LoFocusable::Save(stream) && me_WriteF32(stream, m_min) && me_WriteF32(stream, m_max) &&
            me_WriteF32(stream, m_visible) && SaveVariable(stream, &m_variable) &&
            me_PutByte(stream, uint8_t(m_horizontal)) && SaveGraphical(stream, &m_cursorGraphic) &&
            SaveGraphical(stream, &m_background);
@@ -206,7 +207,7 @@ bool MeSlider::Save(OutStream* stream)
 bool MeSlider::Load(InStream* stream)
 {
     uint8_t horizontal = 0;
-    if (!LoControl::Load(stream) || !me_ReadF32(stream, &m_min) || !me_ReadF32(stream, &m_max) ||
+    if (!LoFocusable::Load(stream) || !me_ReadF32(stream, &m_min) || !me_ReadF32(stream, &m_max) ||
         !me_ReadF32(stream, &m_visible) || !LoadVariable(stream, &m_variable) || !me_GetByte(stream, &horizontal) ||
         !LoadGraphical(stream, &m_cursorGraphic) || !LoadGraphical(stream, &m_background))
         return false;

@@ -4,11 +4,11 @@
 // and a maximum. The cursor's length shows how many of the steps are
 // visible at once.
 #pragma once
-#include "widgets/control.h"
+#include "widgets/focusable.h"
 
 #include <cstdint>
 
-class MeSlider : public LoControl {
+class MeSlider : public LoFocusable {
 public:
     // 30 x 30, no variable, 0 to 1, one step visible, horizontal, the
     // standard graphicals.
@@ -21,7 +21,7 @@ public:
 
     void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter) override;
     void ReleaseReferences() override;
-    // After the control's record: minimum, maximum, visible steps (f32),
+    // After the focusable record: minimum, maximum, visible steps (f32),
     // the variable, the orientation (u8), the cursor, the background.
     bool Save(OutStream* stream) override;
     // Graphicals the file holds are kept; the standard ones fill in where it
@@ -34,6 +34,7 @@ public:
     // The arrow keys are consumed while the slider has the focus.
     bool OnPressOther(uint16_t code, LoEntry* entry, MePoint point, uint32_t data) override;
     bool OnReleaseOther(uint16_t code, LoEntry* entry, MePoint point) override;
+    void BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable) override;
 
     // With a variable the cursor follows its value.
     void SetVariable(DaObjectRef variable);

@@ -21,6 +21,8 @@ public:
     // The graphical fields, scale, align, the font name (u8 length, bytes).
     bool Save(OutStream* stream) override;
     bool Load(InStream* stream, MeSystem* system) override;
+    // "Effect", "Font", the scale switch and "Align".
+    void BuildEditMenu(MeSystem* system, MeMenuItem* menu) override;
 
     uint8_t GetScale() const { return m_scale; }
     void SetScale(uint8_t scale) { m_scale = scale; }
@@ -54,6 +56,8 @@ public:
     // The text fields, then the variable record.
     bool Save(OutStream* stream) override;
     bool Load(InStream* stream, MeSystem* system) override;
+    // The text's entries, then "Variable".
+    void BuildEditMenu(MeSystem* system, MeMenuItem* menu) override;
 
 private:
     DaObjectRef m_variable;
@@ -104,6 +108,8 @@ public:
     bool Save(OutStream* stream) override;
     // A stored name that belongs to no frame leaves no frame.
     bool Load(InStream* stream, MeSystem* system) override;
+    // The text's entries, then "Frame".
+    void BuildEditMenu(MeSystem* system, MeMenuItem* menu) override;
 
     MeFrameRef* GetFrameRef() { return &m_frame; }
     MeFrame* GetFrame() const { return m_frame.Get(); }
