@@ -2,10 +2,115 @@
 
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "widgets/button.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/edit_box.h"
+#include "widgets/effects_cull.h"
+#include "widgets/frame.h"
+#include "widgets/picture.h"
+#include "widgets/sample_screen.h"
+#include "widgets/scroller.h"
+#include "widgets/slider.h"
+#include "widgets/system.h"
+#include "widgets/text_graphical.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
+
+const char kFolder[] = "Data\\Menu\\Data\\Texts\\";
+
+// A text of the control's own, unnamed.
+DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+
+// A variable named for the screen's own of that name.
+template <class V> DaObjectRef named(MeSystem* system, const char* name)
+{
+    return DaObjectRef(new V(system, nullptr, name));
+}
+
+template <class T> T* masked(T* effect, uint32_t mask)
+{
+    *effect->GetPaintModeMask() = mask;
+    return effect;
+}
+
+GrObjectRef picture(MeSystem* system, const char* name, FxObject* effects, bool scaled)
+{
+    auto* made = new GrPicture(system, ownText(system, name));
+    made->SetScale(scaled ? 1 : 0);
+    *made->GetEffectRef() = FxObjectRef(effects);
+    return GrObjectRef(made);
+}
+
+// Named, loaded and placed in the group.
+template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
+{
+    control->SetName(system, name);
+    system->AddControl(LoControlRef(control));
+    group->AppendControl(control, x, y);
+    return control;
+}
+
+MeVisual* visual(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
+                 GrObjectRef graphical)
+{
+    return place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
+}
+
+void buildScreen(MeSystem* system)
+{
+    LoGroupRef main(new LoGroup(system, "TextsMain", "Texts page"));
+    system->AddGroup(main);
+    LoGroup* group = main.Get();
+    auto* root = new MeFrame(system, 640.0f, 480.0f, main);
+    root->SetName(system, "TextsFrame");
+    system->AddControl(LoControlRef(root));
+    root->EnableStack(true);
+    root->EnableStackText(true);
+    FxObjectRef fade(masked(new FxFadeAlpha(system), FX_MODE_NORMAL_IN));
+    *fade->GetNextRef() = FxObjectRef(masked(new FxMove(system), FX_MODE_NORMAL_IN));
+    *root->GetEffectRef() = std::move(fade);
+
+    visual(system, group, "Clock", 40, 20, 200, 20, GrObjectRef(new GrTime(system, named<DaUL>(system, "SampleTime"))));
+    // The text variable views a buffer of 16 bytes on the screen's side: its
+    // record carries the capacity only.
+    static char noText[16] = {};
+    place(system, group,
+          new MeEditBox(system, 160, 20, DaObjectRef(new DaString(system, noText, 15, "SampleText")), "system", 8),
+          "Name", 40, 60);
+    place(system, group, new MeSlider(system, 110, 20, named<DaFloat>(system, "SampleVolume"), 0, 10, 1, true),
+          "Volume", 40, 100);
+    auto* lamp = place(system, group, new MeToggle(system), "Lamp", 40, 140);
+    lamp->SetSize(40, 40);
+    *lamp->GetVariableRef() = named<DaUL>(system, "SampleLamp");
+    *lamp->GetOnValueRef() = ownText(system, "1");
+    *lamp->GetOffValueRef() = ownText(system, "0");
+    *lamp->GetGraphicalRef() = picture(system, "Lamp.tga", new FxCull(system), true);
+    visual(system, group, "Gate", 100, 140, 40, 40,
+           picture(system, "Lamp.tga", new FxCullVariable(system, named<DaUL>(system, "SampleGate")), true));
+    auto* look = new FxStandardButton(system);
+    *look->GetNextRef() = FxObjectRef(new FxShadow(system));
+    auto* shiny = place(system, group, new MeButton(system, 160, 40, picture(system, "Button.tga", look, true)),
+                        "Shiny", 40, 200);
+    shiny->SetDescription(system, "A shiny button");
+    auto* credits = new GrScroller(system);
+    GrObjectRef creditsRef(credits);
+    *credits->GetTextFileRef() = ownText(system, "Credits.txt");
+    const float shade[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+    GrObjectRef under(new GrRectangle(system));
+    *under->GetEffectRef() = FxObjectRef(masked(new FxColor(system, shade), 0xFF));
+    *credits->GetChildRef() = std::move(under);
+    visual(system, group, "Credits", 360, 40, 240, 300, creditsRef);
+    visual(system, group, "Info", 40, 440, 300, 20, GrObjectRef(new GrInfo(system)));
+    auto* crumbs = new GrFrameStack(system);
+    crumbs->SetFrame(MeFrameRef(root));
+    visual(system, group, "Crumbs", 360, 440, 200, 20, GrObjectRef(crumbs));
+    // The backdrop lies behind everything.
+    visual(system, group, "TextsBackdrop", 0, 0, 640, 480, picture(system, "Backgrounds\\Menu02.TGA", nullptr, true));
+}
 
 // A 32-bit picture with alpha, drawn pixel by pixel and encoded as TGA.
 template <class Pixel> bool picture(uint32_t size, Pixel pixel, std::vector<uint8_t>* out)
@@ -50,6 +155,18 @@ bool lamp(std::vector<uint8_t>* out)
 }
 
 } // namespace
+
+std::vector<PackageMember> widgets_SampleTextsMembers()
+{
+    std::vector<PackageMember> members = widgets_SampleScreenMembers(kFolder, buildScreen);
+    std::vector<PackageMember> pictures = widgets_SampleTextsPictures();
+    if (members.empty() || pictures.empty())
+        return {};
+    members.push_back({std::string(kFolder) + "Credits.txt", package_TextBytes(widgets_SampleCreditsText())});
+    for (PackageMember& m : pictures)
+        members.push_back(std::move(m));
+    return members;
+}
 
 std::vector<PackageMember> widgets_SampleTextsPictures()
 {

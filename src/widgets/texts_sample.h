@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The screen's files, its credits file "Credits.txt" beside them, then the
+// pictures below; empty when something could not be made.
+std::vector<PackageMember> widgets_SampleTextsMembers();
 // "Data\Menu\Lamp.tga" (40 x 40, yellow), "Data\Menu\Flare.tga" and
 // "Data\Menu\Smoke.tga" (16 x 16, soft-edged); empty when one could not be
 // encoded.
