@@ -64,23 +64,6 @@ int fail(const char* what)
     return 1;
 }
 
-// Reads bytes it owns.
-class OwnedReader : public InStream {
-public:
-    explicit OwnedReader(std::vector<uint8_t> bytes)
-        : m_bytes(std::move(bytes)), m_reader(m_bytes.data(), uint32_t(m_bytes.size()))
-    {
-    }
-    uint32_t Available() override { return m_reader.Available(); }
-    uint32_t Skip(uint32_t count) override { return m_reader.Skip(count); }
-    uint32_t GetByte(uint8_t* out) override { return m_reader.GetByte(out); }
-    uint32_t Read(void* buffer, uint32_t count) override { return m_reader.Read(buffer, count); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    MemReader m_reader;
-};
-
 // The font "system" is the game's font 2, as the front end maps it.
 constexpr uint32_t kSystemFont = 2;
 
@@ -227,11 +210,11 @@ public:
         if (!m_folder.empty()) {
             if (files::readFile((fs::path(m_folder) / name).string().c_str(), &bytes) != files::ERR_NONE)
                 return nullptr;
-            return new OwnedReader(std::move(bytes));
+            return new BufferReader(std::move(bytes));
         }
         const std::string path = "Data\\Menu\\Data\\" + m_screen + "\\" + name;
         if (files::readFile(path.c_str(), &bytes) == files::ERR_NONE)
-            return new OwnedReader(std::move(bytes));
+            return new BufferReader(std::move(bytes));
         uint32_t size = 0;
         void* buffer = file_Load(path.c_str(), &size);
         if (!buffer)
@@ -239,7 +222,7 @@ public:
         const auto* p = static_cast<const uint8_t*>(buffer);
         bytes.assign(p, p + size);
         file_Free(buffer);
-        return new OwnedReader(std::move(bytes));
+        return new BufferReader(std::move(bytes));
     }
 
     bool DrawRect(const MeRectRecord* rect) override
@@ -247,8 +230,7 @@ public:
         const auto left = int16_t(rect->left), top = int16_t(rect->top);
         const auto right = int16_t(rect->left + rect->width), bottom = int16_t(rect->top + rect->height);
         const GFX_POINT16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-        const GFX_COLOUR colour{uint8_t(rect->colour[0] * 255.0f), uint8_t(rect->colour[1] * 255.0f),
-                                uint8_t(rect->colour[2] * 255.0f), uint8_t(rect->colour[3] * 255.0f)};
+        const GFX_COLOUR colour = colourOf(rect->colour);
         return gfx_Polygon4DrawPlatform(corners, &colour, 0) == 1;
     }
 

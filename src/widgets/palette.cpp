@@ -104,5 +104,3 @@ float me_ColorClamp(float component)
         return 0.0f;
     return component < 1.0f ? component : 1.0f;
 }
-
-uint8_t me_ColorByte(float component) { return uint8_t(me_ColorClamp(component) * 255.0f); }

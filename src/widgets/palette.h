@@ -33,6 +33,5 @@ bool me_ColorSave(OutStream* stream, const float* colour);
 bool me_ColorLoad(InStream* stream, MeColor* colour);
 
 // A colour component made fit for a screen: clamped to 0..1, NaN as 0
-// (effects multiply colours read from files). The byte is that times 255.
+// (effects multiply colours read from files).
 float me_ColorClamp(float component);
-uint8_t me_ColorByte(float component);

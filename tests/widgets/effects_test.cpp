@@ -108,9 +108,10 @@ TEST_F(Effects, ColoursFromFilesReachTheScreenWithinZeroToOne)
     const std::vector<Drawn> drawn = draw(masked(new FxColor(&screen, wild), FX_MODE_NORMAL));
     ASSERT_EQ(drawn.size(), 1u);
     expectColour(drawn[0], 1, 0, 0, 0.5f);
-    EXPECT_EQ(me_ColorByte(NAN), 0);
-    EXPECT_EQ(me_ColorByte(2.0f), 255);
-    EXPECT_EQ(me_ColorByte(0.5f), 127);
+    EXPECT_EQ(me_ColorClamp(NAN), 0.0f);
+    EXPECT_EQ(me_ColorClamp(-INFINITY), 0.0f);
+    EXPECT_EQ(me_ColorClamp(2.0f), 1.0f);
+    EXPECT_EQ(me_ColorClamp(0.5f), 0.5f);
 }
 
 TEST_F(Effects, MoveSlidesInFromTheLeftAndOutToTheRight)
