@@ -3,6 +3,7 @@
 #include "foundation/memory.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "widgets/class_registry.h"
 #include "widgets/frame.h"
 #include "widgets/registration.h"
 #include "widgets/system.h"
@@ -105,8 +106,11 @@ TEST_F(MenuShot, AScriptTracesHoverPressStackAndQuit)
             writer->AddControl(LoControlRef(frame));
             main->AppendControl(frame, x, 100);
         }
-        ASSERT_TRUE(writer->SaveAll());
+        EXPECT_TRUE(writer->SaveAll());
         delete writer;
+        // The descriptors live in the memory manager's blocks: gone before a
+        // later test frees them all, as at the program's end.
+        MeClass::DestroyRegistry();
     }
     const std::string script = (dir() / "script.txt").string();
     std::ofstream(script) << "move 110 110\nmove 310 120\npress\nmove 110 110\nrelease\n"
