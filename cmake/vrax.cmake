@@ -3,6 +3,11 @@
 # the subsystems before it in VRAX_SUBSYSTEMS (and so may use them).
 set(VRAX_LINKED_SUBSYSTEMS "")
 
+# Standard headers most files include, precompiled once per library (VRAX_PCH):
+# parsing them was about half of each file's compile time.
+set(VRAX_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <memory>
+  <string> <utility> <vector>)
+
 function(vrax_add_subsystems)
   set(previous "")
   foreach(name IN LISTS ARGN)
@@ -23,6 +28,9 @@ function(vrax_add_subsystems)
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT PkgConfig::SLEEF)
       else()
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
+      endif()
+      if(VRAX_PCH)
+        target_precompile_headers(vrax_${name} PRIVATE ${VRAX_PCH_HEADERS})
       endif()
       set(previous vrax_${name})
       list(APPEND linked vrax_${name})

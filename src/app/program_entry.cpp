@@ -220,6 +220,16 @@ void shutDown()
     // The sort buffer lives outside the memory manager's lists: it goes first.
     sort_FreeBuffer();
     mem_FreeAll();
+    if (platform::clock_FixedFrameNanoseconds()) {
+        // A fixed-frame run paces nothing to the wall clock: the log shows it.
+        const platform::ClockCounts counts = platform::clock_Counts();
+        char text[96];
+        std::snprintf(text, sizeof text, "%llu frames, %llu sleeps skipped, %llu slept",
+                      static_cast<unsigned long long>(counts.frames),
+                      static_cast<unsigned long long>(counts.sleepsSkipped),
+                      static_cast<unsigned long long>(counts.sleepsWaited));
+        LOG_INFO("Fixed frame time: ", text);
+    }
     LOG_INFO("Program closed. Logging ended");
     if (config_IsOpen())
         config_Close();

@@ -30,6 +30,9 @@ struct ClockState {
     std::atomic<bool> framesStarted{false};
     std::atomic<uint64_t> frameBase{0}; // source time at the first frame
     std::atomic<uint64_t> frames{0};    // frames begun after the first
+    std::atomic<uint64_t> framesBegun{0};
+    std::atomic<uint64_t> sleepsSkipped{0};
+    std::atomic<uint64_t> sleepsWaited{0};
 };
 
 ClockState g;
@@ -63,6 +66,7 @@ ClockSourceFn clock_GetSource() { return g.source; }
 void clock_BeginFrame()
 {
     readEnvironment();
+    ++g.framesBegun;
     if (!g.frameStep)
         return;
     if (g.framesStarted) {
@@ -85,6 +89,9 @@ void clock_SetFixedFrame(uint64_t nanoseconds)
     readEnvironment(); // so a later first use cannot overwrite this
     g.framesStarted = false;
     g.frames = 0;
+    g.framesBegun = 0;
+    g.sleepsSkipped = 0;
+    g.sleepsWaited = 0;
     g.frameStep = nanoseconds;
 }
 
@@ -114,10 +121,15 @@ uint64_t clock_ParseFixedFrameMs(const char* text)
 
 void clock_Sleep(uint32_t milliseconds)
 {
-    if (clock_FixedFrameNanoseconds())
+    if (clock_FixedFrameNanoseconds()) {
+        ++g.sleepsSkipped;
         return;
+    }
+    ++g.sleepsWaited;
     clock_SleepReal(milliseconds);
 }
+
+ClockCounts clock_Counts() { return {g.framesBegun, g.sleepsSkipped, g.sleepsWaited}; }
 
 void clock_SleepReal(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 

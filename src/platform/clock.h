@@ -47,6 +47,16 @@ void clock_Sleep(uint32_t milliseconds);
 // device or a person, where returning at once would only spin.
 void clock_SleepReal(uint32_t milliseconds);
 
+// What clock_Sleep was asked since the frame time was last set: sleeps a
+// fixed frame time skipped and sleeps that waited on the wall clock, and the
+// frames begun; what a test or the log shows of a run's pacing.
+struct ClockCounts {
+    uint64_t frames;
+    uint64_t sleepsSkipped;
+    uint64_t sleepsWaited;
+};
+ClockCounts clock_Counts();
+
 // The wall-clock date and time in the machine's time zone.
 struct LocalTime {
     int32_t year;    // e.g. 2001

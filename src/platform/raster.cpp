@@ -513,7 +513,7 @@ void cutToGuard(const Vertex* v0, const Vertex* v1, const Vertex* v2, std::vecto
     for (int plane = 0; plane < 4; ++plane) {
         const Vertex* in = polygon[from];
         Vertex* out = polygon[1 - from];
-        auto inside = [plane, kEdge](const Vertex& v) {
+        auto inside = [plane](const Vertex& v) {
             const float c = plane < 2 ? v.x : v.y;
             return plane % 2 ? kEdge + c : kEdge - c; // >= 0 inside
         };

@@ -92,7 +92,6 @@ private:
     int32_t m_width = 0, m_height = 0;
     bool m_keyed = false;
     uint32_t m_key = 0;
-    TextureFormat m_keyFormat = TextureFormat::Rgb565;
     std::vector<Level> m_levels;
     std::vector<uint32_t> m_all;
     std::vector<size_t> m_offsets;

@@ -41,7 +41,12 @@ bool processorHasAvx512()
 // GCC 12's AVX-512 headers start many intrinsics from an undefined vector,
 // which this warning takes for an uninitialised read once inlined.
 #pragma GCC diagnostic push
+#ifdef __clang__
+// Helpers of the shared lane code that this width's paths do not call.
+#pragma clang diagnostic ignored "-Wunneeded-internal-declaration"
+#else
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define kInline __attribute__((always_inline)) inline
 

@@ -13,7 +13,9 @@
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
 #endif
 #pragma GCC diagnostic push
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define kInline __attribute__((always_inline)) inline
 

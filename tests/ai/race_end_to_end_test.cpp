@@ -3,6 +3,7 @@
 // control and 18 computer drivers, stepped in race mode with the race order's
 // lap tracker counting each car's laps (racesim's run of laps).
 #include "mkdata/sample_folder.h"
+#include "support/sample_game.h"
 #include "racesim/race_sim.h"
 #include "support/game_folder.h"
 #include "support/temp_dir.h"
@@ -20,7 +21,7 @@ class DriversRace : public ::testing::Test {
 protected:
     TempDir dir;
 
-    void SetUp() override { ASSERT_TRUE(sample_WriteGameFolder(dir.path().string().c_str())); }
+    void SetUp() override { ASSERT_TRUE(copySampleGameFolder(dir.path())); }
 
     // One race from a fresh load, stopped when all have finished or after
     // maxSteps race steps.

@@ -5,10 +5,9 @@
 #include "platform/message_box.h"
 #include "platform/open_document.h"
 #include "shell/config_sample.h"
+#include "support/file_wait.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -161,12 +160,10 @@ TEST_F(Dialogs, WebButtonsOpenTheirPagesWhenTheyAreKnown)
     EXPECT_EQ(dlg_DeviceSetup(), 0u);
     platform::desktop_SetOpenProgram(nullptr);
 
-    std::string opened;
-    for (int i = 0; i < 200 && opened.size() < 2 * 24; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in("opened.txt");
-        opened.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    // The opener runs apart from us: both of its lines, once it wrote them.
+    const std::filesystem::path openedFile = std::filesystem::absolute("opened.txt");
+    waitForChange(openedFile.parent_path(), [&] { return readText(openedFile).size() >= 2 * 24; }, kWaitGuardMs);
+    const std::string opened = readText(openedFile);
     EXPECT_NE(opened.find("http://www.example.com/\n"), std::string::npos) << opened;
     EXPECT_NE(opened.find("https://faq.example.com/\n"), std::string::npos) << opened;
     EXPECT_EQ(dlg_PublisherAddress("Data\\Publishers\\Secondary.ZQPublisher"), "");

@@ -8,8 +8,6 @@
 #include "support/input_recording.h"
 #include "support/temp_dir.h"
 
-#include <chrono>
-
 namespace {
 
 class EmptyScreen : public InputFixture {
@@ -24,8 +22,8 @@ protected:
     TempDir dir;
 };
 
-// The loop once waited a fixed 10 ms a frame whatever the clock; a third of
-// that over the run is the bound, loose only so a loaded machine passes.
+// The loop once waited a fixed 10 ms a frame whatever the clock: every
+// frame's wait asked of the clock service must be one it skips.
 TEST_F(EmptyScreen, AFixedFrameTimeLeavesNoWaitBetweenFrames)
 {
     constexpr int kFrames = 300;
@@ -36,12 +34,12 @@ TEST_F(EmptyScreen, AFixedFrameTimeLeavesNoWaitBetweenFrames)
     input_SetMode(INPUT_MODE_PLAYBACK);
     platform::clock_SetFixedFrame(uint64_t(kFrameMs) * 1'000'000u);
 
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(gmain_EmptyScreenRun(), 1u);
-    const auto ranMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u) << "the recorded Escape ends the loop";
-    EXPECT_LT(ranMs, kFrames * kFrameMs / 3);
+    const platform::ClockCounts counts = platform::clock_Counts();
+    EXPECT_GE(counts.frames, uint64_t(kFrames) - 1);
+    EXPECT_GE(counts.sleepsSkipped, uint64_t(kFrames) - 1) << "a wait a frame, skipped";
+    EXPECT_EQ(counts.sleepsWaited, 0u);
 }
 
 } // namespace

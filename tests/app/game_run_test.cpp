@@ -13,12 +13,11 @@
 #include "support/temp_dir.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <csignal>
 #include <sys/inotify.h>
-#include <thread>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -26,9 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStartTimeoutMs = 60000;
-constexpr int kEndTimeoutMs = 60000;
-constexpr int kFramesMs = 500; // a few frames before the close
+// Guards against a hung game only (support/game_run.h): every wait below is
+// for an event of the game.
+constexpr int kStartTimeoutMs = kGameGuardMs;
+constexpr int kEndTimeoutMs = kGameGuardMs;
+constexpr int kFramesBeforeClose = 5; // race steps run before the close
 const char kLoopRuns[] = "No main menu yet";
 const char kClosed[] = "Program closed. Logging ended";
 
@@ -38,19 +39,23 @@ protected:
     // gives the exit status.
     int runUntilClosed(const std::vector<std::string>& args)
     {
+        const fs::path steps = m_game / "close_steps.txt";
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", steps.c_str());
         GameProcess game;
         if (!game.start(m_game.path(), args))
             return -1;
         // A log left by an earlier run ends with the shut-down: it must not count.
-        bool running = false;
-        for (int waited = 0; !running && waited < kStartTimeoutMs; waited += 50) {
-            const std::string text = readText(log());
-            running = text.find(kLoopRuns) != std::string::npos && text.find(kClosed) == std::string::npos;
-            if (!running)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const bool running = game.waitUntil(
+            m_game.path(),
+            [&] {
+                const std::string text = readText(log());
+                return text.find(kLoopRuns) != std::string::npos && text.find(kClosed) == std::string::npos;
+            },
+            kStartTimeoutMs);
         EXPECT_TRUE(running) << readText(m_game / "stdout.txt");
-        std::this_thread::sleep_for(std::chrono::milliseconds(kFramesMs));
+        // A few race steps before the close, so it arrives mid-race.
+        EXPECT_TRUE(game.waitForText(steps, "L c " + std::to_string(kFramesBeforeClose - 1) + " ", kStartTimeoutMs))
+            << readText(m_game / "stdout.txt");
         EXPECT_TRUE(game.signal(SIGTERM));
         return game.wait(kEndTimeoutMs);
     }
@@ -99,7 +104,7 @@ TEST_F(GameRun, ACloseMidRaceLeavesTheRaceWithItsResultsInTheReplaysHeader)
     ScopedEnv stepHashes("VRAX2_STEP_HASHES", hashes.c_str());
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
-    ASSERT_TRUE(waitForText(hashes, "L r " + std::to_string(RACE_STEPS) + " ", kStartTimeoutMs))
+    ASSERT_TRUE(game.waitForText(hashes, "L r " + std::to_string(RACE_STEPS) + " ", kStartTimeoutMs))
         << readText(m_game / "stdout.txt");
     EXPECT_TRUE(game.signal(SIGTERM));
     ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
@@ -160,35 +165,42 @@ RaceResult humanResult(const fs::path& game)
 ::testing::AssertionResult raceToTheEnd(const fs::path& game, const std::vector<std::string>& args,
                                         const fs::path& hashes, uint32_t stepLimit, bool closeAtReplay = false)
 {
-    constexpr int kWallLimitMs = 240000;
     GameProcess process;
     if (!process.start(game, args))
         return ::testing::AssertionFailure() << "vrax2 did not start";
     const std::string limitLine = "L r " + std::to_string(stepLimit) + " ";
-    for (int waited = 0; waited < kWallLimitMs; waited += 250) {
-        const int status = process.wait(250);
-        if (status == 0)
-            return ::testing::AssertionSuccess();
-        if (status > 0)
-            return ::testing::AssertionFailure()
-                   << "vrax2 ended with " << status << ": " << readText(game / "stdout.txt");
-        const std::string lines = readText(hashes);
-        if (closeAtReplay && lines.find("\nR ") != std::string::npos) {
-            process.signal(SIGTERM);
-            const int closed = process.wait(60000);
-            return closed == 0 ? ::testing::AssertionSuccess()
-                               : ::testing::AssertionFailure() << "a close in the replay ended with " << closed;
-        }
-        if (lines.find(limitLine) != std::string::npos) {
-            process.signal(SIGTERM);
-            process.wait(60000);
-            const RaceResult human = humanResult(game);
-            return ::testing::AssertionFailure()
-                   << "the race had not finished by race step " << stepLimit << ": the human car is in place "
-                   << human.place << " without a finish (time " << human.time << ")";
-        }
+    // Wakes on each write to the step hashes: the replay began, or the step
+    // limit passed, or the game ended.
+    const std::string ends = closeAtReplay ? "\nR " : limitLine;
+    bool atReplay = false;
+    process.waitUntil(
+        hashes.parent_path(),
+        [&] {
+            const std::string lines = readText(hashes);
+            atReplay = closeAtReplay && lines.find("\nR ") != std::string::npos;
+            return atReplay || lines.find(limitLine) != std::string::npos;
+        },
+        kGameGuardMs);
+    if (atReplay) {
+        process.signal(SIGTERM);
+        const int closed = process.wait(kGameGuardMs);
+        return closed == 0 ? ::testing::AssertionSuccess()
+                           : ::testing::AssertionFailure() << "a close in the replay ended with " << closed;
     }
-    return ::testing::AssertionFailure() << "vrax2 still runs after " << kWallLimitMs << " ms";
+    if (readText(hashes).find(limitLine) != std::string::npos) {
+        process.signal(SIGTERM);
+        process.wait(kGameGuardMs);
+        const RaceResult human = humanResult(game);
+        return ::testing::AssertionFailure()
+               << "the race had not finished by race step " << stepLimit << ": the human car is in place "
+               << human.place << " without a finish (time " << human.time << ")";
+    }
+    const int status = process.wait(kGameGuardMs);
+    if (status == 0)
+        return ::testing::AssertionSuccess();
+    if (status > 0)
+        return ::testing::AssertionFailure() << "vrax2 ended with " << status << ": " << readText(game / "stdout.txt");
+    return ::testing::AssertionFailure() << "vrax2 still runs after " << kGameGuardMs << " ms";
 }
 
 // The sample track's race of one lap with 18 computer cars and the human,
@@ -371,26 +383,32 @@ TEST_F(GameRun, ARecordedQuitEndsTheRaceAndTheGameByItself)
     EXPECT_NE(text.find(kClosed), std::string::npos);
 }
 
-// With a fixed frame time the game never waits on the wall clock: its frames
-// run as fast as the machine allows, far faster than the frame time says.
-// The race polls the input once a fixed step of 6.25 ms, so the recording's
-// polls span 25 s of game time, in frames of 200 ms that leave a loaded
-// machine room to run the real work. A game that paced its frames to the
-// wall clock could not end before all of it.
+// With a fixed frame time the game never waits on the wall clock: every
+// sleep it asks of the clock service is skipped, and the closing log counts
+// them. The race polls the input once a fixed step of 6.25 ms, so the
+// recording's polls span 25 s of game time, in frames of 200 ms.
 TEST_F(GameRun, AFixedFrameRunSpendsNoTimeAsleep)
 {
     constexpr int kPolls = 4000;
-    constexpr int kGameMs = kPolls * 625 / 100;
     m_game.write("polls.rec", quitRecording(kPolls));
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
-    const auto start = std::chrono::steady_clock::now();
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "polls.rec"}));
-    ASSERT_EQ(game.wait(kGameMs), 0) << readText(m_game / "stdout.txt");
-    const auto ranMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
-    EXPECT_LT(ranMs, kGameMs * 9 / 10) << "the game slept through its frames";
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    const std::string text = readText(log());
+    EXPECT_NE(text.find(kClosed), std::string::npos);
+    // The start's line gives the frame time, the closing one the counts.
+    const size_t at = text.find("Fixed frame time: ", text.find("Fixed frame time: ") + 1);
+    ASSERT_NE(at, std::string::npos) << text;
+    unsigned frames = 0, skipped = 0, slept = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at,
+                          "Fixed frame time: %u frames, %u sleeps skipped, %u slept", &frames, &skipped, &slept),
+              3)
+        << text;
+    // 25 s of polls in frames of 200 ms, and the start and end around them.
+    EXPECT_GE(frames, unsigned(kPolls * 625 / 100 / 200));
+    EXPECT_GE(skipped, 1u) << "the shut-down's wait at least";
+    EXPECT_EQ(slept, 0u) << "the game slept through its frames";
 }
 
 TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
@@ -427,12 +445,9 @@ TEST_F(GameRun, TheRecordInputSettingRecordsEveryPollInTheGameFolder)
     // head each.
     const fs::path recording = m_game / "Brimwold.Input";
     std::error_code ec;
-    bool recorded = false;
-    for (int waited = 0; !recorded && waited < kStartTimeoutMs; waited += 50) {
-        recorded = fs::exists(recording, ec) && fs::file_size(recording, ec) >= 40u;
-        if (!recorded)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool recorded = game.waitUntil(
+        m_game.path(), [&] { return fs::exists(recording, ec) && fs::file_size(recording, ec) >= 40u; },
+        kStartTimeoutMs);
     EXPECT_TRUE(recorded) << readText(m_game / "stdout.txt");
     EXPECT_TRUE(game.signal(SIGTERM));
     EXPECT_EQ(game.wait(kEndTimeoutMs), 0);

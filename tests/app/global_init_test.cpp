@@ -21,9 +21,6 @@
 
 #include <SDL.h>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstWrote)
@@ -68,13 +65,10 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     const DRENDER_TEXTSTATE* text = drender_TextGetState();
     video_System()->LoseSurfaces();
     ASSERT_EQ(text->videoSurface->IsLost(), VIDEO_ERR_SURFACELOST);
-    inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    std::thread regain([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        inject::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    });
-    EXPECT_EQ(windows_PumpMessages(), 1u);
-    regain.join();
+    {
+        inject::AwayFromTheGame away;
+        EXPECT_EQ(windows_PumpMessages(), 1u);
+    }
     EXPECT_TRUE(log.contains("Application reactivated"));
     EXPECT_EQ(text->videoSurface->IsLost(), VIDEO_OK);
 

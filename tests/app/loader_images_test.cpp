@@ -5,6 +5,7 @@
 #include "app/program_entry.h"
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
+#include "support/sample_game.h"
 #include "renderer/tga.h"
 #include "platform/window.h"
 #include "shell/loader_window.h"
@@ -161,7 +162,7 @@ class LoaderImages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(sample_WriteGameFolder("."), 1u);
+        ASSERT_TRUE(copySampleGameFolder("."));
         openPackage(SAMPLE_MAIN_PACKAGE);
     }
     void TearDown() override

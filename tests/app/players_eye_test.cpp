@@ -38,7 +38,7 @@ constexpr uint32_t kStepsPerSecond = 160;
 constexpr uint32_t kRaceSeconds = 20;   // of the live race before the close
 constexpr uint32_t kReplaySeconds = 3;  // of the replay's race before the close
 constexpr const char* kFrameMs = "100"; // every frame advances this much
-constexpr int kRunLimitMs = 240000;     // a run not ended by then fails
+constexpr int kRunLimitMs = kGameGuardMs; // a hung run's end
 
 enum Phase : uint32_t { PHASE_NONE, PHASE_INTRO, PHASE_COUNTDOWN, PHASE_RACE };
 
@@ -146,15 +146,11 @@ bool runUntil(const fs::path& game, const std::vector<std::string>& args, const 
         *why = "vrax2 did not start";
         return false;
     }
-    bool reached = false;
-    for (int waited = 0; !reached && waited < kRunLimitMs; waited += 250) {
-        const int status = process.wait(250);
-        if (status >= 0) {
-            *why = "vrax2 ended with " + std::to_string(status) + " before step \"" + line +
-                   "\": " + readText(game / "stdout.txt");
-            return false;
-        }
-        reached = readText(hashes).find(line) != std::string::npos;
+    // Woken by each write to the step hashes, or by the game's end.
+    const bool reached = process.waitForText(hashes, line, kRunLimitMs);
+    if (!reached && process.wait(0) >= 0) {
+        *why = "vrax2 ended before step \"" + line + "\": " + readText(game / "stdout.txt");
+        return false;
     }
     if (!reached) {
         *why = "no step \"" + line + "\" within the time";

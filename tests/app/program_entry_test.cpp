@@ -5,13 +5,12 @@
 #include "race/race_setup.h"
 #include "shell/config.h"
 #include "shell/main_package.h"
+#include "support/file_wait.h"
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
-#include <chrono>
 #include <ctime>
-#include <thread>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -337,9 +336,7 @@ TEST(Lobby, StartsOnlyTheProgramBesideTheExecutable)
         LogCapture log;
         EXPECT_EQ(main_StartLobby(), 1u);
     }
-    for (int i = 0; i < 200 && !fs::exists(started); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(fs::exists(started));
+    EXPECT_TRUE(waitForFile(started));
 
     fs::remove(folder / "vrax2lobby");
     LogCapture log;

@@ -2,6 +2,7 @@
 // would: the oval's world, the car with its levels and damage members, the
 // cockpit with its steering wheel, the lighting variants, horizon and sky.
 #include "mkdata/sample_folder.h"
+#include "support/sample_game.h"
 #include "foundation/package_handler.h"
 #include "renderer/drender_fixture.h"
 #include "scene/engine.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         DRenderTest::SetUp();
-        ASSERT_EQ(sample_WriteGameFolder("."), 1u);
+        ASSERT_TRUE(copySampleGameFolder("."));
         Start();
         ASSERT_EQ(ge_Init(), 1u);
         package = new UGP007_PakFileHandler();

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWallLimitMs = 240000;
 // The countdown's swooping cameras look down on the cars; the chase view
 // takes over at this frame of 0.6 s.
 constexpr uint32_t kCountdownFrames = 14;
@@ -56,14 +55,15 @@ protected:
             return ::testing::AssertionFailure() << "vrax2 did not start";
         // The frame after the last is begun only once the last is complete.
         const fs::path after = frameName(m_game.path(), last + 1);
-        for (int waited = 0; waited < kWallLimitMs && !fs::exists(after); waited += 250) {
-            const int status = game.wait(250);
+        std::error_code ec;
+        if (!game.waitUntil(m_game.path(), [&] { return fs::exists(after, ec); }, kGameGuardMs)) {
+            const int status = game.wait(0);
             if (status >= 0)
                 return ::testing::AssertionFailure() << "vrax2 ended with " << status << ": "
                                                      << readText(m_game / "stdout.txt");
         }
         game.signal(SIGTERM);
-        const int closed = game.wait(60000);
+        const int closed = game.wait(kGameGuardMs);
         if (!fs::exists(after))
             return ::testing::AssertionFailure() << "frame " << last + 1 << " was not saved in time";
         return closed == 0 ? ::testing::AssertionSuccess()

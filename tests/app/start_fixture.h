@@ -5,6 +5,7 @@
 #include "app/global_init.h"
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
+#include "support/sample_game.h"
 #include "platform/window.h"
 #include "race/records.h"
 #include "renderer/drender.h"
@@ -15,6 +16,7 @@
 #include "shell/main_package.h"
 #include "shell/main_window.h"
 #include "shell/prefs.h"
+#include "widgets/class_registry.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"
 
@@ -28,7 +30,7 @@ class SampleGame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(sample_WriteGameFolder("."), 1u);
+        ASSERT_TRUE(copySampleGameFolder("."));
         std::filesystem::create_directories(folder.settingsFile().parent_path());
         std::filesystem::copy_file(SAMPLE_SETTINGS, folder.settingsFile());
         ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
@@ -59,6 +61,8 @@ protected:
             config_Close();
         delete main_PakHandler;
         main_PakHandler = nullptr;
+        // The start-up's class registry lives in the memory manager's blocks.
+        MeClass::DestroyRegistry();
         main_Settings = ConfigSettings{};
     }
     std::string settingsText() const

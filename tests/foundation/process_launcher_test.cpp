@@ -2,30 +2,21 @@
 
 #include "platform/process.h"
 #include "support/log_capture.h"
+#include "support/file_wait.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // The launcher does not wait; the test waits for the file the child makes.
-bool appears(const fs::path& file)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (fs::exists(file))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
+bool appears(const fs::path& file) { return waitForFile(file); }
 
 class ProcessLaunch : public ::testing::Test {
 protected:

@@ -42,7 +42,8 @@ TEST(Str, AssignmentAndEquality)
     // Assigning a piece of its own text.
     a = a.Text() + 3;
     EXPECT_EQ(a, "two");
-    a = a;
+    Str& same = a; // through a reference, as self-assignment happens in practice
+    a = same;
     EXPECT_EQ(a, "two");
 }
 

@@ -1,14 +1,20 @@
-// Runs a libFuzzer target over seed files when the build has no libFuzzer:
-// every argument is a file or a folder of files; each file is one input.
+// Runs a libFuzzer target over seed files: "--seeds" then files or folders
+// of files, each file one input. In a build with libFuzzer (VRAX_LIBFUZZER)
+// any other command line goes to libFuzzer, so one program serves both the
+// seed runs of the tests and fuzzing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#ifdef VRAX_LIBFUZZER
+extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t*, size_t));
+#endif
 
 static int runFile(const std::filesystem::path& path)
 {
@@ -35,9 +41,14 @@ static int runFile(const std::filesystem::path& path)
 
 int main(int argc, char** argv)
 {
+    const bool seeds = argc > 1 && std::string_view(argv[1]) == "--seeds";
+#ifdef VRAX_LIBFUZZER
+    if (!seeds)
+        return LLVMFuzzerRunDriver(&argc, &argv, LLVMFuzzerTestOneInput);
+#endif
     int failures = 0;
     int count = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = seeds ? 2 : 1; i < argc; ++i) {
         std::filesystem::path arg(argv[i]);
         if (std::filesystem::is_directory(arg)) {
             std::vector<std::filesystem::path> files;

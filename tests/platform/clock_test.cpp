@@ -95,14 +95,22 @@ TEST(Clock, ASleepWaitsOnlyWhenTheClockRunsFree)
     platform::clock_SetFixedFrame(0);
     EXPECT_GE(wallMs([] { platform::clock_Sleep(30); }), 30.0);
     EXPECT_GE(wallMs([] { platform::clock_SleepReal(30); }), 30.0);
+    EXPECT_EQ(platform::clock_Counts().sleepsWaited, 1u);
+    EXPECT_EQ(platform::clock_Counts().sleepsSkipped, 0u);
 
-    // A minute's sleep with a fixed frame time must not wait at all; the
-    // bound is loose only so a busy machine cannot fail it.
+    // A minute's sleep with a fixed frame time does not wait at all: the
+    // clock service counts it skipped (a wait would have taken the minute).
     platform::clock_SetFixedFrame(10'000'000);
-    EXPECT_LT(wallMs([] { platform::clock_Sleep(60000); }), 5000.0);
+    platform::clock_Sleep(60000);
+    platform::clock_Sleep(60000);
+    platform::clock_BeginFrame();
+    EXPECT_EQ(platform::clock_Counts().sleepsSkipped, 2u);
+    EXPECT_EQ(platform::clock_Counts().sleepsWaited, 0u);
+    EXPECT_EQ(platform::clock_Counts().frames, 1u);
     // A real wait stays real.
     EXPECT_GE(wallMs([] { platform::clock_SleepReal(30); }), 30.0);
     platform::clock_SetFixedFrame(0);
+    EXPECT_EQ(platform::clock_Counts().frames, 0u);
 }
 
 TEST(Clock, LocalTimeIsAPlausibleDate)

@@ -1,12 +1,11 @@
 #include "platform/open_document.h"
+#include "support/file_wait.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -32,8 +31,7 @@ protected:
 
     std::string openedWith()
     {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(dir / "args"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitForFile(dir / "args");
         std::ifstream in(dir / "args");
         std::string line;
         std::getline(in, line);

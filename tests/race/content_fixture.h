@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
+#include "support/sample_game.h"
 #include "physics/car.h"
 #include "physics/car_sample.h"
 #include "physics/physics.h"
@@ -38,7 +39,7 @@ protected:
     void SetUp() override
     {
         DRenderTest::SetUp();
-        ASSERT_EQ(sample_WriteGameFolder("."), 1u);
+        ASSERT_TRUE(copySampleGameFolder("."));
         Start();
         ASSERT_EQ(ge_Init(), 1u);
         phy_ModuleInit();

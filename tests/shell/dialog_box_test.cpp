@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -70,14 +70,24 @@ TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread)
     ASSERT_EQ(dlgbox_Run(&d.spec, &result), 1u);
     EXPECT_EQ(result, 1u);
     // The loader thread ends the setup-button dialog this way.
+    // It waits for a few drawn frames of the dialog, counted by the frame hook.
+    static std::atomic<int> frames;
+    frames = 0;
+    const platform::DialogFrameFn previous = platform::dialog_SetFrameHook([] {
+        ++frames;
+        frames.notify_all();
+    });
     std::thread closer([] {
-        while (!platform::dialog_IsRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(60)); // a few drawn frames
+        for (int seen = frames; seen < 3; seen = frames)
+            frames.wait(seen);
+        EXPECT_EQ(platform::dialog_IsRunning(), 1u);
         platform::dialog_EndModal(0);
     });
-    ASSERT_EQ(dlgbox_Run(&d.spec, &result), 1u);
+    EXPECT_EQ(dlgbox_Run(&d.spec, &result), 1u);
+    frames = 1000; // a dialog that ended too soon must not hang the test
+    frames.notify_all();
     closer.join();
+    platform::dialog_SetFrameHook(previous);
     EXPECT_EQ(result, 0u);
     EXPECT_FALSE(log.contains("no display"));
 }

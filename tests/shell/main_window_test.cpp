@@ -6,10 +6,9 @@
 #include "shell/window_handle.h"
 #include "support/sdl_events.h"
 
-#include <chrono>
+#include <atomic>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -89,17 +88,15 @@ TEST_F(MainWindow, FocusLossPausesTheGameAndItsTimersUntilRegained)
     timer_Update(&race);
     windows_SetCursorMode(CURSOR_MODE_GAME);
     LogCapture log;
-    inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    std::thread regain([&clock] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        clock.advanceSeconds(5.0); // the player was away 5 s
-        inject::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(windows_PumpMessages(), 1u);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    regain.join();
-    EXPECT_GE(waited, std::chrono::milliseconds(140));
+    std::atomic<bool> cameBack{false};
+    {
+        inject::AwayFromTheGame away([&] {
+            clock.advanceSeconds(5.0); // the player was away 5 s
+            cameBack = true;
+        });
+        EXPECT_EQ(windows_PumpMessages(), 1u);
+        EXPECT_TRUE(cameBack) << "the pump waited for the player to come back";
+    }
     EXPECT_TRUE(log.contains("Application deactivated"));
     EXPECT_TRUE(log.contains("Application reactivated"));
     EXPECT_EQ(windows_IsActive(), 1u);
@@ -129,13 +126,10 @@ TEST_F(MainWindow, LayersAboveJoinDeactivationAndAFailedRestoreEndsTheGame)
     });
     windows_SetCursorMode(CURSOR_MODE_GAME);
     LogCapture log;
-    inject::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    std::thread regain([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        inject::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    });
-    EXPECT_EQ(windows_PumpMessages(), 0u); // textures could not come back
-    regain.join();
+    {
+        inject::AwayFromTheGame away;
+        EXPECT_EQ(windows_PumpMessages(), 0u); // textures could not come back
+    }
     EXPECT_EQ(g_hookCalls, (std::vector<std::string>{"deactivated", "restore", "reactivated"}));
     EXPECT_TRUE(log.contains("Called by module ->"));
     windows_SetDeactivatedHook(nullptr);

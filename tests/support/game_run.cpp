@@ -3,17 +3,20 @@
 #include "foundation/package_handler.h"
 #include "shell/config.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <poll.h>
 #include <spawn.h>
-#include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -22,7 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Milliseconds left of a guard that began at `start`.
+int guardLeft(std::chrono::steady_clock::time_point start, int guardMs)
+{
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return spent.count() >= guardMs ? 0 : guardMs - int(spent.count());
+}
 
 bool writeOwnData(const fs::path& folder)
 {
@@ -41,11 +49,23 @@ bool makeGameFolder(const fs::path& folder)
     fs::create_directories(folder, ec);
     if (!fs::exists(bin / "vrax2"))
         return false;
-    bool data = fs::exists(bin / "mkdata") ? runProgram({(bin / "mkdata").string(), folder.string()}) == 0
-                                           : writeOwnData(folder);
-    if (!data)
-        return false;
-    fs::copy_file(bin / "vrax2", folder / "vrax2", fs::copy_options::overwrite_existing, ec);
+    // Made once per test program and copied: the sample data is the same
+    // bytes every time.
+    static std::unique_ptr<TempDir> made;
+    if (!made) {
+        auto dir = std::make_unique<TempDir>();
+        const fs::path game = dir->path() / "game";
+        fs::create_directories(game, ec);
+        const bool data = fs::exists(bin / "mkdata") ? runProgram({(bin / "mkdata").string(), game.string()}) == 0
+                                                     : writeOwnData(game);
+        if (!data)
+            return false;
+        fs::copy_file(bin / "vrax2", game / "vrax2", fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return false;
+        made = std::move(dir);
+    }
+    fs::copy(made->path() / "game", folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     return !ec;
 }
 
@@ -75,6 +95,8 @@ GameProcess::~GameProcess()
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+    if (m_pidFd >= 0)
+        close(m_pidFd);
 }
 
 bool GameProcess::start(const fs::path& folder, const std::vector<std::string>& args, bool closeSignalsHeld)
@@ -103,50 +125,54 @@ bool GameProcess::start(const fs::path& folder, const std::vector<std::string>& 
     const int rc = posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    if (rc != 0) {
         m_pid = -1;
-    return rc == 0;
+        return false;
+    }
+    // A process descriptor turns readable when the game ends: what wait() polls.
+    m_pidFd = int(syscall(SYS_pidfd_open, m_pid, 0));
+    return true;
 }
 
 bool GameProcess::signal(int number) const { return m_pid > 0 && kill(m_pid, number) == 0; }
 
-int GameProcess::wait(int timeoutMs)
+int GameProcess::wait(int guardMs)
 {
     if (m_pid <= 0)
         return -1;
-    for (int waited = 0;; waited += 20) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
         int status = 0;
         const pid_t done = waitpid(m_pid, &status, WNOHANG);
         if (done == m_pid) {
             m_pid = -1;
+            if (m_pidFd >= 0)
+                close(m_pidFd);
+            m_pidFd = -1;
             if (WIFEXITED(status))
                 return WEXITSTATUS(status);
             return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
         }
         if (done < 0 && errno != EINTR)
             return -1;
-        if (waited >= timeoutMs)
+        const int left = guardLeft(start, guardMs);
+        if (left == 0)
             return -1;
-        sleepMs(20);
+        // Without a process descriptor (an old kernel) a look each 50 ms.
+        pollfd fd{m_pidFd, POLLIN, 0};
+        if (poll(&fd, m_pidFd >= 0 ? 1 : 0, m_pidFd >= 0 ? left : std::min(left, 50)) < 0 && errno != EINTR)
+            return -1;
     }
 }
 
-std::string readText(const fs::path& file)
+bool GameProcess::waitUntil(const fs::path& watched, const std::function<bool()>& ready, int guardMs)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return waitForChange(watched, ready, guardMs, m_pidFd) == 1;
 }
 
-bool waitForText(const fs::path& file, const std::string& text, int timeoutMs)
+bool GameProcess::waitForText(const fs::path& file, const std::string& text, int guardMs)
 {
-    for (int waited = 0; waited <= timeoutMs; waited += 50) {
-        if (readText(file).find(text) != std::string::npos)
-            return true;
-        sleepMs(50);
-    }
-    return false;
+    return waitUntil(file.parent_path(), [&] { return readText(file).find(text) != std::string::npos; }, guardMs);
 }
 
 std::vector<std::string> stepLines(const fs::path& file, char kind)

@@ -2,7 +2,10 @@
 // data, a private settings folder, and the running game as a child process
 // that a test can signal, wait for and read the log of.
 #pragma once
+#include "support/file_wait.h"
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -31,17 +34,26 @@ public:
     bool start(const std::filesystem::path& folder, const std::vector<std::string>& args,
                bool closeSignalsHeld = false);
     bool signal(int number) const;
-    // The exit status once the game ended by itself within the time, 128 +
-    // the signal when a signal ended it, -1 when it still runs.
-    int wait(int timeoutMs);
+    // Waits for the game to end: the exit status once it ended by itself,
+    // 128 + the signal when a signal ended it, -1 when it still runs after
+    // guardMs. The guard is no measure of speed, only an end to a hung game's
+    // test: give it minutes, well inside the suite's ctest timeout.
+    int wait(int guardMs);
+    // Waits without a polling timer until ready() holds, checked at once and
+    // whenever a file in `watched` (a folder) changes; true then. False when
+    // the game ends first or still runs after guardMs.
+    bool waitUntil(const std::filesystem::path& watched, const std::function<bool()>& ready, int guardMs);
+    // waitUntil the file (in a watched folder) holds the text.
+    bool waitForText(const std::filesystem::path& file, const std::string& text, int guardMs);
 
 private:
     pid_t m_pid = -1;
+    int m_pidFd = -1; // readable once the game has ended
 };
 
-// Waits until the file holds the text; false after the time.
-bool waitForText(const std::filesystem::path& file, const std::string& text, int timeoutMs);
-std::string readText(const std::filesystem::path& file);
+// A whole-program wait's guard against a hung game: minutes, since a machine
+// under load may run the game many times slower than an idle one.
+constexpr int kGameGuardMs = kWaitGuardMs;
 // The step hash lines (VRAX2_STEP_HASHES) of one kind, 'L' live or 'R'
 // replay, without the kind.
 std::vector<std::string> stepLines(const std::filesystem::path& file, char kind);

@@ -6,6 +6,9 @@
 
 #include <SDL2/SDL.h>
 
+#include "shell/main_window.h"
+
+#include <atomic>
 #include <cstring>
 
 namespace inject {
@@ -78,6 +81,40 @@ void quit()
     SDL_Event e{};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
+}
+
+namespace {
+std::atomic<bool> g_away{false};
+ActivationHook g_earlierDeactivatedHook = nullptr;
+
+uint32_t tookTheLoss()
+{
+    g_away = true;
+    g_away.notify_all();
+    return g_earlierDeactivatedHook ? g_earlierDeactivatedHook() : 1;
+}
+} // namespace
+
+AwayFromTheGame::AwayFromTheGame(std::function<void()> whileAway)
+{
+    g_away = false;
+    g_earlierDeactivatedHook = windows_SetDeactivatedHook(&tookTheLoss);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    m_back = std::thread([whileAway = std::move(whileAway)] {
+        g_away.wait(false);
+        if (whileAway)
+            whileAway();
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
+}
+
+AwayFromTheGame::~AwayFromTheGame()
+{
+    // A game that never took the loss (a failed test) does not hang it.
+    g_away = true;
+    g_away.notify_all();
+    m_back.join();
+    windows_SetDeactivatedHook(g_earlierDeactivatedHook);
 }
 
 } // namespace inject

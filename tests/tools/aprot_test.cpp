@@ -2,6 +2,7 @@
 // browses, and Debian's qstat reading the server's status answers.
 #include "multiplayer/aprot.h"
 #include "multiplayer/socket.h"
+#include "support/file_wait.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -70,18 +71,20 @@ std::string readText(const TempDir& dir, const std::string& name)
     return std::string(bytes.begin(), bytes.end());
 }
 
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+// The last statistics line of a client's output shows reliable echoes.
+bool reliableEchoes(const std::string& out)
+{
+    const size_t last = out.rfind("sent ");
+    return last != std::string::npos && out.find("reliable)\n", last) != std::string::npos &&
+           out.find("(0 reliable)\n", last) == std::string::npos;
+}
 
-// Whether a server comes up at the address within 50 tries: up once it
-// answers a browse, whose output is left in browse.txt.
+// Whether the server comes up at the address: once it says so (in
+// serve.txt), a browse finds it, its output left in browse.txt.
 bool answersBrowse(const TempDir& dir, const std::string& at)
 {
-    for (int i = 0; i < 50; ++i) {
-        if (runProgram({kAprot, "browse", at, "--seconds", "0.2"}, (dir / "browse.txt").string()) == 0)
-            return true;
-        pause(0.1);
-    }
-    return false;
+    return waitForText(dir / "serve.txt", "serving on port") &&
+           runProgram({kAprot, "browse", at, "--seconds", "5"}, (dir / "browse.txt").string()) == 0;
 }
 
 TEST(AprotProgram, ServesClientsAndAnswersQstat)
@@ -94,45 +97,44 @@ TEST(AprotProgram, ServesClientsAndAnswersQstat)
     const std::string port = std::to_string(freePort());
     const std::string at = "127.0.0.1:" + port;
     Process server({kAprot, "serve", "--port", port, "--bind", "127.0.0.1", "--max", "4", "--password-file",
-                    (dir / "password").string(), "--name", "Loop Test", "--map", "Ring", "--seconds", "20"},
+                    (dir / "password").string(), "--name", "Loop Test", "--map", "Ring"},
                    (dir / "serve.txt").string());
     ASSERT_TRUE(answersBrowse(dir, at)) << readText(dir, "serve.txt.err");
     EXPECT_NE(readText(dir, "browse.txt").find("\\hostname\\Loop Test\\mapname\\Ring\\numplayers\\0\\maxplayers\\4"),
               std::string::npos)
         << readText(dir, "browse.txt");
 
-    Process one({kAprot, "connect", at, "--password-file", (dir / "password").string(), "--seconds", "6"},
-                (dir / "one.txt").string());
-    Process two({kAprot, "connect", at, "--password-file", (dir / "password").string(), "--seconds", "6"},
-                (dir / "two.txt").string());
+    // The clients stay until they are stopped.
+    Process one({kAprot, "connect", at, "--password-file", (dir / "password").string()}, (dir / "one.txt").string());
+    Process two({kAprot, "connect", at, "--password-file", (dir / "password").string()}, (dir / "two.txt").string());
     EXPECT_EQ(runProgram({kAprot, "connect", at, "--password-file", (dir / "wrong").string(), "--seconds", "1"},
                          (dir / "wrong.txt").string()),
               17);
     EXPECT_NE(readText(dir, "wrong.txt").find("refused: wrong password (17)"), std::string::npos);
 
-    // qstat's own reader of this backslash protocol, with rules and players.
-    std::string answer;
-    for (int i = 0; i < 50; ++i) {
-        ASSERT_EQ(runProgram({"quakestat", "-gps", at, "-R", "-P", "-raw", "|"}, (dir / "qstat.txt").string()), 0);
-        answer = readText(dir, "qstat.txt");
-        if (answer.find("|4|2|") != std::string::npos)
-            break;
-        pause(0.1);
-    }
+    // qstat's own reader of this backslash protocol, with rules and players,
+    // once the server has taken both clients.
+    ASSERT_TRUE(waitForText(dir / "serve.txt", "client 2 joined")) << readText(dir, "serve.txt");
+    ASSERT_EQ(runProgram({"quakestat", "-gps", at, "-R", "-P", "-raw", "|"}, (dir / "qstat.txt").string()), 0);
+    const std::string answer = readText(dir, "qstat.txt");
     EXPECT_NE(answer.find("GPS|" + at + "|Loop Test|Ring|4|2|"), std::string::npos) << answer;
     EXPECT_NE(answer.find("password=1"), std::string::npos) << answer;
     EXPECT_NE(answer.find("Client 1|"), std::string::npos) << answer;
     EXPECT_NE(answer.find("Client 2|"), std::string::npos) << answer;
 
-    EXPECT_EQ(one.wait(), 0);
-    EXPECT_EQ(two.wait(), 0);
+    // Echoes came back, reliable ones among them: then the clients leave.
+    for (const char* name : {"one.txt", "two.txt"})
+        EXPECT_TRUE(waitForChange(dir.path(), [&] { return reliableEchoes(readText(dir, name)); }, kWaitGuardMs) == 1)
+            << readText(dir, name);
+    EXPECT_EQ(one.stop(), 0);
+    EXPECT_EQ(two.stop(), 0);
     for (const char* name : {"one.txt", "two.txt"}) {
         std::string out = readText(dir, name);
         EXPECT_NE(out.find("connected to " + at + " as client "), std::string::npos) << out;
-        // Echoes came back, reliable ones among them.
-        EXPECT_NE(out.find("reliable)"), std::string::npos) << out;
-        EXPECT_EQ(out.find("(0 reliable)\n", out.rfind("sent ")), std::string::npos) << out;
+        EXPECT_TRUE(reliableEchoes(out)) << out;
     }
+    // The server takes the leave before it is stopped.
+    EXPECT_TRUE(waitForText(dir / "serve.txt", "client 1 left")) << readText(dir, "serve.txt");
     EXPECT_EQ(server.stop(), 0);
     std::string served = readText(dir, "serve.txt");
     EXPECT_NE(served.find("client 1 joined from 127.0.0.1:"), std::string::npos) << served;
@@ -209,7 +211,7 @@ TEST(AprotProgram, AForgedPongAndAHoardingAddressLeaveItServingOthers)
     const int port = freePort();
     const std::string at = "127.0.0.1:" + std::to_string(port);
     Process server({kAprot, "serve", "--port", std::to_string(port), "--bind", "127.0.0.1", "--max", "8",
-                    "--per-address", "2", "--seconds", "30"},
+                    "--per-address", "2"},
                    (dir / "serve.txt").string());
     ASSERT_TRUE(answersBrowse(dir, at)) << readText(dir, "serve.txt.err");
 

@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "widgets/class_registry.h"
 #include "widgets/controls_sample.h"
 #include "widgets/frame.h"
 #include "widgets/registration.h"
@@ -111,10 +112,10 @@ TEST_F(MenuShot, AScriptTracesHoverPressStackAndQuit)
             writer->AddControl(LoControlRef(frame));
             main->AppendControl(frame, x, 100);
         }
-        ASSERT_TRUE(writer->SaveAll());
+        EXPECT_TRUE(writer->SaveAll());
         delete writer;
-        // The registry goes with the writer: a later test's memory scope
-        // would free it under the class list.
+        // The descriptors live in the memory manager's blocks: gone before a
+        // later test frees them all, as at the program's end.
         MeClass::DestroyRegistry();
     }
     const std::string script = (dir() / "script.txt").string();

@@ -1,6 +1,7 @@
 // The sample folder's track data, read back through the data package the way
 // the race load will read it.
 #include "mkdata/sample_folder.h"
+#include "support/sample_game.h"
 #include "ai/track_data.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
@@ -38,7 +39,7 @@ protected:
     LogCapture log;
     void SetUp() override
     {
-        ASSERT_EQ(sample_WriteGameFolder(dir.str().c_str()), 1u);
+        ASSERT_TRUE(copySampleGameFolder(dir.path()));
         ASSERT_EQ(package.Init((dir / SAMPLE_MAIN_PACKAGE).c_str(), 0, 1, 4096), 0u);
         main_PakHandler = &package;
     }
@@ -128,7 +129,7 @@ TEST_F(SamplePackage, ComputerDriversBuildTheirLinesOnBothVariants)
 TEST(SampleTrackData, PropsAndCarsSetUp)
 {
     TempDir dir;
-    ASSERT_EQ(sample_WriteGameFolder(dir.str().c_str()), 1u);
+    ASSERT_TRUE(copySampleGameFolder(dir.path()));
     ScopedCwd cwd(dir.path());
     UGP007_PakFileHandler package;
     ASSERT_EQ(package.Init(SAMPLE_MAIN_PACKAGE, 0, 1, 4096), 0u);

@@ -1,5 +1,6 @@
 // The widgetfile tool, run as a program on files in a fresh folder.
 #include "foundation/streams.h"
+#include "widgets/class_registry.h"
 #include "widgets/data_expression.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
@@ -18,6 +19,9 @@ namespace {
 class WidgetFileTool : public ::testing::Test {
 protected:
     void SetUp() override { me_RegisterClasses(); }
+    // The descriptors live in the memory manager's blocks: gone before a later
+    // test frees them all, as at the program's end.
+    void TearDown() override { MeClass::DestroyRegistry(); }
 
     // Runs widgetfile in the test folder with stdout to out.txt and stderr
     // to err.txt; the exit code.

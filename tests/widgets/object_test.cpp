@@ -38,7 +38,8 @@ TEST_F(Objects, ReferencesCountAndTheLastOneDestroys)
         ObjectRef b(a);
         ObjectRef c;
         c = b;
-        c = c; // itself: the count stays
+        ObjectRef& same = c;
+        c = same; // itself: the count stays
         EXPECT_EQ(object->GetCount(), 3u);
         ObjectRef moved(std::move(b));
         EXPECT_EQ(object->GetCount(), 3u);

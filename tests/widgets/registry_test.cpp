@@ -35,7 +35,12 @@ std::vector<std::string> namesOfKind(uint32_t kind)
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override { me_RegisterClasses(); }
+    // The framework's classes only, whatever tests before registered.
+    void SetUp() override
+    {
+        MeClass::DestroyRegistry();
+        me_RegisterClasses();
+    }
     // Whatever a test registered goes; the framework's classes come back.
     void TearDown() override
     {
