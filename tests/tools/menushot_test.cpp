@@ -1,7 +1,7 @@
 // menushot end to end: the sample Layout screen with its grid and outlines,
 // an event script traced on screen files another writer made, and the
 // sample Controls screen clicked through, saved from its edit menu, and its
-// movie playing.
+// movie playing; the sample Texts screen edited, slid, switched and scrolling.
 #include "foundation/memory.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
