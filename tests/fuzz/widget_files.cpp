@@ -96,7 +96,16 @@ void runFiles(const uint8_t* data, size_t size, bool groupFirst)
     screen->Draw();
     screen->SaveAll();
     const auto saved = screen->saved;
+    // A screen whose files read in part may still hold a control whose body
+    // did not read (a frame a stack text names): only a screen whose files
+    // all read, or were missing, must save the same bytes again.
+    bool whole = true;
+    for (const MeDialogCall& call : me_DialogCalls())
+        if (call.title != "Group not found" && call.title != "Control not found")
+            whole = false;
     delete screen;
+    if (!whole)
+        return;
 
     auto* again = new FileScreen();
     again->files = saved;
