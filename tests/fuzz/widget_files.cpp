@@ -8,7 +8,9 @@
 #include "widgets/system.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,12 +47,32 @@ public:
     InStream* OpenRead(const char* name) override
     {
         auto found = files.find(name);
-        return found == files.end() ? nullptr : new BufferReader(found->second);
+        if (found == files.end())
+            return nullptr;
+        opened.insert(name);
+        return new BufferReader(found->second);
+    }
+    // Every control file that was read became a loaded control.
+    bool LoadedWhole() const
+    {
+        for (const std::string& name : opened) {
+            if (name.size() <= 8 || name.compare(name.size() - 8, 8, ".control") != 0)
+                continue;
+            bool loaded = false;
+            for (uint32_t i = 0; i < GetControlCount() && !loaded; ++i) {
+                const char* control = GetControl(i)->GetNameText();
+                loaded = control && name.compare(0, name.size() - 8, control) == 0 && std::strlen(control) == name.size() - 8;
+            }
+            if (!loaded)
+                return false;
+        }
+        return true;
     }
     OutStream* OpenWrite(const char* name) override { return new Capture(&saved[name]); }
 
     std::map<std::string, std::vector<uint8_t>> files;
     std::map<std::string, std::vector<uint8_t>> saved;
+    std::set<std::string> opened;
 };
 
 // The input is a little archive: per file a u8 name length, the name
@@ -97,12 +119,9 @@ void runFiles(const uint8_t* data, size_t size, bool groupFirst)
     screen->SaveAll();
     const auto saved = screen->saved;
     // A screen whose files read in part may still hold a control whose body
-    // did not read (a frame a stack text names): only a screen whose files
-    // all read, or were missing, must save the same bytes again.
-    bool whole = true;
-    for (const MeDialogCall& call : me_DialogCalls())
-        if (call.title != "Group not found" && call.title != "Control not found")
-            whole = false;
+    // did not read (a frame a stack text names): only a screen whose control
+    // files all read must save the same bytes again.
+    const bool whole = screen->LoadedWhole();
     delete screen;
     if (!whole)
         return;
