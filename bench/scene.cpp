@@ -5,16 +5,16 @@
 //
 //   bench_scene [GAME_FOLDER]    (without one, the sample folder is written
 //                                 to a temporary folder first)
-#include "mkdata/sample_folder.h"
 #include "scene/frame.h"
 #include "scenepic/chase_scene.h"
+
+#include "sample_game.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,20 +26,10 @@ constexpr double kTargetMs = 1.0;
 
 int main(int argc, char** argv)
 {
-    namespace fs = std::filesystem;
-    std::string folder;
-    fs::path made;
-    if (argc > 1) {
-        folder = fs::absolute(argv[1]).string();
-    } else {
-        made = fs::temp_directory_path() / ("vrax_bench_scene_" + std::to_string(getpid()));
-        fs::create_directories(made);
-        if (!sample_WriteGameFolder(made.string().c_str())) {
-            std::fprintf(stderr, "bench_scene: the sample folder could not be written\n");
-            return 1;
-        }
-        folder = made.string();
-    }
+    const BenchGameFolder game(argc, argv, "scene");
+    if (game.path().empty())
+        return 1;
+    const std::string& folder = game.path();
     if (!chase_Open(folder)) {
         chase_Close();
         return 1;
@@ -64,9 +54,5 @@ int main(int argc, char** argv)
     const double median = ms[ms.size() / 2];
     std::printf("ge_FramePrepare chase view: %.3f ms for %u triangles (%.0f ns a triangle), target %.3f ms\n", median,
                 triangles, triangles ? median * 1e6 / triangles : 0.0, kTargetMs);
-    if (!made.empty()) {
-        std::error_code error;
-        fs::remove_all(made, error);
-    }
     return 0;
 }

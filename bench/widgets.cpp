@@ -2,20 +2,41 @@
 // frames of 10 controls each, every control painting a rectangle graphical
 // through two effects into a system that counts the rectangles, with the
 // pointer crossing the screen every frame. The median frame against a target
-// of 1 ms on one core.
+// of 1 ms on one core. Then the sample screens of a game folder: the load of
+// every one of them (target 50 ms), and update and paint of "Texts" (target
+// 1 ms).
+//
+//   bench_widgets [GAME_FOLDER]    (without one, the sample folder is written
+//                                   to a temporary folder first)
+#include "foundation/package_handler.h"
+#include "foundation/streams.h"
+#include "shell/file_load.h"
+#include "shell/main_package.h"
 #include "widgets/frame.h"
 #include "widgets/registration.h"
 #include "widgets/system.h"
 
+#include "sample_game.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr double kTargetMs = 1.0;
-constexpr int kFrames = 20, kControls = 10, kRounds = 2000;
+constexpr double kLoadTargetMs = 50.0;
+constexpr int kFrames = 20, kControls = 10, kRounds = 2000, kLoads = 50;
+
+// The sample screens and their root controls.
+struct SampleScreen {
+    const char* folder;
+    const char* root;
+};
+constexpr SampleScreen kScreens[] = {{"Layout", "LayoutFrame"}, {"Controls", "ControlsFrame"}, {"Texts", "TextsFrame"}};
 
 class CountingScreen : public MeSystem {
 public:
@@ -68,9 +89,100 @@ private:
     GrObjectRef m_graphical;
 };
 
+// A screen of the game folder, its files read from the packages; it counts
+// what it would draw.
+class PackageScreen : public CountingScreen {
+public:
+    explicit PackageScreen(const char* folder) : m_folder(std::string("Data\\Menu\\Data\\") + folder + "\\") {}
+    InStream* OpenRead(const char* name) override
+    {
+        uint32_t size = 0;
+        void* buffer = file_Load((m_folder + name).c_str(), &size);
+        if (!buffer)
+            return nullptr;
+        const auto* p = static_cast<const uint8_t*>(buffer);
+        std::vector<uint8_t> bytes(p, p + size);
+        file_Free(buffer);
+        return new OwnedMemReader(std::move(bytes));
+    }
+    bool DrawText(const char*, const char*, const MeRectRecord*, uint32_t) override
+    {
+        ++rects;
+        return true;
+    }
+    bool DrawPicture(const char*, const MeRectRecord*) override
+    {
+        ++rects;
+        return true;
+    }
+
+private:
+    std::string m_folder;
+};
+
+double median(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// The sample screens of the game folder: every one loaded, again and
+// again, then the Texts screen run. False when the folder has no package.
+bool benchSampleScreens(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(folder, error);
+    if (error)
+        return false;
+    auto* package = new UGP007_PakFileHandler();
+    const bool opened = package->Init("Data\\Main.dta", 0, 1, 4096) == FILE_OK;
+    if (opened) {
+        main_PakHandler = package;
+        std::vector<double> loads;
+        uint32_t screens = 0;
+        for (int i = 0; i < kLoads; ++i) {
+            screens = 0;
+            double total = 0.0;
+            for (const SampleScreen& sample : kScreens) {
+                auto* screen = new PackageScreen(sample.folder);
+                const auto start = std::chrono::steady_clock::now();
+                const bool loaded = bool(screen->FindControl(sample.root));
+                total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                screens += loaded ? 1 : 0;
+                if (i == 0 && !loaded)
+                    std::printf("widgets: no sample screen %s\n", sample.folder);
+                delete screen;
+            }
+            loads.push_back(total);
+        }
+        std::printf("widgets: load of every sample screen %.3f ms (target %g ms), %u screens\n", median(loads),
+                    kLoadTargetMs, screens);
+        auto* texts = new PackageScreen("Texts");
+        if (texts->FindControl("TextsFrame")) {
+            std::vector<double> ms;
+            for (int i = 0; i < kRounds; ++i) {
+                const float t = float(i % 100) / 100.0f;
+                const auto start = std::chrono::steady_clock::now();
+                texts->MovePointer(640.0f * t, 480.0f * t);
+                texts->Update(0.01f);
+                texts->Draw();
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+            std::printf("widgets: update+paint of Texts %.3f ms (target %g ms)\n", median(ms), kTargetMs);
+        }
+        delete texts;
+        main_PakHandler = nullptr;
+    }
+    delete package;
+    std::filesystem::current_path(back, error);
+    return opened;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     me_RegisterClasses();
     auto* screen = new CountingScreen();
@@ -105,5 +217,12 @@ int main()
     std::printf("widgets: update+paint of %d controls %.3f ms (target %g ms)\n", kFrames * kControls,
                 ms[ms.size() / 2], kTargetMs);
     delete screen;
-    return 0;
+
+    const BenchGameFolder game(argc, argv, "widgets");
+    if (game.path().empty())
+        return 1;
+    const bool ok = benchSampleScreens(game.path());
+    if (!ok)
+        std::fprintf(stderr, "bench_widgets: no data package in %s\n", game.path().c_str());
+    return ok ? 0 : 1;
 }

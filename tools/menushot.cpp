@@ -25,6 +25,7 @@
 #include "renderer/tga.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
+#include "shell/prefs.h"
 #include "shell/system_screen.h"
 #include "widgets/frame.h"
 #include "widgets/popup_menu.h"
@@ -64,6 +65,8 @@ constexpr uint32_t kSystemFont = 2;
 // texts undrawn.
 bool startFont()
 {
+    // The one-character strings the texts are drawn from.
+    prefs_BuildCharTable();
     uint32_t size = 0;
     void* data = file_Load("Data\\Fonts\\Normal.fnt", &size);
     if (!data)
@@ -165,11 +168,16 @@ public:
     {
         if (!m_fonts || !text || !*text)
             return true;
+        // The record's align byte: left, centred or right in the rectangle.
+        // Texts sliding in from beyond an edge keep their place there.
+        const uint32_t align = (rect->flags >> 8) & 0xFF;
+        const float x = align == 1 ? rect->left + rect->width * 0.5f : align == 2 ? rect->left + rect->width : rect->left;
+        auto place = [](float v) { return uint16_t(int16_t(std::fmin(std::fmax(v, -32768.0f), 32767.0f))); };
         FONT_STATE state{5,
                          0,
-                         uint16_t(std::fmax(rect->left, 0.0f)),
-                         uint16_t(std::fmax(rect->top, 0.0f)),
-                         FONT_ALIGN_LEFT,
+                         place(x),
+                         place(rect->top),
+                         uint16_t(align == 1 ? FONT_ALIGN_CENTRE : align == 2 ? FONT_ALIGN_RIGHT : FONT_ALIGN_LEFT),
                          0,
                          uint16_t(kSystemFont)};
         const GFX_COLOUR colour = colourOf(rect->colour);
@@ -216,8 +224,7 @@ public:
         const auto left = int16_t(rect->left), top = int16_t(rect->top);
         const auto right = int16_t(rect->left + rect->width), bottom = int16_t(rect->top + rect->height);
         const GFX_POINT16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-        const GFX_COLOUR colour{uint8_t(rect->colour[0] * 255.0f), uint8_t(rect->colour[1] * 255.0f),
-                                uint8_t(rect->colour[2] * 255.0f), uint8_t(rect->colour[3] * 255.0f)};
+        const GFX_COLOUR colour = colourOf(rect->colour);
         return gfx_Polygon4DrawPlatform(corners, &colour, 0) == 1;
     }
 
@@ -490,6 +497,16 @@ int shoot(const Options& options)
         uint32_t sampleLocked = 0, sampleToggle = 0;
         screen->AddVariableUL("SampleLocked", &sampleLocked);
         screen->AddVariableUL("SampleToggle", &sampleToggle);
+        // The Texts screen's: a lap time, the lamp and its gate, a volume and
+        // a name of at most 15 characters.
+        uint32_t sampleTime = 8345, sampleLamp = 0, sampleGate = 0;
+        float sampleVolume = 5.0f;
+        char sampleText[16] = {};
+        screen->AddVariableUL("SampleTime", &sampleTime);
+        screen->AddVariableUL("SampleLamp", &sampleLamp);
+        screen->AddVariableUL("SampleGate", &sampleGate);
+        screen->AddVariableFloat("SampleVolume", &sampleVolume);
+        screen->AddVariableString("SampleText", sampleText, 15);
         for (const char* name : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
             screen->AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
         screen->SetGridVisible(options.grid);

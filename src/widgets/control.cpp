@@ -157,8 +157,11 @@ bool LoControl::Load(InStream* stream)
         me_ShowMessage(m_system, "Error loading control", GetNameText() ? GetNameText() : "");
         return false;
     }
+    // A control loaded under a file's name keeps it while its body reads:
+    // what the body loads by name must not find it under the stored one.
     DaObjectRef read;
-    if (DaObject::LoadByName(stream, &read, m_system))
+    const char* loadedAs = GetNameText();
+    if (DaObject::LoadByName(stream, &read, m_system) && (!loadedAs || !*loadedAs))
         *GetNameRef() = DaStringRef(ObjectRef(read));
     if (DaObject::LoadByName(stream, &read, m_system))
         *GetDescriptionRef() = DaStringRef(ObjectRef(read));

@@ -1,6 +1,7 @@
 #include "widgets/effect.h"
 
 #include "widgets/data_object.h"
+#include "widgets/palette.h"
 #include "widgets/record_io.h"
 #include "widgets/system.h"
 
@@ -244,7 +245,7 @@ static MeRectRecord rectOf(const GrPaintRecord* record)
     rect.width = record->rect[2];
     rect.height = record->rect[3];
     for (int i = 0; i < 4; ++i)
-        rect.colour[i] = record->colour[i];
+        rect.colour[i] = me_ColorClamp(record->colour[i]);
     rect.flags = uint32_t(record->scale) | uint32_t(record->align) << 8;
     return rect;
 }

@@ -97,3 +97,10 @@ bool me_ColorLoad(InStream* stream, MeColor* colour)
     *colour = me_ColorAcquire(rgba);
     return *colour != nullptr;
 }
+
+float me_ColorClamp(float component)
+{
+    if (!(component > 0.0f))
+        return 0.0f;
+    return component < 1.0f ? component : 1.0f;
+}

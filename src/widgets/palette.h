@@ -31,3 +31,7 @@ bool me_ColorSave(OutStream* stream, const float* colour);
 // colour that matches the palette comes back shared. A present byte other
 // than 0 or 1, or a short read, fails and leaves *colour null.
 bool me_ColorLoad(InStream* stream, MeColor* colour);
+
+// A colour component made fit for a screen: clamped to 0..1, NaN as 0
+// (effects multiply colours read from files).
+float me_ColorClamp(float component);

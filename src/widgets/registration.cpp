@@ -7,11 +7,17 @@
 #include "widgets/data_list.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
+#include "widgets/edit_box.h"
 #include "widgets/effect.h"
+#include "widgets/effects_colour.h"
+#include "widgets/effects_cull.h"
 #include "widgets/frame.h"
 #include "widgets/graphical.h"
 #include "widgets/layout.h"
 #include "widgets/picture.h"
+#include "widgets/scroller.h"
+#include "widgets/slider.h"
+#include "widgets/text_graphical.h"
 
 void me_RegisterClasses()
 {
@@ -34,6 +40,22 @@ void me_RegisterClasses()
     me_RegisterClass<GrObject>("GrObject", "MeObject", ME_KIND_BASE);
     me_RegisterClass<FxObject>("FxObject", "MeObject", ME_KIND_BASE);
     me_RegisterClass<FxPaint>("FxPaint", "FxObject", ME_KIND_BASE);
+    me_RegisterClass<GrTextAbstract>("GrTextAbstract", "GrObject", ME_KIND_BASE);
+    me_RegisterClass<GrText>("GrText", "GrTextAbstract", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrTime>("GrTime", "GrText", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrInfo>("GrInfo", "GrTextAbstract", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrFrameStack>("GrFrameStack", "GrTextAbstract", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrScroller>("GrScroller", "GrObject", ME_KIND_GRAPHICAL);
+    me_RegisterClass<FxColor>("FxColor", "FxObject", ME_KIND_EFFECT);
+    me_RegisterClass<FxFadeAlpha>("FxFadeAlpha", "FxObject", ME_KIND_EFFECT);
+    me_RegisterClass<FxFadeToColor>("FxFadeToColor", "FxObject", ME_KIND_EFFECT);
+    me_RegisterClass<FxMove>("FxMove", "FxObject", ME_KIND_EFFECT);
+    me_RegisterClass<FxShadow>("FxShadow", "FxObject", ME_KIND_EFFECT);
+    me_RegisterClass<FxStandardButton>("FxStandardButton", "FxObject", ME_KIND_EFFECT);
+    me_RegisterClass<FxCull>("FxCull", "FxObject", ME_KIND_EFFECT);
+    me_RegisterClass<FxCullVariable>("FxCullVariable", "FxCull", ME_KIND_EFFECT);
+    me_RegisterClass<FxGroup>("FxGroup", "FxObject", ME_KIND_EFFECT);
+    me_RegisterClass<FxParticle>("FxParticle", "FxObject", ME_KIND_EFFECT);
     me_RegisterClass<LoObject>("LoObject", "MeObject", ME_KIND_BASE);
     me_RegisterClass<LoGroup>("LoGroup", "LoObject", ME_KIND_BASE);
     me_RegisterClass<LoControl>("LoControl", "LoObject", ME_KIND_BASE);
@@ -53,4 +75,6 @@ void me_RegisterClasses()
     me_RegisterClass<MeButton>("MeButton", "LoFocusable", ME_KIND_WIDGET);
     me_RegisterClass<MeToggle>("MeToggle", "LoFocusable", ME_KIND_WIDGET);
     me_RegisterClass<MeVisual>("MeVisual", "LoControl", ME_KIND_WIDGET);
+    me_RegisterClass<MeEditBox>("MeEditBox", "LoFocusable", ME_KIND_WIDGET);
+    me_RegisterClass<MeSlider>("MeSlider", "LoFocusable", ME_KIND_WIDGET);
 }

@@ -418,6 +418,11 @@ void MeSystem::loadBodies(size_t from)
         if (!ok) {
             ObjectRef::ReleaseControl(&m_pendingBodies[i]);
             RemoveControl(control.Get());
+            // Nor do the groups keep it: a save would name a control that has
+            // no file.
+            for (LoGroupRef& group : m_groups)
+                while (group->FindEntry(control.Get()))
+                    group->RemoveControl(control.Get(), this);
             control->ReleaseReferences();
         }
     }

@@ -134,6 +134,8 @@ public:
     const char* AddFont(const char* name);
     const char* FindFont(const char* name) const;
     uint32_t GetFontCount() const { return uint32_t(m_fonts.size()); }
+    // Null beyond the list.
+    const char* GetFontAt(uint32_t index) const { return index < m_fonts.size() ? m_fonts[index] : nullptr; }
 
     // The loaded controls and groups, each list in order of name.
     bool AddControl(LoControlRef control);

@@ -1,30 +1,58 @@
 #include "foundation/byte_io.h"
 #include "foundation/streams.h"
 #include "widgets/editor_dialogs.h"
+#include "widgets/data_string.h"
 #include "widgets/frame.h"
 #include "widgets/registration.h"
+#include "widgets/scroller.h"
 #include "widgets/system.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A screen whose files live in memory.
+// A screen whose files live in memory, with a few fonts for the markup.
 class FileScreen : public MeSystem {
 public:
-    FileScreen() : MeSystem(640.0f, 480.0f) {}
+    FileScreen() : MeSystem(640.0f, 480.0f)
+    {
+        AddFont("small");
+        AddFont("digital big");
+    }
     InStream* OpenRead(const char* name) override
     {
         auto found = files.find(name);
-        return found == files.end() ? nullptr : new OwnedMemReader(found->second);
+        if (found == files.end())
+            return nullptr;
+        opened.insert(name);
+        return new OwnedMemReader(found->second);
+    }
+    // Every control file that was read became a loaded control.
+    bool LoadedWhole() const
+    {
+        for (const std::string& name : opened) {
+            if (name.size() <= 8 || name.compare(name.size() - 8, 8, ".control") != 0)
+                continue;
+            bool loaded = false;
+            for (uint32_t i = 0; i < GetControlCount() && !loaded; ++i) {
+                const char* control = GetControl(i)->GetNameText();
+                loaded = control && name.compare(0, name.size() - 8, control) == 0 && std::strlen(control) == name.size() - 8;
+            }
+            if (!loaded)
+                return false;
+        }
+        return true;
     }
     OutStream* OpenWrite(const char* name) override { return new VectorWriter(&saved[name]); }
 
     std::map<std::string, std::vector<uint8_t>> files;
     std::map<std::string, std::vector<uint8_t>> saved;
+    std::set<std::string> opened;
 };
 
 // The input is a little archive: per file a u8 name length, the name
@@ -45,16 +73,14 @@ void unpack(const uint8_t* data, size_t size, std::map<std::string, std::vector<
     }
 }
 
-} // namespace
-
-// Control and group files through the system's loaders, every class
-// registered; the screen that loads is run, drawn, navigated and saved, and
-// what it saves loads again.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Control and group files through the system's loaders; the screen that
+// loads is run, drawn, navigated and saved, and what it saves loads again.
+void runFiles(const uint8_t* data, size_t size, bool groupFirst)
 {
-    me_RegisterClasses();
     auto* screen = new FileScreen();
     unpack(data, size, &screen->files);
+    if (groupFirst)
+        screen->FindGroup("Main");
     screen->FindControl("Root");
     screen->FindGroup("Main");
     screen->Update(0.25f);
@@ -72,9 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     screen->Draw();
     screen->SaveAll();
     const auto saved = screen->saved;
+    // A screen whose files read in part may still hold a control whose body
+    // did not read (a frame a stack text names): only a screen whose control
+    // files all read must save the same bytes again.
+    const bool whole = screen->LoadedWhole();
     delete screen;
+    if (!whole)
+        return;
 
-    // What was saved loads again and saves to the same bytes.
     auto* again = new FileScreen();
     again->files = saved;
     for (const auto& [name, bytes] : saved) {
@@ -91,6 +122,86 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     delete again;
+}
+
+// The bytes as the clipboard, pasted into a screen, run and drawn, copied
+// and pasted again.
+void runClipboard(const uint8_t* data, size_t size)
+{
+    auto* screen = new FileScreen();
+    auto* root = new MeFrame(screen, 640.0f, 480.0f, LoGroupRef(new LoGroup(screen, "Main")));
+    root->SetName(screen, "Root");
+    screen->AddControl(LoControlRef(root));
+    screen->SetFirstControl(root);
+    screen->GetClipboard().assign(data, data + size);
+    if (LoControlRef pasted = root->Paste(100.0f, 100.0f)) {
+        for (int i = 0; i < 3; ++i) {
+            screen->Update(0.4f);
+            screen->Draw();
+            screen->MovePointer(120.0f + 40.0f * float(i), 110.0f);
+            screen->PointerPress(1);
+            screen->PointerRelease();
+        }
+        pasted->Copy();
+        root->Paste(300.0f, 300.0f);
+        screen->Update(0.1f);
+        screen->Draw();
+    }
+    delete screen;
+}
+
+// The bytes as a scrolling text file: converted, then scrolled and drawn
+// through several passes in a short and a tall rectangle.
+void runScrollerText(const uint8_t* data, size_t size)
+{
+    auto* screen = new FileScreen();
+    screen->files["Credits.txt"].assign(data, data + size);
+    auto* scroller = new GrScroller(screen);
+    GrObjectRef hold(scroller);
+    *scroller->GetTextFileRef() = DaObjectRef(new DaString(screen, "Credits.txt", nullptr));
+    scroller->ReloadText(screen);
+    FxPainter outer(FxObjectRef(screen->GetPainter()), GrPaintState{}, nullptr);
+    FxPainter painter(FxObjectRef(), GrPaintState{}, &outer);
+    for (int frame = 0; frame < 200; ++frame) {
+        scroller->Step(0, frame % 50 == 0 ? 3.0f : 0.35f);
+        GrPaintRecord record;
+        record.rect[0] = 10.0f;
+        record.rect[1] = 20.0f;
+        record.rect[2] = 200.0f;
+        record.rect[3] = frame < 100 ? 30.0f : 300.0f;
+        scroller->Paint(screen, &record, &painter);
+        if (scroller->GetCurrent() > scroller->GetText().size())
+            std::abort();
+    }
+    ObjectRef::ReleaseGraphic(&hold);
+    delete screen;
+}
+
+} // namespace
+
+// A selector byte, then the bytes: 0 control and group files (an archive,
+// the root control first), 1 the same with the group first, 2 a clipboard,
+// 3 a scrolling text file. Every class is registered.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    me_RegisterClasses();
+    const uint8_t selector = data[0];
+    ++data;
+    --size;
+    switch (selector % 4) {
+    case 0:
+    case 1:
+        runFiles(data, size, selector % 4 == 1);
+        break;
+    case 2:
+        runClipboard(data, size);
+        break;
+    default:
+        runScrollerText(data, size);
+        break;
+    }
     me_ClearDialogCalls();
     return 0;
 }

@@ -1,7 +1,7 @@
 // menushot end to end: the sample Layout screen with its grid and outlines,
 // an event script traced on screen files another writer made, and the
 // sample Controls screen clicked through, saved from its edit menu, and its
-// movie playing.
+// movie playing; the sample Texts screen edited, slid, switched and scrolling.
 #include "foundation/memory.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
@@ -10,12 +10,14 @@
 #include "widgets/frame.h"
 #include "widgets/registration.h"
 #include "widgets/system.h"
+#include "widgets/texts_sample.h"
 
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -179,7 +181,8 @@ TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlayi
     EXPECT_EQ(traceLines(trace),
               (std::vector<std::string>{"call SwitchOff", "menu System\\Save All", "call Ping", "call SwitchOn",
                                         "call Page2", "call Ping", "var SampleLocked = 0", "var SampleToggle = 1",
-                                        "quit"}));
+                                        "var SampleTime = 8345", "var SampleLamp = 0", "var SampleGate = 0",
+                                        "var SampleVolume = 5", "var SampleText = ", "quit"}));
 
     // Save All wrote the loose files the screen reads first: mkdata's bytes.
     const std::filesystem::path saved = std::filesystem::path(game()) / "Data" / "Menu" / "Data" / "Controls";
@@ -211,6 +214,82 @@ TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlayi
         EXPECT_NE(picture.at(120, 60), picture.at(300, 300));
     }
     EXPECT_NE(movie[0], movie[1]);
+}
+
+TEST_F(MenuShot, TheTextsScreenEditsSlidesSwitchesAndScrolls)
+{
+    MemoryScope scope;
+    const std::string script = (dir() / "texts.txt").string();
+    {
+        std::ofstream out(script);
+        out << "move 120 220\nwait 0.1\nmenu System\\Save All\n";
+        // A name typed into the edit box and edited with the pad keys.
+        out << "move 100 70\npress 1\nrelease\n";
+        for (char c = 'A'; c <= 'I'; ++c)
+            out << "char " << c << "\n";
+        out << "key 14\nkey 7\nkey 7\nkey 14\nkey 2\nchar Z\n";
+        // The slider's cursor dragged to its right end; the lamp switched on.
+        out << "move 95 110\npress 1\nmove 400 110\nrelease\nmove 60 160\npress 1\nrelease\nwait 0.3\n";
+    }
+    const std::string shot = (dir() / "texts.tga").string();
+    const std::string trace = (dir() / "texts-trace.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Texts", shot, "--events", script, "--trace"}, trace), 0);
+    const std::vector<std::string> lines = traceLines(trace);
+    for (const char* line : {"menu System\\Save All", "var SampleText = ABCDE!", "var SampleVolume = 10",
+                             "var SampleLamp = 1", "var SampleGate = 0", "var SampleTime = 8345"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+
+    // Save All wrote the loose files the screen reads first: mkdata's bytes.
+    const std::filesystem::path saved = std::filesystem::path(game()) / "Data" / "Menu" / "Data" / "Texts";
+    size_t compared = 0;
+    for (const PackageMember& member : widgets_SampleTextsMembers()) {
+        const std::string prefix = "Data\\Menu\\Data\\Texts\\";
+        if (member.path.rfind(prefix, 0) != 0 || member.path.find(".txt") != std::string::npos)
+            continue;
+        const std::vector<unsigned char> bytes = readBytes(saved / member.path.substr(prefix.size()));
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), member.data) << member.path;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 12u);
+    std::filesystem::remove_all(saved);
+
+    // The lamp shows while it is on; the gate's variable keeps its copy
+    // hidden.
+    Picture picture(readBytes(shot));
+    ASSERT_NE(picture.image(), nullptr);
+    auto rgb = [&](uint32_t x, uint32_t y) {
+        ImagePixel p{};
+        const Image* image = picture.image();
+        image_ReadPixel(image->pixels + size_t(y) * image->pitch + size_t(x) * image_BytesPerPixel(image->format),
+                        image->palette, image->format, p);
+        return std::tuple{int(p.r), int(p.g), int(p.b)};
+    };
+    const auto [lampR, lampG, lampB] = rgb(52, 160);
+    EXPECT_GT(lampR, 180);
+    EXPECT_GT(lampG, 150);
+    EXPECT_LT(lampB, 80);
+    const auto [gateR, gateG, gateB] = rgb(112, 160);
+    EXPECT_GT(gateB, gateR);
+
+    // The credits move between 1.0 s and 1.5 s; the clock beside them stays.
+    std::vector<unsigned char> shots[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = (dir() / ("credits" + std::to_string(i) + ".tga")).string();
+        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Texts", out, "--seconds", i ? "1.5" : "1.0"}), 0);
+        shots[i] = readBytes(out);
+    }
+    Picture early(shots[0]), late(shots[1]);
+    ASSERT_NE(early.image(), nullptr);
+    ASSERT_NE(late.image(), nullptr);
+    auto differ = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        int count = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                count += early.at(x, y) != late.at(x, y);
+        return count;
+    };
+    EXPECT_GT(differ(360, 40, 600, 340), 100);
+    EXPECT_EQ(differ(40, 20, 240, 40), 0);
 }
 
 } // namespace

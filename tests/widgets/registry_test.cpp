@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -54,10 +56,10 @@ TEST_F(Registry, ListsTheDataClassesInByteOrderWithoutTheirBases)
         "DaSW",  "DaString",            "DaStringArray", "DaUB",   "DaUL",           "DaULArray",    "DaULFlag",
     };
     EXPECT_EQ(namesOfKind(ME_KIND_DATA), expected);
-    const std::vector<std::string> bases = {"AcObject",    "DaObject", "FxObject",  "FxPaint",  "GrObject", "LoControl",
+    const std::vector<std::string> bases = {"AcObject",    "DaObject", "FxObject",  "FxPaint",  "GrObject", "GrTextAbstract", "LoControl",
                                             "LoFocusable", "LoGroup",  "LoListBox", "LoObject", "MeObject"};
     EXPECT_EQ(namesOfKind(ME_KIND_BASE), bases);
-    const std::vector<std::string> widgets = {"MeButton", "MeFrame", "MeToggle", "MeVisual"};
+    const std::vector<std::string> widgets = {"MeButton", "MeEditBox", "MeFrame", "MeSlider", "MeToggle", "MeVisual"};
     EXPECT_EQ(namesOfKind(ME_KIND_WIDGET), widgets);
     EXPECT_EQ(namesOfKind(ME_KIND_ACTION), (std::vector<std::string>{"AcCallFunction", "AcMove", "AcQuit",
                                                                      "AcScrollFrame", "AcSetGroup", "AcSetVariable"}));
@@ -111,7 +113,11 @@ TEST_F(Registry, AClassRegisteredBeforeItsBaseIsRelinkedWhenTheBaseArrives)
     EXPECT_EQ(TestDerived::s_descriptor->GetBase(), TestBase::s_descriptor);
     EXPECT_EQ(MeClass::Find("TestBase", ME_KIND_ANY), TestBase::s_descriptor);
     EXPECT_TRUE(namesOfKind(ME_KIND_PLACEHOLDER).empty());
-    EXPECT_EQ(namesOfKind(ME_KIND_EFFECT), (std::vector<std::string>{"TestBase", "TestDerived"}));
+    std::vector<std::string> tests;
+    for (const std::string& name : namesOfKind(ME_KIND_EFFECT))
+        if (name.rfind("Test", 0) == 0)
+            tests.push_back(name);
+    EXPECT_EQ(tests, (std::vector<std::string>{"TestBase", "TestDerived"}));
     // The list stays in order around the entry that was replaced.
     std::string previous;
     for (MeClass* c = MeClass::GetFirst(); c; c = c->GetNext()) {

@@ -28,6 +28,7 @@
 #include "sound/samples_sample.h"
 #include "widgets/controls_sample.h"
 #include "widgets/layout_sample.h"
+#include "widgets/texts_sample.h"
 
 #include <cstdio>
 #include <cstring>
@@ -169,6 +170,13 @@ uint32_t sample_WriteGameFolder(const char* folder)
         LOG_ERROR("The sample Controls screen was not saved");
         return 0;
     }
+    std::vector<PackageMember> texts = widgets_SampleTextsMembers();
+    if (texts.empty()) {
+        LOG_ERROR("The sample Texts screen was not saved");
+        return 0;
+    }
+    for (PackageMember& m : texts)
+        main.push_back(std::move(m));
     if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();
         return 0;
