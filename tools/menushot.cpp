@@ -8,6 +8,7 @@
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
+#include "frontend/registration.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/video_software.h"
@@ -21,7 +22,6 @@
 #include "shell/main_package.h"
 #include "shell/system_screen.h"
 #include "widgets/frame.h"
-#include "widgets/registration.h"
 #include "widgets/system.h"
 
 #include <cstdio>
@@ -270,7 +270,7 @@ int shoot(const Options& options)
         fail("no data package");
     } else {
         main_PakHandler = package;
-        me_RegisterClasses();
+        fe_RegisterClasses();
         Options local = options;
         local.events = events.string();
         Trace trace;

@@ -1,8 +1,8 @@
 #include "foundation/byte_io.h"
 #include "foundation/streams.h"
+#include "frontend/registration.h"
 #include "widgets/editor_dialogs.h"
 #include "widgets/frame.h"
-#include "widgets/registration.h"
 #include "widgets/system.h"
 
 #include <cstdlib>
@@ -52,7 +52,7 @@ void unpack(const uint8_t* data, size_t size, std::map<std::string, std::vector<
 // what it saves loads again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    me_RegisterClasses();
+    fe_RegisterClasses();
     auto* screen = new FileScreen();
     unpack(data, size, &screen->files);
     screen->FindControl("Root");
