@@ -22,7 +22,8 @@ void DaBreakBalance::SetFloat(float value)
 {
     if (std::isnan(value))
         return;
-    DaFloat::SetFloat(float(std::trunc(double(value) * 10.0)) * 0.1f);
+    // In floats: a set 3.3 is 33 tenths, where the double of 3.3f gives 32.
+    DaFloat::SetFloat(std::trunc(value * 10.0f) * 0.1f);
 }
 
 const char* DaBreakBalance::GetText()

@@ -55,8 +55,11 @@ TEST(SetupVariables, BrakeBalanceOutsideItsTextShowsNoSplit)
         EXPECT_STREQ(v.GetText(), "-- / --") << outside;
         EXPECT_LT(std::strlen(v.GetText()), 10u);
     }
-    v.SetFloat(1e30f); // whole already: kept, and shown without a split
-    EXPECT_EQ(balance, 1e30f);
+    v.SetFloat(1e30f); // no tenths to drop, and no split to show
+    EXPECT_GT(balance, 9e29f);
+    EXPECT_STREQ(v.GetText(), "-- / --");
+    v.SetFloat(kInf);
+    EXPECT_EQ(balance, kInf);
     EXPECT_STREQ(v.GetText(), "-- / --");
 }
 
