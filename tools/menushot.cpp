@@ -13,6 +13,7 @@
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
+#include "frontend/registration.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/video_software.h"
@@ -29,7 +30,6 @@
 #include "shell/system_screen.h"
 #include "widgets/frame.h"
 #include "widgets/popup_menu.h"
-#include "widgets/registration.h"
 #include "widgets/system.h"
 
 #include <cmath>
@@ -483,7 +483,7 @@ int shoot(const Options& options)
         fail("no data package");
     } else {
         main_PakHandler = package;
-        me_RegisterClasses();
+        fe_RegisterClasses();
         const bool fonts = startFont();
         Options local = options;
         local.events = events.string();

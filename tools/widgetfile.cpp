@@ -16,10 +16,10 @@
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/streams.h"
+#include "frontend/registration.h"
 #include "platform/files.h"
 #include "widgets/class_registry.h"
 #include "widgets/data_object.h"
-#include "widgets/registration.h"
 #include "widgets/system.h"
 
 #include <fmt/format.h>
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     log_SetOutput(tool_LogToStderr);
     if (argc < 2)
         return usage();
-    me_RegisterClasses();
+    fe_RegisterClasses();
     int result = 2;
     if (std::strcmp(argv[1], "classes") == 0)
         result = listClasses(argc, argv);

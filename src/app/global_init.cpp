@@ -56,7 +56,7 @@
 #include "sound/audio_game.h"
 #include "sound/cd_audio.h"
 #include "sound/sounder.h"
-#include "widgets/registration.h"
+#include "frontend/registration.h"
 
 #include <algorithm>
 #include <cstring>
@@ -437,7 +437,7 @@ uint32_t main_GlobalInit()
 {
     ConfigSettings& s = main_Settings;
     // Widget files name their classes: every class is known before any loads.
-    me_RegisterClasses();
+    fe_RegisterClasses();
     // The car physics reaches the computer drivers through these.
     ai_InstallHooks();
     // Race steps record the human players' controls into the replay, or play them from it.

@@ -1,9 +1,9 @@
 #include "foundation/byte_io.h"
 #include "foundation/streams.h"
+#include "frontend/registration.h"
 #include "widgets/editor_dialogs.h"
 #include "widgets/data_string.h"
 #include "widgets/frame.h"
-#include "widgets/registration.h"
 #include "widgets/scroller.h"
 #include "widgets/system.h"
 
@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    me_RegisterClasses();
+    fe_RegisterClasses();
     const uint8_t selector = data[0];
     ++data;
     --size;

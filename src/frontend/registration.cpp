@@ -1,0 +1,21 @@
+#include "frontend/registration.h"
+
+#include "frontend/response_variables.h"
+#include "frontend/setup_variables.h"
+#include "widgets/class_registry.h"
+#include "widgets/registration.h"
+
+void fe_RegisterClasses()
+{
+    // The framework's first: the game's classes name its classes as bases.
+    me_RegisterClasses();
+    me_RegisterClass<DaCamber>("DaCamber", "DaUL", ME_KIND_DATA);
+    me_RegisterClass<DaBreakBalance>("DaBreakBalance", "DaFloat", ME_KIND_DATA);
+    me_RegisterClass<DaToeFront>("DaToeFront", "DaUL", ME_KIND_DATA);
+    me_RegisterClass<DaToeRear>("DaToeRear", "DaUL", ME_KIND_DATA);
+    me_RegisterClass<DaForceFeedback>("DaForceFeedback", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<DaRcDeadzone>("DaRcDeadzone", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<DaRcRange>("DaRcRange", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<DaRcCurve>("DaRcCurve", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<DaRcScale>("DaRcScale", "DaObject", ME_KIND_DATA);
+}

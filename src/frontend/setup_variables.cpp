@@ -1,0 +1,93 @@
+#include "frontend/setup_variables.h"
+
+#include "race/race_setup.h"
+#include "widgets/number_text.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+ME_DEFINE_CLASS(DaBreakBalance)
+ME_DEFINE_CLASS(DaCamber)
+ME_DEFINE_CLASS(DaToeFront)
+ME_DEFINE_CLASS(DaToeRear)
+
+DaBreakBalance::DaBreakBalance(MeSystem* owner, float* storage, const char* name) : DaFloat(owner, storage, name)
+{
+    // The base's start text "0" is no split: the first GetText formats.
+    m_lastValue = std::numeric_limits<float>::quiet_NaN();
+}
+
+void DaBreakBalance::SetFloat(float value)
+{
+    if (std::isnan(value))
+        return;
+    // In floats: a set 3.3 is 33 tenths, where the double of 3.3f gives 32.
+    DaFloat::SetFloat(std::trunc(value * 10.0f) * 0.1f);
+}
+
+const char* DaBreakBalance::GetText()
+{
+    const float value = *m_storage;
+    if (value == m_lastValue)
+        return m_text;
+    m_lastValue = value;
+    // In floats, as the stored steps were made: 3.3 gives 165, not 164.
+    const float rear = value * 0.5f * 100.0f;
+    if (!(rear > -100.0f && rear < 200.0f)) {
+        std::strcpy(m_text, "-- / --");
+        return m_text;
+    }
+    const int64_t n = me_Truncate(rear);
+    char front[ME_NUMBER_TEXT_SIZE];
+    char back[ME_NUMBER_TEXT_SIZE];
+    me_FormatInt(front, 100 - n);
+    me_FormatInt(back, n);
+    std::strcpy(m_text, front);
+    std::strcat(m_text, " / ");
+    std::strcat(m_text, back);
+    return m_text;
+}
+
+DaCamber::DaCamber(MeSystem* owner, uint32_t* storage, const char* name) : DaUL(owner, storage, name) {}
+
+void DaCamber::SetFloat(float value)
+{
+    if (!(value >= 0.0f))
+        value = 0.0f;
+    else if (value > 6.0f)
+        value = 6.0f;
+    DaUL::SetFloat(value);
+}
+
+DaToe::DaToe(MeSystem* owner, uint32_t* storage, const char* name, uint32_t centre)
+    : DaUL(owner, storage, name), m_centre(centre)
+{
+    // The start text "0" is that of the default set-up.
+    m_lastValue = centre;
+}
+
+void DaToe::SetFloat(float value)
+{
+    if (std::isnan(value))
+        return;
+    const double top = 2.0 * m_centre;
+    double steps = double(value) + m_centre + 0.5;
+    steps = steps < 0.0 ? 0.0 : steps > top ? top : steps;
+    *m_storage = uint32_t(me_Truncate(steps));
+}
+
+const char* DaToe::GetText()
+{
+    if (*m_storage != m_lastValue) {
+        m_lastValue = *m_storage;
+        me_FormatInt(m_text, int64_t(m_lastValue) - m_centre);
+    }
+    return m_text;
+}
+
+float DaToe::GetFloat() { return float(int64_t(*m_storage) - m_centre); }
+
+DaToeFront::DaToeFront(MeSystem* owner) : DaToe(owner, &RaceSetup.CarSetup.toeFront, "ToeFront", 8) {}
+
+DaToeRear::DaToeRear(MeSystem* owner) : DaToe(owner, &RaceSetup.CarSetup.toeRear, "ToeRear", 5) {}
