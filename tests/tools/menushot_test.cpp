@@ -14,6 +14,7 @@
 
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
+#include "support/tga_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,31 +25,11 @@
 
 namespace {
 
-struct MemoryScope {
-    ~MemoryScope() { mem_FreeAll(); }
-};
-
-class Picture {
+// The red channel: the screen draws in greys.
+class Picture : public TgaPicture {
 public:
-    explicit Picture(const std::vector<unsigned char>& file) : m_image(tga_Decode(nullptr, file.data(), file.size())) {}
-    ~Picture()
-    {
-        if (m_image)
-            image_Free(m_image);
-    }
-    const Image* image() const { return m_image; }
-    // The red channel: the screen draws in greys.
-    int at(uint32_t x, uint32_t y) const
-    {
-        ImagePixel p{};
-        const uint32_t bytes = image_BytesPerPixel(m_image->format);
-        image_ReadPixel(m_image->pixels + size_t(y) * m_image->pitch + size_t(x) * bytes, m_image->palette,
-                        m_image->format, p);
-        return p.r;
-    }
-
-private:
-    Image* m_image;
+    using TgaPicture::TgaPicture;
+    int at(uint32_t x, uint32_t y) const { return pixel(x, y).r; }
 };
 
 class MenuShot : public SampleFolderSuite {};

@@ -11,6 +11,7 @@
 #include "support/canvas.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/tga_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,34 +25,14 @@ struct Rgb {
     int r, g, b;
 };
 
-class ScenePicture {
+class ScenePicture : public TgaPicture {
 public:
-    explicit ScenePicture(const std::vector<unsigned char>& file)
-        : m_image(tga_Decode(nullptr, file.data(), file.size()))
-    {
-    }
-    ~ScenePicture()
-    {
-        if (m_image)
-            image_Free(m_image);
-    }
-    const Image* image() const { return m_image; }
+    using TgaPicture::TgaPicture;
     Rgb at(uint32_t x, uint32_t y) const
     {
-        ImagePixel p{};
-        const uint32_t bytes = image_BytesPerPixel(m_image->format);
-        image_ReadPixel(m_image->pixels + size_t(y) * m_image->pitch + size_t(x) * bytes, m_image->palette,
-                        m_image->format, p);
+        const ImagePixel p = pixel(x, y);
         return {p.r, p.g, p.b};
     }
-
-private:
-    Image* m_image;
-};
-
-// Frees what the decoder left with the memory manager once a test is done.
-struct MemoryScope {
-    ~MemoryScope() { mem_FreeAll(); }
 };
 
 bool grey(Rgb c) { return std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 16 && c.r > 60 && c.r < 200; }
