@@ -10,7 +10,11 @@
 #include "race/race_setup.h"
 #include "renderer/font.h"
 #include "renderer/gfx_draw.h"
+#include "renderer/gfx_texture.h"
 #include "renderer/tga_sample.h"
+#include "shell/main_package.h"
+#include "shell/package_build.h"
+#include "foundation/package_handler.h"
 #include "shell/game_input.h"
 #include "shell/input_rings.h"
 #include "shell/languages.h"
@@ -26,11 +30,13 @@
 #include "../renderer/font_fixture.h"
 #include "../renderer/geodraw_fixture.h"
 #include "../shell/test_table.h"
+#include "support/game_folder.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -516,13 +522,77 @@ TEST_F(MenuDrawing, PicturesLoadOnceAndAMissingOneIsReportedOnce)
     gfx_PrimitivesReset();
 }
 
-TEST(MenuFileReader, ReadsTheWholeFileAndNothingPastItsEnd)
+// A package open as the game's main package, holding a picture and two
+// menu files.
+class MenuPackage : public MenuDrawing {
+protected:
+    void SetUp() override
+    {
+        MenuDrawing::SetUp();
+        std::vector<uint8_t> picture;
+        ASSERT_TRUE(tga_SampleLogo(picture, 16, 16, 200, 40, 40));
+        std::filesystem::create_directories("Data");
+        ASSERT_EQ(package_Write("Data/Main.dta",
+                                {{"Data\\Menu\\X.tga", picture},
+                                 {"Data\\Menu\\Data\\Main\\A.control", {1, 2, 3}},
+                                 {"Data\\Menu\\Data\\Main\\Empty.control", {}}},
+                                0),
+                  1u);
+        auto* package = new UGP007_PakFileHandler();
+        ASSERT_EQ(package->Init("Data/Main.dta", 0, 1, 4096), 0u);
+        main_PakHandler = package;
+    }
+    void TearDown() override
+    {
+        delete main_PakHandler;
+        main_PakHandler = nullptr;
+        MenuDrawing::TearDown();
+    }
+    GameFolder folder;
+};
+
+TEST_F(MenuPackage, APictureLoadsOnceAndDrawsFromTheCache)
 {
-    MenuFileReader none("Data\\Menu\\Data\\Nothing\\x.ctrl");
-    EXPECT_FALSE(none.IsOpen());
-    uint8_t byte = 0;
-    EXPECT_EQ(none.GetByte(&byte), 0u);
-    EXPECT_EQ(none.Available(), 0u);
+    const MeRectRecord rect = Rect(10, 20, 64, 32);
+    const uint32_t textures = gfx_TextureCount();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(screen->DrawPicture("X.tga", &rect));
+    EXPECT_EQ(gfx_TextureCount(), textures + 1);
+    EXPECT_EQ(menu_PictureCount(), 1u);
+    const auto drawn = Queued();
+    ASSERT_EQ(drawn.size(), 3u);
+    // Unscaled, the picture keeps its own size; scaled, it fills the rectangle.
+    EXPECT_FLOAT_EQ(drawn[0].vertices[2].x - drawn[0].vertices[0].x, 16.0f);
+    gfx_PrimitivesReset();
+    const MeRectRecord scaled = Rect(10, 20, 64, 32, 0, 1);
+    ASSERT_TRUE(screen->DrawPicture("X.tga", &scaled));
+    const auto stretched = Queued();
+    ASSERT_EQ(stretched.size(), 1u);
+    EXPECT_FLOAT_EQ(stretched[0].vertices[2].x - stretched[0].vertices[0].x, 64.0f);
+    gfx_PrimitivesReset();
+    // A frame's pictures go with the screen.
+    delete screen;
+    screen = nullptr;
+    EXPECT_EQ(gfx_TextureCount(), textures);
+    screen = new MenuScreen();
+}
+
+TEST_F(MenuPackage, TheFileReaderReadsTheWholeFileAndNothingPastItsEnd)
+{
+    MenuFileReader file("Data\\Menu\\Data\\Main\\A.control");
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Available(), 3u);
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(file.Read(bytes, 4), 0u); // one byte more than there is: nothing
+    EXPECT_EQ(file.Read(bytes, 2), 1u);
+    EXPECT_EQ(bytes[1], 2);
+    EXPECT_EQ(file.Skip(2), 0u);
+    EXPECT_EQ(file.GetByte(&bytes[0]), 1u);
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(file.GetByte(&bytes[0]), 0u);
+    EXPECT_EQ(file.Skip(0), 1u);
+    EXPECT_FALSE(MenuFileReader("Data\\Menu\\Data\\Main\\Empty.control").IsOpen());
+    EXPECT_FALSE(MenuFileReader("Data\\Menu\\Data\\Main\\None.control").IsOpen());
 }
 
 TEST(MenuText, CodesAreSevenCharactersWithinTheLength)
