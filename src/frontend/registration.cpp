@@ -1,7 +1,10 @@
 #include "frontend/registration.h"
 
+#include "frontend/bar_vrax.h"
+#include "frontend/graphical_list.h"
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
+#include "frontend/slider_vrax.h"
 #include "widgets/class_registry.h"
 #include "widgets/registration.h"
 
@@ -9,6 +12,8 @@ void fe_RegisterClasses()
 {
     // The framework's first: the game's classes name its classes as bases.
     me_RegisterClasses();
+    me_RegisterClass<MeBarVrax>("MeBarVrax", "MeVisual", ME_KIND_WIDGET);
+    me_RegisterClass<MeSliderVrax>("MeSliderVrax", "MeSlider", ME_KIND_WIDGET);
     me_RegisterClass<DaCamber>("DaCamber", "DaUL", ME_KIND_DATA);
     me_RegisterClass<DaBreakBalance>("DaBreakBalance", "DaFloat", ME_KIND_DATA);
     me_RegisterClass<DaToeFront>("DaToeFront", "DaUL", ME_KIND_DATA);
@@ -18,4 +23,5 @@ void fe_RegisterClasses()
     me_RegisterClass<DaRcRange>("DaRcRange", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcCurve>("DaRcCurve", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcScale>("DaRcScale", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<MeGraphicalList>("MeGraphicalList", "MeVisual", ME_KIND_WIDGET);
 }
