@@ -9,7 +9,8 @@
 // The screen's Save writes loose files where it reads them first. The
 // sample screens' variables and functions are registered; with --trace each
 // function call is a line "call NAME", each edit-menu command "menu PATH",
-// and the variables end the trace as "var NAME = TEXT".
+// each dialog that appears 'dialog open CLASS "TITLE" "TEXT"' and goes
+// "dialog close CLASS", and the variables end the trace as "var NAME = TEXT".
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
@@ -28,6 +29,7 @@
 #include "shell/main_package.h"
 #include "shell/prefs.h"
 #include "shell/system_screen.h"
+#include "widgets/dialog.h"
 #include "widgets/frame.h"
 #include "widgets/popup_menu.h"
 #include "widgets/system.h"
@@ -493,6 +495,7 @@ int shoot(const Options& options)
         if (options.trace) {
             screen->SetObserver(&trace);
             trace.SetScreen(screen);
+            me_SetDialogTrace([](const char* line) { std::printf("%s\n", line); });
         }
         uint32_t sampleLocked = 0, sampleToggle = 0;
         screen->AddVariableUL("SampleLocked", &sampleLocked);
@@ -532,6 +535,7 @@ int shoot(const Options& options)
         }
         trace.PrintVariables();
         delete screen;
+        me_SetDialogTrace(nullptr);
         if (fonts)
             font_ExitPlatform();
         if (font_Get(kSystemFont))

@@ -2,6 +2,7 @@
 
 #include "frontend/bar_vrax.h"
 #include "frontend/graphical_list.h"
+#include "frontend/open_dialog.h"
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
 #include "frontend/slider_vrax.h"
@@ -16,6 +17,8 @@ void fe_RegisterClasses()
     me_RegisterClass<MeSliderVrax>("MeSliderVrax", "MeSlider", ME_KIND_WIDGET);
     me_RegisterClass<DaCamber>("DaCamber", "DaUL", ME_KIND_DATA);
     me_RegisterClass<DaBreakBalance>("DaBreakBalance", "DaFloat", ME_KIND_DATA);
+    me_RegisterClass<AcOpenDialog>("AcOpenDialog", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcOpenDialogVariable>("AcOpenDialogVariable", "AcOpenDialog", ME_KIND_ACTION);
     me_RegisterClass<DaToeFront>("DaToeFront", "DaUL", ME_KIND_DATA);
     me_RegisterClass<DaToeRear>("DaToeRear", "DaUL", ME_KIND_DATA);
     me_RegisterClass<DaForceFeedback>("DaForceFeedback", "DaObject", ME_KIND_DATA);

@@ -1,12 +1,15 @@
 // The widget-file fuzz target's seeds for the game's widgets are what the
 // widgets write: a clipboard (selector 2) holding each, whole, cut short,
-// with steps that are no numbers and with a variable of an unknown class.
+// with steps that are no numbers and with a variable of an unknown class,
+// and a button that opens a question.
 // VRAX_WRITE_SEEDS=1 writes them anew.
 #include "frontend/bar_vrax.h"
 #include "frontend/graphical_list.h"
+#include "frontend/open_dialog.h"
 #include "frontend/slider_vrax.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
+#include "widgets/button.h"
 #include "widgets/effects_colour.h"
 #include "widgets/text_graphical.h"
 
@@ -79,6 +82,19 @@ protected:
                 break;
             }
         out["game_list_unknown_class.bin"] = unknown;
+
+        // A button the fuzz target's clicks reach: it asks, and the asking
+        // follows its variable.
+        auto* button = new MeButton(&screen, 200, 40, GrObjectRef(new GrText(&screen, text("Quit"), 1, "normal")));
+        auto* ask = new AcOpenDialogVariable(&screen);
+        *ask->GetTitleRef() = text("Quit VRAX 2?");
+        *ask->GetTextRef() = text("Your settings are saved.");
+        *ask->GetYesRef() = AcObjectRef(new AcQuit(&screen));
+        DaObjectRef always(new DaFloat(&screen));
+        always->SetFloat(1.0f);
+        *ask->GetVariableRef() = always;
+        *button->GetActionsRef() = AcObjectRef(ask);
+        out["game_open_dialog.bin"] = clipboard(button);
         return out;
     }
 };
