@@ -78,8 +78,8 @@ public:
     // answer from then on.
     void Close() override;
 
-    // The trace's: the member's class name, the title, and the text of its
-    // line ("" for none), as the variables give them.
+    // The title as its variable gives it (members add their class name and
+    // their text line for the trace).
     const char* GetTraceTitle() override;
 
     MeFrame* GetShade() const { return m_shade.Get(); }

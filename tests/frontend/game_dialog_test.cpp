@@ -243,6 +243,12 @@ TEST_F(GameDialogs, WithoutAnActiveFrameNoDialogIsMade)
     EXPECT_EQ(ask(), nullptr);
     EXPECT_TRUE(screen.IsActive());
     EXPECT_TRUE(g_trace.empty());
+    // The action that could not ask still answers true, and runs nothing.
+    AcObjectRef action(new AcOpenDialog(&screen));
+    *static_cast<AcOpenDialog*>(action.Get())->GetYesRef() = callYes();
+    EXPECT_TRUE(action->Run(&screen, nullptr));
+    EXPECT_EQ(yes->calls, 0);
+    ObjectRef::ReleaseAction(&action);
     screen.GetActiveEntry()->control = active;
 }
 
