@@ -55,8 +55,8 @@ void MeDialog::traceOpen()
         return;
     const char* title = GetTraceTitle();
     const char* text = GetTraceText();
-    const std::string line = std::string("dialog open ") + m_traceName + " \"" + (title ? title : "") + "\" \"" +
-                             (text ? text : "") + "\"";
+    const std::string line =
+        std::string("dialog open ") + m_traceName + " \"" + (title ? title : "") + "\" \"" + (text ? text : "") + "\"";
     g_trace(line.c_str());
 }
 

@@ -66,7 +66,8 @@ void me_SetDialogTrace(MeDialogTraceSink sink);
 // never handed to its maker.
 MeDialog* me_AdoptDialog(MeDialog* dialog);
 
-template <class T, class... Args> T* me_OpenDialog(Args&&... arguments)
+template <class T, class... Args>
+T* me_OpenDialog(Args&&... arguments)
 {
     return static_cast<T*>(me_AdoptDialog(new T(std::forward<Args>(arguments)...)));
 }

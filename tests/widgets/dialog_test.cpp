@@ -195,8 +195,8 @@ private:
 
 TEST_F(Dialog, TracesOpenAndCloseOfShownDialogsOnly)
 {
-    auto* dialog = me_OpenDialog<TracedDialog>(&screen, "GameQuestionDialog", "Quit VRAX 2?",
-                                               "Your settings are saved.");
+    auto* dialog =
+        me_OpenDialog<TracedDialog>(&screen, "GameQuestionDialog", "Quit VRAX 2?", "Your settings are saved.");
     ASSERT_TRUE(dialog);
     dialog->Close();
     ASSERT_TRUE(me_OpenDialog<TracedDialog>(&screen, "EdMessageDialog", "Title", ""));
