@@ -9,6 +9,8 @@
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr float kFadeTime = 0.25f; // s
@@ -83,59 +85,54 @@ private:
 GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width, float height)
 {
     GameDialogLayout l;
-    auto line = [&](float w) { return GameDialogRect{0.0f, 30.0f, w, 20.0f}; };
-    auto button = [](const char* label, float x, float y, float w) { return GameDialogButton{label, {x, y, w, 20.0f}}; };
     auto size = [&](float w, float h, const char* title) {
         l.width = w;
         l.height = h;
         l.title = title;
+        l.content = GameDialogRect{0.0f, 30.0f, w, 20.0f}; // the text line
     };
+    // Buttons 20 high in a row at y.
+    auto buttons = [&](float y, std::initializer_list<GameDialogButton> row) {
+        l.buttonCount = 0;
+        for (GameDialogButton b : row) {
+            b.rect.y = y;
+            b.rect.height = 20.0f;
+            l.buttons[l.buttonCount++] = b;
+        }
+    };
+    auto button = [](const char* label, float x, float w) { return GameDialogButton{label, {x, 0.0f, w, 0.0f}}; };
     switch (kind) {
     case GAMEDIALOG_QUESTION:
         size(width > 0.0f ? width : 200.0f, height > 0.0f ? height : 120.0f, nullptr);
-        l.content = line(l.width);
-        l.buttonCount = 2;
-        l.buttons[0] = button("SID_034", 30.0f, l.height - 55.0f, l.width / 2.0f - 30.0f);
-        l.buttons[1] = button("SID_035", l.width / 2.0f, l.height - 55.0f, l.width / 2.0f - 30.0f);
+        buttons(l.height - 55.0f, {button("SID_034", 30.0f, l.width / 2.0f - 30.0f),
+                                   button("SID_035", l.width / 2.0f, l.width / 2.0f - 30.0f)});
         break;
     case GAMEDIALOG_MESSAGE:
         size(300.0f, 120.0f, nullptr);
-        l.content = line(l.width);
-        l.buttonCount = 1;
-        l.buttons[0] = button("SID_032", l.width / 2.0f - 15.0f, l.height - 55.0f, 30.0f);
+        buttons(l.height - 55.0f, {button("SID_032", l.width / 2.0f - 15.0f, 30.0f)});
         break;
     case GAMEDIALOG_CONNECTING:
         size(200.0f, 120.0f, "connect to server");
-        l.content = line(l.width);
         break;
     case GAMEDIALOG_NEW_CONTROL_LAYOUT:
     case GAMEDIALOG_SAVE_CAR_SETUP:
         size(200.0f, 120.0f, kind == GAMEDIALOG_NEW_CONTROL_LAYOUT ? "SID_407" : "SID_775");
-        l.content = GameDialogRect{20.0f, 30.0f, 160.0f, 20.0f};
-        l.buttonCount = 2;
-        l.buttons[0] = button("SID_032", 30.0f, 65.0f, 70.0f);
-        l.buttons[1] = button("SID_033", 100.0f, 65.0f, 70.0f);
+        l.content = GameDialogRect{20.0f, 30.0f, 160.0f, 20.0f}; // the name edit box
+        buttons(65.0f, {button("SID_032", 30.0f, 70.0f), button("SID_033", 100.0f, 70.0f)});
         break;
     case GAMEDIALOG_SAVE_LAYOUT_CHANGES:
         size(200.0f, 120.0f, "SID_415");
-        l.content = line(l.width);
-        l.buttonCount = 2;
-        l.buttons[0] = button("SID_034", 30.0f, 65.0f, 70.0f);
-        l.buttons[1] = button("SID_035", 100.0f, 65.0f, 70.0f);
+        buttons(65.0f, {button("SID_034", 30.0f, 70.0f), button("SID_035", 100.0f, 70.0f)});
         break;
     case GAMEDIALOG_OVERWRITE_CAR_SETUP:
         size(250.0f, 120.0f, "SID_775");
-        l.content = line(l.width);
-        l.buttonCount = 2;
-        l.buttons[0] = button("SID_034", 30.0f, 65.0f, 95.0f);
-        l.buttons[1] = button("SID_035", 125.0f, 65.0f, 95.0f);
+        buttons(65.0f, {button("SID_034", 30.0f, 95.0f), button("SID_035", 125.0f, 95.0f)});
         break;
     case GAMEDIALOG_LOAD_CAR_SETUP:
         size(200.0f, 200.0f, "SID_777");
-        l.content = GameDialogRect{20.0f, 20.0f, l.width - 40.0f, l.height - 75.0f};
-        l.buttonCount = 2;
-        l.buttons[0] = button("SID_032", 30.0f, l.height - 50.0f, 70.0f);
-        l.buttons[1] = button("SID_033", l.width / 2.0f, l.height - 50.0f, l.width / 2.0f - 30.0f);
+        l.content = GameDialogRect{20.0f, 20.0f, l.width - 40.0f, l.height - 75.0f}; // the list
+        buttons(l.height - 50.0f,
+                {button("SID_032", 30.0f, 70.0f), button("SID_033", l.width / 2.0f, l.width / 2.0f - 30.0f)});
         break;
     }
     return l;
