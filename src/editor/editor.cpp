@@ -23,20 +23,26 @@ void openText(MeSystem* system, DaObjectRef variable, const char* title)
     me_OpenDialog<EdTextDialog>(system, title ? title : "Edit value of unknown name", std::move(variable));
 }
 
-void openVariable(MeSystem* system, DaObjectRef* target) { me_OpenDialog<EdVariableDialog>(system, target); }
+void openVariable(MeSystem* system, DaObjectRef* target, ObjectRef owner)
+{
+    me_OpenDialog<EdVariableDialog>(system, target, std::move(owner));
+}
 
-void openNewVariable(MeSystem* system, DaObjectRef* target) { me_OpenDialog<EdNewVariableDialog>(system, target); }
+void openNewVariable(MeSystem* system, DaObjectRef* target, ObjectRef owner)
+{
+    me_OpenDialog<EdNewVariableDialog>(system, target, std::move(owner));
+}
 
 void openVariableList(MeSystem* system) { me_OpenDialog<EdVariableListDialog>(system); }
 
-void openNewAction(MeSystem* system, void* list)
+void openNewAction(MeSystem* system, void* list, ObjectRef owner)
 {
-    me_OpenDialog<EdNewActionDialog>(system, static_cast<AcObjectRef*>(list));
+    me_OpenDialog<EdNewActionDialog>(system, static_cast<AcObjectRef*>(list), std::move(owner));
 }
 
-void openEvent(MeSystem* system, void* trigger)
+void openEvent(MeSystem* system, void* trigger, ObjectRef owner)
 {
-    me_OpenDialog<EdEventDialog>(system, static_cast<AcTrigger*>(trigger));
+    me_OpenDialog<EdEventDialog>(system, static_cast<AcTrigger*>(trigger), std::move(owner));
 }
 
 } // namespace

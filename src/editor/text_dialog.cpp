@@ -89,8 +89,8 @@ EdTextDialog::~EdTextDialog() = default;
 void EdTextDialog::ReleaseReferences()
 {
     EdDialog::ReleaseReferences();
-    // A variable bound to this dialog's own line would hold it.
-    ObjectRef::ReleaseData(&m_variable);
+    // Only this dialog's count goes: the variable may be the screen's own.
+    m_variable.Clear();
 }
 
 void EdTextDialog::OnOk() {}

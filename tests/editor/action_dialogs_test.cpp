@@ -2,6 +2,7 @@
 // action's trigger with the key field that captures a code.
 #include "editor/action_dialogs.h"
 #include "editor/variable_dialogs.h"
+#include "widgets/popup_menu.h"
 #include "widgets/system.h"
 
 #include "editor_fixture.h"
@@ -123,6 +124,30 @@ TEST_F(ActionDialogs, CategoriesWithoutACodeShowADarkBoxAndNeverCapture)
     EXPECT_STREQ(ed_ButtonCodeName(0), "<Unknown>");
     EXPECT_STREQ(ed_ButtonCodeName(14), "Backspace");
     EXPECT_STREQ(ed_ButtonCodeName(15), "<Unknown>");
+}
+
+// The trigger lives in the action: removed from its list while its "Event"
+// dialog is open, the action stays with the dialog until Ok wrote it.
+TEST_F(ActionDialogs, AnEventDialogKeepsTheActionItWrites)
+{
+    LoControlRef held(new MeButton(&screen));
+    auto* button = static_cast<MeButton*>(held.Get());
+    *button->GetActionsRef() = AcObjectRef(new AcQuit(&screen));
+    auto run = [&](const char* path) {
+        auto* menu = new MePopupWindow(&screen, 10.0f, 10.0f);
+        LoControlRef hold(menu);
+        button->BuildEditMenu(nullptr, menu, false);
+        return menu->RunPath(path);
+    };
+    ASSERT_TRUE(run("Action\\AcQuit\\Event"));
+    auto* dialog = frontAs<EdEventDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(run("Action\\AcQuit\\Remove this"));
+    EXPECT_FALSE(*button->GetActionsRef());
+    ASSERT_EQ(front(), dialog);
+    ASSERT_TRUE(pick(dialog, "Button press"));
+    press(dialog, "Ok");
+    EXPECT_EQ(dialogCount(), 0u);
 }
 
 } // namespace
