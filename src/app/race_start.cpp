@@ -64,6 +64,7 @@ enum : uint32_t {
     ACTION_PAUSE = 23, // Escape
     ACTION_QUIT = 31,  // Alt+F4
     ACTION_QUIT_LEVEL = 0x20000000,
+    SESSION_PROCEED = 4, // the weekend's fifth session word: go on to its end
 };
 
 bool quitAsked(const PlayerControl& record) { return record.values[ACTION_QUIT] > ACTION_QUIT_LEVEL; }
@@ -71,8 +72,9 @@ bool quitAsked(const PlayerControl& record) { return record.values[ACTION_QUIT] 
 // The race keys of the in-race menu's input step, without its screen: a
 // quit (Alt+F4) of any human player or of the active record sets the quit
 // bit and fails the step, which leaves the race; Escape shows and hides the
-// menu, which holds the race while shown. Leaving through the menu comes
-// with its screen.
+// menu, which holds the race while shown, and Enter leaves the held race.
+// In a weekend's session menu Escape goes on to the weekend's end. So every
+// race returns to the main menu until the in-race screen does this.
 uint32_t raceMenuInput(float)
 {
     RaceSetupBlock& r = RaceSetup;
@@ -85,8 +87,16 @@ uint32_t raceMenuInput(float)
         r.State |= STATE_QUIT;
     if (r.State & STATE_QUIT)
         return 0;
+    RaceMenuWords& words = game_MenuWords();
+    if (game_RunPhase() == GAME_PHASE_NONE) {
+        if (ginput_ActionPressed(ACTION_PAUSE, nullptr))
+            words.session[SESSION_PROCEED] = 1;
+        return 1;
+    }
+    if (words.menuShown && ginput_ActionPressed(ACTION_ENTER, nullptr))
+        words.leave = 1;
     if (ginput_ActionPressed(ACTION_PAUSE, nullptr) && !r.TextEntry)
-        game_MenuWords().menuShown ^= 1;
+        words.menuShown ^= 1;
     return 1;
 }
 
