@@ -8,6 +8,7 @@
 #include "app/sound_capture.h"
 #include "effects/fx.h"
 #include "foundation/error_reporter.h"
+#include "frontend/menu_functions.h"
 #include "multiplayer/multi_loop.h"
 #include "multiplayer/playback.h"
 #include "physics/car_place.h"
@@ -43,6 +44,7 @@ namespace {
 
 const char kStepHashesVariable[] = "VRAX2_STEP_HASHES";
 const char kNetTraceVariable[] = "VRAX2_NET_TRACE";
+const char kMenuTraceVariable[] = "VRAX2_MENU_TRACE";
 // Set to 1: the computer drives the human car through its keys (a test's
 // recording of a drive).
 const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
@@ -223,6 +225,7 @@ void main_RaceHooksInstall()
     network.sendReady = multi_SendReady;
     race_SetNetworkHooks(&network);
     multi_SetTraceFile(std::getenv(kNetTraceVariable));
+    fe_SetMenuTraceFile(std::getenv(kMenuTraceVariable));
 
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
@@ -245,6 +248,7 @@ void main_RaceHooksRemove()
     race_SetFrontEndHooks(nullptr);
     race_SetNetworkHooks(nullptr);
     multi_SetTraceFile(nullptr);
+    fe_SetMenuTraceFile(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
     game_SetLeaveAfterReplay(0);
