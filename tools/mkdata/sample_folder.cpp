@@ -6,6 +6,7 @@
 #include "foundation/error_reporter.h"
 #include "frontend/main_menu_sample.h"
 #include "effects/fx_sample.h"
+#include "frontend/setup_sample.h"
 #include "physics/car_sample.h"
 #include "physics/telemetry_sample.h"
 #include "physics/trackside_objects_sample.h"
@@ -177,6 +178,13 @@ uint32_t sample_WriteGameFolder(const char* folder)
         return 0;
     }
     for (PackageMember& m : texts)
+        main.push_back(std::move(m));
+    std::vector<PackageMember> setup = fe_SampleSetupMembers();
+    if (setup.empty()) {
+        LOG_ERROR("The sample Setup screen was not saved");
+        return 0;
+    }
+    for (PackageMember& m : setup)
         main.push_back(std::move(m));
     std::vector<PackageMember> mainMenu = fe_SampleMainMembers(trackCount);
     if (mainMenu.empty()) {
