@@ -481,6 +481,11 @@ void fe_MenuTrace(const char* format, ...)
     va_start(arguments, format);
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
+    if (g_tracePath == "-") {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+        return;
+    }
     if (std::FILE* f = files::openStream(g_tracePath.c_str(), "ab")) {
         std::fprintf(f, "%s\n", line);
         std::fclose(f);
