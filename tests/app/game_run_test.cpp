@@ -267,7 +267,8 @@ TEST_F(RecordedRace, ARecordedLapRacesAndReplaysStepForStep)
     const std::string lastStep = "R" + madeLive.back().substr(0, madeLive.back().rfind(' ') + 1);
     {
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", played.c_str());
-        ASSERT_TRUE(raceUntil(m_game.path(), {"-nointro", "-script", "drive.rec"}, played, kStepLimit, lastStep));
+        ASSERT_TRUE(raceUntil(m_game.path(), {"-nointro", "-script", "drive.rec"}, played, kStepLimit, lastStep))
+            << sameSteps(stepLines(made, 'L'), stepLines(played, 'L'), 0).message();
     }
     const RaceResult playedResult = humanResult(m_game.path());
     EXPECT_EQ(playedResult.place, madeResult.place);
