@@ -24,7 +24,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 uint32_t ChampType = MAIN_MENU_CHAMP_TYPE_DEFAULT;
 uint32_t LapOrRace = 0;
@@ -306,13 +305,17 @@ uint32_t MainMenu::Run()
 
 OutStream* MainMenu::OpenWrite(const char* name)
 {
+    if (!IsPlainFileName(name))
+        return nullptr;
     char path[256];
-    std::snprintf(path, sizeof path, kFolder, name ? name : "");
+    std::snprintf(path, sizeof path, kFolder, name);
     if (!Path(path).IsWritable())
         return nullptr;
+    // The screen's folder is made when the package alone held its files.
+    for (const char* folder : {"Data", "Data\\Menu", "Data\\Menu\\Data", "Data\\Menu\\Data\\Main"})
+        if (!files::isDirectory(folder))
+            files::createDirectory(folder);
     const std::string real = files::resolve(path);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(real).parent_path(), ignored);
     auto* stream = new MeAtomicFile(real.c_str());
     if (!stream->IsOpen()) {
         delete stream;
@@ -323,8 +326,10 @@ OutStream* MainMenu::OpenWrite(const char* name)
 
 InStream* MainMenu::OpenRead(const char* name)
 {
+    if (!IsPlainFileName(name))
+        return nullptr;
     char path[256];
-    std::snprintf(path, sizeof path, kFolder, name ? name : "");
+    std::snprintf(path, sizeof path, kFolder, name);
     auto* reader = new MenuFileReader(path);
     if (!reader->IsOpen()) {
         delete reader;

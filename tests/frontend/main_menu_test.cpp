@@ -7,6 +7,9 @@
 #include "shell/menu_pointer.h"
 #include "shell/system_screen.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "platform/files.h"
+#include "foundation/streams.h"
 #include "widgets/class_registry.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +154,21 @@ TEST_F(MainMenuTest, PicturesFollowTheCarOncePerChange)
     EXPECT_EQ(menu->ShownCarInfo(), -1);
     EXPECT_EQ(menu_PictureFind("CarInfo.tga"), nullptr);
     delete menu;
+}
+
+// The editor's saves go to the screen's folder, made when only the package
+// held its files.
+TEST_F(MainMenuTest, SavesGoToTheScreensFolder)
+{
+    TempDir dir;
+    const std::string previous = files::currentFolder();
+    files::setCurrentFolder(dir.str().c_str());
+    auto* menu = new MainMenu(false);
+    EXPECT_TRUE(menu->SaveNamed("Probe", "control", [](OutStream* out) { return out->PutByte(7) == 1; }));
+    EXPECT_EQ(menu->OpenWrite("..\\Probe.control"), nullptr) << "no name outside the folder";
+    delete menu;
+    files::setCurrentFolder(previous.c_str());
+    EXPECT_EQ(dir.read("Data/Menu/Data/Main/Probe.control"), std::vector<unsigned char>{7});
 }
 
 } // namespace
