@@ -5,6 +5,7 @@
 #include "app/race_start.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
+#include "frontend/race_series.h"
 #include "multiplayer/multi_loop.h"
 #include "platform/clock.h"
 #include "race/championship.h"
@@ -44,10 +45,6 @@ namespace {
 
 // The debug setting that records every input poll to the recording file.
 const char kRecordInputSetting[] = "RecordInput";
-
-enum : uint32_t {
-    EMPTY_SCREEN_FRAME_MS = 10, // the empty screen has no need of more frames
-};
 
 struct MainFunctionState {
     int argCount = 0;
@@ -138,6 +135,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
     {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
     {"VRAX2_NET_TRACE=FILE", "append a line per car state sent, network car played back and car lost to FILE"},
+    {"VRAX2_MENU_TRACE=FILE", "append a line per main-menu event (enter, leave, call, return, result, quit) to FILE"},
     {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},
     {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
 };
@@ -354,6 +352,10 @@ uint32_t startGame()
     unit_Init();
     unit_ApplySettings(main_Settings.units);
     champ_Init();
+    if (!fe_RaceSeriesCreate()) {
+        LOG_TRACE();
+        return 0;
+    }
     main_RaceHooksInstall();
     // Game audio starts here once it exists.
     if (!view_Init(&g.fullView) || !view_Activate(&g.fullView)) {
@@ -389,6 +391,7 @@ uint32_t endGame()
     gfx_SetViews(nullptr, 0);
     view_Exit(&g.fullView);
     main_RaceHooksRemove();
+    fe_RaceSeriesDestroy();
     // Game audio stops here once it exists.
     if (g.raceSettingsTaken)
         race_SettingsToConfig();
@@ -419,26 +422,6 @@ uint32_t gmain_Exit()
     return ended;
 }
 
-uint32_t gmain_EmptyScreenRun()
-{
-    LOG_INFO("No main menu yet: an empty screen runs until Escape or a close of the window");
-    for (;;) {
-        // Timers first: a played-back frame then brings its recorded times.
-        input_TimerTick();
-        if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE)
-            break;
-        if (hdl_GetFlag0(GMAIN_KEY_ESCAPE))
-            break;
-        if (drender_IsInitiated()) {
-            drender_ClearBackBuffer(nullptr, 0);
-            drender_Flip();
-        }
-        platform::clock_Sleep(EMPTY_SCREEN_FRAME_MS);
-    }
-    RaceSetup.State |= STATE_QUIT;
-    return 1;
-}
-
 namespace {
 
 // One pass of the main loop: 1 when it ran, 0 when it failed.
@@ -446,14 +429,10 @@ uint32_t loopPass()
 {
     RaceSetup.GameType = 0;
     uint32_t ran;
-    if (RaceSetup.State & STATE_NETWORK) {
+    if (RaceSetup.State & STATE_NETWORK)
         ran = game_MultiplayerLoop();
-    } else if (race_FlowInstalled()) {
-        ran = gmain_SinglePlayerRace();
-    } else {
-        // Without the race flow installed no race can load or run.
-        ran = gmain_EmptyScreenRun();
-    }
+    else
+        ran = game_MainMenuRun();
     return ran;
 }
 
