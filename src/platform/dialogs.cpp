@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -141,10 +142,29 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
             if (item.value)
                 ImGui::SliderInt(label, item.value, item.minimum, item.maximum);
             break;
-        case DIALOG_BUTTON:
-            if (ImGui::Button(label)) {
+        case DIALOG_BUTTON: {
+            const bool disabled = dialog_ItemDisabled(item) != 0;
+            ImGui::BeginDisabled(disabled);
+            if (ImGui::Button(label) && !disabled) {
                 done = true;
                 result = item.result;
+            }
+            ImGui::EndDisabled();
+            break;
+        }
+        case DIALOG_TEXT_FIELD:
+            if (item.text && item.textSize) {
+                if (label[0])
+                    ImGui::TextUnformatted(label);
+                const std::string id = std::string("##") + label;
+                if (item.kind & DIALOG_MANY_LINES) {
+                    const float lines = float(item.minimum > 0 ? item.minimum : 6);
+                    ImGui::InputTextMultiline(id.c_str(), item.text, item.textSize,
+                                              ImVec2(-1.0f, lines * ImGui::GetTextLineHeightWithSpacing()));
+                } else {
+                    ImGui::SetNextItemWidth(-1.0f);
+                    ImGui::InputText(id.c_str(), item.text, item.textSize);
+                }
             }
             break;
         default: break;
@@ -158,6 +178,21 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
     }
 }
 
+// false when only disabled buttons give the result.
+bool resultAllowed(const DialogSpec& spec, uint32_t result)
+{
+    bool given = false;
+    for (uint32_t i = 0; i < spec.itemCount; ++i) {
+        const DialogItem& item = spec.items[i];
+        if ((item.kind & 0xFF) == DIALOG_BUTTON && item.result == result) {
+            if (!dialog_ItemDisabled(item))
+                return true;
+            given = true;
+        }
+    }
+    return !given;
+}
+
 struct RunningFlag {
     RunningFlag() { g.running = 1; }
     ~RunningFlag()
@@ -168,6 +203,11 @@ struct RunningFlag {
 };
 
 } // namespace
+
+uint32_t dialog_ItemDisabled(const DialogItem& item)
+{
+    return (item.kind & 0xFF) == DIALOG_BUTTON && item.rule && !item.rule(item.ruleContext) ? 1 : 0;
+}
 
 void dialog_SetForceInteractive(uint32_t on) { g.forceInteractive = on; }
 
@@ -205,7 +245,11 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         return 0;
     if (g.answerHook) {
         RunningFlag running;
-        return g.answerHook(g.answerContext, spec, result) ? uint32_t(DIALOG_ANSWERED) : 0u;
+        if (!g.answerHook(g.answerContext, spec, result))
+            return 0;
+        if (!resultAllowed(*spec, *result))
+            *result = spec->cancelResult;
+        return DIALOG_ANSWERED;
     }
     if (!dialog_Shown()) {
         *result = spec->defaultResult;
@@ -243,7 +287,8 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
                 done = true;
                 answer = spec->cancelResult;
             } else if (e.type == SDL_KEYDOWN && !ImGui::GetIO().WantTextInput) {
-                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+                if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                    resultAllowed(*spec, spec->defaultResult)) {
                     done = true;
                     answer = spec->defaultResult;
                 } else if (e.key.keysym.sym == SDLK_ESCAPE) {
