@@ -1,5 +1,6 @@
 #include "frontend/registration.h"
 
+#include "frontend/highscore_table.h"
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
 #include "widgets/class_registry.h"
@@ -18,4 +19,6 @@ void fe_RegisterClasses()
     me_RegisterClass<DaRcRange>("DaRcRange", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcCurve>("DaRcCurve", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcScale>("DaRcScale", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<MeHighscore>("MeHighscore", "LoControl", ME_KIND_WIDGET);
+    me_RegisterClass<DaHighscoreScroll>("DaHighscoreScroll", "DaObject", ME_KIND_DATA);
 }
