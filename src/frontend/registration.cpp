@@ -1,5 +1,6 @@
 #include "frontend/registration.h"
 
+#include "frontend/highscore_client.h"
 #include "frontend/highscore_table.h"
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
@@ -21,4 +22,5 @@ void fe_RegisterClasses()
     me_RegisterClass<DaRcScale>("DaRcScale", "DaObject", ME_KIND_DATA);
     me_RegisterClass<MeHighscore>("MeHighscore", "LoControl", ME_KIND_WIDGET);
     me_RegisterClass<DaHighscoreScroll>("DaHighscoreScroll", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<AcUploadHighscores>("AcUploadHighscores", "AcObject", ME_KIND_ACTION);
 }
