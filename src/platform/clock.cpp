@@ -73,10 +73,16 @@ void clock_BeginFrame()
         ++g.frames;
         return;
     }
-    g.frameBase = g.source();
+    // On a whole millisecond, so that frames of a fraction of a millisecond
+    // give the same tick and millisecond counts on every run; rounded up, so
+    // the clock never goes back.
+    constexpr uint64_t kMs = 1000000u;
+    g.frameBase = (g.source() + kMs - 1) / kMs * kMs;
     g.frames = 0;
     g.framesStarted = true;
 }
+
+bool clock_FramesStarted() { return g.frameStep && g.framesStarted; }
 
 uint64_t clock_FixedFrameNanoseconds()
 {

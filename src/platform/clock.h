@@ -30,6 +30,9 @@ ClockSourceFn clock_GetSource();
 // A frame begins (the per-frame input poll says so). Nothing without a fixed
 // frame time.
 void clock_BeginFrame();
+// Whether a fixed frame time governs the clocks now: set, and its first
+// frame begun.
+bool clock_FramesStarted();
 // Nanoseconds each frame advances; 0 when the clock runs free.
 uint64_t clock_FixedFrameNanoseconds();
 // Sets the fixed frame time in place of the environment (0: run free) and

@@ -78,7 +78,16 @@ uint32_t game_FrameTimeGet(double* seconds, uint32_t* ticks)
     }
 }
 
-void game_FrameClockReset() { game_ClockTicks(&g.last); }
+void game_FrameClockReset()
+{
+    // With a fixed frame time the frames must already stand when the clock
+    // is read here: a read of the real clock before them would make the first
+    // frame as long as the machine happened to take, and how the steps fall
+    // into frames (which the per-frame update sees) would follow the load.
+    if (platform::clock_FixedFrameNanoseconds() && !platform::clock_FramesStarted())
+        platform::clock_BeginFrame();
+    game_ClockTicks(&g.last);
+}
 
 uint32_t game_MulDiv(uint32_t a, uint32_t b, uint32_t c)
 {

@@ -263,7 +263,8 @@ TEST_F(RecordedRace, ARecordedLapRacesAndReplaysStepForStep)
     takeRecording();
     {
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", played.c_str());
-        ASSERT_TRUE(raceToTheEnd(m_game.path(), {"-nointro", "-script", "drive.rec"}, played, kStepLimit));
+        ASSERT_TRUE(raceToTheEnd(m_game.path(), {"-nointro", "-script", "drive.rec"}, played, kStepLimit))
+            << sameSteps(stepLines(made, 'L'), stepLines(played, 'L'), 0).message();
     }
     const RaceResult playedResult = humanResult(m_game.path());
     EXPECT_EQ(playedResult.place, madeResult.place);

@@ -92,6 +92,36 @@ TEST_F(FrameClockTest, FixedFramesStepAlike)
     EXPECT_EQ(steps, (std::vector<uint32_t>{1, 2, 1, 2, 2}));
 }
 
+// A run's steps fall into frames alike however long the machine took between
+// the clock's reset and the first frame, and wherever the real clock stood
+// when the fixed frames began: frames of a fraction of a millisecond give
+// the same ticks from any start.
+TEST_F(FrameClockTest, FixedFramesDoNotDependOnTheRealClockBeforeThem)
+{
+    struct Case {
+        uint64_t start, gap; // ns: where the real clock stands, and the wait before the first frame
+    } cases[] = {{5000000000u, 0}, {5000000001u, 12600000}, {5000099999u, 300000000}, {7123456789u, 5}};
+    std::vector<std::vector<uint32_t>> runs;
+    for (const Case& c : cases) {
+        platform::clock_SetFixedFrame(0);
+        clock.set(c.start);
+        platform::clock_SetFixedFrame(16666667); // 60 frames a second
+        game_FrameClockReset();
+        clock.advance(c.gap);
+        std::vector<uint32_t> ticksSeen;
+        for (int frame = 0; frame < 8; ++frame) {
+            double s;
+            uint32_t ticks;
+            ASSERT_EQ(game_FrameTimeGet(&s, &ticks), 1u);
+            ticksSeen.push_back(ticks);
+        }
+        runs.push_back(ticksSeen);
+    }
+    EXPECT_EQ(runs[0].front(), 166u);
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i], runs[0]) << "case " << i;
+}
+
 TEST_F(FrameClockTest, TimeScaleAndOverlongFixedFrames)
 {
     double s;
