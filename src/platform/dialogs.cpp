@@ -97,7 +97,9 @@ struct ImGuiRenderer {
 };
 
 // One frame of the dialog; sets done and result when a button ends it.
-void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& result)
+// On its first frame (focus set) the first text field takes the keyboard, so
+// typing goes there at once.
+void drawDialog(const DialogSpec& spec, int windowWidth, bool focus, bool& done, uint32_t& result)
 {
     const ImVec2 size(static_cast<float>(spec.width > 0 ? spec.width : 320),
                       static_cast<float>(spec.height > 0 ? spec.height : 0));
@@ -157,6 +159,10 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
                 if (label[0])
                     ImGui::TextUnformatted(label);
                 const std::string id = std::string("##") + label;
+                if (focus) {
+                    ImGui::SetKeyboardFocusHere();
+                    focus = false;
+                }
                 if (item.kind & DIALOG_MANY_LINES) {
                     const float lines = float(item.minimum > 0 ? item.minimum : 6);
                     ImGui::InputTextMultiline(id.c_str(), item.text, item.textSize,
@@ -274,6 +280,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
     }
     HeldPresent held;
     bool done = false;
+    bool firstFrame = true;
     bool quitSeen = false;
     uint32_t answer = spec->cancelResult;
     while (!done) {
@@ -309,7 +316,8 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         SDL_GetWindowSize(window, &w, &h);
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        drawDialog(*spec, w, done, answer);
+        drawDialog(*spec, w, firstFrame, done, answer);
+        firstFrame = false;
         ImGui::Render();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
