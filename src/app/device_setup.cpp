@@ -148,15 +148,8 @@ uint32_t dlg_RenderSetup()
                          nullptr, nullptr, 0, 0, 0, DLG_RENDER_CANCEL});
         items.push_back({platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE,
                          texts.get("IDC_RENDER_DEFAULT", "Default"), nullptr, nullptr, 0, 0, 0, DLG_RENDER_DEFAULT});
-        DialogSpec spec{texts.get("IDD_RENDER_SETUP", "Render Setup"),
-                        420,
-                        0,
-                        items.data(),
-                        uint32_t(items.size()),
-                        DLG_RENDER_OK,
-                        DLG_RENDER_CANCEL,
-                        -1,
-                        -1};
+        DialogSpec spec =
+            dlgbox_Centred(texts.get("IDD_RENDER_SETUP", "Render Setup"), 420, items, DLG_RENDER_OK, DLG_RENDER_CANCEL);
         uint32_t result = DLG_RENDER_CANCEL;
         if (!runDialog(spec, &result))
             return 0;
@@ -271,15 +264,7 @@ uint32_t dlg_DeviceSetup()
                              nullptr, nullptr, 0, 0, 0, uint32_t(result)});
             first = false;
         }
-        DialogSpec spec{texts.get("IDD_DEVICE_SETUP", "Device Setup"),
-                        460,
-                        0,
-                        items.data(),
-                        uint32_t(items.size()),
-                        DLG_OK,
-                        DLG_QUIT,
-                        -1,
-                        -1};
+        DialogSpec spec = dlgbox_Centred(texts.get("IDD_DEVICE_SETUP", "Device Setup"), 460, items, DLG_OK, DLG_QUIT);
         uint32_t result = DLG_QUIT;
         if (!runDialog(spec, &result))
             return 0;

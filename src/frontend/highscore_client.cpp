@@ -54,9 +54,8 @@ uint32_t HighscoreReader::Wanted() const
     if (m_received < HIGHSCORE_HEADER_SIZE)
         return HIGHSCORE_HEADER_SIZE - m_received;
     const uint32_t total = totalLength();
-    return total >= HIGHSCORE_HEADER_SIZE && total <= HIGHSCORE_MESSAGE_SIZE && total > m_received
-               ? total - m_received
-               : 0;
+    return total >= HIGHSCORE_HEADER_SIZE && total <= HIGHSCORE_MESSAGE_SIZE && total > m_received ? total - m_received
+                                                                                                   : 0;
 }
 
 HighscoreReader::Result HighscoreReader::Took(uint32_t count)

@@ -43,8 +43,8 @@ bool currentTable(uint32_t* selector, uint32_t* kind)
 
 MeHighscore::MeHighscore(MeSystem* system)
     : LoControl(system, 30.0f, 30.0f),
-      m_textGraphical(new GrText(system, DaObjectRef(new DaString(system, m_text, int32_t(sizeof m_text) - 1, nullptr)),
-                                 "normal")),
+      m_textGraphical(
+          new GrText(system, DaObjectRef(new DaString(system, m_text, int32_t(sizeof m_text) - 1, nullptr)), "normal")),
       m_timeGraphical(new GrTime(system, DaObjectRef(new DaUL(system, &g_shownTime, nullptr)), "normal"))
 {
 }

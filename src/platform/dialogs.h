@@ -8,13 +8,13 @@
 namespace platform {
 
 enum : uint32_t {
-    DIALOG_TEXT = 1,          // label only
-    DIALOG_LIST_BOX = 2,      // items/itemCount, *value = selected index (-1 none)
-    DIALOG_CHECK_BOX = 3,     // *value 0 or 1
-    DIALOG_SLIDER = 4,        // *value between minimum and maximum
-    DIALOG_BUTTON = 5,        // ends the dialog with result; enabled while its rule holds
-    DIALOG_TEXT_FIELD = 6,    // text/textSize: the edited text, kept zero-terminated
-    DIALOG_SAME_LINE = 0x100, // or-ed into kind: placed right of the previous item
+    DIALOG_TEXT = 1,           // label only
+    DIALOG_LIST_BOX = 2,       // items/itemCount, *value = selected index (-1 none)
+    DIALOG_CHECK_BOX = 3,      // *value 0 or 1
+    DIALOG_SLIDER = 4,         // *value between minimum and maximum
+    DIALOG_BUTTON = 5,         // ends the dialog with result; enabled while its rule holds
+    DIALOG_TEXT_FIELD = 6,     // text/textSize: the edited text, kept zero-terminated
+    DIALOG_SAME_LINE = 0x100,  // or-ed into kind: placed right of the previous item
     DIALOG_MANY_LINES = 0x200, // or-ed into a text field's kind: several lines (minimum: their count)
 };
 
@@ -29,7 +29,7 @@ struct DialogItem {
     int32_t itemCount;
     int32_t minimum;
     int32_t maximum;
-    uint32_t result; // buttons
+    uint32_t result;      // buttons
     char* text = nullptr; // text fields
     uint32_t textSize = 0;
     DialogRuleFn rule = nullptr; // buttons: null is always enabled

@@ -44,8 +44,8 @@ SystemFacts sysinfo_Facts()
         facts.product = names.sysname;
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    facts.graphics = "SDL " + std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." +
-                     std::to_string(linked.patch);
+    facts.graphics =
+        "SDL " + std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." + std::to_string(linked.patch);
     return facts;
 }
 

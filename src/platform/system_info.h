@@ -6,10 +6,10 @@
 namespace platform {
 
 struct SystemFacts {
-    std::string product; // PRETTY_NAME of os-release, else the kernel's name
-    std::string kernel;  // uname: name and release ("Linux 6.1.0-18-amd64")
-    std::string build;   // uname: version
-    std::string machine; // uname: machine ("x86_64")
+    std::string product;  // PRETTY_NAME of os-release, else the kernel's name
+    std::string kernel;   // uname: name and release ("Linux 6.1.0-18-amd64")
+    std::string build;    // uname: version
+    std::string machine;  // uname: machine ("x86_64")
     std::string graphics; // the windowing library and its version ("SDL 2.26.5")
 };
 

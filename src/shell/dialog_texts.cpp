@@ -20,7 +20,6 @@ const char DLG_SETTING_WEB_MAKER[] = "WebMaker";
 const char DLG_SETTING_WEB_FAQ[] = "WebFaq";
 const char DLG_SETTING_WEB_SCORES[] = "WebScores";
 
-
 namespace {
 
 enum : uint32_t { PACKAGE_CAPACITY = 4096 };

@@ -42,4 +42,3 @@ uint32_t dlg_FindMessage(const void* data, size_t size, int32_t number, std::str
 // Shows a message box with the current language's text for the number, or
 // the defaults. 1.
 uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uint32_t icon, int32_t number);
-

@@ -91,7 +91,10 @@ struct StatusRelay {
     void* context;
 };
 
-uint32_t tell(const StatusRelay& relay, const char* text) { return relay.status ? relay.status(relay.context, text) : 1; }
+uint32_t tell(const StatusRelay& relay, const char* text)
+{
+    return relay.status ? relay.status(relay.context, text) : 1;
+}
 
 bool onStep(void* context, platform::UploadStep step)
 {
@@ -173,14 +176,14 @@ void listLines(std::string* out, const char* key, const char* choices, int32_t s
 bool askQuestion(const char* text, bool* yes)
 {
     enum : uint32_t { ANSWER_CANCEL = 0, ANSWER_YES = 1, ANSWER_NO = 2 };
-    const platform::DialogItem items[] = {
+    const std::vector<platform::DialogItem> items = {
         {platform::DIALOG_TEXT, text, nullptr, nullptr, 0, 0, 0, 0},
         {platform::DIALOG_BUTTON, "Yes", nullptr, nullptr, 0, 0, 0, ANSWER_YES},
         {platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE, "No", nullptr, nullptr, 0, 0, 0, ANSWER_NO},
         {platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE, "Cancel", nullptr, nullptr, 0, 0, 0, ANSWER_CANCEL},
     };
-    const platform::DialogSpec spec{"Before sending a bugreport...", 360, 0, items, 4, ANSWER_CANCEL, ANSWER_CANCEL,
-                                    -1, -1};
+    const platform::DialogSpec spec =
+        dlgbox_Centred("Before sending a bugreport...", 360, items, ANSWER_CANCEL, ANSWER_CANCEL);
     uint32_t answer = ANSWER_CANCEL;
     if (!dlgbox_Run(&spec, &answer) || answer == ANSWER_CANCEL)
         return false;
@@ -284,10 +287,10 @@ int32_t upload_Dialog()
     loadAccount(account);
     for (;;) {
         std::vector<platform::DialogItem> items;
-        items.push_back({platform::DIALOG_TEXT_FIELD, "Account", nullptr, nullptr, 0, 0, 0, 0, account,
-                         UPLOAD_ACCOUNT_SIZE});
-        platform::DialogItem upload{platform::DIALOG_BUTTON, texts.get("HU_UPLOAD", "Upload"), nullptr, nullptr, 0, 0,
-                                    0, HU_UPLOAD};
+        items.push_back(
+            {platform::DIALOG_TEXT_FIELD, "Account", nullptr, nullptr, 0, 0, 0, 0, account, UPLOAD_ACCOUNT_SIZE});
+        platform::DialogItem upload{
+            platform::DIALOG_BUTTON, texts.get("HU_UPLOAD", "Upload"), nullptr, nullptr, 0, 0, 0, HU_UPLOAD};
         upload.rule = accountRule;
         upload.ruleContext = account;
         items.push_back(upload);
@@ -296,15 +299,8 @@ int32_t upload_Dialog()
                              texts.get("HU_VISIT_WEB", "Visit web page"), nullptr, nullptr, 0, 0, 0, HU_VISIT_WEB});
         items.push_back({platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE, texts.get("HU_CANCEL", "Cancel"),
                          nullptr, nullptr, 0, 0, 0, HU_CANCEL});
-        const platform::DialogSpec spec{texts.get("IDD_UPLOAD", "Upload highscores"),
-                                        380,
-                                        0,
-                                        items.data(),
-                                        uint32_t(items.size()),
-                                        HU_CANCEL,
-                                        HU_CANCEL,
-                                        -1,
-                                        -1};
+        const platform::DialogSpec spec =
+            dlgbox_Centred(texts.get("IDD_UPLOAD", "Upload highscores"), 380, items, HU_CANCEL, HU_CANCEL);
         uint32_t answer = HU_CANCEL;
         if (!dlgbox_Run(&spec, &answer) || answer == HU_CANCEL)
             return UPLOAD_CANCELLED;
@@ -353,8 +349,8 @@ std::string bugreport_Compose(const BugReport& report, const char* logFile)
 {
     std::string out;
     char line[1200];
-    std::snprintf(line, sizeof line, "%c== Text =====================================================================\n",
-                  1);
+    std::snprintf(line, sizeof line,
+                  "%c== Text =====================================================================\n", 1);
     out += line;
     out += report.text.substr(0, DESCRIPTION_SIZE - 1);
     std::snprintf(line, sizeof line,
@@ -433,41 +429,34 @@ int32_t bugreport_Dialog(const char* logFile)
     int32_t attachSystemInfo = haveSystemInfo ? 1 : 0;
     for (;;) {
         std::vector<platform::DialogItem> items;
-        items.push_back({platform::DIALOG_TEXT_FIELD, "Email", nullptr, nullptr, 0, 0, 0, 0, account,
-                         UPLOAD_ACCOUNT_SIZE});
+        items.push_back(
+            {platform::DIALOG_TEXT_FIELD, "Email", nullptr, nullptr, 0, 0, 0, 0, account, UPLOAD_ACCOUNT_SIZE});
         items.push_back({platform::DIALOG_TEXT, "Processor", nullptr, nullptr, 0, 0, 0, 0});
         items.push_back({platform::DIALOG_LIST_BOX, "##processor", &processor, processorNames.data(),
                          int32_t(processorNames.size()), 0, 0, 0});
-        items.push_back({platform::DIALOG_TEXT_FIELD | platform::DIALOG_MANY_LINES, "Description", nullptr, nullptr,
-                         0, 8, 0, 0, description.data(), uint32_t(description.size())});
+        items.push_back({platform::DIALOG_TEXT_FIELD | platform::DIALOG_MANY_LINES, "Description", nullptr, nullptr, 0,
+                         8, 0, 0, description.data(), uint32_t(description.size())});
         items.push_back({platform::DIALOG_CHECK_BOX, texts.get("BUG_ATTACH_LOG", "Attach log file"), &attachLog,
                          nullptr, 0, 0, 0, 0});
         if (haveSystemInfo)
             items.push_back({platform::DIALOG_CHECK_BOX,
                              texts.get("BUG_ATTACH_SYSTEMINFO", "Attach system information"), &attachSystemInfo,
                              nullptr, 0, 0, 0, 0});
-        items.push_back({platform::DIALOG_BUTTON, texts.get("BUG_VIEW_LOG", "View log file"), nullptr, nullptr, 0, 0,
-                         0, BUG_VIEW_LOG});
+        items.push_back({platform::DIALOG_BUTTON, texts.get("BUG_VIEW_LOG", "View log file"), nullptr, nullptr, 0, 0, 0,
+                         BUG_VIEW_LOG});
         if (haveSystemInfo)
             items.push_back({platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE,
                              texts.get("BUG_VIEW_SYSTEMINFO", "View system information"), nullptr, nullptr, 0, 0, 0,
                              BUG_VIEW_SYSTEMINFO});
-        platform::DialogItem send{platform::DIALOG_BUTTON, texts.get("BUG_SEND", "Send"), nullptr, nullptr, 0, 0, 0,
-                                  BUG_SEND};
+        platform::DialogItem send{
+            platform::DIALOG_BUTTON, texts.get("BUG_SEND", "Send"), nullptr, nullptr, 0, 0, 0, BUG_SEND};
         send.rule = accountRule;
         send.ruleContext = account;
         items.push_back(send);
         items.push_back({platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE, texts.get("BUG_CANCEL", "Cancel"),
                          nullptr, nullptr, 0, 0, 0, BUG_CANCEL});
-        const platform::DialogSpec spec{texts.get("IDD_BUG_MAIN", "Bug report"),
-                                        480,
-                                        0,
-                                        items.data(),
-                                        uint32_t(items.size()),
-                                        BUG_CANCEL,
-                                        BUG_CANCEL,
-                                        -1,
-                                        -1};
+        const platform::DialogSpec spec =
+            dlgbox_Centred(texts.get("IDD_BUG_MAIN", "Bug report"), 480, items, BUG_CANCEL, BUG_CANCEL);
         uint32_t answer = BUG_CANCEL;
         if (!dlgbox_Run(&spec, &answer) || answer == BUG_CANCEL)
             return UPLOAD_CANCELLED;

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-extern const char UPLOAD_SETTING_SERVER[];            // "UploadServer": "host[:port]", empty: uploads off
-extern const char UPLOAD_SETTING_USER[];              // "UploadUser": empty: anonymous
-extern const char UPLOAD_SETTING_PASSWORD_FILE[];     // "UploadPasswordFile": its first line is the password
-extern const char UPLOAD_SETTING_HIGHSCORE_FOLDER[];  // "UploadHighscoreFolder", default "highscores/"
-extern const char UPLOAD_SETTING_BUGREPORT_FOLDER[];  // "UploadBugReportFolder", default "bugreports/"
-extern const char UPLOAD_SETTING_ACCOUNT[];           // "InternetAccount"
-extern const char UPLOAD_SETTING_HIGHSCORE_FILE[];    // "FileHighscores"
-extern const char UPLOAD_DEFAULT_HIGHSCORE_FILE[];    // "Highscores\\Highscores.dta"
-extern const char BUGREPORT_FILE[];                   // "ZQ_BugReport.TXT", beside the log
-extern const char BUGREPORT_SYSINFO_FILE[];           // "ZQ_SystemInfo.TXT", in the working folder
+extern const char UPLOAD_SETTING_SERVER[];           // "UploadServer": "host[:port]", empty: uploads off
+extern const char UPLOAD_SETTING_USER[];             // "UploadUser": empty: anonymous
+extern const char UPLOAD_SETTING_PASSWORD_FILE[];    // "UploadPasswordFile": its first line is the password
+extern const char UPLOAD_SETTING_HIGHSCORE_FOLDER[]; // "UploadHighscoreFolder", default "highscores/"
+extern const char UPLOAD_SETTING_BUGREPORT_FOLDER[]; // "UploadBugReportFolder", default "bugreports/"
+extern const char UPLOAD_SETTING_ACCOUNT[];          // "InternetAccount"
+extern const char UPLOAD_SETTING_HIGHSCORE_FILE[];   // "FileHighscores"
+extern const char UPLOAD_DEFAULT_HIGHSCORE_FILE[];   // "Highscores\\Highscores.dta"
+extern const char BUGREPORT_FILE[];                  // "ZQ_BugReport.TXT", beside the log
+extern const char BUGREPORT_SYSINFO_FILE[];          // "ZQ_SystemInfo.TXT", in the working folder
 
 // Upload results.
 enum : int32_t {

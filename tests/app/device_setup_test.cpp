@@ -164,7 +164,8 @@ TEST_F(Dialogs, WebButtonsOpenTheirPagesWhenTheyAreKnown)
 
     // The opener runs apart from us: both of its lines, once it wrote them.
     const std::filesystem::path openedFile = std::filesystem::absolute("opened.txt");
-    waitForChange(openedFile.parent_path(), [&] { return readText(openedFile).size() >= 2 * 24; }, kWaitGuardMs);
+    waitForChange(
+        openedFile.parent_path(), [&] { return readText(openedFile).size() >= 2 * 24; }, kWaitGuardMs);
     const std::string opened = readText(openedFile);
     EXPECT_NE(opened.find("http://www.example.com/\n"), std::string::npos) << opened;
     EXPECT_NE(opened.find("https://faq.example.com/\n"), std::string::npos) << opened;

@@ -63,6 +63,20 @@ private:
     std::thread m_thread;
 };
 
+// A loopback port that nobody listens on: bind one, then let it go.
+uint16_t unusedPort()
+{
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+    close(probe);
+    return ntohs(a.sin_port);
+}
+
 std::string readSome(SocketReader& in, uint32_t count)
 {
     std::string text;
@@ -162,15 +176,7 @@ TEST(TcpClient, AStartedConnectIsPolledWithoutWaiting)
     socket.Close();
 
     // Refused: the poll says so and leaves the socket closed.
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
-    close(probe);
-    if (socket.StartConnect(HostEntry("127.0.0.1"), ntohs(a.sin_port))) {
+    if (socket.StartConnect(HostEntry("127.0.0.1"), unusedPort())) {
         state = 0;
         for (int i = 0; i < 100000 && state == 0; ++i)
             state = socket.PollConnect();
@@ -184,18 +190,8 @@ TEST(TcpClient, AStartedConnectIsPolledWithoutWaiting)
 
 TEST(TcpClient, FailuresGiveZero)
 {
-    // A port that nobody listens on: bind one, then let it go.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
-    close(probe);
-
     TcpSocket socket;
-    EXPECT_EQ(socket.Connect("127.0.0.1", ntohs(a.sin_port)), 0u);
+    EXPECT_EQ(socket.Connect("127.0.0.1", unusedPort()), 0u);
     EXPECT_FALSE(socket.IsOpen());
     EXPECT_EQ(socket.Connect(HostEntry(), 80), 0u);
     EXPECT_EQ(socket.Connect("", 80), 0u);

@@ -143,8 +143,7 @@ TEST_F(HighscoreClientTest, InformationTextsShowOneAfterAnotherAcrossFrames)
     // Two in one segment, the first of another type; each read takes only
     // the rest of the current message.
     g_notices.clear();
-    server.send(message(7, "skip") + message(10, std::string("Best lap\0junk", 13)) +
-                message(10, "New record"));
+    server.send(message(7, "skip") + message(10, std::string("Best lap\0junk", 13)) + message(10, "New record"));
     frames(8);
     EXPECT_EQ(g_notices, (Notices{{"Information", "Best lap"}, {"Information", "New record"}}));
 

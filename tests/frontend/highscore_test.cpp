@@ -84,11 +84,10 @@ TEST_F(Highscore, AnEntryShowsRankNameTimeCarAndTheDifferenceOnTwoLines)
         uint32_t align;
     };
     const Expect expected[] = {
-        {"1.", 60, 80, "normal", 2},        {"Driver1", 60, 80, "normal", 0}, {"01:00:00", 290, 80, "normal", 0},
-        {"SID_102", 60, 100, "small", 0},   {"--:--:--", 290, 100, "small", 0}, // the reference row's difference
-        {"2.", 60, 120, "normal", 2},       {"Driver2", 60, 120, "normal", 0}, {"01:01:00", 290, 120, "normal", 0},
-        {"SID_103", 60, 140, "small", 0},   {"00:01:00", 290, 140, "small", 0},
-        {"3.", 60, 160, "normal", 2},
+        {"1.", 60, 80, "normal", 2},      {"Driver1", 60, 80, "normal", 0},   {"01:00:00", 290, 80, "normal", 0},
+        {"SID_102", 60, 100, "small", 0}, {"--:--:--", 290, 100, "small", 0}, // the reference row's difference
+        {"2.", 60, 120, "normal", 2},     {"Driver2", 60, 120, "normal", 0},  {"01:01:00", 290, 120, "normal", 0},
+        {"SID_103", 60, 140, "small", 0}, {"00:01:00", 290, 140, "small", 0}, {"3.", 60, 160, "normal", 2},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
@@ -108,8 +107,8 @@ TEST_F(Highscore, TheDifferenceIsToTheFirstTimeAndEmptyEntriesShowNoCar)
     std::vector<std::string> shown = texts(draw());
     ASSERT_GE(shown.size(), 10u);
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 10),
-              (std::vector<std::string>{"2.", "Driver2", "01:01:00", "SID_103", "--:--:--", "3.", "Driver3",
-                                        "01:02:00", "SID_104", "00:01:00"}));
+              (std::vector<std::string>{"2.", "Driver2", "01:01:00", "SID_103", "--:--:--", "3.", "Driver3", "01:02:00",
+                                        "SID_104", "00:01:00"}));
     // Rank 4 is an empty entry: rank and name, a zero time, no car, no difference.
     char empty[RECORDS_NAME_OUT_SIZE] = {};
     ASSERT_EQ(records_GetEntry(3, kSelector, 0, nullptr, empty, nullptr, nullptr, nullptr, nullptr), 1u);
@@ -125,8 +124,8 @@ TEST_F(Highscore, TheScrollPositionLimitsTheRanksToTen)
         uint32_t scroll;
         std::vector<std::string> ranks;
     };
-    for (const Case& c : {Case{0, {"1.", "2.", "3.", "4.", "5."}}, Case{8, {"9.", "10."}}, Case{10, {}},
-                          Case{UINT32_MAX, {}}}) {
+    for (const Case& c :
+         {Case{0, {"1.", "2.", "3.", "4.", "5."}}, Case{8, {"9.", "10."}}, Case{10, {}}, Case{UINT32_MAX, {}}}) {
         fe_HighscoreScroll = c.scroll;
         std::vector<std::string> ranks;
         for (const std::string& t : texts(draw()))

@@ -84,9 +84,9 @@ TEST_F(Upload, HighscoresAreStoredWholeUnderTheAccountsHexNameAfterEachStatus)
     EXPECT_EQ(upload_Highscores("abc", noteStatus, &statuses), UPLOAD_OK);
     EXPECT_EQ(stored("highscores/616263"), highscores); // binary, byte for byte
     EXPECT_FALSE(fs::exists(serverRoot / "highscores/616263.part"));
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Loading highscore file", "Open internet connection",
-                                                  "Open a FTP connection to server", "Create remote file",
-                                                  "Transfering file"}));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"Loading highscore file", "Open internet connection",
+                                        "Open a FTP connection to server", "Create remote file", "Transfering file"}));
     // Another upload replaces the table; the folder comes from its setting.
     highscores.assign(1000, 'z');
     folder.dir().write("Highscores/Highscores.dta", highscores);
@@ -105,12 +105,14 @@ TEST_F(Upload, EachFailureHasItsResultAndLeavesNoFileUnderTheFinalName)
     const Case cases[] = {
         {"no local file", [&] { fs::remove(folder.path("Highscores/Highscores.dta")); }, {UPLOAD_NO_LOCAL_FILE}},
         {"uploads off", [&] { config_SetString(UPLOAD_SETTING_SERVER, ""); }, {UPLOAD_NO_SESSION}},
-        {"server not a host:port", [&] { config_SetString(UPLOAD_SETTING_SERVER, "127.0.0.1:99999"); },
+        {"server not a host:port",
+         [&] { config_SetString(UPLOAD_SETTING_SERVER, "127.0.0.1:99999"); },
          {UPLOAD_NO_SESSION}},
         {"nobody listens", [&] { config_SetString(UPLOAD_SETTING_SERVER, "127.0.0.1:1"); }, {UPLOAD_NO_CONNECTION}},
         {"wrong password", [&] { useAccount("writer", "missing.pw"); }, {UPLOAD_NO_CONNECTION}},
         {"read-only account", [&] { useAccount("reader"); }, {UPLOAD_NO_REMOTE_FILE}},
-        {"no remote folder", [&] { config_SetString(UPLOAD_SETTING_HIGHSCORE_FOLDER, "nowhere/"); },
+        {"no remote folder",
+         [&] { config_SetString(UPLOAD_SETTING_HIGHSCORE_FOLDER, "nowhere/"); },
          {UPLOAD_NO_REMOTE_FILE}},
         {"dropped transfer",
          [&] {
