@@ -206,7 +206,8 @@ uint32_t dlg_DeviceSetup()
     const std::string scores = dlg_ConfiguredAddress(DLG_SETTING_WEB_SCORES);
     const std::string product = dlg_ConfiguredAddress(DLG_SETTING_WEB_PRODUCT);
     const std::string maker = dlg_ConfiguredAddress(DLG_SETTING_WEB_MAKER);
-    const bool uploads = config_IsOpen() && config_GetString(UPLOAD_SETTING_SERVER, "")[0] != 0;
+    const char* server = config_IsOpen() ? config_GetString(UPLOAD_SETTING_SERVER, "") : nullptr;
+    const bool uploads = server && server[0];
     const std::string secondary = dlg_PublisherAddress("Data\\Publishers\\Secondary.ZQPublisher");
     const std::string primary = dlg_PublisherAddress("Data\\Publishers\\Primary.ZQPublisher");
     DialogTexts texts;
