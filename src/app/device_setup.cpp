@@ -1,6 +1,7 @@
 #include "app/device_setup.h"
 
 #include "app/global_init.h"
+#include "app/program_entry.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "foundation/strings.h"
@@ -14,6 +15,7 @@
 #include "shell/dialog_box.h"
 #include "shell/languages.h"
 #include "shell/main_window.h"
+#include "shell/upload.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,128 +23,12 @@
 #include <new>
 #include <tuple>
 
-const char DLG_MENU_FILE[] = "menu.txt";
-const char DLG_SETTING_WEB_PRODUCT[] = "WebProduct";
-const char DLG_SETTING_WEB_MAKER[] = "WebMaker";
-const char DLG_SETTING_WEB_FAQ[] = "WebFaq";
-const char DLG_SETTING_WEB_SCORES[] = "WebScores";
-
 namespace {
 
 using platform::DialogItem;
 using platform::DialogSpec;
 
 enum : uint32_t { PACKAGE_CAPACITY = 4096, DEFAULT_GFX_FLAGS = 21503, ADDRESS_SIZE = 512 };
-
-// A configured web address; empty when the setting is missing (nothing is
-// written for it).
-std::string configuredAddress(const char* name)
-{
-    const char* value = config_IsOpen() ? config_GetString(name, nullptr) : nullptr;
-    return value ? std::string(value) : std::string();
-}
-
-void openTarget(const std::string& target)
-{
-    if (target.empty())
-        return;
-    std::string folder = files::currentFolder();
-    windows_OpenDocument(target.c_str(), folder.c_str());
-}
-
-// Every key the dialogs know; any other key in "menu.txt" hides the extras.
-bool knownKey(const std::string& key)
-{
-    static const char* const kKeys[] = {"IDD_DEVICE_SETUP",
-                                        "IDC_OK",
-                                        "IDC_QUIT",
-                                        "IDC_RELEASE",
-                                        "IDC_MANUAL",
-                                        "IDC_UPLOAD",
-                                        "IDC_FAQ",
-                                        "IDC_UPDATE",
-                                        "IDC_MAIL",
-                                        "IDC_RENDER_SETTINGS",
-                                        "IDC_SHOW_SCORES",
-                                        "IDD_RENDER_SETUP",
-                                        "IDC_RENDER_OK",
-                                        "IDC_RENDER_CANCEL",
-                                        "IDC_RENDER_DEFAULT",
-                                        "IDD_UPLOAD",
-                                        "HU_VISIT_WEB",
-                                        "HU_UPLOAD",
-                                        "HU_CANCEL",
-                                        "IDD_BUG_MAIN",
-                                        "BUG_ATTACH_LOG",
-                                        "BUG_ATTACH_SYSTEMINFO",
-                                        "BUG_VIEW_LOG",
-                                        "BUG_VIEW_SYSTEMINFO",
-                                        "BUG_SEND",
-                                        "BUG_CANCEL"};
-    for (const char* k : kKeys)
-        if (key == k)
-            return true;
-    for (int i = 1; i <= 18; ++i)
-        if (key == "IDC_STATIC" + std::to_string(i))
-            return true;
-    for (int i = 1; i <= 6; ++i)
-        if (key == "IDC_CHECK" + std::to_string(i))
-            return true;
-    return false;
-}
-
-// Loads "menu.txt" of a language's package as text; false when it cannot be had.
-bool loadMenuFile(int32_t language, std::string* text, bool reportPackage)
-{
-    if (language < 0 || uint32_t(language) >= main_LanguageCount())
-        return false;
-    std::unique_ptr<UGP007_PakFileHandler> package(new (std::nothrow) UGP007_PakFileHandler());
-    if (!package) {
-        if (reportPackage)
-            LOG_ERROR("Couldn't create new pakfile");
-        return false;
-    }
-    if (package->Init(main_LanguageTable()[language].packagePath, 0, 1, PACKAGE_CAPACITY) != FILE_OK)
-        return false;
-    uint32_t size = 0;
-    void* data = package->LoadFile(DLG_MENU_FILE, &size);
-    if (!data)
-        return false;
-    text->assign(static_cast<const char*>(data), size);
-    package->FreeBuffer(data);
-    return true;
-}
-
-uint32_t collectText(void* user, uint32_t, int32_t argCount, char** args)
-{
-    auto* texts = static_cast<DialogTexts*>(user);
-    if (argCount == 2 && knownKey(args[0]))
-        texts->text[args[0]] = args[1];
-    else
-        texts->hideExtras = true;
-    return PARSE_CONTINUE;
-}
-
-struct MessageLookup {
-    std::string key;
-    bool found = false;
-    std::string text, caption;
-};
-
-uint32_t findMessage(void* user, uint32_t, int32_t argCount, char** args)
-{
-    auto* m = static_cast<MessageLookup*>(user);
-    if (argCount < 2 || m->key != args[0])
-        return PARSE_CONTINUE;
-    m->found = true;
-    m->text = args[1];
-    for (char& c : m->text)
-        if (c == '|')
-            c = '\n';
-    if (argCount >= 3)
-        m->caption = args[2];
-    return PARSE_STOP;
-}
 
 // The names of a choice list, in order.
 std::vector<const char*> choiceNames(const char* choices)
@@ -194,70 +80,6 @@ std::string dlg_PublisherAddress(const char* packageName)
         address.push_back(char(text[i]));
     package->FreeBuffer(data);
     return address;
-}
-
-const char* DialogTexts::get(const char* key, const char* fallback) const
-{
-    auto it = text.find(key);
-    return it != text.end() ? it->second.c_str() : fallback;
-}
-
-uint32_t dlg_LoadTexts(int32_t language, DialogTexts* texts)
-{
-    if (!texts) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    std::string menu;
-    if (!loadMenuFile(language, &menu, true)) {
-        LOG_TRACE();
-        return 0;
-    }
-    return dlg_ParseTexts(menu.data(), menu.size(), texts);
-}
-
-uint32_t dlg_ParseTexts(const void* data, size_t size, DialogTexts* texts)
-{
-    if (!texts || (!data && size)) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    std::string text(static_cast<const char*>(data), size);
-    DialogTexts loaded;
-    parse_SplitLine(text.data(), int32_t(text.size()), collectText, &loaded);
-    *texts = std::move(loaded);
-    return 1;
-}
-
-uint32_t dlg_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption)
-{
-    if (!text || !caption || (!data && size)) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    MessageLookup m;
-    m.key = "MESSAGE_BOX_" + std::to_string(number);
-    std::string menu(static_cast<const char*>(data), size);
-    parse_SplitLine(menu.data(), int32_t(menu.size()), findMessage, &m);
-    if (!m.found)
-        return 0;
-    *text = m.text;
-    *caption = m.caption;
-    return 1;
-}
-
-uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uint32_t icon, int32_t number)
-{
-    std::string menu, found, foundCaption;
-    bool have = loadMenuFile(main_Settings.language, &menu, false) &&
-                dlg_FindMessage(menu.data(), menu.size(), number, &found, &foundCaption);
-    const char* text = have ? found.c_str() : (defaultText ? defaultText : "");
-    const char* caption = have && !foundCaption.empty() ? foundCaption.c_str() : (defaultCaption ? defaultCaption : "");
-    platform::MessageBoxIcon kind = icon == 2   ? platform::MessageBoxIcon::Stop
-                                    : icon == 1 ? platform::MessageBoxIcon::Warning
-                                                : platform::MessageBoxIcon::Information;
-    platform::messagebox_Show(caption, text, kind);
-    return 1;
 }
 
 std::string dlg_ModeText(uint32_t width, uint32_t height, uint32_t depth)
@@ -326,15 +148,8 @@ uint32_t dlg_RenderSetup()
                          nullptr, nullptr, 0, 0, 0, DLG_RENDER_CANCEL});
         items.push_back({platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE,
                          texts.get("IDC_RENDER_DEFAULT", "Default"), nullptr, nullptr, 0, 0, 0, DLG_RENDER_DEFAULT});
-        DialogSpec spec{texts.get("IDD_RENDER_SETUP", "Render Setup"),
-                        420,
-                        0,
-                        items.data(),
-                        uint32_t(items.size()),
-                        DLG_RENDER_OK,
-                        DLG_RENDER_CANCEL,
-                        -1,
-                        -1};
+        DialogSpec spec =
+            dlgbox_Centred(texts.get("IDD_RENDER_SETUP", "Render Setup"), 420, items, DLG_RENDER_OK, DLG_RENDER_CANCEL);
         uint32_t result = DLG_RENDER_CANCEL;
         if (!runDialog(spec, &result))
             return 0;
@@ -387,10 +202,12 @@ uint32_t dlg_DeviceSetup()
     int32_t sound = inList(s.soundDevice, sounds.size());
     int32_t language = inList(s.language, languages.size());
     int32_t textsOf = language; // the language whose texts are shown
-    const std::string faq = configuredAddress(DLG_SETTING_WEB_FAQ);
-    const std::string scores = configuredAddress(DLG_SETTING_WEB_SCORES);
-    const std::string product = configuredAddress(DLG_SETTING_WEB_PRODUCT);
-    const std::string maker = configuredAddress(DLG_SETTING_WEB_MAKER);
+    const std::string faq = dlg_ConfiguredAddress(DLG_SETTING_WEB_FAQ);
+    const std::string scores = dlg_ConfiguredAddress(DLG_SETTING_WEB_SCORES);
+    const std::string product = dlg_ConfiguredAddress(DLG_SETTING_WEB_PRODUCT);
+    const std::string maker = dlg_ConfiguredAddress(DLG_SETTING_WEB_MAKER);
+    const char* server = config_IsOpen() ? config_GetString(UPLOAD_SETTING_SERVER, "") : nullptr;
+    const bool uploads = server && server[0];
     const std::string secondary = dlg_PublisherAddress("Data\\Publishers\\Secondary.ZQPublisher");
     const std::string primary = dlg_PublisherAddress("Data\\Publishers\\Primary.ZQPublisher");
     DialogTexts texts;
@@ -432,6 +249,10 @@ uint32_t dlg_DeviceSetup()
             button("IDC_FAQ", "FAQ", DLG_FAQ, true);
         if (!scores.empty())
             button("IDC_SHOW_SCORES", "Show scores", DLG_SHOW_SCORES, true);
+        if (uploads) {
+            button("IDC_UPLOAD", "Upload highscores", DLG_UPLOAD, false);
+            button("IDC_MAIL", "Send bug report", DLG_MAIL, true);
+        }
         // The logo buttons, with plain names in place of the logos.
         bool first = true;
         for (auto [address, label, result] : {std::tuple{&product, "Product web page", DLG_WEB_PRODUCT},
@@ -444,15 +265,7 @@ uint32_t dlg_DeviceSetup()
                              nullptr, nullptr, 0, 0, 0, uint32_t(result)});
             first = false;
         }
-        DialogSpec spec{texts.get("IDD_DEVICE_SETUP", "Device Setup"),
-                        460,
-                        0,
-                        items.data(),
-                        uint32_t(items.size()),
-                        DLG_OK,
-                        DLG_QUIT,
-                        -1,
-                        -1};
+        DialogSpec spec = dlgbox_Centred(texts.get("IDD_DEVICE_SETUP", "Device Setup"), 460, items, DLG_OK, DLG_QUIT);
         uint32_t result = DLG_QUIT;
         if (!runDialog(spec, &result))
             return 0;
@@ -482,14 +295,19 @@ uint32_t dlg_DeviceSetup()
         case DLG_RENDER_SETTINGS: dlg_RenderSetup(); break;
         case DLG_RELEASE_NOTES:
             if (language >= 0)
-                openTarget(main_LanguageTable()[language].readme);
+                dlg_OpenTarget(main_LanguageTable()[language].readme);
             break;
-        case DLG_FAQ: openTarget(faq); break;
-        case DLG_SHOW_SCORES: openTarget(scores); break;
-        case DLG_WEB_PRODUCT: openTarget(product); break;
-        case DLG_WEB_MAKER: openTarget(maker); break;
-        case DLG_WEB_SECONDARY: openTarget(secondary); break;
-        case DLG_WEB_PRIMARY: openTarget(primary); break;
+        case DLG_FAQ: dlg_OpenTarget(faq); break;
+        case DLG_SHOW_SCORES: dlg_OpenTarget(scores); break;
+        case DLG_WEB_PRODUCT: dlg_OpenTarget(product); break;
+        case DLG_WEB_MAKER: dlg_OpenTarget(maker); break;
+        case DLG_WEB_SECONDARY: dlg_OpenTarget(secondary); break;
+        case DLG_WEB_PRIMARY: dlg_OpenTarget(primary); break;
+        case DLG_UPLOAD: upload_Dialog(); break;
+        case DLG_MAIL:
+            if (bugreport_Ask(main_LogFileName))
+                bugreport_Dialog(main_LogFileName);
+            break;
         case DLG_UPDATE: dlg_MessageBox("Not yet implemented", "Not yet implemented", 0, 21); break;
         default: break;
         }

@@ -114,8 +114,50 @@ uint32_t TcpSocket::Attach(int handle, uint32_t localAddress, uint16_t localPort
     return 1;
 }
 
+uint32_t TcpSocket::StartConnect(const HostEntry& host, uint16_t port)
+{
+    Close();
+    if (!host.IsResolved())
+        return 0;
+    const int handle = platform::tcp_ConnectStart(host.Address(), port);
+    if (handle == platform::TCP_NO_HANDLE)
+        return 0;
+    m_pending = handle;
+    m_remoteAddress = host.Address();
+    m_remotePort = port;
+    m_host = host;
+    return 1;
+}
+
+int32_t TcpSocket::PollConnect()
+{
+    if (m_handle >= 0)
+        return 1;
+    if (m_pending < 0)
+        return -1;
+    const int state = platform::tcp_ConnectPoll(m_pending);
+    if (state == 0)
+        return 0;
+    const int handle = m_pending;
+    m_pending = -1;
+    if (state < 0) {
+        platform::tcp_Close(handle);
+        return -1;
+    }
+    m_handle = handle;
+    if (!platform::tcp_LocalAddress(handle, m_localAddress, m_localPort)) {
+        m_localAddress = 0;
+        m_localPort = 0;
+    }
+    return 1;
+}
+
 uint32_t TcpSocket::Close()
 {
+    if (m_pending >= 0) {
+        platform::tcp_Close(m_pending);
+        m_pending = -1;
+    }
     if (m_handle < 0)
         return 1;
     int handle = m_handle;

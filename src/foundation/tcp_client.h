@@ -58,10 +58,16 @@ public:
     // Closes an open connection first; 1 when connected.
     uint32_t Connect(const HostEntry& host, uint16_t port);
     uint32_t Connect(const char* hostName, uint16_t port);
+    // Starts a connect without waiting (closing an open connection first);
+    // 1 while it is under way. PollConnect tells, without waiting, how it
+    // stands: 1 connected (IsOpen from then on), 0 under way, -1 failed.
+    uint32_t StartConnect(const HostEntry& host, uint16_t port);
+    int32_t PollConnect();
+    uint32_t IsConnecting() const { return m_pending >= 0 ? 1 : 0; }
     // Takes over a connected socket handle (closing an open one) with the
     // local address it was accepted on.
     uint32_t Attach(int handle, uint32_t localAddress, uint16_t localPort);
-    // 1 when closed or already closed.
+    // 1 when closed or already closed (a connect under way is given up).
     uint32_t Close();
     uint32_t IsOpen() const { return m_handle >= 0 ? 1 : 0; }
     uint16_t LocalPort() const { return m_localPort; }
@@ -90,6 +96,7 @@ public:
 
 private:
     int m_handle = -1;
+    int m_pending = -1; // a connect under way
     uint32_t m_localAddress = 0;
     uint16_t m_localPort = 0;
     uint32_t m_remoteAddress = 0;

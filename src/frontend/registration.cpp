@@ -1,5 +1,7 @@
 #include "frontend/registration.h"
 
+#include "frontend/highscore_client.h"
+#include "frontend/highscore_table.h"
 #include "frontend/info_texts.h"
 #include "frontend/response_curve.h"
 #include "frontend/bar_vrax.h"
@@ -34,4 +36,7 @@ void fe_RegisterClasses()
     me_RegisterClass<DaRcCurve>("DaRcCurve", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcScale>("DaRcScale", "DaObject", ME_KIND_DATA);
     me_RegisterClass<MeGraphicalList>("MeGraphicalList", "MeVisual", ME_KIND_WIDGET);
+    me_RegisterClass<MeHighscore>("MeHighscore", "LoControl", ME_KIND_WIDGET);
+    me_RegisterClass<DaHighscoreScroll>("DaHighscoreScroll", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<AcUploadHighscores>("AcUploadHighscores", "AcObject", ME_KIND_ACTION);
 }

@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -96,7 +97,9 @@ struct ImGuiRenderer {
 };
 
 // One frame of the dialog; sets done and result when a button ends it.
-void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& result)
+// On its first frame (focus set) the first text field takes the keyboard, so
+// typing goes there at once.
+void drawDialog(const DialogSpec& spec, int windowWidth, bool focus, bool& done, uint32_t& result)
 {
     const ImVec2 size(static_cast<float>(spec.width > 0 ? spec.width : 320),
                       static_cast<float>(spec.height > 0 ? spec.height : 0));
@@ -141,10 +144,33 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
             if (item.value)
                 ImGui::SliderInt(label, item.value, item.minimum, item.maximum);
             break;
-        case DIALOG_BUTTON:
-            if (ImGui::Button(label)) {
+        case DIALOG_BUTTON: {
+            const bool disabled = dialog_ItemDisabled(item) != 0;
+            ImGui::BeginDisabled(disabled);
+            if (ImGui::Button(label) && !disabled) {
                 done = true;
                 result = item.result;
+            }
+            ImGui::EndDisabled();
+            break;
+        }
+        case DIALOG_TEXT_FIELD:
+            if (item.text && item.textSize) {
+                if (label[0])
+                    ImGui::TextUnformatted(label);
+                const std::string id = std::string("##") + label;
+                if (focus) {
+                    ImGui::SetKeyboardFocusHere();
+                    focus = false;
+                }
+                if (item.kind & DIALOG_MANY_LINES) {
+                    const float lines = float(item.minimum > 0 ? item.minimum : 6);
+                    ImGui::InputTextMultiline(id.c_str(), item.text, item.textSize,
+                                              ImVec2(-1.0f, lines * ImGui::GetTextLineHeightWithSpacing()));
+                } else {
+                    ImGui::SetNextItemWidth(-1.0f);
+                    ImGui::InputText(id.c_str(), item.text, item.textSize);
+                }
             }
             break;
         default: break;
@@ -158,6 +184,21 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool& done, uint32_t& r
     }
 }
 
+// false when only disabled buttons give the result.
+bool resultAllowed(const DialogSpec& spec, uint32_t result)
+{
+    bool given = false;
+    for (uint32_t i = 0; i < spec.itemCount; ++i) {
+        const DialogItem& item = spec.items[i];
+        if ((item.kind & 0xFF) == DIALOG_BUTTON && item.result == result) {
+            if (!dialog_ItemDisabled(item))
+                return true;
+            given = true;
+        }
+    }
+    return !given;
+}
+
 struct RunningFlag {
     RunningFlag() { g.running = 1; }
     ~RunningFlag()
@@ -168,6 +209,11 @@ struct RunningFlag {
 };
 
 } // namespace
+
+uint32_t dialog_ItemDisabled(const DialogItem& item)
+{
+    return (item.kind & 0xFF) == DIALOG_BUTTON && item.rule && !item.rule(item.ruleContext) ? 1 : 0;
+}
 
 void dialog_SetForceInteractive(uint32_t on) { g.forceInteractive = on; }
 
@@ -205,7 +251,11 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         return 0;
     if (g.answerHook) {
         RunningFlag running;
-        return g.answerHook(g.answerContext, spec, result) ? uint32_t(DIALOG_ANSWERED) : 0u;
+        if (!g.answerHook(g.answerContext, spec, result))
+            return 0;
+        if (!resultAllowed(*spec, *result))
+            *result = spec->cancelResult;
+        return DIALOG_ANSWERED;
     }
     if (!dialog_Shown()) {
         *result = spec->defaultResult;
@@ -230,6 +280,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
     }
     HeldPresent held;
     bool done = false;
+    bool firstFrame = true;
     bool quitSeen = false;
     uint32_t answer = spec->cancelResult;
     while (!done) {
@@ -243,7 +294,8 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
                 done = true;
                 answer = spec->cancelResult;
             } else if (e.type == SDL_KEYDOWN && !ImGui::GetIO().WantTextInput) {
-                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+                if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                    resultAllowed(*spec, spec->defaultResult)) {
                     done = true;
                     answer = spec->defaultResult;
                 } else if (e.key.keysym.sym == SDLK_ESCAPE) {
@@ -264,7 +316,8 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         SDL_GetWindowSize(window, &w, &h);
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        drawDialog(*spec, w, done, answer);
+        drawDialog(*spec, w, firstFrame, done, answer);
+        firstFrame = false;
         ImGui::Render();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);

@@ -1,19 +1,25 @@
 // Modal dialogs drawn with Dear ImGui into the game window: list boxes, check
-// boxes, sliders, texts and push buttons, enough for the set-up dialogs. With
-// no display a modal dialog is answered at once with its default result.
+// boxes, sliders, texts, text fields and push buttons, enough for the set-up
+// and upload dialogs. With no display a modal dialog is answered at once with
+// its default result.
 #pragma once
 #include <cstdint>
 
 namespace platform {
 
 enum : uint32_t {
-    DIALOG_TEXT = 1,          // label only
-    DIALOG_LIST_BOX = 2,      // items/itemCount, *value = selected index (-1 none)
-    DIALOG_CHECK_BOX = 3,     // *value 0 or 1
-    DIALOG_SLIDER = 4,        // *value between minimum and maximum
-    DIALOG_BUTTON = 5,        // ends the dialog with result
-    DIALOG_SAME_LINE = 0x100, // or-ed into kind: placed right of the previous item
+    DIALOG_TEXT = 1,           // label only
+    DIALOG_LIST_BOX = 2,       // items/itemCount, *value = selected index (-1 none)
+    DIALOG_CHECK_BOX = 3,      // *value 0 or 1
+    DIALOG_SLIDER = 4,         // *value between minimum and maximum
+    DIALOG_BUTTON = 5,         // ends the dialog with result; enabled while its rule holds
+    DIALOG_TEXT_FIELD = 6,     // text/textSize: the edited text, kept zero-terminated
+    DIALOG_SAME_LINE = 0x100,  // or-ed into kind: placed right of the previous item
+    DIALOG_MANY_LINES = 0x200, // or-ed into a text field's kind: several lines (minimum: their count)
 };
+
+// A button's rule, asked every frame: true enables it.
+using DialogRuleFn = bool (*)(void* context);
 
 struct DialogItem {
     uint32_t kind;
@@ -23,8 +29,15 @@ struct DialogItem {
     int32_t itemCount;
     int32_t minimum;
     int32_t maximum;
-    uint32_t result; // buttons
+    uint32_t result;      // buttons
+    char* text = nullptr; // text fields
+    uint32_t textSize = 0;
+    DialogRuleFn rule = nullptr; // buttons: null is always enabled
+    void* ruleContext = nullptr;
 };
+
+// 1 when the item is a button that its rule disables.
+uint32_t dialog_ItemDisabled(const DialogItem& item);
 
 struct DialogSpec {
     const char* title;
@@ -63,9 +76,11 @@ void dialog_SetForceInteractive(uint32_t on);
 // or drawing forced for tests.
 uint32_t dialog_Shown();
 // Tests: while set, every modal dialog is answered by the hook in place of a
-// person (display or not). It may change the values the items point at, as a
-// person would, and gives the result (1) or fails the dialog (0). Null
-// removes it; returns the hook set before.
+// person (display or not). It may change the values and texts the items point
+// at, as a person would, and gives the result (1) or fails the dialog (0); a
+// result that only a disabled button gives is taken as the cancel result,
+// since no one can press such a button. Null removes it; returns the hook set
+// before.
 using DialogAnswerFn = uint32_t (*)(void* context, const DialogSpec* spec, uint32_t* result);
 DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context);
 

@@ -136,6 +136,38 @@ int tcp_Connect(uint32_t address, uint16_t port, uint32_t timeoutMs)
     return handle;
 }
 
+int tcp_ConnectStart(uint32_t address, uint16_t port)
+{
+    int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (handle < 0)
+        return TCP_NO_HANDLE;
+    sockaddr_in remote = makeAddress(address, port);
+    if (connect(handle, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
+        close(handle);
+        return TCP_NO_HANDLE;
+    }
+    return handle;
+}
+
+int tcp_ConnectPoll(int handle)
+{
+    if (handle < 0)
+        return -1;
+    short revents = 0;
+    const int ready = waitFor(handle, POLLOUT, 0, &revents);
+    if (ready == 0)
+        return 0;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (ready != 1 || getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        return -1;
+    // Reads and writes block from here on, as after tcp_Connect.
+    const int flags = fcntl(handle, F_GETFL);
+    if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return -1;
+    return 1;
+}
+
 int tcp_WaitReadable(int handle, uint64_t timeoutUs)
 {
     if (handle < 0)

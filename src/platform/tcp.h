@@ -24,6 +24,13 @@ bool tcp_LocalHostName(std::string& name);
 // Connects to address:port, waiting at most timeoutMs. A handle, or
 // TCP_NO_HANDLE on failure.
 int tcp_Connect(uint32_t address, uint16_t port, uint32_t timeoutMs);
+// Starts a connect to address:port without waiting: a handle whose connect
+// is under way, or TCP_NO_HANDLE when it failed at once.
+int tcp_ConnectStart(uint32_t address, uint16_t port);
+// How a started connect stands, without waiting: 1 connected (the handle is
+// then as tcp_Connect gives it), 0 still under way, -1 failed (the handle is
+// still the caller's to close).
+int tcp_ConnectPoll(int handle);
 // 1 when data (or the peer's close) waits, 0 when the time ran out, -1 on an
 // error of the connection.
 int tcp_WaitReadable(int handle, uint64_t timeoutUs);

@@ -19,3 +19,10 @@ uint32_t dlgbox_Run(const platform::DialogSpec* spec, uint32_t* result)
     }
     return 1;
 }
+
+platform::DialogSpec dlgbox_Centred(const char* title, int32_t width, const std::vector<platform::DialogItem>& items,
+                                    uint32_t defaultResult, uint32_t cancelResult)
+{
+    return platform::DialogSpec{title,        width, 0, items.data(), uint32_t(items.size()), defaultResult,
+                                cancelResult, -1,    -1};
+}

@@ -5,6 +5,8 @@
 #include "platform/message_box.h"
 #include "platform/open_document.h"
 #include "shell/config_sample.h"
+#include "shell/upload.h"
+#include "support/ftp_server.h"
 #include "support/file_wait.h"
 
 #include <algorithm>
@@ -162,7 +164,8 @@ TEST_F(Dialogs, WebButtonsOpenTheirPagesWhenTheyAreKnown)
 
     // The opener runs apart from us: both of its lines, once it wrote them.
     const std::filesystem::path openedFile = std::filesystem::absolute("opened.txt");
-    waitForChange(openedFile.parent_path(), [&] { return readText(openedFile).size() >= 2 * 24; }, kWaitGuardMs);
+    waitForChange(
+        openedFile.parent_path(), [&] { return readText(openedFile).size() >= 2 * 24; }, kWaitGuardMs);
     const std::string opened = readText(openedFile);
     EXPECT_NE(opened.find("http://www.example.com/\n"), std::string::npos) << opened;
     EXPECT_NE(opened.find("https://faq.example.com/\n"), std::string::npos) << opened;
@@ -185,6 +188,56 @@ TEST_F(Dialogs, ABrokenLanguageShowsTheLanguageErrorAndKeepsTheDialogOpen)
     EXPECT_EQ(g_boxes[0].title, "Language error");
     EXPECT_EQ(g_boxes[0].text, "Error reading languagefile\n\nFile is missing or corrupt");
     EXPECT_EQ(main_Settings.language, 0);
+}
+
+TEST_F(Dialogs, UploadAndMailButtonsShowWhileAnUploadServerIsSet)
+{
+    enum : uint32_t { QUESTION_CANCEL = 0, QUESTION_NO = 2, BUG_SEND = 1 };
+    person.steps.push_back([](const DialogSpec& spec) { // no server: neither button
+        EXPECT_FALSE(labelled(spec, platform::DIALOG_BUTTON, "Upload highscores"));
+        EXPECT_FALSE(labelled(spec, platform::DIALOG_BUTTON, "Send bug report"));
+        return uint32_t(DLG_QUIT);
+    });
+    EXPECT_EQ(dlg_DeviceSetup(), 0u);
+
+    TempDir serverRoot;
+    std::filesystem::create_directories(serverRoot / "files" / "bugreports");
+    FtpServer server(serverRoot / "files");
+    ASSERT_NE(server.port(), 0) << server.failure();
+    config_SetString(UPLOAD_SETTING_SERVER, server.address().c_str());
+    config_SetString(UPLOAD_SETTING_ACCOUNT, "abc");
+    std::ofstream("VRAX2000.LOG") << "logged\n";
+    auto pressMail = [](const DialogSpec& spec) {
+        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Upload highscores"));
+        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Send bug report"));
+        return uint32_t(DLG_MAIL);
+    };
+    auto question = [](uint32_t answer) {
+        return [answer](const DialogSpec& spec) {
+            EXPECT_STREQ(spec.title, "Before sending a bugreport...");
+            return answer;
+        };
+    };
+    // Cancel at the first question stops before the report.
+    person.steps.push_back(pressMail);
+    person.steps.push_back(question(QUESTION_CANCEL));
+    // No, No: then the report's dialog, sent.
+    person.steps.push_back(pressMail);
+    person.steps.push_back(question(QUESTION_NO));
+    person.steps.push_back(question(QUESTION_NO));
+    person.steps.push_back([](const DialogSpec& spec) {
+        EXPECT_TRUE(listWith(spec, "AMD K6 with 3DNow II"));
+        EXPECT_EQ(*listWith(spec, "AMD K6 with 3DNow II")->value, 0); // this machine's processor
+        return uint32_t(BUG_SEND);
+    });
+    person.steps.push_back([](const DialogSpec&) { return uint32_t(DLG_QUIT); });
+    EXPECT_EQ(dlg_DeviceSetup(), 0u);
+    EXPECT_TRUE(person.steps.empty());
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, "Bugreport sent successfully");
+    const std::string report = readText(serverRoot / "files" / "bugreports" / "616263");
+    EXPECT_NE(report.find("'Email'             'abc'"), std::string::npos);
+    EXPECT_NE(report.find("logged\n"), std::string::npos);
 }
 
 TEST_F(Dialogs, RenderSetupModesFlagsAndDefaults)

@@ -63,6 +63,20 @@ private:
     std::thread m_thread;
 };
 
+// A loopback port that nobody listens on: bind one, then let it go.
+uint16_t unusedPort()
+{
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+    close(probe);
+    return ntohs(a.sin_port);
+}
+
 std::string readSome(SocketReader& in, uint32_t count)
 {
     std::string text;
@@ -141,20 +155,43 @@ TEST(TcpClient, BufferSizesAreTheirOwn)
     EXPECT_EQ(socket.SetSendBufferSize(1000), 0u);
 }
 
+TEST(TcpClient, AStartedConnectIsPolledWithoutWaiting)
+{
+    EchoServer server;
+    TcpSocket socket;
+    ASSERT_EQ(socket.StartConnect(HostEntry("127.0.0.1"), server.port()), 1u);
+    int32_t state = 0;
+    for (int i = 0; i < 100000 && state == 0; ++i)
+        state = socket.PollConnect(); // loopback: done within a few polls
+    ASSERT_EQ(state, 1);
+    EXPECT_TRUE(socket.IsOpen());
+    EXPECT_FALSE(socket.IsConnecting());
+    EXPECT_NE(socket.LocalPort(), 0);
+    socket.SetTimeout(5, 0);
+    EXPECT_EQ(socket.Send("ping", 4), 4u);
+    SocketReader in(&socket);
+    EXPECT_EQ(readSome(in, 4), "ping");
+    EXPECT_EQ(socket.PollConnect(), 1); // a connected socket stays so
+    socket.Send("bye", 3);
+    socket.Close();
+
+    // Refused: the poll says so and leaves the socket closed.
+    if (socket.StartConnect(HostEntry("127.0.0.1"), unusedPort())) {
+        state = 0;
+        for (int i = 0; i < 100000 && state == 0; ++i)
+            state = socket.PollConnect();
+        EXPECT_EQ(state, -1);
+    }
+    EXPECT_FALSE(socket.IsOpen());
+    EXPECT_FALSE(socket.IsConnecting());
+    EXPECT_EQ(socket.StartConnect(HostEntry(), 80), 0u);
+    EXPECT_EQ(socket.PollConnect(), -1);
+}
+
 TEST(TcpClient, FailuresGiveZero)
 {
-    // A port that nobody listens on: bind one, then let it go.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
-    close(probe);
-
     TcpSocket socket;
-    EXPECT_EQ(socket.Connect("127.0.0.1", ntohs(a.sin_port)), 0u);
+    EXPECT_EQ(socket.Connect("127.0.0.1", unusedPort()), 0u);
     EXPECT_FALSE(socket.IsOpen());
     EXPECT_EQ(socket.Connect(HostEntry(), 80), 0u);
     EXPECT_EQ(socket.Connect("", 80), 0u);

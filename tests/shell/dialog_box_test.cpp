@@ -92,6 +92,66 @@ TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread)
     EXPECT_FALSE(log.contains("no display"));
 }
 
+// Frames of the running dialog, counted by its frame hook, with an action at
+// chosen frames.
+std::atomic<int> g_frames;
+void typeThenEnd()
+{
+    const int frame = ++g_frames;
+    if (frame == 3)
+        inject::text("abc");
+    if (frame == 10)
+        platform::dialog_EndModal(7);
+}
+void pressEnterThenEscape()
+{
+    const int frame = ++g_frames;
+    if (frame == 2)
+        inject::tap(28); // Enter: its button is disabled
+    if (frame == 6)
+        inject::tap(1); // Escape
+}
+
+TEST_F(DialogBox, TextFieldsTakeTypingAndRulesDisableButtons)
+{
+    platform::dialog_SetForceInteractive(1);
+    char account[16] = "x";
+    static bool allowed = false;
+    platform::DialogItem items[3] = {
+        {platform::DIALOG_TEXT_FIELD, "Account", nullptr, nullptr, 0, 0, 0, 0, account, sizeof account},
+        {platform::DIALOG_BUTTON, "Upload", nullptr, nullptr, 0, 0, 0, 1},
+        {platform::DIALOG_BUTTON | platform::DIALOG_SAME_LINE, "Cancel", nullptr, nullptr, 0, 0, 0, 2},
+    };
+    items[1].rule = [](void*) { return allowed; };
+    EXPECT_EQ(platform::dialog_ItemDisabled(items[1]), 1u);
+    EXPECT_EQ(platform::dialog_ItemDisabled(items[2]), 0u);
+    const platform::DialogSpec spec{"Upload", 300, 0, items, 3, 1, 2, -1, -1};
+
+    // The field has the keyboard from the start, its text selected as a
+    // focused edit field's is: typing replaces it.
+    g_frames = 0;
+    const platform::DialogFrameFn previous = platform::dialog_SetFrameHook(typeThenEnd);
+    uint32_t result = 0;
+    ASSERT_EQ(dlgbox_Run(&spec, &result), 1u);
+    EXPECT_EQ(result, 7u);
+    EXPECT_STREQ(account, "abc");
+
+    // Without a text field Enter gives the default result, but not while the
+    // default's button is disabled.
+    platform::dialog_SetFrameHook(pressEnterThenEscape);
+    platform::DialogSpec buttons = spec;
+    buttons.items = items + 1;
+    buttons.itemCount = 2;
+    g_frames = 0;
+    ASSERT_EQ(dlgbox_Run(&buttons, &result), 1u);
+    EXPECT_EQ(result, 2u);
+    allowed = true;
+    g_frames = 0;
+    ASSERT_EQ(dlgbox_Run(&buttons, &result), 1u);
+    EXPECT_EQ(result, 1u);
+    platform::dialog_SetFrameHook(previous);
+}
+
 TEST_F(DialogBox, CloseDuringADialogReachesTheGame)
 {
     platform::dialog_SetForceInteractive(1);

@@ -57,6 +57,7 @@ TEST_F(WidgetFileTool, ListsTheClassesOfAKind)
                                "DaFloatPercent\t4\tDaFloat\n"
                                "DaFloatRound\t4\tDaFloat\n"
                                "DaForceFeedback\t4\tDaObject\n"
+                               "DaHighscoreScroll\t4\tDaObject\n"
                                "DaINT\t4\tDaObject\n"
                                "DaRcCurve\t4\tDaObject\n"
                                "DaRcDeadzone\t4\tDaObject\n"

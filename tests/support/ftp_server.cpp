@@ -1,0 +1,50 @@
+#include "support/ftp_server.h"
+
+#include "support/file_wait.h"
+#include "support/run_program.h"
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Debian's interpreter, which has the distribution's pyftpdlib, whatever
+// other python3 comes first on PATH.
+const char kPython[] = "/usr/bin/python3";
+
+} // namespace
+
+FtpServer::FtpServer(const std::filesystem::path& root)
+{
+    const std::filesystem::path portFile = root.parent_path() / (root.filename().string() + ".ftp-port");
+    const std::filesystem::path errors = root.parent_path() / (root.filename().string() + ".ftp-log");
+    std::filesystem::remove(portFile);
+    m_pid = startProgram({kPython, VRAX_TEST_DATA_DIR "/shell/ftp_server.py", root.string(), portFile.string()}, "",
+                         errors.string());
+    if (m_pid < 0) {
+        m_failure = "python3 could not be started";
+        return;
+    }
+    const int pidFd = int(syscall(SYS_pidfd_open, m_pid, 0));
+    const int ready = waitForChange(
+        portFile.parent_path(), [&] { return std::filesystem::exists(portFile); }, kWaitGuardMs, pidFd);
+    if (pidFd >= 0)
+        close(pidFd);
+    if (ready != 1) {
+        m_failure = "the FTP server did not start (is python3-pyftpdlib installed? scripts/deps installs it): " +
+                    readText(errors);
+        return;
+    }
+    m_port = uint16_t(std::atoi(readText(portFile).c_str()));
+}
+
+FtpServer::~FtpServer()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitProgram(m_pid);
+    }
+}

@@ -1,0 +1,97 @@
+#include "shell/config.h"
+#include "shell/upload.h"
+#include "support/file_wait.h"
+#include "support/ftp_server.h"
+#include "support/game_folder.h"
+#include "support/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tool in a game folder whose stored settings name the loopback server.
+class UploadTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(serverRoot / "highscores");
+        fs::create_directories(serverRoot / "bugreports");
+        ASSERT_NE(server.port(), 0) << server.failure();
+        folder.dir().write("Highscores/Highscores.dta", std::string("table"));
+        folder.dir().write("VRAX2000.LOG", std::string("the log's last line\n"));
+        folder.dir().write("ftp.pw", std::string("secret\n"));
+        folder.dir().write("description.txt", std::string("Wheels fall off."));
+        setAccount("abc");
+    }
+    void setAccount(const char* account)
+    {
+        ASSERT_EQ(config_Open(), 1u);
+        config_SetString(UPLOAD_SETTING_ACCOUNT, account);
+        config_SetString(UPLOAD_SETTING_SERVER, server.address().c_str());
+        config_SetString(UPLOAD_SETTING_USER, "writer");
+        config_SetString(UPLOAD_SETTING_PASSWORD_FILE, folder.path("ftp.pw").c_str());
+        config_Close();
+    }
+    int run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), VRAX_BIN_DIR "/upload");
+        return runProgram(args, folder.path("out.txt"));
+    }
+    std::string output() const { return readText(folder.path("out.txt")); }
+
+    GameFolder folder;
+    TempDir serverFolder;
+    fs::path serverRoot = serverFolder.path();
+    FtpServer server{serverRoot};
+};
+
+TEST_F(UploadTool, HighscoresPrintEachStatusAndTheResult)
+{
+    EXPECT_EQ(run({"highscores", folder.dir().str()}), 0);
+    EXPECT_EQ(output(), "Loading highscore file\nOpen internet connection\nOpen a FTP connection to server\n"
+                        "Create remote file\nTransfering file\nInfo\nHighscores uploaded successfully\n");
+    EXPECT_EQ(readText(serverRoot / "highscores/616263"), "table");
+    EXPECT_EQ(output().find("secret"), std::string::npos);
+
+    fs::remove(folder.path("Highscores/Highscores.dta"));
+    EXPECT_EQ(run({"highscores", folder.dir().str()}), 1);
+    EXPECT_EQ(output(), "Loading highscore file\nFile transfer error\nLocal highscore file not found\n\n\n");
+}
+
+TEST_F(UploadTool, ABugReportCarriesTheTextAndWhatItIsAskedToAttach)
+{
+    EXPECT_EQ(run({"bugreport", folder.dir().str(), "--text", folder.path("description.txt"), "--no-sysinfo"}), 0);
+    EXPECT_NE(output().find("Loading tempfile\n"), std::string::npos);
+    EXPECT_NE(output().find("Bugreport sent successfully\n"), std::string::npos);
+    const std::string report = readText(serverRoot / "bugreports/616263");
+    EXPECT_NE(report.find("\1== Text ====="), std::string::npos);
+    EXPECT_NE(report.find("Wheels fall off.\n"), std::string::npos);
+    EXPECT_EQ(report.find("\1== Additional info"), std::string::npos);
+    EXPECT_NE(report.find("\1== Logfile ====="), std::string::npos);
+    EXPECT_NE(report.find("the log's last line\n"), std::string::npos);
+
+    EXPECT_EQ(run({"bugreport", folder.dir().str(), "--no-log"}), 0);
+    const std::string second = readText(serverRoot / "bugreports/616263");
+    EXPECT_NE(second.find("\1== Additional info"), std::string::npos);
+    EXPECT_EQ(second.find("\1== Logfile"), std::string::npos);
+}
+
+TEST_F(UploadTool, AnAccountTheDialogWouldNotTakeIsRefusedBeforeAnythingIsSent)
+{
+    for (const std::string& account : {std::string("ab"), std::string(121, 'a')}) {
+        setAccount(account.c_str());
+        EXPECT_EQ(run({"highscores", folder.dir().str()}), 2);
+        EXPECT_EQ(run({"bugreport", folder.dir().str()}), 2);
+        EXPECT_EQ(output(), "");
+    }
+    EXPECT_TRUE(fs::is_empty(serverRoot / "highscores"));
+    EXPECT_TRUE(fs::is_empty(serverRoot / "bugreports"));
+    EXPECT_EQ(run({"sideways", folder.dir().str()}), 2);
+}
+
+} // namespace
