@@ -1,6 +1,7 @@
 #include "frontend/registration.h"
 
 #include "frontend/info_texts.h"
+#include "frontend/ingame_page.h"
 #include "frontend/response_curve.h"
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
@@ -25,4 +26,6 @@ void fe_RegisterClasses()
     me_RegisterClass<DaRcRange>("DaRcRange", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcCurve>("DaRcCurve", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcScale>("DaRcScale", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<MePageVrax>("MePageVrax", "MeFrame", ME_KIND_WIDGET);
+    me_RegisterClass<GrListVrax>("GrListVrax", "GrText", ME_KIND_GRAPHICAL);
 }
