@@ -268,20 +268,20 @@ TEST_F(IngameTest, TheTrackPictureIsReadOnceATrackIntoOneEntry)
     ASSERT_EQ(gfx_TextureLoadPlatform(&other, "Data\\Menu\\TrackInfo2.tga"), 1);
     ASSERT_TRUE(menu_PictureAppend("TrackInfo.tga", other));
     RaceSetup.TrackId = 0;
+    LogCapture log;
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(screen->DrawPicture("TrackInfo.tga", &rect));
     EXPECT_EQ(ingamemenu_TrackInfoTrack(), 0);
     EXPECT_EQ(menu_PictureCount(), 1u);
     EXPECT_EQ(gfx_TextureCount(), textures + 1);
     // Another letter case is another picture: the base looks for the file.
-    LogCapture log;
     EXPECT_FALSE(screen->DrawPicture("trackinfo.tga", &rect));
     EXPECT_TRUE(log.contains("Can't load picture: Data\\Menu\\trackinfo.tga"));
     // A track without its picture leaves the entry without one, reported once.
     log.clear();
     RaceSetup.TrackId = 5;
     EXPECT_FALSE(screen->DrawPicture("TrackInfo.tga", &rect));
-    EXPECT_TRUE(screen->DrawPicture("TrackInfo.tga", &rect));
+    EXPECT_FALSE(screen->DrawPicture("TrackInfo.tga", &rect));
     EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\TrackInfo6.tga"), 1);
     EXPECT_EQ(menu_PictureFind("TrackInfo.tga")->picture, nullptr);
     // A new screen reads it again.
@@ -365,7 +365,7 @@ TEST_F(IngameTest, ResultsKeepToNineteenRowsAndTheirPlayer)
     std::vector<uint32_t> times(19, 500), points(19, 1);
     Standings(times, points);
     champ_Standings().count = 40;
-    champ_Standings().entry[0].active = 0; // no player row
+    champ_Standings().entry[0].kind = 1; // no player row
     hud_State().PlayerNumber = 7;
     ASSERT_TRUE(ingamemenu_Update(*screen, 0.1f));
     EXPECT_EQ(hud_State().NDrivers, 19u);
@@ -456,6 +456,7 @@ TEST_F(IngameTest, WhileARequestIsRaisedOnlyTheTimerAndTextsChange)
 TEST_F(IngameTest, AChampionshipIsSavedOncePerBuildOrSessionAction)
 {
     RaceSetup.GameType = FE_GAME_TYPE_ZID_CHAMPIONSHIP;
+    RaceSetup.GameCar = CHAMP_KIND3_CAR_BASE;
     ASSERT_EQ(championship3->New(3, FE_GAME_TYPE_ZID_CHAMPIONSHIP, 1), 1u);
     ASSERT_TRUE(champ_SetSaveName("Weekend"));
     Build();
