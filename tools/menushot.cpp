@@ -15,6 +15,7 @@
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
+#include "frontend/main_menu.h"
 #include "frontend/menu_screen.h"
 #include "frontend/registration.h"
 #include "frontend/setup_variables.h"
@@ -233,7 +234,7 @@ struct Options {
 };
 
 // A one-unit grey line inside each placed control of the shown groups.
-void outlineGroup(ShotScreen& screen, LoGroup* group, uint32_t depth)
+void outlineGroup(MenuScreen& screen, LoGroup* group, uint32_t depth)
 {
     if (!group || depth > ME_MAX_FRAME_DEPTH)
         return;
@@ -260,7 +261,7 @@ void outlineGroup(ShotScreen& screen, LoGroup* group, uint32_t depth)
     }
 }
 
-bool drawFrame(ShotScreen& screen, const Options& options)
+bool drawFrame(MenuScreen& screen, const Options& options)
 {
     if (!gd_BeginDraw())
         return false;
@@ -277,7 +278,7 @@ bool drawFrame(ShotScreen& screen, const Options& options)
 }
 
 // Runs frames for the time; false once the screen has ended.
-bool run(ShotScreen& screen, const Options& options, double seconds, float step, bool* ended)
+bool run(MenuScreen& screen, const Options& options, double seconds, float step, bool* ended)
 {
     const long frames = std::max(1L, long(seconds / double(step) + 0.5));
     for (long i = 0; i < frames && !*ended; ++i) {
@@ -289,12 +290,12 @@ bool run(ShotScreen& screen, const Options& options, double seconds, float step,
     return true;
 }
 
-MeFrame* frameNamed(ShotScreen& screen, const std::string& name)
+MeFrame* frameNamed(MenuScreen& screen, const std::string& name)
 {
     return dynamic_cast<MeFrame*>(screen.FindControl(name.c_str()).Get());
 }
 
-bool runScript(ShotScreen& screen, const Options& options, float step, bool* ended)
+bool runScript(MenuScreen& screen, const Options& options, float step, bool* ended)
 {
     std::ifstream script(options.events);
     if (!script) {
@@ -419,7 +420,16 @@ int shoot(const Options& options)
         Options local = options;
         local.events = events.string();
         Trace trace;
-        auto* screen = new ShotScreen(options.screen, folder.string());
+        // The settings' car set-up (the defaults here) as the race set-up's,
+        // edited through the variables every set-up screen registers.
+        race_SettingsFromConfig();
+        // "Main" from the package is the game's own main menu, whose race
+        // functions only trace their call here.
+        const bool mainMenu = options.screen == "Main" && folder.empty();
+        if (mainMenu && options.trace)
+            fe_SetMenuTraceFile("-");
+        MenuScreen* screen = mainMenu ? static_cast<MenuScreen*>(new MainMenu(false))
+                                      : new ShotScreen(options.screen, folder.string());
         // The control layouts as start-up loads them; one record serves
         // every device, as in the main menu.
         startControlLayouts();
@@ -443,10 +453,8 @@ int shoot(const Options& options)
         screen->AddVariableString("SampleText", sampleText, 15);
         for (const char* name : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
             screen->AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
-        // The settings' car set-up (the defaults here) as the race set-up's,
-        // edited through the variables every set-up screen registers.
-        race_SettingsFromConfig();
-        fe_AddCarSetupVariables(screen);
+        if (!mainMenu)
+            fe_AddCarSetupVariables(screen);
         screen->SetGridVisible(options.grid);
         std::string root = options.root;
         if (root.empty())
@@ -470,6 +478,7 @@ int shoot(const Options& options)
         }
         trace.PrintVariables();
         delete screen;
+        fe_SetMenuTraceFile(nullptr);
         (void)fonts;
         stopFonts();
         ginput_SetActive(nullptr);

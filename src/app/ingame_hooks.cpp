@@ -45,8 +45,7 @@ uint32_t screenDelete()
     return ended ? 1 : 0;
 }
 
-// The weekend's menu runs between races: no run phase.
-void weekendWord() { hud_State().ActivateRaceWeekend = game_RunPhase() == GAME_PHASE_NONE ? 1 : 0; }
+void weekendWord() { hud_State().ActivateRaceWeekend = game_SessionLoopRuns() ? 1 : 0; }
 
 uint32_t screenInput(float seconds)
 {
@@ -69,7 +68,7 @@ uint32_t screenRun(float seconds)
     if (!g_screen)
         return 1;
     weekendWord();
-    if (game_RunPhase() != GAME_PHASE_NONE)
+    if (!game_SessionLoopRuns())
         ingame_DisplayStep();
     return ingamemenu_Run(*g_screen, seconds) ? 1 : 0;
 }

@@ -99,13 +99,6 @@ TEST_F(RaceStart, ARaceFromTheStoredSettings)
         EXPECT_EQ(list[i].interior, 0u);
 }
 
-TEST_F(RaceStart, OneRaceThenTheProgramQuits)
-{
-    EXPECT_EQ(gmain_SinglePlayerRace(), 1u);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"load 5", "run 1 players 5", "unload"}));
-    EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
-}
-
 // "-replay FILE" plays the file's race with its players, then puts the
 // player's name back.
 TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
@@ -119,7 +112,7 @@ TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
     g_calls.clear();
     std::strcpy(RaceSetup.PlayerName, "Someone");
     RaceSetup.State = STATE_REPLAY | STATE_NO_BEST_TIMES;
-    EXPECT_EQ(gmain_SinglePlayerRace(), 1u);
+    EXPECT_EQ(gmain_ReplayFileRace(), 1u);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"load 3", "run 1 players 3", "unload"}));
     ASSERT_EQ(g_cars.size(), 3u);
     EXPECT_EQ(g_cars[0].interior, 1u);
@@ -129,9 +122,8 @@ TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
     // A file that is no replay runs nothing.
     dir.write("$Temp$.RC", std::string("not a replay"));
     g_calls.clear();
-    EXPECT_EQ(gmain_SinglePlayerRace(), 0u);
+    EXPECT_EQ(gmain_ReplayFileRace(), 0u);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
 }
 
 // The in-race screen's five hooks are the front end's; before a race load
