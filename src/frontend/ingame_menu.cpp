@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/path.h"
+#include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
 #include "frontend/race_series.h"
 #include "frontend/setup_variables.h"
@@ -22,7 +23,6 @@
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,36 +49,6 @@ const char kTrackInfo[] = "TrackInfo.tga";
 const char kNoScore[] = "--:--:--";
 
 int32_t g_trackInfoTrack = -1;
-
-// The texts every race screen shows pre-rendered: ids 1..158 in fonts 2 and
-// 1, the digital fonts' glyphs in 5 and 4, the digits in 3; then the end.
-const uint16_t* prerenderTable()
-{
-    static const auto table = [] {
-        std::array<uint16_t, 2 * (158 + 158 + 14 + 15 + 10) + 1> t{};
-        uint32_t n = 0;
-        auto add = [&](uint16_t id, uint16_t font) {
-            t[n++] = id;
-            t[n++] = font;
-        };
-        for (uint16_t font : {2, 1})
-            for (uint16_t id = 1; id <= 158; ++id)
-                add(id, font);
-        for (uint16_t id = 1; id <= 12; ++id)
-            add(id, 5);
-        add(20, 5);
-        add(19, 5);
-        for (uint16_t id = 1; id <= 10; ++id)
-            add(id, 4);
-        for (uint16_t id : {38, 27, 11, 12, 20})
-            add(id, 4);
-        for (uint16_t id = 1; id <= 10; ++id)
-            add(id, 3);
-        t[n] = FONT_STRINGS;
-        return t;
-    }();
-    return table.data();
-}
 
 // A list of the block's text pointers, or one pointer (the buttons' labels):
 // read each time it is shown, so the text follows the pointer; a null
@@ -496,11 +466,11 @@ bool ingamemenu_Build(IngameMenu& m)
     input_KeyEventsClear();
     if (!gfx_PrimitivesReset())
         return false;
-    if (!menu_TextsPrerender(prerenderTable()))
+    if (!menu_TextsPrerender(menu_TextPrerenderTable()))
         return false;
     if (!gfx_TextureLoadPlatform(&m.rpmTexture, kRpmTexture)) {
         m.rpmTexture = nullptr;
-        menu_TextsRelease(prerenderTable());
+        menu_TextsRelease(menu_TextPrerenderTable());
         return false;
     }
     hud_Init();
@@ -567,7 +537,7 @@ bool ingamemenu_Exit(IngameMenu& m)
     g_trackInfoTrack = -1;
     if (m.rpmTexture)
         gfx_TextureFreePlatform(&m.rpmTexture);
-    if (!menu_TextsRelease(prerenderTable()))
+    if (!menu_TextsRelease(menu_TextPrerenderTable()))
         return false;
     return gfx_PrimitivesReset() != 0;
 }

@@ -5,6 +5,9 @@
 #include "app/main_function.h"
 #include "app/program_entry.h"
 #include "foundation/byte_io.h"
+#include "frontend/ingame_sample.h"
+#include "frontend/main_menu_sample.h"
+#include "race/championship.h"
 #include "race/race_loop.h"
 #include "race/replay.h"
 #include "shell/config.h"
@@ -291,19 +294,21 @@ TEST_F(RecordedRace, ARecordedLapRacesAndReplaysStepForStep)
 
 // The program starts into the main menu. A script puts the pointer on the
 // time-attack button and presses Enter: the menu gives up its resources and
-// the race runs inside the call; later Escape holds the race and Enter leaves
-// it, the menu takes its resources back, and Alt+F4 ends the menu and the
-// program. "-replay" of the saved race steps as the race did, then the main
-// menu opens.
+// the race runs inside the call with the in-race screen; later Escape holds
+// the race and its pause menu's "RetireRace" leaves it, the menu takes its
+// resources back, and Alt+F4 ends the menu and the program. "-replay" of the
+// saved race steps as the race did, then the main menu opens.
 TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
 {
     constexpr uint32_t kCountdown = 960;
     const fs::path trace = m_game / "trace.txt", live = m_game / "live.txt", replayed = m_game / "replayed.txt";
+    const IngameSampleButton* retire = fe_SampleIngameButton("RetireRace");
+    ASSERT_NE(retire, nullptr);
     m_game.write("menu.rec", timeAttackScript()
                                  .idle(kCountdown + 300)
                                  .press(SCRIPT_KEY_ESCAPE)
                                  .idle(3)
-                                 .press(SCRIPT_KEY_ENTER)
+                                 .pressAt(retire->x, retire->y)
                                  .idle(10)
                                  .quit()
                                  .bytes());
@@ -315,7 +320,8 @@ TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "menu.rec"}));
         ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
     }
-    EXPECT_EQ(readText(trace), "enter Main\ncall TimeAttack\nleave Main\nenter Main\nreturn TimeAttack 1\nquit\n");
+    EXPECT_EQ(readText(trace), "enter Main\ncall TimeAttack\nleave Main\nenter Ingame\ncall RetireRace\nreturn RetireRace 1\n"
+                               "leave Ingame\nenter Main\nreturn TimeAttack 1\nquit\n");
     const std::vector<std::string> steps = stepLines(live, 'L');
     EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const std::string& l) { return l[1] == 'c'; }), kCountdown);
     ASSERT_GT(steps.size(), size_t(kCountdown + 100)) << "race steps after the countdown";
@@ -330,8 +336,85 @@ TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
         EXPECT_TRUE(game.signal(SIGTERM));
         ASSERT_EQ(game.wait(kEndTimeoutMs), 0);
     }
-    EXPECT_EQ(readText(trace), "enter Main\nquit\n");
+    EXPECT_EQ(readText(trace), "enter Ingame\nleave Ingame\nenter Main\nquit\n");
     EXPECT_TRUE(sameSteps(steps, stepLines(replayed, 'R'), steps.size()));
+}
+
+// The pointer onto a main-menu function's button and Enter.
+InputScript& pressFunction(InputScript& script, uint32_t function)
+{
+    float x = 0.0f, y = 0.0f;
+    EXPECT_TRUE(fe_SampleMainButtonCentre(function, &x, &y));
+    return script.pressAt(x, y);
+}
+InputScript& pressIngame(InputScript& script, const char* name)
+{
+    const IngameSampleButton* button = fe_SampleIngameButton(name);
+    EXPECT_NE(button, nullptr) << name;
+    return button ? script.pressAt(button->x, button->y) : script;
+}
+
+// A single race weekend from the main menu: its menu runs the test run,
+// Escape holds it and "ContinueRace" goes on, Escape again and "RetireRace"
+// leave it, "Proceed" ends the weekend, and Alt+F4 the main menu.
+TEST_F(GameRun, ARaceWeekendIsLeftThroughItsMenus)
+{
+    const fs::path trace = m_game / "trace.txt", live = m_game / "live.txt";
+    InputScript script;
+    script.idle(5);
+    pressFunction(script, 1).idle(20);
+    pressIngame(script, "TestRun").idle(400).press(SCRIPT_KEY_ESCAPE).idle(3);
+    pressIngame(script, "ContinueRace").idle(200).press(SCRIPT_KEY_ESCAPE).idle(3);
+    pressIngame(script, "RetireRace").idle(60);
+    pressIngame(script, "Proceed").idle(20).quit();
+    m_game.write("weekend.rec", script.bytes());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "weekend.rec"}));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    const std::string text = readText(trace);
+    size_t at = 0;
+    for (const char* line : {"call VraxSingleRace\n", "enter Ingame\n", "call TestRun\n", "call ContinueRace\n",
+                             "call RetireRace\n", "call Proceed\n", "leave Ingame\n", "enter Main\n",
+                             "return VraxSingleRace 1\n", "quit\n"}) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << text;
+        at = found + std::strlen(line);
+    }
+    EXPECT_FALSE(stepLines(live, 'L').empty()) << "the test run's steps";
+}
+
+// The championship's weekend menu saves the championship at once, and the
+// save reads back: kind 1, the first weekend, its entries.
+TEST_F(GameRun, AChampionshipsWeekendMenuSavesItAtOnce)
+{
+    const fs::path trace = m_game / "trace.txt";
+    InputScript script;
+    script.idle(5);
+    pressFunction(script, 3).idle(30).quit();
+    m_game.write("champ.rec", script.bytes());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "champ.rec"}));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    ASSERT_NE(readText(trace).find("call VraxChampionship\nleave Main\nenter Ingame\n"), std::string::npos)
+        << readText(trace) << readText(log());
+    std::vector<fs::path> saves;
+    for (const auto& entry : fs::directory_iterator(m_game / "SavedGames"))
+        if (entry.path().extension() == ".sav")
+            saves.push_back(entry.path());
+    ASSERT_EQ(saves.size(), 1u);
+    const std::string bytes = readText(saves[0]);
+    ASSERT_FALSE(bytes.empty());
+    Championship4 read;
+    ASSERT_EQ(champ_LoadImage(&read, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 1u);
+    EXPECT_EQ(uint8_t(bytes[0]), uint8_t(CHAMP_KIND_4));
+    EXPECT_EQ(read.currentWeekend, 0u);
+    EXPECT_EQ(read.gameType, 7u);
+    EXPECT_GT(read.entryCount, 1u);
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
