@@ -25,7 +25,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 
 namespace {
@@ -394,14 +393,17 @@ IngameMenu::~IngameMenu()
 
 OutStream* IngameMenu::OpenWrite(const char* name)
 {
+    if (!IsPlainFileName(name))
+        return nullptr;
     char path[256];
-    std::snprintf(path, sizeof path, kFolder, name ? name : "");
+    std::snprintf(path, sizeof path, kFolder, name);
     if (!Path(path).IsWritable())
         return nullptr;
-    const std::string real = files::resolve(path);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(real).parent_path(), ignored);
-    auto* stream = new MeAtomicFile(real.c_str());
+    // The screen's folder is made when the package alone held its files.
+    for (const char* folder : {"Data", "Data\\Menu", "Data\\Menu\\Data", "Data\\Menu\\Data\\Ingame"})
+        if (!files::isDirectory(folder))
+            files::createDirectory(folder);
+    auto* stream = new MeAtomicFile(files::resolve(path).c_str());
     if (!stream->IsOpen()) {
         delete stream;
         return nullptr;
@@ -411,8 +413,10 @@ OutStream* IngameMenu::OpenWrite(const char* name)
 
 InStream* IngameMenu::OpenRead(const char* name)
 {
+    if (!IsPlainFileName(name))
+        return nullptr;
     char path[256];
-    std::snprintf(path, sizeof path, kFolder, name ? name : "");
+    std::snprintf(path, sizeof path, kFolder, name);
     auto* reader = new MenuFileReader(path);
     if (!reader->IsOpen()) {
         delete reader;

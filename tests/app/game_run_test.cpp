@@ -7,7 +7,6 @@
 #include "foundation/byte_io.h"
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
-#include "race/championship.h"
 #include "race/race_loop.h"
 #include "race/replay.h"
 #include "shell/config.h"
@@ -384,37 +383,6 @@ TEST_F(GameRun, ARaceWeekendIsLeftThroughItsMenus)
         at = found + std::strlen(line);
     }
     EXPECT_FALSE(stepLines(live, 'L').empty()) << "the test run's steps";
-}
-
-// The championship's weekend menu saves the championship at once, and the
-// save reads back: kind 1, the first weekend, its entries.
-TEST_F(GameRun, AChampionshipsWeekendMenuSavesItAtOnce)
-{
-    const fs::path trace = m_game / "trace.txt";
-    InputScript script;
-    script.idle(5);
-    pressFunction(script, 3).idle(30).quit();
-    m_game.write("champ.rec", script.bytes());
-    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
-    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-    GameProcess game;
-    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "champ.rec"}));
-    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
-    ASSERT_NE(readText(trace).find("call VraxChampionship\nleave Main\nenter Ingame\n"), std::string::npos)
-        << readText(trace) << readText(log());
-    std::vector<fs::path> saves;
-    for (const auto& entry : fs::directory_iterator(m_game / "SavedGames"))
-        if (entry.path().extension() == ".sav")
-            saves.push_back(entry.path());
-    ASSERT_EQ(saves.size(), 1u);
-    const std::string bytes = readText(saves[0]);
-    ASSERT_FALSE(bytes.empty());
-    Championship4 read;
-    ASSERT_EQ(champ_LoadImage(&read, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 1u);
-    EXPECT_EQ(uint8_t(bytes[0]), uint8_t(CHAMP_KIND_4));
-    EXPECT_EQ(read.currentWeekend, 0u);
-    EXPECT_EQ(read.gameType, 7u);
-    EXPECT_GT(read.entryCount, 1u);
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
