@@ -101,7 +101,7 @@ struct GameClass {
 const GameClass kGraphicals[] = {
     {"GrTrackInfo", "GrTextAbstract", ME_KIND_GRAPHICAL}, {"GrCarInfo1", "GrTextAbstract", ME_KIND_GRAPHICAL},
     {"GrCarInfo2", "GrTextAbstract", ME_KIND_GRAPHICAL},  {"GrTeamInfo", "GrTextAbstract", ME_KIND_GRAPHICAL},
-    {"GrResponseCurve", "GrObject", ME_KIND_GRAPHICAL},
+    {"GrResponseCurve", "GrObject", ME_KIND_GRAPHICAL},   {"GrListVrax", "GrText", ME_KIND_GRAPHICAL},
 };
 const char* const kVariables[] = {"DaCamber",     "DaBreakBalance", "DaToeFront", "DaToeRear", "DaForceFeedback",
                                   "DaRcDeadzone", "DaRcRange",      "DaRcCurve",  "DaRcScale"};
