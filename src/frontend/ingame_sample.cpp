@@ -47,8 +47,6 @@ const Placed kButtons[] = {
     {"SetGraphicsDefault", 20, 440},  {"SetSoundDefault", 20, 440},  {"SetCarSetupDefault", 20, 440},
 };
 
-IngameSampleButton g_centre;
-
 const Placed* placed(const char* name)
 {
     for (const Placed& p : kButtons)
@@ -327,13 +325,14 @@ void buildScreen(MeSystem* system)
 
 } // namespace
 
-const IngameSampleButton* fe_SampleIngameButton(const char* name)
+bool fe_SampleIngameButton(const char* name, float* x, float* y)
 {
     const Placed* at = name ? placed(name) : nullptr;
-    if (!at)
-        return nullptr;
-    g_centre = {at->name, at->x + kButtonWidth / 2.0f, at->y + kButtonHeight / 2.0f};
-    return &g_centre;
+    if (!at || !x || !y)
+        return false;
+    *x = at->x + kButtonWidth / 2.0f;
+    *y = at->y + kButtonHeight / 2.0f;
+    return true;
 }
 
 std::vector<PackageMember> fe_SampleIngameMembers()

@@ -5,14 +5,9 @@
 
 #include <vector>
 
-// Where the sample's buttons lie (logical units, their centres): a
-// recording presses them there.
-struct IngameSampleButton {
-    const char* name;
-    float x, y;
-};
-// "ContinueRace" .. "SetCarSetupDefault": the thirteen, then the pause
-// menu's page buttons ("GraphicsPage", "SoundPage", "SetupPage").
-const IngameSampleButton* fe_SampleIngameButton(const char* name);
+// Where the sample puts a button (the thirteen functions' and the pause
+// menu's "GraphicsPage", "SoundPage", "SetupPage"): its centre in logical
+// units, for recordings to press. False for no such button.
+bool fe_SampleIngameButton(const char* name, float* x, float* y);
 
 std::vector<PackageMember> fe_SampleIngameMembers();

@@ -302,13 +302,13 @@ TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
 {
     constexpr uint32_t kCountdown = 960;
     const fs::path trace = m_game / "trace.txt", live = m_game / "live.txt", replayed = m_game / "replayed.txt";
-    const IngameSampleButton* retire = fe_SampleIngameButton("RetireRace");
-    ASSERT_NE(retire, nullptr);
+    float retireX = 0.0f, retireY = 0.0f;
+    ASSERT_TRUE(fe_SampleIngameButton("RetireRace", &retireX, &retireY));
     m_game.write("menu.rec", timeAttackScript()
                                  .idle(kCountdown + 300)
                                  .press(SCRIPT_KEY_ESCAPE)
                                  .idle(3)
-                                 .pressAt(retire->x, retire->y)
+                                 .pressAt(retireX, retireY)
                                  .idle(10)
                                  .quit()
                                  .bytes());
@@ -349,9 +349,9 @@ InputScript& pressFunction(InputScript& script, uint32_t function)
 }
 InputScript& pressIngame(InputScript& script, const char* name)
 {
-    const IngameSampleButton* button = fe_SampleIngameButton(name);
-    EXPECT_NE(button, nullptr) << name;
-    return button ? script.pressAt(button->x, button->y) : script;
+    float x = 0.0f, y = 0.0f;
+    EXPECT_TRUE(fe_SampleIngameButton(name, &x, &y)) << name;
+    return script.pressAt(x, y);
 }
 
 // A single race weekend from the main menu: its menu runs the test run,

@@ -552,15 +552,17 @@ TEST_F(IngameTest, TheDefaultsAreTheMainMenus)
 TEST_F(IngameTest, HiddenPagesTakeNoPointer)
 {
     Build();
-    const IngameSampleButton* retire = fe_SampleIngameButton("RetireRace");
-    ASSERT_NE(retire, nullptr);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(fe_SampleIngameButton("RetireRace", &x, &y));
+    EXPECT_FALSE(fe_SampleIngameButton("NoSuch", &x, &y));
+    ASSERT_TRUE(fe_SampleIngameButton("RetireRace", &x, &y));
     game_MenuWords().menuShown = 0;
-    screen->MovePointer(retire->x, retire->y);
+    screen->MovePointer(x, y);
     screen->PointerPress(1);
     screen->PointerRelease();
     EXPECT_EQ(game_MenuWords().leave, 0u);
     game_MenuWords().menuShown = 1;
-    screen->MovePointer(retire->x + 1, retire->y);
+    screen->MovePointer(x + 1, y);
     ASSERT_TRUE(ingamemenu_Run(*screen, 0.01f));
     screen->PointerPress(1);
     screen->PointerRelease();
