@@ -715,6 +715,18 @@ void MenuScreen::stepPointerButton(float seconds)
         PointerRelease();
         flag = 0;
     }
+    // The second button opens edit menus; only a designer's "-edit" run has
+    // them, so players never reach a save or a variable editor.
+    uint32_t& edit = m_inputState[MENU_HELD_EDIT];
+    if (IsEditing() && hdl_GetFlag0(GAME_MOUSE_RIGHT)) {
+        if (!edit) {
+            Press3();
+            edit = 1;
+        }
+    } else if (edit) {
+        Release3();
+        edit = 0;
+    }
 }
 
 void MenuScreen::stepRaceKeys()

@@ -38,6 +38,7 @@ enum : uint32_t {
     MENU_HELD_26 = 4,
     MENU_HELD_27 = 5,
     MENU_HELD_29 = 6,
+    MENU_HELD_EDIT = 7, // the second pointer button, while editing
 };
 
 // The five fonts every screen names, in the order of the font handles.

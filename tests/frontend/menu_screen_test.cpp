@@ -56,6 +56,8 @@ public:
         notes.push_back("release");
         return true;
     }
+    void OnMenuPress(LoEntry*, MePoint, uint32_t) override { notes.push_back("menu press"); }
+    void OnMenuRelease(LoEntry*, MePoint) override { notes.push_back("menu release"); }
     bool OnPressOther(uint16_t code, LoEntry*, MePoint, uint32_t) override
     {
         notes.push_back("key " + std::to_string(code));
@@ -155,6 +157,27 @@ TEST_F(InputStepTest, AHeldButtonRepeatsAfterFourTenthsWithARisingCount)
     Frame();
     EXPECT_EQ(probe->notes,
               (std::vector<std::string>{"press 1", "press 4", "press 5", "release", "key 4", "up 4"}));
+}
+
+// The second button is code 3, which opens edit menus: only while editing,
+// so a player's right click reaches nothing.
+TEST_F(InputStepTest, TheSecondButtonIsCodeThreeOnlyWhileEditing)
+{
+    TestTable table({}, false, true);
+    for (bool editing : {false, true}) {
+        probe->notes.clear();
+        screen->SetEditing(editing);
+        table.press(TestTable::MOUSE_BUTTON1);
+        table.read();
+        Frame();
+        Frame();
+        table.release(TestTable::MOUSE_BUTTON1);
+        table.read();
+        Frame();
+        const std::vector<std::string> expected =
+            editing ? std::vector<std::string>{"menu press", "menu release"} : std::vector<std::string>{};
+        EXPECT_EQ(probe->notes, expected) << editing;
+    }
 }
 
 TEST_F(InputStepTest, AQuitRequestEndsTheStepBeforeThePointer)

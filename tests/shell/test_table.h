@@ -15,9 +15,10 @@ public:
     static constexpr uint32_t WHEEL_Y = 0x20000001;
     static constexpr uint32_t WHEEL_BUTTON0 = 0x20000080;
     static constexpr uint32_t MOUSE_BUTTON0 = 0x10000080;
+    static constexpr uint32_t MOUSE_BUTTON1 = 0x10000081;
     static constexpr uint32_t WHEEL_PLATFORM_ID = 7;
 
-    explicit TestTable(std::vector<uint32_t> keys, bool wheelForceFeedback = false)
+    explicit TestTable(std::vector<uint32_t> keys, bool wheelForceFeedback = false, bool secondMouseButton = false)
     {
         for (InputDevice& d : m_devices) {
             d = InputDevice{};
@@ -29,7 +30,9 @@ public:
             m_keys.push_back(control(key, CONTROL_PUSH_BUTTON, "Key", key));
         fill(m_devices[0], u"Keyboard", m_keys, 0, uint32_t(m_keys.size()));
         m_mouse.push_back(control(MOUSE_BUTTON0, CONTROL_PUSH_BUTTON, "Button", 0));
-        fill(m_devices[1], u"Mouse", m_mouse, 0, 1);
+        if (secondMouseButton)
+            m_mouse.push_back(control(MOUSE_BUTTON1, CONTROL_PUSH_BUTTON, "Button", 1));
+        fill(m_devices[1], u"Mouse", m_mouse, 0, uint32_t(m_mouse.size()));
         const uint8_t ff = wheelForceFeedback ? CONTROL_FORCE_FEEDBACK : 0;
         for (uint32_t axis : {WHEEL_X, WHEEL_Y}) {
             m_wheel.push_back(control(axis, CONTROL_ABSOLUTE_AXIS, "Axis", axis & 0xFF, ff));
