@@ -382,6 +382,8 @@ TEST_F(MenuShot, TheInRaceScreenShowsItsHudAndItsPauseMenu)
     EXPECT_GT(litIn(paused, 230, 150, 410, 232), 20) << "continue, restart, retire";
     for (const char* line : {"enter Ingame", "call SetGraphicsDefault", "return SetGraphicsDefault 1", "var HUD = 1"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
 // The editor's dialogs on the Controls screen: the grid typed into its two
 // prompts, shown, and the variables dialog opened and closed, each dialog
 // traced; the named targets that are not there end the run.
