@@ -12,7 +12,9 @@
 // a widget would. With --trace each
 // function call is a line "call NAME", each edit-menu command "menu PATH",
 // each dialog `dialog open CLASS "TITLE" "TEXT"` and `dialog close CLASS`,
-// and the variables end the trace as "var NAME = TEXT". Editing is on: the
+// and the variables end the trace as "var NAME = TEXT". "Main" and
+// "Ingame" from the package are the game's own main menu and in-race screen
+// (built for the first track, without a race). Editing is on: the
 // secondary button opens edit menus and the editor's dialogs.
 //
 // Script targets: "move X Y" or "move TARGET", TARGET one of "control NAME"
@@ -29,6 +31,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "frontend/main_menu.h"
+#include "frontend/ingame_menu.h"
 #include "frontend/menu_screen.h"
 #include "frontend/registration.h"
 #include "frontend/setup_variables.h"
@@ -622,8 +625,17 @@ int shoot(const Options& options)
         const bool mainMenu = options.screen == "Main" && folder.empty();
         if (mainMenu && options.trace)
             fe_SetMenuTraceFile("-");
-        MenuScreen* screen = mainMenu ? static_cast<MenuScreen*>(new MainMenu(false))
+        // "Ingame" from the package is the game's in-race screen, built for
+        // the first track without a race.
+        const bool ingame = options.screen == "Ingame" && folder.empty();
+        if (ingame && options.trace)
+            fe_SetMenuTraceFile("-");
+        IngameMenu* ingameMenu = ingame ? new IngameMenu() : nullptr;
+        MenuScreen* screen = mainMenu  ? static_cast<MenuScreen*>(new MainMenu(false))
+                             : ingame ? static_cast<MenuScreen*>(ingameMenu)
                                       : new ShotScreen(options.screen, folder.string());
+        RaceSetup.TrackId = ingame ? 0 : RaceSetup.TrackId;
+        const bool built = !ingame || ingamemenu_Build(*ingameMenu);
         // The control layouts as start-up loads them; one record serves
         // every device, as in the main menu.
         startControlLayouts();
@@ -648,7 +660,7 @@ int shoot(const Options& options)
         screen->AddVariableString("SampleText", sampleText, 15);
         for (const char* name : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
             screen->AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
-        if (!mainMenu)
+        if (!mainMenu && !ingame)
             fe_AddCarSetupVariables(screen);
         screen->SetGridVisible(options.grid);
         std::string root = options.root;
@@ -658,7 +670,9 @@ int shoot(const Options& options)
                                                 : options.screen + "Frame";
         const uint64_t nanoseconds = platform::clock_ParseFixedFrameMs(std::getenv("VRAX2_FIXED_FRAME_MS"));
         const float step = nanoseconds ? float(double(nanoseconds) / 1e9) : 0.01f;
-        if (!screen->FindControl(root.c_str())) {
+        if (!built) {
+            fail("the in-race screen was not built");
+        } else if (!screen->FindControl(root.c_str())) {
             fail("the root control did not load");
         } else {
             bool ended = false;
@@ -673,6 +687,8 @@ int shoot(const Options& options)
                 result = 0;
         }
         trace.PrintVariables();
+        if (ingameMenu && built)
+            ingamemenu_Exit(*ingameMenu);
         delete screen;
         me_SetDialogTrace(nullptr);
         fe_SetMenuTraceFile(nullptr);

@@ -3,6 +3,7 @@
 #include "ai/driver_setup.h"
 #include "ai/racing_line.h"
 #include "ai/track_data.h"
+#include "app/ingame_hooks.h"
 #include "app/key_driver.h"
 #include "app/main_function.h"
 #include "app/sound_capture.h"
@@ -65,44 +66,7 @@ char* loadTrackFile(const char* folder, const char* file, const char* missing, u
 
 enum : uint32_t {
     GAME_TYPE_MULTIPLAYER = 9,
-    ACTION_PAUSE = 23, // Escape
-    ACTION_QUIT = 31,  // Alt+F4
-    ACTION_QUIT_LEVEL = 0x20000000,
-    SESSION_PROCEED = 4, // the weekend's fifth session word: go on to its end
 };
-
-bool quitAsked(const PlayerControl& record) { return record.values[ACTION_QUIT] > ACTION_QUIT_LEVEL; }
-
-// The race keys of the in-race menu's input step, without its screen: a
-// quit (Alt+F4) of any human player or of the active record sets the quit
-// bit and fails the step, which leaves the race; Escape shows and hides the
-// menu, which holds the race while shown, and Enter leaves the held race.
-// In a weekend's session menu Escape goes on to the weekend's end. So every
-// race returns to the main menu until the in-race screen does this.
-uint32_t raceMenuInput(float)
-{
-    RaceSetupBlock& r = RaceSetup;
-    bool quit = false;
-    if (const PlayerControl* active = ginput_GetActive())
-        quit = quitAsked(*active);
-    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-        quit = quit || (r.Cars[i].playerType == PHY_PLAYER_HUMAN && quitAsked(r.Cars[i].input.control));
-    if (quit)
-        r.State |= STATE_QUIT;
-    if (r.State & STATE_QUIT)
-        return 0;
-    RaceMenuWords& words = game_MenuWords();
-    if (game_SessionLoopRuns()) {
-        if (ginput_ActionPressed(ACTION_PAUSE, nullptr))
-            words.session[SESSION_PROCEED] = 1;
-        return 1;
-    }
-    if (words.menuShown && ginput_ActionPressed(ACTION_ENTER, nullptr))
-        words.leave = 1;
-    if (ginput_ActionPressed(ACTION_PAUSE, nullptr) && !r.TextEntry)
-        words.menuShown ^= 1;
-    return 1;
-}
 
 uint32_t addCars()
 {
@@ -211,10 +175,9 @@ void main_RaceHooksInstall()
     sound.musicTarget = audio_SetMusicVolume;
     race_SetSoundHooks(&sound);
 
-    // The in-race menu screen is the front end's; until it is built, its
-    // input step alone holds and leaves the race.
+    // The in-race screen is the front end's: made at each race load.
     RaceFrontEndHooks frontEnd;
-    frontEnd.menuInput = raceMenuInput;
+    ingame_FillFrontEndHooks(&frontEnd);
     race_SetFrontEndHooks(&frontEnd);
 
     // A network race waits for the game server and exchanges car states.

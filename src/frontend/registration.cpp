@@ -3,6 +3,7 @@
 #include "frontend/highscore_client.h"
 #include "frontend/highscore_table.h"
 #include "frontend/info_texts.h"
+#include "frontend/ingame_page.h"
 #include "frontend/response_curve.h"
 #include "frontend/bar_vrax.h"
 #include "frontend/graphical_list.h"
@@ -39,4 +40,6 @@ void fe_RegisterClasses()
     me_RegisterClass<MeHighscore>("MeHighscore", "LoControl", ME_KIND_WIDGET);
     me_RegisterClass<DaHighscoreScroll>("DaHighscoreScroll", "DaObject", ME_KIND_DATA);
     me_RegisterClass<AcUploadHighscores>("AcUploadHighscores", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<MePageVrax>("MePageVrax", "MeFrame", ME_KIND_WIDGET);
+    me_RegisterClass<GrListVrax>("GrListVrax", "GrText", ME_KIND_GRAPHICAL);
 }

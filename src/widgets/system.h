@@ -184,6 +184,7 @@ public:
     // Input.
     void MovePointer(float x, float y);
     void SetPointerVisible(bool visible) { m_pointerVisible = visible ? 1 : 0; }
+    bool IsPointerVisible() const { return m_pointerVisible != 0; }
     void PointerPress(uint32_t button);
     void PointerRelease();
     // The keys: 4 to 7 the directions (moving the hover when the hovered

@@ -5,6 +5,8 @@
 #include "app/main_function.h"
 #include "app/program_entry.h"
 #include "foundation/byte_io.h"
+#include "frontend/ingame_sample.h"
+#include "frontend/main_menu_sample.h"
 #include "race/race_loop.h"
 #include "race/replay.h"
 #include "shell/config.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <csignal>
@@ -291,19 +294,21 @@ TEST_F(RecordedRace, ARecordedLapRacesAndReplaysStepForStep)
 
 // The program starts into the main menu. A script puts the pointer on the
 // time-attack button and presses Enter: the menu gives up its resources and
-// the race runs inside the call; later Escape holds the race and Enter leaves
-// it, the menu takes its resources back, and Alt+F4 ends the menu and the
-// program. "-replay" of the saved race steps as the race did, then the main
-// menu opens.
+// the race runs inside the call with the in-race screen; later Escape holds
+// the race and its pause menu's "RetireRace" leaves it, the menu takes its
+// resources back, and Alt+F4 ends the menu and the program. "-replay" of the
+// saved race steps as the race did, then the main menu opens.
 TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
 {
     constexpr uint32_t kCountdown = 960;
     const fs::path trace = m_game / "trace.txt", live = m_game / "live.txt", replayed = m_game / "replayed.txt";
+    float retireX = 0.0f, retireY = 0.0f;
+    ASSERT_TRUE(fe_SampleIngameButton("RetireRace", &retireX, &retireY));
     m_game.write("menu.rec", timeAttackScript()
                                  .idle(kCountdown + 300)
                                  .press(SCRIPT_KEY_ESCAPE)
                                  .idle(3)
-                                 .press(SCRIPT_KEY_ENTER)
+                                 .pressAt(retireX, retireY)
                                  .idle(10)
                                  .quit()
                                  .bytes());
@@ -315,7 +320,8 @@ TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "menu.rec"}));
         ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
     }
-    EXPECT_EQ(readText(trace), "enter Main\ncall TimeAttack\nleave Main\nenter Main\nreturn TimeAttack 1\nquit\n");
+    EXPECT_EQ(readText(trace), "enter Main\ncall TimeAttack\nleave Main\nenter Ingame\ncall RetireRace\nreturn RetireRace 1\n"
+                               "leave Ingame\nenter Main\nreturn TimeAttack 1\nquit\n");
     const std::vector<std::string> steps = stepLines(live, 'L');
     EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const std::string& l) { return l[1] == 'c'; }), kCountdown);
     ASSERT_GT(steps.size(), size_t(kCountdown + 100)) << "race steps after the countdown";
@@ -330,8 +336,54 @@ TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
         EXPECT_TRUE(game.signal(SIGTERM));
         ASSERT_EQ(game.wait(kEndTimeoutMs), 0);
     }
-    EXPECT_EQ(readText(trace), "enter Main\nquit\n");
+    EXPECT_EQ(readText(trace), "enter Ingame\nleave Ingame\nenter Main\nquit\n");
     EXPECT_TRUE(sameSteps(steps, stepLines(replayed, 'R'), steps.size()));
+}
+
+// The pointer onto a main-menu function's button and Enter.
+InputScript& pressFunction(InputScript& script, uint32_t function)
+{
+    float x = 0.0f, y = 0.0f;
+    EXPECT_TRUE(fe_SampleMainButtonCentre(function, &x, &y));
+    return script.pressAt(x, y);
+}
+InputScript& pressIngame(InputScript& script, const char* name)
+{
+    float x = 0.0f, y = 0.0f;
+    EXPECT_TRUE(fe_SampleIngameButton(name, &x, &y)) << name;
+    return script.pressAt(x, y);
+}
+
+// A single race weekend from the main menu: its menu runs the test run,
+// Escape holds it and "ContinueRace" goes on, Escape again and "RetireRace"
+// leave it, "Proceed" ends the weekend, and Alt+F4 the main menu.
+TEST_F(GameRun, ARaceWeekendIsLeftThroughItsMenus)
+{
+    const fs::path trace = m_game / "trace.txt", live = m_game / "live.txt";
+    InputScript script;
+    script.idle(5);
+    pressFunction(script, 1).idle(20);
+    pressIngame(script, "TestRun").idle(400).press(SCRIPT_KEY_ESCAPE).idle(3);
+    pressIngame(script, "ContinueRace").idle(200).press(SCRIPT_KEY_ESCAPE).idle(3);
+    pressIngame(script, "RetireRace").idle(60);
+    pressIngame(script, "Proceed").idle(20).quit();
+    m_game.write("weekend.rec", script.bytes());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "weekend.rec"}));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    const std::string text = readText(trace);
+    size_t at = 0;
+    for (const char* line : {"call VraxSingleRace\n", "enter Ingame\n", "call TestRun\n", "call ContinueRace\n",
+                             "call RetireRace\n", "call Proceed\n", "leave Ingame\n", "enter Main\n",
+                             "return VraxSingleRace 1\n", "quit\n"}) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << text;
+        at = found + std::strlen(line);
+    }
+    EXPECT_FALSE(stepLines(live, 'L').empty()) << "the test run's steps";
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)

@@ -126,55 +126,17 @@ TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
     EXPECT_TRUE(g_calls.empty());
 }
 
-// Without the in-race menu's screen its input step keeps the race keys:
-// Escape shows and hides the menu (which holds the race) unless a chat line
-// is typed, Enter leaves the held race, and Alt+F4 of a human player asks
-// to quit, failing the step.
-TEST_F(RaceStart, TheRaceKeysWithoutTheMenusScreen)
+// The in-race screen's five hooks are the front end's; before a race load
+// made the screen they change nothing.
+TEST_F(RaceStart, TheInRaceScreensHooksWaitForTheirScreen)
 {
     main_RaceHooksInstall();
-    const auto menuInput = race_FrontEndHooks().menuInput;
-    ASSERT_NE(menuInput, nullptr);
-    RaceSetup.NumPlayers = 2;
-    PHY_CAR& human = RaceSetup.Cars[0];
-    human.playerType = PHY_PLAYER_HUMAN;
-    RaceSetup.Cars[1].playerType = PHY_PLAYER_COMPUTER;
-    RaceMenuWords& menu = game_MenuWords();
-    menu = RaceMenuWords{};
-    EXPECT_EQ(menuInput(0.01f), 1u);
-    EXPECT_EQ(menu.menuShown, 0u);
-    human.input.control.wentDown = 1u << 23;
-    EXPECT_EQ(menuInput(0.01f), 1u);
-    EXPECT_EQ(menu.menuShown, 1u);
-    EXPECT_EQ(menuInput(0.01f), 1u);
-    EXPECT_EQ(menu.menuShown, 0u);
-    RaceSetup.TextEntry = 1;
-    EXPECT_EQ(menuInput(0.01f), 1u);
-    EXPECT_EQ(menu.menuShown, 0u) << "Escape ends the typed line instead";
-    RaceSetup.TextEntry = 0;
-    // Enter leaves the race only while Escape holds it.
-    human.input.control.wentDown = 1u << 28;
-    EXPECT_EQ(menuInput(0.01f), 1u);
-    EXPECT_EQ(menu.leave, 0u);
-    human.input.control.wentDown = 1u << 23;
-    EXPECT_EQ(menuInput(0.01f), 1u);
-    human.input.control.wentDown = 1u << 28;
-    EXPECT_EQ(menuInput(0.01f), 1u);
-    EXPECT_EQ(menu.leave, 1u);
-    EXPECT_EQ(menu.session[4], 0u) << "no weekend's menu runs";
-    human.input.control.wentDown = 0;
-
-    RaceSetup.Cars[1].input.control.values[31] = 0x40000000;
-    EXPECT_EQ(menuInput(0.01f), 1u) << "a computer car's record is no player's";
-    human.input.control.values[31] = 0x20000000;
-    EXPECT_EQ(menuInput(0.01f), 1u) << "an analog value up to one half";
-    EXPECT_EQ(RaceSetup.State & STATE_QUIT, 0u);
-    human.input.control.values[31] = 0x40000000;
-    EXPECT_EQ(menuInput(0.01f), 0u);
-    EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
-    human.input.control.values[31] = 0;
-    EXPECT_EQ(menuInput(0.01f), 0u) << "the quit bit stays";
-    menu = RaceMenuWords{};
+    const RaceFrontEndHooks& hooks = race_FrontEndHooks();
+    ASSERT_TRUE(hooks.menuCreate && hooks.menuDelete && hooks.menuInput && hooks.menuUpdate && hooks.menuRun);
+    EXPECT_EQ(hooks.menuInput(0.01f), 1u);
+    EXPECT_EQ(hooks.menuUpdate(0.01f), 1u);
+    EXPECT_EQ(hooks.menuRun(0.01f), 1u);
+    EXPECT_EQ(hooks.menuDelete(), 1u);
     main_RaceHooksRemove();
 }
 

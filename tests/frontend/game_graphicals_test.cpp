@@ -93,11 +93,12 @@ TEST(InfoTexts, DrawTheirTextForRaceSetupsTrackAndCar)
     ObjectRef::ReleaseGraphic(&track);
 }
 
-const char* const kGraphicals[] = {"GrTrackInfo", "GrCarInfo1", "GrCarInfo2", "GrTeamInfo", "GrResponseCurve"};
+const char* const kGraphicals[] = {"GrTrackInfo", "GrCarInfo1", "GrCarInfo2", "GrTeamInfo", "GrResponseCurve",
+                                   "GrListVrax"};
 const char* const kVariables[] = {"DaCamber",     "DaBreakBalance", "DaToeFront", "DaToeRear", "DaForceFeedback",
                                   "DaRcDeadzone", "DaRcRange",      "DaRcCurve",  "DaRcScale"};
 
-// All fourteen in one chain of graphicals (each variable shown by a text),
+// All fifteen in one chain of graphicals (each variable shown by a text),
 // saved, loaded by class name and saved again to the same bytes.
 TEST(GameClasses, AChainHoldingAllSavesAndLoadsByteForByte)
 {

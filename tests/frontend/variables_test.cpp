@@ -249,6 +249,8 @@ const GameClass kGameClasses[] = {
     {"GrCarInfo2", "GrTextAbstract", ME_KIND_GRAPHICAL},
     {"GrTeamInfo", "GrTextAbstract", ME_KIND_GRAPHICAL},
     {"GrResponseCurve", "GrObject", ME_KIND_GRAPHICAL},
+    {"GrListVrax", "GrText", ME_KIND_GRAPHICAL},
+    {"MePageVrax", "MeFrame", ME_KIND_WIDGET},
 };
 
 TEST(GameClasses, AreMadeByNameAndReachTheirBase)
@@ -272,6 +274,10 @@ TEST(GameClasses, AreMadeByNameAndReachTheirBase)
             DaObjectRef typed(made);
             EXPECT_NE(typed.Get(), nullptr) << c.name;
             ObjectRef::ReleaseData(&typed);
+        } else if (c.kind == ME_KIND_WIDGET) {
+            LoControlRef typed(made);
+            EXPECT_NE(typed.Get(), nullptr) << c.name;
+            ObjectRef::ReleaseControl(&typed);
         } else {
             GrObjectRef typed(made);
             EXPECT_NE(typed.Get(), nullptr) << c.name;

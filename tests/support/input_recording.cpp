@@ -114,6 +114,8 @@ InputScript& InputScript::idle(int frames)
 
 InputScript& InputScript::movePointer(int dx, int dy)
 {
+    m_x += dx;
+    m_y += dy;
     ByteWriter w;
     while (dx != 0 || dy != 0) {
         const int sx = dx > 0 ? std::min(dx, int(MOUSE_STEP)) : std::max(dx, -int(MOUSE_STEP));
@@ -145,6 +147,11 @@ InputScript& InputScript::quit()
     writeFrame(w, m_frame++, {{KEY_LEFT_ALT, 0, CONTROL_DOWN | CONTROL_WAS_DOWN}, {KEY_F4, 0, kWentDown}});
     append(m_bytes, w);
     return *this;
+}
+
+InputScript& InputScript::pressAt(float x, float y)
+{
+    return movePointer(int(x) - m_x, int(y) - m_y).idle(2).press(SCRIPT_KEY_ENTER);
 }
 
 InputScript timeAttackScript()

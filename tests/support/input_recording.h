@@ -22,11 +22,16 @@ public:
     InputScript& press(unsigned key);
     // Left Alt, then F4 with it held: the quit combination.
     InputScript& quit();
+    // The pointer onto (x, y) from where the script left it (a run starts
+    // it at the centre of a 640 x 480 display), then Enter: the button
+    // there is pressed.
+    InputScript& pressAt(float x, float y);
     std::vector<unsigned char> bytes() const { return m_bytes; }
 
 private:
     std::vector<unsigned char> m_bytes;
     int m_frame = 0;
+    int m_x = 320, m_y = 240;
 };
 enum : unsigned { SCRIPT_KEY_ESCAPE = 1, SCRIPT_KEY_ENTER = 28 };
 

@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
 #include "widgets/class_registry.h"
 #include "widgets/controls_sample.h"
@@ -315,6 +316,74 @@ TEST_F(MenuShot, TheSetupScreenEditsTheCarSetupThroughItsVariables)
     EXPECT_EQ(whiteIn(540, 300, 630, 390), 0);
 }
 
+// "Main" is drawn on the game's own main menu: a click on the time-attack
+// button only traces the call (no race runs in menushot), a click on the
+// "ZID" class button runs it and the car moves into the class.
+TEST_F(MenuShot, TheMainMenuRunsItsClassSwitchAndOnlyTracesARaceStart)
+{
+    MemoryScope scope;
+    float x = 0.0f, attackY = 0.0f, zidY = 0.0f;
+    ASSERT_TRUE(fe_SampleMainButtonCentre(0, &x, &attackY));
+    ASSERT_TRUE(fe_SampleMainButtonCentre(7, &x, &zidY));
+    const std::string script = (dir() / "main.txt").string();
+    std::ofstream(script) << "set Car 5\nwait 0.5\nmove " << x << " " << attackY << "\npress 1\nrelease\nwait 0.3\nmove "
+                          << x << " " << zidY << "\npress 1\nrelease\nwait 0.3\n";
+    const std::string shot = (dir() / "main.tga").string();
+    const std::string trace = (dir() / "main-trace.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Main", shot, "--events", script, "--trace"}, trace), 0);
+    const std::vector<std::string> lines = traceLines(trace);
+    for (const char* line : {"call TimeAttack", "call SetCarInZidRange", "return SetCarInZidRange 1", "var Car = 20"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "return TimeAttack 1"), lines.end());
+    Picture picture(readBytes(shot));
+    EXPECT_NE(picture.image(), nullptr);
+}
+
+// "Ingame" is drawn on the game's own in-race screen, built for the first
+// track without a race: the HUD page shows its lap counter, the pause menu
+// its buttons, and a click on "SetGraphicsDefault" on its graphics page
+// runs it.
+TEST_F(MenuShot, TheInRaceScreenShowsItsHudAndItsPauseMenu)
+{
+    MemoryScope scope;
+    auto shoot = [&](const std::string& name, const std::string& events, std::vector<std::string>* lines) {
+        const std::string script = (dir() / (name + ".txt")).string();
+        std::ofstream(script) << events;
+        const std::string shot = (dir() / (name + ".tga")).string();
+        const std::string trace = (dir() / (name + "-trace.txt")).string();
+        EXPECT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Ingame", shot, "--events", script, "--trace"}, trace),
+                  0);
+        *lines = traceLines(trace);
+        return Picture(readBytes(shot));
+    };
+    auto litIn = [](const Picture& picture, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        int count = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                count += picture.at(x, y) > 40; // a button not hovered is drawn dim
+        return count;
+    };
+    std::vector<std::string> lines;
+    const Picture blank = shoot("blank", "wait 0.3\n", &lines);
+    ASSERT_NE(blank.image(), nullptr);
+    const Picture hud = shoot("hud", "set ActivateHUD 1\nwait 0.3\n", &lines);
+    ASSERT_NE(hud.image(), nullptr);
+    EXPECT_EQ(litIn(blank, 470, 10, 630, 60), 0);
+    EXPECT_GT(litIn(hud, 470, 10, 630, 60), 20) << "the lap and position";
+    float pageX = 0, pageY = 0, defaultsX = 0, defaultsY = 0;
+    ASSERT_TRUE(fe_SampleIngameButton("GraphicsPage", &pageX, &pageY));
+    ASSERT_TRUE(fe_SampleIngameButton("SetGraphicsDefault", &defaultsX, &defaultsY));
+    std::ostringstream events;
+    events << "set ActivateIngameMenu 1\nset HUD 0\nwait 0.3\nmove " << pageX << " " << pageY
+           << "\npress 1\nrelease\nwait 0.6\nmove " << defaultsX << " " << defaultsY
+           << "\npress 1\nrelease\nwait 0.3\n";
+    const Picture paused = shoot("paused", events.str(), &lines);
+    ASSERT_NE(paused.image(), nullptr);
+    EXPECT_GT(litIn(paused, 230, 150, 410, 232), 20) << "continue, restart, retire";
+    for (const char* line : {"enter Ingame", "call SetGraphicsDefault", "return SetGraphicsDefault 1", "var HUD = 1"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
 // The editor's dialogs on the Controls screen: the grid typed into its two
 // prompts, shown, and the variables dialog opened and closed, each dialog
 // traced; the named targets that are not there end the run.
@@ -387,29 +456,6 @@ TEST_F(MenuShot, SaveAllThatCannotWriteSaysSoAndKeepsTheFiles)
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", after}), 0);
     EXPECT_EQ(readBytes(before), readBytes(after));
     std::filesystem::remove_all(saved);
-}
-
-// "Main" is drawn on the game's own main menu: a click on the time-attack
-// button only traces the call (no race runs in menushot), a click on the
-// "ZID" class button runs it and the car moves into the class.
-TEST_F(MenuShot, TheMainMenuRunsItsClassSwitchAndOnlyTracesARaceStart)
-{
-    MemoryScope scope;
-    float x = 0.0f, attackY = 0.0f, zidY = 0.0f;
-    ASSERT_TRUE(fe_SampleMainButtonCentre(0, &x, &attackY));
-    ASSERT_TRUE(fe_SampleMainButtonCentre(7, &x, &zidY));
-    const std::string script = (dir() / "main.txt").string();
-    std::ofstream(script) << "set Car 5\nwait 0.5\nmove " << x << " " << attackY << "\npress 1\nrelease\nwait 0.3\nmove "
-                          << x << " " << zidY << "\npress 1\nrelease\nwait 0.3\n";
-    const std::string shot = (dir() / "main.tga").string();
-    const std::string trace = (dir() / "main-trace.txt").string();
-    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Main", shot, "--events", script, "--trace"}, trace), 0);
-    const std::vector<std::string> lines = traceLines(trace);
-    for (const char* line : {"call TimeAttack", "call SetCarInZidRange", "return SetCarInZidRange 1", "var Car = 20"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "return TimeAttack 1"), lines.end());
-    Picture picture(readBytes(shot));
-    EXPECT_NE(picture.image(), nullptr);
 }
 
 } // namespace

@@ -196,11 +196,12 @@ bool racesim_Open(const std::string& gameFolder, const RacesimRace& settings)
     if (!ctrllayout_Init())
         return fail("no control layouts");
     g_sim->layouts = true;
-    // The program's race hooks, without sound or effects: nothing is heard
-    // or drawn here, and neither moves a car.
+    // The program's race hooks, without sound, effects or the in-race
+    // screen: nothing is heard or drawn here, and none moves a car.
     main_RaceHooksInstall();
     race_SetSoundHooks(nullptr);
     race_SetEffectHooks(nullptr);
+    race_SetFrontEndHooks(nullptr);
     g_sim->hooks = true;
     if (!setUpRace())
         return false;

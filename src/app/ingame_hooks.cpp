@@ -1,0 +1,110 @@
+#include "app/ingame_hooks.h"
+
+#include "foundation/error_reporter.h"
+#include "frontend/ingame_menu.h"
+#include "frontend/menu_functions.h"
+#include "race/hud.h"
+#include "race/race_hooks.h"
+#include "race/race_loop.h"
+#include "race/race_setup.h"
+
+namespace {
+
+enum : uint32_t {
+    GRAPHICS_HUD = 0x20,
+};
+
+IngameMenu* g_screen = nullptr;
+uint32_t g_runFinished = 0; // the race loop's finish word as last seen
+
+uint32_t screenCreate()
+{
+    g_screen = nullptr;
+    auto* screen = new IngameMenu();
+    if (!screen) {
+        LOG_ERROR("Out of memory for the in-race screen");
+        return 0;
+    }
+    g_screen = screen;
+    g_runFinished = 0;
+    return ingamemenu_Build(*screen) ? 1 : 0;
+}
+
+uint32_t screenDelete()
+{
+    if (!g_screen)
+        return 1;
+    // A failed exit still ends the screen: the next race load would leave
+    // it and its pictures behind otherwise.
+    const bool ended = ingamemenu_Exit(*g_screen);
+    if (!ended)
+        LOG_ERROR("The in-race screen did not end cleanly");
+    delete g_screen;
+    g_screen = nullptr;
+    fe_MenuTrace("leave Ingame");
+    return ended ? 1 : 0;
+}
+
+void weekendWord() { hud_State().ActivateRaceWeekend = game_SessionLoopRuns() ? 1 : 0; }
+
+uint32_t screenInput(float seconds)
+{
+    if (!g_screen)
+        return 1;
+    weekendWord();
+    return g_screen->InputStep(seconds);
+}
+
+uint32_t screenUpdate(float seconds)
+{
+    if (!g_screen)
+        return 1;
+    weekendWord();
+    return ingamemenu_Update(*g_screen, seconds) ? 1 : 0;
+}
+
+uint32_t screenRun(float seconds)
+{
+    if (!g_screen)
+        return 1;
+    weekendWord();
+    if (!game_SessionLoopRuns())
+        ingame_DisplayStep();
+    return ingamemenu_Run(*g_screen, seconds) ? 1 : 0;
+}
+
+} // namespace
+
+IngameMenu* ingame_Screen() { return g_screen; }
+
+void ingame_FillFrontEndHooks(RaceFrontEndHooks* hooks)
+{
+    hooks->menuCreate = screenCreate;
+    hooks->menuDelete = screenDelete;
+    hooks->menuInput = screenInput;
+    hooks->menuUpdate = screenUpdate;
+    hooks->menuRun = screenRun;
+}
+
+void ingame_DisplayStep()
+{
+    HudState& h = hud_State();
+    RaceMenuWords& words = game_MenuWords();
+    h.ActivateIngameMenu = words.menuShown;
+    // A live run that reached its finish shows the results, until the
+    // player hides them.
+    if (words.runFinished && !g_runFinished)
+        h.ActivateResults = 1;
+    if (game_RunPhase() == GAME_PHASE_INTRO)
+        h.ActivateResults = 0;
+    g_runFinished = words.runFinished;
+    if (words.menuShown) {
+        h.ActivateHUD = h.ActivateResults = h.ActivateChat = 0;
+    } else {
+        h.ActivateHUD = h.ActivateResults || words.restart || words.leave ? 0 : 1;
+        if (RaceSetup.State & STATE_NETWORK)
+            h.ActivateChat = 1;
+    }
+    if (!(RaceSetup.GfxAdvanced & GRAPHICS_HUD))
+        h.ActivateHUD = 0;
+}

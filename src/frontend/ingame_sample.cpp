@@ -1,0 +1,355 @@
+#include "frontend/ingame_sample.h"
+
+#include "frontend/ingame_menu.h"
+#include "frontend/ingame_page.h"
+#include "frontend/menu_screen.h"
+#include "frontend/registration.h"
+#include "renderer/tga_sample.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
+#include "widgets/class_registry.h"
+#include "widgets/data_list.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/effects_colour.h"
+#include "widgets/effects_cull.h"
+#include "widgets/frame.h"
+#include "widgets/sample_screen.h"
+#include "widgets/slider.h"
+#include "widgets/system.h"
+#include "widgets/text_graphical.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kFolder[] = "Data\\Menu\\Data\\Ingame\\";
+const char kFont[] = "normal";
+const char kSmall[] = "small";
+const char kDigits[] = "digital medium";
+
+constexpr float kButtonWidth = 180.0f;
+constexpr float kButtonHeight = 22.0f;
+
+// Top-left corners of the buttons; the recordings press their centres.
+struct Placed {
+    const char* name;
+    float x, y;
+};
+const Placed kButtons[] = {
+    {"ContinueRace", 230, 150},       {"RestartRace", 230, 180},     {"RetireRace", 230, 210},
+    {"GraphicsPage", 230, 250},       {"SoundPage", 230, 280},       {"SetupPage", 230, 310},
+    {"TestRun", 20, 80},              {"TimeQualifing", 20, 110},    {"Shootout", 20, 140},
+    {"Race", 20, 170},                {"Proceed", 20, 220},          {"PrevResults", 230, 420},
+    {"NextResults", 430, 420},
+    // In the options frame (340 units down), at the foot of their page.
+    {"SetGraphicsDefault", 20, 440},  {"SetSoundDefault", 20, 440},  {"SetCarSetupDefault", 20, 440},
+};
+
+const Placed* placed(const char* name)
+{
+    for (const Placed& p : kButtons)
+        if (std::strcmp(p.name, name) == 0)
+            return &p;
+    return nullptr;
+}
+
+DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+
+// Variable records that load as the screen's own of that name.
+DaObjectRef word(MeSystem* system, const char* name) { return DaObjectRef(new DaUL(system, nullptr, name)); }
+DaObjectRef text(MeSystem* system, const char* name) { return DaObjectRef(new DaString(system, nullptr, name)); }
+DaObjectRef texts(MeSystem* system, const char* name)
+{
+    return DaObjectRef(new DaStringArray(system, nullptr, 0, name));
+}
+DaObjectRef words(MeSystem* system, const char* name) { return DaObjectRef(new DaULArray(system, nullptr, 0, name)); }
+
+template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
+{
+    control->SetName(system, name);
+    system->AddControl(LoControlRef(control));
+    if (group)
+        group->AppendControl(control, x, y);
+    return control;
+}
+
+LoGroup* newGroup(MeSystem* system, const char* name, const char* description)
+{
+    LoGroupRef group(new LoGroup(system, name, description));
+    system->AddGroup(group);
+    return group.Get();
+}
+
+// A page over the whole screen, there while its word is not 0.
+LoGroup* page(MeSystem* system, LoGroup* parent, const char* name, const char* activate)
+{
+    const std::string base(name);
+    LoGroup* group = newGroup(system, (base + "Group").c_str(), name);
+    place(system, parent, new MePageVrax(system, 640.0f, 480.0f, LoGroupRef(group), word(system, activate)), name, 0, 0);
+    return group;
+}
+
+void shown(MeSystem* system, LoGroup* group, const char* name, GrObjectRef graphical, float x, float y, float width,
+           float height)
+{
+    place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
+}
+
+GrObjectRef textOf(MeSystem* system, DaObjectRef variable, const char* font)
+{
+    return GrObjectRef(new GrText(system, std::move(variable), font));
+}
+
+void label(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y,
+           float width = 160.0f)
+{
+    shown(system, group, name, textOf(system, ownText(system, caption), kFont), x, y, width, 20.0f);
+}
+
+// A text while its word is set: a light, a sign or a warning.
+void flagged(MeSystem* system, LoGroup* group, const char* variable, const char* caption, float x, float y)
+{
+    auto* graphical = new GrText(system, ownText(system, caption), kFont);
+    *graphical->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, variable)));
+    shown(system, group, (std::string(variable) + "Sign").c_str(), GrObjectRef(graphical), x, y, 120.0f, 20.0f);
+}
+
+// A button at its place of the table, or at (x, y) inside a smaller group.
+MeButton* button(MeSystem* system, LoGroup* group, const char* name, GrObjectRef caption, AcObject* action,
+                 bool atTable = true, float x = 0.0f, float y = 0.0f)
+{
+    if (const Placed* at = atTable ? placed(name) : nullptr) {
+        x = at->x;
+        y = at->y;
+    }
+    auto* graphical = static_cast<GrObject*>(caption.Get());
+    *graphical->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
+    auto* made = place(system, group, new MeButton(system, kButtonWidth, kButtonHeight, std::move(caption)), name, x, y);
+    *made->GetActionsRef() = AcObjectRef(action);
+    return made;
+}
+
+MeButton* call(MeSystem* system, LoGroup* group, const char* function, GrObjectRef caption, bool atTable = true,
+               float x = 0.0f, float y = 0.0f)
+{
+    return button(system, group, function, std::move(caption),
+                  new AcCallFunction(system, system->FindFunction(function)), atTable, x, y);
+}
+
+// A button there only while its switch is set (a session not yet run).
+void enabledCall(MeSystem* system, LoGroup* group, const char* function, const char* caption, const char* enable)
+{
+    const std::string base(function);
+    const Placed* at = placed(function);
+    LoGroup* inner = newGroup(system, (base + "Enabled").c_str(), caption);
+    place(system, group,
+          new MePageVrax(system, kButtonWidth, kButtonHeight, LoGroupRef(inner), word(system, enable)),
+          (base + "Switch").c_str(), at->x, at->y);
+    call(system, inner, function, textOf(system, ownText(system, caption), kFont), false);
+}
+
+void list(MeSystem* system, LoGroup* group, const char* name, DaObjectRef items, float x, float width)
+{
+    shown(system, group, (std::string(name) + "Rows").c_str(),
+          GrObjectRef(new GrListVrax(system, std::move(items), word(system, "NDrivers"), 16.0f, kSmall)), x, 60.0f,
+          width, 16.0f * 19.0f);
+}
+
+// A setting's caption, value and slider.
+void setting(MeSystem* system, LoGroup* group, DaObjectRef variable, const char* caption, float minimum,
+             float maximum, float y)
+{
+    const std::string base(variable->GetName());
+    label(system, group, (base + "Label").c_str(), caption, 200.0f, y, 140.0f);
+    shown(system, group, (base + "Value").c_str(), textOf(system, variable, kFont), 340.0f, y, 80.0f, 20.0f);
+    place(system, group, new MeSlider(system, 150.0f, 16.0f, variable, minimum, maximum, 1.0f, true),
+          (base + "Slider").c_str(), 430.0f, y + 2.0f);
+}
+
+void hudPage(MeSystem* system, LoGroup* root)
+{
+    LoGroup* hud = page(system, root, "HudPage", "ActivateHUD");
+    label(system, hud, "LapCaption", "Lap", 470, 10, 60);
+    shown(system, hud, "LapValue", textOf(system, text(system, "Lap"), kDigits), 530, 10, 100, 24);
+    label(system, hud, "PositionCaption", "Pos", 470, 40, 60);
+    shown(system, hud, "PositionValue", textOf(system, text(system, "Position"), kDigits), 530, 40, 100, 24);
+    const char* const times[] = {"TotalTime", "BestTime", "CurrentTime", "LastLaps1", "LastLaps2", "LastLaps3"};
+    for (uint32_t i = 0; i < 6; ++i) {
+        label(system, hud, (std::string(times[i]) + "Caption").c_str(), times[i], 10, 10 + 22.0f * float(i), 100);
+        shown(system, hud, times[i], GrObjectRef(new GrTime(system, word(system, times[i]), kFont)), 110,
+              10 + 22.0f * float(i), 100, 20);
+    }
+    flagged(system, hud, "Light1", "( )", 260, 20);
+    flagged(system, hud, "Light2", "( )", 300, 20);
+    flagged(system, hud, "Light3", "( )", 340, 20);
+    const char* const messages[] = {"Finish", "Finish1", "Finish2", "Finish3", "BlackFlag", "WrongWay",
+                                    "Disqualified", "Disqualified2", "TimeOut", "Spectator", "Waiting", "Prepare",
+                                    "WaitingReplay"};
+    for (const char* message : messages)
+        flagged(system, hud, message, message, 260, 200);
+    const char* const damage[] = {"EngineDamage", "GearboxDamage", "SteerDamage1", "SteerDamage2",
+                                  "TyreDamage1",  "TyreDamage2",   "TyreDamage3",  "TyreDamage4"};
+    for (uint32_t i = 0; i < 8; ++i)
+        flagged(system, hud, damage[i], damage[i], 10, 300 + 18.0f * float(i));
+    for (uint32_t i = 0; i < 5; ++i) {
+        const std::string light = "RPMLight" + std::to_string(i + 1);
+        flagged(system, hud, light.c_str(), "*", 500 + 20.0f * float(i), 440);
+    }
+}
+
+void pauseMenu(MeSystem* system, LoGroup* root)
+{
+    LoGroup* menu = page(system, root, "IngameMenuPage", "ActivateIngameMenu");
+    LoGroup* optionsGroup = newGroup(system, "OptionsGroup", "Options");
+    call(system, menu, "ContinueRace", textOf(system, texts(system, "Continue"), kFont));
+    enabledCall(system, menu, "RestartRace", "Restart", "EnableRestart");
+    call(system, menu, "RetireRace", textOf(system, texts(system, "Retire"), kFont));
+    auto* options =
+        place(system, menu, new MeFrame(system, 640.0f, 140.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 340.0f);
+    LoGroup* graphics = newGroup(system, "GraphicsOptions", "Graphics");
+    LoGroup* sound = newGroup(system, "SoundOptions", "Sound");
+    LoGroup* setup = newGroup(system, "SetupOptions", "Car set-up");
+    button(system, menu, "GraphicsPage", textOf(system, ownText(system, "Graphics"), kFont),
+           new AcSetGroup(system, options, graphics, false));
+    button(system, menu, "SoundPage", textOf(system, ownText(system, "Sound"), kFont),
+           new AcSetGroup(system, options, sound, false));
+    button(system, menu, "SetupPage", textOf(system, ownText(system, "Car set-up"), kFont),
+           new AcSetGroup(system, options, setup, false));
+
+    setting(system, graphics, DaObjectRef(new DaFloatRound(system, nullptr, 1.0f, "FOV")), "Field of view", 40, 120, 0);
+    setting(system, graphics, DaObjectRef(new DaFloatPercent(system, nullptr, "ViewDistance")), "View distance", 0, 1,
+            22);
+    setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "HUD")), "HUD", 0, 1, 44);
+    setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "Skidmarks")), "Skidmarks", 0, 1, 66);
+    call(system, graphics, "SetGraphicsDefault", textOf(system, ownText(system, "Defaults"), kFont), false, 20, 100);
+    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "CarVolume")), "Cars", 0, 1, 0);
+    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "SpeechVolume")), "Speech", 0, 1, 22);
+    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "EnvironmentVolume")), "Surroundings", 0,
+            1, 44);
+    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "MusicVolume")), "Music", 0, 1, 66);
+    call(system, sound, "SetSoundDefault", textOf(system, ownText(system, "Defaults"), kFont), false, 20, 100);
+    setting(system, setup, DaObjectRef(new DaFloatRound(system, nullptr, 0.01f, "Gear1")), "First gear", 0, 5, 0);
+    setting(system, setup, word(system, "AntiSpin"), "Anti-spin", 0, 1, 22);
+    setting(system, setup, word(system, "DampersFront"), "Dampers front", 0, 10, 44);
+    setting(system, setup, word(system, "DampersRear"), "Dampers rear", 0, 10, 66);
+    call(system, setup, "SetCarSetupDefault", textOf(system, ownText(system, "Defaults"), kFont), false, 20, 100);
+}
+
+void weekendMenu(MeSystem* system, LoGroup* root)
+{
+    LoGroup* weekend = page(system, root, "RaceWeekendPage", "ActivateRaceWeekend");
+    shown(system, weekend, "CircuitTitle", textOf(system, text(system, "Circuit"), kFont), 20, 10, 200, 20);
+    shown(system, weekend, "WeekendTitle", textOf(system, text(system, "Title"), kFont), 220, 10, 300, 20);
+    shown(system, weekend, "ResultsTitleShown", textOf(system, text(system, "ResultsShow"), kFont), 230, 36, 200, 20);
+    shown(system, weekend, "TimeScoreTitle", textOf(system, text(system, "TimeScore"), kFont), 530, 36, 100, 20);
+    shown(system, weekend, "NextHeat", textOf(system, text(system, "Heat"), kFont), 20, 196, 180, 20);
+    enabledCall(system, weekend, "TestRun", "Test run", "EnableTestRun");
+    enabledCall(system, weekend, "TimeQualifing", "Qualifying", "EnableTimeQualifing");
+    enabledCall(system, weekend, "Shootout", "Shoot-out", "EnableShootout");
+    enabledCall(system, weekend, "Race", "Race", "EnableHeat");
+    call(system, weekend, "Proceed", textOf(system, ownText(system, "Proceed"), kFont));
+    call(system, weekend, "PrevResults", textOf(system, ownText(system, "<"), kFont));
+    call(system, weekend, "NextResults", textOf(system, ownText(system, ">"), kFont));
+    list(system, weekend, "Positions", words(system, "PositionsList"), 230, 30);
+    list(system, weekend, "Drivers", texts(system, "DriverList"), 270, 250);
+    list(system, weekend, "MiscTimes", texts(system, "MiscTimesList"), 530, 100);
+}
+
+void infoPages(MeSystem* system, LoGroup* root)
+{
+    LoGroup* results = page(system, root, "ResultsPage", "ActivateResults");
+    shown(system, results, "ResultsHeading", textOf(system, text(system, "ResultsTitle"), kFont), 230, 30, 200, 20);
+    list(system, results, "ResultPositions", words(system, "PositionsList"), 150, 30);
+    list(system, results, "ResultDrivers", texts(system, "DriverList"), 190, 220);
+    list(system, results, "ResultTimes", texts(system, "MiscTimesList"), 420, 100);
+    list(system, results, "ResultBestLaps", words(system, "BestLapTimesList"), 530, 100);
+
+    LoGroup* game = page(system, root, "GameInfoPage", "ActivateGameInfo");
+    list(system, game, "InfoPositions", words(system, "PositionsList"), 400, 30);
+    list(system, game, "InfoDrivers", texts(system, "DriverList"), 440, 190);
+
+    LoGroup* stat = page(system, root, "InfoStatPage", "ActivateInfoStat");
+    const char* const statNames[] = {"FPS", "AFPS", "Wheel", "Throttle", "Brakes"};
+    for (uint32_t i = 0; i < 5; ++i) {
+        label(system, stat, (std::string(statNames[i]) + "Caption").c_str(), statNames[i], 20, 240 + 20.0f * float(i),
+              100);
+        DaObjectRef value = i < 2 ? word(system, statNames[i]) : text(system, statNames[i]);
+        shown(system, stat, (std::string(statNames[i]) + "Value").c_str(), textOf(system, value, kFont), 120,
+              240 + 20.0f * float(i), 80, 20);
+    }
+    LoGroup* gap = page(system, root, "GapPage", "NDiffTimes");
+    list(system, gap, "GapPositions", words(system, "DiffPositions"), 470, 30);
+    list(system, gap, "GapInitials", texts(system, "DiffInitials"), 510, 60);
+    shown(system, gap, "GapPlayer", textOf(system, word(system, "DiffPlayer"), kSmall), 580, 60, 40, 16);
+    shown(system, gap, "TimeOutShown", GrObjectRef(new GrTime(system, word(system, "TimeOutTime"), kFont)), 470, 380,
+          100, 20);
+
+    LoGroup* network = page(system, root, "NetworkPage", "ActivateNetworkStatus");
+    const char* const netNames[] = {"Ping", "PacketLosses", "Multiple", "OutOfOrder", "Prediction", "Rate", "Predict",
+                                    "SendBandwidth", "ReceiveBandwidth", "TotalBandwidth"};
+    for (uint32_t i = 0; i < 10; ++i) {
+        const bool number = i == 0 || i == 5 || i == 6;
+        label(system, network, (std::string(netNames[i]) + "Caption").c_str(), netNames[i], 360, 240 + 20.0f * float(i),
+              120);
+        shown(system, network, (std::string(netNames[i]) + "Value").c_str(),
+              textOf(system, number ? word(system, netNames[i]) : text(system, netNames[i]), kFont), 480,
+              240 + 20.0f * float(i), 140, 20);
+    }
+
+    LoGroup* chat = page(system, root, "ChatPage", "ActivateChat");
+    shown(system, chat, "ChatLine", textOf(system, text(system, "Chat"), kSmall), 20, 450, 600, 16);
+    shown(system, chat, "ChatLines",
+          GrObjectRef(new GrListVrax(system, texts(system, "ChatHistory"), DaObjectRef(), 16.0f, kSmall)), 20, 360,
+          600, 80);
+
+    LoGroup* proceed = page(system, root, "ProceedPage", "ActivateProceedText");
+    label(system, proceed, "ProceedText", "Press Enter", 260, 420, 160);
+}
+
+void buildScreen(MeSystem* system)
+{
+    for (const char* font : menu_FontNames)
+        system->AddFont(font);
+    for (const IngameFunctionEntry& entry : kIngameFunctions)
+        system->AddFunction(ObjectRef(new MeFunction(entry.name)));
+    LoGroup* root = newGroup(system, "GameGroup", "In-race screen");
+    place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "GameFrame", 0, 0);
+    // The front page first: it lies on top and takes the pointer first.
+    pauseMenu(system, root);
+    weekendMenu(system, root);
+    infoPages(system, root);
+    hudPage(system, root);
+}
+
+} // namespace
+
+bool fe_SampleIngameButton(const char* name, float* x, float* y)
+{
+    const Placed* at = name ? placed(name) : nullptr;
+    if (!at || !x || !y)
+        return false;
+    *x = at->x + kButtonWidth / 2.0f;
+    *y = at->y + kButtonHeight / 2.0f;
+    return true;
+}
+
+std::vector<PackageMember> fe_SampleIngameMembers()
+{
+    const bool registered = MeClass::GetFirst() != nullptr;
+    fe_RegisterClasses();
+    std::vector<PackageMember> members = widgets_SampleScreenMembers(kFolder, buildScreen);
+    if (!registered)
+        MeClass::DestroyRegistry();
+    if (members.empty())
+        return members;
+    // The engine-speed gauge, which the race display draws itself.
+    std::vector<uint8_t> gauge;
+    if (!tga_SampleLogo(gauge, 128, 128, 40, 40, 40)) {
+        members.clear();
+        return members;
+    }
+    members.push_back({"Data\\Menu\\rpm.tga", std::move(gauge)});
+    return members;
+}
