@@ -7,16 +7,21 @@
 //            [--folder DIR] [--seconds S] [--grid] [--outline]
 //
 // The screen's Save writes loose files where it reads them first. The
-// sample screens' variables and functions are registered; with --trace each
+// sample screens' variables and functions and the car set-up's variables
+// are registered; a script line "set NAME TEXT" gives a variable a text as
+// a widget would. With --trace each
 // function call is a line "call NAME", each edit-menu command "menu PATH",
 // and the variables end the trace as "var NAME = TEXT".
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
+#include "frontend/menu_screen.h"
 #include "frontend/registration.h"
+#include "frontend/setup_variables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/video_software.h"
+#include "race/race_setup.h"
 #include "renderer/drender.h"
 #include "renderer/font.h"
 #include "renderer/geodraw.h"
@@ -24,7 +29,11 @@
 #include "renderer/gfx_draw.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "shell/config_values.h"
+#include "shell/control_layout.h"
 #include "shell/file_load.h"
+#include "shell/game_input.h"
+#include "shell/languages.h"
 #include "shell/main_package.h"
 #include "shell/prefs.h"
 #include "shell/system_screen.h"
@@ -58,52 +67,74 @@ int fail(const char* what)
     return 1;
 }
 
-// The font "system" is the game's font 2, as the front end maps it.
-constexpr uint32_t kSystemFont = 2;
+// The fonts in the order start-up loads them.
+constexpr uint32_t kFontLoadOrder[] = {2, 1, 3, 4, 5};
 
-// Loads the font and pre-renders its printable characters; false leaves
-// texts undrawn.
-bool startFont()
+// The language and its fonts as start-up takes them: the first language's
+// texts and its five fonts, every printable character pre-rendered in the
+// three text fonts and the glyph texts in the two digital ones. False
+// leaves texts undrawn.
+bool startFonts()
 {
-    // The one-character strings the texts are drawn from.
     prefs_BuildCharTable();
-    uint32_t size = 0;
-    void* data = file_Load("Data\\Fonts\\Normal.fnt", &size);
-    if (!data)
+    if (!main_LanguageScan() || main_LanguageCount() == 0 || !main_LanguageSelect(0))
         return false;
-    const bool loaded = font_LoadImage(kSystemFont, data, size) == 1 && font_Relocate(kSystemFont) == 1;
-    file_Free(data);
-    if (!loaded || font_InitPlatform() != 1)
+    void* texts = nullptr;
+    uint32_t size = 0;
+    if (main_LanguageLoadTexts(&texts, &size)) {
+        prefs_SetLanguageTexts(texts, size);
+        main_LanguageFreeTexts(&texts);
+    }
+    for (uint32_t font : kFontLoadOrder)
+        if (!font_Load(font) || !font_Relocate(font))
+            return false;
+    if (font_InitPlatform() != 1)
         return false;
     std::vector<uint16_t> list;
-    for (uint16_t c = 0x20; c < 0x7F; ++c) {
-        list.push_back(font_CharacterId(c));
-        list.push_back(uint16_t(kSystemFont));
+    for (uint16_t font : {1, 2, 3}) {
+        for (uint16_t c = 0x20; c < 0x7F; ++c) {
+            list.push_back(font_CharacterId(c));
+            list.push_back(font);
+        }
+    }
+    for (uint16_t font : {4, 5}) {
+        for (uint16_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 38}) {
+            list.push_back(id);
+            list.push_back(font);
+        }
     }
     list.push_back(FONT_STRINGS);
     return menu_TextsPrerender(list.data()) == 1;
 }
 
-GFX_COLOUR colourOf(const float rgba[4])
+// The configured layout, or the built-in one, becomes the current layout
+// (the spare record's), whose response and force feedback the set-up
+// variables edit.
+void startControlLayouts()
 {
-    auto channel = [](float v) { return uint8_t(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f + 0.5f); };
-    return GFX_COLOUR{channel(rgba[0]), channel(rgba[1]), channel(rgba[2]), channel(rgba[3])};
+    if (!ctrllayout_Init())
+        return;
+    ControlLayout* layout = ctrllayout_FindByName(main_Settings.controlLayout);
+    if (!layout)
+        layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
+    ctrllayout_SetCurrent(layout);
+}
+
+void stopFonts()
+{
+    font_ExitPlatform();
+    for (uint32_t font : kFontLoadOrder)
+        if (font_Get(font))
+            font_Free(font);
+    main_LanguageClose();
 }
 
 // The screen's files come from "Data\Menu\Data\SCREEN\" (a loose file in the
-// game folder first, else the packages) or from a plain folder; rectangles,
-// pictures and texts go into the 2D back end's queue.
-class ShotScreen : public MeSystem {
+// game folder first, else the packages) or from a plain folder; everything
+// else is the menu screen's own.
+class ShotScreen : public MenuScreen {
 public:
-    ShotScreen(std::string screen, std::string folder)
-        : MeSystem(float(kWidth), float(kHeight)), m_screen(std::move(screen)), m_folder(std::move(folder))
-    {
-    }
-    ~ShotScreen() override
-    {
-        for (auto& [name, handle] : m_textures)
-            gfx_TextureFreePlatform(&handle);
-    }
+    ShotScreen(std::string screen, std::string folder) : m_screen(std::move(screen)), m_folder(std::move(folder)) {}
 
     OutStream* OpenWrite(const char* name) override
     {
@@ -120,84 +151,6 @@ public:
         return stream;
     }
 
-    // "Data\Menu\" + the name, loaded once; an uploaded picture of that
-    // name is drawn instead. Stretched over the rectangle when scaled.
-    bool DrawPicture(const char* picture, const MeRectRecord* rect) override
-    {
-        GFX_HANDLE_PC* handle = texture(picture);
-        if (!handle)
-            return true;
-        if (!(rect->width > 0.0f) || !(rect->height > 0.0f))
-            return true;
-        const bool scaled = (rect->flags & 0xFF) == 1;
-        GFX_SPRITE sprite{};
-        sprite.x = int16_t(rect->left);
-        sprite.y = int16_t(rect->top);
-        sprite.width = scaled ? uint16_t(rect->width) : 0;
-        sprite.height = scaled ? uint16_t(rect->height) : 0;
-        const GFX_COLOUR colour = colourOf(rect->colour);
-        return gfx_PolygonTexturedDisplayPlatform(&handle, &sprite, &colour) == 1;
-    }
-
-    bool UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t) override
-    {
-        if (!name || !pixels || width == 0 || height == 0 || width > 0x8000 || height > 0xFFFF)
-            return false;
-        uint32_t pitch = 2;
-        while (pitch < width * 2)
-            pitch <<= 1;
-        Image image{
-            IMAGE_FORMAT_RGB565, width, pitch, height, static_cast<uint8_t*>(const_cast<void*>(pixels)), nullptr, 0};
-        // A texture that took the image as it is is refreshed in place; one
-        // the back end had to pad or convert is made again.
-        auto found = m_textures.find(name);
-        GFX_HANDLE_PC* old = found != m_textures.end() ? found->second : nullptr;
-        if (old && old->image && old->paddingX == 0 && old->paddingY == 0 && old->width == width &&
-            old->height == height && old->image->format == image.format)
-            return gfx_TextureUpdatePlatform(&found->second, &image) == 1;
-        if (old)
-            gfx_TextureFreePlatform(&found->second);
-        GFX_HANDLE_PC* handle = nullptr;
-        if (gfx_TextureCreatePlatform(&handle, &image) != 1)
-            return false;
-        m_textures[name] = handle;
-        return true;
-    }
-
-    bool DrawText(const char* text, const char*, const MeRectRecord* rect, uint32_t) override
-    {
-        if (!m_fonts || !text || !*text)
-            return true;
-        // The record's align byte: left, centred or right in the rectangle.
-        // Texts sliding in from beyond an edge keep their place there.
-        const uint32_t align = (rect->flags >> 8) & 0xFF;
-        const float x = align == 1 ? rect->left + rect->width * 0.5f : align == 2 ? rect->left + rect->width : rect->left;
-        auto place = [](float v) { return uint16_t(int16_t(std::fmin(std::fmax(v, -32768.0f), 32767.0f))); };
-        FONT_STATE state{5,
-                         0,
-                         place(x),
-                         place(rect->top),
-                         uint16_t(align == 1 ? FONT_ALIGN_CENTRE : align == 2 ? FONT_ALIGN_RIGHT : FONT_ALIGN_LEFT),
-                         0,
-                         uint16_t(kSystemFont)};
-        const GFX_COLOUR colour = colourOf(rect->colour);
-        return font_Print(&state, text, &colour) == 1;
-    }
-
-    float MeasureText(const char* text, const char*, float, float, uint32_t, float* width, float* height,
-                      uint32_t* lines) override
-    {
-        int32_t w = 0, extent = 0;
-        if (m_fonts && text)
-            font_TextMeasure(kSystemFont, text, &w, &extent, nullptr);
-        *width = float(w);
-        *height = float(extent);
-        *lines = 1;
-        return float(w);
-    }
-
-    void SetFonts(bool on) { m_fonts = on; }
-
     InStream* OpenRead(const char* name) override
     {
         std::vector<uint8_t> bytes;
@@ -209,52 +162,17 @@ public:
         const std::string path = "Data\\Menu\\Data\\" + m_screen + "\\" + name;
         if (files::readFile(path.c_str(), &bytes) == files::ERR_NONE)
             return new OwnedMemReader(std::move(bytes));
-        uint32_t size = 0;
-        void* buffer = file_Load(path.c_str(), &size);
-        if (!buffer)
+        auto* reader = new MenuFileReader(path.c_str());
+        if (!reader->IsOpen()) {
+            delete reader;
             return nullptr;
-        const auto* p = static_cast<const uint8_t*>(buffer);
-        bytes.assign(p, p + size);
-        file_Free(buffer);
-        return new OwnedMemReader(std::move(bytes));
-    }
-
-    bool DrawRect(const MeRectRecord* rect) override
-    {
-        const auto left = int16_t(rect->left), top = int16_t(rect->top);
-        const auto right = int16_t(rect->left + rect->width), bottom = int16_t(rect->top + rect->height);
-        const GFX_POINT16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-        const GFX_COLOUR colour = colourOf(rect->colour);
-        return gfx_Polygon4DrawPlatform(corners, &colour, 0) == 1;
+        }
+        return reader;
     }
 
 private:
-    // The picture's texture: uploaded, or loaded once; a missing one is
-    // reported once.
-    GFX_HANDLE_PC* texture(const char* picture)
-    {
-        if (!picture)
-            return nullptr;
-        auto found = m_textures.find(picture);
-        if (found != m_textures.end())
-            return found->second;
-        if (m_missing.count(picture))
-            return nullptr;
-        GFX_HANDLE_PC* handle = nullptr;
-        if (gfx_TextureLoadPlatform(&handle, ("Data\\Menu\\" + std::string(picture)).c_str()) != 1) {
-            LOG_WARNING("menushot: no picture", picture);
-            m_missing.insert(picture);
-            return nullptr;
-        }
-        m_textures[picture] = handle;
-        return handle;
-    }
-
     std::string m_screen;
     std::string m_folder;
-    std::map<std::string, GFX_HANDLE_PC*> m_textures;
-    std::set<std::string> m_missing;
-    bool m_fonts = false;
 };
 
 // A function of the sample screens: answers true, and traces its calls.
@@ -363,7 +281,7 @@ bool run(ShotScreen& screen, const Options& options, double seconds, float step,
 {
     const long frames = std::max(1L, long(seconds / double(step) + 0.5));
     for (long i = 0; i < frames && !*ended; ++i) {
-        if (!screen.Update(step))
+        if (!screen.InputStep(step) || !screen.Update(step))
             *ended = true;
         else if (!drawFrame(screen, options))
             return false;
@@ -397,7 +315,10 @@ bool runScript(ShotScreen& screen, const Options& options, float step, bool* end
         } else if (command == "move") {
             float x = 0, y = 0;
             in >> x >> y;
-            screen.MovePointer(x, y);
+            // Where the pointer service puts it, as the next input step reads it.
+            float placedX = x, placedY = y;
+            screen.SetPointerPosition(x, y, &placedX, &placedY);
+            screen.MovePointer(placedX, placedY);
         } else if (command == "press") {
             uint32_t button = 1;
             in >> button;
@@ -415,6 +336,16 @@ bool runScript(ShotScreen& screen, const Options& options, float step, bool* end
             const auto character = uint16_t(c.empty() ? ' ' : uint8_t(c[0]));
             screen.CharPress(character);
             screen.CharRelease(character);
+        } else if (command == "set") {
+            // The variable's own parsing, as a widget editing it would.
+            std::string name, text;
+            in >> name;
+            std::getline(in >> std::ws, text);
+            DaObjectRef variable = screen.FindVariable(name.c_str());
+            if (!variable)
+                std::fprintf(stderr, "menushot: no variable %s\n", name.c_str());
+            else
+                variable->SetFromText(text.c_str());
         } else if (command == "quit") {
             float delay = 0;
             in >> delay;
@@ -484,12 +415,15 @@ int shoot(const Options& options)
     } else {
         main_PakHandler = package;
         fe_RegisterClasses();
-        const bool fonts = startFont();
+        const bool fonts = startFonts();
         Options local = options;
         local.events = events.string();
         Trace trace;
         auto* screen = new ShotScreen(options.screen, folder.string());
-        screen->SetFonts(fonts);
+        // The control layouts as start-up loads them; one record serves
+        // every device, as in the main menu.
+        startControlLayouts();
+        ginput_SetActive(ginput_Spare());
         if (options.trace) {
             screen->SetObserver(&trace);
             trace.SetScreen(screen);
@@ -509,6 +443,10 @@ int shoot(const Options& options)
         screen->AddVariableString("SampleText", sampleText, 15);
         for (const char* name : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
             screen->AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
+        // The settings' car set-up (the defaults here) as the race set-up's,
+        // edited through the variables every set-up screen registers.
+        race_SettingsFromConfig();
+        fe_AddCarSetupVariables(screen);
         screen->SetGridVisible(options.grid);
         std::string root = options.root;
         if (root.empty())
@@ -532,10 +470,9 @@ int shoot(const Options& options)
         }
         trace.PrintVariables();
         delete screen;
-        if (fonts)
-            font_ExitPlatform();
-        if (font_Get(kSystemFont))
-            font_Free(kSystemFont);
+        (void)fonts;
+        stopFonts();
+        ginput_SetActive(nullptr);
         main_PakHandler = nullptr;
     }
     delete package;

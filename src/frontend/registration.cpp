@@ -1,5 +1,7 @@
 #include "frontend/registration.h"
 
+#include "frontend/info_texts.h"
+#include "frontend/response_curve.h"
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
 #include "widgets/class_registry.h"
@@ -13,7 +15,12 @@ void fe_RegisterClasses()
     me_RegisterClass<DaBreakBalance>("DaBreakBalance", "DaFloat", ME_KIND_DATA);
     me_RegisterClass<DaToeFront>("DaToeFront", "DaUL", ME_KIND_DATA);
     me_RegisterClass<DaToeRear>("DaToeRear", "DaUL", ME_KIND_DATA);
+    me_RegisterClass<GrTrackInfo>("GrTrackInfo", "GrTextAbstract", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrCarInfo1>("GrCarInfo1", "GrTextAbstract", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrCarInfo2>("GrCarInfo2", "GrTextAbstract", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrTeamInfo>("GrTeamInfo", "GrTextAbstract", ME_KIND_GRAPHICAL);
     me_RegisterClass<DaForceFeedback>("DaForceFeedback", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<GrResponseCurve>("GrResponseCurve", "GrObject", ME_KIND_GRAPHICAL);
     me_RegisterClass<DaRcDeadzone>("DaRcDeadzone", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcRange>("DaRcRange", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcCurve>("DaRcCurve", "DaObject", ME_KIND_DATA);

@@ -1,9 +1,12 @@
 #include "frontend/setup_variables.h"
 
+#include "frontend/response_variables.h"
 #include "race/race_setup.h"
+#include "widgets/system.h"
 #include "widgets/number_text.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -91,3 +94,34 @@ float DaToe::GetFloat() { return float(int64_t(*m_storage) - m_centre); }
 DaToeFront::DaToeFront(MeSystem* owner) : DaToe(owner, &RaceSetup.CarSetup.toeFront, "ToeFront", 8) {}
 
 DaToeRear::DaToeRear(MeSystem* owner) : DaToe(owner, &RaceSetup.CarSetup.toeRear, "ToeRear", 5) {}
+
+void fe_AddCarSetupVariables(MeSystem* screen)
+{
+    if (!screen)
+        return;
+    RaceSetupBlock& r = RaceSetup;
+    PHY_CARSETUP& s = r.CarSetup;
+    // Each made by its class is added, and the making reference let go.
+    auto add = [screen](DaObject* variable) { screen->AddVariable(DaObjectRef(variable)); };
+    add(new DaForceFeedback(screen, "ForceFeedback"));
+    // The transmission is 0 or 1: the same bits as an int.
+    screen->AddVariableINT("Transmission", reinterpret_cast<int32_t*>(&r.GameTransmission));
+    add(new DaBreakBalance(screen, &s.brakeBalance, "BrakeBalance"));
+    screen->AddVariableUL("RideHeightFront", &s.rideheightFront);
+    screen->AddVariableUL("RideHeightRear", &s.rideheightRear);
+    screen->AddVariableUL("AntiSpin", &s.antiSpinSystem);
+    screen->AddVariableUL("TyreType", &r.GameTyre);
+    add(new DaToeFront(screen));
+    add(new DaToeRear(screen));
+    add(new DaCamber(screen, &s.camberFront, "CamberFront"));
+    add(new DaCamber(screen, &s.camberRear, "CamberRear"));
+    for (uint32_t gear = 0; gear < 6; ++gear) {
+        char name[8];
+        std::snprintf(name, sizeof name, "Gear%u", gear + 1);
+        add(new DaFloatRound(screen, &s.gearRatio[gear], 0.01f, name));
+    }
+    screen->AddVariableUL("AntiRollBarFront", &s.antiRollBarFront);
+    screen->AddVariableUL("AntiRollBarRear", &s.antiRollBarRear);
+    screen->AddVariableUL("DampersFront", &s.dampersFront);
+    screen->AddVariableUL("DampersRear", &s.dampersRear);
+}

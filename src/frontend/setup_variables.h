@@ -58,3 +58,11 @@ public:
     explicit DaToeRear(MeSystem* owner);
     ME_DECLARE_CLASS();
 };
+
+class MeSystem;
+
+// The car set-up's variables by name, for every screen that edits the
+// set-up (main menu, in-game, multiplayer): "ForceFeedback", "Transmission",
+// "BrakeBalance", ride heights, "AntiSpin", "TyreType", the toes, cambers,
+// "Gear1".."Gear6", anti-roll bars and dampers, over RaceSetup's set-up.
+void fe_AddCarSetupVariables(MeSystem* screen);

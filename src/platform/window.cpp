@@ -307,6 +307,20 @@ uint32_t window_ShowCursor(uint32_t visible)
     return 1;
 }
 
+uint32_t window_WarpPointer(int32_t x, int32_t y)
+{
+    if (!g.window)
+        return 0;
+    if (window_IsHeadless())
+        return 1;
+    SDL_WarpMouseInWindow(g.window, x, y);
+    // The warp arrives as a motion event, which would move the game's
+    // pointer back by as much.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    return 1;
+}
+
 uint32_t window_CaptureMouse(uint32_t on)
 {
     if (!g.window)

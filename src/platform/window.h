@@ -53,6 +53,9 @@ uint32_t window_IsFullScreen();
 uint32_t window_GetDesktopSize(int32_t* width, int32_t* height);
 
 uint32_t window_ShowCursor(uint32_t visible);
+// Moves the window's pointer to a position in the window (nothing happens
+// headless); the move itself is not reported as mouse movement.
+uint32_t window_WarpPointer(int32_t x, int32_t y);
 // Keeps the mouse inside the window; 1 once held (always headless).
 uint32_t window_CaptureMouse(uint32_t on);
 uint32_t window_HasFocus();

@@ -1,5 +1,6 @@
 #include "foundation/byte_io.h"
 #include "foundation/streams.h"
+#include "frontend/menu_screen.h"
 #include "frontend/registration.h"
 #include "widgets/editor_dialogs.h"
 #include "widgets/data_string.h"
@@ -21,8 +22,8 @@ class FileScreen : public MeSystem {
 public:
     FileScreen() : MeSystem(640.0f, 480.0f)
     {
-        AddFont("small");
-        AddFont("digital big");
+        for (const char* font : menu_FontNames)
+            AddFont(font);
     }
     InStream* OpenRead(const char* name) override
     {
@@ -56,8 +57,10 @@ public:
 };
 
 // The input is a little archive: per file a u8 name length, the name
-// ("Root.control", "Main.group"), a u16 size and the bytes.
-void unpack(const uint8_t* data, size_t size, std::map<std::string, std::vector<uint8_t>>* files)
+// ("Root.control", "Main.group"), a u16 size and the bytes. The root is
+// "Root", or without a file of that name the first control file's.
+void unpack(const uint8_t* data, size_t size, std::map<std::string, std::vector<uint8_t>>* files,
+            std::string* root)
 {
     ByteReader in(data, size);
     while (in.remaining() > 0) {
@@ -69,6 +72,8 @@ void unpack(const uint8_t* data, size_t size, std::map<std::string, std::vector<
         in.bytes(file.data(), file.size());
         if (!in.ok())
             return;
+        if (root->empty() && name.size() > 8 && name.compare(name.size() - 8, 8, ".control") == 0)
+            *root = name.substr(0, name.size() - 8);
         (*files)[name] = std::move(file);
     }
 }
@@ -78,10 +83,13 @@ void unpack(const uint8_t* data, size_t size, std::map<std::string, std::vector<
 void runFiles(const uint8_t* data, size_t size, bool groupFirst)
 {
     auto* screen = new FileScreen();
-    unpack(data, size, &screen->files);
+    std::string root;
+    unpack(data, size, &screen->files, &root);
+    if (root.empty() || screen->files.count("Root.control"))
+        root = "Root";
     if (groupFirst)
         screen->FindGroup("Main");
-    screen->FindControl("Root");
+    screen->FindControl(root.c_str());
     screen->FindGroup("Main");
     screen->Update(0.25f);
     screen->Draw();

@@ -159,7 +159,14 @@ TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlayi
                           script, "--trace"},
                          trace),
               0);
-    EXPECT_EQ(traceLines(trace),
+    // The sample screens' own variables (the car set-up's follow them).
+    std::vector<std::string> lines = traceLines(trace);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) {
+                                   return line.rfind("var ", 0) == 0 && line.rfind("var Sample", 0) != 0;
+                               }),
+                lines.end());
+    EXPECT_EQ(lines,
               (std::vector<std::string>{"call SwitchOff", "menu System\\Save All", "call Ping", "call SwitchOn",
                                         "call Page2", "call Ping", "var SampleLocked = 0", "var SampleToggle = 1",
                                         "var SampleTime = 8345", "var SampleLamp = 0", "var SampleGate = 0",
@@ -271,6 +278,40 @@ TEST_F(MenuShot, TheTextsScreenEditsSlidesSwitchesAndScrolls)
     };
     EXPECT_GT(differ(360, 40, 600, 340), 100);
     EXPECT_EQ(differ(40, 20, 240, 40), 0);
+}
+
+TEST_F(MenuShot, TheSetupScreenEditsTheCarSetupThroughItsVariables)
+{
+    MemoryScope scope;
+    const std::string script = (dir() / "setup.txt").string();
+    std::ofstream(script) << "set ToeFront 3\nset CamberFront 7.3\nset BrakeBalance 1.25\nset ForceFeedback 2\n"
+                             "set NoSuch 1\nwait 1.5\n";
+    const std::string shot = (dir() / "setup.tga").string();
+    const std::string trace = (dir() / "setup-trace.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Setup", shot, "--events", script, "--trace"}, trace), 0);
+    const std::vector<std::string> lines = traceLines(trace);
+    for (const char* line : {"var ToeFront = 3", "var CamberFront = 6", "var BrakeBalance = 40 / 60",
+                             "var ForceFeedback = 1", "var ToeRear = 0", "var Gear1 = 1.00"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    // The response curve rises across its box in the paint colour, white,
+    // over the red backdrop; the info texts beside it are drawn too.
+    Picture picture(readBytes(shot));
+    ASSERT_NE(picture.image(), nullptr);
+    auto whiteIn = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        int count = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                ImagePixel p{};
+                const Image* image = picture.image();
+                image_ReadPixel(image->pixels + size_t(y) * image->pitch + size_t(x) * image_BytesPerPixel(image->format),
+                                image->palette, image->format, p);
+                count += p.g > 240;
+            }
+        return count;
+    };
+    EXPECT_GT(whiteIn(440, 20, 600, 140), 150);
+    EXPECT_GT(whiteIn(40, 290, 220, 430), 300);
+    EXPECT_EQ(whiteIn(540, 300, 630, 390), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/device_setup_sample.h"
 #include "foundation/error_reporter.h"
 #include "effects/fx_sample.h"
+#include "frontend/setup_sample.h"
 #include "physics/car_sample.h"
 #include "physics/telemetry_sample.h"
 #include "physics/trackside_objects_sample.h"
@@ -176,6 +177,13 @@ uint32_t sample_WriteGameFolder(const char* folder)
         return 0;
     }
     for (PackageMember& m : texts)
+        main.push_back(std::move(m));
+    std::vector<PackageMember> setup = fe_SampleSetupMembers();
+    if (setup.empty()) {
+        LOG_ERROR("The sample Setup screen was not saved");
+        return 0;
+    }
+    for (PackageMember& m : setup)
         main.push_back(std::move(m));
     if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();

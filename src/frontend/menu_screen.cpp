@@ -1,0 +1,814 @@
+#include "frontend/menu_screen.h"
+
+#include "foundation/error_reporter.h"
+#include "race/game_glue.h"
+#include "race/hud.h"
+#include "race/frame_clock.h"
+#include "race/race_controls.h"
+#include "race/race_loop.h"
+#include "race/race_setup.h"
+#include "renderer/font.h"
+#include "renderer/gfx_draw.h"
+#include "renderer/image.h"
+#include "shell/config_values.h"
+#include "shell/control_table.h"
+#include "shell/file_load.h"
+#include "shell/game_input.h"
+#include "shell/input_rings.h"
+#include "shell/menu_pointer.h"
+#include "shell/system_screen.h"
+#include "sound/audio_game.h"
+#include "widgets/effects_cull.h"
+#include "widgets/graphical.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+const char* const menu_FontNames[MENU_FONTS] = {"small", "normal", "digital small", "digital medium",
+                                                "digital big"};
+
+namespace {
+
+// Game fonts of the renderer's font back end.
+enum : uint32_t {
+    GAME_FONT_NORMAL = 1,
+    GAME_FONT_SMALL = 2,
+    GAME_FONT_DIGITAL_BIG = 3,
+    GAME_FONT_DIGITAL_MEDIUM = 4,
+    GAME_FONT_DIGITAL_SMALL = 5,
+};
+
+// Control actions of the menus.
+enum : uint32_t {
+    ACTION_INFO_STAT = 21,
+    ACTION_GAME_INFO = 22,
+    ACTION_PAUSE = 23,
+    ACTION_SLOW = 24,
+    ACTION_FAST = 25,
+    ACTION_RESULTS_A = 26,
+    ACTION_RESULTS_B = 27,
+    ACTION_SELECT = 28,
+    ACTION_BACK = 29,
+    ACTION_QUIT = 31,
+};
+
+constexpr const char kPictureFolder[] = "Data\\Menu\\";
+constexpr const char kCantLoad[] = "Can't load picture: ";
+
+PictureCacheEntry* g_pictures = nullptr;
+
+// Process-wide, as the pointer is: the previous logical position and the
+// travel into the edges.
+struct PointerState {
+    bool started = false;
+    int32_t x = 0, y = 0;
+    uint32_t edgeTravel = 0;
+};
+PointerState g_pointer;
+
+uint8_t colourByte(float v)
+{
+    // Truncated, as the record's floats are 0..1 once clamped; NaN is 0.
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 1.0f ? 255 : uint8_t(v * 255.0f);
+}
+
+GFX_COLOUR colourOf(const MeRectRecord* rect)
+{
+    return GFX_COLOUR{colourByte(rect->colour[0]), colourByte(rect->colour[1]), colourByte(rect->colour[2]),
+                      colourByte(rect->colour[3])};
+}
+
+// A logical position for the 16-bit fields of the 2D back end.
+int16_t place(float v)
+{
+    if (!(v == v))
+        return 0;
+    return int16_t(std::fmin(std::fmax(std::trunc(v), -32768.0f), 32767.0f));
+}
+
+uint16_t size16(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return uint16_t(std::fmin(std::trunc(v), 65535.0f));
+}
+
+uint32_t alignOf(const MeRectRecord* rect) { return (rect->flags >> 8) & 0xFF; }
+bool scaledToRect(const MeRectRecord* rect) { return (rect->flags & 0xFF) != 0; }
+
+bool named(const char* font, const char* name) { return font && std::strcmp(font, name) == 0; }
+
+// The glyph texts of the digital fonts and their spacing.
+struct DigitalGlyph {
+    char character;
+    uint16_t id;
+    int16_t small[2];  // before, after
+    int16_t medium[2];
+};
+constexpr DigitalGlyph kDigitalGlyphs[] = {
+    {'0', 1, {0, 9}, {0, 16}},   {'1', 2, {5, 4}, {10, 6}},  {'2', 3, {-1, 10}, {0, 16}}, {'3', 4, {0, 9}, {1, 15}},
+    {'4', 5, {1, 8}, {2, 14}},   {'5', 6, {0, 9}, {1, 15}},  {'6', 7, {0, 9}, {0, 16}},   {'7', 8, {2, 7}, {4, 12}},
+    {'8', 9, {0, 9}, {0, 16}},   {'9', 10, {0, 9}, {1, 15}}, {'-', 12, {2, 7}, {3, 13}},  {':', 11, {-1, 3}, {-2, 5}},
+    {'/', 20, {0, 9}, {0, 16}},  {'R', 38, {0, 9}, {0, 16}}, {'+', 19, {2, 7}, {3, 13}},
+};
+
+const DigitalGlyph* digitalGlyph(char c)
+{
+    for (const DigitalGlyph& g : kDigitalGlyphs)
+        if (g.character == c)
+            return &g;
+    return nullptr;
+}
+
+// Measures 8-bit characters of a text in a game font.
+bool measureChars(uint32_t font, const char* text, uint32_t count, int32_t* width, int32_t* height)
+{
+    char16_t wide[MENU_RUN_MAX + 2];
+    for (uint32_t i = 0; i < count; ++i)
+        wide[i] = char16_t(uint8_t(text[i]));
+    wide[count] = 0;
+    *width = 0;
+    *height = 0;
+    return font_TextMeasureW(font, wide, width, height, nullptr) == 1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- text ids
+
+int32_t menu_TextIdCode(const char* text, size_t length)
+{
+    if (!text || length < MENU_TEXT_ID_CHARS || std::strncmp(text, "SID_", 4) != 0)
+        return -1;
+    int32_t number = 0;
+    for (int i = 4; i < 7; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        number = number * 10 + (text[i] - '0');
+    }
+    return number;
+}
+
+// ---------------------------------------------------------------- picture cache
+
+void PictureCacheEntry::Set(const char* text, GFX_HANDLE_PC* handle)
+{
+    std::memset(name, 0, sizeof name);
+    if (text)
+        std::strncpy(name, text, sizeof name - 1);
+    picture = handle;
+    next = nullptr;
+}
+
+void PictureCacheEntry::Free()
+{
+    // Walked rather than recursed: a long list must not run out of stack.
+    PictureCacheEntry* entry = this;
+    while (entry) {
+        PictureCacheEntry* after = entry->next;
+        if (entry->picture)
+            gfx_TextureFreePlatform(&entry->picture);
+        if (entry != this)
+            delete entry;
+        entry = after;
+    }
+    next = nullptr;
+}
+
+PictureCacheEntry* menu_PictureFind(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (PictureCacheEntry* e = g_pictures; e; e = e->next)
+        if (std::strcmp(e->name, name) == 0)
+            return e;
+    return nullptr;
+}
+
+PictureCacheEntry* menu_PictureAppend(const char* name, GFX_HANDLE_PC* picture)
+{
+    if (!name || std::strlen(name) >= MENU_PICTURE_NAME_SIZE)
+        return nullptr;
+    auto* entry = new (std::nothrow) PictureCacheEntry();
+    if (!entry)
+        return nullptr;
+    entry->Set(name, picture);
+    PictureCacheEntry** tail = &g_pictures;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = entry;
+    return entry;
+}
+
+void menu_PictureCacheFree()
+{
+    if (!g_pictures)
+        return;
+    g_pictures->Free();
+    delete g_pictures;
+    g_pictures = nullptr;
+}
+
+uint32_t menu_PictureCount()
+{
+    uint32_t n = 0;
+    for (PictureCacheEntry* e = g_pictures; e; e = e->next)
+        ++n;
+    return n;
+}
+
+bool menu_PictureNameAllowed(const char* name)
+{
+    if (!name || !*name || std::strlen(name) >= MENU_PICTURE_NAME_SIZE)
+        return false;
+    if (name[0] == '\\' || name[0] == '/' || std::strchr(name, ':'))
+        return false;
+    // No ".." part between separators.
+    const char* part = name;
+    for (const char* c = name;; ++c) {
+        if (*c == '\\' || *c == '/' || *c == 0) {
+            if (c - part == 2 && part[0] == '.' && part[1] == '.')
+                return false;
+            if (*c == 0)
+                break;
+            part = c + 1;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- file reader
+
+MenuFileReader::MenuFileReader(const char* path)
+{
+    uint32_t size = 0;
+    void* buffer = path ? file_Load(path, &size) : nullptr;
+    if (buffer) {
+        m_buffer = static_cast<uint8_t*>(buffer);
+        m_size = size;
+    }
+}
+
+MenuFileReader::~MenuFileReader() { file_Free(m_buffer); }
+
+uint32_t MenuFileReader::Skip(uint32_t count)
+{
+    if (count > Available())
+        return 0;
+    m_position += count;
+    return 1;
+}
+
+uint32_t MenuFileReader::GetByte(uint8_t* out)
+{
+    if (!out || Available() == 0)
+        return 0;
+    *out = m_buffer[m_position++];
+    return 1;
+}
+
+uint32_t MenuFileReader::Read(void* buffer, uint32_t count)
+{
+    if (count > Available() || (!buffer && count))
+        return 0;
+    if (count)
+        std::memcpy(buffer, m_buffer + m_position, count);
+    m_position += count;
+    return 1;
+}
+
+// ---------------------------------------------------------------- screen
+
+MenuScreen::MenuScreen()
+    : MeSystem(float(MENU_LOGICAL_WIDTH), float(MENU_LOGICAL_HEIGHT)),
+      m_scaleX(float(sys_ScreenWidth) * 0.0015625f), m_scaleY(float(sys_ScreenHeight) * 0.0020833334f)
+{
+    for (uint32_t i = 0; i < MENU_FONTS; ++i)
+        m_hudFonts[i] = AddFont(menu_FontNames[i]);
+    input_KeyEventsClear();
+}
+
+MenuScreen::~MenuScreen() { menu_PictureCacheFree(); }
+
+void MenuScreen::ResetPointerState() { g_pointer = PointerState{}; }
+
+uint32_t MenuScreen::GameFontOf(const char* font)
+{
+    if (named(font, "system") || named(font, "small"))
+        return GAME_FONT_SMALL;
+    if (named(font, "normal"))
+        return GAME_FONT_NORMAL;
+    if (named(font, "digital big"))
+        return GAME_FONT_DIGITAL_BIG;
+    if (named(font, "digital medium"))
+        return GAME_FONT_DIGITAL_MEDIUM;
+    if (named(font, "digital small"))
+        return GAME_FONT_DIGITAL_SMALL;
+    return 0;
+}
+
+bool MenuScreen::DrawRect(const MeRectRecord* rect)
+{
+    if (!rect)
+        return false;
+    const int16_t left = place(rect->left), top = place(rect->top);
+    const int16_t right = place(rect->left + rect->width), bottom = place(rect->top + rect->height);
+    const GFX_POINT16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    const GFX_COLOUR colour = colourOf(rect);
+    gfx_Polygon4DrawPlatform(corners, &colour, 0);
+    return true;
+}
+
+// Prints a run at the pen by the rectangle's alignment and moves the pen.
+bool MenuScreen::printRun(const char* text, uint32_t length, const MeRectRecord* rect, uint32_t font, float* penX,
+                          float penY, float* lineHeight)
+{
+    if (length == 0)
+        return true;
+    if (length > MENU_RUN_MAX)
+        return false;
+    char16_t wide[MENU_RUN_MAX + 1];
+    for (uint32_t i = 0; i < length; ++i)
+        wide[i] = char16_t(uint8_t(text[i]));
+    wide[length] = 0;
+    int32_t width = 0, height = 0;
+    font_TextMeasureW(font, wide, &width, &height, nullptr);
+    *lineHeight = float(height);
+    // The back end prints texts at their size: a text scaled to the
+    // rectangle stands at the pen; a zero measure prints nothing.
+    float x = *penX;
+    if (!scaledToRect(rect)) {
+        if (alignOf(rect) == 1)
+            x = *penX + rect->width / 2.0f - float(width) / 2.0f;
+        else if (alignOf(rect) == 2)
+            x = *penX + rect->width - float(width);
+    }
+    if (width > 0 && height > 0) {
+        FONT_STATE state{0, 0, uint16_t(place(x)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
+        const GFX_COLOUR colour = colourOf(rect);
+        font_PrintW(&state, wide, &colour);
+    }
+    *penX += float(width);
+    return true;
+}
+
+bool MenuScreen::printId(uint32_t id, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
+                         float* lineHeight)
+{
+    int32_t width = 0, height = 0;
+    font_TextMeasureId(font, id, &width, &height, nullptr);
+    *lineHeight = float(height);
+    float x = *penX;
+    if (!scaledToRect(rect)) {
+        if (alignOf(rect) == 1)
+            x = *penX + rect->width / 2.0f - float(width) / 2.0f;
+        else if (alignOf(rect) == 2)
+            x = *penX + rect->width - float(width);
+    }
+    if (width > 0 && height > 0) {
+        FONT_STATE state{0, 0, uint16_t(place(x)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
+        const GFX_COLOUR colour = colourOf(rect);
+        font_PrintId(&state, id, &colour);
+    }
+    *penX += float(width);
+    return true;
+}
+
+bool MenuScreen::DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t)
+{
+    if (!text || !rect)
+        return false;
+    if (named(font, "digital small") || named(font, "digital medium"))
+        return DrawDigitalText(text, font, rect);
+    const uint32_t game = GameFontOf(font);
+    if (game == 0)
+        return false;
+    const size_t length = std::strlen(text);
+    float penX = std::trunc(rect->left);
+    float penY = std::trunc(rect->top - 3.0f);
+    float lineHeight = 12.0f;
+    size_t runStart = 0;
+    size_t i = 0;
+    while (i < length) {
+        if (text[i] == '\n') {
+            if (!printRun(text + runStart, uint32_t(i - runStart), rect, game, &penX, penY, &lineHeight))
+                return false;
+            penX = std::trunc(rect->left);
+            penY += lineHeight - 2.0f;
+            runStart = ++i;
+            continue;
+        }
+        const int32_t code = menu_TextIdCode(text + i, length - i);
+        if (code >= 0 && code < int32_t(MENU_TEXT_ID_LIMIT)) {
+            if (!printRun(text + runStart, uint32_t(i - runStart), rect, game, &penX, penY, &lineHeight))
+                return false;
+            printId(uint32_t(code) + MENU_TEXT_ID_BASE, rect, game, &penX, penY, &lineHeight);
+            i += MENU_TEXT_ID_CHARS;
+            runStart = i;
+            continue;
+        }
+        i += code >= 0 ? MENU_TEXT_ID_CHARS : 1;
+    }
+    return printRun(text + runStart, uint32_t(length - runStart), rect, game, &penX, penY, &lineHeight);
+}
+
+bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRectRecord* rect)
+{
+    if (!text || !rect)
+        return false;
+    const bool small = named(font, "digital small");
+    if (!small && !named(font, "digital medium"))
+        return false;
+    const uint32_t game = small ? GAME_FONT_DIGITAL_SMALL : GAME_FONT_DIGITAL_MEDIUM;
+    float penX = rect->left;
+    const float penY = rect->top - 3.0f;
+    const GFX_COLOUR colour = colourOf(rect);
+    // Right-aligned small numbers without a sign keep the sign's room, so
+    // that they line up with signed ones.
+    if (small && alignOf(rect) == 2 && text[0] != '+' && text[0] != '-') {
+        const DigitalGlyph* minus = digitalGlyph('-');
+        penX += float(minus->small[0] + minus->small[1]);
+    }
+    for (const char* c = text; *c; ++c) {
+        const DigitalGlyph* glyph = digitalGlyph(*c);
+        if (!glyph)
+            continue;
+        const int16_t* spacing = small ? glyph->small : glyph->medium;
+        penX += float(spacing[0]);
+        if (FONT_HANDLE_PC* handle = menu_TextGet(game, glyph->id)) {
+            FONT_STATE state{0, 0, uint16_t(place(penX)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0,
+                             uint16_t(game)};
+            font_TextDisplayPlatform(&handle, &state, &colour);
+        }
+        penX += float(spacing[1]);
+    }
+    return true;
+}
+
+bool MenuScreen::DrawPicture(const char* picture, const MeRectRecord* rect)
+{
+    if (!picture || !rect)
+        return false;
+    const std::string path = std::string(kPictureFolder) + picture;
+    PictureCacheEntry* entry = menu_PictureFind(picture);
+    if (!entry) {
+        if (!menu_PictureNameAllowed(picture)) {
+            LOG_ERROR(kCantLoad, path.c_str());
+            return false;
+        }
+        GFX_HANDLE_PC* handle = nullptr;
+        if (gfx_TextureLoadPlatform(&handle, path.c_str()) != 1) {
+            LOG_ERROR(kCantLoad, path.c_str());
+            handle = nullptr;
+        }
+        // A missing picture is remembered too, so it is reported once.
+        entry = menu_PictureAppend(picture, handle);
+        if (!entry) {
+            gfx_TextureFreePlatform(&handle);
+            return false;
+        }
+    }
+    if (!entry->picture)
+        return false;
+    GFX_SPRITE sprite{};
+    sprite.x = place(rect->left);
+    sprite.y = place(rect->top);
+    if (scaledToRect(rect)) {
+        sprite.width = size16(rect->width);
+        sprite.height = size16(rect->height);
+    }
+    const GFX_COLOUR colour = colourOf(rect);
+    gfx_PolygonTexturedDisplayPlatform(&entry->picture, &sprite, &colour);
+    return true;
+}
+
+bool MenuScreen::UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t)
+{
+    if (!name || !pixels || width == 0 || height == 0 || width > 0x8000 || height > 0xFFFF ||
+        std::strlen(name) >= MENU_PICTURE_NAME_SIZE)
+        return false;
+    uint32_t pitch = 2;
+    while (pitch < width * 2)
+        pitch <<= 1;
+    const Image image{IMAGE_FORMAT_RGB565, width, pitch, height, static_cast<uint8_t*>(const_cast<void*>(pixels)),
+                      nullptr, 0};
+    if (PictureCacheEntry* entry = menu_PictureFind(name)) {
+        if (entry->picture) {
+            uint32_t format = 0;
+            if (gfx_TextureGetFormat(&format, &entry->picture) != 1 || format != IMAGE_FORMAT_RGB565)
+                return false;
+            // A texture that took the image as it was is refreshed in place;
+            // one the back end had to pad or scale is made again.
+            const GFX_HANDLE_PC* old = entry->picture;
+            if (old->paddingX == 0 && old->paddingY == 0 && old->width == width && old->height == height)
+                return gfx_TextureUpdatePlatform(&entry->picture, &image) == 1;
+            gfx_TextureFreePlatform(&entry->picture);
+        }
+        return gfx_TextureCreatePlatform(&entry->picture, &image) == 1;
+    }
+    GFX_HANDLE_PC* handle = nullptr;
+    if (gfx_TextureCreatePlatform(&handle, &image) != 1)
+        return false;
+    if (!menu_PictureAppend(name, handle)) {
+        gfx_TextureFreePlatform(&handle);
+        return false;
+    }
+    return true;
+}
+
+bool MenuScreen::SetPointerPosition(float x, float y, float* outX, float* outY)
+{
+    auto pixels = [](float v, float scale) {
+        const float p = v * scale;
+        return p == p ? int32_t(std::fmin(std::fmax(p, -1e9f), 1e9f)) : 0;
+    };
+    input_PointerSet(pixels(x, m_scaleX), pixels(y, m_scaleY));
+    int32_t px = 0, py = 0;
+    input_PointerGet(&px, &py);
+    if (outX)
+        *outX = m_scaleX > 0.0f ? std::trunc(float(px) / m_scaleX) : float(px);
+    if (outY)
+        *outY = m_scaleY > 0.0f ? std::trunc(float(py) / m_scaleY) : float(py);
+    return true;
+}
+
+uint32_t MenuScreen::MeasureText(const char* text, const char* font, int32_t count, float maxWidth, float* width,
+                                 float* height, bool fromStart, uint32_t offset)
+{
+    if (width)
+        *width = 0.0f;
+    if (height)
+        *height = 0.0f;
+    if (!text)
+        return 0;
+    const uint32_t game = GameFontOf(font);
+    const size_t length = std::strlen(text);
+    auto report = [&](int32_t w, int32_t h) {
+        if (width)
+            *width = float(w);
+        if (height)
+            *height = float(h);
+    };
+    // A text that is one id code is measured as the id's language text.
+    const int32_t code = length == MENU_TEXT_ID_CHARS ? menu_TextIdCode(text, length) : -1;
+    if (code >= 0 && code < int32_t(MENU_TEXT_ID_LIMIT)) {
+        int32_t w = 0, h = 0;
+        font_TextMeasureId(game, uint32_t(code) + MENU_TEXT_ID_BASE, &w, &h, nullptr);
+        report(w, h);
+        return MENU_TEXT_ID_CHARS;
+    }
+    uint32_t n = count < 0 ? uint32_t(std::min<size_t>(length, 0xFFFFFFFFu)) : uint32_t(count);
+    int32_t w = 0, h = 0;
+    if (fromStart) {
+        if (n == 0 || n > MENU_RUN_MAX)
+            return 0;
+        // Only characters the text has.
+        const size_t from = std::min<size_t>(offset, length);
+        n = uint32_t(std::min<size_t>(n, length - from));
+        const char* start = text + from;
+        measureChars(game, start, n, &w, &h);
+        while (n > 0 && maxWidth >= 0.0f && float(w) > maxWidth) {
+            --n;
+            measureChars(game, start, n, &w, &h);
+        }
+    } else {
+        if (n > offset) {
+            if (offset > MENU_RUN_MAX)
+                return 0;
+            n = offset;
+        }
+        if (n > MENU_RUN_MAX)
+            return 0;
+        n = uint32_t(std::min<size_t>(n, length));
+        const char* start = text;
+        measureChars(game, start, n, &w, &h);
+        while (n > 0 && float(w) > maxWidth) {
+            ++start;
+            --n;
+            measureChars(game, start, n, &w, &h);
+        }
+    }
+    report(w, h);
+    return n;
+}
+
+float MenuScreen::MeasureText(const char* text, const char* font, float, float, uint32_t, float* width,
+                              float* height, uint32_t* lines)
+{
+    float w = 0.0f, h = 0.0f;
+    MeasureText(text, font, -1, -1.0f, &w, &h, true, 0);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    if (lines)
+        *lines = 1;
+    return w;
+}
+
+// ---------------------------------------------------------------- input step
+
+namespace {
+
+bool quitAsked(const PlayerControl& record) { return record.values[ACTION_QUIT] > GINPUT_ON_LEVEL; }
+
+uint32_t held(uint32_t action) { return ginput_ActionHeld(action, nullptr); }
+uint32_t pressed(uint32_t action) { return ginput_ActionPressed(action, nullptr); }
+
+// The race loop runs a race while it tells the sound a race is shown.
+bool raceRunning() { return (RaceSetup.GameFlags & GAME_FLAG_RACE_VIEW) != 0; }
+
+} // namespace
+
+uint32_t MenuScreen::InputStep(float seconds)
+{
+    RaceSetupBlock& r = RaceSetup;
+    bool quit = false;
+    if (const PlayerControl* active = ginput_GetActive())
+        quit = quitAsked(*active);
+    for (uint32_t i = 0; i < race_PlayerCount() && !quit; ++i)
+        quit = r.Cars[i].playerType == PHY_PLAYER_HUMAN && quitAsked(r.Cars[i].input.control);
+    if (quit)
+        r.State |= STATE_QUIT;
+    if (r.State & STATE_QUIT)
+        return 0;
+    stepPointer();
+    stepPointerButton(seconds);
+    if (raceRunning())
+        stepRaceKeys();
+    stepMenuKeys(seconds);
+    stepTypedCharacter();
+    return 1;
+}
+
+void MenuScreen::stepPointer()
+{
+    input_PointerStep();
+    int32_t px = 0, py = 0;
+    input_PointerGet(&px, &py);
+    const auto x = int32_t(m_scaleX > 0.0f ? std::trunc(float(px) / m_scaleX) : float(px));
+    const auto y = int32_t(m_scaleY > 0.0f ? std::trunc(float(py) / m_scaleY) : float(py));
+    if (!g_pointer.started) {
+        g_pointer.started = true;
+        g_pointer.x = px;
+        g_pointer.y = py;
+    }
+    stepEdges(x, y);
+    g_pointer.x = x;
+    g_pointer.y = y;
+    MovePointer(float(x), float(y));
+}
+
+// Travel into the edges throws sparks from the pointer picture, when it has
+// a particle effect.
+void MenuScreen::stepEdges(int32_t x, int32_t y)
+{
+    GrObject* cursor = GetCursorRef()->Get();
+    auto* particles = cursor ? dynamic_cast<FxParticle*>(cursor->GetEffectRef()->Get()) : nullptr;
+    if (!particles)
+        return;
+    const int32_t right = int32_t(MENU_LOGICAL_WIDTH) - 1, bottom = int32_t(MENU_LOGICAL_HEIGHT) - 1;
+    bool counted = false;
+    if (x != g_pointer.x) {
+        if (x == 0) {
+            g_pointer.edgeTravel += uint32_t(std::max(g_pointer.x, 0));
+            counted = true;
+        } else if (x == right) {
+            g_pointer.edgeTravel += uint32_t(std::max(int32_t(MENU_LOGICAL_WIDTH) - g_pointer.x, 0));
+            counted = true;
+        }
+    }
+    if (!counted && y != g_pointer.y) {
+        if (y == 0)
+            g_pointer.edgeTravel += uint32_t(std::max(g_pointer.y, 0));
+        else if (y == bottom)
+            g_pointer.edgeTravel += uint32_t(std::max(int32_t(MENU_LOGICAL_HEIGHT) - g_pointer.y, 0));
+    }
+    if (g_pointer.edgeTravel > MENU_EDGE_TRAVEL) {
+        particles->AppendParticles(new FxParticle::Particle(int32_t(MENU_EDGE_PARTICLES) - 1));
+        g_pointer.edgeTravel = 0;
+    }
+}
+
+void MenuScreen::stepPointerButton(float seconds)
+{
+    uint32_t& flag = m_inputState[MENU_HELD_POINTER];
+    if (hdl_GetFlag0(GAME_MOUSE_LEFT)) {
+        if (!flag) {
+            audio_PlaySample(0, MENU_CLICK_SAMPLE, main_Settings.volumeMenu, 2.0f, nullptr);
+            PointerPress(1);
+            flag = 1;
+            m_repeatTimer = 0.0f;
+        } else {
+            const auto before = int32_t(m_repeatTimer * 10.0f);
+            m_repeatTimer += seconds;
+            const auto tenths = int32_t(m_repeatTimer * 10.0f);
+            if (tenths != before && tenths > 3)
+                PointerPress(uint32_t(tenths));
+        }
+    } else if (flag) {
+        PointerRelease();
+        flag = 0;
+    }
+}
+
+void MenuScreen::stepRaceKeys()
+{
+    RaceSetupBlock& r = RaceSetup;
+    HudState& hud = hud_State();
+    uint32_t& menuShown = game_MenuWords().menuShown;
+    const bool replay = (r.State & STATE_REPLAY) != 0;
+    const bool pause = pressed(ACTION_PAUSE) || (pressed(ACTION_SELECT) && replay && !menuShown);
+    if (pause && !r.TextEntry) {
+        menuShown ^= 1;
+        if (menuShown) {
+            audio_SetCarVolume(0.0f);
+            audio_SetSpeechVolume(0.0f);
+            audio_SetEnvironmentVolume(0.0f);
+            audio_SetMusicVolume(0.0f);
+        } else {
+            audio_SetCarVolume(main_Settings.volumeCars);
+            audio_SetSpeechVolume(main_Settings.volumeSpeech);
+            audio_SetEnvironmentVolume(main_Settings.volumeEnv);
+            audio_SetMusicVolume(main_Settings.volumeMusic);
+        }
+    }
+    if (!menuShown && !hud.ActivateResults) {
+        const uint32_t info = held(ACTION_GAME_INFO) ? 1 : 0;
+        hud.ActivateGameInfo = info;
+        hud.ActivateNetworkStatus = info && (r.State & STATE_NETWORK) ? 1 : 0;
+    }
+    hud.ActivateInfoStat = held(ACTION_INFO_STAT) ? 1 : 0;
+    if (replay) {
+        if (pressed(ACTION_RESULTS_A) || pressed(ACTION_RESULTS_B))
+            hud.ActivateResults ^= 1;
+        double factor = 1.0;
+        if (held(ACTION_FAST))
+            factor = 3.0;
+        else if (held(ACTION_SLOW))
+            factor = 0.1;
+        game_SetSpeedFactor(factor);
+    }
+}
+
+void MenuScreen::stepMenuKeys(float seconds)
+{
+    struct Key {
+        uint32_t action, flag;
+        uint16_t code; // 1: the pointer's select
+    };
+    static constexpr Key kKeys[] = {{ACTION_SELECT, MENU_HELD_28, 1}, {ACTION_BACK, MENU_HELD_29, 2},
+                                    {ACTION_SLOW, MENU_HELD_24, 4},   {ACTION_FAST, MENU_HELD_25, 6},
+                                    {ACTION_RESULTS_A, MENU_HELD_26, 5}, {ACTION_RESULTS_B, MENU_HELD_27, 7}};
+    for (const Key& key : kKeys) {
+        uint32_t& flag = m_inputState[key.flag];
+        if (held(key.action)) {
+            if (!flag) {
+                flag = 1;
+                if (key.code == 1) {
+                    PointerPress(1);
+                    m_repeatTimer = 0.0f;
+                } else {
+                    PressKey(key.code);
+                }
+            } else if (key.code == 1) {
+                const auto before = int32_t(m_repeatTimer * 10.0f);
+                m_repeatTimer += seconds;
+                const auto tenths = int32_t(m_repeatTimer * 10.0f);
+                if (tenths != before && tenths > 3)
+                    PointerPress(uint32_t(tenths));
+            }
+        } else if (flag) {
+            flag = 0;
+            if (key.code == 1)
+                PointerRelease();
+            else
+                ReleaseKey(key.code);
+        }
+    }
+}
+
+void MenuScreen::stepTypedCharacter()
+{
+    uint32_t kind = 0, count = 0;
+    uint8_t code = 0;
+    if (!input_PopKeyEvent(&kind, &count, &code))
+        return;
+    const bool press = kind == KEY_EVENT_CHAR;
+    if (code == 8) {
+        if (press)
+            PressKey(14);
+        else
+            ReleaseKey(14);
+    } else if (code >= 32) {
+        if (press)
+            CharPress(code);
+        else
+            CharRelease(code);
+    }
+}

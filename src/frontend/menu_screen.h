@@ -1,0 +1,161 @@
+// The base of every menu screen: a widget system in a logical screen of
+// 640 x 480 units that the 2D back end scales to the display. It draws the
+// framework's rectangles, texts (with language texts named by id codes) and
+// pictures, keeps the process-wide cache of menu pictures, places the menus'
+// pointer, and once a frame turns the game's controls into the framework's
+// input (InputStep). Each screen derives from it and opens its own folder's
+// files.
+#pragma once
+#include "foundation/streams.h"
+#include "widgets/system.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct GFX_HANDLE_PC;
+
+enum : uint32_t {
+    MENU_LOGICAL_WIDTH = 640,
+    MENU_LOGICAL_HEIGHT = 480,
+    MENU_INPUT_WORDS = 14,
+    MENU_FONTS = 5,
+    MENU_PICTURE_NAME_SIZE = 256, // the name and its terminator
+    MENU_RUN_MAX = 127,           // characters printed at once
+    MENU_TEXT_ID_CHARS = 7,       // "SID_" and three digits
+    MENU_TEXT_ID_BASE = 160,      // a code's number plus this is the language text's id
+    MENU_TEXT_ID_LIMIT = 987,     // codes from here on are plain characters
+    MENU_CLICK_SAMPLE = 221,
+    MENU_EDGE_TRAVEL = 600, // pointer travel into the edges that throws a burst
+    MENU_EDGE_PARTICLES = 60,
+};
+
+// The held flags of the input-state block, one per source of a held input.
+enum : uint32_t {
+    MENU_HELD_POINTER = 0,
+    MENU_HELD_28 = 1,
+    MENU_HELD_24 = 2,
+    MENU_HELD_25 = 3,
+    MENU_HELD_26 = 4,
+    MENU_HELD_27 = 5,
+    MENU_HELD_29 = 6,
+};
+
+// The five fonts every screen names, in the order of the font handles.
+enum : uint32_t {
+    MENU_FONT_SMALL = 0,
+    MENU_FONT_NORMAL = 1,
+    MENU_FONT_DIGITAL_SMALL = 2,
+    MENU_FONT_DIGITAL_MEDIUM = 3,
+    MENU_FONT_DIGITAL_BIG = 4,
+};
+extern const char* const menu_FontNames[MENU_FONTS];
+
+// The number (0..999) of the text-id code at the start of text when its
+// seven characters lie within length; -1 when there is none there.
+int32_t menu_TextIdCode(const char* text, size_t length);
+
+// One picture of the cache. A null picture is a name that could not be
+// loaded: it is not looked for again until the cache is freed.
+struct PictureCacheEntry {
+    GFX_HANDLE_PC* picture = nullptr;
+    char name[MENU_PICTURE_NAME_SIZE] = {};
+    PictureCacheEntry* next = nullptr;
+
+    // Copies the name (cut to fit) and clears the next pointer.
+    void Set(const char* name, GFX_HANDLE_PC* picture);
+    // Frees its picture, then the rest of the list behind it.
+    void Free();
+};
+
+// The cache shared by all screens: exact, case-sensitive names.
+PictureCacheEntry* menu_PictureFind(const char* name);
+// A new entry at the end; null when it cannot be made (the picture is
+// then the caller's).
+PictureCacheEntry* menu_PictureAppend(const char* name, GFX_HANDLE_PC* picture);
+// Every entry and its picture; the next draw loads them again.
+void menu_PictureCacheFree();
+uint32_t menu_PictureCount();
+// Whether a picture name stays inside "Data\Menu\" and fits an entry.
+bool menu_PictureNameAllowed(const char* name);
+
+// A whole menu description file read from the packages (language package
+// first). Open when the file was found and is not empty.
+class MenuFileReader : public InStream {
+public:
+    explicit MenuFileReader(const char* path);
+    ~MenuFileReader() override;
+    MenuFileReader(const MenuFileReader&) = delete;
+    MenuFileReader& operator=(const MenuFileReader&) = delete;
+
+    bool IsOpen() const { return m_buffer != nullptr && m_size > 0; }
+    uint32_t Available() override { return m_size - m_position; }
+    uint32_t Skip(uint32_t count) override;
+    uint32_t GetByte(uint8_t* out) override;
+    uint32_t Read(void* buffer, uint32_t count) override;
+
+private:
+    uint8_t* m_buffer = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_position = 0;
+};
+
+class MenuScreen : public MeSystem {
+public:
+    MenuScreen();
+    // Frees the whole picture cache.
+    ~MenuScreen() override;
+
+    // Once a frame after the game input was polled and before Update: the
+    // quit request, the pointer, the race keys while a race runs, the menu
+    // keys and one typed character. 0 when the program is to quit.
+    uint32_t InputStep(float seconds);
+
+    bool DrawRect(const MeRectRecord* rect) override;
+    // The fonts "system" and "small" (game font 2), "normal" (1) and
+    // "digital big" (3); the other two digital fonts go to DrawDigitalText.
+    // False for another font or a run of more than 127 characters.
+    bool DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags) override;
+    // "Data\Menu\" and the name, loaded once into the cache.
+    bool DrawPicture(const char* picture, const MeRectRecord* rect) override;
+    bool UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
+                       uint32_t flags) override;
+    bool SetPointerPosition(float x, float y, float* outX, float* outY) override;
+    // The framework's measure: the whole text, one line.
+    float MeasureText(const char* text, const char* font, float scale, float maxWidth, uint32_t flags,
+                      float* width, float* height, uint32_t* lines) override;
+    // How many characters fit maxWidth: with fromStart, count characters
+    // from offset, cut at the end; otherwise the first count (at most
+    // offset), cut at the front. Width and height of the last measure out.
+    uint32_t MeasureText(const char* text, const char* font, int32_t count, float maxWidth, float* width,
+                         float* height, bool fromStart, uint32_t offset);
+    // The digits, "-", ":", "/", "R" and "+" of the two smaller digital
+    // fonts from their glyph texts.
+    virtual bool DrawDigitalText(const char* text, const char* font, const MeRectRecord* rect);
+
+    const char* GetHudFont(uint32_t index) const { return index < MENU_FONTS ? m_hudFonts[index] : nullptr; }
+    float GetScaleX() const { return m_scaleX; }
+    float GetScaleY() const { return m_scaleY; }
+
+    // The game font a font name draws with; 0 when none.
+    static uint32_t GameFontOf(const char* font);
+    // Process-wide pointer state, for a new run of the program (tests).
+    static void ResetPointerState();
+
+protected:
+    uint32_t m_inputState[MENU_INPUT_WORDS] = {};
+    float m_scaleX;
+    float m_scaleY;
+    float m_repeatTimer = 0.0f; // s the held input has been held
+    const char* m_hudFonts[MENU_FONTS] = {};
+
+private:
+    bool printRun(const char* text, uint32_t length, const MeRectRecord* rect, uint32_t font, float* penX,
+                  float penY, float* lineHeight);
+    bool printId(uint32_t id, const MeRectRecord* rect, uint32_t font, float* penX, float penY, float* lineHeight);
+    void stepPointer();
+    void stepEdges(int32_t x, int32_t y);
+    void stepPointerButton(float seconds);
+    void stepRaceKeys();
+    void stepMenuKeys(float seconds);
+    void stepTypedCharacter();
+};

@@ -1,0 +1,116 @@
+#include "frontend/setup_sample.h"
+
+#include "frontend/info_texts.h"
+#include "frontend/menu_screen.h"
+#include "frontend/registration.h"
+#include "frontend/response_curve.h"
+#include "frontend/response_variables.h"
+#include "frontend/setup_variables.h"
+#include "widgets/button.h"
+#include "widgets/class_registry.h"
+#include "widgets/data_string.h"
+#include "widgets/frame.h"
+#include "widgets/picture.h"
+#include "widgets/sample_screen.h"
+#include "widgets/slider.h"
+#include "widgets/system.h"
+#include "widgets/text_graphical.h"
+
+#include <string>
+
+namespace {
+
+const char kFolder[] = "Data\\Menu\\Data\\Setup\\";
+
+DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+
+// Named, loaded and placed in the group.
+template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
+{
+    control->SetName(system, name);
+    system->AddControl(LoControlRef(control));
+    group->AppendControl(control, x, y);
+    return control;
+}
+
+void visual(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
+            GrObjectRef graphical)
+{
+    place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
+}
+
+GrObjectRef text(MeSystem* system, DaObjectRef variable, const char* font)
+{
+    return GrObjectRef(new GrText(system, std::move(variable), font));
+}
+
+// A labelled slider over a variable, its value beside it.
+void row(MeSystem* system, LoGroup* group, const char* name, const char* label, float y, DaObjectRef variable,
+         float minimum, float maximum)
+{
+    const std::string base(name);
+    visual(system, group, (base + "Label").c_str(), 40, y, 120, 20, text(system, ownText(system, label), "small"));
+    place(system, group, new MeSlider(system, 160, 20, variable, minimum, maximum, 1, true), (base + "Slider").c_str(),
+          170, y);
+    visual(system, group, (base + "Value").c_str(), 340, y, 80, 20, text(system, variable, "small"));
+}
+
+void buildScreen(MeSystem* system)
+{
+    for (const char* font : menu_FontNames)
+        system->AddFont(font);
+    LoGroupRef main(new LoGroup(system, "SetupMain", "Car set-up"));
+    system->AddGroup(main);
+    LoGroup* group = main.Get();
+    auto* root = new MeFrame(system, 640.0f, 480.0f, main);
+    root->SetName(system, "SetupFrame");
+    system->AddControl(LoControlRef(root));
+
+    row(system, group, "Brake", "Brake balance", 20, DaObjectRef(new DaBreakBalance(system, nullptr, "BrakeBalance")),
+        0, 2);
+    row(system, group, "CamberF", "Camber front", 45, DaObjectRef(new DaCamber(system, nullptr, "CamberFront")), 0, 6);
+    row(system, group, "CamberR", "Camber rear", 70, DaObjectRef(new DaCamber(system, nullptr, "CamberRear")), 0, 6);
+    row(system, group, "ToeF", "Toe front", 95, DaObjectRef(new DaToeFront(system)), -8, 8);
+    row(system, group, "ToeR", "Toe rear", 120, DaObjectRef(new DaToeRear(system)), -5, 5);
+    // The response bytes are the control's own variables: they need no
+    // screen variable, reading the current layout themselves.
+    row(system, group, "Deadzone", "Dead zone", 150, DaObjectRef(new DaRcDeadzone(system)), 0, 120);
+    row(system, group, "Range", "Range", 175, DaObjectRef(new DaRcRange(system)), 5, 127);
+    row(system, group, "Curve", "Curve", 200, DaObjectRef(new DaRcCurve(system)), 0, 255);
+    row(system, group, "Scale", "Scale", 225, DaObjectRef(new DaRcScale(system)), 0, 255);
+
+    auto* feedback = place(system, group, new MeToggle(system), "ForceFeedback", 40, 255);
+    feedback->SetSize(120, 20);
+    *feedback->GetVariableRef() = DaObjectRef(new DaForceFeedback(system, "ForceFeedback"));
+    *feedback->GetOnValueRef() = ownText(system, "1");
+    *feedback->GetOffValueRef() = ownText(system, "0");
+    *feedback->GetGraphicalRef() = text(system, ownText(system, "Force feedback"), "normal");
+
+    visual(system, group, "Curve", 440, 20, 160, 120, GrObjectRef(new GrResponseCurve(system)));
+    visual(system, group, "TrackInfo", 40, 290, 180, 140, GrObjectRef(new GrTrackInfo(system)));
+    visual(system, group, "CarInfo1", 230, 290, 120, 60, GrObjectRef(new GrCarInfo1(system)));
+    visual(system, group, "CarInfo2", 230, 360, 120, 60, GrObjectRef(new GrCarInfo2(system)));
+    visual(system, group, "TeamInfo", 360, 290, 160, 120, GrObjectRef(new GrTeamInfo(system)));
+    visual(system, group, "DigitalSmall", 440, 160, 80, 20,
+           text(system, DaObjectRef(new DaToeFront(system)), "digital small"));
+    visual(system, group, "DigitalMedium", 440, 190, 120, 30, text(system, ownText(system, "1:23/45"), "digital medium"));
+    visual(system, group, "DigitalBig", 440, 230, 160, 40, text(system, ownText(system, "R-12"), "digital big"));
+    // The backdrop lies behind everything.
+    auto* backdrop = new GrPicture(system, ownText(system, "Backgrounds\\Menu01.TGA"));
+    backdrop->SetScale(1);
+    visual(system, group, "SetupBackdrop", 0, 0, 640, 480, GrObjectRef(backdrop));
+}
+
+} // namespace
+
+std::vector<PackageMember> fe_SampleSetupMembers()
+{
+    // The game's classes are named in the files; a registry made here goes
+    // again, as the framework's writer leaves it.
+    const bool registered = MeClass::GetFirst() != nullptr;
+    fe_RegisterClasses();
+    std::vector<PackageMember> members = widgets_SampleScreenMembers(kFolder, buildScreen);
+    if (!registered)
+        MeClass::DestroyRegistry();
+    return members;
+}

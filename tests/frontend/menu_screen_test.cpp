@@ -1,0 +1,608 @@
+// The menu screen base: the input step over a hand-made control table and
+// control record, texts and pictures on the 2D back end's queue, the
+// picture cache and the menu file reader.
+#include "frontend/menu_screen.h"
+#include "frontend/registration.h"
+#include "widgets/class_registry.h"
+#include "race/frame_clock.h"
+#include "race/hud.h"
+#include "race/race_loop.h"
+#include "race/race_setup.h"
+#include "renderer/font.h"
+#include "renderer/gfx_draw.h"
+#include "renderer/gfx_texture.h"
+#include "renderer/tga_sample.h"
+#include "shell/main_package.h"
+#include "shell/package_build.h"
+#include "foundation/package_handler.h"
+#include "shell/game_input.h"
+#include "shell/input_rings.h"
+#include "shell/languages.h"
+#include "shell/languages_sample.h"
+#include "shell/menu_pointer.h"
+#include "shell/prefs.h"
+#include "shell/system_screen.h"
+#include "widgets/button.h"
+#include "widgets/effects_cull.h"
+#include "widgets/frame.h"
+#include "widgets/picture.h"
+
+#include "../renderer/font_fixture.h"
+#include "../renderer/geodraw_fixture.h"
+#include "../shell/test_table.h"
+#include "support/game_folder.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A control over the whole screen that notes what reaches it.
+class Probe : public MeVisual {
+public:
+    explicit Probe(MeSystem* system) : MeVisual(system, 640.0f, 480.0f, GrObjectRef()) {}
+    bool OnPress(LoEntry*, MePoint, uint32_t data) override
+    {
+        notes.push_back("press " + std::to_string(data));
+        return true;
+    }
+    bool OnRelease(LoEntry*, MePoint) override
+    {
+        notes.push_back("release");
+        return true;
+    }
+    bool OnPressOther(uint16_t code, LoEntry*, MePoint, uint32_t) override
+    {
+        notes.push_back("key " + std::to_string(code));
+        return true;
+    }
+    bool OnReleaseOther(uint16_t code, LoEntry*, MePoint) override
+    {
+        notes.push_back("up " + std::to_string(code));
+        return true;
+    }
+    bool OnCharPress(uint16_t code, LoEntry*, MePoint, uint32_t) override
+    {
+        notes.push_back("char " + std::to_string(code));
+        return true;
+    }
+    std::vector<std::string> notes;
+};
+
+// The screen with the probe as its one control, the spare record active.
+class InputStepTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fe_RegisterClasses();
+        sys_SetScreenSize(640, 480);
+        input_PointerReset();
+        MenuScreen::ResetPointerState();
+        RaceSetup = RaceSetupBlock{};
+        game_MenuWords() = RaceMenuWords{};
+        hud_State() = HudState{};
+        game_SetSpeedFactor(1.0);
+        record = PlayerControl{};
+        ginput_SetActive(&record);
+        screen = new MenuScreen();
+        probe = new Probe(screen);
+        LoGroupRef group(new LoGroup(screen, "Group", "Group"));
+        screen->AddGroup(group);
+        auto* root = new MeFrame(screen, 640, 480, group);
+        root->SetName(screen, "Root");
+        screen->AddControl(LoControlRef(root));
+        group->AppendControl(probe, 0, 0);
+        screen->AddControl(LoControlRef(probe));
+        screen->SetFirstControl(root);
+        screen->RefreshHover();
+    }
+    void TearDown() override
+    {
+        delete screen;
+        ginput_SetActive(nullptr);
+        RaceSetup = RaceSetupBlock{};
+        game_MenuWords() = RaceMenuWords{};
+        hud_State() = HudState{};
+        game_SetSpeedFactor(1.0);
+        input_KeyEventsClear();
+        sys_SetScreenSize(0, 0);
+    }
+    // The action held this frame (went down when it was not held before).
+    void Hold(uint32_t action, bool on)
+    {
+        const uint32_t bit = 1u << action;
+        record.wentDown = on && !(record.held & bit) ? record.wentDown | bit : record.wentDown & ~bit;
+        record.held = on ? record.held | bit : record.held & ~bit;
+    }
+    void Frame(float seconds = 0.1f)
+    {
+        ASSERT_EQ(screen->InputStep(seconds), 1u);
+        record.wentDown = 0;
+    }
+
+    PlayerControl record{};
+    MenuScreen* screen = nullptr;
+    Probe* probe = nullptr;
+};
+
+TEST_F(InputStepTest, AHeldButtonRepeatsAfterFourTenthsWithARisingCount)
+{
+    TestTable table({});
+    table.press(TestTable::MOUSE_BUTTON0);
+    table.read();
+    for (int i = 0; i < 7; ++i)
+        Frame(0.1f);
+    table.release(TestTable::MOUSE_BUTTON0);
+    table.read();
+    Frame();
+    EXPECT_EQ(probe->notes, (std::vector<std::string>{"press 1", "press 4", "press 5", "press 6", "release"}));
+
+    // Select (action 28) repeats the same way; the others press once.
+    probe->notes.clear();
+    Hold(28, true);
+    for (int i = 0; i < 6; ++i)
+        Frame(0.1f);
+    Hold(28, false);
+    Hold(24, true);
+    Frame();
+    Frame();
+    Hold(24, false);
+    Frame();
+    EXPECT_EQ(probe->notes,
+              (std::vector<std::string>{"press 1", "press 4", "press 5", "release", "key 4", "up 4"}));
+}
+
+TEST_F(InputStepTest, AQuitRequestEndsTheStepBeforeThePointer)
+{
+    record.values[31] = 0x20000000;
+    Frame();
+    EXPECT_EQ(RaceSetup.State & STATE_QUIT, 0u);
+    record.values[31] = 0x20000001;
+    input_PointerSet(10, 10);
+    EXPECT_EQ(screen->InputStep(0.1f), 0u);
+    EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
+    EXPECT_EQ(screen->GetPointerX(), 320.0f); // not moved: the step ended first
+    record.values[31] = 0;
+    EXPECT_EQ(screen->InputStep(0.1f), 0u); // the bit stays
+}
+
+TEST_F(InputStepTest, ReplayKeysSetTheSpeedAndThePauseIsTheRaceLoopsWord)
+{
+    RaceSetup.GameFlags = GAME_FLAG_RACE_VIEW;
+    RaceSetup.State = STATE_REPLAY;
+    struct Case {
+        bool slow, fast;
+        double speed;
+    };
+    for (const Case& c : {Case{true, true, 3.0}, Case{true, false, 0.1}, Case{false, true, 3.0},
+                          Case{false, false, 1.0}}) {
+        Hold(24, c.slow);
+        Hold(25, c.fast);
+        Frame();
+        EXPECT_EQ(game_GetSpeedFactor(), c.speed) << c.slow << c.fast;
+    }
+    Hold(23, true);
+    Frame();
+    EXPECT_EQ(game_MenuWords().menuShown, 1u);
+    Hold(23, false);
+    Frame();
+    RaceSetup.TextEntry = 1; // typing a chat line: no pause
+    Hold(23, true);
+    Frame();
+    EXPECT_EQ(game_MenuWords().menuShown, 1u);
+    RaceSetup.TextEntry = 0;
+    Hold(23, false);
+    Frame();
+    Hold(23, true);
+    Frame();
+    EXPECT_EQ(game_MenuWords().menuShown, 0u);
+
+    // Information panels while held; results toggled by 26 or 27.
+    Hold(22, true);
+    Hold(21, true);
+    Frame();
+    EXPECT_EQ(hud_State().ActivateGameInfo, 1u);
+    EXPECT_EQ(hud_State().ActivateNetworkStatus, 0u);
+    EXPECT_EQ(hud_State().ActivateInfoStat, 1u);
+    Hold(27, true);
+    Frame();
+    EXPECT_EQ(hud_State().ActivateResults, 1u);
+
+    // No race running: the race keys do nothing.
+    RaceSetup.GameFlags = 0;
+    Hold(23, false);
+    Frame();
+    Hold(23, true);
+    Frame();
+    EXPECT_EQ(game_MenuWords().menuShown, 0u);
+}
+
+TEST_F(InputStepTest, TypedCharactersAndBackspaceReachTheHoveredControl)
+{
+    input_PushKeyEvent(KEY_EVENT_CHAR, 1, 'A');
+    input_PushKeyEvent(KEY_EVENT_CHAR, 1, 8);
+    input_PushKeyEvent(KEY_EVENT_CHAR, 1, 7); // dropped
+    input_PushKeyEvent(KEY_EVENT_RELEASE, 1, 8);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ(probe->notes, (std::vector<std::string>{"char 65", "key 14", "up 14"}));
+}
+
+TEST_F(InputStepTest, EdgeTravelThrowsOneBurstOnlyWithAParticleEffect)
+{
+    auto sweep = [&] {
+        // Out to the left edge and back, and so on: 300 units each time.
+        for (int i = 0; i < 3; ++i) {
+            input_PointerSet(300, 240);
+            Frame();
+            input_PointerSet(0, 240);
+            Frame();
+        }
+    };
+    sweep();
+    GrObjectRef cursor(new GrPicture(screen));
+    auto* particles = new FxParticle(screen);
+    *cursor->GetEffectRef() = FxObjectRef(particles);
+    *screen->GetCursorRef() = cursor;
+    MenuScreen::ResetPointerState();
+    input_PointerSet(300, 240);
+    Frame();
+    input_PointerSet(0, 240);
+    Frame(); // 300
+    EXPECT_EQ(particles->GetParticles(), nullptr);
+    input_PointerSet(639, 240);
+    Frame(); // 640 - 0 more: 940
+    uint32_t count = 0;
+    for (auto* p = particles->GetParticles(); p; p = p->next)
+        ++count;
+    EXPECT_EQ(count, 60u);
+    input_PointerSet(300, 240);
+    Frame();
+    input_PointerSet(300, 479);
+    Frame(); // 240 after the burst: none more
+    count = 0;
+    for (auto* p = particles->GetParticles(); p; p = p->next)
+        ++count;
+    EXPECT_EQ(count, 60u);
+}
+
+// The pointer follows the first mouse's axis counts and stays inside.
+TEST(MenuPointer, MovesByTheMousesCountsWithinTheDisplay)
+{
+    sys_SetScreenSize(800, 600);
+    input_PointerReset();
+    int32_t x = 0, y = 0;
+    input_PointerGet(&x, &y);
+    EXPECT_EQ(x, 400);
+    EXPECT_EQ(y, 300);
+    // A mouse with two axes and their negative halves, as a poll leaves them.
+    InputControl controls[4]{};
+    const uint32_t handles[4] = {0x10000000, 0x10000001, 0x10000100, 0x10000101};
+    InputDevice mouse{};
+    for (uint16_t& m : mouse.map)
+        m = INPUT_NO_CONTROL;
+    for (uint32_t i = 0; i < 4; ++i) {
+        controls[i].handle = handles[i];
+        controls[i].kind = CONTROL_RELATIVE_AXIS;
+        mouse.map[handles[i] & 511] = uint16_t(i);
+    }
+    mouse.axisCount = 4; // axis controls, both halves
+    mouse.controls = controls;
+    ControlTable table{};
+    table.mouseCount = 1;
+    table.devices = &mouse;
+    hdl_SetTable(&table);
+    controls[0].value = 30;
+    controls[3].value = 50;
+    input_PointerStep();
+    input_PointerGet(&x, &y);
+    EXPECT_EQ(x, 430);
+    EXPECT_EQ(y, 250);
+    controls[0].value = 1000;
+    controls[3].value = 0;
+    controls[1].value = 1000;
+    input_PointerStep();
+    input_PointerGet(&x, &y);
+    EXPECT_EQ(x, 799);
+    EXPECT_EQ(y, 599);
+    controls[0].value = 0;
+    controls[1].value = 0;
+    input_PointerSet(-5, 20);
+    input_PointerStep();
+    input_PointerGet(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 20);
+    hdl_SetTable(nullptr);
+
+    // A screen converts between the display and its logical units.
+    {
+        MenuScreen screen;
+        float lx = 0, ly = 0;
+        EXPECT_TRUE(screen.SetPointerPosition(100.9f, 479.0f, &lx, &ly));
+        EXPECT_EQ(lx, 100.0f);
+        EXPECT_EQ(ly, 478.0f); // 598 pixels back in units, truncated
+        input_PointerGet(&x, &y);
+        EXPECT_EQ(x, 126); // 100.9 x 1.25
+        EXPECT_EQ(y, 598);
+    }
+    input_PointerReset();
+    sys_SetScreenSize(0, 0);
+}
+
+// ---------------------------------------------------------------- drawing
+
+class MenuDrawing : public GeoDrawTest {
+protected:
+    void SetUp() override
+    {
+        GeoDrawTest::SetUp();
+        ASSERT_EQ(gfx_InitPlatform(), 1);
+        sys_SetScreenSize(640, 480);
+        fe_RegisterClasses();
+        fontTest_LoadSamples();
+        for (uint32_t n = 3; n <= 5; ++n) {
+            std::vector<uint8_t> file = font_SampleFont(n == 3 ? 3 : 1);
+            ASSERT_EQ(font_LoadImage(n, file.data(), file.size()), 1u);
+        }
+        const std::vector<uint8_t> texts = language_SampleTexts();
+        prefs_SetLanguageTexts(texts.data(), texts.size());
+        const char printable[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+        for (uint32_t font : {1, 2, 3})
+            fontTest_PrerenderCharacters(font, printable);
+        std::vector<uint16_t> glyphs;
+        for (uint16_t font : {4, 5})
+            for (uint16_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 38}) {
+                glyphs.push_back(id);
+                glyphs.push_back(font);
+            }
+        glyphs.push_back(FONT_STRINGS);
+        ASSERT_EQ(menu_TextsPrerender(glyphs.data()), 1);
+        screen = new MenuScreen();
+    }
+    void TearDown() override
+    {
+        delete screen;
+        EXPECT_EQ(menu_PictureCount(), 0u);
+        fontTest_Release();
+        sys_SetScreenSize(0, 0);
+        // The class descriptors live in the memory manager's blocks, which
+        // the tear-down frees.
+        MeClass::DestroyRegistry();
+        GeoDrawTest::TearDown();
+    }
+    static MeRectRecord Rect(float x, float y, float w, float h, uint32_t align = 0, uint32_t scale = 0)
+    {
+        MeRectRecord r;
+        r.left = x;
+        r.top = y;
+        r.width = w;
+        r.height = h;
+        r.flags = scale | align << 8;
+        return r;
+    }
+    // The queued primitives' left edges and tops, as drawn.
+    static std::vector<std::pair<int, int>> Corners()
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const GFX_PRIMITIVE& p : Queued())
+            out.push_back({int(p.vertices[0].x), int(p.vertices[0].y)});
+        gfx_PrimitivesReset();
+        return out;
+    }
+
+    MenuScreen* screen = nullptr;
+};
+
+TEST_F(MenuDrawing, IdCodesPrintTheirLanguageTextBetweenPlainRuns)
+{
+    const MeRectRecord rect = Rect(40, 100, 300, 20);
+    // "Text 12" is the sample language's text of SID_012 (id 172).
+    ASSERT_TRUE(screen->DrawText("Lap Text 12 x", "small", &rect, 0));
+    const auto plain = Corners();
+    ASSERT_TRUE(screen->DrawText("Lap SID_012 x", "small", &rect, 0));
+    const auto coded = Corners();
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(coded, plain);
+    // A code of 987 or more, and one cut by the length, stay characters.
+    for (const char* text : {"SID_987", "SID_01"}) {
+        ASSERT_TRUE(screen->DrawText(text, "small", &rect, 0));
+        const auto asCode = Corners();
+        EXPECT_EQ(asCode.size(), std::strlen(text)) << text;
+    }
+    // A line feed starts the next line at the left edge, lower.
+    ASSERT_TRUE(screen->DrawText("A\nB", "normal", &rect, 0));
+    const auto lines = Corners();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].first, lines[1].first);
+    EXPECT_GT(lines[1].second, lines[0].second);
+    // Unknown fonts and overlong runs answer false.
+    EXPECT_FALSE(screen->DrawText("A", "fancy", &rect, 0));
+    EXPECT_FALSE(screen->DrawText(std::string(128, 'a').c_str(), "small", &rect, 0));
+    EXPECT_TRUE(screen->DrawText((std::string(127, 'a') + "\n" + std::string(127, 'a')).c_str(), "small", &rect, 0));
+    gfx_PrimitivesReset();
+}
+
+TEST_F(MenuDrawing, MeasureTextKeepsWhatFitsFromEitherEnd)
+{
+    float w = 0, h = 0;
+    float full = 0;
+    EXPECT_EQ(screen->MeasureText("ABCDEFGH", "small", -1, -1.0f, &full, &h, true, 0), 8u);
+    EXPECT_GT(full, 0.0f);
+    float four = 0;
+    EXPECT_EQ(screen->MeasureText("ABCDEFGH", "small", 4, -1.0f, &four, &h, true, 0), 4u);
+    struct Case {
+        int32_t count;
+        float maxWidth;
+        bool fromStart;
+        uint32_t offset;
+        uint32_t kept;
+    };
+    for (const Case& c : {Case{8, four, true, 0, 4}, Case{4, four, true, 4, 4}, Case{8, four + 0.5f, true, 2, 4},
+                          Case{0, 100.0f, true, 0, 0}, Case{128, 1e6f, true, 0, 0}, Case{8, four, false, 8, 4},
+                          Case{8, full, false, 6, 6}, Case{8, 0.0f, false, 8, 0}, Case{200, 1e6f, false, 200, 0},
+                          Case{-1, 1e6f, false, 3, 3}}) {
+        EXPECT_EQ(screen->MeasureText("ABCDEFGH", "small", c.count, c.maxWidth, &w, &h, c.fromStart, c.offset),
+                  c.kept)
+            << c.count << " " << c.maxWidth << " " << c.fromStart << " " << c.offset;
+    }
+    EXPECT_EQ(screen->MeasureText(std::string(128, 'A').c_str(), "small", -1, -1.0f, &w, &h, true, 0), 0u);
+    // A text that is one code is the language text; eight characters are not a code.
+    float coded = 0, plain = 0, code8 = 0, chars8 = 0;
+    screen->MeasureText("SID_012", "small", -1, -1.0f, &coded, &h, true, 0);
+    screen->MeasureText("Text 12", "small", -1, -1.0f, &plain, &h, true, 0);
+    EXPECT_EQ(coded, plain);
+    screen->MeasureText("SID_0123", "small", -1, -1.0f, &code8, &h, true, 0);
+    screen->MeasureText("SID_0124", "small", -1, -1.0f, &chars8, &h, true, 0);
+    EXPECT_EQ(code8, chars8);
+    EXPECT_NE(code8, plain);
+    // The digital fonts measure with their own game fonts, not with nothing.
+    screen->MeasureText("12", "digital small", -1, -1.0f, &w, &h, true, 0);
+    EXPECT_GT(w, 0.0f);
+}
+
+TEST_F(MenuDrawing, DigitalGlyphsFollowTheSpacingAndSignsLineUp)
+{
+    const MeRectRecord left = Rect(100, 50, 100, 20);
+    ASSERT_TRUE(screen->DrawText("1-2", "digital medium", &left, 0));
+    // "1" 10 / 6, "-" 3 / 13, "2" 0 / 16; the pen starts at the left edge.
+    const auto medium = Corners();
+    ASSERT_EQ(medium.size(), 3u);
+    EXPECT_EQ(medium[0].first, 110);
+    EXPECT_EQ(medium[1].first, 110 + 6 + 3);
+    EXPECT_EQ(medium[2].first, 110 + 6 + 3 + 13);
+    EXPECT_EQ(medium[0].second, 47);
+    // Right-aligned, "12" leaves the sign's room and lines up with "-12".
+    const MeRectRecord right = Rect(100, 50, 100, 20, 2);
+    ASSERT_TRUE(screen->DrawText("12", "digital small", &right, 0));
+    const auto unsigned12 = Corners();
+    ASSERT_TRUE(screen->DrawText("-12", "digital small", &right, 0));
+    const auto signed12 = Corners();
+    ASSERT_EQ(unsigned12.size(), 2u);
+    ASSERT_EQ(signed12.size(), 3u);
+    EXPECT_EQ(unsigned12[0], signed12[1]);
+    EXPECT_EQ(unsigned12[1], signed12[2]);
+    // Other characters are passed over.
+    ASSERT_TRUE(screen->DrawText("a1.", "digital small", &left, 0));
+    EXPECT_EQ(Corners().size(), 1u);
+}
+
+TEST_F(MenuDrawing, PicturesLoadOnceAndAMissingOneIsReportedOnce)
+{
+    LogCapture log;
+    const MeRectRecord rect = Rect(10, 20, 64, 32);
+    // The sample game's pictures lie in its package; here one is made by hand.
+    std::vector<uint8_t> pixels(16 * 16 * 2, 0x55);
+    ASSERT_TRUE(screen->UploadPicture("X.tga", 16, 16, pixels.data(), 0));
+    ASSERT_TRUE(screen->DrawPicture("X.tga", &rect));
+    ASSERT_TRUE(screen->DrawPicture("X.tga", &rect));
+    EXPECT_EQ(menu_PictureCount(), 1u);
+    EXPECT_EQ(Queued().size(), 2u);
+    gfx_PrimitivesReset();
+    // The upload refreshes the same entry.
+    ASSERT_TRUE(screen->UploadPicture("X.tga", 16, 16, pixels.data(), 0));
+    EXPECT_EQ(menu_PictureCount(), 1u);
+
+    EXPECT_FALSE(screen->DrawPicture("Missing.tga", &rect));
+    EXPECT_FALSE(screen->DrawPicture("Missing.tga", &rect));
+    EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\Missing.tga"), 1);
+    EXPECT_EQ(menu_PictureCount(), 2u);
+    // Names that leave the folder or do not fit an entry are refused.
+    for (const std::string& name : {std::string("..\\Main.dta"), std::string("\\abs.tga"), std::string("C:x.tga"),
+                                    std::string("a\\..\\b.tga"), std::string(256, 'p')}) {
+        EXPECT_FALSE(screen->DrawPicture(name.c_str(), &rect)) << name;
+        EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\" + name.substr(0, 40)), 1) << name;
+    }
+    EXPECT_EQ(menu_PictureCount(), 2u);
+    EXPECT_TRUE(menu_PictureNameAllowed("Sub\\a..b.tga"));
+    gfx_PrimitivesReset();
+}
+
+// A package open as the game's main package, holding a picture and two
+// menu files.
+class MenuPackage : public MenuDrawing {
+protected:
+    void SetUp() override
+    {
+        MenuDrawing::SetUp();
+        std::vector<uint8_t> picture;
+        ASSERT_TRUE(tga_SampleLogo(picture, 16, 16, 200, 40, 40));
+        std::filesystem::create_directories("Data");
+        ASSERT_EQ(package_Write("Data/Main.dta",
+                                {{"Data\\Menu\\X.tga", picture},
+                                 {"Data\\Menu\\Data\\Main\\A.control", {1, 2, 3}},
+                                 {"Data\\Menu\\Data\\Main\\Empty.control", {}}},
+                                0),
+                  1u);
+        auto* package = new UGP007_PakFileHandler();
+        ASSERT_EQ(package->Init("Data/Main.dta", 0, 1, 4096), 0u);
+        main_PakHandler = package;
+    }
+    void TearDown() override
+    {
+        delete main_PakHandler;
+        main_PakHandler = nullptr;
+        MenuDrawing::TearDown();
+    }
+    GameFolder folder;
+};
+
+TEST_F(MenuPackage, APictureLoadsOnceAndDrawsFromTheCache)
+{
+    const MeRectRecord rect = Rect(10, 20, 64, 32);
+    const uint32_t textures = gfx_TextureCount();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(screen->DrawPicture("X.tga", &rect));
+    EXPECT_EQ(gfx_TextureCount(), textures + 1);
+    EXPECT_EQ(menu_PictureCount(), 1u);
+    const auto drawn = Queued();
+    ASSERT_EQ(drawn.size(), 3u);
+    // Unscaled, the picture keeps its own size; scaled, it fills the rectangle.
+    EXPECT_FLOAT_EQ(drawn[0].vertices[2].x - drawn[0].vertices[0].x, 16.0f);
+    gfx_PrimitivesReset();
+    const MeRectRecord scaled = Rect(10, 20, 64, 32, 0, 1);
+    ASSERT_TRUE(screen->DrawPicture("X.tga", &scaled));
+    const auto stretched = Queued();
+    ASSERT_EQ(stretched.size(), 1u);
+    EXPECT_FLOAT_EQ(stretched[0].vertices[2].x - stretched[0].vertices[0].x, 64.0f);
+    gfx_PrimitivesReset();
+    // A frame's pictures go with the screen.
+    delete screen;
+    screen = nullptr;
+    EXPECT_EQ(gfx_TextureCount(), textures);
+    screen = new MenuScreen();
+}
+
+TEST_F(MenuPackage, TheFileReaderReadsTheWholeFileAndNothingPastItsEnd)
+{
+    MenuFileReader file("Data\\Menu\\Data\\Main\\A.control");
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Available(), 3u);
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(file.Read(bytes, 4), 0u); // one byte more than there is: nothing
+    EXPECT_EQ(file.Read(bytes, 2), 1u);
+    EXPECT_EQ(bytes[1], 2);
+    EXPECT_EQ(file.Skip(2), 0u);
+    EXPECT_EQ(file.GetByte(&bytes[0]), 1u);
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(file.GetByte(&bytes[0]), 0u);
+    EXPECT_EQ(file.Skip(0), 1u);
+    EXPECT_FALSE(MenuFileReader("Data\\Menu\\Data\\Main\\Empty.control").IsOpen());
+    EXPECT_FALSE(MenuFileReader("Data\\Menu\\Data\\Main\\None.control").IsOpen());
+}
+
+TEST(MenuText, CodesAreSevenCharactersWithinTheLength)
+{
+    EXPECT_EQ(menu_TextIdCode("SID_012", 7), 12);
+    EXPECT_EQ(menu_TextIdCode("SID_999x", 8), 999);
+    EXPECT_EQ(menu_TextIdCode("SID_012", 6), -1);
+    EXPECT_EQ(menu_TextIdCode("SID_0a2", 7), -1);
+    EXPECT_EQ(menu_TextIdCode("sid_012", 7), -1);
+    EXPECT_EQ(menu_TextIdCode(nullptr, 7), -1);
+}
+
+} // namespace
