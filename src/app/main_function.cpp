@@ -5,6 +5,7 @@
 #include "app/race_start.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
+#include "frontend/race_series.h"
 #include "multiplayer/multi_loop.h"
 #include "platform/clock.h"
 #include "race/championship.h"
@@ -133,6 +134,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
     {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
     {"VRAX2_NET_TRACE=FILE", "append a line per car state sent, network car played back and car lost to FILE"},
+    {"VRAX2_MENU_TRACE=FILE", "append a line per main-menu event (enter, leave, call, return, result, quit) to FILE"},
     {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},
     {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
 };
@@ -345,6 +347,10 @@ uint32_t startGame()
     unit_Init();
     unit_ApplySettings(main_Settings.units);
     champ_Init();
+    if (!fe_RaceSeriesCreate()) {
+        LOG_TRACE();
+        return 0;
+    }
     main_RaceHooksInstall();
     // Game audio starts here once it exists.
     if (!view_Init(&g.fullView) || !view_Activate(&g.fullView)) {
@@ -380,6 +386,7 @@ uint32_t endGame()
     gfx_SetViews(nullptr, 0);
     view_Exit(&g.fullView);
     main_RaceHooksRemove();
+    fe_RaceSeriesDestroy();
     // Game audio stops here once it exists.
     if (g.raceSettingsTaken)
         race_SettingsToConfig();

@@ -8,6 +8,7 @@
 #include "app/sound_capture.h"
 #include "effects/fx.h"
 #include "foundation/error_reporter.h"
+#include "frontend/menu_functions.h"
 #include "multiplayer/multi_loop.h"
 #include "multiplayer/playback.h"
 #include "physics/car_place.h"
@@ -43,6 +44,7 @@ namespace {
 
 const char kStepHashesVariable[] = "VRAX2_STEP_HASHES";
 const char kNetTraceVariable[] = "VRAX2_NET_TRACE";
+const char kMenuTraceVariable[] = "VRAX2_MENU_TRACE";
 // Set to 1: the computer drives the human car through its keys (a test's
 // recording of a drive).
 const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
@@ -64,6 +66,7 @@ enum : uint32_t {
     ACTION_PAUSE = 23, // Escape
     ACTION_QUIT = 31,  // Alt+F4
     ACTION_QUIT_LEVEL = 0x20000000,
+    SESSION_PROCEED = 4, // the weekend's fifth session word: go on to its end
 };
 
 bool quitAsked(const PlayerControl& record) { return record.values[ACTION_QUIT] > ACTION_QUIT_LEVEL; }
@@ -71,8 +74,9 @@ bool quitAsked(const PlayerControl& record) { return record.values[ACTION_QUIT] 
 // The race keys of the in-race menu's input step, without its screen: a
 // quit (Alt+F4) of any human player or of the active record sets the quit
 // bit and fails the step, which leaves the race; Escape shows and hides the
-// menu, which holds the race while shown. Leaving through the menu comes
-// with its screen.
+// menu, which holds the race while shown, and Enter leaves the held race.
+// In a weekend's session menu Escape goes on to the weekend's end. So every
+// race returns to the main menu until the in-race screen does this.
 uint32_t raceMenuInput(float)
 {
     RaceSetupBlock& r = RaceSetup;
@@ -85,8 +89,16 @@ uint32_t raceMenuInput(float)
         r.State |= STATE_QUIT;
     if (r.State & STATE_QUIT)
         return 0;
+    RaceMenuWords& words = game_MenuWords();
+    if (game_RunPhase() == GAME_PHASE_NONE) {
+        if (ginput_ActionPressed(ACTION_PAUSE, nullptr))
+            words.session[SESSION_PROCEED] = 1;
+        return 1;
+    }
+    if (words.menuShown && ginput_ActionPressed(ACTION_ENTER, nullptr))
+        words.leave = 1;
     if (ginput_ActionPressed(ACTION_PAUSE, nullptr) && !r.TextEntry)
-        game_MenuWords().menuShown ^= 1;
+        words.menuShown ^= 1;
     return 1;
 }
 
@@ -213,6 +225,7 @@ void main_RaceHooksInstall()
     network.sendReady = multi_SendReady;
     race_SetNetworkHooks(&network);
     multi_SetTraceFile(std::getenv(kNetTraceVariable));
+    fe_SetMenuTraceFile(std::getenv(kMenuTraceVariable));
 
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
@@ -235,6 +248,7 @@ void main_RaceHooksRemove()
     race_SetFrontEndHooks(nullptr);
     race_SetNetworkHooks(nullptr);
     multi_SetTraceFile(nullptr);
+    fe_SetMenuTraceFile(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
     game_SetLeaveAfterReplay(0);

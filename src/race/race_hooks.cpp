@@ -8,6 +8,7 @@ struct Hooks {
     RaceSoundHooks sound;
     RaceFrontEndHooks frontEnd;
     RaceNetworkHooks network;
+    void (*championshipResult)(uint32_t won);
 };
 Hooks g;
 
@@ -29,3 +30,9 @@ void race_SetFrontEndHooks(const RaceFrontEndHooks* hooks) { put(g.frontEnd, hoo
 const RaceFrontEndHooks& race_FrontEndHooks() { return g.frontEnd; }
 void race_SetNetworkHooks(const RaceNetworkHooks* hooks) { put(g.network, hooks); }
 const RaceNetworkHooks& race_NetworkHooks() { return g.network; }
+void race_SetChampionshipResultHook(void (*show)(uint32_t won)) { g.championshipResult = show; }
+void race_ChampionshipResult(uint32_t won)
+{
+    if (g.championshipResult)
+        g.championshipResult(won);
+}

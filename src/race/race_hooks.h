@@ -112,6 +112,11 @@ void race_SetSoundHooks(const RaceSoundHooks* hooks);
 const RaceSoundHooks& race_SoundHooks();
 void race_SetFrontEndHooks(const RaceFrontEndHooks* hooks);
 const RaceFrontEndHooks& race_FrontEndHooks();
+// The main menu's closing page of a championship, called when the season's
+// last weekend is over (after the winner's setting is set): 1 when the
+// player won. The main menu sets it while it exists. Unset: nothing shown.
+void race_SetChampionshipResultHook(void (*show)(uint32_t won));
+void race_ChampionshipResult(uint32_t won);
 void race_SetNetworkHooks(const RaceNetworkHooks* hooks);
 const RaceNetworkHooks& race_NetworkHooks();
 

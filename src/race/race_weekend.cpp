@@ -2,6 +2,7 @@
 
 #include "race/championship.h"
 #include "race/game_random.h"
+#include "race/race_hooks.h"
 #include "race/race_setup.h"
 
 #include <utility>
@@ -321,7 +322,9 @@ uint32_t ChampWeekend::race(ChampSession& s, uint32_t gridWord, uint32_t resultW
 
 bool ChampWeekend::finish(uint32_t winnerWord)
 {
-    if (isLastWeekend()) {
+    const bool last = isLastWeekend();
+    bool won = false;
+    if (last) {
         const ChampStanding* leader = nullptr;
         uint32_t best = 0;
         for (const ChampStanding& e : g.entry)
@@ -331,6 +334,7 @@ bool ChampWeekend::finish(uint32_t winnerWord)
             }
         const ChampStanding* player = playerEntry();
         if (leader && player && leader->driverId == player->driverId) {
+            won = true;
             championshipWon = 1;
             if (winnerWord == 0)
                 RaceSetup.GameWinnerVRAX = 1;
@@ -338,7 +342,10 @@ bool ChampWeekend::finish(uint32_t winnerWord)
                 RaceSetup.GameWinnerZID = 1;
         }
     }
-    return race_End() != 0;
+    const bool ended = race_End() != 0;
+    if (last)
+        race_ChampionshipResult(won ? 1 : 0);
+    return ended;
 }
 
 uint32_t ChampWeekend::fastestEntry(uint32_t word) const

@@ -54,6 +54,7 @@ struct Poll {
     std::vector<uint8_t> playback;
     bool playbackLoaded = false;
     size_t playbackPos = 0;
+    bool recordAfterPlayback = false;
     uint32_t delayMs = 0;
     uint32_t paused = 0;
     uint32_t singleStep = 0;
@@ -275,9 +276,11 @@ uint32_t input_Exit()
 uint32_t input_SelectMode(const char* scriptFile, uint32_t record)
 {
     input_PlaybackFree();
+    g.recordAfterPlayback = false;
     if (scriptFile && *scriptFile) {
         input_SetRecordingFile(scriptFile);
         g.mode = INPUT_MODE_PLAYBACK;
+        g.recordAfterPlayback = record != 0;
     } else {
         g.file = input_RecordingFileName;
         g.mode = record ? INPUT_MODE_RECORD : INPUT_MODE_LIVE;
@@ -302,8 +305,18 @@ uint32_t input_Update(uint32_t readMode)
         LOG_TRACE();
         return INPUT_UPDATE_WINDOW_GONE;
     }
-    if (g.mode == INPUT_MODE_PLAYBACK)
-        return playFrame() ? INPUT_UPDATE_OK : INPUT_UPDATE_PLAYBACK_ENDED;
+    if (g.mode == INPUT_MODE_PLAYBACK) {
+        if (playFrame())
+            return INPUT_UPDATE_OK;
+        if (!g.recordAfterPlayback)
+            return INPUT_UPDATE_PLAYBACK_ENDED;
+        // The script's end is where the recording begins: this poll is its
+        // first frame, so the script and the recording played one after the
+        // other poll alike.
+        g.recordAfterPlayback = false;
+        g.file = input_RecordingFileName;
+        g.mode = INPUT_MODE_RECORD;
+    }
     if (readMode == 1)
         di_ReadDevices();
     else

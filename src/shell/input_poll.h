@@ -51,8 +51,10 @@ uint32_t input_SetRecordingFile(const char* path);
 uint32_t input_Init();
 uint32_t input_Exit();
 // How a run takes its input: a script file ("-script FILE") plays that
-// recording back in place of live input; otherwise record (a debug setting)
-// appends every poll to "Brimwold.Input"; otherwise live. Returns the mode.
+// recording back in place of live input, and with record (a debug setting)
+// the input goes on live after the script, every poll from its end on
+// recorded to "Brimwold.Input"; without a script, record appends every poll
+// to "Brimwold.Input"; otherwise live. Returns the mode.
 uint32_t input_SelectMode(const char* scriptFile, uint32_t record);
 // Reads the script file of playback mode now rather than at the first poll,
 // so a file that cannot be played ends the start-up; 1 in the other modes.

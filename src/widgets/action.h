@@ -104,6 +104,9 @@ public:
     bool Run(MeSystem* system, LoEntry* position) override;
     void BuildEditMenu(MeSystem* system, MeMenuItem* menu) override;
 
+    float GetEnd() const { return m_end; }
+    void SetEnd(float end) { m_end = end; }
+
 private:
     LoControlRef m_frame;
     uint32_t m_direction = AC_SCROLL_HORIZONTAL;

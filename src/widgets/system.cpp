@@ -271,6 +271,13 @@ template <class R> R findByName(MeRefList<R>& list, const char* name)
 }
 } // namespace
 
+LoControlRef MeSystem::GetLoadedControl(const char* name)
+{
+    return name ? findByName(m_controls, name) : LoControlRef();
+}
+
+LoGroupRef MeSystem::GetLoadedGroup(const char* name) { return name ? findByName(m_groups, name) : LoGroupRef(); }
+
 bool MeSystem::AddControl(LoControlRef control)
 {
     if (!control || !m_controls.Append(std::move(control)))

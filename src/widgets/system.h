@@ -154,6 +154,9 @@ public:
     // the first control.
     LoControlRef FindControl(const char* name);
     LoGroupRef FindGroup(const char* name);
+    // An already loaded control or group of that name, or none; never loads.
+    LoControlRef GetLoadedControl(const char* name);
+    LoGroupRef GetLoadedGroup(const char* name);
     // Every loaded control, then every group, into its own file.
     // False when one could not be saved (each failure reported).
     bool SaveAll();

@@ -1,6 +1,7 @@
 #include "input_fixture.h"
 #include "shell/input_poll.h"
 #include "foundation/timers.h"
+#include "platform/files.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/sdl_events.h"
@@ -178,7 +179,7 @@ TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords)
     input_Update(1);
     inject::key(28, false);
     input_Update(1);
-    EXPECT_EQ(input_SelectMode(script.c_str(), 1), static_cast<uint32_t>(INPUT_MODE_PLAYBACK));
+    EXPECT_EQ(input_SelectMode(script.c_str(), 0), static_cast<uint32_t>(INPUT_MODE_PLAYBACK));
     EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK);
     EXPECT_EQ(hdl_GetRaw(28), 0x40000000u);
     EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK);
@@ -186,6 +187,53 @@ TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords)
     EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
     EXPECT_EQ(input_SelectMode(nullptr, 1), static_cast<uint32_t>(INPUT_MODE_RECORD));
     EXPECT_EQ(input_SelectMode("", 0), static_cast<uint32_t>(INPUT_MODE_LIVE));
+}
+
+// A script with the setting on: the script plays, and from the poll where
+// it ends the live input is recorded, so that the script followed by the
+// recording plays the whole run back poll for poll.
+TEST_F(InputPoll, AScriptThenTheLiveInputRecordedPlaysBackAsOne)
+{
+    open(1);
+    input_Init();
+    const std::string script = (dir / "menu.input").string();
+    input_SetRecordingFile(script.c_str());
+    input_SetMode(INPUT_MODE_RECORD);
+    inject::key(28, true);
+    input_Update(1);
+    inject::key(28, false);
+    input_Update(1);
+    const auto scriptBytes = dir.read("menu.input");
+
+    input_Exit();
+    input_Init();
+    const std::string previous = files::currentFolder();
+    files::setCurrentFolder(dir.str().c_str());
+    EXPECT_EQ(input_SelectMode(script.c_str(), 1), static_cast<uint32_t>(INPUT_MODE_PLAYBACK));
+    std::vector<Snapshot> seen;
+    for (int i = 0; i < 5; ++i) {
+        if (i == 3)
+            inject::key(30, true);
+        EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK) << i;
+        seen.push_back(snapshot());
+    }
+    EXPECT_EQ(input_GetMode(), INPUT_MODE_RECORD);
+    auto whole = scriptBytes;
+    const auto recorded = dir.read(input_RecordingFileName);
+    files::setCurrentFolder(previous.c_str());
+    ASSERT_FALSE(recorded.empty());
+    whole.insert(whole.end(), recorded.begin(), recorded.end());
+    dir.write("whole.input", whole);
+
+    input_Exit();
+    input_Init();
+    di_ForEachControl(input_ControlClearCallback, nullptr);
+    EXPECT_EQ(input_SelectMode((dir / "whole.input").c_str(), 0), static_cast<uint32_t>(INPUT_MODE_PLAYBACK));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK) << i;
+        EXPECT_EQ(snapshot(), seen[size_t(i)]) << i;
+    }
+    EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
 }
 
 TEST_F(InputPoll, ClosedWindowEndsThePoll)

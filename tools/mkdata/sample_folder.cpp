@@ -4,6 +4,7 @@
 #include "app/device_setup.h"
 #include "app/device_setup_sample.h"
 #include "foundation/error_reporter.h"
+#include "frontend/main_menu_sample.h"
 #include "effects/fx_sample.h"
 #include "frontend/setup_sample.h"
 #include "physics/car_sample.h"
@@ -184,6 +185,13 @@ uint32_t sample_WriteGameFolder(const char* folder)
         return 0;
     }
     for (PackageMember& m : setup)
+        main.push_back(std::move(m));
+    std::vector<PackageMember> mainMenu = fe_SampleMainMembers(trackCount);
+    if (mainMenu.empty()) {
+        LOG_ERROR("The sample Main screen was not saved");
+        return 0;
+    }
+    for (PackageMember& m : mainMenu)
         main.push_back(std::move(m));
     if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();

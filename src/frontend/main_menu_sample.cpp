@@ -1,0 +1,247 @@
+#include "frontend/main_menu_sample.h"
+
+#include "frontend/menu_functions.h"
+#include "renderer/tga_sample.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/effects_colour.h"
+#include "widgets/frame.h"
+#include "widgets/picture.h"
+#include "widgets/sample_screen.h"
+#include "widgets/slider.h"
+#include "widgets/system.h"
+#include "widgets/text_graphical.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char kFolder[] = "Data\\Menu\\Data\\Main\\";
+const char kFont[] = "normal";
+
+// Button labels of the menu functions, in table order.
+const char* const kLabels[FE_MAIN_FUNCTIONS] = {
+    "Time attack",     "VRAX single race", "ZID single race", "VRAX championship", "ZID championship",
+    "Multiplayer",     "VRAX class",       "ZID class",       "Wheel defaults",    "Set-up defaults",
+    "Difficulty defaults", "Graphics defaults", "Sound defaults"};
+
+DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+
+// A variable record that loads as the screen's own of that name.
+template <class V> DaObjectRef named(MeSystem* system, const char* name)
+{
+    return DaObjectRef(new V(system, nullptr, name));
+}
+template <> DaObjectRef named<DaFloatRound>(MeSystem* system, const char* name)
+{
+    return DaObjectRef(new DaFloatRound(system, nullptr, 1.0f, name));
+}
+template <> DaObjectRef named<DaULFlag>(MeSystem* system, const char* name)
+{
+    return DaObjectRef(new DaULFlag(system, nullptr, 0, name));
+}
+
+template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
+{
+    control->SetName(system, name);
+    system->AddControl(LoControlRef(control));
+    if (group)
+        group->AppendControl(control, x, y);
+    return control;
+}
+
+LoGroup* newGroup(MeSystem* system, const char* name, const char* description)
+{
+    LoGroupRef group(new LoGroup(system, name, description));
+    system->AddGroup(group);
+    return group.Get();
+}
+
+// A button with a plain label in the standard look, running its actions.
+MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
+                 float y, float width = 180.0f)
+{
+    auto* text = new GrText(system, ownText(system, label), kFont);
+    *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
+    auto* made = place(system, group, new MeButton(system, width, 22.0f, GrObjectRef(text)), name, x, y);
+    *made->GetActionsRef() = AcObjectRef(action);
+    return made;
+}
+
+void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y)
+{
+    place(system, group, new MeVisual(system, 140.0f, 20.0f, GrObjectRef(new GrText(system, ownText(system, text), kFont))),
+          name, x, y);
+}
+
+// A setting: its name, its value as text, and a slider over it.
+template <class V>
+void setting(MeSystem* system, LoGroup* group, const char* variable, const char* caption, float minimum, float maximum,
+             float y)
+{
+    const std::string base(variable);
+    label(system, group, (base + "Label").c_str(), caption, 220.0f, y);
+    place(system, group,
+          new MeVisual(system, 80.0f, 20.0f, GrObjectRef(new GrText(system, named<V>(system, variable), kFont))),
+          (base + "Value").c_str(), 360.0f, y);
+    place(system, group, new MeSlider(system, 150.0f, 16.0f, named<V>(system, variable), minimum, maximum, 1.0f, true),
+          (base + "Slider").c_str(), 440.0f, y + 2.0f);
+}
+
+MeVisual* picture(MeSystem* system, LoGroup* group, const char* name, const char* file, float x, float y, float width,
+                  float height)
+{
+    auto* shown = new GrPicture(system, ownText(system, file));
+    shown->SetScale(1);
+    return place(system, group, new MeVisual(system, width, height, GrObjectRef(shown)), name, x, y);
+}
+
+AcObject* back(MeSystem* system, MeFrame* frame) { return new AcSetGroup(system, frame, nullptr, true); }
+
+void buildScreen(MeSystem* system, uint32_t trackCount)
+{
+    for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
+        system->AddFunction(ObjectRef(new MeFunction(entry.name)));
+    LoGroup* baseGroup = newGroup(system, "BaseGroup", "Main menu");
+    LoGroup* mainGroup = newGroup(system, "MainGroup", "Title menu");
+    auto* base = place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(baseGroup)), "BaseFrame", 0, 0);
+    base->EnableStack(true);
+    auto* main = place(system, baseGroup, new MeFrame(system, 640.0f, 440.0f, LoGroupRef(mainGroup)), "MainFrame", 0.0f,
+                       40.0f);
+    main->EnableStack(true);
+    label(system, baseGroup, "Title", "VRAX 2", 20.0f, 10.0f);
+    picture(system, baseGroup, "Backdrop", "Backgrounds\\Menu01.TGA", 0.0f, 0.0f, 640.0f, 480.0f);
+
+    // The functions down the left, the pages and Quit on the right.
+    for (uint32_t i = 0; i < FE_MAIN_FUNCTIONS; ++i) {
+        const char* function = kMainMenuFunctions[i].name;
+        button(system, mainGroup, function, kLabels[i], new AcCallFunction(system, system->FindFunction(function)),
+               20.0f, 10.0f + 30.0f * float(i));
+    }
+    struct Page {
+        const char* group;
+        const char* button;
+        const char* label;
+    };
+    const Page pages[] = {{"CarGroup", "CarPage", "Car"},
+                          {"TrackGroup", "TrackPage", "Track"},
+                          {"RaceGroup", "RacePage", "Race"},
+                          {"OptionsGroup", "OptionsPage", "Options"}};
+    LoGroup* pageGroups[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        pageGroups[i] = newGroup(system, pages[i].group, pages[i].label);
+        button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], true),
+               440.0f, 10.0f + 30.0f * float(i));
+        button(system, pageGroups[i], (std::string(pages[i].group) + "Back").c_str(), "Back", back(system, main), 20.0f,
+               370.0f, 100.0f);
+    }
+    button(system, mainGroup, "Quit", "Quit", new AcQuit(system), 440.0f, 370.0f);
+
+    // Car page: the make's logo, the car's info, a strip of cars that the
+    // right button scrolls (further once championships are won).
+    LoGroup* car = pageGroups[0];
+    setting<DaUL>(system, car, "Car", "Car", 0.0f, 36.0f, 10.0f);
+    picture(system, car, "CarLogo", "CarLogo.tga", 20.0f, 10.0f, 96.0f, 40.0f);
+    picture(system, car, "CarInfo", "CarInfo.tga", 20.0f, 60.0f, 180.0f, 120.0f);
+    LoGroup* strip = newGroup(system, "CarStripGroup", "Cars");
+    for (uint32_t i = 0; i < 4; ++i) {
+        char name[32], file[32];
+        std::snprintf(name, sizeof name, "CarStrip%u", i + 1);
+        std::snprintf(file, sizeof file, "CarInfo%u.tga", i + 1);
+        picture(system, strip, name, file, 72.0f * float(i), 0.0f, 64.0f, 40.0f);
+    }
+    auto* carFrame = place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 220.0f, 60.0f);
+    button(system, car, "CarFrameRight", ">",
+           new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), 510.0f, 70.0f, 30.0f);
+    setting<DaUL>(system, car, "TyreType", "Tyres", 0.0f, 2.0f, 120.0f);
+    setting<DaINT>(system, car, "Transmission", "Manual", 0.0f, 1.0f, 150.0f);
+    setting<DaUL>(system, car, "AntiSpin", "Anti-spin", 0.0f, 1.0f, 180.0f);
+
+    // Track page.
+    LoGroup* track = pageGroups[1];
+    setting<DaUL>(system, track, "Track", "Track", 0.0f, float(trackCount ? trackCount - 1 : 0), 10.0f);
+    setting<DaUL>(system, track, "Direction", "Reverse", 0.0f, 1.0f, 40.0f);
+    picture(system, track, "TrackInfo", "TrackInfo.tga", 20.0f, 10.0f, 180.0f, 120.0f);
+
+    // Race page.
+    LoGroup* race = pageGroups[2];
+    setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, 10.0f);
+    setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, 40.0f);
+    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, 70.0f);
+    setting<DaUL>(system, race, "StartType", "Rolling start", 0.0f, 1.0f, 100.0f);
+    setting<DaUL>(system, race, "Condition", "Rain", 0.0f, 1.0f, 130.0f);
+    setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, 160.0f);
+    setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, 190.0f);
+    setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, 220.0f);
+    place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, named<DaString>(system, "ChampName"), kFont))),
+          "ChampNameValue", 220.0f, 250.0f);
+
+    // Options page.
+    LoGroup* options = pageGroups[3];
+    setting<DaFloatRound>(system, options, "FOV", "Field of view", 40.0f, 120.0f, 10.0f);
+    setting<DaFloatPercent>(system, options, "ViewDistance", "View distance", 0.0f, 1.0f, 40.0f);
+    setting<DaUL>(system, options, "Speedometer", "Speed units", 0.0f, 3.0f, 70.0f);
+    setting<DaFloatPercent>(system, options, "MusicVolume", "Music", 0.0f, 1.0f, 100.0f);
+    setting<DaFloatPercent>(system, options, "CarVolume", "Cars", 0.0f, 1.0f, 130.0f);
+    setting<DaFloatPercent>(system, options, "MenuVolume", "Menu", 0.0f, 1.0f, 160.0f);
+    setting<DaULFlag>(system, options, "Skidmarks", "Skidmarks", 0.0f, 1.0f, 190.0f);
+    setting<DaULFlag>(system, options, "HUD", "HUD", 0.0f, 1.0f, 220.0f);
+
+    // The championship's closing pages.
+    LoGroup* timeTrial = newGroup(system, "TimeTrialGroup", "New cars");
+    label(system, timeTrial, "TimeTrialText", "New cars to drive", 220.0f, 10.0f);
+    button(system, timeTrial, "TimeTrialBack", "Back", back(system, main), 20.0f, 370.0f, 100.0f);
+    LoGroup* winner = newGroup(system, "WinnerGroup", "Champion");
+    label(system, winner, "WinnerText", "Champion!", 260.0f, 200.0f);
+    button(system, winner, "WinnerBack", "Continue", back(system, base), 230.0f, 400.0f);
+    LoGroup* looser = newGroup(system, "LooserGroup", "Season over");
+    label(system, looser, "LooserText", "Season over", 260.0f, 200.0f);
+    button(system, looser, "LooserBack", "Continue", back(system, base), 230.0f, 400.0f);
+}
+
+struct Make {
+    const char* name;
+    uint8_t r, g, b;
+};
+const Make kMakes[] = {{"Valda", 200, 40, 40},   {"Aurex", 40, 120, 200},  {"Nordan", 40, 160, 60},
+                       {"Fenwick", 180, 140, 30}, {"Hoshi", 230, 230, 230}, {"Bexa", 120, 40, 160},
+                       {"Arvo", 30, 30, 30},      {"Crestline", 200, 90, 20}, {"Corvan", 20, 160, 160}};
+
+bool addPicture(std::vector<PackageMember>& members, const char* name, uint32_t width, uint32_t height, uint8_t r,
+                uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> bytes;
+    if (!tga_SampleLogo(bytes, width, height, r, g, b))
+        return false;
+    members.push_back({std::string("Data\\Menu\\") + name, std::move(bytes)});
+    return true;
+}
+
+} // namespace
+
+std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount)
+{
+    std::vector<PackageMember> members =
+        widgets_SampleScreenMembers(kFolder, [trackCount](MeSystem* system) { buildScreen(system, trackCount); });
+    if (members.empty())
+        return members;
+    bool made = true;
+    for (const Make& make : kMakes)
+        made = made && addPicture(members, (std::string("Logo") + make.name + ".tga").c_str(), 96, 40, make.r, make.g,
+                                  make.b);
+    char name[32];
+    for (uint32_t i = 1; i <= trackCount; ++i) {
+        std::snprintf(name, sizeof name, "TrackInfo%u.tga", i);
+        made = made && addPicture(members, name, 180, 120, uint8_t(40 * i), 120, 60);
+    }
+    for (uint32_t i = 1; i <= 37; ++i) {
+        std::snprintf(name, sizeof name, "CarInfo%u.tga", i);
+        made = made && addPicture(members, name, 64, 40, uint8_t(6 * i), uint8_t(250 - 6 * i), 100);
+    }
+    if (!made)
+        members.clear();
+    return members;
+}

@@ -1,0 +1,12 @@
+// The sample main menu that mkdata writes: the screen "Main" under
+// "Data\Menu\Data\Main\", built in code and saved by the widgets' own Save,
+// with the pictures it names (make logos, track and car info pictures).
+#pragma once
+#include "shell/package_build.h"
+
+#include <cstdint>
+#include <vector>
+
+// Screen files then pictures; empty when a save or a picture failed.
+// trackCount: the sample track table's entries (one info picture each).
+std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount);

@@ -1,0 +1,488 @@
+#include "frontend/menu_functions.h"
+
+#include "foundation/error_reporter.h"
+#include "frontend/race_series.h"
+#include "frontend/response_variables.h"
+#include "platform/files.h"
+#include "race/championship.h"
+#include "race/game_random.h"
+#include "race/race_setup.h"
+#include "shell/config_values.h"
+#include "shell/control_layout.h"
+#include "shell/prefs.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
+#include "widgets/effects_cull.h"
+#include "widgets/frame.h"
+#include "widgets/system.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+enum : uint32_t {
+    PRACTICE_LAPS = 25,
+    SESSION_PLAYERS_ALONE = 1,
+    SESSION_FLAG_ALONE = 8,   // the countdown start of a session driven alone
+    SESSION_FLAG_ROLLING = 4, // the start code of a rolling start
+    ZID_SESSION_EXTRA = 800,  // 1/100 s on the "ZID" class's simulated times
+    STATE_MULTIPLAYER = STATE_QUIT | STATE_START_LOBBY,
+    RACE_FLAG_TIME_ATTACK = 0x10,
+    RC_DEFAULT_DEADZONE = 0,
+    RC_DEFAULT_OTHERS = 128,
+    GRAPHICS_FLAGS_ALL = 0xff,
+};
+
+uint32_t racePending()
+{
+    uint32_t cars = 0;
+    race_GetCarList(&cars);
+    return race_IsLoaded() || cars ? 1u : 0u;
+}
+
+const MenuRaceLogic kGameLogic = {
+    prefs_RaceSettingsSave,
+    prefs_RaceSettingsRestore,
+    race_SetupClear,
+    race_SetFlags,
+    race_SetTrack,
+    race_SetLaps,
+    race_AddCar,
+    race_Start,
+    race_SetNumPlayers,
+    race_SetPlayer,
+    race_Frame,
+    race_End,
+    racePending,
+    [](ChampWeekend& w, uint32_t n, uint32_t type, uint32_t index) { return w.Start(n, type, index); },
+    [](ChampWeekend& w, uint32_t difficulty) { return w.Step(difficulty); },
+    [](ChampPlayerData& c, uint32_t n, uint32_t type, uint32_t difficulty) { return c.New(n, type, difficulty); },
+    [](ChampPlayerData& c, uint32_t resume) { return c.Run(resume); },
+};
+
+MenuRaceLogic g_logic = kGameLogic;
+std::string g_tracePath;
+
+// The frame every race-starting function shares: the race settings kept
+// aside, the screen's resources given up, the body, then whatever the body
+// left loaded ended, the resources taken back and the settings restored, on
+// every way out once Leave succeeded. True when the race logic's final
+// result was non-zero and the screen came back.
+template <class Body> bool raceFrame(MainMenuHost& host, Body body)
+{
+    const MenuRaceLogic& race = g_logic;
+    race.settingsSave();
+    if (!host.Leave())
+        return false;
+    const uint32_t result = body(race);
+    if (race.pending())
+        race.end();
+    const uint32_t entered = host.Enter();
+    race.settingsRestore();
+    return result && entered;
+}
+
+uint32_t difficultyBase()
+{
+    const uint32_t level = RaceSetup.GameDifficulty;
+    return CHAMP_DIFFICULTY_OFFSET[level < CHAMP_MAX_DIFFICULTY ? level : uint32_t(CHAMP_MAX_DIFFICULTY)];
+}
+
+uint32_t trackBase() { return RaceSetup.TrackId < CHAMP_TRACKS ? CHAMP_TRACK_BASE_TIME[RaceSetup.TrackId] : 0u; }
+
+// One simulated session score of a computer entry: a draw within the
+// driver's spread on top of the bases. A spread of none or less counts as
+// one (no draw can fall in it).
+uint32_t simulatedScore(uint32_t driverId, uint32_t extra)
+{
+    const int32_t k = int32_t(champ_DriverSpreadX(driverId));
+    int32_t m = int32_t(1u - uint32_t(k));
+    if (m <= 0)
+        m = 1;
+    return game_Rand() % uint32_t(m) + difficultyBase() + trackBase() + extra;
+}
+
+struct ClassRules {
+    const char* name;
+    uint32_t gameType;
+    uint32_t firstCar; // entry i stands for car firstCar + i
+    uint32_t entries;
+    uint32_t maxOpponents;
+    uint32_t simulated; // sessions simulated before the race
+    uint32_t extra;
+    // The weekend's sessions after the first: laps and players of the races.
+    void (*sessions)(ChampWeekend* weekend, uint8_t laps, uint8_t players);
+};
+
+uint32_t startCode() { return RaceSetup.GameStartMode == 1 ? SESSION_FLAG_ROLLING : 0u; }
+
+const ClassRules kVrax = {"VRAX", FE_GAME_TYPE_VRAX_RACE, 0, CHAMP_MAX_ENTRIES_4, FE_VRAX_MAX_OPPONENTS, 2, 0,
+                          [](ChampWeekend* weekend, uint8_t laps, uint8_t players) {
+                              auto* four = static_cast<ChampWeekend4*>(weekend);
+                              four->SetSession2(1, SESSION_PLAYERS_ALONE, SESSION_FLAG_ALONE);
+                              four->SetSession3(laps, players, startCode());
+                              four->SetSession4(laps, players, startCode());
+                          }};
+const ClassRules kZid = {"ZID", FE_GAME_TYPE_ZID_RACE, FE_ZID_FIRST_CAR, CHAMP_MAX_ENTRIES_3, FE_ZID_MAX_OPPONENTS, 1,
+                         ZID_SESSION_EXTRA, [](ChampWeekend* weekend, uint8_t laps, uint8_t players) {
+                             auto* three = static_cast<ChampWeekend3*>(weekend);
+                             three->SetSession2(laps, players, startCode());
+                             three->SetSession3(laps, players, startCode());
+                         }};
+
+// The standings of a single race: the player's entry, opponents drawn at
+// random among the class's entries, and the simulated sessions before the
+// race.
+void singleRaceStandings(const ClassRules& rules, uint32_t opponents)
+{
+    ChampStandings& st = champ_Standings();
+    st.count = opponents + 1;
+    for (ChampStanding& e : st.entry)
+        champ_StandingsEntryReset(&e);
+    const uint32_t player = RaceSetup.GameCar - rules.firstCar;
+    st.playerEntry = player;
+    ChampStanding& own = st.entry[player];
+    own.kind = 0;
+    own.active = 1;
+    own.driverId = own.carId = RaceSetup.GameCar;
+    game_SeedRandomFromTime();
+    for (uint32_t active = 1; active <= opponents;) {
+        st.entry[game_Rand() % rules.entries].active = 1;
+        active = 0;
+        for (uint32_t i = 0; i < rules.entries; ++i)
+            if (st.entry[i].active == 1) {
+                st.entry[i].driverId = st.entry[i].carId = rules.firstCar + i;
+                ++active;
+            }
+    }
+    game_SeedRandomFromTime();
+    for (ChampStanding& e : st.entry)
+        for (uint32_t s = 0; s < rules.simulated; ++s)
+            e.time[s] = e.active == 1 ? simulatedScore(e.driverId, rules.extra) : CHAMP_NOT_TAKING_PART;
+    for (uint32_t s = 0; s < rules.simulated; ++s)
+        own.time[s] = CHAMP_NO_TIME;
+}
+
+bool singleRace(MainMenuHost& host, const ClassRules& rules, ChampWeekend* weekend)
+{
+    RaceSetupBlock& r = RaceSetup;
+    if (!weekend) {
+        LOG_ERROR("Race series not made");
+        return false;
+    }
+    // Only the class's entries can be drawn: more opponents than they hold
+    // would never be found, and a car outside them has no entry.
+    const uint32_t lastCar = rules.firstCar + rules.entries - 1;
+    if (r.GameCar < rules.firstCar || r.GameCar > lastCar) {
+        LOG_ERROR("Selected car is not in the class: ", rules.name, "");
+        return false;
+    }
+    const uint32_t opponents = r.GameNOpponents < rules.maxOpponents ? r.GameNOpponents : rules.maxOpponents;
+    return raceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
+        r.GameType = rules.gameType;
+        singleRaceStandings(rules, opponents);
+        const uint8_t players = uint8_t(opponents + 1);
+        const uint8_t laps = uint8_t(r.GameNLaps);
+        weekend->SetTrack(r.TrackId);
+        weekend->SetSession1(PRACTICE_LAPS, SESSION_PLAYERS_ALONE, SESSION_FLAG_ALONE);
+        rules.sessions(weekend, laps, players);
+        weekend->SetCondition(r.GameAtmosphere);
+        if (!race.weekendStart(*weekend, players, rules.gameType, 0))
+            return 0;
+        return race.weekendStep(*weekend, r.GameDifficulty);
+    });
+}
+
+bool championship(MainMenuHost& host, uint32_t gameType, ChampPlayerData* season)
+{
+    if (!season) {
+        LOG_ERROR("Race series not made");
+        return false;
+    }
+    return raceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
+        RaceSetupBlock& r = RaceSetup;
+        r.GameType = gameType;
+        if (!race.championshipNew(*season, r.GameNOpponents + 1, gameType, r.GameDifficulty))
+            return 0;
+        return race.championshipRun(*season, 0);
+    });
+}
+
+bool setSaveName(const char* prefix)
+{
+    platform::LocalTime now{};
+    char name[CHAMP_NAME_SIZE];
+    if (!platform::clock_LocalTime(&now) || !fe_ChampSaveName(name, sizeof name, prefix, now)) {
+        LOG_ERROR("Can't make the championship's name");
+        return false;
+    }
+    return champ_SetSaveName(name) != 0;
+}
+
+template <class T> MeTypedRef<T> loaded(MeSystem* system, const char* name)
+{
+    return MeTypedRef<T>(ObjectRef(system->GetLoadedControl(name)));
+}
+
+void showGroup(MeSystem* system, MeFrame* frame, const char* group, bool found, float time, bool push)
+{
+    if (!frame)
+        return;
+    LoGroupRef shown = found ? system->FindGroup(group) : system->GetLoadedGroup(group);
+    if (shown)
+        frame->SetGroup(shown, time, time, push);
+}
+
+} // namespace
+
+const MenuRaceLogic& fe_MenuRaceLogic() { return g_logic; }
+
+void fe_SetMenuRaceLogic(const MenuRaceLogic* logic) { g_logic = logic ? *logic : kGameLogic; }
+
+const MainMenuFunctionEntry kMainMenuFunctions[FE_MAIN_FUNCTIONS] = {
+    {"TimeAttack", fe_TimeAttack},
+    {"VraxSingleRace", fe_VraxSingleRace},
+    {"ZidSingleRace", fe_ZidSingleRace},
+    {"VraxChampionship", fe_VraxChampionship},
+    {"ZidChampionship", fe_ZidChampionship},
+    {"Multiplayer", fe_Multiplayer},
+    {"SetCarInVraxRange", fe_SetCarInVraxRange},
+    {"SetCarInZidRange", fe_SetCarInZidRange},
+    {"SetRcDefault", fe_SetRcDefault},
+    {"SetCarSetupDefault", fe_SetCarSetupDefault},
+    {"SetDifficultyDefault", fe_SetDifficultyDefault},
+    {"SetGraphicsDefault", fe_SetGraphicsDefault},
+    {"SetSoundDefault", fe_SetSoundDefault},
+};
+
+bool fe_TimeAttack(MainMenuHost& host, uint32_t)
+{
+    return raceFrame(host, [](const MenuRaceLogic& race) -> uint32_t {
+        RaceSetupBlock& r = RaceSetup;
+        r.GameType = FE_GAME_TYPE_TIME_ATTACK;
+        if (!race.setupClear() || !race.setFlags(RACE_FLAG_TIME_ATTACK))
+            return 0;
+        if (r.GameTrackMode == 1 && !race.setFlags(RACE_FLAG_TRACK_MODE))
+            return 0;
+        if (r.GameStartMode == 1 && !race.setFlags(RACE_FLAG_COUNTDOWN_4))
+            return 0;
+        if (r.GameAtmosphere && !race.setFlags(RACE_FLAG_RAIN))
+            return 0;
+        if (!race.setTrack(r.TrackId) || !race.setLaps(r.GameNLaps) || !race.addCar(r.GameCar, r.GameTyre, 1) ||
+            !race.start())
+            return 0;
+        if (!race.setNumPlayers(1) || !race.setPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup))
+            return 0;
+        const int32_t result = race.frame(0);
+        if (!race.end())
+            return 0;
+        return result > 0 ? 1u : 0u;
+    });
+}
+
+bool fe_VraxSingleRace(MainMenuHost& host, uint32_t) { return singleRace(host, kVrax, weekend4); }
+
+bool fe_ZidSingleRace(MainMenuHost& host, uint32_t) { return singleRace(host, kZid, weekend3); }
+
+bool fe_VraxChampionship(MainMenuHost& host, uint32_t)
+{
+    return championship(host, FE_GAME_TYPE_VRAX_CHAMPIONSHIP, championship4);
+}
+
+bool fe_ZidChampionship(MainMenuHost& host, uint32_t)
+{
+    return championship(host, FE_GAME_TYPE_ZID_CHAMPIONSHIP, championship3);
+}
+
+bool fe_Multiplayer(MainMenuHost&, uint32_t)
+{
+    RaceSetup.GameType = FE_GAME_TYPE_MULTIPLAYER;
+    RaceSetup.State |= STATE_MULTIPLAYER;
+    return true;
+}
+
+bool fe_SetCarInVraxRange(MainMenuHost&, uint32_t)
+{
+    if (RaceSetup.GameCar > FE_VRAX_LAST_ID)
+        RaceSetup.GameCar = 0;
+    return setSaveName("VRAX");
+}
+
+bool fe_SetCarInZidRange(MainMenuHost&, uint32_t)
+{
+    RaceSetupBlock& r = RaceSetup;
+    if (r.GameCar < FE_ZID_FIRST_CAR)
+        r.GameCar = FE_ZID_FIRST_CAR;
+    if (r.GameNOpponents > FE_ZID_MAX_OPPONENTS)
+        r.GameNOpponents = FE_ZID_MAX_OPPONENTS;
+    return setSaveName("ZID");
+}
+
+bool fe_SetRcDefault(MainMenuHost&, uint32_t)
+{
+    ControlLayout* layout = fe_CurrentLayout();
+    if (layout && EditedAxis <= 2) {
+        uint8_t* group = &layout->response[EditedAxis * 4];
+        group[FE_RESPONSE_DEADZONE] = RC_DEFAULT_DEADZONE;
+        group[FE_RESPONSE_RANGE] = group[FE_RESPONSE_CURVE] = group[FE_RESPONSE_SCALE] = RC_DEFAULT_OTHERS;
+    }
+    return true;
+}
+
+bool fe_SetCarSetupDefault(MainMenuHost&, uint32_t)
+{
+    // The race block holds the set-up the menus edit and races use; the
+    // settings' copy takes it back at exit.
+    prefs_CarSetupDefaults();
+    const CarSetupValues& d = main_Settings.carSetup;
+    PHY_CARSETUP& s = RaceSetup.CarSetup;
+    for (int i = 0; i < 6; ++i)
+        s.gearRatio[i] = d.gearRatio[i];
+    s.brakeBalance = d.brakeBalance;
+    s.antiSpinSystem = d.antiSpinSystem;
+    s.antiRollBarFront = d.antiRollBarFront;
+    s.antiRollBarRear = d.antiRollBarRear;
+    s.dampersFront = d.dampersFront;
+    s.dampersRear = d.dampersRear;
+    s.toeFront = d.toeFront;
+    s.toeRear = d.toeRear;
+    s.camberFront = d.camberFront;
+    s.camberRear = d.camberRear;
+    s.rideheightFront = d.rideheightFront;
+    s.rideheightRear = d.rideheightRear;
+    return true;
+}
+
+bool fe_SetDifficultyDefault(MainMenuHost&, uint32_t)
+{
+    RaceSetupBlock& r = RaceSetup;
+    r.GameCatchup = 0;
+    r.GameAIPhysics = 0;
+    r.GameDifficulty = 2;
+    r.GameDamage = 2;
+    r.GameRules = 1;
+    return true;
+}
+
+bool fe_SetGraphicsDefault(MainMenuHost&, uint32_t)
+{
+    ConfigSettings& s = main_Settings;
+    s.fieldOfView = 80.0f;
+    s.carDetail = 2;
+    s.trackDetail = 2;
+    s.viewDistance = 1.0f;
+    s.rearMirror = 0;
+    s.nameTags = 1;
+    RaceSetup.GfxAdvanced = GRAPHICS_FLAGS_ALL;
+    return true;
+}
+
+bool fe_SetSoundDefault(MainMenuHost&, uint32_t)
+{
+    prefs_SoundDefaults();
+    RaceSetup.SoundVolumeMusic = main_Settings.volumeMusic;
+    return true;
+}
+
+bool fe_ChampSaveName(char* out, size_t size, const char* prefix, const platform::LocalTime& t)
+{
+    auto two = [](int32_t value) { return int(((value % 100) + 100) % 100); };
+    const int written = std::snprintf(out, size, "%s(%02i%02i%02i-%02i%02i%02i)", prefix, two(t.year), two(t.month + 1),
+                                      two(t.day), two(t.hour), two(t.minute), two(t.second));
+    return written > 0 && size_t(written) < size;
+}
+
+MainMenuFunction::MainMenuFunction(MainMenuHost* host, const MainMenuFunctionEntry& entry, uint32_t argument,
+                                   bool runsRaces)
+    : MeFunction(entry.name), m_host(host), m_entry(&entry), m_argument(argument), m_runsRaces(runsRaces)
+{
+}
+
+bool MainMenuFunction::Call()
+{
+    const char* name = m_entry->name;
+    fe_MenuTrace("call %s", name);
+    const bool startsPlay = m_entry >= kMainMenuFunctions && m_entry < kMainMenuFunctions + FE_RACE_FUNCTIONS;
+    if (!m_runsRaces && startsPlay)
+        return true;
+    m_lastResult = m_host && m_entry->run(*m_host, m_argument);
+    if (!m_lastResult)
+        LOG_WARNING("Menu function refused or failed: ", name);
+    fe_MenuTrace("return %s %d", name, m_lastResult ? 1 : 0);
+    // A false answer would end the screen.
+    return true;
+}
+
+void fe_MainMenuAddFunctions(MeSystem* system, MainMenuHost* host, bool runsRaces)
+{
+    for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
+        if (MainMenuFunction* function = new MainMenuFunction(host, entry, 0, runsRaces))
+            system->AddFunction(ObjectRef(function));
+}
+
+uint32_t fe_WinnerScrollCount()
+{
+    const bool vrax = RaceSetup.GameWinnerVRAX != 0, zid = RaceSetup.GameWinnerZID != 0;
+    return vrax && zid ? FE_SCROLL_CARS_BOTH : vrax || zid ? FE_SCROLL_CARS_ONE : 0u;
+}
+
+void fe_SetCarScrollRange(MeSystem* system, uint32_t count)
+{
+    MeTypedRef<MeButton> button = loaded<MeButton>(system, "CarFrameRight");
+    if (!button)
+        return;
+    MeTypedRef<AcScrollFrame> scroll{ObjectRef(*button->GetActionsRef())};
+    if (scroll)
+        scroll->SetEnd(float((count * 9 + 270) * 8));
+}
+
+void fe_ShowChampionshipResult(MeSystem* system, uint32_t won)
+{
+    fe_MenuTrace("result %s", won ? "won" : "lost");
+    if (!system)
+        return;
+    MeTypedRef<MeFrame> mainFrame = loaded<MeFrame>(system, "MainFrame");
+    MeTypedRef<MeFrame> baseFrame = loaded<MeFrame>(system, "BaseFrame");
+    if (mainFrame) {
+        showGroup(system, mainFrame.Get(), "MainGroup", false, 0.0f, true);
+        mainFrame->ClearGroupStack();
+    }
+    if (!won) {
+        showGroup(system, baseFrame.Get(), "LooserGroup", false, AcSetGroup::kStandardTime, true);
+        return;
+    }
+    RaceSetupBlock& r = RaceSetup;
+    const uint32_t count = fe_WinnerScrollCount();
+    // The unlocked car only when the car table holds it: a race on a car
+    // not loaded would fail.
+    const uint32_t car = count == FE_SCROLL_CARS_BOTH ? FE_WINNER_CAR_BOTH : FE_WINNER_CAR_ONE;
+    if (count && car < r.CarDataCount) {
+        r.GameCar = car;
+        fe_SetCarScrollRange(system, count);
+    }
+    showGroup(system, mainFrame.Get(), "TimeTrialGroup", false, AcSetGroup::kStandardTime, true);
+    GrObject* pointer = system->GetCursorRef()->Get();
+    MeTypedRef<FxParticle> particles{pointer ? ObjectRef(*pointer->GetEffectRef()) : ObjectRef()};
+    if (particles)
+        particles->AppendParticles(new FxParticle::Particle(FE_RESULT_PARTICLES - 1));
+    showGroup(system, baseFrame.Get(), "WinnerGroup", true, AcSetGroup::kStandardTime, true);
+}
+
+void fe_SetMenuTraceFile(const char* path) { g_tracePath = path ? path : ""; }
+
+void fe_MenuTrace(const char* format, ...)
+{
+    if (g_tracePath.empty())
+        return;
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    if (std::FILE* f = files::openStream(g_tracePath.c_str(), "ab")) {
+        std::fprintf(f, "%s\n", line);
+        std::fclose(f);
+    }
+}

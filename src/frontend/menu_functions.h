@@ -1,0 +1,152 @@
+// The main menu's named functions: the five that start a race (time attack,
+// a single race weekend of either class, a championship of either class),
+// the switch to multiplayer, the two that put the car into a class and name
+// its championship, and the five that put a group of settings back to their
+// defaults. Also the championship's closing page, the car frame's scroll
+// reach, and the menu trace (VRAX2_MENU_TRACE).
+//
+// A race runs nested inside its function: the screen gives up its
+// resources (Leave), the race logic runs the whole race with its replays,
+// and the screen takes them back (Enter).
+#pragma once
+#include "platform/clock.h"
+#include "widgets/object.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class ChampWeekend;
+class ChampPlayerData;
+class MeSystem;
+struct PHY_CARSETUP;
+
+// The screen side the functions need: its resources given up around a race.
+class MainMenuHost {
+public:
+    virtual ~MainMenuHost() = default;
+    // 1, or 0 when the resources could not be taken or given up.
+    virtual uint32_t Enter() = 0;
+    virtual uint32_t Leave() = 0;
+};
+
+// The race-logic calls of the race-starting functions, in one table so that
+// a test can record them; the game's own calls unless replaced.
+struct MenuRaceLogic {
+    void (*settingsSave)();
+    void (*settingsRestore)();
+    uint32_t (*setupClear)();
+    uint32_t (*setFlags)(uint32_t mask);
+    uint32_t (*setTrack)(uint32_t trackId);
+    uint32_t (*setLaps)(uint32_t laps);
+    uint32_t (*addCar)(uint32_t carModelId, uint32_t tyre, uint32_t interior);
+    uint32_t (*start)();
+    uint32_t (*setNumPlayers)(uint32_t count);
+    uint32_t (*setPlayer)(uint32_t grid, const char* name, uint32_t carModelId, uint32_t tyre,
+                          const PHY_CARSETUP* setup);
+    int32_t (*frame)(uint32_t runMode);
+    uint32_t (*end)();
+    // A race loaded, or cars listed for one: what race_End must clear.
+    uint32_t (*pending)();
+    uint32_t (*weekendStart)(ChampWeekend& weekend, uint32_t entryCount, uint32_t gameType, uint32_t index);
+    uint32_t (*weekendStep)(ChampWeekend& weekend, uint32_t difficulty);
+    uint32_t (*championshipNew)(ChampPlayerData& championship, uint32_t entryCount, uint32_t gameType,
+                                uint32_t difficulty);
+    uint32_t (*championshipRun)(ChampPlayerData& championship, uint32_t resume);
+};
+const MenuRaceLogic& fe_MenuRaceLogic();
+// Null puts the game's own calls back.
+void fe_SetMenuRaceLogic(const MenuRaceLogic* logic);
+
+enum : uint32_t {
+    FE_GAME_TYPE_TIME_ATTACK = 4,
+    FE_GAME_TYPE_VRAX_RACE = 5,
+    FE_GAME_TYPE_ZID_RACE = 6,
+    FE_GAME_TYPE_VRAX_CHAMPIONSHIP = 7,
+    FE_GAME_TYPE_ZID_CHAMPIONSHIP = 8,
+    FE_GAME_TYPE_MULTIPLAYER = 9,
+    FE_MAIN_FUNCTIONS = 13,
+    FE_RACE_FUNCTIONS = 6, // the first six: they start play
+    FE_VRAX_MAX_OPPONENTS = 18,
+    FE_ZID_MAX_OPPONENTS = 16,
+    FE_VRAX_LAST_ID = 19,  // the class's car ids (its standings hold cars 0..18)
+    FE_ZID_FIRST_CAR = 20,
+    FE_ZID_LAST_CAR = 36,
+    FE_WINNER_CAR_ONE = 42, // unlocked by one championship won
+    FE_WINNER_CAR_BOTH = 48,
+    FE_SCROLL_CARS_ONE = 6,
+    FE_SCROLL_CARS_BOTH = 12,
+    FE_RESULT_PARTICLES = 60,
+};
+
+// A function of the table: its name and what it runs. The argument is
+// ignored; the result is the function's own (true done, false refused or
+// failed).
+struct MainMenuFunctionEntry {
+    const char* name;
+    bool (*run)(MainMenuHost& host, uint32_t argument);
+};
+// In registration order: "TimeAttack", "VraxSingleRace", "ZidSingleRace",
+// "VraxChampionship", "ZidChampionship", "Multiplayer", "SetCarInVraxRange",
+// "SetCarInZidRange", "SetRcDefault", "SetCarSetupDefault",
+// "SetDifficultyDefault", "SetGraphicsDefault", "SetSoundDefault".
+extern const MainMenuFunctionEntry kMainMenuFunctions[FE_MAIN_FUNCTIONS];
+
+bool fe_TimeAttack(MainMenuHost& host, uint32_t argument);
+bool fe_VraxSingleRace(MainMenuHost& host, uint32_t argument);
+bool fe_ZidSingleRace(MainMenuHost& host, uint32_t argument);
+bool fe_VraxChampionship(MainMenuHost& host, uint32_t argument);
+bool fe_ZidChampionship(MainMenuHost& host, uint32_t argument);
+bool fe_Multiplayer(MainMenuHost& host, uint32_t argument);
+bool fe_SetCarInVraxRange(MainMenuHost& host, uint32_t argument);
+bool fe_SetCarInZidRange(MainMenuHost& host, uint32_t argument);
+bool fe_SetRcDefault(MainMenuHost& host, uint32_t argument);
+bool fe_SetCarSetupDefault(MainMenuHost& host, uint32_t argument);
+bool fe_SetDifficultyDefault(MainMenuHost& host, uint32_t argument);
+bool fe_SetGraphicsDefault(MainMenuHost& host, uint32_t argument);
+bool fe_SetSoundDefault(MainMenuHost& host, uint32_t argument);
+
+// A championship's save name for the class prefix ("VRAX" or "ZID") at that
+// time: "VRAX(yymmdd-hhmmss)", the month counted from 01. False when it does
+// not fit.
+bool fe_ChampSaveName(char* out, size_t size, const char* prefix, const platform::LocalTime& time);
+
+// The named function object of a screen: runs its entry on the host. It
+// answers true to the framework whatever the entry's result, which goes to
+// the trace (and a false one to the log): a false answer would end the
+// screen. With race functions off (menushot), the first six only trace
+// their call.
+class MainMenuFunction : public MeFunction {
+public:
+    MainMenuFunction(MainMenuHost* host, const MainMenuFunctionEntry& entry, uint32_t argument, bool runsRaces);
+    uint32_t GetSize() const override { return sizeof(*this); }
+    bool Call() override;
+    // The entry's own result of the last call.
+    bool LastResult() const { return m_lastResult; }
+
+private:
+    MainMenuHost* m_host;
+    const MainMenuFunctionEntry* m_entry;
+    uint32_t m_argument;
+    bool m_runsRaces;
+    bool m_lastResult = false;
+};
+// Adds the thirteen functions to the system in table order. Race functions
+// off: the first six only trace their call.
+void fe_MainMenuAddFunctions(MeSystem* system, MainMenuHost* host, bool runsRaces);
+
+// Where the championship ends: "MainGroup" back in "MainFrame", then the
+// winner's page (the unlocked car, "TimeTrialGroup", a burst of particles
+// from the pointer, "WinnerGroup" in "BaseFrame") or the loser's
+// ("LooserGroup" in "BaseFrame"). Frames and groups not loaded are skipped.
+void fe_ShowChampionshipResult(MeSystem* system, uint32_t won);
+// The car frame's scroll reaches count more cars: the end of the first
+// action of "CarFrameRight" (an AcScrollFrame) := (count x 9 + 270) x 8.
+// Nothing when the control, the button or the action is not there.
+void fe_SetCarScrollRange(MeSystem* system, uint32_t count);
+// The count for the championships won, 0 for none.
+uint32_t fe_WinnerScrollCount();
+
+// The menu trace: a line per event appended whole to the file, or nothing
+// when no file is set (VRAX2_MENU_TRACE). Null ends the trace.
+void fe_SetMenuTraceFile(const char* path);
+void fe_MenuTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

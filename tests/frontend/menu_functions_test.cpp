@@ -1,0 +1,505 @@
+// The main menu's functions on a recording race logic: the calls a race
+// start makes and their order, what a refusal at each step leaves behind,
+// the single races' standings, the class switches, the defaults and the
+// championship's closing page; and the four race series.
+#include "frontend/menu_functions.h"
+#include "frontend/race_series.h"
+#include "race/championship.h"
+#include "race/game_random.h"
+#include "race/race_hooks.h"
+#include "race/race_setup.h"
+#include "shell/config_values.h"
+#include "support/temp_dir.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
+#include "widgets/effects_cull.h"
+#include "widgets/frame.h"
+#include "widgets/picture.h"
+
+#include "../widgets/test_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every call the functions make, in order, as text; the call numbered
+// `refuse` (0-based, among those that can fail) answers 0.
+struct Recorder {
+    std::vector<std::string> calls;
+    int refuse = -1;
+    int answered = 0;
+    bool loaded = false;
+    uint32_t cars = 0;
+    // Answers 1, or 0 for the refused one.
+    uint32_t answer(const std::string& call)
+    {
+        calls.push_back(call);
+        return answered++ == refuse ? 0u : 1u;
+    }
+};
+Recorder rec;
+
+std::string str(const char* name, std::initializer_list<uint32_t> values)
+{
+    std::string s = name;
+    for (uint32_t v : values)
+        s += " " + std::to_string(v);
+    return s;
+}
+
+const MenuRaceLogic kRecording = {
+    [] { rec.calls.push_back("settingsSave"); },
+    [] { rec.calls.push_back("settingsRestore"); },
+    [] { return rec.answer("setupClear"); },
+    [](uint32_t mask) { return rec.answer(str("setFlags", {mask})); },
+    [](uint32_t track) { return rec.answer(str("setTrack", {track})); },
+    [](uint32_t laps) { return rec.answer(str("setLaps", {laps})); },
+    [](uint32_t car, uint32_t tyre, uint32_t interior) {
+        const uint32_t ok = rec.answer(str("addCar", {car, tyre, interior}));
+        rec.cars += ok;
+        return ok;
+    },
+    [] { return uint32_t(rec.loaded = rec.answer("start") != 0); },
+    [](uint32_t count) { return rec.answer(str("setNumPlayers", {count})); },
+    [](uint32_t grid, const char* name, uint32_t car, uint32_t tyre, const PHY_CARSETUP* setup) {
+        return rec.answer(str("setPlayer", {grid, car, tyre}) + " " + name +
+                          (setup == &RaceSetup.CarSetup ? " setup" : " other"));
+    },
+    [](uint32_t mode) { return int32_t(rec.answer(str("frame", {mode}))); },
+    [] {
+        rec.loaded = false;
+        rec.cars = 0;
+        return rec.answer("end");
+    },
+    [] { return uint32_t(rec.loaded || rec.cars); },
+    [](ChampWeekend&, uint32_t n, uint32_t type, uint32_t index) {
+        return uint32_t(rec.loaded = rec.answer(str("weekendStart", {n, type, index})) != 0);
+    },
+    [](ChampWeekend&, uint32_t difficulty) {
+        const uint32_t ok = rec.answer(str("weekendStep", {difficulty}));
+        rec.loaded = false; // the weekend ends its own race
+        return ok;
+    },
+    [](ChampPlayerData& c, uint32_t n, uint32_t type, uint32_t difficulty) {
+        return rec.answer(str("championshipNew", {c.GetKind(), n, type, difficulty}));
+    },
+    [](ChampPlayerData&, uint32_t resume) { return rec.answer(str("championshipRun", {resume})); },
+};
+
+// The screen side: records Leave and Enter into the same list.
+class Host : public MainMenuHost {
+public:
+    uint32_t Enter() override { return rec.answer("Enter"); }
+    uint32_t Leave() override { return rec.answer("Leave"); }
+};
+
+DriverEntry drivers[40];
+
+class MenuFunctions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rec = Recorder{};
+        fe_SetMenuRaceLogic(&kRecording);
+        ASSERT_TRUE(fe_RaceSeriesCreate());
+        RaceSetup = RaceSetupBlock{};
+        for (uint32_t i = 0; i < 40; ++i)
+            drivers[i].speed = uint8_t(i * 6); // 234 at most: every spread above 1 ...
+        drivers[7].speed = 255;                // ... but this one's (m below 1)
+        RaceSetup.Drivers = drivers;
+        RaceSetup.DriverCount = 40;
+        RaceSetup.CarDataCount = 49;
+        std::strcpy(RaceSetup.PlayerName, "Tess");
+        RaceSetup.GameCar = 3;
+        RaceSetup.GameTyre = 1;
+        RaceSetup.TrackId = 2;
+        RaceSetup.GameNLaps = 5;
+        RaceSetup.GameDifficulty = 1;
+        game_SetRandomTimeSource([] { return 77u; });
+    }
+    void TearDown() override
+    {
+        fe_SetMenuRaceLogic(nullptr);
+        fe_SetMenuTraceFile(nullptr);
+        game_SetRandomTimeSource(nullptr);
+        fe_RaceSeriesDestroy();
+    }
+    Host host;
+};
+
+TEST_F(MenuFunctions, RaceSeriesAreMadeInOrderWithTheirKindsAndFreshWeekends)
+{
+    EXPECT_EQ(championship4->GetKind(), CHAMP_KIND_4);
+    EXPECT_EQ(championship3->GetKind(), CHAMP_KIND_3);
+    for (ChampPlayerData* season : {static_cast<ChampPlayerData*>(championship4),
+                                    static_cast<ChampPlayerData*>(championship3)})
+        for (uint32_t w = 0; w < CHAMP_WEEKENDS; ++w) {
+            EXPECT_EQ(season->Weekend(w).practiceDone, 0u);
+            EXPECT_EQ(season->Weekend(w).championshipWon, 0u);
+        }
+    EXPECT_EQ(weekend4->OwnGameType(), uint32_t(CHAMP_GAME_TYPE_WEEKEND4));
+    EXPECT_EQ(weekend3->OwnGameType(), uint32_t(CHAMP_GAME_TYPE_WEEKEND3));
+    // Made in order: each later one lies elsewhere, and a second call keeps them.
+    ChampWeekend4* first = weekend4;
+    EXPECT_TRUE(fe_RaceSeriesCreate());
+    EXPECT_EQ(weekend4, first);
+    fe_RaceSeriesDestroy();
+    EXPECT_EQ(weekend4, nullptr);
+    EXPECT_EQ(championship3, nullptr);
+    fe_RaceSeriesDestroy(); // nothing left to destroy
+}
+
+TEST_F(MenuFunctions, TimeAttackCallsTheRaceLogicInOrder)
+{
+    RaceSetup.GameTrackMode = 1;
+    RaceSetup.GameStartMode = 1;
+    RaceSetup.GameAtmosphere = 1;
+    EXPECT_TRUE(fe_TimeAttack(host, 0));
+    const std::vector<std::string> expected = {
+        "settingsSave", "Leave", "setupClear", "setFlags 16", "setFlags 2", "setFlags 8", "setFlags 1",
+        "setTrack 2", "setLaps 5", "addCar 3 1 1", "start", "setNumPlayers 1", "setPlayer 0 3 1 Tess setup",
+        "frame 0", "end", "Enter", "settingsRestore"};
+    EXPECT_EQ(rec.calls, expected);
+    EXPECT_EQ(RaceSetup.GameType, 4u);
+
+    // Settings of none: only the time-attack flag.
+    rec = Recorder{};
+    RaceSetup.GameTrackMode = RaceSetup.GameStartMode = RaceSetup.GameAtmosphere = 0;
+    EXPECT_TRUE(fe_TimeAttack(host, 0));
+    EXPECT_EQ(std::count_if(rec.calls.begin(), rec.calls.end(), [](const std::string& c) { return c.rfind("setFlags", 0) == 0; }), 1);
+}
+
+// A refusal at any step ends the function false; once Leave succeeded, a
+// loaded race (or a listed car) is ended, the menu comes back and the
+// settings are restored.
+TEST_F(MenuFunctions, ARefusalAtEachStepLeavesTheMenuWhole)
+{
+    struct Start {
+        const char* name;
+        bool (*run)(MainMenuHost&, uint32_t);
+    };
+    RaceSetup.GameNOpponents = 4;
+    for (const Start& s : {Start{"TimeAttack", fe_TimeAttack}, Start{"VraxSingleRace", fe_VraxSingleRace},
+                           Start{"VraxChampionship", fe_VraxChampionship}}) {
+        rec = Recorder{};
+        ASSERT_TRUE(s.run(host, 0)) << s.name;
+        const int steps = rec.answered;
+        for (int refuse = 0; refuse < steps; ++refuse) {
+            rec = Recorder{};
+            rec.refuse = refuse;
+            EXPECT_FALSE(s.run(host, 0)) << s.name << " refusing call " << refuse;
+            const std::vector<std::string>& c = rec.calls;
+            ASSERT_FALSE(c.empty());
+            EXPECT_EQ(c.front(), "settingsSave");
+            const bool left = c.size() > 1 && c[1] == "Leave" && refuse != 0;
+            if (!left) {
+                EXPECT_EQ(c.size(), 2u) << s.name << " " << refuse;
+                continue;
+            }
+            ASSERT_GE(c.size(), 3u);
+            EXPECT_EQ(c[c.size() - 1], "settingsRestore") << s.name << " " << refuse;
+            EXPECT_EQ(c[c.size() - 2], "Enter") << s.name << " " << refuse;
+            EXPECT_FALSE(rec.loaded || rec.cars) << s.name << " " << refuse << ": a race left loaded";
+        }
+    }
+}
+
+TEST_F(MenuFunctions, VraxSingleRaceFillsTheStandingsAndTheWeekend)
+{
+    RaceSetup.GameNOpponents = 18;
+    RaceSetup.GameStartMode = 1;
+    RaceSetup.GameAtmosphere = 1;
+    EXPECT_TRUE(fe_VraxSingleRace(host, 0));
+    const std::vector<std::string> expected = {"settingsSave", "Leave", "weekendStart 19 5 0", "weekendStep 1",
+                                               "Enter", "settingsRestore"};
+    EXPECT_EQ(rec.calls, expected);
+    EXPECT_EQ(RaceSetup.GameType, 5u);
+    const ChampStandings& st = champ_Standings();
+    EXPECT_EQ(st.count, 19u);
+    EXPECT_EQ(st.playerEntry, 3u);
+    const uint32_t bases = CHAMP_DIFFICULTY_OFFSET[1] + CHAMP_TRACK_BASE_TIME[2];
+    for (uint32_t i = 0; i < CHAMP_MAX_ENTRIES; ++i) {
+        const ChampStanding& e = st.entry[i];
+        EXPECT_EQ(e.active, 1u) << i;
+        EXPECT_EQ(e.driverId, i);
+        EXPECT_EQ(e.carId, i);
+        if (i == 3) {
+            EXPECT_EQ(e.kind, 0u);
+            EXPECT_EQ(e.time[0], 594000u);
+            EXPECT_EQ(e.time[1], 594000u);
+            continue;
+        }
+        const int32_t k = int32_t(champ_DriverSpreadX(i));
+        const uint32_t m = 1 - k > 0 ? uint32_t(1 - k) : 1u;
+        for (uint32_t s = 0; s < 2; ++s) {
+            EXPECT_GE(e.time[s], bases) << i;
+            EXPECT_LE(e.time[s], bases + m - 1) << i;
+        }
+    }
+    EXPECT_EQ(st.entry[7].time[0], bases) << "a spread below one draws nothing";
+    const ChampWeekend4& w = *weekend4;
+    EXPECT_EQ(w.trackId, 2u);
+    EXPECT_EQ(w.condition, 1u);
+    auto session = [](const ChampSession& s) { return std::vector<uint32_t>{s.laps, s.players, s.startFlag}; };
+    EXPECT_EQ(session(w.sessions[0]), (std::vector<uint32_t>{25, 1, 8}));
+    EXPECT_EQ(session(w.session2), (std::vector<uint32_t>{1, 1, 8}));
+    EXPECT_EQ(session(w.sessions[1]), (std::vector<uint32_t>{5, 19, 4}));
+    EXPECT_EQ(session(w.sessions[2]), (std::vector<uint32_t>{5, 19, 4}));
+}
+
+TEST_F(MenuFunctions, ZidSingleRaceDrawsFromItsSeventeenEntries)
+{
+    struct Case {
+        uint32_t opponents;
+        uint32_t active; // entries that take part
+    };
+    RaceSetup.GameCar = 25;
+    for (const Case& c : {Case{4, 5}, Case{16, 17}, Case{18, 17}}) { // more than the class holds: capped
+        rec = Recorder{};
+        RaceSetup.GameNOpponents = c.opponents;
+        EXPECT_TRUE(fe_ZidSingleRace(host, 0)) << c.opponents;
+        EXPECT_EQ(rec.calls[2], str("weekendStart", {c.active, 6, 0}));
+        const ChampStandings& st = champ_Standings();
+        EXPECT_EQ(st.playerEntry, 5u);
+        const uint32_t bases = CHAMP_DIFFICULTY_OFFSET[1] + CHAMP_TRACK_BASE_TIME[2] + 800;
+        uint32_t active = 0;
+        for (uint32_t i = 0; i < CHAMP_MAX_ENTRIES; ++i) {
+            const ChampStanding& e = st.entry[i];
+            if (e.active != 1) {
+                EXPECT_EQ(e.time[0], CHAMP_NOT_TAKING_PART);
+                continue;
+            }
+            ++active;
+            EXPECT_LT(i, 17u);
+            EXPECT_EQ(e.carId, 20 + i);
+            if (i == 5) {
+                EXPECT_EQ(e.time[0], 594000u);
+                continue;
+            }
+            EXPECT_GE(e.time[0], bases);
+            EXPECT_EQ(e.time[1], 0u) << "one simulated session";
+        }
+        EXPECT_EQ(active, c.active);
+        EXPECT_EQ(weekend3->sessions[1].players, c.active);
+        EXPECT_EQ(weekend3->sessions[1].startFlag, 0u);
+    }
+}
+
+TEST_F(MenuFunctions, ACarOutsideTheClassIsRefusedBeforeTheMenuIsLeft)
+{
+    struct Case {
+        bool (*run)(MainMenuHost&, uint32_t);
+        uint32_t car;
+    };
+    for (const Case& c : {Case{fe_VraxSingleRace, 19}, Case{fe_VraxSingleRace, 20}, Case{fe_ZidSingleRace, 19},
+                          Case{fe_ZidSingleRace, 37}}) {
+        rec = Recorder{};
+        RaceSetup.GameCar = c.car;
+        EXPECT_FALSE(c.run(host, 0)) << c.car;
+        EXPECT_TRUE(rec.calls.empty()) << c.car;
+    }
+}
+
+TEST_F(MenuFunctions, ChampionshipsStartANewSeasonOfTheirKind)
+{
+    RaceSetup.GameNOpponents = 10;
+    EXPECT_TRUE(fe_ZidChampionship(host, 0));
+    EXPECT_EQ(rec.calls[2], "championshipNew 2 11 8 1");
+    EXPECT_EQ(rec.calls[3], "championshipRun 0");
+    EXPECT_EQ(RaceSetup.GameType, 8u);
+    rec = Recorder{};
+    EXPECT_TRUE(fe_VraxChampionship(host, 0));
+    EXPECT_EQ(rec.calls[2], "championshipNew 1 11 7 1");
+}
+
+TEST_F(MenuFunctions, ClassSwitchesAndMultiplayer)
+{
+    struct Case {
+        bool (*run)(MainMenuHost&, uint32_t);
+        uint32_t car, opponents;
+        uint32_t carAfter, opponentsAfter;
+        const char* prefix;
+    };
+    for (const Case& c : {Case{fe_SetCarInZidRange, 5, 18, 20, 16, "ZID("}, Case{fe_SetCarInZidRange, 25, 10, 25, 10, "ZID("},
+                          Case{fe_SetCarInVraxRange, 25, 18, 0, 18, "VRAX("}, Case{fe_SetCarInVraxRange, 19, 18, 19, 18, "VRAX("}}) {
+        RaceSetup.GameCar = c.car;
+        RaceSetup.GameNOpponents = c.opponents;
+        EXPECT_TRUE(c.run(host, 0));
+        EXPECT_EQ(RaceSetup.GameCar, c.carAfter) << c.car;
+        EXPECT_EQ(RaceSetup.GameNOpponents, c.opponentsAfter) << c.car;
+        EXPECT_EQ(std::string(champ_GetSaveName()).rfind(c.prefix, 0), 0u) << champ_GetSaveName();
+    }
+    RaceSetup.State = STATE_SCRIPT;
+    EXPECT_TRUE(fe_Multiplayer(host, 0));
+    EXPECT_EQ(RaceSetup.State, uint32_t(STATE_SCRIPT | 0x41));
+    EXPECT_EQ(RaceSetup.GameType, 9u);
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(MenuFunctions, SaveNamesCountMonthsFromOne)
+{
+    char name[32];
+    ASSERT_TRUE(fe_ChampSaveName(name, sizeof name, "VRAX", {2001, 0, 9, 2, 8, 5, 3}));
+    EXPECT_STREQ(name, "VRAX(010109-080503)");
+    ASSERT_TRUE(fe_ChampSaveName(name, sizeof name, "ZID", {2099, 11, 31, 0, 23, 59, 59}));
+    EXPECT_STREQ(name, "ZID(991231-235959)");
+    EXPECT_FALSE(fe_ChampSaveName(name, 10, "VRAX", {2001, 0, 9, 2, 8, 5, 3})) << "too small a buffer";
+}
+
+TEST_F(MenuFunctions, DefaultsPutTheirGroupBack)
+{
+    RaceSetup.GameDifficulty = 4;
+    RaceSetup.GameRules = 0;
+    RaceSetup.GameCatchup = 1;
+    fe_SetDifficultyDefault(host, 0);
+    EXPECT_EQ(RaceSetup.GameDifficulty, 2u);
+    EXPECT_EQ(RaceSetup.GameRules, 1u);
+    EXPECT_EQ(RaceSetup.GameCatchup, 0u);
+    main_Settings.fieldOfView = 100.0f;
+    RaceSetup.GfxAdvanced = 3;
+    fe_SetGraphicsDefault(host, 0);
+    EXPECT_EQ(main_Settings.fieldOfView, 80.0f);
+    EXPECT_EQ(RaceSetup.GfxAdvanced, 0xffu);
+    RaceSetup.CarSetup.toeFront = 1;
+    RaceSetup.CarSetup.gearRatio[3] = 2.0f;
+    fe_SetCarSetupDefault(host, 0);
+    EXPECT_EQ(RaceSetup.CarSetup.toeFront, 8u);
+    EXPECT_EQ(RaceSetup.CarSetup.gearRatio[3], 1.0f);
+    main_Settings.volumeMusic = 0.0f;
+    fe_SetSoundDefault(host, 0);
+    EXPECT_EQ(RaceSetup.SoundVolumeMusic, 0.7f);
+}
+
+// The function object answers true to the framework whatever the result,
+// and traces the call and the result; with races off, a race function only
+// traces its call.
+TEST_F(MenuFunctions, FunctionObjectsTraceAndNeverEndTheScreen)
+{
+    TempDir dir;
+    const std::string trace = (dir.path() / "trace.txt").string();
+    fe_SetMenuTraceFile(trace.c_str());
+    TestScreen screen;
+    fe_MainMenuAddFunctions(&screen, &host, true);
+    ASSERT_EQ(screen.GetFunctionCount(), 13u);
+    rec.refuse = 1; // Leave
+    auto call = [&](const char* name) { return static_cast<MeFunction*>(screen.FindFunction(name).Get())->Call(); };
+    EXPECT_TRUE(call("TimeAttack"));
+    EXPECT_TRUE(call("SetDifficultyDefault"));
+    TestScreen shot;
+    fe_MainMenuAddFunctions(&shot, &host, false);
+    rec = Recorder{};
+    EXPECT_TRUE(static_cast<MeFunction*>(shot.FindFunction("ZidChampionship").Get())->Call());
+    EXPECT_TRUE(static_cast<MeFunction*>(shot.FindFunction("SetCarInZidRange").Get())->Call());
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(RaceSetup.GameCar, 20u);
+    std::ifstream in(trace);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "call TimeAttack\nreturn TimeAttack 0\ncall SetDifficultyDefault\nreturn SetDifficultyDefault 1\n"
+                          "call ZidChampionship\ncall SetCarInZidRange\nreturn SetCarInZidRange 1\n");
+}
+
+// A screen holding the frames and groups the closing page names, the car
+// frame's scroll button and a pointer with particles.
+struct ResultScreen {
+    ResultScreen()
+    {
+        for (const char* name : {"MainGroup", "TimeTrialGroup", "WinnerGroup", "LooserGroup", "Other"}) {
+            LoGroupRef group(new LoGroup(&screen, name));
+            screen.AddGroup(group);
+            groups.push_back(group);
+        }
+        mainFrame = MeFrameRef(new MeFrame(&screen, 640.0f, 480.0f, groups[4]));
+        mainFrame->SetName(&screen, "MainFrame");
+        mainFrame->EnableStack(true);
+        baseFrame = MeFrameRef(new MeFrame(&screen, 640.0f, 480.0f, groups[4]));
+        baseFrame->SetName(&screen, "BaseFrame");
+        MeTypedRef<MeButton> button(new MeButton(&screen));
+        button->SetName(&screen, "CarFrameRight");
+        scroll = new AcScrollFrame(&screen, mainFrame.Get(), AC_SCROLL_HORIZONTAL, 8.0f, 100.0f);
+        *button->GetActionsRef() = AcObjectRef(scroll);
+        screen.AddControl(LoControlRef(ObjectRef(mainFrame)));
+        screen.AddControl(LoControlRef(ObjectRef(baseFrame)));
+        screen.AddControl(LoControlRef(ObjectRef(button)));
+        particles = new FxParticle(&screen);
+        GrObjectRef pointer(new GrRectangle(&screen));
+        *pointer->GetEffectRef() = FxObjectRef(particles);
+        *screen.GetCursorRef() = pointer;
+    }
+    uint32_t particleCount() const
+    {
+        uint32_t n = 0;
+        for (FxParticle::ParticleBase* p = particles->GetParticles(); p; p = p->next)
+            ++n;
+        return n;
+    }
+    static const char* shown(MeFrameRef& frame)
+    {
+        LoGroup* group = frame->GetIncoming() ? frame->GetIncoming() : frame->GetGroup();
+        return group ? group->GetNameText() : "";
+    }
+
+    TestScreen screen;
+    std::vector<LoGroupRef> groups;
+    MeFrameRef mainFrame, baseFrame;
+    AcScrollFrame* scroll = nullptr;
+    FxParticle* particles = nullptr;
+};
+
+TEST_F(MenuFunctions, ChampionshipResultShowsTheWinnerOrLoserPage)
+{
+    struct Case {
+        uint32_t vrax, zid, won, carCount;
+        uint32_t car;
+        float end;
+        const char* mainGroup;
+        const char* baseGroup;
+        uint32_t particles;
+    };
+    for (const Case& c : {Case{1, 1, 1, 49, 48, 3024.0f, "TimeTrialGroup", "WinnerGroup", 60},
+                          Case{1, 0, 1, 49, 42, 2592.0f, "TimeTrialGroup", "WinnerGroup", 60},
+                          Case{1, 0, 1, 40, 3, 100.0f, "TimeTrialGroup", "WinnerGroup", 60}, // car 42 not loaded
+                          Case{0, 1, 0, 49, 3, 100.0f, "MainGroup", "LooserGroup", 0}}) {
+        ResultScreen s;
+        RaceSetup.GameCar = 3;
+        RaceSetup.CarDataCount = c.carCount;
+        RaceSetup.GameWinnerVRAX = c.vrax;
+        RaceSetup.GameWinnerZID = int32_t(c.zid);
+        fe_ShowChampionshipResult(&s.screen, c.won);
+        EXPECT_EQ(RaceSetup.GameCar, c.car) << c.carCount;
+        EXPECT_EQ(s.scroll->GetEnd(), c.end) << c.carCount;
+        EXPECT_STREQ(ResultScreen::shown(s.mainFrame), c.mainGroup);
+        EXPECT_STREQ(ResultScreen::shown(s.baseFrame), c.baseGroup);
+        EXPECT_EQ(s.mainFrame->GetStackCount(), c.won ? 1u : 0u) << "the stack emptied before the winner's page";
+        EXPECT_EQ(s.particleCount(), c.particles);
+    }
+    // Nothing loaded: nothing to show, and no fault.
+    TestScreen empty;
+    fe_ShowChampionshipResult(&empty, 1);
+    fe_ShowChampionshipResult(nullptr, 0);
+}
+
+// The race logic calls the page through its hook when the season's last
+// weekend is over.
+TEST_F(MenuFunctions, TheLastWeekendOfASeasonCallsTheResultHook)
+{
+    static std::vector<uint32_t> results;
+    results.clear();
+    race_SetChampionshipResultHook([](uint32_t won) { results.push_back(won); });
+    ChampStandings& st = champ_Standings();
+    for (uint32_t index : {0u, 7u}) {
+        weekend4->Start(1, 5, index);
+        st.eventIndex = index;
+        weekend4->Step(0);
+    }
+    race_SetChampionshipResultHook(nullptr);
+    EXPECT_EQ(results.size(), 1u);
+}
+
+} // namespace
