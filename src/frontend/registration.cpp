@@ -1,9 +1,13 @@
 #include "frontend/registration.h"
 
+#include "frontend/bar_vrax.h"
+#include "frontend/graphical_list.h"
 #include "frontend/info_texts.h"
+#include "frontend/open_dialog.h"
 #include "frontend/response_curve.h"
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
+#include "frontend/slider_vrax.h"
 #include "widgets/class_registry.h"
 #include "widgets/registration.h"
 
@@ -11,8 +15,12 @@ void fe_RegisterClasses()
 {
     // The framework's first: the game's classes name its classes as bases.
     me_RegisterClasses();
+    me_RegisterClass<MeBarVrax>("MeBarVrax", "MeVisual", ME_KIND_WIDGET);
+    me_RegisterClass<MeSliderVrax>("MeSliderVrax", "MeSlider", ME_KIND_WIDGET);
     me_RegisterClass<DaCamber>("DaCamber", "DaUL", ME_KIND_DATA);
     me_RegisterClass<DaBreakBalance>("DaBreakBalance", "DaFloat", ME_KIND_DATA);
+    me_RegisterClass<AcOpenDialog>("AcOpenDialog", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcOpenDialogVariable>("AcOpenDialogVariable", "AcOpenDialog", ME_KIND_ACTION);
     me_RegisterClass<DaToeFront>("DaToeFront", "DaUL", ME_KIND_DATA);
     me_RegisterClass<DaToeRear>("DaToeRear", "DaUL", ME_KIND_DATA);
     me_RegisterClass<GrTrackInfo>("GrTrackInfo", "GrTextAbstract", ME_KIND_GRAPHICAL);
@@ -25,4 +33,5 @@ void fe_RegisterClasses()
     me_RegisterClass<DaRcRange>("DaRcRange", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcCurve>("DaRcCurve", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcScale>("DaRcScale", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<MeGraphicalList>("MeGraphicalList", "MeVisual", ME_KIND_WIDGET);
 }

@@ -4,11 +4,29 @@
 
 #include <string>
 
+namespace {
+// The words the menus show by text id ("SID_n" is text n + 160); every
+// other text is "Text " and its number.
+struct SampleWord {
+    uint32_t text;
+    const char* word;
+};
+const SampleWord kSampleWords[] = {
+    {192, "OK"}, // SID_032: confirm
+    {193, "Cancel"}, // SID_033
+    {194, "Yes"}, // SID_034
+    {195, "No"}, // SID_035
+};
+} // namespace
+
 std::vector<uint8_t> language_SampleTexts()
 {
     std::vector<std::u16string> texts;
     for (uint32_t i = 0; i < LANGUAGE_SAMPLE_TEXTS; ++i) {
         std::string t = "Text " + std::to_string(i);
+        for (const SampleWord& w : kSampleWords)
+            if (w.text == i)
+                t = w.word;
         texts.emplace_back(t.begin(), t.end());
     }
     return language_EncodeTexts(texts);

@@ -1,5 +1,6 @@
-// The sample language: "Text 0" on as its texts, and the information file
-// naming it English with its five fonts.
+// The sample language: "Text 0" on as its texts (the menus' words under
+// their ids), and the information file naming it English with its five
+// fonts.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -177,7 +177,8 @@ float LoControl::MeasureText(const char* text)
 
 void LoControl::OnMenuRelease(LoEntry* entry, MePoint)
 {
-    if (!m_system)
+    // Players never reach the editor: only a screen being edited opens it.
+    if (!m_system || !m_system->IsEditing())
         return;
     auto* window = new MeEditMenuWindow(m_system, m_system->GetPointerX(), m_system->GetPointerY(), this);
     // The active frame's group keeps the window; without one it goes here.

@@ -1,0 +1,100 @@
+#include "frontend/bar_vrax.h"
+
+#include "widgets/picture.h"
+#include "widgets/popup_menu.h"
+#include "widgets/record_io.h"
+
+#include <utility>
+
+ME_DEFINE_CLASS(MeBarVrax)
+
+namespace {
+const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kLabelWidth = 70.0f;
+constexpr float kLabelHeight = 12.0f;
+constexpr float kLine = 2.0f;
+} // namespace
+
+MeBarVrax::MeBarVrax(MeSystem* system) : MeBarVrax(system, 8.0f, 8.0f) {}
+
+// A rectangle rather than a bare graphical: the bare one paints nothing of
+// its own, and the lines must show whatever the chain does to them.
+MeBarVrax::MeBarVrax(MeSystem* system, float width, float height)
+    : MeVisual(system, width, height, GrObjectRef()), m_bar(new GrRectangle(system))
+{
+}
+
+void MeBarVrax::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
+{
+    const float x = position.x, y = position.y, width = GetWidth(), height = GetHeight();
+    // A bar lower than its label would give negative sizes: those pieces
+    // are left out rather than drawn inside out.
+    auto piece = [&](const GrObjectRef& graphical, float left, float top, float w, float h) {
+        if (w >= 0.0f && h >= 0.0f)
+            DrawGraphical(graphical, MeClipRect{left, top, w, h}, kWhite, clip, painter);
+    };
+    const uint32_t position4 = m_position <= BARVRAX_LOWER_RIGHT ? m_position : BARVRAX_NONE;
+    const bool upper = position4 == BARVRAX_UPPER_LEFT || position4 == BARVRAX_UPPER_RIGHT;
+    const bool lower = position4 == BARVRAX_LOWER_LEFT || position4 == BARVRAX_LOWER_RIGHT;
+    const float top = upper ? y + kLabelHeight : y;
+    const float span = position4 == BARVRAX_NONE ? height : height - kLabelHeight;
+    if (position4 != BARVRAX_NONE) {
+        const bool left = position4 == BARVRAX_UPPER_LEFT || position4 == BARVRAX_LOWER_LEFT;
+        const float labelX = left ? x : x + width - kLabelWidth;
+        const float labelY = upper ? y : y + span;
+        piece(*GetGraphicalRef(), labelX, labelY, kLabelWidth, kLabelHeight);
+        // The label's own short line where the frame has none on its side.
+        if (upper && !(m_lines & BARVRAX_LINE_TOP))
+            piece(m_bar, labelX, top, kLabelWidth, kLine);
+        if (lower && !(m_lines & BARVRAX_LINE_BOTTOM))
+            piece(m_bar, labelX, top + span - kLine, kLabelWidth, kLine);
+    }
+    if (m_lines & BARVRAX_LINE_TOP)
+        piece(m_bar, x, top, width, kLine);
+    if (m_lines & BARVRAX_LINE_LEFT)
+        piece(m_bar, x, top + kLine, kLine, span - 2.0f * kLine);
+    if (m_lines & BARVRAX_LINE_RIGHT)
+        piece(m_bar, x + width - kLine, top, kLine, span - kLine);
+    if (m_lines & BARVRAX_LINE_BOTTOM)
+        piece(m_bar, x, top + span - kLine, width, kLine);
+}
+
+void MeBarVrax::ReleaseReferences()
+{
+    MeVisual::ReleaseReferences();
+    ObjectRef::ReleaseGraphic(&m_bar);
+}
+
+bool MeBarVrax::Save(OutStream* stream)
+{
+    return MeVisual::Save(stream) && me_PutByte(stream, m_lines) && me_WriteU32(stream, m_position) && m_bar &&
+           SaveEffects(stream, m_bar->GetEffectRef());
+}
+
+bool MeBarVrax::Load(InStream* stream)
+{
+    return MeVisual::Load(stream) && me_GetByte(stream, &m_lines) && me_ReadU32(stream, &m_position) && m_bar &&
+           LoadEffects(stream, m_bar->GetEffectRef());
+}
+
+void MeBarVrax::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
+{
+    MeVisual::BuildEditMenu(entry, menu, editable);
+    if (!menu)
+        return;
+    const ObjectRef self(this);
+    const struct {
+        const char* text;
+        uint8_t bit;
+    } lines[] = {{"Left", BARVRAX_LINE_LEFT},
+                 {"Right", BARVRAX_LINE_RIGHT},
+                 {"Top", BARVRAX_LINE_TOP},
+                 {"Bottom", BARVRAX_LINE_BOTTOM}};
+    for (const auto& line : lines)
+        menu->AddItem("Line", me_MenuCommand(line.text, self, [this, bit = line.bit] { m_lines ^= bit; }));
+    const char* positions[] = {"None", "UpperLeft", "UpperRight", "LowerLeft", "LowerRight"};
+    for (uint32_t p = BARVRAX_NONE; p <= BARVRAX_LOWER_RIGHT; ++p)
+        menu->AddItem("GraphicalPos", me_MenuCommand(positions[p], self, [this, p] { m_position = p; }));
+    if (m_bar)
+        menu->AddItem(nullptr, FxObject::BuildEffectMenu(m_system, m_bar->GetEffectRef(), "Bar effect"));
+}

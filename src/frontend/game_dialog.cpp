@@ -1,0 +1,295 @@
+#include "frontend/game_dialog.h"
+
+#include "frontend/bar_vrax.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/effects_colour.h"
+#include "widgets/picture.h"
+#include "widgets/popup_menu.h"
+#include "widgets/system.h"
+#include "widgets/text_graphical.h"
+
+namespace {
+
+constexpr float kFadeTime = 0.25f; // s
+constexpr uint32_t kFadeModes = FX_MODE_NORMAL_IN | FX_MODE_NORMAL_OUT;
+constexpr uint32_t kColourModes = 0xF9;
+constexpr uint8_t kCentred = 1;
+constexpr uint8_t kRight = 2;
+const float kBody[4] = {0.3f, 0.3f, 0.4f, 0.8f};
+const float kShade[4] = {0.0f, 0.0f, 0.0f, 0.6f};
+
+FxObject* withModes(FxObject* effect, uint32_t modes)
+{
+    if (effect)
+        *effect->GetPaintModeMask() = modes;
+    return effect;
+}
+
+// A rectangle in one colour: the dialog's body and the shade.
+LoControl* colouredPanel(MeSystem* system, float width, float height, const float colour[4])
+{
+    GrObjectRef panel(new GrRectangle(system));
+    if (panel)
+        *panel->GetEffectRef() = FxObjectRef(withModes(new FxColor(system, colour), kColourModes));
+    return new MeVisual(system, width, height, std::move(panel));
+}
+
+DaObjectRef textOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+
+const char* textOrEmpty(const DaObjectRef& variable)
+{
+    const char* text = variable ? variable->GetText() : nullptr;
+    return text ? text : "";
+}
+
+// Drags the dialog by whatever surface it sits on. The dialog is named by
+// plain pointer and its entry looked up at each move: a counted reference
+// would tie the dialog to its own child.
+class DialogDrag : public AcMove {
+public:
+    DialogDrag(MeSystem* system, GameDialog* dialog) : AcMove(system), m_dialog(dialog) {}
+    uint32_t GetSize() const override { return sizeof(*this); }
+    bool OnEvent(MeSystem* system, LoEntry*, MeEvent event) override
+    {
+        return AcMove::OnEvent(system, me_FindEntry(system, m_dialog), event);
+    }
+
+private:
+    const GameDialog* m_dialog;
+};
+
+// Offers the event to a list that belongs to someone else (the action that
+// opened the dialog): letting go of it here leaves the list whole.
+class FollowUp : public AcObject {
+public:
+    FollowUp(MeSystem* system, AcObjectRef list) : AcObject(system), m_list(std::move(list)) {}
+    uint32_t GetSize() const override { return sizeof(*this); }
+    bool OnEvent(MeSystem* system, LoEntry* position, MeEvent event) override
+    {
+        AcObjectRef list(m_list);
+        return !list || AcObject::DispatchEvent(list.Get(), system, position, event);
+    }
+    void ReleaseReferences() override { m_list.Clear(); }
+
+private:
+    AcObjectRef m_list;
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ layouts
+
+GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width, float height)
+{
+    GameDialogLayout l;
+    auto line = [&](float w) { return GameDialogRect{0.0f, 30.0f, w, 20.0f}; };
+    auto button = [](const char* label, float x, float y, float w) { return GameDialogButton{label, {x, y, w, 20.0f}}; };
+    auto size = [&](float w, float h, const char* title) {
+        l.width = w;
+        l.height = h;
+        l.title = title;
+    };
+    switch (kind) {
+    case GAMEDIALOG_QUESTION:
+        size(width > 0.0f ? width : 200.0f, height > 0.0f ? height : 120.0f, nullptr);
+        l.content = line(l.width);
+        l.buttonCount = 2;
+        l.buttons[0] = button("SID_034", 30.0f, l.height - 55.0f, l.width / 2.0f - 30.0f);
+        l.buttons[1] = button("SID_035", l.width / 2.0f, l.height - 55.0f, l.width / 2.0f - 30.0f);
+        break;
+    case GAMEDIALOG_MESSAGE:
+        size(300.0f, 120.0f, nullptr);
+        l.content = line(l.width);
+        l.buttonCount = 1;
+        l.buttons[0] = button("SID_032", l.width / 2.0f - 15.0f, l.height - 55.0f, 30.0f);
+        break;
+    case GAMEDIALOG_CONNECTING:
+        size(200.0f, 120.0f, "connect to server");
+        l.content = line(l.width);
+        break;
+    case GAMEDIALOG_NEW_CONTROL_LAYOUT:
+    case GAMEDIALOG_SAVE_CAR_SETUP:
+        size(200.0f, 120.0f, kind == GAMEDIALOG_NEW_CONTROL_LAYOUT ? "SID_407" : "SID_775");
+        l.content = GameDialogRect{20.0f, 30.0f, 160.0f, 20.0f};
+        l.buttonCount = 2;
+        l.buttons[0] = button("SID_032", 30.0f, 65.0f, 70.0f);
+        l.buttons[1] = button("SID_033", 100.0f, 65.0f, 70.0f);
+        break;
+    case GAMEDIALOG_SAVE_LAYOUT_CHANGES:
+        size(200.0f, 120.0f, "SID_415");
+        l.content = line(l.width);
+        l.buttonCount = 2;
+        l.buttons[0] = button("SID_034", 30.0f, 65.0f, 70.0f);
+        l.buttons[1] = button("SID_035", 100.0f, 65.0f, 70.0f);
+        break;
+    case GAMEDIALOG_OVERWRITE_CAR_SETUP:
+        size(250.0f, 120.0f, "SID_775");
+        l.content = line(l.width);
+        l.buttonCount = 2;
+        l.buttons[0] = button("SID_034", 30.0f, 65.0f, 95.0f);
+        l.buttons[1] = button("SID_035", 125.0f, 65.0f, 95.0f);
+        break;
+    case GAMEDIALOG_LOAD_CAR_SETUP:
+        size(200.0f, 200.0f, "SID_777");
+        l.content = GameDialogRect{20.0f, 20.0f, l.width - 40.0f, l.height - 75.0f};
+        l.buttonCount = 2;
+        l.buttons[0] = button("SID_032", 30.0f, l.height - 50.0f, 70.0f);
+        l.buttons[1] = button("SID_033", l.width / 2.0f, l.height - 50.0f, l.width / 2.0f - 30.0f);
+        break;
+    }
+    return l;
+}
+
+// ------------------------------------------------------------------ base
+
+GameDialog::GameDialog(MeSystem* system, float width, float height, DaObjectRef title)
+    : MeDialog(system, width, height), m_title(std::move(title))
+{
+    if (!GetPlacement() || !system)
+        return;
+    // The content fades in: the group is given back through a change.
+    LoGroupRef own(GetGroup());
+    SetGroup(LoGroupRef(), 0.0f, 0.0f, false);
+    SetGroup(own, kFadeTime, 0.0f, true);
+    FxObjectRef move(withModes(new FxMove(system), kFadeModes));
+    FxObjectRef fade(withModes(new FxFadeAlpha(system), kFadeModes));
+    if (fade)
+        *fade->GetNextRef() = std::move(move);
+    *GetEffectRef() = std::move(fade);
+
+    AddControl(LoControlRef(colouredPanel(system, width, height, kBody)), 0.0f, 0.0f);
+    auto* frame = new MeBarVrax(system, width - 20.0f, height - 15.0f);
+    if (frame) {
+        frame->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_RIGHT);
+        frame->SetLabelPosition(BARVRAX_LOWER_RIGHT);
+        frame->SetGraphical(GrObjectRef(new GrText(system, m_title, kRight, "small")));
+    }
+    AddControl(LoControlRef(frame), 10.0f, 10.0f);
+    auto* drag = new MeButton(system, width, height);
+    if (drag)
+        *drag->GetActionsRef() = AcObjectRef(new DialogDrag(system, this));
+    AddControl(LoControlRef(drag), 0.0f, 0.0f);
+
+    // The shade: the whole screen darkened behind the dialog, fading with it.
+    auto* shade = new MeFrame(system, system->GetScreenWidth(), system->GetScreenHeight(), LoGroupRef());
+    if (shade) {
+        *shade->GetEffectRef() = FxObjectRef(withModes(new FxFadeAlpha(system), kFadeModes));
+        m_shade = MeFrameRef(shade);
+        AddToActiveFrame(shade, 0.0f, 0.0f, false);
+        LoGroupRef darkness(new LoGroup(system));
+        if (darkness)
+            darkness->AddControl(colouredPanel(system, system->GetScreenWidth(), system->GetScreenHeight(), kShade),
+                                 0.0f, 0.0f);
+        shade->SetGroup(std::move(darkness), kFadeTime, 0.0f, true);
+    }
+    system->SetActive(false);
+}
+
+GameDialog::~GameDialog() = default;
+
+const char* GameDialog::GetTraceTitle() { return textOrEmpty(m_title); }
+
+void GameDialog::Close()
+{
+    if (!m_answerable)
+        return;
+    m_answerable = 0;
+    SetGroup(LoGroupRef(), 0.0f, kFadeTime, true);
+    if (m_shade)
+        m_shade->SetGroup(LoGroupRef(), 0.0f, kFadeTime, true);
+}
+
+bool GameDialog::Update(float dt, LoEntry* entry)
+{
+    // Leaving the screen may drop the last reference: held to the end.
+    LoControlRef hold(this);
+    const bool ran = MeDialog::Update(dt, entry);
+    if (!ran || GetGroup() || GetIncoming() || GetOutgoing())
+        return ran;
+    MeSystem* system = m_system;
+    MeDialog::Close();
+    if (MeFrameRef shade = std::move(m_shade))
+        shade->Close();
+    // The screen comes back with the last open dialog gone.
+    bool othersOpen = false;
+    LoGroup* active = system ? system->GetActiveGroup() : nullptr;
+    for (uint32_t i = 0; active && i < active->GetCount() && !othersOpen; ++i) {
+        LoEntry* other = active->GetControl(i);
+        othersOpen = other && dynamic_cast<GameDialog*>(other->control.Get());
+    }
+    if (system && !othersOpen)
+        system->SetActive(true);
+    return ran;
+}
+
+void GameDialog::AddTextLine(DaObjectRef text, const GameDialogRect& rect)
+{
+    AddControl(LoControlRef(new MeVisual(m_system, rect.width, rect.height,
+                                         GrObjectRef(new GrText(m_system, std::move(text), kCentred, "normal")))),
+               rect.x, rect.y);
+}
+
+MeButton* GameDialog::AddAnswerButton(const GameDialogButton& button, Answer answer, uint32_t argument,
+                                      AcObjectRef followUp)
+{
+    GrObjectRef label(new GrText(m_system, textOf(m_system, button.label), kCentred, "normal"));
+    if (label)
+        *label->GetEffectRef() = FxObjectRef(new FxStandardButton(m_system));
+    auto* made = new MeButton(m_system, button.rect.width, button.rect.height, std::move(label));
+    if (!made)
+        return nullptr;
+    LoControlRef hold(made);
+    // A closing dialog takes no answer: a second click runs nothing.
+    *made->GetEnableRef() = DaObjectRef(new DaUL(m_system, &m_answerable));
+    AcObjectRef actions(new AcCallFunction(m_system, ObjectRef(new DialogMemberCallback(this, answer, argument))));
+    if (actions && followUp)
+        *actions->GetNextRef() = AcObjectRef(new FollowUp(m_system, std::move(followUp)));
+    *made->GetActionsRef() = std::move(actions);
+    AddControl(std::move(hold), button.rect.x, button.rect.y);
+    return made;
+}
+
+DialogMemberCallback::DialogMemberCallback(GameDialog* dialog, GameDialog::Answer answer, uint32_t argument)
+    : m_dialog(dialog), m_answer(answer), m_argument(argument)
+{
+}
+
+bool DialogMemberCallback::Call()
+{
+    if (!m_dialog || !m_answer)
+        return true;
+    LoControlRef hold(m_dialog);
+    (m_dialog->*m_answer)(m_argument);
+    return true;
+}
+
+// ------------------------------------------------------------------ members
+
+GameQuestionDialog::GameQuestionDialog(MeSystem* system, float width, float height, DaObjectRef title,
+                                       DaObjectRef text, AcObjectRef yes)
+    : GameDialog(system, width, height, std::move(title)), m_text(std::move(text))
+{
+    if (!GetPlacement())
+        return;
+    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_QUESTION, width, height);
+    AddTextLine(m_text, layout.content);
+    AddAnswerButton(layout.buttons[0], &GameDialog::AnswerClose, 1, std::move(yes));
+    AddAnswerButton(layout.buttons[1], &GameDialog::AnswerClose, 0);
+}
+
+const char* GameQuestionDialog::GetTraceText() { return textOrEmpty(m_text); }
+
+GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const char* message)
+    : GameDialog(system, fe_DialogLayout(GAMEDIALOG_MESSAGE).width, fe_DialogLayout(GAMEDIALOG_MESSAGE).height,
+                 textOf(system, title)),
+      m_text(textOf(system, message))
+{
+    if (!GetPlacement())
+        return;
+    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_MESSAGE);
+    AddTextLine(m_text, layout.content);
+    AddAnswerButton(layout.buttons[0], &GameDialog::AnswerClose, 0);
+}
+
+const char* GameMessageDialog::GetTraceText() { return textOrEmpty(m_text); }

@@ -1,0 +1,152 @@
+// The front end's dialogs: short questions and messages built in code over
+// the running screen. Every one has the same look (a dark translucent window
+// with a lined title frame), the same full-screen shade behind it, the same
+// fades, and delivers its answer through its buttons: each button runs a
+// short action list whose first action calls an answer operation of the
+// dialog. While any of them is open the screen behind is inactive.
+#pragma once
+#include "widgets/action.h"
+#include "widgets/button.h"
+#include "widgets/dialog.h"
+#include "widgets/frame.h"
+
+#include <cstdint>
+
+// ------------------------------------------------------------------ layouts
+
+// The members and their sizes, contents and button places, in one table
+// for every Part of the front end that builds one.
+enum GameDialogKind : uint32_t {
+    GAMEDIALOG_QUESTION,
+    GAMEDIALOG_MESSAGE,
+    GAMEDIALOG_CONNECTING,
+    GAMEDIALOG_NEW_CONTROL_LAYOUT,
+    GAMEDIALOG_SAVE_LAYOUT_CHANGES,
+    GAMEDIALOG_SAVE_CAR_SETUP,
+    GAMEDIALOG_OVERWRITE_CAR_SETUP,
+    GAMEDIALOG_LOAD_CAR_SETUP,
+};
+
+struct GameDialogRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+struct GameDialogButton {
+    const char* label = nullptr; // a text id
+    GameDialogRect rect;
+};
+
+enum : uint32_t { GAMEDIALOG_MAX_BUTTONS = 2 };
+
+struct GameDialogLayout {
+    float width = 0.0f;
+    float height = 0.0f;
+    const char* title = nullptr; // null: the caller's
+    // The text line, edit box or list.
+    GameDialogRect content;
+    uint32_t buttonCount = 0;
+    GameDialogButton buttons[GAMEDIALOG_MAX_BUTTONS];
+};
+
+// The layout of a member; width and height are the caller's for the
+// question (0 for the common 200 x 120) and ignored by the others.
+GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width = 0.0f, float height = 0.0f);
+
+// ------------------------------------------------------------------ base
+
+class GameDialog : public MeDialog {
+public:
+    using Answer = void (GameDialog::*)(uint32_t argument);
+
+    // title: the variable whose text is the title. Builds the look and the
+    // shade and makes the screen inactive; without an active frame nothing
+    // is built (me_OpenDialog then lets the dialog go). Members are made
+    // through me_OpenDialog, and belong to the screen.
+    GameDialog(MeSystem* system, float width, float height, DaObjectRef title);
+    ~GameDialog() override;
+
+    uint32_t GetSize() const override { return sizeof(*this); }
+
+    // Once the closing transition has ended the dialog and its shade leave
+    // the screen (the dialog traced closed), and the screen is active again
+    // when no other game dialog is left open.
+    bool Update(float dt, LoEntry* entry) override;
+    // Starts the closing transition, once; the buttons take no further
+    // answer from then on.
+    void Close() override;
+
+    // The title as its variable gives it (members add their class name and
+    // their text line for the trace).
+    const char* GetTraceTitle() override;
+
+    MeFrame* GetShade() const { return m_shade.Get(); }
+    bool IsClosing() const { return m_answerable == 0; }
+
+    // The answer of the question and the message: close.
+    void AnswerClose(uint32_t) { Close(); }
+
+protected:
+    // A text line showing the variable, centred in the rectangle.
+    void AddTextLine(DaObjectRef text, const GameDialogRect& rect);
+    // A button with the label; its actions are the answer, then (when there
+    // is one) the follow-up list, offered the button's own event.
+    MeButton* AddAnswerButton(const GameDialogButton& button, Answer answer, uint32_t argument,
+                              AcObjectRef followUp = AcObjectRef());
+
+private:
+    DaObjectRef m_title;
+    MeFrameRef m_shade;
+    // 1 until the dialog closes: the buttons' enable variable.
+    uint32_t m_answerable = 1;
+};
+
+// A callable that runs one answer operation of a dialog with its argument.
+// It holds the dialog by plain pointer (the dialog holds it, through its
+// button) and a counted reference only while it runs.
+class DialogMemberCallback : public MeFunction {
+public:
+    DialogMemberCallback(GameDialog* dialog, GameDialog::Answer answer, uint32_t argument);
+    template <class D>
+    DialogMemberCallback(D* dialog, void (D::*answer)(uint32_t), uint32_t argument)
+        : DialogMemberCallback(static_cast<GameDialog*>(dialog), static_cast<GameDialog::Answer>(answer), argument)
+    {
+    }
+
+    uint32_t GetSize() const override { return sizeof(*this); }
+    bool Call() override;
+
+private:
+    GameDialog* m_dialog;
+    GameDialog::Answer m_answer;
+    uint32_t m_argument;
+};
+
+// ------------------------------------------------------------------ members
+
+// Yes or no: "SID_034" closes and runs the yes list, "SID_035" only closes.
+class GameQuestionDialog : public GameDialog {
+public:
+    GameQuestionDialog(MeSystem* system, float width, float height, DaObjectRef title, DaObjectRef text,
+                       AcObjectRef yes);
+    uint32_t GetSize() const override { return sizeof(*this); }
+    const char* GetTraceClass() override { return "GameQuestionDialog"; }
+    const char* GetTraceText() override;
+
+private:
+    DaObjectRef m_text;
+};
+
+// A message with one button, "SID_032", that closes it.
+class GameMessageDialog : public GameDialog {
+public:
+    GameMessageDialog(MeSystem* system, const char* title, const char* message);
+    uint32_t GetSize() const override { return sizeof(*this); }
+    const char* GetTraceClass() override { return "GameMessageDialog"; }
+    const char* GetTraceText() override;
+
+private:
+    DaObjectRef m_text;
+};

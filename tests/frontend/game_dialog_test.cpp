@@ -1,0 +1,388 @@
+// The game dialogs: their look and shade, the answer buttons, closing and
+// the screen's active state, dragging; the open-dialog actions with their
+// records and menus.
+#include "frontend/game_dialog.h"
+#include "frontend/open_dialog.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/popup_menu.h"
+
+#include "game_screen.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using Rect = std::vector<float>;
+
+std::vector<std::string> g_trace;
+void keepTrace(const char* line) { g_trace.push_back(line); }
+
+class GameDialogs : public GameScreen {
+protected:
+    void SetUp() override
+    {
+        GameScreen::SetUp();
+        yes = new CountingFunction("Yes");
+        screen.AddFunction(ObjectRef(yes));
+        g_trace.clear();
+        me_SetDialogTrace(keepTrace);
+    }
+    void TearDown() override { me_SetDialogTrace(nullptr); }
+
+    DaObjectRef text(const char* value) { return DaObjectRef(new DaString(&screen, value, nullptr)); }
+    AcObjectRef callYes() { return AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("Yes"))); }
+    GameQuestionDialog* ask(float width = 200, AcObjectRef yesList = AcObjectRef())
+    {
+        return me_OpenDialog<GameQuestionDialog>(&screen, width, 120.0f, text("Quit?"), text("Sure?"),
+                                                 yesList ? yesList : callYes());
+    }
+    void click(float x, float y)
+    {
+        screen.MovePointer(x, y);
+        screen.PointerPress(1);
+        screen.PointerRelease();
+    }
+    void run(float seconds)
+    {
+        for (float t = 0; t < seconds; t += 0.05f)
+            screen.Update(0.05f);
+    }
+    LoEntry* entryOf(const LoControl* control)
+    {
+        LoGroup* active = screen.GetActiveGroup();
+        for (uint32_t i = 0; active && i < active->GetCount(); ++i)
+            if (active->GetControl(i)->control.Get() == control)
+                return active->GetControl(i);
+        return nullptr;
+    }
+    uint32_t activeCount() { return screen.GetActiveGroup() ? screen.GetActiveGroup()->GetCount() : 0; }
+    // The drawn text's box.
+    Rect textBox(const char* wanted)
+    {
+        for (const Drawn& d : drawFrame())
+            if (d.kind == 'T' && d.text == wanted)
+                return rectOf(d);
+        return {};
+    }
+    bool shadeDrawn()
+    {
+        for (const Drawn& d : drawFrame())
+            if (d.kind == 'R' && rectOf(d) == Rect{0, 0, 640, 480} && d.colour[0] == 0.0f)
+                return true;
+        return false;
+    }
+
+    CountingFunction* yes = nullptr;
+};
+
+TEST_F(GameDialogs, NoClosesWithoutTheYesListAndYesRunsItOnce)
+{
+    GameQuestionDialog* dialog = ask();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(screen.IsActive());
+    // Centred: 200 x 120 at (220, 180), the shade behind it.
+    ASSERT_NE(entryOf(dialog), nullptr);
+    EXPECT_EQ(entryOf(dialog)->x, 220.0f);
+    EXPECT_EQ(entryOf(dialog)->y, 180.0f);
+    ASSERT_NE(dialog->GetShade(), nullptr);
+    EXPECT_EQ(entryOf(dialog->GetShade())->x, 0.0f);
+    run(0.3f);
+    click(355, 255); // "SID_035"
+    EXPECT_TRUE(dialog->IsClosing());
+    EXPECT_FALSE(screen.IsActive());
+    EXPECT_TRUE(shadeDrawn());
+    run(0.3f);
+    EXPECT_EQ(activeCount(), 0u);
+    EXPECT_TRUE(screen.IsActive());
+    EXPECT_EQ(yes->calls, 0);
+
+    dialog = ask();
+    run(0.3f);
+    click(285, 255); // "SID_034"
+    click(285, 255); // pressed twice: the answer is taken once
+    EXPECT_EQ(yes->calls, 1);
+    // However an event reaches a button of the closing dialog, it answers
+    // nothing.
+    LoGroup* fading = dialog->GetOutgoing();
+    ASSERT_NE(fading, nullptr);
+    for (uint32_t i = 0; i < fading->GetCount(); ++i)
+        me_SendEvent(&screen, fading->GetControl(i), MePoint{5, 5}, MeEvent{ME_EVENT_RELEASE, 1}, 0);
+    EXPECT_EQ(yes->calls, 1);
+    run(0.3f);
+    EXPECT_EQ(yes->calls, 1);
+    EXPECT_EQ(activeCount(), 0u);
+    EXPECT_TRUE(screen.IsActive());
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"dialog open GameQuestionDialog \"Quit?\" \"Sure?\"",
+                                                     "dialog close GameQuestionDialog",
+                                                     "dialog open GameQuestionDialog \"Quit?\" \"Sure?\"",
+                                                     "dialog close GameQuestionDialog"}));
+}
+
+TEST_F(GameDialogs, TheShadeCoversTheScreenWhileOpenOrClosing)
+{
+    GameQuestionDialog* dialog = ask();
+    EXPECT_TRUE(shadeDrawn());
+    run(0.3f);
+    EXPECT_TRUE(shadeDrawn());
+    dialog->Close();
+    run(0.1f);
+    EXPECT_TRUE(shadeDrawn());
+    EXPECT_EQ(activeCount(), 2u); // the dialog and its shade
+    run(0.2f);
+    EXPECT_FALSE(shadeDrawn());
+    EXPECT_EQ(activeCount(), 0u);
+}
+
+TEST_F(GameDialogs, TheLookTitleFrameAndButtonPlaces)
+{
+    ask(200);
+    run(0.3f);
+    // The title in the title frame's lower-right label box.
+    EXPECT_EQ(textBox("Quit?"), (Rect{220 + 120, 180 + 103, 70, 12}));
+    EXPECT_EQ(textBox("Sure?"), (Rect{220, 180 + 30, 200, 20}));
+    EXPECT_EQ(textBox("SID_034"), (Rect{220 + 30, 180 + 65, 70, 20}));
+    EXPECT_EQ(textBox("SID_035"), (Rect{220 + 100, 180 + 65, 70, 20}));
+    bool body = false;
+    for (const Drawn& d : drawFrame())
+        body = body || (rectOf(d) == Rect{220, 180, 200, 120} &&
+                        std::vector<float>(d.colour, d.colour + 4) == std::vector<float>{0.3f, 0.3f, 0.4f, 0.8f});
+    EXPECT_TRUE(body);
+    for (LoEntry* e = entryOf(screen.GetActiveGroup()->GetControl(0)->control.Get()); e;) {
+        static_cast<GameDialog*>(e->control.Get())->Close();
+        break;
+    }
+    run(0.3f);
+
+    ask(260);
+    run(0.3f);
+    EXPECT_EQ(textBox("SID_034"), (Rect{190 + 30, 180 + 65, 100, 20}));
+    EXPECT_EQ(textBox("SID_035"), (Rect{190 + 130, 180 + 65, 100, 20}));
+}
+
+TEST_F(GameDialogs, TheLayoutTableHoldsEveryMembersPlaces)
+{
+    struct Case {
+        GameDialogKind kind;
+        float width, height;
+        std::vector<Rect> buttons;
+    };
+    const Case cases[] = {
+        {GAMEDIALOG_QUESTION, 200, 120, {{30, 65, 70, 20}, {100, 65, 70, 20}}},
+        {GAMEDIALOG_MESSAGE, 300, 120, {{135, 65, 30, 20}}},
+        {GAMEDIALOG_CONNECTING, 200, 120, {}},
+        {GAMEDIALOG_NEW_CONTROL_LAYOUT, 200, 120, {{30, 65, 70, 20}, {100, 65, 70, 20}}},
+        {GAMEDIALOG_SAVE_LAYOUT_CHANGES, 200, 120, {{30, 65, 70, 20}, {100, 65, 70, 20}}},
+        {GAMEDIALOG_SAVE_CAR_SETUP, 200, 120, {{30, 65, 70, 20}, {100, 65, 70, 20}}},
+        {GAMEDIALOG_OVERWRITE_CAR_SETUP, 250, 120, {{30, 65, 95, 20}, {125, 65, 95, 20}}},
+        {GAMEDIALOG_LOAD_CAR_SETUP, 200, 200, {{30, 150, 70, 20}, {100, 150, 70, 20}}},
+    };
+    for (const Case& c : cases) {
+        const GameDialogLayout l = fe_DialogLayout(c.kind);
+        EXPECT_EQ(l.width, c.width) << c.kind;
+        EXPECT_EQ(l.height, c.height) << c.kind;
+        ASSERT_EQ(l.buttonCount, c.buttons.size()) << c.kind;
+        for (uint32_t i = 0; i < l.buttonCount; ++i) {
+            const GameDialogRect& r = l.buttons[i].rect;
+            EXPECT_EQ((Rect{r.x, r.y, r.width, r.height}), c.buttons[i]) << c.kind << " button " << i;
+        }
+    }
+    EXPECT_EQ(fe_DialogLayout(GAMEDIALOG_QUESTION, 260).buttons[1].rect.x, 130.0f);
+    EXPECT_STREQ(fe_DialogLayout(GAMEDIALOG_LOAD_CAR_SETUP).title, "SID_777");
+}
+
+TEST_F(GameDialogs, DraggingTheBackgroundMovesTheDialogNotTheShade)
+{
+    GameQuestionDialog* dialog = ask();
+    run(0.3f);
+    screen.MovePointer(230, 190);
+    screen.PointerPress(1);
+    screen.MovePointer(250, 200);
+    screen.PointerRelease();
+    EXPECT_EQ(entryOf(dialog)->x, 240.0f);
+    EXPECT_EQ(entryOf(dialog)->y, 190.0f);
+    EXPECT_EQ(entryOf(dialog->GetShade())->x, 0.0f);
+    EXPECT_EQ(entryOf(dialog->GetShade())->y, 0.0f);
+    EXPECT_FALSE(dialog->IsClosing());
+}
+
+TEST_F(GameDialogs, TheScreenStaysInactiveUntilTheLastDialogHasGone)
+{
+    GameQuestionDialog* first = ask();
+    GameMessageDialog* second = me_OpenDialog<GameMessageDialog>(&screen, "Information", "Hello");
+    ASSERT_NE(second, nullptr);
+    run(0.3f);
+    second->Close();
+    run(0.3f);
+    EXPECT_FALSE(screen.IsActive());
+    first->Close();
+    run(0.3f);
+    EXPECT_TRUE(screen.IsActive());
+    EXPECT_EQ(activeCount(), 0u);
+}
+
+TEST_F(GameDialogs, TheMessageHasOneButtonThatCloses)
+{
+    GameMessageDialog* dialog = me_OpenDialog<GameMessageDialog>(&screen, "Information", "Hello");
+    run(0.3f);
+    // 300 x 120 at (170, 180); "SID_032" 30 x 20 at (135, 65).
+    EXPECT_EQ(textBox("SID_032"), (Rect{170 + 135, 180 + 65, 30, 20}));
+    EXPECT_EQ(textBox("Hello"), (Rect{170, 180 + 30, 300, 20}));
+    click(170 + 150, 180 + 75);
+    EXPECT_TRUE(dialog->IsClosing());
+    run(0.3f);
+    EXPECT_EQ(activeCount(), 0u);
+    EXPECT_EQ(g_trace.front(), "dialog open GameMessageDialog \"Information\" \"Hello\"");
+}
+
+TEST_F(GameDialogs, WithoutAnActiveFrameNoDialogIsMade)
+{
+    LoControlRef active = screen.GetActiveEntry()->control;
+    screen.GetActiveEntry()->control.Clear();
+    EXPECT_EQ(ask(), nullptr);
+    EXPECT_TRUE(screen.IsActive());
+    EXPECT_TRUE(g_trace.empty());
+    // The action that could not ask still answers true, and runs nothing.
+    AcObjectRef action(new AcOpenDialog(&screen));
+    *static_cast<AcOpenDialog*>(action.Get())->GetYesRef() = callYes();
+    EXPECT_TRUE(action->Run(&screen, nullptr));
+    EXPECT_EQ(yes->calls, 0);
+    ObjectRef::ReleaseAction(&action);
+    screen.GetActiveEntry()->control = active;
+}
+
+// ------------------------------------------------------------------ actions
+
+class OpenDialogActions : public GameDialogs {
+protected:
+    LoEntry* anywhere = nullptr;
+};
+
+TEST_F(OpenDialogActions, WithoutAYesListBothButtonsOnlyClose)
+{
+    AcObjectRef action(new AcOpenDialog(&screen));
+    EXPECT_TRUE(action->Run(&screen, nullptr));
+    ASSERT_EQ(activeCount(), 2u);
+    EXPECT_EQ(g_trace.back(), "dialog open GameQuestionDialog \"\" \"\"");
+    run(0.3f);
+    click(285, 255);
+    run(0.3f);
+    EXPECT_EQ(activeCount(), 0u);
+    EXPECT_TRUE(action->Run(&screen, nullptr));
+    run(0.3f);
+    click(355, 255);
+    run(0.3f);
+    EXPECT_EQ(activeCount(), 0u);
+    ObjectRef::ReleaseAction(&action);
+}
+
+TEST_F(OpenDialogActions, TheVariableDecidesWhetherToAsk)
+{
+    float ask = 0.0f;
+    screen.AddVariableFloat("Ask", &ask);
+    auto* open = new AcOpenDialogVariable(&screen);
+    AcObjectRef action(open);
+    *open->GetYesRef() = callYes();
+    // None bound: as 0, the yes list at once.
+    EXPECT_TRUE(open->Run(&screen, nullptr));
+    EXPECT_EQ(yes->calls, 1);
+    EXPECT_EQ(activeCount(), 0u);
+    *open->GetVariableRef() = screen.FindVariable("Ask");
+    EXPECT_TRUE(open->Run(&screen, nullptr));
+    EXPECT_EQ(yes->calls, 2);
+    EXPECT_EQ(activeCount(), 0u);
+    // 1 asks first; the yes list runs from the dialog.
+    ask = 1.0f;
+    EXPECT_TRUE(open->Run(&screen, nullptr));
+    EXPECT_EQ(yes->calls, 2);
+    EXPECT_EQ(activeCount(), 2u);
+    run(0.3f);
+    click(285, 255);
+    EXPECT_EQ(yes->calls, 3);
+    run(0.3f);
+    // A yes list answering false is answered false at once.
+    ask = 0.0f;
+    *open->GetYesRef() = AcObjectRef(new AcCallFunction(&screen, ObjectRef(new CountingFunction("No", false))));
+    EXPECT_FALSE(open->Run(&screen, nullptr));
+    ObjectRef::ReleaseAction(&action);
+}
+
+TEST_F(OpenDialogActions, RecordsKeepTitleTextYesListAndVariable)
+{
+    float ask = 1.0f;
+    screen.AddVariableFloat("Ask", &ask);
+    auto* open = new AcOpenDialogVariable(&screen);
+    AcObjectRef action(open);
+    *open->GetTitleRef() = text("Quit VRAX 2?");
+    *open->GetTextRef() = text("Your settings are saved.");
+    *open->GetYesRef() = AcObjectRef(new AcQuit(&screen));
+    *open->GetVariableRef() = screen.FindVariable("Ask");
+    for (AcObject* a : {static_cast<AcObject*>(open), static_cast<AcObject*>(new AcOpenDialog(&screen))}) {
+        AcObjectRef hold(a);
+        BufferWriter out;
+        ASSERT_TRUE(AcObject::SaveActionList(&out, &hold));
+        const std::vector<uint8_t> bytes = out.Take();
+        MemReader in(bytes.data(), uint32_t(bytes.size()));
+        AcObjectRef read;
+        ASSERT_TRUE(AcObject::LoadActionList(&in, &read, &screen));
+        EXPECT_EQ(in.Available(), 0u);
+        EXPECT_EQ(read->GetClass(), a->GetClass());
+        BufferWriter again;
+        ASSERT_TRUE(AcObject::SaveActionList(&again, &read));
+        EXPECT_EQ(again.Take(), bytes);
+        for (size_t cut : {bytes.size() - 1, bytes.size() / 2}) {
+            MemReader shortIn(bytes.data(), uint32_t(cut));
+            AcObjectRef partial;
+            EXPECT_FALSE(AcObject::LoadActionList(&shortIn, &partial, &screen)) << cut;
+        }
+        if (a == open) {
+            auto* r = static_cast<AcOpenDialogVariable*>(read.Get());
+            EXPECT_STREQ((*r->GetTitleRef())->GetText(), "Quit VRAX 2?");
+            EXPECT_STREQ((*r->GetTextRef())->GetText(), "Your settings are saved.");
+            EXPECT_STREQ((*r->GetYesRef())->GetClass()->GetName(), "AcQuit");
+            EXPECT_EQ(r->GetVariableRef()->Get(), screen.FindVariable("Ask").Get());
+            // The record: title, text, the yes list, then the variable.
+            const std::vector<uint8_t> tail = RecordBytes()
+                                                  .bytes(saveRecord(*open->GetTitleRef()))
+                                                  .bytes(saveRecord(*open->GetTextRef()))
+                                                  .named("AcQuit")
+                                                  .u8(0)
+                                                  .bytes(saveRecord(*open->GetVariableRef()))
+                                                  .u8(0)
+                                                  .take();
+            EXPECT_EQ(std::vector<uint8_t>(bytes.end() - long(tail.size()), bytes.end()), tail);
+        }
+        ObjectRef::ReleaseAction(&read);
+        hold.Clear();
+    }
+    ObjectRef::ReleaseAction(&action);
+}
+
+TEST_F(OpenDialogActions, AreRegisteredWithTheirEditMenus)
+{
+    for (const char* name : {"AcOpenDialog", "AcOpenDialogVariable"}) {
+        MeClass* descriptor = MeClass::Find(name, ME_KIND_ACTION);
+        ASSERT_NE(descriptor, nullptr) << name;
+        EXPECT_STREQ(descriptor->GetBase()->GetName(),
+                     std::string(name) == "AcOpenDialog" ? "AcObject" : "AcOpenDialog");
+        ObjectRef made;
+        descriptor->Create(&made, &screen);
+        AcObjectRef action(made);
+        ASSERT_NE(action.Get(), nullptr) << name;
+        EXPECT_EQ(action->GetSize(), descriptor->InstanceSize());
+        MeMenuItem* menu = me_MenuSubmenu("Action");
+        action->BuildEditMenu(&screen, menu);
+        std::vector<std::string> entries;
+        for (const MeMenuItem* item = menu->firstChild; item; item = item->next)
+            entries.push_back(item->GetText() ? item->GetText() : "");
+        std::vector<std::string> expected = {"Event", "Yes action", "Title", "Text"};
+        if (std::string(name) == "AcOpenDialogVariable")
+            expected.push_back("Variable");
+        EXPECT_EQ(entries, expected);
+        MeMenuItem::DestroyChain(menu);
+        ObjectRef::ReleaseAction(&action);
+    }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The widget-file fuzz target's seeds for the game's widgets are what the
+// widgets write: a clipboard (selector 2) holding each, whole, cut short,
+// with steps that are no numbers and with a variable of an unknown class,
+// and a button that opens a question.
+// VRAX_WRITE_SEEDS=1 writes them anew.
+#include "frontend/bar_vrax.h"
+#include "frontend/graphical_list.h"
+#include "frontend/open_dialog.h"
+#include "frontend/slider_vrax.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/button.h"
+#include "widgets/effects_colour.h"
+#include "widgets/text_graphical.h"
+
+#include "game_screen.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <string>
+
+namespace {
+
+class GameWidgetSeeds : public GameScreen {
+protected:
+    // Selector 2, then the clipboard the control's Copy fills.
+    std::vector<uint8_t> clipboard(LoControl* control)
+    {
+        LoControlRef hold(control);
+        control->SetName(&screen, "Seed");
+        control->Copy();
+        std::vector<uint8_t> seed{2};
+        seed.insert(seed.end(), screen.GetClipboard().begin(), screen.GetClipboard().end());
+        ObjectRef::ReleaseControl(&hold);
+        return seed;
+    }
+    DaObjectRef text(const char* value) { return DaObjectRef(new DaString(&screen, value, nullptr)); }
+    MeGraphicalList* list(float stepX, float stepY, DaObjectRef visible)
+    {
+        auto* l = new MeGraphicalList(&screen);
+        l->SetSize(100, 20);
+        l->SetStep(stepX, stepY);
+        l->SetGraphical(GrObjectRef(new GrText(&screen, text("row"), "normal")));
+        *l->GetVisibleRef() = std::move(visible);
+        *l->GetChosenRef() = DaObjectRef(new DaFloat(&screen));
+        return l;
+    }
+
+    std::map<std::string, std::vector<uint8_t>> seeds()
+    {
+        std::map<std::string, std::vector<uint8_t>> out;
+        auto* bar = new MeBarVrax(&screen, 180, 105);
+        bar->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_RIGHT);
+        bar->SetLabelPosition(BARVRAX_LOWER_RIGHT);
+        bar->SetGraphical(GrObjectRef(new GrText(&screen, text("Title"), 2, "small")));
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        *(*bar->GetBarRef())->GetEffectRef() = FxObjectRef(new FxColor(&screen, grey));
+        out["game_bar.bin"] = clipboard(bar);
+        std::vector<uint8_t> cut = out["game_bar.bin"];
+        cut.resize(cut.size() - 3);
+        out["game_bar_cut.bin"] = cut;
+
+        auto* slider = new MeSliderVrax(&screen, 100, 20, DaObjectRef(new DaFloat(&screen)), 0, 10, 1, true);
+        *slider->GetLeftDataRef() = text("slow");
+        *slider->GetTopDataRef() = DaObjectRef(new DaFloat(&screen));
+        out["game_slider.bin"] = clipboard(slider);
+
+        DaObjectRef visible(new DaFloat(&screen));
+        visible->SetFloat(3.0f);
+        out["game_list.bin"] = clipboard(list(0, 20, visible));
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        out["game_list_nan_steps.bin"] = clipboard(list(nan, nan, DaObjectRef()));
+        // The count variable's class name changed to one nobody registered.
+        std::vector<uint8_t> unknown = out["game_list.bin"];
+        const std::string known = "DaFloat", other = "DaNobod";
+        for (size_t i = 0; i + known.size() <= unknown.size(); ++i)
+            if (std::equal(known.begin(), known.end(), unknown.begin() + long(i))) {
+                std::copy(other.begin(), other.end(), unknown.begin() + long(i));
+                break;
+            }
+        out["game_list_unknown_class.bin"] = unknown;
+
+        // A button the fuzz target's clicks reach: it asks, and the asking
+        // follows its variable.
+        auto* button = new MeButton(&screen, 200, 40, GrObjectRef(new GrText(&screen, text("Quit"), 1, "normal")));
+        auto* ask = new AcOpenDialogVariable(&screen);
+        *ask->GetTitleRef() = text("Quit VRAX 2?");
+        *ask->GetTextRef() = text("Your settings are saved.");
+        *ask->GetYesRef() = AcObjectRef(new AcQuit(&screen));
+        DaObjectRef always(new DaFloat(&screen));
+        always->SetFloat(1.0f);
+        *ask->GetVariableRef() = always;
+        *button->GetActionsRef() = AcObjectRef(ask);
+        out["game_open_dialog.bin"] = clipboard(button);
+        return out;
+    }
+};
+
+TEST_F(GameWidgetSeeds, AreTheWritersOutput)
+{
+    const std::string folder = VRAX_SOURCE_DIR "/tests/fuzz/seeds/widget_files/";
+    for (const auto& [name, bytes] : seeds()) {
+        SCOPED_TRACE(name);
+        if (std::getenv("VRAX_WRITE_SEEDS"))
+            std::ofstream(folder + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ifstream in(folder + name, std::ios::binary);
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, bytes);
+    }
+}
+
+} // namespace
