@@ -5,6 +5,13 @@
 //
 //   menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]
 //            [--folder DIR] [--seconds S] [--grid] [--outline]
+//            [--pages WORD] [--drivers N]
+//
+// The screen "Multi" runs as the game runs the multiplayer screen, with the
+// page word (default 30: all four pages) and N sample drivers (default 0)
+// in the race set-up; with --trace each page that begins is a line
+// "page NAME FRAME" and the last one's end "done FRAME", FRAME counted in
+// frames from the start; the run ends there.
 //
 // The screen's Save writes loose files where it reads them first. The
 // sample screens' variables and functions and the car set-up's variables
@@ -29,6 +36,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "frontend/menu_screen.h"
+#include "frontend/multi_screen.h"
 #include "frontend/registration.h"
 #include "frontend/setup_variables.h"
 #include "platform/clock.h"
@@ -105,21 +113,7 @@ bool startFonts()
             return false;
     if (font_InitPlatform() != 1)
         return false;
-    std::vector<uint16_t> list;
-    for (uint16_t font : {1, 2, 3}) {
-        for (uint16_t c = 0x20; c < 0x7F; ++c) {
-            list.push_back(font_CharacterId(c));
-            list.push_back(font);
-        }
-    }
-    for (uint16_t font : {4, 5}) {
-        for (uint16_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 38}) {
-            list.push_back(id);
-            list.push_back(font);
-        }
-    }
-    list.push_back(FONT_STRINGS);
-    return menu_TextsPrerender(list.data()) == 1;
+    return menu_TextsPrerender(fe_MenuTextTable()) == 1;
 }
 
 // The configured layout, or the built-in one, becomes the current layout
@@ -146,8 +140,9 @@ void stopFonts()
 
 // The screen's files come from "Data\Menu\Data\SCREEN\" (a loose file in the
 // game folder first, else the packages) or from a plain folder; everything
-// else is the menu screen's own.
-class ShotScreen : public MenuScreen {
+// else is the menu screen's own. A multiplayer screen, so that "Multi" runs
+// its pages; the other screens never build them.
+class ShotScreen : public MultiMenu {
 public:
     ShotScreen(std::string screen, std::string folder) : m_screen(std::move(screen)), m_folder(std::move(folder)) {}
 
@@ -244,6 +239,9 @@ private:
 struct Options {
     std::string game, screen, out, events, root, folder;
     double seconds = 1.0;
+    uint32_t pages = MULTIMENU_PAGE_TRACK | MULTIMENU_PAGE_CAR | MULTIMENU_PAGE_SETUP | MULTIMENU_PAGE_SCORE;
+    uint32_t drivers = 0;
+    bool multi = false; // the screen runs its pages
     bool trace = false, grid = false, outline = false;
 };
 
@@ -292,14 +290,53 @@ bool drawFrame(ShotScreen& screen, const Options& options)
 }
 
 // Runs frames for the time; false once the screen has ended.
+// Frames run since the start.
+long g_frame = 0;
+
+void tracePage(const char* page, void*)
+{
+    if (page)
+        std::printf("page %s %ld\n", page, g_frame);
+    else
+        std::printf("done %ld\n", g_frame);
+}
+
+// The sample drivers' points, in grid order.
+uint32_t samplePoints(uint32_t car)
+{
+    static const uint32_t points[] = {10, 6, 4, 3, 2, 1};
+    return car < 6 ? points[car] : 0u;
+}
+
+// n drivers "Driver 1".. on the grid, the second (or only) one this
+// machine's player, the others network players.
+void sampleDrivers(uint32_t n)
+{
+    RaceSetup.NumPlayers = std::min<uint32_t>(n, RACE_MAX_CARS);
+    for (uint32_t i = 0; i < RaceSetup.NumPlayers; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        std::snprintf(car.name, sizeof car.name, "Driver %u", i + 1);
+        car.playerType = i == std::min<uint32_t>(1, n - 1) ? PHY_PLAYER_HUMAN : PHY_PLAYER_NETWORK;
+    }
+}
+
 bool run(ShotScreen& screen, const Options& options, double seconds, float step, bool* ended)
 {
     const long frames = std::max(1L, long(seconds / double(step) + 0.5));
     for (long i = 0; i < frames && !*ended; ++i) {
-        if (!screen.InputStep(step) || !screen.Update(step))
+        ++g_frame;
+        if (options.multi)
+            screen.Tick(step);
+        if (!screen.InputStep(step) || !screen.Update(step)) {
             *ended = true;
-        else if (!drawFrame(screen, options))
+            continue;
+        }
+        if (options.multi)
+            screen.Refresh();
+        if (!drawFrame(screen, options))
             return false;
+        if (options.multi && screen.IsDone())
+            *ended = true;
     }
     return true;
 }
@@ -645,7 +682,15 @@ int shoot(const Options& options)
         // The settings' car set-up (the defaults here) as the race set-up's,
         // edited through the variables every set-up screen registers.
         race_SettingsFromConfig();
-        fe_AddCarSetupVariables(screen);
+        if (options.multi) {
+            sampleDrivers(options.drivers);
+            if (options.trace)
+                screen->SetPageObserver(tracePage, nullptr);
+            screen->Build(options.pages, samplePoints);
+            screen->LoadFrame();
+        } else {
+            fe_AddCarSetupVariables(screen);
+        }
         screen->SetGridVisible(options.grid);
         std::string root = options.root;
         if (root.empty())
@@ -707,16 +752,22 @@ int main(int argc, char** argv)
             options.grid = true;
         else if (arg == "--outline")
             options.outline = true;
+        else if (arg == "--pages" && more)
+            options.pages = uint32_t(std::strtoul(argv[++i], nullptr, 0));
+        else if (arg == "--drivers" && more)
+            options.drivers = uint32_t(std::strtoul(argv[++i], nullptr, 0));
         else
             plain.push_back(arg);
     }
     if (plain.size() != 3) {
         std::fprintf(stderr, "usage: menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]\n"
-                             "                [--folder DIR] [--seconds S] [--grid] [--outline]\n");
+                             "                [--folder DIR] [--seconds S] [--grid] [--outline]\n"
+                             "                [--pages WORD] [--drivers N]\n");
         return 2;
     }
     options.game = plain[0];
     options.screen = plain[1];
     options.out = plain[2];
+    options.multi = options.screen == "Multi";
     return shoot(options);
 }
