@@ -69,7 +69,7 @@ void visual(MeSystem* system, LoGroup* group, const char* name, float x, float y
 
 void label(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y)
 {
-    visual(system, group, name, x, y, 120.0f, 16.0f, text(system, ownText(system, caption), "small"));
+    visual(system, group, name, x, y, 150.0f, 16.0f, text(system, ownText(system, caption), "small"));
 }
 
 // A page: a frame over the screen's top part, drawn only while its flag is set.
@@ -100,8 +100,8 @@ void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char*
 {
     label(system, group, (std::string(name) + "Label").c_str(), caption, x, y);
     auto* slider = place(system, group,
-                         new MeSliderVrax(system, 140.0f, 12.0f, std::move(variable), minimum, maximum, 1.0f, true),
-                         (std::string(name) + "Slider").c_str(), x + 120.0f, y + 2.0f);
+                         new MeSliderVrax(system, 120.0f, 12.0f, std::move(variable), minimum, maximum, 1.0f, true),
+                         (std::string(name) + "Slider").c_str(), x + 155.0f, y + 2.0f);
     *slider->GetEnableRef() = named(system, "ActivateSetup");
 }
 
@@ -174,17 +174,17 @@ void buildScreen(MeSystem* system)
         {"ToeF", "Toe front", new DaToeFront(system), -8.0f, 8.0f},
         {"ToeR", "Toe rear", new DaToeRear(system), -5.0f, 5.0f},
         {"Tyres", "Tyres", new DaUL(system, nullptr, "TyreType"), 0.0f, 2.0f},
-        {"RollF", "Anti-roll front", new DaUL(system, nullptr, "AntiRollBarFront"), 0.0f, 2.0f},
-        {"RollR", "Anti-roll rear", new DaUL(system, nullptr, "AntiRollBarRear"), 0.0f, 2.0f},
-        {"DampF", "Dampers front", new DaUL(system, nullptr, "DampersFront"), 0.0f, 2.0f},
-        {"DampR", "Dampers rear", new DaUL(system, nullptr, "DampersRear"), 0.0f, 2.0f},
-        {"RideF", "Ride height front", new DaUL(system, nullptr, "RideHeightFront"), 0.0f, 2.0f},
-        {"RideR", "Ride height rear", new DaUL(system, nullptr, "RideHeightRear"), 0.0f, 2.0f},
+        {"RollF", "Anti-roll F", new DaUL(system, nullptr, "AntiRollBarFront"), 0.0f, 2.0f},
+        {"RollR", "Anti-roll R", new DaUL(system, nullptr, "AntiRollBarRear"), 0.0f, 2.0f},
+        {"DampF", "Dampers F", new DaUL(system, nullptr, "DampersFront"), 0.0f, 2.0f},
+        {"DampR", "Dampers R", new DaUL(system, nullptr, "DampersRear"), 0.0f, 2.0f},
+        {"RideF", "Height F", new DaUL(system, nullptr, "RideHeightFront"), 0.0f, 2.0f},
+        {"RideR", "Height R", new DaUL(system, nullptr, "RideHeightRear"), 0.0f, 2.0f},
     };
     for (uint32_t i = 0; i < sizeof sliders / sizeof sliders[0]; ++i) {
         const Slider& s = sliders[i];
         setupSlider(system, setup, s.name, s.caption, DaObjectRef(s.variable), s.minimum, s.maximum,
-                    i < 6 ? 20.0f : 330.0f, 36.0f + 34.0f * float(i % 6));
+                    i < 6 ? 10.0f : 330.0f, 40.0f + 40.0f * float(i % 6));
     }
 
     // The backdrop lies behind everything.

@@ -91,7 +91,7 @@ TEST_F(MenuShotMulti, TheScoreAndSetupPagesDrawTheirOwnControlsOnly)
     EXPECT_GT(count(scorePicture, 90, 78, 310, 96, yellow), 20);
     EXPECT_EQ(count(scorePicture, 90, 78, 310, 96, white), 0);
     EXPECT_GT(count(scorePicture, 90, 96, 310, 114, white), 20);
-    EXPECT_EQ(count(scorePicture, 40, 120, 400, 400, white), 0);
+    EXPECT_EQ(count(scorePicture, 40, 120, 300, 400, white), 0); // the pointer lies at the centre
     EXPECT_EQ(count(setupPicture, 90, 60, 310, 114, yellow), 0);
     // The sliders' value labels on the set-up page only.
     EXPECT_GT(count(setupPicture, 140, 20, 300, 230, white), 50);
