@@ -555,11 +555,11 @@ uint32_t main_GlobalInit()
     hudHooks.sendText = [](const char* text) { multi_SendText(text); };
     hud_SetHooks(hudHooks);
     // Between network races the server's pages show on the multiplayer
-    // screen, its rows with the points the server gave.
+    // screen, its rows with the points the server gave, the link kept alive.
     multi_SetScreenHook([](uint32_t pageWord) {
-        return multimenu_Init(pageWord, [](uint32_t car) {
-            return car < MULTI_CARS ? multi_Messages().cars[car].listValue : 0u;
-        });
+        return multimenu_Init(
+            pageWord, [](uint32_t car) { return car < MULTI_CARS ? multi_Messages().cars[car].listValue : 0u; },
+            multi_ScreenFrame);
     });
     // The track's animated objects sound at their places, at the
     // environment level.

@@ -248,7 +248,7 @@ void MultiMenu::Refresh()
     h.PlayerNumber = local;
 }
 
-uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue)
+uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*eachFrame)())
 {
     ginput_SetActive(ginput_Spare());
     if (!gfx_PrimitivesReset() || !menu_TextsPrerender(fe_MenuTextTable())) {
@@ -288,6 +288,8 @@ uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue)
             ended = true;
         }
         menu->Refresh();
+        if (eachFrame)
+            eachFrame();
         if (!drawFrame(menu))
             LOG_TRACE();
         if (ended)

@@ -88,8 +88,9 @@ private:
 
 // Builds, loads and runs the screen until its last page ends: 1 when it
 // closed by itself, 0 when it failed or the player quit (the quit bit is
-// then set).
-uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue = nullptr);
+// then set). eachFrame (may be null) runs once a frame: the network link
+// kept alive while the screen shows.
+uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue = nullptr, void (*eachFrame)() = nullptr);
 
 // The texts every menu screen pre-renders: each printable character in the
 // three text fonts and the digital glyphs in the two digital fonts, as

@@ -366,6 +366,14 @@ void multi_Exit()
 
 void multi_SetScreenHook(MultiScreenFn screen) { g.screen = screen; }
 
+void multi_ScreenFrame()
+{
+    if (g.clientUp) {
+        client_KeepAlive(multi_Client());
+        flush();
+    }
+}
+
 uint32_t multi_StartLobby(const char* program)
 {
     if (!program || platform::process_Spawn(program, {program}) < 0) {

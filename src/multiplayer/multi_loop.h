@@ -72,6 +72,9 @@ void multi_GetStats(uint32_t counts[6], uint32_t* rate, uint32_t* predict, uint3
 // Unset: no screen is shown.
 using MultiScreenFn = uint32_t (*)(uint32_t pageWord);
 void multi_SetScreenHook(MultiScreenFn screen);
+// Once a frame of the screen: the link kept alive (the server drops a player
+// silent for 40 s); its messages wait for the loop.
+void multi_ScreenFrame();
 
 // The in-race receive: messages until none is left (at most 256). playback:
 // from the replay instead of the network; recording: each message (and the
