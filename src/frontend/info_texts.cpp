@@ -26,29 +26,17 @@ bool fe_InfoText(FeInfoKind kind, uint32_t index, char text[FE_INFO_TEXT_SIZE])
         return false;
     const bool own = index < FE_INFO_TEAM_CARS;
     const uint32_t c = 11 * index;
-    switch (kind) {
-    case FE_INFO_CAR_PAGE1:
-        if (own)
-            std::snprintf(text, FE_INFO_TEXT_SIZE, "SID_%u\nSID_%u\nSID_%u\nSID_%u", 511 + c, 512 + c, 513 + c,
-                          514 + c);
-        else
-            std::snprintf(text, FE_INFO_TEXT_SIZE, "SID_751\nSID_752\nSID_753\nSID_754");
-        break;
-    case FE_INFO_CAR_PAGE2:
-        if (own)
-            std::snprintf(text, FE_INFO_TEXT_SIZE, "SID_%u\nSID_%u\nSID_%u\nSID_%u", 515 + c, 516 + c, 517 + c,
-                          518 + c);
-        else
-            std::snprintf(text, FE_INFO_TEXT_SIZE, "SID_755\nSID_756\nSID_757\nSID_758");
-        break;
-    default:
-        if (own)
-            std::snprintf(text, FE_INFO_TEXT_SIZE, "SID_759\n  SID_%u\n\nSID_760\n  SID_%u\n\nSID_761\n  SID_%u",
-                          508 + c, 509 + c, 510 + c);
-        else
-            std::snprintf(text, FE_INFO_TEXT_SIZE, "SID_759\n  SID_%u\n\nSID_760\n  SID_%u\n", 677 + 2 * index,
-                          678 + 2 * index);
-        break;
+    if (kind == FE_INFO_CAR_PAGE1 || kind == FE_INFO_CAR_PAGE2) {
+        // Each page: four lines of the car's own ids, or the shared ones.
+        const bool first = kind == FE_INFO_CAR_PAGE1;
+        const uint32_t id = own ? (first ? 511 : 515) + c : (first ? 751 : 755);
+        std::snprintf(text, FE_INFO_TEXT_SIZE, "SID_%u\nSID_%u\nSID_%u\nSID_%u", id, id + 1, id + 2, id + 3);
+    } else if (own) {
+        std::snprintf(text, FE_INFO_TEXT_SIZE, "SID_759\n  SID_%u\n\nSID_760\n  SID_%u\n\nSID_761\n  SID_%u", 508 + c,
+                      509 + c, 510 + c);
+    } else {
+        std::snprintf(text, FE_INFO_TEXT_SIZE, "SID_759\n  SID_%u\n\nSID_760\n  SID_%u\n", 677 + 2 * index,
+                      678 + 2 * index);
     }
     return true;
 }

@@ -125,13 +125,19 @@ const DigitalGlyph* digitalGlyph(char c)
     return nullptr;
 }
 
+// count 8-bit characters as 16-bit ones, terminated (room for count + 1).
+void widen(const char* text, uint32_t count, char16_t* wide)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        wide[i] = char16_t(uint8_t(text[i]));
+    wide[count] = 0;
+}
+
 // Measures 8-bit characters of a text in a game font.
 bool measureChars(uint32_t font, const char* text, uint32_t count, int32_t* width, int32_t* height)
 {
     char16_t wide[MENU_RUN_MAX + 2];
-    for (uint32_t i = 0; i < count; ++i)
-        wide[i] = char16_t(uint8_t(text[i]));
-    wide[count] = 0;
+    widen(text, count, wide);
     *width = 0;
     *height = 0;
     return font_TextMeasureW(font, wide, width, height, nullptr) == 1;
@@ -324,18 +330,10 @@ bool MenuScreen::DrawRect(const MeRectRecord* rect)
     return true;
 }
 
-// Prints a run at the pen by the rectangle's alignment and moves the pen.
-bool MenuScreen::printRun(const char* text, uint32_t length, const MeRectRecord* rect, uint32_t font, float* penX,
-                          float penY, float* lineHeight)
+// Prints a text at the pen by the rectangle's alignment and moves the pen.
+bool MenuScreen::printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
+                           float* lineHeight)
 {
-    if (length == 0)
-        return true;
-    if (length > MENU_RUN_MAX)
-        return false;
-    char16_t wide[MENU_RUN_MAX + 1];
-    for (uint32_t i = 0; i < length; ++i)
-        wide[i] = char16_t(uint8_t(text[i]));
-    wide[length] = 0;
     int32_t width = 0, height = 0;
     font_TextMeasureW(font, wide, &width, &height, nullptr);
     *lineHeight = float(height);
@@ -357,26 +355,16 @@ bool MenuScreen::printRun(const char* text, uint32_t length, const MeRectRecord*
     return true;
 }
 
-bool MenuScreen::printId(uint32_t id, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
-                         float* lineHeight)
+bool MenuScreen::printRun(const char* text, uint32_t length, const MeRectRecord* rect, uint32_t font, float* penX,
+                          float penY, float* lineHeight)
 {
-    int32_t width = 0, height = 0;
-    font_TextMeasureId(font, id, &width, &height, nullptr);
-    *lineHeight = float(height);
-    float x = *penX;
-    if (!scaledToRect(rect)) {
-        if (alignOf(rect) == 1)
-            x = *penX + rect->width / 2.0f - float(width) / 2.0f;
-        else if (alignOf(rect) == 2)
-            x = *penX + rect->width - float(width);
-    }
-    if (width > 0 && height > 0) {
-        FONT_STATE state{0, 0, uint16_t(place(x)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
-        const GFX_COLOUR colour = colourOf(rect);
-        font_PrintId(&state, id, &colour);
-    }
-    *penX += float(width);
-    return true;
+    if (length == 0)
+        return true;
+    if (length > MENU_RUN_MAX)
+        return false;
+    char16_t wide[MENU_RUN_MAX + 1];
+    widen(text, length, wide);
+    return printWide(wide, rect, font, penX, penY, lineHeight);
 }
 
 bool MenuScreen::DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t)
@@ -407,7 +395,8 @@ bool MenuScreen::DrawText(const char* text, const char* font, const MeRectRecord
         if (code >= 0 && code < int32_t(MENU_TEXT_ID_LIMIT)) {
             if (!printRun(text + runStart, uint32_t(i - runStart), rect, game, &penX, penY, &lineHeight))
                 return false;
-            printId(uint32_t(code) + MENU_TEXT_ID_BASE, rect, game, &penX, penY, &lineHeight);
+            // The id's language text, as the font's string table holds it.
+            printWide(font_String(uint32_t(code) + MENU_TEXT_ID_BASE), rect, game, &penX, penY, &lineHeight);
             i += MENU_TEXT_ID_CHARS;
             runStart = i;
             continue;
@@ -695,6 +684,21 @@ void MenuScreen::stepEdges(int32_t x, int32_t y)
     }
 }
 
+// While held: after four tenths of a second, a press every tenth, its count
+// the tenths held.
+void MenuScreen::repeatPress(float seconds)
+{
+    // Held for ages, or given a frame time that is no number, the count
+    // stays where a 32-bit number can hold it.
+    auto tenthsOf = [](float t) { return int32_t(std::fmin(t * 10.0f, 1e9f)); };
+    const int32_t before = tenthsOf(m_repeatTimer);
+    if (seconds > 0.0f)
+        m_repeatTimer += seconds;
+    const int32_t tenths = tenthsOf(m_repeatTimer);
+    if (tenths != before && tenths > 3)
+        PointerPress(uint32_t(tenths));
+}
+
 void MenuScreen::stepPointerButton(float seconds)
 {
     uint32_t& flag = m_inputState[MENU_HELD_POINTER];
@@ -705,11 +709,7 @@ void MenuScreen::stepPointerButton(float seconds)
             flag = 1;
             m_repeatTimer = 0.0f;
         } else {
-            const auto before = int32_t(m_repeatTimer * 10.0f);
-            m_repeatTimer += seconds;
-            const auto tenths = int32_t(m_repeatTimer * 10.0f);
-            if (tenths != before && tenths > 3)
-                PointerPress(uint32_t(tenths));
+            repeatPress(seconds);
         }
     } else if (flag) {
         PointerRelease();
@@ -777,11 +777,7 @@ void MenuScreen::stepMenuKeys(float seconds)
                     PressKey(key.code);
                 }
             } else if (key.code == 1) {
-                const auto before = int32_t(m_repeatTimer * 10.0f);
-                m_repeatTimer += seconds;
-                const auto tenths = int32_t(m_repeatTimer * 10.0f);
-                if (tenths != before && tenths > 3)
-                    PointerPress(uint32_t(tenths));
+                repeatPress(seconds);
             }
         } else if (flag) {
             flag = 0;

@@ -151,10 +151,12 @@ protected:
 private:
     bool printRun(const char* text, uint32_t length, const MeRectRecord* rect, uint32_t font, float* penX,
                   float penY, float* lineHeight);
-    bool printId(uint32_t id, const MeRectRecord* rect, uint32_t font, float* penX, float penY, float* lineHeight);
+    bool printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
+                   float* lineHeight);
     void stepPointer();
     void stepEdges(int32_t x, int32_t y);
     void stepPointerButton(float seconds);
+    void repeatPress(float seconds);
     void stepRaceKeys();
     void stepMenuKeys(float seconds);
     void stepTypedCharacter();

@@ -19,7 +19,7 @@
 #include "widgets/frame.h"
 #include "widgets/slider.h"
 
-#include "../renderer/geodraw_fixture.h"
+#include "frontend_fixtures.h"
 #include "../widgets/test_screen.h"
 
 #include <gtest/gtest.h>
@@ -93,37 +93,9 @@ TEST(InfoTexts, DrawTheirTextForRaceSetupsTrackAndCar)
     ObjectRef::ReleaseGraphic(&track);
 }
 
-struct GameClass {
-    const char* name;
-    const char* base;
-    uint32_t kind;
-};
-const GameClass kGraphicals[] = {
-    {"GrTrackInfo", "GrTextAbstract", ME_KIND_GRAPHICAL}, {"GrCarInfo1", "GrTextAbstract", ME_KIND_GRAPHICAL},
-    {"GrCarInfo2", "GrTextAbstract", ME_KIND_GRAPHICAL},  {"GrTeamInfo", "GrTextAbstract", ME_KIND_GRAPHICAL},
-    {"GrResponseCurve", "GrObject", ME_KIND_GRAPHICAL},
-};
+const char* const kGraphicals[] = {"GrTrackInfo", "GrCarInfo1", "GrCarInfo2", "GrTeamInfo", "GrResponseCurve"};
 const char* const kVariables[] = {"DaCamber",     "DaBreakBalance", "DaToeFront", "DaToeRear", "DaForceFeedback",
                                   "DaRcDeadzone", "DaRcRange",      "DaRcCurve",  "DaRcScale"};
-
-TEST(GameClasses, GraphicalsAreMadeByNameAndReachTheirBase)
-{
-    fe_RegisterClasses();
-    TestScreen screen;
-    for (const GameClass& c : kGraphicals) {
-        MeClass* descriptor = MeClass::Find(c.name, c.kind);
-        ASSERT_NE(descriptor, nullptr) << c.name;
-        EXPECT_STREQ(descriptor->GetBase()->GetName(), c.base) << c.name;
-        ObjectRef made;
-        descriptor->Create(&made, &screen);
-        ASSERT_NE(made.Get(), nullptr) << c.name;
-        EXPECT_EQ(made.Get()->GetClass(), descriptor) << c.name;
-        EXPECT_EQ(made.Get()->GetSize(), descriptor->InstanceSize()) << c.name;
-        GrObjectRef typed(made);
-        EXPECT_NE(typed.Get(), nullptr) << c.name;
-        ObjectRef::ReleaseGraphic(&typed);
-    }
-}
 
 // All fourteen in one chain of graphicals (each variable shown by a text),
 // saved, loaded by class name and saved again to the same bytes.
@@ -137,9 +109,9 @@ TEST(GameClasses, AChainHoldingAllSavesAndLoadsByteForByte)
         *slot = std::move(made);
         slot = (*slot)->GetChildRef();
     };
-    for (const GameClass& c : kGraphicals) {
+    for (const char* name : kGraphicals) {
         ObjectRef made;
-        MeClass::Find(c.name, c.kind)->Create(&made, &screen);
+        MeClass::Find(name, ME_KIND_GRAPHICAL)->Create(&made, &screen);
         append(GrObjectRef(made));
     }
     for (const char* name : kVariables) {
@@ -159,9 +131,9 @@ TEST(GameClasses, AChainHoldingAllSavesAndLoadsByteForByte)
     ASSERT_NE(read.Get(), nullptr);
     // The chain's classes in order.
     GrObject* at = read.Get();
-    for (const GameClass& c : kGraphicals) {
+    for (const char* name : kGraphicals) {
         ASSERT_NE(at, nullptr);
-        EXPECT_STREQ(at->GetClass()->GetName(), c.name);
+        EXPECT_STREQ(at->GetClass()->GetName(), name);
         at = at->GetChildRef()->Get();
     }
     std::vector<uint8_t> again;
@@ -175,29 +147,8 @@ TEST(GameClasses, AChainHoldingAllSavesAndLoadsByteForByte)
 }
 
 // The curve on the 2D back end's line queue.
-class ResponseCurveDrawing : public GeoDrawTest {
+class ResponseCurveDrawing : public MenuGfxTest {
 protected:
-    void SetUp() override
-    {
-        GeoDrawTest::SetUp();
-        ASSERT_EQ(gfx_InitPlatform(), 1);
-        sys_SetScreenSize(640, 480);
-        fe_RegisterClasses();
-        ctrllayout_MakeDefault(&layout);
-        saved = ginput_Spare()->layout;
-        ginput_Spare()->layout = &layout;
-        EditedAxis = 0;
-    }
-    void TearDown() override
-    {
-        ginput_Spare()->layout = saved;
-        EditedAxis = 0;
-        sys_SetScreenSize(0, 0);
-        // The class descriptors live in the memory manager's blocks, which
-        // the tear-down frees.
-        MeClass::DestroyRegistry();
-        GeoDrawTest::TearDown();
-    }
     std::vector<std::vector<VideoTLVertex>> Draw(GrObject* curve, float fade = 1.0f)
     {
         TestScreen screen;
@@ -216,8 +167,8 @@ protected:
         gfx_PrimitivesReset();
         return strips;
     }
-    ControlLayout layout{};
-    ControlLayout* saved = nullptr;
+    SpareLayout spare;
+    ControlLayout& layout = spare.layout;
 };
 
 TEST_F(ResponseCurveDrawing, ThreeCurvesOneUnitApartAndNoneWithoutAnAxis)

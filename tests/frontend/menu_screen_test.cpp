@@ -28,7 +28,7 @@
 #include "widgets/picture.h"
 
 #include "../renderer/font_fixture.h"
-#include "../renderer/geodraw_fixture.h"
+#include "frontend_fixtures.h"
 #include "../shell/test_table.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"
@@ -336,14 +336,11 @@ TEST(MenuPointer, MovesByTheMousesCountsWithinTheDisplay)
 
 // ---------------------------------------------------------------- drawing
 
-class MenuDrawing : public GeoDrawTest {
+class MenuDrawing : public MenuGfxTest {
 protected:
     void SetUp() override
     {
-        GeoDrawTest::SetUp();
-        ASSERT_EQ(gfx_InitPlatform(), 1);
-        sys_SetScreenSize(640, 480);
-        fe_RegisterClasses();
+        MenuGfxTest::SetUp();
         fontTest_LoadSamples();
         for (uint32_t n = 3; n <= 5; ++n) {
             std::vector<uint8_t> file = font_SampleFont(n == 3 ? 3 : 1);
@@ -369,11 +366,7 @@ protected:
         delete screen;
         EXPECT_EQ(menu_PictureCount(), 0u);
         fontTest_Release();
-        sys_SetScreenSize(0, 0);
-        // The class descriptors live in the memory manager's blocks, which
-        // the tear-down frees.
-        MeClass::DestroyRegistry();
-        GeoDrawTest::TearDown();
+        MenuGfxTest::TearDown();
     }
     static MeRectRecord Rect(float x, float y, float w, float h, uint32_t align = 0, uint32_t scale = 0)
     {

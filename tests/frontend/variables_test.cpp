@@ -6,7 +6,9 @@
 #include "race/race_setup.h"
 #include "shell/control_layout.h"
 #include "shell/game_input.h"
+#include "widgets/graphical.h"
 
+#include "frontend_fixtures.h"
 #include "../widgets/record_bytes.h"
 #include "../widgets/test_screen.h"
 
@@ -118,27 +120,18 @@ TEST(SetupVariables, ToeIsShownCentredOnZero)
     EXPECT_EQ(rear.GetFloat(), 4294967290.0f);
 }
 
-// The spare record's layout, a built-in one for each test.
+// The spare record's layout, a built-in one for each test, cleared.
 class ResponseVariables : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ctrllayout_MakeDefault(&layout);
         layout.flags = 0;
         std::memset(layout.response, 0, sizeof layout.response);
-        saved = ginput_Spare()->layout;
-        ginput_Spare()->layout = &layout;
-        EditedAxis = 0;
-    }
-    void TearDown() override
-    {
-        ginput_Spare()->layout = saved;
-        EditedAxis = 0;
     }
     uint8_t& at(uint32_t axis, uint32_t field) { return layout.response[axis * 4 + field]; }
 
-    ControlLayout layout{};
-    ControlLayout* saved = nullptr;
+    SpareLayout spare;
+    ControlLayout& layout = spare.layout;
 };
 
 TEST_F(ResponseVariables, ForceFeedbackIsTheLayoutsFlag)
@@ -239,11 +232,23 @@ TEST_F(ResponseVariables, NoLayoutOrNoSuchAxisReadsZeroAndIgnoresWrites)
 struct GameClass {
     const char* name;
     const char* base;
+    uint32_t kind;
 };
 const GameClass kGameClasses[] = {
-    {"DaCamber", "DaUL"},          {"DaBreakBalance", "DaFloat"}, {"DaToeFront", "DaUL"},
-    {"DaToeRear", "DaUL"},         {"DaForceFeedback", "DaObject"}, {"DaRcDeadzone", "DaObject"},
-    {"DaRcRange", "DaObject"},     {"DaRcCurve", "DaObject"},     {"DaRcScale", "DaObject"},
+    {"DaCamber", "DaUL", ME_KIND_DATA},
+    {"DaBreakBalance", "DaFloat", ME_KIND_DATA},
+    {"DaToeFront", "DaUL", ME_KIND_DATA},
+    {"DaToeRear", "DaUL", ME_KIND_DATA},
+    {"DaForceFeedback", "DaObject", ME_KIND_DATA},
+    {"DaRcDeadzone", "DaObject", ME_KIND_DATA},
+    {"DaRcRange", "DaObject", ME_KIND_DATA},
+    {"DaRcCurve", "DaObject", ME_KIND_DATA},
+    {"DaRcScale", "DaObject", ME_KIND_DATA},
+    {"GrTrackInfo", "GrTextAbstract", ME_KIND_GRAPHICAL},
+    {"GrCarInfo1", "GrTextAbstract", ME_KIND_GRAPHICAL},
+    {"GrCarInfo2", "GrTextAbstract", ME_KIND_GRAPHICAL},
+    {"GrTeamInfo", "GrTextAbstract", ME_KIND_GRAPHICAL},
+    {"GrResponseCurve", "GrObject", ME_KIND_GRAPHICAL},
 };
 
 TEST(GameClasses, AreMadeByNameAndReachTheirBase)
@@ -252,7 +257,7 @@ TEST(GameClasses, AreMadeByNameAndReachTheirBase)
     fe_RegisterClasses(); // a second call changes nothing
     TestScreen screen;
     for (const GameClass& c : kGameClasses) {
-        MeClass* descriptor = MeClass::Find(c.name, ME_KIND_DATA);
+        MeClass* descriptor = MeClass::Find(c.name, c.kind);
         ASSERT_NE(descriptor, nullptr) << c.name;
         EXPECT_EQ(MeClass::Find(c.name, ME_KIND_ANY), descriptor) << c.name;
         EXPECT_STREQ(descriptor->GetBase()->GetName(), c.base) << c.name;
@@ -262,9 +267,16 @@ TEST(GameClasses, AreMadeByNameAndReachTheirBase)
         EXPECT_EQ(made.Get()->GetClass(), descriptor) << c.name;
         EXPECT_EQ(made.Get()->GetSize(), descriptor->InstanceSize()) << c.name;
         EXPECT_TRUE(MeClass::IsDerivedFrom(descriptor, c.base)) << c.name;
-        DaObjectRef typed(made); // the framework's typed reference takes it as a variable
-        EXPECT_NE(typed.Get(), nullptr) << c.name;
-        ObjectRef::ReleaseData(&typed);
+        // The framework's typed references take it as one of its family.
+        if (c.kind == ME_KIND_DATA) {
+            DaObjectRef typed(made);
+            EXPECT_NE(typed.Get(), nullptr) << c.name;
+            ObjectRef::ReleaseData(&typed);
+        } else {
+            GrObjectRef typed(made);
+            EXPECT_NE(typed.Get(), nullptr) << c.name;
+            ObjectRef::ReleaseGraphic(&typed);
+        }
     }
 }
 
@@ -273,6 +285,8 @@ TEST(GameClasses, RecordsLoadAsTheirClassAndSaveTheSameBytes)
     fe_RegisterClasses();
     TestScreen screen;
     for (const GameClass& c : kGameClasses) {
+        if (c.kind != ME_KIND_DATA)
+            continue; // the graphicals' records: a chain holding them all (game_graphicals_test)
         ObjectRef made;
         MeClass::Find(c.name, ME_KIND_DATA)->Create(&made, &screen);
         const std::vector<uint8_t> bytes = saveRecord(DaObjectRef(made));
