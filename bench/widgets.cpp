@@ -36,7 +36,8 @@ struct SampleScreen {
     const char* folder;
     const char* root;
 };
-constexpr SampleScreen kScreens[] = {{"Layout", "LayoutFrame"}, {"Controls", "ControlsFrame"}, {"Texts", "TextsFrame"}};
+constexpr SampleScreen kScreens[] = {
+    {"Layout", "LayoutFrame"}, {"Controls", "ControlsFrame"}, {"Texts", "TextsFrame"}, {"Main", "BaseFrame"}};
 
 class CountingScreen : public MeSystem {
 public:

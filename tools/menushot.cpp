@@ -35,6 +35,7 @@
 #include "editor/editor_dialog.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
+#include "frontend/main_menu.h"
 #include "frontend/menu_screen.h"
 #include "frontend/multi_screen.h"
 #include "frontend/registration.h"
@@ -113,7 +114,21 @@ bool startFonts()
             return false;
     if (font_InitPlatform() != 1)
         return false;
-    return menu_TextsPrerender(fe_MenuTextTable()) == 1;
+    std::vector<uint16_t> list;
+    for (uint16_t font : {1, 2, 3}) {
+        for (uint16_t c = 0x20; c < 0x7F; ++c) {
+            list.push_back(font_CharacterId(c));
+            list.push_back(font);
+        }
+    }
+    for (uint16_t font : {4, 5}) {
+        for (uint16_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 38}) {
+            list.push_back(id);
+            list.push_back(font);
+        }
+    }
+    list.push_back(FONT_STRINGS);
+    return menu_TextsPrerender(list.data()) == 1;
 }
 
 // The configured layout, or the built-in one, becomes the current layout
@@ -140,9 +155,8 @@ void stopFonts()
 
 // The screen's files come from "Data\Menu\Data\SCREEN\" (a loose file in the
 // game folder first, else the packages) or from a plain folder; everything
-// else is the menu screen's own. A multiplayer screen, so that "Multi" runs
-// its pages; the other screens never build them.
-class ShotScreen : public MultiMenu {
+// else is the menu screen's own.
+class ShotScreen : public MenuScreen {
 public:
     ShotScreen(std::string screen, std::string folder) : m_screen(std::move(screen)), m_folder(std::move(folder)) {}
 
@@ -246,7 +260,7 @@ struct Options {
 };
 
 // A one-unit grey line inside each placed control of the shown groups.
-void outlineGroup(ShotScreen& screen, LoGroup* group, uint32_t depth)
+void outlineGroup(MenuScreen& screen, LoGroup* group, uint32_t depth)
 {
     if (!group || depth > ME_MAX_FRAME_DEPTH)
         return;
@@ -273,7 +287,7 @@ void outlineGroup(ShotScreen& screen, LoGroup* group, uint32_t depth)
     }
 }
 
-bool drawFrame(ShotScreen& screen, const Options& options)
+bool drawFrame(MenuScreen& screen, const Options& options)
 {
     if (!gd_BeginDraw())
         return false;
@@ -292,6 +306,8 @@ bool drawFrame(ShotScreen& screen, const Options& options)
 // Runs frames for the time; false once the screen has ended.
 // Frames run since the start.
 long g_frame = 0;
+// The multiplayer screen when "Multi" runs: its pages step with the frames.
+MultiMenu* g_multi = nullptr;
 
 void tracePage(const char* page, void*)
 {
@@ -320,34 +336,34 @@ void sampleDrivers(uint32_t n)
     }
 }
 
-bool run(ShotScreen& screen, const Options& options, double seconds, float step, bool* ended)
+bool run(MenuScreen& screen, const Options& options, double seconds, float step, bool* ended)
 {
     const long frames = std::max(1L, long(seconds / double(step) + 0.5));
     for (long i = 0; i < frames && !*ended; ++i) {
         ++g_frame;
-        if (options.multi)
-            screen.Tick(step);
+        if (g_multi)
+            g_multi->Tick(step);
         if (!screen.InputStep(step) || !screen.Update(step)) {
             *ended = true;
             continue;
         }
-        if (options.multi)
-            screen.Refresh();
+        if (g_multi)
+            g_multi->Refresh();
         if (!drawFrame(screen, options))
             return false;
-        if (options.multi && screen.IsDone())
+        if (g_multi && g_multi->IsDone())
             *ended = true;
     }
     return true;
 }
 
-MeFrame* frameNamed(ShotScreen& screen, const std::string& name)
+MeFrame* frameNamed(MenuScreen& screen, const std::string& name)
 {
     return dynamic_cast<MeFrame*>(screen.FindControl(name.c_str()).Get());
 }
 
 // The frontmost dialog of the active frame's group, null when none shows.
-MeDialog* frontDialog(ShotScreen& screen)
+MeDialog* frontDialog(MenuScreen& screen)
 {
     LoGroup* active = screen.GetActiveGroup();
     for (uint32_t i = 0; active && i < active->GetCount(); ++i)
@@ -382,7 +398,7 @@ LoEntry* editField(MeDialog* dialog)
 }
 
 // Where the target of a script line lies; false with the reason.
-bool scriptTarget(ShotScreen& screen, std::istringstream& in, MePoint* point, std::string* error)
+bool scriptTarget(MenuScreen& screen, std::istringstream& in, MePoint* point, std::string* error)
 {
     std::string kind;
     in >> kind;
@@ -460,14 +476,14 @@ bool scriptTarget(ShotScreen& screen, std::istringstream& in, MePoint* point, st
 }
 
 // Where the pointer service puts it, as the next input step reads it.
-void placePointer(ShotScreen& screen, MePoint point)
+void placePointer(MenuScreen& screen, MePoint point)
 {
     float placedX = point.x, placedY = point.y;
     screen.SetPointerPosition(point.x, point.y, &placedX, &placedY);
     screen.MovePointer(placedX, placedY);
 }
 
-void clickAt(ShotScreen& screen, MePoint point)
+void clickAt(MenuScreen& screen, MePoint point)
 {
     placePointer(screen, point);
     // A dialog may have opened under a pointer that did not move.
@@ -486,7 +502,7 @@ void printDialogLine(const char* line)
         std::printf("%s\n", line);
 }
 
-bool runScript(ShotScreen& screen, const Options& options, float step, bool* ended)
+bool runScript(MenuScreen& screen, const Options& options, float step, bool* ended)
 {
     std::ifstream script(options.events);
     if (!script) {
@@ -654,7 +670,18 @@ int shoot(const Options& options)
         Options local = options;
         local.events = events.string();
         Trace trace;
-        auto* screen = new ShotScreen(options.screen, folder.string());
+        // The settings' car set-up (the defaults here) as the race set-up's,
+        // edited through the variables every set-up screen registers.
+        race_SettingsFromConfig();
+        // "Main" and "Multi" from the package are the game's own screens;
+        // the main menu's race functions only trace their call here.
+        const bool mainMenu = options.screen == "Main" && folder.empty();
+        local.multi = options.multi && folder.empty();
+        if (mainMenu && options.trace)
+            fe_SetMenuTraceFile("-");
+        MenuScreen* screen = mainMenu     ? static_cast<MenuScreen*>(new MainMenu(false))
+                             : local.multi ? static_cast<MenuScreen*>(g_multi = new MultiMenu())
+                                           : new ShotScreen(options.screen, folder.string());
         // The control layouts as start-up loads them; one record serves
         // every device, as in the main menu.
         startControlLayouts();
@@ -679,16 +706,13 @@ int shoot(const Options& options)
         screen->AddVariableString("SampleText", sampleText, 15);
         for (const char* name : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
             screen->AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
-        // The settings' car set-up (the defaults here) as the race set-up's,
-        // edited through the variables every set-up screen registers.
-        race_SettingsFromConfig();
-        if (options.multi) {
+        if (g_multi) {
             sampleDrivers(options.drivers);
             if (options.trace)
-                screen->SetPageObserver(tracePage, nullptr);
-            screen->Build(options.pages, samplePoints);
-            screen->LoadFrame();
-        } else {
+                g_multi->SetPageObserver(tracePage, nullptr);
+            g_multi->Build(options.pages, samplePoints);
+            g_multi->LoadFrame();
+        } else if (!mainMenu) {
             fe_AddCarSetupVariables(screen);
         }
         screen->SetGridVisible(options.grid);
@@ -715,6 +739,8 @@ int shoot(const Options& options)
         }
         trace.PrintVariables();
         delete screen;
+        g_multi = nullptr;
+        fe_SetMenuTraceFile(nullptr);
         (void)fonts;
         me_SetDialogTrace(nullptr);
         stopFonts();

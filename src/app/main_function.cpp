@@ -46,10 +46,6 @@ namespace {
 // The debug setting that records every input poll to the recording file.
 const char kRecordInputSetting[] = "RecordInput";
 
-enum : uint32_t {
-    EMPTY_SCREEN_FRAME_MS = 10, // the empty screen has no need of more frames
-};
-
 struct MainFunctionState {
     int argCount = 0;
     char** argVector = nullptr;
@@ -426,26 +422,6 @@ uint32_t gmain_Exit()
     return ended;
 }
 
-uint32_t gmain_EmptyScreenRun()
-{
-    LOG_INFO("No main menu yet: an empty screen runs until Escape or a close of the window");
-    for (;;) {
-        // Timers first: a played-back frame then brings its recorded times.
-        input_TimerTick();
-        if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE)
-            break;
-        if (hdl_GetFlag0(GMAIN_KEY_ESCAPE))
-            break;
-        if (drender_IsInitiated()) {
-            drender_ClearBackBuffer(nullptr, 0);
-            drender_Flip();
-        }
-        platform::clock_Sleep(EMPTY_SCREEN_FRAME_MS);
-    }
-    RaceSetup.State |= STATE_QUIT;
-    return 1;
-}
-
 namespace {
 
 // One pass of the main loop: 1 when it ran, 0 when it failed.
@@ -453,14 +429,10 @@ uint32_t loopPass()
 {
     RaceSetup.GameType = 0;
     uint32_t ran;
-    if (RaceSetup.State & STATE_NETWORK) {
+    if (RaceSetup.State & STATE_NETWORK)
         ran = game_MultiplayerLoop();
-    } else if (race_FlowInstalled()) {
-        ran = gmain_SinglePlayerRace();
-    } else {
-        // Without the race flow installed no race can load or run.
-        ran = gmain_EmptyScreenRun();
-    }
+    else
+        ran = game_MainMenuRun();
     return ran;
 }
 

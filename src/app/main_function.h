@@ -47,7 +47,3 @@ uint32_t gmain_Exit();
 uint32_t gmain_LoopStep();
 uint32_t gmain_Loop();
 
-// Single-player mode until the front end has its main menu: frames of an
-// empty screen (input poll, timers, clear, flip) until Escape or a close of
-// the window; then the quit bit is set. 1.
-uint32_t gmain_EmptyScreenRun();

@@ -8,7 +8,9 @@
 #include "app/sound_capture.h"
 #include "effects/fx.h"
 #include "foundation/error_reporter.h"
+#include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
+#include "app/global_init.h"
 #include "multiplayer/multi_loop.h"
 #include "multiplayer/playback.h"
 #include "physics/car_place.h"
@@ -90,7 +92,7 @@ uint32_t raceMenuInput(float)
     if (r.State & STATE_QUIT)
         return 0;
     RaceMenuWords& words = game_MenuWords();
-    if (game_RunPhase() == GAME_PHASE_NONE) {
+    if (game_SessionLoopRuns()) {
         if (ginput_ActionPressed(ACTION_PAUSE, nullptr))
             words.session[SESSION_PROCEED] = 1;
         return 1;
@@ -226,6 +228,11 @@ void main_RaceHooksInstall()
     race_SetNetworkHooks(&network);
     multi_SetTraceFile(std::getenv(kNetTraceVariable));
     fe_SetMenuTraceFile(std::getenv(kMenuTraceVariable));
+    MainMenuMusic music;
+    music.play = music_PlayTrack;
+    music.stop = music_Stop;
+    music.track = music_GetTrack;
+    fe_SetMainMenuMusic(&music);
 
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
@@ -249,6 +256,7 @@ void main_RaceHooksRemove()
     race_SetNetworkHooks(nullptr);
     multi_SetTraceFile(nullptr);
     fe_SetMenuTraceFile(nullptr);
+    fe_SetMainMenuMusic(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
     game_SetLeaveAfterReplay(0);
@@ -278,25 +286,43 @@ uint32_t gmain_RaceSetupFromSettings()
     return addCars();
 }
 
-uint32_t gmain_SinglePlayerRace()
+uint32_t gmain_ReplayFileRace()
 {
-    RaceSetupBlock& r = RaceSetup;
-    const bool fromFile = (r.State & STATE_REPLAY) != 0;
     uint32_t ran = 0;
-    LOG_INFO("No main menu yet: one race and its replay run until their end, Alt+F4 or a close of the window");
     game_SetLeaveAfterReplay(1);
-    if (fromFile ? replay_SetupFromHeader() && addCars() : gmain_RaceSetupFromSettings()) {
+    if (replay_SetupFromHeader() && addCars()) {
         if (race_Start())
             ran = race_Frame(1) > 0;
         race_End();
     }
-    if (fromFile)
-        replay_SetupRestore();
+    replay_SetupRestore();
     game_SetLeaveAfterReplay(0);
-    r.State |= STATE_QUIT;
     if (!ran)
         LOG_TRACE();
     return ran;
+}
+
+uint32_t game_MainMenuRun()
+{
+    RaceSetupBlock& r = RaceSetup;
+    if ((r.State & STATE_REPLAY) && !gmain_ReplayFileRace()) {
+        r.State |= STATE_QUIT;
+        return 0;
+    }
+    if (r.State & STATE_QUIT)
+        return 1;
+    auto* menu = new MainMenu();
+    if (!menu) {
+        LOG_ERROR("Out of memory for the main menu");
+        r.State |= STATE_QUIT;
+        return 0;
+    }
+    menu->Run();
+    const bool started = menu->Started();
+    // Leaving the main menu ends the program.
+    r.State |= STATE_QUIT;
+    delete menu;
+    return started ? 1 : 0;
 }
 
 uint32_t game_MultiplayerLoop()

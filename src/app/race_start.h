@@ -1,7 +1,6 @@
 // The race flow's connections to the subsystems above the race logic, made
-// at start-up, and the single-player race that runs until the front end has
-// its main menu: one race from the stored settings (or "-replay FILE"), its
-// replay, then the program quits.
+// at start-up, and the two play modes: single-player (the main menu) and
+// network mode.
 #pragma once
 #include <cstdint>
 
@@ -18,9 +17,14 @@ uint32_t game_CPULoad(uint32_t trackId);
 // it: the human at grid 0, GameNOpponents computer drivers on GameCar, the
 // car models to load. 1, or 0 when a set-up call refused.
 uint32_t gmain_RaceSetupFromSettings();
-// One race and its replay (or the replay of a file given with "-replay"),
-// then the quit bit. 1 when the race ran.
-uint32_t gmain_SinglePlayerRace();
+// The race of a replay file given with "-replay": its set-up from the
+// file's header, the race with its replay once, then the player's settings
+// back. 1 when the race ran.
+uint32_t gmain_ReplayFileRace();
+// Single-player mode: the replay of a file given with "-replay" first, then
+// the main menu until the player leaves it; the quit bit is set then. 1, or
+// 0 when the replay failed or the menu could not start.
+uint32_t game_MainMenuRun();
 // Network mode: game type 9, and races as the game server sets them up
 // until network mode ends or the quit bit is set. 1, or 0 when a race
 // could not load or run.

@@ -21,6 +21,10 @@ namespace {
 
 const char kFolder[] = "Data\\Menu\\Data\\Main\\";
 const char kFont[] = "normal";
+// The function buttons: a column in "MainFrame", which lies below the title.
+const float kMainFrameTop = 40.0f;
+const float kButtonLeft = 20.0f, kButtonTop = 10.0f, kButtonPitch = 30.0f;
+const float kButtonWidth = 180.0f, kButtonHeight = 22.0f;
 
 // Button labels of the menu functions, in table order.
 const char* const kLabels[FE_MAIN_FUNCTIONS] = {
@@ -62,11 +66,11 @@ LoGroup* newGroup(MeSystem* system, const char* name, const char* description)
 
 // A button with a plain label in the standard look, running its actions.
 MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
-                 float y, float width = 180.0f)
+                 float y, float width = kButtonWidth)
 {
     auto* text = new GrText(system, ownText(system, label), kFont);
     *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = place(system, group, new MeButton(system, width, 22.0f, GrObjectRef(text)), name, x, y);
+    auto* made = place(system, group, new MeButton(system, width, kButtonHeight, GrObjectRef(text)), name, x, y);
     *made->GetActionsRef() = AcObjectRef(action);
     return made;
 }
@@ -109,8 +113,8 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     LoGroup* mainGroup = newGroup(system, "MainGroup", "Title menu");
     auto* base = place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(baseGroup)), "BaseFrame", 0, 0);
     base->EnableStack(true);
-    auto* main = place(system, baseGroup, new MeFrame(system, 640.0f, 440.0f, LoGroupRef(mainGroup)), "MainFrame", 0.0f,
-                       40.0f);
+    auto* main = place(system, baseGroup, new MeFrame(system, 640.0f, 480.0f - kMainFrameTop, LoGroupRef(mainGroup)),
+                       "MainFrame", 0.0f, kMainFrameTop);
     main->EnableStack(true);
     label(system, baseGroup, "Title", "VRAX 2", 20.0f, 10.0f);
     picture(system, baseGroup, "Backdrop", "Backgrounds\\Menu01.TGA", 0.0f, 0.0f, 640.0f, 480.0f);
@@ -119,7 +123,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     for (uint32_t i = 0; i < FE_MAIN_FUNCTIONS; ++i) {
         const char* function = kMainMenuFunctions[i].name;
         button(system, mainGroup, function, kLabels[i], new AcCallFunction(system, system->FindFunction(function)),
-               20.0f, 10.0f + 30.0f * float(i));
+               kButtonLeft, kButtonTop + kButtonPitch * float(i));
     }
     struct Page {
         const char* group;
@@ -244,4 +248,13 @@ std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount)
     if (!made)
         members.clear();
     return members;
+}
+
+bool fe_SampleMainButtonCentre(uint32_t function, float* x, float* y)
+{
+    if (function >= FE_MAIN_FUNCTIONS || !x || !y)
+        return false;
+    *x = kButtonLeft + kButtonWidth / 2.0f;
+    *y = kMainFrameTop + kButtonTop + kButtonPitch * float(function) + kButtonHeight / 2.0f;
+    return true;
 }

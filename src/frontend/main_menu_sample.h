@@ -10,3 +10,7 @@
 // Screen files then pictures; empty when a save or a picture failed.
 // trackCount: the sample track table's entries (one info picture each).
 std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount);
+
+// Where the sample screen puts the button of a menu function (its index in
+// kMainMenuFunctions): the centre in logical units. False for no function.
+bool fe_SampleMainButtonCentre(uint32_t function, float* x, float* y);

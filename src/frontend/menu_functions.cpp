@@ -333,25 +333,9 @@ bool fe_SetRcDefault(MainMenuHost&, uint32_t)
 
 bool fe_SetCarSetupDefault(MainMenuHost&, uint32_t)
 {
-    // The race block holds the set-up the menus edit and races use; the
-    // settings' copy takes it back at exit.
+    // The race block holds the set-up the menus edit and races use.
     prefs_CarSetupDefaults();
-    const CarSetupValues& d = main_Settings.carSetup;
-    PHY_CARSETUP& s = RaceSetup.CarSetup;
-    for (int i = 0; i < 6; ++i)
-        s.gearRatio[i] = d.gearRatio[i];
-    s.brakeBalance = d.brakeBalance;
-    s.antiSpinSystem = d.antiSpinSystem;
-    s.antiRollBarFront = d.antiRollBarFront;
-    s.antiRollBarRear = d.antiRollBarRear;
-    s.dampersFront = d.dampersFront;
-    s.dampersRear = d.dampersRear;
-    s.toeFront = d.toeFront;
-    s.toeRear = d.toeRear;
-    s.camberFront = d.camberFront;
-    s.camberRear = d.camberRear;
-    s.rideheightFront = d.rideheightFront;
-    s.rideheightRear = d.rideheightRear;
+    race_CarSetupFromConfig();
     return true;
 }
 
@@ -481,6 +465,11 @@ void fe_MenuTrace(const char* format, ...)
     va_start(arguments, format);
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
+    if (g_tracePath == "-") {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+        return;
+    }
     if (std::FILE* f = files::openStream(g_tracePath.c_str(), "ab")) {
         std::fprintf(f, "%s\n", line);
         std::fclose(f);

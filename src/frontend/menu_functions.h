@@ -147,6 +147,7 @@ void fe_SetCarScrollRange(MeSystem* system, uint32_t count);
 uint32_t fe_WinnerScrollCount();
 
 // The menu trace: a line per event appended whole to the file, or nothing
-// when no file is set (VRAX2_MENU_TRACE). Null ends the trace.
+// when no file is set (VRAX2_MENU_TRACE); "-" is standard output (menushot's
+// trace). Null ends the trace.
 void fe_SetMenuTraceFile(const char* path);
 void fe_MenuTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
 #include "frontend/setup_variables.h"
 #include "platform/files.h"
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -69,26 +69,6 @@ bool drawFrame(MultiMenu* menu)
 }
 
 } // namespace
-
-const uint16_t* fe_MenuTextTable()
-{
-    static const std::vector<uint16_t> table = [] {
-        std::vector<uint16_t> list;
-        for (uint16_t font : {1, 2, 3})
-            for (uint16_t c = 0x20; c < 0x7F; ++c) {
-                list.push_back(font_CharacterId(c));
-                list.push_back(font);
-            }
-        for (uint16_t font : {4, 5})
-            for (uint16_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 38}) {
-                list.push_back(id);
-                list.push_back(font);
-            }
-        list.push_back(FONT_STRINGS);
-        return list;
-    }();
-    return table.data();
-}
 
 MultiMenu::MultiMenu()
 {
@@ -251,7 +231,7 @@ void MultiMenu::Refresh()
 uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*eachFrame)())
 {
     ginput_SetActive(ginput_Spare());
-    if (!gfx_PrimitivesReset() || !menu_TextsPrerender(fe_MenuTextTable())) {
+    if (!gfx_PrimitivesReset() || !menu_TextsPrerender(menu_TextPrerenderTable())) {
         LOG_TRACE();
         ginput_SetActive(nullptr);
         return 0;
@@ -296,7 +276,7 @@ uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*ea
             break;
     }
     delete menu;
-    if (!menu_TextsRelease(fe_MenuTextTable()) || !gfx_PrimitivesReset()) {
+    if (!menu_TextsRelease(menu_TextPrerenderTable()) || !gfx_PrimitivesReset()) {
         LOG_TRACE();
         result = 0;
     }

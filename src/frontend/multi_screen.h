@@ -92,7 +92,3 @@ private:
 // kept alive while the screen shows.
 uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue = nullptr, void (*eachFrame)() = nullptr);
 
-// The texts every menu screen pre-renders: each printable character in the
-// three text fonts and the digital glyphs in the two digital fonts, as
-// (id, font) pairs ended by FONT_STRINGS.
-const uint16_t* fe_MenuTextTable();

@@ -72,6 +72,7 @@ struct LoopState {
     // Every car as the race's load left it, kept while the race loop runs.
     PHY_CAR loaded[PHY_MAX_CARS]{};
     bool loadedKept = false;
+    bool sessionLoop = false; // the weekend's session menu runs
     uint32_t simulated = PHASE_COUNTDOWN; // the phase of the last step run without a picture
     bool computerDrivesHumans = false;    // kept from one race to the next
 };
@@ -601,6 +602,8 @@ uint32_t race_FinishCountdown() { return g.finishCountdown; }
 
 uint32_t game_RunPhase() { return g.phase; }
 
+uint32_t game_SessionLoopRuns() { return g.sessionLoop ? 1 : 0; }
+
 RaceMenuWords& game_MenuWords() { return g.menu; }
 
 uint32_t game_PauseFlag() { return g.pause; }
@@ -875,6 +878,7 @@ int32_t game_SessionLoop(uint32_t argument)
     game_FrameClockReset();
     int32_t result = 0;
     uint32_t blackFrames = 0;
+    g.sessionLoop = true;
     for (;;) {
         double seconds = 0.0;
         uint32_t ticks = 0;
@@ -921,6 +925,7 @@ int32_t game_SessionLoop(uint32_t argument)
         if (g.fadeLevel == 0.0f && ++blackFrames >= GAME_FADE_BLACK_FRAMES)
             break;
     }
+    g.sessionLoop = false;
     frameBegins(0.1, 0, 0);
     if (h.stopAll)
         h.stopAll();

@@ -75,6 +75,8 @@ int32_t game_MenuStep(uint32_t intro, float seconds);
 // leave, 1 or -1 failure. A non-zero argument: the session's commentary
 // still speaks.
 int32_t game_SessionLoop(uint32_t argument);
+// 1 while the weekend-session loop runs (its menu, not a race).
+uint32_t game_SessionLoopRuns();
 
 // The race without its picture, for tools whose figures must be the game's
 // (racesim): the same set-up, fixed steps and per-frame updates as a shown

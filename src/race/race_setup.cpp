@@ -126,6 +126,26 @@ void moveBackup(RaceSettingsCopy& b, bool toBlock)
     move(b.options, r.RaceOptions, toBlock);
 }
 
+void moveCarSetup(bool toRace)
+{
+    CarSetupValues& cs = main_Settings.carSetup;
+    PHY_CARSETUP& rs = RaceSetup.CarSetup;
+    for (int i = 0; i < 6; ++i)
+        move(cs.gearRatio[i], rs.gearRatio[i], toRace);
+    move(cs.brakeBalance, rs.brakeBalance, toRace);
+    move(cs.antiSpinSystem, rs.antiSpinSystem, toRace);
+    move(cs.antiRollBarFront, rs.antiRollBarFront, toRace);
+    move(cs.antiRollBarRear, rs.antiRollBarRear, toRace);
+    move(cs.dampersFront, rs.dampersFront, toRace);
+    move(cs.dampersRear, rs.dampersRear, toRace);
+    move(cs.toeFront, rs.toeFront, toRace);
+    move(cs.toeRear, rs.toeRear, toRace);
+    move(cs.camberFront, rs.camberFront, toRace);
+    move(cs.camberRear, rs.camberRear, toRace);
+    move(cs.rideheightFront, rs.rideheightFront, toRace);
+    move(cs.rideheightRear, rs.rideheightRear, toRace);
+}
+
 void moveSettings(bool toRace)
 {
     ConfigSettings& s = main_Settings;
@@ -154,22 +174,7 @@ void moveSettings(bool toRace)
     move(s.transmission, r.GameTransmission, toRace);
     moveText(s.playerName, r.PlayerName, toRace);
     move(s.humanFlags, r.GameHumanFlags, toRace);
-    CarSetupValues& cs = s.carSetup;
-    PHY_CARSETUP& rs = r.CarSetup;
-    for (int i = 0; i < 6; ++i)
-        move(cs.gearRatio[i], rs.gearRatio[i], toRace);
-    move(cs.brakeBalance, rs.brakeBalance, toRace);
-    move(cs.antiSpinSystem, rs.antiSpinSystem, toRace);
-    move(cs.antiRollBarFront, rs.antiRollBarFront, toRace);
-    move(cs.antiRollBarRear, rs.antiRollBarRear, toRace);
-    move(cs.dampersFront, rs.dampersFront, toRace);
-    move(cs.dampersRear, rs.dampersRear, toRace);
-    move(cs.toeFront, rs.toeFront, toRace);
-    move(cs.toeRear, rs.toeRear, toRace);
-    move(cs.camberFront, rs.camberFront, toRace);
-    move(cs.camberRear, rs.camberRear, toRace);
-    move(cs.rideheightFront, rs.rideheightFront, toRace);
-    move(cs.rideheightRear, rs.rideheightRear, toRace);
+    moveCarSetup(toRace);
     move(s.volumeMusic, r.SoundVolumeMusic, toRace);
     move(s.gfxAdvanced, r.GfxAdvanced, toRace);
     moveText(s.controlLayout, r.GameControlLayout, toRace);
@@ -386,6 +391,8 @@ uint32_t race_IsLoaded() { return g.loaded; }
 void race_SettingsFromConfig() { moveSettings(true); }
 
 void race_SettingsToConfig() { moveSettings(false); }
+
+void race_CarSetupFromConfig() { moveCarSetup(true); }
 
 void prefs_RaceSettingsSave() { moveBackup(g.backup, false); }
 

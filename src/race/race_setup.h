@@ -194,6 +194,8 @@ uint32_t race_IsLoaded();
 // before they are written.
 void race_SettingsFromConfig();
 void race_SettingsToConfig();
+// The car set-up alone, from the settings' record into this block.
+void race_CarSetupFromConfig();
 
 // A copy of the race settings that a temporary race (such as a championship
 // session) overwrites: track mode, start mode, opponents, laps, track id,

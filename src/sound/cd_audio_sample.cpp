@@ -23,7 +23,9 @@ std::vector<uint8_t> cd_SampleTone(double hz, double seconds, uint32_t rate)
 
 std::vector<CdSampleTrack> cd_SampleTracks()
 {
-    std::vector<CdSampleTrack> tracks = {{"Music/Track02.wav", 440.0, {}}, {"Music/Track03.wav", 550.0, {}}};
+    // Track 4 is the main menu's music (music track 2).
+    std::vector<CdSampleTrack> tracks = {
+        {"Music/Track02.wav", 440.0, {}}, {"Music/Track03.wav", 550.0, {}}, {"Music/Track04.wav", 660.0, {}}};
     for (CdSampleTrack& t : tracks)
         t.bytes = cd_SampleTone(t.hz, CD_SAMPLE_SECONDS, CD_SAMPLE_RATE);
     return tracks;

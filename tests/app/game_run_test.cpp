@@ -1,6 +1,7 @@
-// The real vrax2, headless, on a game folder of its own: it starts, races
-// the stored settings' race until a close of the window (SIGTERM) or a
-// recorded Alt+F4, and shuts down with a complete log.
+// The real vrax2, headless, on a game folder of its own: it starts into the
+// main menu, where a played-back script starts a time attack on the stored
+// settings, races until a close of the window (SIGTERM) or a recorded
+// Alt+F4, and shuts down with a complete log.
 #include "app/main_function.h"
 #include "app/program_entry.h"
 #include "foundation/byte_io.h"
@@ -30,19 +31,31 @@ namespace {
 constexpr int kStartTimeoutMs = kGameGuardMs;
 constexpr int kEndTimeoutMs = kGameGuardMs;
 constexpr int kFramesBeforeClose = 5; // race steps run before the close
-const char kLoopRuns[] = "No main menu yet";
+const char kLoopRuns[] = "System loaded"; // the main menu runs
 const char kClosed[] = "Program closed. Logging ended";
 
 class GameRun : public GameFolderTest {
 protected:
-    // Runs the game until it shows its screen, closes its window by signal and
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        m_game.write("start.rec", timeAttackScript().bytes());
+    }
+    // The arguments and the script that starts a time attack from the menu.
+    static std::vector<std::string> fromMenu(std::vector<std::string> args)
+    {
+        args.push_back("-script");
+        args.push_back("start.rec");
+        return args;
+    }
+    // Runs the game until its race runs, closes its window by signal and
     // gives the exit status.
     int runUntilClosed(const std::vector<std::string>& args)
     {
         const fs::path steps = m_game / "close_steps.txt";
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", steps.c_str());
         GameProcess game;
-        if (!game.start(m_game.path(), args))
+        if (!game.start(m_game.path(), fromMenu(args)))
             return -1;
         // A log left by an earlier run ends with the shut-down: it must not count.
         const bool running = game.waitUntil(
@@ -94,8 +107,8 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
 
 // A close of the window in the middle of the race leaves the race without
 // its replay and ends the program in order; the race's results are in the
-// replay's header: places 1 to 19 once each, no time for the human, who
-// never drove, and an estimated time for every computer car.
+// replay's header: the time attack's one car, the human's, in place 1
+// without a time, as it never drove.
 TEST_F(GameRun, ACloseMidRaceLeavesTheRaceWithItsResultsInTheReplaysHeader)
 {
     enum : uint32_t { ENTRY_FLAGS = 20, ENTRY_RESULT_A = 26, NO_TIME = 594000, RACE_STEPS = 1500 };
@@ -103,7 +116,7 @@ TEST_F(GameRun, ACloseMidRaceLeavesTheRaceWithItsResultsInTheReplaysHeader)
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
     ScopedEnv stepHashes("VRAX2_STEP_HASHES", hashes.c_str());
     GameProcess game;
-    ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
+    ASSERT_TRUE(game.start(m_game.path(), fromMenu({"-nointro"})));
     ASSERT_TRUE(game.waitForText(hashes, "L r " + std::to_string(RACE_STEPS) + " ", kStartTimeoutMs))
         << readText(m_game / "stdout.txt");
     EXPECT_TRUE(game.signal(SIGTERM));
@@ -117,21 +130,12 @@ TEST_F(GameRun, ACloseMidRaceLeavesTheRaceWithItsResultsInTheReplaysHeader)
     const std::string header = readText(m_game / "Recordings" / "$Temp$.RC");
     ASSERT_GE(header.size(), size_t(REPLAY_HEADER_SIZE));
     const auto* bytes = reinterpret_cast<const uint8_t*>(header.data());
-    ASSERT_EQ(bytes[2], 19u) << "players";
-    std::vector<uint32_t> places;
-    for (uint32_t i = 0; i < 19; ++i) {
-        const uint8_t* entry = bytes + REPLAY_PLAYERS_OFFSET + i * REPLAY_PLAYER_SIZE;
-        ByteReader words(entry + ENTRY_RESULT_A, 8);
-        places.push_back(words.u32le());
-        const uint32_t time = words.u32le();
-        if (entry[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN)
-            EXPECT_EQ(time, NO_TIME) << i;
-        else
-            EXPECT_LT(time, NO_TIME) << i;
-    }
-    std::sort(places.begin(), places.end());
-    for (uint32_t i = 0; i < 19; ++i)
-        EXPECT_EQ(places[i], i + 1);
+    ASSERT_EQ(bytes[2], 1u) << "players";
+    const uint8_t* entry = bytes + REPLAY_PLAYERS_OFFSET;
+    EXPECT_NE(entry[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN, 0u);
+    ByteReader words(entry + ENTRY_RESULT_A, 8);
+    EXPECT_EQ(words.u32le(), 1u) << "place";
+    EXPECT_EQ(words.u32le(), uint32_t(NO_TIME));
 }
 
 struct RaceResult {
@@ -158,55 +162,49 @@ RaceResult humanResult(const fs::path& game)
     return {0, 0};
 }
 
-// Runs the game to its end, a race and its replay (or closes it once the
-// replay begins). A live race that reaches the step limit cannot have
-// finished (the human car never came round): the game is closed and the run
-// fails, saying where the human car was.
-::testing::AssertionResult raceToTheEnd(const fs::path& game, const std::vector<std::string>& args,
-                                        const fs::path& hashes, uint32_t stepLimit, bool closeAtReplay = false)
+// Runs the game until its step hashes hold the line `until` (the replay
+// began, or reached a step), then closes it. A live race that reaches the
+// step limit first cannot have finished (the human car never came round):
+// the game is closed and the run fails, saying where the human car was.
+::testing::AssertionResult raceUntil(const fs::path& game, const std::vector<std::string>& args,
+                                     const fs::path& hashes, uint32_t stepLimit, const std::string& until)
 {
     GameProcess process;
     if (!process.start(game, args))
         return ::testing::AssertionFailure() << "vrax2 did not start";
     const std::string limitLine = "L r " + std::to_string(stepLimit) + " ";
-    // Wakes on each write to the step hashes: the replay began, or the step
-    // limit passed, or the game ended.
-    const std::string ends = closeAtReplay ? "\nR " : limitLine;
-    bool atReplay = false;
+    // Wakes on each write to the step hashes; ends when the game ends.
+    bool reached = false, limit = false;
     process.waitUntil(
         hashes.parent_path(),
         [&] {
             const std::string lines = readText(hashes);
-            atReplay = closeAtReplay && lines.find("\nR ") != std::string::npos;
-            return atReplay || lines.find(limitLine) != std::string::npos;
+            reached = lines.find(until) != std::string::npos;
+            limit = lines.find(limitLine) != std::string::npos;
+            return reached || limit;
         },
         kGameGuardMs);
-    if (atReplay) {
-        process.signal(SIGTERM);
-        const int closed = process.wait(kGameGuardMs);
-        return closed == 0 ? ::testing::AssertionSuccess()
-                           : ::testing::AssertionFailure() << "a close in the replay ended with " << closed;
-    }
-    if (readText(hashes).find(limitLine) != std::string::npos) {
-        process.signal(SIGTERM);
-        process.wait(kGameGuardMs);
+    process.signal(SIGTERM);
+    const int closed = process.wait(kGameGuardMs);
+    if (!reached && limit) {
         const RaceResult human = humanResult(game);
         return ::testing::AssertionFailure()
                << "the race had not finished by race step " << stepLimit << ": the human car is in place "
                << human.place << " without a finish (time " << human.time << ")";
     }
-    const int status = process.wait(kGameGuardMs);
-    if (status == 0)
-        return ::testing::AssertionSuccess();
-    if (status > 0)
-        return ::testing::AssertionFailure() << "vrax2 ended with " << status << ": " << readText(game / "stdout.txt");
-    return ::testing::AssertionFailure() << "vrax2 still runs after " << kGameGuardMs << " ms";
+    if (!reached)
+        return ::testing::AssertionFailure() << "no step line \"" << until << "\", vrax2 ended with " << closed << ": "
+                                             << readText(game / "stdout.txt");
+    return closed == 0 ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "the close ended with " << closed << ": "
+                                                       << readText(game / "stdout.txt");
 }
 
-// The sample track's race of one lap with 18 computer cars and the human,
-// whose drive is the computer's: a first run lets the computer's racing
-// driver hold the human car's keys while the input layer records every
-// poll; "-script" plays that recording back.
+// The sample track's time attack of one lap, whose drive is the
+// computer's: a first run starts it from the main menu with a script, then
+// lets the computer's racing driver hold the human car's keys while the
+// input layer records every poll from the script's end; the script followed
+// by that recording, played back with "-script", is the whole run.
 class RecordedRace : public GameRun {
 protected:
     void SetUp() override
@@ -214,14 +212,15 @@ protected:
         GameRun::SetUp();
         ASSERT_TRUE(config_Open());
         config_SetDword("GameNLaps", 1);
-        config_SetDword("GameNOpponents", 18);
         config_SetDword("RecordInput", 1);
         config_Close();
     }
     // The recording made, the input is no longer recorded.
     void takeRecording()
     {
-        fs::rename(m_game / "Brimwold.Input", m_game / "drive.rec");
+        std::string whole = readText(m_game / "start.rec");
+        whole += readText(m_game / "Brimwold.Input");
+        m_game.write("drive.rec", whole);
         ASSERT_TRUE(config_Open());
         config_SetDword("RecordInput", 0);
         config_Close();
@@ -242,11 +241,12 @@ protected:
     return ::testing::AssertionSuccess();
 }
 
-// Played back with "-script", the recording drives the same lap step for
-// step: intro, 960 countdown steps, the lap, the finish and the replay in
-// the same process give the recording run's step hashes, and a "-replay" of
-// the saved race gives them once more. A race the computer's drive does not
-// finish within three minutes fails, saying where the human car was.
+// Played back with "-script", the recording drives the menu and the same
+// lap step for step: 960 countdown steps, the lap, the finish and the
+// replay in the same process give the recording run's step hashes, and a
+// "-replay" of the saved race gives them once more. A race the computer's
+// drive does not finish within three minutes fails, saying where the human
+// car was.
 TEST_F(RecordedRace, ARecordedLapRacesAndReplaysStepForStep)
 {
     constexpr uint32_t kCountdown = 960;
@@ -256,14 +256,18 @@ TEST_F(RecordedRace, ARecordedLapRacesAndReplaysStepForStep)
         ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", made.c_str());
         // Its replay adds nothing to the recording: the test leaves there.
-        ASSERT_TRUE(raceToTheEnd(m_game.path(), {"-nointro"}, made, kStepLimit, true));
+        ASSERT_TRUE(raceUntil(m_game.path(), fromMenu({"-nointro"}), made, kStepLimit, "\nR "));
     }
     const RaceResult madeResult = humanResult(m_game.path());
     ASSERT_LT(madeResult.time, 594000u) << "the computer's drive of the human car did not finish the lap";
     takeRecording();
+    const std::vector<std::string> madeLive = stepLines(made, 'L');
+    ASSERT_FALSE(madeLive.empty());
+    // The replay's copy of the live race's last step.
+    const std::string lastStep = "R" + madeLive.back().substr(0, madeLive.back().rfind(' ') + 1);
     {
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", played.c_str());
-        ASSERT_TRUE(raceToTheEnd(m_game.path(), {"-nointro", "-script", "drive.rec"}, played, kStepLimit))
+        ASSERT_TRUE(raceUntil(m_game.path(), {"-nointro", "-script", "drive.rec"}, played, kStepLimit, lastStep))
             << sameSteps(stepLines(made, 'L'), stepLines(played, 'L'), 0).message();
     }
     const RaceResult playedResult = humanResult(m_game.path());
@@ -271,7 +275,7 @@ TEST_F(RecordedRace, ARecordedLapRacesAndReplaysStepForStep)
     EXPECT_EQ(playedResult.time, madeResult.time);
     {
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", replayed.c_str());
-        ASSERT_TRUE(raceToTheEnd(m_game.path(), {"-nointro", "-replay"}, replayed, kStepLimit));
+        ASSERT_TRUE(raceUntil(m_game.path(), {"-nointro", "-replay"}, replayed, kStepLimit, lastStep));
     }
 
     const std::vector<std::string> live = stepLines(played, 'L');
@@ -283,6 +287,51 @@ TEST_F(RecordedRace, ARecordedLapRacesAndReplaysStepForStep)
     EXPECT_TRUE(sameSteps(live, stepLines(played, 'R'), live.size())) << "the replay after the race";
     EXPECT_TRUE(sameSteps(live, stepLines(replayed, 'R'), live.size())) << "the replay of the saved race";
     EXPECT_TRUE(stepLines(replayed, 'L').empty());
+}
+
+// The program starts into the main menu. A script puts the pointer on the
+// time-attack button and presses Enter: the menu gives up its resources and
+// the race runs inside the call; later Escape holds the race and Enter leaves
+// it, the menu takes its resources back, and Alt+F4 ends the menu and the
+// program. "-replay" of the saved race steps as the race did, then the main
+// menu opens.
+TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
+{
+    constexpr uint32_t kCountdown = 960;
+    const fs::path trace = m_game / "trace.txt", live = m_game / "live.txt", replayed = m_game / "replayed.txt";
+    m_game.write("menu.rec", timeAttackScript()
+                                 .idle(kCountdown + 300)
+                                 .press(SCRIPT_KEY_ESCAPE)
+                                 .idle(3)
+                                 .press(SCRIPT_KEY_ENTER)
+                                 .idle(10)
+                                 .quit()
+                                 .bytes());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    {
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "menu.rec"}));
+        ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    }
+    EXPECT_EQ(readText(trace), "enter Main\ncall TimeAttack\nleave Main\nenter Main\nreturn TimeAttack 1\nquit\n");
+    const std::vector<std::string> steps = stepLines(live, 'L');
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const std::string& l) { return l[1] == 'c'; }), kCountdown);
+    ASSERT_GT(steps.size(), size_t(kCountdown + 100)) << "race steps after the countdown";
+    EXPECT_NE(readText(log()).find(kLoopRuns), std::string::npos);
+
+    fs::remove(trace);
+    {
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", replayed.c_str());
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay"}));
+        ASSERT_TRUE(game.waitForText(trace, "enter Main", kStartTimeoutMs)) << readText(m_game / "stdout.txt");
+        EXPECT_TRUE(game.signal(SIGTERM));
+        ASSERT_EQ(game.wait(kEndTimeoutMs), 0);
+    }
+    EXPECT_EQ(readText(trace), "enter Main\nquit\n");
+    EXPECT_TRUE(sameSteps(steps, stepLines(replayed, 'R'), steps.size()));
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
@@ -371,7 +420,7 @@ TEST_F(GameRun, StartUpReplacesALargeSettingsFileOnlyOnceOrTwice)
 
 TEST_F(GameRun, ARecordedQuitEndsTheRaceAndTheGameByItself)
 {
-    m_game.write("quit.rec", quitRecording());
+    m_game.write("quit.rec", timeAttackScript().idle(4).quit().bytes());
     // Whole-game runs take a fixed time a frame.
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "10");
     GameProcess game;
@@ -391,7 +440,7 @@ TEST_F(GameRun, ARecordedQuitEndsTheRaceAndTheGameByItself)
 TEST_F(GameRun, AFixedFrameRunSpendsNoTimeAsleep)
 {
     constexpr int kPolls = 4000;
-    m_game.write("polls.rec", quitRecording(kPolls));
+    m_game.write("polls.rec", timeAttackScript().idle(kPolls).quit().bytes());
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "polls.rec"}));
@@ -422,7 +471,7 @@ TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, none.size(), "\"SoundDevice\"=\"Direct Sound\"");
     m_config.write("vrax2/settings.txt", text);
-    m_game.write("quit.rec", quitRecording());
+    m_game.write("quit.rec", timeAttackScript().idle(4).quit().bytes());
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "10");
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "quit.rec"}));
@@ -442,7 +491,7 @@ TEST_F(GameRun, TheRecordInputSettingRecordsEveryPollInTheGameFolder)
     config_Close();
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
-    // Polls come once the race has loaded: frames of at least their 20-byte
+    // Polls come once the main menu runs: frames of at least their 20-byte
     // head each.
     const fs::path recording = m_game / "Brimwold.Input";
     std::error_code ec;

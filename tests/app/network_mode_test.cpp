@@ -69,7 +69,7 @@ TEST_F(NetworkMode, AFullServerRefusesTheGameWhichSaysSoAndGoesOnWithoutTheNetwo
     GameProcess game;
     const std::string address = "127.0.0.1:" + std::to_string(m_port);
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-address", address, "-passwordfile", secret.string()}));
-    ASSERT_TRUE(waitForText(log(), "No main menu yet", kTimeoutMs)) << readText(m_game / "stdout.txt");
+    ASSERT_TRUE(waitForText(log(), "System loaded", kTimeoutMs)) << readText(m_game / "stdout.txt");
     EXPECT_TRUE(game.signal(SIGTERM));
     ASSERT_EQ(game.wait(kTimeoutMs), 0) << readText(m_game / "stdout.txt");
     const std::string text = readText(log());

@@ -14,6 +14,7 @@
 #include "sound/samples.h"
 #include "support/frame_checks.h"
 #include "support/game_run.h"
+#include "support/input_recording.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -195,8 +196,11 @@ bool makeRuns(const fs::path& folder, std::string* why)
         return false;
     }
     config_SetDword("GameNLaps", 1);
-    config_SetDword("GameNOpponents", 18);
     config_Close();
+    // The race is a time attack that a script starts from the main menu.
+    const std::vector<unsigned char> start = timeAttackScript().bytes();
+    std::ofstream(game / "start.rec", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(start.data()), std::streamsize(start.size()));
 
     ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", kFrameMs);
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
@@ -204,7 +208,8 @@ bool makeRuns(const fs::path& folder, std::string* why)
         ScopedEnv hashes("VRAX2_STEP_HASHES", (folder / "race.hashes").c_str());
         ScopedEnv capture("VRAX2_SOUND_CAPTURE", (folder / "race.wav").c_str());
         if (!runUntil(game,
-                      {"-nointro", "-saveframes", (game / "frames" / "Race00001.TGA").string(), "-scaleframes", "2"},
+                      {"-nointro", "-script", "start.rec", "-saveframes", (game / "frames" / "Race00001.TGA").string(),
+                       "-scaleframes", "2"},
                       folder / "race.hashes", stepLine('L', kCountdownSteps + kRaceSeconds * kStepsPerSecond), why))
             return false;
     }

@@ -88,8 +88,9 @@ TEST_F(ProgramFaults, TheReplayOptionPlaysTheFileItNames)
     const fs::path live = m_game / "live.txt", replayed = m_game / "replayed.txt";
     {
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
+        m_game.write("start.rec", timeAttackScript().bytes());
         GameProcess game;
-        ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "start.rec"}));
         ASSERT_TRUE(waitForText(live, "L r " + std::to_string(kSteps) + " ", kRunLimitMs)) << said();
         EXPECT_TRUE(game.signal(SIGTERM));
         ASSERT_EQ(game.wait(kRunLimitMs), 0) << said();

@@ -99,13 +99,6 @@ TEST_F(RaceStart, ARaceFromTheStoredSettings)
         EXPECT_EQ(list[i].interior, 0u);
 }
 
-TEST_F(RaceStart, OneRaceThenTheProgramQuits)
-{
-    EXPECT_EQ(gmain_SinglePlayerRace(), 1u);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"load 5", "run 1 players 5", "unload"}));
-    EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
-}
-
 // "-replay FILE" plays the file's race with its players, then puts the
 // player's name back.
 TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
@@ -119,7 +112,7 @@ TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
     g_calls.clear();
     std::strcpy(RaceSetup.PlayerName, "Someone");
     RaceSetup.State = STATE_REPLAY | STATE_NO_BEST_TIMES;
-    EXPECT_EQ(gmain_SinglePlayerRace(), 1u);
+    EXPECT_EQ(gmain_ReplayFileRace(), 1u);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"load 3", "run 1 players 3", "unload"}));
     ASSERT_EQ(g_cars.size(), 3u);
     EXPECT_EQ(g_cars[0].interior, 1u);
@@ -129,14 +122,14 @@ TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
     // A file that is no replay runs nothing.
     dir.write("$Temp$.RC", std::string("not a replay"));
     g_calls.clear();
-    EXPECT_EQ(gmain_SinglePlayerRace(), 0u);
+    EXPECT_EQ(gmain_ReplayFileRace(), 0u);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
 }
 
 // Without the in-race menu's screen its input step keeps the race keys:
 // Escape shows and hides the menu (which holds the race) unless a chat line
-// is typed, and Alt+F4 of a human player asks to quit, failing the step.
+// is typed, Enter leaves the held race, and Alt+F4 of a human player asks
+// to quit, failing the step.
 TEST_F(RaceStart, TheRaceKeysWithoutTheMenusScreen)
 {
     main_RaceHooksInstall();
@@ -158,6 +151,17 @@ TEST_F(RaceStart, TheRaceKeysWithoutTheMenusScreen)
     RaceSetup.TextEntry = 1;
     EXPECT_EQ(menuInput(0.01f), 1u);
     EXPECT_EQ(menu.menuShown, 0u) << "Escape ends the typed line instead";
+    RaceSetup.TextEntry = 0;
+    // Enter leaves the race only while Escape holds it.
+    human.input.control.wentDown = 1u << 28;
+    EXPECT_EQ(menuInput(0.01f), 1u);
+    EXPECT_EQ(menu.leave, 0u);
+    human.input.control.wentDown = 1u << 23;
+    EXPECT_EQ(menuInput(0.01f), 1u);
+    human.input.control.wentDown = 1u << 28;
+    EXPECT_EQ(menuInput(0.01f), 1u);
+    EXPECT_EQ(menu.leave, 1u);
+    EXPECT_EQ(menu.session[4], 0u) << "no weekend's menu runs";
     human.input.control.wentDown = 0;
 
     RaceSetup.Cars[1].input.control.values[31] = 0x40000000;

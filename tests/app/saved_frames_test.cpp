@@ -4,6 +4,7 @@
 #include "shell/config.h"
 #include "support/frame_checks.h"
 #include "support/game_run.h"
+#include "support/input_recording.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -42,8 +43,9 @@ protected:
         ASSERT_TRUE(writeSampleSettings(m_game.path()));
         ASSERT_TRUE(config_Open());
         config_SetDword("GameNLaps", 1);
-        config_SetDword("GameNOpponents", 3);
         config_Close();
+        // The race is a time attack that a script starts from the main menu.
+        m_game.write("start.rec", timeAttackScript().bytes());
     }
 
     // Races until the frame of that number is saved, then closes the game.
@@ -51,7 +53,7 @@ protected:
     {
         GameProcess game;
         const std::string first = frameName(m_game.path(), 0).string();
-        if (!game.start(m_game.path(), {"-nointro", "-saveframes", first}))
+        if (!game.start(m_game.path(), {"-nointro", "-script", "start.rec", "-saveframes", first}))
             return ::testing::AssertionFailure() << "vrax2 did not start";
         // The frame after the last is begun only once the last is complete.
         const fs::path after = frameName(m_game.path(), last + 1);

@@ -36,6 +36,19 @@ protected:
         input_Exit();
         InputFixture::TearDown();
     }
+    // A recording of two polls, Enter down then up, in the test folder.
+    std::string recordEnterTake(const char* name)
+    {
+        input_Init();
+        const std::string path = (dir / name).string();
+        input_SetRecordingFile(path.c_str());
+        input_SetMode(INPUT_MODE_RECORD);
+        inject::key(28, true);
+        input_Update(1);
+        inject::key(28, false);
+        input_Update(1);
+        return path;
+    }
     TempDir dir;
 };
 
@@ -171,14 +184,7 @@ TEST_F(InputPoll, BrokenRecordingsEndPlayback)
 TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords)
 {
     open(1);
-    input_Init();
-    const std::string script = (dir / "take.input").string();
-    input_SetRecordingFile(script.c_str());
-    input_SetMode(INPUT_MODE_RECORD);
-    inject::key(28, true);
-    input_Update(1);
-    inject::key(28, false);
-    input_Update(1);
+    const std::string script = recordEnterTake("take.input");
     EXPECT_EQ(input_SelectMode(script.c_str(), 0), static_cast<uint32_t>(INPUT_MODE_PLAYBACK));
     EXPECT_EQ(input_Update(1), INPUT_UPDATE_OK);
     EXPECT_EQ(hdl_GetRaw(28), 0x40000000u);
@@ -195,14 +201,7 @@ TEST_F(InputPoll, ScriptOptionPlaysBackAndTheSettingRecords)
 TEST_F(InputPoll, AScriptThenTheLiveInputRecordedPlaysBackAsOne)
 {
     open(1);
-    input_Init();
-    const std::string script = (dir / "menu.input").string();
-    input_SetRecordingFile(script.c_str());
-    input_SetMode(INPUT_MODE_RECORD);
-    inject::key(28, true);
-    input_Update(1);
-    inject::key(28, false);
-    input_Update(1);
+    const std::string script = recordEnterTake("menu.input");
     const auto scriptBytes = dir.read("menu.input");
 
     input_Exit();

@@ -2,8 +2,10 @@
 
 #include "app/main_function.h"
 #include "foundation/byte_io.h"
+#include "frontend/main_menu_sample.h"
 #include "shell/control_table.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -19,7 +21,7 @@ struct KeyEntry {
 void writeKey(ByteWriter& w, const KeyEntry& key)
 {
     w.u32le(key.handle);
-    w.u32le(INPUT_FULL);
+    w.u32le((key.flags & CONTROL_DOWN) ? INPUT_FULL : 0);
     w.f32le(0.0f);
     w.u16le(key.character);
     w.u8(key.flags);
@@ -61,4 +63,99 @@ std::vector<unsigned char> quitRecording(int frames)
     writeFrame(w, frames - 2, {{KEY_LEFT_ALT, 0, kWentDown}});
     writeFrame(w, frames - 1, {{KEY_LEFT_ALT, 0, CONTROL_DOWN | CONTROL_WAS_DOWN}, {KEY_F4, 0, kWentDown}});
     return bytesOf(w);
+}
+
+namespace {
+
+enum : uint32_t {
+    MOUSE_X = 0x10000000,
+    MOUSE_Y = 0x10000001,
+    MOUSE_X_NEGATIVE = 0x10000100,
+    MOUSE_Y_NEGATIVE = 0x10000101,
+    MOUSE_STEP = 40, // counts a frame
+};
+
+struct AxisEntry {
+    uint32_t handle;
+    uint32_t counts;
+};
+
+void writeAxis(ByteWriter& w, const AxisEntry& axis)
+{
+    w.u32le(axis.handle);
+    w.u32le(axis.counts ? (axis.counts << 24) | INPUT_ANALOG_BIT : INPUT_ANALOG_BIT);
+    w.f32le(float(axis.counts));
+    w.u16le(0);
+    w.u8((axis.handle & INPUT_NEGATIVE_HALF) ? CONTROL_NEGATIVE_HALF : 0);
+    w.u8(CONTROL_RELATIVE_AXIS);
+}
+
+void axisFrame(ByteWriter& w, int frame, std::initializer_list<AxisEntry> axes)
+{
+    w.f64le(0.01 * frame);
+    w.f64le(0.01);
+    w.u32le(uint32_t(axes.size()));
+    for (const AxisEntry& axis : axes)
+        writeAxis(w, axis);
+}
+
+void append(std::vector<unsigned char>& to, const ByteWriter& w) { to.insert(to.end(), w.data(), w.data() + w.size()); }
+
+} // namespace
+
+InputScript& InputScript::idle(int frames)
+{
+    ByteWriter w;
+    for (int i = 0; i < frames; ++i)
+        writeFrame(w, m_frame++, {});
+    append(m_bytes, w);
+    return *this;
+}
+
+InputScript& InputScript::movePointer(int dx, int dy)
+{
+    ByteWriter w;
+    while (dx != 0 || dy != 0) {
+        const int sx = dx > 0 ? std::min(dx, int(MOUSE_STEP)) : std::max(dx, -int(MOUSE_STEP));
+        const int sy = dy > 0 ? std::min(dy, int(MOUSE_STEP)) : std::max(dy, -int(MOUSE_STEP));
+        axisFrame(w, m_frame++,
+                  {{MOUSE_X, uint32_t(sx > 0 ? sx : 0)}, {MOUSE_X_NEGATIVE, uint32_t(sx < 0 ? -sx : 0)},
+                   {MOUSE_Y, uint32_t(sy > 0 ? sy : 0)}, {MOUSE_Y_NEGATIVE, uint32_t(sy < 0 ? -sy : 0)}});
+        dx -= sx;
+        dy -= sy;
+    }
+    axisFrame(w, m_frame++, {{MOUSE_X, 0}, {MOUSE_X_NEGATIVE, 0}, {MOUSE_Y, 0}, {MOUSE_Y_NEGATIVE, 0}});
+    append(m_bytes, w);
+    return *this;
+}
+
+InputScript& InputScript::press(unsigned key)
+{
+    ByteWriter w;
+    writeFrame(w, m_frame++, {{key, 0, kWentDown}});
+    writeFrame(w, m_frame++, {{key, 0, 0}});
+    append(m_bytes, w);
+    return *this;
+}
+
+InputScript& InputScript::quit()
+{
+    ByteWriter w;
+    writeFrame(w, m_frame++, {{KEY_LEFT_ALT, 0, kWentDown}});
+    writeFrame(w, m_frame++, {{KEY_LEFT_ALT, 0, CONTROL_DOWN | CONTROL_WAS_DOWN}, {KEY_F4, 0, kWentDown}});
+    append(m_bytes, w);
+    return *this;
+}
+
+InputScript timeAttackScript()
+{
+    enum : int { DISPLAY_CENTRE_X = 320, DISPLAY_CENTRE_Y = 240, MENU_LOAD_FRAMES = 5 };
+    float x = 0.0f, y = 0.0f;
+    fe_SampleMainButtonCentre(0, &x, &y);
+    InputScript script;
+    script.idle(MENU_LOAD_FRAMES)
+        .movePointer(int(x) - DISPLAY_CENTRE_X, int(y) - DISPLAY_CENTRE_Y)
+        .idle(2)
+        .press(SCRIPT_KEY_ENTER);
+    return script;
 }

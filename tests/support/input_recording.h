@@ -8,3 +8,29 @@ std::vector<unsigned char> escapeRecording(int frames = 4);
 // Left Alt goes down in the last frame but one, F4 with it held in the last:
 // the quit combination.
 std::vector<unsigned char> quitRecording(int frames = 4);
+
+// A script of frames for whole-program runs: the menus' pointer moved by
+// the first mouse's counts, keys of the first keyboard pressed and let go.
+class InputScript {
+public:
+    // Frames in which nothing changes.
+    InputScript& idle(int frames);
+    // The pointer moves by dx, dy display pixels, at most 40 a frame, then
+    // rests.
+    InputScript& movePointer(int dx, int dy);
+    // The key goes down in one frame and up in the next.
+    InputScript& press(unsigned key);
+    // Left Alt, then F4 with it held: the quit combination.
+    InputScript& quit();
+    std::vector<unsigned char> bytes() const { return m_bytes; }
+
+private:
+    std::vector<unsigned char> m_bytes;
+    int m_frame = 0;
+};
+enum : unsigned { SCRIPT_KEY_ESCAPE = 1, SCRIPT_KEY_ENTER = 28 };
+
+// From the start of a run: the pointer onto the time-attack button of the
+// sample main menu (a display of 640 x 480, the pointer at its centre), and
+// Enter. After it the input is live (or recorded).
+InputScript timeAttackScript();

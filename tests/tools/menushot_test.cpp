@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "frontend/main_menu_sample.h"
 #include "widgets/class_registry.h"
 #include "widgets/controls_sample.h"
 #include "widgets/frame.h"
@@ -386,6 +387,29 @@ TEST_F(MenuShot, SaveAllThatCannotWriteSaysSoAndKeepsTheFiles)
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", after}), 0);
     EXPECT_EQ(readBytes(before), readBytes(after));
     std::filesystem::remove_all(saved);
+}
+
+// "Main" is drawn on the game's own main menu: a click on the time-attack
+// button only traces the call (no race runs in menushot), a click on the
+// "ZID" class button runs it and the car moves into the class.
+TEST_F(MenuShot, TheMainMenuRunsItsClassSwitchAndOnlyTracesARaceStart)
+{
+    MemoryScope scope;
+    float x = 0.0f, attackY = 0.0f, zidY = 0.0f;
+    ASSERT_TRUE(fe_SampleMainButtonCentre(0, &x, &attackY));
+    ASSERT_TRUE(fe_SampleMainButtonCentre(7, &x, &zidY));
+    const std::string script = (dir() / "main.txt").string();
+    std::ofstream(script) << "set Car 5\nwait 0.5\nmove " << x << " " << attackY << "\npress 1\nrelease\nwait 0.3\nmove "
+                          << x << " " << zidY << "\npress 1\nrelease\nwait 0.3\n";
+    const std::string shot = (dir() / "main.tga").string();
+    const std::string trace = (dir() / "main-trace.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Main", shot, "--events", script, "--trace"}, trace), 0);
+    const std::vector<std::string> lines = traceLines(trace);
+    for (const char* line : {"call TimeAttack", "call SetCarInZidRange", "return SetCarInZidRange 1", "var Car = 20"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "return TimeAttack 1"), lines.end());
+    Picture picture(readBytes(shot));
+    EXPECT_NE(picture.image(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,386 @@
+#include "frontend/main_menu.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/path.h"
+#include "frontend/setup_variables.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "race/championship.h"
+#include "race/race_controls.h"
+#include "race/race_hooks.h"
+#include "race/race_setup.h"
+#include "renderer/geodraw.h"
+#include "renderer/font.h"
+#include "renderer/gfx.h"
+#include "renderer/gfx_texture.h"
+#include "shell/config_values.h"
+#include "shell/game_input.h"
+#include "shell/input_rings.h"
+#include "sound/audio_game.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/effects_cull.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+uint32_t ChampType = MAIN_MENU_CHAMP_TYPE_DEFAULT;
+uint32_t LapOrRace = 0;
+uint32_t Speedometer = 0;
+
+namespace {
+
+enum : uint32_t {
+    NO_TRACK = 65535,
+    LAST_INFO_CAR = 36, // cars with a car-info picture
+    SHOWN_LOGO = 0,
+    SHOWN_TRACK_INFO = 1,
+    SHOWN_CAR_INFO = 2,
+};
+
+const char kFolder[] = "Data\\Menu\\Data\\Main\\%s";
+
+MainMenuMusic g_music;
+MainMenu* g_current = nullptr;
+
+// The race logic's save name, shown and edited as the menu's "ChampName":
+// the race logic keeps the one copy, so the name a class switch makes is the
+// name a new championship is saved under.
+class DaChampName : public DaString {
+public:
+    explicit DaChampName(MeSystem* owner) : DaString(owner, m_text, MAIN_MENU_TEXT_SIZE - 1, "ChampName") {}
+    const char* GetText() override
+    {
+        std::snprintf(m_text, sizeof m_text, "%s", champ_GetSaveName());
+        return m_text;
+    }
+    void SetFromText(const char* text) override
+    {
+        if (champ_SetSaveName(text ? text : ""))
+            GetText();
+    }
+
+private:
+    char m_text[MAIN_MENU_TEXT_SIZE] = {};
+};
+
+void keepSpeedometer()
+{
+    main_Settings.units = (main_Settings.units & ~uint32_t(UNITS_SPEED_MASK)) | (Speedometer & UNITS_SPEED_MASK);
+}
+
+// Whether music track 2 plays; no music layer: none.
+bool menuTrackPlays() { return g_music.track && g_music.track() == MAIN_MENU_MUSIC_TRACK; }
+
+void startMenuTrack()
+{
+    if (g_music.play)
+        g_music.play(MAIN_MENU_MUSIC_TRACK, 1);
+}
+
+void championshipResult(uint32_t won)
+{
+    if (MainMenu* menu = MainMenu::Current())
+        menu->ShowChampionshipResult(won != 0);
+    else
+        fe_MenuTrace("result %s", won ? "won" : "lost");
+}
+
+} // namespace
+
+const uint16_t* menu_TextPrerenderTable()
+{
+    // Text ids 1..158 in fonts 2 and 1, 1..12, 20 and 19 in font 5, 1..10,
+    // 38, 27, 11, 12 and 20 in font 4, 1..10 in font 3; then the end.
+    static const auto table = [] {
+        std::array<uint16_t, 2 * (158 + 158 + 14 + 15 + 10) + 1> t{};
+        uint32_t n = 0;
+        auto add = [&](uint16_t id, uint16_t font) {
+            t[n++] = id;
+            t[n++] = font;
+        };
+        for (uint16_t font : {2, 1})
+            for (uint16_t id = 1; id <= 158; ++id)
+                add(id, font);
+        for (uint16_t id = 1; id <= 12; ++id)
+            add(id, 5);
+        add(20, 5);
+        add(19, 5);
+        for (uint16_t id = 1; id <= 10; ++id)
+            add(id, 4);
+        for (uint16_t id : {38, 27, 11, 12, 20})
+            add(id, 4);
+        for (uint16_t id = 1; id <= 10; ++id)
+            add(id, 3);
+        t[n] = FONT_STRINGS;
+        return t;
+    }();
+    return table.data();
+}
+
+const char* fe_CarLogoFile(uint32_t carId)
+{
+    static const char* const kMakes[19] = {"Valda", "Aurex",  "Nordan", "Fenwick", "Valda",     "Nordan", "Hoshi",
+                                            "Aurex", "Bexa",   "Hoshi",  "Arvo",    "Fenwick",   "Aurex",  "Crestline",
+                                            "Bexa",  "Hoshi",  "Aurex",  "Bexa",    "Bexa"};
+    static char file[64];
+    if (carId > LAST_INFO_CAR)
+        return "Data\\Menu\\oblo_logo.tga";
+    std::snprintf(file, sizeof file, "Data\\Menu\\Logo%s.tga", carId < 19 ? kMakes[carId] : "Corvan");
+    return file;
+}
+
+void fe_SetMainMenuMusic(const MainMenuMusic* music) { g_music = music ? *music : MainMenuMusic{}; }
+
+MainMenu* MainMenu::Current() { return g_current; }
+
+MainMenu::MainMenu(bool runsRaces)
+{
+    Speedometer = main_Settings.units & UNITS_SPEED_MASK;
+    // The pointer throws particles.
+    if (GrObject* pointer = GetCursorRef()->Get())
+        *pointer->GetEffectRef() = FxObjectRef(new FxParticle(this));
+    std::memset(m_inputState, 0, sizeof m_inputState);
+    registerAll(runsRaces);
+    g_current = this;
+    race_SetChampionshipResultHook(championshipResult);
+}
+
+MainMenu::~MainMenu()
+{
+    race_SetChampionshipResultHook(nullptr);
+    if (g_current == this)
+        g_current = nullptr;
+    keepSpeedometer();
+    champ_SaveListFree();
+}
+
+void MainMenu::registerAll(bool runsRaces)
+{
+    RaceSetupBlock& r = RaceSetup;
+    ConfigSettings& s = main_Settings;
+    AddVariableUL("ChampType", &ChampType);
+    AddVariable(DaObjectRef(new DaChampName(this)));
+    AddVariableUL("LapOrRace", &LapOrRace);
+    AddVariableUL("Direction", &r.GameTrackMode);
+    AddVariableUL("StartType", &r.GameStartMode);
+    AddVariableUL("NLaps", &r.GameNLaps);
+    AddVariableUL("NOpponents", &r.GameNOpponents);
+    AddVariableUL("Condition", &r.GameAtmosphere);
+    AddVariableUL("Track", &r.TrackId);
+    AddVariableUL("Car", &r.GameCar);
+    AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
+    AddVariableUL("Difficulty", &r.GameDifficulty);
+    AddVariableUL("CatchUp", &r.GameCatchup);
+    AddVariableUL("Speedometer", &Speedometer);
+    AddVariableUL("Rules", &r.GameRules);
+    AddVariableUL("AiPhysics", &r.GameAIPhysics);
+    AddVariable(DaObjectRef(new DaFloatRound(this, &s.fieldOfView, 1.0f, "FOV")));
+    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.viewDistance, "ViewDistance")));
+    // The two detail levels are signed words in the settings.
+    AddVariableINT("CarDetail", &s.carDetail);
+    AddVariableINT("TrackDetail", &s.trackDetail);
+    AddVariableUL("RearMirror", &s.rearMirror);
+    AddVariableUL("NameTags", &s.nameTags);
+    static const char* const kFlags[8] = {"BestLine", "Skidmarks", "Envmap", "Demomap",
+                                          "Lensref",  "HUD",       "Sky",    "VSync"};
+    for (uint32_t bit = 0; bit < 8; ++bit)
+        AddVariable(DaObjectRef(new DaULFlag(this, &r.GfxAdvanced, 1u << bit, kFlags[bit])));
+    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeCars, "CarVolume")));
+    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeSpeech, "SpeechVolume")));
+    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeEnv, "EnvironmentVolume")));
+    AddVariable(DaObjectRef(new DaFloatPercent(this, &r.SoundVolumeMusic, "MusicVolume")));
+    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeMenu, "MenuVolume")));
+    fe_MainMenuAddFunctions(this, this, runsRaces);
+    fe_AddCarSetupVariables(this);
+}
+
+uint32_t MainMenu::Enter()
+{
+    ginput_SetActive(ginput_Spare());
+    if (!gfx_PrimitivesReset()) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (!menu_TextsPrerender(menu_TextPrerenderTable())) {
+        LOG_TRACE();
+        return 0;
+    }
+    const float volume = RaceSetup.SoundVolumeMusic;
+    if (volume != 0.0f) {
+        audio_SetMusicVolume(volume);
+        if (!menuTrackPlays())
+            startMenuTrack();
+    }
+    m_lastMusicVolume = volume;
+    audio_SampleLoad(MENU_CLICK_SAMPLE);
+    fe_MenuTrace("enter Main");
+    return 1;
+}
+
+uint32_t MainMenu::Leave()
+{
+    if (!release())
+        return 0;
+    fe_MenuTrace("leave Main");
+    return 1;
+}
+
+uint32_t MainMenu::release()
+{
+    audio_SampleUnload(MENU_CLICK_SAMPLE);
+    if (!menu_TextsRelease(menu_TextPrerenderTable()) || !gfx_PrimitivesReset()) {
+        LOG_TRACE();
+        return 0;
+    }
+    menu_PictureCacheFree();
+    for (int32_t& id : m_shown)
+        id = -1;
+    ginput_SetActive(nullptr);
+    keepSpeedometer();
+    return 1;
+}
+
+void MainMenu::MusicStep()
+{
+    const float volume = RaceSetup.SoundVolumeMusic;
+    if (volume == m_lastMusicVolume)
+        return;
+    if (g_music.track && g_music.track() == NO_TRACK)
+        startMenuTrack();
+    audio_SetMusicVolume(volume);
+    m_lastMusicVolume = volume;
+    if (volume == 0.0f && g_music.stop)
+        g_music.stop();
+}
+
+bool MainMenu::Frame()
+{
+    RaceSetupBlock& r = RaceSetup;
+    platform::clock_BeginFrame();
+    timer_Update(&m_frameTimer);
+    const double seconds = m_frameTimer.delta;
+    r.GameClock = uint32_t(m_frameTimer.accumulated * 1000.0); // ms
+    MusicStep();
+    if (!ginput_ReadControls(0))
+        return false;
+    if (!InputStep(float(seconds)))
+        return false;
+    audio_Update(float(seconds), false);
+    if (!Update(float(seconds)))
+        return false;
+    Draw();
+    if (gd_Flip() && gd_BeginDraw()) {
+        if (gd_ClearBack(0, 0, 0, 1))
+            gd_Draw2D();
+        gd_EndDraw();
+    }
+    return true;
+}
+
+uint32_t MainMenu::Run()
+{
+    m_started = false;
+    if (!Enter())
+        return 0;
+    FindControl("BaseFrame");
+    if (const uint32_t count = fe_WinnerScrollCount())
+        SetCarScrollRange(count);
+    LOG_INFO("System loaded");
+    if (!timer_Reset(&m_frameTimer)) {
+        release();
+        return 0;
+    }
+    m_started = true;
+    RaceSetup.GameFlags = 0;
+    input_KeyEventsClear();
+    input_CharsClear();
+    while (Frame()) {
+    }
+    fe_MenuTrace("quit");
+    release();
+    return 0;
+}
+
+OutStream* MainMenu::OpenWrite(const char* name)
+{
+    if (!IsPlainFileName(name))
+        return nullptr;
+    char path[256];
+    std::snprintf(path, sizeof path, kFolder, name);
+    if (!Path(path).IsWritable())
+        return nullptr;
+    // The screen's folder is made when the package alone held its files.
+    for (const char* folder : {"Data", "Data\\Menu", "Data\\Menu\\Data", "Data\\Menu\\Data\\Main"})
+        if (!files::isDirectory(folder))
+            files::createDirectory(folder);
+    const std::string real = files::resolve(path);
+    auto* stream = new MeAtomicFile(real.c_str());
+    if (!stream->IsOpen()) {
+        delete stream;
+        return nullptr;
+    }
+    return stream;
+}
+
+InStream* MainMenu::OpenRead(const char* name)
+{
+    if (!IsPlainFileName(name))
+        return nullptr;
+    char path[256];
+    std::snprintf(path, sizeof path, kFolder, name);
+    auto* reader = new MenuFileReader(path);
+    if (!reader->IsOpen()) {
+        delete reader;
+        return nullptr;
+    }
+    return reader;
+}
+
+bool MainMenu::followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
+                                const char* file)
+{
+    if (id == m_shown[which])
+        return MenuScreen::DrawPicture(picture, rect);
+    // Recorded first: a picture that cannot be loaded is reported once a
+    // change, and its entry draws nothing meanwhile.
+    m_shown[which] = id;
+    PictureCacheEntry* entry = menu_PictureFind(picture);
+    if (entry) {
+        if (entry->picture)
+            gfx_TextureFreePlatform(&entry->picture);
+    } else {
+        entry = menu_PictureAppend(picture, nullptr);
+        if (!entry)
+            return false;
+    }
+    GFX_HANDLE_PC* loaded = nullptr;
+    if (!gfx_TextureLoadPlatform(&loaded, file)) {
+        LOG_ERROR("Can't load picture: ", file);
+        return false;
+    }
+    entry->picture = loaded;
+    return MenuScreen::DrawPicture(picture, rect);
+}
+
+bool MainMenu::DrawPicture(const char* picture, const MeRectRecord* rect)
+{
+    const RaceSetupBlock& r = RaceSetup;
+    char file[64];
+    if (picture && std::strcmp(picture, "CarLogo.tga") == 0)
+        return followingPicture(picture, rect, SHOWN_LOGO, int32_t(r.GameCar), fe_CarLogoFile(r.GameCar));
+    if (picture && std::strcmp(picture, "TrackInfo.tga") == 0) {
+        std::snprintf(file, sizeof file, "Data\\Menu\\TrackInfo%u.tga", r.TrackId + 1);
+        return followingPicture(picture, rect, SHOWN_TRACK_INFO, int32_t(r.TrackId), file);
+    }
+    if (picture && std::strcmp(picture, "CarInfo.tga") == 0) {
+        if (r.GameCar > LAST_INFO_CAR)
+            return true;
+        std::snprintf(file, sizeof file, "Data\\Menu\\CarInfo%u.tga", r.GameCar + 1);
+        return followingPicture(picture, rect, SHOWN_CAR_INFO, int32_t(r.GameCar), file);
+    }
+    return MenuScreen::DrawPicture(picture, rect);
+}
+
+void MainMenu::ShowChampionshipResult(bool won) { fe_ShowChampionshipResult(this, won ? 1 : 0); }

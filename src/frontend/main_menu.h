@@ -1,0 +1,86 @@
+// The main menu of single-player mode: the title screen with the race,
+// championship, time-attack, car set-up, options, control-layout and
+// highscore pages, loaded from "Data\Menu\Data\Main\". It binds the game's
+// settings to named variables and registers the menu functions; races run
+// nested inside those functions, around which the screen gives up its
+// resources (Leave) and takes them back (Enter).
+#pragma once
+#include "foundation/timers.h"
+#include "frontend/menu_functions.h"
+#include "frontend/menu_screen.h"
+
+#include <cstdint>
+
+// The menu's music through the program's music layer (tracks numbered from
+// 0; 65535 for none playing). Unset members: no music.
+struct MainMenuMusic {
+    uint32_t (*play)(int32_t track, uint32_t loop) = nullptr;
+    uint32_t (*stop)() = nullptr;
+    uint32_t (*track)() = nullptr;
+};
+void fe_SetMainMenuMusic(const MainMenuMusic* music);
+
+enum : uint32_t {
+    MAIN_MENU_MUSIC_TRACK = 2,
+    MAIN_MENU_NO_ID = ~0u, // none of the cached pictures shown yet
+    MAIN_MENU_CHAMP_TYPE_DEFAULT = 2,
+    MAIN_MENU_TEXT_SIZE = 32,
+};
+
+// Module data of the main menu, used while a MainMenu exists.
+extern uint32_t ChampType;
+extern uint32_t LapOrRace;
+extern uint32_t Speedometer;
+
+// The texts the menu screens pre-render: (text id, font) pairs ending with
+// text id 987; shared with the in-race screen.
+const uint16_t* menu_TextPrerenderTable();
+
+class MainMenu : public MenuScreen, public MainMenuHost {
+public:
+    // Races off (menushot): the race-starting functions only trace.
+    explicit MainMenu(bool runsRaces = true);
+    ~MainMenu() override;
+
+    // The frame loop until the player leaves; 0.
+    uint32_t Run();
+    uint32_t Enter() override;
+    uint32_t Leave() override;
+
+    OutStream* OpenWrite(const char* name) override;
+    InStream* OpenRead(const char* name) override;
+    // "CarLogo.tga", "TrackInfo.tga" and "CarInfo.tga" follow the settings.
+    bool DrawPicture(const char* picture, const MeRectRecord* rect) override;
+
+    void ShowChampionshipResult(bool won);
+    void SetCarScrollRange(uint32_t count) { fe_SetCarScrollRange(this, count); }
+
+    // Whether Run got past its start (Enter and the timer).
+    bool Started() const { return m_started; }
+    // The shown-picture ids: logo car, track-info track, car-info car.
+    int32_t ShownLogoCar() const { return m_shown[0]; }
+    int32_t ShownTrackInfo() const { return m_shown[1]; }
+    int32_t ShownCarInfo() const { return m_shown[2]; }
+    // One frame of the loop (Run's step 7); false leaves the loop.
+    bool Frame();
+    // The music's step of a frame: a changed volume starts, levels or stops it.
+    void MusicStep();
+
+    // The main menu that exists, or null.
+    static MainMenu* Current();
+
+private:
+    void registerAll(bool runsRaces);
+    // Leave without its trace line: the loop's end, which "quit" traces.
+    uint32_t release();
+    bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
+                          const char* file);
+
+    Timer m_frameTimer{};
+    float m_lastMusicVolume = 0.0f;
+    int32_t m_shown[3] = {-1, -1, -1};
+    bool m_started = false;
+};
+
+// The logo file of a car's make, "Data\Menu\Logo....tga".
+const char* fe_CarLogoFile(uint32_t carId);
