@@ -114,20 +114,13 @@ void MultiMenu::setTexts()
 
 void MultiMenu::addVariables()
 {
-    RaceSetupBlock& r = RaceSetup;
     HudState& h = hud_State();
     AddVariableUL("ActivateScore", &ActivateScore);
     AddVariableUL("ActivateTrack", &ActivateTrack);
     AddVariableUL("ActivateCar", &ActivateCar);
     AddVariableUL("ActivateSetup", &ActivateSetup);
     AddVariableUL("MultiCountdown", &MultiCountdown);
-    AddVariableUL("Direction", &r.GameTrackMode);
-    AddVariableUL("StartType", &r.GameStartMode);
-    AddVariableUL("NLaps", &r.GameNLaps);
-    AddVariableUL("NOpponents", &r.GameNOpponents);
-    AddVariableUL("Condition", &r.GameAtmosphere);
-    AddVariableUL("Track", &r.TrackId);
-    AddVariableUL("Car", &r.GameCar);
+    fe_AddRaceVariables(this);
     AddVariableUL("NDrivers", &h.NDrivers);
     AddVariableUL("PlayerNumber", &h.PlayerNumber);
     // The lists are the HUD block's: the standings the in-race screen shows

@@ -197,12 +197,5 @@ void buildScreen(MeSystem* system)
 
 std::vector<PackageMember> fe_SampleMultiMembers()
 {
-    // The game's classes are named in the files; a registry made here goes
-    // again, as the framework's writer leaves it.
-    const bool registered = MeClass::GetFirst() != nullptr;
-    fe_RegisterClasses();
-    std::vector<PackageMember> members = widgets_SampleScreenMembers(kFolder, buildScreen);
-    if (!registered)
-        MeClass::DestroyRegistry();
-    return members;
+    return fe_SampleScreenMembers(kFolder, buildScreen);
 }

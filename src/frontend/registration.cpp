@@ -10,6 +10,7 @@
 #include "frontend/slider_vrax.h"
 #include "widgets/class_registry.h"
 #include "widgets/registration.h"
+#include "widgets/sample_screen.h"
 
 void fe_RegisterClasses()
 {
@@ -34,4 +35,16 @@ void fe_RegisterClasses()
     me_RegisterClass<DaRcCurve>("DaRcCurve", "DaObject", ME_KIND_DATA);
     me_RegisterClass<DaRcScale>("DaRcScale", "DaObject", ME_KIND_DATA);
     me_RegisterClass<MeGraphicalList>("MeGraphicalList", "MeVisual", ME_KIND_WIDGET);
+}
+
+std::vector<PackageMember> fe_SampleScreenMembers(const char* folder, const std::function<void(MeSystem*)>& build)
+{
+    // The game's classes are named in the files; a registry made here goes
+    // again, as the framework's writer leaves it.
+    const bool registered = MeClass::GetFirst() != nullptr;
+    fe_RegisterClasses();
+    std::vector<PackageMember> members = widgets_SampleScreenMembers(folder, build);
+    if (!registered)
+        MeClass::DestroyRegistry();
+    return members;
 }
