@@ -5,6 +5,13 @@
 //
 //   menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]
 //            [--folder DIR] [--seconds S] [--grid] [--outline]
+//            [--pages WORD] [--drivers N]
+//
+// The screen "Multi" runs as the game runs the multiplayer screen, with the
+// page word (default 30: all four pages) and N sample drivers (default 0)
+// in the race set-up; with --trace each page that begins is a line
+// "page NAME FRAME" and the last one's end "done FRAME", FRAME counted in
+// frames from the start; the run ends there.
 //
 // The screen's Save writes loose files where it reads them first. The
 // sample screens' variables and functions and the car set-up's variables
@@ -33,6 +40,7 @@
 #include "frontend/main_menu.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/menu_screen.h"
+#include "frontend/multi_screen.h"
 #include "frontend/registration.h"
 #include "frontend/setup_variables.h"
 #include "platform/clock.h"
@@ -248,6 +256,9 @@ private:
 struct Options {
     std::string game, screen, out, events, root, folder;
     double seconds = 1.0;
+    uint32_t pages = MULTIMENU_PAGE_TRACK | MULTIMENU_PAGE_CAR | MULTIMENU_PAGE_SETUP | MULTIMENU_PAGE_SCORE;
+    uint32_t drivers = 0;
+    bool multi = false; // the screen runs its pages
     bool trace = false, grid = false, outline = false;
 };
 
@@ -296,14 +307,55 @@ bool drawFrame(MenuScreen& screen, const Options& options)
 }
 
 // Runs frames for the time; false once the screen has ended.
+// Frames run since the start.
+long g_frame = 0;
+// The multiplayer screen when "Multi" runs: its pages step with the frames.
+MultiMenu* g_multi = nullptr;
+
+void tracePage(const char* page, void*)
+{
+    if (page)
+        std::printf("page %s %ld\n", page, g_frame);
+    else
+        std::printf("done %ld\n", g_frame);
+}
+
+// The sample drivers' points, in grid order.
+uint32_t samplePoints(uint32_t car)
+{
+    static const uint32_t points[] = {10, 6, 4, 3, 2, 1};
+    return car < 6 ? points[car] : 0u;
+}
+
+// n drivers "Driver 1".. on the grid, the second (or only) one this
+// machine's player, the others network players.
+void sampleDrivers(uint32_t n)
+{
+    RaceSetup.NumPlayers = std::min<uint32_t>(n, RACE_MAX_CARS);
+    for (uint32_t i = 0; i < RaceSetup.NumPlayers; ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        std::snprintf(car.name, sizeof car.name, "Driver %u", i + 1);
+        car.playerType = i == std::min<uint32_t>(1, n - 1) ? PHY_PLAYER_HUMAN : PHY_PLAYER_NETWORK;
+    }
+}
+
 bool run(MenuScreen& screen, const Options& options, double seconds, float step, bool* ended)
 {
     const long frames = std::max(1L, long(seconds / double(step) + 0.5));
     for (long i = 0; i < frames && !*ended; ++i) {
-        if (!screen.InputStep(step) || !screen.Update(step))
+        ++g_frame;
+        if (g_multi)
+            g_multi->Tick(step);
+        if (!screen.InputStep(step) || !screen.Update(step)) {
             *ended = true;
-        else if (!drawFrame(screen, options))
+            continue;
+        }
+        if (g_multi)
+            g_multi->Refresh();
+        if (!drawFrame(screen, options))
             return false;
+        if (g_multi && g_multi->IsDone())
+            *ended = true;
     }
     return true;
 }
@@ -426,9 +478,17 @@ bool scriptTarget(MenuScreen& screen, std::istringstream& in, MePoint* point, st
     return true;
 }
 
+// Where the pointer service puts it, as the next input step reads it.
+void placePointer(MenuScreen& screen, MePoint point)
+{
+    float placedX = point.x, placedY = point.y;
+    screen.SetPointerPosition(point.x, point.y, &placedX, &placedY);
+    screen.MovePointer(placedX, placedY);
+}
+
 void clickAt(MenuScreen& screen, MePoint point)
 {
-    screen.MovePointer(point.x, point.y);
+    placePointer(screen, point);
     // A dialog may have opened under a pointer that did not move.
     screen.RefreshHover();
     screen.PointerPress(1);
@@ -482,7 +542,7 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
             if (command == "click")
                 clickAt(screen, point);
             else
-                screen.MovePointer(point.x, point.y);
+                placePointer(screen, point);
         } else if (command == "type") {
             std::string text;
             std::getline(in >> std::ws, text);
@@ -512,7 +572,7 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
             const int steps = std::max(1, int(std::ceil(std::fmax(std::fabs(dx), std::fabs(dy)) / 4.0f)));
             screen.PointerPress(1);
             for (int i = 1; i <= steps; ++i)
-                screen.MovePointer(x + dx * float(i) / float(steps), y + dy * float(i) / float(steps));
+                placePointer(screen, MePoint{x + dx * float(i) / float(steps), y + dy * float(i) / float(steps)});
             screen.PointerRelease();
         } else if (command == "press") {
             uint32_t button = 1;
@@ -620,9 +680,10 @@ int shoot(const Options& options)
         // The settings' car set-up (the defaults here) as the race set-up's,
         // edited through the variables every set-up screen registers.
         race_SettingsFromConfig();
-        // "Main" from the package is the game's own main menu, whose race
-        // functions only trace their call here.
+        // "Main" and "Multi" from the package are the game's own screens;
+        // the main menu's race functions only trace their call here.
         const bool mainMenu = options.screen == "Main" && folder.empty();
+        local.multi = options.multi && folder.empty();
         if (mainMenu && options.trace)
             fe_SetMenuTraceFile("-");
         // "Ingame" from the package is the game's in-race screen, built for
@@ -631,9 +692,10 @@ int shoot(const Options& options)
         if (ingame && options.trace)
             fe_SetMenuTraceFile("-");
         IngameMenu* ingameMenu = ingame ? new IngameMenu() : nullptr;
-        MenuScreen* screen = mainMenu  ? static_cast<MenuScreen*>(new MainMenu(false))
-                             : ingame ? static_cast<MenuScreen*>(ingameMenu)
-                                      : new ShotScreen(options.screen, folder.string());
+        MenuScreen* screen = mainMenu      ? static_cast<MenuScreen*>(new MainMenu(false))
+                             : ingame      ? static_cast<MenuScreen*>(ingameMenu)
+                             : local.multi ? static_cast<MenuScreen*>(g_multi = new MultiMenu())
+                                           : new ShotScreen(options.screen, folder.string());
         RaceSetup.TrackId = ingame ? 0 : RaceSetup.TrackId;
         const bool built = !ingame || ingamemenu_Build(*ingameMenu);
         // The control layouts as start-up loads them; one record serves
@@ -660,8 +722,15 @@ int shoot(const Options& options)
         screen->AddVariableString("SampleText", sampleText, 15);
         for (const char* name : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
             screen->AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
-        if (!mainMenu && !ingame)
+        if (g_multi) {
+            sampleDrivers(options.drivers);
+            if (options.trace)
+                g_multi->SetPageObserver(tracePage, nullptr);
+            g_multi->Build(options.pages, samplePoints);
+            g_multi->LoadFrame();
+        } else if (!mainMenu && !ingame) {
             fe_AddCarSetupVariables(screen);
+        }
         screen->SetGridVisible(options.grid);
         std::string root = options.root;
         if (root.empty())
@@ -690,9 +759,10 @@ int shoot(const Options& options)
         if (ingameMenu && built)
             ingamemenu_Exit(*ingameMenu);
         delete screen;
-        me_SetDialogTrace(nullptr);
+        g_multi = nullptr;
         fe_SetMenuTraceFile(nullptr);
         (void)fonts;
+        me_SetDialogTrace(nullptr);
         stopFonts();
         ginput_SetActive(nullptr);
         main_PakHandler = nullptr;
@@ -728,16 +798,22 @@ int main(int argc, char** argv)
             options.grid = true;
         else if (arg == "--outline")
             options.outline = true;
+        else if (arg == "--pages" && more)
+            options.pages = uint32_t(std::strtoul(argv[++i], nullptr, 0));
+        else if (arg == "--drivers" && more)
+            options.drivers = uint32_t(std::strtoul(argv[++i], nullptr, 0));
         else
             plain.push_back(arg);
     }
     if (plain.size() != 3) {
         std::fprintf(stderr, "usage: menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]\n"
-                             "                [--folder DIR] [--seconds S] [--grid] [--outline]\n");
+                             "                [--folder DIR] [--seconds S] [--grid] [--outline]\n"
+                             "                [--pages WORD] [--drivers N]\n");
         return 2;
     }
     options.game = plain[0];
     options.screen = plain[1];
     options.out = plain[2];
+    options.multi = options.screen == "Multi";
     return shoot(options);
 }

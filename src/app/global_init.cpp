@@ -14,6 +14,7 @@
 #include "foundation/sorting.h"
 #include "foundation/strings.h"
 #include "foundation/timers.h"
+#include "frontend/multi_screen.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/multi_loop.h"
 #include "physics/car.h"
@@ -553,6 +554,13 @@ uint32_t main_GlobalInit()
     hudHooks.chatCommand = multi_ChatCommand;
     hudHooks.sendText = [](const char* text) { multi_SendText(text); };
     hud_SetHooks(hudHooks);
+    // Between network races the server's pages show on the multiplayer
+    // screen, its rows with the points the server gave, the link kept alive.
+    multi_SetScreenHook([](uint32_t pageWord) {
+        return multimenu_Init(
+            pageWord, [](uint32_t car) { return car < MULTI_CARS ? multi_Messages().cars[car].listValue : 0u; },
+            multi_ScreenFrame);
+    });
     // The track's animated objects sound at their places, at the
     // environment level.
     GfxSceneSoundHooks sceneSound;

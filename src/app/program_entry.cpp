@@ -7,6 +7,7 @@
 #include "foundation/package_handler.h"
 #include "foundation/sorting.h"
 #include "foundation/strings.h"
+#include "multiplayer/multi_loop.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/mounts.h"
@@ -365,15 +366,7 @@ uint32_t main_OpenWindow()
     return 1;
 }
 
-uint32_t main_StartLobby()
-{
-    if (platform::process_Spawn(main_LobbyProgram, {main_LobbyProgram}) < 0) {
-        LOG_ERROR("Couldn't start the lobby program '", main_LobbyProgram, "'");
-        return 0;
-    }
-    LOG_INFO("Started the lobby program '", main_LobbyProgram, "'");
-    return 1;
-}
+uint32_t main_StartLobby() { return multi_StartLobby(main_LobbyProgram); }
 
 uint32_t WinMain(int argc, char** argv)
 {

@@ -163,13 +163,7 @@ void MainMenu::registerAll(bool runsRaces)
     AddVariableUL("ChampType", &ChampType);
     AddVariable(DaObjectRef(new DaChampName(this)));
     AddVariableUL("LapOrRace", &LapOrRace);
-    AddVariableUL("Direction", &r.GameTrackMode);
-    AddVariableUL("StartType", &r.GameStartMode);
-    AddVariableUL("NLaps", &r.GameNLaps);
-    AddVariableUL("NOpponents", &r.GameNOpponents);
-    AddVariableUL("Condition", &r.GameAtmosphere);
-    AddVariableUL("Track", &r.TrackId);
-    AddVariableUL("Car", &r.GameCar);
+    fe_AddRaceVariables(this);
     AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
     AddVariableUL("Difficulty", &r.GameDifficulty);
     AddVariableUL("CatchUp", &r.GameCatchup);

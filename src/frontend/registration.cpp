@@ -13,6 +13,7 @@
 #include "frontend/slider_vrax.h"
 #include "widgets/class_registry.h"
 #include "widgets/registration.h"
+#include "widgets/sample_screen.h"
 
 void fe_RegisterClasses()
 {
@@ -42,4 +43,16 @@ void fe_RegisterClasses()
     me_RegisterClass<AcUploadHighscores>("AcUploadHighscores", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<MePageVrax>("MePageVrax", "MeFrame", ME_KIND_WIDGET);
     me_RegisterClass<GrListVrax>("GrListVrax", "GrText", ME_KIND_GRAPHICAL);
+}
+
+std::vector<PackageMember> fe_SampleScreenMembers(const char* folder, const std::function<void(MeSystem*)>& build)
+{
+    // The game's classes are named in the files; a registry made here goes
+    // again, as the framework's writer leaves it.
+    const bool registered = MeClass::GetFirst() != nullptr;
+    fe_RegisterClasses();
+    std::vector<PackageMember> members = widgets_SampleScreenMembers(folder, build);
+    if (!registered)
+        MeClass::DestroyRegistry();
+    return members;
 }

@@ -105,12 +105,5 @@ void buildScreen(MeSystem* system)
 
 std::vector<PackageMember> fe_SampleSetupMembers()
 {
-    // The game's classes are named in the files; a registry made here goes
-    // again, as the framework's writer leaves it.
-    const bool registered = MeClass::GetFirst() != nullptr;
-    fe_RegisterClasses();
-    std::vector<PackageMember> members = widgets_SampleScreenMembers(kFolder, buildScreen);
-    if (!registered)
-        MeClass::DestroyRegistry();
-    return members;
+    return fe_SampleScreenMembers(kFolder, buildScreen);
 }

@@ -95,6 +95,20 @@ DaToeFront::DaToeFront(MeSystem* owner) : DaToe(owner, &RaceSetup.CarSetup.toeFr
 
 DaToeRear::DaToeRear(MeSystem* owner) : DaToe(owner, &RaceSetup.CarSetup.toeRear, "ToeRear", 5) {}
 
+void fe_AddRaceVariables(MeSystem* screen)
+{
+    if (!screen)
+        return;
+    RaceSetupBlock& r = RaceSetup;
+    screen->AddVariableUL("Direction", &r.GameTrackMode);
+    screen->AddVariableUL("StartType", &r.GameStartMode);
+    screen->AddVariableUL("NLaps", &r.GameNLaps);
+    screen->AddVariableUL("NOpponents", &r.GameNOpponents);
+    screen->AddVariableUL("Condition", &r.GameAtmosphere);
+    screen->AddVariableUL("Track", &r.TrackId);
+    screen->AddVariableUL("Car", &r.GameCar);
+}
+
 void fe_AddCarSetupVariables(MeSystem* screen)
 {
     if (!screen)

@@ -66,3 +66,7 @@ class MeSystem;
 // "BrakeBalance", ride heights, "AntiSpin", "TyreType", the toes, cambers,
 // "Gear1".."Gear6", anti-roll bars and dampers, over RaceSetup's set-up.
 void fe_AddCarSetupVariables(MeSystem* screen);
+// The race's choices by name for the screens that show them (main menu,
+// multiplayer): "Direction", "StartType", "NLaps", "NOpponents",
+// "Condition", "Track" and "Car" over RaceSetup.
+void fe_AddRaceVariables(MeSystem* screen);

@@ -192,6 +192,29 @@ uint32_t client_Flush(AprotClient* client)
     return link_SendDue(&client->socket, &client->channel, &client->sent, now(client));
 }
 
+namespace {
+
+uint32_t pingIfDue(AprotClient* client, double time)
+{
+    if (client->connected && time - client->lastKeepAlive > CLIENT_PING_INTERVAL) {
+        AprotTransport ping = transport(client, APROT_PING);
+        ping.clock = float(time);
+        client->lastKeepAlive = time;
+        if (!sendToServer(client, ping))
+            return APROT_SEND_FAILED;
+    }
+    return APROT_OK;
+}
+
+} // namespace
+
+uint32_t client_KeepAlive(AprotClient* client)
+{
+    if (!client || !client->initialised || client->socket.handle == -1)
+        return APROT_NOT_CONNECTED;
+    return pingIfDue(client, now(client));
+}
+
 uint32_t client_Poll(AprotClient* client, const uint8_t** message, uint32_t* length, double wait, uint32_t* flags)
 {
     if (!client || !message || !length)
@@ -203,13 +226,8 @@ uint32_t client_Poll(AprotClient* client, const uint8_t** message, uint32_t* len
     if (!client->initialised || client->socket.handle == -1)
         return APROT_NOT_CONNECTED;
     double time = now(client);
-    if (client->connected && time - client->lastKeepAlive > CLIENT_PING_INTERVAL) {
-        AprotTransport ping = transport(client, APROT_PING);
-        ping.clock = float(time);
-        client->lastKeepAlive = time;
-        if (!sendToServer(client, ping))
-            return APROT_SEND_FAILED;
-    }
+    if (pingIfDue(client, time) != APROT_OK)
+        return APROT_SEND_FAILED;
     if (client->connected && client->timeOut != 0 && time - client->lastReceive > client->timeOut) {
         client_Close(client, APROT_CLOSED);
         return APROT_TIMED_OUT;

@@ -70,6 +70,9 @@ uint32_t client_Flush(AprotClient* client);
 uint32_t client_Poll(AprotClient* client, const uint8_t** message, uint32_t* length, double wait,
                      uint32_t* flags = nullptr);
 uint32_t client_SetTimeOut(AprotClient* client, double seconds);
+// The ping of a poll when one is due, without reading: for a caller that
+// leaves the messages where they are for a while. APROT_OK or a send failure.
+uint32_t client_KeepAlive(AprotClient* client);
 // Says goodbye with the reason (four times) when connected; the socket stays.
 uint32_t client_Close(AprotClient* client, uint32_t reason);
 uint32_t client_ServerAddress(const AprotClient* client, char out[SOCKET_TEXT_SIZE], uint16_t* port);

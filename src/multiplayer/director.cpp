@@ -13,10 +13,11 @@ namespace {
 enum : uint32_t {
     SECTOR_DISPLAY_TIME = 30000, // the lap tracker's times are 1/10000 s
     WRONG_WAY_TIME = 20000,
-    PAGE_SCORE = 0,
-    PAGE_TRACK = 1,
-    PAGE_CAR = 2,
-    PAGE_SETUP = 3,
+    // Screen pages as the client's page word takes them (page n sets bit n + 1).
+    PAGE_TRACK = 0,
+    PAGE_CAR = 1,
+    PAGE_SETUP = 2,
+    PAGE_SCORE = 3,
     MAX_LAPS = 25,
     HUNDREDTHS_NONE = 594000,
     OPTION_A_LEAVE_REPLAY = 0x04,

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/login_name.h"
+#include "platform/process.h"
 #include "race/hud.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
@@ -364,6 +365,24 @@ void multi_Exit()
 }
 
 void multi_SetScreenHook(MultiScreenFn screen) { g.screen = screen; }
+
+void multi_ScreenFrame()
+{
+    if (g.clientUp) {
+        client_KeepAlive(multi_Client());
+        flush();
+    }
+}
+
+uint32_t multi_StartLobby(const char* program)
+{
+    if (!program || platform::process_Spawn(program, {program}) < 0) {
+        LOG_ERROR("Failed to start multiplayer lobby interface: ", program ? program : "");
+        return 0;
+    }
+    LOG_INFO("Started the lobby program '", program, "'");
+    return 1;
+}
 
 void multi_RunDeferred()
 {

@@ -43,6 +43,10 @@ const char* multi_Address();
 uint32_t multi_Init();
 // At shut-down: the player name into the race set-up, and a goodbye.
 void multi_Exit();
+// Starts the lobby program (beside the executable), detached, with no
+// arguments: 1, or 0 with "Failed to start multiplayer lobby interface: "
+// and the program reported.
+uint32_t multi_StartLobby(const char* program);
 // Between races: 1 when a race is set up to be driven, 0 when network mode ends.
 uint32_t multi_Process();
 // After a race: the race settings the between-races loop saved come back. 1.
@@ -68,6 +72,9 @@ void multi_GetStats(uint32_t counts[6], uint32_t* rate, uint32_t* predict, uint3
 // Unset: no screen is shown.
 using MultiScreenFn = uint32_t (*)(uint32_t pageWord);
 void multi_SetScreenHook(MultiScreenFn screen);
+// Once a frame of the screen: the link kept alive (the server drops a player
+// silent for 40 s); its messages wait for the loop.
+void multi_ScreenFrame();
 
 // The in-race receive: messages until none is left (at most 256). playback:
 // from the replay instead of the network; recording: each message (and the

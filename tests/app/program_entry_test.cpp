@@ -341,7 +341,7 @@ TEST(Lobby, StartsOnlyTheProgramBesideTheExecutable)
     fs::remove(folder / "vrax2lobby");
     LogCapture log;
     EXPECT_EQ(main_StartLobby(), 0u);
-    EXPECT_TRUE(log.contains("Couldn't start the lobby program 'vrax2lobby'"));
+    EXPECT_TRUE(log.contains("Failed to start multiplayer lobby interface: vrax2lobby"));
     platform::process_SetProgramFolder(nullptr);
 }
 

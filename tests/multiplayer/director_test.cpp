@@ -138,8 +138,9 @@ TEST_F(DirectorTest, OnlyAValidJoinMakesAPlayer)
     EXPECT_EQ(director_GameMaster(&d), 1u);
     // Before the first race: driver list, car and set-up pages, the screen.
     EXPECT_EQ(typesTo(1), (std::vector<uint8_t>{MSG_DRIVER_LIST, MSG_SCREEN_PAGE, MSG_SCREEN_PAGE, MSG_SHOW_SCREEN}));
-    EXPECT_EQ(out[1].data[1], 2u);
-    EXPECT_EQ(out[2].data[1], 3u);
+    // As the client reads them: its car (page 1) and set-up (page 2) pages.
+    EXPECT_EQ(out[1].data[1], 1u);
+    EXPECT_EQ(out[2].data[1], 2u);
     const Bytes& list = out[0].data;
     EXPECT_EQ(list[1], 1u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&list[3])), "Good");

@@ -6,6 +6,7 @@
 #include "foundation/error_reporter.h"
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
+#include "frontend/multi_screen_sample.h"
 #include "effects/fx_sample.h"
 #include "frontend/setup_sample.h"
 #include "physics/car_sample.h"
@@ -200,6 +201,13 @@ uint32_t sample_WriteGameFolder(const char* folder)
         return 0;
     }
     for (PackageMember& m : ingame)
+        main.push_back(std::move(m));
+    std::vector<PackageMember> multi = fe_SampleMultiMembers();
+    if (multi.empty()) {
+        LOG_ERROR("The sample Multi screen was not saved");
+        return 0;
+    }
+    for (PackageMember& m : multi)
         main.push_back(std::move(m));
     if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();

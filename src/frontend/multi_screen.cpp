@@ -1,0 +1,279 @@
+#include "frontend/multi_screen.h"
+
+#include "foundation/error_reporter.h"
+#include "foundation/timers.h"
+#include "frontend/main_menu.h"
+#include "frontend/menu_functions.h"
+#include "frontend/setup_variables.h"
+#include "platform/files.h"
+#include "race/hud.h"
+#include "race/race_setup.h"
+#include "renderer/font.h"
+#include "renderer/geodraw.h"
+#include "renderer/gfx.h"
+#include "scene/cameras.h"
+#include "shell/control_table.h"
+#include "shell/game_input.h"
+#include "shell/input_poll.h"
+#include "shell/input_rings.h"
+#include "shell/system_screen.h"
+#include "widgets/data_list.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char kFolder[] = "Data\\Menu\\Data\\Multi\\";
+const char kRoot[] = "MultiFrame";
+
+enum : uint32_t {
+    KEY_ALT = 56,
+    KEY_F4 = 62,
+};
+
+// The page order of one showing: its bit, its flag and its name.
+struct Page {
+    uint32_t bit;
+    uint32_t MultiMenu::*flag;
+    const char* name;
+};
+const Page kPages[] = {
+    {MULTIMENU_PAGE_SCORE, &MultiMenu::ActivateScore, "score"},
+    {MULTIMENU_PAGE_TRACK, &MultiMenu::ActivateTrack, "track"},
+    {MULTIMENU_PAGE_CAR, &MultiMenu::ActivateCar, "car"},
+    {MULTIMENU_PAGE_SETUP, &MultiMenu::ActivateSetup, "setup"},
+};
+
+// The function "Show" of one screen.
+class MultiMenuFunction : public MeFunction {
+public:
+    explicit MultiMenuFunction(MultiMenu* screen) : MeFunction("Show"), m_screen(screen) {}
+    uint32_t GetSize() const override { return sizeof(*this); }
+    bool Call() override { return m_screen->Show(); }
+
+private:
+    MultiMenu* m_screen;
+};
+
+void quit() { RaceSetup.State |= STATE_QUIT; }
+
+bool drawFrame(MultiMenu* menu)
+{
+    if (!gd_BeginDraw())
+        return false;
+    gd_ClearBack(0, 0, 0, 1);
+    menu->Draw();
+    gd_Draw2D();
+    return gd_EndDraw() == 1 && gd_Flip() == 1;
+}
+
+} // namespace
+
+MultiMenu::MultiMenu()
+{
+    for (uint32_t& word : m_inputState)
+        word = 0;
+    ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenWidth), 1.0f, 0, 0);
+}
+
+MultiMenu::~MultiMenu() = default;
+
+OutStream* MultiMenu::OpenWrite(const char* name)
+{
+    if (!name)
+        return nullptr;
+    // The folder may not exist beside the packages yet.
+    for (const char* folder : {"Data\\Menu", "Data\\Menu\\Data", "Data\\Menu\\Data\\Multi"})
+        files::createDirectory(files::resolve(folder).c_str());
+    auto* stream = new MeAtomicFile(files::resolve((std::string(kFolder) + name).c_str()).c_str());
+    if (!stream->IsOpen()) {
+        delete stream;
+        return nullptr;
+    }
+    return stream;
+}
+
+InStream* MultiMenu::OpenRead(const char* name)
+{
+    if (!name)
+        return nullptr;
+    auto* reader = new MenuFileReader((std::string(kFolder) + name).c_str());
+    if (!reader->IsOpen()) {
+        delete reader;
+        return nullptr;
+    }
+    return reader;
+}
+
+void MultiMenu::setTexts()
+{
+    std::snprintf(Circuit, sizeof Circuit, "SID_%03u", (RaceSetup.TrackId + MULTIMENU_TRACK_NAME_BASE) % 1000u);
+    std::snprintf(TimeScore, sizeof TimeScore, "SID_%03u", uint32_t(MULTIMENU_SCORE_TITLE));
+}
+
+void MultiMenu::addVariables()
+{
+    HudState& h = hud_State();
+    AddVariableUL("ActivateScore", &ActivateScore);
+    AddVariableUL("ActivateTrack", &ActivateTrack);
+    AddVariableUL("ActivateCar", &ActivateCar);
+    AddVariableUL("ActivateSetup", &ActivateSetup);
+    AddVariableUL("MultiCountdown", &MultiCountdown);
+    fe_AddRaceVariables(this);
+    AddVariableUL("NDrivers", &h.NDrivers);
+    AddVariableUL("PlayerNumber", &h.PlayerNumber);
+    // The lists are the HUD block's: the standings the in-race screen shows
+    // under the same names. They hold const texts the lists never write.
+    AddVariable(DaObjectRef(new DaStringArray(this, const_cast<char**>(h.DriverList), MULTIMENU_ROWS, "DriverList")));
+    AddVariable(DaObjectRef(new DaULArray(this, h.PositionsList, MULTIMENU_ROWS, "PositionsList")));
+    AddVariable(
+        DaObjectRef(new DaStringArray(this, const_cast<char**>(h.MiscTimesList), MULTIMENU_ROWS, "MiscTimesList")));
+    AddVariableString("Circuit", Circuit, MULTIMENU_TEXT_ID_SIZE - 1);
+    AddVariableString("TimeScore", TimeScore, MULTIMENU_TEXT_ID_SIZE - 1);
+    fe_AddCarSetupVariables(this);
+    AddFunction(ObjectRef(new MultiMenuFunction(this)));
+}
+
+void MultiMenu::Build(uint32_t pageWord, MultiListValueFn listValue)
+{
+    m_pageWord = pageWord;
+    m_listValue = listValue;
+    for (const Page& page : kPages)
+        this->*page.flag = 0;
+    m_countdown = MULTIMENU_PAGE_SECONDS;
+    setTexts();
+    HudState& h = hud_State();
+    h.NDrivers = race_PlayerCount();
+    h.PlayerNumber = 0;
+    for (uint32_t i = 0; i < MULTIMENU_ROWS; ++i) {
+        h.DriverList[i] = RaceSetup.PlayerName;
+        h.PositionsList[i] = i + 1;
+        h.timeText[i][0] = 0;
+        h.MiscTimesList[i] = h.timeText[i];
+    }
+    addVariables();
+    m_done = 0;
+    Show();
+}
+
+bool MultiMenu::LoadFrame()
+{
+    if (!FindControl(kRoot)) {
+        LOG_ERROR("The multiplayer screen's ", kRoot, " did not load");
+        return false;
+    }
+    if (RaceSetup.RaceOptions & MULTIMENU_CAR_SCROLL_OPTION) {
+        const uint32_t count = fe_WinnerScrollCount();
+        if (count)
+            SetCarScrollRange(count);
+    }
+    return true;
+}
+
+void MultiMenu::SetCarScrollRange(uint32_t count) { fe_SetCarScrollRange(this, count); }
+
+bool MultiMenu::Show()
+{
+    for (const Page& page : kPages)
+        this->*page.flag = 0;
+    m_countdown = MULTIMENU_PAGE_SECONDS;
+    for (const Page& page : kPages) {
+        if (m_pageWord & page.bit) {
+            m_pageWord &= ~page.bit;
+            this->*page.flag = 1;
+            if (m_observer)
+                m_observer(page.name, m_observerContext);
+            return true;
+        }
+    }
+    m_done = 1;
+    m_countdown = 0.0f;
+    if (m_observer)
+        m_observer(nullptr, m_observerContext);
+    return true;
+}
+
+void MultiMenu::Tick(float seconds)
+{
+    m_countdown -= seconds;
+    if (m_countdown < 0.0f)
+        Show();
+    MultiCountdown = m_countdown > 0.0f ? uint32_t(m_countdown) : 0u;
+}
+
+void MultiMenu::Refresh()
+{
+    setTexts();
+    HudState& h = hud_State();
+    const uint32_t count = race_PlayerCount();
+    h.NDrivers = count;
+    uint32_t local = 0;
+    for (uint32_t i = 0; i < count && i < MULTIMENU_ROWS; ++i) {
+        const PHY_CAR& car = RaceSetup.Cars[i];
+        h.PositionsList[i] = i + 1;
+        h.DriverList[i] = car.name;
+        std::snprintf(h.timeText[i], HUD_TIME_TEXT, "%u", m_listValue ? m_listValue(i) : 0u);
+        h.MiscTimesList[i] = h.timeText[i];
+        if (car.playerType == PHY_PLAYER_HUMAN)
+            local = i;
+    }
+    h.PlayerNumber = local;
+}
+
+uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*eachFrame)())
+{
+    ginput_SetActive(ginput_Spare());
+    if (!gfx_PrimitivesReset() || !menu_TextsPrerender(menu_TextPrerenderTable())) {
+        LOG_TRACE();
+        ginput_SetActive(nullptr);
+        return 0;
+    }
+    auto* menu = new MultiMenu();
+    // The menu trace (VRAX2_MENU_TRACE) follows the pages.
+    menu->SetPageObserver(
+        [](const char* page, void*) {
+            if (page)
+                fe_MenuTrace("multi page %s", page);
+            else
+                fe_MenuTrace("multi done");
+        },
+        nullptr);
+    menu->Build(pageWord, listValue);
+    menu->LoadFrame();
+    LOG_INFO("System loaded");
+    Timer timer{};
+    uint32_t result = 1;
+    if (!timer_Reset(&timer)) {
+        LOG_TRACE();
+        result = 0;
+    }
+    hdl_QueueClear();
+    input_KeyEventsClear();
+    while (result && !menu->IsDone()) {
+        timer_Update(&timer);
+        const float seconds = float(timer.delta);
+        menu->Tick(seconds);
+        bool ended = false;
+        if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE || (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) ||
+            !menu->InputStep(seconds) || !menu->Update(seconds)) {
+            quit();
+            ended = true;
+        }
+        menu->Refresh();
+        if (eachFrame)
+            eachFrame();
+        if (!drawFrame(menu))
+            LOG_TRACE();
+        if (ended)
+            break;
+    }
+    delete menu;
+    if (!menu_TextsRelease(menu_TextPrerenderTable()) || !gfx_PrimitivesReset()) {
+        LOG_TRACE();
+        result = 0;
+    }
+    menu_PictureCacheFree();
+    ginput_SetActive(nullptr);
+    return result && !(RaceSetup.State & STATE_QUIT) ? 1 : 0;
+}

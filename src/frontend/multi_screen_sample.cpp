@@ -1,0 +1,201 @@
+#include "frontend/multi_screen_sample.h"
+
+#include "frontend/graphical_list.h"
+#include "frontend/info_texts.h"
+#include "frontend/multi_screen.h"
+#include "frontend/registration.h"
+#include "frontend/setup_variables.h"
+#include "frontend/slider_vrax.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
+#include "widgets/class_registry.h"
+#include "widgets/data_list.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/effects_colour.h"
+#include "widgets/effects_cull.h"
+#include "widgets/frame.h"
+#include "widgets/picture.h"
+#include "widgets/sample_screen.h"
+#include "widgets/system.h"
+#include "widgets/text_graphical.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char kFolder[] = "Data\\Menu\\Data\\Multi\\";
+constexpr float kRow = 18.0f; // score rows
+
+DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+
+// Variable records that load as the screen's own of that name.
+DaObjectRef named(MeSystem* system, const char* name) { return DaObjectRef(new DaUL(system, nullptr, name)); }
+// A text code of the screen's ("SID_" and three digits) as the screen sets
+// it on the first track: its record carries the text and a capacity of its
+// length, seven, as the screen's own variable has.
+DaObjectRef namedText(MeSystem* system, const char* name, const char* code)
+{
+    return DaObjectRef(new DaString(system, code, name));
+}
+
+template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
+{
+    control->SetName(system, name);
+    system->AddControl(LoControlRef(control));
+    if (group)
+        group->AppendControl(control, x, y);
+    return control;
+}
+
+LoGroup* newGroup(MeSystem* system, const char* name, const char* description)
+{
+    LoGroupRef group(new LoGroup(system, name, description));
+    system->AddGroup(group);
+    return group.Get();
+}
+
+GrObjectRef text(MeSystem* system, DaObjectRef variable, const char* font)
+{
+    return GrObjectRef(new GrText(system, std::move(variable), font));
+}
+
+void visual(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
+            GrObjectRef graphical)
+{
+    place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
+}
+
+void label(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y)
+{
+    visual(system, group, name, x, y, 150.0f, 16.0f, text(system, ownText(system, caption), "small"));
+}
+
+// A page: a frame over the screen's top part, drawn only while its flag is set.
+LoGroup* page(MeSystem* system, LoGroup* root, const char* frame, const char* group, const char* title,
+              const char* flag)
+{
+    LoGroup* inner = newGroup(system, group, title);
+    auto* shown = place(system, root, new MeFrame(system, 640.0f, 430.0f, LoGroupRef(inner)), frame, 0.0f, 0.0f);
+    *shown->GetEffectRef() = FxObjectRef(new FxCullVariable(system, named(system, flag)));
+    return inner;
+}
+
+// One column of the score rows: the list's item drawn once per driver, the
+// local player's row in the chosen colour.
+void scoreColumn(MeSystem* system, LoGroup* group, const char* name, DaObject* list, float x, float width)
+{
+    auto* column = place(system, group, new MeGraphicalList(system), name, x, 60.0f);
+    column->SetSize(width, kRow);
+    column->SetStep(0.0f, kRow);
+    *column->GetGraphicalRef() = text(system, DaObjectRef(list), "normal");
+    *column->GetVisibleRef() = named(system, "NDrivers");
+    *column->GetChosenRef() = named(system, "PlayerNumber");
+}
+
+// A labelled set-up slider, taking input only on the set-up page.
+void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char* caption, DaObjectRef variable,
+                 float minimum, float maximum, float x, float y)
+{
+    label(system, group, (std::string(name) + "Label").c_str(), caption, x, y);
+    auto* slider = place(system, group,
+                         new MeSliderVrax(system, 120.0f, 12.0f, std::move(variable), minimum, maximum, 1.0f, true),
+                         (std::string(name) + "Slider").c_str(), x + 155.0f, y + 2.0f);
+    *slider->GetEnableRef() = named(system, "ActivateSetup");
+}
+
+void buildScreen(MeSystem* system)
+{
+    system->AddFunction(ObjectRef(new MeFunction("Show")));
+    LoGroup* root = newGroup(system, "MultiGroup", "Multiplayer");
+    place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "MultiFrame", 0.0f, 0.0f);
+
+    // In front: the Show button and the countdown.
+    auto* caption = new GrText(system, ownText(system, "Next"), 1, "normal");
+    *caption->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
+    auto* show = place(system, root,
+                       new MeButton(system, FE_MULTI_SHOW_WIDTH, FE_MULTI_SHOW_HEIGHT, GrObjectRef(caption)), "Show",
+                       FE_MULTI_SHOW_X, FE_MULTI_SHOW_Y);
+    *show->GetActionsRef() = AcObjectRef(new AcCallFunction(system, system->FindFunction("Show")));
+    visual(system, root, "Countdown", 560.0f, 12.0f, 60.0f, 30.0f,
+           text(system, named(system, "MultiCountdown"), "digital medium"));
+
+    // Score: position, name and points of each driver.
+    LoGroup* score = page(system, root, "ScorePage", "ScoreGroup", "Score", "ActivateScore");
+    visual(system, score, "ScoreTitle", 40.0f, 20.0f, 300.0f, 20.0f, text(system, namedText(system, "TimeScore", "SID_276"), "normal"));
+    scoreColumn(system, score, "ScorePositions", new DaULArray(system, nullptr, 0, "PositionsList"), 40.0f, 40.0f);
+    scoreColumn(system, score, "ScoreDrivers", new DaStringArray(system, nullptr, 0, "DriverList"), 90.0f, 220.0f);
+    scoreColumn(system, score, "ScorePoints", new DaStringArray(system, nullptr, 0, "MiscTimesList"), 320.0f, 80.0f);
+
+    // Track: its name, its facts and the race's laps.
+    LoGroup* track = page(system, root, "TrackPage", "TrackGroup", "Track", "ActivateTrack");
+    visual(system, track, "TrackName", 40.0f, 20.0f, 300.0f, 20.0f, text(system, namedText(system, "Circuit", "SID_227"), "normal"));
+    visual(system, track, "TrackInfo", 40.0f, 60.0f, 260.0f, 160.0f, GrObjectRef(new GrTrackInfo(system)));
+    label(system, track, "LapsLabel", "Laps", 340.0f, 60.0f);
+    visual(system, track, "LapsValue", 460.0f, 60.0f, 60.0f, 16.0f, text(system, named(system, "NLaps"), "small"));
+
+    // Car: its facts and the strip of cars that "CarFrameRight" scrolls.
+    LoGroup* car = page(system, root, "CarPage", "CarGroup", "Car", "ActivateCar");
+    visual(system, car, "CarInfo1", 40.0f, 20.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo1(system)));
+    visual(system, car, "CarInfo2", 40.0f, 90.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo2(system)));
+    visual(system, car, "TeamInfo", 260.0f, 20.0f, 180.0f, 120.0f, GrObjectRef(new GrTeamInfo(system)));
+    LoGroup* strip = newGroup(system, "MultiCarStripGroup", "Cars");
+    for (uint32_t i = 0; i < 4; ++i) {
+        char name[32], file[32];
+        std::snprintf(name, sizeof name, "MultiCarStrip%u", i + 1);
+        std::snprintf(file, sizeof file, "CarInfo%u.tga", i + 1);
+        auto* picture = new GrPicture(system, ownText(system, file));
+        picture->SetScale(1);
+        visual(system, strip, name, 72.0f * float(i), 0.0f, 64.0f, 40.0f, GrObjectRef(picture));
+    }
+    auto* carFrame = place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 40.0f, 170.0f);
+    auto* arrow = new GrText(system, ownText(system, ">"), 1, "normal");
+    *arrow->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
+    auto* right = place(system, car, new MeButton(system, 30.0f, 22.0f, GrObjectRef(arrow)), "CarFrameRight", 330.0f,
+                        179.0f);
+    *right->GetActionsRef() =
+        AcObjectRef(new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)));
+    *right->GetEnableRef() = named(system, "ActivateCar");
+
+    // Set-up: the sliders above the screen's middle, so that the Show
+    // button stays the next control straight down from the centre.
+    LoGroup* setup = page(system, root, "SetupPage", "SetupGroup", "Car set-up", "ActivateSetup");
+    struct Slider {
+        const char* name;
+        const char* caption;
+        DaObject* variable;
+        float minimum, maximum;
+    };
+    const Slider sliders[] = {
+        {"Brake", "Brake balance", new DaBreakBalance(system, nullptr, "BrakeBalance"), 0.0f, 2.0f},
+        {"CamberF", "Camber front", new DaCamber(system, nullptr, "CamberFront"), 0.0f, 6.0f},
+        {"CamberR", "Camber rear", new DaCamber(system, nullptr, "CamberRear"), 0.0f, 6.0f},
+        {"ToeF", "Toe front", new DaToeFront(system), -8.0f, 8.0f},
+        {"ToeR", "Toe rear", new DaToeRear(system), -5.0f, 5.0f},
+        {"Tyres", "Tyres", new DaUL(system, nullptr, "TyreType"), 0.0f, 2.0f},
+        {"RollF", "Anti-roll F", new DaUL(system, nullptr, "AntiRollBarFront"), 0.0f, 2.0f},
+        {"RollR", "Anti-roll R", new DaUL(system, nullptr, "AntiRollBarRear"), 0.0f, 2.0f},
+        {"DampF", "Dampers F", new DaUL(system, nullptr, "DampersFront"), 0.0f, 2.0f},
+        {"DampR", "Dampers R", new DaUL(system, nullptr, "DampersRear"), 0.0f, 2.0f},
+        {"RideF", "Height F", new DaUL(system, nullptr, "RideHeightFront"), 0.0f, 2.0f},
+        {"RideR", "Height R", new DaUL(system, nullptr, "RideHeightRear"), 0.0f, 2.0f},
+    };
+    for (uint32_t i = 0; i < sizeof sliders / sizeof sliders[0]; ++i) {
+        const Slider& s = sliders[i];
+        setupSlider(system, setup, s.name, s.caption, DaObjectRef(s.variable), s.minimum, s.maximum,
+                    i < 6 ? 10.0f : 330.0f, 40.0f + 40.0f * float(i % 6));
+    }
+
+    // The backdrop lies behind everything.
+    auto* backdrop = new GrPicture(system, ownText(system, "Backgrounds\\Menu01.TGA"));
+    backdrop->SetScale(1);
+    visual(system, root, "MultiBackdrop", 0.0f, 0.0f, 640.0f, 480.0f, GrObjectRef(backdrop));
+}
+
+} // namespace
+
+std::vector<PackageMember> fe_SampleMultiMembers()
+{
+    return fe_SampleScreenMembers(kFolder, buildScreen);
+}

@@ -1,0 +1,96 @@
+// A network game of the real programs on loopback: vrax2server for two
+// players and two headless vrax2, each in its own folder with its own
+// settings, the computer at the keys. Before the first race the server asks
+// each for the car and set-up pages: both show the multiplayer screen, page
+// after page, and join again; the server then starts the race with both.
+#include "shell/config.h"
+#include "support/game_run_fixture.h"
+#include "support/loopback_server.h"
+#include "support/run_program.h"
+#include "support/sample_game.h"
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NetworkRace : public GameFolderTest {
+protected:
+    void TearDown() override
+    {
+        if (m_server > 0) {
+            kill(m_server, SIGTERM);
+            waitProgram(m_server);
+        }
+    }
+    int m_server = -1;
+    TempDir m_serverFolder;
+    TempDir m_secondGame;
+    TempDir m_secondConfig;
+};
+
+// The settings of a player in the folder XDG_CONFIG_HOME names now.
+bool playerSettings(const fs::path& game, const char* name)
+{
+    if (!writeSampleSettings(game) || !config_Open())
+        return false;
+    const bool ok = config_SetString("PlayerName", name) != 0;
+    config_Close();
+    return ok;
+}
+
+TEST_F(NetworkRace, TwoPlayersPassTheMultiplayerScreenAndTheServerStartsTheirRace)
+{
+    ASSERT_TRUE(copySampleGameFolder(m_serverFolder.path()));
+    fs::copy_file(VRAX_BIN_DIR "/vrax2server", m_serverFolder / "vrax2server");
+    const int port = loopbackFreePort();
+    const fs::path serverLog = m_serverFolder / "server.err";
+    m_server = startProgram({(m_serverFolder / "vrax2server").string(), std::to_string(port), "-maxplayers", "2"},
+                            (m_serverFolder / "server.out").string(), serverLog.string());
+    ASSERT_GT(m_server, 0);
+    ASSERT_TRUE(waitForText(serverLog, "at most 2 players"));
+
+    ASSERT_TRUE(playerSettings(m_game.path(), "First"));
+    ASSERT_TRUE(makeGameFolder(m_secondGame.path()));
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", m_secondConfig.str().c_str());
+        ASSERT_TRUE(playerSettings(m_secondGame.path(), "Second"));
+    }
+    ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "10");
+    ScopedEnv computer("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const fs::path folders[2] = {m_game.path(), m_secondGame.path()};
+    GameProcess games[2];
+    for (int i = 0; i < 2; ++i) {
+        ScopedEnv trace("VRAX2_MENU_TRACE", (folders[i] / "menu.txt").string().c_str());
+        std::optional<ScopedEnv> config;
+        if (i == 1)
+            config.emplace("XDG_CONFIG_HOME", m_secondConfig.str().c_str());
+        ASSERT_TRUE(games[i].start(folders[i], {"-nointro", "-address", address}));
+    }
+    // The pages the server chose before the first race, each shown till its
+    // countdown ran out, then the screen closed.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(games[i].waitForText(folders[i] / "menu.txt", "multi done", kGameGuardMs))
+            << readText(folders[i] / "stdout.txt");
+    ASSERT_TRUE(waitForText(serverLog, "Game server: race 1, 2 players")) << readText(serverLog);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(readText(folders[i] / "menu.txt"), "multi page car\nmulti page setup\nmulti done\n") << i;
+        const std::string log = readText(folders[i] / "VRAX2000.LOG");
+        EXPECT_NE(log.find("Multiplayer system connected to gameserver: " + address), std::string::npos) << log;
+        EXPECT_NE(log.find("System loaded"), std::string::npos);
+    }
+    const std::string server = readText(serverLog);
+    EXPECT_NE(server.find("Game server: First joined"), std::string::npos) << server;
+    EXPECT_NE(server.find("Game server: Second joined"), std::string::npos) << server;
+    for (GameProcess& game : games) {
+        EXPECT_TRUE(game.signal(SIGTERM));
+        EXPECT_EQ(game.wait(kGameGuardMs), 0);
+    }
+}
+
+} // namespace
