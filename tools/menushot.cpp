@@ -9,8 +9,21 @@
 // The screen's Save writes loose files where it reads them first. The
 // sample screens' variables and functions are registered; with --trace each
 // function call is a line "call NAME", each edit-menu command "menu PATH",
-// and the variables end the trace as "var NAME = TEXT".
+// each dialog `dialog open CLASS "TITLE" "TEXT"` and `dialog close CLASS`,
+// and the variables end the trace as "var NAME = TEXT". Editing is on: the
+// secondary button opens edit menus and the editor's dialogs.
+//
+// Script targets: "move X Y" or "move TARGET", TARGET one of "control NAME"
+// (the centre of a loaded control where it shows) or, in the frontmost
+// dialog, "button LABEL", "row TEXT" (the first list row of that text,
+// scrolled into view), "field", "close", "title". "click TARGET" moves,
+// presses and releases; "type TEXT" clicks the dialog's edit box, rubs its
+// text out, types TEXT and ends with key 2; "drag DX DY" presses where the
+// pointer is, moves there in steps of at most 4 units and releases. A target
+// that is not there ends the run with "script line N: ..." and status 1.
 #include "tool_support.h"
+#include "editor/editor.h"
+#include "editor/editor_dialog.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "frontend/registration.h"
@@ -28,6 +41,8 @@
 #include "shell/main_package.h"
 #include "shell/prefs.h"
 #include "shell/system_screen.h"
+#include "widgets/dialog.h"
+#include "widgets/edit_box.h"
 #include "widgets/frame.h"
 #include "widgets/popup_menu.h"
 #include "widgets/system.h"
@@ -376,6 +391,138 @@ MeFrame* frameNamed(ShotScreen& screen, const std::string& name)
     return dynamic_cast<MeFrame*>(screen.FindControl(name.c_str()).Get());
 }
 
+// The frontmost dialog of the active frame's group, null when none shows.
+MeDialog* frontDialog(ShotScreen& screen)
+{
+    LoGroup* active = screen.GetActiveGroup();
+    for (uint32_t i = 0; active && i < active->GetCount(); ++i)
+        if (LoEntry* entry = active->GetControl(i))
+            if (auto* dialog = dynamic_cast<MeDialog*>(entry->control.Get()))
+                return dialog;
+    return nullptr;
+}
+
+// The centre of a child of the dialog on the screen.
+MePoint childCentre(MeDialog* dialog, const LoEntry* child)
+{
+    const LoEntry* placed = dialog->GetPlacement();
+    return MePoint{placed->x + child->x + child->control->GetWidth() * 0.5f,
+                   placed->y + child->y + child->control->GetHeight() * 0.5f};
+}
+
+// The first child of the dialog that answers the test.
+template <class Test>
+LoEntry* findChild(MeDialog* dialog, Test test)
+{
+    LoGroup* group = dialog ? dialog->GetGroup() : nullptr;
+    for (uint32_t i = 0; group && i < group->GetCount(); ++i)
+        if (LoEntry* entry = group->GetControl(i); entry && entry->control && test(entry->control.Get()))
+            return entry;
+    return nullptr;
+}
+
+LoEntry* editField(MeDialog* dialog)
+{
+    return findChild(dialog, [](LoControl* c) { return dynamic_cast<MeEditBox*>(c) != nullptr; });
+}
+
+// Where the target of a script line lies; false with the reason.
+bool scriptTarget(ShotScreen& screen, std::istringstream& in, MePoint* point, std::string* error)
+{
+    std::string kind;
+    in >> kind;
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    char* end = nullptr;
+    const float x = std::strtof(kind.c_str(), &end);
+    if (!kind.empty() && end && *end == 0) {
+        point->x = x;
+        point->y = std::strtof(rest.c_str(), nullptr);
+        return true;
+    }
+    if (kind == "control") {
+        for (uint32_t i = 0; i < screen.GetControlCount(); ++i) {
+            LoControlRef control = screen.GetControl(i);
+            const char* name = control ? control->GetNameText() : nullptr;
+            LoEntry* entry = name && rest == name ? me_FindEntry(&screen, control.Get()) : nullptr;
+            float left = 0.0f, top = 0.0f;
+            if (entry && screen.GetControlOrigin(entry, &left, &top)) {
+                *point = MePoint{left + control->GetWidth() * 0.5f, top + control->GetHeight() * 0.5f};
+                return true;
+            }
+        }
+        *error = "no control " + rest + " shown";
+        return false;
+    }
+    MeDialog* dialog = frontDialog(screen);
+    if (!dialog) {
+        *error = "no dialog for " + kind;
+        return false;
+    }
+    auto* editor = dynamic_cast<EdDialog*>(dialog);
+    LoEntry* found = nullptr;
+    if (kind == "button") {
+        found = findChild(dialog, [&rest](LoControl* c) {
+            auto* button = dynamic_cast<EdButtonBase*>(c);
+            return button && rest == button->GetLabel();
+        });
+    } else if (kind == "field") {
+        found = editField(dialog);
+    } else if (kind == "close") {
+        found = editor ? editor->GetCloseEntry() : nullptr;
+    } else if (kind == "title") {
+        found = editor ? editor->GetTitleEntry() : nullptr;
+    } else if (kind == "row") {
+        LoEntry* entry = findChild(dialog, [](LoControl* c) { return dynamic_cast<LoListBox*>(c) != nullptr; });
+        auto* list = entry ? static_cast<LoListBox*>(entry->control.Get()) : nullptr;
+        int32_t row = 0;
+        for (bool more = list && list->SeekItem(0); more; more = list->NextItem(), ++row) {
+            const char* text = list->GetItemText();
+            if (text && rest == text) {
+                // Into view, the selection left to the click.
+                const int32_t selected = list->GetSelection();
+                list->SetSelection(row, true);
+                list->SetSelection(selected, false);
+                const LoEntry* placed = dialog->GetPlacement();
+                const float height = list->GetItemHeight();
+                *point = MePoint{placed->x + entry->x + (list->GetWidth() - list->GetScrollBarWidth()) * 0.5f,
+                                 placed->y + entry->y + (float(row - list->GetFirstVisible()) + 0.5f) * height};
+                return true;
+            }
+        }
+        *error = "no row " + rest;
+        return false;
+    } else {
+        *error = "unknown target " + kind;
+        return false;
+    }
+    if (!found) {
+        *error = "no " + kind + (rest.empty() ? "" : " " + rest);
+        return false;
+    }
+    *point = childCentre(dialog, found);
+    return true;
+}
+
+void clickAt(ShotScreen& screen, MePoint point)
+{
+    screen.MovePointer(point.x, point.y);
+    // A dialog may have opened under a pointer that did not move.
+    screen.RefreshHover();
+    screen.PointerPress(1);
+    screen.PointerRelease();
+}
+
+// Prints the dialog trace lines while tracing.
+bool g_traceDialogs = false;
+// A script line named what was not there: reported already.
+bool g_scriptFailed = false;
+void printDialogLine(const char* line)
+{
+    if (g_traceDialogs)
+        std::printf("%s\n", line);
+}
+
 bool runScript(ShotScreen& screen, const Options& options, float step, bool* ended)
 {
     std::ifstream script(options.events);
@@ -384,7 +531,15 @@ bool runScript(ShotScreen& screen, const Options& options, float step, bool* end
         return false;
     }
     std::string line;
+    uint32_t number = 0;
+    std::string error;
+    auto refuse = [&number, &error] {
+        std::fprintf(stderr, "menushot: script line %u: %s\n", number, error.c_str());
+        g_scriptFailed = true;
+        return false;
+    };
     while (!*ended && std::getline(script, line)) {
+        ++number;
         std::istringstream in(line);
         std::string command;
         if (!(in >> command) || command[0] == '#')
@@ -394,10 +549,45 @@ bool runScript(ShotScreen& screen, const Options& options, float step, bool* end
             in >> s;
             if (!run(screen, options, s, step, ended))
                 return false;
-        } else if (command == "move") {
-            float x = 0, y = 0;
-            in >> x >> y;
-            screen.MovePointer(x, y);
+        } else if (command == "move" || command == "click") {
+            MePoint point;
+            if (!scriptTarget(screen, in, &point, &error))
+                return refuse();
+            if (command == "click")
+                clickAt(screen, point);
+            else
+                screen.MovePointer(point.x, point.y);
+        } else if (command == "type") {
+            std::string text;
+            std::getline(in >> std::ws, text);
+            MeDialog* dialog = frontDialog(screen);
+            LoEntry* field = dialog ? editField(dialog) : nullptr;
+            if (!field) {
+                error = "no field to type into";
+                return refuse();
+            }
+            clickAt(screen, childCentre(dialog, field));
+            DaObject* variable = static_cast<MeEditBox*>(field->control.Get())->GetTextVariableRef()->Get();
+            const char* old = variable ? variable->GetText() : nullptr;
+            for (size_t n = old ? std::strlen(old) : 0; n > 0; --n) {
+                screen.PressKey(14);
+                screen.ReleaseKey(14);
+            }
+            for (char c : text) {
+                screen.CharPress(uint16_t(uint8_t(c)));
+                screen.CharRelease(uint16_t(uint8_t(c)));
+            }
+            screen.PressKey(2);
+            screen.ReleaseKey(2);
+        } else if (command == "drag") {
+            float dx = 0, dy = 0;
+            in >> dx >> dy;
+            const float x = screen.GetPointerX(), y = screen.GetPointerY();
+            const int steps = std::max(1, int(std::ceil(std::fmax(std::fabs(dx), std::fabs(dy)) / 4.0f)));
+            screen.PointerPress(1);
+            for (int i = 1; i <= steps; ++i)
+                screen.MovePointer(x + dx * float(i) / float(steps), y + dy * float(i) / float(steps));
+            screen.PointerRelease();
         } else if (command == "press") {
             uint32_t button = 1;
             in >> button;
@@ -484,12 +674,16 @@ int shoot(const Options& options)
     } else {
         main_PakHandler = package;
         fe_RegisterClasses();
+        ed_InstallDialogs();
+        g_traceDialogs = options.trace;
+        me_SetDialogTrace(printDialogLine);
         const bool fonts = startFont();
         Options local = options;
         local.events = events.string();
         Trace trace;
         auto* screen = new ShotScreen(options.screen, folder.string());
         screen->SetFonts(fonts);
+        screen->SetEditing(true);
         if (options.trace) {
             screen->SetObserver(&trace);
             trace.SetScreen(screen);
@@ -523,15 +717,17 @@ int shoot(const Options& options)
             bool ended = false;
             const bool ok = options.events.empty() ? run(*screen, local, options.seconds, step, &ended)
                                                    : runScript(*screen, local, step, &ended);
-            if (!ok)
-                fail("a frame was not drawn");
-            else if (!drawFrame(*screen, local) || !tool_SaveBackBufferTga(out.string()))
+            if (!ok) {
+                if (!g_scriptFailed)
+                    fail("a frame was not drawn");
+            } else if (!drawFrame(*screen, local) || !tool_SaveBackBufferTga(out.string()))
                 fail("the picture was not written");
             else
                 result = 0;
         }
         trace.PrintVariables();
         delete screen;
+        me_SetDialogTrace(nullptr);
         if (fonts)
             font_ExitPlatform();
         if (font_Get(kSystemFont))

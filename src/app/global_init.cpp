@@ -5,6 +5,7 @@
 #include "app/loader_images.h"
 #include "app/main_function.h"
 #include "ai/track_data.h"
+#include "editor/editor.h"
 #include "effects/fx.h"
 #include "effects/particles.h"
 #include "effects/skidmarks.h"
@@ -438,6 +439,8 @@ uint32_t main_GlobalInit()
     ConfigSettings& s = main_Settings;
     // Widget files name their classes: every class is known before any loads.
     fe_RegisterClasses();
+    // The edit menus' dialogs: reached only on a screen being edited ("-edit").
+    ed_InstallDialogs();
     // The car physics reaches the computer drivers through these.
     ai_InstallHooks();
     // Race steps record the human players' controls into the replay, or play them from it.

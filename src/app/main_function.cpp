@@ -26,6 +26,7 @@
 #include "shell/prefs.h"
 #include "shell/recordings.h"
 #include "shell/window_handle.h"
+#include "widgets/system.h"
 
 #include <cmath>
 #include <cstdio>
@@ -91,6 +92,7 @@ enum OptionId : uint32_t {
     OPTION_REPLAY,
     OPTION_SCRIPT,
     OPTION_SETUP,
+    OPTION_EDIT,
     OPTION_NETWORK, // read by the multiplayer system
 };
 
@@ -107,12 +109,15 @@ const GmainOption kOptions[] = {
     {OPTION_SETUP, "-setup", nullptr, false, nullptr, "run the device setup before the game"},
     {OPTION_NO_INTRO, "-nointro", nullptr, false, nullptr, "leave out the intro movies"},
     {OPTION_NO_LOGOS, "-nologos", nullptr, false, nullptr, "screenshots without the logos"},
+    {OPTION_EDIT, "-edit", nullptr, false, nullptr, "menu editing: the second mouse button opens edit menus"},
     {OPTION_REPLAY, "-replay", "FILE", true, nullptr, "replay a saved race (without FILE the last race)"},
-    {OPTION_SCRIPT, "-script", "FILE", false, "Filename must follow '", "play a recorded input file in place of live input"},
+    {OPTION_SCRIPT, "-script", "FILE", false, "Filename must follow '",
+     "play a recorded input file in place of live input"},
     {OPTION_SAVE_FRAMES, "-saveframes", "FILE", false, "Filename must follow '", "save every frame, the first as FILE"},
     {OPTION_MIX_FRAMES, "-mixframes", "N", false, "Number of frames must follow '", "mix N frames into each saved one"},
     {OPTION_SCALE_FRAMES, "-scaleframes", "N", false, "Scale factor must follow '", "scale saved frames by N"},
-    {OPTION_NETWORK, "-address", "HOST:PORT", false, "Address must follow '", "network mode: join the game server there"},
+    {OPTION_NETWORK, "-address", "HOST:PORT", false, "Address must follow '",
+     "network mode: join the game server there"},
     {OPTION_NETWORK, "-password", "WORD", false, "Password must follow '",
      "the game server's password (shows in the process list)"},
     {OPTION_NETWORK, "-passwordfile", "FILE", false, "Filename must follow '",
@@ -240,6 +245,10 @@ uint32_t gmain_ParseOptions()
             gmain_ReplayName = next;
             RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
             LOG_INFO("Arg -replay: Replay enabled");
+            break;
+        case OPTION_EDIT:
+            MeSystem::SetEditingDefault(true);
+            LOG_INFO("Arg -edit: Menu editing enabled");
             break;
         case OPTION_SCRIPT:
             RaceSetup.State |= STATE_SCRIPT;

@@ -98,7 +98,7 @@ bool AcObject::Run(MeSystem*, LoEntry*) { return true; }
 void AcObject::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     MeMenuItem::AddPath(&menu->firstChild, nullptr, me_MenuCommand("Event", ObjectRef(this), [this, system] {
-        me_EdEventDialog(system, &m_trigger);
+        me_EdEventDialog(system, &m_trigger, ObjectRef(this));
     }));
 }
 
@@ -166,13 +166,14 @@ bool AcObject::LoadActionList(InStream* stream, AcObjectRef* list, MeSystem* sys
     }
 }
 
-MeMenuItem* AcObject::BuildListMenu(MeSystem* system, AcObjectRef* list, const char* title)
+MeMenuItem* AcObject::BuildListMenu(MeSystem* system, AcObjectRef* list, const char* title, ObjectRef owner)
 {
     MeMenuItem* menu = me_MenuSubmenu(title);
     if (!menu)
         return nullptr;
-    MeMenuItem::AddPath(&menu->firstChild, nullptr,
-                        me_MenuCommand("Add new", ObjectRef(), [system, list] { me_EdNewActionDialog(system, list); }));
+    MeMenuItem::AddPath(&menu->firstChild, nullptr, me_MenuCommand("Add new", owner, [system, list, owner] {
+        me_EdNewActionDialog(system, list, owner);
+    }));
     for (AcObject* action = list ? list->Get() : nullptr; action; action = action->m_next.Get()) {
         const MeClass* descriptor = action->GetClass();
         MeMenuItem* sub = MeMenuItem::AddPath(&menu->firstChild, nullptr,

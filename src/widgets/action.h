@@ -50,7 +50,9 @@ public:
     static bool LoadActionList(InStream* stream, MeTypedRef<AcObject>* list, MeSystem* system);
     // The editor's submenu of a list: "Add new", then each action by class
     // with "Remove this" and its own entries.
-    static MeMenuItem* BuildListMenu(MeSystem* system, MeTypedRef<AcObject>* list, const char* title);
+    // The owner holds the list (kept while a dialog may write its head).
+    static MeMenuItem* BuildListMenu(MeSystem* system, MeTypedRef<AcObject>* list, const char* title,
+                                     ObjectRef owner = ObjectRef());
 
 private:
     MeTypedRef<AcObject> m_next;

@@ -56,7 +56,7 @@ void MeButton::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
     if (!menu)
         return;
     menu->AddItem(nullptr, GrObject::BuildListMenu(m_system, &m_graphical, "Graphical"));
-    menu->AddItem(nullptr, AcObject::BuildListMenu(m_system, &m_actions, "Action"));
+    menu->AddItem(nullptr, AcObject::BuildListMenu(m_system, &m_actions, "Action", ObjectRef(this)));
 }
 
 bool MeButton::HandleEvent(LoEntry* entry, MePoint point, MeEvent event, uint32_t data)
@@ -176,11 +176,11 @@ void MeToggle::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
     if (!menu)
         return;
     menu->AddItem(nullptr, GrObject::BuildListMenu(m_system, &m_graphical, "Graphical"));
-    menu->AddItem(nullptr, DaObject::BuildEditMenu(m_system, &m_variable, "Variable"));
-    menu->AddItem("Value", DaObject::BuildEditMenu(m_system, &m_onValue, "On"));
-    menu->AddItem("Value", DaObject::BuildEditMenu(m_system, &m_offValue, "Off"));
-    menu->AddItem(nullptr, AcObject::BuildListMenu(m_system, &m_onActions, "On Action"));
-    menu->AddItem(nullptr, AcObject::BuildListMenu(m_system, &m_offActions, "Off Action"));
+    menu->AddItem(nullptr, DaObject::BuildEditMenu(m_system, &m_variable, "Variable", ObjectRef(this)));
+    menu->AddItem("Value", DaObject::BuildEditMenu(m_system, &m_onValue, "On", ObjectRef(this)));
+    menu->AddItem("Value", DaObject::BuildEditMenu(m_system, &m_offValue, "Off", ObjectRef(this)));
+    menu->AddItem(nullptr, AcObject::BuildListMenu(m_system, &m_onActions, "On Action", ObjectRef(this)));
+    menu->AddItem(nullptr, AcObject::BuildListMenu(m_system, &m_offActions, "Off Action", ObjectRef(this)));
 }
 
 // ---------------------------------------------------------------- MeVisual

@@ -119,7 +119,7 @@ bool LoControl::IsCaptured() { return IsHovered() && m_system->IsCaptured(); }
 
 bool LoControl::CanFocus() { return false; }
 
-bool LoControl::ReservedQuery() { return false; }
+bool LoControl::RaisesOnPress() { return false; }
 
 void LoControl::Draw(LoEntry*, MePoint, const MeClipRect&, FxPainter*) {}
 

@@ -77,7 +77,9 @@ public:
     virtual bool IsFocused();
     virtual bool IsCaptured();
     virtual bool CanFocus();
-    virtual bool ReservedQuery();
+    // Asked when the pointer is pressed on a control of the active frame's
+    // group: true brings its entry to the front.
+    virtual bool RaisesOnPress();
     virtual void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter);
     virtual bool Update(float dt, LoEntry* entry);
     virtual void ReservedNotify(uint32_t word);

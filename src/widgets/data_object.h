@@ -51,7 +51,9 @@ public:
     static bool LoadByName(InStream* stream, MeTypedRef<DaObject>* reference, MeSystem* system);
     // The binding menu of a variable reference: a submenu named title
     // ("Edit" with "Value" when bound, then "New").
-    static MeMenuItem* BuildEditMenu(MeSystem* system, MeTypedRef<DaObject>* reference, const char* title);
+    // The owner holds the reference (kept while a dialog may write it).
+    static MeMenuItem* BuildEditMenu(MeSystem* system, MeTypedRef<DaObject>* reference, const char* title,
+                                     ObjectRef owner = ObjectRef());
 
 private:
     char* m_name = nullptr;

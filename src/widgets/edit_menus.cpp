@@ -60,14 +60,14 @@ void DaObject::BuildValueMenu(MeSystem*, MeMenuItem*) {}
 
 void DaBooleanExpression::BuildValueMenu(MeSystem* system, MeMenuItem* menu)
 {
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable1, "Variable 1"));
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable2, "Variable 2"));
+    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable1, "Variable 1", ObjectRef(this)));
+    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable2, "Variable 2", ObjectRef(this)));
     for (uint32_t op = 0; op < DAEXPR_OPERATOR_COUNT; ++op)
         addTo(menu, "Operator",
               me_MenuCommand(daexpr_OperatorNames[op], ObjectRef(this), [this, op] { m_operator = op; }));
 }
 
-MeMenuItem* DaObject::BuildEditMenu(MeSystem* system, DaObjectRef* reference, const char* title)
+MeMenuItem* DaObject::BuildEditMenu(MeSystem* system, DaObjectRef* reference, const char* title, ObjectRef owner)
 {
     MeMenuItem* menu = me_MenuSubmenu(title);
     if (!menu || !reference)
@@ -83,10 +83,12 @@ MeMenuItem* DaObject::BuildEditMenu(MeSystem* system, DaObjectRef* reference, co
         if (edit)
             variable->BuildValueMenu(system, edit);
     }
-    addTo(menu, "New",
-          me_MenuCommand("Browse", ObjectRef(), [system, reference] { me_EdVariableDialog(system, reference); }));
-    addTo(menu, "New",
-          me_MenuCommand("Create", ObjectRef(), [system, reference] { me_EdNewVariableDialog(system, reference); }));
+    addTo(menu, "New", me_MenuCommand("Browse", owner, [system, reference, owner] {
+              me_EdVariableDialog(system, reference, owner);
+          }));
+    addTo(menu, "New", me_MenuCommand("Create", owner, [system, reference, owner] {
+              me_EdNewVariableDialog(system, reference, owner);
+          }));
     addTo(menu, "New", me_MenuCommand("None", ObjectRef(), [reference] { ObjectRef::ReleaseData(reference); }));
     return menu;
 }
@@ -177,7 +179,8 @@ float LoControl::MeasureText(const char* text)
 
 void LoControl::OnMenuRelease(LoEntry* entry, MePoint)
 {
-    if (!m_system)
+    // Players never reach the editor: only a screen being edited opens it.
+    if (!m_system || !m_system->IsEditing())
         return;
     auto* window = new MeEditMenuWindow(m_system, m_system->GetPointerX(), m_system->GetPointerY(), this);
     // The active frame's group keeps the window; without one it goes here.
@@ -203,8 +206,8 @@ void LoControl::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
     menu->AddItem(nullptr, me_MenuCommand("Name", self, [this] { EditName(); }));
     // The description holds text variables only: the binding menu sees it
     // as a variable reference of the family.
-    menu->AddItem(
-        nullptr, DaObject::BuildEditMenu(m_system, reinterpret_cast<DaObjectRef*>(GetDescriptionRef()), "Description"));
+    menu->AddItem(nullptr, DaObject::BuildEditMenu(m_system, reinterpret_cast<DaObjectRef*>(GetDescriptionRef()),
+                                                   "Description", self));
     if (editable && entry) {
         auto place = [this](bool sizer) {
             LoControl* tool = sizer ? new MeSizer(m_system, this) : new MeMover(m_system, this, false);

@@ -54,14 +54,14 @@ void me_EdTextDialog(MeSystem* system, DaObjectRef variable, const char* title)
     open(g_dialogs.text, "EdTextDialog", title, target, system, std::move(variable), title);
 }
 
-void me_EdVariableDialog(MeSystem* system, DaObjectRef* target)
+void me_EdVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner)
 {
-    open(g_dialogs.variable, "EdVariableDialog", nullptr, target, system, target);
+    open(g_dialogs.variable, "EdVariableDialog", nullptr, target, system, target, std::move(owner));
 }
 
-void me_EdNewVariableDialog(MeSystem* system, DaObjectRef* target)
+void me_EdNewVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner)
 {
-    open(g_dialogs.newVariable, "EdNewVariableDialog", nullptr, target, system, target);
+    open(g_dialogs.newVariable, "EdNewVariableDialog", nullptr, target, system, target, std::move(owner));
 }
 
 void me_EdVariableListDialog(MeSystem* system)
@@ -79,14 +79,14 @@ void me_EdNewEffectDialog(MeSystem* system, ObjectRef* chainHead)
     open(g_dialogs.newEffect, "EdNewEffectDialog", nullptr, chainHead, system, chainHead);
 }
 
-void me_EdNewActionDialog(MeSystem* system, void* actionList)
+void me_EdNewActionDialog(MeSystem* system, void* actionList, ObjectRef owner)
 {
-    open(g_dialogs.newAction, "EdNewActionDialog", "Add new", actionList, system, actionList);
+    open(g_dialogs.newAction, "EdNewActionDialog", "Add new", actionList, system, actionList, std::move(owner));
 }
 
-void me_EdEventDialog(MeSystem* system, void* trigger)
+void me_EdEventDialog(MeSystem* system, void* trigger, ObjectRef owner)
 {
-    open(g_dialogs.event, "EdEventDialog", "Event", trigger, system, trigger);
+    open(g_dialogs.event, "EdEventDialog", "Event", trigger, system, trigger, std::move(owner));
 }
 
 void me_EdPaintModesDialog(MeSystem* system, ObjectRef effect)

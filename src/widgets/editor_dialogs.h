@@ -15,16 +15,17 @@ struct MeEditorDialogs {
     void (*message)(MeSystem* system, const char* text, const char* argument) = nullptr;
     // A one-line text entry for a variable's value.
     void (*text)(MeSystem* system, DaObjectRef variable, const char* title) = nullptr;
-    // Stores the variable chosen (or made) in *target.
-    void (*variable)(MeSystem* system, DaObjectRef* target) = nullptr;
-    void (*newVariable)(MeSystem* system, DaObjectRef* target) = nullptr;
+    // Stores the variable chosen (or made) in *target. The owner is what
+    // holds the field written (kept while the dialog is open), or none.
+    void (*variable)(MeSystem* system, DaObjectRef* target, ObjectRef owner) = nullptr;
+    void (*newVariable)(MeSystem* system, DaObjectRef* target, ObjectRef owner) = nullptr;
     void (*variableList)(MeSystem* system) = nullptr;
     // Add a new graphical to a list, an effect to a chain, an action to a list.
     void (*newGraphical)(MeSystem* system, ObjectRef* listHead) = nullptr;
     void (*newEffect)(MeSystem* system, ObjectRef* chainHead) = nullptr;
-    void (*newAction)(MeSystem* system, void* actionList) = nullptr;
+    void (*newAction)(MeSystem* system, void* actionList, ObjectRef owner) = nullptr;
     // An action's trigger: u8 category, u16 code.
-    void (*event)(MeSystem* system, void* trigger) = nullptr;
+    void (*event)(MeSystem* system, void* trigger, ObjectRef owner) = nullptr;
     void (*paintModes)(MeSystem* system, ObjectRef effect) = nullptr;
     void (*color)(MeSystem* system, float** colour) = nullptr;
     void (*fonts)(MeSystem* system, ObjectRef textGraphical) = nullptr;
@@ -41,13 +42,13 @@ void me_SetEditorDialogs(const MeEditorDialogs* dialogs);
 // Opening the dialogs.
 void me_EdMessageDialog(MeSystem* system, const char* text, const char* argument);
 void me_EdTextDialog(MeSystem* system, DaObjectRef variable, const char* title);
-void me_EdVariableDialog(MeSystem* system, DaObjectRef* target);
-void me_EdNewVariableDialog(MeSystem* system, DaObjectRef* target);
+void me_EdVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner = ObjectRef());
+void me_EdNewVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner = ObjectRef());
 void me_EdVariableListDialog(MeSystem* system);
 void me_EdNewGraphicalDialog(MeSystem* system, ObjectRef* listHead);
 void me_EdNewEffectDialog(MeSystem* system, ObjectRef* chainHead);
-void me_EdNewActionDialog(MeSystem* system, void* actionList);
-void me_EdEventDialog(MeSystem* system, void* trigger);
+void me_EdNewActionDialog(MeSystem* system, void* actionList, ObjectRef owner = ObjectRef());
+void me_EdEventDialog(MeSystem* system, void* trigger, ObjectRef owner = ObjectRef());
 void me_EdPaintModesDialog(MeSystem* system, ObjectRef effect);
 void me_EdColorDialog(MeSystem* system, float** colour);
 void me_EdFontsDialog(MeSystem* system, ObjectRef textGraphical);

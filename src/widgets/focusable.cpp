@@ -33,7 +33,7 @@ void LoFocusable::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable
 {
     LoControl::BuildEditMenu(entry, menu, editable);
     if (menu)
-        menu->AddItem(nullptr, DaObject::BuildEditMenu(m_system, &m_enable, "Enable variable"));
+        menu->AddItem(nullptr, DaObject::BuildEditMenu(m_system, &m_enable, "Enable variable", ObjectRef(this)));
 }
 
 bool LoFocusable::HandleEvent(LoEntry* entry, MePoint point, MeEvent event, uint32_t data)

@@ -84,7 +84,8 @@ void GrPicture::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
     GrObject::BuildEditMenu(system, menu);
     if (!menu)
         return;
-    MeMenuItem::AddPath(&menu->firstChild, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable"));
+    MeMenuItem::AddPath(&menu->firstChild, nullptr,
+                        DaObject::BuildEditMenu(system, &m_variable, "Variable", ObjectRef(this)));
     MeMenuItem::AddPath(&menu->firstChild, nullptr,
                         me_MenuCommand(m_scale ? "Turn Scale off" : "Turn Scale on", ObjectRef(this),
                                        [this] { m_scale = m_scale ? 0 : 1; }));

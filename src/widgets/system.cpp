@@ -652,7 +652,7 @@ void MeSystem::raisePressed()
         LoControl* control = entry->control.Get();
         if (m_pointerX >= entry->x && m_pointerX < entry->x + control->GetWidth() && m_pointerY >= entry->y &&
             m_pointerY < entry->y + control->GetHeight()) {
-            if (control->ReservedQuery())
+            if (control->RaisesOnPress())
                 group->MoveToFront(entry);
             return;
         }

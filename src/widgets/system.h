@@ -267,6 +267,12 @@ public:
     bool GetGridSnap() const { return m_gridSnap != 0; }
     void SetGridSnap(bool on) { m_gridSnap = on ? 1 : 0; }
     bool IsActive() const { return m_active != 0; }
+    // Edit menus open on a release of code 3 only while editing is on; a
+    // system starts with the process's default, off unless switched on.
+    void SetEditing(bool on) { m_editing = on ? 1 : 0; }
+    bool IsEditing() const { return m_editing != 0; }
+    static void SetEditingDefault(bool on) { s_editingDefault = on; }
+    static bool GetEditingDefault() { return s_editingDefault; }
     bool IsQuitting() const { return m_quitting != 0; }
     FxPaint* GetPainter() const;
     GrObjectRef* GetMarkerGraphicRef() { return &m_marker; }
@@ -319,6 +325,8 @@ private:
     uint8_t m_gridVisible = 0;
     uint8_t m_gridSnap = 0;
     uint8_t m_active = 1;
+    static inline bool s_editingDefault = false;
+    uint8_t m_editing = s_editingDefault ? 1 : 0;
     uint8_t m_quitting = 0;
     float m_quitCountdown = 0.0f;
     float m_screenWidth;

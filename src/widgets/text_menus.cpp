@@ -46,7 +46,7 @@ void GrTextAbstract::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 void GrText::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     GrTextAbstract::BuildEditMenu(system, menu);
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable"));
+    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable", ObjectRef(this)));
 }
 
 void GrFrameStack::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
@@ -61,7 +61,7 @@ void GrFrameStack::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 void GrScroller::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     GrObject::BuildEditMenu(system, menu);
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_textFile, "Text File"));
+    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_textFile, "Text File", ObjectRef(this)));
     addTo(menu, nullptr, numberEntry<DaFloat>(system, "ScrollSpeed", this, &m_scrollSpeed, "ScrollSpeed"));
     addTo(menu, nullptr, me_MenuCommand("Reload textfile", ObjectRef(this), [this, system] { ReloadText(system); }));
 }
@@ -78,7 +78,7 @@ void FxColourHook::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 void FxCullVariable::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     FxObject::BuildEditMenu(system, menu);
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable"));
+    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable", ObjectRef(this)));
 }
 
 // ---------------------------------------------------------------- controls
@@ -90,7 +90,7 @@ void MeEditBox::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
         return;
     MeSystem* system = m_system;
     const ObjectRef self(this);
-    menu->AddItem(nullptr, DaObject::BuildEditMenu(system, &m_variable, "Text variable"));
+    menu->AddItem(nullptr, DaObject::BuildEditMenu(system, &m_variable, "Text variable", ObjectRef(this)));
     menu->AddItem(nullptr, me_MenuCommand("Text font", self, [this, system] {
                       if (m_text)
                           me_EdFontsDialog(system, ObjectRef(m_text));
@@ -99,7 +99,7 @@ void MeEditBox::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
     menu->AddItem(nullptr, numberEntry<DaINT>(system, "Text max characters", this, &m_max,
                                               "Max number characters (-1 for no limit)"));
     menu->AddItem(nullptr, GrObject::BuildListMenu(system, &m_background, "Background"));
-    menu->AddItem(nullptr, AcObject::BuildListMenu(system, &m_actions, "Actions"));
+    menu->AddItem(nullptr, AcObject::BuildListMenu(system, &m_actions, "Actions", ObjectRef(this)));
 }
 
 void MeSlider::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
@@ -109,7 +109,7 @@ void MeSlider::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
         return;
     MeSystem* system = m_system;
     const ObjectRef self(this);
-    menu->AddItem(nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable"));
+    menu->AddItem(nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable", ObjectRef(this)));
     menu->AddItem(nullptr, numberEntry<DaFloat>(system, "Min value", this, &m_min, "MinValue"));
     menu->AddItem(nullptr, numberEntry<DaFloat>(system, "Max value", this, &m_max, "MaxValue"));
     menu->AddItem(nullptr, numberEntry<DaFloat>(system, "Nb visible", this, &m_visible, "Number visible"));

@@ -1,6 +1,7 @@
 #include "app/main_function.h"
 #include "race/race_setup.h"
 #include "support/log_capture.h"
+#include "widgets/system.h"
 
 #include <climits>
 #include <cstring>
@@ -39,8 +40,24 @@ protected:
         gmain_ScreenshotLogos = 1;
         gmain_ScriptName = nullptr;
         gmain_ReplayName = nullptr;
+        MeSystem::SetEditingDefault(false);
     }
 };
+
+// Editing is for designers: only "-edit" lets the screens open edit menus.
+TEST_F(Options, EditTurnsOnMenuEditingForTheScreensMadeAfter)
+{
+    EXPECT_FALSE(MeSystem(640.0f, 480.0f).IsEditing());
+    std::vector<std::string> args = {"-nointro", "-edit"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    gmain_SetArguments(int(argv.size()), argv.data());
+    LogCapture log;
+    EXPECT_EQ(gmain_ParseOptions(), 1u);
+    EXPECT_TRUE(log.contains("Arg -edit: Menu editing enabled"));
+    EXPECT_TRUE(MeSystem(640.0f, 480.0f).IsEditing());
+}
 
 TEST_F(Options, TableOfCases)
 {

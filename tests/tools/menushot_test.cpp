@@ -273,4 +273,78 @@ TEST_F(MenuShot, TheTextsScreenEditsSlidesSwitchesAndScrolls)
     EXPECT_EQ(differ(40, 20, 240, 40), 0);
 }
 
+// The editor's dialogs on the Controls screen: the grid typed into its two
+// prompts, shown, and the variables dialog opened and closed, each dialog
+// traced; the named targets that are not there end the run.
+TEST_F(MenuShot, TheEditorsDialogsSetTheGridOnTheControlsScreen)
+{
+    MemoryScope scope;
+    const std::string script = (dir() / "grid.txt").string();
+    std::ofstream(script) << "move 120 60\nmenu System\\Grid\\Grid X-Size\ntype 16\nclick button Ok\n"
+                             "move 120 60\nmenu System\\Grid\\Grid Y-Size\ntype 16\nclick button Ok\n"
+                             "move 120 60\nmenu System\\Grid\\Show grid\n"
+                             "move 120 60\nmenu System\\Variables\nwait 0.1\nclick button Close\nwait 0.1\n";
+    const std::string out = (dir() / "grid.tga").string(), trace = (dir() / "grid-trace.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", out, "--events", script, "--trace"}, trace),
+              0);
+    std::vector<std::string> dialogs;
+    for (const std::string& line : traceLines(trace))
+        if (line.rfind("dialog ", 0) == 0)
+            dialogs.push_back(line);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"dialog open EdTextDialog \"Set horizontal grid size\" \"\"",
+                                                 "dialog close EdTextDialog",
+                                                 "dialog open EdTextDialog \"Set vertical grid size\" \"\"",
+                                                 "dialog close EdTextDialog",
+                                                 "dialog open EdVariableListDialog \"Variable list\" \"\"",
+                                                 "dialog close EdVariableListDialog"}));
+    Picture picture(readBytes(out));
+    ASSERT_NE(picture.image(), nullptr);
+    // Grid lines every 16 units, lighter than the backdrop beside them;
+    // none at 8.
+    for (uint32_t x : {16u, 32u, 48u})
+        EXPECT_GT(picture.at(x, 300), picture.at(x - 1, 300)) << x;
+    for (uint32_t y : {288u, 304u})
+        EXPECT_GT(picture.at(300, y), picture.at(300, y + 1)) << y;
+    EXPECT_EQ(picture.at(8, 300), picture.at(7, 300));
+
+    for (const char* line : {"click button Nope\n", "move control Nothing\n", "type 12\n", "move row Speed\n"}) {
+        std::ofstream(script) << line;
+        EXPECT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", out, "--events", script}), 1) << line;
+    }
+}
+
+// Save All with every write refused (a file-size limit of 0) tells the
+// designer and leaves no file; a normal one writes beside the packaged
+// files, from which a fresh run draws the same screen.
+TEST_F(MenuShot, SaveAllThatCannotWriteSaysSoAndKeepsTheFiles)
+{
+    MemoryScope scope;
+    const std::filesystem::path saved = std::filesystem::path(game()) / "Data" / "Menu" / "Data" / "Controls";
+    std::filesystem::remove_all(saved);
+    const std::string script = (dir() / "save.txt").string();
+    std::ofstream(script) << "move 120 60\nmenu System\\Save All\n";
+    const std::string out = (dir() / "save.tga").string(), trace = (dir() / "save-trace.txt").string();
+    // The limit holds for menushot alone: its trace goes through a pipe.
+    const std::string command = "(ulimit -f 0; trap '' XFSZ; exec '" VRAX_BIN_DIR "/menushot' '" + game() +
+                                "' Controls '" + out + "' --events '" + script + "' --trace) | cat";
+    ASSERT_EQ(runProgram({"sh", "-c", command}, trace), 0);
+    bool told = false;
+    for (const std::string& line : traceLines(trace))
+        told = told || line.rfind("dialog open EdMessageDialog \"Could not save control\" \"", 0) == 0;
+    EXPECT_TRUE(told);
+    size_t files = 0;
+    if (std::filesystem::exists(saved))
+        for (auto it = std::filesystem::directory_iterator(saved); it != std::filesystem::directory_iterator(); ++it)
+            ++files;
+    EXPECT_EQ(files, 0u);
+
+    const std::string before = (dir() / "before.tga").string(), after = (dir() / "after.tga").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", before}), 0);
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", out, "--events", script}), 0);
+    ASSERT_TRUE(std::filesystem::exists(saved / "ControlsFrame.control"));
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", after}), 0);
+    EXPECT_EQ(readBytes(before), readBytes(after));
+    std::filesystem::remove_all(saved);
+}
+
 } // namespace

@@ -15,6 +15,7 @@ public:
     explicit TestScreen(std::filesystem::path folder = {}) : MeSystem(640.0f, 480.0f), m_folder(std::move(folder))
     {
         me_RegisterClasses();
+        SetEditing(true);
     }
 
     // Every call of a virtual operation, with its first text argument.
