@@ -6,6 +6,7 @@
 #include "editor/text_dialog.h"
 #include "widgets/button.h"
 #include "widgets/frame.h"
+#include "widgets/popup_menu.h"
 #include "widgets/system.h"
 
 #include "editor_fixture.h"
@@ -189,6 +190,43 @@ TEST_F(GroupDialogs, FailedSavesAreReportedAndNamelessOnesNeverWritten)
     EXPECT_TRUE(traced("dialog open EdMessageDialog \"Could not save group\" \"Unknown name\""));
     for (const std::string& call : screen.calls)
         EXPECT_EQ(call.find("OpenWrite ."), std::string::npos) << call;
+}
+
+} // namespace
+
+namespace {
+
+class GroupViewerMenus : public GroupDialogs {};
+
+TEST_F(GroupViewerMenus, ARowsMenuMovesItsControlOutsideTheViewer)
+{
+    LoGroupRef main = group(&screen, "Main");
+    LoControlRef root = control(&screen, "Root", new MeFrame(&screen, 640, 480, main));
+    LoControlRef go = control(&screen, "Go", new MeButton(&screen));
+    main->AddControl(go.Get(), 0, 0);
+    screen.SetFirstControl(root.Get());
+    me_EdGroupViewer(&screen, ObjectRef(root));
+    auto* viewer = frontAs<EdGroupViewer>();
+    ASSERT_TRUE(viewer);
+    LoEntry* listEntry = nullptr;
+    child<EdGroupControlList>(viewer, &listEntry);
+    const MePoint row{viewer->GetPlacement()->x + listEntry->x + 20, viewer->GetPlacement()->y + listEntry->y + 5};
+    screen.MovePointer(row.x, row.y);
+    screen.Press3();
+    screen.Release3();
+    auto* menu = dynamic_cast<MeEditMenuWindow*>(active()->GetControl(0)->control.Get());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->GetEdited(), go.Get());
+    LoControlRef hold(menu);
+    ASSERT_TRUE(menu->RunPath("Move"));
+    LoEntry* mover = screen.GetHovered();
+    ASSERT_TRUE(mover);
+    EXPECT_TRUE(dynamic_cast<MeMover*>(mover->control.Get()));
+    screen.PointerPress(1);
+    screen.MovePointer(screen.GetPointerX() + 100, screen.GetPointerY() + 50);
+    screen.PointerRelease();
+    EXPECT_EQ(main->FindEntry(go.Get())->x, 100.0f);
+    EXPECT_EQ(main->FindEntry(go.Get())->y, 50.0f);
 }
 
 } // namespace
