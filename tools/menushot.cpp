@@ -476,23 +476,23 @@ bool scriptTarget(ShotScreen& screen, std::istringstream& in, MePoint* point, st
         // Every list of the dialog, front first (the group viewer has two).
         LoGroup* children = dialog->GetGroup();
         for (uint32_t i = 0; children && i < children->GetCount(); ++i) {
-        LoEntry* entry = children->GetControl(i);
-        auto* list = entry ? dynamic_cast<LoListBox*>(entry->control.Get()) : nullptr;
-        int32_t row = 0;
-        for (bool more = list && list->SeekItem(0); more; more = list->NextItem(), ++row) {
-            const char* text = list->GetItemText();
-            if (text && rest == text) {
-                // Into view, the selection left to the click.
-                const int32_t selected = list->GetSelection();
-                list->SetSelection(row, true);
-                list->SetSelection(selected, false);
-                const LoEntry* placed = dialog->GetPlacement();
-                const float height = list->GetItemHeight();
-                *point = MePoint{placed->x + entry->x + (list->GetWidth() - list->GetScrollBarWidth()) * 0.5f,
-                                 placed->y + entry->y + (float(row - list->GetFirstVisible()) + 0.5f) * height};
-                return true;
+            LoEntry* entry = children->GetControl(i);
+            auto* list = entry ? dynamic_cast<LoListBox*>(entry->control.Get()) : nullptr;
+            int32_t row = 0;
+            for (bool more = list && list->SeekItem(0); more; more = list->NextItem(), ++row) {
+                const char* text = list->GetItemText();
+                if (text && rest == text) {
+                    // Into view, the selection left to the click.
+                    const int32_t selected = list->GetSelection();
+                    list->SetSelection(row, true);
+                    list->SetSelection(selected, false);
+                    const LoEntry* placed = dialog->GetPlacement();
+                    const float height = list->GetItemHeight();
+                    *point = MePoint{placed->x + entry->x + (list->GetWidth() - list->GetScrollBarWidth()) * 0.5f,
+                                     placed->y + entry->y + (float(row - list->GetFirstVisible()) + 0.5f) * height};
+                    return true;
+                }
             }
-        }
         }
         *error = "no row " + rest;
         return false;

@@ -82,8 +82,7 @@ void EdPaletteList::DrawSelectedItem(const MeClipRect& rect, const MeClipRect& c
     swatch(rect, clip, 1.0f);
 }
 
-void EdPaletteList::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char*, const char*,
-                                  FxPainter*)
+void EdPaletteList::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char*, const char*, FxPainter*)
 {
     swatch(rect, clip, 0.5f);
 }

@@ -78,8 +78,7 @@ void EdGroupListBox::OnMenuRelease(LoEntry*, MePoint point)
     menu->AddItem(nullptr, DaObject::BuildEditMenu(system, reinterpret_cast<DaObjectRef*>(group->GetDescriptionRef()),
                                                    "Description", ObjectRef(group)));
     menu->AddItem(nullptr, me_MenuCommand("Save group", self, [this, row] { SaveGroup(row); }));
-    menu->AddItem(nullptr,
-                  me_MenuCommand("Save group and content", self, [this, row] { SaveGroupAndContent(row); }));
+    menu->AddItem(nullptr, me_MenuCommand("Save group and content", self, [this, row] { SaveGroupAndContent(row); }));
 }
 
 bool EdGroupListBox::EditName(int32_t row)

@@ -223,8 +223,8 @@ bool EdFontsDialog::CancelPressed(uint8_t)
 
 // ---------------------------------------------------------------- Paintmodes
 
-const char* const PaintModeNames[] = {"Normal", "NormalIn", "NormalOut", "Focus", "FocusIn",
-                                      "FocusOut", "Pressed", "PressedLocked", ""};
+const char* const PaintModeNames[] = {"Normal",   "NormalIn", "NormalOut",     "Focus", "FocusIn",
+                                      "FocusOut", "Pressed",  "PressedLocked", ""};
 
 EdPaintModeList::EdPaintModeList(MeSystem* system, FxObjectRef effect)
     : LoListBox(system, 110.0f, 90.0f), m_effect(std::move(effect))

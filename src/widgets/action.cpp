@@ -49,9 +49,10 @@ MeFrame* frameOf(const LoControlRef& control) { return static_cast<MeFrame*>(con
 // "Target frame": the editor's list of frames chooses the action's frame.
 void addTargetFrame(MeMenuItem* menu, AcObject* action, MeSystem* system, LoControlRef* frame)
 {
-    MeMenuItem::AddPath(&menu->firstChild, nullptr, me_MenuCommand("Target frame", ObjectRef(action), [system, frame, action] {
-        me_EdFrameListDialog(system, frame, ObjectRef(action));
-    }));
+    MeMenuItem::AddPath(&menu->firstChild, nullptr,
+                        me_MenuCommand("Target frame", ObjectRef(action), [system, frame, action] {
+                            me_EdFrameListDialog(system, frame, ObjectRef(action));
+                        }));
 }
 
 } // namespace

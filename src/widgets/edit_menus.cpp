@@ -234,7 +234,8 @@ void MeFrame::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
         menu->AddItem(nullptr, me_MenuCommand("First control", self, [system] { me_EdFirstControlDialog(system); }));
         return;
     }
-    menu->AddItem(nullptr, me_MenuCommand("Group", self, [this, system] { me_EdGroupListDialog(system, &m_group, ObjectRef(this)); }));
+    menu->AddItem(nullptr, me_MenuCommand("Group", self,
+                                          [this, system] { me_EdGroupListDialog(system, &m_group, ObjectRef(this)); }));
     menu->AddItem(nullptr, me_MenuCommand(m_autoClear ? "Turn off autoclear" : "Turn on autoclear", self,
                                           [this] { m_autoClear = m_autoClear ? 0 : 1; }));
     menu->AddItem(nullptr,

@@ -71,8 +71,9 @@ void GrScroller::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 void FxColourHook::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     FxObject::BuildEditMenu(system, menu);
-    addTo(menu, nullptr,
-          me_MenuCommand("Set color", ObjectRef(this), [this, system] { me_EdColorDialog(system, &m_colour, ObjectRef(this)); }));
+    addTo(menu, nullptr, me_MenuCommand("Set color", ObjectRef(this), [this, system] {
+              me_EdColorDialog(system, &m_colour, ObjectRef(this));
+          }));
 }
 
 void FxCullVariable::BuildEditMenu(MeSystem* system, MeMenuItem* menu)

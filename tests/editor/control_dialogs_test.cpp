@@ -213,8 +213,9 @@ TEST_F(ControlDialogs, LoadControlOfAMissingNameReportsIt)
     type(dialog, "Missing");
     press(dialog, "Ok");
     ASSERT_TRUE(frontAs<EdMessageDialog>());
-    EXPECT_NE(std::find(trace().begin(), trace().end(), "dialog open EdMessageDialog \"Control not found\" \"Missing\""),
-              trace().end());
+    EXPECT_NE(
+        std::find(trace().begin(), trace().end(), "dialog open EdMessageDialog \"Control not found\" \"Missing\""),
+        trace().end());
 }
 
 } // namespace

@@ -131,7 +131,7 @@ TEST_F(GroupDialogs, TheViewerFollowsTheSelectedGroupAndShowsANewGroupAtOnce)
     press(viewer, "Remove");
     EXPECT_EQ(main->GetCount(), 0u);
     EXPECT_TRUE(screen.FindControl("Go")); // still loaded
-    EXPECT_EQ(front(), viewer); // no button closes it
+    EXPECT_EQ(front(), viewer);            // no button closes it
 }
 
 TEST_F(GroupDialogs, SaveGroupAndContentWritesFourFilesThatLoadBackTheSame)

@@ -373,8 +373,7 @@ TEST_F(MenuShot, TheEditorAddsAButtonThatAFreshRunShows)
                              "move row EdButton\nmenu Move\ndrag 200 150\n"
                              "move 120 60\nmenu System\\Save All\nwait 0.1\n";
     const std::string out = (dir() / "editor.tga").string(), trace = (dir() / "editor-trace.txt").string();
-    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", out, "--events", script, "--trace"}, trace),
-              0);
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", out, "--events", script, "--trace"}, trace), 0);
     std::vector<std::string> dialogs;
     for (const std::string& line : traceLines(trace))
         if (line.rfind("dialog open ", 0) == 0)
@@ -421,6 +420,77 @@ TEST_F(MenuShot, TheEditorAddsAButtonThatAFreshRunShows)
     }
     EXPECT_EQ(count, files.size());
     std::filesystem::remove_all(saved);
+}
+
+// Every edit-menu entry of the remaining dialogs opens its dialog on the
+// Controls screen: new effect, paint modes, function, frame list, group
+// list, new graphical, fonts, first control (from a frame list row's menu)
+// and the colour dialog of a new colour effect, which shows opaque white.
+TEST_F(MenuShot, TheEditMenusOpenEachEditorDialog)
+{
+    MemoryScope scope;
+    const std::string script = (dir() / "dialogs.txt").string();
+    std::ofstream(script) << "move control Ping\n"
+                             "menu Graphical\\Picture\\Effect\\Add new\n"
+                             "click row Color\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Picture\\Effect\\Color\\Paint events\n"
+                             "click row Focus\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Action\\AcCallFunction\\Set Function\n"
+                             "click button Ok\n"
+                             "move control Next\n"
+                             "menu Action\\AcSetGroup\\Target frame\n"
+                             "click row ControlsFrame\n"
+                             "click button Ok\n"
+                             "move control Next\n"
+                             "menu Action\\AcSetGroup\\Target Group\\Browse\n"
+                             "click row ControlsPage2\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Add new\n"
+                             "click row Text\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Text\\Font\n"
+                             "click button Ok\n"
+                             "move control Next\n"
+                             "menu Action\\AcSetGroup\\Target frame\n"
+                             "move row ControlsFrame\n"
+                             "menu First control\n"
+                             "click button Ok\n"
+                             "click button Cancel\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Text\\Effect\\Add new\n"
+                             "click row Color\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Text\\Effect\\Color\\Set color\n"
+                             "move 300 400\n"
+                             "wait 0.1\n";
+    const std::string out = (dir() / "dialogs.tga").string(), trace = (dir() / "dialogs-trace.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", out, "--events", script, "--trace"}, trace), 0);
+    std::vector<std::string> opened;
+    for (const std::string& line : traceLines(trace))
+        if (line.rfind("dialog open ", 0) == 0)
+            opened.push_back(line.substr(12));
+    EXPECT_EQ(opened, (std::vector<std::string>{
+                          "EdNewEffectDialog \"New effect\" \"\"", "EdPaintModesDialog \"Paintmodes\" \"\"",
+                          "EdFunctionDialog \"Function\" \"\"", "EdFrameListDialog \"Framelist\" \"\"",
+                          "EdGroupListDialog \"Group list\" \"\"", "EdNewGraphicalDialog \"New graphical\" \"\"",
+                          "EdFontsDialog \"Fonts\" \"\"", "EdFrameListDialog \"Framelist\" \"\"",
+                          "EdFirstControlDialog \"Set first control\" \"\"", "EdNewEffectDialog \"New effect\" \"\"",
+                          "EdColorDialog \"Color dialog\" \"\""}));
+    // The colour dialog shows, centred: its preview of an effect that had
+    // no colour is white.
+    Picture picture(readBytes(out));
+    ASSERT_NE(picture.image(), nullptr);
+    EXPECT_EQ(picture.at(360, 207), 255);
+    EXPECT_EQ(picture.pixel(360, 207).g, 255);
+    EXPECT_EQ(picture.pixel(360, 207).b, 255);
+    std::filesystem::remove_all(std::filesystem::path(game()) / "Data" / "Menu" / "Data" / "Controls");
 }
 
 } // namespace
