@@ -134,6 +134,22 @@ TEST_F(GroupDialogs, TheViewerFollowsTheSelectedGroupAndShowsANewGroupAtOnce)
     EXPECT_EQ(front(), viewer);            // no button closes it
 }
 
+TEST_F(GroupDialogs, AScreenWithoutGroupsGetsItsFirstFromTheViewer)
+{
+    me_EdGroupViewer(&screen, ObjectRef());
+    auto* viewer = frontAs<EdGroupViewer>();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->GetGroups()->GetSelection(), -1);
+    press(viewer, "Add"); // no group: nothing to add to
+    EXPECT_EQ(front(), viewer);
+    press(viewer, "New");
+    auto* prompt = frontAs<EdNewGroupDialog>();
+    ASSERT_TRUE(prompt);
+    type(prompt, "First");
+    press(prompt, "Ok");
+    EXPECT_EQ(rows(viewer->GetGroups()), (std::vector<std::string>{"First"}));
+}
+
 TEST_F(GroupDialogs, SaveGroupAndContentWritesFourFilesThatLoadBackTheSame)
 {
     TempDir dir;
