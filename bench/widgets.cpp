@@ -17,6 +17,7 @@
 #include "widgets/system.h"
 
 #include "sample_game.h"
+#include "widget_screens.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,17 +39,6 @@ struct SampleScreen {
 };
 constexpr SampleScreen kScreens[] = {
     {"Layout", "LayoutFrame"}, {"Controls", "ControlsFrame"}, {"Texts", "TextsFrame"}, {"Main", "BaseFrame"}};
-
-class CountingScreen : public MeSystem {
-public:
-    CountingScreen() : MeSystem(640.0f, 480.0f) {}
-    bool DrawRect(const MeRectRecord*) override
-    {
-        ++rects;
-        return true;
-    }
-    long rects = 0;
-};
 
 class Tint : public FxObject {
 public:
@@ -89,43 +79,6 @@ public:
 private:
     GrObjectRef m_graphical;
 };
-
-// A screen of the game folder, its files read from the packages; it counts
-// what it would draw.
-class PackageScreen : public CountingScreen {
-public:
-    explicit PackageScreen(const char* folder) : m_folder(std::string("Data\\Menu\\Data\\") + folder + "\\") {}
-    InStream* OpenRead(const char* name) override
-    {
-        uint32_t size = 0;
-        void* buffer = file_Load((m_folder + name).c_str(), &size);
-        if (!buffer)
-            return nullptr;
-        const auto* p = static_cast<const uint8_t*>(buffer);
-        std::vector<uint8_t> bytes(p, p + size);
-        file_Free(buffer);
-        return new OwnedMemReader(std::move(bytes));
-    }
-    bool DrawText(const char*, const char*, const MeRectRecord*, uint32_t) override
-    {
-        ++rects;
-        return true;
-    }
-    bool DrawPicture(const char*, const MeRectRecord*) override
-    {
-        ++rects;
-        return true;
-    }
-
-private:
-    std::string m_folder;
-};
-
-double median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 // The sample screens of the game folder: every one loaded, again and
 // again, then the Texts screen run. False when the folder has no package.

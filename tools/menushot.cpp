@@ -26,8 +26,8 @@
 //
 // Script targets: "move X Y" or "move TARGET", TARGET one of "control NAME"
 // (the centre of a loaded control where it shows) or, in the frontmost
-// dialog, "button LABEL", "row TEXT" (the first list row of that text,
-// scrolled into view), "field", "close", "title". "click TARGET" moves,
+// dialog, "button LABEL", "row TEXT" (the first list row of that text in
+// the dialog's lists, front first, scrolled into view), "field", "close", "title". "click TARGET" moves,
 // presses and releases; "type TEXT" clicks the dialog's edit box, rubs its
 // text out, types TEXT and ends with key 2; "drag DX DY" presses where the
 // pointer is, moves there in steps of at most 4 units and releases. A target
@@ -447,21 +447,25 @@ bool scriptTarget(MenuScreen& screen, std::istringstream& in, MePoint* point, st
     } else if (kind == "title") {
         found = editor ? editor->GetTitleEntry() : nullptr;
     } else if (kind == "row") {
-        LoEntry* entry = findChild(dialog, [](LoControl* c) { return dynamic_cast<LoListBox*>(c) != nullptr; });
-        auto* list = entry ? static_cast<LoListBox*>(entry->control.Get()) : nullptr;
-        int32_t row = 0;
-        for (bool more = list && list->SeekItem(0); more; more = list->NextItem(), ++row) {
-            const char* text = list->GetItemText();
-            if (text && rest == text) {
-                // Into view, the selection left to the click.
-                const int32_t selected = list->GetSelection();
-                list->SetSelection(row, true);
-                list->SetSelection(selected, false);
-                const LoEntry* placed = dialog->GetPlacement();
-                const float height = list->GetItemHeight();
-                *point = MePoint{placed->x + entry->x + (list->GetWidth() - list->GetScrollBarWidth()) * 0.5f,
-                                 placed->y + entry->y + (float(row - list->GetFirstVisible()) + 0.5f) * height};
-                return true;
+        // Every list of the dialog, front first (the group viewer has two).
+        LoGroup* children = dialog->GetGroup();
+        for (uint32_t i = 0; children && i < children->GetCount(); ++i) {
+            LoEntry* entry = children->GetControl(i);
+            auto* list = entry ? dynamic_cast<LoListBox*>(entry->control.Get()) : nullptr;
+            int32_t row = 0;
+            for (bool more = list && list->SeekItem(0); more; more = list->NextItem(), ++row) {
+                const char* text = list->GetItemText();
+                if (text && rest == text) {
+                    // Into view, the selection left to the click.
+                    const int32_t selected = list->GetSelection();
+                    list->SetSelection(row, true);
+                    list->SetSelection(selected, false);
+                    const LoEntry* placed = dialog->GetPlacement();
+                    const float height = list->GetItemHeight();
+                    *point = MePoint{placed->x + entry->x + (list->GetWidth() - list->GetScrollBarWidth()) * 0.5f,
+                                     placed->y + entry->y + (float(row - list->GetFirstVisible()) + 0.5f) * height};
+                    return true;
+                }
             }
         }
         *error = "no row " + rest;

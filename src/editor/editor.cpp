@@ -1,11 +1,16 @@
 #include "editor/editor.h"
 
 #include "editor/action_dialogs.h"
+#include "editor/colour_dialog.h"
+#include "editor/control_dialogs.h"
+#include "editor/group_dialogs.h"
 #include "editor/message_dialog.h"
+#include "editor/picker_dialogs.h"
 #include "editor/text_dialog.h"
 #include "editor/variable_dialogs.h"
 #include "foundation/error_reporter.h"
 #include "widgets/editor_dialogs.h"
+#include "widgets/frame.h"
 #include "widgets/system.h"
 
 namespace {
@@ -45,6 +50,53 @@ void openEvent(MeSystem* system, void* trigger, ObjectRef owner)
     me_OpenDialog<EdEventDialog>(system, static_cast<AcTrigger*>(trigger), std::move(owner));
 }
 
+void openNewGraphical(MeSystem* system, ObjectRef* list, ObjectRef owner)
+{
+    me_OpenDialog<EdNewGraphicalDialog>(system, static_cast<GrObjectRef*>(list), std::move(owner));
+}
+
+void openNewEffect(MeSystem* system, ObjectRef* chain, ObjectRef owner)
+{
+    me_OpenDialog<EdNewEffectDialog>(system, static_cast<FxObjectRef*>(chain), std::move(owner));
+}
+
+void openPaintModes(MeSystem* system, ObjectRef effect)
+{
+    me_OpenDialog<EdPaintModesDialog>(system, FxObjectRef(std::move(effect)));
+}
+
+void openColor(MeSystem* system, float** colour, ObjectRef owner)
+{
+    me_OpenDialog<EdColorDialog>(system, colour, std::move(owner));
+}
+
+void openFonts(MeSystem* system, ObjectRef text) { me_OpenDialog<EdFontsDialog>(system, GrObjectRef(std::move(text))); }
+
+void openFunction(MeSystem* system, ObjectRef* function, ObjectRef owner)
+{
+    me_OpenDialog<EdFunctionDialog>(system, function, std::move(owner));
+}
+
+void openFrameList(MeSystem* system, ObjectRef* frame, ObjectRef owner)
+{
+    me_OpenDialog<EdFrameListDialog>(system, frame, std::move(owner));
+}
+
+void openGroupList(MeSystem* system, ObjectRef* group, ObjectRef owner)
+{
+    me_OpenDialog<EdGroupListDialog>(system, static_cast<LoGroupRef*>(group), std::move(owner));
+}
+
+void openFirstControl(MeSystem* system) { me_OpenDialog<EdFirstControlDialog>(system); }
+
+// The viewer starts on what the screen shows: the root frame's group.
+void openGroupViewer(MeSystem* system, ObjectRef first)
+{
+    LoControlRef control(std::move(first));
+    auto* frame = dynamic_cast<MeFrame*>(control.Get());
+    me_OpenDialog<EdGroupViewer>(system, LoGroupRef(frame ? frame->GetGroup() : nullptr), control);
+}
+
 } // namespace
 
 void ed_InstallDialogs()
@@ -57,5 +109,15 @@ void ed_InstallDialogs()
     dialogs.variableList = openVariableList;
     dialogs.newAction = openNewAction;
     dialogs.event = openEvent;
+    dialogs.newGraphical = openNewGraphical;
+    dialogs.newEffect = openNewEffect;
+    dialogs.paintModes = openPaintModes;
+    dialogs.color = openColor;
+    dialogs.fonts = openFonts;
+    dialogs.function = openFunction;
+    dialogs.frameList = openFrameList;
+    dialogs.groupList = openGroupList;
+    dialogs.firstControl = openFirstControl;
+    dialogs.groupViewer = openGroupViewer;
     me_SetEditorDialogs(&dialogs);
 }

@@ -49,9 +49,10 @@ MeFrame* frameOf(const LoControlRef& control) { return static_cast<MeFrame*>(con
 // "Target frame": the editor's list of frames chooses the action's frame.
 void addTargetFrame(MeMenuItem* menu, AcObject* action, MeSystem* system, LoControlRef* frame)
 {
-    MeMenuItem::AddPath(&menu->firstChild, nullptr, me_MenuCommand("Target frame", ObjectRef(action), [system, frame] {
-        me_EdFrameListDialog(system, frame);
-    }));
+    MeMenuItem::AddPath(&menu->firstChild, nullptr,
+                        me_MenuCommand("Target frame", ObjectRef(action), [system, frame, action] {
+                            me_EdFrameListDialog(system, frame, ObjectRef(action));
+                        }));
 }
 
 } // namespace
@@ -222,7 +223,7 @@ void AcCallFunction::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     AcObject::BuildEditMenu(system, menu);
     MeMenuItem::AddPath(&menu->firstChild, nullptr, me_MenuCommand("Set Function", ObjectRef(this), [this, system] {
-        me_EdFunctionDialog(system, &m_function);
+        me_EdFunctionDialog(system, &m_function, ObjectRef(this));
     }));
 }
 
@@ -377,7 +378,7 @@ void AcSetGroup::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
     addTargetFrame(menu, this, system, &m_frame);
     MeMenuItem::AddPath(level, "Target Group", me_MenuCommand("Browse", self, [this, system] {
                             m_useStack = 0;
-                            me_EdGroupListDialog(system, &m_group);
+                            me_EdGroupListDialog(system, &m_group, ObjectRef(this));
                         }));
     MeMenuItem::AddPath(level, "Target Group", me_MenuCommand("Use frame group stack", self, [this] {
                             m_group.Clear();

@@ -72,6 +72,7 @@ public:
     bool Run(MeSystem* system, LoEntry* position) override;
     void BuildEditMenu(MeSystem* system, MeMenuItem* menu) override;
     MeFunction* GetFunction() const { return static_cast<MeFunction*>(m_function.Get()); }
+    ObjectRef* GetFunctionRef() { return &m_function; }
 
 private:
     ObjectRef m_function;

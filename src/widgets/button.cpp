@@ -55,7 +55,7 @@ void MeButton::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
     LoFocusable::BuildEditMenu(entry, menu, editable);
     if (!menu)
         return;
-    menu->AddItem(nullptr, GrObject::BuildListMenu(m_system, &m_graphical, "Graphical"));
+    menu->AddItem(nullptr, GrObject::BuildListMenu(m_system, &m_graphical, "Graphical", ObjectRef(this)));
     menu->AddItem(nullptr, AcObject::BuildListMenu(m_system, &m_actions, "Action", ObjectRef(this)));
 }
 
@@ -175,7 +175,7 @@ void MeToggle::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
     LoFocusable::BuildEditMenu(entry, menu, editable);
     if (!menu)
         return;
-    menu->AddItem(nullptr, GrObject::BuildListMenu(m_system, &m_graphical, "Graphical"));
+    menu->AddItem(nullptr, GrObject::BuildListMenu(m_system, &m_graphical, "Graphical", ObjectRef(this)));
     menu->AddItem(nullptr, DaObject::BuildEditMenu(m_system, &m_variable, "Variable", ObjectRef(this)));
     menu->AddItem("Value", DaObject::BuildEditMenu(m_system, &m_onValue, "On", ObjectRef(this)));
     menu->AddItem("Value", DaObject::BuildEditMenu(m_system, &m_offValue, "Off", ObjectRef(this)));
@@ -213,7 +213,7 @@ void MeVisual::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
 {
     LoControl::BuildEditMenu(entry, menu, editable);
     if (menu)
-        menu->AddItem(nullptr, GrObject::BuildListMenu(m_system, &m_graphical, "Graphical"));
+        menu->AddItem(nullptr, GrObject::BuildListMenu(m_system, &m_graphical, "Graphical", ObjectRef(this)));
 }
 
 void MeVisual::SetGraphical(GrObjectRef graphical) { m_graphical = std::move(graphical); }

@@ -97,16 +97,16 @@ MeMenuItem* DaObject::BuildEditMenu(MeSystem* system, DaObjectRef* reference, co
 
 void GrObject::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
-    addTo(menu, nullptr, FxObject::BuildEffectMenu(system, &m_effects, "Effect"));
+    addTo(menu, nullptr, FxObject::BuildEffectMenu(system, &m_effects, "Effect", ObjectRef(this)));
 }
 
-MeMenuItem* GrObject::BuildListMenu(MeSystem* system, GrObjectRef* list, const char* title)
+MeMenuItem* GrObject::BuildListMenu(MeSystem* system, GrObjectRef* list, const char* title, ObjectRef owner)
 {
     MeMenuItem* menu = me_MenuSubmenu(title);
     if (!menu || !list)
         return menu;
     addTo(menu, nullptr,
-          me_MenuCommand("Add new", ObjectRef(), [system, list] { me_EdNewGraphicalDialog(system, list); }));
+          me_MenuCommand("Add new", owner, [system, list, owner] { me_EdNewGraphicalDialog(system, list, owner); }));
     for (GrObject* graphical = list->Get(); graphical; graphical = graphical->m_child.Get()) {
         MeMenuItem* sub = addTo(menu, nullptr, me_MenuSubmenu(shortClassName(graphical)));
         addTo(sub, nullptr, me_MenuCommand("Remove this", ObjectRef(graphical), [list, graphical] {
@@ -125,7 +125,7 @@ void FxObject::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
           }));
 }
 
-MeMenuItem* FxObject::BuildEffectMenu(MeSystem* system, FxObjectRef* chain, const char* title)
+MeMenuItem* FxObject::BuildEffectMenu(MeSystem* system, FxObjectRef* chain, const char* title, ObjectRef owner)
 {
     MeMenuItem* menu = me_MenuSubmenu(title);
     if (!menu || !chain)
@@ -140,7 +140,7 @@ MeMenuItem* FxObject::BuildEffectMenu(MeSystem* system, FxObjectRef* chain, cons
             effect->BuildEditMenu(system, sub);
     }
     addTo(menu, nullptr,
-          me_MenuCommand("Add new", ObjectRef(), [system, chain] { me_EdNewEffectDialog(system, chain); }));
+          me_MenuCommand("Add new", owner, [system, chain, owner] { me_EdNewEffectDialog(system, chain, owner); }));
     return menu;
 }
 
@@ -234,7 +234,8 @@ void MeFrame::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
         menu->AddItem(nullptr, me_MenuCommand("First control", self, [system] { me_EdFirstControlDialog(system); }));
         return;
     }
-    menu->AddItem(nullptr, me_MenuCommand("Group", self, [this, system] { me_EdGroupListDialog(system, &m_group); }));
+    menu->AddItem(nullptr, me_MenuCommand("Group", self,
+                                          [this, system] { me_EdGroupListDialog(system, &m_group, ObjectRef(this)); }));
     menu->AddItem(nullptr, me_MenuCommand(m_autoClear ? "Turn off autoclear" : "Turn on autoclear", self,
                                           [this] { m_autoClear = m_autoClear ? 0 : 1; }));
     menu->AddItem(nullptr,
@@ -248,7 +249,7 @@ void MeFrame::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
                           EnableStack(true);
                       EnableStackText(true);
                   }));
-    menu->AddItem(nullptr, FxObject::BuildEffectMenu(system, &m_effects, "Effect"));
+    menu->AddItem(nullptr, FxObject::BuildEffectMenu(system, &m_effects, "Effect", self));
 }
 
 // ---------------------------------------------------------------- the system's entries

@@ -69,14 +69,14 @@ void me_EdVariableListDialog(MeSystem* system)
     open(g_dialogs.variableList, "EdVariableListDialog", "Variable list", nullptr, system);
 }
 
-void me_EdNewGraphicalDialog(MeSystem* system, ObjectRef* listHead)
+void me_EdNewGraphicalDialog(MeSystem* system, ObjectRef* listHead, ObjectRef owner)
 {
-    open(g_dialogs.newGraphical, "EdNewGraphicalDialog", nullptr, listHead, system, listHead);
+    open(g_dialogs.newGraphical, "EdNewGraphicalDialog", nullptr, listHead, system, listHead, std::move(owner));
 }
 
-void me_EdNewEffectDialog(MeSystem* system, ObjectRef* chainHead)
+void me_EdNewEffectDialog(MeSystem* system, ObjectRef* chainHead, ObjectRef owner)
 {
-    open(g_dialogs.newEffect, "EdNewEffectDialog", nullptr, chainHead, system, chainHead);
+    open(g_dialogs.newEffect, "EdNewEffectDialog", nullptr, chainHead, system, chainHead, std::move(owner));
 }
 
 void me_EdNewActionDialog(MeSystem* system, void* actionList, ObjectRef owner)
@@ -95,9 +95,9 @@ void me_EdPaintModesDialog(MeSystem* system, ObjectRef effect)
     open(g_dialogs.paintModes, "EdPaintModesDialog", nullptr, target, system, std::move(effect));
 }
 
-void me_EdColorDialog(MeSystem* system, float** colour)
+void me_EdColorDialog(MeSystem* system, float** colour, ObjectRef owner)
 {
-    open(g_dialogs.color, "EdColorDialog", nullptr, colour, system, colour);
+    open(g_dialogs.color, "EdColorDialog", nullptr, colour, system, colour, std::move(owner));
 }
 
 void me_EdFontsDialog(MeSystem* system, ObjectRef textGraphical)
@@ -106,19 +106,19 @@ void me_EdFontsDialog(MeSystem* system, ObjectRef textGraphical)
     open(g_dialogs.fonts, "EdFontsDialog", nullptr, target, system, std::move(textGraphical));
 }
 
-void me_EdFunctionDialog(MeSystem* system, ObjectRef* function)
+void me_EdFunctionDialog(MeSystem* system, ObjectRef* function, ObjectRef owner)
 {
-    open(g_dialogs.function, "EdFunctionDialog", "Set Function", function, system, function);
+    open(g_dialogs.function, "EdFunctionDialog", "Set Function", function, system, function, std::move(owner));
 }
 
-void me_EdFrameListDialog(MeSystem* system, ObjectRef* frame)
+void me_EdFrameListDialog(MeSystem* system, ObjectRef* frame, ObjectRef owner)
 {
-    open(g_dialogs.frameList, "EdFrameListDialog", nullptr, frame, system, frame);
+    open(g_dialogs.frameList, "EdFrameListDialog", nullptr, frame, system, frame, std::move(owner));
 }
 
-void me_EdGroupListDialog(MeSystem* system, ObjectRef* group)
+void me_EdGroupListDialog(MeSystem* system, ObjectRef* group, ObjectRef owner)
 {
-    open(g_dialogs.groupList, "EdGroupListDialog", "Group list", group, system, group);
+    open(g_dialogs.groupList, "EdGroupListDialog", "Group list", group, system, group, std::move(owner));
 }
 
 void me_EdFirstControlDialog(MeSystem* system)

@@ -21,17 +21,17 @@ struct MeEditorDialogs {
     void (*newVariable)(MeSystem* system, DaObjectRef* target, ObjectRef owner) = nullptr;
     void (*variableList)(MeSystem* system) = nullptr;
     // Add a new graphical to a list, an effect to a chain, an action to a list.
-    void (*newGraphical)(MeSystem* system, ObjectRef* listHead) = nullptr;
-    void (*newEffect)(MeSystem* system, ObjectRef* chainHead) = nullptr;
+    void (*newGraphical)(MeSystem* system, ObjectRef* listHead, ObjectRef owner) = nullptr;
+    void (*newEffect)(MeSystem* system, ObjectRef* chainHead, ObjectRef owner) = nullptr;
     void (*newAction)(MeSystem* system, void* actionList, ObjectRef owner) = nullptr;
     // An action's trigger: u8 category, u16 code.
     void (*event)(MeSystem* system, void* trigger, ObjectRef owner) = nullptr;
     void (*paintModes)(MeSystem* system, ObjectRef effect) = nullptr;
-    void (*color)(MeSystem* system, float** colour) = nullptr;
+    void (*color)(MeSystem* system, float** colour, ObjectRef owner) = nullptr;
     void (*fonts)(MeSystem* system, ObjectRef textGraphical) = nullptr;
-    void (*function)(MeSystem* system, ObjectRef* function) = nullptr;
-    void (*frameList)(MeSystem* system, ObjectRef* frame) = nullptr;
-    void (*groupList)(MeSystem* system, ObjectRef* group) = nullptr;
+    void (*function)(MeSystem* system, ObjectRef* function, ObjectRef owner) = nullptr;
+    void (*frameList)(MeSystem* system, ObjectRef* frame, ObjectRef owner) = nullptr;
+    void (*groupList)(MeSystem* system, ObjectRef* group, ObjectRef owner) = nullptr;
     void (*firstControl)(MeSystem* system) = nullptr;
     void (*groupViewer)(MeSystem* system, ObjectRef firstControl) = nullptr;
 };
@@ -45,16 +45,16 @@ void me_EdTextDialog(MeSystem* system, DaObjectRef variable, const char* title);
 void me_EdVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner = ObjectRef());
 void me_EdNewVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner = ObjectRef());
 void me_EdVariableListDialog(MeSystem* system);
-void me_EdNewGraphicalDialog(MeSystem* system, ObjectRef* listHead);
-void me_EdNewEffectDialog(MeSystem* system, ObjectRef* chainHead);
+void me_EdNewGraphicalDialog(MeSystem* system, ObjectRef* listHead, ObjectRef owner = ObjectRef());
+void me_EdNewEffectDialog(MeSystem* system, ObjectRef* chainHead, ObjectRef owner = ObjectRef());
 void me_EdNewActionDialog(MeSystem* system, void* actionList, ObjectRef owner = ObjectRef());
 void me_EdEventDialog(MeSystem* system, void* trigger, ObjectRef owner = ObjectRef());
 void me_EdPaintModesDialog(MeSystem* system, ObjectRef effect);
-void me_EdColorDialog(MeSystem* system, float** colour);
+void me_EdColorDialog(MeSystem* system, float** colour, ObjectRef owner = ObjectRef());
 void me_EdFontsDialog(MeSystem* system, ObjectRef textGraphical);
-void me_EdFunctionDialog(MeSystem* system, ObjectRef* function);
-void me_EdFrameListDialog(MeSystem* system, ObjectRef* frame);
-void me_EdGroupListDialog(MeSystem* system, ObjectRef* group);
+void me_EdFunctionDialog(MeSystem* system, ObjectRef* function, ObjectRef owner = ObjectRef());
+void me_EdFrameListDialog(MeSystem* system, ObjectRef* frame, ObjectRef owner = ObjectRef());
+void me_EdGroupListDialog(MeSystem* system, ObjectRef* group, ObjectRef owner = ObjectRef());
 void me_EdFirstControlDialog(MeSystem* system);
 void me_EdGroupViewer(MeSystem* system, ObjectRef firstControl);
 

@@ -50,7 +50,9 @@ public:
     // Appends the effect's entries under the menu entry ("Paint events").
     virtual void BuildEditMenu(MeSystem* system, MeMenuItem* menu);
     // The editor's submenu of a chain: each effect, then "Add new".
-    static MeMenuItem* BuildEffectMenu(MeSystem* system, MeTypedRef<FxObject>* chain, const char* title);
+    // The owner holds the chain (kept while a dialog may write it).
+    static MeMenuItem* BuildEffectMenu(MeSystem* system, MeTypedRef<FxObject>* chain, const char* title,
+                                       ObjectRef owner = ObjectRef());
 
     uint32_t* GetPaintModeMask() { return &m_modeMask; }
     MeTypedRef<FxObject>* GetNextRef() { return &m_next; }

@@ -41,7 +41,9 @@ public:
     virtual void BuildEditMenu(MeSystem* system, MeMenuItem* menu);
 
     // The editor's submenu of a list: "Add new", then each graphical.
-    static MeMenuItem* BuildListMenu(MeSystem* system, MeTypedRef<GrObject>* list, const char* title);
+    // The owner holds the list (kept while a dialog may write its head).
+    static MeMenuItem* BuildListMenu(MeSystem* system, MeTypedRef<GrObject>* list, const char* title,
+                                     ObjectRef owner = ObjectRef());
 
     MeTypedRef<GrObject>* GetChildRef() { return &m_child; }
     FxObjectRef* GetEffectRef() { return &m_effects; }

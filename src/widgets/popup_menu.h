@@ -140,6 +140,9 @@ private:
 class MeMover : public LoControl {
 public:
     MeMover(MeSystem* system, LoControl* edited, bool sizer);
+    // It opens at the pointer, often over a list or another focusable
+    // control, which would otherwise take the hit and the press.
+    bool CanFocus() override { return true; }
     void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter) override;
     void ReleaseReferences() override;
     void OnPointerIn(LoEntry* entry) override;

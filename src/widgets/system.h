@@ -125,6 +125,11 @@ public:
     // The first function of that name (a MeFunction held by reference).
     ObjectRef FindFunction(const char* name);
     uint32_t GetFunctionCount() const { return m_functions.Count(); }
+    // Null beyond the list.
+    ObjectRef GetFunction(uint32_t index) const
+    {
+        return index < m_functions.Count() ? m_functions[index] : ObjectRef();
+    }
 
     // The framework's message dialog, for every load and save failure.
     void ShowMessage(const char* text, const char* argument);

@@ -54,7 +54,7 @@ void GrFrameStack::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
     GrTextAbstract::BuildEditMenu(system, menu);
     // The dialog lists the loaded frames only.
     addTo(menu, nullptr, me_MenuCommand("Frame", ObjectRef(this), [this, system] {
-              me_EdFrameListDialog(system, static_cast<ObjectRef*>(&m_frame));
+              me_EdFrameListDialog(system, static_cast<ObjectRef*>(&m_frame), ObjectRef(this));
           }));
 }
 
@@ -71,8 +71,9 @@ void GrScroller::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 void FxColourHook::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     FxObject::BuildEditMenu(system, menu);
-    addTo(menu, nullptr,
-          me_MenuCommand("Set color", ObjectRef(this), [this, system] { me_EdColorDialog(system, &m_colour); }));
+    addTo(menu, nullptr, me_MenuCommand("Set color", ObjectRef(this), [this, system] {
+              me_EdColorDialog(system, &m_colour, ObjectRef(this));
+          }));
 }
 
 void FxCullVariable::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
@@ -95,10 +96,10 @@ void MeEditBox::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
                       if (m_text)
                           me_EdFontsDialog(system, ObjectRef(m_text));
                   }));
-    menu->AddItem(nullptr, FxObject::BuildEffectMenu(system, m_text->GetEffectRef(), "Text effect"));
+    menu->AddItem(nullptr, FxObject::BuildEffectMenu(system, m_text->GetEffectRef(), "Text effect", ObjectRef(m_text)));
     menu->AddItem(nullptr, numberEntry<DaINT>(system, "Text max characters", this, &m_max,
                                               "Max number characters (-1 for no limit)"));
-    menu->AddItem(nullptr, GrObject::BuildListMenu(system, &m_background, "Background"));
+    menu->AddItem(nullptr, GrObject::BuildListMenu(system, &m_background, "Background", ObjectRef(this)));
     menu->AddItem(nullptr, AcObject::BuildListMenu(system, &m_actions, "Actions", ObjectRef(this)));
 }
 
@@ -116,7 +117,7 @@ void MeSlider::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
     menu->AddItem(nullptr, me_MenuCommand(m_horizontal ? "Vertical" : "Horizontal", self,
                                           [this] { m_horizontal = m_horizontal ? 0 : 1; }));
     MeMenuItem* graphical = menu->AddItem(nullptr, me_MenuSubmenu("Graphical"));
-    addTo(graphical, nullptr, GrObject::BuildListMenu(system, &m_cursorGraphic, "Cursor"));
-    addTo(graphical, nullptr, GrObject::BuildListMenu(system, &m_background, "Background"));
+    addTo(graphical, nullptr, GrObject::BuildListMenu(system, &m_cursorGraphic, "Cursor", ObjectRef(this)));
+    addTo(graphical, nullptr, GrObject::BuildListMenu(system, &m_background, "Background", ObjectRef(this)));
     menu->AddItem(nullptr, me_MenuCommand("Set standard", self, [this] { SetStandard(); }));
 }

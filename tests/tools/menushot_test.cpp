@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <tuple>
 
@@ -456,6 +457,151 @@ TEST_F(MenuShot, SaveAllThatCannotWriteSaysSoAndKeepsTheFiles)
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", after}), 0);
     EXPECT_EQ(readBytes(before), readBytes(after));
     std::filesystem::remove_all(saved);
+}
+
+// The widget editor as a whole on the Controls screen: a new button added to
+// the shown group from the group viewer, sized, given a text bound to a new
+// variable, typed into, moved and saved; a fresh run shows it where it was
+// put. A later save that cannot write says so and changes no file.
+TEST_F(MenuShot, TheEditorAddsAButtonThatAFreshRunShows)
+{
+    MemoryScope scope;
+    const std::filesystem::path saved = std::filesystem::path(game()) / "Data" / "Menu" / "Data" / "Controls";
+    std::filesystem::remove_all(saved);
+    const std::string base = (dir() / "editor-base.tga").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", base}), 0);
+
+    const std::string script = (dir() / "editor.txt").string();
+    std::ofstream(script) << "move 120 60\nmenu System\\GroupViewer\n"
+                             "click button Add\nclick button New\nclick row Button\ntype EdButton\nclick button Ok\n"
+                             "click row EdButton\nclick button Add\nclick close\n"
+                             "move row EdButton\nmenu Size\ndrag 60 20\n"
+                             "move row EdButton\nmenu Graphical\\Add new\nclick row Text\nclick button Ok\n"
+                             "move row EdButton\nmenu Graphical\\Text\\Variable\\New\\Create\ntype EdLabel\n"
+                             "click button Ok\n"
+                             "move row EdButton\nmenu Graphical\\Text\\Variable\\Edit\\Value\ntype Edited\n"
+                             "click button Ok\n"
+                             "move row EdButton\nmenu Move\ndrag 200 150\n"
+                             "move 120 60\nmenu System\\Save All\nwait 0.1\n";
+    const std::string out = (dir() / "editor.tga").string(), trace = (dir() / "editor-trace.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", out, "--events", script, "--trace"}, trace), 0);
+    std::vector<std::string> dialogs;
+    for (const std::string& line : traceLines(trace))
+        if (line.rfind("dialog open ", 0) == 0)
+            dialogs.push_back(line.substr(12, line.find(' ', 12) - 12));
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"EdGroupViewer", "EdControlListDialog", "EdNewControlDialog",
+                                                 "EdNewGraphicalDialog", "EdNewVariableDialog", "EdTextDialog"}));
+    ASSERT_TRUE(std::filesystem::exists(saved / "EdButton.control"));
+    ASSERT_TRUE(std::filesystem::exists(saved / "ControlsMain.group"));
+
+    // A fresh run reads the saved files: "Edited" at (200, 150), the rest
+    // of the screen as before.
+    const std::string fresh = (dir() / "editor-fresh.tga").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", fresh}), 0);
+    Picture before(readBytes(base)), after(readBytes(fresh));
+    ASSERT_NE(before.image(), nullptr);
+    ASSERT_NE(after.image(), nullptr);
+    auto differ = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        int count = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                count += before.at(x, y) != after.at(x, y) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(differ(200, 150, 270, 165), 50);
+    EXPECT_EQ(differ(0, 0, 190, 140), 0);
+    EXPECT_EQ(differ(280, 170, 640, 480), 0);
+
+    // Moved again and saved with every write refused.
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(saved))
+        files[entry.path().filename().string()] = readBytes(entry.path());
+    std::ofstream(script) << "move control EdButton\nmenu Move\ndrag 40 40\nmove 120 60\nmenu System\\Save All\n";
+    const std::string command = "(ulimit -f 0; trap '' XFSZ; exec '" VRAX_BIN_DIR "/menushot' '" + game() +
+                                "' Controls '" + out + "' --events '" + script + "' --trace) | cat";
+    ASSERT_EQ(runProgram({"sh", "-c", command}, trace), 0);
+    bool told = false;
+    for (const std::string& line : traceLines(trace))
+        told = told || line.rfind("dialog open EdMessageDialog \"Could not save ", 0) == 0;
+    EXPECT_TRUE(told);
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(saved)) {
+        ++count;
+        EXPECT_EQ(readBytes(entry.path()), files[entry.path().filename().string()]) << entry.path();
+    }
+    EXPECT_EQ(count, files.size());
+    std::filesystem::remove_all(saved);
+}
+
+// Every edit-menu entry of the remaining dialogs opens its dialog on the
+// Controls screen: new effect, paint modes, function, frame list, group
+// list, new graphical, fonts, first control (from a frame list row's menu)
+// and the colour dialog of a new colour effect, which shows opaque white.
+TEST_F(MenuShot, TheEditMenusOpenEachEditorDialog)
+{
+    MemoryScope scope;
+    const std::string script = (dir() / "dialogs.txt").string();
+    std::ofstream(script) << "move control Ping\n"
+                             "menu Graphical\\Picture\\Effect\\Add new\n"
+                             "click row Color\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Picture\\Effect\\Color\\Paint events\n"
+                             "click row Focus\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Action\\AcCallFunction\\Set Function\n"
+                             "click button Ok\n"
+                             "move control Next\n"
+                             "menu Action\\AcSetGroup\\Target frame\n"
+                             "click row ControlsFrame\n"
+                             "click button Ok\n"
+                             "move control Next\n"
+                             "menu Action\\AcSetGroup\\Target Group\\Browse\n"
+                             "click row ControlsPage2\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Add new\n"
+                             "click row Text\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Text\\Font\n"
+                             "click button Ok\n"
+                             "move control Next\n"
+                             "menu Action\\AcSetGroup\\Target frame\n"
+                             "move row ControlsFrame\n"
+                             "menu First control\n"
+                             "click button Ok\n"
+                             "click button Cancel\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Text\\Effect\\Add new\n"
+                             "click row Color\n"
+                             "click button Ok\n"
+                             "move control Ping\n"
+                             "menu Graphical\\Text\\Effect\\Color\\Set color\n"
+                             "move 300 400\n"
+                             "wait 0.1\n";
+    const std::string out = (dir() / "dialogs.tga").string(), trace = (dir() / "dialogs-trace.txt").string();
+    ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Controls", out, "--events", script, "--trace"}, trace), 0);
+    std::vector<std::string> opened;
+    for (const std::string& line : traceLines(trace))
+        if (line.rfind("dialog open ", 0) == 0)
+            opened.push_back(line.substr(12));
+    EXPECT_EQ(opened, (std::vector<std::string>{
+                          "EdNewEffectDialog \"New effect\" \"\"", "EdPaintModesDialog \"Paintmodes\" \"\"",
+                          "EdFunctionDialog \"Function\" \"\"", "EdFrameListDialog \"Framelist\" \"\"",
+                          "EdGroupListDialog \"Group list\" \"\"", "EdNewGraphicalDialog \"New graphical\" \"\"",
+                          "EdFontsDialog \"Fonts\" \"\"", "EdFrameListDialog \"Framelist\" \"\"",
+                          "EdFirstControlDialog \"Set first control\" \"\"", "EdNewEffectDialog \"New effect\" \"\"",
+                          "EdColorDialog \"Color dialog\" \"\""}));
+    // The colour dialog shows, centred: its preview of an effect that had
+    // no colour is white.
+    Picture picture(readBytes(out));
+    ASSERT_NE(picture.image(), nullptr);
+    EXPECT_EQ(picture.at(360, 207), 255);
+    EXPECT_EQ(picture.pixel(360, 207).g, 255);
+    EXPECT_EQ(picture.pixel(360, 207).b, 255);
+    std::filesystem::remove_all(std::filesystem::path(game()) / "Data" / "Menu" / "Data" / "Controls");
 }
 
 } // namespace
