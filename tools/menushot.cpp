@@ -165,9 +165,9 @@ public:
 
     OutStream* OpenWrite(const char* name) override
     {
-        const std::string path = m_folder.empty()
-                                     ? files::resolve(("Data\\Menu\\Data\\" + m_screen + "\\" + name).c_str())
-                                     : (fs::path(m_folder) / name).string();
+        if (m_folder.empty())
+            return CreateScreenFile(m_screen.c_str(), name);
+        const std::string path = (fs::path(m_folder) / name).string();
         std::error_code ignored;
         fs::create_directories(fs::path(path).parent_path(), ignored);
         auto* stream = new MeAtomicFile(path.c_str());
@@ -180,21 +180,12 @@ public:
 
     InStream* OpenRead(const char* name) override
     {
+        if (m_folder.empty())
+            return OpenScreenFile(m_screen.c_str(), name);
         std::vector<uint8_t> bytes;
-        if (!m_folder.empty()) {
-            if (files::readFile((fs::path(m_folder) / name).string().c_str(), &bytes) != files::ERR_NONE)
-                return nullptr;
-            return new OwnedMemReader(std::move(bytes));
-        }
-        const std::string path = "Data\\Menu\\Data\\" + m_screen + "\\" + name;
-        if (files::readFile(path.c_str(), &bytes) == files::ERR_NONE)
-            return new OwnedMemReader(std::move(bytes));
-        auto* reader = new MenuFileReader(path.c_str());
-        if (!reader->IsOpen()) {
-            delete reader;
+        if (files::readFile((fs::path(m_folder) / name).string().c_str(), &bytes) != files::ERR_NONE)
             return nullptr;
-        }
-        return reader;
+        return new OwnedMemReader(std::move(bytes));
     }
 
 private:

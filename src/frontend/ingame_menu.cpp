@@ -42,7 +42,6 @@ enum : uint32_t {
     GAME_TYPE_CHAMP3 = 8,
 };
 
-const char kFolder[] = "Data\\Menu\\Data\\Ingame\\%s";
 const char kRpmTexture[] = "data\\menu\\rpm.tga";
 const char kTrackInfo[] = "TrackInfo.tga";
 const char kNoScore[] = "--:--:--";
@@ -393,36 +392,12 @@ IngameMenu::~IngameMenu()
 
 OutStream* IngameMenu::OpenWrite(const char* name)
 {
-    if (!IsPlainFileName(name))
-        return nullptr;
-    char path[256];
-    std::snprintf(path, sizeof path, kFolder, name);
-    if (!Path(path).IsWritable())
-        return nullptr;
-    // The screen's folder is made when the package alone held its files.
-    for (const char* folder : {"Data", "Data\\Menu", "Data\\Menu\\Data", "Data\\Menu\\Data\\Ingame"})
-        if (!files::isDirectory(folder))
-            files::createDirectory(folder);
-    auto* stream = new MeAtomicFile(files::resolve(path).c_str());
-    if (!stream->IsOpen()) {
-        delete stream;
-        return nullptr;
-    }
-    return stream;
+    return CreateScreenFile("Ingame", name);
 }
 
 InStream* IngameMenu::OpenRead(const char* name)
 {
-    if (!IsPlainFileName(name))
-        return nullptr;
-    char path[256];
-    std::snprintf(path, sizeof path, kFolder, name);
-    auto* reader = new MenuFileReader(path);
-    if (!reader->IsOpen()) {
-        delete reader;
-        return nullptr;
-    }
-    return reader;
+    return OpenScreenFile("Ingame", name);
 }
 
 bool IngameMenu::DrawPicture(const char* picture, const MeRectRecord* rect)

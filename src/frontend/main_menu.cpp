@@ -39,8 +39,6 @@ enum : uint32_t {
     SHOWN_CAR_INFO = 2,
 };
 
-const char kFolder[] = "Data\\Menu\\Data\\Main\\%s";
-
 MainMenuMusic g_music;
 MainMenu* g_current = nullptr;
 
@@ -299,37 +297,12 @@ uint32_t MainMenu::Run()
 
 OutStream* MainMenu::OpenWrite(const char* name)
 {
-    if (!IsPlainFileName(name))
-        return nullptr;
-    char path[256];
-    std::snprintf(path, sizeof path, kFolder, name);
-    if (!Path(path).IsWritable())
-        return nullptr;
-    // The screen's folder is made when the package alone held its files.
-    for (const char* folder : {"Data", "Data\\Menu", "Data\\Menu\\Data", "Data\\Menu\\Data\\Main"})
-        if (!files::isDirectory(folder))
-            files::createDirectory(folder);
-    const std::string real = files::resolve(path);
-    auto* stream = new MeAtomicFile(real.c_str());
-    if (!stream->IsOpen()) {
-        delete stream;
-        return nullptr;
-    }
-    return stream;
+    return CreateScreenFile("Main", name);
 }
 
 InStream* MainMenu::OpenRead(const char* name)
 {
-    if (!IsPlainFileName(name))
-        return nullptr;
-    char path[256];
-    std::snprintf(path, sizeof path, kFolder, name);
-    auto* reader = new MenuFileReader(path);
-    if (!reader->IsOpen()) {
-        delete reader;
-        return nullptr;
-    }
-    return reader;
+    return OpenScreenFile("Main", name);
 }
 
 bool MainMenu::followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,

@@ -1,6 +1,9 @@
 #include "frontend/menu_screen.h"
 
 #include "foundation/error_reporter.h"
+#include "foundation/path.h"
+#include "foundation/streams.h"
+#include "platform/files.h"
 #include "race/game_glue.h"
 #include "race/hud.h"
 #include "race/frame_clock.h"
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 const char* const menu_FontNames[MENU_FONTS] = {"small", "normal", "digital small", "digital medium",
                                                 "digital big"};
@@ -261,6 +265,54 @@ MenuFileReader::MenuFileReader(const char* path)
 }
 
 MenuFileReader::~MenuFileReader() { file_Free(m_buffer); }
+
+namespace {
+
+std::string screenFilePath(const char* screen, const char* name)
+{
+    return std::string("Data\\Menu\\Data\\") + screen + "\\" + name;
+}
+
+} // namespace
+
+InStream* MenuScreen::OpenScreenFile(const char* screen, const char* name)
+{
+    if (!screen || !IsPlainFileName(name))
+        return nullptr;
+    const std::string path = screenFilePath(screen, name);
+    std::vector<uint8_t> bytes;
+    if (files::readFile(path.c_str(), &bytes) == files::ERR_NONE)
+        return new OwnedMemReader(std::move(bytes));
+    auto* reader = new MenuFileReader(path.c_str());
+    if (!reader->IsOpen()) {
+        delete reader;
+        return nullptr;
+    }
+    return reader;
+}
+
+OutStream* MenuScreen::CreateScreenFile(const char* screen, const char* name)
+{
+    if (!screen || !IsPlainFileName(name))
+        return nullptr;
+    const std::string path = screenFilePath(screen, name);
+    // A write-protected file stays as it is.
+    if (!Path(path.c_str()).IsWritable())
+        return nullptr;
+    // The screen's folder is made when the package alone held its files.
+    std::string folder = "Data";
+    for (const std::string part : {std::string("Menu"), std::string("Data"), std::string(screen)}) {
+        folder += "\\" + part;
+        if (!files::isDirectory(folder.c_str()))
+            files::createDirectory(folder.c_str());
+    }
+    auto* stream = new MeAtomicFile(files::resolve(path.c_str()).c_str());
+    if (!stream->IsOpen()) {
+        delete stream;
+        return nullptr;
+    }
+    return stream;
+}
 
 uint32_t MenuFileReader::Skip(uint32_t count)
 {

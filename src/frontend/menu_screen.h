@@ -143,6 +143,13 @@ public:
     static void ResetPointerState();
 
 protected:
+    // A screen's file in "Data\Menu\Data\SCREEN\": a loose file in the
+    // game folder first (where the editor's saves land), else the packages'
+    // member; null for a name that is not plain.
+    static InStream* OpenScreenFile(const char* screen, const char* name);
+    // The loose file written whole or not at all, its folders made.
+    static OutStream* CreateScreenFile(const char* screen, const char* name);
+
     uint32_t m_inputState[MENU_INPUT_WORDS] = {};
     float m_scaleX;
     float m_scaleY;

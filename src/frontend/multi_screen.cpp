@@ -24,7 +24,6 @@
 
 namespace {
 
-const char kFolder[] = "Data\\Menu\\Data\\Multi\\";
 const char kRoot[] = "MultiFrame";
 
 enum : uint32_t {
@@ -81,29 +80,12 @@ MultiMenu::~MultiMenu() = default;
 
 OutStream* MultiMenu::OpenWrite(const char* name)
 {
-    if (!name)
-        return nullptr;
-    // The folder may not exist beside the packages yet.
-    for (const char* folder : {"Data\\Menu", "Data\\Menu\\Data", "Data\\Menu\\Data\\Multi"})
-        files::createDirectory(files::resolve(folder).c_str());
-    auto* stream = new MeAtomicFile(files::resolve((std::string(kFolder) + name).c_str()).c_str());
-    if (!stream->IsOpen()) {
-        delete stream;
-        return nullptr;
-    }
-    return stream;
+    return CreateScreenFile("Multi", name);
 }
 
 InStream* MultiMenu::OpenRead(const char* name)
 {
-    if (!name)
-        return nullptr;
-    auto* reader = new MenuFileReader((std::string(kFolder) + name).c_str());
-    if (!reader->IsOpen()) {
-        delete reader;
-        return nullptr;
-    }
-    return reader;
+    return OpenScreenFile("Multi", name);
 }
 
 void MultiMenu::setTexts()

@@ -611,6 +611,41 @@ TEST_F(MenuPackage, TheFileReaderReadsTheWholeFileAndNothingPastItsEnd)
     EXPECT_FALSE(MenuFileReader("Data\\Menu\\Data\\Main\\None.control").IsOpen());
 }
 
+// A screen over the sample's "Main" folder, as the game's screens are.
+class MainFolderScreen : public MenuScreen {
+public:
+    InStream* OpenRead(const char* name) override { return OpenScreenFile("Main", name); }
+    OutStream* OpenWrite(const char* name) override { return CreateScreenFile("Main", name); }
+};
+
+std::vector<uint8_t> readAll(InStream* in)
+{
+    std::vector<uint8_t> bytes;
+    for (uint8_t b = 0; in && in->GetByte(&b);)
+        bytes.push_back(b);
+    delete in;
+    return bytes;
+}
+
+// The editor's saves land beside the packaged files, and the screen reads
+// them first: an edit loads again; names that leave the folder are refused.
+TEST_F(MenuPackage, ScreenFilesReadALooseFileBeforeThePackagesMember)
+{
+    MainFolderScreen main;
+    EXPECT_EQ(readAll(main.OpenRead("A.control")), (std::vector<uint8_t>{1, 2, 3}));
+    OutStream* out = main.OpenWrite("A.control");
+    ASSERT_NE(out, nullptr);
+    const uint8_t edited[] = {7, 8};
+    ASSERT_EQ(out->Write(edited, 2), 2u);
+    ASSERT_TRUE(static_cast<MeAtomicFile*>(out)->Commit());
+    delete out;
+    EXPECT_EQ(readAll(main.OpenRead("A.control")), (std::vector<uint8_t>{7, 8}));
+    for (const char* name : {"..\\A.control", "../A.control", "", "Sub\\A.control"}) {
+        EXPECT_EQ(main.OpenRead(name), nullptr) << name;
+        EXPECT_EQ(main.OpenWrite(name), nullptr) << name;
+    }
+}
+
 TEST(MenuText, CodesAreSevenCharactersWithinTheLength)
 {
     EXPECT_EQ(menu_TextIdCode("SID_012", 7), 12);
