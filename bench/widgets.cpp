@@ -173,6 +173,8 @@ bool benchGameMenus(const std::string& folder)
     HudState& hud = hud_State();
     hud.ActivateHUD = 1;
     hud.ActivateResults = 1;
+    // Without a race no car is on the grid: a full results list.
+    hud.NDrivers = HUD_LIST_ROWS;
     const double ms = menuFrameMs(ingame, kRounds, [&ingame](float) {
         return ingame.InputStep(0.01f) && ingamemenu_Update(ingame, 0.01f) && ingamemenu_Run(ingame, 0.01f);
     });
