@@ -46,6 +46,7 @@ bool benchEditedScreen(PackageScreen* screen)
     const uint32_t open = screen->GetActiveGroup()->GetCount();
 
     std::vector<double> ms;
+    screen->rects = 0;
     for (int i = 0; i < kRounds; ++i) {
         const float t = float(i % 20);
         const auto start = std::chrono::steady_clock::now();
@@ -54,7 +55,8 @@ bool benchEditedScreen(PackageScreen* screen)
         screen->Draw();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::printf("menu_editor: %u panels open, %u at the end\n", open, screen->GetActiveGroup()->GetCount());
+    std::printf("menu_editor: %u panels open, %u at the end, %ld drawn a frame\n", open,
+                screen->GetActiveGroup()->GetCount(), screen->rects / kRounds);
     std::printf("menu frame with editor: %.3f ms (target <= %g ms)\n", median(ms), kTargetMs);
     return true;
 }

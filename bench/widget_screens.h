@@ -1,12 +1,25 @@
 // Screens the widget benches draw into: one that counts what it would draw,
-// and one that reads a screen's files from the game's packages.
+// one that reads a screen's files from the game's packages, and the game's
+// own menu screens set up headless as menushot sets them up.
 #pragma once
+#include "editor/editor.h"
+#include "foundation/package_handler.h"
 #include "foundation/streams.h"
+#include "frontend/menu_screen.h"
+#include "frontend/registration.h"
+#include "menu_headless.h"
+#include "race/race_setup.h"
+#include "renderer/geodraw.h"
 #include "shell/file_load.h"
+#include "shell/game_input.h"
+#include "shell/main_package.h"
 #include "widgets/system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,4 +69,90 @@ inline double median(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
+}
+
+// The game folder as the game's menu screens need it while one exists: the
+// display, the package, the widget classes, the fonts, the race settings,
+// the control layouts and the active input record. Ready() says whether all
+// of it started; the destructor gives it back.
+class GameMenuBench {
+public:
+    explicit GameMenuBench(const std::string& folder)
+    {
+        std::error_code error;
+        m_back = std::filesystem::current_path();
+        std::filesystem::current_path(folder, error);
+        if (error) {
+            m_failed = "no game folder";
+            return;
+        }
+        m_moved = true;
+        if ((m_failed = m_display.Start()))
+            return;
+        m_package = new UGP007_PakFileHandler();
+        if (m_package->Init("Data\\Main.dta", 0, 1, 4096) != FILE_OK) {
+            m_failed = "no data package";
+            return;
+        }
+        main_PakHandler = m_package;
+        fe_RegisterClasses();
+        ed_InstallDialogs();
+        if (!tool_StartMenuFonts()) {
+            m_failed = "the fonts did not load";
+            return;
+        }
+        m_fonts = true;
+        race_SettingsFromConfig();
+        // One record serves every device, as in the main menu.
+        tool_StartControlLayouts();
+        ginput_SetActive(ginput_Spare());
+    }
+    ~GameMenuBench()
+    {
+        if (m_fonts)
+            tool_StopMenuFonts();
+        ginput_SetActive(nullptr);
+        main_PakHandler = nullptr;
+        delete m_package;
+        std::error_code error;
+        if (m_moved)
+            std::filesystem::current_path(m_back, error);
+    }
+    GameMenuBench(const GameMenuBench&) = delete;
+    GameMenuBench& operator=(const GameMenuBench&) = delete;
+
+    bool Ready() const { return !m_failed; }
+    // The step that failed, or null.
+    const char* Failed() const { return m_failed; }
+
+private:
+    ToolMenuDisplay m_display;
+    UGP007_PakFileHandler* m_package = nullptr;
+    std::filesystem::path m_back;
+    const char* m_failed = nullptr;
+    bool m_moved = false, m_fonts = false;
+};
+
+// The median of rounds of a menu screen's frame, the pointer crossing the
+// screen: frame(t) runs one (t in [0, 1)) and answers false to stop. The
+// 2D drawing of what the frame queued is outside the time. Negative when a
+// frame stopped.
+template <class Frame>
+double menuFrameMs(MenuScreen& screen, int rounds, Frame frame)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        const float t = float(i % 100) / 100.0f;
+        if (!gd_BeginDraw())
+            return -1.0;
+        gd_ClearBack(0, 0, 0, 1);
+        const auto start = std::chrono::steady_clock::now();
+        screen.MovePointer(640.0f * t, 480.0f * t);
+        const bool ran = frame(t);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        gd_Draw2D();
+        if (!ran || gd_EndDraw() != 1)
+            return -1.0;
+    }
+    return median(ms);
 }

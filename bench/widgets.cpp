@@ -4,12 +4,17 @@
 // pointer crossing the screen every frame. The median frame against a target
 // of 1 ms on one core. Then the sample screens of a game folder: the load of
 // every one of them (target 50 ms), and update and paint of "Texts" (target
-// 1 ms).
+// 1 ms). Last the game's own screens as the game runs them: a frame (input
+// step, update and draw) of the main menu, and of the in-race screen with
+// the HUD and the results page of 19 rows shown (target 1 ms each).
 //
 //   bench_widgets [GAME_FOLDER]    (without one, the sample folder is written
 //                                   to a temporary folder first)
 #include "foundation/package_handler.h"
 #include "foundation/streams.h"
+#include "frontend/ingame_menu.h"
+#include "frontend/main_menu.h"
+#include "race/hud.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
 #include "widgets/frame.h"
@@ -134,6 +139,50 @@ bool benchSampleScreens(const std::string& folder)
     return opened;
 }
 
+// The main menu and the in-race screen of the game folder, a frame each
+// round. False when one could not be set up.
+bool benchGameMenus(const std::string& folder)
+{
+    const GameMenuBench game(folder);
+    if (!game.Ready()) {
+        std::fprintf(stderr, "bench_widgets: %s\n", game.Failed());
+        return false;
+    }
+    bool ok = true;
+    {
+        // Races off: the menu's race functions only trace, as in menushot.
+        MainMenu menu(false);
+        if (!menu.FindControl("BaseFrame")) {
+            std::fprintf(stderr, "bench_widgets: the main menu did not load\n");
+            ok = false;
+        } else {
+            const double ms = menuFrameMs(menu, kRounds, [&menu](float) {
+                return menu.InputStep(0.01f) && menu.Update(0.01f) && (menu.Draw(), true);
+            });
+            std::printf("main menu frame: %.3f ms (target %g ms)\n", ms, kTargetMs);
+            ok = ms >= 0.0;
+        }
+    }
+    // Built for the first track without a race, as menushot builds it.
+    IngameMenu ingame;
+    RaceSetup.TrackId = 0;
+    if (!ingamemenu_Build(ingame)) {
+        std::fprintf(stderr, "bench_widgets: the in-race screen was not built\n");
+        return false;
+    }
+    HudState& hud = hud_State();
+    hud.ActivateHUD = 1;
+    hud.ActivateResults = 1;
+    // Without a race no car is on the grid: a full results list.
+    hud.NDrivers = HUD_LIST_ROWS;
+    const double ms = menuFrameMs(ingame, kRounds, [&ingame](float) {
+        return ingame.InputStep(0.01f) && ingamemenu_Update(ingame, 0.01f) && ingamemenu_Run(ingame, 0.01f);
+    });
+    std::printf("ingame frame: %.3f ms (target %g ms)\n", ms, kTargetMs);
+    ingamemenu_Exit(ingame);
+    return ok && ms >= 0.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,5 +227,6 @@ int main(int argc, char** argv)
     const bool ok = benchSampleScreens(game.path());
     if (!ok)
         std::fprintf(stderr, "bench_widgets: no data package in %s\n", game.path().c_str());
-    return ok ? 0 : 1;
+    const bool menus = ok && benchGameMenus(game.path());
+    return menus ? 0 : 1;
 }

@@ -33,6 +33,7 @@
 // pointer is, moves there in steps of at most 4 units and releases. A target
 // that is not there ends the run with "script line N: ..." and status 1.
 #include "tool_support.h"
+#include "menu_headless.h"
 #include "editor/editor.h"
 #include "editor/editor_dialog.h"
 #include "foundation/error_reporter.h"
@@ -86,74 +87,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kWidth = 640, kHeight = 480;
-
 int fail(const char* what)
 {
     std::fprintf(stderr, "menushot: %s\n", what);
     return 1;
-}
-
-// The fonts in the order start-up loads them.
-constexpr uint32_t kFontLoadOrder[] = {2, 1, 3, 4, 5};
-
-// The language and its fonts as start-up takes them: the first language's
-// texts and its five fonts, every printable character pre-rendered in the
-// three text fonts and the glyph texts in the two digital ones. False
-// leaves texts undrawn.
-bool startFonts()
-{
-    prefs_BuildCharTable();
-    if (!main_LanguageScan() || main_LanguageCount() == 0 || !main_LanguageSelect(0))
-        return false;
-    void* texts = nullptr;
-    uint32_t size = 0;
-    if (main_LanguageLoadTexts(&texts, &size)) {
-        prefs_SetLanguageTexts(texts, size);
-        main_LanguageFreeTexts(&texts);
-    }
-    for (uint32_t font : kFontLoadOrder)
-        if (!font_Load(font) || !font_Relocate(font))
-            return false;
-    if (font_InitPlatform() != 1)
-        return false;
-    std::vector<uint16_t> list;
-    for (uint16_t font : {1, 2, 3}) {
-        for (uint16_t c = 0x20; c < 0x7F; ++c) {
-            list.push_back(font_CharacterId(c));
-            list.push_back(font);
-        }
-    }
-    for (uint16_t font : {4, 5}) {
-        for (uint16_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 38}) {
-            list.push_back(id);
-            list.push_back(font);
-        }
-    }
-    list.push_back(FONT_STRINGS);
-    return menu_TextsPrerender(list.data()) == 1;
-}
-
-// The configured layout, or the built-in one, becomes the current layout
-// (the spare record's), whose response and force feedback the set-up
-// variables edit.
-void startControlLayouts()
-{
-    if (!ctrllayout_Init())
-        return;
-    ControlLayout* layout = ctrllayout_FindByName(main_Settings.controlLayout);
-    if (!layout)
-        layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
-    ctrllayout_SetCurrent(layout);
-}
-
-void stopFonts()
-{
-    font_ExitPlatform();
-    for (uint32_t font : kFontLoadOrder)
-        if (font_Get(font))
-            font_Free(font);
-    main_LanguageClose();
 }
 
 // The screen's files come from "Data\Menu\Data\SCREEN\" (a loose file in the
@@ -648,19 +585,12 @@ int shoot(const Options& options)
     fs::current_path(options.game, error);
     if (error)
         return fail("no game folder");
-    HeadlessPresenter presenter;
-    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &presenter));
-    if (drender_Init(nullptr, 0) != 1 ||
-        drender_InitDisplayMode(kWidth, kHeight, DRENDER_32BIT | DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1) {
-        video_Install(nullptr);
-        return fail("no 640 x 480 display mode");
-    }
-    sys_SetScreenSize(kWidth, kHeight);
+    ToolMenuDisplay display;
+    if (const char* failed = display.Start())
+        return fail(failed);
     int result = 1;
     auto* package = new UGP007_PakFileHandler();
-    if (gfx_InitPlatform() != 1) {
-        fail("the 2D drawing did not start");
-    } else if (package->Init("Data\\Main.dta", 0, 1, 4096) != FILE_OK) {
+    if (package->Init("Data\\Main.dta", 0, 1, 4096) != FILE_OK) {
         fail("no data package");
     } else {
         main_PakHandler = package;
@@ -668,7 +598,7 @@ int shoot(const Options& options)
         ed_InstallDialogs();
         g_traceDialogs = options.trace;
         me_SetDialogTrace(printDialogLine);
-        const bool fonts = startFonts();
+        const bool fonts = tool_StartMenuFonts();
         Options local = options;
         local.events = events.string();
         Trace trace;
@@ -695,7 +625,7 @@ int shoot(const Options& options)
         const bool built = !ingame || ingamemenu_Build(*ingameMenu);
         // The control layouts as start-up loads them; one record serves
         // every device, as in the main menu.
-        startControlLayouts();
+        tool_StartControlLayouts();
         ginput_SetActive(ginput_Spare());
         screen->SetEditing(true);
         if (options.trace) {
@@ -758,14 +688,11 @@ int shoot(const Options& options)
         fe_SetMenuTraceFile(nullptr);
         (void)fonts;
         me_SetDialogTrace(nullptr);
-        stopFonts();
+        tool_StopMenuFonts();
         ginput_SetActive(nullptr);
         main_PakHandler = nullptr;
     }
     delete package;
-    gfx_ExitPlatform();
-    drender_Exit();
-    video_Install(nullptr);
     return result;
 }
 
