@@ -66,35 +66,19 @@ DaObjectRef texts(MeSystem* system, const char* name)
 }
 DaObjectRef words(MeSystem* system, const char* name) { return DaObjectRef(new DaULArray(system, nullptr, 0, name)); }
 
-template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
-{
-    control->SetName(system, name);
-    system->AddControl(LoControlRef(control));
-    if (group)
-        group->AppendControl(control, x, y);
-    return control;
-}
-
-LoGroup* newGroup(MeSystem* system, const char* name, const char* description)
-{
-    LoGroupRef group(new LoGroup(system, name, description));
-    system->AddGroup(group);
-    return group.Get();
-}
-
 // A page over the whole screen, there while its word is not 0.
 LoGroup* page(MeSystem* system, LoGroup* parent, const char* name, const char* activate)
 {
     const std::string base(name);
-    LoGroup* group = newGroup(system, (base + "Group").c_str(), name);
-    place(system, parent, new MePageVrax(system, 640.0f, 480.0f, LoGroupRef(group), word(system, activate)), name, 0, 0);
+    LoGroup* group = sample_NewGroup(system, (base + "Group").c_str(), name);
+    sample_Place(system, parent, new MePageVrax(system, 640.0f, 480.0f, LoGroupRef(group), word(system, activate)), name, 0, 0);
     return group;
 }
 
 void shown(MeSystem* system, LoGroup* group, const char* name, GrObjectRef graphical, float x, float y, float width,
            float height)
 {
-    place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
+    sample_Place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
 }
 
 GrObjectRef textOf(MeSystem* system, DaObjectRef variable, const char* font)
@@ -126,7 +110,7 @@ MeButton* button(MeSystem* system, LoGroup* group, const char* name, GrObjectRef
     }
     auto* graphical = static_cast<GrObject*>(caption.Get());
     *graphical->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = place(system, group, new MeButton(system, kButtonWidth, kButtonHeight, std::move(caption)), name, x, y);
+    auto* made = sample_Place(system, group, new MeButton(system, kButtonWidth, kButtonHeight, std::move(caption)), name, x, y);
     *made->GetActionsRef() = AcObjectRef(action);
     return made;
 }
@@ -143,8 +127,8 @@ void enabledCall(MeSystem* system, LoGroup* group, const char* function, const c
 {
     const std::string base(function);
     const Placed* at = placed(function);
-    LoGroup* inner = newGroup(system, (base + "Enabled").c_str(), caption);
-    place(system, group,
+    LoGroup* inner = sample_NewGroup(system, (base + "Enabled").c_str(), caption);
+    sample_Place(system, group,
           new MePageVrax(system, kButtonWidth, kButtonHeight, LoGroupRef(inner), word(system, enable)),
           (base + "Switch").c_str(), at->x, at->y);
     call(system, inner, function, textOf(system, ownText(system, caption), kFont), false);
@@ -164,7 +148,7 @@ void setting(MeSystem* system, LoGroup* group, DaObjectRef variable, const char*
     const std::string base(variable->GetName());
     label(system, group, (base + "Label").c_str(), caption, 200.0f, y, 140.0f);
     shown(system, group, (base + "Value").c_str(), textOf(system, variable, kFont), 340.0f, y, 80.0f, 20.0f);
-    place(system, group, new MeSlider(system, 150.0f, 16.0f, variable, minimum, maximum, 1.0f, true),
+    sample_Place(system, group, new MeSlider(system, 150.0f, 16.0f, variable, minimum, maximum, 1.0f, true),
           (base + "Slider").c_str(), 430.0f, y + 2.0f);
 }
 
@@ -202,15 +186,15 @@ void hudPage(MeSystem* system, LoGroup* root)
 void pauseMenu(MeSystem* system, LoGroup* root)
 {
     LoGroup* menu = page(system, root, "IngameMenuPage", "ActivateIngameMenu");
-    LoGroup* optionsGroup = newGroup(system, "OptionsGroup", "Options");
+    LoGroup* optionsGroup = sample_NewGroup(system, "OptionsGroup", "Options");
     call(system, menu, "ContinueRace", textOf(system, texts(system, "Continue"), kFont));
     enabledCall(system, menu, "RestartRace", "Restart", "EnableRestart");
     call(system, menu, "RetireRace", textOf(system, texts(system, "Retire"), kFont));
     auto* options =
-        place(system, menu, new MeFrame(system, 640.0f, 140.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 340.0f);
-    LoGroup* graphics = newGroup(system, "GraphicsOptions", "Graphics");
-    LoGroup* sound = newGroup(system, "SoundOptions", "Sound");
-    LoGroup* setup = newGroup(system, "SetupOptions", "Car set-up");
+        sample_Place(system, menu, new MeFrame(system, 640.0f, 140.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 340.0f);
+    LoGroup* graphics = sample_NewGroup(system, "GraphicsOptions", "Graphics");
+    LoGroup* sound = sample_NewGroup(system, "SoundOptions", "Sound");
+    LoGroup* setup = sample_NewGroup(system, "SetupOptions", "Car set-up");
     button(system, menu, "GraphicsPage", textOf(system, ownText(system, "Graphics"), kFont),
            new AcSetGroup(system, options, graphics, false));
     button(system, menu, "SoundPage", textOf(system, ownText(system, "Sound"), kFont),
@@ -314,8 +298,8 @@ void buildScreen(MeSystem* system)
         system->AddFont(font);
     for (const IngameFunctionEntry& entry : kIngameFunctions)
         system->AddFunction(ObjectRef(new MeFunction(entry.name)));
-    LoGroup* root = newGroup(system, "GameGroup", "In-race screen");
-    place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "GameFrame", 0, 0);
+    LoGroup* root = sample_NewGroup(system, "GameGroup", "In-race screen");
+    sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "GameFrame", 0, 0);
     // The front page first: it lies on top and takes the pointer first.
     pauseMenu(system, root);
     weekendMenu(system, root);

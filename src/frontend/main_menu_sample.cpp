@@ -48,36 +48,20 @@ template <> DaObjectRef named<DaULFlag>(MeSystem* system, const char* name)
     return DaObjectRef(new DaULFlag(system, nullptr, 0, name));
 }
 
-template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
-{
-    control->SetName(system, name);
-    system->AddControl(LoControlRef(control));
-    if (group)
-        group->AppendControl(control, x, y);
-    return control;
-}
-
-LoGroup* newGroup(MeSystem* system, const char* name, const char* description)
-{
-    LoGroupRef group(new LoGroup(system, name, description));
-    system->AddGroup(group);
-    return group.Get();
-}
-
 // A button with a plain label in the standard look, running its actions.
 MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
                  float y, float width = kButtonWidth)
 {
     auto* text = new GrText(system, ownText(system, label), kFont);
     *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = place(system, group, new MeButton(system, width, kButtonHeight, GrObjectRef(text)), name, x, y);
+    auto* made = sample_Place(system, group, new MeButton(system, width, kButtonHeight, GrObjectRef(text)), name, x, y);
     *made->GetActionsRef() = AcObjectRef(action);
     return made;
 }
 
 void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y)
 {
-    place(system, group, new MeVisual(system, 140.0f, 20.0f, GrObjectRef(new GrText(system, ownText(system, text), kFont))),
+    sample_Place(system, group, new MeVisual(system, 140.0f, 20.0f, GrObjectRef(new GrText(system, ownText(system, text), kFont))),
           name, x, y);
 }
 
@@ -88,10 +72,10 @@ void setting(MeSystem* system, LoGroup* group, const char* variable, const char*
 {
     const std::string base(variable);
     label(system, group, (base + "Label").c_str(), caption, 220.0f, y);
-    place(system, group,
+    sample_Place(system, group,
           new MeVisual(system, 80.0f, 20.0f, GrObjectRef(new GrText(system, named<V>(system, variable), kFont))),
           (base + "Value").c_str(), 360.0f, y);
-    place(system, group, new MeSlider(system, 150.0f, 16.0f, named<V>(system, variable), minimum, maximum, 1.0f, true),
+    sample_Place(system, group, new MeSlider(system, 150.0f, 16.0f, named<V>(system, variable), minimum, maximum, 1.0f, true),
           (base + "Slider").c_str(), 440.0f, y + 2.0f);
 }
 
@@ -100,7 +84,7 @@ MeVisual* picture(MeSystem* system, LoGroup* group, const char* name, const char
 {
     auto* shown = new GrPicture(system, ownText(system, file));
     shown->SetScale(1);
-    return place(system, group, new MeVisual(system, width, height, GrObjectRef(shown)), name, x, y);
+    return sample_Place(system, group, new MeVisual(system, width, height, GrObjectRef(shown)), name, x, y);
 }
 
 AcObject* back(MeSystem* system, MeFrame* frame) { return new AcSetGroup(system, frame, nullptr, true); }
@@ -109,11 +93,11 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
 {
     for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
         system->AddFunction(ObjectRef(new MeFunction(entry.name)));
-    LoGroup* baseGroup = newGroup(system, "BaseGroup", "Main menu");
-    LoGroup* mainGroup = newGroup(system, "MainGroup", "Title menu");
-    auto* base = place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(baseGroup)), "BaseFrame", 0, 0);
+    LoGroup* baseGroup = sample_NewGroup(system, "BaseGroup", "Main menu");
+    LoGroup* mainGroup = sample_NewGroup(system, "MainGroup", "Title menu");
+    auto* base = sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(baseGroup)), "BaseFrame", 0, 0);
     base->EnableStack(true);
-    auto* main = place(system, baseGroup, new MeFrame(system, 640.0f, 480.0f - kMainFrameTop, LoGroupRef(mainGroup)),
+    auto* main = sample_Place(system, baseGroup, new MeFrame(system, 640.0f, 480.0f - kMainFrameTop, LoGroupRef(mainGroup)),
                        "MainFrame", 0.0f, kMainFrameTop);
     main->EnableStack(true);
     label(system, baseGroup, "Title", "VRAX 2", 20.0f, 10.0f);
@@ -136,7 +120,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
                           {"OptionsGroup", "OptionsPage", "Options"}};
     LoGroup* pageGroups[4];
     for (uint32_t i = 0; i < 4; ++i) {
-        pageGroups[i] = newGroup(system, pages[i].group, pages[i].label);
+        pageGroups[i] = sample_NewGroup(system, pages[i].group, pages[i].label);
         button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], true),
                440.0f, 10.0f + 30.0f * float(i));
         button(system, pageGroups[i], (std::string(pages[i].group) + "Back").c_str(), "Back", back(system, main), 20.0f,
@@ -150,14 +134,14 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaUL>(system, car, "Car", "Car", 0.0f, 36.0f, 10.0f);
     picture(system, car, "CarLogo", "CarLogo.tga", 20.0f, 10.0f, 96.0f, 40.0f);
     picture(system, car, "CarInfo", "CarInfo.tga", 20.0f, 60.0f, 180.0f, 120.0f);
-    LoGroup* strip = newGroup(system, "CarStripGroup", "Cars");
+    LoGroup* strip = sample_NewGroup(system, "CarStripGroup", "Cars");
     for (uint32_t i = 0; i < 4; ++i) {
         char name[32], file[32];
         std::snprintf(name, sizeof name, "CarStrip%u", i + 1);
         std::snprintf(file, sizeof file, "CarInfo%u.tga", i + 1);
         picture(system, strip, name, file, 72.0f * float(i), 0.0f, 64.0f, 40.0f);
     }
-    auto* carFrame = place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 220.0f, 60.0f);
+    auto* carFrame = sample_Place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 220.0f, 60.0f);
     button(system, car, "CarFrameRight", ">",
            new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), 510.0f, 70.0f, 30.0f);
     setting<DaUL>(system, car, "TyreType", "Tyres", 0.0f, 2.0f, 120.0f);
@@ -180,7 +164,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, 160.0f);
     setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, 190.0f);
     setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, 220.0f);
-    place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, named<DaString>(system, "ChampName"), kFont))),
+    sample_Place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, named<DaString>(system, "ChampName"), kFont))),
           "ChampNameValue", 220.0f, 250.0f);
 
     // Options page.
@@ -195,13 +179,13 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaULFlag>(system, options, "HUD", "HUD", 0.0f, 1.0f, 220.0f);
 
     // The championship's closing pages.
-    LoGroup* timeTrial = newGroup(system, "TimeTrialGroup", "New cars");
+    LoGroup* timeTrial = sample_NewGroup(system, "TimeTrialGroup", "New cars");
     label(system, timeTrial, "TimeTrialText", "New cars to drive", 220.0f, 10.0f);
     button(system, timeTrial, "TimeTrialBack", "Back", back(system, main), 20.0f, 370.0f, 100.0f);
-    LoGroup* winner = newGroup(system, "WinnerGroup", "Champion");
+    LoGroup* winner = sample_NewGroup(system, "WinnerGroup", "Champion");
     label(system, winner, "WinnerText", "Champion!", 260.0f, 200.0f);
     button(system, winner, "WinnerBack", "Continue", back(system, base), 230.0f, 400.0f);
-    LoGroup* looser = newGroup(system, "LooserGroup", "Season over");
+    LoGroup* looser = sample_NewGroup(system, "LooserGroup", "Season over");
     label(system, looser, "LooserText", "Season over", 260.0f, 200.0f);
     button(system, looser, "LooserBack", "Continue", back(system, base), 230.0f, 400.0f);
 }

@@ -40,22 +40,6 @@ DaObjectRef namedText(MeSystem* system, const char* name, const char* code)
     return DaObjectRef(new DaString(system, code, name));
 }
 
-template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
-{
-    control->SetName(system, name);
-    system->AddControl(LoControlRef(control));
-    if (group)
-        group->AppendControl(control, x, y);
-    return control;
-}
-
-LoGroup* newGroup(MeSystem* system, const char* name, const char* description)
-{
-    LoGroupRef group(new LoGroup(system, name, description));
-    system->AddGroup(group);
-    return group.Get();
-}
-
 GrObjectRef text(MeSystem* system, DaObjectRef variable, const char* font)
 {
     return GrObjectRef(new GrText(system, std::move(variable), font));
@@ -64,7 +48,7 @@ GrObjectRef text(MeSystem* system, DaObjectRef variable, const char* font)
 void visual(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
             GrObjectRef graphical)
 {
-    place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
+    sample_Place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
 }
 
 void label(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y)
@@ -76,8 +60,8 @@ void label(MeSystem* system, LoGroup* group, const char* name, const char* capti
 LoGroup* page(MeSystem* system, LoGroup* root, const char* frame, const char* group, const char* title,
               const char* flag)
 {
-    LoGroup* inner = newGroup(system, group, title);
-    auto* shown = place(system, root, new MeFrame(system, 640.0f, 430.0f, LoGroupRef(inner)), frame, 0.0f, 0.0f);
+    LoGroup* inner = sample_NewGroup(system, group, title);
+    auto* shown = sample_Place(system, root, new MeFrame(system, 640.0f, 430.0f, LoGroupRef(inner)), frame, 0.0f, 0.0f);
     *shown->GetEffectRef() = FxObjectRef(new FxCullVariable(system, named(system, flag)));
     return inner;
 }
@@ -86,7 +70,7 @@ LoGroup* page(MeSystem* system, LoGroup* root, const char* frame, const char* gr
 // local player's row in the chosen colour.
 void scoreColumn(MeSystem* system, LoGroup* group, const char* name, DaObject* list, float x, float width)
 {
-    auto* column = place(system, group, new MeGraphicalList(system), name, x, 60.0f);
+    auto* column = sample_Place(system, group, new MeGraphicalList(system), name, x, 60.0f);
     column->SetSize(width, kRow);
     column->SetStep(0.0f, kRow);
     *column->GetGraphicalRef() = text(system, DaObjectRef(list), "normal");
@@ -99,7 +83,7 @@ void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char*
                  float minimum, float maximum, float x, float y)
 {
     label(system, group, (std::string(name) + "Label").c_str(), caption, x, y);
-    auto* slider = place(system, group,
+    auto* slider = sample_Place(system, group,
                          new MeSliderVrax(system, 120.0f, 12.0f, std::move(variable), minimum, maximum, 1.0f, true),
                          (std::string(name) + "Slider").c_str(), x + 155.0f, y + 2.0f);
     *slider->GetEnableRef() = named(system, "ActivateSetup");
@@ -108,13 +92,13 @@ void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char*
 void buildScreen(MeSystem* system)
 {
     system->AddFunction(ObjectRef(new MeFunction("Show")));
-    LoGroup* root = newGroup(system, "MultiGroup", "Multiplayer");
-    place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "MultiFrame", 0.0f, 0.0f);
+    LoGroup* root = sample_NewGroup(system, "MultiGroup", "Multiplayer");
+    sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "MultiFrame", 0.0f, 0.0f);
 
     // In front: the Show button and the countdown.
     auto* caption = new GrText(system, ownText(system, "Next"), 1, "normal");
     *caption->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* show = place(system, root,
+    auto* show = sample_Place(system, root,
                        new MeButton(system, FE_MULTI_SHOW_WIDTH, FE_MULTI_SHOW_HEIGHT, GrObjectRef(caption)), "Show",
                        FE_MULTI_SHOW_X, FE_MULTI_SHOW_Y);
     *show->GetActionsRef() = AcObjectRef(new AcCallFunction(system, system->FindFunction("Show")));
@@ -140,7 +124,7 @@ void buildScreen(MeSystem* system)
     visual(system, car, "CarInfo1", 40.0f, 20.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo1(system)));
     visual(system, car, "CarInfo2", 40.0f, 90.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo2(system)));
     visual(system, car, "TeamInfo", 260.0f, 20.0f, 180.0f, 120.0f, GrObjectRef(new GrTeamInfo(system)));
-    LoGroup* strip = newGroup(system, "MultiCarStripGroup", "Cars");
+    LoGroup* strip = sample_NewGroup(system, "MultiCarStripGroup", "Cars");
     for (uint32_t i = 0; i < 4; ++i) {
         char name[32], file[32];
         std::snprintf(name, sizeof name, "MultiCarStrip%u", i + 1);
@@ -149,10 +133,10 @@ void buildScreen(MeSystem* system)
         picture->SetScale(1);
         visual(system, strip, name, 72.0f * float(i), 0.0f, 64.0f, 40.0f, GrObjectRef(picture));
     }
-    auto* carFrame = place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 40.0f, 170.0f);
+    auto* carFrame = sample_Place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 40.0f, 170.0f);
     auto* arrow = new GrText(system, ownText(system, ">"), 1, "normal");
     *arrow->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* right = place(system, car, new MeButton(system, 30.0f, 22.0f, GrObjectRef(arrow)), "CarFrameRight", 330.0f,
+    auto* right = sample_Place(system, car, new MeButton(system, 30.0f, 22.0f, GrObjectRef(arrow)), "CarFrameRight", 330.0f,
                         179.0f);
     *right->GetActionsRef() =
         AcObjectRef(new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)));

@@ -3,6 +3,8 @@
 // bytes every run.
 #pragma once
 #include "shell/package_build.h"
+#include "widgets/frame.h"
+#include "widgets/system.h"
 
 #include <functional>
 #include <vector>
@@ -13,3 +15,23 @@ class MeSystem;
 // build on a 640 x 480 system, saves every control and group it added and
 // returns them as members named folder + file; empty when a save failed.
 std::vector<PackageMember> widgets_SampleScreenMembers(const char* folder, const std::function<void(MeSystem*)>& build);
+
+// The control named, loaded into the system and placed in the group (when
+// there is one) at x, y; the control back.
+template <class C>
+C* sample_Place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
+{
+    control->SetName(system, name);
+    system->AddControl(LoControlRef(control));
+    if (group)
+        group->AppendControl(control, x, y);
+    return control;
+}
+
+// A new group of the system.
+inline LoGroup* sample_NewGroup(MeSystem* system, const char* name, const char* description)
+{
+    LoGroupRef group(new LoGroup(system, name, description));
+    system->AddGroup(group);
+    return group.Get();
+}
