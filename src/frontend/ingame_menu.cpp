@@ -407,23 +407,10 @@ bool IngameMenu::DrawPicture(const char* picture, const MeRectRecord* rect)
         // Recorded first: a picture that cannot be loaded is reported once a
         // track, and its entry draws nothing meanwhile.
         g_trackInfoTrack = track;
-        PictureCacheEntry* entry = menu_PictureFind(picture);
-        if (entry) {
-            if (entry->picture)
-                gfx_TextureFreePlatform(&entry->picture);
-        } else {
-            entry = menu_PictureAppend(picture, nullptr);
-            if (!entry)
-                return false;
-        }
         char file[64];
         std::snprintf(file, sizeof file, "Data\\Menu\\TrackInfo%d.tga", track + 1);
-        GFX_HANDLE_PC* loaded = nullptr;
-        if (!gfx_TextureLoadPlatform(&loaded, file)) {
-            LOG_ERROR("Can't load picture: ", file);
+        if (!ReloadPicture(picture, file))
             return false;
-        }
-        entry->picture = loaded;
     }
     return MenuScreen::DrawPicture(picture, rect);
 }

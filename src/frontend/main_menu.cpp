@@ -313,22 +313,7 @@ bool MainMenu::followingPicture(const char* picture, const MeRectRecord* rect, u
     // Recorded first: a picture that cannot be loaded is reported once a
     // change, and its entry draws nothing meanwhile.
     m_shown[which] = id;
-    PictureCacheEntry* entry = menu_PictureFind(picture);
-    if (entry) {
-        if (entry->picture)
-            gfx_TextureFreePlatform(&entry->picture);
-    } else {
-        entry = menu_PictureAppend(picture, nullptr);
-        if (!entry)
-            return false;
-    }
-    GFX_HANDLE_PC* loaded = nullptr;
-    if (!gfx_TextureLoadPlatform(&loaded, file)) {
-        LOG_ERROR("Can't load picture: ", file);
-        return false;
-    }
-    entry->picture = loaded;
-    return MenuScreen::DrawPicture(picture, rect);
+    return ReloadPicture(picture, file) && MenuScreen::DrawPicture(picture, rect);
 }
 
 bool MainMenu::DrawPicture(const char* picture, const MeRectRecord* rect)

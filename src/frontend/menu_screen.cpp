@@ -275,6 +275,26 @@ std::string screenFilePath(const char* screen, const char* name)
 
 } // namespace
 
+bool MenuScreen::ReloadPicture(const char* picture, const char* file)
+{
+    PictureCacheEntry* entry = menu_PictureFind(picture);
+    if (entry) {
+        if (entry->picture)
+            gfx_TextureFreePlatform(&entry->picture);
+    } else {
+        entry = menu_PictureAppend(picture, nullptr);
+        if (!entry)
+            return false;
+    }
+    GFX_HANDLE_PC* loaded = nullptr;
+    if (!gfx_TextureLoadPlatform(&loaded, file)) {
+        LOG_ERROR("Can't load picture: ", file);
+        return false;
+    }
+    entry->picture = loaded;
+    return true;
+}
+
 InStream* MenuScreen::OpenScreenFile(const char* screen, const char* name)
 {
     if (!screen || !IsPlainFileName(name))

@@ -149,6 +149,10 @@ protected:
     static InStream* OpenScreenFile(const char* screen, const char* name);
     // The loose file written whole or not at all, its folders made.
     static OutStream* CreateScreenFile(const char* screen, const char* name);
+    // The cached picture of that name now holds the file's picture (a
+    // picture that follows the settings); false, reported, when the file
+    // cannot be loaded: the entry then draws nothing.
+    static bool ReloadPicture(const char* picture, const char* file);
 
     uint32_t m_inputState[MENU_INPUT_WORDS] = {};
     float m_scaleX;
