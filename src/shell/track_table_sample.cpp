@@ -8,7 +8,7 @@ std::vector<uint8_t> track_SampleTable()
     TrackEntry tracks[TRACK_SAMPLE_COUNT] = {};
     for (uint32_t i = 0; i < TRACK_SAMPLE_COUNT; ++i) {
         TrackEntry& t = tracks[i];
-        t.trackId = (1u << 16) | i; // the first location, short and long
+        t.trackId = (1u << 16) | (i % TRACK_SAMPLE_VARIANTS); // the first location, short and long
         t.flags = (1u << 24) | (1u << 25) | (1u << 28) | (1u << 29);
         t.fogColour[0] = 0x808890;
         t.fogColour[1] = 0x606468;

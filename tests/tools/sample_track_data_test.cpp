@@ -12,6 +12,7 @@
 #include "physics/telemetry_sample.h"
 #include "physics/track_zones.h"
 #include "race/camera_views.h"
+#include "race/championship.h"
 #include "race/race_setup.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
@@ -82,6 +83,28 @@ TEST_F(SamplePackage, BothVariantsOfTheOvalLoad)
     EXPECT_FALSE(log.contains("Error!!"));
 }
 
+// Every weekend of a season finds its track in the table, and its folder holds
+// the collision map and the dry and rain light maps a race load reads.
+TEST_F(SamplePackage, EveryTrackOfTheSeasonsCalendarIsInTheTable)
+{
+    uint32_t size = 0;
+    void* table = file_Load("Data\\Location\\Tracks.Bin", &size);
+    ASSERT_NE(table, nullptr);
+    uint32_t count = 0;
+    TrackEntry* tracks = track_ReadTable(table, size, &count);
+    file_Free(table);
+    ASSERT_NE(tracks, nullptr);
+    for (uint32_t weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend) {
+        const uint32_t id = CHAMP_CALENDAR[weekend];
+        ASSERT_LT(id, count) << "weekend " << weekend;
+        const std::string folder = std::string("Data\\Location\\") + track_LocationName(track_LocationIndex(tracks[id])) +
+                                   "\\" + track_VariantName(track_VariantIndex(tracks[id])) + "\\";
+        for (const char* file : {"Track.WC", "Track01.Light", "Track02.Light"})
+            EXPECT_EQ(file_Exists((folder + file).c_str(), &size, 0), 1u) << folder << file;
+    }
+    mem_Free(tracks);
+}
+
 // Loads a member of the main package as a text the loaders may write into.
 std::string loadText(const std::string& name)
 {
@@ -100,7 +123,7 @@ TEST_F(SamplePackage, ComputerDriversBuildTheirLinesOnBothVariants)
     TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &RaceSetup.TrackCount);
     ASSERT_NE(tracks, nullptr);
     RaceSetup.Tracks = tracks;
-    for (uint32_t variant = 0; variant < TRACK_SAMPLE_COUNT; ++variant) {
+    for (uint32_t variant = 0; variant < TRACK_SAMPLE_VARIANTS; ++variant) {
         RaceSetup.TrackId = variant;
         const std::string folder =
             std::string("Data\\Location\\Ashvale\\") + track_VariantName(track_VariantIndex(tracks[variant])) + "\\";

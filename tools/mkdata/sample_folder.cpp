@@ -138,7 +138,10 @@ uint32_t sample_WriteGameFolder(const char* folder)
         const std::string folder = std::string("Data\\Location\\Ashvale\\") + variant + "\\";
         main.push_back({folder + "Track.WC", wcol_SampleOval()});
         main.push_back({folder + "Track.cam", cam_SampleViews()});
+        // Dry and rain share one light map: the rain light map is what a
+        // championship weekend with rain loads.
         main.push_back({folder + "Track01.Light", gfx_SampleLightMap()});
+        main.push_back({folder + "Track02.Light", gfx_SampleLightMap()});
         main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
         main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
         main.push_back({folder + "Track.mot", package_TextBytes(ai_SampleMainMotion())});
