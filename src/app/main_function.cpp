@@ -128,7 +128,8 @@ struct EnvironmentSwitch {
 };
 
 const EnvironmentSwitch kEnvironment[] = {
-    {"VRAX2_FIXED_FRAME_MS=MS", "every frame advances exactly MS milliseconds (deterministic runs)"},
+    {"VRAX2_FIXED_FRAME_MS=MS",
+     "every frame advances exactly MS milliseconds and time-seeded draws repeat (deterministic runs)"},
     {"VRAX2_STEP_HASHES=FILE", "append every race step's car state hashes to FILE"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=2", "the computer drives the player's car as one of its own (as racesim)"},

@@ -14,6 +14,7 @@
 #include "app/global_init.h"
 #include "multiplayer/multi_loop.h"
 #include "multiplayer/playback.h"
+#include "platform/clock.h"
 #include "physics/car_place.h"
 #include "physics/car_setup.h"
 #include "physics/car_update.h"
@@ -21,6 +22,7 @@
 #include "physics/race_start.h"
 #include "race/camera.h"
 #include "race/game_glue.h"
+#include "race/game_random.h"
 #include "race/gfx_content.h"
 #include "race/hud.h"
 #include "race/race_display.h"
@@ -205,6 +207,10 @@ void main_RaceHooksInstall()
     if (computerDrives && std::strcmp(computerDrives, "1") == 0)
         keydriver_Install();
     game_SetComputerDrivesHumans(computerDrives && std::strcmp(computerDrives, "2") == 0 ? 1 : 0);
+    // A run on a fixed frame time repeats to the bit: the draws a single
+    // race seeds from the time take the same second too.
+    if (platform::clock_FixedFrameNanoseconds())
+        game_SetRandomTimeSource(game_FixedRandomTime);
 }
 
 void main_RaceHooksRemove()
@@ -225,6 +231,7 @@ void main_RaceHooksRemove()
     game_SetLeaveAfterReplay(0);
     keydriver_Remove();
     game_SetComputerDrivesHumans(0);
+    game_SetRandomTimeSource(nullptr);
 }
 
 uint32_t gmain_RaceSetupFromSettings()

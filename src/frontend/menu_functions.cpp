@@ -165,9 +165,20 @@ void singleRaceStandings(const ClassRules& rules, uint32_t opponents)
         own.time[s] = CHAMP_NO_TIME;
 }
 
-bool singleRace(MainMenuHost& host, const ClassRules& rules, ChampWeekend* weekend)
+const ClassRules* classRules(uint32_t gameType)
 {
-    RaceSetupBlock& r = RaceSetup;
+    return gameType == FE_GAME_TYPE_VRAX_RACE ? &kVrax : gameType == FE_GAME_TYPE_ZID_RACE ? &kZid : nullptr;
+}
+
+ChampWeekend* classWeekend(uint32_t gameType)
+{
+    return gameType == FE_GAME_TYPE_VRAX_RACE ? static_cast<ChampWeekend*>(weekend4)
+                                              : static_cast<ChampWeekend*>(weekend3);
+}
+
+// Whether the race settings make a single race of the class at all.
+bool singleRaceAllowed(const ClassRules& rules, const ChampWeekend* weekend)
+{
     if (!weekend) {
         LOG_ERROR("Race series not made");
         return false;
@@ -175,23 +186,38 @@ bool singleRace(MainMenuHost& host, const ClassRules& rules, ChampWeekend* weeke
     // Only the class's entries can be drawn: more opponents than they hold
     // would never be found, and a car outside them has no entry.
     const uint32_t lastCar = rules.firstCar + rules.entries - 1;
-    if (r.GameCar < rules.firstCar || r.GameCar > lastCar) {
+    if (RaceSetup.GameCar < rules.firstCar || RaceSetup.GameCar > lastCar) {
         LOG_ERROR("Selected car is not in the class: ", rules.name, "");
         return false;
     }
+    return true;
+}
+
+// The weekend of a single race set up from the race settings and loaded
+// through the race logic: 1, or 0 when the load failed.
+uint32_t singleRaceLoad(const MenuRaceLogic& race, const ClassRules& rules, ChampWeekend& weekend)
+{
+    RaceSetupBlock& r = RaceSetup;
     const uint32_t opponents = r.GameNOpponents < rules.maxOpponents ? r.GameNOpponents : rules.maxOpponents;
+    r.GameType = rules.gameType;
+    singleRaceStandings(rules, opponents);
+    const uint8_t players = uint8_t(opponents + 1);
+    const uint8_t laps = uint8_t(r.GameNLaps);
+    weekend.SetTrack(r.TrackId);
+    weekend.SetSession1(PRACTICE_LAPS, SESSION_PLAYERS_ALONE, SESSION_FLAG_ALONE);
+    rules.sessions(&weekend, laps, players);
+    weekend.SetCondition(r.GameAtmosphere);
+    return race.weekendStart(weekend, players, rules.gameType, 0);
+}
+
+bool singleRace(MainMenuHost& host, const ClassRules& rules, ChampWeekend* weekend)
+{
+    if (!singleRaceAllowed(rules, weekend))
+        return false;
     return raceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
-        r.GameType = rules.gameType;
-        singleRaceStandings(rules, opponents);
-        const uint8_t players = uint8_t(opponents + 1);
-        const uint8_t laps = uint8_t(r.GameNLaps);
-        weekend->SetTrack(r.TrackId);
-        weekend->SetSession1(PRACTICE_LAPS, SESSION_PLAYERS_ALONE, SESSION_FLAG_ALONE);
-        rules.sessions(weekend, laps, players);
-        weekend->SetCondition(r.GameAtmosphere);
-        if (!race.weekendStart(*weekend, players, rules.gameType, 0))
+        if (!singleRaceLoad(race, rules, *weekend))
             return 0;
-        return race.weekendStep(*weekend, r.GameDifficulty);
+        return race.weekendStep(*weekend, RaceSetup.GameDifficulty);
     });
 }
 
@@ -236,6 +262,19 @@ void showGroup(MeSystem* system, MeFrame* frame, const char* group, bool found, 
 }
 
 } // namespace
+
+ChampWeekend* fe_SingleRaceWeekendLoad(uint32_t gameType)
+{
+    const ClassRules* rules = classRules(gameType);
+    if (!rules) {
+        LOG_ERROR("Not a single race: game type ", std::to_string(gameType).c_str(), "");
+        return nullptr;
+    }
+    ChampWeekend* weekend = classWeekend(gameType);
+    if (!singleRaceAllowed(*rules, weekend) || !singleRaceLoad(g_logic, *rules, *weekend))
+        return nullptr;
+    return weekend;
+}
 
 const MenuRaceLogic& fe_MenuRaceLogic() { return g_logic; }
 

@@ -53,6 +53,17 @@ struct MenuRaceLogic {
                                 uint32_t difficulty);
     uint32_t (*championshipRun)(ChampPlayerData& championship, uint32_t resume);
 };
+// The single race of a class (FE_GAME_TYPE_VRAX_RACE or
+// FE_GAME_TYPE_ZID_RACE) set up from the race settings and loaded as the
+// main menu starts it: the weekend's standings (the player's entry and
+// opponents drawn among the class's cars, seeded from the time), the
+// sessions simulated before the race, the weekend's sessions, laps and
+// weather, then the weekend's load through the race logic. Its weekend
+// (weekend4 or weekend3, which fe_RaceSeriesCreate made), or null
+// (reported) when the settings make no such race or the load failed. The
+// main menu's single races and racesim both start here; the weekend's
+// SetUpNextRace then sets up its race.
+ChampWeekend* fe_SingleRaceWeekendLoad(uint32_t gameType);
 const MenuRaceLogic& fe_MenuRaceLogic();
 // Null puts the game's own calls back.
 void fe_SetMenuRaceLogic(const MenuRaceLogic* logic);

@@ -25,4 +25,6 @@ void game_SeedRandom(uint32_t seed) { g.seed = seed; }
 
 void game_SeedRandomFromTime() { g.seed = g.now(); }
 
+uint32_t game_FixedRandomTime() { return 1; }
+
 void game_SetRandomTimeSource(uint32_t (*now)()) { g.now = now ? now : wallSeconds; }

@@ -15,3 +15,7 @@ void game_SeedRandom(uint32_t seed);
 void game_SeedRandomFromTime();
 // Replaces the time source; null restores the wall clock.
 void game_SetRandomTimeSource(uint32_t (*now)());
+// The time source of runs that must repeat to the bit (a whole-game run on a
+// fixed frame time, racesim): a clock that always reads the same second, so
+// a single race draws the same field and grid on every such run.
+uint32_t game_FixedRandomTime();

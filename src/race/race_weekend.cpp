@@ -306,12 +306,26 @@ uint32_t ChampWeekend::timedSession(ChampSession& s, uint32_t word)
     return 1;
 }
 
-uint32_t ChampWeekend::race(ChampSession& s, uint32_t gridWord, uint32_t resultWord, uint32_t difficulty,
-                            uint32_t extra)
+uint32_t ChampWeekend::setUpRace(uint32_t r, uint32_t difficulty)
 {
-    gridFromTimes(gridWord);
-    simulateResults(s, difficulty, extra);
-    if (!s.Fill() || !s.RunRace(1))
+    ChampSession& s = sessions[1 + r];
+    gridFromTimes(raceGridWord(r));
+    simulateResults(s, difficulty, raceExtra());
+    return s.Fill();
+}
+
+int32_t ChampWeekend::SetUpNextRace(uint32_t difficulty)
+{
+    for (uint32_t r = 0; r < 2; ++r)
+        if (!raceDone[r])
+            return setUpRace(r, difficulty) ? int32_t(r) : -1;
+    return -1;
+}
+
+uint32_t ChampWeekend::race(uint32_t r, uint32_t resultWord, uint32_t difficulty)
+{
+    ChampSession& s = sessions[1 + r];
+    if (!setUpRace(r, difficulty) || !s.RunRace(1))
         return 0;
     for (ChampStanding& e : g.entry)
         if (e.active == 1 && e.grid < CHAMP_MAX_ENTRIES)
@@ -386,6 +400,10 @@ void ChampWeekend3::SetSession3(uint8_t laps, uint8_t players, uint32_t startFla
     setRace(1, laps, players, startFlag);
 }
 
+uint32_t ChampWeekend3::raceGridWord(uint32_t r) const { return r == 0 ? WORD_FIRST_TIME : WORD_FIRST_TIME + 2; }
+
+uint32_t ChampWeekend3::raceExtra() const { return KIND3_EXTRA; }
+
 void ChampWeekend3::FastestBonus()
 {
     const bool raced = raceDone[0] || raceDone[1];
@@ -419,8 +437,7 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
             for (uint32_t r = 0; r < 2; ++r) {
                 if (raceDone[r])
                     continue;
-                const uint32_t gridWord = r == 0 ? WORD_FIRST_TIME : WORD_FIRST_TIME + 2;
-                if (!race(sessions[1 + r], gridWord, WORD_FIRST_TIME + 2 + r, difficulty, KIND3_EXTRA)) {
+                if (!race(r, WORD_FIRST_TIME + 2 + r, difficulty)) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }
@@ -487,6 +504,10 @@ void ChampWeekend4::SetSession4(uint8_t laps, uint8_t players, uint32_t startFla
     setRace(1, laps, players, startFlag);
 }
 
+uint32_t ChampWeekend4::raceGridWord(uint32_t r) const { return r == 0 ? WORD_FIRST_TIME + 1 : WORD_FIRST_TIME; }
+
+uint32_t ChampWeekend4::raceExtra() const { return 0; }
+
 void ChampWeekend4::FastestBonus()
 {
     const bool raced = raceDone[0] || raceDone[1];
@@ -546,10 +567,9 @@ uint32_t ChampWeekend4::Step(uint32_t difficulty)
             for (uint32_t r = 0; r < 2; ++r) {
                 if (raceDone[r])
                     continue;
-                const uint32_t gridWord = r == 0 ? WORD_FIRST_TIME + 1 : WORD_FIRST_TIME;
                 const uint32_t resultWord = WORD_FIRST_TIME + 2 + r;
                 ChampSession& s = sessions[1 + r];
-                if (!race(s, gridWord, resultWord, difficulty, 0)) {
+                if (!race(r, resultWord, difficulty)) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }

@@ -106,6 +106,13 @@ public:
     void RandomCondition();
     // Session 1: its done and bonus flags cleared, and a fresh start order.
     void SetSession1(uint8_t laps, uint8_t players, uint32_t startFlag);
+    // The weekend's next race set up as the session menu's "Race" sets it
+    // up before driving it: the grid from the times that set it, the
+    // computer entries' simulated results, the field in the race set-up.
+    // The race's index (0 or 1), or -1 when both are done or the set-up
+    // failed. What drives a race without the session loop (racesim) calls
+    // this, then runs the race loop's steps.
+    int32_t SetUpNextRace(uint32_t difficulty);
 
     uint32_t condition = 0; // 0 dry, 1 wet
     uint32_t practiceDone = 0;
@@ -124,7 +131,13 @@ protected:
     void simulateResults(ChampSession& session, uint32_t difficulty, uint32_t extra);
     uint32_t practice();
     uint32_t timedSession(ChampSession& session, uint32_t word);
-    uint32_t race(ChampSession& session, uint32_t gridWord, uint32_t resultWord, uint32_t difficulty, uint32_t extra);
+    // Race r's grid word (the times it is set from) and the simulated
+    // results' extra time, 1/100 s.
+    virtual uint32_t raceGridWord(uint32_t r) const = 0;
+    virtual uint32_t raceExtra() const = 0;
+    uint32_t setUpRace(uint32_t r, uint32_t difficulty);
+    // Race r set up and driven, its results in the standings.
+    uint32_t race(uint32_t r, uint32_t resultWord, uint32_t difficulty);
     // The end block: the champion on the last weekend, then race_End.
     bool finish(uint32_t winnerWord);
     void skippedRacePoints();
@@ -141,6 +154,10 @@ public:
     void FastestBonus();
 
     uint32_t race1BonusGiven = 0;
+
+protected:
+    uint32_t raceGridWord(uint32_t r) const override;
+    uint32_t raceExtra() const override;
 };
 
 class ChampWeekend4 : public ChampWeekend {
@@ -158,6 +175,10 @@ public:
     ChampSession session2;
     uint32_t secondStartOrder[CHAMP_MAX_ENTRIES] = {};
     uint32_t session2BonusGiven = 0;
+
+protected:
+    uint32_t raceGridWord(uint32_t r) const override;
+    uint32_t raceExtra() const override;
 
 private:
     void writePlaces(uint32_t word);

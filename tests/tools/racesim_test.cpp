@@ -79,15 +79,15 @@ TEST(RaceSim, AFolderWithoutTheRaceFailsWithStatus1)
     EXPECT_EQ(runProgram({VRAX_BIN_DIR "/racesim", dir.path().string(), "ten"}, out), 2);
 }
 
-// racesim's race is the game's: the same race run by vrax2 headless (a
-// ZID single race chosen in the main menu, its weekend menu's "Race"), with the
-// player's car handed to the computer as racesim hands it and 25 ms frames
-// (four steps each, racesim's frame), steps identically through the
-// countdown and the first two seconds of the race, hash for hash.
-// Disabled while the game's races start from the main menu: its single race
-// now runs as a race weekend, whose set-up parts from racesim's from the
-// first countdown step; racesim is to build its race as the weekend does.
-TEST(RaceSim, DISABLED_TheGameRunsTheSameRaceStepForStep)
+// racesim's race is the game's: the single race started from the main menu
+// at the game's default settings (car 0 in the VRAX class, 18 opponents, 3
+// laps) on racesim's track, its weekend menu's "Race", run by vrax2 headless
+// on 25 ms frames (four steps each, racesim's frame) with the player's car
+// handed to the computer as racesim hands it, steps identically through the
+// countdown and the first two seconds of the race, hash for hash. On a fixed
+// frame time the game draws the field and grid from the same second racesim
+// takes.
+TEST(RaceSim, TheGameRunsTheSameRaceStepForStep)
 {
     constexpr uint32_t kRaceSteps = 320;
     constexpr int kRunLimitMs = 240000;
@@ -96,10 +96,8 @@ TEST(RaceSim, DISABLED_TheGameRunsTheSameRaceStepForStep)
     ScopedEnv configHome("XDG_CONFIG_HOME", (dir / "config").c_str());
     ASSERT_TRUE(makeGameFolder(game)) << "vrax2 is not built";
     ASSERT_TRUE(writeSampleSettings(game));
-    // racesim's choices over the game's defaults: the short Ashvale track
-    // and car 20 for every player (18 opponents and 3 laps are the defaults).
+    // racesim's choice over the game's defaults: the short Ashvale track.
     ASSERT_TRUE(config_Open());
-    config_SetDword("GameCar", 20);
     config_SetString("GameLocation", "Ashvale");
     config_SetString("GameTrack", "Short");
     config_Close();
@@ -107,7 +105,7 @@ TEST(RaceSim, DISABLED_TheGameRunsTheSameRaceStepForStep)
     const std::filesystem::path played = dir / "game.hashes", simulated = dir / "racesim.hashes";
     float x = 0.0f, y = 0.0f;
     InputScript script;
-    ASSERT_TRUE(fe_SampleMainButtonCentre(2, &x, &y)); // car 20 races in the ZID class
+    ASSERT_TRUE(fe_SampleMainButtonCentre(1, &x, &y)); // the default car races in the VRAX class
     script.idle(5).pressAt(x, y).idle(20);
     ASSERT_TRUE(fe_SampleIngameButton("Race", &x, &y));
     script.pressAt(x, y);

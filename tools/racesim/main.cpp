@@ -2,8 +2,10 @@
 //
 //   racesim GAMEFOLDER STEPS
 //
-// Loads the track and 19 cars of model 20 (grid place 0 the player's car
-// under computer control, 18 computer drivers) through the game's own race
+// Sets up and loads the main menu's single race at the game's default
+// settings on the sample oval (the player's car 0 and 18 opponents on cars
+// 1-18, grid and field drawn as the game draws them on a fixed frame time,
+// the player's car under computer control) through the game's own weekend
 // set-up and load, grids and settles them as the race loop does, runs
 // STEPS race steps and prints "step N: <hash>" after every 160th. The lines
 // are the same on every run, build and x86-64 machine. A failed load goes

@@ -7,6 +7,8 @@
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
+#include "frontend/menu_functions.h"
+#include "frontend/race_series.h"
 #include "mkdata/sample_folder.h"
 #include "physics/car_sample.h"
 #include "physics/drivetrain.h"
@@ -14,6 +16,7 @@
 #include "physics/state_hash.h"
 #include "platform/video_software.h"
 #include "race/frame_clock.h"
+#include "race/game_random.h"
 #include "race/gfx_content.h"
 #include "race/race_hooks.h"
 #include "race/race_load.h"
@@ -56,7 +59,7 @@ struct SimState {
     UGP007_PakFileHandler package;
     ControlTable controls{};
     bool video = false, renderer = false, graphics = false, engine = false, layouts = false, hooks = false, loaded = false;
-    bool prepared = false, simulating = false;
+    bool series = false, prepared = false, simulating = false;
     CarDataRecord* carData = nullptr;
     uint32_t carDataCount = 0;
     DriverEntry* drivers = nullptr;
@@ -109,18 +112,15 @@ bool findTrack(uint32_t* id)
     return fail("the track table has no Ashvale Short");
 }
 
-// The race as the game sets it up from its settings: every setting at the
-// game's default (no settings file is read), then racesim's choices of
-// track, field, car and laps, as a player would make them. The game's own
-// set-up makes the players from them: the player's car on grid place 0 and
-// 18 computer drivers, all in model 20.
-bool setUpRace()
+// The race settings as the game takes them from its settings: every one at
+// the game's default (no settings file is read), then racesim's choice of
+// track and its overrides of laps, rules and field, as a player would make
+// them in the menus.
+bool raceSettings()
 {
     uint32_t track = 0;
     if (!findTrack(&track))
         return false;
-    if (RACESIM_CAR_MODEL >= g_sim->carDataCount)
-        return fail("the car table has no model 20");
     if (g_sim->driverCount == 0)
         return fail("the driver table is empty");
     ConfigSettings& s = main_Settings;
@@ -129,25 +129,43 @@ bool setUpRace()
     s.tracks = g_sim->tracks;
     s.trackCount = g_sim->trackCount;
     main_ConfigReadGame();
-    // RACESIM_NCARS: a smaller field, from the player's car on.
-    const char* field = std::getenv("RACESIM_NCARS");
-    const uint32_t cars = field ? std::clamp<uint32_t>(uint32_t(std::atoi(field)), 1, RACESIM_CARS) : RACESIM_CARS;
+    // RACESIM_NCARS: a smaller field, drawn from the class's cars as the
+    // game draws a single race's opponents.
+    if (const char* field = std::getenv("RACESIM_NCARS"))
+        s.opponents = std::clamp<uint32_t>(uint32_t(std::atoi(field)), 1, RACESIM_CARS) - 1;
     s.trackIndex = track;
-    s.opponents = cars - 1;
-    s.car = RACESIM_CAR_MODEL;
-    s.tyre = 0;
     s.laps = g_sim->settings.laps;
     s.rules = g_sim->settings.rules;
-    s.atmosphere = 0;
-    s.trackMode = 0;
-    s.damage = 2;
+    if (s.car >= g_sim->carDataCount)
+        return fail("the car table has no car " + std::to_string(s.car));
     race_SettingsFromConfig();
     RaceSetupBlock& r = RaceSetup;
     r.CarData = g_sim->carData;
     r.CarDataCount = g_sim->carDataCount;
     r.Drivers = g_sim->drivers;
     r.DriverCount = g_sim->driverCount;
-    if (!gmain_RaceSetupFromSettings())
+    return true;
+}
+
+// The race the main menu's single race of the player's class runs: its
+// weekend set up and loaded as the menu does it, then the weekend's race
+// set up as its session menu's "Race" does. The game seeds the draw of the
+// field and grid from the time; racesim takes the fixed second a whole-game
+// run on a fixed frame time takes, so both run the same race.
+bool setUpRace()
+{
+    if (!raceSettings())
+        return false;
+    game_SetRandomTimeSource(game_FixedRandomTime);
+    if (!fe_RaceSeriesCreate())
+        return fail("no race series");
+    g_sim->series = true;
+    const uint32_t type = RaceSetup.GameCar < FE_ZID_FIRST_CAR ? FE_GAME_TYPE_VRAX_RACE : FE_GAME_TYPE_ZID_RACE;
+    ChampWeekend* weekend = fe_SingleRaceWeekendLoad(type);
+    g_sim->loaded = weekend != nullptr;
+    if (!weekend)
+        return fail("the race does not load");
+    if (weekend->SetUpNextRace(RaceSetup.GameDifficulty) < 0)
         return fail("the race set-up refused the race");
     return true;
 }
@@ -207,9 +225,6 @@ bool racesim_Open(const std::string& gameFolder, const RacesimRace& settings)
         return false;
     // The computer drives the player's car as one of its own.
     game_SetComputerDrivesHumans(1);
-    g_sim->loaded = race_Start() != 0;
-    if (!g_sim->loaded)
-        return fail("the race does not load");
     g_sim->prepared = event_RacePrepare() != 0;
     if (!g_sim->prepared)
         return fail("the race's players cannot be bound to their cars");
@@ -256,6 +271,9 @@ void racesim_Close()
         event_RaceCleanup();
     race_End();
     game_SetComputerDrivesHumans(0);
+    game_SetRandomTimeSource(nullptr);
+    if (g_sim->series)
+        fe_RaceSeriesDestroy();
     if (g_sim->hooks)
         main_RaceHooksRemove();
     if (g_sim->layouts)
@@ -477,7 +495,7 @@ int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, doub
         const auto start = std::chrono::steady_clock::now();
         for (uint32_t i = 0; i < steps; ++i)
             racesim_Step();
-        std::printf("%s: %u cars, %u steps: %.1f x real time (target %.0f)\n", name, RACESIM_CARS, steps,
+        std::printf("%s: %u cars, %u steps: %.1f x real time (target %.0f)\n", name, phy_GetRace().carCount, steps,
                     timesRealTime(steps, secondsSince(start)), target);
     });
 }

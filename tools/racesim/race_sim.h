@@ -1,25 +1,25 @@
-// A race without a picture, run by the game's own code: the sample track and
-// a full grid of one car model, set up from the game's settings (at their
-// defaults, with racesim's choices of track, field, car and laps), loaded by
-// the game's race load, then placed, settled and stepped by the race loop's
-// own steps and frame updates (game_Simulation*, four steps a frame), so its
-// figures are the game's. racesim prints its state hashes (and writes the
-// game's VRAX2_STEP_HASHES lines when that is set); the race benches time
-// its stepping.
+// A race without a picture, run by the game's own code: the main menu's
+// single race on the sample oval, set up from the game's settings (at their
+// defaults, with racesim's choice of track and its overrides), its weekend
+// set up and loaded as the menu does it and its race set up as the
+// weekend's session menu does, then placed, settled and stepped by the race
+// loop's own steps and frame updates (game_Simulation*, four steps a frame),
+// so its figures are the game's. racesim prints its state hashes (and writes
+// the game's VRAX2_STEP_HASHES lines when that is set); the race benches
+// time its stepping.
 #pragma once
 #include <cstdint>
 #include <string>
 
 enum : uint32_t {
+    // The largest field: the single race of the default car's class.
     RACESIM_CARS = 19,
-    RACESIM_CAR_MODEL = 20,
     RACESIM_HASH_EVERY = 160, // race steps: one second
     RACESIM_FRAME_STEPS = 4,  // race steps between the per-frame car updates
     RACESIM_MAX_LAPS = 8,     // laps whose times a run of laps keeps
 };
 
-// The race's settings that a run may change; the rest are the game's
-// defaults.
+// The race's settings that a run may change over the game's defaults.
 struct RacesimRace {
     uint32_t laps = 3;  // the race's lap count ("GameNLaps")
     uint32_t rules = 1; // "GameRules": 1 shows rammers the black flag, a drive through the pit lane
