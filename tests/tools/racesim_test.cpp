@@ -127,17 +127,24 @@ TEST(RaceSim, TheGameRunsTheSameRaceStepForStep)
         vrax2.signal(SIGTERM);
         EXPECT_EQ(vrax2.wait(kRunLimitMs), 0) << readText(game / "stdout.txt");
     }
-    {
-        ScopedEnv hashes("VRAX2_STEP_HASHES", simulated.c_str());
-        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/racesim", game.string(), std::to_string(kRaceSteps)},
-                             (dir / "racesim.txt").string()),
-                  0);
+    const std::vector<std::string> run = stepLines(played, 'L');
+    // racesim as built and without the processor's FMA and AVX2 forms.
+    for (const char* tunables : {static_cast<const char*>(nullptr), "glibc.cpu.hwcaps=-AVX2,-FMA,-FMA4,-AVX512F"}) {
+        SCOPED_TRACE(tunables ? tunables : "as built");
+        std::filesystem::remove(simulated);
+        {
+            ScopedEnv hashes("VRAX2_STEP_HASHES", simulated.c_str());
+            ScopedEnv glibc("GLIBC_TUNABLES", tunables);
+            ASSERT_EQ(runProgram({VRAX_BIN_DIR "/racesim", game.string(), std::to_string(kRaceSteps)},
+                                 (dir / "racesim.txt").string()),
+                      0);
+        }
+        const std::vector<std::string> sim = stepLines(simulated, 'L');
+        ASSERT_EQ(sim.size(), 960u + kRaceSteps);
+        ASSERT_GE(run.size(), sim.size());
+        for (size_t i = 0; i < sim.size(); ++i)
+            ASSERT_EQ(sim[i], run[i]) << "step line " << i;
     }
-    const std::vector<std::string> sim = stepLines(simulated, 'L'), run = stepLines(played, 'L');
-    ASSERT_EQ(sim.size(), 960u + kRaceSteps);
-    ASSERT_GE(run.size(), sim.size());
-    for (size_t i = 0; i < sim.size(); ++i)
-        ASSERT_EQ(sim[i], run[i]) << "step line " << i;
 }
 
 } // namespace
