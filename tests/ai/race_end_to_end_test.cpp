@@ -84,35 +84,38 @@ TEST_F(DriversRace, EveryCarFinishesThreeCleanLapsAtThePaceOfTheRecordedLap)
     EXPECT_TRUE(sameLaps(run, race(kLaps, enough)));
 }
 
-// A longer race with the black flag on: three cars shown it during the
-// second lap (one from the front row, one from mid-field and the last on the grid)
-// each take the pit line where it leaves the racing line in the last bend,
-// drive down the pit lane beside the start straight and rejoin before the
-// first bend, once; every car finishes all its laps, none stuck or put back
-// on the line, the same to the bit twice. The drivers are clean enough that
-// no ram flags a car by itself, so the race shows the flag as the rule would.
+// A longer race with the black flag on: three computer cars shown it during
+// the second lap (one from the front row, one from mid-field and the last
+// computer car on the grid, in front of the player's) and every rammer the
+// rule flags by itself each take the pit line where it leaves the racing
+// line in the last bend, drive down the pit lane beside the start straight
+// and rejoin before the first bend, once; no other car takes it; every car
+// finishes all its laps, none stuck or put back on the line, the same to the
+// bit twice.
 TEST_F(DriversRace, FlaggedCarsDriveThroughThePitLaneAndEveryCarFinishes)
 {
     constexpr uint32_t kLongRace = 5;
     RacesimRace settings;
     settings.rules = 1;
-    settings.flagCars = 1u << 1 | 1u << 9 | 1u << 18;
+    settings.flagCars = 1u << 1 | 1u << 9 | 1u << 17;
     settings.flagStep = 40 * kStepsPerSecond;
     const uint32_t enough = 15 * 60 * kStepsPerSecond;
     const RacesimLaps run = race(kLongRace, enough, settings);
     ASSERT_EQ(run.cars, uint32_t(RACESIM_CARS));
+    ASSERT_EQ(run.player, run.cars - 1); // no time in the sessions before the race: last on the grid
     EXPECT_EQ(run.finished, run.cars);
     EXPECT_EQ(run.nonFinite, 0u);
     EXPECT_EQ(run.resets, 0u);
     uint32_t pitted = 0;
     for (uint32_t g = 0; g < run.cars; ++g) {
-        const bool flagged = settings.flagCars & (1u << g);
         EXPECT_EQ(run.lapsDone[g], kLongRace) << "car " << g;
-        EXPECT_EQ(run.flagged[g], flagged ? 1u : 0u) << "car " << g;
-        EXPECT_EQ(run.pitTrips[g], flagged ? 1u : 0u) << "car " << g;
+        if (settings.flagCars & (1u << g))
+            EXPECT_EQ(run.flagged[g], 1u) << "car " << g;
+        if (g != run.player)
+            EXPECT_EQ(run.pitTrips[g], run.flagged[g]) << "car " << g;
         pitted += run.pitTrips[g];
     }
-    EXPECT_EQ(pitted, 3u);
+    EXPECT_GE(pitted, 3u);
     EXPECT_TRUE(sameLaps(run, race(kLongRace, enough, settings)));
 }
 

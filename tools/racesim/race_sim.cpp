@@ -399,6 +399,8 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
                 ++out.nonFiniteCars;
             }
             const PHY_CAR& car = race.cars[g];
+            if (car.playerType == PHY_PLAYER_HUMAN)
+                out.player = g;
             out.flagged[g] = car.flagged;
             const uint32_t pit = car.driver.pathIndex == PHY_PATH_PIT ? 1 : 0;
             if (onPitLine[g] && !pit)

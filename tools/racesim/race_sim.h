@@ -49,6 +49,10 @@ void racesim_Close();
 // prints that car's driving, RACESIM_DEBUG=1 the first non-finite car.
 struct RacesimLaps {
     uint32_t cars = 0, finished = 0, resets = 0, steps = 0;
+    // The player's grid place (the game's single race puts it last): its car
+    // is driven by the computer but keeps a player's rules, so a black flag
+    // does not send it down the pit lane, the player would have to take it.
+    uint32_t player = RACESIM_CARS;
     uint32_t nonFinite = 0;             // non-finite car fields, summed over the steps
     uint32_t nonFiniteCars = 0;         // cars that had one at some step
     float lapMin = 0.0f, lapMax = 0.0f; // s, over laps 2 onward of every car
