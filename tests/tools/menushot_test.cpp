@@ -623,7 +623,10 @@ TEST_F(MenuShot, TheMainMenusQuitAsksOverTheShadedMenu)
         events << "move " << x << " " << y << "\npress 1\nrelease\nwait 0.5\n";
         return events.str();
     };
-    std::vector<std::string> dialogs; // the dialog lines, "quit" and "var Car = 7"
+    // The dialog lines, "quit", and the car's line among the variables that
+    // end the run: "var Car = 7" when the script's last lines ran, else
+    // "var Car".
+    std::vector<std::string> dialogs;
     auto shoot = [&](const std::string& name, const std::string& events) {
         const std::string script = (dir() / (name + ".txt")).string();
         std::ofstream(script) << events;
@@ -635,22 +638,24 @@ TEST_F(MenuShot, TheMainMenusQuitAsksOverTheShadedMenu)
         for (const std::string& line : traceLines(trace))
             if (line.rfind("dialog ", 0) == 0 || line == "quit" || line == "var Car = 7")
                 dialogs.push_back(line);
+            else if (line.rfind("var Car = ", 0) == 0)
+                dialogs.push_back("var Car");
         return Picture(readBytes(shot));
     };
     const std::string open = "dialog open GameQuestionDialog \"Quit VRAX 2?\" \"Your settings are saved.\"";
     const std::string close = "dialog close GameQuestionDialog";
+    const std::string after = "set Car 7\nwait 0.2\n";
     // The pointer rests where "No" will be, on nothing of the menu's.
     const Picture plain = shoot("menu", "move 355 255\nwait 0.5\n");
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"var Car"}));
+    // Asked, the question stays until the run's end takes it.
     const Picture asked = shoot("asked", click(quitX, quitY));
-    EXPECT_EQ(dialogs, (std::vector<std::string>{open, "quit"})) << "the run's end, not the menu's";
-    const Picture declined = shoot("declined", click(quitX, quitY) + click(noX, noY) + "set Car 7\nwait 0.2\n");
-    EXPECT_EQ(dialogs, (std::vector<std::string>{open, close, "var Car = 7", "quit"}));
+    EXPECT_EQ(dialogs, (std::vector<std::string>{open, "var Car", close}));
+    const Picture declined = shoot("declined", click(quitX, quitY) + click(noX, noY) + after);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{open, close, "var Car = 7"}));
     // The quit ends the run before the script's last lines.
-    shoot("accepted", click(quitX, quitY) + click(yesX, yesY) + "set Car 7\nwait 0.2\n");
-    ASSERT_GE(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[0], open);
-    EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "quit"), dialogs.end());
-    EXPECT_EQ(std::find(dialogs.begin(), dialogs.end(), "var Car = 7"), dialogs.end());
+    shoot("accepted", click(quitX, quitY) + click(yesX, yesY) + after);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{open, "var Car", "quit", close}));
     ASSERT_NE(plain.image(), nullptr);
     ASSERT_NE(asked.image(), nullptr);
     ASSERT_NE(declined.image(), nullptr);
@@ -674,10 +679,11 @@ TEST_F(MenuShot, TheMainMenusQuitAsksOverTheShadedMenu)
     EXPECT_GT(body.r, 40);
     EXPECT_LT(body.b, 120);
     // Its text line, and the title in the label box at (340, 283), 70 x 12,
-    // with only the body to its left.
+    // right-aligned (wider than the box, it runs out to the left), with the
+    // dialog's left edge clear of it.
     EXPECT_GT(countIn(asked, 230, 210, 410, 230, bright), 40);
     EXPECT_GT(countIn(asked, 340, 283, 410, 295, bright), 15);
-    EXPECT_EQ(countIn(asked, 260, 283, 330, 295, bright), 0);
+    EXPECT_EQ(countIn(asked, 222, 283, 265, 295, bright), 0);
     // After "No" the menu is as it was.
     int differ = 0;
     for (uint32_t y = 0; y < 480; ++y)
