@@ -5,8 +5,9 @@
 // of 1 ms on one core. Then the sample screens of a game folder: the load of
 // every one of them (target 50 ms), and update and paint of "Texts" (target
 // 1 ms). Last the game's own screens as the game runs them: a frame (input
-// step, update and draw) of the main menu, and of the in-race screen with
-// the HUD and the results page of 19 rows shown (target 1 ms each).
+// step, update and draw) of the main menu, alone and with its Quit question
+// open, and of the in-race screen with the HUD and the results page of 19
+// rows shown (target 1 ms each).
 //
 //   bench_widgets [GAME_FOLDER]    (without one, the sample folder is written
 //                                   to a temporary folder first)
@@ -14,6 +15,7 @@
 #include "foundation/streams.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/main_menu.h"
+#include "frontend/main_menu_sample.h"
 #include "race/hud.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
@@ -139,6 +141,25 @@ bool benchSampleScreens(const std::string& folder)
     return opened;
 }
 
+// The main menu with its Quit question open (a click on Quit, then the
+// question's fade-in): a frame each round, the pointer crossing the
+// question. Negative when the question did not open or a frame stopped.
+double quitQuestionFrameMs(MainMenu& menu)
+{
+    float x = 0.0f, y = 0.0f;
+    fe_SampleMainQuitCentre(&x, &y);
+    menu.MovePointer(x, y);
+    menu.PointerPress(1);
+    menu.PointerRelease();
+    for (int i = 0; i < 30; ++i)
+        menu.Update(0.01f);
+    if (menu.IsActive())
+        return -1.0;
+    return menuFrameMs(menu, kRounds, [&menu](float) {
+        return menu.InputStep(0.01f) && menu.Update(0.01f) && (menu.Draw(), true);
+    });
+}
+
 // The main menu and the in-race screen of the game folder, a frame each
 // round. False when one could not be set up.
 bool benchGameMenus(const std::string& folder)
@@ -160,7 +181,9 @@ bool benchGameMenus(const std::string& folder)
                 return menu.InputStep(0.01f) && menu.Update(0.01f) && (menu.Draw(), true);
             });
             std::printf("main menu frame: %.3f ms (target %g ms)\n", ms, kTargetMs);
-            ok = ms >= 0.0;
+            const double asked = quitQuestionFrameMs(menu);
+            std::printf("main menu with a question frame: %.3f ms (target %g ms)\n", asked, kTargetMs);
+            ok = ms >= 0.0 && asked >= 0.0;
         }
     }
     // Built for the first track without a race, as menushot builds it.

@@ -1,6 +1,10 @@
 #include "frontend/main_menu_sample.h"
 
+#include "frontend/bar_vrax.h"
+#include "frontend/game_dialog.h"
 #include "frontend/menu_functions.h"
+#include "frontend/open_dialog.h"
+#include "frontend/registration.h"
 #include "renderer/tga_sample.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
@@ -89,6 +93,53 @@ MeVisual* picture(MeSystem* system, LoGroup* group, const char* name, const char
 
 AcObject* back(MeSystem* system, MeFrame* frame) { return new AcSetGroup(system, frame, nullptr, true); }
 
+// Quit in the lower right corner of the whole menu, on every page; it asks
+// first, since the game ends with it.
+const float kQuitLeft = 560.0f, kQuitTop = 440.0f, kQuitWidth = 64.0f, kQuitHeight = 24.0f;
+
+void quitButton(MeSystem* system, LoGroup* group)
+{
+    auto* ask = new AcOpenDialog(system);
+    *ask->GetTitleRef() = ownText(system, "Quit VRAX 2?");
+    *ask->GetTextRef() = ownText(system, "Your settings are saved.");
+    *ask->GetYesRef() = AcObjectRef(new AcQuit(system));
+    auto* text = new GrText(system, ownText(system, "Quit"), 1, kFont);
+    *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
+    auto* quit = sample_Place(system, group, new MeButton(system, kQuitWidth, kQuitHeight, GrObjectRef(text)), "Quit",
+                              kQuitLeft, kQuitTop);
+    *quit->GetActionsRef() = AcObjectRef(ask);
+    // In front of the frame of pages and the backdrop, whatever the order
+    // they came in.
+    group->MoveToFront(group->FindEntry(quit));
+}
+
+// A lined panel behind a block of controls, its name in the label box of
+// the corner given. Appended after the controls, so it lies behind them.
+void panel(MeSystem* system, LoGroup* group, const char* name, const char* label, uint32_t corner, float x, float y,
+           float width, float height)
+{
+    auto* bar = sample_Place(system, group, new MeBarVrax(system, width, height), name, x, y);
+    bar->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_BOTTOM | BARVRAX_LINE_LEFT | BARVRAX_LINE_RIGHT);
+    bar->SetLabelPosition(corner);
+    bar->SetGraphical(GrObjectRef(new GrText(system, ownText(system, label), "small")));
+}
+
+// The title menu's two columns (the page column with room for eight
+// pages) and each page's settings get a panel, labelled below: the
+// controls begin right at the frame's top.
+void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, uint32_t count)
+{
+    const float functionsBottom = kButtonTop + kButtonPitch * float(FE_MAIN_FUNCTIONS - 1) + kButtonHeight;
+    panel(system, mainGroup, "FunctionPanel", "Race", BARVRAX_LOWER_LEFT, kButtonLeft - 10.0f, 4.0f,
+          kButtonWidth + 20.0f, functionsBottom + 12.0f);
+    panel(system, mainGroup, "PagePanel", "Menu", BARVRAX_LOWER_RIGHT, 430.0f, 4.0f, 200.0f, 262.0f);
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* label = pages[i]->GetDescriptionText();
+        panel(system, pages[i], (std::string(label) + "Panel").c_str(), label, BARVRAX_LOWER_RIGHT, 210.0f, 2.0f,
+              420.0f, 290.0f);
+    }
+}
+
 void buildScreen(MeSystem* system, uint32_t trackCount)
 {
     for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
@@ -126,7 +177,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
         button(system, pageGroups[i], (std::string(pages[i].group) + "Back").c_str(), "Back", back(system, main), 20.0f,
                370.0f, 100.0f);
     }
-    button(system, mainGroup, "Quit", "Quit", new AcQuit(system), 440.0f, 370.0f);
+    quitButton(system, baseGroup);
 
     // Car page: the make's logo, the car's info, a strip of cars that the
     // right button scrolls (further once championships are won).
@@ -177,6 +228,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaFloatPercent>(system, options, "MenuVolume", "Menu", 0.0f, 1.0f, 160.0f);
     setting<DaULFlag>(system, options, "Skidmarks", "Skidmarks", 0.0f, 1.0f, 190.0f);
     setting<DaULFlag>(system, options, "HUD", "HUD", 0.0f, 1.0f, 220.0f);
+    panels(system, mainGroup, pageGroups, 4);
 
     // The championship's closing pages.
     LoGroup* timeTrial = sample_NewGroup(system, "TimeTrialGroup", "New cars");
@@ -213,7 +265,7 @@ bool addPicture(std::vector<PackageMember>& members, const char* name, uint32_t 
 std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount)
 {
     std::vector<PackageMember> members =
-        widgets_SampleScreenMembers(kFolder, [trackCount](MeSystem* system) { buildScreen(system, trackCount); });
+        fe_SampleScreenMembers(kFolder, [trackCount](MeSystem* system) { buildScreen(system, trackCount); });
     if (members.empty())
         return members;
     bool made = true;
@@ -241,4 +293,19 @@ bool fe_SampleMainButtonCentre(uint32_t function, float* x, float* y)
     *x = kButtonLeft + kButtonWidth / 2.0f;
     *y = kMainFrameTop + kButtonTop + kButtonPitch * float(function) + kButtonHeight / 2.0f;
     return true;
+}
+
+void fe_SampleMainQuitCentre(float* x, float* y)
+{
+    *x = kQuitLeft + kQuitWidth / 2.0f;
+    *y = kQuitTop + kQuitHeight / 2.0f;
+}
+
+void fe_SampleQuitAnswerCentre(bool yes, float* x, float* y)
+{
+    // The question sits in the middle of the 640 x 480 screen.
+    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_QUESTION);
+    const GameDialogRect& button = layout.buttons[yes ? 0 : 1].rect;
+    *x = (640.0f - layout.width) / 2.0f + button.x + button.width / 2.0f;
+    *y = (480.0f - layout.height) / 2.0f + button.y + button.height / 2.0f;
 }

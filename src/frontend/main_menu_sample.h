@@ -14,3 +14,8 @@ std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount);
 // Where the sample screen puts the button of a menu function (its index in
 // kMainMenuFunctions): the centre in logical units. False for no function.
 bool fe_SampleMainButtonCentre(uint32_t function, float* x, float* y);
+
+// The Quit button's centre, and that of an answer of the question it asks
+// (yes: "SID_034", else "SID_035") while the question shows; logical units.
+void fe_SampleMainQuitCentre(float* x, float* y);
+void fe_SampleQuitAnswerCentre(bool yes, float* x, float* y);

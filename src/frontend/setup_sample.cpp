@@ -6,6 +6,7 @@
 #include "frontend/response_curve.h"
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
+#include "frontend/slider_vrax.h"
 #include "widgets/button.h"
 #include "widgets/class_registry.h"
 #include "widgets/data_string.h"
@@ -44,14 +45,25 @@ GrObjectRef text(MeSystem* system, DaObjectRef variable, const char* font)
     return GrObjectRef(new GrText(system, std::move(variable), font));
 }
 
+// The slider of a row: a bar in the upper half of the row's 20 units, its
+// range labelled below it in the lower half, so that rows 25 apart keep
+// clear of each other's labels. The row's value column already shows the
+// value, so the label over the cursor is left empty.
+void rowSlider(MeSystem* system, LoGroup* group, const char* name, float y, DaObjectRef variable, float minimum,
+               float maximum)
+{
+    auto* slider = place(system, group, new MeSliderVrax(system, 160, 10, variable, minimum, maximum, 1, true), name,
+                         170, y);
+    *slider->GetTopDataRef() = ownText(system, "");
+}
+
 // A labelled slider over a variable, its value beside it.
 void row(MeSystem* system, LoGroup* group, const char* name, const char* label, float y, DaObjectRef variable,
          float minimum, float maximum)
 {
     const std::string base(name);
     visual(system, group, (base + "Label").c_str(), 40, y, 120, 20, text(system, ownText(system, label), "small"));
-    place(system, group, new MeSlider(system, 160, 20, variable, minimum, maximum, 1, true), (base + "Slider").c_str(),
-          170, y);
+    rowSlider(system, group, (base + "Slider").c_str(), y, variable, minimum, maximum);
     visual(system, group, (base + "Value").c_str(), 340, y, 80, 20, text(system, variable, "small"));
 }
 

@@ -5,17 +5,18 @@
 #include <string>
 
 namespace {
-// The words the menus show by text id ("SID_n" is text n + 160); every
-// other text is "Text " and its number.
+// The words the menus show by text id: "SID_n" is the font's string
+// n + 160, which is the language's text n. Every other text is "Text " and
+// its number.
 struct SampleWord {
     uint32_t text;
     const char* word;
 };
 const SampleWord kSampleWords[] = {
-    {192, "OK"}, // SID_032: confirm
-    {193, "Cancel"}, // SID_033
-    {194, "Yes"}, // SID_034
-    {195, "No"}, // SID_035
+    {32, "OK"}, // SID_032: confirm
+    {33, "Cancel"}, // SID_033
+    {34, "Yes"}, // SID_034
+    {35, "No"}, // SID_035
 };
 } // namespace
 

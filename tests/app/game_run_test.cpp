@@ -7,6 +7,7 @@
 #include "foundation/byte_io.h"
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
+#include "frontend/menu_functions.h"
 #include "race/race_loop.h"
 #include "race/replay.h"
 #include "shell/config.h"
@@ -384,6 +385,37 @@ TEST_F(GameRun, ARaceWeekendIsLeftThroughItsMenus)
         at = found + std::strlen(line);
     }
     EXPECT_FALSE(stepLines(live, 'L').empty()) << "the test run's steps";
+}
+
+// The menu's Quit asks first. "No" leaves the menu as it was: a function
+// pressed after it runs. Asked again, "Yes" ends the program, which writes
+// the settings as it goes, the car the function chose among them.
+TEST_F(GameRun, TheMenusQuitAsksFirstAndEndsTheGameOnlyOnYes)
+{
+    const fs::path trace = m_game / "trace.txt";
+    float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f, noX = 0.0f, noY = 0.0f;
+    fe_SampleMainQuitCentre(&quitX, &quitY);
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
+    fe_SampleQuitAnswerCentre(false, &noX, &noY);
+    ASSERT_TRUE(config_Open());
+    const uint32_t carBefore = config_GetDword("GameCar", 0);
+    config_Close();
+    ASSERT_LT(carBefore, uint32_t(FE_ZID_FIRST_CAR));
+    InputScript script;
+    script.idle(5).pressAt(quitX, quitY).idle(20).pressAt(noX, noY).idle(20);
+    pressFunction(script, 7).idle(5); // the car into the ZID class
+    script.pressAt(quitX, quitY).idle(20).pressAt(yesX, yesY).idle(60);
+    m_game.write("ask.rec", script.bytes());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "ask.rec"}));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    EXPECT_EQ(readText(trace), "enter Main\ncall SetCarInZidRange\nreturn SetCarInZidRange 1\nquit\n");
+    EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
+    ASSERT_TRUE(config_Open());
+    EXPECT_EQ(config_GetDword("GameCar", 0), uint32_t(FE_ZID_FIRST_CAR));
+    config_Close();
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)

@@ -74,6 +74,9 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
 
     ASSERT_EQ(prefs_Apply(RaceSetup.CarDataCount, 0), 1u);
     EXPECT_EQ(std::u16string(prefs_Text(826)), u"Text 826");
+    // The dialogs' answers, "SID_032" to "SID_035".
+    EXPECT_EQ(std::u16string(prefs_Text(32)) + u"," + prefs_Text(33) + u"," + prefs_Text(34) + u"," + prefs_Text(35),
+              u"OK,Cancel,Yes,No");
 
     main_Settings.laps = 7;
     ASSERT_EQ(ctrllayout_SetCurrent(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME)), 1u);

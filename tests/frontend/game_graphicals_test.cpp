@@ -281,6 +281,7 @@ TEST(SetupSample, LoadsWholeOverTheSetupAndSavesItsOwnBytes)
     auto* brake = dynamic_cast<MeSlider*>(screen->FindControl("BrakeSlider").Get());
     ASSERT_NE(brake, nullptr);
     EXPECT_EQ(brake->GetVariableRef()->Get(), screen->FindVariable("BrakeBalance").Get());
+    EXPECT_STREQ(brake->GetClass()->GetName(), "MeSliderVrax"); // the range labelled below it
     auto* deadzone = dynamic_cast<MeSlider*>(screen->FindControl("DeadzoneSlider").Get());
     ASSERT_NE(deadzone, nullptr);
     EXPECT_STREQ(deadzone->GetVariableRef()->Get()->GetClass()->GetName(), "DaRcDeadzone");

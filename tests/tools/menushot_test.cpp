@@ -604,4 +604,94 @@ TEST_F(MenuShot, TheEditMenusOpenEachEditorDialog)
     std::filesystem::remove_all(std::filesystem::path(game()) / "Data" / "Menu" / "Data" / "Controls");
 }
 
+// The main menu's Quit, in its lower right corner, asks first: the menu
+// darkens behind the 200 x 120 question in the middle, whose title sits in
+// the title frame's lower right label box. "No" brings the menu back as it
+// was and the run goes on; "Yes" quits, and the script's rest never runs.
+TEST_F(MenuShot, TheMainMenusQuitAsksOverTheShadedMenu)
+{
+    MemoryScope scope;
+    float quitX = 0, quitY = 0, yesX = 0, yesY = 0, noX = 0, noY = 0;
+    fe_SampleMainQuitCentre(&quitX, &quitY);
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
+    fe_SampleQuitAnswerCentre(false, &noX, &noY);
+    EXPECT_EQ(std::make_pair(quitX, quitY), std::make_pair(592.0f, 452.0f));
+    EXPECT_EQ(std::make_pair(yesX, yesY), std::make_pair(285.0f, 255.0f));
+    EXPECT_EQ(std::make_pair(noX, noY), std::make_pair(355.0f, 255.0f));
+    auto click = [](float x, float y) {
+        std::ostringstream events;
+        events << "move " << x << " " << y << "\npress 1\nrelease\nwait 0.5\n";
+        return events.str();
+    };
+    // The dialog lines, "quit", and the car's line among the variables that
+    // end the run: "var Car = 7" when the script's last lines ran, else
+    // "var Car".
+    std::vector<std::string> dialogs;
+    auto shoot = [&](const std::string& name, const std::string& events) {
+        const std::string script = (dir() / (name + ".txt")).string();
+        std::ofstream(script) << events;
+        const std::string shot = (dir() / (name + ".tga")).string();
+        const std::string trace = (dir() / (name + "-trace.txt")).string();
+        EXPECT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Main", shot, "--events", script, "--trace"}, trace),
+                  0);
+        dialogs.clear();
+        for (const std::string& line : traceLines(trace))
+            if (line.rfind("dialog ", 0) == 0 || line == "quit" || line == "var Car = 7")
+                dialogs.push_back(line);
+            else if (line.rfind("var Car = ", 0) == 0)
+                dialogs.push_back("var Car");
+        return Picture(readBytes(shot));
+    };
+    const std::string open = "dialog open GameQuestionDialog \"Quit VRAX 2?\" \"Your settings are saved.\"";
+    const std::string close = "dialog close GameQuestionDialog";
+    const std::string after = "set Car 7\nwait 0.2\n";
+    // The pointer rests where "No" will be, on nothing of the menu's.
+    const Picture plain = shoot("menu", "move 355 255\nwait 0.5\n");
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"var Car"}));
+    // Asked, the question stays until the run's end takes it.
+    const Picture asked = shoot("asked", click(quitX, quitY));
+    EXPECT_EQ(dialogs, (std::vector<std::string>{open, "var Car", close}));
+    const Picture declined = shoot("declined", click(quitX, quitY) + click(noX, noY) + after);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{open, close, "var Car = 7"}));
+    // The quit ends the run before the script's last lines.
+    shoot("accepted", click(quitX, quitY) + click(yesX, yesY) + after);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{open, "var Car", "quit", close}));
+    ASSERT_NE(plain.image(), nullptr);
+    ASSERT_NE(asked.image(), nullptr);
+    ASSERT_NE(declined.image(), nullptr);
+
+    auto countIn = [](const Picture& picture, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, auto test) {
+        int count = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                count += test(picture.pixel(x, y));
+        return count;
+    };
+    auto bright = [](const ImagePixel& p) { return p.r > 150 && p.g > 150; };
+    // The function column's panel line, white, is darker under the shade
+    // but not black.
+    EXPECT_GE(plain.at(100, 45), 250);
+    EXPECT_LT(asked.at(100, 45), 150);
+    EXPECT_GT(asked.at(100, 45), 50);
+    // The question's body in its dark blue-grey.
+    const ImagePixel body = asked.pixel(225, 200);
+    EXPECT_GT(body.b, body.r);
+    EXPECT_GT(body.r, 40);
+    EXPECT_LT(body.b, 120);
+    // Its text line, and the title in the label box at (340, 283), 70 x 12,
+    // right-aligned (wider than the box, it runs out to the left), with the
+    // dialog's left edge clear of it.
+    EXPECT_GT(countIn(asked, 230, 210, 410, 230, bright), 40);
+    EXPECT_GT(countIn(asked, 340, 283, 410, 295, bright), 15);
+    EXPECT_EQ(countIn(asked, 222, 283, 265, 295, bright), 0);
+    // After "No" the menu is as it was.
+    int differ = 0;
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            const ImagePixel a = plain.pixel(x, y), b = declined.pixel(x, y);
+            differ += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_EQ(differ, 0);
+}
+
 } // namespace
