@@ -87,7 +87,9 @@ std::vector<PlayedBack> playedBack(const fs::path& trace)
         if (p.time <= 1)
             continue;
         const auto after = path.lower_bound(uint32_t(p.time));
-        if (after == path.end() || after == path.begin())
+        // Before the start every state carries time 1, and the playback
+        // keeps the first of them: only the race's own states are compared.
+        if (after == path.end() || after == path.begin() || std::prev(after)->first <= 1)
             continue;
         Position at = after->second;
         if (after->first != uint32_t(p.time)) {
@@ -187,7 +189,7 @@ protected:
     static bool playerSettings(const fs::path& game, const fs::path& config, const char* name)
     {
         ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
-        if (!writeSampleSettings(game) || !config_Open())
+        if ((!fs::exists(game / "vrax2") && !makeGameFolder(game)) || !writeSampleSettings(game) || !config_Open())
             return false;
         const bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0;
         config_Close();
