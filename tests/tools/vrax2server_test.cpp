@@ -114,11 +114,12 @@ TEST(Vrax2Server, MessagesOfNoUseChangeNothing)
         std::memcpy(join.data() + 17, name, std::min<size_t>(std::strlen(name), 20));
         return join;
     };
+    Bytes shortJoin = joinMessage("Short", 10, 0, 0);
+    shortJoin.pop_back();
     Bytes unterminated = joinMessage("", 10, 0, 0);
     std::memset(unterminated.data() + 17, 'N', 20);
     const std::vector<Bytes> beforeJoin = {
-        {MSG_JOIN}, Bytes(joinMessage("Short", 10, 0, 0).begin(), joinMessage("Short", 10, 0, 0).end() - 1),
-        unterminated, joinMessage("", 10, 0, 0), joinMessage("Rate", 7, 0, 0), joinMessage("Rate", 0, 0, 0),
+        {MSG_JOIN}, shortJoin, unterminated, joinMessage("", 10, 0, 0), joinMessage("Rate", 7, 0, 0), joinMessage("Rate", 0, 0, 0),
         joinMessage("Track", 10, 200, 0), joinMessage("Car", 10, 0, 200),
         {MSG_CHAT, 'h', 'i'}, {MSG_CAR_STATE, 0, 1, 0, 0, 0}, {MSG_STATUS_CODE, 2}, {MSG_SCREEN_PAGE, 0, 0, 0},
         {MSG_DRIVER_LIST, 0, 0}, {MSG_SHOW_SCREEN}, {MSG_RACE_SETUP, 0, 0, 0, 0, 0, 0, 0}, {MSG_RESULTS},
