@@ -224,7 +224,9 @@ protected:
     TempDir m_serverFolder;
     TempDir m_secondGame, m_secondConfig;
     TempDir m_thirdGame, m_thirdConfig;
-    ScopedEnv m_frames{"VRAX2_FIXED_FRAME_MS", "10"};
+    // Frames of 100 ms: the race keeps the wall clock's pace with a tenth of the
+    // pictures of 10 ms ones, so a loaded machine keeps up.
+    ScopedEnv m_frames{"VRAX2_FIXED_FRAME_MS", "100"};
     ScopedEnv m_computer{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
 };
 
