@@ -289,10 +289,12 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
         EXPECT_NE(log.find("Race results received"), std::string::npos) << log;
         EXPECT_EQ(log.find("Illegal packet"), std::string::npos) << log;
         EXPECT_NE(log.find("Program closed. Logging ended"), std::string::npos) << log;
-        // Before the first race the car and set-up pages; after it, the
-        // score and track pages.
+        // Before the first race the car and set-up pages; the race on the
+        // in-race screen; after it, the score and track pages.
         const std::string menu = readText(folders[i] / "menu.txt");
-        EXPECT_EQ(menu.rfind("multi page car\nmulti page setup\nmulti done\nmulti page score\nmulti page track\n", 0),
+        EXPECT_EQ(menu.rfind("multi page car\nmulti page setup\nmulti done\nenter Ingame\nleave Ingame\n"
+                             "multi page score\nmulti page track\n",
+                             0),
                   0u)
             << menu;
         paths[i] = sentStates(folders[i] / "net.txt", &grids[i]);
