@@ -334,6 +334,7 @@ uint32_t multi_ReceiveResults(const uint8_t* message, uint32_t length)
         return 0;
     ByteReader r(message, length);
     r.skip(1);
+    uint32_t filled = 0;
     for (uint32_t i = 0; i < playerCount() && r.has(MSG_RESULTS_ENTRY); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         for (uint32_t& word : g_messages.cars[i].result)
@@ -341,6 +342,14 @@ uint32_t multi_ReceiveResults(const uint8_t* message, uint32_t length)
         car.resultPosition = g_messages.cars[i].result[0];
         car.resultRaceTime = g_messages.cars[i].result[1];
         car.resultBestLap = g_messages.cars[i].result[2];
+        ++filled;
+    }
+    // The player learns the race's end from the log too (a headless game has no screen).
+    if (filled > g_messages.ownGrid) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Race results received: %u cars, place %u, time %u", filled,
+                      g_messages.cars[g_messages.ownGrid].result[0], g_messages.cars[g_messages.ownGrid].result[1]);
+        LOG_INFO(text);
     }
     return 1;
 }

@@ -589,7 +589,11 @@ uint32_t multi_WaitForServerStart()
     if (g.sendAccumulator >= interval && !(RaceSetup.State & STATE_UNDER_WAY_A)) {
         // Before the start the sender's race time is 1: no state of the race yet.
         multi_SendCarStateAt(1);
-        g.sendAccumulator = 0;
+        // The remainder counts towards the next, so the states keep their
+        // rate between frames; at most one goes out a frame.
+        g.sendAccumulator -= interval;
+        if (g.sendAccumulator >= interval)
+            g.sendAccumulator %= interval;
     }
     flush();
     placeNetworkCars();

@@ -88,6 +88,40 @@ TEST_F(MultiLoop, TheCarStateGoesOutAtTheRateOfPhysicsSteps)
     EXPECT_TRUE(sent().empty());
 }
 
+// Before the start the state goes out every 1000 / rate ms of the run's
+// clock, with the sender's race time 1; at most one a frame.
+TEST_F(MultiLoop, BeforeTheStartTheCarStateGoesOutAtTheRateOfTheClock)
+{
+    setUpRace(0, 2);
+    RaceSetup.Cars[0].loadedModel = &RaceSetup; // in use
+    struct Case {
+        uint32_t rate, frameMs, expected; // states in one second
+    } cases[] = {{10, 10, 10}, {1, 10, 1}, {40, 10, 40}, {20, 25, 20}, {160, 10, 100}, {5, 8, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        multi_Messages().rate = c.rate;
+        RaceSetup.RunTicks = 0;
+        multi_ResetAndNotify();
+        sent().clear();
+        uint32_t states = 0;
+        for (uint32_t ms = c.frameMs; ms <= 1000; ms += c.frameMs) {
+            RaceSetup.RunTicks = ms * 10;
+            RaceSetup.State &= ~uint32_t(STATE_QUIT); // no server here: the link reads as gone
+            sent().clear();
+            multi_WaitForServerStart();
+            uint32_t frameStates = 0;
+            for (const Sent& s : sent())
+                if (s.data[0] == MSG_CAR_STATE) {
+                    ++frameStates;
+                    EXPECT_EQ(s.data[2] | s.data[3] << 8 | s.data[4] << 16 | s.data[5] << 24, 1) << ms;
+                }
+            EXPECT_LE(frameStates, 1u) << ms;
+            states += frameStates;
+        }
+        EXPECT_EQ(states, c.expected);
+    }
+}
+
 TEST_F(MultiLoop, ASeventeenthDeferredMessageIsDroppedAndTheRestRunInOrder)
 {
     setUpRace(0, 2);

@@ -34,6 +34,8 @@ public:
     bool start(const std::filesystem::path& folder, const std::vector<std::string>& args,
                bool closeSignalsHeld = false);
     bool signal(int number) const;
+    // The running game's process id (-1 when none was started).
+    pid_t pid() const { return m_pid; }
     // Waits for the game to end: the exit status once it ended by itself,
     // 128 + the signal when a signal ended it, -1 when it still runs after
     // guardMs. The guard is no measure of speed, only an end to a hung game's

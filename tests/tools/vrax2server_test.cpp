@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -81,6 +82,96 @@ TEST(Vrax2Server, WelcomesAPlayerOnlyAfterAValidJoinAndStopsOnSigterm)
     EXPECT_NE(text.find("Game server: Tester joined"), std::string::npos) << text;
     EXPECT_NE(text.find("a join out of range (type 4) ignored"), std::string::npos) << text;
     EXPECT_NE(text.find("vrax2server: stopped"), std::string::npos) << text;
+}
+
+// A client's messages the server takes nothing from, before and after its
+// join: short, unterminated, out of range, the server's own types and none.
+// The welcome comes as to anyone, nothing else comes back, and a chat
+// afterwards comes back as it would have; the first is reported.
+TEST(Vrax2Server, MessagesOfNoUseChangeNothing)
+{
+    TempDir dir;
+    ASSERT_TRUE(copySampleGameFolder(dir.path()));
+    std::filesystem::copy_file(kServer, dir / "vrax2server");
+    const int port = loopbackFreePort();
+    const std::string err = (dir / "server.err").string();
+    const int pid = startProgram({(dir / "vrax2server").string(), std::to_string(port), "-maxplayers", "3"},
+                                 (dir / "server.out").string(), err);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitForText(dir / "server.err", "at most 3 players"));
+
+    auto client = std::make_unique<AprotClient>();
+    ASSERT_EQ(client_Init(client.get(), APROT_GAME_VERSION, 32), 0u);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(client_Connect(client.get(), address.c_str(), "", 10.0), 0u);
+    using Bytes = std::vector<uint8_t>;
+    auto joinMessage = [](const char* name, uint8_t rate, uint8_t track, uint8_t car) {
+        Bytes join(MSG_JOIN_SIZE, 0);
+        join[0] = MSG_JOIN;
+        join[3] = rate;
+        join[4] = track;
+        join[6] = car;
+        std::memcpy(join.data() + 17, name, std::min<size_t>(std::strlen(name), 20));
+        return join;
+    };
+    Bytes shortJoin = joinMessage("Short", 10, 0, 0);
+    shortJoin.pop_back();
+    Bytes unterminated = joinMessage("", 10, 0, 0);
+    std::memset(unterminated.data() + 17, 'N', 20);
+    const std::vector<Bytes> beforeJoin = {
+        {MSG_JOIN}, shortJoin, unterminated, joinMessage("", 10, 0, 0), joinMessage("Rate", 7, 0, 0), joinMessage("Rate", 0, 0, 0),
+        joinMessage("Track", 10, 200, 0), joinMessage("Car", 10, 0, 200),
+        {MSG_CHAT, 'h', 'i'}, {MSG_CAR_STATE, 0, 1, 0, 0, 0}, {MSG_STATUS_CODE, 2}, {MSG_SCREEN_PAGE, 0, 0, 0},
+        {MSG_DRIVER_LIST, 0, 0}, {MSG_SHOW_SCREEN}, {MSG_RACE_SETUP, 0, 0, 0, 0, 0, 0, 0}, {MSG_RESULTS},
+        {MSG_CAR_FLAGS, 0xC5}, {MSG_ERROR}, {99}, {255}};
+    const Bytes afterJoin[] = {
+        {MSG_JOIN}, joinMessage("Other", 10, 0, 0), {MSG_CHAT}, {MSG_CAR_STATE, 0}, {MSG_CAR_STATE, 5, 1, 0, 0, 0},
+        {MSG_CAR_STATE_SHORTEST, 0, 1, 0, 0, 0, 1, 2, 3}, {MSG_STATUS_CODE}, {MSG_VIEWED_CAR, 1},
+        {MSG_SCREEN_PAGE, 0, 0, 0}, {MSG_DRIVER_LIST, 0, 0}, {MSG_SHOW_SCREEN}, {MSG_RACE_SETUP, 0, 0, 0, 0, 0, 0, 0},
+        {MSG_RESULTS}, {MSG_CAR_FLAGS, 0xC5}, {MSG_ERROR}, {99}, {255}};
+    auto sendAll = [&](const auto& messages) {
+        for (const Bytes& m : messages)
+            client_Send(client.get(), m.data(), uint32_t(m.size()), CHANNEL_RELIABLE);
+        client_Flush(client.get());
+    };
+    // Every message until the chat comes back (the server answers in order).
+    auto receiveUntilChat = [&]() {
+        std::vector<Bytes> got;
+        for (int i = 0; i < 2000 && (got.empty() || got.back()[0] != MSG_CHAT); ++i) {
+            const uint8_t* m = nullptr;
+            uint32_t length = 0;
+            if (client_Poll(client.get(), &m, &length, 0.05) == APROT_OK && length)
+                got.emplace_back(m, m + length);
+            client_Flush(client.get());
+        }
+        return got;
+    };
+    sendAll(beforeJoin);
+    const Bytes join = joinMessage("Tester", 10, 0, 0);
+    const Bytes hello = {MSG_CHAT, 'h', 'e', 'l', 'l', 'o', 0};
+    sendAll(std::vector<Bytes>{join, hello});
+    std::vector<Bytes> got = receiveUntilChat();
+    std::vector<uint8_t> types;
+    for (const Bytes& m : got)
+        types.push_back(m[0]);
+    EXPECT_EQ(types, (std::vector<uint8_t>{MSG_DRIVER_LIST, MSG_SCREEN_PAGE, MSG_SCREEN_PAGE, MSG_SHOW_SCREEN, MSG_CHAT}));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(std::string(got.back().begin() + 1, got.back().end()), std::string("Tester: hello", 14));
+    sendAll(afterJoin);
+    sendAll(std::vector<Bytes>{hello});
+    got = receiveUntilChat();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::string(got.back().begin() + 1, got.back().end()), std::string("Tester: hello", 14));
+
+    client_Disconnect(client.get());
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitProgram(pid), 0);
+    const auto bytes = dir.read("server.err");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("Game server: Tester joined"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" joined", text.find("Tester joined") + 13), std::string::npos) << text;
+    // Reported at most once a minute: the first of them at least.
+    EXPECT_NE(text.find("a short join (type 4) ignored"), std::string::npos) << text;
 }
 
 } // namespace

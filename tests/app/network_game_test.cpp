@@ -1,0 +1,326 @@
+// A whole network game of the real programs on loopback: vrax2server for two
+// players, two headless vrax2 in their own folders with their own settings
+// and the computer at the keys, racing the sample track for a lap. Each
+// traces the car states it sends and the other car as it plays it back; the
+// server counts their laps, ends the race and sends the results, and the
+// multiplayer screen shows between races. A third vrax2 finds the server
+// full and goes on to its main menu, junk sent to every end during the race
+// changes nothing, and the joiner's saved race replays the other car on the
+// path it drove.
+#include "multiplayer/socket.h"
+#include "shell/config.h"
+#include "support/game_run_fixture.h"
+#include "support/loopback_server.h"
+#include "support/run_program.h"
+#include "support/sample_game.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Position {
+    double x = 0, y = 0, z = 0;
+};
+
+// A client's "S TIME GRID X Y Z" lines: where its car was at each sent race
+// time (the states before the start all carry time 1).
+std::map<uint32_t, Position> sentStates(const fs::path& trace, uint32_t* grid)
+{
+    std::map<uint32_t, Position> states;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        uint32_t time = 0, car = 0;
+        Position p;
+        if (words >> kind && kind == "S" && words >> time >> car >> p.x >> p.y >> p.z) {
+            states[time] = p;
+            *grid = car;
+        }
+    }
+    return states;
+}
+
+struct PlayedBack {
+    uint32_t grid = 0;
+    long long time = 0; // the sender's race time shown
+    Position at;
+};
+
+std::vector<PlayedBack> playedBack(const fs::path& trace)
+{
+    std::vector<PlayedBack> lines;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        uint32_t local = 0;
+        PlayedBack p;
+        if (words >> kind && kind == "P" && words >> local >> p.grid >> p.time >> p.at.x >> p.at.y >> p.at.z)
+            lines.push_back(p);
+    }
+    return lines;
+}
+
+// Every played-back position of the other car lies within half a metre of
+// where that car's own trace had it at the same race time (between two sent
+// states, on the straight line joining them). At least `least` positions of
+// the race proper (after the start) are compared.
+::testing::AssertionResult followsItsPath(const std::vector<PlayedBack>& shown, const std::map<uint32_t, Position>& path,
+                                          uint32_t grid, size_t least)
+{
+    size_t compared = 0;
+    double worst = 0;
+    for (const PlayedBack& p : shown) {
+        if (p.grid != grid)
+            return ::testing::AssertionFailure() << "a car of grid " << p.grid << " played back, not " << grid;
+        if (p.time <= 1)
+            continue;
+        const auto after = path.lower_bound(uint32_t(p.time));
+        // Before the start every state carries time 1, and the playback
+        // keeps the first of them: only the race's own states are compared.
+        if (after == path.end() || after == path.begin() || std::prev(after)->first <= 1)
+            continue;
+        Position at = after->second;
+        if (after->first != uint32_t(p.time)) {
+            const auto before = std::prev(after);
+            const double f = double(p.time - before->first) / double(after->first - before->first);
+            at.x = before->second.x + (at.x - before->second.x) * f;
+            at.y = before->second.y + (at.y - before->second.y) * f;
+            at.z = before->second.z + (at.z - before->second.z) * f;
+        }
+        const double d = std::sqrt((p.at.x - at.x) * (p.at.x - at.x) + (p.at.y - at.y) * (p.at.y - at.y) +
+                                   (p.at.z - at.z) * (p.at.z - at.z));
+        worst = std::max(worst, d);
+        if (d > 0.5)
+            return ::testing::AssertionFailure() << "at race time " << p.time << " the car is shown " << d
+                                                 << " m from where it was";
+        ++compared;
+    }
+    if (compared < least)
+        return ::testing::AssertionFailure() << "only " << compared << " positions of the race compared, of "
+                                             << shown.size() << " played back and " << path.size() << " sent";
+    return ::testing::AssertionSuccess() << compared << " positions, at most " << worst << " m apart";
+}
+
+// How often the text stands in the file.
+size_t count(const fs::path& file, const std::string& text)
+{
+    const std::string all = readText(file);
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+// The UDP ports on 127.0.0.1 (or any address) the process holds, from its
+// descriptors' socket inodes and the kernel's table of UDP sockets.
+std::vector<uint16_t> udpPorts(pid_t pid)
+{
+    std::vector<std::string> inodes;
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string link = fs::read_symlink(fd.path(), error).string();
+        if (link.rfind("socket:[", 0) == 0)
+            inodes.push_back(link.substr(8, link.size() - 9));
+    }
+    std::vector<uint16_t> ports;
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream words(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        words >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        for (const std::string& mine : inodes)
+            if (inode == mine && local.size() == 13)
+                ports.push_back(uint16_t(std::stoul(local.substr(9), nullptr, 16)));
+    }
+    return ports;
+}
+
+// Datagrams no game end sent: empty, short, random, and ones that begin
+// like the transport's with impossible contents.
+void sendJunk(uint16_t port)
+{
+    SocketRecord socket;
+    if (socket_OpenToHost(&socket, "127.0.0.1", port) != 1)
+        return;
+    uint32_t seed = port;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return uint8_t(seed >> 16);
+    };
+    std::vector<std::vector<uint8_t>> junk = {{}, {0}, {0xFF}, {1, 2, 3}, std::vector<uint8_t>(1400, 0xAA)};
+    for (uint32_t n : {4u, 9u, 16u, 33u, 137u, 600u}) {
+        std::vector<uint8_t> bytes(n);
+        for (uint8_t& b : bytes)
+            b = next();
+        junk.push_back(bytes);
+        bytes[0] = 0x80; // a transport sender byte with a random rest
+        junk.push_back(bytes);
+    }
+    for (const auto& bytes : junk)
+        socket_Send(&socket, bytes.data(), uint32_t(bytes.size()));
+    socket_Close(&socket);
+}
+
+class NetworkGame : public GameFolderTest {
+protected:
+    void TearDown() override
+    {
+        if (m_server > 0) {
+            kill(m_server, SIGTERM);
+            waitProgram(m_server);
+        }
+    }
+    // The settings of a player whose settings folder is `config`: a race
+    // of one lap when it is the game master.
+    static bool playerSettings(const fs::path& game, const fs::path& config, const char* name)
+    {
+        ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
+        if ((!fs::exists(game / "vrax2") && !makeGameFolder(game)) || !writeSampleSettings(game) || !config_Open())
+            return false;
+        const bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0;
+        config_Close();
+        return ok;
+    }
+    bool startServer(int players)
+    {
+        if (!copySampleGameFolder(m_serverFolder.path()))
+            return false;
+        fs::copy_file(VRAX_BIN_DIR "/vrax2server", m_serverFolder / "vrax2server");
+        m_port = loopbackFreePort();
+        m_server = startProgram(
+            {(m_serverFolder / "vrax2server").string(), std::to_string(m_port), "-maxplayers", std::to_string(players)},
+            (m_serverFolder / "server.out").string(), serverLog().string());
+        return m_server > 0 && waitForText(serverLog(), "at most " + std::to_string(players) + " players");
+    }
+    // Starts vrax2 in `game` with its own settings folder, its menu and
+    // network traces in its folder.
+    static bool startClient(GameProcess* process, const fs::path& game, const fs::path& config,
+                            const std::string& address)
+    {
+        ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
+        ScopedEnv menu("VRAX2_MENU_TRACE", (game / "menu.txt").string().c_str());
+        ScopedEnv net("VRAX2_NET_TRACE", (game / "net.txt").string().c_str());
+        return process->start(game, {"-nointro", "-address", address});
+    }
+    fs::path serverLog() const { return m_serverFolder / "server.err"; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+    int m_server = -1;
+    uint16_t m_port = 0;
+    TempDir m_serverFolder;
+    TempDir m_secondGame, m_secondConfig;
+    TempDir m_thirdGame, m_thirdConfig;
+    // Frames of 100 ms: the race keeps the wall clock's pace with a tenth of the
+    // pictures of 10 ms ones, so a loaded machine keeps up.
+    ScopedEnv m_frames{"VRAX2_FIXED_FRAME_MS", "100"};
+    ScopedEnv m_computer{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
+};
+
+TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAThirdFindsItFull)
+{
+    ASSERT_TRUE(startServer(2));
+    const fs::path folders[2] = {m_game.path(), m_secondGame.path()};
+    const fs::path configs[2] = {m_config.path(), m_secondConfig.path()};
+    const char* names[2] = {"First", "Second"};
+    GameProcess games[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(playerSettings(folders[i], configs[i], names[i]));
+        ASSERT_TRUE(startClient(&games[i], folders[i], configs[i], address()));
+    }
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 2 players", kGameGuardMs)) << readText(serverLog());
+
+    // The third finds the server full, says so and goes on to the main menu.
+    ASSERT_TRUE(playerSettings(m_thirdGame.path(), m_thirdConfig.path(), "Third"));
+    GameProcess third;
+    ASSERT_TRUE(startClient(&third, m_thirdGame.path(), m_thirdConfig.path(), address()));
+    EXPECT_TRUE(third.waitForText(m_thirdGame / "menu.txt", "enter Main", kGameGuardMs))
+        << readText(m_thirdGame / "stdout.txt");
+    EXPECT_TRUE(third.signal(SIGTERM));
+    EXPECT_EQ(third.wait(kGameGuardMs), 0);
+    const std::string thirdLog = readText(m_thirdGame / "VRAX2000.LOG");
+    EXPECT_NE(thirdLog.find("Game server connection error! Server full!"), std::string::npos) << thirdLog;
+    EXPECT_EQ(thirdLog.find("Multiplayer system connected"), std::string::npos);
+    EXPECT_EQ(readText(serverLog()).find("Third"), std::string::npos);
+
+    // Junk at the server and at both players while they race.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(games[i].waitForText(folders[i] / "net.txt", "S ", kGameGuardMs));
+    sendJunk(m_port);
+    for (const GameProcess& game : games)
+        for (uint16_t port : udpPorts(game.pid()))
+            sendJunk(port);
+
+    // A lap each, the replays watched, the results sent; then the screen
+    // between races turns its pages.
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1 over, results sent", kGameGuardMs))
+        << readText(serverLog());
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(games[i].waitUntil(
+            folders[i], [&] { return count(folders[i] / "menu.txt", "multi page track") > 0; }, kGameGuardMs))
+            << readText(folders[i] / "menu.txt");
+    for (GameProcess& game : games) {
+        EXPECT_TRUE(game.signal(SIGTERM));
+        EXPECT_EQ(game.wait(kGameGuardMs), 0);
+    }
+    const std::string server = readText(serverLog());
+    for (const char* name : names) {
+        EXPECT_NE(server.find(std::string("Game server: ") + name + " lap 1 at "), std::string::npos) << server;
+        EXPECT_NE(server.find(std::string("Game server: ") + name + " left"), std::string::npos) << server;
+    }
+    uint32_t grids[2] = {0, 0};
+    std::map<uint32_t, Position> paths[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string log = readText(folders[i] / "VRAX2000.LOG");
+        EXPECT_NE(log.find("Multiplayer system connected to gameserver: " + address()), std::string::npos) << log;
+        EXPECT_NE(log.find("Race results received"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Illegal packet"), std::string::npos) << log;
+        EXPECT_NE(log.find("Program closed. Logging ended"), std::string::npos) << log;
+        // Before the first race the car and set-up pages; the race on the
+        // in-race screen; after it, the score and track pages.
+        const std::string menu = readText(folders[i] / "menu.txt");
+        EXPECT_EQ(menu.rfind("multi page car\nmulti page setup\nmulti done\nenter Ingame\nleave Ingame\n"
+                             "multi page score\nmulti page track\n",
+                             0),
+                  0u)
+            << menu;
+        paths[i] = sentStates(folders[i] / "net.txt", &grids[i]);
+    }
+    EXPECT_NE(grids[0], grids[1]);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(followsItsPath(playedBack(folders[i] / "net.txt"), paths[1 - i], grids[1 - i], 200))
+            << "as " << names[i] << " saw " << names[1 - i];
+
+    // The joiner's saved race, replayed, shows the game master's car on its
+    // path; then the main menu opens.
+    const int joiner = server.find("First joined") < server.find("Second joined") ? 1 : 0;
+    const fs::path replayTrace = folders[joiner] / "replay.txt";
+    {
+        ScopedEnv home("XDG_CONFIG_HOME", configs[joiner].string().c_str());
+        ScopedEnv menu("VRAX2_MENU_TRACE", (folders[joiner] / "replay-menu.txt").string().c_str());
+        ScopedEnv net("VRAX2_NET_TRACE", replayTrace.string().c_str());
+        GameProcess replay;
+        ASSERT_TRUE(replay.start(folders[joiner], {"-nointro", "-replay"}));
+        EXPECT_TRUE(replay.waitForText(folders[joiner] / "replay-menu.txt", "enter Main", kGameGuardMs))
+            << readText(folders[joiner] / "stdout.txt");
+        EXPECT_TRUE(replay.signal(SIGTERM));
+        EXPECT_EQ(replay.wait(kGameGuardMs), 0);
+    }
+    EXPECT_EQ(count(replayTrace, "S "), 0u);
+    EXPECT_TRUE(followsItsPath(playedBack(replayTrace), paths[1 - joiner], grids[1 - joiner], 200));
+}
+
+} // namespace
