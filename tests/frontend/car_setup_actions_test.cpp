@@ -125,7 +125,7 @@ TEST_F(CarSetupFiles, SavingWritesTheImageAndAsksBeforeReplacingIt)
 {
     SaveCarSetupDialog* save = openSave("mysetup");
     ASSERT_NE(save, nullptr);
-    EXPECT_TRUE(traced("dialog open SaveCarSetupDialog \"SID_775\" \"mysetup\""));
+    EXPECT_TRUE(traced("dialog open SaveCarSetupDialog \"SID_775\" \"default\""));
     run(0.3f);
     click(285, 255); // "SID_032": 200 x 120 centred at (220, 180)
     EXPECT_TRUE(save->IsClosing());

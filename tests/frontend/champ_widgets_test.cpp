@@ -11,6 +11,7 @@
 #include "race/race_setup.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "widgets/dialog.h"
 #include "widgets/popup_menu.h"
 
 #include "game_screen.h"
@@ -316,7 +317,7 @@ TEST_F(ChampPage, TheClassesAreMadeByNameAndNewKeepsItsList)
         ObjectRef made;
         descriptor->Create(&made, &screen);
         ASSERT_TRUE(made) << n.name;
-        EXPECT_EQ(made->GetClass(), descriptor) << n.name;
+        EXPECT_EQ(made.Get()->GetClass(), descriptor) << n.name;
         ASSERT_NE(descriptor->GetBase(), nullptr) << n.name;
         EXPECT_STREQ(descriptor->GetBase()->GetName(), n.base) << n.name;
     }
