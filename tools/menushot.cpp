@@ -42,6 +42,7 @@
 #include "frontend/ingame_menu.h"
 #include "frontend/menu_screen.h"
 #include "frontend/multi_screen.h"
+#include "frontend/race_series.h"
 #include "frontend/registration.h"
 #include "frontend/setup_variables.h"
 #include "platform/clock.h"
@@ -611,6 +612,9 @@ int shoot(const Options& options)
         local.multi = options.multi && folder.empty();
         if (mainMenu && options.trace)
             fe_SetMenuTraceFile("-");
+        // The championship page loads saves into the race series.
+        if (mainMenu)
+            fe_RaceSeriesCreate();
         // "Ingame" from the package is the game's in-race screen, built for
         // the first track without a race.
         const bool ingame = options.screen == "Ingame" && folder.empty();
@@ -684,6 +688,7 @@ int shoot(const Options& options)
         if (ingameMenu && built)
             ingamemenu_Exit(*ingameMenu);
         delete screen;
+        fe_RaceSeriesDestroy();
         g_multi = nullptr;
         fe_SetMenuTraceFile(nullptr);
         (void)fonts;

@@ -300,11 +300,14 @@ bool fe_ZidChampionship(MainMenuHost& host, uint32_t)
 FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRaces)
 {
     const uint32_t kind = champ_SaveReadFirstByte(index);
-    ChampPlayerData* season = kind == CHAMP_KIND_4 ? static_cast<ChampPlayerData*>(championship4)
+    ChampPlayerData* season = kind == CHAMP_KIND_4   ? static_cast<ChampPlayerData*>(championship4)
                               : kind == CHAMP_KIND_3 ? static_cast<ChampPlayerData*>(championship3)
                                                      : nullptr;
-    if (!season)
+    if (!season) {
+        if (kind == CHAMP_KIND_4 || kind == CHAMP_KIND_3)
+            LOG_ERROR("Race series not made");
         return FE_CHAMP_LOAD_NO_KIND;
+    }
     RaceSetup.GameType = kind == CHAMP_KIND_4 ? FE_GAME_TYPE_VRAX_CHAMPIONSHIP : FE_GAME_TYPE_ZID_CHAMPIONSHIP;
     // Refused, the object may hold what it held before: nothing runs on it.
     if (!champ_Load(season, index))

@@ -760,7 +760,12 @@ TEST_F(MenuShot, SavedChampionshipsAreLoadedDeletedAndStartedOnTheChampionshipPa
     // Load continues the season (traced only: no race runs here).
     std::vector<std::string> lines =
         runMainScript(game(), dir().path(), "champ-load", page + firstRow + "click control ChampLoad\nwait 0.3\n");
-    EXPECT_TRUE(hasLine(lines, "championship loaded Alpha kind 1 weekend 2"));
+    EXPECT_TRUE(hasLine(lines, "championship loaded Alpha kind 1 weekend 2")) << [&] {
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        return all;
+    }();
     // Delete takes the chosen save; pressed again it deletes nothing.
     lines = runMainScript(game(), dir().path(), "champ-delete",
                           page + firstRow + "click control ChampDelete\nwait 0.2\nclick control ChampDelete\nwait 0.2\n");
