@@ -97,9 +97,14 @@ void CarSetupList::Refill()
     m_cursor = 0;
     std::vector<files::ScanEntry> entries;
     if (files::scanFolder(CARSETUP_FOLDER, "*.car", &entries) == files::ERR_NONE)
-        for (const files::ScanEntry& e : entries)
-            if (!e.directory && e.name.size() > kExtensionLength)
-                m_names.push_back(e.name.substr(0, e.name.size() - kExtensionLength));
+        for (const files::ScanEntry& e : entries) {
+            if (e.directory || e.name.size() <= kExtensionLength)
+                continue;
+            // A name that could not be saved under again is not offered.
+            std::string name = e.name.substr(0, e.name.size() - kExtensionLength);
+            if (champ_SaveNameValid(name.c_str()))
+                m_names.push_back(std::move(name));
+        }
     SetSelection(GetSelection(), false);
 }
 

@@ -243,7 +243,7 @@ TEST_F(CarSetupFiles, TheListShowsTheSavedSetUpsByName)
     load->OnAnswer(0);
     run(0.5f);
 
-    for (const char* name : {"b.car", "A.car", "a.car.car", "notes.txt", "c.CAR"})
+    for (const char* name : {"b.car", "A.car", "a.car.car", "notes.txt", "c.CAR", "a name far longer than the name buffer.car"})
         writeFile(name, image());
     fs::create_directories(dir / "SavedGames/folder.car");
     load = openLoad();
