@@ -32,6 +32,9 @@ public:
     void DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                        FxPainter* painter) override;
 
+    // A line of the font "small" with a little room.
+    float GetItemHeight() override { return 16.0f; }
+
     GrObjectRef* GetRowGraphicalRef() { return &m_row; }
 
 private:

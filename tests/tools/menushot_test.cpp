@@ -722,7 +722,7 @@ TEST_F(MenuShot, SetUpsAreSavedAskedAboutAndLoadedOnTheSetUpPage)
 }
 
 // The championship page: MeLoadChamp at (40, 100) in MainFrame (so its
-// first row's centre at (157, 145) on the screen), Load, Delete and New.
+// first row's centre at (157, 148) on the screen), Load, Delete and New.
 TEST_F(MenuShot, SavedChampionshipsAreLoadedDeletedAndStartedOnTheChampionshipPage)
 {
     const std::filesystem::path saved = std::filesystem::path(game()) / "SavedGames";
@@ -756,7 +756,7 @@ TEST_F(MenuShot, SavedChampionshipsAreLoadedDeletedAndStartedOnTheChampionshipPa
             .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
 
     const std::string page = "group MainFrame ChampionshipGroup 0 0\nwait 0.3\n";
-    const std::string firstRow = "click 157 145\n";
+    const std::string firstRow = "click 157 148\n";
     // Load continues the season (traced only: no race runs here).
     std::vector<std::string> lines =
         runMainScript(game(), dir().path(), "champ-load", page + firstRow + "click control ChampLoad\nwait 0.3\n");
