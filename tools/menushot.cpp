@@ -13,6 +13,10 @@
 // "page NAME FRAME" and the last one's end "done FRAME", FRAME counted in
 // frames from the start; the run ends there.
 //
+// The tool works in GAME: saved set-ups and championships ("SavedGames")
+// are read and written there; a championship loaded from "Main" is traced
+// ("championship loaded NAME kind K weekend W"), not run.
+//
 // The screen's Save writes loose files where it reads them first. The
 // sample screens' variables and functions and the car set-up's variables
 // are registered; a script line "set NAME TEXT" gives a variable a text as
