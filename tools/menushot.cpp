@@ -13,6 +13,10 @@
 // "page NAME FRAME" and the last one's end "done FRAME", FRAME counted in
 // frames from the start; the run ends there.
 //
+// The tool works in GAME: saved set-ups and championships ("SavedGames")
+// are read and written there; a championship loaded from "Main" is traced
+// ("championship loaded NAME kind K weekend W"), not run.
+//
 // The screen's Save writes loose files where it reads them first. The
 // sample screens' variables and functions and the car set-up's variables
 // are registered; a script line "set NAME TEXT" gives a variable a text as
@@ -42,6 +46,7 @@
 #include "frontend/ingame_menu.h"
 #include "frontend/menu_screen.h"
 #include "frontend/multi_screen.h"
+#include "frontend/race_series.h"
 #include "frontend/registration.h"
 #include "frontend/setup_variables.h"
 #include "platform/clock.h"
@@ -611,6 +616,9 @@ int shoot(const Options& options)
         local.multi = options.multi && folder.empty();
         if (mainMenu && options.trace)
             fe_SetMenuTraceFile("-");
+        // The championship page loads saves into the race series.
+        if (mainMenu)
+            fe_RaceSeriesCreate();
         // "Ingame" from the package is the game's in-race screen, built for
         // the first track without a race.
         const bool ingame = options.screen == "Ingame" && folder.empty();
@@ -684,6 +692,7 @@ int shoot(const Options& options)
         if (ingameMenu && built)
             ingamemenu_Exit(*ingameMenu);
         delete screen;
+        fe_RaceSeriesDestroy();
         g_multi = nullptr;
         fe_SetMenuTraceFile(nullptr);
         (void)fonts;

@@ -133,7 +133,7 @@ void fe_SetMainMenuMusic(const MainMenuMusic* music) { g_music = music ? *music 
 
 MainMenu* MainMenu::Current() { return g_current; }
 
-MainMenu::MainMenu(bool runsRaces)
+MainMenu::MainMenu(bool runsRaces) : m_runsRaces(runsRaces)
 {
     Speedometer = main_Settings.units & UNITS_SPEED_MASK;
     // The pointer throws particles.

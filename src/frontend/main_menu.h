@@ -57,6 +57,8 @@ public:
 
     // Whether Run got past its start (Enter and the timer).
     bool Started() const { return m_started; }
+    // Races off (menushot): whatever would start play only traces.
+    bool RunsRaces() const { return m_runsRaces; }
     // The shown-picture ids: logo car, track-info track, car-info car.
     int32_t ShownLogoCar() const { return m_shown[0]; }
     int32_t ShownTrackInfo() const { return m_shown[1]; }
@@ -80,6 +82,7 @@ private:
     float m_lastMusicVolume = 0.0f;
     int32_t m_shown[3] = {-1, -1, -1};
     bool m_started = false;
+    bool m_runsRaces = true;
 };
 
 // The logo file of a car's make, "Data\Menu\Logo....tga".

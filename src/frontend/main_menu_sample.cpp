@@ -5,6 +5,7 @@
 #include "frontend/menu_functions.h"
 #include "frontend/open_dialog.h"
 #include "frontend/registration.h"
+#include "frontend/saved_games_sample.h"
 #include "renderer/tga_sample.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
@@ -178,6 +179,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
                370.0f, 100.0f);
     }
     quitButton(system, baseGroup);
+    fe_SampleSavedGamesPages(system, main, mainGroup);
 
     // Car page: the make's logo, the car's info, a strip of cars that the
     // right button scrolls (further once championships are won).

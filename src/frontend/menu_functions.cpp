@@ -5,6 +5,7 @@
 #include "frontend/response_variables.h"
 #include "platform/files.h"
 #include "race/championship.h"
+#include "race/commentary.h"
 #include "race/game_random.h"
 #include "race/race_setup.h"
 #include "shell/config_values.h"
@@ -333,6 +334,35 @@ bool fe_VraxChampionship(MainMenuHost& host, uint32_t)
 bool fe_ZidChampionship(MainMenuHost& host, uint32_t)
 {
     return championship(host, FE_GAME_TYPE_ZID_CHAMPIONSHIP, championship3);
+}
+
+FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRaces)
+{
+    const uint32_t kind = champ_SaveReadFirstByte(index);
+    ChampPlayerData* season = kind == CHAMP_KIND_4   ? static_cast<ChampPlayerData*>(championship4)
+                              : kind == CHAMP_KIND_3 ? static_cast<ChampPlayerData*>(championship3)
+                                                     : nullptr;
+    if (!season) {
+        if (kind == CHAMP_KIND_4 || kind == CHAMP_KIND_3)
+            LOG_ERROR("Race series not made");
+        return FE_CHAMP_LOAD_NO_KIND;
+    }
+    RaceSetup.GameType = kind == CHAMP_KIND_4 ? FE_GAME_TYPE_VRAX_CHAMPIONSHIP : FE_GAME_TYPE_ZID_CHAMPIONSHIP;
+    // Refused, the object may hold what it held before: nothing runs on it.
+    if (!champ_Load(season, index))
+        return FE_CHAMP_LOAD_REFUSED;
+    fe_MenuTrace("championship loaded %s kind %u weekend %u", champ_GetSaveName(), kind, season->currentWeekend);
+    if (!runsRaces)
+        return FE_CHAMP_LOAD_RAN;
+    const bool ran = raceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
+        if (kind == CHAMP_KIND_4)
+            speech_SubjectTableInit();
+        // Both kinds go on where the save left them: a fresh draw of the
+        // computer drivers' times would also wipe the player's times of
+        // the weekend in progress.
+        return race.championshipRun(*season, 1);
+    });
+    return ran ? FE_CHAMP_LOAD_RAN : FE_CHAMP_LOAD_FAILED;
 }
 
 bool fe_Multiplayer(MainMenuHost&, uint32_t)

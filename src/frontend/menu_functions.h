@@ -116,6 +116,19 @@ bool fe_SetDifficultyDefault(MainMenuHost& host, uint32_t argument);
 bool fe_SetGraphicsDefault(MainMenuHost& host, uint32_t argument);
 bool fe_SetSoundDefault(MainMenuHost& host, uint32_t argument);
 
+// Continues saved championship `index` of the race logic's list: its kind
+// byte picks the series (kind 1 the four-session championship, game type 7;
+// kind 2 the three-session one, game type 8), the save is loaded into it and
+// the season runs on from its current weekend between Leave and Enter.
+// Races off (menushot): loaded and traced, not run.
+enum FeChampLoad : uint32_t {
+    FE_CHAMP_LOAD_RAN,       // ran (or traced) and came back
+    FE_CHAMP_LOAD_NO_KIND,   // neither kind: nothing loaded
+    FE_CHAMP_LOAD_REFUSED,   // the race logic refused the save: nothing ran
+    FE_CHAMP_LOAD_FAILED,    // Leave, the season or Enter failed
+};
+FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRaces);
+
 // A championship's save name for the class prefix ("VRAX" or "ZID") at that
 // time: "VRAX(yymmdd-hhmmss)", the month counted from 01. False when it does
 // not fit.

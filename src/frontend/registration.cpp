@@ -6,6 +6,8 @@
 #include "frontend/ingame_page.h"
 #include "frontend/response_curve.h"
 #include "frontend/bar_vrax.h"
+#include "frontend/car_setup_actions.h"
+#include "frontend/champ_widgets.h"
 #include "frontend/graphical_list.h"
 #include "frontend/open_dialog.h"
 #include "frontend/response_variables.h"
@@ -43,6 +45,12 @@ void fe_RegisterClasses()
     me_RegisterClass<AcUploadHighscores>("AcUploadHighscores", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<MePageVrax>("MePageVrax", "MeFrame", ME_KIND_WIDGET);
     me_RegisterClass<GrListVrax>("GrListVrax", "GrText", ME_KIND_GRAPHICAL);
+    me_RegisterClass<MeLoadChamp>("MeLoadChamp", "LoListBox", ME_KIND_WIDGET);
+    me_RegisterClass<AcLoadChamp>("AcLoadChamp", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcDeleteChamp>("AcDeleteChamp", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcCreateChamp>("AcCreateChamp", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcSaveCarSetup>("AcSaveCarSetup", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcLoadCarSetup>("AcLoadCarSetup", "AcObject", ME_KIND_ACTION);
 }
 
 std::vector<PackageMember> fe_SampleScreenMembers(const char* folder, const std::function<void(MeSystem*)>& build)

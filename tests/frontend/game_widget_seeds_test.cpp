@@ -4,6 +4,7 @@
 // and a button that opens a question.
 // VRAX_WRITE_SEEDS=1 writes them anew.
 #include "frontend/bar_vrax.h"
+#include "frontend/champ_widgets.h"
 #include "frontend/graphical_list.h"
 #include "frontend/open_dialog.h"
 #include "frontend/slider_vrax.h"
@@ -95,6 +96,22 @@ protected:
         *ask->GetVariableRef() = always;
         *button->GetActionsRef() = AcObjectRef(ask);
         out["game_open_dialog.bin"] = clipboard(button);
+
+        // The championship page's list, and a New whose list runs after it
+        // (the fuzz target's clicks reach it) followed by a Load.
+        auto* champs = new MeLoadChamp(&screen);
+        champs->SetSize(240, 200);
+        out["game_champ_list.bin"] = clipboard(champs);
+        auto* create = new AcCreateChamp(&screen);
+        *create->GetAfterRef() = AcObjectRef(new AcQuit(&screen));
+        *(*create->GetAfterRef())->GetNextRef() = AcObjectRef(new AcSetGroup(&screen));
+        *create->GetNextRef() = AcObjectRef(new AcLoadChamp(&screen));
+        auto* newButton = new MeButton(&screen, 200, 40, GrObjectRef(new GrText(&screen, text("New"), 1, "normal")));
+        *newButton->GetActionsRef() = AcObjectRef(create);
+        out["game_champ_new.bin"] = clipboard(newButton);
+        std::vector<uint8_t> cutNew = out["game_champ_new.bin"];
+        cutNew.resize(cutNew.size() - 20);
+        out["game_champ_new_cut.bin"] = cutNew;
         return out;
     }
 };

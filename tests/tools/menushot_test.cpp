@@ -7,6 +7,11 @@
 #include "renderer/tga.h"
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
+#include "foundation/byte_io.h"
+#include "race/car_setup_file.h"
+#include "race/championship.h"
+#include "race/game_random.h"
+#include "race/race_setup.h"
 #include "widgets/class_registry.h"
 #include "widgets/controls_sample.h"
 #include "widgets/frame.h"
@@ -692,6 +697,182 @@ TEST_F(MenuShot, TheMainMenusQuitAsksOverTheShadedMenu)
             differ += a.r != b.r || a.g != b.g || a.b != b.b;
         }
     EXPECT_EQ(differ, 0);
+// ---- named car set-ups and saved championships on the main menu's pages ------
+
+// menushot on the game's main menu with a script: its trace lines. The tool
+// works in the game folder, where SavedGames is read and written.
+std::vector<std::string> runMainScript(const std::string& game, const std::filesystem::path& dir,
+                                       const std::string& name, const std::string& events)
+{
+    const std::string script = (dir / (name + ".txt")).string();
+    std::ofstream(script) << events;
+    const std::string trace = (dir / (name + ".trace")).string();
+    EXPECT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game, "Main", (dir / (name + ".tga")).string(), "--events", script,
+                          "--trace"},
+                         trace),
+              0)
+        << name;
+    return traceLines(trace);
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<unsigned char> setupImage(const CarSetup& setup)
+{
+    ByteWriter out;
+    carsetup_Encode(setup, out);
+    const std::vector<uint8_t> bytes = out.take();
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// The set-up page: Save (440, 430) and Load (530, 430). The save dialog is
+// 200 x 120 at (220, 180) with "SID_032" at (285, 255); the question
+// 250 x 120 at (195, 180) with "SID_034" at (272, 255) and "SID_035" at
+// (367, 255); the load dialog 200 x 200 at (220, 140) with "SID_032" at
+// (285, 300).
+const char kSetupPage[] = "group MainFrame SetupGroup 0 0\nwait 0.3\n";
+std::string saveAs(const char* name)
+{
+    return std::string("click control SetupSave\nwait 0.4\ntype ") + name + "\nclick 285 255\nwait 0.5\n";
+}
+std::string loadRow(const char* row)
+{
+    return std::string("click control SetupLoad\nwait 0.4\nclick row ") + row + "\nclick 285 300\nwait 0.5\n";
+}
+
+TEST_F(MenuShot, SetUpsAreSavedAskedAboutAndLoadedOnTheSetUpPage)
+{
+    const std::filesystem::path saved = std::filesystem::path(game()) / "SavedGames";
+    std::filesystem::remove_all(saved);
+    // A first save writes the file; the folder is made for it.
+    std::vector<std::string> lines = runMainScript(game(), dir().path(), "setup-save", std::string(kSetupPage) + saveAs("mysetup"));
+    EXPECT_TRUE(hasLine(lines, "dialog open SaveCarSetupDialog \"SID_775\" \"default\""));
+    EXPECT_TRUE(hasLine(lines, "dialog close SaveCarSetupDialog"));
+    const std::vector<unsigned char> first = readBytes(saved / "mysetup.car");
+    ASSERT_EQ(first.size(), 77u);
+
+    // Saved again with another toe: "SID_035" keeps the old bytes...
+    const std::string toe = "set ToeFront 3\n";
+    lines = runMainScript(game(), dir().path(), "setup-keep",
+                          std::string(kSetupPage) + toe + saveAs("mysetup") + "click 367 255\nwait 0.5\n");
+    EXPECT_TRUE(hasLine(lines, "dialog open OverwriteCarSetupDialog \"SID_775\" \"SID_776\""));
+    EXPECT_EQ(readBytes(saved / "mysetup.car"), first);
+    // ... and "SID_034" replaces them with what a new file would hold.
+    lines = runMainScript(game(), dir().path(), "setup-replace",
+                          std::string(kSetupPage) + toe + saveAs("withtoe") + saveAs("mysetup") + "click 272 255\nwait 0.5\n");
+    EXPECT_TRUE(hasLine(lines, "dialog close OverwriteCarSetupDialog"));
+    const std::vector<unsigned char> replaced = readBytes(saved / "mysetup.car");
+    EXPECT_NE(replaced, first);
+    EXPECT_EQ(replaced, readBytes(saved / "withtoe.car"));
+
+    // Loaded, then saved under another name: the loaded bytes.
+    CarSetup other{};
+    other.tyreType = 1;
+    other.transmission = 1;
+    for (float& g : other.gearRatio)
+        g = 0.9f;
+    other.brakeBalance = 1.4f;
+    other.toeFront = 3;
+    other.toeRear = 7;
+    other.camberFront = 4;
+    std::ofstream(saved / "other.car", std::ios::binary).write(reinterpret_cast<const char*>(setupImage(other).data()), 77);
+    lines = runMainScript(game(), dir().path(), "setup-load", std::string(kSetupPage) + loadRow("other") + saveAs("copy"));
+    EXPECT_TRUE(hasLine(lines, "dialog close LoadCarSetupDialog"));
+    EXPECT_EQ(readBytes(saved / "copy.car"), setupImage(other));
+
+    // A file out of every range loads clamped; a short one changes nothing.
+    CarSetup wild = other;
+    wild.gearRatio[0] = 2.0f;
+    wild.toeFront = 20;
+    wild.tyreType = 7;
+    wild.transmission = 5;
+    std::ofstream(saved / "wild.car", std::ios::binary).write(reinterpret_cast<const char*>(setupImage(wild).data()), 77);
+    lines = runMainScript(game(), dir().path(), "setup-clamp", std::string(kSetupPage) + loadRow("wild") + saveAs("tamed"));
+    for (const char* line : {"var TyreType = 2", "var Transmission = 1", "var ToeFront = 8"})
+        EXPECT_TRUE(hasLine(lines, line)) << line;
+    CarSetup tamed = wild;
+    carsetup_Clamp(&tamed);
+    EXPECT_EQ(tamed.gearRatio[0], 1.2f);
+    EXPECT_EQ(tamed.toeFront, 16u);
+    EXPECT_EQ(tamed.tyreType, 2u);
+    EXPECT_EQ(tamed.transmission, 1);
+    EXPECT_EQ(readBytes(saved / "tamed.car"), setupImage(tamed));
+
+    std::ofstream(saved / "short.car", std::ios::binary).write(reinterpret_cast<const char*>(setupImage(wild).data()), 40);
+    lines = runMainScript(game(), dir().path(), "setup-short",
+                          std::string(kSetupPage) + loadRow("short") + "click 320 255\nwait 0.5\nclick 355 300\nwait 0.5\n" + saveAs("after"));
+    EXPECT_TRUE(hasLine(lines, "dialog open GameMessageDialog \"SID_777\" \"The set-up could not be read\""));
+    EXPECT_EQ(readBytes(saved / "after.car"), first) << "the short file changed the set-up";
+    std::filesystem::remove_all(saved);
+}
+
+// The championship page: MeLoadChamp at (40, 100) in MainFrame (so its
+// first row's centre at (157, 148) on the screen), Load, Delete and New.
+TEST_F(MenuShot, SavedChampionshipsAreLoadedDeletedAndStartedOnTheChampionshipPage)
+{
+    const std::filesystem::path saved = std::filesystem::path(game()) / "SavedGames";
+    std::filesystem::remove_all(saved);
+    std::filesystem::create_directories(saved);
+    // Two seasons of the four-session kind, at their third weekend.
+    TrackEntry tracks[9] = {};
+    DriverEntry drivers[40] = {};
+    RaceSetup = RaceSetupBlock{};
+    for (uint32_t i = 0; i < 9; ++i)
+        tracks[i].trackId = ((i + 1) << 16) | (i & 1);
+    RaceSetup.Tracks = tracks;
+    RaceSetup.TrackCount = 9;
+    for (uint32_t i = 0; i < 40; ++i)
+        drivers[i].speed = uint8_t(40 + i);
+    RaceSetup.Drivers = drivers;
+    RaceSetup.DriverCount = 40;
+    RaceSetup.GameCar = 3;
+    game_SeedRandom(7);
+    champ_Init();
+    Championship4 season;
+    ASSERT_EQ(season.New(6, 7, 2), 1u);
+    season.currentWeekend = 2;
+    ByteWriter out;
+    ASSERT_TRUE(champ_SaveImage(&season, out));
+    champ_Exit();
+    RaceSetup = RaceSetupBlock{};
+    const std::vector<uint8_t> image = out.take();
+    for (const char* name : {"Alpha", "Beta"})
+        std::ofstream(saved / (std::string(name) + ".sav"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+
+    const std::string page = "group MainFrame ChampionshipGroup 0 0\nwait 0.3\n";
+    const std::string firstRow = "click 157 148\n";
+    // Load continues the season (traced only: no race runs here).
+    std::vector<std::string> lines =
+        runMainScript(game(), dir().path(), "champ-load", page + firstRow + "click control ChampLoad\nwait 0.3\n");
+    EXPECT_TRUE(hasLine(lines, "championship loaded Alpha kind 1 weekend 2")) << [&] {
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        return all;
+    }();
+    // Delete takes the chosen save; pressed again it deletes nothing.
+    lines = runMainScript(game(), dir().path(), "champ-delete",
+                          page + firstRow + "click control ChampDelete\nwait 0.2\nclick control ChampDelete\nwait 0.2\n");
+    EXPECT_FALSE(std::filesystem::exists(saved / "Alpha.sav"));
+    EXPECT_TRUE(std::filesystem::exists(saved / "Beta.sav"));
+
+    // New without a "Championship" save starts at once...
+    const std::string newSeason = page + "click control ChampNew\nwait 0.4\n";
+    lines = runMainScript(game(), dir().path(), "champ-new", newSeason);
+    EXPECT_TRUE(hasLine(lines, "call VraxChampionship"));
+    EXPECT_FALSE(hasLine(lines, "dialog open GameQuestionDialog \"SID_409\" \"SID_408\""));
+    // ... with one it asks first; "SID_035" starts nothing, "SID_034" starts.
+    std::filesystem::copy_file(saved / "Beta.sav", saved / "Championship.sav");
+    lines = runMainScript(game(), dir().path(), "champ-new-no", newSeason + "click 370 255\nwait 0.4\n");
+    EXPECT_TRUE(hasLine(lines, "dialog open GameQuestionDialog \"SID_409\" \"SID_408\""));
+    EXPECT_FALSE(hasLine(lines, "call VraxChampionship"));
+    lines = runMainScript(game(), dir().path(), "champ-new-yes", newSeason + "click 270 255\nwait 0.4\n");
+    EXPECT_TRUE(hasLine(lines, "call VraxChampionship"));
+    std::filesystem::remove_all(saved);
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+#include "frontend/champ_widgets.h"
+
+#include "foundation/error_reporter.h"
+#include "frontend/game_dialog.h"
+#include "frontend/main_menu.h"
+#include "frontend/menu_functions.h"
+#include "race/championship.h"
+#include "widgets/data_string.h"
+#include "widgets/popup_menu.h"
+
+ME_DEFINE_CLASS(MeLoadChamp)
+ME_DEFINE_CLASS(AcLoadChamp)
+ME_DEFINE_CLASS(AcDeleteChamp)
+ME_DEFINE_CLASS(AcCreateChamp)
+
+namespace {
+
+const GameListBox::Look kListLook = {0.1f, 0.3f, 0.7f, 0.5f};
+const char kNewSaveName[] = "Championship";
+
+int32_t g_selection = -1;
+MainMenuHost* g_host = nullptr;
+bool g_hostRunsRaces = true;
+
+// The selection while it names a save of the list as it is now, else none.
+int32_t boundedSelection()
+{
+    if (g_selection < 0 || uint32_t(g_selection) >= champ_SaveListCount())
+        g_selection = -1;
+    return g_selection;
+}
+
+DaObjectRef textOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+
+} // namespace
+
+int32_t fe_ChampSelection() { return g_selection; }
+
+void fe_SetChampSelection(int32_t index) { g_selection = index < 0 ? -1 : index; }
+
+void fe_SetChampHost(MainMenuHost* host, bool runsRaces)
+{
+    g_host = host;
+    g_hostRunsRaces = runsRaces;
+}
+
+// ------------------------------------------------------------------ list
+
+MeLoadChamp::MeLoadChamp(MeSystem* system) : GameListBox(system, 30.0f, 30.0f, kListLook) {}
+
+void MeLoadChamp::OnShow(LoEntry* entry)
+{
+    GameListBox::OnShow(entry);
+    champ_SaveListBuild();
+    SetSelection(boundedSelection(), true);
+}
+
+bool MeLoadChamp::Update(float dt, LoEntry* entry)
+{
+    const int32_t chosen = boundedSelection();
+    if (GetSelection() != chosen)
+        SetSelection(chosen, true);
+    return GameListBox::Update(dt, entry);
+}
+
+void MeLoadChamp::OnSelectionChanged(int32_t) { g_selection = GetSelection(); }
+
+bool MeLoadChamp::SeekItem(int32_t row)
+{
+    m_cursor = row;
+    return row >= 0 && uint32_t(row) < champ_SaveListCount();
+}
+
+bool MeLoadChamp::NextItem() { return SeekItem(m_cursor + 1); }
+
+int32_t MeLoadChamp::GetItemCount() { return int32_t(champ_SaveListCount()); }
+
+const char* MeLoadChamp::GetItemText() { return m_cursor >= 0 ? champ_SaveListGetName(uint32_t(m_cursor)) : nullptr; }
+
+// ------------------------------------------------------------------ actions
+
+bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
+{
+    const int32_t chosen = boundedSelection();
+    if (chosen < 0)
+        return true;
+    MainMenu* menu = MainMenu::Current();
+    MainMenuHost* host = g_host ? g_host : menu;
+    const bool runsRaces = g_host ? g_hostRunsRaces : menu && menu->RunsRaces();
+    if (!host) {
+        LOG_ERROR("AcLoadChamp: No main menu to run the championship from");
+        return true;
+    }
+    switch (fe_LoadChampionship(*host, uint32_t(chosen), runsRaces)) {
+    case FE_CHAMP_LOAD_RAN:
+    case FE_CHAMP_LOAD_NO_KIND:
+        return true;
+    case FE_CHAMP_LOAD_REFUSED:
+        if (!me_OpenDialog<GameMessageDialog>(system, "Championship", "The saved championship could not be loaded"))
+            LOG_WARNING("AcLoadChamp: the message could not be shown");
+        return true;
+    case FE_CHAMP_LOAD_FAILED:
+        return false;
+    }
+    return true;
+}
+
+bool AcDeleteChamp::Run(MeSystem*, LoEntry*)
+{
+    const int32_t chosen = boundedSelection();
+    if (chosen < 0)
+        return true;
+    if (!champ_SaveDelete(uint32_t(chosen)))
+        LOG_ERROR("AcDeleteChamp: Can't delete ", champ_SaveListGetName(uint32_t(chosen)));
+    champ_SaveListBuild();
+    // The index would now name the next save, or none.
+    g_selection = -1;
+    return true;
+}
+
+void AcCreateChamp::ReleaseReferences()
+{
+    ObjectRef::ReleaseAction(&m_after);
+    AcObject::ReleaseReferences();
+}
+
+bool AcCreateChamp::Save(OutStream* stream)
+{
+    return AcObject::Save(stream) && AcObject::SaveActionList(stream, &m_after);
+}
+
+bool AcCreateChamp::Load(InStream* stream, MeSystem* system)
+{
+    return AcObject::Load(stream, system) && AcObject::LoadActionList(stream, &m_after, system);
+}
+
+bool AcCreateChamp::Run(MeSystem* system, LoEntry* position)
+{
+    AcObjectRef after(m_after);
+    if (champ_SaveExists(kNewSaveName)) {
+        if (!me_OpenDialog<GameQuestionDialog>(system, 260.0f, 120.0f, textOf(system, "SID_409"),
+                                               textOf(system, "SID_408"), after))
+            LOG_WARNING("AcCreateChamp: the question could not be shown");
+        return true;
+    }
+    const AcTrigger trigger = *GetTrigger();
+    return !after || AcObject::DispatchEvent(after.Get(), system, position, MeEvent{trigger.category, trigger.code});
+}
+
+void AcCreateChamp::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
+{
+    AcObject::BuildEditMenu(system, menu);
+    MeMenuItem::AddPath(&menu->firstChild, nullptr, AcObject::BuildListMenu(system, &m_after, "Action after"));
+}

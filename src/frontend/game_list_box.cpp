@@ -1,0 +1,69 @@
+#include "frontend/game_list_box.h"
+
+#include "foundation/strings.h"
+#include "widgets/data_string.h"
+#include "widgets/system.h"
+#include "widgets/text_graphical.h"
+
+GameListBox::GameListBox(MeSystem* system, float width, float height, const Look& look)
+    : LoListBox(system, width, height), m_look(look)
+{
+    m_row = GrObjectRef(new GrText(
+        system, DaObjectRef(new DaString(system, m_rowText, int32_t(sizeof m_rowText) - 1, nullptr)), "small"));
+}
+
+void GameListBox::ReleaseReferences()
+{
+    ObjectRef::ReleaseGraphic(&m_row);
+    LoListBox::ReleaseReferences();
+}
+
+void GameListBox::drawMarker(const MeClipRect& rect, const MeClipRect& clip, float alpha, FxPainter* painter)
+{
+    if (!m_system)
+        return;
+    const float tint[4] = {1.0f, 1.0f, 1.0f, alpha};
+    DrawGraphical(*m_system->GetMarkerGraphicRef(), rect, tint, clip, painter);
+}
+
+void GameListBox::drawRow(const MeClipRect& rect, const MeClipRect& clip, const char* text, float grey,
+                          FxPainter* painter)
+{
+    str_CopyCut(m_rowText, sizeof m_rowText, text ? text : "");
+    const float colour[4] = {grey, grey, grey, 1.0f};
+    DrawGraphical(m_row, rect, colour, clip, painter);
+}
+
+void GameListBox::DrawBackground(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter)
+{
+    drawMarker(rect, clip, m_look.backgroundAlpha, painter);
+}
+
+void GameListBox::DrawScrollTrack(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter)
+{
+    drawMarker(rect, clip, m_look.trackAlpha, painter);
+}
+
+void GameListBox::DrawScrollThumb(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter)
+{
+    drawMarker(rect, clip, m_look.thumbAlpha, painter);
+}
+
+void GameListBox::DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char*,
+                           FxPainter* painter)
+{
+    drawRow(rect, clip, first, m_look.rowGrey, painter);
+}
+
+void GameListBox::DrawSelectedItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char*,
+                                   FxPainter* painter)
+{
+    drawMarker(rect, clip, 0.1f, painter);
+    drawRow(rect, clip, first, 1.0f, painter);
+}
+
+void GameListBox::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char*,
+                                FxPainter* painter)
+{
+    drawRow(rect, clip, first, 0.8f, painter);
+}

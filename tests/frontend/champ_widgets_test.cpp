@@ -1,0 +1,349 @@
+// The championship page's classes: the saved-championship list rebuilt on
+// show, the selection the actions check, continuing a save of either kind
+// between Leave and Enter (or nothing for another kind or a refused save),
+// deleting, and New with and without a "Championship" save to replace.
+#include "frontend/champ_widgets.h"
+#include "frontend/menu_functions.h"
+#include "frontend/race_series.h"
+#include "platform/files.h"
+#include "race/championship.h"
+#include "race/game_random.h"
+#include "race/race_setup.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "widgets/dialog.h"
+#include "widgets/popup_menu.h"
+
+#include "game_screen.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_calls;
+std::vector<std::string> g_trace;
+void keepTrace(const char* line) { g_trace.push_back(line); }
+
+uint32_t record(const std::string& call)
+{
+    g_calls.push_back(call);
+    return 1;
+}
+
+const MenuRaceLogic kRecording = {
+    [] { g_calls.push_back("settingsSave"); },
+    [] { g_calls.push_back("settingsRestore"); },
+    [] { return record("setupClear"); },
+    [](uint32_t) { return record("setFlags"); },
+    [](uint32_t) { return record("setTrack"); },
+    [](uint32_t) { return record("setLaps"); },
+    [](uint32_t, uint32_t, uint32_t) { return record("addCar"); },
+    [] { return record("start"); },
+    [](uint32_t) { return record("setNumPlayers"); },
+    [](uint32_t, const char*, uint32_t, uint32_t, const PHY_CARSETUP*) { return record("setPlayer"); },
+    [](uint32_t) { return int32_t(record("frame")); },
+    [] { return record("end"); },
+    [] { return 0u; },
+    [](ChampWeekend&, uint32_t, uint32_t, uint32_t) { return record("weekendStart"); },
+    [](ChampWeekend&, uint32_t) { return record("weekendStep"); },
+    [](ChampPlayerData&, uint32_t, uint32_t, uint32_t) { return record("championshipNew"); },
+    [](ChampPlayerData& c, uint32_t resume) {
+        return record("championshipRun kind " + std::to_string(c.GetKind()) + " resume " + std::to_string(resume) +
+                      " weekend " + std::to_string(c.currentWeekend));
+    },
+};
+
+class Host : public MainMenuHost {
+public:
+    uint32_t Enter() override { return record("Enter"); }
+    uint32_t Leave() override { return record("Leave"); }
+};
+
+class ChampPage : public GameScreen {
+protected:
+    void SetUp() override
+    {
+        GameScreen::SetUp();
+        previous = files::currentFolder();
+        files::setCurrentFolder(dir.str().c_str());
+        RaceSetup = RaceSetupBlock{};
+        for (uint32_t i = 0; i < 9; ++i)
+            tracks[i].trackId = ((i + 1) << 16) | (i & 1);
+        RaceSetup.Tracks = tracks;
+        RaceSetup.TrackCount = 9;
+        for (uint32_t i = 0; i < 40; ++i)
+            drivers[i].speed = uint8_t(40 + i);
+        RaceSetup.Drivers = drivers;
+        RaceSetup.DriverCount = 40;
+        std::strcpy(RaceSetup.PlayerName, "Tess");
+        game_SeedRandom(7);
+        champ_Init();
+        ASSERT_TRUE(fe_RaceSeriesCreate());
+        fe_SetMenuRaceLogic(&kRecording);
+        fe_SetChampHost(&host, true);
+        fe_SetChampSelection(-1);
+        g_calls.clear();
+        g_trace.clear();
+        me_SetDialogTrace(keepTrace);
+        list = new MeLoadChamp(&screen);
+        list->SetSize(240, 200);
+        listEntry = place(list, 40, 100);
+    }
+    void TearDown() override
+    {
+        me_SetDialogTrace(nullptr);
+        fe_SetChampHost(nullptr, true);
+        fe_SetMenuRaceLogic(nullptr);
+        fe_SetChampSelection(-1);
+        fe_RaceSeriesDestroy();
+        champ_Exit();
+        files::setCurrentFolder(previous.c_str());
+    }
+
+    // A season of the kind saved under the name, at weekend 2.
+    void saveSeason(uint32_t kind, const char* name)
+    {
+        const uint32_t calls = uint32_t(g_calls.size());
+        RaceSetup.GameCar = kind == CHAMP_KIND_4 ? 3 : 22;
+        ChampPlayerData* season = kind == CHAMP_KIND_4 ? static_cast<ChampPlayerData*>(championship4)
+                                                       : static_cast<ChampPlayerData*>(championship3);
+        ASSERT_EQ(season->New(6, kind == CHAMP_KIND_4 ? 7 : 8, 2), 1u);
+        season->currentWeekend = 2;
+        ASSERT_EQ(champ_SetSaveName(name), 1u);
+        ASSERT_EQ(champ_Save(season), 1u);
+        season->currentWeekend = 0;
+        g_calls.resize(calls);
+    }
+    void show() { list->OnShow(listEntry); }
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> r;
+        for (bool more = list->SeekItem(0); more; more = list->NextItem())
+            r.push_back(list->GetItemText());
+        return r;
+    }
+    void choose(int32_t row)
+    {
+        list->SetSelection(row, false);
+        list->OnSelectionChanged(-1);
+    }
+    bool traced(const std::string& line) const
+    {
+        return std::find(g_trace.begin(), g_trace.end(), line) != g_trace.end();
+    }
+
+    TempDir dir;
+    std::string previous;
+    TrackEntry tracks[9] = {};
+    DriverEntry drivers[40] = {};
+    Host host;
+    MeLoadChamp* list = nullptr;
+    LoEntry* listEntry = nullptr;
+    LogCapture log;
+};
+
+TEST_F(ChampPage, WithoutSavesTheListIsEmptyAndTheActionsDoNothing)
+{
+    show();
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(fe_ChampSelection(), -1);
+    choose(0);
+    EXPECT_EQ(fe_ChampSelection(), -1);
+    AcLoadChamp load(&screen);
+    AcDeleteChamp remove(&screen);
+    EXPECT_TRUE(load.Run(&screen, nullptr));
+    EXPECT_TRUE(remove.Run(&screen, nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_trace.empty());
+    // A save written elsewhere shows the next time the list shows.
+    saveSeason(CHAMP_KIND_4, "Later");
+    champ_SaveListFree();
+    EXPECT_EQ(list->GetItemCount(), 0);
+    show();
+    EXPECT_EQ(rows(), std::vector<std::string>{"Later"});
+}
+
+// Either kind is loaded into its series and runs on from its weekend
+// between Leave and Enter, with the game type of its class.
+TEST_F(ChampPage, LoadContinuesEitherKindBetweenLeaveAndEnter)
+{
+    saveSeason(CHAMP_KIND_4, "A four");
+    saveSeason(CHAMP_KIND_3, "B three");
+    show();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"A four", "B three"}));
+    struct Case {
+        int32_t row;
+        uint32_t gameType;
+        const char* run;
+    };
+    for (const Case& c : {Case{0, 7, "championshipRun kind 1 resume 1 weekend 2"},
+                          Case{1, 8, "championshipRun kind 2 resume 1 weekend 2"}}) {
+        g_calls.clear();
+        RaceSetup.GameType = 0;
+        choose(c.row);
+        AcLoadChamp load(&screen);
+        EXPECT_TRUE(load.Run(&screen, nullptr));
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"settingsSave", "Leave", c.run, "Enter", "settingsRestore"}));
+        EXPECT_EQ(RaceSetup.GameType, c.gameType);
+    }
+    // Races off: loaded, not run.
+    fe_SetChampHost(&host, false);
+    g_calls.clear();
+    choose(0);
+    AcLoadChamp load(&screen);
+    EXPECT_TRUE(load.Run(&screen, nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(championship4->currentWeekend, 2u);
+}
+
+// A first byte of neither kind loads nothing; a save of a kind that the
+// race logic refuses starts nothing and says so; a Leave that fails
+// answers false.
+TEST_F(ChampPage, OtherKindsAndRefusedSavesStartNothing)
+{
+    dir.write("SavedGames/Three.sav", std::vector<unsigned char>(2017, 3));
+    dir.write("SavedGames/Torn.sav", std::vector<unsigned char>(100, 1));
+    show();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"Three", "Torn"}));
+    AcLoadChamp load(&screen);
+    choose(0);
+    EXPECT_TRUE(load.Run(&screen, nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_trace.empty());
+    choose(1);
+    EXPECT_TRUE(load.Run(&screen, nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(
+        traced("dialog open GameMessageDialog \"Championship\" \"The saved championship could not be loaded\""));
+
+    saveSeason(CHAMP_KIND_4, "Whole");
+    show();
+    choose(2);
+    struct FailingHost : MainMenuHost {
+        uint32_t Enter() override { return 1; }
+        uint32_t Leave() override { return 0; }
+    } failing;
+    fe_SetChampHost(&failing, true);
+    g_calls.clear();
+    EXPECT_FALSE(load.Run(&screen, nullptr));
+    EXPECT_EQ(g_calls, std::vector<std::string>{"settingsSave"});
+}
+
+// Delete removes the chosen save and the choice goes to none, so a second
+// delete deletes nothing; a list that comes back shorter drops a choice
+// past its end.
+TEST_F(ChampPage, DeleteTakesTheChosenSaveOnceAndTheChoiceGoesToNone)
+{
+    for (const char* name : {"One", "Two", "Three"})
+        saveSeason(CHAMP_KIND_4, name);
+    show();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"One", "Three", "Two"}));
+    choose(1);
+    EXPECT_EQ(fe_ChampSelection(), 1);
+    AcDeleteChamp remove(&screen);
+    EXPECT_TRUE(remove.Run(&screen, nullptr));
+    EXPECT_EQ(fe_ChampSelection(), -1);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_TRUE(remove.Run(&screen, nullptr));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_TRUE(fs::exists(dir / "SavedGames/Two.sav"));
+    // The list follows the choice.
+    list->Update(0.01f, listEntry);
+    EXPECT_EQ(list->GetSelection(), -1);
+
+    choose(1);
+    fs::remove(dir / "SavedGames/Two.sav");
+    show();
+    EXPECT_EQ(fe_ChampSelection(), -1);
+    EXPECT_EQ(list->GetSelection(), -1);
+}
+
+// New runs "Action after" at once without a "Championship" save; with one,
+// it asks first and the yes answer runs the list once.
+TEST_F(ChampPage, NewAsksOnlyWhenTheChampionshipSaveExists)
+{
+    auto* after = new CountingFunction("VraxChampionship");
+    screen.AddFunction(ObjectRef(after));
+    AcCreateChamp create(&screen);
+    *create.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("VraxChampionship")));
+    EXPECT_TRUE(create.Run(&screen, nullptr));
+    EXPECT_EQ(after->calls, 1);
+    EXPECT_TRUE(g_trace.empty());
+
+    saveSeason(CHAMP_KIND_4, "Championship");
+    EXPECT_TRUE(create.Run(&screen, nullptr));
+    EXPECT_EQ(after->calls, 1);
+    EXPECT_TRUE(traced("dialog open GameQuestionDialog \"SID_409\" \"SID_408\""));
+    for (float t = 0; t < 0.3f; t += 0.05f)
+        screen.Update(0.05f);
+    // 260 x 120 at (190, 180): "SID_034" is 100 wide at (30, 65).
+    screen.MovePointer(270, 255);
+    screen.PointerPress(1);
+    screen.PointerRelease();
+    EXPECT_EQ(after->calls, 2);
+
+    // A list that answers false is answered false.
+    AcCreateChamp refusing(&screen);
+    screen.AddFunction(ObjectRef(new CountingFunction("No", false)));
+    *refusing.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("No")));
+    fs::remove(dir / "SavedGames/Championship.sav");
+    EXPECT_FALSE(refusing.Run(&screen, nullptr));
+    create.ReleaseReferences();
+    refusing.ReleaseReferences();
+}
+
+// Every class is made by its name on its base, and New keeps its list in
+// its record.
+TEST_F(ChampPage, TheClassesAreMadeByNameAndNewKeepsItsList)
+{
+    struct Named {
+        const char* name;
+        const char* base;
+        uint32_t kind;
+    };
+    for (const Named& n : {Named{"MeLoadChamp", "LoListBox", ME_KIND_WIDGET},
+                           Named{"AcLoadChamp", "AcObject", ME_KIND_ACTION},
+                           Named{"AcDeleteChamp", "AcObject", ME_KIND_ACTION},
+                           Named{"AcCreateChamp", "AcObject", ME_KIND_ACTION},
+                           Named{"AcSaveCarSetup", "AcObject", ME_KIND_ACTION},
+                           Named{"AcLoadCarSetup", "AcObject", ME_KIND_ACTION}}) {
+        MeClass* descriptor = MeClass::Find(n.name, n.kind);
+        ASSERT_NE(descriptor, nullptr) << n.name;
+        ObjectRef made;
+        descriptor->Create(&made, &screen);
+        ASSERT_TRUE(made) << n.name;
+        EXPECT_EQ(made.Get()->GetClass(), descriptor) << n.name;
+        ASSERT_NE(descriptor->GetBase(), nullptr) << n.name;
+        EXPECT_STREQ(descriptor->GetBase()->GetName(), n.base) << n.name;
+    }
+    EXPECT_EQ(roundTrip(list).Get()->GetClass(), list->GetClass());
+
+    AcCreateChamp create(&screen);
+    screen.AddFunction(ObjectRef(new CountingFunction("VraxChampionship")));
+    *create.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("VraxChampionship")));
+    BufferWriter out;
+    ASSERT_TRUE(create.Save(&out));
+    const std::vector<uint8_t> bytes = out.Take();
+    AcCreateChamp copy(&screen);
+    MemReader in(bytes.data(), uint32_t(bytes.size()));
+    ASSERT_TRUE(copy.Load(&in, &screen));
+    EXPECT_EQ(in.Available(), 0u);
+    ASSERT_TRUE(*copy.GetAfterRef());
+    EXPECT_NE(dynamic_cast<AcCallFunction*>(copy.GetAfterRef()->Get()), nullptr);
+    BufferWriter again;
+    ASSERT_TRUE(copy.Save(&again));
+    EXPECT_EQ(again.Take(), bytes);
+    MemReader cut(bytes.data(), uint32_t(bytes.size() - 1));
+    AcCreateChamp shortCopy(&screen);
+    EXPECT_FALSE(shortCopy.Load(&cut, &screen));
+    create.ReleaseReferences();
+    copy.ReleaseReferences();
+    shortCopy.ReleaseReferences();
+}
+
+} // namespace
