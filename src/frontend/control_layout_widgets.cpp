@@ -377,6 +377,9 @@ bool MeControlLayout::OnRelease(LoEntry* entry, MePoint point)
         m_dragging = 0;
         return true;
     }
+    // A press that left the editor before its release edits nothing.
+    if (point.x < 0.0f || point.y < 0.0f || point.x >= GetWidth() || point.y >= GetHeight())
+        return true;
     int32_t cell = -1, action = -1;
     if (!MapPoint(point, &cell, &action))
         return true;
