@@ -23,6 +23,7 @@
 
 #include "sample_game.h"
 #include "widget_screens.h"
+#include "controls_page_bench.h"
 
 #include <algorithm>
 #include <chrono>
@@ -161,6 +162,9 @@ bool benchGameMenus(const std::string& folder)
             });
             std::printf("main menu frame: %.3f ms (target %g ms)\n", ms, kTargetMs);
             ok = ms >= 0.0;
+            const double controls = controlsPageFrameMs(menu, kRounds);
+            std::printf("controls page frame: %.3f ms (target %g ms)\n", controls, kTargetMs);
+            ok = ok && controls >= 0.0;
         }
     }
     // Built for the first track without a race, as menushot builds it.
