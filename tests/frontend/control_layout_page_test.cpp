@@ -5,6 +5,7 @@
 #include "frontend/control_layout_widgets.h"
 #include "frontend/response_variables.h"
 #include "foundation/file_handler.h"
+#include "foundation/packed_file.h"
 #include "foundation/sorting.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
@@ -277,6 +278,7 @@ TEST_F(ControlLayoutPage, DeleteWhileCapturingEmptiesTheCombination)
     ControlLayout* wheel = ctrllayout_FindByName("Wheel");
     ASSERT_NE(wheel->actions[0].combinations[0].handles[0], 0u);
     clickEditor(100, 20); // action 0, combination 0
+    EXPECT_EQ(e->GetCapturedCell(), 0);
     hdl_QueuePush(KEY_DELETE);
     screen.Update(0.01f);
     EXPECT_EQ(wheel->actions[0].combinations[0].handles[0], 0u);
@@ -360,8 +362,8 @@ TEST_F(ControlLayoutPage, StripPressesAndDragsLandOnShownActionsOnly)
         float y;
         int32_t first;
     };
-    const Press presses[] = {{0, 10, 0},     {0, 100, 5},  {0, 200, 23}, {0, 299, 27},
-                             {27, 10, 16},   {27, 250, 27}, {16, 0, 0},   {7, 150, 16}};
+    const Press presses[] = {{0, 10, 0},   {0, 100, 5},   {0, 200, 23}, {0, 299, 27}, {27, 10, 0},
+                             {27, 140, 17}, {27, 250, 27}, {16, 0, 0},   {7, 149, 7},  {7, 150, 20}};
     for (const Press& p : presses) {
         e->SetFirstAction(p.from);
         screen.MovePointer(100 + 355, 50 + p.y);
@@ -444,7 +446,8 @@ TEST_F(ControlLayoutPage, LeavingAChangedLayoutAsksAndNoReadsItBackThenSwitches)
     answerSecond();
     EXPECT_EQ(currentName(), "Pad");
     wheel = ctrllayout_FindByName("Wheel");
-    EXPECT_EQ(std::memcmp(wheel, &fromFile("Wheel.RCL"), sizeof *wheel), 0);
+    const ControlLayout onDisk = fromFile("Wheel.RCL");
+    EXPECT_EQ(std::memcmp(wheel, &onDisk, sizeof *wheel), 0);
     EXPECT_FALSE(wheel->flags & CTRLLAYOUT_FLAG_MODIFIED);
     EXPECT_EQ(fileBytes("Wheel.RCL"), file);
 }
@@ -502,7 +505,6 @@ TEST_F(ControlLayoutPage, AFailedReadBackLeavesTheRecordAsItWas)
 
 TEST_F(ControlLayoutPage, ANewLayoutNeedsAFreeNameAndBecomesCurrent)
 {
-    main_Settings.controlLayout[0] = 0;
     ControlLayout* wheel = ctrllayout_FindByName("Wheel");
     wheel->actions[3].combinations[2].handles[0] = KEY_B;
     AcObjectRef make(new AcNewControlLayout(&screen));
@@ -528,7 +530,8 @@ TEST_F(ControlLayoutPage, ANewLayoutNeedsAFreeNameAndBecomesCurrent)
     EXPECT_EQ(fe_CurrentLayout()->actions[3].combinations[2].handles[0], uint32_t(KEY_B)); // a copy of Wheel
     EXPECT_STREQ(main_Settings.controlLayout, "Wheel"); // not touched
     EXPECT_EQ(names().size(), 4u);
-    EXPECT_EQ(fromFile(fs::path(fe_CurrentLayout()->fileName).filename().string()).name, cut);
+    const std::string path = fe_CurrentLayout()->fileName;
+    EXPECT_EQ(std::string(fromFile(path.substr(path.find_last_of("\\/") + 1)).name), cut);
     run(0.3f);
 
     make->Run(&screen, nullptr);
