@@ -15,6 +15,7 @@
 #include "widgets/class_registry.h"
 #include "widgets/data_string.h"
 #include "widgets/edit_box.h"
+#include "widgets/popup_menu.h"
 
 #include "support/temp_dir.h"
 
@@ -612,6 +613,40 @@ TEST_F(ControlLayoutPage, TheClassesAreRegisteredAndTheirRecordsLoadBack)
     l->SetName(&screen, "List");
     LoControlRef listCopy = roundTrip(l);
     ObjectRef::ReleaseControl(&listCopy);
+}
+
+
+TEST_F(ControlLayoutPage, TheEditMenusEditTheActionLists)
+{
+    MeControlLayout* e = editor();
+    auto* popup = new MePopupMenu(&screen);
+    LoControlRef hold(popup);
+    e->BuildEditMenu(nullptr, popup, false);
+    const MeMenuItem* last = popup->GetItems();
+    while (last && last->next)
+        last = last->next;
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last->GetText(), "Action");
+    ObjectRef::ReleaseControl(&hold);
+
+    for (const char* name : {"AcNewControlLayout", "AcDeleteControlLayout", "AcSaveControlLayout"}) {
+        ObjectRef made;
+        MeClass::Find(name, ME_KIND_ACTION)->Create(&made, &screen);
+        AcObjectRef action(made);
+        ASSERT_NE(action.Get(), nullptr) << name;
+        EXPECT_EQ(action->GetSize(), MeClass::Find(name, ME_KIND_ACTION)->InstanceSize());
+        MeMenuItem* menu = me_MenuSubmenu("Action");
+        action->BuildEditMenu(&screen, menu);
+        std::vector<std::string> entries;
+        for (const MeMenuItem* item = menu->firstChild; item; item = item->next)
+            entries.push_back(item->GetText() ? item->GetText() : "");
+        std::vector<std::string> expected = {"Event"};
+        if (std::string(name) == "AcSaveControlLayout")
+            expected.push_back("Action");
+        EXPECT_EQ(entries, expected) << name;
+        MeMenuItem::DestroyChain(menu);
+        ObjectRef::ReleaseAction(&action);
+    }
 }
 
 } // namespace
