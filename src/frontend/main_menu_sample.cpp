@@ -2,6 +2,7 @@
 
 #include "frontend/controls_sample.h"
 #include "frontend/menu_functions.h"
+#include "frontend/registration.h"
 #include "renderer/tga_sample.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
@@ -215,7 +216,7 @@ bool addPicture(std::vector<PackageMember>& members, const char* name, uint32_t 
 std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount)
 {
     std::vector<PackageMember> members =
-        widgets_SampleScreenMembers(kFolder, [trackCount](MeSystem* system) { buildScreen(system, trackCount); });
+        fe_SampleScreenMembers(kFolder, [trackCount](MeSystem* system) { buildScreen(system, trackCount); });
     if (members.empty())
         return members;
     bool made = true;
