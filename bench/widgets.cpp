@@ -25,6 +25,7 @@
 
 #include "sample_game.h"
 #include "widget_screens.h"
+#include "controls_page_bench.h"
 
 #include <algorithm>
 #include <chrono>
@@ -184,6 +185,9 @@ bool benchGameMenus(const std::string& folder)
             const double asked = quitQuestionFrameMs(menu);
             std::printf("main menu with a question frame: %.3f ms (target %g ms)\n", asked, kTargetMs);
             ok = ms >= 0.0 && asked >= 0.0;
+            const double controls = controlsPageFrameMs(menu, kRounds);
+            std::printf("controls page frame: %.3f ms (target %g ms)\n", controls, kTargetMs);
+            ok = ok && controls >= 0.0;
         }
     }
     // Built for the first track without a race, as menushot builds it.

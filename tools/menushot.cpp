@@ -36,6 +36,9 @@
 // text out, types TEXT and ends with key 2; "drag DX DY" presses where the
 // pointer is, moves there in steps of at most 4 units and releases. A target
 // that is not there ends the run with "script line N: ..." and status 1.
+// "keyboard HANDLE" puts that control of the keyboard down for one frame and
+// up the next through the input layer, as a played recording does: the
+// current layout's actions, the handle queue and the key events follow it.
 #include "tool_support.h"
 #include "menu_headless.h"
 #include "editor/editor.h"
@@ -51,6 +54,7 @@
 #include "frontend/setup_variables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "platform/video_software.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"
@@ -64,6 +68,8 @@
 #include "shell/control_layout.h"
 #include "shell/file_load.h"
 #include "shell/game_input.h"
+#include "shell/input_devices.h"
+#include "shell/input_rings.h"
 #include "shell/languages.h"
 #include "shell/main_package.h"
 #include "shell/prefs.h"
@@ -442,6 +448,30 @@ void printDialogLine(const char* line)
         std::printf("%s\n", line);
 }
 
+// The input layer's keyboard, opened at the first "keyboard" line.
+ControlTable* g_keyboard = nullptr;
+
+// One frame with the keyboard control down or up, as the device read and the
+// window's key events of a frame give it, the layout's actions evaluated.
+bool keyboardFrame(MenuScreen& screen, const Options& options, float step, bool* ended, InputControl* control,
+                   bool down)
+{
+    const uint8_t keyboardState[platform::SYSINPUT_KEYBOARD_STATE_SIZE] = {};
+    const uint32_t code = control->handle & 0xFF;
+    di_ControlUpdate(control, down ? uint32_t(INPUT_FULL) : 0u, 0.0f, down ? keyboardState : nullptr);
+    if (down) {
+        if (const uint16_t c = platform::sysinput_KeyCharacter(code); c && c <= 0xFF) {
+            input_PushChar(uint8_t(c));
+            input_PushKeyEvent(KEY_EVENT_CHAR, 1, uint8_t(c));
+        }
+    } else if (const uint16_t label = platform::sysinput_KeyLabel(code); label && label <= 0xFF) {
+        input_PushKeyEvent(KEY_EVENT_RELEASE, 0, uint8_t(label));
+    }
+    if (PlayerControl* active = ginput_GetActive())
+        ginput_ReadActive(active);
+    return run(screen, options, step, step, ended);
+}
+
 bool runScript(MenuScreen& screen, const Options& options, float step, bool* ended)
 {
     std::ifstream script(options.events);
@@ -522,6 +552,19 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
             in >> code;
             screen.PressKey(uint16_t(code));
             screen.ReleaseKey(uint16_t(code));
+        } else if (command == "keyboard") {
+            uint32_t handle = 0;
+            in >> handle;
+            if (!g_keyboard && !hdl_GetTable())
+                g_keyboard = di_Open(nullptr, 1);
+            InputControl* control = (handle >> 28) == INPUT_CLASS_KEYBOARD ? hdl_GetControl(handle) : nullptr;
+            if (!control) {
+                error = "no keyboard control " + std::to_string(handle);
+                return refuse();
+            }
+            if (!keyboardFrame(screen, options, step, ended, control, true) ||
+                (!*ended && !keyboardFrame(screen, options, step, ended, control, false)))
+                return false;
         } else if (command == "char") {
             std::string c;
             in >> c;
@@ -697,6 +740,10 @@ int shoot(const Options& options)
         fe_SetMenuTraceFile(nullptr);
         (void)fonts;
         me_SetDialogTrace(nullptr);
+        if (g_keyboard) {
+            di_Close(std::exchange(g_keyboard, nullptr));
+            platform::sysinput_Close();
+        }
         tool_StopMenuFonts();
         ginput_SetActive(nullptr);
         main_PakHandler = nullptr;

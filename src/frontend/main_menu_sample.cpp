@@ -6,6 +6,7 @@
 #include "frontend/open_dialog.h"
 #include "frontend/registration.h"
 #include "frontend/saved_games_sample.h"
+#include "frontend/controls_sample.h"
 #include "renderer/tga_sample.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
@@ -180,6 +181,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     }
     quitButton(system, baseGroup);
     fe_SampleSavedGamesPages(system, main, mainGroup);
+    fe_SampleControlsPage(system, main, mainGroup);
 
     // Car page: the make's logo, the car's info, a strip of cars that the
     // right button scrolls (further once championships are won).

@@ -1,5 +1,7 @@
 #include "frontend/registration.h"
 
+#include "frontend/control_layout_actions.h"
+#include "frontend/control_layout_widgets.h"
 #include "frontend/highscore_client.h"
 #include "frontend/highscore_table.h"
 #include "frontend/info_texts.h"
@@ -43,6 +45,11 @@ void fe_RegisterClasses()
     me_RegisterClass<MeHighscore>("MeHighscore", "LoControl", ME_KIND_WIDGET);
     me_RegisterClass<DaHighscoreScroll>("DaHighscoreScroll", "DaObject", ME_KIND_DATA);
     me_RegisterClass<AcUploadHighscores>("AcUploadHighscores", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<MeControlLayoutList>("MeControlLayoutList", "LoListBox", ME_KIND_WIDGET);
+    me_RegisterClass<MeControlLayout>("MeControlLayout", "LoFocusable", ME_KIND_WIDGET);
+    me_RegisterClass<AcNewControlLayout>("AcNewControlLayout", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcDeleteControlLayout>("AcDeleteControlLayout", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcSaveControlLayout>("AcSaveControlLayout", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<MePageVrax>("MePageVrax", "MeFrame", ME_KIND_WIDGET);
     me_RegisterClass<GrListVrax>("GrListVrax", "GrText", ME_KIND_GRAPHICAL);
     me_RegisterClass<MeLoadChamp>("MeLoadChamp", "LoListBox", ME_KIND_WIDGET);

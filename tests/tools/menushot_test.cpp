@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "shell/control_layout.h"
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
 #include "foundation/byte_io.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -873,6 +875,78 @@ TEST_F(MenuShot, SavedChampionshipsAreLoadedDeletedAndStartedOnTheChampionshipPa
     lines = runMainScript(game(), dir().path(), "champ-new-yes", newSeason + "click 270 255\nwait 0.4\n");
     EXPECT_TRUE(hasLine(lines, "call VraxChampionship"));
     std::filesystem::remove_all(saved);
+
+// The sample main menu's controls page in a game folder of its own: the
+// layouts it makes and saves are written into that folder.
+class MenuShotControls : public SampleFolderSuite {
+protected:
+    static std::string ownGame(const std::string& name)
+    {
+        const auto copy = dir() / name;
+        std::filesystem::remove_all(copy);
+        std::filesystem::copy(game(), copy, std::filesystem::copy_options::recursive);
+        return copy.string();
+    }
+    // The page shown, then the lines; the trace's dialog lines.
+    static std::vector<std::string> runPage(const std::string& folder, const std::string& lines)
+    {
+        const std::string script = folder + "/script.txt", trace = folder + "/trace.txt";
+        std::ofstream(script) << "group MainFrame ControlsGroup 0 0 push\nwait 0.05\n" << lines << "wait 0.3\n";
+        EXPECT_EQ(runProgram({VRAX_BIN_DIR "/menushot", folder, "Main", folder + "/shot.tga", "--events", script,
+                              "--trace"},
+                             trace),
+                  0);
+        std::vector<std::string> dialogs;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("dialog open ", 0) == 0)
+                dialogs.push_back(line.substr(12));
+        return dialogs;
+    }
+    static ControlLayout layoutFile(const std::string& path)
+    {
+        ControlLayout read{};
+        EXPECT_EQ(ctrllayout_LoadFile(path.c_str(), &read), 1u) << path;
+        return read;
+    }
+};
+
+// The page lies in MainFrame, 40 below the screen's top: the editor's
+// first combination line at (340, 162), the list's second row at (120, 162);
+// a 200 x 120 dialog's buttons at (285, 255) and (355, 255).
+TEST_F(MenuShotControls, ANewLayoutWithAKeyBoundAndSavedHoldsThatKey)
+{
+    const std::string folder = ownGame("controls-new");
+    const auto dialogs = runPage(folder, "click control ControlLayoutNew\nwait 0.3\ntype Mine\nclick 285 255\n"
+                                         "wait 0.3\nclick 340 162\nkeyboard 30\n"
+                                         "click control ControlLayoutSave\nwait 0.3\nclick 285 255\n");
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"NewControlLayoutDialog \"SID_407\" \"\"",
+                                                 "SaveLayoutChangesDialog \"SID_415\" \"SID_404\""}));
+    const ControlLayout mine = layoutFile(folder + "/ControlLayouts/Mine_0.RCL");
+    EXPECT_STREQ(mine.name, "Mine");
+    const ControlCombination& bound = mine.actions[0].combinations[0];
+    EXPECT_EQ((std::vector<uint32_t>{bound.handles[0], bound.handles[1], bound.handles[2]}),
+              (std::vector<uint32_t>{30, 0, 0}));
+}
+
+TEST_F(MenuShotControls, DeleteDuringACaptureThenNoLeavesTheFileAsItWas)
+{
+    const std::string folder = ownGame("controls-delete");
+    const std::string joystick = folder + "/ControlLayouts/Joystick.RCL";
+    const std::vector<unsigned char> before = readBytes(joystick);
+    const ControlLayout saved = layoutFile(joystick);
+    ASSERT_NE(saved.actions[0].combinations[0].handles[0], 0u);
+    const auto dialogs = runPage(folder, "click 120 162\nclick 340 162\nkeyboard 211\n"
+                                         "click control ControlLayoutSave\nwait 0.3\nclick 355 255\nwait 0.3\n"
+                                         "click control ControlLayoutSave\nwait 0.3\n"
+                                         "click control ControlLayoutNew\nwait 0.3\ntype Copy\nclick 285 255\n");
+    // Saved once with the question; after "SID_035" nothing is left to save.
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"SaveLayoutChangesDialog \"SID_415\" \"SID_404\"",
+                                                 "NewControlLayoutDialog \"SID_407\" \"\""}));
+    EXPECT_EQ(readBytes(joystick), before);
+    // The copy made afterwards has the binding back from the file.
+    const ControlLayout copy = layoutFile(folder + "/ControlLayouts/Copy_0.RCL");
+    EXPECT_EQ(std::memcmp(copy.actions, saved.actions, sizeof copy.actions), 0);
 }
 
 } // namespace

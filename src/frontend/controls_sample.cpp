@@ -1,0 +1,97 @@
+#include "frontend/controls_sample.h"
+
+#include "frontend/control_layout_actions.h"
+#include "frontend/control_layout_widgets.h"
+#include "frontend/response_curve.h"
+#include "frontend/response_variables.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
+#include "widgets/data_string.h"
+#include "widgets/effects_colour.h"
+#include "widgets/frame.h"
+#include "widgets/sample_screen.h"
+#include "widgets/slider.h"
+#include "widgets/text_graphical.h"
+
+#include <string>
+
+namespace {
+
+const char kFont[] = "normal";
+
+DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+
+MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
+                 float y, float width, float height)
+{
+    auto* text = new GrText(system, ownText(system, label), 1, kFont);
+    *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
+    auto* made = sample_Place(system, group, new MeButton(system, width, height, GrObjectRef(text)), name, x, y);
+    *made->GetActionsRef() = AcObjectRef(action);
+    return made;
+}
+
+void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y)
+{
+    sample_Place(system, group,
+                 new MeVisual(system, 140.0f, 20.0f, GrObjectRef(new GrText(system, ownText(system, text), kFont))),
+                 name, x, y);
+}
+
+// The edited axis's response: a labelled slider per byte and the curve.
+void steeringPage(MeSystem* system, LoGroup* page, MeFrame* main)
+{
+    struct Row {
+        const char* name;
+        const char* caption;
+        DaObject* variable;
+        float minimum, maximum;
+    };
+    const Row rows[] = {{"SteeringDeadzone", "Dead zone", new DaRcDeadzone(system), 0, 120},
+                        {"SteeringRange", "Range", new DaRcRange(system), 5, 127},
+                        {"SteeringCurve", "Curve", new DaRcCurve(system), 0, 255},
+                        {"SteeringScale", "Scale", new DaRcScale(system), 0, 255}};
+    float y = 100.0f;
+    for (const Row& row : rows) {
+        const std::string base(row.name);
+        DaObjectRef variable(row.variable);
+        label(system, page, (base + "Label").c_str(), row.caption, 40.0f, y);
+        sample_Place(system, page, new MeSlider(system, 150.0f, 16.0f, variable, row.minimum, row.maximum, 1.0f, true),
+                     (base + "Slider").c_str(), 180.0f, y + 2.0f);
+        sample_Place(system, page,
+                     new MeVisual(system, 60.0f, 20.0f, GrObjectRef(new GrText(system, variable, kFont))),
+                     (base + "Value").c_str(), 340.0f, y);
+        y += 30.0f;
+    }
+    sample_Place(system, page, new MeVisual(system, 160.0f, 120.0f, GrObjectRef(new GrResponseCurve(system))),
+                 "SteeringCurveView", 420.0f, 100.0f);
+    // Back along the frame's stack, to the controls page it was opened from.
+    button(system, page, "SteeringBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f, 100.0f,
+           22.0f);
+}
+
+} // namespace
+
+void fe_SampleControlsPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
+{
+    const ControlsPagePlaces& at = kControlsPage;
+    LoGroup* page = sample_NewGroup(system, "ControlsGroup", "Controls");
+    LoGroup* steering = sample_NewGroup(system, "SteeringGroup", "Steering response");
+    button(system, mainGroup, "ControlsPage", "Controls", new AcSetGroup(system, main, page, false), at.pageX, at.pageY,
+           at.pageWidth, at.pageHeight);
+
+    auto* list = sample_Place(system, page, new MeControlLayoutList(system), "ControlLayoutList", at.listX, at.listY);
+    list->SetSize(at.listWidth, at.listHeight);
+    auto* editor = sample_Place(system, page, new MeControlLayout(system), "ControlLayoutEditor", at.editorX, at.editorY);
+    editor->SetSize(at.editorWidth, at.editorHeight);
+    *editor->GetActionsRef() = AcObjectRef(new AcSetGroup(system, main, steering, false));
+    button(system, page, "ControlLayoutNew", "New", new AcNewControlLayout(system), at.newX, at.buttonY, at.buttonWidth,
+           at.buttonHeight);
+    button(system, page, "ControlLayoutDelete", "Delete", new AcDeleteControlLayout(system), at.deleteX, at.buttonY,
+           at.buttonWidth, at.buttonHeight);
+    button(system, page, "ControlLayoutSave", "Save", new AcSaveControlLayout(system), at.saveX, at.buttonY,
+           at.buttonWidth, at.buttonHeight);
+    button(system, page, "ControlsGroupBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f,
+           100.0f, 22.0f);
+    steeringPage(system, steering, main);
+}

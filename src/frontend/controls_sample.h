@@ -1,0 +1,24 @@
+// The sample main menu's controls page ("ControlsGroup" of "MainFrame"): the
+// layout list, the binding editor and the New, Delete and Save buttons, and
+// the steering-response page ("SteeringGroup") that a click on the title of
+// one of the axis actions opens.
+#pragma once
+#include <cstdint>
+
+class MeSystem;
+class MeFrame;
+class LoGroup;
+
+// Where the page's parts lie in the page, in logical units.
+struct ControlsPagePlaces {
+    float listX = 40, listY = 100, listWidth = 180, listHeight = 150;
+    float editorX = 240, editorY = 100, editorWidth = 360, editorHeight = 300;
+    float newX = 240, deleteX = 330, saveX = 420, buttonY = 420, buttonWidth = 80, buttonHeight = 24;
+    // The page's button in the main group.
+    float pageX = 440, pageY = 160, pageWidth = 180, pageHeight = 22;
+};
+inline constexpr ControlsPagePlaces kControlsPage{};
+
+// Builds both pages into the screen and the page's button into mainGroup;
+// main is the frame that shows them.
+void fe_SampleControlsPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup);
