@@ -33,6 +33,7 @@
 // pointer is, moves there in steps of at most 4 units and releases. A target
 // that is not there ends the run with "script line N: ..." and status 1.
 #include "tool_support.h"
+#include "menu_best_times.h"
 #include "menu_headless.h"
 #include "editor/editor.h"
 #include "editor/editor_dialog.h"
@@ -602,6 +603,10 @@ int shoot(const Options& options)
         Options local = options;
         local.events = events.string();
         Trace trace;
+        // The main menu's highscore table reads the chosen track's best times.
+        ToolBestTimes bestTimes;
+        if (options.screen == "Main" && folder.empty())
+            bestTimes.Load();
         // The settings' car set-up (the defaults here) as the race set-up's,
         // edited through the variables every set-up screen registers.
         race_SettingsFromConfig();

@@ -1,5 +1,6 @@
 #include "frontend/main_menu_sample.h"
 
+#include "frontend/highscore_sample.h"
 #include "frontend/menu_functions.h"
 #include "renderer/tga_sample.h"
 #include "widgets/action.h"
@@ -127,6 +128,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
                370.0f, 100.0f);
     }
     button(system, mainGroup, "Quit", "Quit", new AcQuit(system), 440.0f, 370.0f);
+    fe_SampleHighscorePage(system, mainGroup, main);
 
     // Car page: the make's logo, the car's info, a strip of cars that the
     // right button scrolls (further once championships are won).

@@ -41,6 +41,7 @@ void fe_RegisterClasses()
     me_RegisterClass<MeHighscore>("MeHighscore", "LoControl", ME_KIND_WIDGET);
     me_RegisterClass<DaHighscoreScroll>("DaHighscoreScroll", "DaObject", ME_KIND_DATA);
     me_RegisterClass<AcUploadHighscores>("AcUploadHighscores", "AcObject", ME_KIND_ACTION);
+    highscore_ReleaseAtExit();
     me_RegisterClass<MePageVrax>("MePageVrax", "MeFrame", ME_KIND_WIDGET);
     me_RegisterClass<GrListVrax>("GrListVrax", "GrText", ME_KIND_GRAPHICAL);
 }
