@@ -225,11 +225,13 @@ void ConnectDialog::OnFadeInDone()
 bool ConnectDialog::Update(float dt, LoEntry* entry)
 {
     LoControlRef hold(this);
-    // Two frames of the dialog are drawn before the connect starts. While
-    // the client polls it the count waits; a connect under way is kept by
-    // highscore_Connect, so asking again each of those frames starts nothing.
-    if (m_step == 3)
+    // Two frames of the dialog are drawn before the connect starts, once:
+    // while the client polls it the count waits, and a connect that failed
+    // meanwhile is not started again.
+    if (m_step == 3 && !m_connectStarted) {
+        m_connectStarted = true;
         highscore_Connect(m_system);
+    }
     if (m_step == 6)
         Close();
     if (m_step != 0 && m_step < 7 && !(m_step == 3 && highscore_IsConnecting()))

@@ -127,6 +127,7 @@ public:
 
 private:
     uint8_t m_step = 0;
+    bool m_connectStarted = false;
 };
 
 // Makes sure a client exists, connected or connecting, in the active frame.

@@ -323,7 +323,7 @@ TEST_F(HighscoreClientTest, TheActionKeepsTheOneClient)
     EXPECT_TRUE(highscore_Connect(&screen));
     ASSERT_TRUE(server.accept());
     EXPECT_TRUE(action->Run(&screen, nullptr)); // a second press keeps the client
-    frames(30);
+    frames(60);
     EXPECT_TRUE(g_notices.empty());
     EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 1u);
     frames(1);
