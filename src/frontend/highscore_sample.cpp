@@ -15,6 +15,8 @@
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
 
+#include <set>
+
 namespace {
 
 // MainFrame lies this far below the top of the screen.
@@ -37,7 +39,7 @@ MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char*
 void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame)
 {
     LoGroup* page = sample_NewGroup(system, "HighscoreGroup", "Highscores");
-    button(system, pages, "HighscorePage", "Highscores", new AcSetGroup(system, mainFrame, page, true), 440.0f, 220.0f,
+    button(system, pages, "HighscorePage", "Highscores", new AcSetGroup(system, mainFrame, page, false), 440.0f, 220.0f,
            180.0f, 22.0f);
 
     auto* table = new MeHighscore(system);
@@ -62,10 +64,13 @@ void fe_SampleBestTimes(const std::vector<uint8_t>& trackTable)
     };
     static const Driver kDrivers[] = {{"Mira Kovac", 3}, {"Tomas Reyn", 11}, {"Ada Lindqvist", 20}, {"Jon Aarde", 7},
                                       {"Sela Moreau", 28}, {"Pim Oduya", 15}, {"Kai Brenner", 33}};
+    std::set<uint32_t> filled; // a track may stand in the table more than once
     for (size_t at = 0; at + TRACK_ENTRY_SIZE <= trackTable.size(); at += TRACK_ENTRY_SIZE) {
         ByteReader entry(trackTable.data() + at, TRACK_ENTRY_SIZE);
         entry.skip(4);
         const uint32_t selector = entry.u32le();
+        if (!filled.insert(selector).second)
+            continue;
         for (uint32_t kind = 0; kind < RECORDS_KINDS; ++kind) {
             uint32_t time = 9137 + 211 * kind;
             for (const Driver& d : kDrivers) {

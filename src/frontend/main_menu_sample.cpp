@@ -2,6 +2,7 @@
 
 #include "frontend/highscore_sample.h"
 #include "frontend/menu_functions.h"
+#include "frontend/registration.h"
 #include "renderer/tga_sample.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
@@ -122,7 +123,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     LoGroup* pageGroups[4];
     for (uint32_t i = 0; i < 4; ++i) {
         pageGroups[i] = sample_NewGroup(system, pages[i].group, pages[i].label);
-        button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], true),
+        button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], false),
                440.0f, 10.0f + 30.0f * float(i));
         button(system, pageGroups[i], (std::string(pages[i].group) + "Back").c_str(), "Back", back(system, main), 20.0f,
                370.0f, 100.0f);
@@ -215,7 +216,7 @@ bool addPicture(std::vector<PackageMember>& members, const char* name, uint32_t 
 std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount)
 {
     std::vector<PackageMember> members =
-        widgets_SampleScreenMembers(kFolder, [trackCount](MeSystem* system) { buildScreen(system, trackCount); });
+        fe_SampleScreenMembers(kFolder, [trackCount](MeSystem* system) { buildScreen(system, trackCount); });
     if (members.empty())
         return members;
     bool made = true;
