@@ -21,7 +21,8 @@
 // each dialog `dialog open CLASS "TITLE" "TEXT"` and `dialog close CLASS`,
 // and the variables end the trace as "var NAME = TEXT". "Main" and
 // "Ingame" from the package are the game's own main menu and in-race screen
-// (built for the first track, without a race). Editing is on: the
+// (built for the first track, without a race); "Main" reads the track
+// table and the best-time file as start-up does. Editing is on: the
 // secondary button opens edit menus and the editor's dialogs.
 //
 // Script targets: "move X Y" or "move TARGET", TARGET one of "control NAME"
