@@ -25,7 +25,8 @@
 // each dialog `dialog open CLASS "TITLE" "TEXT"` and `dialog close CLASS`,
 // and the variables end the trace as "var NAME = TEXT". "Main" and
 // "Ingame" from the package are the game's own main menu and in-race screen
-// (built for the first track, without a race). Editing is on: the
+// (built for the first track, without a race); "Main" reads the track
+// table and the best-time file as start-up does. Editing is on: the
 // secondary button opens edit menus and the editor's dialogs.
 //
 // Script targets: "move X Y" or "move TARGET", TARGET one of "control NAME"
@@ -40,6 +41,7 @@
 // up the next through the input layer, as a played recording does: the
 // current layout's actions, the handle queue and the key events follow it.
 #include "tool_support.h"
+#include "menu_best_times.h"
 #include "menu_headless.h"
 #include "editor/editor.h"
 #include "editor/editor_dialog.h"
@@ -650,6 +652,10 @@ int shoot(const Options& options)
         Options local = options;
         local.events = events.string();
         Trace trace;
+        // The main menu's highscore table reads the chosen track's best times.
+        ToolBestTimes bestTimes;
+        if (options.screen == "Main" && folder.empty())
+            bestTimes.Load();
         // The settings' car set-up (the defaults here) as the race set-up's,
         // edited through the variables every set-up screen registers.
         race_SettingsFromConfig();

@@ -3,16 +3,19 @@
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "shell/config.h"
+#include "widgets/data_string.h"
 #include "widgets/layout.h"
 #include "widgets/system.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 const char HIGHSCORE_SETTING_SERVER[] = "HighscoreServer";
 const char HIGHSCORE_NOTICE_TITLE[] = "Information";
 const char HIGHSCORE_CONNECT_TITLE[] = "connect to server";
 const char HIGHSCORE_CONNECT_FAILED[] = "Connection failed";
+const char HIGHSCORE_CONNECTING[] = "Connecting...";
 
 ME_DEFINE_CLASS(AcUploadHighscores)
 
@@ -32,12 +35,25 @@ void defaultNotice(MeSystem* system, const char* title, const char* text)
 {
     LOG_INFO(title, ": ", text);
     if (system)
-        system->ShowMessage(text, nullptr);
+        me_OpenDialog<GameMessageDialog>(system, title, text);
 }
 
 HighscoreNoticeFn g_notice = defaultNotice;
 
 void notice(MeSystem* system, const char* title, const char* text) { g_notice(system, title, text); }
+
+// The setting, read with the settings opened for it when they are closed
+// (a tool's menu); the game keeps them open.
+std::string configuredServer()
+{
+    const bool wasOpen = config_IsOpen();
+    if (!wasOpen && !config_Open())
+        return {};
+    std::string server = config_GetString(HIGHSCORE_SETTING_SERVER, "");
+    if (!wasOpen)
+        config_Close();
+    return server;
+}
 
 } // namespace
 
@@ -133,9 +149,9 @@ bool HighscoreClient::Update(float dt, LoEntry* entry)
             state = -1;
         }
         if (state < 0) {
-            MeSystem* system = m_system;
+            // The connect dialog, waiting for this, tells the player.
+            LOG_WARNING("highscore: no connection to the server");
             leave();
-            notice(system, HIGHSCORE_CONNECT_TITLE, HIGHSCORE_CONNECT_FAILED);
             return true;
         }
         m_socket.SetTimeout(0, 0); // reads never wait for data
@@ -186,8 +202,49 @@ AcUploadHighscores::AcUploadHighscores(MeSystem* system) : AcObject(system) {}
 
 bool AcUploadHighscores::Run(MeSystem* system, LoEntry*)
 {
-    highscore_Connect(system);
+    if (system)
+        me_OpenDialog<ConnectDialog>(system);
     return true;
+}
+
+ConnectDialog::ConnectDialog(MeSystem* system)
+    : GameDialog(system, fe_DialogLayout(GAMEDIALOG_CONNECTING).width, fe_DialogLayout(GAMEDIALOG_CONNECTING).height,
+                 DaObjectRef(new DaString(system, HIGHSCORE_CONNECT_TITLE, nullptr)))
+{
+    if (GetPlacement())
+        AddTextLine(DaObjectRef(new DaString(system, HIGHSCORE_CONNECTING, nullptr)),
+                    fe_DialogLayout(GAMEDIALOG_CONNECTING).content);
+}
+
+void ConnectDialog::OnFadeInDone()
+{
+    GameDialog::OnFadeInDone();
+    m_step = 1;
+}
+
+bool ConnectDialog::Update(float dt, LoEntry* entry)
+{
+    LoControlRef hold(this);
+    // Two frames of the dialog are drawn before the connect starts, once:
+    // while the client polls it the count waits, and a connect that failed
+    // meanwhile is not started again.
+    if (m_step == 3 && !m_connectStarted) {
+        m_connectStarted = true;
+        highscore_Connect(m_system);
+    }
+    if (m_step == 6)
+        Close();
+    if (m_step != 0 && m_step < 7 && !(m_step == 3 && highscore_IsConnecting()))
+        ++m_step;
+    return GameDialog::Update(dt, entry);
+}
+
+void ConnectDialog::OnGroupChanged()
+{
+    GameDialog::OnGroupChanged();
+    // Only the closing changes the group once the dialog is built.
+    if (IsClosing() && !highscore_IsConnected())
+        notice(m_system, HIGHSCORE_CONNECT_TITLE, HIGHSCORE_CONNECT_FAILED);
 }
 
 bool highscore_ParseServer(const char* server, std::string* host, uint16_t* port)
@@ -212,10 +269,8 @@ bool highscore_Connect(MeSystem* system)
     if (!currentClient()) {
         auto* client = new HighscoreClient(system);
         LoControlRef made(client);
-        const char* server = config_IsOpen() ? config_GetString(HIGHSCORE_SETTING_SERVER, "") : "";
-        if (!client->Start(server)) {
+        if (!client->Start(configuredServer().c_str())) {
             ObjectRef::ReleaseControl(&made);
-            notice(system, HIGHSCORE_CONNECT_TITLE, HIGHSCORE_CONNECT_FAILED);
             return false;
         }
         globalClient() = made;
@@ -242,4 +297,17 @@ void highscore_Disconnect()
 {
     if (HighscoreClient* client = currentClient())
         client->leave();
+}
+
+void highscore_ReleaseAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        globalClient().Clear();
+        std::atexit([] {
+            if (HighscoreClient* client = currentClient())
+                client->Socket().Close();
+            globalClient().Clear();
+        });
+    });
 }

@@ -10,9 +10,11 @@
 // whole and dropped; a length below 6 or above 128 ends the connection.
 //
 // The connect never holds a frame: it is started and then polled on each of
-// the client's updates, and given up after 5 s of frames.
+// the client's updates, and given up after 5 s of frames. A ConnectDialog
+// covers it and, as it closes, tells the player when it failed.
 #pragma once
 #include "foundation/tcp_client.h"
+#include "frontend/game_dialog.h"
 #include "widgets/action.h"
 #include "widgets/control.h"
 
@@ -25,6 +27,7 @@ extern const char HIGHSCORE_SETTING_SERVER[]; // "HighscoreServer"
 extern const char HIGHSCORE_NOTICE_TITLE[];   // "Information"
 extern const char HIGHSCORE_CONNECT_TITLE[];  // "connect to server"
 extern const char HIGHSCORE_CONNECT_FAILED[]; // "Connection failed"
+extern const char HIGHSCORE_CONNECTING[];     // "Connecting..."
 
 enum : uint32_t {
     HIGHSCORE_PORT = 55555,
@@ -63,8 +66,7 @@ private:
     std::string m_text;
 };
 
-// Shows a titled text to the player (the game's message dialog); the default
-// hands it to the system's message dialog.
+// Shows a titled text to the player; the default opens a GameMessageDialog.
 using HighscoreNoticeFn = void (*)(MeSystem* system, const char* title, const char* text);
 // Null puts the default back; returns the shower set before.
 HighscoreNoticeFn highscore_SetNoticeShower(HighscoreNoticeFn shower);
@@ -102,13 +104,35 @@ public:
 
     ME_DECLARE_CLASS();
 
-    // Connects (keeping a client that exists); true.
+    // Opens a ConnectDialog; true.
     bool Run(MeSystem* system, LoEntry* position) override;
 };
 
+// "connect to server" with the line "Connecting...". Once faded in it is
+// drawn two more frames, then starts the connect, waits while the client
+// polls it, and closes three frames after the connect ended; as it closes it
+// shows "Connection failed" when no client is connected.
+class ConnectDialog : public GameDialog {
+public:
+    explicit ConnectDialog(MeSystem* system);
+    uint32_t GetSize() const override { return sizeof(*this); }
+
+    bool Update(float dt, LoEntry* entry) override;
+    const char* GetTraceClass() override { return "ConnectDialog"; }
+    const char* GetTraceText() override { return HIGHSCORE_CONNECTING; }
+    // 0 while fading in; counts frames from 1 once faded in.
+    uint8_t GetStep() const { return m_step; }
+    void OnFadeInDone() override;
+    void OnGroupChanged() override;
+
+private:
+    uint8_t m_step = 0;
+    bool m_connectStarted = false;
+};
+
 // Makes sure a client exists, connected or connecting, in the active frame.
-// True when it is; false (and the failure shown, "connect to server" /
-// "Connection failed") when no server is set or the connect failed at once.
+// True when it is; false when no server is set or the connect failed at
+// once (the ConnectDialog tells the player).
 bool highscore_Connect(MeSystem* system);
 // True while a client exists and its connection is open.
 bool highscore_IsConnected();
@@ -116,5 +140,8 @@ bool highscore_IsConnected();
 bool highscore_IsConnecting();
 // Takes the client out of the active frame and drops the global reference.
 void highscore_Disconnect();
+// Clears the client reference and has it released when the program exits
+// (the connection closed); the class registration runs it once.
+void highscore_ReleaseAtExit();
 // The server of a "host[:port]" text; false for an empty or bad one.
 bool highscore_ParseServer(const char* server, std::string* host, uint16_t* port);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 uint32_t fe_HighscoreScroll = 0;
 
@@ -136,3 +137,13 @@ void DaHighscoreScroll::SetFromText(const char* text) { SetFloat(float(text ? st
 const char* DaHighscoreScroll::GetText() { return nullptr; }
 
 float DaHighscoreScroll::GetFloat() { return float(fe_HighscoreScroll); }
+
+void fe_AddHighscoreScroll(MeSystem* system)
+{
+    if (!system)
+        return;
+    DaObjectRef scroll(new DaHighscoreScroll(system));
+    if (scroll)
+        scroll->SetName("HighscoreScroll");
+    system->AddVariable(std::move(scroll));
+}

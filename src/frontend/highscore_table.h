@@ -51,3 +51,6 @@ public:
     const char* GetText() override;
     float GetFloat() override;
 };
+
+// Registers the one scroll variable of a screen as "HighscoreScroll".
+void fe_AddHighscoreScroll(MeSystem* system);

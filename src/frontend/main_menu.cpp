@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/path.h"
+#include "frontend/highscore_table.h"
 #include "frontend/setup_variables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -161,6 +162,7 @@ void MainMenu::registerAll(bool runsRaces)
     AddVariableUL("ChampType", &ChampType);
     AddVariable(DaObjectRef(new DaChampName(this)));
     AddVariableUL("LapOrRace", &LapOrRace);
+    fe_AddHighscoreScroll(this);
     fe_AddRaceVariables(this);
     AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
     AddVariableUL("Difficulty", &r.GameDifficulty);

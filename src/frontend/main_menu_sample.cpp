@@ -7,6 +7,7 @@
 #include "frontend/registration.h"
 #include "frontend/saved_games_sample.h"
 #include "frontend/controls_sample.h"
+#include "frontend/highscore_sample.h"
 #include "renderer/tga_sample.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
@@ -174,7 +175,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     LoGroup* pageGroups[4];
     for (uint32_t i = 0; i < 4; ++i) {
         pageGroups[i] = sample_NewGroup(system, pages[i].group, pages[i].label);
-        button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], true),
+        button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], false),
                440.0f, 10.0f + 30.0f * float(i));
         button(system, pageGroups[i], (std::string(pages[i].group) + "Back").c_str(), "Back", back(system, main), 20.0f,
                370.0f, 100.0f);
@@ -182,6 +183,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     quitButton(system, baseGroup);
     fe_SampleSavedGamesPages(system, main, mainGroup);
     fe_SampleControlsPage(system, main, mainGroup);
+    fe_SampleHighscorePage(system, mainGroup, main);
 
     // Car page: the make's logo, the car's info, a strip of cars that the
     // right button scrolls (further once championships are won).

@@ -50,6 +50,7 @@ void fe_RegisterClasses()
     me_RegisterClass<AcNewControlLayout>("AcNewControlLayout", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcDeleteControlLayout>("AcDeleteControlLayout", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcSaveControlLayout>("AcSaveControlLayout", "AcObject", ME_KIND_ACTION);
+    highscore_ReleaseAtExit();
     me_RegisterClass<MePageVrax>("MePageVrax", "MeFrame", ME_KIND_WIDGET);
     me_RegisterClass<GrListVrax>("GrListVrax", "GrText", ME_KIND_GRAPHICAL);
     me_RegisterClass<MeLoadChamp>("MeLoadChamp", "LoListBox", ME_KIND_WIDGET);

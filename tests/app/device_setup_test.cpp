@@ -238,6 +238,27 @@ TEST_F(Dialogs, UploadAndMailButtonsShowWhileAnUploadServerIsSet)
     const std::string report = readText(serverRoot / "files" / "bugreports" / "616263");
     EXPECT_NE(report.find("'Email'             'abc'"), std::string::npos);
     EXPECT_NE(report.find("logged\n"), std::string::npos);
+
+    // Upload: the upload dialog, whose Upload sends the highscore file.
+    std::filesystem::create_directories(serverRoot / "files" / "highscores");
+    std::filesystem::create_directories("Highscores");
+    std::ofstream("Highscores/Uploaded.dta") << "best times";
+    config_SetString(UPLOAD_SETTING_HIGHSCORE_FILE, "Highscores\\Uploaded.dta");
+    g_boxes.clear();
+    person.steps.push_back([](const DialogSpec& spec) {
+        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Upload highscores"));
+        return uint32_t(DLG_UPLOAD);
+    });
+    person.steps.push_back([](const DialogSpec& spec) {
+        EXPECT_STREQ(spec.title, "Upload highscores");
+        return uint32_t(1); // Upload
+    });
+    person.steps.push_back([](const DialogSpec&) { return uint32_t(DLG_QUIT); });
+    EXPECT_EQ(dlg_DeviceSetup(), 0u);
+    EXPECT_TRUE(person.steps.empty());
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, "Highscores uploaded successfully");
+    EXPECT_EQ(readText(serverRoot / "files" / "highscores" / "616263"), "best times");
 }
 
 TEST_F(Dialogs, RenderSetupModesFlagsAndDefaults)

@@ -1,6 +1,7 @@
 // The LAN highscore client against a small loopback server that sends
 // scripted bytes: the messages it shows, the lengths that end the
-// connection, and a connect that never holds a frame.
+// connection, and a connect that never holds a frame, covered by the
+// connect dialog that tells a failure as it closes.
 #include "frontend/highscore_client.h"
 #include "frontend/registration.h"
 #include "shell/config.h"
@@ -95,6 +96,9 @@ std::string message(uint32_t type, const std::string& payload, int total = -1)
 std::vector<std::pair<std::string, std::string>> g_notices;
 void noteNotice(MeSystem*, const char* title, const char* text) { g_notices.emplace_back(title, text); }
 
+std::vector<std::string> g_dialogs;
+void noteDialog(const char* line) { g_dialogs.push_back(line); }
+
 class HighscoreClientTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -102,9 +106,12 @@ protected:
         ASSERT_EQ(config_Open(), 1u);
         highscore_SetNoticeShower(noteNotice);
         g_notices.clear();
+        g_dialogs.clear();
+        me_SetDialogTrace(noteDialog);
     }
     void TearDown() override
     {
+        me_SetDialogTrace(nullptr);
         highscore_Disconnect();
         highscore_SetNoticeShower(nullptr);
         config_Close();
@@ -124,6 +131,28 @@ protected:
         ASSERT_TRUE(server.accept());
         frames(1);
         ASSERT_TRUE(highscore_IsConnected());
+    }
+
+    // The LAN button's action: the connect dialog, run until it has started
+    // the connect (or found it failed at once).
+    ConnectDialog* pressLan()
+    {
+        AcObjectRef action(new AcUploadHighscores(&screen));
+        EXPECT_TRUE(action->Run(&screen, nullptr));
+        ConnectDialog* dialog = frontConnectDialog();
+        for (int i = 0; i < 100 && dialog && dialog->GetStep() < 3; ++i)
+            frames(1);
+        if (dialog && dialog->GetStep() == 3)
+            frames(1); // the connect starts
+        return dialog;
+    }
+    ConnectDialog* frontConnectDialog()
+    {
+        LoGroup* active = screen.GetActiveGroup();
+        for (uint32_t i = 0; active && i < active->GetCount(); ++i)
+            if (auto* dialog = dynamic_cast<ConnectDialog*>(active->GetControl(i)->control.Get()))
+                return dialog;
+        return nullptr;
     }
 
     GameFolder folder;
@@ -187,13 +216,30 @@ TEST_F(HighscoreClientTest, ALengthOutsideSixTo128ClosesTheConnection)
     EXPECT_EQ(g_notices[0].second, std::string(122, 'y'));
 }
 
-TEST_F(HighscoreClientTest, AFailedConnectIsShownAndLeavesNoClient)
+TEST_F(HighscoreClientTest, AFailedConnectIsShownAsTheConnectDialogClosesAndLeavesNoClient)
 {
+    // No server: the connect fails at once, and the dialog starts closing
+    // on the third frame after it, with the failure.
     useServer("");
     EXPECT_FALSE(highscore_Connect(&screen));
+    EXPECT_TRUE(g_notices.empty()); // the dialog tells it
+    ConnectDialog* dialog = pressLan();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(g_dialogs, (std::vector<std::string>{"dialog open ConnectDialog \"connect to server\" \"Connecting...\""}));
+    EXPECT_EQ(dialog->GetStep(), 4);
+    frames(2);
+    EXPECT_FALSE(dialog->IsClosing());
+    EXPECT_TRUE(g_notices.empty());
+    frames(1);
+    EXPECT_TRUE(dialog->IsClosing());
     EXPECT_EQ(g_notices, (Notices{{"connect to server", "Connection failed"}}));
+    frames(20);
+    EXPECT_EQ(g_dialogs.back(), "dialog close ConnectDialog");
+    EXPECT_EQ(g_notices.size(), 1u);
     EXPECT_FALSE(highscore_IsConnected());
+    EXPECT_TRUE(screen.IsActive());
 
+    // Refused: at once or on the client's first frame.
     g_notices.clear();
     uint16_t closedPort = 0;
     {
@@ -201,12 +247,46 @@ TEST_F(HighscoreClientTest, AFailedConnectIsShownAndLeavesNoClient)
         closedPort = gone.port();
     }
     useServer("127.0.0.1:" + std::to_string(closedPort));
-    if (highscore_Connect(&screen)) // refused at once or on the next frame
-        frames(2);
+    pressLan();
+    frames(20);
     EXPECT_EQ(g_notices, (Notices{{"connect to server", "Connection failed"}}));
     EXPECT_FALSE(highscore_IsConnected());
     EXPECT_FALSE(highscore_IsConnecting());
     EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 0u);
+}
+
+TEST_F(HighscoreClientTest, TheConnectDialogWaitsForTheConnectAndLeavesTheClientReading)
+{
+    ScriptServer server;
+    useServer(server.address());
+    AcObjectRef action(new AcUploadHighscores(&screen));
+    ASSERT_TRUE(action->Run(&screen, nullptr));
+    ConnectDialog* dialog = frontConnectDialog();
+    ASSERT_NE(dialog, nullptr);
+    // Faded in, then drawn two more frames before the connect.
+    int fading = 0;
+    while (dialog->GetStep() == 0 && fading < 100) {
+        frames(1);
+        ++fading;
+    }
+    EXPECT_GT(fading, 1);
+    frames(2);
+    EXPECT_EQ(dialog->GetStep(), 3);
+    EXPECT_FALSE(highscore_IsConnected() || highscore_IsConnecting());
+    frames(1);
+    EXPECT_TRUE(highscore_IsConnected() || highscore_IsConnecting());
+    ASSERT_TRUE(server.accept());
+    frames(30);
+    EXPECT_TRUE(highscore_IsConnected());
+    EXPECT_TRUE(g_notices.empty());
+    EXPECT_EQ(g_dialogs.back(), "dialog close ConnectDialog");
+    EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 1u); // the client alone
+
+    // Shown through the game's message dialog.
+    highscore_SetNoticeShower(nullptr);
+    server.send(message(10, "New record"));
+    frames(2);
+    EXPECT_EQ(g_dialogs.back(), "dialog open GameMessageDialog \"Information\" \"New record\"");
 }
 
 TEST_F(HighscoreClientTest, AServerThatNeverAnswersIsGivenUpAfterFiveSecondsOfFrames)
@@ -214,12 +294,16 @@ TEST_F(HighscoreClientTest, AServerThatNeverAnswersIsGivenUpAfterFiveSecondsOfFr
     ScriptServer server(0);
     server.fillQueue();
     useServer(server.address());
-    ASSERT_TRUE(highscore_Connect(&screen));
+    ConnectDialog* dialog = pressLan();
+    ASSERT_NE(dialog, nullptr);
     frames(4, 1.0f); // each frame returns while the connect waits
     ASSERT_TRUE(highscore_IsConnecting());
+    EXPECT_EQ(dialog->GetStep(), 3); // the dialog waits with it
+    EXPECT_FALSE(dialog->IsClosing());
     EXPECT_TRUE(g_notices.empty());
     frames(1, 1.0f);
     EXPECT_FALSE(highscore_IsConnecting());
+    frames(4);
     EXPECT_EQ(g_notices, (Notices{{"connect to server", "Connection failed"}}));
 }
 
@@ -236,9 +320,11 @@ TEST_F(HighscoreClientTest, TheActionKeepsTheOneClient)
 
     ScriptServer server;
     useServer(server.address());
-    EXPECT_TRUE(action->Run(&screen, nullptr));
+    EXPECT_TRUE(highscore_Connect(&screen));
     ASSERT_TRUE(server.accept());
     EXPECT_TRUE(action->Run(&screen, nullptr)); // a second press keeps the client
+    frames(60);
+    EXPECT_TRUE(g_notices.empty());
     EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 1u);
     frames(1);
     EXPECT_TRUE(highscore_IsConnected());

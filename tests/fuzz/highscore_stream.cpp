@@ -1,6 +1,7 @@
 // The LAN highscore server's byte stream taken apart into messages: read in
-// whole asks and again one byte at a time, both must give the same messages,
-// and no ask may reach past the message buffer.
+// whole asks, one byte at a time, and split once at every byte (as two
+// segments arrive), all must give the same messages, and no ask may reach
+// past the message buffer.
 #include "frontend/highscore_client.h"
 
 #include <cstddef>
@@ -15,7 +16,8 @@ struct Seen {
     bool bad = false;
 };
 
-Seen readAll(const uint8_t* data, size_t size, uint32_t most)
+// Reads of at most `most` bytes; none reaches across `cut`.
+Seen readAll(const uint8_t* data, size_t size, uint32_t most, size_t cut = 0)
 {
     Seen seen;
     HighscoreReader reader;
@@ -28,6 +30,8 @@ Seen readAll(const uint8_t* data, size_t size, uint32_t most)
         uint32_t count = wanted < most ? wanted : most;
         if (count > size - at)
             count = uint32_t(size - at);
+        if (at < cut && count > cut - at)
+            count = uint32_t(cut - at);
         for (uint32_t i = 0; i < count; ++i)
             reader.Space()[i] = data[at + i];
         at += count;
@@ -54,5 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Seen bytes = readAll(data, size, 1);
     if (whole.messages != bytes.messages || whole.bad != bytes.bad)
         __builtin_trap();
+    if (size <= 4096)
+        for (size_t cut = 1; cut < size; ++cut) {
+            const Seen split = readAll(data, size, HIGHSCORE_MESSAGE_SIZE, cut);
+            if (whole.messages != split.messages || whole.bad != split.bad)
+                __builtin_trap();
+        }
     return 0;
 }

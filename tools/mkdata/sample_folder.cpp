@@ -8,6 +8,7 @@
 #include "frontend/main_menu_sample.h"
 #include "frontend/multi_screen_sample.h"
 #include "effects/fx_sample.h"
+#include "frontend/highscore_sample.h"
 #include "frontend/setup_sample.h"
 #include "physics/car_sample.h"
 #include "physics/telemetry_sample.h"
@@ -233,8 +234,9 @@ uint32_t sample_WriteGameFolder(const char* folder)
             LOG_TRACE();
             return 0;
         }
-    // The best times as a fresh run fills them.
+    // The best times as a fresh run fills them, with sample drivers' times.
     records_Reset();
+    fe_SampleBestTimes(track_SampleTable());
     std::string highscores = (top / SAMPLE_HIGHSCORES).string();
     if (!records_SaveFile(highscores.c_str())) {
         LOG_TRACE();

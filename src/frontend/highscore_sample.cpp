@@ -1,0 +1,82 @@
+#include "frontend/highscore_sample.h"
+
+#include "frontend/highscore_client.h"
+#include "frontend/highscore_table.h"
+#include "frontend/slider_vrax.h"
+#include "foundation/byte_io.h"
+#include "race/records.h"
+#include "shell/track_table.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
+#include "widgets/data_string.h"
+#include "widgets/effects_colour.h"
+#include "widgets/frame.h"
+#include "widgets/sample_screen.h"
+#include "widgets/system.h"
+#include "widgets/text_graphical.h"
+
+#include <set>
+
+namespace {
+
+// MainFrame lies this far below the top of the screen.
+constexpr float kFrameTop = 40.0f;
+// The LAN button sits 430 from the top of the screen, inside the frame.
+constexpr float kLanX = 440.0f, kLanY = 430.0f - kFrameTop, kLanWidth = 120.0f, kLanHeight = 24.0f;
+
+MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
+                 float y, float width, float height)
+{
+    auto* text = new GrText(system, DaObjectRef(new DaString(system, label, nullptr)), "normal");
+    *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
+    auto* made = sample_Place(system, group, new MeButton(system, width, height, GrObjectRef(text)), name, x, y);
+    *made->GetActionsRef() = AcObjectRef(action);
+    return made;
+}
+
+} // namespace
+
+void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame)
+{
+    LoGroup* page = sample_NewGroup(system, "HighscoreGroup", "Highscores");
+    button(system, pages, "HighscorePage", "Highscores", new AcSetGroup(system, mainFrame, page, false), 440.0f, 220.0f,
+           180.0f, 22.0f);
+
+    auto* table = new MeHighscore(system);
+    table->SetSize(560.0f, 200.0f);
+    sample_Place(system, page, table, "HighscoreTable", 40.0f, 80.0f);
+    // The screen's scroll variable, bound by name when the page loads.
+    DaObjectRef scroll(new DaHighscoreScroll(system));
+    scroll->SetName("HighscoreScroll");
+    sample_Place(system, page, new MeSliderVrax(system, 300.0f, 16.0f, std::move(scroll), 0.0f, 5.0f, 1.0f, true),
+                 "HighscoreSlider", 40.0f, 300.0f);
+    button(system, page, "HighscoreLan", "LAN highscores", new AcUploadHighscores(system), kLanX, kLanY, kLanWidth,
+           kLanHeight);
+    button(system, page, "HighscoreGroupBack", "Back", new AcSetGroup(system, mainFrame, nullptr, true), 20.0f, 370.0f,
+           100.0f, 22.0f);
+}
+
+void fe_SampleBestTimes(const std::vector<uint8_t>& trackTable)
+{
+    struct Driver {
+        const char* name;
+        uint32_t car;
+    };
+    static const Driver kDrivers[] = {{"Mira Kovac", 3}, {"Tomas Reyn", 11}, {"Ada Lindqvist", 20}, {"Jon Aarde", 7},
+                                      {"Sela Moreau", 28}, {"Pim Oduya", 15}, {"Kai Brenner", 33}};
+    std::set<uint32_t> filled; // a track may stand in the table more than once
+    for (size_t at = 0; at + TRACK_ENTRY_SIZE <= trackTable.size(); at += TRACK_ENTRY_SIZE) {
+        ByteReader entry(trackTable.data() + at, TRACK_ENTRY_SIZE);
+        entry.skip(4);
+        const uint32_t selector = entry.u32le();
+        if (!filled.insert(selector).second)
+            continue;
+        for (uint32_t kind = 0; kind < RECORDS_KINDS; ++kind) {
+            uint32_t time = 9137 + 211 * kind;
+            for (const Driver& d : kDrivers) {
+                records_Insert(selector, kind, 0, time, 0, d.name, d.car, 0, 0, 0);
+                time += 173;
+            }
+        }
+    }
+}
