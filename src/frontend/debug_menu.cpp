@@ -409,12 +409,14 @@ uint32_t dbgmenu_Loop()
 {
     g_state.flags &= ~uint32_t(DBGMENU_LEAVE);
     ginput_SetActive(ginput_Spare());
+    fe_MenuTrace("enter DebugMenu");
     while (!(g_state.flags & DBGMENU_LEAVE)) {
         if (!dbgmenu_Input() || !dbgmenu_Present() || !dbgmenu_Draw()) {
             LOG_TRACE();
             return 0;
         }
     }
+    fe_MenuTrace("leave DebugMenu");
     return 1;
 }
 
@@ -462,10 +464,11 @@ uint32_t dbgmenu_Run()
     for (;;) {
         if (!dbgmenu_Loop())
             return 0;
-        if (r.State & STATE_QUIT)
+        if (!(r.State & STATE_QUIT))
+            dbgmenu_QuickRace();
+        if (r.State & STATE_QUIT) {
+            fe_MenuTrace("quit");
             return 1;
-        dbgmenu_QuickRace();
-        if (r.State & STATE_QUIT)
-            return 1;
+        }
     }
 }
