@@ -331,7 +331,7 @@ const MenuRaceLogic kRecording = {
     },
     // The player count is the race set-up's: the computer players are set
     // in it directly.
-    [](uint32_t count) { return race_SetNumPlayers(count) && answer(str("setNumPlayers", {count})); },
+    [](uint32_t count) { return uint32_t(race_SetNumPlayers(count) && answer(str("setNumPlayers", {count}))); },
     [](uint32_t grid, const char*, uint32_t car, uint32_t tyre, const PHY_CARSETUP*) {
         return answer(str("setPlayer", {grid, car, tyre}));
     },
