@@ -48,6 +48,8 @@ void storeChoice(uint32_t car, uint32_t tyre)
 
 class DebugMenuRun : public GameFolderTest {};
 
+std::string tail(const std::string& text) { return text.size() > 4000 ? text.substr(text.size() - 4000) : text; }
+
 // Row 2 (car) one to the right, row 3 (condition) to rain, row 4 (tyre) two
 // to the right, row 5 (transmission) Left for manual; Escape ends the menu
 // and the program.
@@ -104,8 +106,11 @@ TEST_F(DebugMenuRun, EnterStartsAQuickTimeAttackAndTheMenuComesBack)
         .press(DBGMENU_KEY_ESCAPE)
         .idle(3)
         .pressAt(retireX, retireY)
-        .idle(10)
-        .press(DBGMENU_KEY_ESCAPE);
+        .idle(60);
+    // The race's unload may read the first ones: the debug menu quits at
+    // the first it reads.
+    for (int i = 0; i < 3; ++i)
+        script.press(DBGMENU_KEY_ESCAPE).idle(30);
     m_game.write("race.rec", script.bytes());
     const fs::path trace = m_game / "trace.txt", live = m_game / "live.txt";
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
@@ -114,7 +119,7 @@ TEST_F(DebugMenuRun, EnterStartsAQuickTimeAttackAndTheMenuComesBack)
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
-    ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt");
+    ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt") << readText(trace) << tail(readText(log()));
     EXPECT_EQ(readText(trace), "enter DebugMenu\nleave DebugMenu\nenter Ingame\ncall RetireRace\nreturn RetireRace 1\n"
                                "leave Ingame\nenter DebugMenu\nleave DebugMenu\nquit\n");
     const std::vector<std::string> steps = stepLines(live, 'L');
