@@ -292,6 +292,11 @@ uint32_t game_MainMenuRun()
 uint32_t game_DebugMenuRun()
 {
     RaceSetupBlock& r = RaceSetup;
+    // A "-replay" file plays first, as before the main menu.
+    if ((r.State & STATE_REPLAY) && !gmain_ReplayFileRace()) {
+        r.State |= STATE_QUIT;
+        return 0;
+    }
     if (r.State & STATE_QUIT)
         return 1;
     const uint32_t ran = dbgmenu_Run();

@@ -9,6 +9,7 @@
 #include "shell/game_input.h"
 #include "renderer/drender_fixture.h"
 #include "support/debug_font.h"
+#include "widgets/class_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,9 @@ protected:
     void TearDown() override
     {
         RaceSetup = RaceSetupBlock{};
+        // The tear-down frees every memory-manager block, the registered
+        // classes' descriptors among them: the registry goes first.
+        MeClass::DestroyRegistry();
         DRenderTest::TearDown();
     }
     // The top edges of the glyphs drawn, one per line of text.
