@@ -17,7 +17,6 @@ enum : uint32_t {
     DBGMENU_LAST_ROW = DBGMENU_ROWS - 1,
     DBGMENU_LEAVE = 0x1, // flags bit: the loop ends after this step
     DBGMENU_TEXT_SIZE = 96,
-    // The rows' places below y0 (half the display's height less 70).
     DBGMENU_TITLE_COLOUR = 0xff0000,
     DBGMENU_SELECTED_COLOUR = 0x00ff00,
     DBGMENU_ROW_COLOUR = 0x008000,
@@ -33,7 +32,8 @@ enum : uint32_t {
     DBGMENU_KEY_DOWN = 208,
 };
 
-// The rows' y offsets from y0, row 0 first.
+// The rows' y offsets from y0 (half the display's height less 70, where the
+// title stands), row 0 first.
 extern const uint32_t kDbgMenuRowOffsets[DBGMENU_ROWS];
 // "data\fonts\FontMono16x12.TGA"
 extern const char kDbgMenuFontName[];
