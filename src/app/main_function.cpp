@@ -39,6 +39,7 @@ int32_t gmain_MixFrames = 0;
 int32_t gmain_ScaleFrames = 0;
 uint32_t gmain_ScreenshotLogos = 1;
 const char* gmain_ScriptName = nullptr;
+uint32_t gmain_DebugMenu = 0;
 const char* gmain_ReplayName = nullptr;
 
 namespace {
@@ -90,6 +91,7 @@ enum OptionId : uint32_t {
     OPTION_SCRIPT,
     OPTION_SETUP,
     OPTION_EDIT,
+    OPTION_DEBUG_MENU,
     OPTION_NETWORK, // read by the multiplayer system
 };
 
@@ -107,6 +109,7 @@ const GmainOption kOptions[] = {
     {OPTION_NO_INTRO, "-nointro", nullptr, false, nullptr, "leave out the intro movies"},
     {OPTION_NO_LOGOS, "-nologos", nullptr, false, nullptr, "screenshots without the logos"},
     {OPTION_EDIT, "-edit", nullptr, false, nullptr, "menu editing: the second mouse button opens edit menus"},
+    {OPTION_DEBUG_MENU, "-debugmenu", nullptr, false, nullptr, "start in the debug quick-race menu, not the main menu"},
     {OPTION_REPLAY, "-replay", "FILE", true, nullptr, "replay a saved race (without FILE the last race)"},
     {OPTION_SCRIPT, "-script", "FILE", false, "Filename must follow '",
      "play a recorded input file in place of live input"},
@@ -202,6 +205,7 @@ char** gmain_Arguments(int* argCount)
 uint32_t gmain_ParseOptions()
 {
     gmain_ReplayName = nullptr;
+    gmain_DebugMenu = 0;
     for (int i = 0; i < g.argCount; ++i) {
         const char* arg = g.argVector[i];
         // A word that starts with '-' is never a value: "-replay -nointro"
@@ -248,6 +252,10 @@ uint32_t gmain_ParseOptions()
         case OPTION_EDIT:
             MeSystem::SetEditingDefault(true);
             LOG_INFO("Arg -edit: Menu editing enabled");
+            break;
+        case OPTION_DEBUG_MENU:
+            gmain_DebugMenu = 1;
+            LOG_INFO("Arg -debugmenu: The debug menu replaces the main menu");
             break;
         case OPTION_SCRIPT:
             RaceSetup.State |= STATE_SCRIPT;
@@ -432,6 +440,8 @@ uint32_t loopPass()
     uint32_t ran;
     if (RaceSetup.State & STATE_NETWORK)
         ran = game_MultiplayerLoop();
+    else if (gmain_DebugMenu)
+        ran = game_DebugMenuRun();
     else
         ran = game_MainMenuRun();
     return ran;

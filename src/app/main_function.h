@@ -20,6 +20,8 @@ extern int32_t gmain_ScaleFrames;
 extern uint32_t gmain_ScreenshotLogos;
 // The input recording played back in place of live input ("-script"), or null.
 extern const char* gmain_ScriptName;
+// "-debugmenu": the debug quick-race menu in place of the main menu.
+extern uint32_t gmain_DebugMenu;
 // The saved race that "-replay" names, or null (the last race replays).
 extern const char* gmain_ReplayName;
 

@@ -9,6 +9,7 @@
 #include "app/sound_capture.h"
 #include "effects/fx.h"
 #include "foundation/error_reporter.h"
+#include "frontend/debug_menu.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
 #include "app/global_init.h"
@@ -293,6 +294,23 @@ uint32_t game_MainMenuRun()
     r.State |= STATE_QUIT;
     delete menu;
     return started ? 1 : 0;
+}
+
+uint32_t game_DebugMenuRun()
+{
+    RaceSetupBlock& r = RaceSetup;
+    // A "-replay" file plays first, as before the main menu.
+    if ((r.State & STATE_REPLAY) && !gmain_ReplayFileRace()) {
+        r.State |= STATE_QUIT;
+        return 0;
+    }
+    if (r.State & STATE_QUIT)
+        return 1;
+    const uint32_t ran = dbgmenu_Run();
+    if (!ran)
+        LOG_TRACE();
+    r.State |= STATE_QUIT;
+    return ran;
 }
 
 uint32_t game_MultiplayerLoop()

@@ -25,6 +25,10 @@ uint32_t gmain_ReplayFileRace();
 // the main menu until the player leaves it; the quit bit is set then. 1, or
 // 0 when the replay failed or the menu could not start.
 uint32_t game_MainMenuRun();
+// "-debugmenu": the replay of a "-replay" file first, then the debug
+// quick-race menu and its races until the player quits; the quit bit is set
+// then. 1, or 0 when the menu failed.
+uint32_t game_DebugMenuRun();
 // Network mode: game type 9, and races as the game server sets them up
 // until network mode ends or the quit bit is set. 1, or 0 when a race
 // could not load or run.

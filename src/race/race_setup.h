@@ -110,6 +110,7 @@ struct RaceSetupBlock {
     uint16_t TrackVariant;
     uint32_t RaceOptions; // RACE_OPT_* bits
     uint32_t GameCar;
+    uint32_t GameCarVariant;   // the car's variant, 0 again whenever the car changes
     uint32_t GameTyre;         // 2 is the rain tyre
     uint32_t GameTransmission; // 0 "Automatic", 1 "Manual"
     char PlayerName[RACE_TEXT_SIZE];

@@ -208,4 +208,27 @@ TEST(OptionNames, WholeAndIgnoringCase)
     EXPECT_EQ(gmain_IsOption(nullptr, "-nointro"), 0u);
 }
 
+// "-debugmenu" (any case) replaces the main menu for this run only: a parse
+// without it puts the main menu back.
+TEST_F(Options, DebugMenuIsChosenByItsOptionAlone)
+{
+    for (const char* word : {"-debugmenu", "-DebugMenu"}) {
+        std::vector<std::string> args = {"-nointro", word};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        gmain_SetArguments(int(argv.size()), argv.data());
+        LogCapture log;
+        EXPECT_EQ(gmain_ParseOptions(), 1u);
+        EXPECT_EQ(gmain_DebugMenu, 1u) << word;
+        EXPECT_TRUE(log.contains("Arg -debugmenu: The debug menu replaces the main menu"));
+        EXPECT_FALSE(log.contains("Unknown option"));
+    }
+    std::vector<std::string> args = {"-nointro"};
+    std::vector<char*> argv = {args[0].data()};
+    gmain_SetArguments(1, argv.data());
+    EXPECT_EQ(gmain_ParseOptions(), 1u);
+    EXPECT_EQ(gmain_DebugMenu, 0u);
+}
+
 } // namespace

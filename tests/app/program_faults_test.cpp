@@ -69,7 +69,7 @@ TEST_F(ProgramFaults, HelpListsTheOptionsAndTheEnvironmentSwitchesAndStartsNothi
         ASSERT_EQ(runProgram({(m_game / "vrax2").string(), "-nointro", ask}, out.string()), 0) << ask;
         const std::string text = readText(out);
         for (const char* option : {"-setup", "-nointro", "-nologos", "-replay", "-script", "-saveframes",
-                                   "-mixframes", "-scaleframes", "--help"})
+                                   "-mixframes", "-scaleframes", "-debugmenu", "--help"})
             EXPECT_NE(text.find(option), std::string::npos) << ask << ": " << option << "\n" << text;
         for (const std::string& variable : switches)
             EXPECT_NE(text.find(variable), std::string::npos) << ask << ": " << variable << "\n" << text;

@@ -1,0 +1,474 @@
+#include "frontend/debug_menu.h"
+
+#include "foundation/error_reporter.h"
+#include "frontend/menu_functions.h"
+#include "platform/video.h"
+#include "race/debug_glue.h"
+#include "race/race_controls.h"
+#include "race/race_setup.h"
+#include "renderer/drender.h"
+#include "shell/control_table.h"
+#include "shell/game_input.h"
+#include "shell/main_package.h"
+#include "shell/track_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+const uint32_t kDbgMenuRowOffsets[DBGMENU_ROWS] = {14, 42, 56, 70, 84, 98, 112};
+const char kDbgMenuFontName[] = "data\\fonts\\FontMono16x12.TGA";
+
+uint32_t dbgmenu_SelectedRow = 0;
+
+namespace {
+
+enum : uint32_t {
+    TITLE_ABOVE_CENTRE = 70,
+    CAR_MODEL_BYTE = 28,      // u16: the body's model number
+    CAR_NAMES_BYTE = 32,      // the variants' names, one every 32 bytes
+    CAR_NAME_SIZE = 32,
+    CAR_NAMES = 9,            // the names end where the variants' tyre numbers begin
+    ALIGN_CENTRE = DRENDER_ALIGN_CENTRE,
+    BLEND = DRENDER_BLEND_ALPHA,
+    COLOUR_MODE = 1,
+    RACE_FLAG_TIME_ATTACK_ROLLING = RACE_FLAG_COUNTDOWN_4,
+    ACTION_QUIT = 31, // the layouts' quit keys (Alt+F4)
+    GAME_TYPE_DEBUG = 0,
+};
+
+const char* const kGameTypes[] = {"Debug",      "Valda", "Demo",      "Tutorial", "TimeAttack",
+                                  "SingleRace", "VRAX",  "DivuzaRur", "Multi",    "Network"};
+const char* const kCircuits[] = {"Central Raceway",
+                                 "Fernhill",
+                                 "Glenmoor",
+                                 "Kestrel",
+                                 "Moorfield Park short",
+                                 "Moorfield Park long",
+                                 "Redstone",
+                                 "Kingsridge Ring",
+                                 "Larkspur Motorstadium",
+                                 "Ashvale"};
+const char* const kConditions[] = {"Day", "Rain"};
+const char* const kTyres[] = {"Soft", "Hard", "Rain"};
+const char* const kTransmissions[] = {"Automatic", "Manual"};
+const char* const kStartTypes[] = {"Standing", "Rolling"};
+
+DbgMenuState g_state = {};
+
+template <size_t N> void nameOf(const char* const (&table)[N], uint32_t value, char* out, size_t size)
+{
+    if (value < N)
+        std::snprintf(out, size, "%s", table[value]);
+    else
+        std::snprintf(out, size, "%u", value);
+}
+
+void circuitName(uint32_t trackId, char* out, size_t size)
+{
+    const RaceSetupBlock& r = RaceSetup;
+    if (trackId < std::size(kCircuits)) {
+        std::snprintf(out, size, "%s", kCircuits[trackId]);
+        return;
+    }
+    // Tracks past the names the menu knows show as the track table names them.
+    if (r.Tracks && trackId < r.TrackCount) {
+        const TrackEntry& entry = r.Tracks[trackId];
+        const char* location = track_LocationName(track_LocationIndex(entry));
+        const char* variant = track_VariantName(track_VariantIndex(entry));
+        if (location && variant) {
+            std::snprintf(out, size, "%s %s", location, variant);
+            return;
+        }
+    }
+    std::snprintf(out, size, "%u", trackId);
+}
+
+// The variant's name and the model number from the car's table entry; a
+// variant without a name goes by its body's package name.
+void carText(char* out, size_t size)
+{
+    const RaceSetupBlock& r = RaceSetup;
+    if (!r.CarData || r.GameCar >= r.CarDataCount) {
+        std::snprintf(out, size, "Car: %u (--)", r.GameCar);
+        return;
+    }
+    const auto* entry = reinterpret_cast<const uint8_t*>(&r.CarData[r.GameCar]);
+    uint16_t model = 0;
+    std::memcpy(&model, entry + CAR_MODEL_BYTE, sizeof model);
+    char name[CAR_NAME_SIZE + 1] = {};
+    if (r.GameCarVariant < CAR_NAMES)
+        std::memcpy(name, entry + CAR_NAMES_BYTE + r.GameCarVariant * CAR_NAME_SIZE, CAR_NAME_SIZE);
+    if (!name[0]) {
+        const char letter = r.GameCarVariant < 26 ? char('A' + r.GameCarVariant) : '?';
+        std::snprintf(name, sizeof name, "Car%02u%c", unsigned(model), letter);
+    }
+    std::snprintf(out, size, "Car: %s (%02ld)", name, long(model));
+}
+
+bool keyWentDown(uint32_t scanCode) { return hdl_GetFlag2(hdl_Make(INPUT_CLASS_KEYBOARD, 0, scanCode)) != 0; }
+
+bool quitAsked()
+{
+    const PlayerControl* active = ginput_GetActive();
+    return active && active->values[ACTION_QUIT] > GINPUT_ON_LEVEL;
+}
+
+void leave(bool quit)
+{
+    g_state.flags |= DBGMENU_LEAVE;
+    if (quit)
+        RaceSetup.State |= STATE_QUIT;
+}
+
+uint32_t decreased(uint32_t value) { return value > 0 ? value - 1 : 0; }
+
+void changeRow(uint32_t row, bool right)
+{
+    RaceSetupBlock& r = RaceSetup;
+    switch (row) {
+    case 0: right ? dbgmenu_GameTypeNext() : dbgmenu_GameTypePrev(); break;
+    case 1: right ? dbgmenu_CircuitNext() : dbgmenu_CircuitPrev(); break;
+    case 2:
+        if (right && r.CarDataCount > 0 && r.GameCar < r.CarDataCount - 1)
+            ++r.GameCar;
+        else if (!right && r.GameCar > 0)
+            --r.GameCar;
+        r.GameCarVariant = 0;
+        break;
+    case 3: right ? dbgmenu_ConditionNext() : dbgmenu_ConditionPrev(); break;
+    case 4: r.GameTyre = right ? (r.GameTyre < 2 ? r.GameTyre + 1 : 2) : decreased(r.GameTyre); break;
+    // Right goes to "Automatic", Left to "Manual".
+    case 5: r.GameTransmission = right ? 0 : 1; break;
+    case 6: g_state.startType = right ? 1 : 0; break;
+    default: break;
+    }
+}
+
+// Leave, then "Loading..": the menu holds nothing the race needs; Enter
+// brings the font back when the race took it.
+class QuickRaceHost : public MainMenuHost {
+public:
+    uint32_t Enter() override
+    {
+        ginput_SetActive(ginput_Spare());
+        if (!drender_TextGetState() && !dbgmenu_LoadFont())
+            return 0;
+        return 1;
+    }
+    uint32_t Leave() override
+    {
+        ginput_SetActive(nullptr);
+        if (!dbgmenu_Loading()) {
+            LOG_TRACE();
+            return 0;
+        }
+        return 1;
+    }
+};
+
+// A race of the race set-up's values against GameNOpponents computer
+// drivers on the player's car, in the frame the main menu's races have: the
+// settings kept aside and restored, the host left and entered again.
+bool opponentsRace(MainMenuHost& host)
+{
+    const MenuRaceLogic& race = fe_MenuRaceLogic();
+    RaceSetupBlock& r = RaceSetup;
+    race.settingsSave();
+    if (!host.Leave())
+        return false;
+    uint32_t result = 0;
+    const uint32_t opponents = r.GameNOpponents < RACE_MAX_CARS ? r.GameNOpponents : RACE_MAX_CARS - 1;
+    if (opponents && !r.DriverCount) {
+        LOG_ERROR("Driver ID not allowed!");
+    } else if (race.setupClear() && (!r.GameAtmosphere || race.setFlags(RACE_FLAG_RAIN)) &&
+               (!r.GameTrackMode || race.setFlags(RACE_FLAG_TRACK_MODE)) &&
+               (r.GameStartMode != 1 || race.setFlags(RACE_FLAG_TIME_ATTACK_ROLLING)) && race.setTrack(r.TrackId) &&
+               race.setLaps(r.GameNLaps) && race.setNumPlayers(opponents + 1) &&
+               race.setPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup)) {
+        bool ready = true;
+        for (uint32_t d = 0; d < opponents && ready; ++d)
+            ready = race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre) != 0;
+        // The player's model with its cockpit, then one for each computer car.
+        for (uint32_t i = 0; i <= opponents && ready; ++i)
+            ready = race.addCar(r.GameCar, r.GameTyre, i == 0 ? 1 : 0) != 0;
+        if (ready && race.start()) {
+            const int32_t ran = race.frame(0);
+            result = race.end() && ran > 0 ? 1 : 0;
+        }
+    }
+    if (race.pending())
+        race.end();
+    const uint32_t entered = host.Enter();
+    race.settingsRestore();
+    return result && entered;
+}
+
+} // namespace
+
+DbgMenuState& dbgmenu_State() { return g_state; }
+
+uint32_t dbgmenu_LoadFont()
+{
+    if (!drender_TextLoadFont(main_PakHandler, kDbgMenuFontName)) {
+        LOG_ERROR("Can't load font : ", kDbgMenuFontName);
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t dbgmenu_Reset()
+{
+    g_state = DbgMenuState{};
+    return 1;
+}
+
+uint32_t dbgmenu_Input()
+{
+    if (!ginput_ReadControls(0)) {
+        // A closed window ends the program as Escape does.
+        leave(true);
+        return 1;
+    }
+    if (quitAsked()) {
+        leave(true);
+        return 1;
+    }
+    DbgMenuKeys keys{};
+    keys.enter = keyWentDown(DBGMENU_KEY_ENTER);
+    keys.escape = keyWentDown(DBGMENU_KEY_ESCAPE);
+    keys.space = keyWentDown(DBGMENU_KEY_SPACE);
+    keys.up = keyWentDown(DBGMENU_KEY_UP);
+    keys.down = keyWentDown(DBGMENU_KEY_DOWN);
+    keys.right = keyWentDown(DBGMENU_KEY_RIGHT);
+    keys.left = keyWentDown(DBGMENU_KEY_LEFT);
+    return dbgmenu_ApplyKeys(keys);
+}
+
+uint32_t dbgmenu_ApplyKeys(const DbgMenuKeys& keys)
+{
+    RaceSetupBlock& r = RaceSetup;
+    if (r.GameAtmosphere > 1)
+        r.GameAtmosphere = 0;
+    if (keys.enter)
+        leave(false);
+    if (keys.escape)
+        leave(true);
+    if (keys.space)
+        leave(false);
+    // A row kept from elsewhere past the last counts as the last.
+    if (dbgmenu_SelectedRow > DBGMENU_LAST_ROW)
+        dbgmenu_SelectedRow = DBGMENU_LAST_ROW;
+    if (keys.up)
+        dbgmenu_SelectedRow = dbgmenu_SelectedRow == 0 ? uint32_t(DBGMENU_LAST_ROW) : dbgmenu_SelectedRow - 1;
+    if (keys.down)
+        dbgmenu_SelectedRow = dbgmenu_SelectedRow == DBGMENU_LAST_ROW ? 0 : dbgmenu_SelectedRow + 1;
+    if (keys.right)
+        changeRow(dbgmenu_SelectedRow, true);
+    if (keys.left)
+        changeRow(dbgmenu_SelectedRow, false);
+    return 1;
+}
+
+bool dbgmenu_RowText(uint32_t row, char* out, size_t size)
+{
+    if (!out || size == 0)
+        return false;
+    const RaceSetupBlock& r = RaceSetup;
+    char name[DBGMENU_TEXT_SIZE];
+    const char* format = nullptr;
+    switch (row) {
+    case 0: format = "GameType: %s"; nameOf(kGameTypes, r.GameType, name, sizeof name); break;
+    case 1: format = "Circuit: %s"; circuitName(r.TrackId, name, sizeof name); break;
+    case 2: carText(out, size); return true;
+    case 3: format = "Condition: %s"; nameOf(kConditions, r.GameAtmosphere, name, sizeof name); break;
+    case 4: format = "Tyre: %s"; nameOf(kTyres, r.GameTyre, name, sizeof name); break;
+    case 5: format = "Transmission: %s"; nameOf(kTransmissions, r.GameTransmission, name, sizeof name); break;
+    case 6: format = "StartType: %s"; nameOf(kStartTypes, g_state.startType, name, sizeof name); break;
+    default: return false;
+    }
+    std::snprintf(out, size, format, name);
+    return true;
+}
+
+namespace {
+
+// The device with its scene begun, or null (reported).
+Video3DDevice* beginScene()
+{
+    Video3DDevice* device = nullptr;
+    if (!drender_GetD3DDevice(&device) || !device) {
+        LOG_TRACE();
+        return nullptr;
+    }
+    if (device->BeginScene() != VIDEO_OK) {
+        LOG_TRACE();
+        return nullptr;
+    }
+    return device;
+}
+
+uint32_t endScene(Video3DDevice* device)
+{
+    if (device->EndScene() != VIDEO_OK) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
+}
+
+void plainStates(Video3DDevice* device)
+{
+    device->SetRenderState(VIDEO_RS_ZENABLE, VIDEO_FALSE);
+    device->SetRenderState(VIDEO_RS_ZWRITEENABLE, VIDEO_FALSE);
+    device->SetRenderState(VIDEO_RS_FOGENABLE, VIDEO_FALSE);
+    device->SetRenderState(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
+    device->SetRenderState(VIDEO_RS_SPECULARENABLE, VIDEO_FALSE);
+    device->SetRenderState(VIDEO_RS_CULLMODE, VIDEO_CULL_NONE);
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, VIDEO_TSS_COLOROP, VIDEO_TOP_SELECTARG2);
+    device->SetTextureStageState(0, VIDEO_TSS_COLORARG2, VIDEO_TA_DIFFUSE);
+}
+
+void textStyle(uint32_t colour)
+{
+    drender_TextSetAlign(ALIGN_CENTRE);
+    drender_TextSetBlendMode(BLEND);
+    drender_TextSetProportional(1);
+    drender_TextSetColourMode(COLOUR_MODE);
+    drender_TextSetColour(colour);
+}
+
+bool screenSize(uint32_t* width, uint32_t* height)
+{
+    DRENDER_SCREEN screen{};
+    if (!drender_GetScreen(&screen))
+        return false;
+    *width = screen.width;
+    *height = screen.height;
+    return true;
+}
+
+} // namespace
+
+uint32_t dbgmenu_Draw()
+{
+    if (!drender_Flip())
+        return 1;
+    Video3DDevice* device = beginScene();
+    if (!device)
+        return 0;
+    plainStates(device);
+    drender_ClearBackBuffer(nullptr, 0);
+    uint32_t width = 0, height = 0;
+    if (screenSize(&width, &height)) {
+        const uint32_t cx = width / 2;
+        const uint32_t y0 = height / 2 > TITLE_ABOVE_CENTRE ? height / 2 - TITLE_ABOVE_CENTRE : 0;
+        textStyle(DBGMENU_TITLE_COLOUR);
+        drender_TextPrintf(cx, y0, "DebugMenu");
+        char text[DBGMENU_TEXT_SIZE];
+        for (uint32_t row = 0; row < DBGMENU_ROWS; ++row) {
+            dbgmenu_RowText(row, text, sizeof text);
+            drender_TextSetColour(row == dbgmenu_SelectedRow ? DBGMENU_SELECTED_COLOUR : DBGMENU_ROW_COLOUR);
+            drender_TextPrintf(cx, y0 + kDbgMenuRowOffsets[row], "%s", text);
+        }
+    }
+    return endScene(device);
+}
+
+uint32_t dbgmenu_Present() { return 1; }
+
+uint32_t dbgmenu_ShowLoading()
+{
+    for (uint32_t frame = 0; frame < DBGMENU_LOADING_FRAMES; ++frame) {
+        drender_Flip();
+        Video3DDevice* device = beginScene();
+        if (!device)
+            return 0;
+        drender_ClearBackBuffer(nullptr, 0);
+        uint32_t width = 0, height = 0;
+        if (screenSize(&width, &height)) {
+            textStyle(DBGMENU_LOADING_COLOUR);
+            drender_TextPrintf(width / 2, height / 2, "Loading..");
+        }
+        if (!endScene(device))
+            return 0;
+    }
+    return 1;
+}
+
+uint32_t dbgmenu_Start()
+{
+    if (!dbgmenu_LoadFont() || !dbgmenu_Reset()) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t dbgmenu_Loop()
+{
+    g_state.flags &= ~uint32_t(DBGMENU_LEAVE);
+    ginput_SetActive(ginput_Spare());
+    fe_MenuTrace("enter DebugMenu");
+    while (!(g_state.flags & DBGMENU_LEAVE)) {
+        if (!dbgmenu_Input() || !dbgmenu_Present() || !dbgmenu_Draw()) {
+            LOG_TRACE();
+            return 0;
+        }
+    }
+    fe_MenuTrace("leave DebugMenu");
+    return 1;
+}
+
+uint32_t dbgmenu_Loading()
+{
+    if (!dbgmenu_ShowLoading()) {
+        LOG_TRACE();
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t dbgmenu_QuickRace()
+{
+    RaceSetupBlock& r = RaceSetup;
+    const uint32_t gameType = r.GameType, startMode = r.GameStartMode;
+    r.GameStartMode = g_state.startType;
+    QuickRaceHost host;
+    bool ran = false;
+    switch (gameType) {
+    case FE_GAME_TYPE_TIME_ATTACK: ran = fe_TimeAttack(host, 0); break;
+    case FE_GAME_TYPE_VRAX_RACE: ran = fe_VraxSingleRace(host, 0); break;
+    case FE_GAME_TYPE_ZID_RACE: ran = fe_ZidSingleRace(host, 0); break;
+    default:
+        // Without a championship or a network session behind it, a race of
+        // those types runs as a debug race.
+        if (gameType >= FE_GAME_TYPE_VRAX_CHAMPIONSHIP)
+            r.GameType = GAME_TYPE_DEBUG;
+        ran = opponentsRace(host);
+        break;
+    }
+    r.GameType = gameType;
+    r.GameStartMode = startMode;
+    if (!ran)
+        LOG_WARNING("The quick race did not run: back to the debug menu");
+    return ran ? 1 : 0;
+}
+
+uint32_t dbgmenu_Run()
+{
+    RaceSetupBlock& r = RaceSetup;
+    if (!dbgmenu_Start())
+        return 0;
+    LOG_INFO("Debug menu loaded");
+    for (;;) {
+        if (!dbgmenu_Loop())
+            return 0;
+        if (!(r.State & STATE_QUIT))
+            dbgmenu_QuickRace();
+        if (r.State & STATE_QUIT) {
+            fe_MenuTrace("quit");
+            return 1;
+        }
+    }
+}

@@ -1,0 +1,131 @@
+// The real vrax2 started with "-debugmenu": a script edits the menu's rows
+// with the cursor keys and the settings written at exit keep the choice; a
+// quick time attack started with Enter runs, is left through its pause menu
+// and the debug menu comes back.
+#include "frontend/debug_menu.h"
+#include "frontend/ingame_sample.h"
+#include "shell/config.h"
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Choice {
+    uint32_t car, tyre;
+    std::string condition, transmission;
+};
+
+// The stored choice, read as the next start would read it.
+Choice storedChoice()
+{
+    Choice c{};
+    if (!config_Open())
+        return c;
+    c.car = config_GetDword("GameCar", 999);
+    c.tyre = config_GetDword("GameTyre", 999);
+    c.condition = config_GetString("GameAtmosphere", "");
+    c.transmission = config_GetString("GameTransmission", "");
+    config_Close();
+    return c;
+}
+
+void storeChoice(uint32_t car, uint32_t tyre)
+{
+    ASSERT_TRUE(config_Open());
+    config_SetDword("GameCar", car);
+    config_SetDword("GameTyre", tyre);
+    config_SetString("GameAtmosphere", "Day");
+    config_SetString("GameTransmission", "Automatic");
+    config_Close();
+}
+
+class DebugMenuRun : public GameFolderTest {};
+
+std::string tail(const std::string& text) { return text.size() > 4000 ? text.substr(text.size() - 4000) : text; }
+
+// Row 2 (car) one to the right, row 3 (condition) to rain, row 4 (tyre) two
+// to the right, row 5 (transmission) Left for manual; Escape ends the menu
+// and the program.
+TEST_F(DebugMenuRun, TheRowsChosenWithTheCursorKeysAreTheSettingsAtExit)
+{
+    storeChoice(3, 0);
+    InputScript script;
+    script.idle(3)
+        .press(DBGMENU_KEY_DOWN)
+        .press(DBGMENU_KEY_DOWN)
+        .press(DBGMENU_KEY_RIGHT)
+        .press(DBGMENU_KEY_DOWN)
+        .press(DBGMENU_KEY_RIGHT)
+        .press(DBGMENU_KEY_DOWN)
+        .press(DBGMENU_KEY_RIGHT)
+        .press(DBGMENU_KEY_RIGHT)
+        .press(DBGMENU_KEY_DOWN)
+        .press(DBGMENU_KEY_LEFT)
+        .idle(2)
+        .press(DBGMENU_KEY_ESCAPE);
+    m_game.write("menu.rec", script.bytes());
+    const fs::path trace = m_game / "trace.txt";
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "menu.rec"}));
+    ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt");
+    EXPECT_EQ(readText(trace), "enter DebugMenu\nleave DebugMenu\nquit\n");
+    const std::string log = readText(this->log());
+    EXPECT_NE(log.find("Arg -debugmenu"), std::string::npos);
+    EXPECT_EQ(log.find("System loaded"), std::string::npos) << "the main menu stays closed";
+    EXPECT_EQ(log.find("Error!!"), std::string::npos) << log;
+    const Choice c = storedChoice();
+    EXPECT_EQ(c.car, 4u);
+    EXPECT_EQ(c.condition, "Rain");
+    EXPECT_EQ(c.tyre, 2u);
+    EXPECT_EQ(c.transmission, "Manual");
+}
+
+// Game type 4 (four steps right on row 0) and Enter: a time attack with
+// "Loading.." before it, held with Escape and retired through its pause
+// menu; the debug menu comes back and Escape ends the program.
+TEST_F(DebugMenuRun, EnterStartsAQuickTimeAttackAndTheMenuComesBack)
+{
+    constexpr int kCountdown = 960;
+    float retireX = 0.0f, retireY = 0.0f;
+    ASSERT_TRUE(fe_SampleIngameButton("RetireRace", &retireX, &retireY));
+    InputScript script;
+    script.idle(3);
+    for (int i = 0; i < 4; ++i)
+        script.press(DBGMENU_KEY_RIGHT);
+    script.press(DBGMENU_KEY_ENTER)
+        .idle(kCountdown + 300)
+        .press(DBGMENU_KEY_ESCAPE)
+        .idle(3)
+        .pressAt(retireX, retireY)
+        .idle(60);
+    // The race's unload may read the first ones: the debug menu quits at
+    // the first it reads.
+    for (int i = 0; i < 3; ++i)
+        script.press(DBGMENU_KEY_ESCAPE).idle(30);
+    m_game.write("race.rec", script.bytes());
+    const fs::path trace = m_game / "trace.txt", live = m_game / "live.txt";
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
+    ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt") << readText(trace) << tail(readText(log()));
+    EXPECT_EQ(readText(trace), "enter DebugMenu\nleave DebugMenu\nenter Ingame\ncall RetireRace\nreturn RetireRace 1\n"
+                               "leave Ingame\nenter DebugMenu\nleave DebugMenu\nquit\n");
+    const std::vector<std::string> steps = stepLines(live, 'L');
+    ASSERT_GT(steps.size(), size_t(kCountdown + 100)) << "race steps after the countdown";
+    const std::string log = readText(this->log());
+    EXPECT_EQ(log.find("The quick race did not run"), std::string::npos) << log;
+}
+
+} // namespace
