@@ -12,6 +12,7 @@
 #include "sound/audio_game.h"
 #include "sound/audio_game_detail.h"
 #include "sound/sounder.h"
+#include "shell/track_table_sample.h"
 #include "start_fixture.h"
 
 #include <algorithm>
@@ -51,8 +52,8 @@ TEST_F(SampleGame, EverySampleCarRacesWithSound)
     race_SetFrontEndHooks(&menu);
 
     // As many models to a race as it has places, the first at the player's,
-    // on each sample track in turn.
-    ASSERT_EQ(RaceSetup.TrackCount, 2u);
+    // on each sample track in turn (the table repeats the oval's two variants).
+    ASSERT_EQ(RaceSetup.TrackCount, uint32_t(TRACK_SAMPLE_COUNT));
     for (uint32_t first = 0, race = 0; first < CARDATA_SAMPLE_COUNT; first += RACE_MAX_CARS, ++race) {
         const uint32_t cars = std::min<uint32_t>(RACE_MAX_CARS, CARDATA_SAMPLE_COUNT - first);
         ASSERT_EQ(race_SetupClear(), 1u);
