@@ -3,6 +3,7 @@
 // in-race dispatch, and the command line.
 #include "net_game_fixture.h"
 
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -224,6 +225,20 @@ TEST_F(MultiLoop, WithoutAServerTheStatsAreZeroAndTheWaitsGiveUp)
     EXPECT_EQ(multi_ReceiveInRace(false, false), 0u);
     EXPECT_TRUE(RaceSetup.State & STATE_QUIT);
     EXPECT_EQ(newestChat(), "Gameserver disconnected!");
+}
+
+// A connect the client refuses before it sends anything (here an address
+// whose port is out of range, result 3) ends network mode with its number,
+// as every result but success does.
+TEST_F(MultiLoop, AConnectResultOtherThanSuccessFailsWithItsNumber)
+{
+    const char* argv[] = {"vrax2", "-address", "127.0.0.1:70000"};
+    ASSERT_EQ(multi_ParseCommandLine(3, argv), 1u);
+    LogCapture log;
+    EXPECT_EQ(multi_Init(), 0u);
+    EXPECT_TRUE(log.contains("Connection failed (result 3)!")) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("connected to gameserver"));
+    multi_Exit();
 }
 
 } // namespace

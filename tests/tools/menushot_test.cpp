@@ -699,6 +699,8 @@ TEST_F(MenuShot, TheMainMenusQuitAsksOverTheShadedMenu)
             differ += a.r != b.r || a.g != b.g || a.b != b.b;
         }
     EXPECT_EQ(differ, 0);
+}
+
 // ---- named car set-ups and saved championships on the main menu's pages ------
 
 // menushot on the game's main menu with a script: its trace lines. The tool
