@@ -876,8 +876,8 @@ TEST_F(MenuShot, SavedChampionshipsAreLoadedDeletedAndStartedOnTheChampionshipPa
     EXPECT_FALSE(hasLine(lines, "call VraxChampionship"));
     lines = runMainScript(game(), dir().path(), "champ-new-yes", newSeason + "click 270 255\nwait 0.4\n");
     EXPECT_TRUE(hasLine(lines, "call VraxChampionship"));
-}
     std::filesystem::remove_all(saved);
+}
 
 // The sample main menu's controls page in a game folder of its own: the
 // layouts it makes and saves are written into that folder.
