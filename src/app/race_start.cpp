@@ -273,15 +273,29 @@ uint32_t gmain_ReplayFileRace()
     return ran;
 }
 
-uint32_t game_MainMenuRun()
+namespace {
+
+// A "-replay" file plays before a menu opens. False when the menu is not to
+// open, with the loop's answer in *result.
+bool menuOpensAfterReplay(uint32_t* result)
 {
     RaceSetupBlock& r = RaceSetup;
     if ((r.State & STATE_REPLAY) && !gmain_ReplayFileRace()) {
         r.State |= STATE_QUIT;
-        return 0;
+        *result = 0;
+        return false;
     }
-    if (r.State & STATE_QUIT)
-        return 1;
+    *result = 1;
+    return !(r.State & STATE_QUIT);
+}
+
+} // namespace
+
+uint32_t game_MainMenuRun()
+{
+    RaceSetupBlock& r = RaceSetup;
+    if (uint32_t result = 0; !menuOpensAfterReplay(&result))
+        return result;
     auto* menu = new MainMenu();
     if (!menu) {
         LOG_ERROR("Out of memory for the main menu");
@@ -299,13 +313,8 @@ uint32_t game_MainMenuRun()
 uint32_t game_DebugMenuRun()
 {
     RaceSetupBlock& r = RaceSetup;
-    // A "-replay" file plays first, as before the main menu.
-    if ((r.State & STATE_REPLAY) && !gmain_ReplayFileRace()) {
-        r.State |= STATE_QUIT;
-        return 0;
-    }
-    if (r.State & STATE_QUIT)
-        return 1;
+    if (uint32_t result = 0; !menuOpensAfterReplay(&result))
+        return result;
     const uint32_t ran = dbgmenu_Run();
     if (!ran)
         LOG_TRACE();

@@ -22,6 +22,7 @@ constexpr uint8_t kAlignRight = 2;
 constexpr float kThumbPositions = 19.0f; // thumb places 0..19 over the track
 const char kEmptyBinding[] = "- - -";
 const char kResponseLabel[] = "SID_237";
+const GameListBox::Look kListLook = {0.1f, 0.3f, 0.7f, 0.5f};
 
 GrObjectRef rowText(MeSystem* system)
 {
@@ -77,75 +78,16 @@ int32_t fe_ShownAction(int32_t first, int32_t n)
 
 // ------------------------------------------------------------------ the list
 
-MeControlLayoutList::MeControlLayoutList(MeSystem* system) : LoListBox(system, 30.0f, 30.0f), m_rowText(rowText(system))
-{
-}
+MeControlLayoutList::MeControlLayoutList(MeSystem* system) : GameListBox(system, 30.0f, 30.0f, kListLook) {}
 
 bool MeControlLayoutList::Update(float dt, LoEntry* entry)
 {
-    if (!LoListBox::Update(dt, entry))
+    if (!GameListBox::Update(dt, entry))
         return false;
     const int32_t current = fe_CurrentLayoutIndex();
     if (current >= 0 && GetSelection() != current)
         SetSelection(current, true);
     return true;
-}
-
-void MeControlLayoutList::ReleaseReferences()
-{
-    LoListBox::ReleaseReferences();
-    ObjectRef::ReleaseGraphic(&m_rowText);
-}
-
-void MeControlLayoutList::drawMarker(const MeClipRect& rect, const MeClipRect& clip, float alpha, FxPainter* painter)
-{
-    if (!m_system)
-        return;
-    const float white[4] = {1.0f, 1.0f, 1.0f, alpha};
-    DrawGraphical(*m_system->GetMarkerGraphicRef(), rect, white, clip, painter);
-}
-
-void MeControlLayoutList::drawRow(const MeClipRect& rect, const MeClipRect& clip, const char* text, float grey,
-                                  FxPainter* painter)
-{
-    showText(m_rowText, text);
-    const float colour[4] = {grey, grey, grey, 1.0f};
-    DrawGraphical(m_rowText, rect, colour, clip, painter);
-    showText(m_rowText, nullptr);
-}
-
-void MeControlLayoutList::DrawBackground(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter)
-{
-    drawMarker(rect, clip, 0.1f, painter);
-}
-
-void MeControlLayoutList::DrawScrollTrack(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter)
-{
-    drawMarker(rect, clip, 0.3f, painter);
-}
-
-void MeControlLayoutList::DrawScrollThumb(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter)
-{
-    drawMarker(rect, clip, 0.7f, painter);
-}
-
-void MeControlLayoutList::DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char*,
-                                   FxPainter* painter)
-{
-    drawRow(rect, clip, first, 0.5f, painter);
-}
-
-void MeControlLayoutList::DrawSelectedItem(const MeClipRect& rect, const MeClipRect& clip, const char* first,
-                                           const char*, FxPainter* painter)
-{
-    drawMarker(rect, clip, 0.1f, painter);
-    drawRow(rect, clip, first, 1.0f, painter);
-}
-
-void MeControlLayoutList::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char*,
-                                        FxPainter* painter)
-{
-    drawRow(rect, clip, first, 0.8f, painter);
 }
 
 void MeControlLayoutList::OnSelectionChanged(int32_t previous)

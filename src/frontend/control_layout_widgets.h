@@ -4,6 +4,7 @@
 // five actions at a time with their first three key combinations and
 // captures the next control pressed for a combination.
 #pragma once
+#include "frontend/game_list_box.h"
 #include "shell/control_layout.h"
 #include "widgets/action.h"
 #include "widgets/focusable.h"
@@ -35,7 +36,7 @@ int32_t fe_FirstActionOfThumb(int32_t p);
 // The shown action n places (0..4) after the first action, -1 past 31.
 int32_t fe_ShownAction(int32_t first, int32_t n);
 
-class MeControlLayoutList : public LoListBox {
+class MeControlLayoutList : public GameListBox {
 public:
     explicit MeControlLayoutList(MeSystem* system);
 
@@ -43,16 +44,6 @@ public:
 
     // Keeps the current layout selected and in view.
     bool Update(float dt, LoEntry* entry) override;
-    void ReleaseReferences() override;
-    void DrawBackground(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter) override;
-    void DrawScrollTrack(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter) override;
-    void DrawScrollThumb(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter) override;
-    void DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
-                  FxPainter* painter) override;
-    void DrawSelectedItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
-                          FxPainter* painter) override;
-    void DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
-                       FxPainter* painter) override;
     // A click beside the rows keeps the selection; leaving a layout with
     // unsaved changes asks first; else the row becomes the current layout.
     void OnSelectionChanged(int32_t previous) override;
@@ -63,10 +54,6 @@ public:
     float GetItemHeight() override { return float(CTRLEDIT_LINE); }
 
 private:
-    void drawRow(const MeClipRect& rect, const MeClipRect& clip, const char* text, float grey, FxPainter* painter);
-    void drawMarker(const MeClipRect& rect, const MeClipRect& clip, float alpha, FxPainter* painter);
-
-    GrObjectRef m_rowText;
     int32_t m_cursor = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "widgets/text_graphical.h"
 
 #include "game_screen.h"
+#include "support/fuzz_file.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -61,12 +62,7 @@ TEST_F(ControlLayoutSeeds, AreTheWritersOutput)
     const std::string folder = VRAX_SOURCE_DIR "/tests/fuzz/seeds/widget_files/";
     for (const auto& [name, bytes] : seeds()) {
         SCOPED_TRACE(name);
-        if (std::getenv("VRAX_WRITE_SEEDS"))
-            std::ofstream(folder + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        std::ifstream in(folder + name, std::ios::binary);
-        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(stored, bytes);
+        EXPECT_EQ(fuzz_StoredSeed(folder + name, bytes), bytes);
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "frontend_fixtures.h"
 #include "../widgets/test_screen.h"
+#include "support/fuzz_file.h"
 
 #include <gtest/gtest.h>
 
@@ -328,12 +329,7 @@ TEST(SetupSample, TheWidgetFilesSeedIsTheScreen)
     }
     const std::filesystem::path path =
         std::filesystem::path(VRAX_SOURCE_DIR) / "tests" / "fuzz" / "seeds" / "widget_files" / "setup_screen.bin";
-    if (const char* write = std::getenv("VRAX_WRITE_SEEDS"); write && std::strcmp(write, "1") == 0)
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(seed.data()),
-                                                    std::streamsize(seed.size()));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, seed);
+    EXPECT_EQ(fuzz_StoredSeed(path.string(), seed), seed);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -33,4 +36,13 @@ bool FuzzFile::write(const uint8_t* data, size_t size) const
         return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> fuzz_StoredSeed(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    if (const char* write = std::getenv("VRAX_WRITE_SEEDS"); write && std::strcmp(write, "1") == 0)
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

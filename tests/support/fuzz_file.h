@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FuzzFile {
 public:
@@ -20,3 +21,8 @@ private:
     std::string m_folder;
     std::string m_file;
 };
+
+// A fuzz target's seed as a test's writer makes it: with VRAX_WRITE_SEEDS=1
+// in the environment the file is written from the bytes first. Answers the
+// file's contents, which a test compares with the bytes.
+std::vector<uint8_t> fuzz_StoredSeed(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -10,6 +10,7 @@
 #include "widgets/record_io.h"
 
 #include "record_bytes.h"
+#include "support/fuzz_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "test_screen.h"
@@ -348,13 +349,7 @@ TEST_F(Records, FuzzSeedsAreTheWritersOutput)
     const std::string folder = VRAX_SOURCE_DIR "/tests/fuzz/seeds/widget_records/";
     for (const auto& [name, bytes] : seedImages()) {
         SCOPED_TRACE(name);
-        if (std::getenv("VRAX_WRITE_SEEDS")) {
-            std::ofstream(folder + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                 std::streamsize(bytes.size()));
-        }
-        std::ifstream in(folder + name, std::ios::binary);
-        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(stored, bytes);
+        EXPECT_EQ(fuzz_StoredSeed(folder + name, bytes), bytes);
     }
 }
 
