@@ -22,7 +22,6 @@ const char UPLOAD_SETTING_HIGHSCORE_FOLDER[] = "UploadHighscoreFolder";
 const char UPLOAD_SETTING_BUGREPORT_FOLDER[] = "UploadBugReportFolder";
 const char UPLOAD_SETTING_ACCOUNT[] = "InternetAccount";
 const char UPLOAD_SETTING_HIGHSCORE_FILE[] = "FileHighscores";
-const char UPLOAD_DEFAULT_HIGHSCORE_FILE[] = "Highscores\\Highscores.dta";
 const char BUGREPORT_FILE[] = "ZQ_BugReport.TXT";
 const char BUGREPORT_SYSINFO_FILE[] = "ZQ_SystemInfo.TXT";
 
@@ -241,7 +240,7 @@ std::string upload_RemoteName(const char* account)
 
 int32_t upload_Highscores(const char* account, UploadStatusFn status, void* context)
 {
-    return uploadFile(account, setting(UPLOAD_SETTING_HIGHSCORE_FILE, UPLOAD_DEFAULT_HIGHSCORE_FILE),
+    return uploadFile(account, setting(UPLOAD_SETTING_HIGHSCORE_FILE, CONFIG_DEFAULT_HIGHSCORES),
                       "Loading highscore file", UPLOAD_SETTING_HIGHSCORE_FOLDER, "highscores/", status, context);
 }
 

@@ -14,8 +14,7 @@ extern const char UPLOAD_SETTING_PASSWORD_FILE[];    // "UploadPasswordFile": it
 extern const char UPLOAD_SETTING_HIGHSCORE_FOLDER[]; // "UploadHighscoreFolder", default "highscores/"
 extern const char UPLOAD_SETTING_BUGREPORT_FOLDER[]; // "UploadBugReportFolder", default "bugreports/"
 extern const char UPLOAD_SETTING_ACCOUNT[];          // "InternetAccount"
-extern const char UPLOAD_SETTING_HIGHSCORE_FILE[];   // "FileHighscores"
-extern const char UPLOAD_DEFAULT_HIGHSCORE_FILE[];   // "Highscores\\Highscores.dta"
+extern const char UPLOAD_SETTING_HIGHSCORE_FILE[];   // "FileHighscores", default the game's own (CONFIG_DEFAULT_HIGHSCORES)
 extern const char BUGREPORT_FILE[];                  // "ZQ_BugReport.TXT", beside the log
 extern const char BUGREPORT_SYSINFO_FILE[];          // "ZQ_SystemInfo.TXT", in the working folder
 

@@ -43,7 +43,7 @@ protected:
         fs::create_directories(serverRoot / "bugreports");
         ASSERT_NE(server.port(), 0) << server.failure();
         ASSERT_EQ(config_Open(), 1u);
-        folder.dir().write("Highscores/Highscores.dta", highscores);
+        folder.dir().write("Highscores/Default_Highscores.dta", highscores);
         // The password's first line counts; what follows is not part of it.
         folder.dir().write("ftp.pw", std::string(kPassword) + "\nnot the password\n");
         useAccount("writer");
@@ -89,7 +89,7 @@ TEST_F(Upload, HighscoresAreStoredWholeUnderTheAccountsHexNameAfterEachStatus)
                                         "Open a FTP connection to server", "Create remote file", "Transfering file"}));
     // Another upload replaces the table; the folder comes from its setting.
     highscores.assign(1000, 'z');
-    folder.dir().write("Highscores/Highscores.dta", highscores);
+    folder.dir().write("Highscores/Default_Highscores.dta", highscores);
     config_SetString(UPLOAD_SETTING_HIGHSCORE_FOLDER, "bugreports/");
     EXPECT_EQ(upload_Highscores("abc", nullptr, nullptr), UPLOAD_OK);
     EXPECT_EQ(stored("bugreports/616263"), highscores);
@@ -103,7 +103,7 @@ TEST_F(Upload, EachFailureHasItsResultAndLeavesNoFileUnderTheFinalName)
         std::vector<int32_t> results;
     };
     const Case cases[] = {
-        {"no local file", [&] { fs::remove(folder.path("Highscores/Highscores.dta")); }, {UPLOAD_NO_LOCAL_FILE}},
+        {"no local file", [&] { fs::remove(folder.path("Highscores/Default_Highscores.dta")); }, {UPLOAD_NO_LOCAL_FILE}},
         {"uploads off", [&] { config_SetString(UPLOAD_SETTING_SERVER, ""); }, {UPLOAD_NO_SESSION}},
         {"server not a host:port",
          [&] { config_SetString(UPLOAD_SETTING_SERVER, "127.0.0.1:99999"); },
@@ -117,13 +117,13 @@ TEST_F(Upload, EachFailureHasItsResultAndLeavesNoFileUnderTheFinalName)
         {"dropped transfer",
          [&] {
              useAccount("dropper");
-             folder.dir().write("Highscores/Highscores.dta", std::string(1 << 20, 'd'));
+             folder.dir().write("Highscores/Default_Highscores.dta", std::string(1 << 20, 'd'));
          },
          {UPLOAD_WRITE_FAILED, UPLOAD_INCOMPLETE}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        folder.dir().write("Highscores/Highscores.dta", highscores);
+        folder.dir().write("Highscores/Default_Highscores.dta", highscores);
         useAccount("writer");
         config_SetString(UPLOAD_SETTING_SERVER, server.address().c_str());
         config_SetString(UPLOAD_SETTING_HIGHSCORE_FOLDER, "highscores/");
@@ -210,7 +210,7 @@ TEST_F(Upload, TheDialogTakesThreeCharactersStoresTheAccountAndShowsTheResult)
     EXPECT_EQ(g_boxes[0].title, "Info");
     EXPECT_EQ(g_boxes[0].text, "Highscores uploaded successfully");
 
-    fs::remove(folder.path("Highscores/Highscores.dta"));
+    fs::remove(folder.path("Highscores/Default_Highscores.dta"));
     EXPECT_EQ(upload_Dialog(), UPLOAD_NO_LOCAL_FILE);
     ASSERT_EQ(g_boxes.size(), 2u);
     EXPECT_EQ(g_boxes[1].title, "File transfer error");
@@ -221,7 +221,7 @@ TEST_F(Upload, TheDialogTakesThreeCharactersStoresTheAccountAndShowsTheResult)
 
     // With no one to see it the dialog is cancelled, and nothing is sent.
     platform::dialog_SetAnswerHook(nullptr, nullptr);
-    folder.dir().write("Highscores/Highscores.dta", highscores);
+    folder.dir().write("Highscores/Default_Highscores.dta", highscores);
     fs::remove(serverRoot / "highscores/616263");
     EXPECT_EQ(upload_Dialog(), UPLOAD_CANCELLED);
     EXPECT_TRUE(fs::is_empty(serverRoot / "highscores"));

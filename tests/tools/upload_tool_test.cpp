@@ -22,7 +22,7 @@ protected:
         fs::create_directories(serverRoot / "highscores");
         fs::create_directories(serverRoot / "bugreports");
         ASSERT_NE(server.port(), 0) << server.failure();
-        folder.dir().write("Highscores/Highscores.dta", std::string("table"));
+        folder.dir().write("Highscores/Default_Highscores.dta", std::string("table"));
         folder.dir().write("VRAX2000.LOG", std::string("the log's last line\n"));
         folder.dir().write("ftp.pw", std::string("secret\n"));
         folder.dir().write("description.txt", std::string("Wheels fall off."));
@@ -58,7 +58,7 @@ TEST_F(UploadTool, HighscoresPrintEachStatusAndTheResult)
     EXPECT_EQ(readText(serverRoot / "highscores/616263"), "table");
     EXPECT_EQ(output().find("secret"), std::string::npos);
 
-    fs::remove(folder.path("Highscores/Highscores.dta"));
+    fs::remove(folder.path("Highscores/Default_Highscores.dta"));
     EXPECT_EQ(run({"highscores", folder.dir().str()}), 1);
     EXPECT_EQ(output(), "Loading highscore file\nFile transfer error\nLocal highscore file not found\n\n\n");
 }
