@@ -427,8 +427,15 @@ uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)
         s.raw = r.u32le();
         s.valueBits = r.u32le();
         s.word = r.u32le();
-        if (InputControl* c = hdl_GetControl(s.handle))
+        if (InputControl* c = hdl_GetControl(s.handle)) {
+            const bool wasDown = c->flags & CONTROL_WAS_DOWN;
             applyState(c, s);
+            // As a device read queues a control that goes down, so that what
+            // waits for the next key (a binding, a line being edited) sees a
+            // recording's presses too.
+            if (!wasDown && (c->flags & CONTROL_WENT_DOWN))
+                hdl_QueuePush(c->handle);
+        }
     }
     *position += r.pos();
     return 1;

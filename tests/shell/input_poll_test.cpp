@@ -63,6 +63,15 @@ TEST_F(InputPoll, HundredRecordedPollsPlayBackIdentically)
     input_SetMode(INPUT_MODE_RECORD);
     std::vector<Snapshot> recorded;
     std::vector<double> intervals;
+    // The controls that went down in a frame, in the order a key binding or
+    // a line being edited takes them.
+    auto wentDown = [] {
+        std::vector<uint32_t> handles;
+        for (uint32_t h = hdl_QueuePop(); h != HDL_QUEUE_EMPTY; h = hdl_QueuePop())
+            handles.push_back(h);
+        return handles;
+    };
+    std::vector<std::vector<uint32_t>> pressed;
     for (int i = 0; i < 100; ++i) {
         SDL_JoystickSetVirtualAxis(j, 0, static_cast<Sint16>(i * 650 - 32768));
         SDL_JoystickSetVirtualAxis(j, 1, static_cast<Sint16>((i % 10) * 3000));
@@ -77,15 +86,25 @@ TEST_F(InputPoll, HundredRecordedPollsPlayBackIdentically)
         ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK);
         recorded.push_back(snapshot());
         intervals.push_back(input_GetFrameInterval());
+        pressed.push_back(wentDown());
     }
+    EXPECT_FALSE(pressed[0].empty());
+    // The devices at rest, as in a run that plays a script: what is held
+    // live while a recording plays is read as live input.
+    inject::key(38, false);
+    SDL_JoystickSetVirtualAxis(j, 0, 0);
+    SDL_JoystickSetVirtualAxis(j, 1, 0);
+    SDL_JoystickSetVirtualButton(j, 1, SDL_RELEASED);
     // Forget everything, then play the file back.
     di_ForEachControl(input_ControlClearCallback, nullptr);
+    wentDown();
     input_SetFrameInterval(0.5);
     input_SetMode(INPUT_MODE_PLAYBACK);
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK) << "frame " << i;
         ASSERT_EQ(snapshot(), recorded[i]) << "frame " << i;
         ASSERT_EQ(input_GetFrameInterval(), intervals[i]);
+        ASSERT_EQ(wentDown(), pressed[i]) << "frame " << i;
     }
     // The last frame ends exactly at the end of the file: playback ends, live again.
     EXPECT_EQ(input_Update(1), INPUT_UPDATE_PLAYBACK_ENDED);
