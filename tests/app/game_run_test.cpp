@@ -5,12 +5,14 @@
 #include "app/main_function.h"
 #include "app/program_entry.h"
 #include "foundation/byte_io.h"
+#include "frontend/controls_sample.h"
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
 #include "frontend/menu_functions.h"
 #include "race/race_loop.h"
 #include "race/replay.h"
 #include "shell/config.h"
+#include "shell/control_layout.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
@@ -416,6 +418,42 @@ TEST_F(GameRun, TheMenusQuitAsksFirstAndEndsTheGameOnlyOnYes)
     ASSERT_TRUE(config_Open());
     EXPECT_EQ(config_GetDword("GameCar", 0), uint32_t(FE_ZID_FIRST_CAR));
     config_Close();
+}
+
+// A key binding made by a recording: on the controls page the second
+// layout's first combination is clicked, a key pressed, and the layout saved.
+// The recording's press reaches the binding editor as a live key's would.
+TEST_F(GameRun, ARecordingBindsAKeyOnTheControlsPage)
+{
+    const fs::path layoutFile = m_game / "ControlLayouts" / "Joystick.RCL";
+    ControlLayout before{};
+    ASSERT_EQ(ctrllayout_LoadFile(layoutFile.c_str(), &before), 1u);
+    constexpr uint32_t kKey = 30;
+    ASSERT_NE(before.actions[0].combinations[0].handles[0], kKey);
+    // The page lies in MainFrame, 40 below the screen's top.
+    const ControlsPagePlaces& at = kControlsPage;
+    const float top = 40.0f;
+    float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
+    fe_SampleMainQuitCentre(&quitX, &quitY);
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
+    InputScript script;
+    script.idle(5).pressAt(at.pageX + at.pageWidth / 2, top + at.pageY + at.pageHeight / 2).idle(20);
+    script.pressAt(at.listX + 80.0f, top + at.listY + 22.0f).idle(5); // the second layout
+    script.pressAt(at.editorX + 100.0f, top + at.editorY + 22.0f).idle(5); // its first combination
+    script.press(kKey).idle(5);
+    script.pressAt(at.saveX + at.buttonWidth / 2, top + at.buttonY + at.buttonHeight / 2).idle(20);
+    script.pressAt(yesX, yesY).idle(20);
+    script.pressAt(quitX, quitY).idle(20).pressAt(yesX, yesY).idle(60);
+    m_game.write("bind.rec", script.bytes());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "bind.rec"}));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    ControlLayout after{};
+    ASSERT_EQ(ctrllayout_LoadFile(layoutFile.c_str(), &after), 1u);
+    const ControlCombination& bound = after.actions[0].combinations[0];
+    EXPECT_EQ((std::vector<uint32_t>{bound.handles[0], bound.handles[1], bound.handles[2]}),
+              (std::vector<uint32_t>{kKey, 0, 0}));
 }
 
 TEST_F(GameRun, AFailedStartUpStillShutsDownAndEndsTheLog)
