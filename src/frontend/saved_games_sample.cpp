@@ -67,8 +67,10 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
         value(system, made, "TyreType", "Tyres", 70.0f);
         value(system, made, "Transmission", "Manual", 100.0f);
     }
-    button(system, setup.Get(), "SetupSave", "Save", new AcSaveCarSetup(system), 440.0f, 430.0f, 80.0f, 24.0f);
-    button(system, setup.Get(), "SetupLoad", "Load", new AcLoadCarSetup(system), 530.0f, 430.0f, 80.0f, 24.0f);
+    // In the page, which lies 40 below the screen's top: 410 down the screen,
+    // clear of its bottom edge and of Quit in the corner below.
+    button(system, setup.Get(), "SetupSave", "Save", new AcSaveCarSetup(system), 440.0f, 370.0f, 80.0f, 24.0f);
+    button(system, setup.Get(), "SetupLoad", "Load", new AcLoadCarSetup(system), 530.0f, 370.0f, 80.0f, 24.0f);
 
     LoGroup* champ = page(system, main, mainGroup, "ChampionshipGroup", "Championship", "ChampionshipPage", 190.0f);
     auto* list = sample_Place(system, champ, new MeLoadChamp(system), "ChampList", 40.0f, 100.0f);

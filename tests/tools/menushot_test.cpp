@@ -732,7 +732,7 @@ std::vector<unsigned char> setupImage(const CarSetup& setup)
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-// The set-up page: Save (440, 430) and Load (530, 430). The save dialog is
+// The set-up page: Save and Load, 410 down the screen. The save dialog is
 // 200 x 120 at (220, 180) with "SID_032" at (285, 255); the question
 // 250 x 120 at (195, 180) with "SID_034" at (272, 255) and "SID_035" at
 // (367, 255); the load dialog 200 x 200 at (220, 140) with "SID_032" at
