@@ -121,9 +121,6 @@ void MultiMenu::Build(uint32_t pageWord, MultiListValueFn listValue)
 {
     m_pageWord = pageWord;
     m_listValue = listValue;
-    for (const Page& page : kPages)
-        this->*page.flag = 0;
-    m_countdown = MULTIMENU_PAGE_SECONDS;
     setTexts();
     HudState& h = hud_State();
     h.NDrivers = race_PlayerCount();
