@@ -73,7 +73,7 @@ MultiMenu::MultiMenu()
 {
     for (uint32_t& word : m_inputState)
         word = 0;
-    ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenWidth), 1.0f, 0, 0);
+    ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
 }
 
 MultiMenu::~MultiMenu() = default;
