@@ -13,8 +13,9 @@ class LoGroup;
 struct ControlsPagePlaces {
     float listX = 40, listY = 100, listWidth = 180, listHeight = 150;
     float editorX = 240, editorY = 100, editorWidth = 360, editorHeight = 300;
-    // The buttons 420 down the screen (the page lies 40 below its top), clear of its bottom edge.
-    float newX = 240, deleteX = 330, saveX = 420, buttonY = 380, buttonWidth = 80, buttonHeight = 24;
+    // The buttons just under the editor, 440 down the screen (the page lies 40
+    // below its top), clear of the screen's bottom edge.
+    float newX = 240, deleteX = 330, saveX = 420, buttonY = 400, buttonWidth = 80, buttonHeight = 24;
     // The page's button in the main group.
     float pageX = 440, pageY = 160, pageWidth = 180, pageHeight = 22;
 };
