@@ -19,15 +19,9 @@ uint32_t g_runFinished = 0; // the race loop's finish word as last seen
 
 uint32_t screenCreate()
 {
-    g_screen = nullptr;
-    auto* screen = new IngameMenu();
-    if (!screen) {
-        LOG_ERROR("Out of memory for the in-race screen");
-        return 0;
-    }
-    g_screen = screen;
+    g_screen = new IngameMenu();
     g_runFinished = 0;
-    return ingamemenu_Build(*screen) ? 1 : 0;
+    return ingamemenu_Build(*g_screen) ? 1 : 0;
 }
 
 uint32_t screenDelete()
@@ -74,8 +68,6 @@ uint32_t screenRun(float seconds)
 }
 
 } // namespace
-
-IngameMenu* ingame_Screen() { return g_screen; }
 
 void ingame_FillFrontEndHooks(RaceFrontEndHooks* hooks)
 {

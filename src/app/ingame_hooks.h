@@ -5,11 +5,8 @@
 #pragma once
 #include <cstdint>
 
-class IngameMenu;
 struct RaceFrontEndHooks;
 
-// The screen of the loaded race, or null.
-IngameMenu* ingame_Screen();
 // The five hooks over the one screen.
 void ingame_FillFrontEndHooks(RaceFrontEndHooks* hooks);
 

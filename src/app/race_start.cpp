@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 static_assert(uint32_t(GAME_FLAG_RUNNING) == AUDIO_GAME_RUNNING && uint32_t(GAME_FLAG_RACE_VIEW) == AUDIO_RACE_VIEW,
               "the race loop's flags reach the sound drivers as they are");
@@ -296,17 +297,12 @@ uint32_t game_MainMenuRun()
     RaceSetupBlock& r = RaceSetup;
     if (uint32_t result = 0; !menuOpensAfterReplay(&result))
         return result;
-    auto* menu = new MainMenu();
-    if (!menu) {
-        LOG_ERROR("Out of memory for the main menu");
-        r.State |= STATE_QUIT;
-        return 0;
-    }
+    auto menu = std::make_unique<MainMenu>();
     menu->Run();
     const bool started = menu->Started();
     // Leaving the main menu ends the program.
     r.State |= STATE_QUIT;
-    delete menu;
+    menu.reset();
     return started ? 1 : 0;
 }
 

@@ -15,7 +15,6 @@ ME_DEFINE_CLASS(AcCreateChamp)
 
 namespace {
 
-const GameListBox::Look kListLook = {0.1f, 0.3f, 0.7f, 0.5f};
 const char kNewSaveName[] = "Championship";
 
 int32_t g_selection = -1;
@@ -46,7 +45,7 @@ void fe_SetChampHost(MainMenuHost* host, bool runsRaces)
 
 // ------------------------------------------------------------------ list
 
-MeLoadChamp::MeLoadChamp(MeSystem* system) : GameListBox(system, 30.0f, 30.0f, kListLook) {}
+MeLoadChamp::MeLoadChamp(MeSystem* system) : GameListBox(system, 30.0f, 30.0f, kGameListLook) {}
 
 void MeLoadChamp::OnShow(LoEntry* entry)
 {

@@ -42,7 +42,6 @@ public:
 
     // code 1: save; 2: read back.
     void OnAnswer(uint32_t code);
-    uint32_t GetLayoutIndex() const { return m_layout; }
     uint32_t GetNextIndex() const { return m_next; }
 
 private:

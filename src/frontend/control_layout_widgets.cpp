@@ -22,7 +22,6 @@ constexpr uint8_t kAlignRight = 2;
 constexpr float kThumbPositions = 19.0f; // thumb places 0..19 over the track
 const char kEmptyBinding[] = "- - -";
 const char kResponseLabel[] = "SID_237";
-const GameListBox::Look kListLook = {0.1f, 0.3f, 0.7f, 0.5f};
 
 GrObjectRef rowText(MeSystem* system)
 {
@@ -78,7 +77,7 @@ int32_t fe_ShownAction(int32_t first, int32_t n)
 
 // ------------------------------------------------------------------ the list
 
-MeControlLayoutList::MeControlLayoutList(MeSystem* system) : GameListBox(system, 30.0f, 30.0f, kListLook) {}
+MeControlLayoutList::MeControlLayoutList(MeSystem* system) : GameListBox(system, 30.0f, 30.0f, kGameListLook) {}
 
 bool MeControlLayoutList::Update(float dt, LoEntry* entry)
 {

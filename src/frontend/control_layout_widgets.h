@@ -82,7 +82,6 @@ public:
     AcObjectRef* GetActionsRef() { return &m_actions; }
     int32_t GetFirstAction() const { return m_first; }
     void SetFirstAction(int32_t first);
-    int32_t GetHoveredCell() const { return m_hoverCell; }
     int32_t GetHoveredAction() const { return m_hoverAction; }
     int32_t GetCapturedCell() const { return m_capturedCell; }
     bool IsDragging() const { return m_dragging != 0; }

@@ -171,36 +171,30 @@ public:
 // settings kept aside and restored, the host left and entered again.
 bool opponentsRace(MainMenuHost& host)
 {
-    const MenuRaceLogic& race = fe_MenuRaceLogic();
-    RaceSetupBlock& r = RaceSetup;
-    race.settingsSave();
-    if (!host.Leave())
-        return false;
-    uint32_t result = 0;
-    const uint32_t opponents = r.GameNOpponents < RACE_MAX_CARS ? r.GameNOpponents : RACE_MAX_CARS - 1;
-    if (opponents && !r.DriverCount) {
-        LOG_ERROR("Driver ID not allowed!");
-    } else if (race.setupClear() && (!r.GameAtmosphere || race.setFlags(RACE_FLAG_RAIN)) &&
-               (!r.GameTrackMode || race.setFlags(RACE_FLAG_TRACK_MODE)) &&
-               (r.GameStartMode != 1 || race.setFlags(RACE_FLAG_TIME_ATTACK_ROLLING)) && race.setTrack(r.TrackId) &&
-               race.setLaps(r.GameNLaps) && race.setNumPlayers(opponents + 1) &&
-               race.setPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup)) {
+    return fe_RaceFrame(host, [](const MenuRaceLogic& race) -> uint32_t {
+        RaceSetupBlock& r = RaceSetup;
+        const uint32_t opponents = r.GameNOpponents < RACE_MAX_CARS ? r.GameNOpponents : RACE_MAX_CARS - 1;
+        if (opponents && !r.DriverCount) {
+            LOG_ERROR("Driver ID not allowed!");
+            return 0;
+        }
+        if (!(race.setupClear() && (!r.GameAtmosphere || race.setFlags(RACE_FLAG_RAIN)) &&
+              (!r.GameTrackMode || race.setFlags(RACE_FLAG_TRACK_MODE)) &&
+              (r.GameStartMode != 1 || race.setFlags(RACE_FLAG_TIME_ATTACK_ROLLING)) && race.setTrack(r.TrackId) &&
+              race.setLaps(r.GameNLaps) && race.setNumPlayers(opponents + 1) &&
+              race.setPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup)))
+            return 0;
         bool ready = true;
         for (uint32_t d = 0; d < opponents && ready; ++d)
             ready = race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre) != 0;
         // The player's model with its cockpit, then one for each computer car.
         for (uint32_t i = 0; i <= opponents && ready; ++i)
             ready = race.addCar(r.GameCar, r.GameTyre, i == 0 ? 1 : 0) != 0;
-        if (ready && race.start()) {
-            const int32_t ran = race.frame(0);
-            result = race.end() && ran > 0 ? 1 : 0;
-        }
-    }
-    if (race.pending())
-        race.end();
-    const uint32_t entered = host.Enter();
-    race.settingsRestore();
-    return result && entered;
+        if (!ready || !race.start())
+            return 0;
+        const int32_t ran = race.frame(0);
+        return race.end() && ran > 0 ? 1 : 0;
+    });
 }
 
 } // namespace

@@ -38,11 +38,10 @@ extern const uint32_t kDbgMenuRowOffsets[DBGMENU_ROWS];
 // "data\fonts\FontMono16x12.TGA"
 extern const char kDbgMenuFontName[];
 
-// The menu's own words: flags (DBGMENU_LEAVE), two of the loop's, and the
+// The menu's own words: flags (DBGMENU_LEAVE) and the
 // start type (0 "Standing", 1 "Rolling"). All zero after dbgmenu_Reset.
 struct DbgMenuState {
     uint32_t flags;
-    uint32_t loopWords[2];
     uint32_t startType;
 };
 DbgMenuState& dbgmenu_State();

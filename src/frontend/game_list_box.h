@@ -35,7 +35,6 @@ public:
     // A line of the font "small" with a little room.
     float GetItemHeight() override { return 16.0f; }
 
-    GrObjectRef* GetRowGraphicalRef() { return &m_row; }
 
 private:
     void drawMarker(const MeClipRect& rect, const MeClipRect& clip, float alpha, FxPainter* painter);
@@ -46,3 +45,7 @@ private:
     char m_rowText[64] = {};
     GrObjectRef m_row;
 };
+
+// The look of the game's lists of saves and layouts.
+inline constexpr GameListBox::Look kGameListLook = {0.1f, 0.3f, 0.7f, 0.5f};
+

@@ -66,25 +66,6 @@ const MenuRaceLogic kGameLogic = {
 MenuRaceLogic g_logic = kGameLogic;
 std::string g_tracePath;
 
-// The frame every race-starting function shares: the race settings kept
-// aside, the screen's resources given up, the body, then whatever the body
-// left loaded ended, the resources taken back and the settings restored, on
-// every way out once Leave succeeded. True when the race logic's final
-// result was non-zero and the screen came back.
-template <class Body> bool raceFrame(MainMenuHost& host, Body body)
-{
-    const MenuRaceLogic& race = g_logic;
-    race.settingsSave();
-    if (!host.Leave())
-        return false;
-    const uint32_t result = body(race);
-    if (race.pending())
-        race.end();
-    const uint32_t entered = host.Enter();
-    race.settingsRestore();
-    return result && entered;
-}
-
 uint32_t difficultyBase()
 {
     const uint32_t level = RaceSetup.GameDifficulty;
@@ -215,7 +196,7 @@ bool singleRace(MainMenuHost& host, const ClassRules& rules, ChampWeekend* weeke
 {
     if (!singleRaceAllowed(rules, weekend))
         return false;
-    return raceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
+    return fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
         if (!singleRaceLoad(race, rules, *weekend))
             return 0;
         return race.weekendStep(*weekend, RaceSetup.GameDifficulty);
@@ -228,7 +209,7 @@ bool championship(MainMenuHost& host, uint32_t gameType, ChampPlayerData* season
         LOG_ERROR("Race series not made");
         return false;
     }
-    return raceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
+    return fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
         RaceSetupBlock& r = RaceSetup;
         r.GameType = gameType;
         if (!race.championshipNew(*season, r.GameNOpponents + 1, gameType, r.GameDifficulty))
@@ -281,6 +262,20 @@ const MenuRaceLogic& fe_MenuRaceLogic() { return g_logic; }
 
 void fe_SetMenuRaceLogic(const MenuRaceLogic* logic) { g_logic = logic ? *logic : kGameLogic; }
 
+bool fe_RaceFrame(MainMenuHost& host, const std::function<uint32_t(const MenuRaceLogic&)>& body)
+{
+    const MenuRaceLogic& race = g_logic;
+    race.settingsSave();
+    if (!host.Leave())
+        return false;
+    const uint32_t result = body(race);
+    if (race.pending())
+        race.end();
+    const uint32_t entered = host.Enter();
+    race.settingsRestore();
+    return result && entered;
+}
+
 const MainMenuFunctionEntry kMainMenuFunctions[FE_MAIN_FUNCTIONS] = {
     {"TimeAttack", fe_TimeAttack},
     {"VraxSingleRace", fe_VraxSingleRace},
@@ -299,7 +294,7 @@ const MainMenuFunctionEntry kMainMenuFunctions[FE_MAIN_FUNCTIONS] = {
 
 bool fe_TimeAttack(MainMenuHost& host, uint32_t)
 {
-    return raceFrame(host, [](const MenuRaceLogic& race) -> uint32_t {
+    return fe_RaceFrame(host, [](const MenuRaceLogic& race) -> uint32_t {
         RaceSetupBlock& r = RaceSetup;
         r.GameType = FE_GAME_TYPE_TIME_ATTACK;
         if (!race.setupClear() || !race.setFlags(RACE_FLAG_TIME_ATTACK))
@@ -354,7 +349,7 @@ FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRac
     fe_MenuTrace("championship loaded %s kind %u weekend %u", champ_GetSaveName(), kind, season->currentWeekend);
     if (!runsRaces)
         return FE_CHAMP_LOAD_RAN;
-    const bool ran = raceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
+    const bool ran = fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
         if (kind == CHAMP_KIND_4)
             speech_SubjectTableInit();
         // Both kinds go on where the save left them: a fresh draw of the

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class ChampWeekend;
 class ChampPlayerData;
@@ -65,6 +66,12 @@ struct MenuRaceLogic {
 // SetUpNextRace then sets up its race.
 ChampWeekend* fe_SingleRaceWeekendLoad(uint32_t gameType);
 const MenuRaceLogic& fe_MenuRaceLogic();
+// The frame every race-starting function shares: the race settings kept
+// aside, the screen's resources given up, the body, then whatever the body
+// left loaded ended, the resources taken back and the settings restored, on
+// every way out once Leave succeeded. True when the body's result was
+// non-zero and the screen came back.
+bool fe_RaceFrame(MainMenuHost& host, const std::function<uint32_t(const MenuRaceLogic&)>& body);
 // Null puts the game's own calls back.
 void fe_SetMenuRaceLogic(const MenuRaceLogic* logic);
 

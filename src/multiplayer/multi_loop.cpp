@@ -591,9 +591,7 @@ uint32_t multi_WaitForServerStart()
         multi_SendCarStateAt(1);
         // The remainder counts towards the next, so the states keep their
         // rate between frames; at most one goes out a frame.
-        g.sendAccumulator -= interval;
-        if (g.sendAccumulator >= interval)
-            g.sendAccumulator %= interval;
+        g.sendAccumulator %= interval;
     }
     flush();
     placeNetworkCars();

@@ -111,25 +111,35 @@ bool tcp_LocalHostName(std::string& name)
     return true;
 }
 
+namespace {
+
+// Waits up to timeoutUs for a connect under way: 1 when it is made (reads and
+// writes block from then on; waits use tcp_WaitReadable), 0 while it goes on,
+// -1 when it failed.
+int finishConnect(int handle, uint64_t timeoutUs)
+{
+    short revents = 0;
+    const int ready = waitFor(handle, POLLOUT, timeoutUs, &revents);
+    if (ready == 0)
+        return 0;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (ready != 1 || getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        return -1;
+    const int flags = fcntl(handle, F_GETFL);
+    if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return -1;
+    return 1;
+}
+
+} // namespace
+
 int tcp_Connect(uint32_t address, uint16_t port, uint32_t timeoutMs)
 {
-    int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    const int handle = tcp_ConnectStart(address, port);
     if (handle < 0)
         return TCP_NO_HANDLE;
-    sockaddr_in remote = makeAddress(address, port);
-    if (connect(handle, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        short revents = 0;
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (errno != EINPROGRESS || waitFor(handle, POLLOUT, uint64_t(timeoutMs) * 1000, &revents) != 1 ||
-            getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-            close(handle);
-            return TCP_NO_HANDLE;
-        }
-    }
-    // Reads and writes block from here on; waits use tcp_WaitReadable.
-    int flags = fcntl(handle, F_GETFL);
-    if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (finishConnect(handle, uint64_t(timeoutMs) * 1000) != 1) {
         close(handle);
         return TCP_NO_HANDLE;
     }
@@ -149,24 +159,7 @@ int tcp_ConnectStart(uint32_t address, uint16_t port)
     return handle;
 }
 
-int tcp_ConnectPoll(int handle)
-{
-    if (handle < 0)
-        return -1;
-    short revents = 0;
-    const int ready = waitFor(handle, POLLOUT, 0, &revents);
-    if (ready == 0)
-        return 0;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (ready != 1 || getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-        return -1;
-    // Reads and writes block from here on, as after tcp_Connect.
-    const int flags = fcntl(handle, F_GETFL);
-    if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return -1;
-    return 1;
-}
+int tcp_ConnectPoll(int handle) { return handle < 0 ? -1 : finishConnect(handle, 0); }
 
 int tcp_WaitReadable(int handle, uint64_t timeoutUs)
 {

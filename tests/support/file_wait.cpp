@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <sys/inotify.h>
@@ -85,4 +86,10 @@ std::string readText(const fs::path& file)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<unsigned char> readBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The guard for waits on another program or thread.
 constexpr int kWaitGuardMs = 300000;
@@ -21,3 +22,5 @@ bool waitForFile(const std::filesystem::path& file, int guardMs = kWaitGuardMs);
 bool waitForText(const std::filesystem::path& file, const std::string& text, int guardMs = kWaitGuardMs);
 // The whole file's bytes as text ("" when it cannot be read).
 std::string readText(const std::filesystem::path& file);
+// The whole file's bytes (none when it cannot be read).
+std::vector<unsigned char> readBytes(const std::filesystem::path& file);

@@ -156,13 +156,10 @@ InputScript& InputScript::pressAt(float x, float y)
 
 InputScript timeAttackScript()
 {
-    enum : int { DISPLAY_CENTRE_X = 320, DISPLAY_CENTRE_Y = 240, MENU_LOAD_FRAMES = 5 };
+    enum : int { MENU_LOAD_FRAMES = 5 };
     float x = 0.0f, y = 0.0f;
     fe_SampleMainButtonCentre(0, &x, &y);
     InputScript script;
-    script.idle(MENU_LOAD_FRAMES)
-        .movePointer(int(x) - DISPLAY_CENTRE_X, int(y) - DISPLAY_CENTRE_Y)
-        .idle(2)
-        .press(SCRIPT_KEY_ENTER);
+    script.idle(MENU_LOAD_FRAMES).pressAt(x, y);
     return script;
 }

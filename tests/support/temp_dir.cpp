@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include "support/file_wait.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -34,6 +36,5 @@ void TempDir::write(const std::string& relative, const std::string& text) const
 
 std::vector<unsigned char> TempDir::read(const std::string& relative) const
 {
-    std::ifstream in(m_path / relative, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return readBytes(m_path / relative);
 }

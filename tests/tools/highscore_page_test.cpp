@@ -5,6 +5,7 @@
 #include "frontend/highscore_client.h"
 #include "shell/config.h"
 
+#include "support/file_wait.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/scoped_env.h"
@@ -98,12 +99,6 @@ std::vector<std::string> lines(const std::string& path)
     return kept;
 }
 
-std::vector<unsigned char> bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool has(const std::vector<std::string>& all, const std::string& line)
 {
     return std::find(all.begin(), all.end(), line) != all.end();
@@ -152,9 +147,9 @@ TEST_F(HighscorePage, TheTableShowsFiveEntriesFromTheScrollAndNoRankAboveTen)
                         std::string("set HighscoreScroll ") + scroll + "\nwait 0.5\n"),
                   0)
             << scroll;
-    const TgaPicture top(bytesOf((dir() / "scroll0.tga").string()));
-    const TgaPicture ranks9And10(bytesOf((dir() / "scroll8.tga").string()));
-    const TgaPicture none(bytesOf((dir() / "scroll10.tga").string()));
+    const TgaPicture top(readBytes((dir() / "scroll0.tga").string()));
+    const TgaPicture ranks9And10(readBytes((dir() / "scroll8.tga").string()));
+    const TgaPicture none(readBytes((dir() / "scroll10.tga").string()));
     ASSERT_TRUE(top.image() && ranks9And10.image() && none.image());
     // The table lies at (40, 80) of MainFrame, 40 below the screen's top;
     // an entry takes two lines of 20.

@@ -2,6 +2,7 @@
 // runs it, its pages traced with their frames, Down and select from the
 // centre skipping one, and the pictures of the score and set-up pages.
 #include "foundation/memory.h"
+#include "support/file_wait.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/tga_picture.h"
@@ -38,11 +39,6 @@ protected:
         }
         return frames;
     }
-    static std::vector<unsigned char> read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
 };
 
 // All four pages, Down and select from the centre at 1 s: the score page
@@ -73,7 +69,7 @@ TEST_F(MenuShotMulti, TheScoreAndSetupPagesDrawTheirOwnControlsOnly)
     const std::string score = (dir() / "score.tga").string(), setup = (dir() / "setup.tga").string();
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Multi", score, "--pages", "16", "--drivers", "3"}), 0);
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Multi", setup, "--pages", "8", "--drivers", "3"}), 0);
-    TgaPicture scorePicture(read(score)), setupPicture(read(setup));
+    TgaPicture scorePicture(readBytes(score)), setupPicture(readBytes(setup));
     ASSERT_NE(scorePicture.image(), nullptr);
     ASSERT_NE(setupPicture.image(), nullptr);
     auto count = [](const TgaPicture& picture, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, auto test) {

@@ -20,6 +20,7 @@
 #include "widgets/system.h"
 #include "widgets/texts_sample.h"
 
+#include "support/file_wait.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/tga_picture.h"
@@ -144,12 +145,6 @@ std::vector<std::string> traceLines(const std::string& path)
         if (line.rfind("event ", 0) != 0 && line.rfind("stack ", 0) != 0)
             lines.push_back(line);
     return lines;
-}
-
-std::vector<unsigned char> readBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlaying)

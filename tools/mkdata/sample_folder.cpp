@@ -178,41 +178,17 @@ uint32_t sample_WriteGameFolder(const char* folder)
         LOG_ERROR("The sample Controls screen was not saved");
         return 0;
     }
-    std::vector<PackageMember> texts = widgets_SampleTextsMembers();
-    if (texts.empty()) {
-        LOG_ERROR("The sample Texts screen was not saved");
-        return 0;
+    const std::pair<const char*, std::vector<PackageMember>> screens[] = {
+        {"Texts", widgets_SampleTextsMembers()}, {"Setup", fe_SampleSetupMembers()},
+        {"Main", fe_SampleMainMembers(trackCount)}, {"Ingame", fe_SampleIngameMembers()},
+        {"Multi", fe_SampleMultiMembers()}};
+    for (const auto& [name, members] : screens) {
+        if (members.empty()) {
+            LOG_ERROR("The sample ", name, " screen was not saved");
+            return 0;
+        }
+        main.insert(main.end(), members.begin(), members.end());
     }
-    for (PackageMember& m : texts)
-        main.push_back(std::move(m));
-    std::vector<PackageMember> setup = fe_SampleSetupMembers();
-    if (setup.empty()) {
-        LOG_ERROR("The sample Setup screen was not saved");
-        return 0;
-    }
-    for (PackageMember& m : setup)
-        main.push_back(std::move(m));
-    std::vector<PackageMember> mainMenu = fe_SampleMainMembers(trackCount);
-    if (mainMenu.empty()) {
-        LOG_ERROR("The sample Main screen was not saved");
-        return 0;
-    }
-    for (PackageMember& m : mainMenu)
-        main.push_back(std::move(m));
-    std::vector<PackageMember> ingame = fe_SampleIngameMembers();
-    if (ingame.empty()) {
-        LOG_ERROR("The sample Ingame screen was not saved");
-        return 0;
-    }
-    for (PackageMember& m : ingame)
-        main.push_back(std::move(m));
-    std::vector<PackageMember> multi = fe_SampleMultiMembers();
-    if (multi.empty()) {
-        LOG_ERROR("The sample Multi screen was not saved");
-        return 0;
-    }
-    for (PackageMember& m : multi)
-        main.push_back(std::move(m));
     if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();
         return 0;
