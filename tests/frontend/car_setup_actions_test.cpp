@@ -82,17 +82,6 @@ protected:
                 return d;
         return nullptr;
     }
-    void run(float seconds)
-    {
-        for (float t = 0; t < seconds; t += 0.05f)
-            screen.Update(0.05f);
-    }
-    void click(float x, float y)
-    {
-        screen.MovePointer(x, y);
-        screen.PointerPress(1);
-        screen.PointerRelease();
-    }
     SaveCarSetupDialog* openSave(const char* name)
     {
         AcSaveCarSetup action(&screen);

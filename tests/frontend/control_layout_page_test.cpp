@@ -118,19 +118,8 @@ protected:
         screen.Update(0.01f);
         return made;
     }
-    void click(float x, float y)
-    {
-        screen.MovePointer(x, y);
-        screen.PointerPress(1);
-        screen.PointerRelease();
-    }
     // A point of the editor at (100, 50) in screen units.
     void clickEditor(float x, float y) { click(100 + x, 50 + y); }
-    void run(float seconds)
-    {
-        for (float t = 0; t < seconds; t += 0.05f)
-            screen.Update(0.05f);
-    }
     // The dialog in front, run until its fade has ended.
     template <class D> D* frontDialog()
     {

@@ -38,17 +38,6 @@ protected:
         return me_OpenDialog<GameQuestionDialog>(&screen, width, 120.0f, text("Quit?"), text("Sure?"),
                                                  yesList ? yesList : callYes());
     }
-    void click(float x, float y)
-    {
-        screen.MovePointer(x, y);
-        screen.PointerPress(1);
-        screen.PointerRelease();
-    }
-    void run(float seconds)
-    {
-        for (float t = 0; t < seconds; t += 0.05f)
-            screen.Update(0.05f);
-    }
     LoEntry* entryOf(const LoControl* control)
     {
         LoGroup* active = screen.GetActiveGroup();

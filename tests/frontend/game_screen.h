@@ -31,6 +31,19 @@ protected:
         screen.RefreshHover();
         return entry;
     }
+    // A press and release of the first button at (x, y).
+    void click(float x, float y)
+    {
+        screen.MovePointer(x, y);
+        screen.PointerPress(1);
+        screen.PointerRelease();
+    }
+    // Frames of 0.05 s for that long.
+    void run(float seconds)
+    {
+        for (float t = 0; t < seconds; t += 0.05f)
+            screen.Update(0.05f);
+    }
     // What one frame draws, rectangles and texts only.
     std::vector<Drawn> drawFrame()
     {
