@@ -9,6 +9,7 @@
 // path it drove.
 #include "multiplayer/socket.h"
 #include "shell/config.h"
+#include "support/game_server.h"
 #include "support/game_run_fixture.h"
 #include "support/loopback_server.h"
 #include "support/run_program.h"
@@ -177,13 +178,6 @@ void sendJunk(uint16_t port)
 
 class NetworkGame : public GameFolderTest {
 protected:
-    void TearDown() override
-    {
-        if (m_server > 0) {
-            kill(m_server, SIGTERM);
-            waitProgram(m_server);
-        }
-    }
     // The settings of a player whose settings folder is `config`: a race
     // of one lap when it is the game master.
     static bool playerSettings(const fs::path& game, const fs::path& config, const char* name)
@@ -195,17 +189,7 @@ protected:
         config_Close();
         return ok;
     }
-    bool startServer(int players)
-    {
-        if (!copySampleGameFolder(m_serverFolder.path()))
-            return false;
-        fs::copy_file(VRAX_BIN_DIR "/vrax2server", m_serverFolder / "vrax2server");
-        m_port = loopbackFreePort();
-        m_server = startProgram(
-            {(m_serverFolder / "vrax2server").string(), std::to_string(m_port), "-maxplayers", std::to_string(players)},
-            (m_serverFolder / "server.out").string(), serverLog().string());
-        return m_server > 0 && waitForText(serverLog(), "at most " + std::to_string(players) + " players");
-    }
+    bool startServer(int players) { return m_server.start(players); }
     // Starts vrax2 in `game` with its own settings folder, its menu and
     // network traces in its folder.
     static bool startClient(GameProcess* process, const fs::path& game, const fs::path& config,
@@ -216,12 +200,10 @@ protected:
         ScopedEnv net("VRAX2_NET_TRACE", (game / "net.txt").string().c_str());
         return process->start(game, {"-nointro", "-address", address});
     }
-    fs::path serverLog() const { return m_serverFolder / "server.err"; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+    fs::path serverLog() const { return m_server.log(); }
+    std::string address() const { return m_server.address(); }
 
-    int m_server = -1;
-    uint16_t m_port = 0;
-    TempDir m_serverFolder;
+    GameServer m_server;
     TempDir m_secondGame, m_secondConfig;
     TempDir m_thirdGame, m_thirdConfig;
     // Frames of 100 ms: the race keeps the wall clock's pace with a tenth of the
@@ -259,7 +241,7 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
     // Junk at the server and at both players while they race.
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(games[i].waitForText(folders[i] / "net.txt", "S ", kGameGuardMs));
-    sendJunk(m_port);
+    sendJunk(m_server.port());
     for (const GameProcess& game : games)
         for (uint16_t port : udpPorts(game.pid()))
             sendJunk(port);

@@ -4,6 +4,7 @@
 // each for the car and set-up pages: both show the multiplayer screen, page
 // after page, and join again; the server then starts the race with both.
 #include "shell/config.h"
+#include "support/game_server.h"
 #include "support/game_run_fixture.h"
 #include "support/loopback_server.h"
 #include "support/run_program.h"
@@ -20,15 +21,7 @@ namespace {
 
 class NetworkRace : public GameFolderTest {
 protected:
-    void TearDown() override
-    {
-        if (m_server > 0) {
-            kill(m_server, SIGTERM);
-            waitProgram(m_server);
-        }
-    }
-    int m_server = -1;
-    TempDir m_serverFolder;
+    GameServer m_server;
     TempDir m_secondGame;
     TempDir m_secondConfig;
 };
@@ -45,14 +38,8 @@ bool playerSettings(const fs::path& game, const char* name)
 
 TEST_F(NetworkRace, TwoPlayersPassTheMultiplayerScreenAndTheServerStartsTheirRace)
 {
-    ASSERT_TRUE(copySampleGameFolder(m_serverFolder.path()));
-    fs::copy_file(VRAX_BIN_DIR "/vrax2server", m_serverFolder / "vrax2server");
-    const int port = loopbackFreePort();
-    const fs::path serverLog = m_serverFolder / "server.err";
-    m_server = startProgram({(m_serverFolder / "vrax2server").string(), std::to_string(port), "-maxplayers", "2"},
-                            (m_serverFolder / "server.out").string(), serverLog.string());
-    ASSERT_GT(m_server, 0);
-    ASSERT_TRUE(waitForText(serverLog, "at most 2 players"));
+    ASSERT_TRUE(m_server.start(2));
+    const fs::path serverLog = m_server.log();
 
     ASSERT_TRUE(playerSettings(m_game.path(), "First"));
     ASSERT_TRUE(makeGameFolder(m_secondGame.path()));
@@ -62,7 +49,7 @@ TEST_F(NetworkRace, TwoPlayersPassTheMultiplayerScreenAndTheServerStartsTheirRac
     }
     ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "10");
     ScopedEnv computer("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string address = m_server.address();
     const fs::path folders[2] = {m_game.path(), m_secondGame.path()};
     GameProcess games[2];
     for (int i = 0; i < 2; ++i) {

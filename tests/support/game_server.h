@@ -1,0 +1,47 @@
+// The game server program run for a test: a copy of the sample game folder
+// of its own, a free loopback port, its logs there; ended by SIGTERM when the
+// test is done.
+#pragma once
+#include "support/file_wait.h"
+#include "support/loopback_server.h"
+#include "support/run_program.h"
+#include "support/sample_game.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+class GameServer {
+public:
+    GameServer() = default;
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+    ~GameServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitProgram(m_pid);
+        }
+    }
+    // Starts it for that many players; true once it says it is up.
+    bool start(int players)
+    {
+        if (!copySampleGameFolder(m_folder.path()))
+            return false;
+        std::filesystem::copy_file(VRAX_BIN_DIR "/vrax2server", m_folder / "vrax2server");
+        m_port = loopbackFreePort();
+        m_pid = startProgram(
+            {(m_folder / "vrax2server").string(), std::to_string(m_port), "-maxplayers", std::to_string(players)},
+            (m_folder / "server.out").string(), log().string());
+        return m_pid > 0 && waitForText(log(), "at most " + std::to_string(players) + " players");
+    }
+    std::filesystem::path log() const { return m_folder / "server.err"; }
+    uint16_t port() const { return m_port; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    TempDir m_folder;
+    int m_pid = -1;
+    uint16_t m_port = 0;
+};
