@@ -134,20 +134,16 @@ const char* CarSetupList::GetItemText()
 // ------------------------------------------------------------------ dialogs
 
 SaveCarSetupDialog::SaveCarSetupDialog(MeSystem* system)
-    : GameDialog(system, fe_DialogLayout(GAMEDIALOG_SAVE_CAR_SETUP).width,
-                 fe_DialogLayout(GAMEDIALOG_SAVE_CAR_SETUP).height,
-                 DaObjectRef(new DaString(system, fe_DialogLayout(GAMEDIALOG_SAVE_CAR_SETUP).title, nullptr)))
+    : GameDialog(system, GAMEDIALOG_SAVE_CAR_SETUP)
 {
     if (!GetPlacement())
         return;
-    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_SAVE_CAR_SETUP);
-    const GameDialogRect& box = layout.content;
+    const GameDialogRect& box = Layout().content;
     DaObjectRef name(new DaString(system, m_name, int32_t(sizeof m_name) - 1, nullptr));
     AddControl(LoControlRef(new MeEditBox(system, box.width, box.height, std::move(name), "normal",
                                           int32_t(sizeof m_name) - 1)),
                box.x, box.y);
-    AddAnswerButton(layout.buttons[0], static_cast<Answer>(&SaveCarSetupDialog::OnAnswer), 1);
-    AddAnswerButton(layout.buttons[1], static_cast<Answer>(&SaveCarSetupDialog::OnAnswer), 0);
+    AddAnswerButtons(static_cast<Answer>(&SaveCarSetupDialog::OnAnswer), 1, 0);
 }
 
 void SaveCarSetupDialog::OnAnswer(uint32_t flag)
@@ -175,17 +171,13 @@ void SaveCarSetupDialog::OnAnswer(uint32_t flag)
 }
 
 OverwriteCarSetupDialog::OverwriteCarSetupDialog(MeSystem* system, const char* name)
-    : GameDialog(system, fe_DialogLayout(GAMEDIALOG_OVERWRITE_CAR_SETUP).width,
-                 fe_DialogLayout(GAMEDIALOG_OVERWRITE_CAR_SETUP).height,
-                 DaObjectRef(new DaString(system, fe_DialogLayout(GAMEDIALOG_OVERWRITE_CAR_SETUP).title, nullptr)))
+    : GameDialog(system, GAMEDIALOG_OVERWRITE_CAR_SETUP)
 {
     str_CopyCut(m_name, sizeof m_name, name ? name : "");
     if (!GetPlacement())
         return;
-    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_OVERWRITE_CAR_SETUP);
-    AddTextLine(DaObjectRef(new DaString(system, "SID_776", nullptr)), layout.content);
-    AddAnswerButton(layout.buttons[0], static_cast<Answer>(&OverwriteCarSetupDialog::OnAnswer), 1);
-    AddAnswerButton(layout.buttons[1], static_cast<Answer>(&OverwriteCarSetupDialog::OnAnswer), 0);
+    AddTextLine(DaObjectRef(new DaString(system, "SID_776", nullptr)), Layout().content);
+    AddAnswerButtons(static_cast<Answer>(&OverwriteCarSetupDialog::OnAnswer), 1, 0);
 }
 
 void OverwriteCarSetupDialog::OnAnswer(uint32_t flag)
@@ -198,18 +190,14 @@ void OverwriteCarSetupDialog::OnAnswer(uint32_t flag)
 }
 
 LoadCarSetupDialog::LoadCarSetupDialog(MeSystem* system)
-    : GameDialog(system, fe_DialogLayout(GAMEDIALOG_LOAD_CAR_SETUP).width,
-                 fe_DialogLayout(GAMEDIALOG_LOAD_CAR_SETUP).height,
-                 DaObjectRef(new DaString(system, fe_DialogLayout(GAMEDIALOG_LOAD_CAR_SETUP).title, nullptr)))
+    : GameDialog(system, GAMEDIALOG_LOAD_CAR_SETUP)
 {
     if (!GetPlacement())
         return;
-    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_LOAD_CAR_SETUP);
-    const GameDialogRect& box = layout.content;
+    const GameDialogRect& box = Layout().content;
     m_list = LoControlRef(new CarSetupList(system, box.width, box.height));
     AddControl(m_list, box.x, box.y);
-    AddAnswerButton(layout.buttons[0], static_cast<Answer>(&LoadCarSetupDialog::OnAnswer), 1);
-    AddAnswerButton(layout.buttons[1], static_cast<Answer>(&LoadCarSetupDialog::OnAnswer), 0);
+    AddAnswerButtons(static_cast<Answer>(&LoadCarSetupDialog::OnAnswer), 1, 0);
 }
 
 CarSetupList* LoadCarSetupDialog::GetList() const { return dynamic_cast<CarSetupList*>(m_list.Get()); }

@@ -38,21 +38,16 @@ ControlLayout* namedOrDefault(const char* name)
 // ------------------------------------------------------------------ dialogs
 
 NewControlLayoutDialog::NewControlLayoutDialog(MeSystem* system)
-    : GameDialog(system, fe_DialogLayout(GAMEDIALOG_NEW_CONTROL_LAYOUT).width,
-                 fe_DialogLayout(GAMEDIALOG_NEW_CONTROL_LAYOUT).height,
-                 textOf(system, fe_DialogLayout(GAMEDIALOG_NEW_CONTROL_LAYOUT).title))
+    : GameDialog(system, GAMEDIALOG_NEW_CONTROL_LAYOUT)
 {
     if (!GetPlacement())
         return;
-    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_NEW_CONTROL_LAYOUT);
-    const GameDialogRect& box = layout.content;
+    const GameDialogRect& box = Layout().content;
     AddControl(LoControlRef(new MeEditBox(system, box.width, box.height,
                                           DaObjectRef(new DaString(system, m_name, int32_t(NEWLAYOUT_NAME_SIZE), nullptr)),
                                           "normal", int32_t(NEWLAYOUT_NAME_SIZE))),
                box.x, box.y);
-    const auto answer = static_cast<GameDialog::Answer>(&NewControlLayoutDialog::OnAnswer);
-    AddAnswerButton(layout.buttons[0], answer, 1);
-    AddAnswerButton(layout.buttons[1], answer, 0);
+    AddAnswerButtons(static_cast<GameDialog::Answer>(&NewControlLayoutDialog::OnAnswer), 1, 0);
 }
 
 void NewControlLayoutDialog::OnAnswer(uint32_t flag)
@@ -77,18 +72,13 @@ void NewControlLayoutDialog::OnAnswer(uint32_t flag)
 
 SaveLayoutChangesDialog::SaveLayoutChangesDialog(MeSystem* system, uint32_t layoutIndex, uint32_t nextIndex,
                                                  AcObjectRef followUp)
-    : GameDialog(system, fe_DialogLayout(GAMEDIALOG_SAVE_LAYOUT_CHANGES).width,
-                 fe_DialogLayout(GAMEDIALOG_SAVE_LAYOUT_CHANGES).height,
-                 textOf(system, fe_DialogLayout(GAMEDIALOG_SAVE_LAYOUT_CHANGES).title)),
-      m_layout(layoutIndex), m_next(nextIndex), m_text(textOf(system, "SID_404"))
+    : GameDialog(system, GAMEDIALOG_SAVE_LAYOUT_CHANGES), m_layout(layoutIndex), m_next(nextIndex),
+      m_text(textOf(system, "SID_404"))
 {
     if (!GetPlacement())
         return;
-    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_SAVE_LAYOUT_CHANGES);
-    AddTextLine(m_text, layout.content);
-    const auto answer = static_cast<GameDialog::Answer>(&SaveLayoutChangesDialog::OnAnswer);
-    AddAnswerButton(layout.buttons[0], answer, 1, followUp);
-    AddAnswerButton(layout.buttons[1], answer, 2, followUp);
+    AddTextLine(m_text, Layout().content);
+    AddAnswerButtons(static_cast<GameDialog::Answer>(&SaveLayoutChangesDialog::OnAnswer), 1, 2, followUp);
 }
 
 const char* SaveLayoutChangesDialog::GetTraceText()

@@ -140,6 +140,18 @@ GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width, float height)
 
 // ------------------------------------------------------------------ base
 
+GameDialog::GameDialog(MeSystem* system, GameDialogKind kind, DaObjectRef title)
+    : GameDialog(system, fe_DialogLayout(kind), std::move(title))
+{
+}
+
+GameDialog::GameDialog(MeSystem* system, const GameDialogLayout& layout, DaObjectRef title)
+    : GameDialog(system, layout.width, layout.height,
+                 title ? std::move(title) : layout.title ? textOf(system, layout.title) : DaObjectRef())
+{
+    m_dialogLayout = layout;
+}
+
 GameDialog::GameDialog(MeSystem* system, float width, float height, DaObjectRef title)
     : MeDialog(system, width, height), m_title(std::move(title))
 {
@@ -227,6 +239,12 @@ void GameDialog::AddTextLine(DaObjectRef text, const GameDialogRect& rect)
                rect.x, rect.y);
 }
 
+void GameDialog::AddAnswerButtons(Answer answer, uint32_t yes, uint32_t no, AcObjectRef followUp)
+{
+    AddAnswerButton(m_dialogLayout.buttons[0], answer, yes, followUp);
+    AddAnswerButton(m_dialogLayout.buttons[1], answer, no, followUp);
+}
+
 MeButton* GameDialog::AddAnswerButton(const GameDialogButton& button, Answer answer, uint32_t argument,
                                       AcObjectRef followUp)
 {
@@ -278,15 +296,12 @@ GameQuestionDialog::GameQuestionDialog(MeSystem* system, float width, float heig
 const char* GameQuestionDialog::GetTraceText() { return textOrEmpty(m_text); }
 
 GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const char* message)
-    : GameDialog(system, fe_DialogLayout(GAMEDIALOG_MESSAGE).width, fe_DialogLayout(GAMEDIALOG_MESSAGE).height,
-                 textOf(system, title)),
-      m_text(textOf(system, message))
+    : GameDialog(system, GAMEDIALOG_MESSAGE, textOf(system, title)), m_text(textOf(system, message))
 {
     if (!GetPlacement())
         return;
-    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_MESSAGE);
-    AddTextLine(m_text, layout.content);
-    AddAnswerButton(layout.buttons[0], &GameDialog::AnswerClose, 0);
+    AddTextLine(m_text, Layout().content);
+    AddAnswerButton(Layout().buttons[0], &GameDialog::AnswerClose, 0);
 }
 
 const char* GameMessageDialog::GetTraceText() { return textOrEmpty(m_text); }

@@ -66,6 +66,9 @@ public:
     // is built (me_OpenDialog then lets the dialog go). Members are made
     // through me_OpenDialog, and belong to the screen.
     GameDialog(MeSystem* system, float width, float height, DaObjectRef title);
+    // A member of the layout table at its size, titled by the table unless
+    // a title is given; Layout() keeps its places for the member's parts.
+    GameDialog(MeSystem* system, GameDialogKind kind, DaObjectRef title = DaObjectRef());
     ~GameDialog() override;
 
     uint32_t GetSize() const override { return sizeof(*this); }
@@ -95,8 +98,14 @@ protected:
     // is one) the follow-up list, offered the button's own event.
     MeButton* AddAnswerButton(const GameDialogButton& button, Answer answer, uint32_t argument,
                               AcObjectRef followUp = AcObjectRef());
+    // The layout's two buttons: the first answers yes, the second no.
+    void AddAnswerButtons(Answer answer, uint32_t yes, uint32_t no, AcObjectRef followUp = AcObjectRef());
+    const GameDialogLayout& Layout() const { return m_dialogLayout; }
 
 private:
+    GameDialog(MeSystem* system, const GameDialogLayout& layout, DaObjectRef title);
+
+    GameDialogLayout m_dialogLayout;
     DaObjectRef m_title;
     MeFrameRef m_shade;
     // 1 until the dialog closes: the buttons' enable variable.

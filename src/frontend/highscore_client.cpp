@@ -208,12 +208,10 @@ bool AcUploadHighscores::Run(MeSystem* system, LoEntry*)
 }
 
 ConnectDialog::ConnectDialog(MeSystem* system)
-    : GameDialog(system, fe_DialogLayout(GAMEDIALOG_CONNECTING).width, fe_DialogLayout(GAMEDIALOG_CONNECTING).height,
-                 DaObjectRef(new DaString(system, HIGHSCORE_CONNECT_TITLE, nullptr)))
+    : GameDialog(system, GAMEDIALOG_CONNECTING, DaObjectRef(new DaString(system, HIGHSCORE_CONNECT_TITLE, nullptr)))
 {
     if (GetPlacement())
-        AddTextLine(DaObjectRef(new DaString(system, HIGHSCORE_CONNECTING, nullptr)),
-                    fe_DialogLayout(GAMEDIALOG_CONNECTING).content);
+        AddTextLine(DaObjectRef(new DaString(system, HIGHSCORE_CONNECTING, nullptr)), Layout().content);
 }
 
 void ConnectDialog::OnFadeInDone()
