@@ -21,15 +21,6 @@ const char kFont[] = "normal";
 
 DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
-MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
-                 float y, float width, float height)
-{
-    auto* text = new GrText(system, ownText(system, label), 1, kFont);
-    *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = sample_Place(system, group, new MeButton(system, width, height, GrObjectRef(text)), name, x, y);
-    *made->GetActionsRef() = AcObjectRef(action);
-    return made;
-}
 
 void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y)
 {
@@ -66,8 +57,8 @@ void steeringPage(MeSystem* system, LoGroup* page, MeFrame* main)
     sample_Place(system, page, new MeVisual(system, 160.0f, 120.0f, GrObjectRef(new GrResponseCurve(system))),
                  "SteeringCurveView", 420.0f, 100.0f);
     // Back along the frame's stack, to the controls page it was opened from.
-    button(system, page, "SteeringBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f, 100.0f,
-           22.0f);
+    sample_Button(system, page, "SteeringBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f,
+                  100.0f, 22.0f, 1);
 }
 
 } // namespace
@@ -77,21 +68,21 @@ void fe_SampleControlsPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
     const ControlsPagePlaces& at = kControlsPage;
     LoGroup* page = sample_NewGroup(system, "ControlsGroup", "Controls");
     LoGroup* steering = sample_NewGroup(system, "SteeringGroup", "Steering response");
-    button(system, mainGroup, "ControlsPage", "Controls", new AcSetGroup(system, main, page, false), at.pageX, at.pageY,
-           at.pageWidth, at.pageHeight);
+    sample_Button(system, mainGroup, "ControlsPage", "Controls", new AcSetGroup(system, main, page, false), at.pageX, at.pageY,
+                  at.pageWidth, at.pageHeight, 1);
 
     auto* list = sample_Place(system, page, new MeControlLayoutList(system), "ControlLayoutList", at.listX, at.listY);
     list->SetSize(at.listWidth, at.listHeight);
     auto* editor = sample_Place(system, page, new MeControlLayout(system), "ControlLayoutEditor", at.editorX, at.editorY);
     editor->SetSize(at.editorWidth, at.editorHeight);
     *editor->GetActionsRef() = AcObjectRef(new AcSetGroup(system, main, steering, false));
-    button(system, page, "ControlLayoutNew", "New", new AcNewControlLayout(system), at.newX, at.buttonY, at.buttonWidth,
-           at.buttonHeight);
-    button(system, page, "ControlLayoutDelete", "Delete", new AcDeleteControlLayout(system), at.deleteX, at.buttonY,
-           at.buttonWidth, at.buttonHeight);
-    button(system, page, "ControlLayoutSave", "Save", new AcSaveControlLayout(system), at.saveX, at.buttonY,
-           at.buttonWidth, at.buttonHeight);
-    button(system, page, "ControlsGroupBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f,
-           100.0f, 22.0f);
+    sample_Button(system, page, "ControlLayoutNew", "New", new AcNewControlLayout(system), at.newX, at.buttonY, at.buttonWidth,
+                  at.buttonHeight, 1);
+    sample_Button(system, page, "ControlLayoutDelete", "Delete", new AcDeleteControlLayout(system), at.deleteX, at.buttonY,
+                  at.buttonWidth, at.buttonHeight, 1);
+    sample_Button(system, page, "ControlLayoutSave", "Save", new AcSaveControlLayout(system), at.saveX, at.buttonY,
+                  at.buttonWidth, at.buttonHeight, 1);
+    sample_Button(system, page, "ControlsGroupBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f,
+                  100.0f, 22.0f, 1);
     steeringPage(system, steering, main);
 }

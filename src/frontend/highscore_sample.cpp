@@ -24,23 +24,14 @@ constexpr float kFrameTop = 40.0f;
 // The LAN button sits 430 from the top of the screen, inside the frame.
 constexpr float kLanX = 440.0f, kLanY = 430.0f - kFrameTop, kLanWidth = 120.0f, kLanHeight = 24.0f;
 
-MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
-                 float y, float width, float height)
-{
-    auto* text = new GrText(system, DaObjectRef(new DaString(system, label, nullptr)), "normal");
-    *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = sample_Place(system, group, new MeButton(system, width, height, GrObjectRef(text)), name, x, y);
-    *made->GetActionsRef() = AcObjectRef(action);
-    return made;
-}
 
 } // namespace
 
 void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame)
 {
     LoGroup* page = sample_NewGroup(system, "HighscoreGroup", "Highscores");
-    button(system, pages, "HighscorePage", "Highscores", new AcSetGroup(system, mainFrame, page, false), 440.0f, 220.0f,
-           180.0f, 22.0f);
+    sample_Button(system, pages, "HighscorePage", "Highscores", new AcSetGroup(system, mainFrame, page, false), 440.0f, 220.0f,
+                  180.0f, 22.0f);
 
     auto* table = new MeHighscore(system);
     table->SetSize(560.0f, 200.0f);
@@ -50,10 +41,10 @@ void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame
     scroll->SetName("HighscoreScroll");
     sample_Place(system, page, new MeSliderVrax(system, 300.0f, 16.0f, std::move(scroll), 0.0f, 5.0f, 1.0f, true),
                  "HighscoreSlider", 40.0f, 300.0f);
-    button(system, page, "HighscoreLan", "LAN highscores", new AcUploadHighscores(system), kLanX, kLanY, kLanWidth,
-           kLanHeight);
-    button(system, page, "HighscoreGroupBack", "Back", new AcSetGroup(system, mainFrame, nullptr, true), 20.0f, 370.0f,
-           100.0f, 22.0f);
+    sample_Button(system, page, "HighscoreLan", "LAN highscores", new AcUploadHighscores(system), kLanX, kLanY, kLanWidth,
+                  kLanHeight);
+    sample_Button(system, page, "HighscoreGroupBack", "Back", new AcSetGroup(system, mainFrame, nullptr, true), 20.0f, 370.0f,
+                  100.0f, 22.0f);
 }
 
 void fe_SampleBestTimes(const std::vector<uint8_t>& trackTable)

@@ -59,11 +59,7 @@ template <> DaObjectRef named<DaULFlag>(MeSystem* system, const char* name)
 MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
                  float y, float width = kButtonWidth)
 {
-    auto* text = new GrText(system, ownText(system, label), kFont);
-    *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = sample_Place(system, group, new MeButton(system, width, kButtonHeight, GrObjectRef(text)), name, x, y);
-    *made->GetActionsRef() = AcObjectRef(action);
-    return made;
+    return sample_Button(system, group, name, label, action, x, y, width, kButtonHeight);
 }
 
 void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y)

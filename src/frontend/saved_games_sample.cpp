@@ -20,25 +20,16 @@ const float kPageX = 440.0f, kPageWidth = 180.0f, kPageHeight = 22.0f;
 
 DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
-MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
-                 float y, float width, float height)
-{
-    auto* text = new GrText(system, ownText(system, label), kFont);
-    *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = sample_Place(system, group, new MeButton(system, width, height, GrObjectRef(text)), name, x, y);
-    *made->GetActionsRef() = AcObjectRef(action);
-    return made;
-}
 
 // A page of MainFrame with its button in the page column and its Back.
 LoGroup* page(MeSystem* system, MeFrame* main, LoGroup* mainGroup, const char* group, const char* label,
               const char* pageButton, float y)
 {
     LoGroup* made = sample_NewGroup(system, group, label);
-    button(system, mainGroup, pageButton, label, new AcSetGroup(system, main, made, true), kPageX, y, kPageWidth,
-           kPageHeight);
-    button(system, made, (std::string(group) + "Back").c_str(), "Back", new AcSetGroup(system, main, nullptr, true),
-           20.0f, 370.0f, 100.0f, kPageHeight);
+    sample_Button(system, mainGroup, pageButton, label, new AcSetGroup(system, main, made, true), kPageX, y, kPageWidth,
+                  kPageHeight);
+    sample_Button(system, made, (std::string(group) + "Back").c_str(), "Back", new AcSetGroup(system, main, nullptr, true),
+                  20.0f, 370.0f, 100.0f, kPageHeight);
     return made;
 }
 
@@ -69,15 +60,15 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
     }
     // In the page, which lies 40 below the screen's top: 410 down the screen,
     // clear of its bottom edge and of Quit in the corner below.
-    button(system, setup.Get(), "SetupSave", "Save", new AcSaveCarSetup(system), 440.0f, 370.0f, 80.0f, 24.0f);
-    button(system, setup.Get(), "SetupLoad", "Load", new AcLoadCarSetup(system), 530.0f, 370.0f, 80.0f, 24.0f);
+    sample_Button(system, setup.Get(), "SetupSave", "Save", new AcSaveCarSetup(system), 440.0f, 370.0f, 80.0f, 24.0f);
+    sample_Button(system, setup.Get(), "SetupLoad", "Load", new AcLoadCarSetup(system), 530.0f, 370.0f, 80.0f, 24.0f);
 
     LoGroup* champ = page(system, main, mainGroup, "ChampionshipGroup", "Championship", "ChampionshipPage", 190.0f);
     auto* list = sample_Place(system, champ, new MeLoadChamp(system), "ChampList", 40.0f, 100.0f);
     list->SetSize(240.0f, 200.0f);
-    button(system, champ, "ChampLoad", "Load", new AcLoadChamp(system), 300.0f, 100.0f, 80.0f, 24.0f);
-    button(system, champ, "ChampDelete", "Delete", new AcDeleteChamp(system), 300.0f, 140.0f, 80.0f, 24.0f);
+    sample_Button(system, champ, "ChampLoad", "Load", new AcLoadChamp(system), 300.0f, 100.0f, 80.0f, 24.0f);
+    sample_Button(system, champ, "ChampDelete", "Delete", new AcDeleteChamp(system), 300.0f, 140.0f, 80.0f, 24.0f);
     auto* create = new AcCreateChamp(system);
     *create->GetAfterRef() = AcObjectRef(new AcCallFunction(system, system->FindFunction("VraxChampionship")));
-    button(system, champ, "ChampNew", "New", create, 300.0f, 180.0f, 80.0f, 24.0f);
+    sample_Button(system, champ, "ChampNew", "New", create, 300.0f, 180.0f, 80.0f, 24.0f);
 }

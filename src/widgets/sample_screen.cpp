@@ -1,7 +1,12 @@
 #include "widgets/sample_screen.h"
 
 #include "foundation/streams.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
+#include "widgets/data_string.h"
+#include "widgets/effects_colour.h"
 #include "widgets/registration.h"
+#include "widgets/text_graphical.h"
 #include "widgets/system.h"
 
 #include <map>
@@ -35,4 +40,14 @@ std::vector<PackageMember> widgets_SampleScreenMembers(const char* folder, const
     if (!registered)
         MeClass::DestroyRegistry();
     return members;
+}
+
+MeButton* sample_Button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action,
+                        float x, float y, float width, float height, uint8_t align)
+{
+    auto* text = new GrText(system, DaObjectRef(new DaString(system, label, nullptr)), align, "normal");
+    *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
+    auto* made = sample_Place(system, group, new MeButton(system, width, height, GrObjectRef(text)), name, x, y);
+    *made->GetActionsRef() = AcObjectRef(action);
+    return made;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class AcObject;
+class MeButton;
 class MeSystem;
 
 // Registers the classes (and leaves the registry as it found it), runs
@@ -27,6 +29,11 @@ C* sample_Place(MeSystem* system, LoGroup* group, C* control, const char* name, 
         group->AppendControl(control, x, y);
     return control;
 }
+
+// A button of the standard look, its label in the font "normal" (align 0
+// left, 1 centred), running the action; placed as sample_Place does.
+MeButton* sample_Button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action,
+                        float x, float y, float width, float height, uint8_t align = 0);
 
 // A new group of the system.
 inline LoGroup* sample_NewGroup(MeSystem* system, const char* name, const char* description)
