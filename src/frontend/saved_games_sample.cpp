@@ -26,7 +26,7 @@ LoGroup* page(MeSystem* system, MeFrame* main, LoGroup* mainGroup, const char* g
               const char* pageButton, float y)
 {
     LoGroup* made = sample_NewGroup(system, group, label);
-    sample_Button(system, mainGroup, pageButton, label, new AcSetGroup(system, main, made, true), kPageX, y, kPageWidth,
+    sample_Button(system, mainGroup, pageButton, label, new AcSetGroup(system, main, made, false), kPageX, y, kPageWidth,
                   kPageHeight);
     sample_Button(system, made, (std::string(group) + "Back").c_str(), "Back", new AcSetGroup(system, main, nullptr, true),
                   20.0f, 370.0f, 100.0f, kPageHeight);
