@@ -4,6 +4,7 @@
 #include "platform/thread_pool.h"
 
 #include <immintrin.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,8 +28,22 @@ int32_t chooseThreads(int32_t chosen)
     }
     if (chosen >= 1)
         return std::min(chosen, 256);
+    return std::min(usableCores(), 256);
+}
+
+int32_t usableCores()
+{
+    // A process held to some cores (taskset, a container's cpuset) gains
+    // nothing from more threads than it may run at once.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count >= 1)
+            return count;
+    }
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 1 ? static_cast<int32_t>(std::min(cores, 256u)) : 1;
+    return cores >= 1 ? static_cast<int32_t>(cores) : 1;
 }
 
 namespace {

@@ -21,8 +21,11 @@ namespace raster {
 
 // The number of threads to draw with: VRAX2_RASTER_THREADS when it holds a
 // number from 1 to 256, else chosen when it is 1 or more (a setting), else
-// one per processor core.
+// one per processor core the program may run on.
 int32_t chooseThreads(int32_t chosen = 0);
+
+// The processor cores the calling thread may run on (at least 1).
+int32_t usableCores();
 
 class TiledRenderer {
 public:

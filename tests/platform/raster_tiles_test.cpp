@@ -18,7 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 using namespace raster;
 
@@ -322,7 +325,7 @@ TEST(RasterTiles, CallersRoundingModeHolds)
 
 TEST(RasterTiles, ThreadCountFromTheEnvironmentOrTheSetting)
 {
-    const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t cores = usableCores();
     const struct {
         const char* environment; // null: unset
         int32_t chosen, expected;
@@ -334,6 +337,23 @@ TEST(RasterTiles, ThreadCountFromTheEnvironmentOrTheSetting)
         const ScopedEnv env("VRAX2_RASTER_THREADS", c.environment);
         EXPECT_EQ(chooseThreads(c.chosen), c.expected) << (c.environment ? c.environment : "unset") << ", " << c.chosen;
     }
+}
+
+TEST(RasterTiles, ThreadCountFollowsTheCoresTheProgramMayUse)
+{
+    // Held to one core, as under "taskset -c N", the default is one thread.
+    int32_t chosen = 0;
+    std::thread held([&chosen] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(sched_getcpu(), &set);
+        if (sched_setaffinity(0, sizeof set, &set) == 0) {
+            const ScopedEnv env("VRAX2_RASTER_THREADS", nullptr);
+            chosen = chooseThreads(0);
+        }
+    });
+    held.join();
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST(ThreadPool, RunsEveryItemOnceOnEveryThreadCount)
