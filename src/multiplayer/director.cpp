@@ -2,7 +2,7 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
-#include "multiplayer/game_messages.h"
+#include "multiplayer/message_layout.h"
 #include "physics/car_state.h"
 
 #include <cstdio>
