@@ -4,6 +4,8 @@
 // field by field. Both ends build and read them through this file, which
 // knows no race and no screen: the dedicated server links it alone.
 #pragma once
+#include "foundation/byte_io.h"
+
 #include <cstdint>
 
 enum : uint32_t {
@@ -98,3 +100,140 @@ uint32_t multi_BuildCarState(uint8_t* out, uint32_t capacity, uint32_t grid, uin
 
 // Copies at most size - 1 bytes of a field that may lack its terminator.
 void multi_CopyName(char* out, uint32_t size, const uint8_t* field, uint32_t fieldSize);
+
+// The messages both ends build and read, one record each. A record's fields
+// function lists its layout once; msg_Write and msg_Read go through it, so
+// the writer on one end and the reader on the other cannot drift apart.
+// The type byte is the record's first field.
+
+// A player's join (client to server).
+struct MsgJoin {
+    uint8_t type = MSG_JOIN;
+    uint16_t options = 0; // MSG_JOIN_* bits
+    uint8_t rate = 0;     // car states per second
+    uint8_t track = 0;
+    uint8_t laps = 0;
+    uint8_t car = 0;
+    uint8_t variant = 0; // the tyre choice
+    uint8_t variantAgain = 0;
+    float viewDistance = 0.0f;
+    uint32_t gameMasterId = 0;
+    char name[MULTI_NAME_SIZE] = {}; // terminated within the field
+
+    template <typename Io, typename Self>
+    static void fields(Io& io, Self& m)
+    {
+        io.u8(m.type);
+        io.u16(m.options);
+        io.u8(m.rate);
+        io.u8(m.track);
+        io.u8(m.laps);
+        io.u8(m.car);
+        io.u8(m.variant);
+        io.u8(m.variantAgain);
+        io.f32(m.viewDistance);
+        io.u32(m.gameMasterId);
+        io.bytes(m.name, sizeof m.name);
+    }
+};
+
+// The players and their points (server to client); count entries follow.
+struct MsgDriverList {
+    struct Entry {
+        char name[MULTI_NAME_SIZE];
+        uint16_t listValue;
+    };
+    uint8_t type = MSG_DRIVER_LIST;
+    uint8_t count = 0;
+    uint8_t track = 0;
+    Entry entries[MULTI_CARS] = {};
+
+    template <typename Io, typename Self>
+    static void fields(Io& io, Self& m)
+    {
+        io.u8(m.type);
+        io.u8(m.count);
+        io.u8(m.track);
+        for (uint32_t i = 0; i < m.count && i < MULTI_CARS; ++i) {
+            io.bytes(m.entries[i].name, sizeof m.entries[i].name);
+            io.u16(m.entries[i].listValue);
+        }
+    }
+};
+
+// A race's set-up for one player (server to client); players entries follow.
+struct MsgRaceSetup {
+    struct Entry {
+        char name[MSG_SETUP_NAME_SIZE];
+        uint8_t car;
+        uint8_t variant;
+    };
+    uint8_t type = MSG_RACE_SETUP;
+    uint8_t optionsA = 0; // under way bits 0..2, race options 3..7
+    uint8_t optionsB = 0; // race options 0..2, the set-up word 3
+    uint8_t own = 0;      // the receiver's grid position
+    uint8_t maxRate = 0;
+    uint8_t players = 0;
+    uint8_t laps = 0;
+    uint8_t track = 0;
+    Entry entries[MULTI_CARS] = {};
+
+    template <typename Io, typename Self>
+    static void fields(Io& io, Self& m)
+    {
+        io.u8(m.type);
+        io.u8(m.optionsA);
+        io.u8(m.optionsB);
+        io.u8(m.own);
+        io.u8(m.maxRate);
+        io.u8(m.players);
+        io.u8(m.laps);
+        io.u8(m.track);
+        for (uint32_t i = 0; i < m.players && i < MULTI_CARS; ++i) {
+            io.bytes(m.entries[i].name, sizeof m.entries[i].name);
+            io.u8(m.entries[i].car);
+            io.spare(1);
+            io.u8(m.entries[i].variant);
+        }
+    }
+};
+
+// The race status (server to each car on the grid), by grid position.
+struct MsgRaceStatus {
+    uint8_t type = MSG_RACE_STATUS;
+    uint8_t bits = 0;              // MSG_STATUS_* bits
+    uint8_t lap[MULTI_CARS] = {};  // laps done, MSG_LAP_CROSSED on a crossing
+    uint32_t cross[MULTI_CARS] = {}; // the last crossing's race time, 1/100 s
+
+    template <typename Io, typename Self>
+    static void fields(Io& io, Self& m)
+    {
+        io.u8(m.type);
+        io.u8(m.bits);
+        for (auto& b : m.lap)
+            io.u8(b);
+        for (auto& t : m.cross)
+            io.u32(t);
+    }
+};
+
+// The record into out (capacity bytes): its length, 0 when it does not fit.
+template <typename M>
+uint32_t msg_Write(const M& m, uint8_t* out, uint32_t capacity)
+{
+    ByteWriter w(out, capacity);
+    FieldWriter io(w);
+    M::fields(io, m);
+    return w.ok() ? uint32_t(w.size()) : 0;
+}
+
+// The record from a whole message: false when the message is shorter than
+// its fields (the record is then partly read and not to be used).
+template <typename M>
+bool msg_Read(M& m, const uint8_t* message, uint32_t length)
+{
+    ByteReader r(message, length);
+    FieldReader io(r);
+    M::fields(io, m);
+    return r.ok();
+}
