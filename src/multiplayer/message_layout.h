@@ -201,8 +201,8 @@ struct MsgRaceSetup {
 // The race status (server to each car on the grid), by grid position.
 struct MsgRaceStatus {
     uint8_t type = MSG_RACE_STATUS;
-    uint8_t bits = 0;              // MSG_STATUS_* bits
-    uint8_t lap[MULTI_CARS] = {};  // laps done, MSG_LAP_CROSSED on a crossing
+    uint8_t bits = 0;                // MSG_STATUS_* bits
+    uint8_t lap[MULTI_CARS] = {};    // laps done, MSG_LAP_CROSSED on a crossing
     uint32_t cross[MULTI_CARS] = {}; // the last crossing's race time, 1/100 s
 
     template <typename Io, typename Self>

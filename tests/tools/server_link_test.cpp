@@ -62,9 +62,8 @@ ElfTables readElf(const std::string& path)
 {
     ElfTables t;
     const std::vector<uint8_t> f = readFile(path);
-    if (f.size() < 64 || std::memcmp(f.data(), "\x7f"
-                                               "ELF\x02\x01",
-                                     6) != 0)
+    const uint8_t magic[] = {0x7f, 'E', 'L', 'F', 2, 1}; // 64 bits, little-endian
+    if (f.size() < 64 || std::memcmp(f.data(), magic, sizeof magic) != 0)
         return t;
     const uint64_t shoff = at<uint64_t>(f, 0x28);
     const uint16_t shentsize = at<uint16_t>(f, 0x3A);
@@ -76,8 +75,8 @@ ElfTables readElf(const std::string& path)
     std::vector<Section> sections;
     for (uint32_t i = 0; i < shnum; ++i) {
         const uint64_t h = shoff + uint64_t(i) * shentsize;
-        sections.push_back({at<uint32_t>(f, h + 4), at<uint32_t>(f, h + 0x28), at<uint64_t>(f, h + 0x18),
-                            at<uint64_t>(f, h + 0x20)});
+        sections.push_back(
+            {at<uint32_t>(f, h + 4), at<uint32_t>(f, h + 0x28), at<uint64_t>(f, h + 0x18), at<uint64_t>(f, h + 0x20)});
     }
     enum : uint32_t { SHT_SYMTAB = 2, SHT_DYNAMIC = 6, SHT_DYNSYM = 11 };
     for (const Section& s : sections) {
@@ -128,7 +127,9 @@ std::set<std::string> archiveSymbols(const std::string& path, const std::string&
     if (std::memcmp(a.data() + 8, "/ ", 2) != 0)
         return names;
     const uint8_t* index = a.data() + 68;
-    auto be32 = [](const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; };
+    auto be32 = [](const uint8_t* p) {
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
     const uint32_t count = be32(index);
     const char* text = reinterpret_cast<const char*>(index + 4 + 4 * uint64_t(count));
     for (uint32_t i = 0; i < count; ++i) {
