@@ -290,11 +290,22 @@ TEST_F(Menus, AMenuHoldsItsControlAfterTheControlLeavesItsGroup)
 {
     MePopupMenu* menu = openMenuAt(110, 110);
     ASSERT_NE(menu, nullptr);
+    // The test's own reference, to look at the control once the menu is gone.
+    const ObjectRef watched(probe);
+    const uint32_t held = probe->GetCount();
     root->GetGroup()->RemoveControl(probe, &screen);
+    ASSERT_EQ(root->GetGroup()->FindEntry(probe), nullptr);
+    // The group's reference went; the menu's entries keep the control alive.
+    EXPECT_EQ(probe->GetCount(), held - 1);
+    EXPECT_GE(probe->GetCount(), 2u) << "only the test holds the control the menu acts on";
     screen.Draw();
     ASSERT_TRUE(menu->RunPath("Move")) << "an unplaced control offers no move, but the entry was built";
     screen.Draw();
     screen.MovePointer(300, 300);
+    // Dragging an unplaced control puts it nowhere and leaves it as it was.
+    EXPECT_EQ(root->GetGroup()->FindEntry(probe), nullptr);
+    EXPECT_EQ(probe->GetWidth(), 40.0f);
+    EXPECT_EQ(probe->GetHeight(), 30.0f);
 }
 
 } // namespace
