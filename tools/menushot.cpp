@@ -713,7 +713,7 @@ int shoot(const Options& options)
         } else if (!mainMenu && !ingame) {
             fe_AddCarSetupVariables(screen);
         }
-        screen->SetGridVisible(options.grid);
+        screen->GetEditState().gridVisible = options.grid;
         std::string root = options.root;
         if (root.empty())
             root = options.screen == "Main"     ? "BaseFrame"

@@ -103,3 +103,41 @@ private:
     size_t m_pos = 0;
     bool m_error = false;
 };
+
+// One field list for both directions: a layout is written once, as a
+// function template over an Io that visits each field of a record in order,
+//
+//     template <typename Io, typename R> void fields(Io& io, R& r) { io.u32(r.time); io.spare(1); }
+//
+// and FieldWriter writes the record (R const) while FieldReader reads it back
+// (R mutable): a field cannot be written and then forgotten on reading.
+// Little-endian throughout.
+class FieldWriter {
+public:
+    explicit FieldWriter(ByteWriter& w) : m_w(w) {}
+    void u8(uint8_t v) { m_w.u8(v); }
+    void u16(uint16_t v) { m_w.u16le(v); }
+    void u32(uint32_t v) { m_w.u32le(v); }
+    void i32(int32_t v) { m_w.i32le(v); }
+    void f32(float v) { m_w.f32le(v); }
+    void bytes(const void* source, size_t count) { m_w.bytes(source, count); }
+    void spare(size_t count) { m_w.zeros(count); }
+
+private:
+    ByteWriter& m_w;
+};
+
+class FieldReader {
+public:
+    explicit FieldReader(ByteReader& r) : m_r(r) {}
+    void u8(uint8_t& v) { v = m_r.u8(); }
+    void u16(uint16_t& v) { v = m_r.u16le(); }
+    void u32(uint32_t& v) { v = m_r.u32le(); }
+    void i32(int32_t& v) { v = m_r.i32le(); }
+    void f32(float& v) { v = m_r.f32le(); }
+    void bytes(void* destination, size_t count) { m_r.bytes(destination, count); }
+    void spare(size_t count) { m_r.skip(count); }
+
+private:
+    ByteReader& m_r;
+};

@@ -2,7 +2,7 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
-#include "multiplayer/game_messages.h"
+#include "multiplayer/message_layout.h"
 #include "physics/car_state.h"
 
 #include <cstdio>
@@ -113,16 +113,15 @@ void sendDriverList(Director* d, uint32_t client)
     DirectorPlayer* list[DIRECTOR_MAX_PLAYERS];
     const uint32_t n = byOrder(d, list);
     const DirectorPlayer* gm = n ? list[0] : nullptr;
-    uint8_t m[kDriverListSize] = {};
-    ByteWriter w(m, sizeof m);
-    w.u8(MSG_DRIVER_LIST);
-    w.u8(uint8_t(n));
-    w.u8(uint8_t(gm ? gm->track : 0));
+    MsgDriverList m;
+    m.count = uint8_t(n);
+    m.track = uint8_t(gm ? gm->track : 0);
     for (uint32_t i = 0; i < n; ++i) {
-        w.bytes(list[i]->name, DIRECTOR_NAME_SIZE);
-        w.u16le(uint16_t(list[i]->points));
+        std::memcpy(m.entries[i].name, list[i]->name, DIRECTOR_NAME_SIZE);
+        m.entries[i].listValue = uint16_t(list[i]->points);
     }
-    send(d, client, m, uint32_t(w.size()));
+    uint8_t out[kDriverListSize];
+    send(d, client, out, msg_Write(m, out, sizeof out));
 }
 
 // Before the first race: driver list, car and set-up pages, then the screen.
@@ -150,10 +149,8 @@ uint32_t statusBits(const Director* d)
 
 void sendStatus(Director* d)
 {
-    uint8_t m[MSG_RACE_STATUS_SIZE] = {};
-    ByteWriter w(m, sizeof m);
-    w.u8(MSG_RACE_STATUS);
-    w.u8(uint8_t(statusBits(d)));
+    MsgRaceStatus status;
+    status.bits = uint8_t(statusBits(d));
     DirectorPlayer* grid[DIRECTOR_MAX_PLAYERS] = {};
     for (uint32_t g = 0; g < d->gridCount; ++g)
         grid[g] = onGrid(d, g);
@@ -162,10 +159,11 @@ void sendStatus(Director* d)
         uint32_t b = p ? (p->lapsDone & 127) : 0;
         if (p && p->crossed)
             b |= MSG_LAP_CROSSED;
-        w.u8(uint8_t(b));
+        status.lap[g] = uint8_t(b);
+        status.cross[g] = p ? p->lastCross : 0;
     }
-    for (uint32_t g = 0; g < DIRECTOR_MAX_PLAYERS; ++g)
-        w.u32le(grid[g] ? grid[g]->lastCross : 0);
+    uint8_t m[MSG_RACE_STATUS_SIZE];
+    msg_Write(status, m, sizeof m);
     for (uint32_t g = 0; g < d->gridCount; ++g)
         if (grid[g]) {
             grid[g]->crossed = false;
@@ -256,25 +254,20 @@ void startRace(Director* d)
         p.progress.wrongWayTime = WRONG_WAY_TIME;
     }
     for (uint32_t g = 0; g < n; ++g) {
-        uint8_t m[kRaceSetupSize] = {};
-        ByteWriter w(m, sizeof m);
-        w.u8(MSG_RACE_SETUP);
-        w.u8(a);
-        w.u8(0);
-        w.u8(uint8_t(g));
-        w.u8(uint8_t(d->settings.maxRate));
-        w.u8(uint8_t(n));
-        w.u8(uint8_t(d->laps));
-        w.u8(uint8_t(d->track));
+        MsgRaceSetup setup;
+        setup.optionsA = a;
+        setup.own = uint8_t(g);
+        setup.maxRate = uint8_t(d->settings.maxRate);
+        setup.players = uint8_t(n);
+        setup.laps = uint8_t(d->laps);
+        setup.track = uint8_t(d->track);
         for (uint32_t k = 0; k < n; ++k) {
-            char name[MSG_SETUP_NAME_SIZE] = {};
-            std::memcpy(name, list[k]->name, DIRECTOR_NAME_SIZE);
-            w.bytes(name, sizeof name);
-            w.u8(uint8_t(list[k]->car));
-            w.u8(0);
-            w.u8(uint8_t(list[k]->variant));
+            std::memcpy(setup.entries[k].name, list[k]->name, DIRECTOR_NAME_SIZE);
+            setup.entries[k].car = uint8_t(list[k]->car);
+            setup.entries[k].variant = uint8_t(list[k]->variant);
         }
-        send(d, list[g]->client, m, uint32_t(w.size()));
+        uint8_t m[kRaceSetupSize];
+        send(d, list[g]->client, m, msg_Write(setup, m, sizeof m));
     }
     char text[96];
     std::snprintf(text, sizeof text, "Game server: race %u, %u players, track %u, %u laps", d->races, n, d->track,
@@ -401,16 +394,15 @@ void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t lengt
         ignored(d, p, "a short join", MSG_JOIN);
         return;
     }
-    ByteReader r(message, length);
-    r.skip(1);
-    const uint32_t options = r.u16le();
-    const uint32_t rate = r.u8();
-    const uint32_t track = r.u8();
-    const uint32_t laps = r.u8();
-    const uint32_t car = r.u8();
-    const uint32_t variant = r.u8();
-    r.skip(1 + 4 + 4); // tyre, view distance, game-master id
-    const uint8_t* name = r.view(DIRECTOR_NAME_SIZE);
+    MsgJoin m;
+    msg_Read(m, message, length);
+    const uint32_t options = m.options;
+    const uint32_t rate = m.rate;
+    const uint32_t track = m.track;
+    const uint32_t laps = m.laps;
+    const uint32_t car = m.car;
+    const uint32_t variant = m.variant;
+    const uint8_t* name = reinterpret_cast<const uint8_t*>(m.name);
     bool terminated = false;
     for (uint32_t i = 0; i < DIRECTOR_NAME_SIZE; ++i)
         terminated = terminated || name[i] == 0;

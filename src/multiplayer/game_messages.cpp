@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-const uint32_t multi_Rates[7] = {1, 5, 10, 20, 40, 80, 160};
-
 namespace {
 
 MultiMessages g_messages;
@@ -55,116 +53,33 @@ uint32_t playerCount() { return race_PlayerCount(); }
 
 } // namespace
 
-bool multi_RateAllowed(uint32_t rate)
-{
-    for (uint32_t r : multi_Rates)
-        if (r == rate)
-            return true;
-    return false;
-}
-
-uint32_t multi_RateAtMost(uint32_t rate)
-{
-    uint32_t best = multi_Rates[0];
-    for (uint32_t r : multi_Rates)
-        if (r <= rate)
-            best = r;
-    return best;
-}
-
 MultiMessages& multi_Messages() { return g_messages; }
 
 void multi_SetSendHook(MultiSendFn hook) { g_send = hook; }
 
 AprotClient* multi_Client() { return &g_client; }
 
-void multi_CopyName(char* out, uint32_t size, const uint8_t* field, uint32_t fieldSize)
-{
-    if (!out || size == 0)
-        return;
-    uint32_t n = 0;
-    while (n + 1 < size && n < fieldSize && field[n] != 0) {
-        out[n] = char(field[n]);
-        ++n;
-    }
-    out[n] = 0;
-}
-
 uint32_t multi_BuildJoin(uint8_t* out)
 {
     const RaceSetupBlock& r = RaceSetup;
-    ByteWriter w(out, MSG_JOIN_SIZE);
-    uint16_t options = 0;
+    MsgJoin m;
     if (r.GameTrackMode == 1)
-        options |= MSG_JOIN_DIRECTION;
+        m.options |= MSG_JOIN_DIRECTION;
     if (r.GameAtmosphere == 1)
-        options |= MSG_JOIN_CONDITION;
+        m.options |= MSG_JOIN_CONDITION;
     if (r.GameStartMode == 1)
-        options |= MSG_JOIN_START_TYPE;
-    w.u8(MSG_JOIN);
-    w.u16le(options);
-    w.u8(uint8_t(g_messages.rate));
-    w.u8(uint8_t(r.TrackId));
-    w.u8(uint8_t(r.GameNLaps));
-    w.u8(uint8_t(r.GameCar));
-    w.u8(uint8_t(r.GameTyre));
-    w.u8(uint8_t(r.GameTyre));
-    w.f32le(main_Settings.viewDistance);
-    w.u32le(g_messages.gameMasterId);
-    char name[MULTI_NAME_SIZE] = {};
-    multi_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(g_messages.playerName),
+        m.options |= MSG_JOIN_START_TYPE;
+    m.rate = uint8_t(g_messages.rate);
+    m.track = uint8_t(r.TrackId);
+    m.laps = uint8_t(r.GameNLaps);
+    m.car = uint8_t(r.GameCar);
+    m.variant = uint8_t(r.GameTyre);
+    m.variantAgain = uint8_t(r.GameTyre);
+    m.viewDistance = main_Settings.viewDistance;
+    m.gameMasterId = g_messages.gameMasterId;
+    multi_CopyName(m.name, sizeof m.name, reinterpret_cast<const uint8_t*>(g_messages.playerName),
                    sizeof g_messages.playerName);
-    w.bytes(name, sizeof name);
-    return uint32_t(w.size());
-}
-
-uint32_t multi_BuildStatusCode(uint8_t* out, uint32_t code)
-{
-    std::memset(out, 0, MSG_STATUS_CODE_SIZE);
-    out[0] = MSG_STATUS_CODE;
-    out[1] = uint8_t(code);
-    return MSG_STATUS_CODE_SIZE;
-}
-
-uint32_t multi_BuildChat(uint8_t* out, const char* text)
-{
-    if (!text)
-        return 0;
-    uint32_t n = 0;
-    while (n < MULTI_CHAT_MAX && text[n])
-        ++n;
-    out[0] = MSG_CHAT;
-    std::memcpy(out + 1, text, n);
-    out[1 + n] = 0;
-    return n + 2;
-}
-
-uint32_t multi_BuildViewedCar(uint8_t* out, uint32_t car)
-{
-    out[0] = MSG_VIEWED_CAR;
-    out[1] = 0;
-    out[2] = uint8_t(car);
-    return MSG_VIEWED_CAR_SIZE;
-}
-
-uint32_t multi_BuildCarState(uint8_t* out, uint32_t capacity, uint32_t grid, uint32_t raceTime,
-                             const uint8_t* packed, uint32_t packedSize)
-{
-    uint32_t type = 0;
-    if (packedSize == PHY_STATE_FULL_SIZE)
-        type = MSG_CAR_STATE;
-    else if (packedSize == PHY_STATE_SHORT_SIZE)
-        type = MSG_CAR_STATE_SHORT;
-    else if (packedSize == PHY_STATE_MINIMAL_SIZE)
-        type = MSG_CAR_STATE_SHORTEST;
-    if (!type || capacity < MSG_CAR_STATE_HEADER + packedSize)
-        return 0;
-    ByteWriter w(out, capacity);
-    w.u8(uint8_t(type));
-    w.u8(uint8_t(grid));
-    w.u32le(raceTime);
-    w.bytes(packed, packedSize);
-    return uint32_t(w.size());
+    return msg_Write(m, out, MSG_JOIN_SIZE);
 }
 
 uint32_t multi_SendJoin()
@@ -238,23 +153,17 @@ uint32_t multi_ReceiveScreenPage(const uint8_t* message, uint32_t length)
 
 uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
 {
-    if (!message || length < MSG_DRIVER_LIST_HEADER)
+    MsgDriverList m;
+    if (!message || !msg_Read(m, message, length))
         return 0;
-    ByteReader r(message, length);
-    r.skip(1);
-    uint32_t count = r.u8();
-    const uint32_t track = r.u8();
-    if (count > MULTI_CARS)
-        count = MULTI_CARS;
-    if (length < MSG_DRIVER_LIST_HEADER + count * MSG_DRIVER_ENTRY)
-        return 0;
+    const uint32_t count = m.count < MULTI_CARS ? m.count : MULTI_CARS;
     RaceSetup.NumPlayers = count;
-    if (track < RaceSetup.TrackCount)
-        RaceSetup.TrackId = track;
+    if (m.track < RaceSetup.TrackCount)
+        RaceSetup.TrackId = m.track;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* name = r.view(MULTI_NAME_SIZE);
-        multi_CopyName(RaceSetup.Cars[i].name, MULTI_NAME_SIZE, name, MULTI_NAME_SIZE);
-        g_messages.cars[i].listValue = r.u16le();
+        multi_CopyName(RaceSetup.Cars[i].name, MULTI_NAME_SIZE, reinterpret_cast<const uint8_t*>(m.entries[i].name),
+                       MULTI_NAME_SIZE);
+        g_messages.cars[i].listValue = m.entries[i].listValue;
     }
     return 1;
 }
@@ -266,17 +175,14 @@ uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
         LOG_ERROR("Race setup too short!");
         return 0;
     }
-    ByteReader r(message, length);
-    r.skip(1);
-    const uint32_t a = r.u8();
-    const uint32_t b = r.u8();
-    const uint32_t own = r.u8();
-    uint32_t maxRate = r.u8();
-    const uint32_t players = r.u8();
-    const uint32_t laps = r.u8();
-    const uint32_t track = r.u8();
-    if (players == 0 || players > MULTI_CARS || own >= players ||
-        length < MSG_RACE_SETUP_HEADER + players * MSG_RACE_SETUP_ENTRY) {
+    MsgRaceSetup m;
+    const bool whole = msg_Read(m, message, length);
+    const uint32_t a = m.optionsA;
+    const uint32_t b = m.optionsB;
+    const uint32_t own = m.own;
+    uint32_t maxRate = m.maxRate;
+    const uint32_t players = m.players;
+    if (players == 0 || players > MULTI_CARS || own >= players || !whole) {
         char text[80];
         std::snprintf(text, sizeof text, "Race setup refused: players %u, own grid position %u", players, own);
         LOG_ERROR(text);
@@ -284,7 +190,7 @@ uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
     }
     // Every car must be one the tables know before anything is changed.
     for (uint32_t i = 0; i < players; ++i) {
-        const uint32_t car = message[MSG_RACE_SETUP_HEADER + i * MSG_RACE_SETUP_ENTRY + MSG_SETUP_NAME_SIZE];
+        const uint32_t car = m.entries[i].car;
         if (rs.CarData && car >= rs.CarDataCount) {
             char text[64];
             std::snprintf(text, sizeof text, "Race setup refused: car %u unknown", car);
@@ -307,16 +213,15 @@ uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
     g_messages.serverMaxRate = maxRate;
     if (g_messages.rate > maxRate)
         g_messages.rate = maxRate;
-    if (!race_SetNumPlayers(players) || !race_SetTrack(track) || !race_SetLaps(laps))
+    if (!race_SetNumPlayers(players) || !race_SetTrack(m.track) || !race_SetLaps(m.laps))
         return 0;
     g_messages.ownGrid = own;
     g_messages.viewedReported = own;
     for (uint32_t i = 0; i < players; ++i) {
         char name[MSG_SETUP_NAME_SIZE] = {};
-        multi_CopyName(name, sizeof name, r.view(MSG_SETUP_NAME_SIZE), MSG_SETUP_NAME_SIZE);
-        const uint32_t car = r.u8();
-        r.skip(1);
-        const uint32_t variant = r.u8();
+        multi_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(m.entries[i].name), MSG_SETUP_NAME_SIZE);
+        const uint32_t car = m.entries[i].car;
+        const uint32_t variant = m.entries[i].variant;
         const bool local = i == own && !(a & 1);
         const uint32_t set = local ? race_SetPlayer(i, name, car, variant, &rs.CarSetup)
                                    : race_SetNetworkPlayer(i, name, 0, car, variant);
@@ -386,15 +291,11 @@ uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
     if (!message || length < MSG_RACE_STATUS_SIZE)
         return 0;
     RaceSetupBlock& rs = RaceSetup;
-    ByteReader r(message, length);
-    r.skip(1);
-    const uint32_t bits = r.u8();
-    uint8_t lapByte[MULTI_CARS];
-    uint32_t crossTime[MULTI_CARS];
-    for (uint8_t& b : lapByte)
-        b = r.u8();
-    for (uint32_t& t : crossTime)
-        t = r.u32le();
+    MsgRaceStatus m;
+    msg_Read(m, message, length);
+    const uint32_t bits = m.bits;
+    const uint8_t* lapByte = m.lap;
+    const uint32_t* crossTime = m.cross;
     if (bits & MSG_STATUS_BIT1)
         rs.NetRaceWord |= NET_STATUS_BIT1;
     if (bits & MSG_STATUS_MAY_START)

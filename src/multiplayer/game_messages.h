@@ -1,96 +1,13 @@
-// The game messages between a game client and the game server: small records
-// carried as messages of the reliable channel. Each begins with a one-byte
-// type; the fields follow without gaps, little-endian, read and written
-// field by field. The client side lives here: the messages it builds and
-// what each server message changes in the race set-up and the car table.
-// The game server's director builds and reads the same layouts through the
-// constants and the plain builders below.
+// The client side of the game messages: the messages it builds from the race
+// set-up and what each server message changes in the race set-up and the car
+// table. The layouts themselves, which the game server's director shares,
+// are in message_layout.h.
 #pragma once
 #include "multiplayer/client.h"
+#include "multiplayer/message_layout.h"
 #include "physics/car.h"
 
 #include <cstdint>
-
-enum : uint32_t {
-    MSG_ERROR = 0,
-    MSG_SCREEN_PAGE = 1,
-    MSG_DRIVER_LIST = 2,
-    MSG_SHOW_SCREEN = 3,
-    MSG_JOIN = 4,
-    MSG_RACE_SETUP = 5,
-    MSG_RESULTS = 7,
-    MSG_CHAT = 9,
-    MSG_CAR_STATE = 10,
-    MSG_CAR_STATE_SHORT = 11,
-    MSG_CAR_STATE_SHORTEST = 12,
-    MSG_RACE_STATUS = 13, // from the server; from a client the same type is its status code
-    MSG_STATUS_CODE = 13,
-    MSG_CAR_FLAGS = 14,
-    MSG_VIEWED_CAR = 15,
-};
-
-enum : uint32_t {
-    MULTI_CARS = 19,
-    MULTI_NAME_SIZE = 20,       // a player name: 19 characters and the terminator
-    MULTI_SEND_BUFFER = 97,     // the longest message a client sends
-    MULTI_CHAT_MAX = 95,        // characters of a sent chat
-    MULTI_CHAT_SHOWN = 128,     // a received chat line: 127 characters and the terminator
-    MSG_JOIN_SIZE = 37,
-    MSG_CAR_STATE_HEADER = 6,   // type, grid, u32 race time
-    MSG_CAR_STATE_SIZE = 41,    // with the full packed state
-    MSG_STATUS_CODE_SIZE = 97,
-    MSG_VIEWED_CAR_SIZE = 3,
-    MSG_SCREEN_PAGE_SIZE = 4,
-    MSG_DRIVER_LIST_HEADER = 3, // type, count, track
-    MSG_DRIVER_ENTRY = 22,      // char[20] name, u16 list value
-    MSG_RACE_SETUP_HEADER = 8,
-    MSG_RACE_SETUP_ENTRY = 24,  // char[21] name, car, spare, variant
-    MSG_SETUP_NAME_SIZE = 21,
-    MSG_RESULTS_ENTRY = 12,
-    MSG_RACE_STATUS_SIZE = 97,  // type, bits, 19 lap bytes, 19 u32 times
-    MSG_LONGEST = 1 + 8 + MULTI_CARS * MSG_RACE_SETUP_ENTRY,
-
-    // Status codes a client sends.
-    MSG_CODE_LOOP_BEGUN = 2,
-    MSG_CODE_LEAVE_REPLAY = 16,
-
-    // Join option bits.
-    MSG_JOIN_CONDITION = 8,
-    MSG_JOIN_DIRECTION = 16,
-    MSG_JOIN_START_TYPE = 32,
-
-    // Race status bits as sent.
-    MSG_STATUS_BIT1 = 0x01,
-    MSG_STATUS_MAY_START = 0x02,
-    MSG_STATUS_GRID_COMPLETE = 0x04,
-    MSG_STATUS_RACE_OVER = 0x08,
-    MSG_STATUS_REPLAY_OVER = 0x10,
-    MSG_STATUS_FOLLOWED = 0x20, // the followed car's lap status gets bit 31
-    MSG_LAP_CROSSED = 0x80,     // a lap byte's crossing bit
-
-    // Car flags bits.
-    MSG_FLAG_OUT = 0x80,
-    MSG_FLAG_LOST = 0x40,
-    MSG_FLAG_POSITION = 0x3F,
-
-    // The network status word (RaceSetup.NetRaceWord) the race status sets.
-    NET_STATUS_BIT1 = 0x2,
-    NET_MAY_START = 0x4,
-    NET_GRID_COMPLETE = 0x8,
-    NET_RACE_OVER = 0x20,
-    NET_REPLAY_OVER = 0x40,
-
-    // The multiplayer screen's page word.
-    MULTI_PAGE_NONE = 1,
-    MULTI_PAGES = 4,
-    MULTI_CAR_LIMIT = 36, // the highest car a screen page leaves chosen
-};
-
-// The seven car-state rates (per second).
-extern const uint32_t multi_Rates[7];
-bool multi_RateAllowed(uint32_t rate);
-// The allowed rate at or below the value, at least 1.
-uint32_t multi_RateAtMost(uint32_t rate);
 
 // Per car, what the race status and results keep of it (milliseconds).
 struct MultiCarRace {
@@ -127,15 +44,9 @@ void multi_SetSendHook(MultiSendFn send);
 // The client the game layer sends through (the multiplayer loop's).
 AprotClient* multi_Client();
 
-// Builders: the message into out (the send buffer's size at least); the length.
+// The join message of the race set-up's choices and the settings, into out
+// (the send buffer's size at least); the length.
 uint32_t multi_BuildJoin(uint8_t* out);
-uint32_t multi_BuildStatusCode(uint8_t* out, uint32_t code);
-// 0 when the text does not fit (more than 95 characters are cut, not refused).
-uint32_t multi_BuildChat(uint8_t* out, const char* text);
-uint32_t multi_BuildViewedCar(uint8_t* out, uint32_t car);
-// The car state of a packed record (its size gives the type: 35, 17 or 11).
-uint32_t multi_BuildCarState(uint8_t* out, uint32_t capacity, uint32_t grid, uint32_t raceTime,
-                             const uint8_t* packed, uint32_t packedSize);
 
 // Senders: the send result (refusals are left to the channel and the next
 // periodic send).
@@ -160,6 +71,3 @@ uint32_t multi_ReceiveChat(const uint8_t* message, uint32_t length, char out[MUL
 uint32_t multi_ReceiveCarState(const uint8_t* message, uint32_t length, uint32_t localTime);
 uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length);
 uint32_t multi_ReceiveCarFlags(const uint8_t* message, uint32_t length);
-
-// Copies at most size - 1 bytes of a field that may lack its terminator.
-void multi_CopyName(char* out, uint32_t size, const uint8_t* field, uint32_t fieldSize);

@@ -27,64 +27,49 @@ void lerp(float* out, const float* a, const float* b, uint32_t n, float t)
         out[i] = a[i] + (b[i] - a[i]) * t;
 }
 
-void writeEntry(ByteWriter& w, const PlaybackEntry& e)
+// The replay block's fields of a history entry, for writing (a const entry)
+// and reading alike.
+template <typename Io, typename Entry>
+void entryFields(Io& io, Entry& e)
 {
-    const PHY_NETSTATE& s = e.state;
-    w.u32le(e.time);
-    for (float v : s.position)
-        w.f32le(v);
-    for (float v : s.axis)
-        w.f32le(v);
-    for (float v : s.orientation)
-        w.f32le(v);
-    w.f32le(s.valueA);
-    w.f32le(s.engineRpm);
-    w.f32le(s.cleared);
-    w.f32le(s.steering);
-    w.f32le(s.steeringCopy);
-    for (float v : s.wheelLevel)
-        w.f32le(v);
-    for (float v : s.wheelBalance)
-        w.f32le(v);
-    for (float v : s.wheelValue)
-        w.f32le(v);
-    for (int32_t v : s.wheelType)
-        w.i32le(v);
-    w.u32le(s.modeBits);
-    w.u8(s.byteB);
-    w.u8(s.modeLowBits);
-    w.u8(s.byteC);
-    w.u8(0); // the entry's spare byte
+    auto& s = e.state;
+    io.u32(e.time);
+    for (auto& v : s.position)
+        io.f32(v);
+    for (auto& v : s.axis)
+        io.f32(v);
+    for (auto& v : s.orientation)
+        io.f32(v);
+    io.f32(s.valueA);
+    io.f32(s.engineRpm);
+    io.f32(s.cleared);
+    io.f32(s.steering);
+    io.f32(s.steeringCopy);
+    for (auto& v : s.wheelLevel)
+        io.f32(v);
+    for (auto& v : s.wheelBalance)
+        io.f32(v);
+    for (auto& v : s.wheelValue)
+        io.f32(v);
+    for (auto& v : s.wheelType)
+        io.i32(v);
+    io.u32(s.modeBits);
+    io.u8(s.byteB);
+    io.u8(s.modeLowBits);
+    io.u8(s.byteC);
+    io.spare(1);
 }
 
-void readEntry(ByteReader& r, PlaybackEntry& e)
+// A car's history: its clock words, then its entries newest first.
+template <typename Io, typename History>
+void historyFields(Io& io, History& h)
 {
-    PHY_NETSTATE& s = e.state;
-    e.time = r.u32le();
-    for (float& v : s.position)
-        v = r.f32le();
-    for (float& v : s.axis)
-        v = r.f32le();
-    for (float& v : s.orientation)
-        v = r.f32le();
-    s.valueA = r.f32le();
-    s.engineRpm = r.f32le();
-    s.cleared = r.f32le();
-    s.steering = r.f32le();
-    s.steeringCopy = r.f32le();
-    for (float& v : s.wheelLevel)
-        v = r.f32le();
-    for (float& v : s.wheelBalance)
-        v = r.f32le();
-    for (float& v : s.wheelValue)
-        v = r.f32le();
-    for (int32_t& v : s.wheelType)
-        v = r.i32le();
-    s.modeBits = r.u32le();
-    s.byteB = r.u8();
-    s.modeLowBits = r.u8();
-    s.byteC = r.u8();
-    r.skip(1);
+    for (auto& v : h.reserved)
+        io.u32(v);
+    io.u32(h.playbackTime);
+    io.u32(h.lastReceive);
+    for (auto& e : h.entries)
+        entryFields(io, e);
 }
 
 void markLost(uint32_t car, uint32_t localTime)
@@ -248,14 +233,9 @@ void multi_ClearHistories()
 void multi_HistoriesWrite(uint8_t* out)
 {
     ByteWriter w(out, PLAYBACK_BLOCK_SIZE);
-    for (const PlaybackHistory& h : g_playback.history) {
-        w.u32le(h.reserved[0]);
-        w.u32le(h.reserved[1]);
-        w.u32le(h.playbackTime);
-        w.u32le(h.lastReceive);
-        for (const PlaybackEntry& e : h.entries)
-            writeEntry(w, e);
-    }
+    FieldWriter io(w);
+    for (const PlaybackHistory& h : g_playback.history)
+        historyFields(io, h);
 }
 
 uint32_t multi_HistoriesRead(const uint8_t* block, size_t size)
@@ -264,14 +244,9 @@ uint32_t multi_HistoriesRead(const uint8_t* block, size_t size)
         return 0;
     ByteReader r(block, size);
     PlaybackHistory history[PLAYBACK_CARS];
-    for (PlaybackHistory& h : history) {
-        h.reserved[0] = r.u32le();
-        h.reserved[1] = r.u32le();
-        h.playbackTime = r.u32le();
-        h.lastReceive = r.u32le();
-        for (PlaybackEntry& e : h.entries)
-            readEntry(r, e);
-    }
+    FieldReader io(r);
+    for (PlaybackHistory& h : history)
+        historyFields(io, h);
     if (!r.ok())
         return 0;
     std::memcpy(g_playback.history, history, sizeof history);

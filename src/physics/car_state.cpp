@@ -2,7 +2,6 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
-#include "scene/objects.h"
 
 #include <cmath>
 
@@ -154,19 +153,17 @@ uint32_t phy_CarStatePack(uint8_t* out, size_t capacity, const PHY_NETSTATE& s, 
     return write(out, capacity, d, format);
 }
 
-uint32_t phy_CarStatePackFromCar(uint8_t* out, size_t capacity, const PHY_CAR* car, uint32_t format)
+uint32_t phy_CarStatePackFromCarAt(uint8_t* out, size_t capacity, const PHY_CAR* car, const float position[3],
+                                   uint32_t format)
 {
-    if (!car) {
+    if (!car || !position) {
         LOG_NULL_ARG();
         return 0;
     }
     const PhyCarSound& snd = car->sound;
     Fields d{};
-    GE_VECTOR p{};
-    ge_ObjectGetPosition(car->dyn.bodyObject, &p);
-    d.pose.position[0] = p.x;
-    d.pose.position[1] = p.y;
-    d.pose.position[2] = p.z;
+    for (int i = 0; i < 3; ++i)
+        d.pose.position[i] = position[i];
     for (int i = 0; i < 3; ++i)
         d.axis[i] = snd.velocityDirection[i];
     for (int i = 0; i < 4; ++i) {

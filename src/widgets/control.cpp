@@ -399,14 +399,14 @@ void LoControl::Copy()
     const MeClass* descriptor = GetClass();
     if (!descriptor || !me_WriteClassName(&out, descriptor->GetName()) || !Save(&out))
         return;
-    m_system->GetClipboard() = out.Take();
+    m_system->GetEditState().clipboard = out.Take();
 }
 
 LoControlRef LoControl::Paste(float x, float y)
 {
-    if (!m_system || m_system->GetClipboard().empty())
+    if (!m_system || m_system->GetEditState().clipboard.empty())
         return LoControlRef();
-    const std::vector<uint8_t>& clip = m_system->GetClipboard();
+    const std::vector<uint8_t>& clip = m_system->GetEditState().clipboard;
     MemReader in(clip.data(), uint32_t(clip.size()));
     char className[ME_CLASS_NAME_SIZE];
     uint8_t length = 0;

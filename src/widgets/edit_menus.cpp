@@ -264,16 +264,16 @@ MeMenuItem* MeSystem::BuildEditMenu(MePopupMenu* menu)
                   }));
     menu->AddItem("System", me_MenuCommand("Variables", ObjectRef(), [this] { me_EdVariableListDialog(this); }));
     menu->AddItem("System", me_MenuCommand("EffectGroups", ObjectRef(), [] {}));
-    menu->AddItem("System\\Grid", me_MenuCommand(m_gridVisible ? "Hide grid" : "Show grid", ObjectRef(),
-                                                 [this] { m_gridVisible = m_gridVisible ? 0 : 1; }));
+    menu->AddItem("System\\Grid", me_MenuCommand(m_edit.gridVisible ? "Hide grid" : "Show grid", ObjectRef(),
+                                                 [this] { m_edit.gridVisible = !m_edit.gridVisible; }));
     menu->AddItem("System\\Grid", me_MenuCommand("Grid X-Size", ObjectRef(), [this] {
-                      me_EdTextDialog(this, DaObjectRef(new DaFloat(this, &m_gridX)), "Set horizontal grid size");
+                      me_EdTextDialog(this, DaObjectRef(new DaFloat(this, &m_edit.gridX)), "Set horizontal grid size");
                   }));
     menu->AddItem("System\\Grid", me_MenuCommand("Grid Y-Size", ObjectRef(), [this] {
-                      me_EdTextDialog(this, DaObjectRef(new DaFloat(this, &m_gridY)), "Set vertical grid size");
+                      me_EdTextDialog(this, DaObjectRef(new DaFloat(this, &m_edit.gridY)), "Set vertical grid size");
                   }));
-    menu->AddItem("System\\Grid", me_MenuCommand(m_gridSnap ? "Turn off snap" : "Turn on snap", ObjectRef(),
-                                                 [this] { m_gridSnap = m_gridSnap ? 0 : 1; }));
+    menu->AddItem("System\\Grid", me_MenuCommand(m_edit.gridSnap ? "Turn off snap" : "Turn on snap", ObjectRef(),
+                                                 [this] { m_edit.gridSnap = !m_edit.gridSnap; }));
     menu->AddItem("System", me_MenuCommand("Focus in time", ObjectRef(), [this] {
                       me_EdTextDialog(this, DaObjectRef(new DaMilliseconds(this, &m_focusIn)),
                                       "Set focus in time (milliseconds)");

@@ -542,9 +542,10 @@ void MeMover::OnPointerMove(LoEntry* own, MePoint point)
     LoEntry* placed = me_FindEntry(m_system, edited);
     if (!placed || !own)
         return;
-    const bool snap = m_system->GetGridSnap();
-    const float gridX = me_GridStep(m_system->GetGridX());
-    const float gridY = me_GridStep(m_system->GetGridY());
+    const MeEditState& edit = m_system->GetEditState();
+    const bool snap = edit.gridSnap;
+    const float gridX = me_GridStep(edit.gridX);
+    const float gridY = me_GridStep(edit.gridY);
     if (m_sizer) {
         float width = m_grabX + point.x;
         float height = m_grabY + point.y;

@@ -578,12 +578,12 @@ bool MeSystem::Draw()
         context.chain = m_painter;
         first->Paint(&m_firstEntry, MePoint{0.0f, 0.0f}, clip, &context);
     }
-    if (m_gridVisible) {
+    if (m_edit.gridVisible) {
         MeRectRecord line;
         line.colour[3] = 0.1f;
         line.flags = 1;
         // Steps below one unit count as one: the loops must end.
-        const float stepX = me_GridStep(m_gridX), stepY = me_GridStep(m_gridY);
+        const float stepX = me_GridStep(m_edit.gridX), stepY = me_GridStep(m_edit.gridY);
         for (float y = 0.0f; y < m_screenHeight; y += stepY) {
             line.left = 0.0f;
             line.top = y;

@@ -10,6 +10,7 @@
 #include "foundation/streams.h"
 #include "widgets/control.h"
 #include "widgets/data_object.h"
+#include "widgets/edit_state.h"
 #include "widgets/ref_list.h"
 
 #include <cstddef>
@@ -264,17 +265,8 @@ public:
         m_focusIn = in;
         m_focusOut = out;
     }
-    float GetGridX() const { return m_gridX; }
-    float GetGridY() const { return m_gridY; }
-    void SetGrid(float x, float y)
-    {
-        m_gridX = x;
-        m_gridY = y;
-    }
-    bool GetGridVisible() const { return m_gridVisible != 0; }
-    void SetGridVisible(bool on) { m_gridVisible = on ? 1 : 0; }
-    bool GetGridSnap() const { return m_gridSnap != 0; }
-    void SetGridSnap(bool on) { m_gridSnap = on ? 1 : 0; }
+    // The editor's grid and clipboard.
+    MeEditState& GetEditState() { return m_edit; }
     bool IsActive() const { return m_active != 0; }
     // Edit menus open on a release of code 3 only while editing is on; a
     // system starts with the process's default, off unless switched on.
@@ -285,7 +277,6 @@ public:
     bool IsQuitting() const { return m_quitting != 0; }
     FxPaint* GetPainter() const;
     GrObjectRef* GetMarkerGraphicRef() { return &m_marker; }
-    std::vector<uint8_t>& GetClipboard() { return m_clipboard; }
 
     void SetObserver(MeObserver* observer) { m_observer = observer; }
     MeObserver* GetObserver() const { return m_observer; }
@@ -329,10 +320,7 @@ private:
     uint8_t m_pointerMoved = 0;
     float m_velocityX = 0.0f;
     float m_velocityY = 0.0f;
-    float m_gridX = 8.0f;
-    float m_gridY = 8.0f;
-    uint8_t m_gridVisible = 0;
-    uint8_t m_gridSnap = 0;
+    MeEditState m_edit;
     uint8_t m_active = 1;
     static inline bool s_editingDefault = false;
     uint8_t m_editing = s_editingDefault ? 1 : 0;
@@ -342,6 +330,5 @@ private:
     float m_screenHeight;
     FxObjectRef m_painter;
     GrObjectRef m_marker;
-    std::vector<uint8_t> m_clipboard;
     MeObserver* m_observer = nullptr;
 };

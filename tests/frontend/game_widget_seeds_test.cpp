@@ -35,7 +35,7 @@ protected:
         control->SetName(&screen, "Seed");
         control->Copy();
         std::vector<uint8_t> seed{2};
-        seed.insert(seed.end(), screen.GetClipboard().begin(), screen.GetClipboard().end());
+        seed.insert(seed.end(), screen.GetEditState().clipboard.begin(), screen.GetEditState().clipboard.end());
         ObjectRef::ReleaseControl(&hold);
         return seed;
     }

@@ -38,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,9 +159,14 @@ TEST_F(IngameTest, TheBuildBindsEveryNameWithItsFirstValue)
     for (const char* name : {"PlayerName", "FOV", "VSync", "MenuVolume", "Circuit", "Title", "AntiSpin", "ToeRear",
                              "Gear6", "DampersRear", "EnableHeat"})
         EXPECT_TRUE(screen->FindVariable(name)) << name;
-    EXPECT_EQ(screen->GetFunctionCount(), uint32_t(INGAME_FUNCTIONS));
-    for (const IngameFunctionEntry& entry : kIngameFunctions)
-        EXPECT_TRUE(screen->FindFunction(entry.name)) << entry.name;
+    // The names the in-race menu files call, and no others.
+    const char* const functions[] = {
+        "ContinueRace",      "RestartRace", "RetireRace", "PrevResults", "NextResults",        "TestRun",
+        "TimeQualifing",     "Shootout",    "Race",       "Proceed",     "SetGraphicsDefault", "SetSoundDefault",
+        "SetCarSetupDefault"};
+    EXPECT_EQ(screen->GetFunctionCount(), uint32_t(std::size(functions)));
+    for (const char* name : functions)
+        EXPECT_TRUE(screen->FindFunction(name)) << name;
 
     const HudState& h = hud_State();
     EXPECT_EQ(h.TimeOutTime, 0xFFFFFFFFu);

@@ -141,7 +141,7 @@ void runClipboard(const uint8_t* data, size_t size)
     root->SetName(screen, "Root");
     screen->AddControl(LoControlRef(root));
     screen->SetFirstControl(root);
-    screen->GetClipboard().assign(data, data + size);
+    screen->GetEditState().clipboard.assign(data, data + size);
     if (LoControlRef pasted = root->Paste(100.0f, 100.0f)) {
         for (int i = 0; i < 3; ++i) {
             screen->Update(0.4f);

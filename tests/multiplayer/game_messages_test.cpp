@@ -304,3 +304,94 @@ TEST_F(GameMessages, ResultsFillTheCarsOfTheCountAsFarAsTheMessageGoes)
 }
 
 } // namespace
+
+namespace {
+
+// Every byte of a record given a value of its own; no float of these is a NaN.
+template <typename M>
+M patterned(uint32_t seed)
+{
+    M m;
+    auto* bytes = reinterpret_cast<uint8_t*>(&m);
+    for (size_t i = 0; i < sizeof m; ++i)
+        bytes[i] = uint8_t(1 + (i * 7 + seed) % 120);
+    return m;
+}
+
+// The record written and read back into one that held other values: each
+// field named here must come back, and the message must have its length. A
+// field left out of a layout's list comes back as the other value.
+template <typename M>
+M roundTrip(const M& sent, uint32_t length)
+{
+    uint8_t bytes[MSG_LONGEST + 1];
+    EXPECT_EQ(msg_Write(sent, bytes, sizeof bytes), length);
+    M cut = patterned<M>(60);
+    EXPECT_FALSE(msg_Read(cut, bytes, length - 1)) << "a message one byte short reads whole";
+    M got = patterned<M>(60);
+    EXPECT_TRUE(msg_Read(got, bytes, length));
+    return got;
+}
+
+#define EXPECT_SAME(field) EXPECT_EQ(std::memcmp(&got.field, &sent.field, sizeof sent.field), 0) << #field
+
+TEST(MessageLayouts, EveryFieldOfEachSharedMessageComesBack)
+{
+    {
+        const MsgJoin sent = patterned<MsgJoin>(1);
+        const MsgJoin got = roundTrip(sent, MSG_JOIN_SIZE);
+        EXPECT_SAME(type);
+        EXPECT_SAME(options);
+        EXPECT_SAME(rate);
+        EXPECT_SAME(track);
+        EXPECT_SAME(laps);
+        EXPECT_SAME(car);
+        EXPECT_SAME(variant);
+        EXPECT_SAME(variantAgain);
+        EXPECT_SAME(viewDistance);
+        EXPECT_SAME(gameMasterId);
+        EXPECT_SAME(name);
+    }
+    {
+        MsgDriverList sent = patterned<MsgDriverList>(2);
+        sent.count = MULTI_CARS;
+        const MsgDriverList got = roundTrip(sent, MSG_DRIVER_LIST_HEADER + MULTI_CARS * MSG_DRIVER_ENTRY);
+        EXPECT_SAME(type);
+        EXPECT_SAME(count);
+        EXPECT_SAME(track);
+        for (uint32_t i = 0; i < MULTI_CARS; ++i) {
+            EXPECT_SAME(entries[i].name) << i;
+            EXPECT_SAME(entries[i].listValue) << i;
+        }
+    }
+    {
+        MsgRaceSetup sent = patterned<MsgRaceSetup>(3);
+        sent.players = MULTI_CARS;
+        const MsgRaceSetup got = roundTrip(sent, MSG_RACE_SETUP_HEADER + MULTI_CARS * MSG_RACE_SETUP_ENTRY);
+        EXPECT_SAME(type);
+        EXPECT_SAME(optionsA);
+        EXPECT_SAME(optionsB);
+        EXPECT_SAME(own);
+        EXPECT_SAME(maxRate);
+        EXPECT_SAME(players);
+        EXPECT_SAME(laps);
+        EXPECT_SAME(track);
+        for (uint32_t i = 0; i < MULTI_CARS; ++i) {
+            EXPECT_SAME(entries[i].name) << i;
+            EXPECT_SAME(entries[i].car) << i;
+            EXPECT_SAME(entries[i].variant) << i;
+        }
+    }
+    {
+        const MsgRaceStatus sent = patterned<MsgRaceStatus>(4);
+        const MsgRaceStatus got = roundTrip(sent, MSG_RACE_STATUS_SIZE);
+        EXPECT_SAME(type);
+        EXPECT_SAME(bits);
+        EXPECT_SAME(lap);
+        EXPECT_SAME(cross);
+    }
+}
+
+#undef EXPECT_SAME
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 
 #include <cmath>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 
@@ -250,6 +251,27 @@ TEST_F(Playback, TheHistoriesBlockIsWrittenAndReadFieldByField)
     std::vector<uint8_t> again(PLAYBACK_BLOCK_SIZE);
     multi_HistoriesWrite(again.data());
     EXPECT_EQ(again, block);
+}
+
+// Every field of a history, given a value of its own, comes back from the
+// replay block: a field left out of the layout comes back as nothing.
+TEST_F(Playback, EveryFieldOfAHistoryComesBackFromTheBlock)
+{
+    PlaybackHistory& h = multi_Playback().history[2];
+    auto* bytes = reinterpret_cast<uint8_t*>(&h);
+    for (size_t i = 0; i < sizeof h; ++i)
+        bytes[i] = uint8_t(1 + i % 120); // no float of these bytes is a NaN
+    const PlaybackHistory before = h;
+    std::vector<uint8_t> block(PLAYBACK_BLOCK_SIZE);
+    multi_HistoriesWrite(block.data());
+    multi_ClearHistories();
+    ASSERT_EQ(multi_HistoriesRead(block.data(), block.size()), 1u);
+    EXPECT_EQ(std::memcmp(&h, &before, offsetof(PlaybackHistory, entries)), 0);
+    // Up to the state's last byte; the record's padding is no field.
+    const size_t fields = offsetof(PlaybackEntry, state) + offsetof(PHY_NETSTATE, byteC) + 1;
+    for (uint32_t e = 0; e < PLAYBACK_ENTRIES; ++e)
+        EXPECT_EQ(std::memcmp(&h.entries[e], &before.entries[e], fields), 0) << "entry " << e;
+    ASSERT_EQ(PLAYBACK_ENTRY_SIZE, fields + 1); // and the spare byte
 }
 
 } // namespace

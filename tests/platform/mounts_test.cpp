@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(Mounts, CdFileSystemsAreFoundInTableOrder)
@@ -33,9 +38,18 @@ TEST(Mounts, CdFileSystemsAreFoundInTableOrder)
 
 TEST(Mounts, TheTableOfThisMachineCanBeRead)
 {
-    // Whatever is mounted, reading it must neither fail nor give relative paths.
-    for (const std::string& mount : platform::mounts_CdRoms())
-        EXPECT_EQ(mount.front(), '/');
+    // The machine's own table, read here apart, gives what the service finds.
+    std::ifstream in("/proc/self/mounts", std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "this machine has no /proc/self/mounts: nothing to compare";
+    std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(table.empty()) << "a mount table lists the root at least";
+    const std::vector<std::string> found = platform::mounts_CdRoms();
+    EXPECT_EQ(found, platform::mounts_ParseCdRoms(table.data(), table.size()));
+    if (found.empty())
+        GTEST_SKIP() << "no CD file system is mounted here: the paths of one are not checked";
+    for (const std::string& mount : found)
+        EXPECT_EQ(mount.front(), '/') << mount;
 }
 
 } // namespace

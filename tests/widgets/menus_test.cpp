@@ -182,7 +182,8 @@ TEST_F(Menus, ShowGridPaintsFromTheNextDrawAndThenReadsHideGrid)
     EXPECT_NE(MeMenuItem::FindPath(menu->GetItems(), "System\\Grid\\Hide grid"), nullptr);
     EXPECT_EQ(MeMenuItem::FindPath(menu->GetItems(), "System\\Grid\\Show grid"), nullptr);
     // A grid step below one unit draws a line a unit.
-    screen.SetGrid(0.0f, 0.25f);
+    screen.GetEditState().gridX = 0.0f;
+    screen.GetEditState().gridY = 0.25f;
     menu->RunPath("System\\Quit");
     EXPECT_EQ(drawRects(), before + 480 + 640);
 }
@@ -226,8 +227,8 @@ TEST_F(Menus, FocusTimesAreEditedInMilliseconds)
 TEST_F(Menus, TheMoverSnapsToTheGridAndTheSizerNeverGoesNegative)
 {
     LoEntry* placed = root->GetGroup()->FindEntry(probe);
-    screen.SetGridSnap(true);
-    screen.SetGrid(8.0f, 8.0f);
+    screen.GetEditState().gridSnap = true;
+    screen.GetEditState().gridX = screen.GetEditState().gridY = 8.0f;
     MePopupMenu* menu = openMenuAt(110, 110);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->RunPath("Move"));
@@ -245,7 +246,7 @@ TEST_F(Menus, TheMoverSnapsToTheGridAndTheSizerNeverGoesNegative)
     screen.PointerRelease();
     EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 0u) << "the mover closes on release";
 
-    screen.SetGridSnap(false);
+    screen.GetEditState().gridSnap = false;
     menu = openMenuAt(115, 125);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->RunPath("Size"));
@@ -289,11 +290,22 @@ TEST_F(Menus, AMenuHoldsItsControlAfterTheControlLeavesItsGroup)
 {
     MePopupMenu* menu = openMenuAt(110, 110);
     ASSERT_NE(menu, nullptr);
+    // The test's own reference, to look at the control once the menu is gone.
+    const ObjectRef watched(probe);
+    const uint32_t held = probe->GetCount();
     root->GetGroup()->RemoveControl(probe, &screen);
+    ASSERT_EQ(root->GetGroup()->FindEntry(probe), nullptr);
+    // The group's reference went; the menu's entries keep the control alive.
+    EXPECT_EQ(probe->GetCount(), held - 1);
+    EXPECT_GE(probe->GetCount(), 2u) << "only the test holds the control the menu acts on";
     screen.Draw();
     ASSERT_TRUE(menu->RunPath("Move")) << "an unplaced control offers no move, but the entry was built";
     screen.Draw();
     screen.MovePointer(300, 300);
+    // Dragging an unplaced control puts it nowhere and leaves it as it was.
+    EXPECT_EQ(root->GetGroup()->FindEntry(probe), nullptr);
+    EXPECT_EQ(probe->GetWidth(), 40.0f);
+    EXPECT_EQ(probe->GetHeight(), 30.0f);
 }
 
 } // namespace

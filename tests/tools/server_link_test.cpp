@@ -1,0 +1,210 @@
+// The dedicated server runs on a host with no graphics or sound libraries:
+// its program names none of them as a dependency, calls none of their
+// functions, and holds no function of the client's libraries (drawing,
+// widgets, screens, sound, effects, the in-race display). Read from the
+// built program's own ELF tables, so a sanitizer's runtime (linked in or as
+// a library of its own) changes nothing here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kServer = VRAX_BIN_DIR "/vrax2server";
+const std::string kGame = VRAX_BIN_DIR "/vrax2";
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <typename T>
+T at(const std::vector<uint8_t>& data, uint64_t offset)
+{
+    T v{};
+    if (offset + sizeof v <= data.size())
+        std::memcpy(&v, data.data() + offset, sizeof v);
+    return v;
+}
+
+std::string stringAt(const std::vector<uint8_t>& data, uint64_t offset)
+{
+    std::string s;
+    while (offset < data.size() && data[offset])
+        s += char(data[offset++]);
+    return s;
+}
+
+struct Symbol {
+    std::string name;
+    bool defined;
+    bool global; // global binding, not weak: one object's own function
+};
+
+// The needed libraries and the symbols of a 64-bit little-endian ELF file.
+struct ElfTables {
+    bool ok = false;
+    std::vector<std::string> needed;
+    std::vector<Symbol> symbols;        // .symtab
+    std::vector<Symbol> dynamicSymbols; // .dynsym
+};
+
+ElfTables readElf(const std::string& path)
+{
+    ElfTables t;
+    const std::vector<uint8_t> f = readFile(path);
+    const uint8_t magic[] = {0x7f, 'E', 'L', 'F', 2, 1}; // 64 bits, little-endian
+    if (f.size() < 64 || std::memcmp(f.data(), magic, sizeof magic) != 0)
+        return t;
+    const uint64_t shoff = at<uint64_t>(f, 0x28);
+    const uint16_t shentsize = at<uint16_t>(f, 0x3A);
+    const uint16_t shnum = at<uint16_t>(f, 0x3C);
+    struct Section {
+        uint32_t type, link;
+        uint64_t offset, size;
+    };
+    std::vector<Section> sections;
+    for (uint32_t i = 0; i < shnum; ++i) {
+        const uint64_t h = shoff + uint64_t(i) * shentsize;
+        sections.push_back(
+            {at<uint32_t>(f, h + 4), at<uint32_t>(f, h + 0x28), at<uint64_t>(f, h + 0x18), at<uint64_t>(f, h + 0x20)});
+    }
+    enum : uint32_t { SHT_SYMTAB = 2, SHT_DYNAMIC = 6, SHT_DYNSYM = 11 };
+    for (const Section& s : sections) {
+        if (s.link >= sections.size())
+            continue;
+        const uint64_t strings = sections[s.link].offset;
+        if (s.type == SHT_DYNAMIC) {
+            for (uint64_t e = s.offset; e + 16 <= s.offset + s.size; e += 16)
+                if (at<int64_t>(f, e) == 1) // DT_NEEDED
+                    t.needed.push_back(stringAt(f, strings + at<uint64_t>(f, e + 8)));
+        } else if (s.type == SHT_SYMTAB || s.type == SHT_DYNSYM) {
+            std::vector<Symbol>& out = s.type == SHT_SYMTAB ? t.symbols : t.dynamicSymbols;
+            for (uint64_t e = s.offset; e + 24 <= s.offset + s.size; e += 24) {
+                const uint8_t bind = at<uint8_t>(f, e + 4) >> 4;
+                out.push_back({stringAt(f, strings + at<uint32_t>(f, e)), at<uint16_t>(f, e + 6) != 0, bind == 1});
+            }
+        }
+    }
+    t.ok = true;
+    return t;
+}
+
+// The functions and data a static library's objects define, from the
+// archive's symbol index; with a member name filter, only those whose
+// member's name begins with it.
+std::set<std::string> archiveSymbols(const std::string& path, const std::string& memberPrefix = "")
+{
+    std::set<std::string> names;
+    const std::vector<uint8_t> a = readFile(path);
+    if (a.size() < 68 || std::memcmp(a.data(), "!<arch>\n", 8) != 0)
+        return names;
+    auto memberSize = [&](uint64_t header) {
+        return std::stoull(std::string(reinterpret_cast<const char*>(a.data() + header + 48), 10));
+    };
+    // The long member names ("//"), when there are any.
+    std::string longNames;
+    for (uint64_t h = 8; h + 60 <= a.size(); h += 60 + ((memberSize(h) + 1) & ~uint64_t(1)))
+        if (std::memcmp(a.data() + h, "//  ", 4) == 0)
+            longNames.assign(reinterpret_cast<const char*>(a.data() + h + 60), memberSize(h));
+    auto memberName = [&](uint64_t header) {
+        std::string name(reinterpret_cast<const char*>(a.data() + header), 16);
+        if (name[0] == '/' && name[1] >= '0' && name[1] <= '9') {
+            const size_t start = std::stoul(name.substr(1));
+            name = longNames.substr(start, longNames.find('\n', start) - start);
+        }
+        return name.substr(0, name.find('/'));
+    };
+    if (std::memcmp(a.data() + 8, "/ ", 2) != 0)
+        return names;
+    const uint8_t* index = a.data() + 68;
+    auto be32 = [](const uint8_t* p) {
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    const uint32_t count = be32(index);
+    const char* text = reinterpret_cast<const char*>(index + 4 + 4 * uint64_t(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string name = text;
+        text += name.size() + 1;
+        if (memberPrefix.empty() || memberName(be32(index + 4 + 4 * uint64_t(i))).rfind(memberPrefix, 0) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+std::vector<std::string> split(const std::string& list, char separator)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(list);
+    for (std::string part; std::getline(in, part, separator);)
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+bool startsWithAny(const std::string& name, std::initializer_list<const char*> prefixes)
+{
+    for (const char* p : prefixes)
+        if (name.rfind(p, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(ServerLink, NeedsNoGraphicsSoundOrMovieLibrary)
+{
+    const ElfTables server = readElf(kServer);
+    ASSERT_TRUE(server.ok) << kServer;
+    ASSERT_FALSE(server.needed.empty());
+    for (const std::string& library : server.needed)
+        EXPECT_FALSE(startsWithAny(library, {"libSDL", "libopenal", "libavcodec", "libavformat", "libavutil",
+                                             "libswscale", "libsndfile", "libX", "libGL", "libEGL", "libvulkan",
+                                             "libwayland", "libasound", "libpulse", "libimgui"}))
+            << library;
+    // What it would call in them, had a library come in some other way.
+    for (const Symbol& s : server.dynamicSymbols)
+        if (!s.defined)
+            EXPECT_FALSE(startsWithAny(s.name, {"SDL_", "alc", "alGen", "alSource", "alBuffer", "av_", "avcodec_",
+                                                "avformat_", "sws_", "sf_open"}))
+                << s.name;
+}
+
+TEST(ServerLink, HoldsNoFunctionOfTheClientsLibraries)
+{
+    const ElfTables server = readElf(kServer);
+    ASSERT_TRUE(server.ok) << kServer;
+    ASSERT_FALSE(server.symbols.empty()) << "the server program has no symbol table";
+    std::set<std::string> client;
+    for (const std::string& library : split(VRAX_CLIENT_LIBRARIES, ':')) {
+        const std::set<std::string> names = archiveSymbols(library);
+        ASSERT_FALSE(names.empty()) << library;
+        client.insert(names.begin(), names.end());
+    }
+    // The race's records may serve a server one day; its in-race display never.
+    const std::set<std::string> hud = archiveSymbols(VRAX_RACE_LIBRARY, "hud");
+    ASSERT_FALSE(hud.empty()) << VRAX_RACE_LIBRARY;
+    client.insert(hud.begin(), hud.end());
+    // Weak symbols are inline functions and templates every object may carry.
+    uint32_t found = 0;
+    for (const Symbol& s : server.symbols)
+        if (s.defined && s.global && client.count(s.name)) {
+            ADD_FAILURE() << s.name;
+            if (++found == 20)
+                break;
+        }
+    // The check itself: the same reading finds the client's functions in the game.
+    const ElfTables game = readElf(kGame);
+    ASSERT_TRUE(game.ok) << kGame;
+    EXPECT_TRUE(std::any_of(game.symbols.begin(), game.symbols.end(),
+                            [&](const Symbol& s) { return s.defined && s.global && client.count(s.name); }));
+}
+
+} // namespace
