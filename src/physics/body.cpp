@@ -321,9 +321,9 @@ void postScrapeSound(PHY_CAR* car, float level)
 void recordKnock(PHY_CAR* car, float level, V3 point, V3 normal, int32_t surface)
 {
     PHY_CRASH& c = car->crash;
+    c.counter = 0; // the contact goes on
     if (level > c.strength) {
         c.strength = level;
-        c.counter = 0;
         c.kind = uint32_t(surface);
         c.state = PHY_CRASH_STATE;
         store3(c.point, point);

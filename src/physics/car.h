@@ -144,10 +144,15 @@ struct PHY_CONTACT {
 enum : uint32_t {
     PHY_CRASH_CAR = 64, // event id of a car-against-car knock
     PHY_CRASH_STATE = 2,
+    // Steps without a knock after which a contact is over and its record
+    // cleared: a rule that reads the record (the black flag) judges the
+    // contact it describes, never one from long ago. 0.2 s, as long as a
+    // car-against-car contact holds its timer.
+    PHY_CRASH_QUIET_STEPS = 32,
 };
 struct PHY_CRASH {
     float strength;     // N s, the strongest impulse of the contact
-    uint32_t counter;   // 0 when a knock is recorded
+    uint32_t counter;   // steps since the contact's latest knock; the record ends at PHY_CRASH_QUIET_STEPS
     uint32_t kind;      // PHY_CRASH_CAR, or the surface id of a knock against the world
     uint32_t state;     // PHY_CRASH_STATE
     float point[3];     // world axes
@@ -523,8 +528,8 @@ struct PHY_CAR {
     float gearboxDamage;   // 0..1
     uint32_t faultWheel;   // the body point (0..3) picked for the last fault
     // The knock the damage step last took (strongest and second impulse, N s,
-    // and the point, world axes): nothing clears the crash record between
-    // steps, and one knock must dent and draw a fault once, not every step.
+    // and the point, world axes): the crash record lasts as long as the
+    // contact, and one knock must dent and draw a fault once, not every step.
     float damageKnock[5];
 
     // Kept by the per-car update from step to step.

@@ -51,6 +51,8 @@ V3 invInertiaWorld(const PHY_CAR& car, const TMAT3& m, V3 w)
 
 void record(PHY_CAR& car, float j, V3 point, V3 direction, PHY_CAR* other, const TMAT3& m)
 {
+    // Any knock keeps the contact, and so its record, alive.
+    car.crash.counter = 0;
     if (j > car.crash.strength) {
         PHY_CRASH& c = car.crash;
         c.strength = j;
@@ -173,6 +175,19 @@ uint32_t phy_CarHullTest(PHY_CAR* a, PHY_CAR* b)
     store(q.dyn.contact.point, load(p.dyn.contact.point) + vec(mp->position) - vec(mq->position));
     p.dyn.contact.timer = q.dyn.contact.timer = kContactTime;
     return 1;
+}
+
+void phy_CrashRecordAge(PHY_CAR* car)
+{
+    if (!car) {
+        LOG_NULL_ARG();
+        return;
+    }
+    if (car->crash.state == 0 || ++car->crash.counter < PHY_CRASH_QUIET_STEPS)
+        return;
+    car->crash = PHY_CRASH{};
+    car->crashSecond = 0.0f;
+    std::fill(car->crashSecondDirection, car->crashSecondDirection + 3, 0.0f);
 }
 
 void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)

@@ -25,3 +25,7 @@ float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out);
 uint32_t phy_CarHullTest(PHY_CAR* a, PHY_CAR* b);
 // The whole test of one pair, with the impulse and the crash records.
 void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt);
+// Ages the car's crash record by one step: once no knock has come for
+// PHY_CRASH_QUIET_STEPS the contact is over and the record (both slots)
+// cleared. Run once per physics step after the damage step has read it.
+void phy_CrashRecordAge(PHY_CAR* car);

@@ -300,8 +300,10 @@ uint32_t phy_Update(uint32_t mode, double dt)
         for (uint32_t i = 0; i < count; ++i)
             for (uint32_t j = i + 1; j < count; ++j)
                 phy_CarCarCollide(&race.cars[i], &race.cars[j], t);
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i) {
         phy_CarDamageStep(&race.cars[i], i);
+        phy_CrashRecordAge(&race.cars[i]);
+    }
     extraobj_CarUpdate(t);
     phy_SetFrameParity(phy_GetFrameParity() ^ 1);
     return 1;

@@ -818,7 +818,12 @@ void setStep(AudioCarSet* set, PHY_CAR* car)
 
 const char* audio_MaterialName(uint32_t material)
 {
-    // Past the last name the table holds no more.
+    // Past the table come the invisible walls and the other car's body, the
+    // partner of a car-against-car knock; past those the table holds no more.
+    if (material == AUDIO_MATERIAL_NAMES)
+        return "INVISIBLE";
+    if (material == PHY_CRASH_CAR)
+        return "CARBODY";
     return material < AUDIO_MATERIAL_NAMES && kMaterialNames[material] ? kMaterialNames[material] : "";
 }
 

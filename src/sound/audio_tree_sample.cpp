@@ -66,6 +66,10 @@ AudioWriteNode node(const char* name, uint16_t sample, uint32_t flags = 0, float
 // within full scale, and the followed car's engine is the one heard.
 AudioWriteRecord nearCar() { return values(AUDIO_PARAM_POSITION, 0, 0, 0, 8, 240); }
 
+// The collision sounds sit at these material samples (the collision files).
+constexpr uint16_t kFirstCollisionSample = 25;
+const char* const kKnockPartners[] = {"SGRASS", "SCONCRETE", "WCONCRETE", "WBUSH"};
+
 } // namespace
 
 std::vector<uint8_t> audio_SampleMaterialsTree()
@@ -97,6 +101,14 @@ std::vector<uint8_t> audio_SampleMaterialsTree()
     AudioWriteNode impulse = leaf("IMPULSE", 0);
     for (const char* partner : {"RASPHALT", "RGRASS", "RGRAVEL", "WINVISIBLE", "WCARBODY"})
         impulse.children.push_back(placed(partner, sample++, 35, 240));
+    // Scrapes and knocks against the walls (the sample track's walls are
+    // surface 24) and the bushes a scraping body is heard against, a sample
+    // each of the collision set; the other cars' bodies have theirs above.
+    uint16_t collision = kFirstCollisionSample;
+    for (const char* partner : kKnockPartners) {
+        friction.children.push_back(placed(partner, collision++, 35, 240));
+        impulse.children.push_back(placed(partner, collision++, 35, 240));
+    }
     AudioWriteNode springs = placed("WSPRINGS", 0, 35, 240);
     springs.flags |= 0x10000000u | SOUND_FLAG_NO_DOPPLER;
     AudioWriteRecord first{}, second{};

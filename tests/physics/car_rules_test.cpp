@@ -1,3 +1,4 @@
+#include "physics/car_collide.h"
 #include "physics/car_rules.h"
 
 #include "physics/physics.h"
@@ -117,6 +118,34 @@ TEST_F(CarRules, RammingASlowerCarShowsTheBlackFlag)
     car.crash.strength = 3000.0f;
     phy_CheckRaceFinish(&car);
     EXPECT_EQ(car.flagged, 1u);
+}
+
+// The fault this catches: a knock's record that outlives its contact, so a
+// car that was rammed long ago is flagged for later being the faster one.
+TEST_F(CarRules, AnOldKnockNoLongerFlagsTheCarOnceItsContactIsOver)
+{
+    setRace(1, 0);
+    car.flagged = 0;
+    car.statusFlags = 0;
+    other.dyn.speedKmh = 30.0f;
+    car.dyn.speedKmh = 55.0f;
+    car.crash = PHY_CRASH{2273.97f, 0, PHY_CRASH_CAR, PHY_CRASH_STATE, {}, {}, &other};
+    car.crashSecond = 1000.0f;
+    // Quiet steps short of the end keep the contact, and its record, alive.
+    for (uint32_t k = 1; k < PHY_CRASH_QUIET_STEPS; ++k)
+        phy_CrashRecordAge(&car);
+    EXPECT_EQ(car.crash.counter, PHY_CRASH_QUIET_STEPS - 1);
+    EXPECT_EQ(car.crash.other, &other);
+    phy_CrashRecordAge(&car);
+    EXPECT_EQ(car.crash.kind, 0u);
+    EXPECT_EQ(car.crash.other, nullptr);
+    EXPECT_EQ(car.crash.strength, 0.0f);
+    EXPECT_EQ(car.crashSecond, 0.0f);
+    phy_CheckRaceFinish(&car);
+    EXPECT_EQ(car.flagged, 0u);
+    // An empty record stays empty and never counts.
+    phy_CrashRecordAge(&car);
+    EXPECT_EQ(car.crash.counter, 0u);
 }
 
 TEST_F(CarRules, FlaggedHumanWhoDoesNotServeIsDisqualifiedTwoLapsLater)

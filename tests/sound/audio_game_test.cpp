@@ -420,6 +420,30 @@ TEST_F(GameSound, AKnockPlaysItsImpulseOnceWhenHardEnough)
     }
 }
 
+// A knock against another car (crash kind 64), a wall (the sample track's
+// surface 24) or a bush plays that partner's impulse of the sample tree.
+TEST_F(GameSound, KnocksAgainstCarsWallsAndBushesPlayTheirPartnersImpulse)
+{
+    const struct {
+        uint32_t material;
+        uint32_t sample; // of the sample materials tree
+    } cases[] = {{PHY_CRASH_CAR, 18}, {24, 26}, {29, 28}, {37, 30}, {35, 32}};
+    cars(1);
+    view(0, 3);
+    PhyCarSound& s = car(0).sound;
+    for (const auto& c : cases) {
+        s.collisionImpulse = 0;
+        frames(1);
+        m_driver.endAll();
+        m_driver.plays.clear();
+        s.frictionMaterial = c.material;
+        s.collisionImpulse = 1000;
+        s.collisionType = PHY_CRASH_STATE;
+        frames(4);
+        EXPECT_EQ(m_driver.playsOf(c.sample, c.sample), 1) << "material " << c.material;
+    }
+}
+
 // The whole round: the physics posts a knock, the sound plays it and
 // acknowledges, the next body step clears it, and the next knock plays too.
 TEST_F(GameSound, EachKnockThePhysicsPostsIsHeardOnce)
