@@ -9,6 +9,10 @@
 // states; the server's thread runs the race director (its poll waits for
 // datagrams) and the figure is that thread's CPU time over 10 s, as a share
 // of one core. Lap counting runs without a track here.
+//
+// idle: the same server with no player at all, its loop as vrax2server runs
+// it (asleep in the socket until a datagram or its next timer); the figure is
+// its thread's CPU time over 5 s, as a share of one core.
 #include "aprot_bench.h"
 #include "multiplayer/director.h"
 #include "multiplayer/game_messages.h"
@@ -30,6 +34,8 @@ constexpr uint32_t kCars = 18;
 constexpr double kPlaybackTarget = 20.0; // us a frame
 constexpr double kDirectorTarget = 10.0; // % of a core
 constexpr double kMeasure = 10.0;        // s
+constexpr double kIdleTarget = 0.1;      // % of a core
+constexpr double kIdleMeasure = 5.0;     // s
 
 uint32_t packedState(uint32_t car, uint32_t time, uint8_t out[PHY_STATE_FULL_SIZE])
 {
@@ -93,7 +99,7 @@ void serve(ServerRun* run)
             run->cpuUsed = threadCpuSeconds() - cpuStart;
             run->wallUsed = steadySeconds() - wallStart;
         }
-        director_Step(&run->director, steadySeconds(), 0.005);
+        director_Step(&run->director, steadySeconds(), director_Wait(&run->director));
     }
 }
 
@@ -228,6 +234,36 @@ int directorBench(double* share)
     return 0;
 }
 
+int idleBench(double* share)
+{
+    auto server = std::make_unique<AprotServer>();
+    server->clock = &steadySeconds;
+    ServerSettings settings = server_DefaultSettings();
+    settings.maxClients = kCars;
+    if (startOnLoopback(server.get(), &settings) != APROT_OK) {
+        std::printf("netgame: the idle server did not start\n");
+        return 1;
+    }
+    auto director = std::make_unique<Director>();
+    DirectorSettings rules;
+    rules.maxPlayers = kCars;
+    rules.trackCount = 1;
+    rules.carCount = 1;
+    director_Start(director.get(), server.get(), rules);
+    const double cpuStart = threadCpuSeconds();
+    const double wallStart = steadySeconds();
+    uint32_t steps = 0;
+    while (steadySeconds() - wallStart < kIdleMeasure) {
+        director_Step(director.get(), steadySeconds(), director_Wait(director.get()));
+        ++steps;
+    }
+    *share = (threadCpuSeconds() - cpuStart) / (steadySeconds() - wallStart) * 100.0;
+    std::printf("netgame: the idle server woke %u times in %.0f s\n", steps, kIdleMeasure);
+    director_Stop(director.get());
+    server_Stop(server.get());
+    return 0;
+}
+
 } // namespace
 
 int main()
@@ -239,5 +275,10 @@ int main()
     if (!failed)
         std::printf("director %u players at 40 Hz: %.1f%% of a core (target <= %.0f%%)\n", kCars, share,
                     kDirectorTarget);
-    return failed || playback > kPlaybackTarget || share > kDirectorTarget ? 1 : 0;
+    double idle = 0.0;
+    const int idleFailed = idleBench(&idle);
+    if (!idleFailed)
+        std::printf("idle server: %.3f%% of a core (target <= %.1f%%)\n", idle, kIdleTarget);
+    return failed || idleFailed || playback > kPlaybackTarget || share > kDirectorTarget || idle > kIdleTarget ? 1
+                                                                                                               : 0;
 }

@@ -126,21 +126,9 @@ bool seconds(const std::string& text, double* value)
     return true;
 }
 
-// The first line of the file, at most 15 characters of it.
 bool readPassword(const std::string& path, char out[APROT_PASSWORD_SIZE])
 {
-    std::memset(out, 0, APROT_PASSWORD_SIZE);
-    if (path.empty())
-        return true;
-    std::vector<uint8_t> bytes;
-    if (files::readFile(path.c_str(), &bytes) != files::ERR_NONE) {
-        std::fprintf(stderr, "aprot: cannot read the password file %s\n", path.c_str());
-        return false;
-    }
-    std::string line(bytes.begin(), bytes.end());
-    line = line.substr(0, line.find_first_of("\r\n"));
-    aprot_CopyPassword(out, line.c_str());
-    return true;
+    return serverProgram_ReadPassword("aprot", path, out);
 }
 
 double realSeconds() { return timer_ReadClock(); }

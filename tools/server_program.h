@@ -1,9 +1,16 @@
 // What the server programs among the tools share: a stop asked for by
-// SIGINT or SIGTERM that their loops watch.
+// SIGINT or SIGTERM that their loops watch, and the password read from a
+// file so that it never shows on a command line.
 #pragma once
+#include "multiplayer/aprot.h"
+#include "platform/files.h"
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 inline volatile std::sig_atomic_t g_stop = 0;
 
@@ -14,4 +21,24 @@ inline void serverProgram_CatchStop()
 {
     std::signal(SIGINT, &serverProgram_OnSignal);
     std::signal(SIGTERM, &serverProgram_OnSignal);
+}
+
+// The first line of the file, at most 15 characters of it; no file named:
+// no password. False (said on stderr under the program's name) when the file
+// cannot be read. The password itself is never printed.
+inline bool serverProgram_ReadPassword(const char* program, const std::string& path, char out[APROT_PASSWORD_SIZE])
+{
+    std::memset(out, 0, APROT_PASSWORD_SIZE);
+    if (path.empty())
+        return true;
+    std::vector<uint8_t> bytes;
+    if (files::readFile(path.c_str(), &bytes) != files::ERR_NONE) {
+        std::fprintf(stderr, "%s: cannot read the password file %s\n", program, path.c_str());
+        return false;
+    }
+    std::string line(bytes.begin(), bytes.end());
+    line = line.substr(0, line.find_first_of("\r\n"));
+    aprot_CopyPassword(out, line.c_str());
+    std::memset(line.data(), 0, line.size());
+    return true;
 }

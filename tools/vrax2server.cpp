@@ -3,10 +3,17 @@
 // up from the game master's choices, passes the cars' states on, counts the
 // laps and tells everyone the race status.
 //
-//   vrax2server PORT [-maxplayers N]
-//       N from 2 to 19, default 8. Runs in the game folder (or the folder of
-//       the program, where scripts/play installs it beside vrax2): the tables
-//       and the tracks' collision maps come from its "Data\Main.dta".
+//   vrax2server PORT [-maxplayers N] [-peraddress N] [-password-file FILE]
+//               [-master HOST[:PORT]] [-name TEXT]
+//       N from 2 to 19, default 8. -peraddress: players one address may hold
+//       (default 4; players behind one router share its address, so a LAN
+//       party behind NAT raises it). -password-file: the first line of FILE
+//       is the password players need. -master: the master server told of it
+//       by heartbeats. -name: the name a server browser shows. Runs in the
+//       game folder (or the folder of the program, where scripts/play
+//       installs it beside vrax2): the tables and the tracks' collision maps
+//       come from its "Data\Main.dta". Answers status queries (a LAN browse,
+//       qstat) on its port with its name, track, players and slots.
 //       SIGINT or SIGTERM ends it, saying goodbye to every player.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
@@ -34,7 +41,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vrax2server PORT [-maxplayers N]   (N 2..19, default 8)\n");
+    std::fprintf(stderr, "usage: vrax2server PORT [-maxplayers N] [-peraddress N] [-password-file FILE]\n"
+                         "                   [-master HOST[:PORT]] [-name TEXT]\n"
+                         "       (-maxplayers 2..19, default 8; -peraddress 1..19, default 4)\n");
     return 2;
 }
 
@@ -117,6 +126,77 @@ const WCOL_MAP* trackMap(uint32_t trackId, void*)
     return g_data.maps[trackId];
 }
 
+// ---- status answers ----
+
+struct Served {
+    Director* director;
+    AprotServer* server;
+    std::string name;
+};
+
+void basicText(char* buffer, uint32_t size, void*)
+{
+    std::snprintf(buffer, size, "\\gamename\\%s\\gamever\\%u", QUERY_GAME_NAME, unsigned(APROT_GAME_VERSION));
+}
+
+// The track the next race takes: the game master's, or the first.
+std::string trackName(const Director* director)
+{
+    const uint32_t master = director_GameMaster(director);
+    const uint32_t id = master ? director->players[master - 1].track : 0;
+    if (id >= g_data.trackCount)
+        return "";
+    const TrackEntry& entry = g_data.tracks[id];
+    const char* location = track_LocationName(track_LocationIndex(entry));
+    const char* variant = track_VariantName(track_VariantIndex(entry));
+    return std::string(location ? location : "") + " " + (variant ? variant : "");
+}
+
+// Backslashes would end a value early.
+std::string plain(std::string text)
+{
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    return text;
+}
+
+void infoText(char* buffer, uint32_t size, void* user)
+{
+    const auto* s = static_cast<const Served*>(user);
+    std::snprintf(buffer, size, "\\hostname\\%s\\mapname\\%s\\numplayers\\%u\\maxplayers\\%u\\gametype\\race",
+                  plain(s->name).c_str(), plain(trackName(s->director)).c_str(), director_PlayerCount(s->director),
+                  s->director->settings.maxPlayers);
+}
+
+void rulesText(char* buffer, uint32_t size, void* user)
+{
+    const auto* s = static_cast<const Served*>(user);
+    std::snprintf(buffer, size, "\\password\\%d\\racing\\%d", s->server->settings.password[0] ? 1 : 0,
+                  s->director->phase == DIRECTOR_LOBBY ? 0 : 1);
+}
+
+void playersText(char* buffer, uint32_t size, void* user)
+{
+    const auto* s = static_cast<const Served*>(user);
+    uint32_t used = 0;
+    uint32_t index = 0;
+    buffer[0] = '\0';
+    for (const DirectorPlayer& p : s->director->players) {
+        if (!p.client || !p.player)
+            continue;
+        const int w = std::snprintf(buffer + used, size - used, "\\player_%u\\%s\\ping_%u\\%u\\frags_%u\\%u", index,
+                                    plain(p.name).c_str(), index, server_ClientPing(s->server, p.client), index,
+                                    p.points);
+        if (w < 0 || uint32_t(w) >= size - used) {
+            buffer[used] = '\0';
+            break;
+        }
+        used += uint32_t(w);
+        ++index;
+    }
+}
+
 void closeData()
 {
     for (WCOL_MAP*& map : g_data.maps)
@@ -134,39 +214,59 @@ int main(int argc, char** argv)
     log_SetOutput(&tool_LogToStderr);
     uint32_t port = 0;
     uint32_t maxPlayers = DIRECTOR_DEFAULT_PLAYERS;
+    uint32_t perAddress = SERVER_PER_ADDRESS;
+    std::string passwordFile, master, name = "VRAX 2 server";
     if (argc < 2 || !number(argv[1], 1, 65535, &port))
         return usage();
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-maxplayers") == 0 && i + 1 < argc &&
+        const bool value = i + 1 < argc;
+        if (std::strcmp(argv[i], "-maxplayers") == 0 && value &&
             number(argv[i + 1], 2, DIRECTOR_MAX_PLAYERS, &maxPlayers))
             ++i;
+        else if (std::strcmp(argv[i], "-peraddress") == 0 && value &&
+                 number(argv[i + 1], 1, DIRECTOR_MAX_PLAYERS, &perAddress))
+            ++i;
+        else if (std::strcmp(argv[i], "-password-file") == 0 && value)
+            passwordFile = argv[++i];
+        else if (std::strcmp(argv[i], "-master") == 0 && value && std::strlen(argv[i + 1]) < SERVER_TEXT_SIZE)
+            master = argv[++i];
+        else if (std::strcmp(argv[i], "-name") == 0 && value && std::strlen(argv[i + 1]) < 64)
+            name = argv[++i];
         else
             return usage();
     }
+    ServerSettings settings = server_DefaultSettings();
+    if (!serverProgram_ReadPassword("vrax2server", passwordFile, settings.password))
+        return 1;
     if (!openData())
         return 1;
     serverProgram_CatchStop();
 
     static AprotServer server{};
-    ServerSettings settings = server_DefaultSettings();
+    static Director director{};
+    Served served{&director, &server, name};
     settings.port = port;
     settings.maxClients = maxPlayers;
-    // Players behind one router, or on one machine, share its address.
-    settings.perAddress = maxPlayers;
-    if (server_Start(&server, APROT_GAME_VERSION, &settings) != APROT_OK) {
+    settings.perAddress = perAddress;
+    std::snprintf(settings.master, sizeof settings.master, "%s", master.c_str());
+    settings.callbacks = QueryCallbacks{&basicText, &infoText, &rulesText, &playersText, &served};
+    const uint32_t started = server_Start(&server, APROT_GAME_VERSION, &settings);
+    std::memset(settings.password, 0, sizeof settings.password);
+    if (started != APROT_OK) {
         closeData();
         return 1;
     }
-    static Director director{};
     DirectorSettings rules;
     rules.maxPlayers = maxPlayers;
     rules.trackCount = g_data.trackCount;
     rules.carCount = g_data.carCount;
     rules.trackMap = trackMap;
     director_Start(&director, &server, rules);
-    std::fprintf(stderr, "vrax2server: port %u, at most %u players\n", port, maxPlayers);
+    std::fprintf(stderr, "vrax2server: port %u, at most %u players, %u from one address%s\n", port, maxPlayers,
+                 perAddress, server.settings.password[0] ? ", password" : "");
+    // Asleep in the socket until a datagram comes or a timer is due.
     while (!g_stop)
-        director_Step(&director, timer_ReadClock(), 0.005);
+        director_Step(&director, timer_ReadClock(), director_Wait(&director));
     director_Stop(&director);
     server_Stop(&server);
     closeData();

@@ -228,10 +228,6 @@ uint32_t client_Poll(AprotClient* client, const uint8_t** message, uint32_t* len
     double time = now(client);
     if (pingIfDue(client, time) != APROT_OK)
         return APROT_SEND_FAILED;
-    if (client->connected && client->timeOut != 0 && time - client->lastReceive > client->timeOut) {
-        client_Close(client, APROT_CLOSED);
-        return APROT_TIMED_OUT;
-    }
     if (wait > 0) {
         SocketRecord* sockets[] = {&client->socket};
         socket_Wait(sockets, 1, wait);
@@ -250,8 +246,15 @@ uint32_t client_Poll(AprotClient* client, const uint8_t** message, uint32_t* len
             }
         }
         uint32_t received = receiveFromServer(client);
-        if (!received)
+        if (!received) {
+            // Silent only when nothing waits unread: a program that did not
+            // poll for a while (loading a race) has not lost the server.
+            if (client->connected && client->timeOut != 0 && time - client->lastReceive > client->timeOut) {
+                client_Close(client, APROT_CLOSED);
+                return APROT_TIMED_OUT;
+            }
             return APROT_NOTHING;
+        }
         uint8_t* datagram = client->receive;
         ByteReader header(datagram, APROT_HEADER_SIZE);
         header.u8();

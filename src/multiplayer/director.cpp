@@ -5,6 +5,7 @@
 #include "multiplayer/message_layout.h"
 #include "physics/car_state.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +65,75 @@ void send(Director* d, uint32_t client, const uint8_t* data, uint32_t length, ui
         d->settings.send(d->settings.user, client, data, length, flags);
     else
         server_Send(d->server, client, data, length, flags);
+}
+
+// A line in the client's chat from the server itself.
+void tell(Director* d, uint32_t client, const char* text)
+{
+    uint8_t m[MULTI_CHAT_SHOWN + 1] = {uint8_t(MSG_CHAT)};
+    const int n = std::snprintf(reinterpret_cast<char*>(m + 1), MULTI_CHAT_SHOWN, "Game server: %s", text);
+    const uint32_t used = n < 0 ? 0u : n >= int(MULTI_CHAT_SHOWN) ? uint32_t(MULTI_CHAT_SHOWN) - 1 : uint32_t(n);
+    send(d, client, m, used + 2);
+}
+
+// Drops a client: the server sends what is queued for it (its telling
+// among that), then says goodbye; the director forgets it at once.
+void dropClient(Director* d, uint32_t client)
+{
+    if (d->settings.drop) {
+        d->settings.drop(d->settings.user, client);
+    } else if (d->server && d->server->running) {
+        server_Flush(d->server);
+        server_DropClient(d->server, client, APROT_CLOSED);
+    }
+    director_Left(d, client);
+}
+
+// A player whose messages cannot be from an honest client: told why, logged
+// once and dropped.
+void caught(Director* d, DirectorPlayer& p, const char* why)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Game server: %s dropped: %s", p.name, why);
+    LOG_WARNING(text);
+    std::snprintf(text, sizeof text, "you are dropped: %s", why);
+    tell(d, p.client, text);
+    dropClient(d, p.client);
+}
+
+// One token from a bucket of burst tokens refilled at rate a second.
+bool take(double& tokens, double& time, double now, double rate, double burst)
+{
+    tokens += (now - time) * rate;
+    if (tokens > burst)
+        tokens = burst;
+    time = now;
+    if (tokens < 1.0)
+        return false;
+    tokens -= 1.0;
+    return true;
+}
+
+// A message over a player's limits: dropped, and a sender far over them
+// warned, the second time dropped. False when the player is gone.
+bool overLimit(Director* d, DirectorPlayer& p)
+{
+    if (d->now - p.overSince >= 1.0) {
+        p.overSince = d->now;
+        p.overCount = 0;
+    }
+    if (++p.overCount != DIRECTOR_FLOOD_COUNT)
+        return true;
+    if (p.warned) {
+        caught(d, p, "it kept sending far more than its rate");
+        return false;
+    }
+    p.warned = true;
+    char text[96];
+    std::snprintf(text, sizeof text, "Game server: %s warned: far more messages than its rate", p.name);
+    LOG_WARNING(text);
+    tell(d, p.client, "you send far more than your rate; slow down or be dropped");
+    return true;
 }
 
 template <typename F>
@@ -214,6 +284,29 @@ void sendCarFlags(Director* d)
     }
 }
 
+// The lap tracker of one car: the start line at node 0 and the sectors
+// spread evenly after it in the race's direction, so that a lap counts
+// only through all of them in order.
+void startProgress(Director* d, ProgressState& s)
+{
+    state_BlockInit(&s);
+    const uint32_t n = d->map ? d->map->segmentCount : 0;
+    s.nodeCount = n;
+    s.lapLimit = d->laps;
+    s.sectorDisplayTime = SECTOR_DISPLAY_TIME;
+    s.wrongWayTime = WRONG_WAY_TIME;
+    const bool reverse = (d->options & MSG_JOIN_DIRECTION) != 0;
+    if (reverse)
+        s.flags |= PROGRESS_REVERSE;
+    s.sectorCount = n >= 4 * DIRECTOR_SECTORS ? uint32_t(DIRECTOR_SECTORS) : 1u;
+    for (uint32_t k = 0; k < s.sectorCount; ++k) {
+        const uint32_t along = k * n / s.sectorCount;
+        // Against the node order a sector's line lies at the node before its
+        // start as the race runs (the tracker mirrors the starts).
+        s.sectorStart[k] = reverse ? (n - along) % n : along;
+    }
+}
+
 void startRace(Director* d)
 {
     DirectorPlayer* list[DIRECTOR_MAX_PLAYERS];
@@ -246,12 +339,11 @@ void startRace(Director* d)
         p.loopBegun = p.stateSeen = p.finished = p.replayDone = p.crossed = false;
         p.lapsDone = p.lastCross = p.lapStart = p.bestLap = p.finishTime = 0;
         p.segment = -1;
-        state_BlockInit(&p.progress);
-        p.progress.nodeCount = d->map ? d->map->segmentCount : 0;
-        p.progress.lapLimit = d->laps;
-        p.progress.sectorCount = 1;
-        p.progress.sectorDisplayTime = SECTOR_DISPLAY_TIME;
-        p.progress.wrongWayTime = WRONG_WAY_TIME;
+        p.havePosition = false;
+        p.lastTime = 0;
+        p.moveAllowance = DIRECTOR_MOVE_BURST;
+        p.raceBase = -1.0;
+        startProgress(d, p.progress);
     }
     for (uint32_t g = 0; g < n; ++g) {
         MsgRaceSetup setup;
@@ -302,10 +394,12 @@ void endReplay(Director* d)
             sendShow(d, p.client);
             p.inRace = false;
             p.ready = false;
+            p.notReadySince = d->now;
         }
     d->phase = DIRECTOR_LOBBY;
     d->gridCount = 0;
     d->readySince = -1.0;
+    d->twoReadySince = -1.0;
     char text[64];
     std::snprintf(text, sizeof text, "Game server: race %u over, results sent", d->races);
     LOG_INFO(text);
@@ -331,9 +425,21 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
     s.candidateCount = 1;
     s.candidates[0] = uint32_t(q.segment);
     const uint32_t before = s.lap;
+    const uint32_t sectorsBefore = s.sectorBits;
     state_BlockUpdate(&s, raceTime * 10);
     // The last line crossing finishes the car without counting on.
     const bool done = (s.flags & PROGRESS_FINISHED) != 0;
+    const uint32_t allSectors = (1u << s.sectorCount) - 1;
+    if ((s.lap > before || done) && sectorsBefore != allSectors) {
+        // Three quarters of the nodes without every sector in order: a
+        // short cut or a jump, not a lap. It starts again from the line.
+        s.lap = before;
+        s.flags &= ~uint32_t(PROGRESS_FINISHED);
+        s.progress = 0;
+        s.sectorBits = 1;
+        s.previousNode = int32_t(s.currentNode);
+        return;
+    }
     if (s.lap > before || done) {
         const uint32_t laps = done ? s.lap : s.lap - 1;
         p.lapsDone = laps < d->laps ? laps : d->laps;
@@ -355,6 +461,61 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
     }
 }
 
+// Whether a car state can be a real car's: its race time no further ahead
+// than the server's clock since it let the cars start, and its move from the
+// last state within what the car can drive in the race time between them (an
+// allowance of DIRECTOR_MOVE_BURST m taking up jitter). A state older than
+// the last is passed over; a state no car could send drops its sender.
+// *raceTime: ms of the server's clock since this car's start, which is the
+// earliest the states received put it at (never before the server let the
+// cars start): a delayed state cannot shorten a lap, a forged clock only
+// lengthens them.
+bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NETSTATE& state, uint32_t* raceTime)
+{
+    // Before the start a client sends race time 1.
+    const bool racing = clientTime > 1 && d->gridComplete;
+    if (racing && double(clientTime) > (d->now - d->mayStartTime + DIRECTOR_CLOCK_SLACK) * 1000.0) {
+        caught(d, p, "its race clock runs ahead of the server's");
+        return false;
+    }
+    if (racing) {
+        double base = d->now - double(clientTime) / 1000.0;
+        if (base < d->mayStartTime)
+            base = d->mayStartTime;
+        if (p.raceBase < 0.0 || base < p.raceBase)
+            p.raceBase = base;
+    }
+    const double seen = racing ? (d->now - p.raceBase) * 1000.0 : 0.0;
+    if (p.havePosition && clientTime < p.lastTime)
+        return false;
+    // Between race times as the client counts them; before the start (and
+    // for its first state of the race) by the server's clock.
+    const double elapsed = racing && p.lastTime > 1 ? double(clientTime - p.lastTime) / 1000.0
+                                                    : d->now - p.lastReceived;
+    if (p.havePosition) {
+        const double dx = double(state.position[0]) - p.position[0];
+        const double dy = double(state.position[1]) - p.position[1];
+        const double dz = double(state.position[2]) - p.position[2];
+        const double move = std::sqrt(dx * dx + dy * dy + dz * dz);
+        double allowance = p.moveAllowance + elapsed * d->settings.topSpeed * DIRECTOR_SPEED_MARGIN;
+        if (allowance > DIRECTOR_MOVE_BURST)
+            allowance = DIRECTOR_MOVE_BURST;
+        allowance -= move;
+        if (!(allowance >= 0.0)) {
+            caught(d, p, "its car moved further than a car can");
+            return false;
+        }
+        p.moveAllowance = allowance;
+    }
+    p.havePosition = true;
+    for (int i = 0; i < 3; ++i)
+        p.position[i] = state.position[i];
+    p.lastTime = clientTime;
+    p.lastReceived = d->now;
+    *raceTime = racing ? uint32_t(seen) : 0u;
+    return true;
+}
+
 void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
 {
     const uint32_t form = message[0] - MSG_CAR_STATE;
@@ -374,9 +535,16 @@ void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t l
         ignored(d, p, "a car state that does not unpack", message[0]);
         return;
     }
-    p.stateSeen = true;
+    if (!take(p.stateTokens, p.stateTime, d->now, double(p.rate), double(p.rate))) {
+        overLimit(d, p);
+        return;
+    }
     ByteReader r(message + 2, 4);
-    const uint32_t raceTime = r.u32le();
+    const uint32_t clientTime = r.u32le();
+    uint32_t raceTime = 0;
+    if (!plausible(d, p, clientTime, state, &raceTime))
+        return;
+    p.stateSeen = true;
     countLap(d, p, raceTime, state);
     uint8_t out[kCarStateSize];
     std::memcpy(out, message, MSG_CAR_STATE_HEADER + size);
@@ -385,6 +553,28 @@ void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t l
         DirectorPlayer* other = onGrid(d, g);
         if (other && other != &p)
             send(d, other->client, out, MSG_CAR_STATE_HEADER + size, 0);
+    }
+}
+
+bool nameTaken(Director* d, const DirectorPlayer& self, const char* name)
+{
+    bool taken = false;
+    eachPlayer(d, [&](DirectorPlayer& p) { taken = taken || (&p != &self && std::strcmp(p.name, name) == 0); });
+    return taken;
+}
+
+// The joined name, or with " (n)" behind it when another player has it, so
+// that nobody's chat or place can pass for someone else's.
+void uniqueName(Director* d, DirectorPlayer& p, const uint8_t* name)
+{
+    char base[DIRECTOR_NAME_SIZE];
+    multi_CopyName(base, sizeof base, name, DIRECTOR_NAME_SIZE);
+    std::memcpy(p.name, base, sizeof p.name);
+    for (uint32_t n = 2; nameTaken(d, p, p.name) && n <= SERVER_MAX_CLIENTS + 1; ++n) {
+        char suffix[8];
+        const int length = std::snprintf(suffix, sizeof suffix, " (%u)", n);
+        const int keep = int(DIRECTOR_NAME_SIZE) - 1 - length;
+        std::snprintf(p.name, sizeof p.name, "%.*s%s", keep, base, suffix);
     }
 }
 
@@ -416,12 +606,11 @@ void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t lengt
     if (first) {
         p.player = true;
         p.order = d->nextOrder++;
-        multi_CopyName(p.name, sizeof p.name, name, DIRECTOR_NAME_SIZE);
+        p.notReadySince = d->now;
+        uniqueName(d, p, name);
         char text[80];
         std::snprintf(text, sizeof text, "Game server: %s joined", p.name);
         LOG_INFO(text);
-    } else if (std::strncmp(p.name, reinterpret_cast<const char*>(name), DIRECTOR_NAME_SIZE) != 0) {
-        ignored(d, p, "another name in a join", MSG_JOIN);
     }
     p.rate = rate <= d->settings.maxRate ? rate : multi_RateAtMost(d->settings.maxRate);
     if (p.inRace)
@@ -457,6 +646,10 @@ void chat(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t lengt
         ignored(d, p, "a short chat", MSG_CHAT);
         return;
     }
+    if (!take(p.chatTokens, p.chatTime, d->now, DIRECTOR_CHAT_RATE, DIRECTOR_CHAT_BURST)) {
+        overLimit(d, p);
+        return;
+    }
     char text[MULTI_CHAT_MAX + 1];
     multi_CopyName(text, sizeof text, message + 1, length - 1);
     uint8_t m[MULTI_CHAT_SHOWN + 1] = {uint8_t(MSG_CHAT)};
@@ -485,10 +678,40 @@ bool allFinishedOrLeft(Director* d)
     return true;
 }
 
+// Once two players are ready, the others have DIRECTOR_REJOIN_WAIT s to
+// join again; whoever has not is dropped, so one player cannot stop the
+// races.
+void dropLateJoiners(Director* d, DirectorPlayer** list, uint32_t n)
+{
+    uint32_t ready = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        ready += list[i]->ready ? 1 : 0;
+    if (ready < 2 || ready == n) {
+        d->twoReadySince = -1.0;
+        return;
+    }
+    if (d->twoReadySince < 0.0)
+        d->twoReadySince = d->now;
+    if (d->now - d->twoReadySince < DIRECTOR_REJOIN_WAIT)
+        return;
+    for (uint32_t i = 0; i < n; ++i)
+        if (!list[i]->ready && d->now - list[i]->notReadySince >= DIRECTOR_REJOIN_WAIT) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Game server: %s dropped: not ready within %.0f s", list[i]->name,
+                          DIRECTOR_REJOIN_WAIT);
+            LOG_INFO(text);
+            tell(d, list[i]->client, "you are dropped: the race could wait no longer");
+            dropClient(d, list[i]->client);
+        }
+    d->twoReadySince = -1.0;
+}
+
 void lobbyStep(Director* d)
 {
     DirectorPlayer* list[DIRECTOR_MAX_PLAYERS];
-    const uint32_t n = byOrder(d, list);
+    uint32_t n = byOrder(d, list);
+    dropLateJoiners(d, list, n);
+    n = byOrder(d, list);
     bool ready = n >= 2;
     for (uint32_t i = 0; i < n && ready; ++i)
         ready = list[i]->ready;
@@ -532,6 +755,7 @@ uint32_t director_Start(Director* director, AprotServer* server, const DirectorS
     director->settings = settings;
     director->phase = DIRECTOR_LOBBY;
     director->readySince = -1.0;
+    director->twoReadySince = -1.0;
     director->firstFinish = -1.0;
     return 1;
 }
@@ -544,6 +768,11 @@ void director_Joined(Director* director, uint32_t client)
     *p = DirectorPlayer{};
     p->client = client;
     p->segment = -1;
+    p->connected = director->now;
+    // Its buckets start full.
+    p->stateTokens = double(director->settings.maxRate);
+    p->chatTokens = DIRECTOR_CHAT_BURST;
+    p->stateTime = p->chatTime = director->now;
 }
 
 void director_Left(Director* director, uint32_t client)
@@ -622,6 +851,19 @@ void director_Tick(Director* director, double now)
 {
     Director* d = director;
     d->now = now;
+    // A connection that never joins holds a slot from the players.
+    for (DirectorPlayer& p : d->players)
+        if (p.client && !p.player && now - p.connected >= DIRECTOR_JOIN_WAIT) {
+            uint32_t count = 0;
+            if (limit_Report(&d->unjoined, now, &count)) {
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              "Game server: client %u dropped: no join within %.0f s (%u since the last report)",
+                              p.client, DIRECTOR_JOIN_WAIT, count);
+                LOG_INFO(text);
+            }
+            dropClient(d, p.client);
+        }
     switch (d->phase) {
     case DIRECTOR_LOBBY: lobbyStep(d); break;
     case DIRECTOR_RACE: raceStep(d); break;
@@ -640,6 +882,21 @@ void director_Tick(Director* director, double now)
                 sendCarFlags(d);
         }
     }
+}
+
+double director_Wait(const Director* director)
+{
+    const Director* d = director;
+    bool anyone = false;
+    for (const DirectorPlayer& p : d->players)
+        anyone = anyone || p.client != 0;
+    // Nobody there: only the server's heartbeat and a first datagram wake it.
+    if (!anyone)
+        return 1.0;
+    if (d->phase == DIRECTOR_LOBBY)
+        return 0.1;
+    const double status = d->lastStatus + DIRECTOR_STATUS_INTERVAL - d->now;
+    return status < 0.0 ? 0.0 : status > 0.02 ? 0.02 : status;
 }
 
 void director_Stop(Director* director)

@@ -142,13 +142,17 @@ bool linkBroken(uint32_t result)
     const char* text = nullptr;
     switch (result) {
     case APROT_CLOSED: text = "Gameserver disconnected!"; break;
-    case APROT_TIMED_OUT: text = "Gameserver connection timed out!"; break;
+    case APROT_TIMED_OUT: text = "Gameserver connection lost!"; break;
     case APROT_OVERFLOW: text = "Gameserver connection overflowed!"; break;
     case APROT_FATAL: text = "Gameserver connection caused a critial error!"; break;
     default: return false;
     }
     chatLine(text);
     LOG_WARNING(text);
+    // The game ends its network mode: started from the lobby, the lobby
+    // comes back.
+    if (result == APROT_TIMED_OUT)
+        tellPlayer("Network game", "The connection to the game server is lost.");
     quit();
     return true;
 }

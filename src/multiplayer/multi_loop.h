@@ -28,7 +28,9 @@ enum : uint32_t {
 
 constexpr double MULTI_CONNECT_TIME_OUT = 10.0; // s
 constexpr double MULTI_BETWEEN_TIME_OUT = 90.0; // s
-constexpr double MULTI_RACE_TIME_OUT = 30.0;    // s
+// In the race the server's status comes twice a second: five seconds
+// without a word is a lost connection, not a slow one.
+constexpr double MULTI_RACE_TIME_OUT = 5.0; // s
 
 // Reads "-address HOST:PORT" (sets network mode), "-password WORD",
 // "-passwordfile FILE" (its first line) and "-gamemasterid N" from the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <ctime>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -105,6 +106,13 @@ int64_t process_Spawn(const char* program, const std::vector<std::string>& args)
         return -1;
     g.children.push_back(id);
     return int64_t(id);
+}
+
+bool process_Stop(int64_t id)
+{
+    if (std::find(g.children.begin(), g.children.end(), pid_t(id)) == g.children.end())
+        return false;
+    return kill(pid_t(id), SIGTERM) == 0;
 }
 
 bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)

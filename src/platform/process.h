@@ -20,6 +20,8 @@ std::string process_Locate(const char* program);
 // Waits up to timeoutMs for a child started here; true with its exit code
 // when it ended.
 bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode);
+// Asks a child started here to end (as SIGTERM does); true when it was sent.
+bool process_Stop(int64_t id);
 // The folder of the running executable, with a closing '/'.
 std::string process_ProgramFolder();
 // Tests point the program folder elsewhere; null goes back to the default.

@@ -7,14 +7,21 @@
 // full and goes on to its main menu, junk sent to every end during the race
 // changes nothing, and the joiner's saved race replays the other car on the
 // path it drove.
+#include "foundation/byte_io.h"
+#include "multiplayer/client.h"
+#include "multiplayer/game_messages.h"
 #include "multiplayer/socket.h"
+#include "physics/car_state.h"
 #include "shell/config.h"
 #include "support/game_server.h"
 #include "support/game_run_fixture.h"
 #include "support/loopback_server.h"
 #include "support/run_program.h"
 #include "support/sample_game.h"
+#include "support/scoped_env.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -23,6 +30,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -176,6 +184,93 @@ void sendJunk(uint16_t port)
     socket_Close(&socket);
 }
 
+// A player made by the test, not by the game: it joins under a name and
+// then either never joins again (a sleeper) or, once on a grid, sends car
+// states that jump 200 m every tenth of a second with a race time running
+// ten times too fast (a cheat). It runs on its own thread until stopped.
+class TestDouble {
+public:
+    enum Kind { SLEEPER, CHEAT };
+    TestDouble(Kind kind, const char* name, const std::string& address)
+        : m_kind(kind), m_name(name), m_address(address), m_thread([this] { run(); })
+    {
+    }
+    ~TestDouble()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool joined() const { return m_joined.load(); }
+    bool dropped() const { return m_dropped.load(); }
+
+private:
+    void send(AprotClient* client, const std::vector<uint8_t>& m, uint32_t flags = CHANNEL_RELIABLE)
+    {
+        client_Send(client, m.data(), uint32_t(m.size()), flags);
+    }
+    std::vector<uint8_t> join() const
+    {
+        std::vector<uint8_t> m(MSG_JOIN_SIZE, 0);
+        m[0] = MSG_JOIN;
+        m[3] = 10; // states a second
+        m[5] = 1;  // laps
+        std::memcpy(m.data() + 17, m_name.c_str(), m_name.size());
+        return m;
+    }
+    void run()
+    {
+        auto client = std::make_unique<AprotClient>();
+        client_Init(client.get(), APROT_GAME_VERSION, 32);
+        if (client_Connect(client.get(), m_address.c_str(), "", 10.0) != APROT_OK)
+            return;
+        send(client.get(), join());
+        m_joined = true;
+        int32_t grid = -1;
+        uint32_t k = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (!m_stop) {
+            const uint8_t* m = nullptr;
+            uint32_t length = 0;
+            const uint32_t result = client_Poll(client.get(), &m, &length, 0.02);
+            if (result != APROT_OK && result != APROT_NOTHING) {
+                m_dropped = true;
+                break;
+            }
+            if (result == APROT_OK && length && m_kind == CHEAT) {
+                if (m[0] == MSG_SHOW_SCREEN)
+                    send(client.get(), join());
+                if (m[0] == MSG_RACE_SETUP && length > 3) {
+                    grid = m[3];
+                    std::vector<uint8_t> begun(MSG_STATUS_CODE_SIZE, 0);
+                    begun[0] = MSG_STATUS_CODE;
+                    begun[1] = MSG_CODE_LOOP_BEGUN;
+                    send(client.get(), begun);
+                }
+            }
+            if (grid >= 0 && std::chrono::steady_clock::now() >= next) {
+                next += std::chrono::milliseconds(100);
+                ++k;
+                PHY_NETSTATE state{};
+                state.position[0] = float((k % 4) * 200);
+                state.orientation[0] = 1.0f;
+                uint8_t packed[PHY_STATE_FULL_SIZE];
+                phy_CarStatePack(packed, sizeof packed, state, 0);
+                std::vector<uint8_t> message(MSG_CAR_STATE_SIZE);
+                multi_BuildCarState(message.data(), MSG_CAR_STATE_SIZE, uint32_t(grid), 1000 * k, packed,
+                                    sizeof packed);
+                send(client.get(), message, 0);
+            }
+            client_Flush(client.get());
+        }
+        client_Disconnect(client.get());
+    }
+
+    Kind m_kind;
+    std::string m_name, m_address;
+    std::atomic<bool> m_stop{false}, m_joined{false}, m_dropped{false};
+    std::thread m_thread;
+};
+
 class NetworkGame : public GameFolderTest {
 protected:
     // The settings of a player whose settings folder is `config`: a race
@@ -303,6 +398,46 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
     }
     EXPECT_EQ(count(replayTrace, "S "), 0u);
     EXPECT_TRUE(followsItsPath(playedBack(replayTrace), paths[1 - joiner], grids[1 - joiner], 200));
+}
+
+// Four places: the game master (a real game), a sleeper that joins once
+// and never again, a cheat, and a second real game. The sleeper cannot hold
+// the race up (it is dropped 30 s after the others are ready); the cheat is
+// caught, told and dropped, and neither wins nor scores; the two real
+// players race to the results and on into race 2.
+TEST_F(NetworkGame, ASleeperCannotHoldTheRacesUpAndACheatNeitherWinsNorScores)
+{
+    ASSERT_TRUE(m_server.start(4));
+    ASSERT_TRUE(playerSettings(m_game.path(), m_config.path(), "First"));
+    ASSERT_TRUE(playerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
+    GameProcess first, second;
+    ASSERT_TRUE(startClient(&first, m_game.path(), m_config.path(), address()));
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: First joined", kGameGuardMs)) << readText(serverLog());
+    TestDouble sleeper(TestDouble::SLEEPER, "Sleeper", address());
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: Sleeper joined", kGameGuardMs)) << readText(serverLog());
+    TestDouble cheat(TestDouble::CHEAT, "Cheat", address());
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: Cheat joined", kGameGuardMs)) << readText(serverLog());
+    ASSERT_TRUE(startClient(&second, m_secondGame.path(), m_secondConfig.path(), address()));
+
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: Sleeper dropped: not ready within 30 s", kGameGuardMs))
+        << readText(serverLog());
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 3 players", kGameGuardMs)) << readText(serverLog());
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: Cheat dropped: ", kGameGuardMs)) << readText(serverLog());
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1 over, results sent", kGameGuardMs))
+        << readText(serverLog());
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 2, 2 players", kGameGuardMs)) << readText(serverLog());
+    for (GameProcess* game : {&first, &second}) {
+        EXPECT_TRUE(game->signal(SIGTERM));
+        EXPECT_EQ(game->wait(kGameGuardMs), 0);
+    }
+    const std::string server = readText(serverLog());
+    EXPECT_TRUE(cheat.dropped());
+    EXPECT_EQ(server.find("Cheat lap"), std::string::npos) << server;
+    EXPECT_EQ(count(serverLog(), "Cheat dropped"), 1u) << server;
+    for (const char* name : {"First", "Second"}) {
+        EXPECT_NE(server.find(std::string("Game server: ") + name + " lap 1 at "), std::string::npos) << server;
+        EXPECT_EQ(server.find(std::string(name) + " dropped"), std::string::npos) << server;
+    }
 }
 
 } // namespace

@@ -7,10 +7,13 @@
 #include "foundation/byte_io.h"
 #include "multiplayer/game_messages.h"
 #include "physics/car_state.h"
+#include "scene/sample_oval.h"
+#include "scene/world_collision_sample.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,16 +27,28 @@ struct Out {
     uint32_t flags;
 };
 
+// What the director sent and whom it dropped.
+struct Sink {
+    std::vector<Out> out;
+    std::vector<uint32_t> dropped;
+    const WCOL_MAP* map = nullptr; // every track's collision map
+};
+
 uint32_t record(void* user, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags)
 {
-    static_cast<std::vector<Out>*>(user)->push_back({client, Bytes(data, data + length), flags});
+    static_cast<Sink*>(user)->out.push_back({client, Bytes(data, data + length), flags});
     return 0;
 }
 
-Bytes join(const char* name, uint32_t track = 1, uint32_t car = 2, uint32_t rate = 10, uint32_t laps = 3)
+void recordDrop(void* user, uint32_t client) { static_cast<Sink*>(user)->dropped.push_back(client); }
+
+Bytes join(const char* name, uint32_t track = 1, uint32_t car = 2, uint32_t rate = 10, uint32_t laps = 3,
+           uint32_t options = 0)
 {
     Bytes m(37, 0);
     m[0] = 4;
+    m[1] = uint8_t(options);
+    m[2] = uint8_t(options >> 8);
     m[3] = uint8_t(rate);
     m[4] = uint8_t(track);
     m[5] = uint8_t(laps);
@@ -42,9 +57,12 @@ Bytes join(const char* name, uint32_t track = 1, uint32_t car = 2, uint32_t rate
     return m;
 }
 
-Bytes carState(uint32_t grid, uint32_t time)
+Bytes carState(uint32_t grid, uint32_t time, float x = 0.0f, float z = 0.0f)
 {
     PHY_NETSTATE s{};
+    s.position[0] = x;
+    s.position[1] = 0.3f;
+    s.position[2] = z;
     s.orientation[0] = 1.0f;
     uint8_t packed[PHY_STATE_FULL_SIZE];
     phy_CarStatePack(packed, sizeof packed, s, 0);
@@ -71,7 +89,9 @@ protected:
         s.trackCount = 4;
         s.carCount = 10;
         s.send = record;
-        s.user = &out;
+        s.drop = recordDrop;
+        s.trackMap = [](uint32_t, void* user) { return static_cast<Sink*>(user)->map; };
+        s.user = &sink;
         ASSERT_EQ(director_Start(&d, &server, s), 1u);
     }
     void TearDown() override { director_Stop(&d); }
@@ -109,9 +129,19 @@ protected:
         message(1, join("First", 2, 3, 10, 2));
         message(2, join("Second", 1, 4));
     }
+    // Chat lines sent to a client.
+    std::vector<std::string> chatTo(uint32_t client) const
+    {
+        std::vector<std::string> lines;
+        for (const Out& o : out)
+            if (o.client == client && o.data[0] == MSG_CHAT)
+                lines.emplace_back(reinterpret_cast<const char*>(&o.data[1]));
+        return lines;
+    }
     AprotServer server{};
     Director d{};
-    std::vector<Out> out;
+    Sink sink;
+    std::vector<Out>& out = sink.out;
 };
 
 TEST_F(DirectorTest, OnlyAValidJoinMakesAPlayer)
@@ -305,6 +335,273 @@ TEST_F(DirectorTest, SettingsOutOfRangeAreRefused)
     s.maxPlayers = 8;
     s.maxRate = 30;
     EXPECT_EQ(director_Start(&other, &server, s), 0u);
+}
+
+TEST_F(DirectorTest, DuplicateNamesAreMadeUnique)
+{
+    const char* names[] = {"Victim", "Other", "Victim", "Victim", "Nineteen characters", "Nineteen characters"};
+    for (uint32_t c = 1; c <= 6; ++c) {
+        director_Joined(&d, c);
+        message(c, join(names[c - 1]));
+    }
+    const char* expected[] = {"Victim", "Other", "Victim (2)", "Victim (3)", "Nineteen characters",
+                              "Nineteen charac (2)"};
+    for (uint32_t c = 1; c <= 6; ++c)
+        EXPECT_STREQ(d.players[c - 1].name, expected[c - 1]) << c;
+    // A chat line shows the unique name, so "Victim: " is only ever the first.
+    out.clear();
+    message(3, Bytes{9, 'h', 'i', 0});
+    ASSERT_FALSE(chatTo(1).empty());
+    EXPECT_EQ(chatTo(1).back(), "Victim (2): hi");
+}
+
+TEST_F(DirectorTest, AClientThatNeverJoinsIsDroppedAfterTenSeconds)
+{
+    director_Tick(&d, 100.0);
+    director_Joined(&d, 1);
+    director_Joined(&d, 2);
+    message(2, join("Player"));
+    director_Tick(&d, 109.9);
+    EXPECT_TRUE(sink.dropped.empty());
+    director_Tick(&d, 110.0);
+    EXPECT_EQ(sink.dropped, std::vector<uint32_t>{1});
+    EXPECT_EQ(d.players[0].client, 0u);
+    // A player is never dropped for that.
+    director_Tick(&d, 200.0);
+    EXPECT_EQ(sink.dropped, std::vector<uint32_t>{1});
+}
+
+// Once two players are ready, the race waits 30 s more for the others; who
+// has not joined again by then is dropped and the race goes on without it,
+// before the first race as after one.
+TEST_F(DirectorTest, APlayerWhoNeverJoinsAgainDoesNotStopTheRaces)
+{
+    twoReady();
+    director_Joined(&d, 3);
+    message(3, join("Sleeper")); // joined once, never again
+    director_Tick(&d, 10.0);
+    director_Tick(&d, 39.9);
+    EXPECT_EQ(d.phase, DIRECTOR_LOBBY);
+    EXPECT_TRUE(sink.dropped.empty());
+    director_Tick(&d, 40.0);
+    EXPECT_EQ(sink.dropped, std::vector<uint32_t>{3});
+    ASSERT_FALSE(chatTo(3).empty());
+    EXPECT_EQ(chatTo(3).back().rfind("Game server: you are dropped", 0), 0u);
+    director_Tick(&d, 45.0);
+    ASSERT_EQ(d.phase, DIRECTOR_RACE);
+    EXPECT_EQ(d.gridCount, 2u);
+
+    // A third arrives during race 1 and waits for the next; race 1 ends.
+    director_Joined(&d, 3);
+    message(3, join("Racer"));
+    message(3, join("Racer"));
+    d.gridComplete = d.mayStart = true;
+    d.players[0].finished = d.players[1].finished = true;
+    director_Tick(&d, 50.0);
+    director_Tick(&d, 80.0);
+    ASSERT_EQ(d.phase, DIRECTOR_LOBBY);
+    // After it, two join again and one never does: race 2 starts without it.
+    message(1, join("First"));
+    message(3, join("Racer"));
+    sink.dropped.clear();
+    director_Tick(&d, 81.0);
+    director_Tick(&d, 110.9);
+    EXPECT_TRUE(sink.dropped.empty());
+    director_Tick(&d, 111.0);
+    EXPECT_EQ(sink.dropped, std::vector<uint32_t>{2});
+    director_Tick(&d, 116.0);
+    ASSERT_EQ(d.phase, DIRECTOR_RACE);
+    EXPECT_EQ(d.gridCount, 2u);
+}
+
+TEST_F(DirectorTest, CarStatesAndChatAreRateLimitedAndAFloodIsWarnedThenDropped)
+{
+    twoRacing();
+    out.clear();
+    // Rate 10 announced: a burst of 30 states at one instant, 10 go on.
+    for (uint32_t i = 0; i < 30; ++i)
+        message(2, carState(1, 1));
+    EXPECT_EQ(typesTo(1).size(), 10u);
+    EXPECT_TRUE(chatTo(2).empty());
+    // Far over the rate within a second: a warning, then (next time) a drop.
+    d.now = 20.5;
+    for (uint32_t i = 0; i < 100; ++i)
+        message(2, carState(1, 1));
+    ASSERT_EQ(chatTo(2).size(), 1u);
+    EXPECT_NE(chatTo(2)[0].find("slow down"), std::string::npos);
+    EXPECT_TRUE(sink.dropped.empty());
+    d.now = 22.0;
+    for (uint32_t i = 0; i < 100; ++i)
+        message(2, carState(1, 1));
+    EXPECT_EQ(sink.dropped, std::vector<uint32_t>{2});
+
+    // Chat: a few lines at once, then two a second.
+    out.clear();
+    d.now = 30.0;
+    for (uint32_t i = 0; i < 10; ++i)
+        message(1, Bytes{9, 'h', 'i', 0});
+    EXPECT_EQ(chatTo(1).size(), 4u);
+    d.now = 31.0;
+    for (uint32_t i = 0; i < 10; ++i)
+        message(1, Bytes{9, 'h', 'i', 0});
+    EXPECT_EQ(chatTo(1).size(), 6u);
+}
+
+TEST_F(DirectorTest, AnIdleServerWaitsInTheSocket)
+{
+    EXPECT_GE(director_Wait(&d), 1.0);
+    director_Joined(&d, 1);
+    EXPECT_LE(director_Wait(&d), 0.1);
+}
+
+// Races on the sample oval's collision map (40 segments, 491 m a lap), cars
+// driven along its centre line by states sent at 10 a second.
+class DirectorLapTest : public DirectorTest {
+protected:
+    void SetUp() override
+    {
+        DirectorTest::SetUp();
+        const std::vector<uint8_t> oval = wcol_SampleOval();
+        map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
+        ASSERT_NE(map, nullptr);
+        sink.map = map;
+    }
+    void TearDown() override
+    {
+        DirectorTest::TearDown();
+        sink = Sink{};
+        if (map)
+            wcol_MapFree(map);
+    }
+    // Two players on a one-lap race, the master's options; the grid complete.
+    void race(uint32_t options)
+    {
+        director_Joined(&d, 1);
+        director_Joined(&d, 2);
+        for (int i = 0; i < 2; ++i) {
+            message(1, join("First", 2, 3, 10, 1, options));
+            message(2, join("Second", 1, 4));
+        }
+        director_Tick(&d, 10.0);
+        director_Tick(&d, 15.0);
+        ASSERT_EQ(d.phase, DIRECTOR_RACE);
+        ASSERT_EQ(d.map, map);
+        message(1, statusCode(2));
+        message(2, statusCode(2));
+        director_Tick(&d, 16.0);
+        ASSERT_TRUE(d.mayStart);
+    }
+    // Where a car is at a distance along the line (either way round).
+    static void at(float s, float* x, float* z)
+    {
+        float p[3];
+        oval_Point(s, 0.0f, p);
+        *x = p[0];
+        *z = p[2];
+    }
+    // Both cars driven for 40 s of server time, ten states a second: each
+    // state's distance and race time from the functions given (k counts
+    // the states, from 0).
+    void drive(const std::function<float(uint32_t)>& distance1, const std::function<uint32_t(uint32_t)>& time1,
+               const std::function<float(uint32_t)>& distance2)
+    {
+        for (uint32_t c = 1; c <= 2; ++c) {
+            float x, z;
+            at(c == 1 ? distance1(0) : distance2(0), &x, &z);
+            message(c, carState(c - 1, 1, x, z));
+        }
+        director_Tick(&d, 16.05);
+        ASSERT_TRUE(d.gridComplete);
+        for (uint32_t k = 1; k < 400; ++k) {
+            d.now = 16.05 + 0.1 * k;
+            float x, z;
+            if (d.players[0].client) {
+                at(distance1(k), &x, &z);
+                message(1, carState(0, time1(k), x, z));
+            }
+            if (d.players[1].client) {
+                at(distance2(k), &x, &z);
+                message(2, carState(1, 100 * k, x, z));
+            }
+            director_Tick(&d, d.now);
+        }
+    }
+    WCOL_MAP* map = nullptr;
+};
+
+// A lap counts driven the race's way round only; the second car stays put.
+TEST_F(DirectorLapTest, LapsCountInTheRacesDirectionOnly)
+{
+    struct Case {
+        const char* name;
+        uint32_t options;
+        float way; // +1 along the node order
+        bool finishes;
+    };
+    const Case cases[] = {
+        {"normal race driven forwards", 0, 1.0f, true},
+        {"normal race driven backwards", 0, -1.0f, false},
+        {"reversed race driven backwards", MSG_JOIN_DIRECTION, -1.0f, true},
+        {"reversed race driven forwards", MSG_JOIN_DIRECTION, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(c.options);
+        // 40 m/s from 25 m behind the line the way it drives.
+        drive([&](uint32_t k) { return c.way * (-25.0f + 4.0f * float(k)); }, [](uint32_t k) { return 100 * k; },
+              [](uint32_t) { return -25.0f; });
+        const DirectorPlayer& p = d.players[0];
+        EXPECT_EQ(p.finished, c.finishes) << c.name;
+        EXPECT_EQ(p.lapsDone, c.finishes ? 1u : 0u) << c.name;
+        EXPECT_TRUE(sink.dropped.empty()) << c.name;
+        if (c.finishes) {
+            // 491 m and 25 at 40 m/s: about 12.9 s by the server's clock.
+            EXPECT_NEAR(double(p.finishTime), 12900.0, 400.0) << c.name;
+        }
+    }
+}
+
+// A test double of a cheating client: each way of forging its states is
+// caught, told, dropped and scores nothing; the honest car beside it wins.
+TEST_F(DirectorLapTest, ACheatingClientIsDroppedAndNeitherWinsNorScores)
+{
+    struct Case {
+        const char* name;
+        std::function<float(uint32_t)> distance;
+        std::function<uint32_t(uint32_t)> time;
+    };
+    const auto honestTime = [](uint32_t k) { return 100 * k; };
+    const auto honestWay = [](uint32_t k) { return -25.0f + 4.0f * float(k); };
+    const Case cases[] = {
+        {"ten times as fast", [](uint32_t k) { return -25.0f + 40.0f * float(k); }, honestTime},
+        {"race time a tenth", honestWay, [](uint32_t k) { return 10 * k; }},
+        {"teleports", [](uint32_t k) { return -25.0f + 4.0f * float(k) + float(k / 3) * 60.0f; }, honestTime},
+        {"race time held at 2 ms", honestWay, [](uint32_t) { return 2u; }},
+        {"race time 4,000,000,000 on", honestWay, [](uint32_t k) { return 4000000000u + 100 * k; }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(0);
+        drive(c.distance, c.time, [](uint32_t k) { return -25.0f + 3.5f * float(k); });
+        EXPECT_EQ(sink.dropped, std::vector<uint32_t>{1}) << c.name;
+        EXPECT_EQ(d.players[0].client, 0u) << c.name;
+        const std::vector<std::string> told = chatTo(1);
+        ASSERT_FALSE(told.empty()) << c.name;
+        EXPECT_EQ(told.back().rfind("Game server: you are dropped: ", 0), 0u) << told.back();
+        // The honest car finishes, the race ends and it alone scores.
+        EXPECT_TRUE(d.players[1].finished) << c.name;
+        for (double t = 60.0; t < 200.0 && d.phase != DIRECTOR_LOBBY; t += 10.0)
+            director_Tick(&d, t);
+        ASSERT_EQ(d.phase, DIRECTOR_LOBBY) << c.name;
+        EXPECT_EQ(d.players[1].points, 10u) << c.name;
+        const Out* results = last(2, MSG_RESULTS);
+        ASSERT_NE(results, nullptr) << c.name;
+        ByteReader r(results->data.data() + 1, results->data.size() - 1);
+        EXPECT_EQ(r.u32le(), 2u) << c.name; // the cheat's grid place: second, no time
+        EXPECT_EQ(r.u32le(), 594000u) << c.name;
+    }
 }
 
 } // namespace

@@ -212,6 +212,25 @@ TEST_F(Game, SilenceEndsAConnectionUnlessItsTimeOutIsZero)
     EXPECT_FALSE(keeps->connected);
 }
 
+// A client busy for longer than its time-out (loading a race) while the
+// server kept talking has not lost the server: what waits unread counts.
+TEST_F(Game, AClientThatDidNotPollIsNotTimedOutWhileTheServerSpokeMeanwhile)
+{
+    ASSERT_EQ(start(settings()), APROT_OK);
+    AprotClient* busy = newClient();
+    ASSERT_EQ(join(busy), 1u);
+    client_SetTimeOut(busy, 5);
+    clock.advanceSeconds(6);
+    serve(); // the server's ping goes out
+    EXPECT_TRUE(hear(busy).empty());
+    EXPECT_TRUE(busy->connected);
+    // Silence for real ends it.
+    clock.advanceSeconds(6);
+    const auto events = hear(busy);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].result, APROT_TIMED_OUT);
+}
+
 TEST_F(Game, DisconnectsGoOutFourTimesAndReadAsOrdinaryCloses)
 {
     // A client saying goodbye to a fake server.

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class GameServer {
 public:
@@ -24,19 +25,22 @@ public:
             waitProgram(m_pid);
         }
     }
-    // Starts it for that many players; true once it says it is up.
-    bool start(int players)
+    // Starts it for that many players, with more options if given; true once
+    // it says it is up.
+    bool start(int players, const std::vector<std::string>& options = {})
     {
         if (!copySampleGameFolder(m_folder.path()))
             return false;
         std::filesystem::copy_file(VRAX_BIN_DIR "/vrax2server", m_folder / "vrax2server");
         m_port = loopbackFreePort();
-        m_pid = startProgram(
-            {(m_folder / "vrax2server").string(), std::to_string(m_port), "-maxplayers", std::to_string(players)},
-            (m_folder / "server.out").string(), log().string());
+        std::vector<std::string> argv = {(m_folder / "vrax2server").string(), std::to_string(m_port), "-maxplayers",
+                                         std::to_string(players)};
+        argv.insert(argv.end(), options.begin(), options.end());
+        m_pid = startProgram(argv, (m_folder / "server.out").string(), log().string());
         return m_pid > 0 && waitForText(log(), "at most " + std::to_string(players) + " players");
     }
     std::filesystem::path log() const { return m_folder / "server.err"; }
+    const TempDir& folder() const { return m_folder; }
     uint16_t port() const { return m_port; }
     std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
 

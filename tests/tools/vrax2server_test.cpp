@@ -3,6 +3,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/game_messages.h"
 #include "support/file_wait.h"
+#include "support/game_server.h"
 #include "support/loopback_server.h"
 #include "support/run_program.h"
 #include "support/sample_game.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -32,12 +34,19 @@ TEST(Vrax2Server, RefusesABadCommandLineAndAFolderWithoutGameData)
         {kServer, "16600", "-maxplayers", "20"},
         {kServer, "16600", "-maxplayers"},
         {kServer, "16600", "-other"},
+        {kServer, "16600", "-peraddress", "0"},
+        {kServer, "16600", "-peraddress", "20"},
+        {kServer, "16600", "-password-file"},
+        {kServer, "16600", "-master"},
     };
     for (const auto& argv : usage)
         EXPECT_EQ(runProgram(argv), 2) << argv.size();
     TempDir dir;
     const std::string out = (dir / "out.txt").string();
     EXPECT_EQ(runProgram({kServer, std::to_string(loopbackFreePort())}, out), 1);
+    // A password file that cannot be read: no server without its password.
+    EXPECT_EQ(runProgram({kServer, std::to_string(loopbackFreePort()), "-password-file", (dir / "none").string()}, out),
+              1);
 }
 
 TEST(Vrax2Server, WelcomesAPlayerOnlyAfterAValidJoinAndStopsOnSigterm)
@@ -172,6 +181,119 @@ TEST(Vrax2Server, MessagesOfNoUseChangeNothing)
     EXPECT_EQ(text.find(" joined", text.find("Tester joined") + 13), std::string::npos) << text;
     // Reported at most once a minute: the first of them at least.
     EXPECT_NE(text.find("a short join (type 4) ignored"), std::string::npos) << text;
+}
+
+// Every status answer a LAN browse of the address gets, joined.
+std::string browse(const std::string& address)
+{
+    std::string answers;
+    client_Browse(
+        address.c_str(),
+        [](const char*, const char* answer, uint32_t length, double, void* user) {
+            static_cast<std::string*>(user)->append(answer, length);
+            return 1u;
+        },
+        5.0, &answers);
+    return answers;
+}
+
+std::unique_ptr<AprotClient> connected(const std::string& address, const char* password, uint32_t* result)
+{
+    auto client = std::make_unique<AprotClient>();
+    client_Init(client.get(), APROT_GAME_VERSION, 32);
+    *result = client_Connect(client.get(), address.c_str(), password, 10.0);
+    return client;
+}
+
+// Polls until the server says goodbye (or the guard runs out): its result.
+uint32_t untilLeft(AprotClient* client)
+{
+    for (int i = 0; i < kWaitGuardMs / 50; ++i) {
+        const uint8_t* m = nullptr;
+        uint32_t length = 0;
+        const uint32_t result = client_Poll(client, &m, &length, 0.05);
+        if (result != APROT_OK && result != APROT_NOTHING)
+            return result;
+        client_Flush(client);
+    }
+    return APROT_OK;
+}
+
+std::vector<uint8_t> joinAs(const char* name)
+{
+    std::vector<uint8_t> join(MSG_JOIN_SIZE, 0);
+    join[0] = MSG_JOIN;
+    join[3] = 10;
+    std::memcpy(join.data() + 17, name, std::strlen(name));
+    return join;
+}
+
+// A LAN browse (and qstat, where installed) lists the server with its name,
+// track, players and slots; its password file lets in only who knows it, and
+// the password shows nowhere.
+TEST(Vrax2Server, AnswersABrowseAndTakesItsPasswordFromAFile)
+{
+    TempDir secrets;
+    secrets.write("password", std::string("Hush\n"));
+    GameServer server;
+    ASSERT_TRUE(server.start(2, {"-password-file", (secrets / "password").string(), "-name", "Loop Race"}));
+    std::string answer = browse(server.address());
+    EXPECT_NE(answer.find("\\hostname\\Loop Race\\mapname\\"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\\numplayers\\0\\maxplayers\\2"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\\password\\1"), std::string::npos) << answer;
+
+    uint32_t result = 0;
+    auto wrong = connected(server.address(), "Loud", &result);
+    EXPECT_EQ(result, uint32_t(APROT_WRONG_PASSWORD));
+    auto player = connected(server.address(), "Hush", &result);
+    ASSERT_EQ(result, uint32_t(APROT_OK));
+    const std::vector<uint8_t> join = joinAs("Tester");
+    client_Send(player.get(), join.data(), uint32_t(join.size()), CHANNEL_RELIABLE);
+    client_Flush(player.get());
+    ASSERT_TRUE(waitForText(server.log(), "Game server: Tester joined"));
+    answer = browse(server.address());
+    EXPECT_NE(answer.find("\\numplayers\\1\\maxplayers\\2"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\\player_0\\Tester\\"), std::string::npos) << answer;
+    if (programAvailable("quakestat")) {
+        const std::string out = (secrets / "qstat.txt").string();
+        ASSERT_EQ(runProgram({"quakestat", "-gps", server.address(), "-R", "-P", "-raw", "|"}, out), 0);
+        const auto bytes = secrets.read("qstat.txt");
+        const std::string qstat(bytes.begin(), bytes.end());
+        EXPECT_NE(qstat.find("|Loop Race|"), std::string::npos) << qstat;
+        EXPECT_NE(qstat.find("Tester|"), std::string::npos) << qstat;
+    }
+    client_Disconnect(player.get());
+    const auto bytes = server.folder().read("server.err");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("Hush"), std::string::npos);
+}
+
+// One address holds at most four places unless the server is told more, and
+// a connection that never joins is dropped after 10 s, freeing its place.
+TEST(Vrax2Server, OneAddressHoldsFourPlacesAndASilentConnectionIsDropped)
+{
+    GameServer server;
+    ASSERT_TRUE(server.start(8));
+    std::vector<std::unique_ptr<AprotClient>> clients;
+    uint32_t result = 0;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(connected(server.address(), "", &result));
+        ASSERT_EQ(result, uint32_t(APROT_OK)) << i;
+    }
+    auto fifth = connected(server.address(), "", &result);
+    EXPECT_EQ(result, uint32_t(APROT_SERVER_FULL));
+    // None of the four joins: each is told goodbye.
+    EXPECT_EQ(untilLeft(clients[0].get()), uint32_t(APROT_CLOSED));
+    ASSERT_TRUE(waitForText(server.log(), "no join within 10 s"));
+    auto later = connected(server.address(), "", &result);
+    EXPECT_EQ(result, uint32_t(APROT_OK));
+
+    GameServer wider;
+    ASSERT_TRUE(wider.start(8, {"-peraddress", "6"}));
+    std::vector<std::unique_ptr<AprotClient>> more;
+    for (int i = 0; i < 6; ++i) {
+        more.push_back(connected(wider.address(), "", &result));
+        EXPECT_EQ(result, uint32_t(APROT_OK)) << i;
+    }
 }
 
 } // namespace

@@ -1,0 +1,361 @@
+// vrax2lobby: where a player finds a network game. It lists the game servers
+// that answer a LAN browse (and the favourites and addresses it is given)
+// with their name, track, players and ping, takes an address typed by hand,
+// the player's name and the server's password, can start a vrax2server of
+// its own for a LAN game, and starts vrax2 in network mode on the server
+// chosen; when that game ends the lobby comes back.
+//
+//   vrax2lobby [-browse ADDRESS[:PORT]]... [-seconds S] [-- GAME OPTIONS...]
+//       -browse: ask this address too (default: the LAN's broadcast address
+//       and the favourites); -seconds: how long a browse waits for answers
+//       (default 1); the options after "--" go to vrax2 as they are.
+//
+// It runs in the game folder beside vrax2 and vrax2server (scripts/play
+// installs it there) and keeps its settings in the game's own: "PlayerName",
+// "LobbyAddress" (the last address typed) and "LobbyFavourites" (addresses
+// separated by spaces). Without a display its dialog takes its default at
+// once: it joins the first server found (or the address typed last), and
+// ends when that game ends.
+#include "tool_support.h"
+#include "foundation/error_reporter.h"
+#include "multiplayer/aprot.h"
+#include "multiplayer/client.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "server_program.h"
+#include "shell/config.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum : uint32_t {
+    ANSWER_JOIN = 1,
+    ANSWER_REFRESH = 2,
+    ANSWER_FAVOURITE = 3,
+    ANSWER_HOST = 4,
+    ANSWER_QUIT = 5,
+    FIELD_SIZE = 64,
+    HOST_PORT = 16600,
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vrax2lobby [-browse ADDRESS[:PORT]]... [-seconds S] [-- GAME OPTIONS...]\n");
+    return 2;
+}
+
+struct Server {
+    std::string address; // a.b.c.d:port
+    std::string name, track;
+    uint32_t players = 0, slots = 0;
+    bool password = false;
+    uint32_t pingMs = 0;
+};
+
+// The value of a key in a backslash key/value answer; "" when absent.
+std::string value(const std::string& answer, const std::string& key)
+{
+    const std::string marker = "\\" + key + "\\";
+    const size_t at = answer.find(marker);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + marker.size();
+    const size_t end = answer.find('\\', from);
+    return answer.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+uint32_t number(const std::string& text)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < text.size() && i < 6 && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v * 10 + uint32_t(text[i] - '0');
+    return v;
+}
+
+struct Browse {
+    std::vector<Server>* servers;
+};
+
+uint32_t onAnswer(const char* from, const char* answer, uint32_t length, double seconds, void* user)
+{
+    auto* servers = static_cast<Browse*>(user)->servers;
+    const std::string text(answer, length);
+    Server* s = nullptr;
+    for (Server& known : *servers)
+        if (known.address == from)
+            s = &known;
+    if (!s) {
+        servers->push_back(Server{});
+        s = &servers->back();
+        s->address = from;
+        s->pingMs = uint32_t(seconds * 1000.0 + 0.5);
+    }
+    // An answer may come in several packets, each with some of the keys.
+    if (!value(text, "hostname").empty())
+        s->name = value(text, "hostname");
+    if (!value(text, "mapname").empty())
+        s->track = value(text, "mapname");
+    if (!value(text, "numplayers").empty())
+        s->players = number(value(text, "numplayers"));
+    if (!value(text, "maxplayers").empty())
+        s->slots = number(value(text, "maxplayers"));
+    if (!value(text, "password").empty())
+        s->password = value(text, "password") == "1";
+    return 1;
+}
+
+std::vector<Server> browseAll(const std::vector<std::string>& addresses, double seconds)
+{
+    std::vector<Server> servers;
+    Browse browse{&servers};
+    for (const std::string& address : addresses)
+        client_Browse(address.c_str(), &onAnswer, seconds, &browse);
+    return servers;
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+struct Lobby {
+    std::vector<std::string> browseAddresses;
+    double seconds = 1.0;
+    std::vector<std::string> gameOptions;
+    char address[FIELD_SIZE] = {};
+    char name[FIELD_SIZE] = {};
+    char password[APROT_PASSWORD_SIZE] = {};
+    std::vector<std::string> favourites;
+    std::vector<Server> servers;
+    int64_t hosted = -1; // our own vrax2server
+};
+
+void loadSettings(Lobby& lobby)
+{
+    if (!config_Open())
+        return;
+    std::snprintf(lobby.name, sizeof lobby.name, "%s", config_GetString("PlayerName", "Player"));
+    std::snprintf(lobby.address, sizeof lobby.address, "%s", config_GetString("LobbyAddress", ""));
+    lobby.favourites = words(config_GetString("LobbyFavourites", ""));
+}
+
+void saveSettings(const Lobby& lobby)
+{
+    if (!config_IsOpen())
+        return;
+    std::string favourites;
+    for (const std::string& f : lobby.favourites)
+        favourites += (favourites.empty() ? "" : " ") + f;
+    config_BeginChanges();
+    config_SetString("PlayerName", lobby.name);
+    config_SetString("LobbyAddress", lobby.address);
+    config_SetString("LobbyFavourites", favourites.c_str());
+    config_EndChanges();
+}
+
+void refresh(Lobby& lobby)
+{
+    std::vector<std::string> addresses = lobby.browseAddresses;
+    if (addresses.empty())
+        addresses.push_back("255.255.255.255");
+    addresses.insert(addresses.end(), lobby.favourites.begin(), lobby.favourites.end());
+    lobby.servers = browseAll(addresses, lobby.seconds);
+    for (const Server& s : lobby.servers)
+        std::printf("server %s \"%s\" track \"%s\" %u/%u ping %u ms%s\n", s.address.c_str(), s.name.c_str(),
+                    s.track.c_str(), s.players, s.slots, s.pingMs, s.password ? " password" : "");
+    std::fflush(stdout);
+}
+
+// Runs vrax2 on the server until it ends: its exit code, -1 when it did not
+// start. The password goes in a file of the settings folder that only the
+// player can read, gone again when the game ends.
+int play(const Lobby& lobby, const std::string& address)
+{
+    std::vector<std::string> args = {"vrax2", "-address", address};
+    std::string passwordFile;
+    if (lobby.password[0]) {
+        const char* home = std::getenv("XDG_CONFIG_HOME");
+        const std::string folder = home && *home ? std::string(home) : std::string(std::getenv("HOME")) + "/.config";
+        passwordFile = folder + "/vrax2/lobby-password.txt";
+        if (files::writeFileAtomic(passwordFile.c_str(), lobby.password, std::strlen(lobby.password)) !=
+            files::ERR_NONE) {
+            std::fprintf(stderr, "vrax2lobby: cannot write %s\n", passwordFile.c_str());
+            return -1;
+        }
+        args.push_back("-passwordfile");
+        args.push_back(passwordFile);
+    }
+    args.insert(args.end(), lobby.gameOptions.begin(), lobby.gameOptions.end());
+    std::printf("joining %s as %s\n", address.c_str(), lobby.name);
+    std::fflush(stdout);
+    const int64_t game = platform::process_Spawn("vrax2", args);
+    int code = -1;
+    if (game < 0) {
+        std::fprintf(stderr, "vrax2lobby: vrax2 did not start (it belongs beside vrax2lobby)\n");
+    } else {
+        while (!platform::process_Wait(game, 200, &code))
+            if (g_stop)
+                platform::process_Stop(game);
+    }
+    if (!passwordFile.empty())
+        files::removeFile(passwordFile.c_str());
+    std::printf("game ended (%d)\n", code);
+    std::fflush(stdout);
+    return code;
+}
+
+// The server to join: the address typed, else the row chosen, else the
+// first found; "" for none.
+std::string chosen(const Lobby& lobby, int32_t row)
+{
+    if (lobby.address[0])
+        return lobby.address;
+    if (row >= 0 && size_t(row) < lobby.servers.size())
+        return lobby.servers[size_t(row)].address;
+    return lobby.servers.empty() ? "" : lobby.servers[0].address;
+}
+
+// One showing of the lobby's dialog: its answer, and whether nobody saw it.
+uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
+{
+    std::vector<std::string> rows;
+    for (const Server& s : lobby.servers) {
+        char line[192];
+        std::snprintf(line, sizeof line, "%s | %s | %u/%u | %u ms%s | %s", s.name.c_str(), s.track.c_str(),
+                      s.players, s.slots, s.pingMs, s.password ? " | password" : "", s.address.c_str());
+        rows.emplace_back(line);
+    }
+    std::vector<const char*> items;
+    for (const std::string& r : rows)
+        items.push_back(r.c_str());
+    using namespace platform;
+    DialogItem dialog[10] = {};
+    dialog[0] = {DIALOG_TEXT, rows.empty() ? "No game server answered." : "Game servers (name, track, players, ping):"};
+    dialog[1] = {DIALOG_LIST_BOX, "Servers", row, items.data(), int32_t(items.size())};
+    dialog[2] = {DIALOG_TEXT_FIELD, "Address (typed)"};
+    dialog[2].text = lobby.address;
+    dialog[2].textSize = sizeof lobby.address;
+    dialog[3] = {DIALOG_TEXT_FIELD, "Player name"};
+    dialog[3].text = lobby.name;
+    dialog[3].textSize = sizeof lobby.name;
+    dialog[4] = {DIALOG_TEXT_FIELD, "Password"};
+    dialog[4].text = lobby.password;
+    dialog[4].textSize = sizeof lobby.password;
+    const char* labels[5] = {"Join", "Refresh", "Add to favourites", "Host a LAN game", "Quit"};
+    for (uint32_t i = 0; i < 5; ++i) {
+        dialog[5 + i].kind = DIALOG_BUTTON | (i ? uint32_t(DIALOG_SAME_LINE) : 0u);
+        dialog[5 + i].label = labels[i];
+        dialog[5 + i].result = ANSWER_JOIN + i;
+    }
+    DialogSpec spec{};
+    spec.title = "VRAX 2 network game";
+    spec.items = dialog;
+    spec.itemCount = 10;
+    spec.defaultResult = ANSWER_JOIN;
+    spec.cancelResult = ANSWER_QUIT;
+    spec.rightMargin = -1;
+    spec.topMargin = -1;
+    uint32_t answer = ANSWER_JOIN;
+    const uint32_t shown = dialog_RunModal(&spec, &answer);
+    *unseen = shown != DIALOG_ANSWERED;
+    return shown ? answer : uint32_t(ANSWER_JOIN);
+}
+
+// Starts a vrax2server of our own on the LAN port; its address to join.
+std::string host(Lobby& lobby)
+{
+    if (lobby.hosted < 0)
+        lobby.hosted = platform::process_Spawn("vrax2server", {"vrax2server", std::to_string(HOST_PORT)});
+    if (lobby.hosted < 0) {
+        std::fprintf(stderr, "vrax2lobby: vrax2server did not start (it belongs beside vrax2lobby)\n");
+        return "";
+    }
+    return "127.0.0.1:" + std::to_string(HOST_PORT);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    log_SetOutput(&tool_LogToStderr);
+    Lobby lobby;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            lobby.gameOptions.assign(argv + i + 1, argv + argc);
+            break;
+        }
+        if (arg == "-browse" && i + 1 < argc) {
+            lobby.browseAddresses.push_back(argv[++i]);
+        } else if (arg == "-seconds" && i + 1 < argc) {
+            char* end = nullptr;
+            lobby.seconds = std::strtod(argv[++i], &end);
+            if (*end || !(lobby.seconds > 0.0) || lobby.seconds > 60.0)
+                return usage();
+        } else {
+            return usage();
+        }
+    }
+    serverProgram_CatchStop();
+    loadSettings(lobby);
+    // A window for the dialog; without a display the dialog answers itself.
+    platform::window_Init();
+    platform::window_Create("VRAX 2 network game", 800, 480);
+    int exitCode = 0;
+    int32_t row = -1;
+    refresh(lobby);
+    while (!g_stop) {
+        bool unseen = false;
+        const uint32_t answer = ask(lobby, &row, &unseen);
+        if (answer == ANSWER_QUIT)
+            break;
+        if (answer == ANSWER_REFRESH) {
+            refresh(lobby);
+            continue;
+        }
+        if (answer == ANSWER_FAVOURITE) {
+            const std::string address = chosen(lobby, row);
+            if (!address.empty())
+                lobby.favourites.push_back(address);
+            saveSettings(lobby);
+            continue;
+        }
+        const std::string address = answer == ANSWER_HOST ? host(lobby) : chosen(lobby, row);
+        if (address.empty()) {
+            std::fprintf(stderr, "vrax2lobby: no game server to join\n");
+            exitCode = 1;
+            if (unseen)
+                break;
+            continue;
+        }
+        saveSettings(lobby);
+        const int code = play(lobby, address);
+        // Nobody to choose again: the lobby ends with the game.
+        if (unseen) {
+            exitCode = code == 0 ? 0 : 1;
+            break;
+        }
+        refresh(lobby);
+    }
+    if (lobby.hosted >= 0) {
+        platform::process_Stop(lobby.hosted);
+        platform::process_Wait(lobby.hosted, 10000, nullptr);
+    }
+    std::memset(lobby.password, 0, sizeof lobby.password);
+    platform::window_Destroy();
+    platform::window_Quit();
+    config_Close();
+    return exitCode;
+}
