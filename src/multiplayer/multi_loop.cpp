@@ -18,6 +18,7 @@
 #include "shell/control_table.h"
 #include "shell/dialog_box.h"
 #include "shell/input_poll.h"
+#include "renderer/frame_present.h"
 
 #include <cstdio>
 #include <cstring>
@@ -123,7 +124,7 @@ uint32_t poll(const uint8_t** message, uint32_t* length, double wait)
 // polls leave the frame clock to the race loop, so the wait moves it itself.
 bool waitFrame(bool inRace)
 {
-    if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE) {
+    if (frame_Poll(1) == INPUT_UPDATE_WINDOW_GONE) {
         quit();
         return false;
     }
@@ -459,7 +460,7 @@ uint32_t multi_Process()
             return 0;
         if (g.joinSent && drender_IsInitiated()) {
             drender_ClearBackBuffer(nullptr, 0);
-            if (!drender_Flip())
+            if (!frame_Present(FRAME_PRESENT_PACED))
                 return 0;
         }
         for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
