@@ -17,6 +17,13 @@ endif()
 
 # Files allowed to call the system for now, relative to the root.
 set(pending "")
+# The frame is shown from one place: the renderer's flip is named only where
+# it is made and by frame_Show, and frame_Show only by the program's frame
+# function (and frame_Present while no program installed one).
+set(flip "(^|[^A-Za-z0-9_])drender_Flip(WithVSync)?([^A-Za-z0-9_]|$)|(->|[.])Flip[ \t]*\\(")
+set(flip_allowed renderer/drender.h renderer/drender_surfaces.cpp renderer/frame_present.cpp)
+set(show "(^|[^A-Za-z0-9_])frame_Show([^A-Za-z0-9_]|$)")
+set(show_allowed renderer/frame_present.h renderer/frame_present.cpp app/main_frame.cpp)
 
 set(headers "#[ \t]*include[ \t]*<(SDL2?/|SDL[._]|AL/|curl/|libav|libsw|sndfile|imgui|filesystem>|sys/stat\\.h>|unistd\\.h>|dirent\\.h>)")
 set(calls "(^|[^A-Za-z0-9_.>])(fopen|freopen|fstat|lstat|stat|access|mkdir|rmdir|opendir|sleep_for|sleep_until|usleep|nanosleep|localtime|localtime_r)[ \t]*\\(")
@@ -26,6 +33,7 @@ file(GLOB_RECURSE sources RELATIVE ${VRAX_SEAM_ROOT} ${VRAX_SEAM_ROOT}/*.h ${VRA
 set(found "")
 set(detail "")
 set(upward "")
+set(presents "")
 foreach(source IN LISTS sources)
   set(system_allowed FALSE)
   if(source MATCHES "^platform/" OR source IN_LIST pending)
@@ -44,6 +52,10 @@ foreach(source IN LISTS sources)
     string(REGEX REPLACE "//.*$" "" code "${line}")
     if(NOT system_allowed AND (code MATCHES "${headers}" OR code MATCHES "${calls}" OR code MATCHES "${names}"))
       string(APPEND found "  ${source}:${number}: ${line}\n")
+    endif()
+    if(NOT source MATCHES "^platform/" AND ((code MATCHES "${flip}" AND NOT source IN_LIST flip_allowed) OR
+                                           (code MATCHES "${show}" AND NOT source IN_LIST show_allowed)))
+      string(APPEND presents "  ${source}:${number}: ${line}\n")
     endif()
     # A module's internal header stays inside its own folder.
     if(code MATCHES "#[ \t]*include[ \t]*\"([a-z0-9_]+)/[a-z0-9_]+_detail\\.h\"")
@@ -66,6 +78,10 @@ if(found)
 endif()
 if(detail)
   message(FATAL_ERROR "An internal (_detail.h) header is included outside its folder:\n${detail}")
+endif()
+if(presents)
+  message(FATAL_ERROR "A frame is shown only through frame_Present (renderer/frame_present.h), which the "
+    "program's frame function (app/main_frame.cpp) serves; a second present call site:\n${presents}")
 endif()
 if(upward)
   string(REPLACE ";" " " order "${layers}")

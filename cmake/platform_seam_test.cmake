@@ -33,6 +33,8 @@ function(run_check folder source line expect_failure why)
   if(why STREQUAL "system")
     file(WRITE ${folder}/platform/example.cpp "${line}\n")
     set(reason "Only src/platform may call the system")
+  elseif(why STREQUAL "present")
+    set(reason "A frame is shown only")
   elseif(why STREQUAL "detail")
     set(reason "_detail.h. header is included outside its folder")
   else()
@@ -65,6 +67,17 @@ run_check(${tree} race/race_loop.cpp "#include \"physics/physics.h\"" FALSE laye
 run_check(${tree} race/race_loop.cpp "#include \"race/race_hooks.h\"" FALSE layer)
 run_check(${tree} race/race_loop.cpp "// calls upward, never #include \"ai/drive.h\"" FALSE layer)
 run_check(${tree} app/race_start.cpp "#include \"ai/drive.h\"" FALSE layer)
+
+# Presents: the flip only through frame_Present, frame_Show only in the
+# program's frame function.
+run_check(${tree} race/game_glue.cpp "if (drender_Flip() != 1)" TRUE present)
+run_check(${tree} race/game_glue.cpp "const Display d = {lock, unlock, drender_Flip}" TRUE present)
+run_check(${tree} shell/example.cpp "r = primary->Flip(flags)" TRUE present)
+run_check(${tree} frontend/menu.cpp "frame_Show();" TRUE present)
+run_check(${tree} race/game_glue.cpp "if (frame_Present(FRAME_PRESENT_PACED) != 1)" FALSE present)
+run_check(${tree} race/game_glue.cpp "drender_FlipToGDI()" FALSE present)
+run_check(${tree} app/main_frame.cpp "return frame_Show()" FALSE present)
+run_check(${tree} renderer/frame_present.cpp "int frame_Show() { return drender_Flip(); }" FALSE present)
 
 foreach(line IN LISTS refused)
   run_check(${tree} shell/example.cpp ${line} TRUE system)

@@ -3,6 +3,7 @@
 
 #include "app/device_setup.h"
 #include "app/loader_images.h"
+#include "app/main_frame.h"
 #include "app/main_function.h"
 #include "ai/track_data.h"
 #include "editor/editor.h"
@@ -19,7 +20,6 @@
 #include "multiplayer/multi_loop.h"
 #include "physics/car.h"
 #include "physics/physics.h"
-#include "platform/clock.h"
 #include "platform/sdl_presenter.h"
 #include "platform/settings.h"
 #include "platform/video.h"
@@ -76,7 +76,6 @@ enum : uint32_t {
     MIN_DISPLAY_WIDTH = 640,
     MIN_DISPLAY_HEIGHT = 480,
     DISPLAY_SIZE_TOLERANCE = 100000, // pixels
-    SHUTDOWN_WAIT_MS = 200,
 };
 
 struct GlobalInitState {
@@ -438,6 +437,9 @@ uint32_t main_ApplyTrackGfxOptions()
 uint32_t main_GlobalInit()
 {
     ConfigSettings& s = main_Settings;
+    // Every frame loop polls, shows and keeps its frame rate through the
+    // program's one frame function.
+    main_FrameInstall();
     // Widget files name their classes: every class is known before any loads.
     fe_RegisterClasses();
     // The edit menus' dialogs: reached only on a screen being edited ("-edit").
@@ -637,6 +639,8 @@ uint32_t main_GlobalExit()
     replay_Exit();
     ginput_SetHooks(nullptr);
     gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});
+    main_FrameLog();
+    main_FrameRemove();
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});
     fx_SetThunderHook(nullptr);
@@ -666,7 +670,6 @@ uint32_t main_GlobalExit()
     ge_Exit();
     if (sceneStarted)
         LOG_INFO("Scene engine stopped");
-    platform::clock_Sleep(SHUTDOWN_WAIT_MS);
     if (g.controls) {
         di_Close(g.controls);
         g.controls = nullptr;

@@ -8,6 +8,7 @@
 #include "scene/cameras.h"
 #include "scene/gfx_scene.h"
 #include "shell/system_screen.h"
+#include "renderer/frame_present.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ uint32_t gfx_PodiumDrawPlatform()
         }
     }
     ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
-    gd_Flip();
+    frame_Present(FRAME_PRESENT_PACED);
     if (state.snapshotAsked) {
         state.snapshotAsked = 0;
         snapshot_TakeNext();

@@ -11,6 +11,7 @@
 #include "shell/game_input.h"
 #include "shell/main_package.h"
 #include "shell/track_table.h"
+#include "renderer/frame_present.h"
 
 #include <cstdio>
 #include <cstring>
@@ -346,7 +347,7 @@ bool screenSize(uint32_t* width, uint32_t* height)
 
 uint32_t dbgmenu_Draw()
 {
-    if (!drender_Flip())
+    if (!frame_Present(FRAME_PRESENT_PACED))
         return 1;
     Video3DDevice* device = beginScene();
     if (!device)
@@ -374,7 +375,7 @@ uint32_t dbgmenu_Present() { return 1; }
 uint32_t dbgmenu_ShowLoading()
 {
     for (uint32_t frame = 0; frame < DBGMENU_LOADING_FRAMES; ++frame) {
-        drender_Flip();
+        frame_Present(FRAME_PRESENT_UNPACED);
         Video3DDevice* device = beginScene();
         if (!device)
             return 0;

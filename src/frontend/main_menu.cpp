@@ -21,6 +21,7 @@
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
 #include "widgets/effects_cull.h"
+#include "renderer/frame_present.h"
 
 #include <array>
 #include <cstdio>
@@ -265,7 +266,7 @@ bool MainMenu::Frame()
     if (!Update(float(seconds)))
         return false;
     Draw();
-    if (gd_Flip() && gd_BeginDraw()) {
+    if (frame_Present(FRAME_PRESENT_PACED) && gd_BeginDraw()) {
         if (gd_ClearBack(0, 0, 0, 1))
             gd_Draw2D();
         gd_EndDraw();

@@ -18,6 +18,7 @@
 #include "shell/input_rings.h"
 #include "shell/system_screen.h"
 #include "widgets/data_list.h"
+#include "renderer/frame_present.h"
 
 #include <cstdio>
 #include <string>
@@ -64,7 +65,7 @@ bool drawFrame(MultiMenu* menu)
     gd_ClearBack(0, 0, 0, 1);
     menu->Draw();
     gd_Draw2D();
-    return gd_EndDraw() == 1 && gd_Flip() == 1;
+    return gd_EndDraw() == 1 && frame_Present(FRAME_PRESENT_PACED) == 1;
 }
 
 } // namespace
@@ -234,7 +235,7 @@ uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*ea
         const float seconds = float(timer.delta);
         menu->Tick(seconds);
         bool ended = false;
-        if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE || (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) ||
+        if (frame_Poll(1) == INPUT_UPDATE_WINDOW_GONE || (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) ||
             !menu->InputStep(seconds) || !menu->Update(seconds)) {
             quit();
             ended = true;

@@ -19,6 +19,7 @@
 #include "shell/control_table.h"
 #include "shell/dialog_box.h"
 #include "shell/input_poll.h"
+#include "renderer/frame_present.h"
 
 #include <cstdio>
 #include <cstring>
@@ -124,7 +125,7 @@ uint32_t poll(const uint8_t** message, uint32_t* length, double wait)
 // polls leave the frame clock to the race loop, so the wait moves it itself.
 bool waitFrame(bool inRace)
 {
-    if (input_Update(1) == INPUT_UPDATE_WINDOW_GONE) {
+    if (frame_Poll(1) == INPUT_UPDATE_WINDOW_GONE) {
         quit();
         return false;
     }

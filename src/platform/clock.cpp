@@ -139,6 +139,16 @@ ClockCounts clock_Counts() { return {g.framesBegun, g.sleepsSkipped, g.sleepsWai
 
 void clock_SleepReal(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+void clock_SleepNanoseconds(uint64_t nanoseconds)
+{
+    if (clock_FixedFrameNanoseconds()) {
+        ++g.sleepsSkipped;
+        return;
+    }
+    ++g.sleepsWaited;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
+}
+
 uint64_t clock_WallNanoseconds()
 {
     using namespace std::chrono;

@@ -49,6 +49,8 @@ void clock_Sleep(uint32_t milliseconds);
 // Waits on the wall clock whatever the frame time: for another thread, a
 // device or a person, where returning at once would only spin.
 void clock_SleepReal(uint32_t milliseconds);
+// clock_Sleep to the nanosecond: what holds a frame to its time.
+void clock_SleepNanoseconds(uint64_t nanoseconds);
 // Nanoseconds of the wall clock (monotonic), whatever the frame time: what
 // pacing against real time reads.
 uint64_t clock_WallNanoseconds();

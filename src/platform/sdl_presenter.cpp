@@ -19,6 +19,7 @@ void WindowPresenter::Present(const VideoFrame& frame)
         m_width = width;
         m_height = height;
     }
+    window_SetVSync(frame.waitForVSync ? 1 : 0);
     const VideoPixelFormat& f = frame.format;
     if (window_PresentMasks(frame.pixels, frame.pitch, static_cast<int32_t>(frame.width),
                             static_cast<int32_t>(frame.height), static_cast<int32_t>(f.bitCount), f.redMask,

@@ -33,6 +33,7 @@ struct State {
     MessageBoxFn previousShower = nullptr;
     bool showerInstalled = false;
     bool presentHeld = false; // a modal dialog shows the frames
+    bool vsync = false;       // the renderer presents on the retrace
 };
 
 State g;
@@ -203,6 +204,7 @@ uint32_t window_Destroy()
     if (g.renderer)
         SDL_DestroyRenderer(g.renderer);
     g.renderer = nullptr;
+    g.vsync = false;
     SDL_DestroyWindow(g.window);
     g.window = nullptr;
     return 1;
@@ -423,6 +425,14 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
         return 0;
     if (g.presentHeld)
         return 1;
+    // Headless nobody sees the window: the frame goes at its own size, not
+    // scaled to the display, which would cost more than drawing it.
+    if (window_IsHeadless()) {
+        const SDL_Rect own{0, 0, width, height};
+        SDL_RenderCopy(renderer, g.texture, nullptr, &own);
+        SDL_RenderPresent(renderer);
+        return 1;
+    }
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, g.texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
@@ -447,5 +457,22 @@ uint32_t window_LeaveFullScreen()
         return 0;
     return SDL_SetWindowFullscreen(g.window, 0) == 0 ? 1 : 0;
 }
+
+uint32_t window_SetVSync(uint32_t on)
+{
+    if (window_IsHeadless())
+        return 1;
+    SDL_Renderer* renderer = window_SdlRenderer();
+    if (!renderer)
+        return 0;
+    if (g.vsync == (on != 0))
+        return 1;
+    if (SDL_RenderSetVSync(renderer, on ? 1 : 0) != 0)
+        return 0;
+    g.vsync = on != 0;
+    return 1;
+}
+
+uint32_t window_PresentsWithVSync() { return g.renderer && g.vsync && !window_IsHeadless() ? 1 : 0; }
 
 } // namespace platform

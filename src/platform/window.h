@@ -75,6 +75,11 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
                              uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask);
 // Back to the desktop: a full-screen window becomes a plain window.
 uint32_t window_LeaveFullScreen();
+// Whether presents wait for the display's vertical retrace, as the flip
+// asks. Headless there is no retrace: nothing waits. 1 when set or headless.
+uint32_t window_SetVSync(uint32_t on);
+// 1 when a present waits for the retrace, so the display paces the frames.
+uint32_t window_PresentsWithVSync();
 
 // The window as an opaque handle that devices attach to; null when there is
 // none. Only the platform layer knows what it points at.

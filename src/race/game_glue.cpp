@@ -21,6 +21,7 @@
 #include "shell/control_layout.h"
 #include "shell/control_table.h"
 #include "shell/file_load.h"
+#include "renderer/frame_present.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -194,7 +195,7 @@ uint32_t game_RenderFrame(uint32_t mirror)
     DRENDER_SCREEN screen{};
     drender_GetScreen(&screen);
     ge_ViewportSet(0, 0, int32_t(screen.width), int32_t(screen.height), 1.0f, 0, 0);
-    if (drender_Flip() != 1)
+    if (frame_Present(FRAME_PRESENT_PACED) != 1)
         return 1;
     if (g.frameName && g.frameName[0]) {
         game_DrawPassValue(0);

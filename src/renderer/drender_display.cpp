@@ -5,6 +5,7 @@
 #include "renderer/drender_detail.h"
 #include "renderer/dx_errors.h"
 #include "shell/window_handle.h"
+#include "renderer/frame_present.h"
 
 #include <cstring>
 
@@ -286,7 +287,7 @@ int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
     // Every buffer of the chain starts black.
     for (int i = 0; i < 3; ++i) {
         drender_ClearBackBuffer(nullptr, 0);
-        drender_Flip();
+        frame_Present(FRAME_PRESENT_UNPACED);
     }
 
     if (flags & DRENDER_ZBUFFER) {

@@ -16,8 +16,6 @@ int gd_Exit();
 // --- Frame bracket.
 int gd_BeginDraw();
 int gd_EndDraw();
-int gd_Flip();
-int gd_FlipWithVSync();
 // Fills the screen with 0x00RRGGBB by drawing one quad; with clearDepth the
 // depth buffer is reset by that quad too (z 0.99999).
 int gd_ClearBack(uint8_t red, uint8_t green, uint8_t blue, uint32_t clearDepth);

@@ -99,8 +99,6 @@ int gd_EndDraw()
     return 1;
 }
 
-int gd_Flip() { return drender_Flip(); }
-int gd_FlipWithVSync() { return drender_FlipWithVSync(); }
 uint32_t gd_IsDrawBegun() { return gd_state.begun; }
 
 int gd_ClearBack(uint8_t red, uint8_t green, uint8_t blue, uint32_t clearDepth)

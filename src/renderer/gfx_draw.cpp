@@ -6,6 +6,7 @@
 #include "renderer/geodraw.h"
 #include "renderer/image.h"
 #include "shell/system_screen.h"
+#include "renderer/frame_present.h"
 
 #include <string>
 #include <utility>
@@ -246,7 +247,7 @@ int indicatorFrame(Indicator indicator)
         return 0;
     const int drawn = indicator();
     const int ended = gd_EndDraw();
-    return drawn == 1 && ended == 1 && gd_Flip() == 1 ? 1 : 0;
+    return drawn == 1 && ended == 1 && frame_Present(FRAME_PRESENT_UNPACED) == 1 ? 1 : 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "renderer/intro_display.h"
 
 #include "renderer/drender.h"
+#include "renderer/frame_present.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ int clearBuffers()
     return front && back;
 }
 
-const IntroDisplay kDisplay = {lockBackBuffer, drender_UnlockBackBuffer, clearBuffers, drender_Flip};
+// A movie keeps its own frame rate.
+int flip() { return frame_Present(FRAME_PRESENT_UNPACED); }
+
+const IntroDisplay kDisplay = {lockBackBuffer, drender_UnlockBackBuffer, clearBuffers, flip};
 
 } // namespace
 

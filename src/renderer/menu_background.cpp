@@ -10,6 +10,7 @@
 #include "renderer/tga.h"
 #include "shell/main_package.h"
 #include "shell/system_screen.h"
+#include "renderer/frame_present.h"
 
 #include <cstdio>
 #include <vector>
@@ -202,14 +203,14 @@ int menu_PictureDisplayPlatform(const char* name)
     if (!loadPicture(file, "menu_PictureDisplayPlatform"))
         return 0;
     // Every back buffer gets the picture, so it stays whatever is flipped next.
-    gd_Flip();
+    frame_Present(FRAME_PRESENT_UNPACED);
     for (int i = 0; i < 3; ++i) {
         if (gd_BeginDraw()) {
             menu_DrawBackgroundPlatform();
             gd_Draw3DPicture();
             gd_EndDraw();
         }
-        gd_Flip();
+        frame_Present(FRAME_PRESENT_UNPACED);
     }
     menu_BackgroundFreePlatform();
     return 1;

@@ -88,6 +88,7 @@ const ValueSpec kValues[] = {
     scaled("GfxTextureScaleObject", Kind::Percent, D, FIELD(textureScaleObject), 100),
     scaled("GfxTextureScaleWorld", Kind::Percent, D, FIELD(textureScaleWorld), 100),
     dword("GfxRasterThreads", D, FIELD(rasterThreads), 0),
+    dword("GfxFrameLimit", D, FIELD(frameLimit), 60),
 
     text("GameLocation", FIELD(gameLocation), SETTINGS_NAME_SIZE, ""),
     text("GameTrack", FIELD(gameTrack), SETTINGS_NAME_SIZE, ""),

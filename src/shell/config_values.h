@@ -63,6 +63,7 @@ struct ConfigSettings {
     float textureScaleObject = 1.0f;
     float textureScaleWorld = 1.0f;
     uint32_t rasterThreads = 0; // threads the software 3D device draws with; 0: one per core
+    uint32_t frameLimit = 60;   // frames a second shown without the retrace to pace them; 0: no limit
 
     // Game group. The track table comes from "Data\Location\Tracks.Bin".
     const TrackEntry* tracks = nullptr;

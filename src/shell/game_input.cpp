@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "shell/control_layout.h"
 #include "shell/control_table.h"
+#include "shell/frame_hooks.h"
 #include "shell/input_poll.h"
 #include "shell/input_rings.h"
 
@@ -89,7 +90,7 @@ PlayerControl* ginput_Spare() { return &g.spare; }
 
 uint32_t ginput_Poll(uint32_t readMode)
 {
-    if (input_Update(readMode) == INPUT_UPDATE_WINDOW_GONE) {
+    if (frame_Poll(readMode) == INPUT_UPDATE_WINDOW_GONE) {
         *g.state |= GINPUT_STATE_QUIT;
         LOG_TRACE();
         return 0;

@@ -579,7 +579,7 @@ TEST_F(GameRun, AFixedFrameRunSpendsNoTimeAsleep)
         << text;
     // 25 s of polls in frames of 200 ms, and the start and end around them.
     EXPECT_GE(frames, unsigned(kPolls * 625 / 100 / 200));
-    EXPECT_GE(skipped, 1u) << "the shut-down's wait at least";
+    EXPECT_GE(skipped, 1u) << "the frames' waits at least";
     EXPECT_EQ(slept, 0u) << "the game slept through its frames";
 }
 

@@ -55,6 +55,7 @@ const Expected kFreshDefaults[] = {
     {"GfxTextureScaleObject", SettingType::Dword, 100, nullptr},
     {"GfxTextureScaleWorld", SettingType::Dword, 100, nullptr},
     {"GfxRasterThreads", SettingType::Dword, 0, nullptr},
+    {"GfxFrameLimit", SettingType::Dword, 60, nullptr},
     {"GameLocation", SettingType::String, 0, ""},
     {"GameTrack", SettingType::String, 0, ""},
     {"GameTrackMode", SettingType::Dword, 0, nullptr},

@@ -22,6 +22,7 @@
 #include "scene/textures.h"
 #include "scene/worlds.h"
 #include "shell/main_package.h"
+#include "renderer/frame_present.h"
 
 #include <cmath>
 #include <cstdio>
@@ -164,7 +165,7 @@ bool chase_SaveSnapshot(const std::string& path)
     std::vector<char> name(path.begin(), path.end());
     name.push_back(0);
     snapshot_SetImprint(0);
-    if (gd_Flip() != 1 || !snapshot_Take(name.data()))
+    if (frame_Present(FRAME_PRESENT_UNPACED) != 1 || !snapshot_Take(name.data()))
         return fail("the snapshot was not written");
     return true;
 }

@@ -1,0 +1,104 @@
+#include "app/main_frame.h"
+
+#include "foundation/error_reporter.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "race/race_setup.h"
+#include "renderer/drender.h"
+#include "renderer/frame_present.h"
+#include "shell/config_values.h"
+#include "shell/frame_hooks.h"
+#include "shell/input_poll.h"
+
+#include <cstdio>
+
+namespace {
+
+// The "VSync" choice of the advanced graphics flags.
+constexpr uint32_t kVSyncFlag = 0x80;
+
+struct FrameState {
+    uint64_t due = 0;        // wall clock: when the next paced frame may show; 0 before the first
+    uint64_t firstShown = 0; // wall clock of the first frame shown
+    FramePacing pacing{};
+};
+
+FrameState g;
+
+// Holds the frame until its time. The next frame's time follows this one's,
+// so an early frame does not move the beat; a frame that came more than a
+// frame late starts the beat afresh rather than hurrying the next ones. With
+// a fixed frame time the wait is asked of the clock, which skips it.
+void pace(uint64_t period)
+{
+    ++g.pacing.paced;
+    if (platform::clock_FixedFrameNanoseconds()) {
+        platform::clock_SleepNanoseconds(period);
+        return;
+    }
+    const uint64_t now = platform::clock_WallNanoseconds();
+    if (g.due > now) {
+        platform::clock_SleepNanoseconds(g.due - now);
+        ++g.pacing.waited;
+        g.pacing.waitedNanoseconds += g.due - now;
+    }
+    const uint64_t shown = platform::clock_WallNanoseconds();
+    g.due = g.due && shown < g.due + period ? g.due + period : shown + period;
+}
+
+uint32_t present(uint32_t flags)
+{
+    // The menus take the player's choice as the race does.
+    if (drender_IsInitiated())
+        drender_SetVSync(RaceSetup.GfxAdvanced & kVSyncFlag ? 1 : 0);
+    if (!(flags & FRAME_PRESENT_UNPACED) && !platform::window_PresentsWithVSync())
+        if (const uint64_t period = main_FramePeriod(main_Settings.frameLimit))
+            pace(period);
+    const int shown = frame_Show();
+    const uint64_t now = platform::clock_WallNanoseconds();
+    if (!g.pacing.shown++)
+        g.firstShown = now;
+    g.pacing.shownNanoseconds = now - g.firstShown;
+    return shown == 1 ? 1 : 0;
+}
+
+} // namespace
+
+uint64_t main_FramePeriod(uint32_t framesPerSecond)
+{
+    return framesPerSecond ? 1000000000u / uint64_t(framesPerSecond) : 0;
+}
+
+uint32_t main_Frame(uint32_t work, uint32_t argument)
+{
+    switch (work) {
+    case FRAME_WORK_POLL: return input_Update(argument);
+    case FRAME_WORK_PRESENT: return present(argument);
+    default: return 0;
+    }
+}
+
+void main_FrameInstall()
+{
+    g = FrameState{};
+    FrameHooks hooks;
+    hooks.frame = main_Frame;
+    frame_SetHooks(&hooks);
+}
+
+void main_FrameRemove() { frame_SetHooks(nullptr); }
+
+FramePacing main_FramePacing() { return g.pacing; }
+
+void main_FrameLog()
+{
+    const FramePacing& p = g.pacing;
+    if (!p.shown)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu shown in %.3f s, %llu paced, %llu waited for %.3f s",
+                  static_cast<unsigned long long>(p.shown), double(p.shownNanoseconds) / 1e9,
+                  static_cast<unsigned long long>(p.paced), static_cast<unsigned long long>(p.waited),
+                  double(p.waitedNanoseconds) / 1e9);
+    LOG_INFO("Frames: ", text);
+}

@@ -1,0 +1,16 @@
+// Showing a frame. Every frame loop calls frame_Present where its frame is
+// to be shown; the program's frame function (shell/frame_hooks.h) shows it
+// through frame_Show and paces the frames. frame_Show is the one call of the
+// renderer's flip: the build refuses another (cmake/platform_seam.cmake).
+#pragma once
+#include "shell/frame_hooks.h"
+
+#include <cstdint>
+
+// flags: FRAME_PRESENT_*. 1 when the frame was shown, 0 when the flip
+// failed (reported). Without the program's frame function: frame_Show.
+int frame_Present(uint32_t flags);
+
+// The back buffer shown now (the flip, with the vertical retrace as the
+// device is set): for the program's frame function only.
+int frame_Show();

@@ -1,0 +1,18 @@
+#include "shell/frame_hooks.h"
+
+#include "shell/input_poll.h"
+
+namespace {
+
+FrameHooks g_hooks;
+
+} // namespace
+
+void frame_SetHooks(const FrameHooks* hooks) { g_hooks = hooks ? *hooks : FrameHooks{}; }
+
+const FrameHooks& frame_Hooks() { return g_hooks; }
+
+uint32_t frame_Poll(uint32_t readMode)
+{
+    return g_hooks.frame ? g_hooks.frame(FRAME_WORK_POLL, readMode) : input_Update(readMode);
+}

@@ -1,0 +1,37 @@
+// The frame's common work, run by one function of the program's: the poll
+// (the window's messages pumped, the input read or played back) and the
+// present (the back buffer shown, then the wait for the next frame's time).
+// Every frame loop, in whatever library it sits and however deeply it is
+// nested (a race inside a menu's button, a wait for the game server), reaches
+// that function through these calls, so the frame rate is decided in one place
+// and the back buffer is shown from one place.
+#pragma once
+#include <cstdint>
+
+enum FrameWork : uint32_t {
+    FRAME_WORK_POLL = 0,    // argument: the poll's read mode (see input_Update)
+    FRAME_WORK_PRESENT = 1, // argument: FRAME_PRESENT_* flags
+};
+
+enum : uint32_t {
+    // A frame of a loop: shown, then held until the frame's time is over.
+    FRAME_PRESENT_PACED = 0,
+    // Shown at once, outside the frame rate: buffers filled as a display
+    // mode starts, movie frames on the movie's own clock.
+    FRAME_PRESENT_UNPACED = 1,
+};
+
+struct FrameHooks {
+    // The program's frame function: returns what input_Update returns for a
+    // poll, and 1 (shown) or 0 for a present. Unset, a poll is input_Update
+    // and a present the renderer's plain flip, and nothing waits: a test
+    // that runs a loop without the program runs it as fast as it can.
+    uint32_t (*frame)(uint32_t work, uint32_t argument) = nullptr;
+};
+
+// Null removes the hooks.
+void frame_SetHooks(const FrameHooks* hooks);
+const FrameHooks& frame_Hooks();
+
+// The frame's poll: what input_Update returns.
+uint32_t frame_Poll(uint32_t readMode);
