@@ -106,12 +106,15 @@ void holdKeys(uint32_t keys)
 }
 
 // At each poll: the keys for the coming step while a live race runs and the
-// human car has not finished; none otherwise.
+// human car has not finished; none otherwise. The keys drive the car only:
+// while the race is held (its menu open) they are let go, or they would
+// move about and press the menu's buttons.
 void hand()
 {
     const int32_t grid = humanGrid();
+    const bool held = game_PauseFlag() != 0 || game_MenuWords().menuShown != 0;
     const bool race = game_RunPhase() == GAME_PHASE_RACE && !(RaceSetup.State & STATE_REPLAY) && grid >= 0 &&
-                      !(RaceSetup.Cars[grid].statusFlags & PHY_STATUS_FINISHED);
+                      !held && !(RaceSetup.Cars[grid].statusFlags & PHY_STATUS_FINISHED);
     if (!race) {
         g.driving = false;
         holdKeys(0);

@@ -140,6 +140,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
     {"VRAX2_NET_TRACE=FILE", "append a line per car state sent, network car played back and car lost to FILE"},
     {"VRAX2_MENU_TRACE=FILE", "append a line per main-menu event (enter, leave, call, return, result, quit) to FILE"},
+    {"VRAX2_SCREEN_PICTURES=FILE", "save a picture of the screen after each menu event, the first as FILE (TGA)"},
     {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},
     {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
 };
@@ -449,14 +450,18 @@ uint32_t loopPass()
 
 // The player learns why the game ends early: on stderr without a display, in
 // a message box with one (the window shows it once the game has shut down).
-// A message set nearer the cause stands.
+// A message set nearer the cause stands. The first error is the cause (a
+// package that is missing or damaged); the last one, when it differs, only
+// says what could not be done because of it.
 void tellFailure(const char* what)
 {
     if (windows_GetErrorMessage())
         return;
     static std::string text;
-    const char* why = log_LastError();
-    text = std::string(what) + (*why ? why : "the log says more");
+    const std::string first = log_FirstError(), last = log_LastError();
+    text = std::string(what) + (first.empty() ? "the log says more" : first);
+    if (!last.empty() && last != first)
+        text += " (then: " + last + ")";
     windows_SetErrorMessage(text.c_str());
 }
 
@@ -478,7 +483,8 @@ uint32_t gmain_Main(int argCount, char** argVector)
 {
     gmain_SetArguments(argCount, argVector);
     RaceSetup.State &= ~STATE_QUIT;
-    log_ClearLastError();
+    // Errors of the program's entry (the data package) stay: a start that
+    // then fails tells them as its cause.
     uint32_t result = 0;
     if (!gmain_Init())
         tellFailure("VRAX 2 could not start: ");

@@ -332,8 +332,11 @@ uint32_t main_OpenDataPackage(const char* dataRoot)
     LOG_INFO("No local data file found, trying CD (THIS TAKES CARE OF THE ERROR ABOVE)");
     RaceSetup.State |= STATE_DATA_ROOT;
     std::string path = std::string(dataRoot) + "data\\Main.dta";
-    if (main_PakHandler->Init(path.c_str(), 0, 1, PACKAGE_CAPACITY) == FILE_OK)
+    if (main_PakHandler->Init(path.c_str(), 0, 1, PACKAGE_CAPACITY) == FILE_OK) {
+        // The CD's package stands in for the local one: its errors are no cause.
+        log_ClearLastError();
         return 1;
+    }
     LOG_ERROR("Couldn't find 'Main.dta'");
     return 0;
 }
@@ -396,6 +399,7 @@ uint32_t WinMain(int argc, char** argv)
     main_FileHandler = nullptr;
 
     uint32_t result = 0;
+    log_ClearLastError();
     main_FileHandler = createHandler<UGP007_FileHandler>();
     main_PakHandler = createHandler<UGP007_PakFileHandler>();
     if (!main_FileHandler || !main_PakHandler) {

@@ -12,6 +12,7 @@
 #include "frontend/debug_menu.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
+#include "frontend/replay_widgets.h"
 #include "app/global_init.h"
 #include "multiplayer/multi_loop.h"
 #include "multiplayer/playback.h"
@@ -37,6 +38,9 @@
 #include "shell/file_load.h"
 #include "shell/game_input.h"
 #include "shell/track_table.h"
+#include "app/program_entry.h"
+#include "renderer/snapshot.h"
+#include "widgets/dialog.h"
 #include "sound/audio_game.h"
 
 #include <cstdio>
@@ -52,6 +56,8 @@ namespace {
 const char kStepHashesVariable[] = "VRAX2_STEP_HASHES";
 const char kNetTraceVariable[] = "VRAX2_NET_TRACE";
 const char kMenuTraceVariable[] = "VRAX2_MENU_TRACE";
+const char kScreenPicturesVariable[] = "VRAX2_SCREEN_PICTURES";
+constexpr uint32_t kScreenPictureFlips = 12; // a screen's fade-in is over
 // Set to 1: the computer drives the human car through its keys (a test's
 // recording of a drive).
 const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
@@ -195,6 +201,22 @@ void main_RaceHooksInstall()
     race_SetNetworkHooks(&network);
     multi_SetTraceFile(std::getenv(kNetTraceVariable));
     fe_SetMenuTraceFile(std::getenv(kMenuTraceVariable));
+    // A picture of each screen a run passes, once it has come up.
+    const char* pictures = std::getenv(kScreenPicturesVariable);
+    snapshot_SetScreenPictures(pictures);
+    if (pictures && *pictures)
+        fe_SetMenuTraceListener([](const char*) { snapshot_ScreenChanged(kScreenPictureFlips); });
+    // The dialogs the menus open go to the same trace.
+    if (std::getenv(kMenuTraceVariable) || (pictures && *pictures))
+        me_SetDialogTrace([](const char* line) { fe_MenuTrace("%s", line); });
+    fe_SetLobbyProgram(main_LobbyProgram);
+    // The Replays page plays a kept race as "-replay" does.
+    fe_SetReplayPlayer([]() -> uint32_t {
+        RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
+        const uint32_t ran = gmain_ReplayFileRace();
+        RaceSetup.State &= ~uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES);
+        return ran;
+    });
     MainMenuMusic music;
     music.play = music_PlayTrack;
     music.stop = music_Stop;
@@ -227,6 +249,11 @@ void main_RaceHooksRemove()
     race_SetNetworkHooks(nullptr);
     multi_SetTraceFile(nullptr);
     fe_SetMenuTraceFile(nullptr);
+    me_SetDialogTrace(nullptr);
+    fe_SetMenuTraceListener(nullptr);
+    snapshot_SetScreenPictures(nullptr);
+    fe_SetLobbyProgram(nullptr);
+    fe_SetReplayPlayer(nullptr);
     fe_SetMainMenuMusic(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);

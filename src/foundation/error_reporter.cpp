@@ -17,6 +17,7 @@ struct ErrorReporterState {
     LogOutputFn output = nullptr;
     char line[LOG_LINE_SIZE];
     char lastError[LOG_LINE_SIZE] = {};
+    char firstError[LOG_LINE_SIZE] = {};
 };
 
 ErrorReporterState g;
@@ -74,8 +75,11 @@ void log_Report(const char* kind, const char* message, const char* arg1, const c
     char text[LOG_LINE_SIZE];
     joinText(text, message, arg1, arg2);
     // Kept apart from the line: the log may be off, and the player is still told.
-    if (kind && std::strcmp(kind, LOG_KIND_ERROR) == 0)
+    if (kind && std::strcmp(kind, LOG_KIND_ERROR) == 0) {
         std::memcpy(g.lastError, text, sizeof text);
+        if (!g.firstError[0])
+            std::memcpy(g.firstError, text, sizeof text);
+    }
     if (!g.output)
         return;
     LineBuilder line;
@@ -121,4 +125,6 @@ LogOutputFn log_GetOutput() { return g.output; }
 
 const char* log_LastError() { return g.lastError; }
 
-void log_ClearLastError() { g.lastError[0] = '\0'; }
+const char* log_FirstError() { return g.firstError; }
+
+void log_ClearLastError() { g.lastError[0] = g.firstError[0] = '\0'; }

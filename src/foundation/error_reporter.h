@@ -27,6 +27,10 @@ LogOutputFn log_GetOutput();
 // the latest error reported since the last clear, whether or not an output
 // took it: what a failed start tells the player. Empty when none.
 const char* log_LastError();
+// The first error reported since the last clear: the cause, where later
+// errors only tell what failed because of it. Empty when none.
+const char* log_FirstError();
+// Clears both.
 void log_ClearLastError();
 
 // Reports at the caller's own source position: LOG_ERROR(message[, arg1[, arg2]]),

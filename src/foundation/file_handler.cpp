@@ -245,13 +245,13 @@ void* UGP007_FileHandler::LoadUnpack(const char* name, uint32_t* size, void* mem
     // One open serves the size and the read.
     uint64_t fileSize = 0;
     if (!OpenFile(name, false, true)) {
-        LOG_ERROR("File dosn't exist ", name);
+        LOG_ERROR("File doesn't exist ", name);
         return nullptr;
     }
     if (files::size(m_handle, &fileSize) != files::ERR_NONE || fileSize > UINT32_MAX) {
         LOG_ERROR("Can't get file size :", name);
         CloseFile();
-        LOG_ERROR("File dosn't exist ", name);
+        LOG_ERROR("File doesn't exist ", name);
         return nullptr;
     }
     // Empty files load as an empty buffer: they are what was saved.
@@ -595,7 +595,7 @@ uint32_t UGP007_FileHandler::ReadChunk(const char* name, uint32_t* count, void* 
     if (first) {
         uint32_t fileSize = 0;
         if (UGP007_FileHandler::GetFileSize(name, &fileSize, 0) != FILE_OK) {
-            LOG_ERROR("File dosn't exist ", name ? name : log_EmptyText);
+            LOG_ERROR("File doesn't exist ", name ? name : log_EmptyText);
             return FILE_ERR_NO_SIZE;
         }
     }

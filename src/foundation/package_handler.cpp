@@ -16,8 +16,7 @@ static_assert(PDI_KIND_FOLDER == FILE_KIND_FOLDER && PDI_KIND_FILE == FILE_KIND_
 
 namespace {
 
-const char kNotOpen[] = "PDI not initlized";
-const char kNotOpenAlt[] = "PDI not initilized";
+const char kNotOpen[] = "PDI not initialized";
 const char kReadOnly[] = "PDI in read only mode";
 const char kSplitError[] = "Error Splitting filename : ";
 const char kCantFind[] = "Can't find file";
@@ -239,7 +238,7 @@ uint32_t UGP007_PakFileHandler::Init(const char* name, uint32_t create, uint32_t
     CloseFile();
     if (!found) {
         if (!create) {
-            LOG_ERROR("Fatal the requested pdi file dosn't exist : ", name);
+            LOG_ERROR("Fatal the requested pdi file doesn't exist : ", name);
             return FILE_ERR_OPEN_READ;
         }
         // A new package appears complete or not at all.
@@ -391,7 +390,7 @@ void* UGP007_PakFileHandler::LoadMember(const char* path, const PDI_ENTRY& membe
 void* UGP007_PakFileHandler::LoadUnpack(const char* path, uint32_t* size, void* memoryOwner)
 {
     if (!m_open || !m_directory.Loaded()) {
-        LOG_ERROR(kNotOpenAlt);
+        LOG_ERROR(kNotOpen);
         return nullptr;
     }
     if (!size || !path) {
@@ -409,7 +408,7 @@ void* UGP007_PakFileHandler::LoadUnpack(const char* path, uint32_t* size, void* 
         LOG_WARNING("Error occured while loading from alternate PDI file fall back to regular PDI file", path);
     }
     if (!FindMember(path, &node)) {
-        LOG_ERROR("Can't get size of (file problably dosn't exist) ", path);
+        LOG_ERROR("Can't get size of (file probably doesn't exist) ", path);
         return nullptr;
     }
     void* result = LoadMember(path, m_directory.At(node), size, memoryOwner);
@@ -646,7 +645,7 @@ uint32_t UGP007_PakFileHandler::RenameFile(const char* oldPath, const char* newP
     if (!PreparePath(oldPath, "Error splitting name : "))
         return FILE_ERR_SPLIT;
     uint16_t node;
-    if (uint32_t e = FindFileToChange(oldPath, "File dosn't exist", &node))
+    if (uint32_t e = FindFileToChange(oldPath, "File doesn't exist", &node))
         return e;
     DirectoryRollback rollback(m_directory);
     PDI_ENTRY old;
@@ -737,7 +736,7 @@ uint32_t UGP007_PakFileHandler::OpenRaw(const char* path, RAW_FILE* raw, uint32_
 
 uint32_t UGP007_PakFileHandler::Exists(const char* path)
 {
-    if (!CheckOpen(kNotOpenAlt))
+    if (!CheckOpen(kNotOpen))
         return FILE_ERR_PACKAGE_NOT_OPEN;
     if (!path) {
         LOG_NULL_ARG();
@@ -940,7 +939,7 @@ uint32_t UGP007_PakFileHandler::ImportFile(const char* plainName, const char* pa
     }
     if (m_work->GetFileSize(plainName, &size, 0) != FILE_OK) {
         m_work->CloseFile();
-        LOG_ERROR("Can't get size of (file problably dosn't exist) ", plainName);
+        LOG_ERROR("Can't get size of (file probably doesn't exist) ", plainName);
         return FILE_ERR_OPEN_READ;
     }
     m_work->CloseFile();

@@ -534,7 +534,15 @@ void ingamemenu_RefreshChamp3(IngameMenu& m)
 
 bool ingamemenu_ContinueRace(IngameMenu&, uint32_t)
 {
-    game_MenuWords().menuShown = 0;
+    RaceMenuWords& words = game_MenuWords();
+    words.menuShown = 0;
+    // A weekend's session that has run to its flag goes on to the weekend's
+    // menu, not round its replay again.
+    const uint32_t type = RaceSetup.GameType;
+    const bool weekend = type == GAME_TYPE_WEEKEND4 || type == GAME_TYPE_WEEKEND3 || type == GAME_TYPE_CHAMP4 ||
+                         type == GAME_TYPE_CHAMP3;
+    if (weekend && words.runFinished && !game_SessionLoopRuns())
+        words.leave = 1;
     hud_State().ActivateIngameMenu = 0;
     const ConfigSettings& s = main_Settings;
     audio_SetCarVolume(s.volumeCars);

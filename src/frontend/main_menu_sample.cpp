@@ -8,6 +8,7 @@
 #include "frontend/saved_games_sample.h"
 #include "frontend/controls_sample.h"
 #include "frontend/highscore_sample.h"
+#include "frontend/replays_sample.h"
 #include "renderer/tga_sample.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
@@ -180,6 +181,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     fe_SampleSavedGamesPages(system, main, mainGroup);
     fe_SampleControlsPage(system, main, mainGroup);
     fe_SampleHighscorePage(system, mainGroup, main);
+    fe_SampleReplaysPage(system, main, mainGroup);
 
     // Car page: the make's logo, the car's info, a strip of cars that the
     // right button scrolls (further once championships are won).

@@ -1,9 +1,11 @@
 #include "frontend/menu_functions.h"
 
 #include "foundation/error_reporter.h"
+#include "frontend/game_dialog.h"
 #include "frontend/race_series.h"
 #include "frontend/response_variables.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "race/championship.h"
 #include "race/commentary.h"
 #include "race/game_random.h"
@@ -65,6 +67,9 @@ const MenuRaceLogic kGameLogic = {
 
 MenuRaceLogic g_logic = kGameLogic;
 std::string g_tracePath;
+std::string g_lobbyProgram;
+void (*g_traceListener)(const char* line) = nullptr;
+const char* g_refusal = nullptr; // why the function now running refuses
 
 uint32_t difficultyBase()
 {
@@ -158,6 +163,19 @@ ChampWeekend* classWeekend(uint32_t gameType)
                                               : static_cast<ChampWeekend*>(weekend3);
 }
 
+// A car outside the class's entries has no entry in its standings: the
+// player is told to choose one of the class's cars.
+bool carInClass(const ClassRules& rules)
+{
+    const uint32_t lastCar = rules.firstCar + rules.entries - 1;
+    if (RaceSetup.GameCar < rules.firstCar || RaceSetup.GameCar > lastCar) {
+        LOG_WARNING("Selected car is not in the class: ", rules.name, "");
+        fe_RefuseWith(rules.gameType == FE_GAME_TYPE_VRAX_RACE ? FE_TEXT_CAR_NOT_VRAX : FE_TEXT_CAR_NOT_ZID);
+        return false;
+    }
+    return true;
+}
+
 // Whether the race settings make a single race of the class at all.
 bool singleRaceAllowed(const ClassRules& rules, const ChampWeekend* weekend)
 {
@@ -167,12 +185,7 @@ bool singleRaceAllowed(const ClassRules& rules, const ChampWeekend* weekend)
     }
     // Only the class's entries can be drawn: more opponents than they hold
     // would never be found, and a car outside them has no entry.
-    const uint32_t lastCar = rules.firstCar + rules.entries - 1;
-    if (RaceSetup.GameCar < rules.firstCar || RaceSetup.GameCar > lastCar) {
-        LOG_ERROR("Selected car is not in the class: ", rules.name, "");
-        return false;
-    }
-    return true;
+    return carInClass(rules);
 }
 
 // The weekend of a single race set up from the race settings and loaded
@@ -209,6 +222,10 @@ bool championship(MainMenuHost& host, uint32_t gameType, ChampPlayerData* season
         LOG_ERROR("Race series not made");
         return false;
     }
+    const ClassRules* rules =
+        classRules(gameType == FE_GAME_TYPE_VRAX_CHAMPIONSHIP ? FE_GAME_TYPE_VRAX_RACE : FE_GAME_TYPE_ZID_RACE);
+    if (!carInClass(*rules))
+        return false;
     return fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
         RaceSetupBlock& r = RaceSetup;
         r.GameType = gameType;
@@ -362,6 +379,13 @@ FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRac
 
 bool fe_Multiplayer(MainMenuHost&, uint32_t)
 {
+    // The lobby runs once the game has closed: without it the game would
+    // end for nothing, so the menu stays and says why.
+    if (g_lobbyProgram.empty() || platform::process_Locate(g_lobbyProgram.c_str()).empty()) {
+        LOG_WARNING("No multiplayer lobby program: ", g_lobbyProgram.c_str(), "");
+        fe_RefuseWith(FE_TEXT_NO_LOBBY);
+        return false;
+    }
     RaceSetup.GameType = FE_GAME_TYPE_MULTIPLAYER;
     RaceSetup.State |= STATE_MULTIPLAYER;
     return true;
@@ -442,9 +466,14 @@ bool fe_ChampSaveName(char* out, size_t size, const char* prefix, const platform
     return written > 0 && size_t(written) < size;
 }
 
-MainMenuFunction::MainMenuFunction(MainMenuHost* host, const MainMenuFunctionEntry& entry, uint32_t argument,
-                                   bool runsRaces)
-    : MeFunction(entry.name), m_host(host), m_entry(&entry), m_argument(argument), m_runsRaces(runsRaces)
+void fe_SetLobbyProgram(const char* program) { g_lobbyProgram = program ? program : ""; }
+
+void fe_RefuseWith(const char* textCode) { g_refusal = textCode; }
+
+MainMenuFunction::MainMenuFunction(MeSystem* system, MainMenuHost* host, const MainMenuFunctionEntry& entry,
+                                   uint32_t argument, bool runsRaces)
+    : MeFunction(entry.name), m_system(system), m_host(host), m_entry(&entry), m_argument(argument),
+      m_runsRaces(runsRaces)
 {
 }
 
@@ -455,10 +484,17 @@ bool MainMenuFunction::Call()
     const bool startsPlay = m_entry >= kMainMenuFunctions && m_entry < kMainMenuFunctions + FE_RACE_FUNCTIONS;
     if (!m_runsRaces && startsPlay)
         return true;
+    g_refusal = nullptr;
     m_lastResult = m_host && m_entry->run(*m_host, m_argument);
     if (!m_lastResult)
         LOG_WARNING("Menu function refused or failed: ", name);
     fe_MenuTrace("return %s %d", name, m_lastResult ? 1 : 0);
+    // A refusal is told to the player, in the language's words: the reason
+    // the function gave, or that it could not be done.
+    if (!m_lastResult && m_system) {
+        me_OpenDialog<GameMessageDialog>(m_system, FE_TEXT_REFUSAL_TITLE, g_refusal ? g_refusal : FE_TEXT_FUNCTION_FAILED);
+    }
+    g_refusal = nullptr;
     // A false answer would end the screen.
     return true;
 }
@@ -466,7 +502,7 @@ bool MainMenuFunction::Call()
 void fe_MainMenuAddFunctions(MeSystem* system, MainMenuHost* host, bool runsRaces)
 {
     for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
-        if (MainMenuFunction* function = new MainMenuFunction(host, entry, 0, runsRaces))
+        if (MainMenuFunction* function = new MainMenuFunction(system, host, entry, 0, runsRaces))
             system->AddFunction(ObjectRef(function));
 }
 
@@ -520,15 +556,21 @@ void fe_ShowChampionshipResult(MeSystem* system, uint32_t won)
 
 void fe_SetMenuTraceFile(const char* path) { g_tracePath = path ? path : ""; }
 
+void fe_SetMenuTraceListener(void (*listener)(const char* line)) { g_traceListener = listener; }
+
 void fe_MenuTrace(const char* format, ...)
 {
-    if (g_tracePath.empty())
+    if (g_tracePath.empty() && !g_traceListener)
         return;
     char line[256];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
+    if (g_traceListener)
+        g_traceListener(line);
+    if (g_tracePath.empty())
+        return;
     if (g_tracePath == "-") {
         std::printf("%s\n", line);
         std::fflush(stdout);

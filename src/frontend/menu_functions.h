@@ -141,20 +141,41 @@ FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRac
 // not fit.
 bool fe_ChampSaveName(char* out, size_t size, const char* prefix, const platform::LocalTime& time);
 
+// The language's texts the main menu tells a refusal with ("SID_" codes).
+inline constexpr char FE_TEXT_REFUSAL_TITLE[] = "SID_810";
+inline constexpr char FE_TEXT_FUNCTION_FAILED[] = "SID_811";
+inline constexpr char FE_TEXT_NO_LOBBY[] = "SID_812";
+inline constexpr char FE_TEXT_CAR_NOT_VRAX[] = "SID_813";
+inline constexpr char FE_TEXT_CAR_NOT_ZID[] = "SID_814";
+inline constexpr char FE_TEXT_REPLAY_UNPLAYABLE[] = "SID_815";
+inline constexpr char FE_TEXT_REPLAY_DELETE_TITLE[] = "SID_816";
+inline constexpr char FE_TEXT_REPLAY_DELETE_QUESTION[] = "SID_817";
+
+// The program the multiplayer function hands over to when the game closes
+// (a name in the program folder); without it the function refuses.
+void fe_SetLobbyProgram(const char* program);
+// Why the main-menu function now running refuses: a text code of the
+// language. When the function answers false the menu shows it in a message
+// (without one, FE_TEXT_FUNCTION_FAILED).
+void fe_RefuseWith(const char* textCode);
+
 // The named function object of a screen: runs its entry on the host. It
 // answers true to the framework whatever the entry's result, which goes to
 // the trace (and a false one to the log): a false answer would end the
 // screen. With race functions off (menushot), the first six only trace
-// their call.
+// their call. A false result opens a GameMessageDialog on the system
+// that tells the player why.
 class MainMenuFunction : public MeFunction {
 public:
-    MainMenuFunction(MainMenuHost* host, const MainMenuFunctionEntry& entry, uint32_t argument, bool runsRaces);
+    MainMenuFunction(MeSystem* system, MainMenuHost* host, const MainMenuFunctionEntry& entry, uint32_t argument,
+                     bool runsRaces);
     uint32_t GetSize() const override { return sizeof(*this); }
     bool Call() override;
     // The entry's own result of the last call.
     bool LastResult() const { return m_lastResult; }
 
 private:
+    MeSystem* m_system;
     MainMenuHost* m_host;
     const MainMenuFunctionEntry* m_entry;
     uint32_t m_argument;
@@ -181,4 +202,7 @@ uint32_t fe_WinnerScrollCount();
 // when no file is set (VRAX2_MENU_TRACE); "-" is standard output (menushot's
 // trace). Null ends the trace.
 void fe_SetMenuTraceFile(const char* path);
+// Also hands every trace line to the listener (null: none), with or
+// without a trace file.
+void fe_SetMenuTraceListener(void (*listener)(const char* line));
 void fe_MenuTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -751,7 +751,10 @@ void MenuScreen::stepEdges(int32_t x, int32_t y)
             g_pointer.edgeTravel += uint32_t(std::max(int32_t(MENU_LOGICAL_HEIGHT) - g_pointer.y, 0));
     }
     if (g_pointer.edgeTravel > MENU_EDGE_TRAVEL) {
-        particles->AppendParticles(new FxParticle::Particle(int32_t(MENU_EDGE_PARTICLES) - 1));
+        // A burst lives one throw; while earlier bursts still fly, a new one
+        // waits, so the pointer's sparks stay within what a frame can draw.
+        if (particles->CountParticles() + MENU_EDGE_PARTICLES <= MENU_EDGE_SPARKS_MAX)
+            particles->AppendParticles(new FxParticle::Particle(int32_t(MENU_EDGE_PARTICLES) - 1, 1));
         g_pointer.edgeTravel = 0;
     }
 }

@@ -27,6 +27,7 @@ enum : uint32_t {
     MENU_CLICK_SAMPLE = 221,
     MENU_EDGE_TRAVEL = 600, // pointer travel into the edges that throws a burst
     MENU_EDGE_PARTICLES = 60,
+    MENU_EDGE_SPARKS_MAX = 3 * MENU_EDGE_PARTICLES, // the pointer's sparks in flight at most
 };
 
 // The held flags of the input-state block, one per source of a held input.

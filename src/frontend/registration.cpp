@@ -3,6 +3,7 @@
 #include "frontend/control_layout_actions.h"
 #include "frontend/control_layout_widgets.h"
 #include "frontend/highscore_client.h"
+#include "frontend/replay_widgets.h"
 #include "frontend/highscore_table.h"
 #include "frontend/info_texts.h"
 #include "frontend/ingame_page.h"
@@ -57,6 +58,10 @@ void fe_RegisterClasses()
     me_RegisterClass<AcLoadChamp>("AcLoadChamp", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcDeleteChamp>("AcDeleteChamp", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcCreateChamp>("AcCreateChamp", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<MeReplayList>("MeReplayList", "LoListBox", ME_KIND_WIDGET);
+    me_RegisterClass<AcPlayReplay>("AcPlayReplay", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcDeleteReplay>("AcDeleteReplay", "AcObject", ME_KIND_ACTION);
+    me_RegisterClass<AcDeleteReplayNow>("AcDeleteReplayNow", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcSaveCarSetup>("AcSaveCarSetup", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcLoadCarSetup>("AcLoadCarSetup", "AcObject", ME_KIND_ACTION);
 }

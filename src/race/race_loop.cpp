@@ -27,6 +27,7 @@
 #include "scene/world_collision.h"
 #include "shell/game_input.h"
 #include "shell/input_poll.h"
+#include "shell/recordings.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -215,7 +216,9 @@ void raceSetupPhysics()
     // The race order counts the segments of the race's track as the physics has it.
     const WCOL_MAP* map = phy_GetRace().map;
     const uint32_t nodes = map ? map->segmentCount : 0;
-    race_OrderInit(nodes, 0, RaceSetup.GameNLaps, 0);
+    // On a layout driven backwards the laps are counted backwards too, or
+    // every car would be going the wrong way and never complete one.
+    race_OrderInit(nodes, 0, RaceSetup.GameNLaps, phy_GetRace().reversed);
 }
 
 bool anyCarMoving()
@@ -547,6 +550,21 @@ uint32_t musicFadeOut()
     return 1;
 }
 
+// A finished race is kept among the recordings under a name of its own
+// (the car and the time it ended; a name taken gets a number), so the next
+// race's temporary replay does not wipe it.
+void keepRace()
+{
+    const int32_t focus = game_FocusCar();
+    const uint32_t car = focus >= 0 ? RaceSetup.Cars[focus].carModelId : 0;
+    platform::LocalTime t{};
+    char name[RECORD_NAME_SIZE] = "Race";
+    if (platform::clock_LocalTime(&t))
+        std::snprintf(name, sizeof name, "Car %u %02d%02d%02d", car, t.hour, t.minute, t.second);
+    if (!record_Save(name))
+        LOG_WARNING("The race was not kept among the recordings");
+}
+
 } // namespace
 
 void game_StepTimes(bool race)
@@ -832,6 +850,8 @@ uint32_t game_RaceLoop(uint32_t runMode)
             // A race whose recording failed has no replay to run.
             if (live && (!begun || !replay_LiveRecorded()))
                 break;
+            if (live)
+                keepRace();
             r.State |= STATE_REPLAY;
             continue;
         }
@@ -867,6 +887,10 @@ int32_t game_SessionLoop(uint32_t argument)
     r.NumPlayers = PLAYERS_NONE;
     for (uint32_t& word : g.menu.session)
         word = 0;
+    // What ended the session's race (its retire, its restart) is no request
+    // of the weekend's menu.
+    g.menu.leave = g.menu.restart = g.menu.menuShown = 0;
+    g.pause = 0;
     if (h.levels)
         h.levels(0.0f, 0.0f, 0.0f);
     game_SetCameraMode(SESSION_CAMERA);
@@ -913,6 +937,10 @@ int32_t game_SessionLoop(uint32_t argument)
         for (uint32_t i = 0; i < 5 && !result; ++i)
             if (g.menu.session[i])
                 result = int32_t(3 + i);
+        // Retire from the weekend's menu leaves the weekend (a championship
+        // stays saved as its last session left it).
+        if (!result && g.menu.leave)
+            result = RUN_LEAVE;
         if (result)
             g.fadeTarget = 0.0f;
         cam_Update(0, SESSION_CAMERA, r.RunTicks, float(seconds));
@@ -926,6 +954,8 @@ int32_t game_SessionLoop(uint32_t argument)
             break;
     }
     g.sessionLoop = false;
+    g.menu.leave = g.menu.restart = g.menu.menuShown = 0;
+    g.pause = 0;
     frameBegins(0.1, 0, 0);
     if (h.stopAll)
         h.stopAll();

@@ -4,6 +4,7 @@
 #include "foundation/error_reporter.h"
 #include "renderer/drender_detail.h"
 #include "renderer/dx_errors.h"
+#include "renderer/snapshot.h"
 
 namespace {
 
@@ -215,8 +216,12 @@ int drender_SetVSync(uint32_t on)
 int drender_Flip()
 {
     uint32_t flags = drender_state.vsync ? VIDEO_FLIP_WAIT : VIDEO_FLIP_WAIT | VIDEO_FLIP_NOVSYNC;
-    return flipChain(flags, {"drender_Flip: Surface Lost, Restore failed",
-                             "drender_Flip: Surface Lost, Restore succeeded, flip failed", "drender_Flip: "});
+    const int flipped = flipChain(flags, {"drender_Flip: Surface Lost, Restore failed",
+                                          "drender_Flip: Surface Lost, Restore succeeded, flip failed",
+                                          "drender_Flip: "});
+    if (flipped == 1)
+        snapshot_Presented();
+    return flipped;
 }
 
 int drender_FlipWithVSync()

@@ -44,6 +44,9 @@ int gfx_PrimitivesReset();
 int gfx_LinesReset();
 // Primitives queued this frame.
 uint32_t gfx_PrimitiveCount();
+// A primitive refused for want of room: the message goes to the log once,
+// and again only after a frame whose queue did not fill.
+void gfx_PrimitivesFull(const char* message);
 // Room for one strip of count vertices at the end of the line queue, or null
 // (the caller's "LineBuffer Full." note given); gfx_LineCommit then takes the
 // strip in once its vertices are written.

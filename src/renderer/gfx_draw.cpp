@@ -82,7 +82,7 @@ bool primitiveChecks(const char* notInitiated, bool argumentsGiven, const char* 
         return false;
     }
     if (gfx_PrimitiveCount() >= GFX_MAX_PRIMITIVES) {
-        LOG_ERROR(fullMessage);
+        gfx_PrimitivesFull(fullMessage);
         return false;
     }
     return true;

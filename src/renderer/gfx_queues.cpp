@@ -17,6 +17,10 @@ struct Queues {
     uint8_t* lines;
     uint32_t lineBytes;    // bytes used
     uint32_t lineSegments; // points - 1 of every strip
+    // A queue that stays full frame after frame is told once, not at every
+    // refused primitive: a run that overflows each frame would fill the log.
+    bool fullThisFrame;
+    bool fullReported;
 };
 
 Queues queues;
@@ -48,6 +52,7 @@ int gfx_InitPlatform()
     q.primitiveCount = 0;
     q.lineBytes = 0;
     q.lineSegments = 0;
+    q.fullThisFrame = q.fullReported = false;
     gfx_TexturesStart();
     q.initiated = 1;
     return 1;
@@ -79,7 +84,7 @@ int gfx_DisplayPrimPlatform(const GFX_PRIMITIVE* primitive)
         return 0;
     }
     if (q.primitiveCount >= GFX_MAX_PRIMITIVES) {
-        LOG_INFO("gfx_DisplayPlatform: Maximum number of primitives reached");
+        gfx_PrimitivesFull("gfx_DisplayPlatform: Maximum number of primitives reached");
         return 0;
     }
     q.primitives[q.primitiveCount++] = *primitive;
@@ -134,8 +139,23 @@ int gfx_LinesGet(uint32_t* segments, uint8_t** strips)
 
 int gfx_PrimitivesReset()
 {
-    queues.primitiveCount = 0;
+    Queues& q = queues;
+    q.primitiveCount = 0;
+    // A frame that had room for all it drew lets the next overflow be told.
+    if (!q.fullThisFrame)
+        q.fullReported = false;
+    q.fullThisFrame = false;
     return 1;
+}
+
+void gfx_PrimitivesFull(const char* message)
+{
+    Queues& q = queues;
+    q.fullThisFrame = true;
+    if (q.fullReported)
+        return;
+    q.fullReported = true;
+    LOG_ERROR(message, " (told once while the queue stays full)");
 }
 
 int gfx_LinesReset()

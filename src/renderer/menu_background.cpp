@@ -135,7 +135,7 @@ int menu_DrawBackgroundPlatform()
         return 0;
     }
     if (gfx_PrimitiveCount() >= 1000) {
-        LOG_ERROR("menu_DrawBackgroundPlatform: Maximum number of primitives already reached");
+        gfx_PrimitivesFull("menu_DrawBackgroundPlatform: Maximum number of primitives already reached");
         return 0;
     }
     if (!sys_ScreenWidth || !sys_ScreenHeight) {

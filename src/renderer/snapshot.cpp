@@ -272,6 +272,35 @@ uint32_t snapshot_TakeNext()
     return 1;
 }
 
+namespace {
+struct ScreenPictures {
+    char name[SNAP_NAME_SIZE] = {};
+    uint32_t wait = 0; // presents until the next picture; 0 none asked
+};
+ScreenPictures g_screens;
+} // namespace
+
+void snapshot_SetScreenPictures(const char* firstName)
+{
+    g_screens = ScreenPictures{};
+    if (firstName)
+        str_CopyN(g_screens.name, firstName, SNAP_NAME_SIZE);
+}
+
+void snapshot_ScreenChanged(uint32_t flips)
+{
+    if (g_screens.name[0])
+        g_screens.wait = flips ? flips : 1;
+}
+
+void snapshot_Presented()
+{
+    if (!g_screens.wait || --g_screens.wait)
+        return;
+    if (snapshot_Take(g_screens.name))
+        str_IncrementNumber(g_screens.name);
+}
+
 uint32_t snapshot_SaveFrame(char* fileName)
 {
     if (!fileName) {

@@ -48,6 +48,14 @@ uint32_t snapshot_TakeNext();
 // One frame of the frame saver under the name (moved on in place as above).
 // 1 when the frame was taken in (and, at the end of a group, written).
 uint32_t snapshot_SaveFrame(char* fileName);
+// Pictures of the screens a run passes (VRAX2_SCREEN_PICTURES): from the
+// first name on (its number moved on for each), a picture is taken `flips`
+// presents after each screen change is told, once the new screen is up. A
+// change told while one waits moves the wait on. Null or "" turns it off.
+void snapshot_SetScreenPictures(const char* firstName);
+void snapshot_ScreenChanged(uint32_t flips);
+// Every present tells it: the picture is taken when its wait is over.
+void snapshot_Presented();
 // Draws the imprint into the picture (nothing while the switch is off).
 void snapshot_Imprint(Image* image);
 // Forgets the settings read, the frame saver's buffer and the text queue.

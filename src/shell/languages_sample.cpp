@@ -17,6 +17,15 @@ const SampleWord kSampleWords[] = {
     {33, "Cancel"}, // SID_033
     {34, "Yes"}, // SID_034
     {35, "No"}, // SID_035
+    // What the main menu tells the player when it refuses a function.
+    {810, "Not now"},                                  // SID_810: a refusal's title
+    {811, "That could not be done (see the log)."},    // SID_811
+    {812, "The lobby program vrax2lobby is missing."}, // SID_812
+    {813, "Choose a car of the VRAX class first."},    // SID_813
+    {814, "Choose a car of the ZID class first."},     // SID_814
+    {815, "That replay could not be played."},         // SID_815
+    {816, "Delete replay"},                            // SID_816
+    {817, "Delete the chosen replay for good?"},       // SID_817
 };
 } // namespace
 

@@ -181,10 +181,14 @@ bool FxParticle::Smoke::DrawOne(MeSystem* system, const GrPaintRecord* record, F
     return drawPicture(system, "Smoke.tga", &copy, next, painter);
 }
 
-FxParticle::Particle::Particle(int32_t count)
+FxParticle::Particle::Particle(int32_t count, uint32_t lives_) : lives(lives_)
 {
     life = staggeredLife();
-    appendMore(this, count);
+    FxParticle::ParticleBase* last = this;
+    for (int32_t i = 0; i < count; ++i) {
+        last->next = new Particle(0, lives_);
+        last = last->next;
+    }
 }
 
 bool FxParticle::Particle::Advance(float dt)
@@ -196,13 +200,17 @@ bool FxParticle::Particle::Advance(float dt)
         y -= vy * dt;
         x += vx * dt;
     }
-    return true;
+    // A spark of counted lives goes when its last one has run out.
+    return lives == 0 || thrown < lives || life > 0.0f;
 }
 
 bool FxParticle::Particle::DrawOne(MeSystem* system, const GrPaintRecord* record, FxObject* next,
                                    GrPainter* painter)
 {
+    if (lives && thrown >= lives && !(life > 0.0f))
+        return true; // spent: it goes at the next step
     if (reborn(this, record)) {
+        ++thrown;
         const uint32_t c = me_Rand() % 7 + 1;
         colour[0] = c & 1 ? 1.0f : 0.0f;
         colour[1] = c & 2 ? 1.0f : 0.0f;
@@ -234,6 +242,14 @@ void FxParticle::AppendParticles(ParticleBase* chain)
     while (*end)
         end = &(*end)->next;
     *end = chain;
+}
+
+uint32_t FxParticle::CountParticles() const
+{
+    uint32_t count = 0;
+    for (const ParticleBase* p = m_particles; p; p = p->next)
+        ++count;
+    return count;
 }
 
 void FxParticle::drawParticles(MeSystem* system, const GrPaintRecord* record, GrPainter* painter)

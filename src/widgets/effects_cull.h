@@ -105,17 +105,20 @@ public:
         float remaining = 0.0f;
     };
 
-    // A spark thrown up in one of seven bright colours, falling back; sparks
-    // never go.
+    // A spark thrown up in one of seven bright colours, falling back, and
+    // thrown again when its life runs out. With `lives` above 0 it goes once
+    // it has been thrown that many times; with 0 it never goes.
     class Particle : public ParticleBase {
     public:
-        explicit Particle(int32_t count = 0);
+        explicit Particle(int32_t count = 0, uint32_t lives = 0);
         bool Advance(float dt) override;
         bool DrawOne(MeSystem* system, const GrPaintRecord* record, FxObject* next, GrPainter* painter) override;
 
         float vx = 0.0f;
         float vy = 0.0f;
         float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        uint32_t lives = 0;
+        uint32_t thrown = 0;
     };
 
     explicit FxParticle(MeSystem* owner = nullptr);
@@ -131,6 +134,8 @@ public:
     // At the end of the list; the effect owns the chain from then on.
     void AppendParticles(ParticleBase* chain);
     ParticleBase* GetParticles() const { return m_particles; }
+    // How many particles the list holds.
+    uint32_t CountParticles() const;
 
 private:
     void drawParticles(MeSystem* system, const GrPaintRecord* record, GrPainter* painter);

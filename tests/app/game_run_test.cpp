@@ -343,20 +343,6 @@ TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
     EXPECT_TRUE(sameSteps(steps, stepLines(replayed, 'R'), steps.size()));
 }
 
-// The pointer onto a main-menu function's button and Enter.
-InputScript& pressFunction(InputScript& script, uint32_t function)
-{
-    float x = 0.0f, y = 0.0f;
-    EXPECT_TRUE(fe_SampleMainButtonCentre(function, &x, &y));
-    return script.pressAt(x, y);
-}
-InputScript& pressIngame(InputScript& script, const char* name)
-{
-    float x = 0.0f, y = 0.0f;
-    EXPECT_TRUE(fe_SampleIngameButton(name, &x, &y)) << name;
-    return script.pressAt(x, y);
-}
-
 // A single race weekend from the main menu: its menu runs the test run,
 // Escape holds it and "ContinueRace" goes on, Escape again and "RetireRace"
 // leave it, "Proceed" ends the weekend, and Alt+F4 the main menu.

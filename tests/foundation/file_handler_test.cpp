@@ -192,7 +192,7 @@ TEST_F(FileHandlerTest, ReportsMissingAndUnreadableFiles)
     LogCapture log;
     uint32_t size = 0;
     EXPECT_EQ(handler.LoadFile(path("missing.bin").c_str(), &size), nullptr);
-    EXPECT_TRUE(log.contains("File dosn't exist "));
+    EXPECT_TRUE(log.contains("File doesn't exist "));
     log.clear();
     // Opening a missing file fails silently: the caller reports.
     EXPECT_EQ(handler.GetFileSize(path("missing.bin").c_str(), &size, 0), FILE_ERR_NOT_FOUND);

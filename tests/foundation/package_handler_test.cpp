@@ -93,7 +93,7 @@ TEST_F(PackageTest, NewPackagesHaveTheSizesOfTheirCapacity)
 
     UGP007_PakFileHandler missing;
     EXPECT_EQ(missing.Init((dir.str() + "/none.dta").c_str(), 0, 1, 4096), FILE_ERR_OPEN_READ);
-    EXPECT_TRUE(log.contains("Fatal the requested pdi file dosn't exist : "));
+    EXPECT_TRUE(log.contains("Fatal the requested pdi file doesn't exist : "));
     uint32_t size;
     EXPECT_EQ(missing.GetFileSize("X", &size, 0), FILE_ERR_PACKAGE_NOT_OPEN);
 }

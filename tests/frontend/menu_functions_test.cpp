@@ -298,7 +298,7 @@ TEST_F(MenuFunctions, ACarOutsideTheClassIsRefusedBeforeTheMenuIsLeft)
         uint32_t car;
     };
     for (const Case& c : {Case{fe_VraxSingleRace, 19}, Case{fe_VraxSingleRace, 20}, Case{fe_ZidSingleRace, 19},
-                          Case{fe_ZidSingleRace, 37}}) {
+                          Case{fe_ZidSingleRace, 37}, Case{fe_VraxChampionship, 20}, Case{fe_ZidChampionship, 3}}) {
         rec = Recorder{};
         RaceSetup.GameCar = c.car;
         EXPECT_FALSE(c.run(host, 0)) << c.car;
@@ -309,11 +309,13 @@ TEST_F(MenuFunctions, ACarOutsideTheClassIsRefusedBeforeTheMenuIsLeft)
 TEST_F(MenuFunctions, ChampionshipsStartANewSeasonOfTheirKind)
 {
     RaceSetup.GameNOpponents = 10;
+    RaceSetup.GameCar = 20;
     EXPECT_TRUE(fe_ZidChampionship(host, 0));
     EXPECT_EQ(rec.calls[2], "championshipNew 2 11 8 1");
     EXPECT_EQ(rec.calls[3], "championshipRun 0");
     EXPECT_EQ(RaceSetup.GameType, 8u);
     rec = Recorder{};
+    RaceSetup.GameCar = 3;
     EXPECT_TRUE(fe_VraxChampionship(host, 0));
     EXPECT_EQ(rec.calls[2], "championshipNew 1 11 7 1");
 }
@@ -335,8 +337,18 @@ TEST_F(MenuFunctions, ClassSwitchesAndMultiplayer)
         EXPECT_EQ(RaceSetup.GameNOpponents, c.opponentsAfter) << c.car;
         EXPECT_EQ(std::string(champ_GetSaveName()).rfind(c.prefix, 0), 0u) << champ_GetSaveName();
     }
+    // Without its lobby program multiplayer would only end the game: refused.
     RaceSetup.State = STATE_SCRIPT;
+    RaceSetup.GameType = 4;
+    for (const char* missing : {static_cast<const char*>(nullptr), "no_such_lobby_program"}) {
+        fe_SetLobbyProgram(missing);
+        EXPECT_FALSE(fe_Multiplayer(host, 0));
+        EXPECT_EQ(RaceSetup.State, uint32_t(STATE_SCRIPT));
+        EXPECT_EQ(RaceSetup.GameType, 4u);
+    }
+    fe_SetLobbyProgram("/bin/true");
     EXPECT_TRUE(fe_Multiplayer(host, 0));
+    fe_SetLobbyProgram(nullptr);
     EXPECT_EQ(RaceSetup.State, uint32_t(STATE_SCRIPT | 0x41));
     EXPECT_EQ(RaceSetup.GameType, 9u);
     EXPECT_TRUE(rec.calls.empty());

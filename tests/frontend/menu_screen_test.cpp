@@ -292,6 +292,19 @@ TEST_F(InputStepTest, EdgeTravelThrowsOneBurstOnlyWithAParticleEffect)
     for (auto* p = particles->GetParticles(); p; p = p->next)
         ++count;
     EXPECT_EQ(count, 60u);
+
+    // Many trips to the edges keep the sparks in flight bounded.
+    for (int trip = 0; trip < 40; ++trip) {
+        input_PointerSet(0, 240);
+        Frame();
+        input_PointerSet(639, 240);
+        Frame();
+        EXPECT_LE(particles->CountParticles(), uint32_t(MENU_EDGE_SPARKS_MAX));
+    }
+    EXPECT_GT(particles->CountParticles(), 60u);
+    // Each spark of the edges is thrown once (widgets' tests see one go).
+    for (auto* p = particles->GetParticles(); p; p = p->next)
+        EXPECT_EQ(static_cast<FxParticle::Particle*>(p)->lives, 1u);
 }
 
 // The pointer follows the first mouse's axis counts and stays inside.

@@ -107,6 +107,22 @@ TEST_F(GfxDrawTest, RectanglesClampTheLayerBlendWhenTranslucentAndStopAtTheLimit
     EXPECT_EQ(gfx_PolygonGouraudDisplayPlatform(&rect, colours, 0), 0);
     EXPECT_TRUE(log.contains("gfx_PolygonTransGouraudDisplayPlatform: Maximum number of primitives already reached"));
 
+    // A queue that stays full is told once: more refusals in the frame and
+    // a next frame that fills again add nothing; after a frame with room the
+    // next overflow is told again.
+    const auto fill = [&] {
+        gfx_PrimitivesReset();
+        for (uint32_t i = 0; i < GFX_MAX_PRIMITIVES + 5; ++i)
+            gfx_PolygonGouraudDisplayPlatform(&rect, colours, 0);
+    };
+    for (int frame = 0; frame < 3; ++frame)
+        fill();
+    EXPECT_EQ(log.count("Maximum number of primitives"), 1);
+    gfx_PrimitivesReset();
+    gfx_PrimitivesReset();
+    fill();
+    EXPECT_EQ(log.count("Maximum number of primitives"), 2);
+
     // Without the shell's screen size nothing is queued.
     gfx_PrimitivesReset();
     sys_SetScreenSize(0, 0);

@@ -45,7 +45,7 @@ public:
     {
         auto it = members.find(name);
         if (it == members.end()) {
-            LOG_ERROR("File dosn't exist ", name);
+            LOG_ERROR("File doesn't exist ", name);
             return nullptr;
         }
         void* buffer = mem_Alloc(MemoryOwner(), uint32_t(it->second.size()), 1);
@@ -92,7 +92,7 @@ TEST_F(MemberAccess, LanguagePackageFirstThenTheMainPackage)
     EXPECT_EQ(load("DATA\\ONLY.BIN"), "main only");
     EXPECT_TRUE(log.lines().empty()); // a member the language lacks is no fault
     EXPECT_EQ(load("DATA\\NONE.BIN"), "(null)");
-    EXPECT_TRUE(log.contains("File dosn't exist "));
+    EXPECT_TRUE(log.contains("File doesn't exist "));
 
     uint32_t size = 0;
     EXPECT_EQ(file_Exists("DATA\\ONLY.BIN", &size, 0), 1u);

@@ -2,11 +2,13 @@
 
 #include "app/main_function.h"
 #include "foundation/byte_io.h"
+#include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
 #include "shell/control_table.h"
 
 #include <algorithm>
 #include <initializer_list>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -152,6 +154,20 @@ InputScript& InputScript::quit()
 InputScript& InputScript::pressAt(float x, float y)
 {
     return movePointer(int(x) - m_x, int(y) - m_y).idle(2).press(SCRIPT_KEY_ENTER);
+}
+
+InputScript& pressFunction(InputScript& script, unsigned function)
+{
+    float x = 0.0f, y = 0.0f;
+    EXPECT_TRUE(fe_SampleMainButtonCentre(function, &x, &y)) << function;
+    return script.pressAt(x, y);
+}
+
+InputScript& pressIngame(InputScript& script, const char* name)
+{
+    float x = 0.0f, y = 0.0f;
+    EXPECT_TRUE(fe_SampleIngameButton(name, &x, &y)) << name;
+    return script.pressAt(x, y);
 }
 
 InputScript timeAttackScript()

@@ -35,6 +35,12 @@ private:
 };
 enum : unsigned { SCRIPT_KEY_ESCAPE = 1, SCRIPT_KEY_ENTER = 28 };
 
+// The pointer onto the centre of a main-menu function's button (its index in
+// the function table) or of a button of the sample in-race screen, and
+// Enter. A name or number the sample has not is a test failure.
+InputScript& pressFunction(InputScript& script, unsigned function);
+InputScript& pressIngame(InputScript& script, const char* name);
+
 // From the start of a run: the pointer onto the time-attack button of the
 // sample main menu (a display of 640 x 480, the pointer at its centre), and
 // Enter. After it the input is live (or recorded).

@@ -230,6 +230,26 @@ TEST_F(Effects, ParticlesComeInCountsAndSparksNeverGo)
     EXPECT_EQ(count(effect.GetParticles()), 61);
 }
 
+// A spark of counted lives is thrown that many times, then goes.
+TEST_F(Effects, ASparkOfOneLifeGoesAfterItsThrow)
+{
+    auto* effect = new FxParticle(&screen);
+    FxObjectRef hold(effect);
+    effect->AppendParticles(new FxParticle::Particle(9, 1));
+    EXPECT_EQ(effect->CountParticles(), 10u);
+    uint32_t drawnSparks = 0;
+    for (int frame = 0; frame < 200 && effect->CountParticles(); ++frame) {
+        effect->Step(0, 0.05f);
+        GrObjectRef shape(new Shape('R'));
+        *shape->GetEffectRef() = hold;
+        paintGraphical(&screen, shape.Get());
+        for (const Drawn& d : screen.take())
+            drawnSparks += d.kind == 'P';
+    }
+    EXPECT_GT(drawnSparks, 10u) << "thrown and seen";
+    EXPECT_EQ(effect->CountParticles(), 0u);
+}
+
 TEST_F(Effects, ASparkIsDrawnShrunkAndCentredUnderTheGraphical)
 {
     auto* effect = new FxParticle(&screen);

@@ -1,0 +1,186 @@
+#include "frontend/replay_widgets.h"
+
+#include "foundation/error_reporter.h"
+#include "frontend/game_dialog.h"
+#include "frontend/main_menu.h"
+#include "frontend/menu_functions.h"
+#include "race/replay.h"
+#include "shell/recordings.h"
+#include "shell/track_table.h"
+#include "widgets/data_string.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+ME_DEFINE_CLASS(MeReplayList)
+ME_DEFINE_CLASS(AcPlayReplay)
+ME_DEFINE_CLASS(AcDeleteReplay)
+ME_DEFINE_CLASS(AcDeleteReplayNow)
+
+namespace {
+
+struct Row {
+    uint32_t index; // in the recordings list
+    std::string text;
+};
+
+std::vector<Row> g_rows;
+int32_t g_selection = -1;
+FeReplayPlayer g_player = nullptr;
+
+int32_t boundedSelection()
+{
+    if (g_selection < 0 || size_t(g_selection) >= g_rows.size())
+        g_selection = -1;
+    return g_selection;
+}
+
+// Seconds since 1970 as a date and time of day (UTC).
+std::string dateOf(uint32_t seconds)
+{
+    const int64_t days = seconds / 86400, secondsOfDay = seconds % 86400;
+    // Days since 1970 to a civil date (proleptic Gregorian).
+    const int64_t z = days + 719468, era = z / 146097, dayOfEra = z - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d", int(year % 100), int(month), int(day),
+                  int(secondsOfDay / 3600), int(secondsOfDay / 60 % 60));
+    return text;
+}
+
+std::string trackOf(uint32_t trackId)
+{
+    const char* location = track_LocationName(trackId >> 16);
+    const char* variant = track_VariantName(trackId & 0xFFFF);
+    if (!location || !variant)
+        return "Track " + std::to_string(trackId);
+    return std::string(location) + " " + variant;
+}
+
+DaObjectRef textOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+
+// The main menu to leave around a replay.
+MainMenu* menuToLeave()
+{
+    MainMenu* menu = MainMenu::Current();
+    return menu && menu->RunsRaces() ? menu : nullptr;
+}
+
+} // namespace
+
+int32_t fe_ReplaySelection() { return g_selection; }
+
+void fe_SetReplaySelection(int32_t row) { g_selection = row < 0 ? -1 : row; }
+
+void fe_SetReplayPlayer(FeReplayPlayer player) { g_player = player; }
+
+void fe_ReplayListBuild()
+{
+    record_Exit();
+    record_Init();
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < record_Count(); ++i)
+        order.push_back(i);
+    // Newest first; the scan's order among recordings of the same second.
+    std::stable_sort(order.begin(), order.end(),
+                     [](uint32_t a, uint32_t b) { return record_Get(a)->saveTime > record_Get(b)->saveTime; });
+    g_rows.clear();
+    for (uint32_t i : order) {
+        const RecordEntry* e = record_Get(i);
+        char name[RECORD_NAME_SIZE + 1] = {};
+        std::snprintf(name, sizeof name, "%.*s", int(RECORD_NAME_SIZE), e->name);
+        g_rows.push_back({i, dateOf(e->saveTime) + "  " + trackOf(e->trackId) + "  " + name});
+    }
+    boundedSelection();
+}
+
+uint32_t fe_ReplayListCount() { return uint32_t(g_rows.size()); }
+
+const char* fe_ReplayListRow(uint32_t row) { return row < g_rows.size() ? g_rows[row].text.c_str() : nullptr; }
+
+int32_t fe_ReplayListIndex(uint32_t row) { return row < g_rows.size() ? int32_t(g_rows[row].index) : -1; }
+
+// ------------------------------------------------------------------ list
+
+MeReplayList::MeReplayList(MeSystem* system) : GameListBox(system, 30.0f, 30.0f, kGameListLook) {}
+
+void MeReplayList::OnShow(LoEntry* entry)
+{
+    GameListBox::OnShow(entry);
+    fe_ReplayListBuild();
+    SetSelection(boundedSelection(), true);
+}
+
+bool MeReplayList::Update(float dt, LoEntry* entry)
+{
+    const int32_t chosen = boundedSelection();
+    if (GetSelection() != chosen)
+        SetSelection(chosen, true);
+    return GameListBox::Update(dt, entry);
+}
+
+void MeReplayList::OnSelectionChanged(int32_t) { g_selection = GetSelection(); }
+
+bool MeReplayList::SeekItem(int32_t row)
+{
+    m_cursor = row;
+    return row >= 0 && size_t(row) < g_rows.size();
+}
+
+bool MeReplayList::NextItem() { return SeekItem(m_cursor + 1); }
+
+int32_t MeReplayList::GetItemCount() { return int32_t(g_rows.size()); }
+
+const char* MeReplayList::GetItemText() { return m_cursor >= 0 ? fe_ReplayListRow(uint32_t(m_cursor)) : nullptr; }
+
+// ------------------------------------------------------------------ actions
+
+bool AcPlayReplay::Run(MeSystem* system, LoEntry*)
+{
+    const int32_t chosen = boundedSelection();
+    if (chosen < 0)
+        return true;
+    fe_MenuTrace("call PlayReplay");
+    MainMenu* menu = menuToLeave();
+    const int32_t index = fe_ReplayListIndex(uint32_t(chosen));
+    bool played = false;
+    const RecordEntry* entry = index >= 0 ? record_Get(uint32_t(index)) : nullptr;
+    if (menu && g_player && entry && record_LoadFile(entry->path, replay_CheckHeader))
+        played = fe_RaceFrame(*menu, [](const MenuRaceLogic&) { return g_player(); });
+    fe_MenuTrace("return PlayReplay %d", played ? 1 : 0);
+    if (!played && !me_OpenDialog<GameMessageDialog>(system, FE_TEXT_REFUSAL_TITLE, FE_TEXT_REPLAY_UNPLAYABLE))
+        LOG_WARNING("AcPlayReplay: the message could not be shown");
+    return true;
+}
+
+bool AcDeleteReplay::Run(MeSystem* system, LoEntry*)
+{
+    if (boundedSelection() < 0)
+        return true;
+    if (!me_OpenDialog<GameQuestionDialog>(system, 260.0f, 120.0f, textOf(system, FE_TEXT_REPLAY_DELETE_TITLE),
+                                           textOf(system, FE_TEXT_REPLAY_DELETE_QUESTION),
+                                           AcObjectRef(new AcDeleteReplayNow(system))))
+        LOG_WARNING("AcDeleteReplay: the question could not be shown");
+    return true;
+}
+
+bool AcDeleteReplayNow::Run(MeSystem*, LoEntry*)
+{
+    const int32_t chosen = boundedSelection();
+    if (chosen < 0)
+        return true;
+    const int32_t index = fe_ReplayListIndex(uint32_t(chosen));
+    if (index >= 0) {
+        fe_MenuTrace("delete replay %s", fe_ReplayListRow(uint32_t(chosen)));
+        record_Delete(uint32_t(index));
+    }
+    fe_ReplayListBuild();
+    g_selection = -1;
+    return true;
+}

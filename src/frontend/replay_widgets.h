@@ -1,0 +1,71 @@
+// The Replays page: the races kept among the recordings, newest first, each
+// with its date, track and name (the car it was driven in), and the actions
+// that play the chosen one (the menu gives up its resources around it, as
+// around a race) and delete it after asking.
+#pragma once
+#include "frontend/game_list_box.h"
+#include "widgets/action.h"
+
+#include <cstdint>
+
+// The chosen recording: a row of the list as last built (newest first), -1
+// for none.
+int32_t fe_ReplaySelection();
+void fe_SetReplaySelection(int32_t row);
+// The recordings list read again from the recordings folder, newest first;
+// the selection goes to none when it no longer names a row.
+void fe_ReplayListBuild();
+uint32_t fe_ReplayListCount();
+// A row's text: "yy-mm-dd hh:mm  Location Variant  Name"; null past the end.
+const char* fe_ReplayListRow(uint32_t row);
+// The recordings list's index of a row, or -1.
+int32_t fe_ReplayListIndex(uint32_t row);
+
+// What plays the temporary replay file as a race: the program installs it
+// (null: nothing plays, the action says so). 1 when it ran.
+using FeReplayPlayer = uint32_t (*)();
+void fe_SetReplayPlayer(FeReplayPlayer player);
+
+class MeReplayList : public GameListBox {
+public:
+    explicit MeReplayList(MeSystem* system = nullptr);
+    ME_DECLARE_CLASS();
+
+    // The base's, then the list read again.
+    void OnShow(LoEntry* entry) override;
+    bool Update(float dt, LoEntry* entry) override;
+    void OnSelectionChanged(int32_t previous) override;
+    bool SeekItem(int32_t row) override;
+    bool NextItem() override;
+    int32_t GetItemCount() override;
+    const char* GetItemText() override;
+
+private:
+    int32_t m_cursor = 0;
+};
+
+// Plays the chosen recording between the main menu's Leave and Enter; a
+// recording that cannot be played is told in a message.
+class AcPlayReplay : public AcObject {
+public:
+    explicit AcPlayReplay(MeSystem* system = nullptr) : AcObject(system) {}
+    ME_DECLARE_CLASS();
+    bool Run(MeSystem* system, LoEntry* position) override;
+};
+
+// Asks whether the chosen recording goes; yes runs AcDeleteReplayNow.
+class AcDeleteReplay : public AcObject {
+public:
+    explicit AcDeleteReplay(MeSystem* system = nullptr) : AcObject(system) {}
+    ME_DECLARE_CLASS();
+    bool Run(MeSystem* system, LoEntry* position) override;
+};
+
+// Deletes the chosen recording and reads the list again; the choice goes to
+// none.
+class AcDeleteReplayNow : public AcObject {
+public:
+    explicit AcDeleteReplayNow(MeSystem* system = nullptr) : AcObject(system) {}
+    ME_DECLARE_CLASS();
+    bool Run(MeSystem* system, LoEntry* position) override;
+};

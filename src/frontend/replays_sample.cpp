@@ -1,0 +1,23 @@
+#include "frontend/replays_sample.h"
+
+#include "frontend/replay_widgets.h"
+#include "widgets/action.h"
+#include "widgets/frame.h"
+#include "widgets/sample_screen.h"
+#include "widgets/system.h"
+
+void fe_SampleReplaysPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
+{
+    const ReplaysPagePlaces& at = kReplaysPage;
+    LoGroup* page = sample_NewGroup(system, "ReplaysGroup", "Replays");
+    sample_Button(system, mainGroup, "ReplaysPage", "Replays", new AcSetGroup(system, main, page, false), at.pageX - 90,
+                  at.pageY - 40 - 11, 180.0f, 22.0f);
+    sample_Button(system, page, "ReplaysGroupBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f,
+                  100.0f, 22.0f);
+    auto* list = sample_Place(system, page, new MeReplayList(system), "ReplayList", 40.0f, 60.0f);
+    list->SetSize(420.0f, 280.0f);
+    sample_Button(system, page, "ReplayPlay", "Play", new AcPlayReplay(system), at.playX - 40, at.playY - 40 - 12,
+                  80.0f, 24.0f);
+    sample_Button(system, page, "ReplayDelete", "Delete", new AcDeleteReplay(system), at.deleteX - 40,
+                  at.deleteY - 40 - 12, 80.0f, 24.0f);
+}

@@ -1,0 +1,22 @@
+// The sample main menu's Replays page: the races kept, newest first, with
+// Play and Delete (which asks first).
+#pragma once
+
+class MeSystem;
+class MeFrame;
+class LoGroup;
+
+// The page ("ReplaysGroup") with its button ("ReplaysPage") in the page
+// column of mainGroup; main is the frame that shows it.
+void fe_SampleReplaysPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup);
+
+// Where the sample page puts its controls, in logical units of the screen
+// (MainFrame lies 40 below its top): the page's button, the list's first
+// row, Play and Delete.
+struct ReplaysPagePlaces {
+    float pageX = 530, pageY = 40 + 250 + 11;
+    float firstRowX = 200, firstRowY = 40 + 60 + 8;
+    float playX = 480 + 40, playY = 40 + 60 + 12;
+    float deleteX = 480 + 40, deleteY = 40 + 100 + 12;
+};
+inline constexpr ReplaysPagePlaces kReplaysPage{};

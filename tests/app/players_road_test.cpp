@@ -1,0 +1,246 @@
+// The player's road through the real vrax2, headless, driven by "-script"
+// recordings from the main menu: race weekends whose sessions run to the
+// flag and lead back to the weekend's menu, refusals told in a message, and
+// the way out of every screen.
+#include "frontend/game_dialog.h"
+#include "frontend/ingame_sample.h"
+#include "frontend/main_menu_sample.h"
+#include "frontend/menu_functions.h"
+#include "shell/config.h"
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pointer onto the answer of a message or question, and Enter.
+InputScript& pressMessageOk(InputScript& script)
+{
+    // A message sits in the middle of the 640 x 480 screen.
+    const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_MESSAGE);
+    const GameDialogRect& button = layout.buttons[0].rect;
+    return script.pressAt((640.0f - layout.width) / 2.0f + button.x + button.width / 2.0f,
+                          (480.0f - layout.height) / 2.0f + button.y + button.height / 2.0f);
+}
+InputScript& quitYes(InputScript& script)
+{
+    float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
+    fe_SampleMainQuitCentre(&quitX, &quitY);
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
+    return script.pressAt(quitX, quitY).idle(20).pressAt(yesX, yesY).idle(60);
+}
+
+// The lines appear in the text in this order (others between them).
+::testing::AssertionResult inOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = text.find(line + "\n", at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "no \"" << line << "\" after " << at << " in\n" << text;
+        at = found + line.size() + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class PlayersRoad : public GameFolderTest {
+protected:
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        // Short races: one lap against one computer driver.
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GameNLaps", 1);
+        config_SetDword("GameNOpponents", 1);
+        config_Close();
+    }
+    static void setCar(uint32_t car)
+    {
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GameCar", car);
+        config_Close();
+    }
+    // Plays the script to the game's own end; the exit status.
+    int play(const InputScript& script)
+    {
+        m_game.write("road.rec", script.bytes());
+        GameProcess game;
+        if (!game.start(m_game.path(), {"-nointro", "-script", "road.rec"}))
+            return -1;
+        return game.wait(kGameGuardMs);
+    }
+    std::string trace() const { return readText(m_trace); }
+    std::string said() const { return readText(m_game / "stdout.txt"); }
+
+    fs::path m_trace = m_game / "trace.txt";
+    ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", "20"};
+    ScopedEnv m_menuTrace{"VRAX2_MENU_TRACE", m_trace.c_str()};
+};
+
+// "Multiplayer" without the lobby program beside the game would close the
+// game for nothing: the menu says why in a message and stays, and the game
+// ends only on the player's Quit.
+TEST_F(PlayersRoad, MultiplayerWithoutTheLobbyProgramSaysWhyAndTheMenuStays)
+{
+    InputScript script;
+    script.idle(5);
+    pressFunction(script, 5).idle(20);
+    pressMessageOk(script).idle(20);
+    quitYes(script);
+    ASSERT_EQ(play(script), 0) << said();
+    EXPECT_TRUE(inOrder(trace(), {"call Multiplayer", "return Multiplayer 0",
+                                  "dialog open GameMessageDialog \"SID_810\" \"SID_812\"",
+                                  "dialog close GameMessageDialog", "quit"}));
+    EXPECT_EQ(readText(log()).find("Failed to start multiplayer lobby interface"), std::string::npos);
+}
+
+// A race of a class the chosen car is not in is refused, and the player is
+// told to choose one of the class's cars: the single race and the
+// championship of each class.
+TEST_F(PlayersRoad, ARaceRefusedForTheCarsClassSaysWhy)
+{
+    struct Case {
+        uint32_t car, function;
+        const char *name, *why;
+    };
+    const Case cases[] = {
+        {FE_ZID_FIRST_CAR, 1, "VraxSingleRace", FE_TEXT_CAR_NOT_VRAX},
+        {FE_ZID_FIRST_CAR, 3, "VraxChampionship", FE_TEXT_CAR_NOT_VRAX},
+        {0, 2, "ZidSingleRace", FE_TEXT_CAR_NOT_ZID},
+        {0, 4, "ZidChampionship", FE_TEXT_CAR_NOT_ZID},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_trace);
+        setCar(c.car);
+        InputScript script;
+        script.idle(5);
+        pressFunction(script, c.function).idle(20);
+        pressMessageOk(script).idle(20);
+        quitYes(script);
+        ASSERT_EQ(play(script), 0) << c.name << said();
+        EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.name, std::string("return ") + c.name + " 0",
+                                      std::string("dialog open GameMessageDialog \"SID_810\" \"") + c.why + "\"",
+                                      "dialog close GameMessageDialog", "quit"}))
+            << c.name;
+    }
+}
+
+// A weekend session run to the flag (the computer at the car's keys) ends in
+// its replay; the in-race menu over it takes the pointer, and its Continue
+// leads back to the weekend's menu. A single race goes on from there to its
+// end with Proceed; a championship is left with Retire from the weekend's
+// menu, back to the main menu with the season kept.
+TEST_F(PlayersRoad, AFinishedSessionLeadsBackToTheWeekendsMenu)
+{
+    struct Case {
+        uint32_t car, function;
+        const char *name, *session;
+        bool championship;
+    };
+    const Case cases[] = {
+        {FE_ZID_FIRST_CAR, 2, "ZidSingleRace", "Race", false},
+        {FE_ZID_FIRST_CAR, 4, "ZidChampionship", "Race", true},
+    };
+    // Polls enough for the intro, the countdown, a lap, the wait after the
+    // finish and some of the replay: in the race the script is read once a
+    // step of 6.25 ms. Leaving a race reads it a step at a time while the
+    // picture fades.
+    constexpr int kSessionPolls = 20000;
+    constexpr int kFadePolls = 400;
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "200");
+    for (const Case& c : cases) {
+        fs::remove(m_trace);
+        setCar(c.car);
+        InputScript script;
+        script.idle(5);
+        pressFunction(script, c.function).idle(20);
+        pressIngame(script, c.session).idle(kSessionPolls).press(SCRIPT_KEY_ESCAPE).idle(3);
+        pressIngame(script, "ContinueRace").idle(kFadePolls);
+        if (c.championship) {
+            script.press(SCRIPT_KEY_ESCAPE).idle(3);
+            pressIngame(script, "RetireRace").idle(kFadePolls);
+        } else {
+            pressIngame(script, "Proceed").idle(kFadePolls);
+        }
+        quitYes(script);
+        ASSERT_EQ(play(script), 0) << c.name << ": " << said();
+        const std::string end = c.championship ? "call RetireRace" : "call Proceed";
+        EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.name, "enter Ingame", std::string("call ") + c.session,
+                                      "call ContinueRace", end, "leave Ingame", "enter Main",
+                                      std::string("return ") + c.name + " 1", "quit"}))
+            << c.name;
+    }
+}
+
+// A race on the layout driven backwards ("Reverse"), the computer at the
+// car's keys: it drives the right way and its lap counts, so the race
+// reaches its finish and its replay within three minutes of race.
+TEST_F(PlayersRoad, AReversedRaceIsDrivenAndCountedTheRightWay)
+{
+    constexpr uint32_t kStepLimit = 960 + 160 * 180;
+    ASSERT_TRUE(config_Open());
+    config_SetDword("GameTrackMode", 1);
+    config_Close();
+    const fs::path hashes = m_game / "hashes.txt";
+    m_game.write("start.rec", timeAttackScript().bytes());
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "600");
+    ScopedEnv stepHashes("VRAX2_STEP_HASHES", hashes.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "start.rec"}));
+    bool replayed = false, limit = false;
+    game.waitUntil(
+        m_game.path(),
+        [&] {
+            const std::string lines = readText(hashes);
+            replayed = lines.find("\nR ") != std::string::npos;
+            limit = lines.find("L r " + std::to_string(kStepLimit) + " ") != std::string::npos;
+            return replayed || limit;
+        },
+        kGameGuardMs);
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
+    EXPECT_TRUE(replayed) << "no finish by race step " << kStepLimit;
+}
+
+// A missing or damaged data package ends the start saying its first cause,
+// not only the table that could then not be loaded.
+TEST_F(PlayersRoad, AMissingOrDamagedDataPackageTellsItsCause)
+{
+    const fs::path package = m_game / "Data" / "Main.dta";
+    ASSERT_TRUE(fs::exists(package));
+    struct Case {
+        const char* name;
+        void (*spoil)(const fs::path& package);
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path& p) { fs::remove(p); }, "doesn't exist : Data\\Main.dta"},
+        {"damaged", [](const fs::path& p) { fs::resize_file(p, 64); }, "Corrupt PDI file"},
+    };
+    const std::string whole = readText(package);
+    for (const Case& c : cases) {
+        m_game.write("Data/Main.dta", whole);
+        c.spoil(package);
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
+        EXPECT_EQ(game.wait(kGameGuardMs), 1) << c.name;
+        const std::string text = said();
+        const size_t told = text.find("VRAX 2 could not start: ");
+        ASSERT_NE(told, std::string::npos) << c.name << ": " << text;
+        // The cause comes first; what failed because of it may follow.
+        const std::string cause = text.substr(told, text.find(" (then: ", told) - told);
+        EXPECT_NE(cause.find(c.cause), std::string::npos) << c.name << ": " << text;
+    }
+}
+
+} // namespace

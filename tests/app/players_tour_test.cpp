@@ -1,0 +1,205 @@
+// The player's tour: the real vrax2, headless, plays one long "-script"
+// recording from the main menu as a player would, the computer at the car's
+// keys: every page of the main menu, a time attack held and retired, a single
+// race weekend (ZID class) through every session to its end, a championship of each
+// class through every weekend to its closing page, the Replays page playing
+// the last race kept and deleting it, and Quit (No, then Yes).
+// A picture of every screen it passes is kept under the build folder
+// (players_tour/), so a person can look at the whole road in a minute.
+#include "frontend/ingame_sample.h"
+#include "frontend/main_menu_sample.h"
+#include "frontend/replays_sample.h"
+#include "shell/config.h"
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Logical places of the sample main menu: the page column (MainFrame lies 40
+// below the screen's top), each page's Back, a championship's closing page.
+constexpr float kFrameTop = 40.0f;
+constexpr float kPageX = 440.0f + 90.0f;
+const float kPageRows[] = {10, 40, 70, 100, 130, 160, 190, 220, 250}; // car .. highscores, replays
+constexpr float kBackX = 20.0f + 50.0f, kBackY = kFrameTop + 370.0f + 11.0f;
+constexpr float kClosingX = 230.0f + 90.0f, kClosingY = 400.0f + 11.0f;
+
+// Polls of a session: in the race the script is read once a step of
+// 6.25 ms. A session left early needs the countdown and a little; one run
+// to the flag needs the intro, the countdown, a lap, the wait after the
+// finish and some of its replay (which goes round until it is left).
+constexpr int kShortSession = 1500;
+constexpr int kWholeSession = 20000;
+constexpr int kFadePolls = 400; // leaving a race reads the script a step at a time
+constexpr int kScreenFrames = 20; // a screen comes up and settles
+
+// A main-menu function, or a button of the in-race screen, then the frames
+// for what it opens.
+InputScript& function(InputScript& script, uint32_t number)
+{
+    return pressFunction(script, number).idle(kScreenFrames);
+}
+InputScript& ingame(InputScript& script, const char* name, int after = kFadePolls)
+{
+    return pressIngame(script, name).idle(after);
+}
+// Escape holds the race (or opens the menu over its replay), then a button
+// of the in-race menu.
+InputScript& hold(InputScript& script, const char* button)
+{
+    script.press(SCRIPT_KEY_ESCAPE).idle(3);
+    return ingame(script, button);
+}
+
+enum : uint32_t {
+    FN_TIME_ATTACK = 0,
+    FN_ZID_RACE = 2,
+    FN_VRAX_CHAMPIONSHIP = 3,
+    FN_ZID_CHAMPIONSHIP = 4,
+    FN_VRAX_CLASS = 6,
+    FN_ZID_CLASS = 7,
+    CHAMP_WEEKENDS = 8,
+};
+
+// The whole road as one recording.
+InputScript tour()
+{
+    InputScript s;
+    s.idle(5);
+    for (float row : kPageRows)
+        s.pressAt(kPageX, kFrameTop + row + 11.0f).idle(kScreenFrames).pressAt(kBackX, kBackY).idle(kScreenFrames);
+
+    function(s, FN_TIME_ATTACK).idle(kShortSession);
+    hold(s, "ContinueRace").idle(200);
+    hold(s, "RetireRace");
+
+    // A weekend of the ZID class: the test run and the qualifying left
+    // early, the two heats run to the flag and left from their replays.
+    function(s, FN_ZID_CLASS);
+    function(s, FN_ZID_RACE);
+    ingame(s, "TestRun", kShortSession);
+    hold(s, "RetireRace");
+    ingame(s, "TimeQualifing", kShortSession);
+    hold(s, "RetireRace");
+    for (int heat = 0; heat < 2; ++heat) {
+        ingame(s, "Race", kWholeSession);
+        hold(s, "ContinueRace");
+    }
+    ingame(s, "Proceed");
+
+    for (uint32_t championship : {FN_ZID_CHAMPIONSHIP, FN_VRAX_CHAMPIONSHIP}) {
+        if (championship == FN_VRAX_CHAMPIONSHIP)
+            function(s, FN_VRAX_CLASS);
+        function(s, championship);
+        for (uint32_t weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend)
+            ingame(s, "Proceed", 3 * kScreenFrames);
+        s.pressAt(kClosingX, kClosingY).idle(kScreenFrames);
+    }
+
+    float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f, noX = 0.0f, noY = 0.0f;
+    fe_SampleMainQuitCentre(&quitX, &quitY);
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
+    fe_SampleQuitAnswerCentre(false, &noX, &noY);
+
+    // The last race kept, played from the Replays page, then deleted.
+    const ReplaysPagePlaces& r = kReplaysPage;
+    s.pressAt(r.pageX, r.pageY).idle(kScreenFrames).pressAt(r.firstRowX, r.firstRowY).idle(5);
+    s.pressAt(r.playX, r.playY).idle(kWholeSession).idle(kScreenFrames);
+    s.pressAt(r.pageX, r.pageY).idle(kScreenFrames).pressAt(r.firstRowX, r.firstRowY).idle(5);
+    s.pressAt(r.deleteX, r.deleteY).idle(kScreenFrames).pressAt(yesX, yesY).idle(kScreenFrames);
+    s.pressAt(kBackX, kBackY).idle(kScreenFrames);
+
+    s.pressAt(quitX, quitY).idle(kScreenFrames).pressAt(noX, noY).idle(kScreenFrames);
+    s.pressAt(quitX, quitY).idle(kScreenFrames).pressAt(yesX, yesY).idle(60);
+    return s;
+}
+
+// Log lines of an error kind.
+std::vector<std::string> errorLines(const std::string& log)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Error!!") != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+class PlayersTour : public GameFolderTest {};
+
+TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
+{
+    ASSERT_TRUE(config_Open());
+    config_SetDword("GameNLaps", 1);
+    config_SetDword("GameNOpponents", 1);
+    config_SetDword("GameCar", 0);
+    config_Close();
+    // The pictures stay for people to look at, one folder a run.
+    const fs::path pictures = fs::current_path() / "players_tour";
+    fs::remove_all(pictures);
+    fs::create_directories(pictures);
+    const fs::path trace = m_game / "trace.txt";
+    m_game.write("tour.rec", tour().bytes());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    ScopedEnv screenPictures("VRAX2_SCREEN_PICTURES", (pictures / "screen0000.tga").c_str());
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    const auto began = std::chrono::steady_clock::now();
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "tour.rec"}));
+    const int status = game.wait(4 * kGameGuardMs);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+    const std::string text = readText(trace);
+    ASSERT_EQ(status, 0) << "the tour stuck or failed after " << seconds << " s; the trace:\n"
+                         << text << readText(m_game / "stdout.txt");
+    std::cout << "[ tour     ] " << seconds << " s, pictures in " << pictures << "\n";
+
+    // Every road was taken, in order, and each came back to the main menu.
+    const std::vector<std::string> road = {
+        "enter Main",
+        "call TimeAttack", "enter Ingame", "call ContinueRace", "call RetireRace", "leave Ingame", "enter Main",
+        "return TimeAttack 1",
+        "call SetCarInZidRange", "return SetCarInZidRange 1",
+        "call ZidSingleRace", "enter Ingame", "call TestRun", "call RetireRace", "call TimeQualifing",
+        "call RetireRace", "call Race", "call ContinueRace", "call Race", "call ContinueRace", "call Proceed",
+        "leave Ingame", "enter Main", "return ZidSingleRace 1",
+        "call ZidChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
+        "call Proceed", "call Proceed", "call Proceed", "result", "return ZidChampionship 1",
+        "call SetCarInVraxRange", "return SetCarInVraxRange 1",
+        "call VraxChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
+        "call Proceed", "call Proceed", "call Proceed", "result", "return VraxChampionship 1",
+        "call PlayReplay", "enter Ingame", "leave Ingame", "return PlayReplay 1", "dialog open GameQuestionDialog",
+        "delete replay", "quit"};
+    size_t at = 0;
+    for (const std::string& step : road) {
+        const size_t found = text.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after " << at << " in the trace:\n" << text;
+        at = found + step.size();
+    }
+    EXPECT_EQ(text.find("dialog open GameMessageDialog"), std::string::npos) << "a refusal on the road:\n" << text;
+    const std::string log = readText(this->log());
+    EXPECT_NE(log.find("Program closed. Logging ended"), std::string::npos);
+    const std::vector<std::string> errors = errorLines(log);
+    EXPECT_TRUE(errors.empty()) << errors.size() << " error lines, the first: " << errors.front();
+    // The races and sessions run to the flag were kept under names of their own.
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(m_game / "Recordings"))
+        kept += entry.path().extension() == ".RCD";
+    EXPECT_GE(kept, 1u) << "two heats kept, one deleted";
+    size_t saved = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(pictures))
+        ++saved;
+    EXPECT_GE(saved, road.size() / 2) << "pictures of the screens passed";
+}
+
+} // namespace
