@@ -569,6 +569,33 @@ TEST_F(GameRun, AFixedFrameRunSpendsNoTimeAsleep)
     EXPECT_EQ(slept, 0u) << "the game slept through its frames";
 }
 
+// On the wall clock the menu's frames are held to the frame limit's beat (the
+// setting's 60 a second): the closing figures count every menu frame paced,
+// and the paced frames span at least a period each. Only a lower bound: a
+// loaded machine may draw slower than the limit and never wait.
+TEST_F(GameRun, OnTheWallClockTheMenusFramesArePacedToTheFrameLimit)
+{
+    constexpr int kFrames = 30;
+    m_game.write("idle.rec", InputScript().idle(kFrames).quit().bytes());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "idle.rec"}));
+    ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    const std::string text = readText(log());
+    EXPECT_NE(text.find(kClosed), std::string::npos);
+    const size_t at = text.find("Frames: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    unsigned shown = 0, paced = 0, waited = 0;
+    double seconds = 0.0, waitedSeconds = 0.0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "Frames: %u shown in %lf s, %u paced, %u waited for %lf s", &shown,
+                          &seconds, &paced, &waited, &waitedSeconds),
+              5)
+        << text;
+    EXPECT_GE(paced, unsigned(kFrames)) << "every menu frame";
+    EXPECT_GE(shown, paced);
+    EXPECT_LE(waited, paced);
+    EXPECT_GE(seconds + 0.001, (paced - 1) / 60.0) << "the paced frames keep the beat";
+}
+
 TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
 {
     // The settings choose "Direct Sound", which plays on OpenAL's null output here.
