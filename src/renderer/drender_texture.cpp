@@ -294,7 +294,7 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
         return 0;
     if ((caps.textureCaps & VIDEO_TEXCAPS_SQUAREONLY) && image->width != image->height)
         return 0;
-    if (!image_IsPow2(image) || !image->width || !image->height) {
+    if (!image_IsPowerOfTwo(image) || !image->width || !image->height) {
         LOG_WARNING("drender_CreateTexture: Not a Power of 2 Image");
         return 0;
     }
@@ -402,7 +402,7 @@ int drender_UpdateTexture(VideoTexture** handle, const Image* image)
         LOG_WARNING("drender_UpdateTexture: Not a Square Image");
         return 0;
     }
-    if (!image_IsPow2(image)) {
+    if (!image_IsPowerOfTwo(image)) {
         LOG_WARNING("drender_UpdateTexture: Not a Power of 2 Image");
         return 0;
     }

@@ -33,6 +33,10 @@ void gd_SetEffectTextureFilter(uint32_t mode);
 uint32_t gd_GetEffectTextureFilter();
 void gd_SetRearViewMirror(uint32_t on);
 uint32_t gd_GetRearViewMirror();
+// The front mirror: the rear mirror's inset with the view turned forward,
+// for a view from behind the car. The rear mirror wins when both are on.
+void gd_SetRearViewMirrorFront(uint32_t on);
+uint32_t gd_GetRearViewMirrorFront();
 void gd_SetOverheadView(uint32_t on);
 uint32_t gd_GetOverheadView();
 void gd_SetDrawHidden(uint32_t on);

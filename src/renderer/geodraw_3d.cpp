@@ -436,16 +436,22 @@ struct InsetLens {
 // the size, which puts the overhead box at x 575 on a 640-wide screen.
 int32_t part(double fraction, int32_t size) { return int32_t(fraction * double(size)); }
 
-InsetLens insetLens(const float* m, int32_t w, int32_t h, bool mirror)
+enum class Inset { Rear, Front, Overhead };
+
+InsetLens insetLens(const float* m, int32_t w, int32_t h, Inset kind)
 {
     InsetLens l{};
     const float* X = m;
     const float* Y = m + 3;
     const float* Z = m + 6;
     const float* P = m + 9;
-    if (mirror) {
-        const float pi = 3.1415927f, a = pi / 20;
-        const float c = std::cos(pi), sn = std::sin(pi), ca = std::cos(a), sa = std::sin(a);
+    if (kind != Inset::Overhead) {
+        // The rear mirror turns the view half round; the front one keeps it
+        // forward and stands further ahead, past the car the camera follows.
+        const bool rear = kind == Inset::Rear;
+        const float pi = 3.1415927f, a = pi / 20, turn = rear ? pi : 0.0f;
+        const float ahead = rear ? 2.0f : 8.0f;
+        const float c = std::cos(turn), sn = std::sin(turn), ca = std::cos(a), sa = std::sin(a);
         float x1[3], z1[3];
         for (int i = 0; i < 3; ++i) {
             x1[i] = c * X[i] - sn * Z[i];
@@ -455,13 +461,13 @@ InsetLens insetLens(const float* m, int32_t w, int32_t h, bool mirror)
             l.matrix[i] = x1[i];
             l.matrix[3 + i] = ca * Y[i] + sa * z1[i];
             l.matrix[6 + i] = ca * z1[i] - sa * Y[i];
-            l.matrix[9 + i] = P[i] + 2.0f * z1[i] + 0.2f * Y[i];
+            l.matrix[9 + i] = P[i] + ahead * z1[i] + 0.2f * Y[i];
         }
         l.nearDistance = 0.1f;
         l.farDistance = 100.0f;
         l.fov = 80;
         const int32_t x = part(double(0.32f), w), y = part(double(0.025f), h);
-        l.viewport = {x, y, part(double(0.36f), w), part(double(0.16f), h), 1.0f, 1, 0};
+        l.viewport = {x, y, part(double(0.36f), w), part(double(0.16f), h), 1.0f, rear ? 1 : 0, 0};
     } else {
         float y[3] = {Z[0], 0, Z[2]};
         const float length = std::sqrt(y[0] * y[0] + y[2] * y[2]);
@@ -556,7 +562,7 @@ int gd_Draw3D()
     // fills those lists with its own triangles.
     if (gd_state.wireframeMode)
         drawOutlines(gd_state.wireframeMode);
-    if (gd_state.rearViewMirror || gd_state.overheadView)
+    if (gd_state.rearViewMirror || gd_state.frontViewMirror || gd_state.overheadView)
         gd_DrawInsetView();
     return 1;
 }
@@ -579,9 +585,11 @@ int gd_DrawInsetView()
         return 0;
     uint32_t inset = 0;
     h.cameraCreate(&inset);
-    const bool mirror = gd_state.rearViewMirror != 0;
-    if (mirror || gd_state.overheadView) {
-        const InsetLens lens = insetLens(matrix, screen.width, screen.height, mirror);
+    const Inset kind = gd_state.rearViewMirror    ? Inset::Rear
+                       : gd_state.frontViewMirror ? Inset::Front
+                                                  : Inset::Overhead;
+    if (gd_state.rearViewMirror || gd_state.frontViewMirror || gd_state.overheadView) {
+        const InsetLens lens = insetLens(matrix, screen.width, screen.height, kind);
         h.cameraSetLens(inset, lens.nearDistance, lens.farDistance, lens.fov);
         h.cameraSetMatrix(inset, lens.matrix);
         h.cameraSetCurrent(inset);
@@ -592,7 +600,7 @@ int gd_DrawInsetView()
     }
     if (h.frameSetup && h.read && h.frameSetup()) {
         drawInsetScene();
-        if (gd_state.overheadView)
+        if (kind == Inset::Overhead)
             drawInsetOverlay(screen);
     }
     h.cameraDelete(inset);

@@ -11,6 +11,7 @@ struct GeoDrawState {
     GD_FILTERS currentFilters = {2, 2, 1}; // written by the 3D passes
     uint32_t drawHidden;
     uint32_t rearViewMirror;
+    uint32_t frontViewMirror;
     uint32_t overheadView;
     uint32_t wireframeMode;
     float alivePhase;

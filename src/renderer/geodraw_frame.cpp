@@ -156,6 +156,8 @@ void gd_SetEffectTextureFilter(uint32_t mode) { gd_state.filterEffects = mode; }
 uint32_t gd_GetEffectTextureFilter() { return gd_state.filterEffects; }
 void gd_SetRearViewMirror(uint32_t on) { gd_state.rearViewMirror = on; }
 uint32_t gd_GetRearViewMirror() { return gd_state.rearViewMirror; }
+void gd_SetRearViewMirrorFront(uint32_t on) { gd_state.frontViewMirror = on; }
+uint32_t gd_GetRearViewMirrorFront() { return gd_state.frontViewMirror; }
 void gd_SetOverheadView(uint32_t on) { gd_state.overheadView = on; }
 uint32_t gd_GetOverheadView() { return gd_state.overheadView; }
 void gd_SetDrawHidden(uint32_t on) { gd_state.drawHidden = on; }

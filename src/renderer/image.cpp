@@ -845,7 +845,7 @@ uint32_t image_ScaleTo565(Image* destination, const Image* source)
     return 1;
 }
 
-uint32_t image_IsPow2(const Image* image)
+uint32_t image_IsPowerOfTwo(const Image* image)
 {
     if (!image)
         return 0;

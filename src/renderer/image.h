@@ -122,4 +122,4 @@ void image_ScaleFiltered16(const uint8_t* sourcePixels, uint32_t sourcePitch, ui
 void image_AreaSample(const uint8_t* pixels, uint32_t pitch, uint32_t width, uint32_t height, float x0, float y0,
                       float bandWidth, float bandHeight, float rgb[3]);
 // 1 when width and height are powers of two (0 counts as one); 0 for null.
-uint32_t image_IsPow2(const Image* image);
+uint32_t image_IsPowerOfTwo(const Image* image);

@@ -42,6 +42,10 @@ struct SnapshotState {
     std::vector<float> cells;
     uint32_t cellWidth, cellHeight;
     uint32_t framesInGroup;
+    // The 16-bit scaler's tables: byte offsets of each target column in a
+    // source row and of each target row in the source, with what built them.
+    std::vector<uint32_t> scaleX, scaleY;
+    uint32_t scaleRowPitch, scaleSourcePitch, scaleStep;
     uint8_t textQueue[SNAP_TEXTQUEUE_SIZE];
     uint32_t textBytes;
 };
@@ -161,6 +165,24 @@ Image* loadPicture(UGP007_FileHandler* handler, const char* name)
     return tga_Load(handler, name, nullptr);
 }
 
+// A frame of a 16-bit screen scaled down by taking every step-th pixel,
+// written at once; the screen is unlocked here.
+uint32_t saveScaled16(char* fileName, const Image& screen, uint32_t step)
+{
+    const uint32_t w = std::max(screen.width / step, 1u), h = std::max(screen.height / step, 1u);
+    std::vector<uint8_t> pixels(size_t(w) * h * 2);
+    Image small{screen.format, w, w * 2, h, pixels.data(), nullptr, 0};
+    const bool scaled = snapshot_Scale16(&small, &screen, step) != 0;
+    drender_UnlockFrontBuffer();
+    Image picture;
+    if (!scaled || !pictureOf(small, &picture))
+        return 0;
+    snapshot_Imprint(&picture);
+    const bool written = writePicture(fileName, picture);
+    image_ReleaseBuffers(&picture);
+    return written ? 1 : 0;
+}
+
 // One column of the imprint row: a logo and its text centred in it.
 struct Column {
     Image* logo;
@@ -204,6 +226,9 @@ void snapshot_Reset()
     state.cells.clear();
     state.cells.shrink_to_fit();
     state.cellWidth = state.cellHeight = state.framesInGroup = 0;
+    state.scaleX.clear();
+    state.scaleY.clear();
+    state.scaleRowPitch = state.scaleSourcePitch = state.scaleStep = 0;
     state.textBytes = 0;
     state.mixFrames = state.scaleFrames = 1;
     state.imprint = imprint;
@@ -259,6 +284,8 @@ uint32_t snapshot_SaveFrame(char* fileName)
     Image screen;
     if (!lockScreen(&screen))
         return 0;
+    if (m == 1 && image_BytesPerPixel(screen.format) == 2)
+        return saveScaled16(fileName, screen, s);
     const uint32_t cw = (screen.width + s - 1) / s, ch = (screen.height + s - 1) / s;
     if (cw != state.cellWidth || ch != state.cellHeight) {
         state.cells.assign(size_t(cw) * ch * 3, 0.0f);
@@ -293,6 +320,45 @@ uint32_t snapshot_SaveFrame(char* fileName)
     Image picture{IMAGE_FORMAT_BGR24, cw, cw * 3, ch, pixels.data(), nullptr, 0};
     snapshot_Imprint(&picture);
     return writePicture(fileName, picture) ? 1 : 0;
+}
+
+uint32_t snapshot_ScaleTables(uint32_t rowPitch, uint32_t xStep, uint32_t yStep, uint32_t sourcePitch,
+                              uint32_t width, uint32_t height)
+{
+    if (!width || !height || !xStep || !yStep) {
+        state.scaleX.clear();
+        state.scaleY.clear();
+        return 0;
+    }
+    state.scaleX.resize(width);
+    state.scaleY.resize(height);
+    for (uint32_t x = 0; x < width; ++x)
+        state.scaleX[x] = x * xStep * 2;
+    for (uint32_t y = 0; y < height; ++y)
+        state.scaleY[y] = y * yStep * sourcePitch;
+    state.scaleRowPitch = rowPitch;
+    state.scaleSourcePitch = sourcePitch;
+    state.scaleStep = xStep;
+    return 1;
+}
+
+uint32_t snapshot_Scale16(Image* target, const Image* source, uint32_t step)
+{
+    if (!target || !source || !target->pixels || !source->pixels || !step ||
+        image_BytesPerPixel(target->format) != 2 || image_BytesPerPixel(source->format) != 2 ||
+        uint64_t(target->width) * step > source->width || uint64_t(target->height) * step > source->height)
+        return 0;
+    if (state.scaleX.size() != target->width || state.scaleY.size() != target->height ||
+        state.scaleRowPitch != target->pitch || state.scaleSourcePitch != source->pitch || state.scaleStep != step)
+        if (!snapshot_ScaleTables(target->pitch, step, step, source->pitch, target->width, target->height))
+            return 0;
+    for (uint32_t y = 0; y < target->height; ++y) {
+        const uint8_t* from = source->pixels + state.scaleY[y];
+        uint8_t* to = target->pixels + size_t(y) * target->pitch;
+        for (uint32_t x = 0; x < target->width; ++x)
+            std::memcpy(to + size_t(x) * 2, from + state.scaleX[x], 2);
+    }
+    return 1;
 }
 
 uint32_t snapshot_GetPixel(const Image* image, uint32_t x, uint32_t y, uint8_t* red, uint8_t* green, uint8_t* blue)

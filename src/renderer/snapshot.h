@@ -26,6 +26,18 @@ extern const char SNAP_FONT_FILE[];    // "Data\Menu\SnapFont.TGA"
 void snapshot_SetImprint(uint32_t on);
 void snapshot_SetFrameOptions(int32_t mixFrames, int32_t scaleFrames);
 
+// The 16-bit scaler of the frame saver: nearest-neighbour offset tables
+// for a target of width x height pixels (rows rowPitch bytes apart) taking
+// every xStep-th pixel of every yStep-th row of a source whose rows are
+// sourcePitch bytes apart. 1, or 0 for a zero size or step.
+uint32_t snapshot_ScaleTables(uint32_t rowPitch, uint32_t xStep, uint32_t yStep, uint32_t sourcePitch,
+                              uint32_t width, uint32_t height);
+// Copies a 16-bit source into a 16-bit target of its own size through the
+// tables, rebuilding them when the target's size (or the source's pitch)
+// changed. 1, or 0 when either is not 16-bit or the target is larger than
+// the step allows.
+uint32_t snapshot_Scale16(Image* target, const Image* source, uint32_t step);
+
 // Saves the visible picture under the name; when the name is taken, the
 // number in it moves on (in place) until a free one is found. 1 when written,
 // 0 otherwise (no file).

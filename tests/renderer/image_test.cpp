@@ -550,7 +550,7 @@ TEST(ImageOps, CanvasPadsAndTransposeSwapsAxes)
     EXPECT_EQ(read(canvas.image, 2, 1).r, 48);
     EXPECT_EQ(read(canvas.image, 3, 1).r, 0);
     EXPECT_EQ(read(canvas.image, 0, 2).r, 0);
-    EXPECT_EQ(image_IsPow2(&canvas.image), 1u);
+    EXPECT_EQ(image_IsPowerOfTwo(&canvas.image), 1u);
 
     Owned t;
     ASSERT_EQ(image_TransposeCopy(&t.image, &src.image), 1u);
@@ -625,16 +625,16 @@ TEST(ImageOps, IsPow2)
 {
     Image img{};
     img.width = 256, img.height = 64;
-    EXPECT_EQ(image_IsPow2(&img), 1u);
+    EXPECT_EQ(image_IsPowerOfTwo(&img), 1u);
     img.width = 1, img.height = 1;
-    EXPECT_EQ(image_IsPow2(&img), 1u);
+    EXPECT_EQ(image_IsPowerOfTwo(&img), 1u);
     img.width = 0, img.height = 8;
-    EXPECT_EQ(image_IsPow2(&img), 1u);
+    EXPECT_EQ(image_IsPowerOfTwo(&img), 1u);
     img.width = 640, img.height = 480;
-    EXPECT_EQ(image_IsPow2(&img), 0u);
+    EXPECT_EQ(image_IsPowerOfTwo(&img), 0u);
     img.width = 64, img.height = 48;
-    EXPECT_EQ(image_IsPow2(&img), 0u);
-    EXPECT_EQ(image_IsPow2(nullptr), 0u);
+    EXPECT_EQ(image_IsPowerOfTwo(&img), 0u);
+    EXPECT_EQ(image_IsPowerOfTwo(nullptr), 0u);
 }
 
 TEST(ImageOps, CopyDuplicatesBuffers)

@@ -158,6 +158,62 @@ TEST_F(SnapshotTest, TheFrameSaverWritesTheMeanOfEachGroupScaledDown)
     EXPECT_TRUE(std::filesystem::exists(folder / name));
 }
 
+// The 16-bit scaler takes every step-th pixel of every step-th row; a
+// target it cannot fill from the source, or a picture not of 16 bits, is
+// refused; new sizes rebuild its tables.
+TEST_F(SnapshotTest, TheSixteenBitScalerTakesEveryStepthPixel)
+{
+    uint16_t source[6][6];
+    for (uint16_t y = 0; y < 6; ++y)
+        for (uint16_t x = 0; x < 6; ++x)
+            source[y][x] = uint16_t(y * 16 + x);
+    Image from{IMAGE_FORMAT_RGB565, 6, 12, 6, reinterpret_cast<uint8_t*>(source), nullptr, 0};
+    struct Case {
+        uint32_t width, height, step, result;
+    };
+    const Case cases[] = {{3, 3, 2, 1}, {2, 2, 3, 1}, {2, 3, 2, 1}, {4, 3, 2, 0}, {1, 1, 0, 0}};
+    for (const Case& c : cases) {
+        uint16_t target[4][4] = {};
+        Image to{IMAGE_FORMAT_RGB565, c.width, 8, c.height, reinterpret_cast<uint8_t*>(target), nullptr, 0};
+        ASSERT_EQ(snapshot_Scale16(&to, &from, c.step), c.result) << c.width << "x" << c.height << " / " << c.step;
+        for (uint32_t y = 0; c.result && y < c.height; ++y)
+            for (uint32_t x = 0; x < c.width; ++x)
+                EXPECT_EQ(target[y][x], source[y * c.step][x * c.step]) << x << "," << y << " / " << c.step;
+    }
+    uint8_t wide[4 * 2 * 2] = {};
+    Image deep{IMAGE_FORMAT_BGRX32, 2, 8, 2, wide, nullptr, 0};
+    EXPECT_EQ(snapshot_Scale16(&deep, &from, 2), 0u);
+    EXPECT_EQ(snapshot_ScaleTables(8, 2, 2, 12, 0, 3), 0u);
+}
+
+// The frame saver scales a 16-bit screen through the scaler: a frame
+// scaled by 2 is a quarter of the screen, each pixel the one at twice its
+// place.
+TEST_F(SnapshotTest, TheFrameSaverScalesASixteenBitScreenByPickingPixels)
+{
+    snapshot_SetFrameOptions(1, 2);
+    DRENDER_SCREEN s;
+    ASSERT_EQ(drender_LockFrontBuffer(&s), 1);
+    ASSERT_EQ(s.bitDepth, 16u);
+    // Columns alternate green and black: picking keeps green, a mean would not.
+    for (uint32_t y = 0; y < s.height; ++y)
+        for (uint32_t x = 0; x < s.width; ++x) {
+            const uint16_t word = x % 2 ? 0 : 0x07E0;
+            std::memcpy(static_cast<uint8_t*>(s.pixels) + size_t(y) * s.pitch + x * 2, &word, 2);
+        }
+    drender_UnlockFrontBuffer();
+    char name[SNAP_NAME_SIZE] = "Scaled00001.TGA";
+    ASSERT_EQ(snapshot_SaveFrame(name), 1u);
+    Image* saved = Load(name);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->width, 320u);
+    EXPECT_EQ(saved->height, 240u);
+    uint8_t r, g, b;
+    ASSERT_EQ(snapshot_GetPixel(saved, 17, 33, &r, &g, &b), 1u);
+    EXPECT_EQ(g, 252);
+    image_Free(saved);
+}
+
 TEST_F(SnapshotTest, LogosBlendByTheirAlphaAndTextDarkensItsGround)
 {
     std::vector<uint8_t> pixels(4 * 4 * 3, 100), logoPixels(2 * 2 * 4);

@@ -1,7 +1,7 @@
 // scenepic: draws the chase view of a game folder's sample track headless
 // through the game's 3D pass and saves it as a 640 x 480 snapshot.
 //
-//   scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead] [--hidden]
+//   scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--front-mirror] [--overhead] [--hidden]
 #include "renderer/geodraw.h"
 #include "scenepic/chase_scene.h"
 
@@ -12,13 +12,15 @@
 int main(int argc, char** argv)
 {
     uint32_t depth = 32;
-    bool mirror = false, overhead = false, hidden = false, usage = argc < 3;
+    bool mirror = false, frontMirror = false, overhead = false, hidden = false, usage = argc < 3;
     for (int i = 3; i < argc && !usage; ++i) {
         if (!std::strcmp(argv[i], "--depth") && i + 1 < argc &&
             (!std::strcmp(argv[i + 1], "16") || !std::strcmp(argv[i + 1], "32")))
             depth = uint32_t(std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--mirror"))
             mirror = true;
+        else if (!std::strcmp(argv[i], "--front-mirror"))
+            frontMirror = true;
         else if (!std::strcmp(argv[i], "--overhead"))
             overhead = true;
         else if (!std::strcmp(argv[i], "--hidden"))
@@ -28,7 +30,7 @@ int main(int argc, char** argv)
     }
     if (usage) {
         std::fprintf(stderr,
-                     "usage: scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--overhead] [--hidden]\n");
+                     "usage: scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--front-mirror] [--overhead] [--hidden]\n");
         return 2;
     }
     // The picture's path stays where the caller meant it once the tool works
@@ -37,6 +39,7 @@ int main(int argc, char** argv)
     bool ok = chase_Open(argv[1], depth);
     if (ok) {
         gd_SetRearViewMirror(mirror);
+        gd_SetRearViewMirrorFront(frontMirror);
         gd_SetOverheadView(overhead);
         gd_SetDrawHidden(hidden);
         ok = chase_DrawFrame() && chase_SaveSnapshot(out);
