@@ -14,6 +14,7 @@
 #include "race/race_setup.h"
 #include "race/replay.h"
 #include "renderer/drender.h"
+#include "renderer/gfx_draw.h"
 #include "shell/config.h"
 #include "shell/control_table.h"
 #include "shell/dialog_box.h"
@@ -457,9 +458,10 @@ uint32_t multi_Process()
     for (;;) {
         if (!waitFrame(false))
             return 0;
+        // While the next race is set up, a frame of only the activity bar.
         if (g.joinSent && drender_IsInitiated()) {
             drender_ClearBackBuffer(nullptr, 0);
-            if (!drender_Flip())
+            if (!gfx_DrawAliveIndicatorPlatform())
                 return 0;
         }
         for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {

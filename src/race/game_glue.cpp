@@ -11,6 +11,7 @@
 #include "renderer/drender.h"
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"
+#include "renderer/gfx_draw.h"
 #include "renderer/snapshot.h"
 #include "scene/cameras.h"
 #include "scene/engine_settings.h"
@@ -149,11 +150,43 @@ uint32_t game_IngameMenuRun(float seconds)
 
 void game_SetFrameSaveName(char* name) { g.frameName = name; }
 
+namespace {
+
+void saveFrame()
+{
+    if (g.frameName && g.frameName[0] && !held(GAME_KEY_LEFT_SHIFT) && !held(GAME_KEY_RIGHT_SHIFT) &&
+        snapshot_SaveFrame(g.frameName))
+        str_IncrementNumber(g.frameName);
+}
+
+} // namespace
+
+void game_LoadingBar(float progress)
+{
+    if (drender_IsInitiated() && gfx_DrawLoadingIndicatorPlatform(progress))
+        saveFrame();
+}
+
+namespace {
+
+// Either mirror needs the race's mirror flag, the setting, and a camera
+// that is neither swooping nor looking back.
+bool mirrorAllowed(uint32_t mirror, uint32_t subMode)
+{
+    return mirror && subMode != CAM_MODE_SWOOP && subMode != CAM_MODE_LOOK_BACK && main_Settings.rearMirror;
+}
+
+} // namespace
+
 uint32_t game_RearMirrorWanted(uint32_t mirror, uint32_t cameraMode, uint32_t subMode)
 {
-    if (!mirror || subMode == CAM_MODE_SWOOP || subMode == CAM_MODE_LOOK_BACK || !main_Settings.rearMirror)
-        return 0;
-    return cameraMode == CAM_MODE_EYE || cameraMode == CAM_MODE_BONNET || cameraMode == CAM_MODE_ROOF;
+    return mirrorAllowed(mirror, subMode) &&
+           (cameraMode == CAM_MODE_EYE || cameraMode == CAM_MODE_BONNET || cameraMode == CAM_MODE_ROOF);
+}
+
+uint32_t game_FrontMirrorWanted(uint32_t mirror, uint32_t cameraMode, uint32_t subMode)
+{
+    return mirrorAllowed(mirror, subMode) && cameraMode == CAM_MODE_NEAR_CHASE;
 }
 
 uint32_t game_RenderFrame(uint32_t mirror)
@@ -165,11 +198,10 @@ uint32_t game_RenderFrame(uint32_t mirror)
         return 1;
     if (g.frameName && g.frameName[0]) {
         game_DrawPassValue(0);
-        if (!held(GAME_KEY_LEFT_SHIFT) && !held(GAME_KEY_RIGHT_SHIFT) && snapshot_SaveFrame(g.frameName))
-            str_IncrementNumber(g.frameName);
+        saveFrame();
     }
-    // The front mirror of the near chase view has no pass of its own yet.
     gd_SetRearViewMirror(game_RearMirrorWanted(mirror, game_CameraMode(), game_CameraSubMode()));
+    gd_SetRearViewMirrorFront(game_FrontMirrorWanted(mirror, game_CameraMode(), game_CameraSubMode()));
     if (gd_BeginDraw() != 1)
         return 1;
     gd_Draw3D();

@@ -32,11 +32,18 @@ uint32_t game_IngameMenuRun(float seconds);
 // The frame saver's file name ("-saveframes"; empty: no saving), which moves
 // on with every frame saved. Null: none.
 void game_SetFrameSaveName(char* name);
+// The loading bar of a race load at the progress (0..1) as a frame of its
+// own, saved by the frame saver like a race frame. Without a display nothing
+// is drawn; a bar that cannot be drawn leaves the load going (reported by
+// the drawing).
+void game_LoadingBar(float progress);
 // Draws one race frame: flip, frame saving, the mirror passes, then the 3D,
 // 2D and debug passes. 1 (a failed flip or begin skips the frame, no error).
 uint32_t game_RenderFrame(uint32_t mirror);
 // The rear-view mirror wanted for a camera mode and sub-mode.
 uint32_t game_RearMirrorWanted(uint32_t mirror, uint32_t cameraMode, uint32_t subMode);
+// The front mirror wanted: the near chase view's.
+uint32_t game_FrontMirrorWanted(uint32_t mirror, uint32_t cameraMode, uint32_t subMode);
 
 // Shows, hides and flags each race player's two car models by its view bytes
 // (the camera step's) and marks the first as owned by the car's grid index.

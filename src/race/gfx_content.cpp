@@ -8,6 +8,7 @@
 #include "physics/trackside_objects.h"
 #include "race/camera_ground.h"
 #include "race/camera_views.h"
+#include "race/game_glue.h"
 #include "race/race_setup.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
@@ -297,6 +298,7 @@ void loadCameraViews(const char* folder)
         file_Free(image);
         image = nullptr;
     }
+    game_LoadingBar(0.4f);
     // Without a usable file the track gets evenly spaced views.
     g.views = cam_ViewsInit(g.map, image, image ? size : 0, name) != 0;
     if (!g.views || !image) {
@@ -609,6 +611,7 @@ uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
     if (!trackFolder(entry, folder, sizeof folder))
         return 0;
     loadLightMap(folder, condition);
+    game_LoadingBar(0.05f);
     if (!loadCollisionMap(folder)) {
         gfx_TrackFreePlatform();
         return 0;
@@ -618,7 +621,9 @@ uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
         freeTyped(g.light);
         g.lightCount = 0;
     }
+    game_LoadingBar(0.1f);
     ge_TexturesReleaseAll();
+    game_LoadingBar(0.15f);
     char name[160];
     std::snprintf(name, sizeof name, "Data\\Objects\\Track%02u_%s%02u.PDW", track_LocationIndex(entry) & 0xF,
                   track_VariantName(track_VariantIndex(entry)), condition + 1);
@@ -631,8 +636,11 @@ uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
         return 0;
     }
     g.world = loaded;
+    game_LoadingBar(0.2f);
     loadSky(folder, condition);
+    game_LoadingBar(0.3f);
     loadCameraViews(folder);
+    game_LoadingBar(0.5f);
     if (RaceSetup.RaceOptions & 0x40)
         loadScene(folder, g.world);
     g.props = extraobj_Load() != 0;
@@ -642,7 +650,9 @@ uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
     g.zones = zone_Init(name);
     ge_WorldSetCurrent(g.world);
     setFog(entry, condition);
+    game_LoadingBar(0.6f);
     *world = g.world;
+    game_LoadingBar(0.7f);
     return 1;
 }
 

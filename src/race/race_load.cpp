@@ -232,7 +232,10 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         e.interior = c.interior;
         e.carModelId = c.carModelId;
         g.carCount = i + 1;
+        game_LoadingBar(0.7f + 0.3f * float(i + 1) / float(carCount));
     }
+    game_LoadingBar(1.0f);
+    game_LoadingBar(1.0f);
     g.carCount = carCount;
     if (effects.init && !effects.init()) {
         LOG_TRACE();

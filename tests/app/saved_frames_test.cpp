@@ -16,9 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The race load's loading bar comes first, a frame at each step: the
+// track's nine, the one car's, then the full bar twice.
+const float kLoadingSteps[] = {0.05f, 0.1f, 0.15f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 1.0f, 1.0f, 1.0f};
+constexpr uint32_t kLoadingFrames = std::size(kLoadingSteps);
 // The countdown's swooping cameras look down on the cars; the chase view
 // takes over at this frame of 0.6 s.
-constexpr uint32_t kCountdownFrames = 14;
+constexpr uint32_t kCountdownFrames = kLoadingFrames + 14;
 constexpr uint32_t kHeadingStep = 8;      // frames between the four looks round the oval
 constexpr uint32_t kLastFrame = kCountdownFrames + 4 * kHeadingStep + 1;
 
@@ -103,6 +107,27 @@ TEST_F(SavedFrames, TheSkyIsTheSameDaylightAtEveryHeadingAndNoLargeFlatPolygonAp
     EXPECT_TRUE(skiesAgree(frame(kLastFrame - 1), frame(kLastFrame), kSky, 16.0f, kDisplay));
     for (uint32_t n = kCountdownFrames; n <= kLastFrame; ++n)
         EXPECT_TRUE(noLargeFlatPolygon(frame(n), 0.25f, kDisplay)) << n;
+}
+
+// While the race loads, the bar along the bottom (rows 472 to 479, under
+// the imprint's text) fills to each step's share of the width, its grey
+// going from dark at the left edge to light at its right end.
+TEST_F(SavedFrames, TheLoadingBarFillsStepByStepBeforeTheRace)
+{
+    ASSERT_TRUE(raceUntilFrame(kLoadingFrames));
+    constexpr uint32_t kRow = 478;
+    for (uint32_t n = 0; n < kLoadingFrames; ++n) {
+        const SavedFrame f = frame(n);
+        ASSERT_EQ(f.width, 640u);
+        const uint32_t end = uint32_t(kLoadingSteps[n] * 640.0f);
+        for (uint32_t x : {2u, end / 4, end / 2, end * 3 / 4, end - 2}) {
+            const uint32_t c = f.at(x, kRow), r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            const float expected = 48.0f + 128.0f * float(x) / float(end);
+            // A 16-bit screen keeps green a bit finer than red and blue.
+            for (uint32_t channel : {r, g, b})
+                EXPECT_NEAR(float(channel), expected, 12.0f) << "frame " << n << " x " << x << ": " << std::hex << c;
+        }
+    }
 }
 
 // The checks themselves, on frames made here: a white wall of sky and a
