@@ -12,9 +12,12 @@
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,8 @@ void glyphId(uint32_t id, uint16_t x, uint16_t y)
              [&](FONT_STATE* state, const GFX_COLOUR* colour) { font_PrintId(state, id, colour); });
 }
 
+// The gear glyph's fixed label before it.
+const char kGearLabel[] = "G";
 // Narrow digits sit further right so that each gear stands centred.
 const int16_t kGearOffset[7] = {0, 3, 1, 1, 1, 1, 1};
 // Pixels each speed digit takes, right to left.
@@ -137,6 +142,7 @@ void drawGearAndSpeed(const PHY_CAR& car)
         std::snprintf(text, sizeof(text), "R");
     else
         std::snprintf(text, sizeof(text), "%u", gear % 10);
+    glyphText(kGearLabel, 625, 440, FONT_ALIGN_LEFT);
     glyphText(text, uint16_t(644 + (gear < 7 ? kGearOffset[gear] : 0)), 440, FONT_ALIGN_LEFT);
     glyphId((main_Settings.units & UNITS_SPEED_MASK) ? 974 : 973, 592, 430);
     // The unit tables hold speeds in m/s.
@@ -156,6 +162,24 @@ void drawGearAndSpeed(const PHY_CAR& car)
 
 } // namespace hud_detail
 
+namespace {
+
+// A tag is triggered while its car is this near ahead of the camera and in
+// view; out of range it stays a moment and fades (hud_NameTagOpacity).
+constexpr float kTagRange = 60.0f; // m
+
+struct Tag {
+    float depth, x, y, opacity;
+    const PHY_CAR* car;
+};
+
+bool overlaps(const int32_t a[4], const int32_t b[4])
+{
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+} // namespace
+
 void hud_NameTagsDraw()
 {
     if (!main_Settings.nameTags)
@@ -170,39 +194,64 @@ void hud_NameTagsDraw()
     if (vw <= 0 || vh <= 0)
         return;
     const PHY_CAR* followed = hud_detail::shownCar();
+    std::vector<Tag> tags;
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
-        const PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_CAR& car = RaceSetup.Cars[i];
         if (&car == followed || !car.dyn.bodyTransform)
             continue;
-        float opacity = hud_NameTagOpacity(RaceSetup.StepCount - car.race.nameTagStep);
-        if (opacity <= 0.0f)
-            continue;
         const GE_VECTOR p = tmat3_Apply(view, car.dyn.bodyTransform->position);
-        if (p.z <= 0.5f)
-            continue;
         // Screen pixels of the view to the virtual 640 x 480 screen; the tag
         // stands above the car.
         const float x = (p.x / p.z * sx + cx - float(vx)) * 640.0f / float(vw);
         const float y = ((p.y + 1.5f) / p.z * sy + cy - float(vy)) * 480.0f / float(vh);
+        const bool inView = p.z > 0.5f && x >= 0.0f && x < 640.0f && y >= 0.0f && y < 480.0f;
+        // A car in range keeps its trigger one step behind the counter, so
+        // its tag stands whole; out of range it is shown a half second more,
+        // then fades.
+        if (inView && p.z <= kTagRange)
+            car.race.nameTagStep = RaceSetup.StepCount - 1;
+        float opacity = hud_NameTagOpacity(RaceSetup.StepCount - car.race.nameTagStep);
+        if (opacity <= 0.0f || p.z <= 0.5f)
+            continue;
         if (x < -640.0f || x > 1280.0f || y < -480.0f || y > 960.0f)
             continue;
         // Far tags fade out between 50 and 150 m.
         if (p.z > 50.0f)
             opacity *= p.z >= 150.0f ? 0.0f : 1.0f - (p.z - 50.0f) * 0.01f;
-        if (opacity <= 0.0f)
-            continue;
-        const GFX_COLOUR colour{255, 255, 255, uint8_t(255.0f * opacity)};
+        if (opacity > 0.0f)
+            tags.push_back({p.z, x, y, opacity, &car});
+    }
+    // The nearest tags first; a tag that would cover one already placed is
+    // left out, so no two ever overlap.
+    std::sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) { return a.depth < b.depth; });
+    std::vector<std::array<int32_t, 4>> placed;
+    for (const Tag& t : tags) {
         FONT_STATE state{};
         state.layer = kGaugeLayer;
-        state.x = uint16_t(int32_t(x));
-        state.y = uint16_t(int32_t(y));
+        state.x = uint16_t(int32_t(t.x));
+        state.y = uint16_t(int32_t(t.y));
         state.align = FONT_ALIGN_CENTRE;
-        state.font = p.z > 25.0f ? 2 : kGaugeFont;
-        const uint32_t id = hud_NameTagTextId(car.name);
+        state.font = t.depth > 25.0f ? 2 : kGaugeFont;
+        const uint32_t id = hud_NameTagTextId(t.car->name);
+        int32_t width = 0, extent = 0;
+        uint32_t top = 0;
+        if (id < FONT_STRINGS)
+            font_TextMeasureId(state.font, id, &width, &extent, &top);
+        else
+            font_TextMeasure(state.font, t.car->name, &width, &extent, &top);
+        const int32_t left = int32_t(t.x) - width / 2;
+        const std::array<int32_t, 4> box{left, int32_t(t.y), left + width, int32_t(t.y) + std::max(extent, 1)};
+        bool covered = false;
+        for (const auto& other : placed)
+            covered = covered || overlaps(box.data(), other.data());
+        if (covered)
+            continue;
+        placed.push_back(box);
+        const GFX_COLOUR colour{255, 255, 255, uint8_t(255.0f * t.opacity)};
         if (id < FONT_STRINGS)
             font_PrintW(&state, font_String(id), &colour);
         else
-            font_Print(&state, car.name, &colour);
+            font_Print(&state, t.car->name, &colour);
     }
 }
 

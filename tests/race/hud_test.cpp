@@ -385,7 +385,7 @@ protected:
         Hud::SetUp();
         unit_Init();
         fontTest_LoadSamples();
-        fontTest_PrerenderCharacters(1, "0123456789RBob");
+        fontTest_PrerenderCharacters(1, "0123456789RBobG");
     }
     void TearDown() override
     {
@@ -418,21 +418,27 @@ TEST_F(HudGlyphs, GearAndSpeedDigitsWithTheirShadows)
         gfx_PrimitivesReset();
         hud_DisplayStep(0);
         const std::vector<GFX_PRIMITIVE> g = Glyphs();
-        // The gear, then the speed from its last digit leftwards, each a
-        // shadow 2 pixels right and down and then the glyph.
-        ASSERT_EQ(g.size(), 2 * (1 + c.digits));
+        // The gear's label and the gear, then the speed from its last digit
+        // leftwards, each a shadow 2 pixels right and down and then the glyph.
+        ASSERT_EQ(g.size(), 2 * (2 + c.digits));
         for (size_t k = 0; k < g.size(); k += 2) {
             EXPECT_FLOAT_EQ(g[k].vertices[0].x, g[k + 1].vertices[0].x + 2.0f);
             EXPECT_FLOAT_EQ(g[k].vertices[0].y, g[k + 1].vertices[0].y + 2.0f);
             EXPECT_LT(g[k].layer, g[k + 1].layer);
         }
-        EXPECT_GE(g[1].vertices[0].x, 644.0f);
-        for (size_t k = 3; k + 2 < g.size(); k += 2)
+        EXPECT_GE(g[1].vertices[0].x, 625.0f);
+        EXPECT_LT(g[1].vertices[0].x, 644.0f);
+        EXPECT_GE(g[3].vertices[0].x, 644.0f);
+        for (size_t k = 5; k + 2 < g.size(); k += 2)
             EXPECT_GT(g[k].vertices[1].x, g[k + 2].vertices[1].x);
-        EXPECT_LE(g[3].vertices[1].x, 596.0f);
+        EXPECT_LE(g[5].vertices[1].x, 596.0f);
     }
 }
 
+// A car near ahead in view triggers its tag, which stands whole; once out of
+// view it fades and goes; the followed car, one behind the near plane and
+// one far off the screen show none, and a tag that would cover a nearer
+// one is left out.
 TEST_F(HudGlyphs, NameTagsOverTheOtherCarsFadeAndDropOutOfView)
 {
     ASSERT_EQ(ge_Init(), 1u);
@@ -441,16 +447,17 @@ TEST_F(HudGlyphs, NameTagsOverTheOtherCarsFadeAndDropOutOfView)
     ASSERT_EQ(ge_CameraCreate(&camera), 1u);
     ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
     ASSERT_EQ(ge_CameraSetFOV(camera, 90), 1u);
-    Cars(4);
-    TMAT3 bodies[4] = {};
-    const float depth[4] = {10, 10, 0.4f, 10};
-    for (uint32_t k = 0; k < 4; ++k) {
+    Cars(5);
+    TMAT3 bodies[5] = {};
+    const float depth[5] = {10, 10, 0.4f, 10, 10.5f};
+    for (uint32_t k = 0; k < 5; ++k) {
         bodies[k].xAxis.x = bodies[k].yAxis.y = bodies[k].zAxis.z = 1.0f;
         bodies[k].position.z = depth[k];
         Car(k).dyn.bodyTransform = &bodies[k];
-        Car(k).race.nameTagStep = 1000;
+        Car(k).race.nameTagStep = 0;
     }
     std::snprintf(Car(1).name, sizeof(Car(1).name), "Bob");
+    std::snprintf(Car(4).name, sizeof(Car(4).name), "Bob"); // just behind car 1
     bodies[3].position.x = 100.0f; // far off the screen to the right
     main_Settings.nameTags = 1;
     auto tags = [&](uint32_t stepCount) {
@@ -459,21 +466,36 @@ TEST_F(HudGlyphs, NameTagsOverTheOtherCarsFadeAndDropOutOfView)
         hud_NameTagsDraw();
         return Glyphs();
     };
-    // The followed car, the one behind the near plane and the one off the
-    // screen show none: three glyphs for "Bob", half faded 120 steps on.
-    std::vector<GFX_PRIMITIVE> g = tags(1120);
+    // Car 1's three glyphs, whole, centred above it; car 4's tag would
+    // cover them.
+    std::vector<GFX_PRIMITIVE> g = tags(1000);
     ASSERT_EQ(g.size(), 3u);
     for (const GFX_PRIMITIVE& p : g)
-        EXPECT_EQ(p.vertices[0].diffuse >> 24, 127u);
+        EXPECT_EQ(p.vertices[0].diffuse >> 24, 255u);
     const float left = g.front().vertices[0].x, right = g.back().vertices[1].x;
     EXPECT_NEAR((left + right) / 2.0f, 320.0f, 3.0f);
     EXPECT_LT(g[0].vertices[3].y, 240.0f);
-    EXPECT_EQ(tags(1080).front().vertices[0].diffuse >> 24, 255u);
-    EXPECT_TRUE(tags(1160).empty());
+    EXPECT_EQ(Car(1).race.nameTagStep, 999u);
+    EXPECT_EQ(Car(3).race.nameTagStep, 0u) << "off the screen: never triggered";
+    // Car 4 drops back beyond 60 m: car 1 alone.
+    bodies[4].position.z = 70.0f;
+    EXPECT_EQ(tags(1000).size(), 3u);
+    EXPECT_EQ(Car(4).race.nameTagStep, 999u) << "triggered at the last step it was near";
+    // Car 1 leaves the view (still on the wide screen): it fades from
+    // 80 steps on and is gone 160 steps after its last trigger; car 4,
+    // far behind, stays untriggered and fades the same way.
+    bodies[4].position.z = 200.0f;
+    bodies[1].position.x = 15.0f;
+    g = tags(1119);
+    ASSERT_EQ(g.size(), 3u);
+    for (const GFX_PRIMITIVE& p : g)
+        EXPECT_EQ(p.vertices[0].diffuse >> 24, 127u);
+    EXPECT_TRUE(tags(1159).empty());
+    bodies[1].position.x = 0.0f;
     main_Settings.nameTags = 0;
-    EXPECT_TRUE(tags(1120).empty());
+    EXPECT_TRUE(tags(1200).empty());
     main_Settings.nameTags = 1;
-    for (uint32_t k = 0; k < 4; ++k)
+    for (uint32_t k = 0; k < 5; ++k)
         Car(k).dyn.bodyTransform = nullptr;
     EXPECT_EQ(ge_Exit(), 1u);
 }
