@@ -23,6 +23,8 @@
 #include <new>
 #include <tuple>
 
+
+const char DLG_MANUAL_FILE[] = "doc\\Manual.PDF";
 namespace {
 
 using platform::DialogItem;
@@ -210,6 +212,9 @@ uint32_t dlg_DeviceSetup()
     const bool uploads = server && server[0];
     const std::string secondary = dlg_PublisherAddress("Data\\Publishers\\Secondary.ZQPublisher");
     const std::string primary = dlg_PublisherAddress("Data\\Publishers\\Primary.ZQPublisher");
+    // The manual is a file of the game folder, opened in the host's own form.
+    const std::string manual = files::resolve(DLG_MANUAL_FILE);
+    const bool manualThere = files::exists(manual.c_str());
     DialogTexts texts;
     if (language >= 0)
         dlg_LoadTexts(language, &texts);
@@ -243,6 +248,8 @@ uint32_t dlg_DeviceSetup()
         button("IDC_QUIT", "Quit", DLG_QUIT, true);
         button("IDC_RENDER_SETTINGS", "Render settings", DLG_RENDER_SETTINGS, true);
         button("IDC_RELEASE", "Release notes", DLG_RELEASE_NOTES, false);
+        if (manualThere)
+            button("IDC_MANUAL", "Manual", DLG_MANUAL, true);
         if (!texts.hideExtras)
             button("IDC_UPDATE", "Update", DLG_UPDATE, true);
         if (!texts.hideExtras && !faq.empty())
@@ -297,6 +304,7 @@ uint32_t dlg_DeviceSetup()
             if (language >= 0)
                 dlg_OpenTarget(main_LanguageTable()[language].readme);
             break;
+        case DLG_MANUAL: dlg_OpenTarget(manual); break;
         case DLG_FAQ: dlg_OpenTarget(faq); break;
         case DLG_SHOW_SCORES: dlg_OpenTarget(scores); break;
         case DLG_WEB_PRODUCT: dlg_OpenTarget(product); break;

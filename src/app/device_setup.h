@@ -26,11 +26,15 @@ enum : uint32_t {
     DLG_WEB_PRIMARY = 10,
     DLG_UPLOAD = 11, // shown while an upload server is set
     DLG_MAIL = 12,
+    DLG_MANUAL = 13, // shown while the manual is in the game folder
     // Render setup.
     DLG_RENDER_CANCEL = 0,
     DLG_RENDER_OK = 1,
     DLG_RENDER_DEFAULT = 2,
 };
+
+// The manual the Manual button opens.
+extern const char DLG_MANUAL_FILE[]; // "doc\Manual.PDF"
 
 // The first line of "URL.TXT" in a publisher package; empty when none.
 std::string dlg_PublisherAddress(const char* package);

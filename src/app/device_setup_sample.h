@@ -5,3 +5,5 @@
 #include <vector>
 
 std::vector<uint8_t> dlg_SampleMenuTexts();
+// The sample manual (DLG_MANUAL_FILE): a one-page PDF on how to play.
+std::vector<uint8_t> dlg_SampleManual();

@@ -155,20 +155,28 @@ TEST_F(Dialogs, WebButtonsOpenTheirPagesWhenTheyAreKnown)
         EXPECT_FALSE(labelled(spec, platform::DIALOG_BUTTON, "Second publisher web page")); // no such package
         EXPECT_FALSE(labelled(spec, platform::DIALOG_BUTTON, "Show scores"));               // no address set
         EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "FAQ"));
+        EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Manual")); // the sample folder's doc\Manual.PDF
         return uint32_t(DLG_WEB_PRIMARY);
     });
     person.steps.push_back([](const DialogSpec&) { return uint32_t(DLG_FAQ); });
+    person.steps.push_back([](const DialogSpec&) { return uint32_t(DLG_MANUAL); });
     person.steps.push_back([](const DialogSpec&) { return uint32_t(DLG_QUIT); });
     EXPECT_EQ(dlg_DeviceSetup(), 0u);
     platform::desktop_SetOpenProgram(nullptr);
 
-    // The opener runs apart from us: both of its lines, once it wrote them.
+    // The opener runs apart from us: its three lines, once it wrote them.
     const std::filesystem::path openedFile = std::filesystem::absolute("opened.txt");
-    waitForChange(
-        openedFile.parent_path(), [&] { return readText(openedFile).size() >= 2 * 24; }, kWaitGuardMs);
+    const auto lines = [&] {
+        const std::string text = readText(openedFile);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    waitForChange(openedFile.parent_path(), [&] { return lines() >= 3; }, kWaitGuardMs);
     const std::string opened = readText(openedFile);
     EXPECT_NE(opened.find("http://www.example.com/\n"), std::string::npos) << opened;
     EXPECT_NE(opened.find("https://faq.example.com/\n"), std::string::npos) << opened;
+    // The manual as the host names it: the game path's folder resolved.
+    const std::string manual = std::filesystem::canonical("doc/Manual.PDF").string() + "\n";
+    EXPECT_NE(opened.find(manual), std::string::npos) << opened;
     EXPECT_EQ(dlg_PublisherAddress("Data\\Publishers\\Secondary.ZQPublisher"), "");
 }
 

@@ -226,6 +226,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
     std::string settings = config_SampleSettings();
     if (!writeFile(top / SAMPLE_SETTINGS, package_TextBytes(settings)) ||
         !writeFile(top / "readme.txt", package_TextBytes(kReadme)) ||
+        !writeFile(top / "doc" / "Manual.PDF", dlg_SampleManual()) ||
         !writeFile(top / "Data/Movies/Spin.avi", movie)) {
         LOG_TRACE();
         return 0;
