@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -40,15 +41,18 @@ protected:
         GeoDrawTest::TearDown();
     }
 
-    // Fills the visible picture (16-bit 565) with one word.
-    static void FillScreen(uint16_t word)
+    // Fills the visible picture (16-bit 565) with one word, or the odd
+    // columns with a second.
+    static void FillScreen(uint16_t word, std::optional<uint16_t> oddColumns = std::nullopt)
     {
         DRENDER_SCREEN s;
         ASSERT_EQ(drender_LockFrontBuffer(&s), 1);
         ASSERT_EQ(s.bitDepth, 16u);
         for (uint32_t y = 0; y < s.height; ++y)
-            for (uint32_t x = 0; x < s.width; ++x)
-                std::memcpy(static_cast<uint8_t*>(s.pixels) + size_t(y) * s.pitch + x * 2, &word, 2);
+            for (uint32_t x = 0; x < s.width; ++x) {
+                const uint16_t w = x % 2 && oddColumns ? *oddColumns : word;
+                std::memcpy(static_cast<uint8_t*>(s.pixels) + size_t(y) * s.pitch + x * 2, &w, 2);
+            }
         drender_UnlockFrontBuffer();
     }
 
@@ -192,16 +196,8 @@ TEST_F(SnapshotTest, TheSixteenBitScalerTakesEveryStepthPixel)
 TEST_F(SnapshotTest, TheFrameSaverScalesASixteenBitScreenByPickingPixels)
 {
     snapshot_SetFrameOptions(1, 2);
-    DRENDER_SCREEN s;
-    ASSERT_EQ(drender_LockFrontBuffer(&s), 1);
-    ASSERT_EQ(s.bitDepth, 16u);
     // Columns alternate green and black: picking keeps green, a mean would not.
-    for (uint32_t y = 0; y < s.height; ++y)
-        for (uint32_t x = 0; x < s.width; ++x) {
-            const uint16_t word = x % 2 ? 0 : 0x07E0;
-            std::memcpy(static_cast<uint8_t*>(s.pixels) + size_t(y) * s.pitch + x * 2, &word, 2);
-        }
-    drender_UnlockFrontBuffer();
+    FillScreen(0x07E0, 0);
     char name[SNAP_NAME_SIZE] = "Scaled00001.TGA";
     ASSERT_EQ(snapshot_SaveFrame(name), 1u);
     Image* saved = Load(name);
