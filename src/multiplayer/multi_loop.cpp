@@ -283,7 +283,9 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
     m.predict = 2;
     if (argCount < 2 || !argVector)
         return 1;
-    for (int i = 1; i + 1 < argCount; ++i) {
+    // From the first word: the game hands its arguments without the
+    // program's name, so "-address" may come first (as the lobby puts it).
+    for (int i = 0; i + 1 < argCount; ++i) {
         const char* key = argVector[i];
         const char* value = argVector[i + 1];
         if (!key || !value)

@@ -34,7 +34,7 @@ constexpr double MULTI_RACE_TIME_OUT = 5.0; // s
 
 // Reads "-address HOST:PORT" (sets network mode), "-password WORD",
 // "-passwordfile FILE" (its first line) and "-gamemasterid N" from the
-// arguments (program name first), ignoring case; a value too long for its
+// arguments (with or without the program name first), ignoring case; a value too long for its
 // field is ignored. Resets the options first. 1, or 0 when a password file
 // cannot be read.
 uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector);

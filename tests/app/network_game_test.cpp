@@ -440,4 +440,42 @@ TEST_F(NetworkGame, ASleeperCannotHoldTheRacesUpAndACheatNeitherWinsNorScores)
     }
 }
 
+// The lobby, without a display, finds the server by browsing and starts the
+// game on it; a second game joins by address. Mid-race the server dies
+// without a word: within 5 s each game says the connection is lost and ends
+// its network game, and the lobby ends with its game.
+TEST_F(NetworkGame, TheLobbyStartsTheGameAndALostServerIsNoticedInTheRace)
+{
+    ASSERT_TRUE(m_server.start(2));
+    ASSERT_TRUE(playerSettings(m_game.path(), m_config.path(), "First"));
+    ASSERT_TRUE(playerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
+    fs::copy_file(VRAX_BIN_DIR "/vrax2lobby", m_game / "vrax2lobby");
+    int lobby = -1;
+    {
+        ScopedEnv home("XDG_CONFIG_HOME", m_config.str().c_str());
+        ScopedEnv menu("VRAX2_MENU_TRACE", (m_game / "menu.txt").string().c_str());
+        ScopedEnv net("VRAX2_NET_TRACE", (m_game / "net.txt").string().c_str());
+        lobby = startProgram({(m_game / "vrax2lobby").string(), "-browse", address(), "-seconds", "3", "--",
+                              "-nointro"},
+                             (m_game / "lobby.txt").string(), (m_game / "lobby.err").string());
+    }
+    ASSERT_GT(lobby, 0);
+    GameProcess second;
+    ASSERT_TRUE(startClient(&second, m_secondGame.path(), m_secondConfig.path(), address()));
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 2 players", kGameGuardMs)) << readText(serverLog());
+    ASSERT_TRUE(waitForText(m_game / "net.txt", "S ", kGameGuardMs));
+    ASSERT_TRUE(second.waitForText(m_secondGame / "net.txt", "S ", kGameGuardMs));
+    m_server.killHard();
+    EXPECT_EQ(second.wait(kGameGuardMs), 0);
+    EXPECT_EQ(waitProgram(lobby), 0);
+    for (const fs::path& game : {m_game.path(), m_secondGame.path()}) {
+        const std::string log = readText(game / "VRAX2000.LOG");
+        EXPECT_NE(log.find("Gameserver connection lost!"), std::string::npos) << log;
+    }
+    const std::string said = readText(m_game / "lobby.txt");
+    EXPECT_NE(said.find("server " + address() + " \"VRAX 2 server\""), std::string::npos) << said;
+    EXPECT_NE(said.find("joining " + address() + " as First"), std::string::npos) << said;
+    EXPECT_NE(said.find("game ended (0)"), std::string::npos) << said;
+}
+
 } // namespace

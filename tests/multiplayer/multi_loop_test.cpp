@@ -191,6 +191,15 @@ TEST_F(MultiLoop, TheCommandLineSetsNetworkModeAndBoundsItsValues)
     }
     RaceSetup.State = 0;
     {
+        // As the game hands them over: without the program's name, the
+        // address first (the lobby's order).
+        const char* argv[] = {"-address", "127.0.0.1:16601", "-nointro"};
+        ASSERT_EQ(multi_ParseCommandLine(3, argv), 1u);
+        EXPECT_STREQ(multi_Address(), "127.0.0.1:16601");
+        EXPECT_TRUE(RaceSetup.State & STATE_NETWORK);
+    }
+    RaceSetup.State = 0;
+    {
         const char* argv[] = {"vrax2", "-address", longAddress.c_str(), "-gamemasterid", "12345678901234567"};
         ASSERT_EQ(multi_ParseCommandLine(5, argv), 1u);
         EXPECT_STREQ(multi_Address(), "");

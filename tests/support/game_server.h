@@ -21,7 +21,7 @@ public:
     ~GameServer()
     {
         if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
+            ::kill(m_pid, SIGTERM);
             waitProgram(m_pid);
         }
     }
@@ -38,6 +38,15 @@ public:
         argv.insert(argv.end(), options.begin(), options.end());
         m_pid = startProgram(argv, (m_folder / "server.out").string(), log().string());
         return m_pid > 0 && waitForText(log(), "at most " + std::to_string(players) + " players");
+    }
+    // Ends it as a crash would, with no goodbye to anyone.
+    void killHard()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            waitProgram(m_pid);
+            m_pid = -1;
+        }
     }
     std::filesystem::path log() const { return m_folder / "server.err"; }
     const TempDir& folder() const { return m_folder; }
