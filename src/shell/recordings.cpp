@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +150,11 @@ void record_Init()
     }
     g.initiated = true;
     std::string folder = recordingsFolder();
+    // A folder that holds no recording yet is an empty list, not an error
+    // of the scan.
+    std::vector<files::ScanEntry> any;
+    if (files::scanFolder(folder.empty() ? "." : folder.c_str(), "*.RCD", &any) != files::ERR_NONE || any.empty())
+        return;
     UGP007_FileHandler handler;
     handler.SetDefaultMode(LOAD_MODE);
     FILE_DIR_ENTRY found;

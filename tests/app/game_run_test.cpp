@@ -399,7 +399,11 @@ TEST_F(GameRun, TheMenusQuitAsksFirstAndEndsTheGameOnlyOnYes)
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "ask.rec"}));
     ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
-    EXPECT_EQ(readText(trace), "enter Main\ncall SetCarInZidRange\nreturn SetCarInZidRange 1\nquit\n");
+    // The question's dialog is traced too.
+    const std::string question = "dialog open GameQuestionDialog \"Quit VRAX 2?\" \"Your settings are saved.\"\n";
+    EXPECT_EQ(readText(trace), "enter Main\n" + question + "dialog close GameQuestionDialog\n"
+                               "call SetCarInZidRange\nreturn SetCarInZidRange 1\n" + question +
+                                   "quit\ndialog close GameQuestionDialog\n");
     EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
     ASSERT_TRUE(config_Open());
     EXPECT_EQ(config_GetDword("GameCar", 0), uint32_t(FE_ZID_FIRST_CAR));

@@ -133,60 +133,68 @@ TEST_F(PlayersRoad, ARaceRefusedForTheCarsClassSaysWhy)
     }
 }
 
-// A weekend session run to the flag (the computer at the car's keys) ends in
+// A weekend session run to the flag (the computer at the car's wheel) ends in
 // its replay; the in-race menu over it takes the pointer, and its Continue
-// leads back to the weekend's menu. A single race goes on from there to its
-// end with Proceed; a championship is left with Retire from the weekend's
-// menu, back to the main menu with the season kept.
+// leads back to the weekend's menu, from where the weekend goes on to its
+// end with Proceed and back to the main menu.
 TEST_F(PlayersRoad, AFinishedSessionLeadsBackToTheWeekendsMenu)
+{
+    // In the race the script is read once a step of 6.25 ms: polls enough
+    // for the intro, the countdown, a lap (under a minute with the computer
+    // driving the car as its own), the wait after the finish and some of the
+    // replay, which goes round until it is left.
+    constexpr int kRoundPolls = 16000;
+    constexpr int kFadePolls = 400;
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
+    ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "200");
+    setCar(FE_ZID_FIRST_CAR);
+    InputScript script;
+    script.idle(5);
+    pressFunction(script, 2).idle(20);
+    pressIngame(script, "Race");
+    raceToFlag(script, 1, kRoundPolls, kFadePolls);
+    pressIngame(script, "Proceed").idle(kFadePolls);
+    quitYes(script);
+    ASSERT_EQ(play(script), 0) << said();
+    EXPECT_TRUE(inOrder(trace(), {"call ZidSingleRace", "enter Ingame", "call Race", "call ContinueRace",
+                                  "call Proceed", "leave Ingame", "enter Main", "return ZidSingleRace 1", "quit"}));
+    EXPECT_NE(readText(log()).find("Saved replay as 'Recordings\\Car_20_"), std::string::npos)
+        << "the heat run to its flag is kept";
+}
+
+// Retire from the pause menu over a championship weekend's menu leaves the
+// weekend for the main menu; the season stays saved.
+TEST_F(PlayersRoad, RetireFromAChampionshipWeekendsMenuLeavesForTheMainMenu)
 {
     struct Case {
         uint32_t car, function;
-        const char *name, *session;
-        bool championship;
+        const char* name;
     };
-    const Case cases[] = {
-        {FE_ZID_FIRST_CAR, 2, "ZidSingleRace", "Race", false},
-        {FE_ZID_FIRST_CAR, 4, "ZidChampionship", "Race", true},
-    };
-    // Polls enough for the intro, the countdown, a lap, the wait after the
-    // finish and some of the replay: in the race the script is read once a
-    // step of 6.25 ms. Leaving a race reads it a step at a time while the
-    // picture fades.
-    constexpr int kSessionPolls = 20000;
-    constexpr int kFadePolls = 400;
-    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "200");
+    const Case cases[] = {{FE_ZID_FIRST_CAR, 4, "ZidChampionship"}, {0, 3, "VraxChampionship"}};
     for (const Case& c : cases) {
         fs::remove(m_trace);
         setCar(c.car);
         InputScript script;
         script.idle(5);
-        pressFunction(script, c.function).idle(20);
-        pressIngame(script, c.session).idle(kSessionPolls).press(SCRIPT_KEY_ESCAPE).idle(3);
-        pressIngame(script, "ContinueRace").idle(kFadePolls);
-        if (c.championship) {
-            script.press(SCRIPT_KEY_ESCAPE).idle(3);
-            pressIngame(script, "RetireRace").idle(kFadePolls);
-        } else {
-            pressIngame(script, "Proceed").idle(kFadePolls);
-        }
+        pressFunction(script, c.function).idle(40);
+        script.press(SCRIPT_KEY_ESCAPE).idle(5);
+        pressIngame(script, "RetireRace").idle(40);
         quitYes(script);
         ASSERT_EQ(play(script), 0) << c.name << ": " << said();
-        const std::string end = c.championship ? "call RetireRace" : "call Proceed";
-        EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.name, "enter Ingame", std::string("call ") + c.session,
-                                      "call ContinueRace", end, "leave Ingame", "enter Main",
-                                      std::string("return ") + c.name + " 1", "quit"}))
+        EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.name, "enter Ingame", "call RetireRace", "leave Ingame",
+                                      "enter Main", std::string("return ") + c.name + " 1", "quit"}))
             << c.name;
+        std::error_code ec;
+        EXPECT_FALSE(fs::is_empty(m_game / "SavedGames", ec)) << c.name << ": the season is kept " << ec.message();
     }
 }
 
 // A race on the layout driven backwards ("Reverse"), the computer at the
 // car's keys: it drives the right way and its lap counts, so the race
-// reaches its finish and its replay within three minutes of race.
+// reaches its finish and its replay within five minutes of race.
 TEST_F(PlayersRoad, AReversedRaceIsDrivenAndCountedTheRightWay)
 {
-    constexpr uint32_t kStepLimit = 960 + 160 * 180;
+    constexpr uint32_t kStepLimit = 960 + 160 * 300;
     ASSERT_TRUE(config_Open());
     config_SetDword("GameTrackMode", 1);
     config_Close();

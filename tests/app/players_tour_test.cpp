@@ -1,6 +1,6 @@
 // The player's tour: the real vrax2, headless, plays one long "-script"
 // recording from the main menu as a player would, the computer at the car's
-// keys: every page of the main menu, a time attack held and retired, a single
+// wheel: every page of the main menu, a time attack held and retired, a single
 // race weekend (ZID class) through every session to its end, a championship of each
 // class through every weekend to its closing page, the Replays page playing
 // the last race kept and deleting it, and Quit (No, then Yes).
@@ -35,10 +35,11 @@ constexpr float kClosingX = 230.0f + 90.0f, kClosingY = 400.0f + 11.0f;
 
 // Polls of a session: in the race the script is read once a step of
 // 6.25 ms. A session left early needs the countdown and a little; one run
-// to the flag needs the intro, the countdown, a lap, the wait after the
-// finish and some of its replay (which goes round until it is left).
+// to the flag is left from its replay (support/input_recording.h); a kept
+// race played from the Replays page ends by itself.
 constexpr int kShortSession = 1500;
-constexpr int kWholeSession = 20000;
+constexpr int kRounds = 1, kRoundPolls = 16000; // raceToFlag: 100 s of race
+constexpr int kWholeReplay = 16000;
 constexpr int kFadePolls = 400; // leaving a race reads the script a step at a time
 constexpr int kScreenFrames = 20; // a screen comes up and settles
 
@@ -91,8 +92,8 @@ InputScript tour()
     ingame(s, "TimeQualifing", kShortSession);
     hold(s, "RetireRace");
     for (int heat = 0; heat < 2; ++heat) {
-        ingame(s, "Race", kWholeSession);
-        hold(s, "ContinueRace");
+        pressIngame(s, "Race");
+        raceToFlag(s, kRounds, kRoundPolls, kFadePolls);
     }
     ingame(s, "Proceed");
 
@@ -113,7 +114,7 @@ InputScript tour()
     // The last race kept, played from the Replays page, then deleted.
     const ReplaysPagePlaces& r = kReplaysPage;
     s.pressAt(r.pageX, r.pageY).idle(kScreenFrames).pressAt(r.firstRowX, r.firstRowY).idle(5);
-    s.pressAt(r.playX, r.playY).idle(kWholeSession).idle(kScreenFrames);
+    s.pressAt(r.playX, r.playY).idle(kWholeReplay).idle(kScreenFrames);
     s.pressAt(r.pageX, r.pageY).idle(kScreenFrames).pressAt(r.firstRowX, r.firstRowY).idle(5);
     s.pressAt(r.deleteX, r.deleteY).idle(kScreenFrames).pressAt(yesX, yesY).idle(kScreenFrames);
     s.pressAt(kBackX, kBackY).idle(kScreenFrames);
@@ -152,7 +153,7 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
     ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
     ScopedEnv screenPictures("VRAX2_SCREEN_PICTURES", (pictures / "screen0000.tga").c_str());
-    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
     const auto began = std::chrono::steady_clock::now();
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "tour.rec"}));

@@ -170,6 +170,15 @@ InputScript& pressIngame(InputScript& script, const char* name)
     return script.pressAt(x, y);
 }
 
+InputScript& raceToFlag(InputScript& script, int rounds, int polls, int after)
+{
+    for (int round = 0; round < rounds; ++round) {
+        script.idle(polls).press(SCRIPT_KEY_ESCAPE).idle(3);
+        pressIngame(script, "ContinueRace").idle(after);
+    }
+    return script;
+}
+
 InputScript timeAttackScript()
 {
     enum : int { MENU_LOAD_FRAMES = 5 };

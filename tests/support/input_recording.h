@@ -40,6 +40,14 @@ enum : unsigned { SCRIPT_KEY_ESCAPE = 1, SCRIPT_KEY_ENTER = 28 };
 // Enter. A name or number the sample has not is a test failure.
 InputScript& pressFunction(InputScript& script, unsigned function);
 InputScript& pressIngame(InputScript& script, const char* name);
+// A race run to its flag and left from the in-race menu over its replay,
+// however long the race takes up to `rounds` x `polls` polls: every `polls`
+// polls Escape holds the race (or opens the menu over its replay) and
+// Continue goes on; over the replay of a weekend's session that leads to
+// the weekend's menu, where later rounds only open and close the menu.
+// `after` polls follow each round (leaving reads the script a step at a
+// time while the picture fades).
+InputScript& raceToFlag(InputScript& script, int rounds, int polls, int after);
 
 // From the start of a run: the pointer onto the time-attack button of the
 // sample main menu (a display of 640 x 480, the pointer at its centre), and
