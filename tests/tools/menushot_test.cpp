@@ -376,14 +376,18 @@ TEST_F(MenuShot, TheInRaceScreenShowsItsHudAndItsPauseMenu)
     float pageX = 0, pageY = 0, defaultsX = 0, defaultsY = 0;
     ASSERT_TRUE(fe_SampleIngameButton("GraphicsPage", &pageX, &pageY));
     ASSERT_TRUE(fe_SampleIngameButton("SetGraphicsDefault", &defaultsX, &defaultsY));
+    // The defaults ask first: yes puts them back.
+    float yesX = 0, yesY = 0;
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
     std::ostringstream events;
     events << "set ActivateIngameMenu 1\nset HUD 0\nwait 0.3\nmove " << pageX << " " << pageY
            << "\npress 1\nrelease\nwait 0.6\nmove " << defaultsX << " " << defaultsY
-           << "\npress 1\nrelease\nwait 0.3\n";
+           << "\npress 1\nrelease\nwait 0.3\nmove " << yesX << " " << yesY << "\npress 1\nrelease\nwait 0.3\n";
     const Picture paused = shoot("paused", events.str(), &lines);
     ASSERT_NE(paused.image(), nullptr);
     EXPECT_GT(litIn(paused, 230, 150, 410, 232), 20) << "continue, restart, retire";
-    for (const char* line : {"enter Ingame", "call SetGraphicsDefault", "return SetGraphicsDefault 1", "var HUD = 1"})
+    for (const char* line : {"enter Ingame", "call SetGraphicsDefault", "return SetGraphicsDefault 1", "var HUD = 1",
+                             "dialog open GameMessageDialog \"Graphics defaults\" \"Graphics set to defaults\""})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
