@@ -679,14 +679,15 @@ TEST_F(MenuShot, TheMainMenusQuitAsksOverTheShadedMenu)
     EXPECT_GE(plain.at(100, 45), 250);
     EXPECT_LT(asked.at(100, 45), 150);
     EXPECT_GT(asked.at(100, 45), 50);
-    // The question's body in its dark blue-grey.
+    // The question's body in its dark blue-grey, dark enough for the grey
+    // answers to read.
     const ImagePixel body = asked.pixel(225, 200);
     EXPECT_GT(body.b, body.r);
-    EXPECT_GT(body.r, 40);
-    EXPECT_LT(body.b, 120);
-    // Its text line, and the title in the label box at (340, 283), 70 x 12,
-    // right-aligned (wider than the box, it runs out to the left), with the
-    // dialog's left edge clear of it.
+    EXPECT_GT(body.r, 5);
+    EXPECT_LT(body.b, 40);
+    // Its text line, and the title right-aligned in the line along the
+    // frame's foot (230 to 410 at 283), inside it, with the dialog's left
+    // edge clear of it.
     EXPECT_GT(countIn(asked, 230, 210, 410, 230, bright), 40);
     EXPECT_GT(countIn(asked, 340, 283, 410, 295, bright), 15);
     EXPECT_EQ(countIn(asked, 222, 283, 265, 295, bright), 0);
