@@ -5,7 +5,16 @@
 //
 //   menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]
 //            [--folder DIR] [--seconds S] [--grid] [--outline]
-//            [--pages WORD] [--drivers N]
+//            [--pages WORD] [--drivers N] [--lint]
+//   menushot GAME SCREEN --lint [options]
+//
+// With --lint the last frame is checked as a player reads it, each finding
+// a line "lint: ..." and the status 1 when there is any: a text whose
+// drawn glyphs leave the box it was drawn for or the screen, two different
+// texts drawn over each other, a placed control off the screen, two sibling
+// controls whose boxes cross (one holding the other is fine), a text id
+// without a language text, an opaque text whose contrast against what lies
+// behind it is under 4.5:1, and every glyph a font lacked during the run.
 //
 // The screen "Multi" runs as the game runs the multiplayer screen, with the
 // page word (default 30: all four pages) and N sample drivers (default 0)
@@ -76,12 +85,15 @@
 #include "shell/main_package.h"
 #include "shell/prefs.h"
 #include "shell/system_screen.h"
+#include "widgets/button.h"
+#include "widgets/class_registry.h"
 #include "widgets/dialog.h"
 #include "widgets/edit_box.h"
 #include "widgets/frame.h"
 #include "widgets/popup_menu.h"
 #include "widgets/system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -201,6 +213,7 @@ struct Options {
     uint32_t drivers = 0;
     bool multi = false; // the screen runs its pages
     bool trace = false, grid = false, outline = false;
+    bool lint = false; // check the last frame instead of (or besides) saving it
 };
 
 // A one-unit grey line inside each placed control of the shown groups.
@@ -229,6 +242,260 @@ void outlineGroup(MenuScreen& screen, LoGroup* group, uint32_t depth)
         if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get()))
             outlineGroup(screen, frame->GetGroup(), depth + 1);
     }
+}
+
+
+// ---------------------------------------------------------------- the screen check
+
+// A box in screen units.
+struct Box {
+    float left, top, right, bottom;
+};
+
+// Boxes that share more than a sliver: touching edges and rounding do not count.
+bool cross(const Box& a, const Box& b)
+{
+    const float slack = 0.5f;
+    return std::min(a.right, b.right) - std::max(a.left, b.left) > slack &&
+           std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > slack;
+}
+
+bool inside(const Box& inner, const Box& outer, float slack)
+{
+    return inner.left >= outer.left - slack && inner.top >= outer.top - slack && inner.right <= outer.right + slack &&
+           inner.bottom <= outer.bottom + slack;
+}
+
+const Box kScreen{0.0f, 0.0f, float(MENU_LOGICAL_WIDTH), float(MENU_LOGICAL_HEIGHT)};
+
+struct DrawnText {
+    std::string text;
+    Box box, control;
+    bool hasBox;
+    int32_t unresolvedId;
+    float colour[4];
+};
+
+// The texts of the frame being checked, while the check listens.
+std::vector<DrawnText> g_drawnTexts;
+
+void noteText(const MenuTextDrawn& drawn)
+{
+    const MeRectRecord& r = *drawn.rect;
+    g_drawnTexts.push_back({drawn.text,
+                            {drawn.left, drawn.top, drawn.right, drawn.bottom},
+                            {r.left, r.top, r.left + r.width, r.top + r.height},
+                            drawn.right > drawn.left,
+                            drawn.unresolvedId,
+                            {r.colour[0], r.colour[1], r.colour[2], r.colour[3]}});
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string boxText(const Box& b)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "(%g, %g)-(%g, %g)", double(b.left), double(b.top), double(b.right),
+                  double(b.bottom));
+    return text;
+}
+
+std::string controlName(LoControl* control)
+{
+    const char* name = control->GetNameText();
+    if (name && *name)
+        return name;
+    const MeClass* descriptor = control->GetClass();
+    return std::string("unnamed ") + (descriptor && descriptor->GetName() ? descriptor->GetName() : "control");
+}
+
+// The buttons of a group, in the frame's own units.
+std::vector<std::pair<std::string, Box>> buttonsOf(LoGroup* group)
+{
+    std::vector<std::pair<std::string, Box>> out;
+    for (uint32_t i = 0; group && i < group->GetCount(); ++i)
+        if (LoEntry* entry = group->GetControl(i); entry && dynamic_cast<MeButton*>(entry->control.Get()))
+            out.emplace_back(controlName(entry->control.Get()),
+                             Box{entry->x, entry->y, entry->x + entry->control->GetWidth(),
+                                 entry->y + entry->control->GetHeight()});
+    return out;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A page shown over others in a frame: none of its buttons may lie over a
+// button of a page under it, or a second click on the first lands on the
+// other once the page has gone.
+void lintUnderneath(MeFrame* frame, std::set<std::string>& findings)
+{
+    const auto shown = buttonsOf(frame->GetGroup());
+    for (uint32_t k = 0; k < frame->GetStackCount(); ++k) {
+        LoGroup* under = frame->GetStacked(k);
+        if (!under || under == frame->GetGroup())
+            continue;
+        for (const auto& [name, box] : shown)
+            for (const auto& [other, otherBox] : buttonsOf(under))
+                // Back over Back only goes back twice.
+                if (cross(box, otherBox) && !(endsWith(name, "Back") && endsWith(other, "Back")))
+                    findings.insert("button " + name + " lies over button " + other + " of the page under it");
+    }
+}
+
+// The placed controls of a shown group, and of the frames inside it: each
+// off the screen, and each two siblings whose boxes cross without one
+// holding the other (a panel behind its buttons holds them).
+void lintGroup(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std::string>& findings)
+{
+    if (!group || depth > ME_MAX_FRAME_DEPTH)
+        return;
+    std::vector<std::pair<std::string, Box>> placed;
+    for (uint32_t i = 0; i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        if (!entry || !entry->control)
+            continue;
+        float x = 0.0f, y = 0.0f;
+        if (!screen.GetControlOrigin(entry, &x, &y))
+            continue;
+        const Box box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()};
+        const std::string name = controlName(entry->control.Get());
+        if (!inside(box, kScreen, 0.5f))
+            findings.insert("control " + name + " " + boxText(box) + " leaves the screen");
+        for (const auto& [other, otherBox] : placed)
+            if (cross(box, otherBox) && !inside(box, otherBox, 0.0f) && !inside(otherBox, box, 0.0f))
+                findings.insert("controls " + other + " " + boxText(otherBox) + " and " + name + " " + boxText(box) +
+                                " cross");
+        placed.emplace_back(name, box);
+        if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get())) {
+            lintGroup(screen, frame->GetGroup(), depth + 1, findings);
+            lintUnderneath(frame, findings);
+        }
+    }
+}
+
+// The relative luminance of an sRGB colour (0..1 channels).
+double luminance(double r, double g, double b)
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// A text against what lies behind it in the frame: the glyphs are the
+// brightest or darkest pixels of its box, whichever stand further from the
+// background; the background is a ring of pixels just outside the box
+// (clear of the glyphs' soft edges and shadow), its median shade deciding
+// (a line or a neighbour's glyph in the ring does not). 0 when there is
+// nothing to measure.
+double textContrast(const DrawnText& t, const DRENDER_SCREEN& frame)
+{
+    const auto shadeAt = [&frame](int32_t x, int32_t y) {
+        const uint8_t* p = static_cast<const uint8_t*>(frame.pixels) + size_t(y) * size_t(frame.pitch) + size_t(x) * 4;
+        return luminance(p[2] / 255.0, p[1] / 255.0, p[0] / 255.0);
+    };
+    const auto inFrame = [&frame](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < int32_t(frame.width) && y < int32_t(frame.height);
+    };
+    const auto x0 = int32_t(std::floor(t.box.left)), y0 = int32_t(std::floor(t.box.top));
+    const auto x1 = int32_t(std::ceil(t.box.right)), y1 = int32_t(std::ceil(t.box.bottom));
+    std::vector<double> inside, ring;
+    const int32_t gap = 3, width = 2;
+    for (int32_t y = y0 - gap - width; y < y1 + gap + width; ++y)
+        for (int32_t x = x0 - gap - width; x < x1 + gap + width; ++x) {
+            if (!inFrame(x, y))
+                continue;
+            if (x >= x0 && x < x1 && y >= y0 && y < y1)
+                inside.push_back(shadeAt(x, y));
+            else if (x < x0 - gap || x >= x1 + gap || y < y0 - gap || y >= y1 + gap)
+                ring.push_back(shadeAt(x, y));
+        }
+    if (inside.empty() || ring.empty())
+        return 0.0;
+    std::sort(inside.begin(), inside.end());
+    std::sort(ring.begin(), ring.end());
+    const double background = ring[ring.size() / 2];
+    const double darkest = inside[inside.size() / 50], brightest = inside[inside.size() - 1 - inside.size() / 50];
+    const double text = brightest - background >= background - darkest ? brightest : darkest;
+    return contrast(text, background);
+}
+
+// The texts of the last frame: an id without a text, a text leaving the
+// box it was drawn for or the screen, two texts over each other; then the
+// controls, and the glyphs the fonts lacked during the whole run.
+MeDialog* frontDialog(MenuScreen& screen);
+
+std::set<std::string> lintFindings(MenuScreen& screen)
+{
+    std::set<std::string> findings;
+    for (size_t i = 0; i < g_drawnTexts.size(); ++i) {
+        const DrawnText& t = g_drawnTexts[i];
+        if (t.unresolvedId >= 0) {
+            char id[16];
+            std::snprintf(id, sizeof id, "SID_%03d", int(t.unresolvedId));
+            findings.insert("text " + quoted(t.text) + " asks for " + id + ", which has no text");
+        }
+        if (!t.hasBox)
+            continue;
+        // A glyph may reach a unit past its cell; the rows above and below
+        // the line are the font's.
+        const Box allowed{t.control.left - 1.0f, t.control.top - 4.0f, t.control.right + 1.0f,
+                          t.control.bottom + 3.0f};
+        // A box of no width or height is a point the text is aligned to.
+        const bool point = t.control.right - t.control.left < 1.0f || t.control.bottom - t.control.top < 1.0f;
+        if (!point && !inside(t.box, allowed, 0.0f))
+            findings.insert("text " + quoted(t.text) + " " + boxText(t.box) + " leaves its box " + boxText(t.control));
+        if (!inside(t.box, kScreen, 0.5f))
+            findings.insert("text " + quoted(t.text) + " " + boxText(t.box) + " leaves the screen");
+        for (size_t j = 0; j < i; ++j) {
+            const DrawnText& u = g_drawnTexts[j];
+            // The same text drawn again over itself (a shadow, a highlight) is one text.
+            if (u.hasBox && u.text != t.text && cross(u.box, t.box))
+                findings.insert("texts " + quoted(u.text) + " " + boxText(u.box) + " and " + quoted(t.text) + " " +
+                                boxText(t.box) + " cross");
+        }
+    }
+    // Legible: at least 4.5:1 against what is behind each opaque text; with
+    // a dialog open, the dialog's texts (the screen behind lies in shade).
+    Box readable = kScreen;
+    if (MeDialog* dialog = frontDialog(screen); dialog && dialog->GetPlacement()) {
+        const LoEntry* placed = dialog->GetPlacement();
+        readable = Box{placed->x, placed->y, placed->x + dialog->GetWidth(), placed->y + dialog->GetHeight()};
+    }
+    DRENDER_SCREEN frame{};
+    if (drender_LockBackBuffer(&frame)) {
+        if (frame.bitDepth == 32)
+            for (const DrawnText& t : g_drawnTexts) {
+                // A text fading in or out is not read yet.
+                if (!t.hasBox || t.colour[3] < 0.99f || !inside(t.box, readable, 1.0f))
+                    continue;
+                const double ratio = textContrast(t, frame);
+                if (ratio > 0.0 && ratio < 4.5) {
+                    char line[48];
+                    std::snprintf(line, sizeof line, " has a contrast of %.1f:1", ratio);
+                    findings.insert("text " + quoted(t.text) + " " + boxText(t.box) + line);
+                }
+            }
+        drender_UnlockBackBuffer();
+    }
+    if (auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl()))
+        lintGroup(screen, root->GetGroup(), 1, findings);
+    if (MeFrame* active = screen.GetActiveFrame(); active && active != screen.GetFirstControl())
+        lintGroup(screen, active->GetGroup(), 1, findings);
+    for (const auto& [slot, code] : font_MissingGlyphs()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "glyph U+%04X is missing from font %u", unsigned(code), slot);
+        findings.insert(line);
+    }
+    return findings;
 }
 
 bool drawFrame(MenuScreen& screen, const Options& options)
@@ -629,7 +896,7 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
 int shoot(const Options& options)
 {
     std::error_code error;
-    const fs::path out = fs::absolute(options.out, error);
+    const fs::path out = options.out.empty() ? fs::path() : fs::absolute(options.out, error);
     const fs::path events = options.events.empty() ? fs::path() : fs::absolute(options.events, error);
     const fs::path folder = options.folder.empty() ? fs::path() : fs::absolute(options.folder, error);
     fs::current_path(options.game, error);
@@ -729,13 +996,27 @@ int shoot(const Options& options)
             bool ended = false;
             const bool ok = options.events.empty() ? run(*screen, local, options.seconds, step, &ended)
                                                    : runScript(*screen, local, step, &ended);
+            // The check looks at the last frame only: what slides in or out
+            // on the way is not what stays on the screen.
+            g_drawnTexts.clear();
+            if (options.lint)
+                menu_SetTextObserver(noteText);
+            const bool drawn = ok && drawFrame(*screen, local);
+            menu_SetTextObserver(nullptr);
             if (!ok) {
                 if (!g_scriptFailed)
                     fail("a frame was not drawn");
-            } else if (!drawFrame(*screen, local) || !tool_SaveBackBufferTga(out.string()))
+            } else if (!drawn || (!options.out.empty() && !tool_SaveBackBufferTga(out.string()))) {
                 fail("the picture was not written");
-            else
+            } else if (options.lint) {
+                const std::set<std::string> findings = lintFindings(*screen);
+                for (const std::string& finding : findings)
+                    std::printf("lint: %s\n", finding.c_str());
+                std::fflush(stdout);
+                result = findings.empty() ? 0 : 1;
+            } else {
                 result = 0;
+            }
         }
         trace.PrintVariables();
         if (ingameMenu && built)
@@ -782,6 +1063,8 @@ int main(int argc, char** argv)
             options.grid = true;
         else if (arg == "--outline")
             options.outline = true;
+        else if (arg == "--lint")
+            options.lint = true;
         else if (arg == "--pages" && more)
             options.pages = uint32_t(std::strtoul(argv[++i], nullptr, 0));
         else if (arg == "--drivers" && more)
@@ -789,15 +1072,16 @@ int main(int argc, char** argv)
         else
             plain.push_back(arg);
     }
-    if (plain.size() != 3) {
+    if (plain.size() != 3 && !(options.lint && plain.size() == 2)) {
         std::fprintf(stderr, "usage: menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]\n"
                              "                [--folder DIR] [--seconds S] [--grid] [--outline]\n"
-                             "                [--pages WORD] [--drivers N]\n");
+                             "                [--pages WORD] [--drivers N] [--lint]\n"
+                             "       menushot GAME SCREEN --lint [options]\n");
         return 2;
     }
     options.game = plain[0];
     options.screen = plain[1];
-    options.out = plain[2];
+    options.out = plain.size() == 3 ? plain[2] : std::string();
     options.multi = options.screen == "Multi";
     return shoot(options);
 }

@@ -1,5 +1,6 @@
 #include "frontend/controls_sample.h"
 
+#include "frontend/main_menu_sample.h"
 #include "frontend/control_layout_actions.h"
 #include "frontend/control_layout_widgets.h"
 #include "frontend/response_curve.h"
@@ -57,8 +58,7 @@ void steeringPage(MeSystem* system, LoGroup* page, MeFrame* main)
     sample_Place(system, page, new MeVisual(system, 160.0f, 120.0f, GrObjectRef(new GrResponseCurve(system))),
                  "SteeringCurveView", 420.0f, 100.0f);
     // Back along the frame's stack, to the controls page it was opened from.
-    sample_Button(system, page, "SteeringBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f,
-                  100.0f, 22.0f, 1);
+    fe_SamplePageBack(system, page, "SteeringBack", new AcSetGroup(system, main, nullptr, true));
 }
 
 } // namespace
@@ -68,8 +68,9 @@ void fe_SampleControlsPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
     const ControlsPagePlaces& at = kControlsPage;
     LoGroup* page = sample_NewGroup(system, "ControlsGroup", "Controls");
     LoGroup* steering = sample_NewGroup(system, "SteeringGroup", "Steering response");
+    // Its label lines up with the other page buttons' labels.
     sample_Button(system, mainGroup, "ControlsPage", "Controls", new AcSetGroup(system, main, page, false), at.pageX, at.pageY,
-                  at.pageWidth, at.pageHeight, 1);
+                  at.pageWidth, at.pageHeight);
 
     auto* list = sample_Place(system, page, new MeControlLayoutList(system), "ControlLayoutList", at.listX, at.listY);
     list->SetSize(at.listWidth, at.listHeight);
@@ -82,7 +83,6 @@ void fe_SampleControlsPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
                   at.buttonWidth, at.buttonHeight, 1);
     sample_Button(system, page, "ControlLayoutSave", "Save", new AcSaveControlLayout(system), at.saveX, at.buttonY,
                   at.buttonWidth, at.buttonHeight, 1);
-    sample_Button(system, page, "ControlsGroupBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f,
-                  100.0f, 22.0f, 1);
+    fe_SamplePageBack(system, page, "ControlsGroupBack", new AcSetGroup(system, main, nullptr, true));
     steeringPage(system, steering, main);
 }

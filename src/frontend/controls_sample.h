@@ -11,7 +11,7 @@ class LoGroup;
 
 // Where the page's parts lie in the page, in logical units.
 struct ControlsPagePlaces {
-    float listX = 40, listY = 100, listWidth = 180, listHeight = 150;
+    float listX = 40, listY = 100, listWidth = 195, listHeight = 150;
     float editorX = 240, editorY = 100, editorWidth = 360, editorHeight = 300;
     // The buttons just under the editor, 440 down the screen (the page lies 40
     // below its top), clear of the screen's bottom edge.

@@ -2,11 +2,13 @@
 
 #include "foundation/error_reporter.h"
 #include "frontend/menu_functions.h"
+#include "frontend/setup_variables.h"
 #include "platform/video.h"
 #include "race/debug_glue.h"
 #include "race/race_controls.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"
+#include "renderer/font.h"
 #include "shell/control_table.h"
 #include "shell/game_input.h"
 #include "shell/main_package.h"
@@ -39,16 +41,6 @@ enum : uint32_t {
 
 const char* const kGameTypes[] = {"Debug",      "Valda", "Demo",      "Tutorial", "TimeAttack",
                                   "SingleRace", "VRAX",  "DivuzaRur", "Multi",    "Network"};
-const char* const kCircuits[] = {"Central Raceway",
-                                 "Fernhill",
-                                 "Glenmoor",
-                                 "Kestrel",
-                                 "Moorfield Park short",
-                                 "Moorfield Park long",
-                                 "Redstone",
-                                 "Kingsridge Ring",
-                                 "Larkspur Motorstadium",
-                                 "Ashvale"};
 const char* const kConditions[] = {"Day", "Rain"};
 const char* const kTyres[] = {"Soft", "Hard", "Rain"};
 const char* const kTransmissions[] = {"Automatic", "Manual"};
@@ -64,15 +56,21 @@ template <size_t N> void nameOf(const char* const (&table)[N], uint32_t value, c
         std::snprintf(out, size, "%u", value);
 }
 
+// The track as the menus name it (the language's name of the track table's
+// entry), else by the entry's location and variant, so that the name shown
+// is the one raced.
 void circuitName(uint32_t trackId, char* out, size_t size)
 {
     const RaceSetupBlock& r = RaceSetup;
-    if (trackId < std::size(kCircuits)) {
-        std::snprintf(out, size, "%s", kCircuits[trackId]);
-        return;
-    }
-    // Tracks past the names the menu knows show as the track table names them.
     if (r.Tracks && trackId < r.TrackCount) {
+        const char16_t* word = trackId < FE_NAMED_TRACKS ? font_String(FONT_SPACE_ID + FE_TRACK_NAME_TEXT + trackId) : nullptr;
+        if (word && word[0]) {
+            size_t n = 0;
+            for (; word[n] && n + 1 < size; ++n)
+                out[n] = char(word[n] & 0xFF);
+            out[n] = 0;
+            return;
+        }
         const TrackEntry& entry = r.Tracks[trackId];
         const char* location = track_LocationName(track_LocationIndex(entry));
         const char* variant = track_VariantName(track_VariantIndex(entry));

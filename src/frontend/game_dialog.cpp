@@ -18,7 +18,9 @@ constexpr uint32_t kFadeModes = FX_MODE_NORMAL_IN | FX_MODE_NORMAL_OUT;
 constexpr uint32_t kColourModes = 0xF9;
 constexpr uint8_t kCentred = 1;
 constexpr uint8_t kRight = 2;
-const float kBody[4] = {0.3f, 0.3f, 0.4f, 0.8f};
+constexpr float kTitleHeight = 12.0f;
+// Dark enough that the answers' grey labels read at 4.5:1 or more.
+const float kBody[4] = {0.06f, 0.06f, 0.1f, 0.92f};
 const float kShade[4] = {0.0f, 0.0f, 0.0f, 0.6f};
 
 FxObject* withModes(FxObject* effect, uint32_t modes)
@@ -89,7 +91,8 @@ GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width, float height)
         l.width = w;
         l.height = h;
         l.title = title;
-        l.content = GameDialogRect{0.0f, 30.0f, w, 20.0f}; // the text line
+        // The text line, inside the dialog's lined frame.
+        l.content = GameDialogRect{10.0f, 30.0f, w - 20.0f, 20.0f};
     };
     // Buttons 20 high in a row at y.
     auto buttons = [&](float y, std::initializer_list<GameDialogButton> row) {
@@ -171,10 +174,14 @@ GameDialog::GameDialog(MeSystem* system, float width, float height, DaObjectRef 
     auto* frame = new MeBarVrax(system, width - 20.0f, height - 15.0f);
     if (frame) {
         frame->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_RIGHT);
-        frame->SetLabelPosition(BARVRAX_LOWER_RIGHT);
-        frame->SetGraphical(GrObjectRef(new GrText(system, m_title, kRight, "small")));
+        frame->SetLabelPosition(BARVRAX_NONE);
     }
     AddControl(LoControlRef(frame), 10.0f, 10.0f);
+    // The title in the lower right corner, in a line as wide as the frame:
+    // the frame's own label box holds only a word or two.
+    AddControl(LoControlRef(new MeVisual(system, width - 20.0f, kTitleHeight,
+                                         GrObjectRef(new GrText(system, m_title, kRight, "small")))),
+               10.0f, height - 5.0f - kTitleHeight);
     auto* drag = new MeButton(system, width, height);
     if (drag)
         *drag->GetActionsRef() = AcObjectRef(new DialogDrag(system, this));
@@ -248,7 +255,8 @@ void GameDialog::AddAnswerButtons(Answer answer, uint32_t yes, uint32_t no, AcOb
 MeButton* GameDialog::AddAnswerButton(const GameDialogButton& button, Answer answer, uint32_t argument,
                                       AcObjectRef followUp)
 {
-    GrObjectRef label(new GrText(m_system, textOf(m_system, button.label), kCentred, "normal"));
+    // The larger font: the answers are what the dialog is for.
+    GrObjectRef label(new GrText(m_system, textOf(m_system, button.label), kCentred, "small"));
     if (label)
         *label->GetEffectRef() = FxObjectRef(new FxStandardButton(m_system));
     auto* made = new MeButton(m_system, button.rect.width, button.rect.height, std::move(label));

@@ -1,6 +1,7 @@
 #include "frontend/highscore_sample.h"
 
 #include "frontend/highscore_client.h"
+#include "frontend/main_menu_sample.h"
 #include "frontend/highscore_table.h"
 #include "frontend/slider_vrax.h"
 #include "foundation/byte_io.h"
@@ -19,10 +20,9 @@
 
 namespace {
 
-// MainFrame lies this far below the top of the screen.
-constexpr float kFrameTop = 40.0f;
-// The LAN button sits 430 from the top of the screen, inside the frame.
-constexpr float kLanX = 440.0f, kLanY = 430.0f - kFrameTop, kLanWidth = 120.0f, kLanHeight = 24.0f;
+// The LAN button sits on the row of Back, wide enough for its label and
+// clear of Quit in the corner.
+constexpr float kLanX = 300.0f, kLanY = FE_SAMPLE_BACK_Y, kLanWidth = 180.0f, kLanHeight = 24.0f;
 
 
 } // namespace
@@ -43,8 +43,7 @@ void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame
                  "HighscoreSlider", 40.0f, 300.0f);
     sample_Button(system, page, "HighscoreLan", "LAN highscores", new AcUploadHighscores(system), kLanX, kLanY, kLanWidth,
                   kLanHeight);
-    sample_Button(system, page, "HighscoreGroupBack", "Back", new AcSetGroup(system, mainFrame, nullptr, true), 20.0f, 370.0f,
-                  100.0f, 22.0f);
+    fe_SamplePageBack(system, page, "HighscoreGroupBack", new AcSetGroup(system, mainFrame, nullptr, true));
 }
 
 void fe_SampleBestTimes(const std::vector<uint8_t>& trackTable)

@@ -2,6 +2,7 @@
 
 #include "frontend/ingame_menu.h"
 #include "frontend/ingame_page.h"
+#include "frontend/main_menu_sample.h"
 #include "frontend/menu_screen.h"
 #include "frontend/registration.h"
 #include "renderer/tga_sample.h"
@@ -14,6 +15,7 @@
 #include "widgets/effects_colour.h"
 #include "widgets/effects_cull.h"
 #include "widgets/frame.h"
+#include "widgets/picture.h"
 #include "widgets/sample_screen.h"
 #include "widgets/slider.h"
 #include "widgets/system.h"
@@ -30,6 +32,7 @@ const char kSmall[] = "small";
 const char kDigits[] = "digital medium";
 
 constexpr float kButtonWidth = 180.0f;
+constexpr uint32_t kEveryPaintMode = 0xF9;
 constexpr float kButtonHeight = 22.0f;
 
 // Top-left corners of the buttons; the recordings press their centres.
@@ -93,11 +96,27 @@ void label(MeSystem* system, LoGroup* group, const char* name, const char* capti
 }
 
 // A text while its word is set: a light, a sign or a warning.
-void flagged(MeSystem* system, LoGroup* group, const char* variable, const char* caption, float x, float y)
+void flagged(MeSystem* system, LoGroup* group, const char* variable, const char* caption, float x, float y,
+             float width = 120.0f)
 {
     auto* graphical = new GrText(system, ownText(system, caption), kFont);
     *graphical->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, variable)));
-    shown(system, group, (std::string(variable) + "Sign").c_str(), GrObjectRef(graphical), x, y, 120.0f, 20.0f);
+    shown(system, group, (std::string(variable) + "Sign").c_str(), GrObjectRef(graphical), x, y, width, 20.0f);
+}
+
+// A dark, half-clear panel that lets the race show through but keeps the
+// texts over it legible whatever the sky behind; placed after the controls
+// it backs, so it lies behind them.
+void darkPanel(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
+               float alpha = 0.75f)
+{
+    const float kShade[4] = {0.0f, 0.0f, 0.0f, alpha};
+    auto* rectangle = new GrRectangle(system);
+    auto* shade = new FxColor(system, kShade);
+    // In every paint mode (normal, focus and their fades).
+    *shade->GetPaintModeMask() = kEveryPaintMode;
+    *rectangle->GetEffectRef() = FxObjectRef(shade);
+    shown(system, group, name, GrObjectRef(rectangle), x, y, width, height);
 }
 
 // A button at its place of the table, or at (x, y) inside a smaller group.
@@ -109,6 +128,9 @@ MeButton* button(MeSystem* system, LoGroup* group, const char* name, GrObjectRef
         y = at->y;
     }
     auto* graphical = static_cast<GrObject*>(caption.Get());
+    // The larger font: a button's grey label in the smallest one is too
+    // thin to read over the race.
+    graphical->SetFont(kSmall);
     *graphical->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
     auto* made = sample_Place(system, group, new MeButton(system, kButtonWidth, kButtonHeight, std::move(caption)), name, x, y);
     *made->GetActionsRef() = AcObjectRef(action);
@@ -120,6 +142,15 @@ MeButton* call(MeSystem* system, LoGroup* group, const char* function, GrObjectR
 {
     return button(system, group, function, std::move(caption),
                   new AcCallFunction(system, system->FindFunction(function)), atTable, x, y);
+}
+
+// A "Defaults" button: it asks first and says what it did.
+void defaults(MeSystem* system, LoGroup* group, const char* function, const char* title, const char* question,
+              const char* told)
+{
+    AcObject* reset = new AcCallFunction(system, system->FindFunction(function));
+    button(system, group, function, textOf(system, ownText(system, "Defaults"), kFont),
+           fe_SampleAskFirst(system, title, question, told, reset), false, 20, 100);
 }
 
 // A button there only while its switch is set (a session not yet run).
@@ -146,10 +177,10 @@ void setting(MeSystem* system, LoGroup* group, DaObjectRef variable, const char*
              float maximum, float y)
 {
     const std::string base(variable->GetName());
-    label(system, group, (base + "Label").c_str(), caption, 200.0f, y, 140.0f);
-    shown(system, group, (base + "Value").c_str(), textOf(system, variable, kFont), 340.0f, y, 80.0f, 20.0f);
+    label(system, group, (base + "Label").c_str(), caption, 40.0f, y, 180.0f);
+    shown(system, group, (base + "Value").c_str(), textOf(system, variable, kFont), 230.0f, y, 80.0f, 20.0f);
     sample_Place(system, group, new MeSlider(system, 150.0f, 16.0f, variable, minimum, maximum, 1.0f, true),
-          (base + "Slider").c_str(), 430.0f, y + 2.0f);
+          (base + "Slider").c_str(), 320.0f, y + 2.0f);
 }
 
 void hudPage(MeSystem* system, LoGroup* root)
@@ -160,26 +191,34 @@ void hudPage(MeSystem* system, LoGroup* root)
     label(system, hud, "PositionCaption", "Pos", 470, 40, 60);
     shown(system, hud, "PositionValue", textOf(system, text(system, "Position"), kDigits), 530, 40, 100, 24);
     const char* const times[] = {"TotalTime", "BestTime", "CurrentTime", "LastLaps1", "LastLaps2", "LastLaps3"};
+    const char* const timeWords[] = {"Total", "Best", "Lap", "Last 1", "Last 2", "Last 3"};
     for (uint32_t i = 0; i < 6; ++i) {
-        label(system, hud, (std::string(times[i]) + "Caption").c_str(), times[i], 10, 10 + 22.0f * float(i), 100);
+        label(system, hud, (std::string(times[i]) + "Caption").c_str(), timeWords[i], 10, 10 + 22.0f * float(i), 100);
         shown(system, hud, times[i], GrObjectRef(new GrTime(system, word(system, times[i]), kFont)), 110,
               10 + 22.0f * float(i), 100, 20);
     }
-    flagged(system, hud, "Light1", "( )", 260, 20);
-    flagged(system, hud, "Light2", "( )", 300, 20);
-    flagged(system, hud, "Light3", "( )", 340, 20);
+    flagged(system, hud, "Light1", "( )", 260, 20, 40);
+    flagged(system, hud, "Light2", "( )", 300, 20, 40);
+    flagged(system, hud, "Light3", "( )", 340, 20, 40);
+    // Each message on its own line: two at once (a finish while going the
+    // wrong way) stay readable.
     const char* const messages[] = {"Finish", "Finish1", "Finish2", "Finish3", "BlackFlag", "WrongWay",
                                     "Disqualified", "Disqualified2", "TimeOut", "Spectator", "Waiting", "Prepare",
                                     "WaitingReplay"};
-    for (const char* message : messages)
-        flagged(system, hud, message, message, 260, 200);
+    const char* const messageWords[] = {"Finish", "Finish", "Finish", "Finish", "Black flag", "Wrong way",
+                                        "Disqualified", "Disqualified", "Time out", "Spectator", "Waiting",
+                                        "Get ready", "Waiting for replay"};
+    for (uint32_t i = 0; i < 13; ++i)
+        flagged(system, hud, messages[i], messageWords[i], 220, 120 + 20.0f * float(i), 240);
     const char* const damage[] = {"EngineDamage", "GearboxDamage", "SteerDamage1", "SteerDamage2",
                                   "TyreDamage1",  "TyreDamage2",   "TyreDamage3",  "TyreDamage4"};
+    const char* const damageWords[] = {"Engine", "Gearbox", "Steering 1", "Steering 2",
+                                       "Tyre 1", "Tyre 2",  "Tyre 3",     "Tyre 4"};
     for (uint32_t i = 0; i < 8; ++i)
-        flagged(system, hud, damage[i], damage[i], 10, 300 + 18.0f * float(i));
+        flagged(system, hud, damage[i], damageWords[i], 10, 300 + 20.0f * float(i));
     for (uint32_t i = 0; i < 5; ++i) {
         const std::string light = "RPMLight" + std::to_string(i + 1);
-        flagged(system, hud, light.c_str(), "*", 500 + 20.0f * float(i), 440);
+        flagged(system, hud, light.c_str(), "*", 500 + 20.0f * float(i), 440, 20);
     }
 }
 
@@ -207,25 +246,28 @@ void pauseMenu(MeSystem* system, LoGroup* root)
             22);
     setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "HUD")), "HUD", 0, 1, 44);
     setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "Skidmarks")), "Skidmarks", 0, 1, 66);
-    call(system, graphics, "SetGraphicsDefault", textOf(system, ownText(system, "Defaults"), kFont), false, 20, 100);
+    defaults(system, graphics, "SetGraphicsDefault", "Graphics defaults", "Reset graphics?", "Graphics set to defaults");
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "CarVolume")), "Cars", 0, 1, 0);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "SpeechVolume")), "Speech", 0, 1, 22);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "EnvironmentVolume")), "Surroundings", 0,
             1, 44);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "MusicVolume")), "Music", 0, 1, 66);
-    call(system, sound, "SetSoundDefault", textOf(system, ownText(system, "Defaults"), kFont), false, 20, 100);
+    defaults(system, sound, "SetSoundDefault", "Sound defaults", "Reset the sound?", "Sound set to defaults");
     setting(system, setup, DaObjectRef(new DaFloatRound(system, nullptr, 0.01f, "Gear1")), "First gear", 0, 5, 0);
     setting(system, setup, word(system, "AntiSpin"), "Anti-spin", 0, 1, 22);
     setting(system, setup, word(system, "DampersFront"), "Dampers front", 0, 10, 44);
     setting(system, setup, word(system, "DampersRear"), "Dampers rear", 0, 10, 66);
-    call(system, setup, "SetCarSetupDefault", textOf(system, ownText(system, "Defaults"), kFont), false, 20, 100);
+    defaults(system, setup, "SetCarSetupDefault", "Set-up defaults", "Reset set-up?", "Set-up set to defaults");
+    // Behind the buttons and behind the options' pages.
+    darkPanel(system, menu, "IngameMenuPanel", 200, 140, 240, 200);
+    darkPanel(system, menu, "OptionsPanel", 0, 340, 640, 140);
 }
 
 void weekendMenu(MeSystem* system, LoGroup* root)
 {
     LoGroup* weekend = page(system, root, "RaceWeekendPage", "ActivateRaceWeekend");
     shown(system, weekend, "CircuitTitle", textOf(system, text(system, "Circuit"), kFont), 20, 10, 200, 20);
-    shown(system, weekend, "WeekendTitle", textOf(system, text(system, "Title"), kFont), 220, 10, 300, 20);
+    shown(system, weekend, "WeekendTitle", textOf(system, text(system, "Title"), kFont), 220, 10, 400, 20);
     shown(system, weekend, "ResultsTitleShown", textOf(system, text(system, "ResultsShow"), kFont), 230, 36, 200, 20);
     shown(system, weekend, "TimeScoreTitle", textOf(system, text(system, "TimeScore"), kFont), 530, 36, 100, 20);
     shown(system, weekend, "NextHeat", textOf(system, text(system, "Heat"), kFont), 20, 196, 180, 20);
@@ -239,6 +281,9 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     list(system, weekend, "Positions", words(system, "PositionsList"), 230, 30);
     list(system, weekend, "Drivers", texts(system, "DriverList"), 270, 250);
     list(system, weekend, "MiscTimes", texts(system, "MiscTimesList"), 530, 100);
+    // The whole screen, opaque: between sessions nothing is drawn behind
+    // the menu, and what the last frame left must not show through.
+    darkPanel(system, weekend, "RaceWeekendPanel", 0, 0, 640, 480, 1.0f);
 }
 
 void infoPages(MeSystem* system, LoGroup* root)
@@ -249,6 +294,7 @@ void infoPages(MeSystem* system, LoGroup* root)
     list(system, results, "ResultDrivers", texts(system, "DriverList"), 190, 220);
     list(system, results, "ResultTimes", texts(system, "MiscTimesList"), 420, 100);
     list(system, results, "ResultBestLaps", words(system, "BestLapTimesList"), 530, 100);
+    darkPanel(system, results, "ResultsPanel", 140, 20, 500, 350);
 
     LoGroup* game = page(system, root, "GameInfoPage", "ActivateGameInfo");
     list(system, game, "InfoPositions", words(system, "PositionsList"), 400, 30);
@@ -273,10 +319,12 @@ void infoPages(MeSystem* system, LoGroup* root)
     LoGroup* network = page(system, root, "NetworkPage", "ActivateNetworkStatus");
     const char* const netNames[] = {"Ping", "PacketLosses", "Multiple", "OutOfOrder", "Prediction", "Rate", "Predict",
                                     "SendBandwidth", "ReceiveBandwidth", "TotalBandwidth"};
+    const char* const netWords[] = {"Ping", "Losses", "Multiple", "Out of order", "Prediction", "Rate", "Predict",
+                                    "Sent", "Received", "Total"};
     for (uint32_t i = 0; i < 10; ++i) {
         const bool number = i == 0 || i == 5 || i == 6;
-        label(system, network, (std::string(netNames[i]) + "Caption").c_str(), netNames[i], 360, 240 + 20.0f * float(i),
-              120);
+        label(system, network, (std::string(netNames[i]) + "Caption").c_str(), netWords[i], 330, 240 + 20.0f * float(i),
+              150);
         shown(system, network, (std::string(netNames[i]) + "Value").c_str(),
               textOf(system, number ? word(system, netNames[i]) : text(system, netNames[i]), kFont), 480,
               240 + 20.0f * float(i), 140, 20);

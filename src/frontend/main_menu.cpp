@@ -4,6 +4,7 @@
 #include "foundation/path.h"
 #include "frontend/highscore_table.h"
 #include "frontend/setup_variables.h"
+#include "race/hud.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "race/championship.h"
@@ -169,6 +170,9 @@ void MainMenu::registerAll(bool runsRaces)
     AddVariableUL("Difficulty", &r.GameDifficulty);
     AddVariableUL("CatchUp", &r.GameCatchup);
     AddVariableUL("Speedometer", &Speedometer);
+    // The gauges show miles for every choice but the first.
+    fe_AddNameOf(this, "SpeedometerName", &Speedometer,
+                 [](uint32_t units) { return int32_t(hud_SpeedUnitTextId(units) - MENU_TEXT_ID_BASE); });
     AddVariableUL("Rules", &r.GameRules);
     AddVariableUL("AiPhysics", &r.GameAIPhysics);
     AddVariable(DaObjectRef(new DaFloatRound(this, &s.fieldOfView, 1.0f, "FOV")));

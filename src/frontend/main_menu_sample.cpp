@@ -32,7 +32,14 @@ const char kFont[] = "normal";
 // The function buttons: a column in "MainFrame", which lies below the title.
 const float kMainFrameTop = 40.0f;
 const float kButtonLeft = 20.0f, kButtonTop = 10.0f, kButtonPitch = 30.0f;
-const float kButtonWidth = 180.0f, kButtonHeight = 22.0f;
+const float kButtonWidth = 240.0f, kButtonHeight = 22.0f;
+// The page buttons, in the column on the right.
+const float kPageButtonWidth = 180.0f;
+// A page's settings: the caption, the value (or its name) and its slider,
+// side by side inside the page's panel (210 to 630).
+const float kCaptionLeft = 216.0f, kCaptionWidth = 170.0f;
+const float kValueLeft = 388.0f, kValueWidth = 140.0f;
+const float kSliderLeft = 532.0f, kSliderWidth = 92.0f;
 
 // Button labels of the menu functions, in table order.
 const char* const kLabels[FE_MAIN_FUNCTIONS] = {
@@ -63,24 +70,27 @@ MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char*
     return sample_Button(system, group, name, label, action, x, y, width, kButtonHeight);
 }
 
-void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y)
+void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y,
+           float width = kCaptionWidth)
 {
-    sample_Place(system, group, new MeVisual(system, 140.0f, 20.0f, GrObjectRef(new GrText(system, ownText(system, text), kFont))),
+    sample_Place(system, group, new MeVisual(system, width, 20.0f, GrObjectRef(new GrText(system, ownText(system, text), kFont))),
           name, x, y);
 }
 
-// A setting: its name, its value as text, and a slider over it.
+// A setting: its name, its value as text (or, given shownName, the
+// variable that names the value), and a slider over it.
 template <class V>
 void setting(MeSystem* system, LoGroup* group, const char* variable, const char* caption, float minimum, float maximum,
-             float y)
+             float y, const char* shownName = nullptr)
 {
     const std::string base(variable);
-    label(system, group, (base + "Label").c_str(), caption, 220.0f, y);
+    label(system, group, (base + "Label").c_str(), caption, kCaptionLeft, y);
+    DaObjectRef shown = shownName ? named<DaString>(system, shownName) : named<V>(system, variable);
+    sample_Place(system, group, new MeVisual(system, kValueWidth, 20.0f, GrObjectRef(new GrText(system, shown, kFont))),
+          (base + "Value").c_str(), kValueLeft, y);
     sample_Place(system, group,
-          new MeVisual(system, 80.0f, 20.0f, GrObjectRef(new GrText(system, named<V>(system, variable), kFont))),
-          (base + "Value").c_str(), 360.0f, y);
-    sample_Place(system, group, new MeSlider(system, 150.0f, 16.0f, named<V>(system, variable), minimum, maximum, 1.0f, true),
-          (base + "Slider").c_str(), 440.0f, y + 2.0f);
+          new MeSlider(system, kSliderWidth, 16.0f, named<V>(system, variable), minimum, maximum, 1.0f, true),
+          (base + "Slider").c_str(), kSliderLeft, y + 2.0f);
 }
 
 MeVisual* picture(MeSystem* system, LoGroup* group, const char* name, const char* file, float x, float y, float width,
@@ -92,6 +102,24 @@ MeVisual* picture(MeSystem* system, LoGroup* group, const char* name, const char
 }
 
 AcObject* back(MeSystem* system, MeFrame* frame) { return new AcSetGroup(system, frame, nullptr, true); }
+
+// The "defaults" functions (the last five) put settings back without a way
+// to undo it: each asks first, and says what it did.
+const uint32_t kFirstDefaults = 8;
+struct DefaultsWords {
+    const char* question; // the question's line is 180 wide
+    const char* told;     // the message's 280
+};
+const DefaultsWords kDefaultsWords[FE_MAIN_FUNCTIONS - kFirstDefaults] = {
+    {"Reset the wheel?", "Wheel set to defaults"},      {"Reset set-up?", "Set-up set to defaults"},
+    {"Reset the level?", "Level set to defaults"},      {"Reset graphics?", "Graphics set to defaults"},
+    {"Reset the sound?", "Sound set to defaults"}};
+
+AcObject* askFirst(MeSystem* system, uint32_t function, AcObject* call)
+{
+    const DefaultsWords& words = kDefaultsWords[function - kFirstDefaults];
+    return fe_SampleAskFirst(system, kLabels[function], words.question, words.told, call);
+}
 
 // Quit in the lower right corner of the whole menu, on every page; it asks
 // first, since the game ends with it.
@@ -157,25 +185,28 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     // The functions down the left, the pages and Quit on the right.
     for (uint32_t i = 0; i < FE_MAIN_FUNCTIONS; ++i) {
         const char* function = kMainMenuFunctions[i].name;
-        button(system, mainGroup, function, kLabels[i], new AcCallFunction(system, system->FindFunction(function)),
+        AcObject* call = new AcCallFunction(system, system->FindFunction(function));
+        button(system, mainGroup, function, kLabels[i], i >= kFirstDefaults ? askFirst(system, i, call) : call,
                kButtonLeft, kButtonTop + kButtonPitch * float(i));
     }
     struct Page {
         const char* group;
         const char* button;
         const char* label;
+        const char* description;
     };
-    const Page pages[] = {{"CarGroup", "CarPage", "Car"},
-                          {"TrackGroup", "TrackPage", "Track"},
-                          {"RaceGroup", "RacePage", "Race"},
-                          {"OptionsGroup", "OptionsPage", "Options"}};
+    // The description labels the page's panel, whose label box holds five
+    // letters.
+    const Page pages[] = {{"CarGroup", "CarPage", "Car", "Car"},
+                          {"TrackGroup", "TrackPage", "Track", "Track"},
+                          {"RaceGroup", "RacePage", "Race", "Race"},
+                          {"OptionsGroup", "OptionsPage", "Options", "Game"}};
     LoGroup* pageGroups[4];
     for (uint32_t i = 0; i < 4; ++i) {
-        pageGroups[i] = sample_NewGroup(system, pages[i].group, pages[i].label);
+        pageGroups[i] = sample_NewGroup(system, pages[i].group, pages[i].description);
         button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], false),
-               440.0f, 10.0f + 30.0f * float(i));
-        button(system, pageGroups[i], (std::string(pages[i].group) + "Back").c_str(), "Back", back(system, main), 20.0f,
-               370.0f, 100.0f);
+               440.0f, 10.0f + 30.0f * float(i), kPageButtonWidth);
+        fe_SamplePageBack(system, pageGroups[i], (std::string(pages[i].group) + "Back").c_str(), back(system, main));
     }
     quitButton(system, baseGroup);
     fe_SampleSavedGamesPages(system, main, mainGroup);
@@ -186,7 +217,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     // Car page: the make's logo, the car's info, a strip of cars that the
     // right button scrolls (further once championships are won).
     LoGroup* car = pageGroups[0];
-    setting<DaUL>(system, car, "Car", "Car", 0.0f, 36.0f, 10.0f);
+    setting<DaUL>(system, car, "Car", "Car", 0.0f, 36.0f, 10.0f, "CarName");
     picture(system, car, "CarLogo", "CarLogo.tga", 20.0f, 10.0f, 96.0f, 40.0f);
     picture(system, car, "CarInfo", "CarInfo.tga", 20.0f, 60.0f, 180.0f, 120.0f);
     LoGroup* strip = sample_NewGroup(system, "CarStripGroup", "Cars");
@@ -197,16 +228,18 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
         picture(system, strip, name, file, 72.0f * float(i), 0.0f, 64.0f, 40.0f);
     }
     auto* carFrame = sample_Place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 220.0f, 60.0f);
+    // Below the title menu's page column: no button of the title menu
+    // lies under it.
     button(system, car, "CarFrameRight", ">",
-           new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), 510.0f, 70.0f, 30.0f);
-    setting<DaUL>(system, car, "TyreType", "Tyres", 0.0f, 2.0f, 120.0f);
-    setting<DaINT>(system, car, "Transmission", "Manual", 0.0f, 1.0f, 150.0f);
+           new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), 440.0f, 250.0f, 30.0f);
+    setting<DaUL>(system, car, "TyreType", "Tyres", 0.0f, 2.0f, 120.0f, "TyreTypeName");
+    setting<DaINT>(system, car, "Transmission", "Gearbox", 0.0f, 1.0f, 150.0f, "TransmissionName");
     setting<DaUL>(system, car, "AntiSpin", "Anti-spin", 0.0f, 1.0f, 180.0f);
 
     // Track page.
     LoGroup* track = pageGroups[1];
-    setting<DaUL>(system, track, "Track", "Track", 0.0f, float(trackCount ? trackCount - 1 : 0), 10.0f);
-    setting<DaUL>(system, track, "Direction", "Reverse", 0.0f, 1.0f, 40.0f);
+    setting<DaUL>(system, track, "Track", "Track", 0.0f, float(trackCount ? trackCount - 1 : 0), 10.0f, "TrackName");
+    setting<DaUL>(system, track, "Direction", "Direction", 0.0f, 1.0f, 40.0f, "DirectionName");
     picture(system, track, "TrackInfo", "TrackInfo.tga", 20.0f, 10.0f, 180.0f, 120.0f);
 
     // Race page.
@@ -214,8 +247,8 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, 10.0f);
     setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, 40.0f);
     setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, 70.0f);
-    setting<DaUL>(system, race, "StartType", "Rolling start", 0.0f, 1.0f, 100.0f);
-    setting<DaUL>(system, race, "Condition", "Rain", 0.0f, 1.0f, 130.0f);
+    setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, 100.0f, "StartTypeName");
+    setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, 130.0f, "ConditionName");
     setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, 160.0f);
     setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, 190.0f);
     setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, 220.0f);
@@ -226,7 +259,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     LoGroup* options = pageGroups[3];
     setting<DaFloatRound>(system, options, "FOV", "Field of view", 40.0f, 120.0f, 10.0f);
     setting<DaFloatPercent>(system, options, "ViewDistance", "View distance", 0.0f, 1.0f, 40.0f);
-    setting<DaUL>(system, options, "Speedometer", "Speed units", 0.0f, 3.0f, 70.0f);
+    setting<DaUL>(system, options, "Speedometer", "Speed units", 0.0f, 1.0f, 70.0f, "SpeedometerName");
     setting<DaFloatPercent>(system, options, "MusicVolume", "Music", 0.0f, 1.0f, 100.0f);
     setting<DaFloatPercent>(system, options, "CarVolume", "Cars", 0.0f, 1.0f, 130.0f);
     setting<DaFloatPercent>(system, options, "MenuVolume", "Menu", 0.0f, 1.0f, 160.0f);
@@ -236,8 +269,8 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
 
     // The championship's closing pages.
     LoGroup* timeTrial = sample_NewGroup(system, "TimeTrialGroup", "New cars");
-    label(system, timeTrial, "TimeTrialText", "New cars to drive", 220.0f, 10.0f);
-    button(system, timeTrial, "TimeTrialBack", "Back", back(system, main), 20.0f, 370.0f, 100.0f);
+    label(system, timeTrial, "TimeTrialText", "New cars to drive", 220.0f, 10.0f, 260.0f);
+    fe_SamplePageBack(system, timeTrial, "TimeTrialBack", back(system, main));
     LoGroup* winner = sample_NewGroup(system, "WinnerGroup", "Champion");
     label(system, winner, "WinnerText", "Champion!", 260.0f, 200.0f);
     button(system, winner, "WinnerBack", "Continue", back(system, base), 230.0f, 400.0f);
@@ -265,6 +298,25 @@ bool addPicture(std::vector<PackageMember>& members, const char* name, uint32_t 
 }
 
 } // namespace
+
+AcObject* fe_SampleAskFirst(MeSystem* system, const char* title, const char* question, const char* told, AcObject* call)
+{
+    auto* message = new AcShowMessage(system);
+    *message->GetTitleRef() = ownText(system, title);
+    *message->GetTextRef() = ownText(system, told);
+    *call->GetNextRef() = AcObjectRef(message);
+    auto* ask = new AcOpenDialog(system);
+    *ask->GetTitleRef() = ownText(system, title);
+    *ask->GetTextRef() = ownText(system, question);
+    *ask->GetYesRef() = AcObjectRef(call);
+    return ask;
+}
+
+MeButton* fe_SamplePageBack(MeSystem* system, LoGroup* page, const char* name, AcObject* action, const char* label)
+{
+    return sample_Button(system, page, name, label, action, FE_SAMPLE_BACK_X, FE_SAMPLE_BACK_Y, FE_SAMPLE_BACK_WIDTH,
+                         FE_SAMPLE_BACK_HEIGHT);
+}
 
 std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount)
 {

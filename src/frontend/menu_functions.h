@@ -142,14 +142,14 @@ FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRac
 bool fe_ChampSaveName(char* out, size_t size, const char* prefix, const platform::LocalTime& time);
 
 // The language's texts the main menu tells a refusal with ("SID_" codes).
-inline constexpr char FE_TEXT_REFUSAL_TITLE[] = "SID_810";
-inline constexpr char FE_TEXT_FUNCTION_FAILED[] = "SID_811";
-inline constexpr char FE_TEXT_NO_LOBBY[] = "SID_812";
-inline constexpr char FE_TEXT_CAR_NOT_VRAX[] = "SID_813";
-inline constexpr char FE_TEXT_CAR_NOT_ZID[] = "SID_814";
-inline constexpr char FE_TEXT_REPLAY_UNPLAYABLE[] = "SID_815";
-inline constexpr char FE_TEXT_REPLAY_DELETE_TITLE[] = "SID_816";
-inline constexpr char FE_TEXT_REPLAY_DELETE_QUESTION[] = "SID_817";
+inline constexpr char FE_TEXT_REFUSAL_TITLE[] = "SID_815";
+inline constexpr char FE_TEXT_FUNCTION_FAILED[] = "SID_816";
+inline constexpr char FE_TEXT_NO_LOBBY[] = "SID_817";
+inline constexpr char FE_TEXT_CAR_NOT_VRAX[] = "SID_818";
+inline constexpr char FE_TEXT_CAR_NOT_ZID[] = "SID_819";
+inline constexpr char FE_TEXT_REPLAY_UNPLAYABLE[] = "SID_820";
+inline constexpr char FE_TEXT_REPLAY_DELETE_TITLE[] = "SID_821";
+inline constexpr char FE_TEXT_REPLAY_DELETE_QUESTION[] = "SID_822";
 
 // The program the multiplayer function hands over to when the game closes
 // (a name in the program folder); without it the function refuses.

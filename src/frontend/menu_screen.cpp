@@ -402,12 +402,20 @@ bool MenuScreen::DrawRect(const MeRectRecord* rect)
     return true;
 }
 
-// Prints a text at the pen by the rectangle's alignment and moves the pen.
+namespace {
+MenuTextObserver g_textObserver = nullptr;
+} // namespace
+
+void menu_SetTextObserver(MenuTextObserver observer) { g_textObserver = observer; }
+
+// Prints a line at the pen by the rectangle's alignment and moves the pen;
+// the drawn box grows by what was printed.
 bool MenuScreen::printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
-                           float* lineHeight)
+                           float* lineHeight, MenuTextDrawn* drawn)
 {
     int32_t width = 0, height = 0;
-    font_TextMeasureW(font, wide, &width, &height, nullptr);
+    uint32_t top = 0xFFFF;
+    font_TextMeasureW(font, wide, &width, &height, &top);
     *lineHeight = float(height);
     // The back end prints texts at their size: a text scaled to the
     // rectangle stands at the pen; a zero measure prints nothing.
@@ -422,21 +430,23 @@ bool MenuScreen::printWide(const char16_t* wide, const MeRectRecord* rect, uint3
         FONT_STATE state{0, 0, uint16_t(place(x)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
         const GFX_COLOUR colour = colourOf(rect);
         font_PrintW(&state, wide, &colour);
+        if (drawn && top != 0xFFFF && !scaledToRect(rect)) {
+            const float lineTop = penY + float(top), lineBottom = penY + float(height);
+            if (drawn->right <= drawn->left) {
+                drawn->left = x;
+                drawn->right = x + float(width);
+                drawn->top = lineTop;
+                drawn->bottom = lineBottom;
+            } else {
+                drawn->left = std::min(drawn->left, x);
+                drawn->right = std::max(drawn->right, x + float(width));
+                drawn->top = std::min(drawn->top, lineTop);
+                drawn->bottom = std::max(drawn->bottom, lineBottom);
+            }
+        }
     }
     *penX += float(width);
     return true;
-}
-
-bool MenuScreen::printRun(const char* text, uint32_t length, const MeRectRecord* rect, uint32_t font, float* penX,
-                          float penY, float* lineHeight)
-{
-    if (length == 0)
-        return true;
-    if (length > MENU_RUN_MAX)
-        return false;
-    char16_t wide[MENU_RUN_MAX + 1];
-    widen(text, length, wide);
-    return printWide(wide, rect, font, penX, penY, lineHeight);
 }
 
 bool MenuScreen::DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t)
@@ -448,34 +458,58 @@ bool MenuScreen::DrawText(const char* text, const char* font, const MeRectRecord
     const uint32_t game = GameFontOf(font);
     if (game == 0)
         return false;
+    MenuTextDrawn drawn{text, font, rect, 0.0f, 0.0f, 0.0f, 0.0f, -1};
     const size_t length = std::strlen(text);
-    float penX = std::trunc(rect->left);
+    const float left = std::trunc(rect->left);
     float penY = std::trunc(rect->top - 3.0f);
     float lineHeight = 12.0f;
+    // A line is placed whole: its plain runs and the language texts of its
+    // id codes are measured together, so that a centred or right-aligned
+    // line of several runs stands in one piece rather than each run centred
+    // on its own over the others.
+    std::u16string line;
     size_t runStart = 0;
+    auto endRun = [&](size_t end) {
+        if (end - runStart > MENU_RUN_MAX)
+            return false;
+        for (size_t k = runStart; k < end; ++k)
+            line += char16_t(uint8_t(text[k]));
+        return true;
+    };
+    auto printLine = [&] {
+        float penX = left;
+        const bool printed = line.empty() || printWide(line.c_str(), rect, game, &penX, penY, &lineHeight, &drawn);
+        line.clear();
+        return printed;
+    };
+    bool ok = true;
     size_t i = 0;
-    while (i < length) {
+    while (ok && i < length) {
         if (text[i] == '\n') {
-            if (!printRun(text + runStart, uint32_t(i - runStart), rect, game, &penX, penY, &lineHeight))
-                return false;
-            penX = std::trunc(rect->left);
+            ok = endRun(i) && printLine();
             penY += lineHeight - 2.0f;
             runStart = ++i;
             continue;
         }
         const int32_t code = menu_TextIdCode(text + i, length - i);
         if (code >= 0 && code < int32_t(MENU_TEXT_ID_LIMIT)) {
-            if (!printRun(text + runStart, uint32_t(i - runStart), rect, game, &penX, penY, &lineHeight))
-                return false;
+            ok = endRun(i);
             // The id's language text, as the font's string table holds it.
-            printWide(font_String(uint32_t(code) + MENU_TEXT_ID_BASE), rect, game, &penX, penY, &lineHeight);
+            const char16_t* word = font_String(uint32_t(code) + MENU_TEXT_ID_BASE);
+            if (!word || !word[0])
+                drawn.unresolvedId = code;
+            else
+                line += word;
             i += MENU_TEXT_ID_CHARS;
             runStart = i;
             continue;
         }
         i += code >= 0 ? MENU_TEXT_ID_CHARS : 1;
     }
-    return printRun(text + runStart, uint32_t(length - runStart), rect, game, &penX, penY, &lineHeight);
+    ok = ok && endRun(length) && printLine();
+    if (g_textObserver)
+        g_textObserver(drawn);
+    return ok;
 }
 
 bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRectRecord* rect)

@@ -56,6 +56,21 @@ extern const char* const menu_FontNames[MENU_FONTS];
 // seven characters lie within length; -1 when there is none there.
 int32_t menu_TextIdCode(const char* text, size_t length);
 
+// What one DrawText call drew: the text, its font and paint rectangle, the
+// box its glyphs cover (left == right when nothing was drawn, or the text
+// was scaled to the rectangle), and the last id code whose language text is
+// empty (-1 when none). The screen check hears every call.
+struct MenuTextDrawn {
+    const char* text;
+    const char* font;
+    const MeRectRecord* rect;
+    float left, top, right, bottom;
+    int32_t unresolvedId;
+};
+using MenuTextObserver = void (*)(const MenuTextDrawn& drawn);
+// Null (the default) for none.
+void menu_SetTextObserver(MenuTextObserver observer);
+
 // One picture of the cache. A null picture is a name that could not be
 // loaded: it is not looked for again until the cache is freed.
 struct PictureCacheEntry {
@@ -162,10 +177,8 @@ protected:
     const char* m_hudFonts[MENU_FONTS] = {};
 
 private:
-    bool printRun(const char* text, uint32_t length, const MeRectRecord* rect, uint32_t font, float* penX,
-                  float penY, float* lineHeight);
     bool printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
-                   float* lineHeight);
+                   float* lineHeight, MenuTextDrawn* drawn);
     void stepPointer();
     void stepEdges(int32_t x, int32_t y);
     void stepPointerButton(float seconds);

@@ -117,7 +117,7 @@ void buildScreen(MeSystem* system)
     visual(system, track, "TrackName", 40.0f, 20.0f, 300.0f, 20.0f, text(system, namedText(system, "Circuit", "SID_227"), "normal"));
     visual(system, track, "TrackInfo", 40.0f, 60.0f, 260.0f, 160.0f, GrObjectRef(new GrTrackInfo(system)));
     label(system, track, "LapsLabel", "Laps", 340.0f, 60.0f);
-    visual(system, track, "LapsValue", 460.0f, 60.0f, 60.0f, 16.0f, text(system, named(system, "NLaps"), "small"));
+    visual(system, track, "LapsValue", 500.0f, 60.0f, 60.0f, 16.0f, text(system, named(system, "NLaps"), "small"));
 
     // Car: its facts and the strip of cars that "CarFrameRight" scrolls.
     LoGroup* car = page(system, root, "CarPage", "CarGroup", "Car", "ActivateCar");

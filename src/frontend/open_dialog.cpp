@@ -6,6 +6,7 @@
 
 ME_DEFINE_CLASS(AcOpenDialog)
 ME_DEFINE_CLASS(AcOpenDialogVariable)
+ME_DEFINE_CLASS(AcShowMessage)
 
 AcOpenDialog::AcOpenDialog(MeSystem* system) : AcObject(system) {}
 
@@ -84,4 +85,40 @@ void AcOpenDialogVariable::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     AcOpenDialog::BuildEditMenu(system, menu);
     MeMenuItem::AddPath(&menu->firstChild, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable"));
+}
+
+AcShowMessage::AcShowMessage(MeSystem* system) : AcObject(system) {}
+
+void AcShowMessage::ReleaseReferences()
+{
+    AcObject::ReleaseReferences();
+    ObjectRef::ReleaseData(&m_title);
+    ObjectRef::ReleaseData(&m_text);
+}
+
+bool AcShowMessage::Save(OutStream* stream)
+{
+    return AcObject::Save(stream) && DaObject::SaveByName(stream, &m_title) && DaObject::SaveByName(stream, &m_text);
+}
+
+bool AcShowMessage::Load(InStream* stream, MeSystem* system)
+{
+    return AcObject::Load(stream, system) && DaObject::LoadByName(stream, &m_title, system) &&
+           DaObject::LoadByName(stream, &m_text, system);
+}
+
+bool AcShowMessage::Run(MeSystem* system, LoEntry*)
+{
+    const char* title = m_title ? m_title->GetText() : nullptr;
+    const char* text = m_text ? m_text->GetText() : nullptr;
+    if (!me_OpenDialog<GameMessageDialog>(system, title ? title : "", text ? text : ""))
+        LOG_WARNING("AcShowMessage::Run: the message could not be shown");
+    return true;
+}
+
+void AcShowMessage::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
+{
+    AcObject::BuildEditMenu(system, menu);
+    MeMenuItem::AddPath(&menu->firstChild, nullptr, DaObject::BuildEditMenu(system, &m_title, "Title"));
+    MeMenuItem::AddPath(&menu->firstChild, nullptr, DaObject::BuildEditMenu(system, &m_text, "Text"));
 }

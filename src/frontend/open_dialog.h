@@ -1,7 +1,8 @@
 // Actions that put a yes/no question in front of an action list: the
 // question's yes button runs the list, its no button only closes. The
 // variable form asks only while its variable is non-zero and otherwise runs
-// the list at once.
+// the list at once. A message action tells what was done, with one button
+// that closes it.
 #pragma once
 #include "widgets/action.h"
 
@@ -53,4 +54,27 @@ public:
 
 private:
     DaObjectRef m_variable;
+};
+
+class AcShowMessage : public AcObject {
+public:
+    explicit AcShowMessage(MeSystem* system = nullptr);
+
+    ME_DECLARE_CLASS();
+
+    void ReleaseReferences() override;
+    // The title and the text by class name.
+    bool Save(OutStream* stream) override;
+    bool Load(InStream* stream, MeSystem* system) override;
+    // Opens the message (300 x 120); true also when it could not be made.
+    bool Run(MeSystem* system, LoEntry* position) override;
+    // "Event", "Title", "Text".
+    void BuildEditMenu(MeSystem* system, MeMenuItem* menu) override;
+
+    DaObjectRef* GetTitleRef() { return &m_title; }
+    DaObjectRef* GetTextRef() { return &m_text; }
+
+private:
+    DaObjectRef m_title;
+    DaObjectRef m_text;
 };

@@ -30,6 +30,7 @@ void fe_RegisterClasses()
     me_RegisterClass<DaBreakBalance>("DaBreakBalance", "DaFloat", ME_KIND_DATA);
     me_RegisterClass<AcOpenDialog>("AcOpenDialog", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcOpenDialogVariable>("AcOpenDialogVariable", "AcOpenDialog", ME_KIND_ACTION);
+    me_RegisterClass<AcShowMessage>("AcShowMessage", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<DaToeFront>("DaToeFront", "DaUL", ME_KIND_DATA);
     me_RegisterClass<DaToeRear>("DaToeRear", "DaUL", ME_KIND_DATA);
     me_RegisterClass<GrTrackInfo>("GrTrackInfo", "GrTextAbstract", ME_KIND_GRAPHICAL);

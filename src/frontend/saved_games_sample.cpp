@@ -1,5 +1,6 @@
 #include "frontend/saved_games_sample.h"
 
+#include "frontend/main_menu_sample.h"
 #include "frontend/car_setup_actions.h"
 #include "frontend/champ_widgets.h"
 #include "widgets/action.h"
@@ -28,8 +29,7 @@ LoGroup* page(MeSystem* system, MeFrame* main, LoGroup* mainGroup, const char* g
     LoGroup* made = sample_NewGroup(system, group, label);
     sample_Button(system, mainGroup, pageButton, label, new AcSetGroup(system, main, made, false), kPageX, y, kPageWidth,
                   kPageHeight);
-    sample_Button(system, made, (std::string(group) + "Back").c_str(), "Back", new AcSetGroup(system, main, nullptr, true),
-                  20.0f, 370.0f, 100.0f, kPageHeight);
+    fe_SamplePageBack(system, made, (std::string(group) + "Back").c_str(), new AcSetGroup(system, main, nullptr, true));
     return made;
 }
 

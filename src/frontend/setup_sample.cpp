@@ -53,7 +53,7 @@ void rowSlider(MeSystem* system, LoGroup* group, const char* name, float y, DaOb
                float maximum)
 {
     auto* slider = place(system, group, new MeSliderVrax(system, 160, 10, variable, minimum, maximum, 1, true), name,
-                         170, y);
+                         205, y);
     *slider->GetTopDataRef() = ownText(system, "");
 }
 
@@ -62,9 +62,11 @@ void row(MeSystem* system, LoGroup* group, const char* name, const char* label, 
          float minimum, float maximum)
 {
     const std::string base(name);
-    visual(system, group, (base + "Label").c_str(), 40, y, 120, 20, text(system, ownText(system, label), "small"));
+    // The caption's box holds "Brake balance"; the value stands clear of
+    // the slider's range labels.
+    visual(system, group, (base + "Label").c_str(), 40, y, 160, 20, text(system, ownText(system, label), "small"));
     rowSlider(system, group, (base + "Slider").c_str(), y, variable, minimum, maximum);
-    visual(system, group, (base + "Value").c_str(), 340, y, 80, 20, text(system, variable, "small"));
+    visual(system, group, (base + "Value").c_str(), 392, y, 78, 20, text(system, variable, "small"));
 }
 
 void buildScreen(MeSystem* system)
@@ -98,15 +100,15 @@ void buildScreen(MeSystem* system)
     *feedback->GetOffValueRef() = ownText(system, "0");
     *feedback->GetGraphicalRef() = text(system, ownText(system, "Force feedback"), "normal");
 
-    visual(system, group, "Curve", 440, 20, 160, 120, GrObjectRef(new GrResponseCurve(system)));
-    visual(system, group, "TrackInfo", 40, 290, 180, 140, GrObjectRef(new GrTrackInfo(system)));
+    visual(system, group, "Curve", 475, 20, 160, 120, GrObjectRef(new GrResponseCurve(system)));
+    visual(system, group, "TrackInfo", 40, 290, 180, 170, GrObjectRef(new GrTrackInfo(system)));
     visual(system, group, "CarInfo1", 230, 290, 120, 60, GrObjectRef(new GrCarInfo1(system)));
     visual(system, group, "CarInfo2", 230, 360, 120, 60, GrObjectRef(new GrCarInfo2(system)));
-    visual(system, group, "TeamInfo", 360, 290, 160, 120, GrObjectRef(new GrTeamInfo(system)));
-    visual(system, group, "DigitalSmall", 440, 160, 80, 20,
+    visual(system, group, "TeamInfo", 360, 290, 170, 120, GrObjectRef(new GrTeamInfo(system)));
+    visual(system, group, "DigitalSmall", 475, 160, 80, 20,
            text(system, DaObjectRef(new DaToeFront(system)), "digital small"));
-    visual(system, group, "DigitalMedium", 440, 190, 120, 30, text(system, ownText(system, "1:23/45"), "digital medium"));
-    visual(system, group, "DigitalBig", 440, 230, 160, 40, text(system, ownText(system, "R-12"), "digital big"));
+    visual(system, group, "DigitalMedium", 475, 190, 120, 30, text(system, ownText(system, "1:23/45"), "digital medium"));
+    visual(system, group, "DigitalBig", 475, 230, 160, 40, text(system, ownText(system, "R-12"), "digital big"));
     // The backdrop lies behind everything.
     auto* backdrop = new GrPicture(system, ownText(system, "Backgrounds\\Menu01.TGA"));
     backdrop->SetScale(1);

@@ -2,6 +2,7 @@
 
 #include "frontend/response_variables.h"
 #include "race/race_setup.h"
+#include "widgets/data_string.h"
 #include "widgets/system.h"
 #include "widgets/number_text.h"
 
@@ -9,6 +10,53 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+
+namespace {
+
+// A choice shown by its name: the text id of the value (the screens' text
+// drawing puts the language's word in its place), or the number when the
+// value has no name. Read-only: the number is edited through its own variable.
+class DaNameOf : public DaString {
+public:
+    DaNameOf(MeSystem* owner, const uint32_t* value, FeNameOf nameOf, const char* name)
+        : DaString(owner, m_text, sizeof m_text - 1, name), m_value(value), m_nameOf(nameOf)
+    {
+    }
+    const char* GetText() override
+    {
+        const int32_t id = m_nameOf(*m_value);
+        if (id >= 0 && id < 1000)
+            std::snprintf(m_text, sizeof m_text, "SID_%03d", int(id));
+        else
+            std::snprintf(m_text, sizeof m_text, "%u", *m_value);
+        return m_text;
+    }
+    void SetFromText(const char*) override {}
+
+private:
+    const uint32_t* m_value;
+    FeNameOf m_nameOf;
+    char m_text[16] = {};
+};
+
+int32_t carName(uint32_t car) { return car < FE_NAMED_CARS ? int32_t(FE_CAR_NAME_TEXT + car) : -1; }
+int32_t trackName(uint32_t track)
+{
+    return track < RaceSetup.TrackCount && track < FE_NAMED_TRACKS ? int32_t(FE_TRACK_NAME_TEXT + track) : -1;
+}
+int32_t tyreName(uint32_t tyre) { return tyre < 3 ? int32_t(FE_TYRE_NAME_TEXT + tyre) : -1; }
+int32_t transmissionName(uint32_t manual) { return manual < 2 ? int32_t(FE_TRANSMISSION_NAME_TEXT + manual) : -1; }
+int32_t directionName(uint32_t mode) { return mode < 2 ? int32_t(FE_DIRECTION_NAME_TEXT + mode) : -1; }
+int32_t startName(uint32_t rolling) { return rolling < 2 ? int32_t(FE_START_NAME_TEXT + rolling) : -1; }
+int32_t conditionName(uint32_t rain) { return rain < 2 ? int32_t(FE_CONDITION_NAME_TEXT + rain) : -1; }
+
+} // namespace
+
+void fe_AddNameOf(MeSystem* screen, const char* name, const uint32_t* value, FeNameOf nameOf)
+{
+    if (screen && value && nameOf)
+        screen->AddVariable(DaObjectRef(new DaNameOf(screen, value, nameOf, name)));
+}
 
 ME_DEFINE_CLASS(DaBreakBalance)
 ME_DEFINE_CLASS(DaCamber)
@@ -107,6 +155,11 @@ void fe_AddRaceVariables(MeSystem* screen)
     screen->AddVariableUL("Condition", &r.GameAtmosphere);
     screen->AddVariableUL("Track", &r.TrackId);
     screen->AddVariableUL("Car", &r.GameCar);
+    fe_AddNameOf(screen, "DirectionName", &r.GameTrackMode, directionName);
+    fe_AddNameOf(screen, "StartTypeName", &r.GameStartMode, startName);
+    fe_AddNameOf(screen, "ConditionName", &r.GameAtmosphere, conditionName);
+    fe_AddNameOf(screen, "TrackName", &r.TrackId, trackName);
+    fe_AddNameOf(screen, "CarName", &r.GameCar, carName);
 }
 
 void fe_AddCarSetupVariables(MeSystem* screen)
@@ -125,6 +178,8 @@ void fe_AddCarSetupVariables(MeSystem* screen)
     screen->AddVariableUL("RideHeightRear", &s.rideheightRear);
     screen->AddVariableUL("AntiSpin", &s.antiSpinSystem);
     screen->AddVariableUL("TyreType", &r.GameTyre);
+    fe_AddNameOf(screen, "TyreTypeName", &r.GameTyre, tyreName);
+    fe_AddNameOf(screen, "TransmissionName", &r.GameTransmission, transmissionName);
     add(new DaToeFront(screen));
     add(new DaToeRear(screen));
     add(new DaCamber(screen, &s.camberFront, "CamberFront"));

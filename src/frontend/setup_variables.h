@@ -68,5 +68,27 @@ class MeSystem;
 void fe_AddCarSetupVariables(MeSystem* screen);
 // The race's choices by name for the screens that show them (main menu,
 // multiplayer): "Direction", "StartType", "NLaps", "NOpponents",
-// "Condition", "Track" and "Car" over RaceSetup.
+// "Condition", "Track" and "Car" over RaceSetup, and the names of the
+// choices that are names, not numbers: "DirectionName", "StartTypeName",
+// "ConditionName", "TrackName", "CarName" (the set-up's "TyreTypeName" and
+// "TransmissionName" come with the set-up's variables).
 void fe_AddRaceVariables(MeSystem* screen);
+
+// The language texts naming the choices: a value's name is its text id,
+// the base plus the value.
+enum : uint32_t {
+    FE_CAR_NAME_TEXT = 102, // the same names as the best-time table's
+    FE_NAMED_CARS = 37,
+    FE_TRACK_NAME_TEXT = 227,
+    FE_NAMED_TRACKS = 9,
+    FE_TYRE_NAME_TEXT = 790,         // soft, hard, rain
+    FE_TRANSMISSION_NAME_TEXT = 793, // automatic, manual
+    FE_DIRECTION_NAME_TEXT = 795,    // forward, reversed
+    FE_START_NAME_TEXT = 797,        // standing, rolling
+    FE_CONDITION_NAME_TEXT = 799,    // dry, rain
+};
+// The text id naming a value, -1 when it has none (the number is shown).
+using FeNameOf = int32_t (*)(uint32_t value);
+// A read-only variable whose text is the name of the value (its text id
+// code, "SID_" and three digits), or the number when it has no name.
+void fe_AddNameOf(MeSystem* screen, const char* name, const uint32_t* value, FeNameOf nameOf);

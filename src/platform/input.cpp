@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include "platform/input_detail.h"
+#include "platform/window.h"
 
 #include <SDL2/SDL.h>
 
@@ -183,6 +184,9 @@ struct State {
     uint32_t lastKeyDown = 0; // scan code whose character the next text event refines
     // Mouse, accumulated between reads.
     int32_t mouseX = 0, mouseY = 0, mouseWheel = 0;
+    // The window's motion in frame units, the parts short of a whole unit
+    // kept for the next motion.
+    float motionRestX = 0.0f, motionRestY = 0.0f;
     uint8_t mouseButtons[SYSINPUT_MOUSE_BUTTONS] = {};
 };
 
@@ -400,10 +404,19 @@ void handleEvent(const SDL_Event& event)
             g.keyChars[g.lastKeyDown] = latin[0];
         break;
     }
-    case SDL_MOUSEMOTION:
-        g.mouseX += event.motion.xrel;
-        g.mouseY += event.motion.yrel;
+    case SDL_MOUSEMOTION: {
+        // The frame is scaled to the window: the pointer follows the mouse
+        // over the frame as drawn.
+        const float scale = window_PresentScale();
+        g.motionRestX += float(event.motion.xrel) / scale;
+        g.motionRestY += float(event.motion.yrel) / scale;
+        const auto dx = int32_t(g.motionRestX), dy = int32_t(g.motionRestY);
+        g.mouseX += dx;
+        g.mouseY += dy;
+        g.motionRestX -= float(dx);
+        g.motionRestY -= float(dy);
         break;
+    }
     case SDL_MOUSEWHEEL: {
         int32_t steps = event.wheel.y;
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)

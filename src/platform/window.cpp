@@ -34,9 +34,25 @@ struct State {
     bool showerInstalled = false;
     bool presentHeld = false; // a modal dialog shows the frames
     bool vsync = false;       // the renderer presents on the retrace
+    WindowRect shown{0, 0, 0, 0}; // where the last frame went in the output
+    float presentScale = 1.0f;
 };
 
 State g;
+
+// The frame into the output as large as it fits, its aspect kept, centred;
+// remembered for the pointer.
+SDL_Rect placeFrame(SDL_Renderer* renderer, int32_t width, int32_t height)
+{
+    int32_t outWidth = width, outHeight = height;
+    if (SDL_GetRendererOutputSize(renderer, &outWidth, &outHeight) != 0 || outWidth <= 0 || outHeight <= 0) {
+        outWidth = width;
+        outHeight = height;
+    }
+    g.shown = window_FitFrame(outWidth, outHeight, width, height);
+    g.presentScale = width > 0 ? float(g.shown.width) / float(width) : 1.0f;
+    return SDL_Rect{g.shown.x, g.shown.y, g.shown.width, g.shown.height};
+}
 
 // Set by the signal handler, taken by the pump.
 std::atomic<int> g_closeSignal{0};
@@ -315,7 +331,9 @@ uint32_t window_WarpPointer(int32_t x, int32_t y)
         return 0;
     if (window_IsHeadless())
         return 1;
-    SDL_WarpMouseInWindow(g.window, x, y);
+    // Frame units to the window's, through the scaling of the frames.
+    const float scale = window_PresentScale();
+    SDL_WarpMouseInWindow(g.window, g.shown.x + int32_t(float(x) * scale), g.shown.y + int32_t(float(y) * scale));
     // The warp arrives as a motion event, which would move the game's
     // pointer back by as much.
     SDL_PumpEvents();
@@ -417,6 +435,8 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
         g.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!g.texture)
             return 0;
+        // Scaled pixels stay sharp: each one a block, never a blur.
+        SDL_SetTextureScaleMode(g.texture, SDL_ScaleModeNearest);
         g.textureWidth = width;
         g.textureHeight = height;
         g.textureFormat = format;
@@ -428,16 +448,34 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     // Headless nobody sees the window: the frame goes at its own size, not
     // scaled to the display, which would cost more than drawing it.
     if (window_IsHeadless()) {
+        g.shown = WindowRect{0, 0, width, height};
+        g.presentScale = 1.0f;
         const SDL_Rect own{0, 0, width, height};
         SDL_RenderCopy(renderer, g.texture, nullptr, &own);
         SDL_RenderPresent(renderer);
         return 1;
     }
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, g.texture, nullptr, nullptr);
+    const SDL_Rect placed = placeFrame(renderer, width, height);
+    SDL_RenderCopy(renderer, g.texture, nullptr, &placed);
     SDL_RenderPresent(renderer);
     return 1;
 }
+
+WindowRect window_FitFrame(int32_t outWidth, int32_t outHeight, int32_t width, int32_t height)
+{
+    if (outWidth <= 0 || outHeight <= 0 || width <= 0 || height <= 0)
+        return WindowRect{0, 0, outWidth > 0 ? outWidth : 0, outHeight > 0 ? outHeight : 0};
+    // The smaller of the two scales, in whole output units.
+    int32_t w = outWidth, h = int32_t(int64_t(outWidth) * height / width);
+    if (h > outHeight) {
+        h = outHeight;
+        w = int32_t(int64_t(outHeight) * width / height);
+    }
+    return WindowRect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
+}
+
+float window_PresentScale() { return g.presentScale > 0.0f ? g.presentScale : 1.0f; }
 
 namespace window_detail {
 
@@ -445,8 +483,10 @@ void holdPresent(bool on) { g.presentHeld = on; }
 
 void drawLastFrame(SDL_Renderer* renderer)
 {
-    if (renderer && g.texture)
-        SDL_RenderCopy(renderer, g.texture, nullptr, nullptr);
+    if (renderer && g.texture) {
+        const SDL_Rect placed = placeFrame(renderer, g.textureWidth, g.textureHeight);
+        SDL_RenderCopy(renderer, g.texture, nullptr, &placed);
+    }
 }
 
 } // namespace window_detail

@@ -52,9 +52,21 @@ uint32_t window_IsFullScreen();
 // The size of the desktop the window is on.
 uint32_t window_GetDesktopSize(int32_t* width, int32_t* height);
 
+// A place in the output: left, top, width, height.
+struct WindowRect {
+    int32_t x, y, width, height;
+};
+// Where a frame of width x height goes in an output of outWidth x
+// outHeight: as large as fits with its aspect kept, centred.
+WindowRect window_FitFrame(int32_t outWidth, int32_t outHeight, int32_t width, int32_t height);
+// Output units per frame unit of the last frame presented (1 before any):
+// the pointer moves through the same scaling.
+float window_PresentScale();
+
 uint32_t window_ShowCursor(uint32_t visible);
-// Moves the window's pointer to a position in the window (nothing happens
-// headless); the move itself is not reported as mouse movement.
+// Moves the window's pointer to a position of the frame (nothing happens
+// headless), placed as the frames are; the move itself is not reported as
+// mouse movement.
 uint32_t window_WarpPointer(int32_t x, int32_t y);
 // Keeps the mouse inside the window; 1 once held (always headless).
 uint32_t window_CaptureMouse(uint32_t on);
@@ -68,7 +80,8 @@ uint32_t window_NextEvent(WindowEvent* event);
 uint32_t window_PostEvent(const WindowEvent& event);
 
 // Hands a finished frame to the screen: 16-bit 565 or 32-bit 8888 pixels,
-// scaled to the window. 1 on success.
+// scaled to fill the window or screen with its aspect kept, centred, each
+// pixel a sharp block (nearest neighbour). 1 on success.
 uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel);
 // The same for any 16- or 32-bit layout given by its colour masks.
 uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,

@@ -197,6 +197,8 @@ uint32_t hud_NameTagTextId(const char* name);
 
 // The rev needle's step (0..32) for an engine speed in rpm.
 float hud_NeedleStep(float rpm);
+// The string id of the speed unit the gauges show for the units setting.
+uint32_t hud_SpeedUnitTextId(uint32_t units);
 
 // The response-curve widget's drawing: 101 points of the shaped action value
 // over the rectangle, and with a marker colour two lines through the current

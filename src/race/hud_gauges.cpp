@@ -92,6 +92,8 @@ const uint16_t kDigitWidth[10] = {11, 7, 11, 11, 11, 11, 11, 11, 11, 11};
 
 } // namespace
 
+uint32_t hud_SpeedUnitTextId(uint32_t units) { return (units & UNITS_SPEED_MASK) ? 974u : 973u; }
+
 float hud_NeedleStep(float rpm)
 {
     const float k = rpm * 0.001f;
@@ -144,7 +146,7 @@ void drawGearAndSpeed(const PHY_CAR& car)
         std::snprintf(text, sizeof(text), "%u", gear % 10);
     glyphText(kGearLabel, 625, 440, FONT_ALIGN_LEFT);
     glyphText(text, uint16_t(644 + (gear < 7 ? kGearOffset[gear] : 0)), 440, FONT_ALIGN_LEFT);
-    glyphId((main_Settings.units & UNITS_SPEED_MASK) ? 974 : 973, 592, 430);
+    glyphId(hud_SpeedUnitTextId(main_Settings.units), 592, 430);
     // The unit tables hold speeds in m/s.
     uint32_t speed = uint32_t(unit_ConvertSpeed(std::fabs(car.dyn.speedKmh) * 0.2777778f));
     if (speed > 9999)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Image;
@@ -95,9 +96,12 @@ uint32_t font_Check(const void* data, size_t size);
 // Fills the font's derived fields from a checked image. 1 or 0.
 uint32_t font_Parse(FONT* font, uint8_t* image, uint32_t size);
 
-// Glyph lookup: the glyph number of a character, FONT_NO_GLYPH ("Glyph not
-// found" reported) when no range holds it.
+// Glyph lookup: the glyph number of a character, FONT_NO_GLYPH when no range
+// holds it ("Glyph not found" with the character and the font's slot,
+// reported once per font and character).
 uint32_t font_GlyphIndex(const FONT* font, uint16_t code);
+// The (slot, character) pairs found missing from the loaded fonts so far.
+std::vector<std::pair<uint32_t, uint16_t>> font_MissingGlyphs();
 FONT_GLYPH font_GlyphAt(const FONT* font, uint32_t glyph);
 const uint8_t* font_GlyphBitmap(const FONT* font, const FONT_GLYPH& glyph);
 // The kerning adjustment of a pair, 0 when the table has none.

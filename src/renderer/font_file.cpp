@@ -10,6 +10,7 @@
 #include "shell/prefs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,31 @@ struct FontSlots {
 };
 
 FontSlots slots;
+
+// The characters found missing, each reported once per font: a text drawn
+// every frame must not fill the log. A slot's entries go with its font.
+struct MissingGlyph {
+    const FONT* font;
+    uint16_t code;
+};
+std::vector<MissingGlyph> missingGlyphs;
+
+void forgetMissingGlyphs(const FONT* font)
+{
+    std::erase_if(missingGlyphs, [font](const MissingGlyph& m) { return m.font == font; });
+}
+
+void reportMissingGlyph(const FONT* font, uint16_t code)
+{
+    for (const MissingGlyph& m : missingGlyphs)
+        if (m.font == font && m.code == code)
+            return;
+    missingGlyphs.push_back({font, code});
+    char line[64];
+    const long slot = font >= slots.fonts && font < slots.fonts + FONT_SLOTS ? long(font - slots.fonts) : -1L;
+    std::snprintf(line, sizeof line, "Glyph not found: U+%04X in font %ld", unsigned(code), slot);
+    LOG_WARNING(line);
+}
 
 uint16_t u16at(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t u32at(const uint8_t* p)
@@ -133,6 +159,7 @@ bool validSlot(uint32_t n) { return n < FONT_SLOTS; }
 void clearSlot(uint32_t n)
 {
     FONT& f = slots.fonts[n];
+    forgetMissingGlyphs(&f);
     if (f.image)
         mem_Free(f.image);
     f = FONT{};
@@ -282,8 +309,17 @@ uint32_t font_GlyphIndex(const FONT* font, uint16_t code)
             return uint16_t(code + r.delta);
         return u16at(font->image + font->mapOffset + (size_t(r.mapIndex) + (code - r.first)) * 2);
     }
-    LOG_WARNING("Glyph not found");
+    reportMissingGlyph(font, code);
     return FONT_NO_GLYPH;
+}
+
+std::vector<std::pair<uint32_t, uint16_t>> font_MissingGlyphs()
+{
+    std::vector<std::pair<uint32_t, uint16_t>> out;
+    for (const MissingGlyph& m : missingGlyphs)
+        if (m.font >= slots.fonts && m.font < slots.fonts + FONT_SLOTS)
+            out.emplace_back(uint32_t(m.font - slots.fonts), m.code);
+    return out;
 }
 
 FONT_GLYPH font_GlyphAt(const FONT* font, uint32_t glyph)

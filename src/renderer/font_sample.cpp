@@ -9,6 +9,26 @@
 namespace {
 
 constexpr uint16_t kFirst = ' ', kDeltaLast = 'Z', kLast = '~';
+// The Latin-1 letters and signs the texts may use, after the plain ones.
+constexpr uint16_t kLatinFirst = 0xA0, kLatinLast = 0xFF;
+
+// The plain character a Latin-1 one is drawn as (its letter without the
+// accent); a blank for the signs without one.
+char latinBase(uint16_t c)
+{
+    static const char kUpper[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPs";  // 0xC0 .. 0xDF
+    static const char kLower[] = "aaaaaaaceeeeiiiidnooooo/ouuuuypy"; // 0xE0 .. 0xFF
+    if (c >= 0xC0 && c <= 0xDF)
+        return kUpper[c - 0xC0];
+    if (c >= 0xE0)
+        return kLower[c - 0xE0];
+    switch (c) {
+    case 0xAA: return 'a';
+    case 0xB0: return 'o';
+    case 0xB7: return '.';
+    default: return ' ';
+    }
+}
 
 FontGlyphDesc glyphOf(char c, uint32_t scale)
 {
@@ -43,6 +63,11 @@ std::vector<uint8_t> font_SampleFont(uint32_t scale)
     d.ranges.push_back({kLast, uint16_t(kDeltaLast + 1), 0, 0});
     for (uint16_t c = kDeltaLast + 1; c <= kLast; ++c)
         d.glyphMap.push_back(uint16_t(c - kFirst));
+    // The Latin-1 range by delta, after the plain glyphs.
+    const auto latinGlyph = uint16_t(d.glyphs.size());
+    for (uint16_t c = kLatinFirst; c <= kLatinLast; ++c)
+        d.glyphs.push_back(glyphOf(latinBase(c), scale));
+    d.ranges.push_back({kLatinLast, kLatinFirst, uint16_t(latinGlyph - kLatinFirst), FONT_NO_MAP});
     d.kerns.push_back({uint32_t('V') << 16 | 'A', -int32_t(scale)});
     return font_Write(d);
 }

@@ -108,16 +108,18 @@ bool tga_SampleDebugFont(std::vector<uint8_t>& out)
 
 bool tga_SampleMenuBackground(std::vector<uint8_t>& out, uint32_t variant)
 {
-    static const uint8_t tints[4][3] = {{40, 20, 120}, {120, 30, 30}, {20, 100, 60}, {90, 90, 90}}; // B, G, R
+    // Dark: the menus' grey texts (half white) stand on them at a contrast
+    // of 4.5:1 or more everywhere.
+    static const uint8_t tints[4][3] = {{8, 4, 24}, {22, 6, 6}, {4, 18, 10}, {14, 14, 14}}; // B, G, R
     const uint8_t* tint = tints[variant % 4];
     Picture p(IMAGE_FORMAT_BGR24, 640, 480);
     for (uint32_t y = 0; y < 480; ++y)
         for (uint32_t x = 0; x < 640; ++x) {
             uint8_t* px = p.at(x, y);
-            const uint32_t wash = (x + y) * 96 / (640 + 480);
+            const uint32_t wash = (x + y) * 8 / (640 + 480);
             const bool floor = y >= 400 && ((x / 40 + y / 20) & 1);
             for (int c = 0; c < 3; ++c)
-                px[c] = uint8_t(tint[c] + wash + (floor ? 40 : 0));
+                px[c] = uint8_t(tint[c] + wash + (floor ? 6 : 0));
         }
     return p.encode(out);
 }

@@ -1,5 +1,6 @@
 #include "widgets/data_numeric.h"
 
+#include <cmath>
 #include <cstring>
 
 ME_DEFINE_CLASS(DaFloat)
@@ -92,9 +93,15 @@ void DaFloatPercent::SetFromText(const char* text)
     *m_storage = float(double(me_Truncate(double(value) * 100.0)) * 0.01);
 }
 
-float DaFloatPercent::GetFloat() { return float(uint8_t(me_Truncate(double(*m_storage) * 100.0))); }
+// The nearest whole percent: a stored 0.7 is a hair under 70 in a float and
+// reads 70, as it was set.
+namespace {
+int64_t percentOf(float value) { return me_Truncate(std::round(double(value) * 100.0)); }
+} // namespace
 
-void DaFloatPercent::Format(char* text) { me_FormatInt(text, me_Truncate(double(m_lastValue) * 100.0)); }
+float DaFloatPercent::GetFloat() { return float(uint8_t(percentOf(*m_storage))); }
+
+void DaFloatPercent::Format(char* text) { me_FormatInt(text, percentOf(m_lastValue)); }
 
 // --------------------------------------------------------------------- DaBit
 

@@ -73,7 +73,9 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(text->videoSurface->IsLost(), VIDEO_OK);
 
     ASSERT_EQ(prefs_Apply(RaceSetup.CarDataCount, 0), 1u);
-    EXPECT_EQ(std::u16string(prefs_Text(826)), u"Text 826");
+    // A text nothing asks for is empty; the speed unit is a word.
+    EXPECT_EQ(std::u16string(prefs_Text(826)), u"");
+    EXPECT_EQ(std::u16string(prefs_Text(813)), u"km/h");
     // The dialogs' answers, "SID_032" to "SID_035".
     EXPECT_EQ(std::u16string(prefs_Text(32)) + u"," + prefs_Text(33) + u"," + prefs_Text(34) + u"," + prefs_Text(35),
               u"OK,Cancel,Yes,No");

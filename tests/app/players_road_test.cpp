@@ -97,7 +97,7 @@ TEST_F(PlayersRoad, MultiplayerWithoutTheLobbyProgramSaysWhyAndTheMenuStays)
     quitYes(script);
     ASSERT_EQ(play(script), 0) << said();
     EXPECT_TRUE(inOrder(trace(), {"call Multiplayer", "return Multiplayer 0",
-                                  "dialog open GameMessageDialog \"SID_810\" \"SID_812\"",
+                                  "dialog open GameMessageDialog \"SID_815\" \"SID_817\"",
                                   "dialog close GameMessageDialog", "quit"}));
     EXPECT_EQ(readText(log()).find("Failed to start multiplayer lobby interface"), std::string::npos);
 }
@@ -127,7 +127,7 @@ TEST_F(PlayersRoad, ARaceRefusedForTheCarsClassSaysWhy)
         quitYes(script);
         ASSERT_EQ(play(script), 0) << c.name << said();
         EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.name, std::string("return ") + c.name + " 0",
-                                      std::string("dialog open GameMessageDialog \"SID_810\" \"") + c.why + "\"",
+                                      std::string("dialog open GameMessageDialog \"SID_815\" \"") + c.why + "\"",
                                       "dialog close GameMessageDialog", "quit"}))
             << c.name;
     }

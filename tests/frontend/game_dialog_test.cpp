@@ -128,15 +128,17 @@ TEST_F(GameDialogs, TheLookTitleFrameAndButtonPlaces)
 {
     ask(200);
     run(0.3f);
-    // The title in the title frame's lower-right label box.
-    EXPECT_EQ(textBox("Quit?"), (Rect{220 + 120, 180 + 103, 70, 12}));
-    EXPECT_EQ(textBox("Sure?"), (Rect{220, 180 + 30, 200, 20}));
+    // The title right-aligned in a line along the title frame's foot, as
+    // wide as the frame (a label box of 70 would hold only a word); the
+    // text line inside the frame.
+    EXPECT_EQ(textBox("Quit?"), (Rect{220 + 10, 180 + 103, 180, 12}));
+    EXPECT_EQ(textBox("Sure?"), (Rect{220 + 10, 180 + 30, 180, 20}));
     EXPECT_EQ(textBox("SID_034"), (Rect{220 + 30, 180 + 65, 70, 20}));
     EXPECT_EQ(textBox("SID_035"), (Rect{220 + 100, 180 + 65, 70, 20}));
     bool body = false;
     for (const Drawn& d : drawFrame())
         body = body || (rectOf(d) == Rect{220, 180, 200, 120} &&
-                        std::vector<float>(d.colour, d.colour + 4) == std::vector<float>{0.3f, 0.3f, 0.4f, 0.8f});
+                        std::vector<float>(d.colour, d.colour + 4) == std::vector<float>{0.06f, 0.06f, 0.1f, 0.92f});
     EXPECT_TRUE(body);
     for (LoEntry* e = entryOf(screen.GetActiveGroup()->GetControl(0)->control.Get()); e;) {
         static_cast<GameDialog*>(e->control.Get())->Close();
@@ -217,7 +219,7 @@ TEST_F(GameDialogs, TheMessageHasOneButtonThatCloses)
     run(0.3f);
     // 300 x 120 at (170, 180); "SID_032" 30 x 20 at (135, 65).
     EXPECT_EQ(textBox("SID_032"), (Rect{170 + 135, 180 + 65, 30, 20}));
-    EXPECT_EQ(textBox("Hello"), (Rect{170, 180 + 30, 300, 20}));
+    EXPECT_EQ(textBox("Hello"), (Rect{170 + 10, 180 + 30, 280, 20}));
     click(170 + 150, 180 + 75);
     EXPECT_TRUE(dialog->IsClosing());
     run(0.3f);

@@ -221,7 +221,8 @@ TEST(CarSetupVariables, AreRegisteredByNameOverTheSetup)
     for (uint32_t i = 0; i < screen.GetVariableCount(); ++i)
         names.push_back(screen.GetVariable(i)->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"ForceFeedback", "Transmission", "BrakeBalance", "RideHeightFront",
-                                               "RideHeightRear", "AntiSpin", "TyreType", "ToeFront", "ToeRear",
+                                               "RideHeightRear", "AntiSpin", "TyreType", "TyreTypeName",
+                                               "TransmissionName", "ToeFront", "ToeRear",
                                                "CamberFront", "CamberRear", "Gear1", "Gear2", "Gear3", "Gear4",
                                                "Gear5", "Gear6", "AntiRollBarFront", "AntiRollBarRear",
                                                "DampersFront", "DampersRear"}));
@@ -238,6 +239,14 @@ TEST(CarSetupVariables, AreRegisteredByNameOverTheSetup)
     EXPECT_EQ(s.camberFront, 6u);
     EXPECT_EQ(s.brakeBalance, 1.2f);
     EXPECT_STREQ(screen.FindVariable("BrakeBalance")->GetText(), "40 / 60");
+    // A choice shows as its name's text id, a value without a name as its number.
+    EXPECT_STREQ(screen.FindVariable("TyreTypeName")->GetText(), "SID_792");
+    EXPECT_STREQ(screen.FindVariable("TransmissionName")->GetText(), "SID_794");
+    RaceSetup.GameTyre = 7;
+    EXPECT_STREQ(screen.FindVariable("TyreTypeName")->GetText(), "7");
+    screen.FindVariable("TyreTypeName")->SetFromText("1");
+    EXPECT_EQ(RaceSetup.GameTyre, 7u);
+    RaceSetup.GameTyre = 2;
     EXPECT_STREQ(screen.FindVariable("Gear3")->GetText(), "1.23");
     EXPECT_EQ(RaceSetup.GameTyre, 2u);
     EXPECT_EQ(RaceSetup.GameTransmission, 1u);

@@ -430,10 +430,10 @@ protected:
 TEST_F(MenuDrawing, IdCodesPrintTheirLanguageTextBetweenPlainRuns)
 {
     const MeRectRecord rect = Rect(40, 100, 300, 20);
-    // "Text 12" is the sample language's text of SID_012 (id 172).
-    ASSERT_TRUE(screen->DrawText("Lap Text 12 x", "small", &rect, 0));
+    // "Continue" is the sample language's text of SID_025 (id 185).
+    ASSERT_TRUE(screen->DrawText("Lap Continue x", "small", &rect, 0));
     const auto plain = Corners();
-    ASSERT_TRUE(screen->DrawText("Lap SID_012 x", "small", &rect, 0));
+    ASSERT_TRUE(screen->DrawText("Lap SID_025 x", "small", &rect, 0));
     const auto coded = Corners();
     EXPECT_FALSE(plain.empty());
     EXPECT_EQ(coded, plain);
@@ -482,11 +482,11 @@ TEST_F(MenuDrawing, MeasureTextKeepsWhatFitsFromEitherEnd)
     EXPECT_EQ(screen->MeasureText(std::string(128, 'A').c_str(), "small", -1, -1.0f, &w, &h, true, 0), 0u);
     // A text that is one code is the language text; eight characters are not a code.
     float coded = 0, plain = 0, code8 = 0, chars8 = 0;
-    screen->MeasureText("SID_012", "small", -1, -1.0f, &coded, &h, true, 0);
-    screen->MeasureText("Text 12", "small", -1, -1.0f, &plain, &h, true, 0);
+    screen->MeasureText("SID_043", "small", -1, -1.0f, &coded, &h, true, 0);
+    screen->MeasureText("Results", "small", -1, -1.0f, &plain, &h, true, 0);
     EXPECT_EQ(coded, plain);
-    screen->MeasureText("SID_0123", "small", -1, -1.0f, &code8, &h, true, 0);
-    screen->MeasureText("SID_0124", "small", -1, -1.0f, &chars8, &h, true, 0);
+    screen->MeasureText("SID_0433", "small", -1, -1.0f, &code8, &h, true, 0);
+    screen->MeasureText("SID_0434", "small", -1, -1.0f, &chars8, &h, true, 0);
     EXPECT_EQ(code8, chars8);
     EXPECT_NE(code8, plain);
     // The digital fonts measure with their own game fonts, not with nothing.

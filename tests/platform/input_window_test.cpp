@@ -83,6 +83,30 @@ TEST(PlatformWindow, HeadlessWindowPresentsAndSizes)
     platform::window_Quit();
 }
 
+// A frame fills its window or screen as far as its aspect allows, centred:
+// a 640 x 480 menu under a 1024 x 768 screen fills it, under a wide screen
+// it stands in the middle with bars at the sides.
+TEST(PlatformWindow, FramesFillTheOutputWithTheirAspectKept)
+{
+    struct Case {
+        int32_t outWidth, outHeight, width, height;
+        platform::WindowRect placed;
+    };
+    const Case cases[] = {
+        {640, 480, 640, 480, {0, 0, 640, 480}},       {1024, 768, 640, 480, {0, 0, 1024, 768}},
+        {1920, 1080, 640, 480, {240, 0, 1440, 1080}}, {640, 1000, 640, 480, {0, 260, 640, 480}},
+        {320, 240, 640, 480, {0, 0, 320, 240}},       {1366, 768, 640, 480, {171, 0, 1024, 768}},
+        {0, 768, 640, 480, {0, 0, 0, 768}},           {1024, 768, 0, 480, {0, 0, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        const platform::WindowRect r = platform::window_FitFrame(c.outWidth, c.outHeight, c.width, c.height);
+        EXPECT_EQ(r.x, c.placed.x) << c.outWidth << "x" << c.outHeight;
+        EXPECT_EQ(r.y, c.placed.y) << c.outWidth << "x" << c.outHeight;
+        EXPECT_EQ(r.width, c.placed.width) << c.outWidth << "x" << c.outHeight;
+        EXPECT_EQ(r.height, c.placed.height) << c.outWidth << "x" << c.outHeight;
+    }
+}
+
 TEST(PlatformInput, ListsKeyboardAndMouseFirst)
 {
     ASSERT_EQ(platform::sysinput_Open(), 1u);

@@ -72,8 +72,21 @@ TEST_F(FontFileTest, GlyphsComeThroughTheDeltaAndTheMap)
     for (uint16_t missing : {uint16_t('@'), uint16_t('D'), uint16_t('w'), uint16_t(0x100)}) {
         log.clear();
         EXPECT_EQ(font_GlyphIndex(f, missing), uint32_t(FONT_NO_GLYPH)) << missing;
-        EXPECT_TRUE(log.contains("Glyph not found"));
+        EXPECT_TRUE(log.contains("Glyph not found")) << missing;
     }
+    EXPECT_TRUE(log.contains("U+0100 in font 1"));
+    // Once per font and character: a text drawn every frame does not fill the log.
+    log.clear();
+    EXPECT_EQ(font_GlyphIndex(f, 'D'), uint32_t(FONT_NO_GLYPH));
+    EXPECT_FALSE(log.contains("Glyph not found"));
+    const std::vector<std::pair<uint32_t, uint16_t>> missing = font_MissingGlyphs();
+    EXPECT_EQ(missing.size(), 4u);
+    EXPECT_TRUE(std::find(missing.begin(), missing.end(), std::pair<uint32_t, uint16_t>(1, 'w')) != missing.end());
+    // The same character in a font loaded afresh is reported again.
+    ASSERT_EQ(font_LoadImage(1, file.data(), file.size()), 1u);
+    EXPECT_TRUE(font_MissingGlyphs().empty());
+    EXPECT_EQ(font_GlyphIndex(font_Get(1), 'D'), uint32_t(FONT_NO_GLYPH));
+    EXPECT_TRUE(log.contains("U+0044 in font 1"));
 }
 
 TEST_F(FontFileTest, MeasuringFollowsKerningBearingsAndAdvances)

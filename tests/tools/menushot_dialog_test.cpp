@@ -109,11 +109,12 @@ TEST_F(MenuShotDialog, QuitAsksFirstOverTheShadedScreen)
     EXPECT_GE(before.pixel(200, 32).r, 250);
     EXPECT_LT(after.pixel(200, 32).r, 150);
     EXPECT_GT(after.pixel(200, 32).r, 50);
-    // The dialog, 200 x 120 at (220, 180), in its dark blue-grey.
+    // The dialog, 200 x 120 at (220, 180), in its dark blue-grey: dark
+    // enough for its grey answers to read.
     const ImagePixel body = after.pixel(225, 200);
     EXPECT_GT(body.b, body.r);
-    EXPECT_GT(body.r, 40);
-    EXPECT_LT(body.b, 120);
+    EXPECT_GT(body.r, 5);
+    EXPECT_LT(body.b, 40);
     EXPECT_EQ(before.pixel(225, 200).b, 0);
     // The title frame's top line across the dialog.
     EXPECT_GE(after.pixel(300, 190).r, 200);

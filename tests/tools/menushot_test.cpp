@@ -376,14 +376,18 @@ TEST_F(MenuShot, TheInRaceScreenShowsItsHudAndItsPauseMenu)
     float pageX = 0, pageY = 0, defaultsX = 0, defaultsY = 0;
     ASSERT_TRUE(fe_SampleIngameButton("GraphicsPage", &pageX, &pageY));
     ASSERT_TRUE(fe_SampleIngameButton("SetGraphicsDefault", &defaultsX, &defaultsY));
+    // The defaults ask first: yes puts them back.
+    float yesX = 0, yesY = 0;
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
     std::ostringstream events;
     events << "set ActivateIngameMenu 1\nset HUD 0\nwait 0.3\nmove " << pageX << " " << pageY
            << "\npress 1\nrelease\nwait 0.6\nmove " << defaultsX << " " << defaultsY
-           << "\npress 1\nrelease\nwait 0.3\n";
+           << "\npress 1\nrelease\nwait 0.3\nmove " << yesX << " " << yesY << "\npress 1\nrelease\nwait 0.3\n";
     const Picture paused = shoot("paused", events.str(), &lines);
     ASSERT_NE(paused.image(), nullptr);
     EXPECT_GT(litIn(paused, 230, 150, 410, 232), 20) << "continue, restart, retire";
-    for (const char* line : {"enter Ingame", "call SetGraphicsDefault", "return SetGraphicsDefault 1", "var HUD = 1"})
+    for (const char* line : {"enter Ingame", "call SetGraphicsDefault", "return SetGraphicsDefault 1", "var HUD = 1",
+                             "dialog open GameMessageDialog \"Graphics defaults\" \"Graphics set to defaults\""})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
@@ -675,14 +679,15 @@ TEST_F(MenuShot, TheMainMenusQuitAsksOverTheShadedMenu)
     EXPECT_GE(plain.at(100, 45), 250);
     EXPECT_LT(asked.at(100, 45), 150);
     EXPECT_GT(asked.at(100, 45), 50);
-    // The question's body in its dark blue-grey.
+    // The question's body in its dark blue-grey, dark enough for the grey
+    // answers to read.
     const ImagePixel body = asked.pixel(225, 200);
     EXPECT_GT(body.b, body.r);
-    EXPECT_GT(body.r, 40);
-    EXPECT_LT(body.b, 120);
-    // Its text line, and the title in the label box at (340, 283), 70 x 12,
-    // right-aligned (wider than the box, it runs out to the left), with the
-    // dialog's left edge clear of it.
+    EXPECT_GT(body.r, 5);
+    EXPECT_LT(body.b, 40);
+    // Its text line, and the title right-aligned in the line along the
+    // frame's foot (230 to 410 at 283), inside it, with the dialog's left
+    // edge clear of it.
     EXPECT_GT(countIn(asked, 230, 210, 410, 230, bright), 40);
     EXPECT_GT(countIn(asked, 340, 283, 410, 295, bright), 15);
     EXPECT_EQ(countIn(asked, 222, 283, 265, 295, bright), 0);

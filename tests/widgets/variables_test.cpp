@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
 #include <cmath>
 #include <limits>
 
@@ -90,6 +93,14 @@ TEST_F(Variables, ByteAndPercentFloatsPresentAFraction)
     EXPECT_EQ(percent.GetFloat(), 50.0f);
     percent.SetFloat(25.0f);
     EXPECT_EQ(level, 0.25f);
+    // A stored level a hair under a whole percent (0.7 and 0.6 as floats)
+    // reads as that percent, not one less.
+    for (const auto& [stored, shown] : {std::pair{0.7f, "70"}, std::pair{0.6f, "60"}, std::pair{0.29f, "29"}}) {
+        level = stored;
+        DaFloatPercent fresh(nullptr, &level);
+        EXPECT_STREQ(fresh.GetText(), shown) << stored;
+        EXPECT_EQ(fresh.GetFloat(), float(std::atoi(shown))) << stored;
+    }
 }
 
 TEST_F(Variables, IntegersConvertEveryValueAndShowIt)

@@ -6,6 +6,7 @@
 #include "foundation/error_reporter.h"
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
+#include "frontend/menu_screen.h"
 #include "frontend/multi_screen_sample.h"
 #include "effects/fx_sample.h"
 #include "frontend/highscore_sample.h"
@@ -35,10 +36,13 @@
 #include "widgets/layout_sample.h"
 #include "widgets/texts_sample.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 const char SAMPLE_MAIN_PACKAGE[] = "Data/Main.dta";
 const char SAMPLE_LANGUAGE[] = "Data/Languages/English.ZQLanguage";
@@ -82,6 +86,56 @@ bool writePackage(const fs::path& path, const std::vector<PackageMember>& member
 }
 
 } // namespace
+
+std::vector<PackageMember> sample_ScreenMembers(uint32_t trackCount)
+{
+    std::vector<PackageMember> members = widgets_SampleLayoutMembers();
+    if (members.empty()) {
+        LOG_ERROR("The sample screen was not saved");
+        return {};
+    }
+    std::vector<PackageMember> controls = widgets_SampleControlsMembers();
+    const bool movie = std::any_of(controls.begin(), controls.end(),
+                                   [](const PackageMember& m) { return m.path.find("Data\\Movies\\") == 0; });
+    if (!movie) {
+        LOG_ERROR("The sample Controls screen was not saved");
+        return {};
+    }
+    members.insert(members.end(), controls.begin(), controls.end());
+    const std::pair<const char*, std::vector<PackageMember>> screens[] = {
+        {"Texts", widgets_SampleTextsMembers()}, {"Setup", fe_SampleSetupMembers()},
+        {"Main", fe_SampleMainMembers(trackCount)}, {"Ingame", fe_SampleIngameMembers()},
+        {"Multi", fe_SampleMultiMembers()}};
+    for (const auto& [name, screen] : screens) {
+        if (screen.empty()) {
+            LOG_ERROR("The sample ", name, " screen was not saved");
+            return {};
+        }
+        members.insert(members.end(), screen.begin(), screen.end());
+    }
+    return members;
+}
+
+std::vector<uint32_t> sample_TextIds(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint32_t> ids;
+    const char* p = reinterpret_cast<const char*>(bytes.data());
+    for (size_t i = 0; i + MENU_TEXT_ID_CHARS <= bytes.size(); ++i)
+        if (const int32_t code = menu_TextIdCode(p + i, bytes.size() - i); code >= 0)
+            ids.push_back(uint32_t(code));
+    return ids;
+}
+
+std::vector<uint32_t> sample_TextIdsWithoutText(const std::vector<PackageMember>& members)
+{
+    const std::vector<std::string> words = language_SampleWords();
+    std::set<uint32_t> missing;
+    for (const PackageMember& m : members)
+        for (uint32_t id : sample_TextIds(m.data))
+            if (id >= words.size() || words[id].empty())
+                missing.insert(id);
+    return {missing.begin(), missing.end()};
+}
 
 uint32_t sample_WriteGameFolder(const char* folder)
 {
@@ -158,36 +212,25 @@ uint32_t sample_WriteGameFolder(const char* folder)
     for (PackageMember& m : pi_SampleMainMembers())
         main.push_back(std::move(m));
     main.push_back({SCENE_SAMPLE_FILE, scene_SampleScene()});
-    std::vector<PackageMember> screenFiles = widgets_SampleLayoutMembers();
+    std::vector<PackageMember> screenFiles = sample_ScreenMembers(trackCount);
     if (screenFiles.empty()) {
-        LOG_ERROR("The sample screen was not saved");
+        LOG_TRACE();
         return 0;
     }
-    for (PackageMember& m : screenFiles)
-        main.push_back(std::move(m));
+    // The screens show words, not numbers: every text id they ask for has its text.
+    if (const std::vector<uint32_t> missing = sample_TextIdsWithoutText(screenFiles); !missing.empty()) {
+        const std::string id = "SID_" + std::to_string(missing.front());
+        LOG_ERROR("A sample screen asks for text ", id.c_str(), ", which the sample language lacks");
+        return 0;
+    }
     // The movie service plays loose files only: the movie goes beside the
     // package.
     std::vector<uint8_t> movie;
-    for (PackageMember& m : widgets_SampleControlsMembers()) {
+    for (PackageMember& m : screenFiles) {
         if (m.path.find("Data\\Movies\\") == 0)
             movie = std::move(m.data);
         else
             main.push_back(std::move(m));
-    }
-    if (movie.empty()) {
-        LOG_ERROR("The sample Controls screen was not saved");
-        return 0;
-    }
-    const std::pair<const char*, std::vector<PackageMember>> screens[] = {
-        {"Texts", widgets_SampleTextsMembers()}, {"Setup", fe_SampleSetupMembers()},
-        {"Main", fe_SampleMainMembers(trackCount)}, {"Ingame", fe_SampleIngameMembers()},
-        {"Multi", fe_SampleMultiMembers()}};
-    for (const auto& [name, members] : screens) {
-        if (members.empty()) {
-            LOG_ERROR("The sample ", name, " screen was not saved");
-            return 0;
-        }
-        main.insert(main.end(), members.begin(), members.end());
     }
     if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();

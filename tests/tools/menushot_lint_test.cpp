@@ -1,0 +1,83 @@
+// Every sample screen and page read as a player reads it: menushot --lint
+// finds no text out of its box or over another, no control off the screen
+// or across another, no text id without a text and no glyph missing; and it
+// does find each of those on a screen made to have them.
+#include "support/run_program.h"
+#include "support/sample_folder_suite.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MenuShotLint : public SampleFolderSuite {
+protected:
+    // The findings of one screen after the script (empty: none), and the status.
+    int lint(const std::string& screen, const std::string& name, const std::string& events, std::string* findings)
+    {
+        const std::string script = (dir() / (name + ".txt")).string();
+        std::ofstream(script) << events << "wait 0.5\n";
+        const std::string out = (dir() / (name + "-lint.txt")).string();
+        const int status =
+            runProgram({VRAX_BIN_DIR "/menushot", game(), screen, "--lint", "--events", script}, out);
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        *findings = text.str();
+        return status;
+    }
+};
+
+struct Page {
+    const char* screen;
+    const char* name;
+    const char* events;
+};
+
+const Page kPages[] = {
+    {"Main", "title", ""},
+    {"Main", "car", "group MainFrame CarGroup 0 0 push\n"},
+    {"Main", "track", "group MainFrame TrackGroup 0 0 push\n"},
+    {"Main", "race", "group MainFrame RaceGroup 0 0 push\n"},
+    {"Main", "options", "group MainFrame OptionsGroup 0 0 push\n"},
+    {"Main", "setup", "group MainFrame SetupGroup 0 0 push\n"},
+    {"Main", "championship", "group MainFrame ChampionshipGroup 0 0 push\n"},
+    {"Main", "highscores", "group MainFrame HighscoreGroup 0 0 push\n"},
+    {"Main", "controls", "group MainFrame ControlsGroup 0 0 push\n"},
+    {"Main", "steering", "group MainFrame ControlsGroup 0 0 push\ngroup MainFrame SteeringGroup 0 0 push\n"},
+    {"Main", "new-cars", "group MainFrame TimeTrialGroup 0 0 push\n"},
+    {"Main", "champion", "group BaseFrame WinnerGroup 0 0 push\n"},
+    {"Main", "season-over", "group BaseFrame LooserGroup 0 0 push\n"},
+    {"Main", "quit", "click control Quit\n"},
+    {"Main", "sound-defaults", "click control SetSoundDefault\n"},
+    {"Ingame", "hud", "set ActivateHUD 1\n"},
+    {"Ingame", "menu", "set ActivateIngameMenu 1\nset HUD 0\n"},
+    {"Ingame", "menu-graphics", "set ActivateIngameMenu 1\nset HUD 0\ngroup OptionsFrame GraphicsOptions 0 0 push\n"},
+    {"Ingame", "menu-sound", "set ActivateIngameMenu 1\nset HUD 0\ngroup OptionsFrame SoundOptions 0 0 push\n"},
+    {"Ingame", "menu-setup", "set ActivateIngameMenu 1\nset HUD 0\ngroup OptionsFrame SetupOptions 0 0 push\n"},
+    {"Ingame", "weekend", "set ActivateRaceWeekend 1\n"},
+    {"Ingame", "results", "set ActivateResults 1\n"},
+    {"Ingame", "game-info", "set ActivateGameInfo 1\n"},
+    {"Ingame", "statistics", "set ActivateInfoStat 1\n"},
+    {"Ingame", "network", "set ActivateNetworkStatus 1\n"},
+    {"Multi", "multi", ""},
+    {"Texts", "texts", ""},
+    {"Setup", "setup-screen", ""},
+    {"Controls", "controls-screen", ""},
+    {"Layout", "layout", ""},
+};
+
+TEST_F(MenuShotLint, EverySampleScreenAndPageReadsCleanly)
+{
+    for (const Page& page : kPages) {
+        std::string findings;
+        EXPECT_EQ(lint(page.screen, page.name, page.events, &findings), 0) << page.name << ":\n" << findings;
+        EXPECT_EQ(findings.find("lint:"), std::string::npos) << page.name << ":\n" << findings;
+    }
+}
+
+} // namespace
