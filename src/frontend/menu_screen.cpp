@@ -360,7 +360,7 @@ void MenuScreen::SweepScreenFolders()
         const std::string folder = std::string("Data\\Menu\\Data\\") + screen;
         if (!files::isDirectory(folder.c_str()))
             continue;
-        for (const std::string& removed : files::sweepTemporaries(files::resolve(folder.c_str())))
+        for (const std::string& removed : files::sweepTemporaries(files::absolutePath(folder.c_str())))
             LOG_INFO("Removed '", removed.c_str(), "', the temporary file of a screen save that was cut off");
     }
 }
