@@ -1,5 +1,6 @@
-// widgetfile: lists the widget class registry and re-saves files of data
-// variable records through the framework's own reader and writer.
+// widgetfile: lists the widget class registry and re-saves widget files
+// (data variable records, controls, groups) through the framework's own
+// reader and writer.
 //
 //   widgetfile classes [KIND]
 //       the registered classes of that kind (1, the default: all) in list
@@ -10,16 +11,25 @@
 //       "bound" (replaced by the registered variable) or "own", its text
 //       ("(null)" for none) and its number; a null record prints "null".
 //       Then writes the records back to OUT, atomically.
+//       An IN named NAME.control or NAME.group is read as the screens read
+//       it, with the files it names from its own folder and every function
+//       and font of the game's screens known; one line, the class (or
+//       "LoGroup") and NAME, then it is written back to OUT. An IN that is a
+//       folder: each of its control and group files so, into the folder OUT.
 //
 // Exit codes: 0 done, 1 a record refused or a file failed (nothing written),
 // 2 usage.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/streams.h"
+#include "frontend/ingame_menu.h"
+#include "frontend/menu_functions.h"
+#include "frontend/menu_screen.h"
 #include "frontend/registration.h"
 #include "platform/files.h"
 #include "widgets/class_registry.h"
 #include "widgets/data_object.h"
+#include "widgets/layout.h"
 #include "widgets/system.h"
 
 #include <fmt/format.h>
@@ -70,6 +80,93 @@ struct Variable {
     float value;
 };
 
+// A screen whose files are those of one folder, knowing the name of every
+// function and font the game's screens offer (an action names its function,
+// a text its font, and each must write the name again).
+class FolderScreen : public MeSystem {
+public:
+    explicit FolderScreen(std::string folder) : MeSystem(640.0f, 480.0f), m_folder(std::move(folder))
+    {
+        for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
+            AddFunction(ObjectRef(new MeFunction(entry.name)));
+        for (const IngameFunctionEntry& entry : kIngameFunctions)
+            AddFunction(ObjectRef(new MeFunction(entry.name)));
+        AddFunction(ObjectRef(new MeFunction("Show")));
+        for (const char* font : menu_FontNames)
+            AddFont(font);
+    }
+    InStream* OpenRead(const char* name) override
+    {
+        std::vector<uint8_t> bytes;
+        if (files::readFile((m_folder + name).c_str(), &bytes) != files::ERR_NONE)
+            return nullptr;
+        return new OwnedMemReader(std::move(bytes));
+    }
+
+private:
+    std::string m_folder;
+};
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A control or group file read whole and written back.
+int resaveScreenFile(const std::string& inPath, const char* outPath, bool control)
+{
+    const size_t slash = inPath.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : inPath.substr(0, slash + 1);
+    const std::string file = inPath.substr(folder.size());
+    const std::string name = file.substr(0, file.rfind('.'));
+    FolderScreen* screen = new FolderScreen(folder);
+    BufferWriter out;
+    bool read = false, written = false;
+    if (control) {
+        LoControlRef loaded = screen->FindControl(name.c_str());
+        read = bool(loaded);
+        if (read) {
+            const MeClass* c = loaded->GetClass();
+            fmt::print("{}\t{}\n", c && c->GetName() ? c->GetName() : "", name);
+            written = loaded->Save(&out);
+        }
+    } else {
+        LoGroupRef loaded = screen->FindGroup(name.c_str());
+        read = bool(loaded);
+        if (read) {
+            fmt::print("LoGroup\t{}\n", name);
+            written = loaded->Save(&out);
+        }
+    }
+    delete screen;
+    if (!read)
+        return fail(file + " refused (the log above says what and where)");
+    if (!written)
+        return fail(file + " cannot be written");
+    if (files::writeFileAtomic(outPath, out.Bytes().data(), out.Bytes().size()) != files::ERR_NONE)
+        return fail(std::string("cannot write ") + outPath);
+    return 0;
+}
+
+// Every control and group file of the folder, each on its own screen; 1
+// when one failed (each failure named), the others written all the same.
+int resaveScreenFolder(const std::string& inFolder, const std::string& outFolder)
+{
+    if (!files::isDirectory(outFolder.c_str()) && files::createDirectory(outFolder.c_str()) != files::ERR_NONE)
+        return fail("cannot make " + outFolder);
+    int result = 0;
+    for (const char* mask : {"*.control", "*.group"}) {
+        std::vector<files::ScanEntry> entries;
+        files::scanFolder(inFolder.c_str(), mask, &entries);
+        for (const files::ScanEntry& entry : entries)
+            if (!entry.directory &&
+                resaveScreenFile(inFolder + "/" + entry.name, (outFolder + "/" + entry.name).c_str(),
+                                 endsWith(entry.name, ".control")) != 0)
+                result = 1;
+    }
+    return result;
+}
+
 int resave(int argc, char** argv)
 {
     if (argc < 4)
@@ -88,9 +185,20 @@ int resave(int argc, char** argv)
         variables.push_back({std::string(spec, equals), value});
     }
 
+    if (files::isDirectory(inPath)) {
+        if (!variables.empty())
+            return usage();
+        return resaveScreenFolder(inPath, outPath);
+    }
     std::vector<uint8_t> bytes;
     if (files::readFile(inPath, &bytes) != files::ERR_NONE)
         return fail(std::string("cannot read ") + inPath);
+    const bool control = endsWith(inPath, ".control");
+    if (control || endsWith(inPath, ".group")) {
+        if (!variables.empty())
+            return usage();
+        return resaveScreenFile(inPath, outPath, control);
+    }
     // Outlives the records: declared before them.
     MeSystem system(640.0f, 480.0f);
     for (Variable& v : variables)
@@ -107,8 +215,9 @@ int resave(int argc, char** argv)
         const size_t offset = bytes.size() - in.Available();
         DaObjectRef record;
         if (!DaObject::LoadByName(&in, &record, &system)) {
+            const std::string message = fmt::format("record {} at byte {} refused", records.size() + 1, offset);
             release();
-            return fail(fmt::format("record {} at byte {} refused", records.size() + 1, offset));
+            return fail(message);
         }
         if (!record) {
             fmt::print("null\n");

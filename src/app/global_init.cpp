@@ -15,6 +15,7 @@
 #include "foundation/sorting.h"
 #include "foundation/strings.h"
 #include "foundation/timers.h"
+#include "frontend/menu_screen.h"
 #include "frontend/multi_screen.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/multi_loop.h"
@@ -363,6 +364,7 @@ uint32_t main_LoadTables()
     }
     g.bestTimesFile = main_BestTimesFile(s.fileHighscores);
     records_LoadFile(g.bestTimesFile);
+    MenuScreen::SweepScreenFolders();
     windows_SetProgress(40);
     if (!ctrllayout_Init()) {
         LOG_TRACE();

@@ -34,41 +34,16 @@ const LoGroup* shownGroup(const LoControl* control)
     return frame ? frame->GetGroup() : nullptr;
 }
 
-// Whether the walk from group meets goal (a group or a control). Each group
-// is walked once: files can already hold loops, and a group shown by many
-// frames would otherwise be walked once per path.
-bool reaches(const LoGroup* group, const void* goal, std::vector<const LoGroup*>* seen)
-{
-    if (!group)
-        return false;
-    if (group == goal)
-        return true;
-    if (std::find(seen->begin(), seen->end(), group) != seen->end())
-        return false;
-    seen->push_back(group);
-    for (uint32_t i = 0; i < group->GetCount(); ++i) {
-        LoEntry* entry = group->GetControl(i);
-        const LoControl* control = entry ? entry->control.Get() : nullptr;
-        if (!control)
-            continue;
-        if (control == goal || reaches(shownGroup(control), goal, seen))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool ed_WouldContainItself(const LoControl* control, const LoGroup* group)
 {
-    std::vector<const LoGroup*> seen;
-    return group && reaches(shownGroup(control), group, &seen);
+    return group && me_GroupReaches(shownGroup(control), group);
 }
 
 bool ed_GroupShows(const LoGroup* group, const LoControl* control)
 {
-    std::vector<const LoGroup*> seen;
-    return control && reaches(group, control, &seen);
+    return control && me_GroupReaches(group, control);
 }
 
 // ---------------------------------------------------------------- EdControlList

@@ -49,7 +49,8 @@ bool isWordChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'
 
 // The message and its arguments as one text, cut to the line. A part that
 // ends in a word and one that starts with one ("Couldn't open CD device",
-// "No music track ...") are two statements: ": " keeps them apart.
+// "No music track ...") are two statements: ": " keeps them apart, as it
+// keeps a path that starts with "." off the word before it.
 void joinText(char* out, const char* message, const char* arg1, const char* arg2)
 {
     uint32_t used = 0;
@@ -58,7 +59,7 @@ void joinText(char* out, const char* message, const char* arg1, const char* arg2
             continue;
         const char first = text[0];
         if (used && (isWordChar(out[used - 1]) || out[used - 1] == ')') &&
-            (isWordChar(first) || first == '/' || first == '\\' || first == '$'))
+            (isWordChar(first) || first == '/' || first == '\\' || first == '$' || first == '.'))
             for (const char* p = ": "; *p && used < LOG_LINE_SIZE - 1; ++p)
                 out[used++] = *p;
         for (const char* p = text; *p && used < LOG_LINE_SIZE - 1; ++p)

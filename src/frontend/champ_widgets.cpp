@@ -5,8 +5,11 @@
 #include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
 #include "race/championship.h"
+#include "race/race_setup.h"
 #include "widgets/data_string.h"
 #include "widgets/popup_menu.h"
+
+#include <string>
 
 ME_DEFINE_CLASS(MeLoadChamp)
 ME_DEFINE_CLASS(AcLoadChamp)
@@ -78,6 +81,32 @@ const char* MeLoadChamp::GetItemText() { return m_cursor >= 0 ? champ_SaveListGe
 
 // ------------------------------------------------------------------ actions
 
+namespace {
+
+// Why the save did not go on, from the latest error reported, without the
+// name of the routine that reported it ("champ_Load: ").
+std::string lastErrorReason()
+{
+    std::string why = log_LastError();
+    const size_t colon = why.find(": ");
+    if (colon != std::string::npos && why.find(' ') > colon && colon + 2 < why.size())
+        why.erase(0, colon + 2);
+    return why;
+}
+
+// The page says why the chosen save cannot be continued.
+void tellWhy(MeSystem* system, uint32_t chosen, const std::string& why)
+{
+    const char* name = champ_SaveListGetName(chosen);
+    const std::string text =
+        std::string("\"") + (name ? name : "") + "\" cannot be continued: " + (why.empty() ? "it cannot be read" : why);
+    LOG_WARNING(text.c_str());
+    if (!me_OpenDialog<GameMessageDialog>(system, "Championship", text.c_str()))
+        LOG_WARNING("AcLoadChamp: the message could not be shown");
+}
+
+} // namespace
+
 bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
 {
     const int32_t chosen = boundedSelection();
@@ -90,13 +119,29 @@ bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
         LOG_ERROR("AcLoadChamp: No main menu to run the championship from");
         return true;
     }
+    log_ClearLastError();
     switch (fe_LoadChampionship(*host, uint32_t(chosen), runsRaces)) {
     case FE_CHAMP_LOAD_RAN:
-    case FE_CHAMP_LOAD_NO_KIND:
         return true;
+    case FE_CHAMP_LOAD_NO_KIND: {
+        std::string why = lastErrorReason();
+        if (why.empty()) {
+            const uint32_t kind = champ_SaveReadFirstByte(uint32_t(chosen));
+            why = kind == 0 ? "the file is empty or is no saved championship"
+                      : "it is no saved championship (kind " + std::to_string(kind) + ")";
+        }
+        tellWhy(system, uint32_t(chosen), why);
+        return true;
+    }
     case FE_CHAMP_LOAD_REFUSED:
-        if (!me_OpenDialog<GameMessageDialog>(system, "Championship", "The saved championship could not be loaded"))
-            LOG_WARNING("AcLoadChamp: the message could not be shown");
+        tellWhy(system, uint32_t(chosen), lastErrorReason());
+        return true;
+    case FE_CHAMP_LOAD_RACE_FAILED:
+        // A close of the window ends the menu as before; a weekend that
+        // could not be set up is told on the page.
+        if (RaceSetup.State & STATE_QUIT)
+            return false;
+        tellWhy(system, uint32_t(chosen), "its race could not be loaded (" + lastErrorReason() + ")");
         return true;
     case FE_CHAMP_LOAD_FAILED:
         return false;

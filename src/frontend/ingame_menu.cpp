@@ -400,6 +400,11 @@ InStream* IngameMenu::OpenRead(const char* name)
     return OpenScreenFile("Ingame", name);
 }
 
+InStream* IngameMenu::OpenReadOriginal(const char* name)
+{
+    return OpenScreenOriginal("Ingame", name);
+}
+
 bool IngameMenu::DrawPicture(const char* picture, const MeRectRecord* rect)
 {
     const int32_t track = int32_t(RaceSetup.TrackId);

@@ -56,6 +56,7 @@ public:
     // "Data\Menu\Data\Ingame\" and the name.
     OutStream* OpenWrite(const char* name) override;
     InStream* OpenRead(const char* name) override;
+    InStream* OpenReadOriginal(const char* name) override;
     // "TrackInfo.tga" shows the race's track, read once a track.
     bool DrawPicture(const char* picture, const MeRectRecord* rect) override;
 

@@ -18,11 +18,13 @@
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 #include "shell/input_rings.h"
+#include "shell/window_handle.h"
 #include "sound/audio_game.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
 #include "widgets/effects_cull.h"
 #include "renderer/frame_present.h"
+#include "widgets/frame.h"
 
 #include <array>
 #include <cstdio>
@@ -283,7 +285,18 @@ uint32_t MainMenu::Run()
     m_started = false;
     if (!Enter())
         return 0;
-    FindControl("BaseFrame");
+    // A menu without its frame, or a frame that shows nothing, is a black
+    // screen only Alt+F4 leaves: the player is told, and the game ends.
+    LoControlRef base = FindControl("BaseFrame");
+    auto* frame = dynamic_cast<MeFrame*>(base.Get());
+    if (!frame || !frame->GetGroup() || frame->GetGroup()->GetCount() == 0) {
+        LOG_ERROR("The main menu cannot be shown: its screen files are damaged or missing",
+                  "Data\\Menu\\Data\\Main\\BaseFrame.control");
+        windows_SetErrorMessage("VRAX 2 cannot show its main menu: its screen files in Data\\Menu\\Data\\Main "
+                                "are damaged or missing (the log says which).");
+        release();
+        return 0;
+    }
     if (const uint32_t count = fe_WinnerScrollCount())
         SetCarScrollRange(count);
     LOG_INFO("System loaded");
@@ -310,6 +323,11 @@ OutStream* MainMenu::OpenWrite(const char* name)
 InStream* MainMenu::OpenRead(const char* name)
 {
     return OpenScreenFile("Main", name);
+}
+
+InStream* MainMenu::OpenReadOriginal(const char* name)
+{
+    return OpenScreenOriginal("Main", name);
 }
 
 bool MainMenu::followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,

@@ -49,6 +49,7 @@ public:
 
     OutStream* OpenWrite(const char* name) override;
     InStream* OpenRead(const char* name) override;
+    InStream* OpenReadOriginal(const char* name) override;
     // "CarLogo.tga", "TrackInfo.tga" and "CarInfo.tga" follow the settings.
     bool DrawPicture(const char* picture, const MeRectRecord* rect) override;
 

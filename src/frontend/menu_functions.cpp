@@ -366,15 +366,20 @@ FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRac
     fe_MenuTrace("championship loaded %s kind %u weekend %u", champ_GetSaveName(), kind, season->currentWeekend);
     if (!runsRaces)
         return FE_CHAMP_LOAD_RAN;
+    bool seasonFailed = false;
     const bool ran = fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
         if (kind == CHAMP_KIND_4)
             speech_SubjectTableInit();
         // Both kinds go on where the save left them: a fresh draw of the
         // computer drivers' times would also wipe the player's times of
         // the weekend in progress.
-        return race.championshipRun(*season, 1);
+        const uint32_t result = race.championshipRun(*season, 1);
+        seasonFailed = result == 0;
+        return result;
     });
-    return ran ? FE_CHAMP_LOAD_RAN : FE_CHAMP_LOAD_FAILED;
+    if (ran)
+        return FE_CHAMP_LOAD_RAN;
+    return seasonFailed ? FE_CHAMP_LOAD_RACE_FAILED : FE_CHAMP_LOAD_FAILED;
 }
 
 bool fe_Multiplayer(MainMenuHost&, uint32_t)

@@ -132,7 +132,8 @@ enum FeChampLoad : uint32_t {
     FE_CHAMP_LOAD_RAN,       // ran (or traced) and came back
     FE_CHAMP_LOAD_NO_KIND,   // neither kind: nothing loaded
     FE_CHAMP_LOAD_REFUSED,   // the race logic refused the save: nothing ran
-    FE_CHAMP_LOAD_FAILED,    // Leave, the season or Enter failed
+    FE_CHAMP_LOAD_FAILED,    // Leave or Enter failed
+    FE_CHAMP_LOAD_RACE_FAILED, // the season's weekend could not be set up or run
 };
 FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRaces);
 

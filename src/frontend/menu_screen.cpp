@@ -63,6 +63,9 @@ constexpr const char kPictureFolder[] = "Data\\Menu\\";
 constexpr const char kCantLoad[] = "Can't load picture: ";
 
 PictureCacheEntry* g_pictures = nullptr;
+// Names the cache cannot hold (too long, or leaving the picture folder),
+// each reported once.
+std::vector<std::string> g_refusedPictures;
 
 // Process-wide, as the pointer is: the previous logical position and the
 // travel into the edges.
@@ -217,6 +220,7 @@ PictureCacheEntry* menu_PictureAppend(const char* name, GFX_HANDLE_PC* picture)
 
 void menu_PictureCacheFree()
 {
+    g_refusedPictures.clear();
     if (!g_pictures)
         return;
     g_pictures->Free();
@@ -311,6 +315,22 @@ InStream* MenuScreen::OpenScreenFile(const char* screen, const char* name)
     return reader;
 }
 
+InStream* MenuScreen::OpenScreenOriginal(const char* screen, const char* name)
+{
+    if (!screen || !IsPlainFileName(name))
+        return nullptr;
+    const std::string path = screenFilePath(screen, name);
+    uint32_t size = 0;
+    if (!files::exists(path.c_str()) || !file_Exists(path.c_str(), &size, 0))
+        return nullptr;
+    auto* reader = new MenuFileReader(path.c_str());
+    if (!reader->IsOpen()) {
+        delete reader;
+        return nullptr;
+    }
+    return reader;
+}
+
 OutStream* MenuScreen::CreateScreenFile(const char* screen, const char* name)
 {
     if (!screen || !IsPlainFileName(name))
@@ -332,6 +352,17 @@ OutStream* MenuScreen::CreateScreenFile(const char* screen, const char* name)
         return nullptr;
     }
     return stream;
+}
+
+void MenuScreen::SweepScreenFolders()
+{
+    for (const char* screen : {"Main", "Ingame", "Multi"}) {
+        const std::string folder = std::string("Data\\Menu\\Data\\") + screen;
+        if (!files::isDirectory(folder.c_str()))
+            continue;
+        for (const std::string& removed : files::sweepTemporaries(files::absolutePath(folder.c_str())))
+            LOG_INFO("Removed '", removed.c_str(), "', the temporary file of a screen save that was cut off");
+    }
 }
 
 uint32_t MenuFileReader::Skip(uint32_t count)
@@ -553,7 +584,10 @@ bool MenuScreen::DrawPicture(const char* picture, const MeRectRecord* rect)
     PictureCacheEntry* entry = menu_PictureFind(picture);
     if (!entry) {
         if (!menu_PictureNameAllowed(picture)) {
-            LOG_ERROR(kCantLoad, path.c_str());
+            if (std::find(g_refusedPictures.begin(), g_refusedPictures.end(), picture) == g_refusedPictures.end()) {
+                LOG_ERROR(kCantLoad, path.c_str());
+                g_refusedPictures.push_back(picture);
+            }
             return false;
         }
         GFX_HANDLE_PC* handle = nullptr;

@@ -158,6 +158,13 @@ public:
     // Process-wide pointer state, for a new run of the program (tests).
     static void ResetPointerState();
 
+    // The packages' member when a loose file stands in its place, else null:
+    // what is read when the loose file is damaged.
+    static InStream* OpenScreenOriginal(const char* screen, const char* name);
+    // Removes from every screen's folder the temporary files of saves that
+    // were cut off (only those this program makes), each reported.
+    static void SweepScreenFolders();
+
 protected:
     // A screen's file in "Data\Menu\Data\SCREEN\": a loose file in the
     // game folder first (where the editor's saves land), else the packages'

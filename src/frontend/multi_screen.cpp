@@ -89,6 +89,11 @@ InStream* MultiMenu::OpenRead(const char* name)
     return OpenScreenFile("Multi", name);
 }
 
+InStream* MultiMenu::OpenReadOriginal(const char* name)
+{
+    return OpenScreenOriginal("Multi", name);
+}
+
 void MultiMenu::setTexts()
 {
     std::snprintf(Circuit, sizeof Circuit, "SID_%03u", (RaceSetup.TrackId + MULTIMENU_TRACK_NAME_BASE) % 1000u);

@@ -41,6 +41,7 @@ public:
     OutStream* OpenWrite(const char* name) override;
     // The packages' file (language package first), or none.
     InStream* OpenRead(const char* name) override;
+    InStream* OpenReadOriginal(const char* name) override;
 
     // The screen's own part of the build: no page flags, the text codes, the
     // lists over the HUD block's standings, every variable and "Show", then

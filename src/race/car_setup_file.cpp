@@ -4,6 +4,8 @@
 #include "foundation/error_reporter.h"
 #include "race/race_setup.h"
 
+#include <cmath>
+
 namespace {
 
 void keepIn(float& value, float low, float high)
@@ -47,12 +49,13 @@ void carsetup_Clamp(CarSetup* s)
     atMost(s->rideHeightRear, 2u);
 }
 
-CarSetup carsetup_Get()
+namespace {
+
+// The fields a car's set-up and the set-up record share (the record adds the
+// tyre and the transmission).
+CarSetup fromCar(const PHY_CARSETUP& c)
 {
-    const PHY_CARSETUP& c = RaceSetup.CarSetup;
     CarSetup s{};
-    s.tyreType = RaceSetup.GameTyre;
-    s.transmission = int32_t(RaceSetup.GameTransmission);
     for (int i = 0; i < 6; ++i)
         s.gearRatio[i] = c.gearRatio[i];
     s.brakeBalance = c.brakeBalance;
@@ -70,27 +73,52 @@ CarSetup carsetup_Get()
     return s;
 }
 
+void toCar(const CarSetup& s, PHY_CARSETUP* c)
+{
+    for (int i = 0; i < 6; ++i)
+        c->gearRatio[i] = s.gearRatio[i];
+    c->brakeBalance = s.brakeBalance;
+    c->antiSpinSystem = s.antiSpin;
+    c->antiRollBarFront = s.antiRollBarFront;
+    c->antiRollBarRear = s.antiRollBarRear;
+    c->dampersFront = s.dampersFront;
+    c->dampersRear = s.dampersRear;
+    c->toeFront = s.toeFront;
+    c->toeRear = s.toeRear;
+    c->camberFront = s.camberFront;
+    c->camberRear = s.camberRear;
+    c->rideheightFront = s.rideHeightFront;
+    c->rideheightRear = s.rideHeightRear;
+}
+
+} // namespace
+
+void carsetup_ClampCar(PHY_CARSETUP* c)
+{
+    if (!c)
+        return;
+    CarSetup s = fromCar(*c);
+    carsetup_Clamp(&s);
+    toCar(s, c);
+    if (!std::isfinite(c->editorWord20))
+        c->editorWord20 = 0.0f;
+}
+
+CarSetup carsetup_Get()
+{
+    CarSetup s = fromCar(RaceSetup.CarSetup);
+    s.tyreType = RaceSetup.GameTyre;
+    s.transmission = int32_t(RaceSetup.GameTransmission);
+    return s;
+}
+
 void carsetup_Put(const CarSetup& setup)
 {
     CarSetup s = setup;
     carsetup_Clamp(&s);
-    PHY_CARSETUP& c = RaceSetup.CarSetup;
     RaceSetup.GameTyre = s.tyreType;
     RaceSetup.GameTransmission = uint32_t(s.transmission);
-    for (int i = 0; i < 6; ++i)
-        c.gearRatio[i] = s.gearRatio[i];
-    c.brakeBalance = s.brakeBalance;
-    c.antiSpinSystem = s.antiSpin;
-    c.antiRollBarFront = s.antiRollBarFront;
-    c.antiRollBarRear = s.antiRollBarRear;
-    c.dampersFront = s.dampersFront;
-    c.dampersRear = s.dampersRear;
-    c.toeFront = s.toeFront;
-    c.toeRear = s.toeRear;
-    c.camberFront = s.camberFront;
-    c.camberRear = s.camberRear;
-    c.rideheightFront = s.rideHeightFront;
-    c.rideheightRear = s.rideHeightRear;
+    toCar(s, &RaceSetup.CarSetup);
 }
 
 void carsetup_Encode(const CarSetup& s, ByteWriter& out)

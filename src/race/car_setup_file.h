@@ -30,6 +30,10 @@ struct CarSetup {
 // that no table indexed by them can be read past its end. A gear factor or
 // balance that is not a number takes its lower bound.
 void carsetup_Clamp(CarSetup* setup);
+struct PHY_CARSETUP;
+// The same for a car's set-up as the race holds it (a replay's); the
+// editor's float that is not a finite number becomes 0.
+void carsetup_ClampCar(PHY_CARSETUP* setup);
 // The set-up of the game-state block, and a clamped set-up put into it.
 CarSetup carsetup_Get();
 void carsetup_Put(const CarSetup& setup);

@@ -547,8 +547,11 @@ bool ChampPlayerData::Load(ByteReader& in)
         LOG_ERROR("Championship::Load: Saved championship cut short");
         return false;
     }
+    // The race length's factor follows from its option when the season is
+    // made: a factor that does not is a damaged save (or not a number).
+    const float expectedFactor = option == 0 ? 0.25f : option == 1 ? 0.5f : 1.0f;
     bool valid = entries >= 1 && entries <= MaxEntries() && playerEntry < CHAMP_MAX_ENTRIES &&
-                 level <= CHAMP_MAX_DIFFICULTY && weekend <= CHAMP_WEEKENDS;
+                 level <= CHAMP_MAX_DIFFICULTY && weekend <= CHAMP_WEEKENDS && factor == expectedFactor;
     for (const WeekendRecord& r : weekends)
         valid = valid && weekendValid(r, four);
     for (const ChampStanding& e : entry)

@@ -1,5 +1,7 @@
 #include "race/replay.h"
 
+#include "race/car_setup_file.h"
+
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
@@ -403,7 +405,9 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
         return 0;
     }
     // A car, driver or tyre outside the tables would be read past their ends
-    // when the race loads.
+    // when the race loads. A replay plays back a player's controls: without
+    // one it has nothing to play and nothing that ends it.
+    bool human = false;
     for (uint32_t i = 0; i < players; ++i) {
         const uint8_t* e = header + entryOffset(i);
         const uint32_t driver = e[ENTRY_DRIVER];
@@ -413,6 +417,11 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
             LOG_ERROR("Illegal replay header");
             return 0;
         }
+        human = human || (e[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN);
+    }
+    if (!human) {
+        LOG_ERROR("Replay has no human player");
+        return 0;
     }
     return 1;
 }
@@ -475,6 +484,9 @@ uint32_t replay_SetupFromImage(const uint8_t* header, size_t size)
             r.GameTransmission = (playerFlags & REPLAY_PLAYER_MANUAL) ? 1 : 0;
             ByteReader setup(e + ENTRY_SETUP, sizeof(PHY_CARSETUP));
             readSetup(setup, car.humanSetup);
+            // Kept in the ranges a saved set-up keeps: a gear factor that is
+            // not a number would reach the engine's sound as one.
+            carsetup_ClampCar(&car.humanSetup);
             std::memcpy(car.input.replayResponse, e + ENTRY_RESPONSE, GINPUT_RESPONSE_SIZE);
             car.viewMode = r.GameViewmode;
             if (car.driverId < REPLAY_NAMED_DRIVER)

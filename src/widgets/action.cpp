@@ -128,6 +128,11 @@ bool AcObject::RunAll(AcObject* list, MeSystem* system, LoEntry* position)
 
 bool AcObject::SaveActionList(OutStream* stream, AcObjectRef* list)
 {
+    // An action may hold a list of its own: the nesting is bounded like every
+    // other nesting of records, so what is written can be read again.
+    MeRecordDepth depth;
+    if (!depth.ok())
+        return false;
     for (AcObject* action = list ? list->Get() : nullptr; action; action = action->m_next.Get()) {
         const MeClass* descriptor = action->GetClass();
         if (!descriptor || !me_WriteClassName(stream, descriptor->GetName()) || !action->Save(stream))
@@ -141,6 +146,11 @@ bool AcObject::LoadActionList(InStream* stream, AcObjectRef* list, MeSystem* sys
     if (!list)
         return false;
     ObjectRef::ReleaseAction(list);
+    // A list inside an action inside a list...: bounded, or a damaged file
+    // nesting thousands deep would run the stack out.
+    MeRecordDepth depth;
+    if (!depth.ok())
+        return false;
     AcObjectRef* into = list;
     for (;;) {
         char name[ME_CLASS_NAME_SIZE];

@@ -46,7 +46,8 @@ public:
     static bool SaveActionList(OutStream* stream, MeTypedRef<AcObject>* list);
     // Records up to the byte 0; an unknown class ("Unknown action class")
     // or an action whose fields do not read fails the list, which is left
-    // empty.
+    // empty; so does a list nested in actions deeper than
+    // ME_MAX_RECORD_DEPTH.
     static bool LoadActionList(InStream* stream, MeTypedRef<AcObject>* list, MeSystem* system);
     // The editor's submenu of a list: "Add new", then each action by class
     // with "Remove this" and its own entries.

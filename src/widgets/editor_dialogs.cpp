@@ -25,12 +25,12 @@ const std::vector<MeDialogCall>& me_DialogCalls() { return g_calls; }
 
 void me_ClearDialogCalls() { g_calls.clear(); }
 
-void me_EdMessageDialog(MeSystem* system, const char* text, const char* argument)
+void me_EdMessageDialog(MeSystem* system, const char* text, const char* argument, const char* where)
 {
     if (g_dialogs.message)
         return g_dialogs.message(system, text, argument);
     record("EdMessageDialog", system, text, nullptr, argument);
-    LOG_WARNING(text ? text : "", argument ? argument : "");
+    LOG_WARNING(text ? text : "", argument ? argument : "", where ? where : "");
 }
 
 namespace {

@@ -40,7 +40,8 @@ struct MeEditorDialogs {
 void me_SetEditorDialogs(const MeEditorDialogs* dialogs);
 
 // Opening the dialogs.
-void me_EdMessageDialog(MeSystem* system, const char* text, const char* argument);
+// where (" in Main.control") follows the argument in the log line only.
+void me_EdMessageDialog(MeSystem* system, const char* text, const char* argument, const char* where = nullptr);
 void me_EdTextDialog(MeSystem* system, DaObjectRef variable, const char* title);
 void me_EdVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner = ObjectRef());
 void me_EdNewVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner = ObjectRef());

@@ -1,8 +1,11 @@
 #include "widgets/frame.h"
 
+#include "foundation/error_reporter.h"
+#include "widgets/data_object.h"
 #include "widgets/record_io.h"
 #include "widgets/system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -204,6 +207,8 @@ bool MeFrame::Load(InStream* stream)
     m_incoming.Clear();
     if (length > 0 && m_system) {
         m_group = m_system->LoadGroup(name.data());
+        if (m_group && me_GroupReaches(m_group.Get(), this))
+            refuseCycle();
         if (m_group) {
             m_incoming = m_group;
             m_fadeIn = 0.0f;
@@ -218,6 +223,49 @@ bool MeFrame::Load(InStream* stream)
     }
     EnableStackText(stackText != 0);
     return LoadEffects(stream, &m_effects);
+}
+
+bool me_GroupReaches(const LoGroup* group, const void* goal)
+{
+    std::vector<const LoGroup*> walk;
+    if (group)
+        walk.push_back(group);
+    for (size_t i = 0; i < walk.size(); ++i) {
+        if (walk[i] == goal)
+            return true;
+        for (uint32_t e = 0; e < walk[i]->GetCount(); ++e) {
+            const LoEntry* entry = walk[i]->GetControl(e);
+            const LoControl* control = entry ? entry->control.Get() : nullptr;
+            if (control == goal)
+                return true;
+            auto* frame = dynamic_cast<const MeFrame*>(control);
+            const LoGroup* inner = frame ? frame->GetGroup() : nullptr;
+            if (inner && std::find(walk.begin(), walk.end(), inner) == walk.end())
+                walk.push_back(inner);
+        }
+    }
+    return false;
+}
+
+void MeFrame::refuseCycle()
+{
+    // The group just read leads back to this frame, which would be drawn
+    // inside itself: the entries that lead back are left out (the one that
+    // closed the loop, the frames before were loaded first), as the editor
+    // refuses to add one.
+    LoGroupRef group(m_group);
+    for (uint32_t e = 0; e < group->GetCount();) {
+        LoEntry* entry = group->GetControl(e);
+        LoControlRef control = entry ? entry->control : LoControlRef();
+        auto* frame = dynamic_cast<MeFrame*>(control.Get());
+        if (control.Get() != this && !(frame && me_GroupReaches(frame->GetGroup(), this))) {
+            ++e;
+            continue;
+        }
+        me_ShowMessage(m_system, "Frame would contain itself", GetNameText());
+        LOG_WARNING("Group left without the frame that shows it", group->GetNameText(), control->GetNameText());
+        group->RemoveControl(control.Get(), m_system);
+    }
 }
 
 bool MeFrame::broadcast(MePoint point, MeEvent event, uint32_t data)

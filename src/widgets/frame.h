@@ -75,6 +75,8 @@ public:
 private:
     // Offers the event to each control of the current group.
     bool broadcast(MePoint point, MeEvent event, uint32_t data);
+    // Leaves out of the frame's group the entries that show the frame again.
+    void refuseCycle();
     void rebuildStackText();
     bool push(LoGroupRef group);
 
@@ -96,6 +98,11 @@ private:
 };
 
 using MeFrameRef = MeTypedRef<MeFrame>;
+
+// Whether the walk from group, through the groups of the frames it holds,
+// meets goal (a group or a control). Each group is walked once: files can
+// hold loops, and a group shown by many frames is walked once for all.
+bool me_GroupReaches(const LoGroup* group, const void* goal);
 
 // Held while a walk descends into a frame: refuses to go deeper than
 // ME_MAX_FRAME_DEPTH, or into more than ME_MAX_FRAME_VISITS frames in one

@@ -38,6 +38,9 @@ const char* nameOf(const LoObject* object)
 
 struct MeAtomicFile::Impl {
     files::AtomicWriter writer;
+    // The records arrive a byte or a field at a time: they are kept here
+    // and reach the file in one write at the commit.
+    std::vector<uint8_t> bytes;
 };
 
 MeAtomicFile::MeAtomicFile(const char* path) : m_impl(new Impl)
@@ -56,10 +59,12 @@ uint32_t MeAtomicFile::PutByte(uint8_t byte) { return Write(&byte, 1) == 1 ? 1 :
 
 uint32_t MeAtomicFile::Write(const void* buffer, uint32_t count)
 {
-    if (!m_open || m_failed || m_impl->writer.write(buffer, count) != 0) {
+    if (!m_open || m_failed || (!buffer && count)) {
         m_failed = true;
         return 0;
     }
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    m_impl->bytes.insert(m_impl->bytes.end(), p, p + count);
     return count;
 }
 
@@ -67,6 +72,11 @@ bool MeAtomicFile::Commit()
 {
     if (!m_open || m_failed)
         return false;
+    const std::vector<uint8_t>& bytes = m_impl->bytes;
+    if (!bytes.empty() && m_impl->writer.write(bytes.data(), bytes.size()) != 0) {
+        m_failed = true;
+        return false;
+    }
     m_open = false;
     return m_impl->writer.commit() == 0;
 }
@@ -125,6 +135,8 @@ MeSystem::~MeSystem()
 OutStream* MeSystem::OpenWrite(const char*) { return nullptr; }
 
 InStream* MeSystem::OpenRead(const char*) { return nullptr; }
+
+InStream* MeSystem::OpenReadOriginal(const char*) { return nullptr; }
 
 bool MeSystem::DrawRect(const MeRectRecord*) { return true; }
 
@@ -219,7 +231,12 @@ ObjectRef MeSystem::FindFunction(const char* name)
     return ObjectRef();
 }
 
-void MeSystem::ShowMessage(const char* text, const char* argument) { me_EdMessageDialog(this, text, argument); }
+void MeSystem::ShowMessage(const char* text, const char* argument)
+{
+    // A record's complaint names, in the log, the file it is in.
+    const std::string where = m_readingFile.empty() ? std::string() : " in " + m_readingFile;
+    me_EdMessageDialog(this, text, argument, where.c_str());
+}
 
 // ---------------------------------------------------------------- fonts
 
@@ -356,47 +373,151 @@ bool MeSystem::SaveNamed(const char* name, const char* kind, const std::function
     return ok;
 }
 
+namespace {
+
+// Counts what a reader took, and whether it asked for more than was left:
+// where a damaged file went wrong, and how.
+class CountingReader : public InStream {
+public:
+    explicit CountingReader(InStream* stream) : m_stream(stream) {}
+    uint32_t Available() override { return m_stream->Available(); }
+    uint32_t Skip(uint32_t count) override { return counted(m_stream->Skip(count), count); }
+    uint32_t GetByte(uint8_t* out) override { return counted(m_stream->GetByte(out), 1); }
+    uint32_t Read(void* buffer, uint32_t count) override
+    {
+        const uint32_t got = m_stream->Read(buffer, count);
+        // A memory reader answers 1 for the whole block, a file the count.
+        if (got == count || (got == 1 && count > 0)) {
+            m_position += count;
+            return got;
+        }
+        m_short = true;
+        return got;
+    }
+    uint64_t Position() const { return m_position; }
+    bool CutShort() const { return m_short; }
+
+private:
+    uint32_t counted(uint32_t answer, uint32_t count)
+    {
+        if (answer)
+            m_position += count;
+        else
+            m_short = true;
+        return answer;
+    }
+
+    InStream* m_stream;
+    uint64_t m_position = 0;
+    bool m_short = false;
+};
+
+// A warning while another copy may stand in, an error when none is left.
+void reportDamaged(const std::string& file, const CountingReader& reader, bool original, bool last)
+{
+    char where[96];
+    std::snprintf(where, sizeof where, reader.CutShort() ? "ends early, at byte %llu" : "refused at byte %llu",
+                  static_cast<unsigned long long>(reader.Position()));
+    const char* what = original ? "Damaged widget file (the game's own copy)" : "Damaged widget file";
+    if (last)
+        LOG_ERROR(what, file.c_str(), where);
+    else
+        LOG_WARNING(what, file.c_str(), where);
+}
+
+} // namespace
+
+MeSystem::FileRead MeSystem::readNamed(const char* name, const char* kind,
+                                        const std::function<bool(InStream*)>& read)
+{
+    if (!IsPlainFileName(name))
+        return FileRead::Missing;
+    const std::string file = std::string(name) + "." + kind;
+    const std::string outer = std::move(m_readingFile);
+    m_readingFile = file;
+    struct Restore {
+        std::string& reading;
+        const std::string& outer;
+        ~Restore() { reading = outer; }
+    } restore{m_readingFile, outer};
+    // A file found damaged before is not read (nor reported) again.
+    if (std::find(m_damagedFiles.begin(), m_damagedFiles.end(), file) != m_damagedFiles.end())
+        if (InStream* original = OpenReadOriginal(file.c_str()))
+            return readOriginal(file, original, read) ? FileRead::Read : FileRead::Damaged;
+    InStream* stream = OpenRead(file.c_str());
+    if (!stream)
+        return FileRead::Missing;
+    CountingReader first(stream);
+    const bool ok = read(&first);
+    delete stream;
+    if (ok)
+        return FileRead::Read;
+    InStream* original = OpenReadOriginal(file.c_str());
+    reportDamaged(file, first, false, !original);
+    if (!original)
+        return FileRead::Damaged;
+    m_damagedFiles.push_back(file);
+    if (!readOriginal(file, original, read))
+        return FileRead::Damaged;
+    LOG_WARNING("The game's own copy is used in its place", file.c_str());
+    return FileRead::Read;
+}
+
+bool MeSystem::readOriginal(const std::string& file, InStream* original, const std::function<bool(InStream*)>& read)
+{
+    CountingReader counted(original);
+    const bool ok = read(&counted);
+    delete original;
+    if (!ok)
+        reportDamaged(file, counted, true, true);
+    return ok;
+}
+
 LoControlRef MeSystem::LoadControl(const char* name)
 {
     if (!name)
         return LoControlRef();
     if (LoControlRef known = findByName(m_controls, name))
         return known;
-    InStream* stream = OpenReadNamed(name, "control");
-    if (!stream) {
-        ShowMessage("Control not found", name);
-        return LoControlRef();
-    }
     LoControlRef control;
-    char className[ME_CLASS_NAME_SIZE];
-    uint8_t length = 0;
-    if (me_ReadClassName(stream, className, &length)) {
+    const FileRead result = readNamed(name, "control", [this, name, &control](InStream* stream) {
+        control.Clear();
+        char className[ME_CLASS_NAME_SIZE];
+        uint8_t length = 0;
+        if (!me_ReadClassName(stream, className, &length) || length == 0)
+            return false;
         MeClass* descriptor = MeClass::Find(className, ME_KIND_WIDGET);
         if (!descriptor) {
             ShowMessage("Unknown control class", className);
-        } else {
-            ObjectRef made;
-            descriptor->Create(&made, this);
-            control = LoControlRef(std::move(made));
-            DaObjectRef read;
-            if (control && DaObject::LoadByName(stream, &read, this)) {
-                *control->GetNameRef() = DaStringRef(ObjectRef(read));
-                const char* stored = control->GetNameText();
-                if (!stored) {
-                    ShowMessage("Failed loading control name", className);
-                    control.Clear();
-                } else if (std::strcmp(stored, name) != 0) {
-                    // Requests go by file name: a control known by another
-                    // would be loaded again at each one.
-                    LOG_WARNING("Control renamed after its file", stored, name);
-                    control->SetName(this, name);
-                }
-            } else {
-                control.Clear();
-            }
+            return false;
         }
-    }
-    delete stream;
+        ObjectRef made;
+        descriptor->Create(&made, this);
+        control = LoControlRef(std::move(made));
+        DaObjectRef read;
+        if (!control || !DaObject::LoadByName(stream, &read, this)) {
+            control.Clear();
+            return false;
+        }
+        *control->GetNameRef() = DaStringRef(ObjectRef(read));
+        const char* stored = control->GetNameText();
+        if (!stored) {
+            ShowMessage("Failed loading control name", className);
+            control.Clear();
+            return false;
+        }
+        if (std::strcmp(stored, name) != 0) {
+            // Requests go by file name: a control known by another would be
+            // loaded again at each one.
+            LOG_WARNING("Control renamed after its file", stored, name);
+            control->SetName(this, name);
+        }
+        return true;
+    });
+    if (result == FileRead::Missing)
+        ShowMessage("Control not found", name);
+    if (result != FileRead::Read)
+        control.Clear();
     if (control) {
         AddControl(control);
         m_pendingBodies.push_back(control);
@@ -411,18 +532,15 @@ void MeSystem::loadBodies(size_t from)
     for (size_t i = from; i < m_pendingBodies.size(); ++i) {
         LoControlRef control = m_pendingBodies[i];
         const std::string name = nameOf(control.Get());
-        InStream* stream = OpenReadNamed(name.c_str(), "control");
-        bool ok = false;
-        if (!stream) {
+        const FileRead result = readNamed(name.c_str(), "control", [&control](InStream* stream) {
+            return control->Load(stream);
+        });
+        if (result == FileRead::Missing)
             ShowMessage("Control not found", name.empty() ? "Unknown name" : name.c_str());
-        } else {
-            ok = control->Load(stream);
-            delete stream;
-            // The body reads the stored name again; the file's name stays.
-            if (ok && name != nameOf(control.Get()))
-                control->SetName(this, name.c_str());
-        }
-        if (!ok) {
+        // The body reads the stored name again; the file's name stays.
+        if (result == FileRead::Read && name != nameOf(control.Get()))
+            control->SetName(this, name.c_str());
+        if (result != FileRead::Read) {
             ObjectRef::ReleaseControl(&m_pendingBodies[i]);
             RemoveControl(control.Get());
             // Nor do the groups keep it: a save would name a control that has
@@ -457,18 +575,15 @@ LoGroupRef MeSystem::LoadGroup(const char* name)
         return LoGroupRef();
     if (LoGroupRef known = findByName(m_groups, name))
         return known;
-    InStream* stream = OpenReadNamed(name, "group");
-    if (!stream) {
+    LoGroupRef group;
+    const FileRead result = readNamed(name, "group", [this, &group](InStream* stream) {
+        group = LoGroupRef(new LoGroup(this));
+        return group && group->Load(stream, this);
+    });
+    if (result == FileRead::Missing)
         ShowMessage("Group not found", name);
+    if (result != FileRead::Read)
         return LoGroupRef();
-    }
-    LoGroupRef group(new LoGroup(this));
-    const bool ok = group && group->Load(stream, this);
-    delete stream;
-    if (!ok) {
-        ShowMessage("Group not found", name);
-        return LoGroupRef();
-    }
     if (!group->GetNameText() || std::strcmp(group->GetNameText(), name) != 0)
         group->SetName(this, name);
     AddGroup(group);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class InStream;
@@ -48,8 +49,9 @@ public:
     virtual void OnQuit() {}
 };
 
-// A file written whole or not at all: the writes go to a temporary file that
-// Commit puts in place; deleted uncommitted, it leaves the old file as it was.
+// A file written whole or not at all: the writes are kept in memory, and
+// Commit writes them to a temporary file in one call and puts it in place;
+// deleted uncommitted, it leaves the old file as it was.
 class MeAtomicFile : public OutStream {
 public:
     explicit MeAtomicFile(const char* path);
@@ -83,6 +85,10 @@ public:
     // be opened. The caller deletes the stream.
     virtual OutStream* OpenWrite(const char* name);
     virtual InStream* OpenRead(const char* name);
+    // The copy the game came with of a file OpenRead answered with one put
+    // in its place (a loose file before the package's); null when there is
+    // none. Read when the first copy is damaged.
+    virtual InStream* OpenReadOriginal(const char* name);
     virtual bool DrawRect(const MeRectRecord* rect);
     virtual bool DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags);
     virtual bool LoadPicture(const char* name, uint32_t* handle);
@@ -289,6 +295,12 @@ public:
 private:
     DaObjectRef append(DaObject* variable);
     void loadBodies(size_t from);
+    enum class FileRead { Missing, Damaged, Read };
+    // Reads "name.kind" with read; a copy that does not read is named in
+    // the log with where it failed, and the original copy is read instead.
+    FileRead readNamed(const char* name, const char* kind, const std::function<bool(InStream*)>& read);
+    // Reads the original copy (and deletes the stream); a failure is logged.
+    bool readOriginal(const std::string& file, InStream* original, const std::function<bool(InStream*)>& read);
     void raisePressed();
 
     struct Fading {
@@ -303,6 +315,10 @@ private:
     std::vector<char*> m_fonts;
     // Controls whose header LoadControl read and whose body is still to come.
     std::vector<LoControlRef> m_pendingBodies;
+    // The widget file being read, which the messages of its records name.
+    std::string m_readingFile;
+    // Files found damaged, read from the original copy since, unreported.
+    std::vector<std::string> m_damagedFiles;
     LoEntry m_activeEntry;
     LoEntry m_firstEntry;
     LoEntry* m_focused = nullptr;

@@ -2,7 +2,9 @@
 // hostile input and a loaded machine found wrong with the landed program.
 // A start that cannot go on says why and ends with a failure status; the
 // files it is given or finds are taken only when they are what they claim.
+#include "frontend/main_menu_sample.h"
 #include "platform/files.h"
+#include "shell/package_build.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/run_program.h"
@@ -219,6 +221,7 @@ TEST_F(ProgramFaults, TheStartRemovesOnlyItsOwnLeftoversAndKeepsBestTimesInItsFo
     const std::string leftover = std::string(files::kTemporaryMarker) + "q1W2e3";
     m_config.write("vrax2/" + leftover, std::string("[K]\n"));
     m_game.write("Highscores/" + leftover, std::string("half"));
+    m_game.write("Data/Menu/Data/Main/" + leftover, std::string("half a control"));
     const char* mine[] = {"settings.txt.backup", "settings.txt.201912", "settings.txt.q1W2e3"};
     for (const char* name : mine)
         m_config.write(std::string("vrax2/") + name, std::string("mine"));
@@ -226,7 +229,8 @@ TEST_F(ProgramFaults, TheStartRemovesOnlyItsOwnLeftoversAndKeepsBestTimesInItsFo
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "10");
     ASSERT_EQ(runToEnd({"-nointro", "-script", "quit.rec"}), 0) << said();
     const std::string text = readText(log());
-    for (const fs::path& gone : {settingsFolder() / leftover, m_game / "Highscores" / leftover}) {
+    for (const fs::path& gone : {settingsFolder() / leftover, m_game / "Highscores" / leftover,
+                                 m_game / "Data" / "Menu" / "Data" / "Main" / leftover}) {
         EXPECT_FALSE(fs::exists(gone)) << gone;
         EXPECT_NE(text.find("Removed '" + gone.string() + "'"), std::string::npos) << gone << "\n" << text;
     }
@@ -235,6 +239,36 @@ TEST_F(ProgramFaults, TheStartRemovesOnlyItsOwnLeftoversAndKeepsBestTimesInItsFo
     EXPECT_NE(text.find("Best-time file refused"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(m_game.path().parent_path() / "outside.dta"));
     EXPECT_TRUE(fs::exists(m_game / "Highscores" / "Default_Highscores.dta"));
+}
+
+// A damaged screen file loose in the game folder stands in for the
+// package's: it is named in the log with what is wrong and where, and the
+// package's own copy is used; a menu with nothing usable says so and ends.
+TEST_F(ProgramFaults, ADamagedLooseScreenFileIsNamedAndThePackagesCopyUsed)
+{
+    std::vector<uint8_t> frame;
+    for (const PackageMember& m : fe_SampleMainMembers(1))
+        if (m.path == "Data\\Menu\\Data\\Main\\BaseFrame.control")
+            frame = m.data;
+    ASSERT_GT(frame.size(), 20u);
+    m_game.write("Data/Menu/Data/Main/BaseFrame.control", std::vector<unsigned char>(frame.begin(), frame.begin() + 20));
+    m_game.write("quit.rec", quitRecording());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "10");
+    ASSERT_EQ(runToEnd({"-nointro", "-script", "quit.rec"}), 0) << said();
+    const std::string text = readText(log());
+    EXPECT_NE(text.find("Damaged widget file: BaseFrame.control: ends early, at byte"), std::string::npos) << text;
+    EXPECT_NE(text.find("The game's own copy is used in its place: BaseFrame.control"), std::string::npos) << text;
+
+    // A control that is no frame in the frame's place leaves nothing to show.
+    std::vector<uint8_t> quit;
+    for (const PackageMember& m : fe_SampleMainMembers(1))
+        if (m.path == "Data\\Menu\\Data\\Main\\Quit.control")
+            quit = m.data;
+    ASSERT_FALSE(quit.empty());
+    m_game.write("Data/Menu/Data/Main/BaseFrame.control", std::vector<unsigned char>(quit.begin(), quit.end()));
+    ASSERT_EQ(runToEnd({"-nointro", "-script", "quit.rec"}), 1) << said();
+    EXPECT_NE(said().find("cannot show its main menu"), std::string::npos) << said();
+    EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // between Leave and Enter (or nothing for another kind or a refused save),
 // deleting, and New with and without a "Championship" save to replace.
 #include "frontend/champ_widgets.h"
+#include "foundation/error_reporter.h"
 #include "frontend/menu_functions.h"
 #include "frontend/race_series.h"
 #include "platform/files.h"
@@ -201,29 +202,37 @@ TEST_F(ChampPage, LoadContinuesEitherKindBetweenLeaveAndEnter)
     EXPECT_EQ(championship4->currentWeekend, 2u);
 }
 
-// A first byte of neither kind loads nothing; a save of a kind that the
-// race logic refuses starts nothing and says so; a Leave that fails
-// answers false.
-TEST_F(ChampPage, OtherKindsAndRefusedSavesStartNothing)
+// A first byte of neither kind, an empty file or a refused save start
+// nothing, and the page says why; a weekend that cannot be set up is told
+// too and the menu goes on; a Leave that fails answers false.
+TEST_F(ChampPage, OtherKindsAndRefusedSavesStartNothingAndSayWhy)
 {
+    dir.write("SavedGames/Empty.sav", std::vector<unsigned char>());
     dir.write("SavedGames/Three.sav", std::vector<unsigned char>(2017, 3));
     dir.write("SavedGames/Torn.sav", std::vector<unsigned char>(100, 1));
+    dir.write("SavedGames/Zero.sav", std::vector<unsigned char>(2017, 0));
     show();
-    ASSERT_EQ(rows(), (std::vector<std::string>{"Three", "Torn"}));
+    ASSERT_EQ(rows(), (std::vector<std::string>{"Empty", "Three", "Torn", "Zero"}));
     AcLoadChamp load(&screen);
-    choose(0);
-    EXPECT_TRUE(load.Run(&screen, nullptr));
-    EXPECT_TRUE(g_calls.empty());
-    EXPECT_TRUE(g_trace.empty());
-    choose(1);
-    EXPECT_TRUE(load.Run(&screen, nullptr));
-    EXPECT_TRUE(g_calls.empty());
-    EXPECT_TRUE(
-        traced("dialog open GameMessageDialog \"Championship\" \"The saved championship could not be loaded\""));
+    const char* const told[] = {
+        "\"Empty\" cannot be continued: the file is empty or is no saved championship",
+        "\"Three\" cannot be continued: it is no saved championship (kind 3)",
+        "\"Torn\" cannot be continued: Saved championship has the wrong size",
+        "\"Zero\" cannot be continued: the file is empty or is no saved championship",
+    };
+    for (int32_t row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        g_trace.clear();
+        choose(row);
+        EXPECT_TRUE(load.Run(&screen, nullptr));
+        EXPECT_TRUE(g_calls.empty());
+        EXPECT_TRUE(traced(std::string("dialog open GameMessageDialog \"Championship\" \"") + told[row] + "\""))
+            << (g_trace.empty() ? "" : g_trace.back());
+    }
 
     saveSeason(CHAMP_KIND_4, "Whole");
     show();
-    choose(2);
+    choose(3); // between Torn and Zero
     struct FailingHost : MainMenuHost {
         uint32_t Enter() override { return 1; }
         uint32_t Leave() override { return 0; }
@@ -232,6 +241,21 @@ TEST_F(ChampPage, OtherKindsAndRefusedSavesStartNothing)
     g_calls.clear();
     EXPECT_FALSE(load.Run(&screen, nullptr));
     EXPECT_EQ(g_calls, std::vector<std::string>{"settingsSave"});
+
+    // The season's run fails: the page stays, and says so.
+    fe_SetChampHost(&host, true);
+    MenuRaceLogic failingRace = kRecording;
+    failingRace.championshipRun = [](ChampPlayerData&, uint32_t) -> uint32_t {
+        LOG_ERROR("race_SetTrack: Track not found");
+        return 0;
+    };
+    fe_SetMenuRaceLogic(&failingRace);
+    g_trace.clear();
+    EXPECT_TRUE(load.Run(&screen, nullptr));
+    EXPECT_TRUE(traced("dialog open GameMessageDialog \"Championship\" \"\"Whole\" cannot be continued: its race "
+                       "could not be loaded (Track not found)\""))
+        << (g_trace.empty() ? "" : g_trace.back());
+    fe_SetMenuRaceLogic(&kRecording);
 }
 
 // Delete removes the chosen save and the choice goes to none, so a second

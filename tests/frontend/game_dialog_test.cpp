@@ -376,4 +376,45 @@ TEST_F(OpenDialogActions, AreRegisteredWithTheirEditMenus)
     }
 }
 
+// An action list inside an action inside a list, `depth` actions deep:
+// each action's own fields before its list, then the lists' ends.
+std::vector<uint8_t> nestedActions(const std::string& action, const std::vector<uint8_t>& fields, int depth)
+{
+    RecordBytes b;
+    for (int i = 0; i < depth; ++i)
+        b.named(action).bytes(fields);
+    for (int i = 0; i <= depth; ++i)
+        b.u8(0);
+    return b.take();
+}
+
+TEST_F(OpenDialogActions, ActionListsNestOnlyAsDeepAsOtherRecords)
+{
+    // The actions that hold a list of their own; the dialog has an empty
+    // title and text before its yes list.
+    struct Case {
+        const char* action;
+        std::vector<uint8_t> fields;
+    };
+    for (const Case& c : {Case{"AcOpenDialog", {0, 0}}, Case{"AcCreateChamp", {}}, Case{"AcSaveControlLayout", {}}}) {
+        SCOPED_TRACE(c.action);
+        const std::vector<uint8_t> deepest = nestedActions(c.action, c.fields, ME_MAX_RECORD_DEPTH - 1);
+        MemReader in(deepest.data(), uint32_t(deepest.size()));
+        AcObjectRef read;
+        ASSERT_TRUE(AcObject::LoadActionList(&in, &read, &screen));
+        BufferWriter again;
+        ASSERT_TRUE(AcObject::SaveActionList(&again, &read));
+        EXPECT_EQ(again.Take(), deepest);
+        ObjectRef::ReleaseAction(&read);
+        // One more, or thirty thousand (a file of a few hundred kilobytes),
+        // is refused without running the stack out.
+        for (int depth : {int(ME_MAX_RECORD_DEPTH), 30000}) {
+            const std::vector<uint8_t> deep = nestedActions(c.action, c.fields, depth);
+            MemReader deepIn(deep.data(), uint32_t(deep.size()));
+            EXPECT_FALSE(AcObject::LoadActionList(&deepIn, &read, &screen)) << depth;
+            EXPECT_FALSE(read);
+        }
+    }
+}
+
 } // namespace

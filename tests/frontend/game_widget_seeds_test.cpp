@@ -17,7 +17,9 @@
 #include "game_screen.h"
 #include "support/fuzz_file.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -97,6 +99,27 @@ protected:
         *ask->GetVariableRef() = always;
         *button->GetActionsRef() = AcObjectRef(ask);
         out["game_open_dialog.bin"] = clipboard(button);
+        // A question whose yes list asks again, two hundred deep: the bytes
+        // of one question with an empty yes list give way to the nesting.
+        auto* nestButton = new MeButton(&screen, 200, 40, GrObjectRef(new GrText(&screen, text("Ask"), 1, "normal")));
+        *nestButton->GetActionsRef() = AcObjectRef(new AcOpenDialog(&screen));
+        std::vector<uint8_t> nest = clipboard(nestButton);
+        const auto question = [](int depth) {
+            std::vector<uint8_t> bytes;
+            for (int i = 0; i < depth; ++i) {
+                bytes.push_back(uint8_t(std::strlen("AcOpenDialog")));
+                bytes.insert(bytes.end(), {'A', 'c', 'O', 'p', 'e', 'n', 'D', 'i', 'a', 'l', 'o', 'g', 0, 0});
+            }
+            bytes.insert(bytes.end(), size_t(depth) + 1, 0);
+            return bytes;
+        };
+        const std::vector<uint8_t> one = question(1), deep = question(200);
+        auto at = std::search(nest.begin(), nest.end(), one.begin(), one.end());
+        if (at != nest.end()) {
+            at = nest.erase(at, at + long(one.size()));
+            nest.insert(at, deep.begin(), deep.end());
+        }
+        out["game_open_dialog_nested.bin"] = nest;
 
         // The championship page's list, and a New whose list runs after it
         // (the fuzz target's clicks reach it) followed by a Load.

@@ -540,9 +540,11 @@ TEST_F(MenuDrawing, PicturesLoadOnceAndAMissingOneIsReportedOnce)
     EXPECT_FALSE(screen->DrawPicture("Missing.tga", &rect));
     EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\Missing.tga"), 1);
     EXPECT_EQ(menu_PictureCount(), 2u);
-    // Names that leave the folder or do not fit an entry are refused.
+    // Names that leave the folder or do not fit an entry are refused, once.
     for (const std::string& name : {std::string("..\\Main.dta"), std::string("\\abs.tga"), std::string("C:x.tga"),
                                     std::string("a\\..\\b.tga"), std::string(256, 'p')}) {
+        // Each frame draws it again: reported once all the same.
+        EXPECT_FALSE(screen->DrawPicture(name.c_str(), &rect)) << name;
         EXPECT_FALSE(screen->DrawPicture(name.c_str(), &rect)) << name;
         EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\" + name.substr(0, 40)), 1) << name;
     }
@@ -646,17 +648,43 @@ TEST_F(MenuPackage, ScreenFilesReadALooseFileBeforeThePackagesMember)
 {
     MainFolderScreen main;
     EXPECT_EQ(readAll(main.OpenRead("A.control")), (std::vector<uint8_t>{1, 2, 3}));
+    // No loose file stands in for the package's member yet.
+    EXPECT_EQ(MenuScreen::OpenScreenOriginal("Main", "A.control"), nullptr);
     OutStream* out = main.OpenWrite("A.control");
     ASSERT_NE(out, nullptr);
     const uint8_t edited[] = {7, 8};
-    ASSERT_EQ(out->Write(edited, 2), 2u);
+    ASSERT_EQ(out->Write(edited, 1), 1u);
+    ASSERT_EQ(out->Write(edited + 1, 1), 1u);
+    // The bytes wait for the commit, which writes them at once.
+    const std::filesystem::path folder = "Data/Menu/Data/Main";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.file_size(), 0u) << entry.path();
     ASSERT_TRUE(static_cast<MeAtomicFile*>(out)->Commit());
     delete out;
     EXPECT_EQ(readAll(main.OpenRead("A.control")), (std::vector<uint8_t>{7, 8}));
+    // The package's own copy stays within reach, for a loose file that is damaged.
+    EXPECT_EQ(readAll(MenuScreen::OpenScreenOriginal("Main", "A.control")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(MenuScreen::OpenScreenOriginal("Main", "B.control"), nullptr);
     for (const char* name : {"..\\A.control", "../A.control", "", "Sub\\A.control"}) {
         EXPECT_EQ(main.OpenRead(name), nullptr) << name;
         EXPECT_EQ(main.OpenWrite(name), nullptr) << name;
     }
+}
+
+// A save killed before its rename leaves its temporary file in the screen's
+// folder: the start-up sweep removes those, and only those.
+TEST_F(MenuPackage, TheSweepRemovesTheTemporaryFilesOfCutOffSaves)
+{
+    LogCapture log;
+    for (const char* file : {"Data/Menu/Data/Main/.vrax2-temp-a1B2c3", "Data/Menu/Data/Ingame/.vrax2-temp-zzzzzz",
+                             "Data/Menu/Data/Main/.vrax2-temp-mine", "Data/Menu/Data/Main/A.control"})
+        folder.dir().write(file, std::string("x"));
+    MenuScreen::SweepScreenFolders();
+    EXPECT_FALSE(std::filesystem::exists("Data/Menu/Data/Main/.vrax2-temp-a1B2c3"));
+    EXPECT_FALSE(std::filesystem::exists("Data/Menu/Data/Ingame/.vrax2-temp-zzzzzz"));
+    EXPECT_TRUE(std::filesystem::exists("Data/Menu/Data/Main/.vrax2-temp-mine"));
+    EXPECT_TRUE(std::filesystem::exists("Data/Menu/Data/Main/A.control"));
+    EXPECT_EQ(log.count("the temporary file of a screen save that was cut off"), 2);
 }
 
 TEST(MenuText, CodesAreSevenCharactersWithinTheLength)

@@ -1,17 +1,19 @@
 // Per-corner texture pairs of a car body level, as the car package holds
 // them: the level's triangle count comes from the first byte, the rest is
-// the data. Stored pairs must be the file's floats, bit for bit.
+// the data. Stored pairs must be the file's floats, bit for bit; the object
+// goes whole (the engine is set up once for every input).
 #include "foundation/byte_io.h"
 #include "foundation/memory.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
+#include "support/fuzz_engine.h"
 
 #include <cstdlib>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || !ge_Init())
+    if (size < 1 || !fuzz_EngineReady())
         return 0;
     uint32_t body = 0;
     GE_OBJECT* object = nullptr;
@@ -32,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
-    ge_Exit();
+    fuzz_EngineEmpty();
     return 0;
 }

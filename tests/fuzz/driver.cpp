@@ -8,12 +8,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 #ifdef VRAX_LIBFUZZER
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t*, size_t));
+// A target whose inputs may be larger than libFuzzer's default (files that
+// nest records deeply) names its largest input; "-max_len=" on the command
+// line still decides.
+extern "C" __attribute__((weak)) size_t vrax_FuzzMaxLen();
 #endif
 
 static int runFile(const std::filesystem::path& path)
@@ -43,8 +48,20 @@ int main(int argc, char** argv)
 {
     const bool seeds = argc > 1 && std::string_view(argv[1]) == "--seeds";
 #ifdef VRAX_LIBFUZZER
-    if (!seeds)
-        return LLVMFuzzerRunDriver(&argc, &argv, LLVMFuzzerTestOneInput);
+    if (!seeds) {
+        std::vector<char*> arguments(argv, argv + argc);
+        std::string maxLen;
+        const bool given = std::any_of(arguments.begin(), arguments.end(),
+                                       [](const char* a) { return std::string_view(a).starts_with("-max_len="); });
+        if (vrax_FuzzMaxLen && !given) {
+            maxLen = "-max_len=" + std::to_string(vrax_FuzzMaxLen());
+            arguments.insert(arguments.begin() + 1, maxLen.data());
+        }
+        arguments.push_back(nullptr);
+        int count = int(arguments.size() - 1);
+        char** list = arguments.data();
+        return LLVMFuzzerRunDriver(&count, &list, LLVMFuzzerTestOneInput);
+    }
 #endif
     int failures = 0;
     int count = 0;

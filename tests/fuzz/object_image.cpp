@@ -1,17 +1,18 @@
 // An object image as a package member holds it: built into an object, whose
 // level must then keep every index inside what was loaded, then marked,
-// registered and deleted without leaving a block behind.
-#include "foundation/memory.h"
+// registered and deleted without leaving a block behind (the engine is set
+// up once for every input).
 #include "scene/engine.h"
 #include "scene/images.h"
 #include "scene/objects.h"
 #include "scene/textures.h"
+#include "support/fuzz_engine.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!ge_Init())
+    if (!fuzz_EngineReady())
         return 0;
     uint32_t handle = 0;
     GE_OBJECT* object = nullptr;
@@ -35,8 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ge_ObjectMarkTrianglesByFlag(handle);
         ge_ObjectComputePlanes(handle);
     }
-    ge_Exit();
-    if (mem_RootHead())
-        std::abort();
+    fuzz_EngineEmpty();
     return 0;
 }

@@ -1,15 +1,14 @@
 // An index.toc in an object package whose members are small images: the
-// package loads, or is refused, without leaving a block behind once the
-// engine stops.
-#include "foundation/memory.h"
+// package loads, or is refused, without leaving a block behind once its
+// objects and world are deleted (the engine is set up once for every input).
 #include "scene/engine.h"
 #include "scene/image_writer.h"
 #include "scene/package_index.h"
 #include "shell/package_build.h"
 
+#include "support/fuzz_engine.h"
 #include "support/fuzz_file.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -54,13 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* name :
          {"car01_0.xo", "car01_1.xo", "car01_2.xo", "car01_3.xo", "inside01.xo", "wheel_0.xo", "wheel_1.xo"})
         members.push_back({name, object});
-    if (!package_Write(file.path(), members, 946684800) || !ge_Init())
+    if (!package_Write(file.path(), members, 946684800) || !fuzz_EngineReady())
         return 0;
     uint32_t handle = 0;
     pi_LoadObject(file.path(), &handle);
     pi_LoadWorld(file.path(), 1, &handle);
-    ge_Exit();
-    if (mem_RootHead())
-        std::abort();
+    fuzz_EngineEmpty();
     return 0;
 }

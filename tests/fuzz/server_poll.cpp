@@ -1,7 +1,8 @@
 // Datagrams as anyone may send them to a running game server: the input is
 // a run of records, a u16 length and that many bytes, each one datagram sent
 // from a loopback socket to the server, which polls after each one on a clock
-// that moves a quarter second per record. Messages are echoed, so the
+// that moves a quarter second per record. A datagram on the loopback is there
+// once sent: the polls never wait. Messages are echoed, so the
 // channels' sending side runs too.
 #include "multiplayer/server.h"
 #include "support/loopback_server.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int polls = 0; polls < 64; ++polls) {
             uint32_t client = 0, messageLength = 0, flags = 0;
             const uint8_t* message = nullptr;
-            uint32_t result = server_Poll(server.get(), &client, &message, &messageLength, polls ? 0 : 0.05, &flags);
+            uint32_t result = server_Poll(server.get(), &client, &message, &messageLength, 0, &flags);
             if (result == APROT_NOTHING)
                 break;
             if (result == APROT_OK) {

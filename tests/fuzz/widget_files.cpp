@@ -190,6 +190,9 @@ void runScrollerText(const uint8_t* data, size_t size)
 // A selector byte, then the bytes: 0 control and group files (an archive,
 // the root control first), 1 the same with the group first, 2 a clipboard,
 // 3 a scrolling text file. Every class is registered.
+// Screen files nest records deeply: inputs up to 512 KB.
+extern "C" size_t vrax_FuzzMaxLen() { return 512 * 1024; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)

@@ -70,6 +70,9 @@ void release(std::vector<DaObjectRef>& records)
 // Data records as a file of them holds, then the same bytes as colour
 // records. What reads writes back, and the written bytes read back to
 // themselves.
+// Screen files nest records deeply: inputs up to 512 KB.
+extern "C" size_t vrax_FuzzMaxLen() { return 512 * 1024; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     bool whole = false;

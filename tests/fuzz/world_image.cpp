@@ -1,14 +1,15 @@
 // A world image, or (first byte 1) an XOR delta applied onto the sample
 // oval's base image as a lighting variant is: the world built from it keeps
 // every object in a cell of its grid and every index inside what was loaded,
-// and goes without leaving a block behind.
-#include "foundation/memory.h"
+// and goes without leaving a block behind (the engine is set up once for
+// every input).
 #include "scene/engine.h"
 #include "scene/images.h"
 #include "scene/package_index.h"
 #include "scene/package_index_sample.h"
 #include "scene/textures.h"
 #include "scene/worlds.h"
+#include "support/fuzz_engine.h"
 
 #include <cstdlib>
 #include <vector>
@@ -41,7 +42,7 @@ void check(const GE_WORLD& world)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || !ge_Init())
+    if (size < 1 || !fuzz_EngineReady())
         return 0;
     std::vector<uint8_t> image;
     if (data[0] == 1) {
@@ -64,8 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
     }
-    ge_Exit();
-    if (mem_RootHead())
-        std::abort();
+    fuzz_EngineEmpty();
     return 0;
 }

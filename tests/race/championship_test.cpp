@@ -517,6 +517,8 @@ TEST_F(ChampionshipSaveTest, DamagedSaveChangesNothing)
         uint32_t value;
         bool byte;
     } fields[] = {
+        {5, 0x7FC00000, false},                // race length factor: not a number
+        {5, 0x40400000, false},                // 3, no option's factor
         {13, 0, false},                        // entry count
         {13, 20, false},                       //
         {17, 5, false},                        // difficulty

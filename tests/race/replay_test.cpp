@@ -3,6 +3,7 @@
 #include "race/race_setup.h"
 #include "shell/config_values.h"
 #include "shell/game_input.h"
+#include "support/fuzz_file.h"
 #include "support/log_capture.h"
 #include "support/race_tables.h"
 #include "support/temp_dir.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -298,6 +300,7 @@ TEST_F(ReplayTest, BadHeadersAreRefused)
         {"car beyond the table", 38 + 21, 4, "Illegal replay header"},
         {"driver the table lacks", 38 + 24, 2, "Illegal replay header"},
         {"tyre 3", 38 + 218 + 23, 3, "Illegal replay header"},
+        {"no human player", 38 + 218 + 20, 0, "Replay has no human player"},
     };
     for (const Case& c : cases) {
         uint8_t header[REPLAY_HEADER_SIZE];
@@ -309,6 +312,10 @@ TEST_F(ReplayTest, BadHeadersAreRefused)
         EXPECT_EQ(replay_SetupFromHeader(), 0u) << c.what;
         EXPECT_TRUE(log.contains(c.message)) << c.what;
         EXPECT_EQ(RaceSetup.NumPlayers, 7u) << c.what << ": the set-up stays";
+        if (std::string(c.what) == "no human player") {
+            const Bytes image(header, header + sizeof header);
+            EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/replay_file/no_human.rc", image), image);
+        }
     }
     // A named driver (a person) needs no table entry; a short file is no header.
     good[38 + 24] = 240;
@@ -316,6 +323,35 @@ TEST_F(ReplayTest, BadHeadersAreRefused)
     EXPECT_EQ(replay_CheckHeader(good, sizeof good - 1), 0u);
     dir.write("$Temp$.RC", Bytes(good, good + 100));
     EXPECT_EQ(replay_SetupFromHeader(), 0u);
+}
+
+TEST_F(ReplayTest, TheHumansSetUpIsKeptInItsRanges)
+{
+    fillRace();
+    uint8_t header[REPLAY_HEADER_SIZE];
+    replay_BuildHeader(header);
+    // The human's set-up (player 1): six gear factors, the brake balance,
+    // thirteen words, the editor's float.
+    uint8_t* setup = header + 38 + 218 + 46;
+    const uint8_t nan[4] = {0x00, 0x00, 0xC0, 0x7F};
+    const uint8_t huge[4] = {0x00, 0x00, 0x80, 0x7F}; // infinity
+    std::memcpy(setup, nan, 4);
+    std::memcpy(setup + 4, huge, 4);
+    std::memcpy(setup + 24, nan, 4);
+    std::memcpy(setup + 28 + 5 * 4, "\xff\xff\xff\xff", 4); // toe front
+    std::memcpy(setup + 28 + 13 * 4, nan, 4);
+    // Kept as a seed of the replay fuzz target.
+    const Bytes image(header, header + sizeof header);
+    EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/replay_file/nan_setup.rc", image), image);
+    ASSERT_EQ(replay_SetupFromImage(header, sizeof header), 1u);
+    const PHY_CARSETUP& s = RaceSetup.Cars[1].humanSetup;
+    EXPECT_EQ(s.gearRatio[0], 0.8f);
+    EXPECT_EQ(s.gearRatio[1], 1.2f);
+    EXPECT_EQ(s.gearRatio[2], 1.05f);
+    EXPECT_EQ(s.brakeBalance, 0.0f);
+    EXPECT_EQ(s.toeFront, 16u);
+    EXPECT_EQ(s.editorWord20, 0.0f);
+    replay_SetupRestore();
 }
 
 TEST_F(ReplayTest, AFileThatCannotBeOpenedIsReportedAndNotReplayed)

@@ -1,5 +1,9 @@
 // The widgetfile tool, run as a program on files in a fresh folder.
 #include "foundation/streams.h"
+#include "frontend/ingame_sample.h"
+#include "frontend/main_menu_sample.h"
+#include "frontend/multi_screen_sample.h"
+#include "frontend/registration.h"
 #include "widgets/class_registry.h"
 #include "widgets/data_expression.h"
 #include "widgets/data_numeric.h"
@@ -10,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -153,6 +159,74 @@ TEST_F(WidgetFileTool, RefusesABadRecordAndWritesNothing)
     EXPECT_EQ(run("resave bad.bin out.bin --var Speed"), 2);
     EXPECT_EQ(run("resave bad.bin out.bin --var Speed=fast"), 2);
     EXPECT_EQ(run("resave bad.bin out.bin --bad"), 2);
+}
+
+TEST_F(WidgetFileTool, ResavesEveryScreenFileOfTheSampleScreensByteForByte)
+{
+    fe_RegisterClasses(); // the game's own classes too
+    struct Screen {
+        const char* folder;
+        std::vector<PackageMember> members;
+    };
+    const Screen screens[] = {{"Main", fe_SampleMainMembers(1)},
+                              {"Ingame", fe_SampleIngameMembers()},
+                              {"Multi", fe_SampleMultiMembers()}};
+    size_t files = 0;
+    for (const Screen& screen : screens) {
+        ASSERT_FALSE(screen.members.empty());
+        std::filesystem::create_directories(dir / screen.folder);
+        std::vector<std::string> names;
+        for (const PackageMember& m : screen.members) {
+            const std::string name = m.path.substr(m.path.rfind('\\') + 1);
+            write(std::string(screen.folder) + "/" + name, m.data);
+            if (name.find(".control") != std::string::npos || name.find(".group") != std::string::npos)
+                names.push_back(name);
+        }
+        // The whole folder in one run, each file into the folder "out".
+        const std::string out = std::string("out") + screen.folder;
+        ASSERT_EQ(run(std::string("resave ") + screen.folder + " " + out), 0) << text("err.txt");
+        const std::string listed = text("out.txt");
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            const std::vector<unsigned char> saved = dir.read(out + "/" + name),
+                                             original = dir.read(std::string(screen.folder) + "/" + name);
+            const auto differ = std::mismatch(saved.begin(), saved.end(), original.begin(), original.end());
+            EXPECT_TRUE(saved == original) << "first difference at byte " << (differ.first - saved.begin()) << " of "
+                                           << original.size();
+            EXPECT_NE(listed.find("\t" + name.substr(0, name.rfind('.')) + "\n"), std::string::npos);
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 100u);
+
+    // A control file cut short is refused, named, with where it ends.
+    const std::vector<unsigned char> whole = dir.read("Main/BaseFrame.control");
+    write("Main/BaseFrame.control", std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    std::filesystem::remove(dir / "out.bin");
+    EXPECT_EQ(run("resave Main/BaseFrame.control out.bin"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.bin"));
+    const std::string err = text("err.txt");
+    EXPECT_NE(err.find("BaseFrame.control refused"), std::string::npos) << err;
+    EXPECT_NE(err.find("Damaged widget file: BaseFrame.control"), std::string::npos) << err;
+    EXPECT_NE(err.find("ends early, at byte"), std::string::npos) << err;
+}
+
+TEST_F(WidgetFileTool, NamesTheRecordThatWasRefused)
+{
+    // Two good records, then one of an unknown class.
+    BufferWriter file;
+    for (int i = 0; i < 2; ++i) {
+        DaObjectRef v(new DaFloat(nullptr));
+        ASSERT_TRUE(DaObject::SaveByName(&file, &v));
+        ObjectRef::ReleaseData(&v);
+    }
+    std::vector<uint8_t> bytes = file.Take();
+    const size_t offset = bytes.size();
+    bytes.insert(bytes.end(), {8, 'D', 'a', 'N', 'o', 'S', 'u', 'c', 'h', 0});
+    write("bad.bin", bytes);
+    EXPECT_EQ(run("resave bad.bin out.bin"), 1);
+    EXPECT_NE(text("err.txt").find("record 3 at byte " + std::to_string(offset) + " refused"), std::string::npos)
+        << text("err.txt");
 }
 
 } // namespace

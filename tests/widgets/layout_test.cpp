@@ -357,6 +357,8 @@ TEST_F(Layout, LoadedFramesFadeInAndNamedControlsLoadOnce)
     screen.Quit(0);
 }
 
+// The loader leaves a frame out of its own group, as the editor refuses to
+// put it there.
 TEST_F(Layout, AFrameInItsOwnGroupEnds)
 {
     {
@@ -366,7 +368,8 @@ TEST_F(Layout, AFrameInItsOwnGroupEnds)
     TestScreen screen(dir.path());
     LoControlRef self = screen.FindControl("Self");
     ASSERT_TRUE(self);
-    EXPECT_EQ(static_cast<MeFrame*>(self.Get())->GetGroup()->GetControl(0)->control.Get(), self.Get());
+    EXPECT_EQ(static_cast<MeFrame*>(self.Get())->GetGroup()->GetCount(), 0u);
+    EXPECT_TRUE(dialogSaid("Frame would contain itself", "Self"));
     EXPECT_TRUE(screen.Update(1.0f));
     EXPECT_TRUE(screen.Draw());
     screen.MovePointer(2, 2);

@@ -1,5 +1,10 @@
 // A control whose body does not read leaves the groups that placed it, so a
-// save names no control without a file.
+// save names no control without a file; a group that lists a frame showing
+// it loses that entry instead of nesting the screen in itself; a damaged
+// file that stands in for the game's own copy is named with where it went
+// wrong, and the game's copy is read in its place.
+#include "support/fuzz_file.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "widgets/editor_dialogs.h"
 
@@ -7,9 +12,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
+
+// The widget-file fuzz target's input of these files (selector 0, the first
+// file the root): per file a u8 name length, the name, a u16 size, the bytes.
+std::vector<uint8_t> archive(const TempDir& folder, const std::vector<std::string>& names)
+{
+    std::vector<uint8_t> out{0};
+    for (const std::string& name : names) {
+        const std::vector<unsigned char> bytes = folder.read(name);
+        out.push_back(uint8_t(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(uint8_t(bytes.size()));
+        out.push_back(uint8_t(bytes.size() >> 8));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+void keepSeed(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/widget_files/" + name, bytes), bytes);
+}
 
 TEST(LoadFailure, AControlWhoseBodyFailsLeavesItsGroup)
 {
@@ -42,6 +71,188 @@ TEST(LoadFailure, AControlWhoseBodyFailsLeavesItsGroup)
     LoGroupRef reread = again.FindGroup("G");
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->GetCount(), 1u);
+    me_ClearDialogCalls();
+}
+
+TEST(LoadFailure, AGroupThatListsTheFrameShowingItLosesThatEntry)
+{
+    registerProbes();
+    // Frames and the group each shows; the last frame's group lists the
+    // first frame, closing the loop (in one group or across two).
+    struct Case {
+        std::vector<std::string> frames;
+    };
+    for (const Case& c : {Case{{"BaseFrame"}}, Case{{"BaseFrame", "InnerFrame"}}}) {
+        SCOPED_TRACE(c.frames.size());
+        TempDir folder;
+        {
+            TestScreen writer(folder.path());
+            std::vector<MeFrame*> frames;
+            for (const std::string& name : c.frames) {
+                LoGroupRef group(new LoGroup(&writer, (name + "Group").c_str(), "Group"));
+                writer.AddGroup(group);
+                auto* frame = new MeFrame(&writer, 640, 480, group);
+                frame->SetName(&writer, name.c_str());
+                writer.AddControl(LoControlRef(frame));
+                auto* probe = new Probe(&writer);
+                probe->SetName(&writer, (name + "Button").c_str());
+                writer.AddControl(LoControlRef(probe));
+                group->AppendControl(probe, 10, 10);
+                if (!frames.empty())
+                    frames.back()->GetGroup()->AppendControl(frame, 0, 0);
+                frames.push_back(frame);
+            }
+            frames.back()->GetGroup()->AppendControl(frames.front(), 0, 0);
+            ASSERT_TRUE(writer.SaveAll());
+            for (MeFrame* frame : frames)
+                frame->GetGroup()->RemoveControl(frames.front(), &writer);
+        }
+        std::vector<std::string> files{"BaseFrame.control"};
+        for (const std::string& name : c.frames)
+            files.insert(files.end(), {name + "Group.group", name + "Button.control"});
+        if (c.frames.size() > 1)
+            files.push_back("InnerFrame.control");
+        keepSeed(c.frames.size() == 1 ? "frame_cycle.bin" : "frame_cycle_two.bin", archive(folder, files));
+        me_ClearDialogCalls();
+        TestScreen reader(folder.path());
+        LoControlRef base = reader.FindControl("BaseFrame");
+        ASSERT_TRUE(base);
+        auto* frame = static_cast<MeFrame*>(base.Get());
+        ASSERT_TRUE(frame->GetGroup());
+        EXPECT_FALSE(me_GroupReaches(frame->GetGroup(), frame));
+        const uint32_t expected = c.frames.size() == 1 ? 1u : 2u; // its button (and the inner frame)
+        EXPECT_EQ(frame->GetGroup()->GetCount(), expected);
+        ASSERT_EQ(me_DialogCalls().size(), 1u);
+        EXPECT_EQ(me_DialogCalls()[0].title, "Frame would contain itself");
+        // Drawn once per frame, not nested in itself.
+        reader.Draw();
+        auto* button = dynamic_cast<Probe*>(reader.GetLoadedControl("BaseFrameButton").Get());
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->draws, 1);
+        me_ClearDialogCalls();
+    }
+}
+
+// Loose files in one folder before the game's own copies in another.
+class LooseScreen : public TestScreen {
+public:
+    LooseScreen(std::filesystem::path loose, std::filesystem::path original)
+        : TestScreen(std::move(loose)), m_original(std::move(original))
+    {
+    }
+    InStream* OpenReadOriginal(const char* name) override
+    {
+        if (m_original.empty() || !std::filesystem::exists(m_original / name))
+            return nullptr;
+        return new FileStream((m_original / name).c_str(), false);
+    }
+
+private:
+    std::filesystem::path m_original;
+};
+
+TEST(LoadFailure, ADamagedLooseFileIsNamedAndTheGamesOwnCopyIsRead)
+{
+    registerProbes();
+    TempDir original, loose;
+    {
+        TestScreen writer(original.path());
+        LoGroupRef group(new LoGroup(&writer, "BaseGroup", "Main menu"));
+        writer.AddGroup(group);
+        auto* frame = new MeFrame(&writer, 640, 480, group);
+        frame->SetName(&writer, "BaseFrame");
+        writer.AddControl(LoControlRef(frame));
+        for (const char* name : {"Quit", "Options"}) {
+            auto* probe = new Probe(&writer);
+            probe->SetName(&writer, name);
+            writer.AddControl(LoControlRef(probe));
+            group->AppendControl(probe, 10, 10);
+        }
+        ASSERT_TRUE(writer.SaveAll());
+    }
+    const std::vector<unsigned char> frame = original.read("BaseFrame.control");
+    const std::vector<unsigned char> group = original.read("BaseGroup.group");
+    // The damaged file, and what the log says of it.
+    struct Case {
+        const char* file;
+        std::vector<unsigned char> bytes;
+        const char* said;
+    };
+    std::vector<unsigned char> unknownClass = frame;
+    unknownClass[1] = 'X'; // the class name's first letter
+    const Case cases[] = {
+        {"BaseFrame.control", {frame.begin(), frame.begin() + 3}, "BaseFrame.control: ends early, at byte 3"},
+        {"BaseFrame.control", {frame.begin(), frame.end() - 1}, "BaseFrame.control: ends early, at byte"},
+        {"BaseFrame.control", unknownClass, "BaseFrame.control: refused at byte"},
+        {"BaseGroup.group", {group.begin(), group.end() - 5}, "BaseGroup.group: ends early, at byte"},
+        {"BaseGroup.group", {}, "BaseGroup.group: ends early, at byte 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::filesystem::remove_all(loose.path());
+        std::filesystem::create_directories(loose.path());
+        for (const char* name : {"BaseFrame.control", "BaseGroup.group", "Quit.control", "Options.control"})
+            loose.write(name, original.read(name));
+        loose.write(c.file, c.bytes);
+        if (c.file == std::string("BaseFrame.control") && c.bytes.size() == 3)
+            keepSeed("base_frame_cut.bin",
+                     archive(loose, {"BaseFrame.control", "BaseGroup.group", "Quit.control", "Options.control"}));
+        for (bool withOriginal : {true, false}) {
+            LogCapture log;
+            me_ClearDialogCalls();
+            LooseScreen reader(loose.path(), withOriginal ? original.path() : std::filesystem::path());
+            LoControlRef base = reader.FindControl("BaseFrame");
+            std::string lines;
+            for (const std::string& line : log.lines())
+                lines += line + "\n";
+            EXPECT_TRUE(log.contains(std::string("Damaged widget file: ") + c.said)) << lines;
+            if (withOriginal) {
+                EXPECT_EQ(log.count("Warning!"), log.count("Damaged widget file") +
+                                                     log.count("The game's own copy is used in its place") +
+                                                     int(me_DialogCalls().size()));
+                EXPECT_TRUE(log.contains(std::string("The game's own copy is used in its place: ") + c.file));
+                ASSERT_TRUE(base);
+                auto* read = dynamic_cast<MeFrame*>(base.Get());
+                ASSERT_TRUE(read && read->GetGroup());
+                EXPECT_EQ(read->GetGroup()->GetCount(), 2u);
+            } else {
+                // Nothing usable is left of that file: an error.
+                EXPECT_TRUE(log.contains("Error!!"));
+                auto* read = dynamic_cast<MeFrame*>(base.Get());
+                EXPECT_TRUE(!read || !read->GetGroup());
+            }
+        }
+    }
+    me_ClearDialogCalls();
+}
+
+TEST(LoadFailure, ARecordsComplaintNamesItsFile)
+{
+    registerProbes();
+    TempDir folder;
+    {
+        TestScreen writer(folder.path());
+        auto* probe = new Probe(&writer);
+        probe->SetName(&writer, "Back");
+        writer.AddControl(LoControlRef(probe));
+        ASSERT_TRUE(writer.SaveAll());
+    }
+    // The name's variable class becomes one nobody registered.
+    std::vector<unsigned char> bytes = folder.read("Back.control");
+    const std::string known = "DaString";
+    auto at = std::search(bytes.begin(), bytes.end(), known.begin(), known.end());
+    ASSERT_NE(at, bytes.end());
+    *(at + 2) = 'Z';
+    folder.write("Back.control", bytes);
+    LogCapture log;
+    TestScreen reader(folder.path());
+    EXPECT_FALSE(reader.FindControl("Back"));
+    EXPECT_TRUE(log.contains("Unknown data class: DaZtring in Back.control")) << (log.lines().empty() ? "" : log.lines()[0]);
+    // A missing control named with a path keeps the name apart from the text.
+    log.clear();
+    EXPECT_FALSE(reader.FindControl("Gone"));
+    reader.ShowMessage("Control not found", "../Controls/Back");
+    EXPECT_TRUE(log.contains("Control not found: ../Controls/Back"));
     me_ClearDialogCalls();
 }
 
