@@ -234,7 +234,10 @@ uint32_t dbgmenu_Input()
     keys.down = keyWentDown(DBGMENU_KEY_DOWN);
     keys.right = keyWentDown(DBGMENU_KEY_RIGHT);
     keys.left = keyWentDown(DBGMENU_KEY_LEFT);
-    return dbgmenu_ApplyKeys(keys);
+    const bool values = keyWentDown(DBGMENU_KEY_V);
+    if (!dbgmenu_ApplyKeys(keys))
+        return 0;
+    return values && !(g_state.flags & DBGMENU_LEAVE) ? dbgmenu_EditValues() : 1;
 }
 
 uint32_t dbgmenu_ApplyKeys(const DbgMenuKeys& keys)
@@ -341,9 +344,9 @@ bool screenSize(uint32_t* width, uint32_t* height)
     return true;
 }
 
-} // namespace
-
-uint32_t dbgmenu_Draw()
+// One paced frame of the debug text on black: draw(width, height) writes
+// its lines. 1, or 0 when the scene could not be drawn (reported).
+template <class Draw> uint32_t textFrame(Draw draw)
 {
     if (!frame_Present(FRAME_PRESENT_PACED))
         return 1;
@@ -353,7 +356,16 @@ uint32_t dbgmenu_Draw()
     plainStates(device);
     drender_ClearBackBuffer(nullptr, 0);
     uint32_t width = 0, height = 0;
-    if (screenSize(&width, &height)) {
+    if (screenSize(&width, &height))
+        draw(width, height);
+    return endScene(device);
+}
+
+} // namespace
+
+uint32_t dbgmenu_Draw()
+{
+    return textFrame([](uint32_t width, uint32_t height) {
         const uint32_t cx = width / 2;
         const uint32_t y0 = height / 2 > TITLE_ABOVE_CENTRE ? height / 2 - TITLE_ABOVE_CENTRE : 0;
         textStyle(DBGMENU_TITLE_COLOUR);
@@ -364,11 +376,102 @@ uint32_t dbgmenu_Draw()
             drender_TextSetColour(row == dbgmenu_SelectedRow ? DBGMENU_SELECTED_COLOUR : DBGMENU_ROW_COLOUR);
             drender_TextPrintf(cx, y0 + kDbgMenuRowOffsets[row], "%s", text);
         }
-    }
-    return endScene(device);
+    });
 }
 
 uint32_t dbgmenu_Present() { return 1; }
+
+namespace {
+
+enum : uint32_t {
+    VALUE_CODE_LAPS = 1,
+    VALUE_CODE_OPPONENTS = 2,
+    VALUE_LINE_HEIGHT = 14,
+    MIN_LAPS = 0,
+    MAX_LAPS = 25,
+};
+
+uint32_t drawValueMenu(const DbgValueMenu& menu)
+{
+    return textFrame([&menu](uint32_t width, uint32_t height) {
+        const uint32_t cx = width / 2;
+        const uint32_t lines = uint32_t(menu.entries.size()) + 1;
+        const uint32_t half = lines * VALUE_LINE_HEIGHT / 2;
+        uint32_t y = height / 2 > half ? height / 2 - half : 0;
+        textStyle(DBGMENU_TITLE_COLOUR);
+        drender_TextPrintf(cx, y, "Values");
+        for (uint32_t i = 0; i < menu.entries.size(); ++i) {
+            y += VALUE_LINE_HEIGHT;
+            drender_TextSetColour(i == menu.current ? DBGMENU_SELECTED_COLOUR : DBGMENU_ROW_COLOUR);
+            drender_TextPrintf(cx, y, "%s", menu.entries[i].text.empty() ? menu.entries[i].name.c_str()
+                                                                          : menu.entries[i].text.c_str());
+        }
+    });
+}
+
+// Reads the keys of one pass into the menu; false when the run ends.
+bool valueMenuInput(DbgValueMenu& menu)
+{
+    menu.direction = 0;
+    if (!ginput_ReadControls(0) || quitAsked()) {
+        RaceSetup.State |= STATE_QUIT;
+        return false;
+    }
+    const uint32_t count = uint32_t(menu.entries.size());
+    if (keyWentDown(DBGMENU_KEY_ENTER) || keyWentDown(DBGMENU_KEY_SPACE) || keyWentDown(DBGMENU_KEY_ESCAPE))
+        return false;
+    if (count && keyWentDown(DBGMENU_KEY_UP))
+        menu.current = menu.current == 0 ? count - 1 : menu.current - 1;
+    if (count && keyWentDown(DBGMENU_KEY_DOWN))
+        menu.current = menu.current + 1 >= count ? 0 : menu.current + 1;
+    if (keyWentDown(DBGMENU_KEY_RIGHT))
+        menu.direction = 1;
+    else if (keyWentDown(DBGMENU_KEY_LEFT))
+        menu.direction = -1;
+    return true;
+}
+
+} // namespace
+
+uint32_t dbgchamp_ValueMenu(DbgValueMenu* menu)
+{
+    if (!menu)
+        return 0;
+    for (;;) {
+        const uint32_t code = dbgchamp_ValueMenuStep(menu);
+        menu->direction = 0;
+        if (!drawValueMenu(*menu)) {
+            LOG_TRACE();
+            return DBGCHAMP_VALUE_MENU_FAILED;
+        }
+        if (!valueMenuInput(*menu))
+            return code;
+    }
+}
+
+uint32_t dbgmenu_EditValues()
+{
+    RaceSetupBlock& r = RaceSetup;
+    DbgValueMenu menu;
+    DbgValueEntry laps{"Laps: ", VALUE_CODE_LAPS, {}, {}};
+    dbgchamp_SetValueRecord(&laps.record, float(r.GameNLaps), float(MIN_LAPS), float(MAX_LAPS), 1.0f);
+    DbgValueEntry opponents{"Opponents: ", VALUE_CODE_OPPONENTS, {}, {}};
+    dbgchamp_SetValueRecord(&opponents.record, float(r.GameNOpponents), 0.0f, float(RACE_MAX_CARS - 1), 1.0f);
+    menu.entries = {laps, opponents};
+    fe_MenuTrace("enter ValueMenu");
+    const uint32_t code = dbgchamp_ValueMenu(&menu);
+    if (code == DBGCHAMP_VALUE_MENU_FAILED) {
+        LOG_TRACE();
+        return 0;
+    }
+    // Every pass ends inside the bounds, so the numbers convert exactly.
+    r.GameNLaps = uint32_t(menu.entries[0].record.value);
+    r.GameNOpponents = uint32_t(menu.entries[1].record.value);
+    fe_MenuTrace("leave ValueMenu laps %u opponents %u", r.GameNLaps, r.GameNOpponents);
+    if (r.State & STATE_QUIT)
+        leave(true);
+    return 1;
+}
 
 uint32_t dbgmenu_ShowLoading()
 {

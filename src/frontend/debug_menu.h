@@ -26,6 +26,7 @@ enum : uint32_t {
     DBGMENU_KEY_ESCAPE = 1,
     DBGMENU_KEY_ENTER = 28,
     DBGMENU_KEY_SPACE = 57,
+    DBGMENU_KEY_V = 47, // opens the value menu of the race's numbers
     DBGMENU_KEY_UP = 200,
     DBGMENU_KEY_LEFT = 203,
     DBGMENU_KEY_RIGHT = 205,
@@ -57,7 +58,8 @@ struct DbgMenuKeys {
 uint32_t dbgmenu_LoadFont();
 uint32_t dbgmenu_Reset();
 // Reads the devices, then dbgmenu_ApplyKeys with the keys that went down. A
-// closed window or the quit keys leave the menu and quit.
+// closed window or the quit keys leave the menu and quit; V opens the value
+// menu (dbgmenu_EditValues).
 uint32_t dbgmenu_Input();
 // One input step on keys already read: a condition above 1 becomes 0; Enter
 // and Space leave the menu, Escape leaves it and sets the game's quit bit;
@@ -71,6 +73,19 @@ uint32_t dbgmenu_ShowLoading();
 // the last. Every name is read inside its table: a value past one shows as
 // its number (a track past the name table: its track-table name).
 bool dbgmenu_RowText(uint32_t row, char* out, size_t size);
+
+// The value menu: each pass moves the current value the asked way, keeps it
+// in its bounds, draws the entries (name and value, the current one
+// highlighted) and reads the keys: Up and Down choose the entry, Right and
+// Left ask for a step, Enter, Space or Escape end the run. The code of the
+// current entry, or 21 when drawing or reading the input failed (reported).
+// A closed window ends the run and the program.
+constexpr uint32_t DBGCHAMP_VALUE_MENU_FAILED = 21;
+struct DbgValueMenu;
+uint32_t dbgchamp_ValueMenu(DbgValueMenu* menu);
+// The race's numbers (laps, opponents) in the value menu, written back to
+// the race set-up when it ends. 1, or 0 when the menu failed.
+uint32_t dbgmenu_EditValues();
 
 // The loop.
 uint32_t dbgmenu_Start();

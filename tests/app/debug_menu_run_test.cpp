@@ -89,6 +89,46 @@ TEST_F(DebugMenuRun, TheRowsChosenWithTheCursorKeysAreTheSettingsAtExit)
     EXPECT_EQ(c.transmission, "Manual");
 }
 
+// V opens the value menu: Down to the opponents, two steps left, Up to the
+// laps, three steps right, Enter back to the debug menu; Escape quits. The
+// settings written at exit hold the new numbers.
+TEST_F(DebugMenuRun, TheValueMenuEditsTheRaceNumbers)
+{
+    ASSERT_TRUE(config_Open());
+    config_SetDword("GameNLaps", 3);
+    config_SetDword("GameNOpponents", 5);
+    config_Close();
+    InputScript script;
+    script.idle(3)
+        .press(DBGMENU_KEY_V)
+        .idle(2)
+        .press(DBGMENU_KEY_DOWN)
+        .press(DBGMENU_KEY_LEFT)
+        .press(DBGMENU_KEY_LEFT)
+        .press(DBGMENU_KEY_UP)
+        .press(DBGMENU_KEY_RIGHT)
+        .press(DBGMENU_KEY_RIGHT)
+        .press(DBGMENU_KEY_RIGHT)
+        .idle(2)
+        .press(DBGMENU_KEY_ENTER)
+        .idle(2)
+        .press(DBGMENU_KEY_ESCAPE);
+    m_game.write("values.rec", script.bytes());
+    const fs::path trace = m_game / "trace.txt";
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "values.rec"}));
+    ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt");
+    EXPECT_EQ(readText(trace), "enter DebugMenu\nenter ValueMenu\nleave ValueMenu laps 6 opponents 3\n"
+                               "leave DebugMenu\nquit\n");
+    EXPECT_EQ(readText(log()).find("Error!!"), std::string::npos);
+    ASSERT_TRUE(config_Open());
+    EXPECT_EQ(config_GetDword("GameNLaps", 0), 6u);
+    EXPECT_EQ(config_GetDword("GameNOpponents", 0), 3u);
+    config_Close();
+}
+
 // Game type 4 (four steps right on row 0) and Enter: a time attack with
 // "Loading.." before it, held with Escape and retired through its pause
 // menu; the debug menu comes back and Escape ends the program.
