@@ -139,7 +139,9 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
     {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
     {"VRAX2_NET_TRACE=FILE", "append a line per car state sent, network car played back and car lost to FILE"},
-    {"VRAX2_MENU_TRACE=FILE", "append a line per main-menu event (enter, leave, call, return, result, quit) to FILE"},
+    {"VRAX2_MENU_TRACE=FILE",
+     "append a line per main-menu event (enter, leave, call, return, result, page, quit) to FILE"},
+    {"VRAX2_VIRTUAL_PAD=1", "a pad of 2 axes, 4 buttons and a hat that only the game sees (recordings drive it)"},
     {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},
     {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
 };
