@@ -625,41 +625,36 @@ uint32_t sysinput_AttachVirtualPad(uint32_t axes, uint32_t buttons, uint32_t hat
 }
 
 namespace {
-SDL_Joystick* virtualPad(uint32_t pad)
+// Runs set on the n-th virtual pad made here: 1 when SDL took the change.
+template <class Set> uint32_t onVirtualPad(uint32_t pad, Set set)
 {
-    return pad < virtualPads.size() ? SDL_JoystickFromInstanceID(virtualPads[pad]) : nullptr;
+#if SDL_VERSION_ATLEAST(2, 0, 14)
+    SDL_Joystick* j = pad < virtualPads.size() ? SDL_JoystickFromInstanceID(virtualPads[pad]) : nullptr;
+    return j && set(j) == 0 ? 1 : 0;
+#else
+    (void)pad;
+    (void)set;
+    return 0;
+#endif
 }
 } // namespace
 
 uint32_t sysinput_SetVirtualPadAxis(uint32_t pad, uint32_t axis, int32_t value)
 {
-#if SDL_VERSION_ATLEAST(2, 0, 14)
-    SDL_Joystick* j = virtualPad(pad);
     const auto v = Sint16(std::clamp<int32_t>(value, -32768, 32767));
-    return j && SDL_JoystickSetVirtualAxis(j, int(axis), v) == 0 ? 1 : 0;
-#else
-    return 0;
-#endif
+    return onVirtualPad(pad, [&](SDL_Joystick* j) { return SDL_JoystickSetVirtualAxis(j, int(axis), v); });
 }
 
 uint32_t sysinput_SetVirtualPadButton(uint32_t pad, uint32_t button, uint32_t down)
 {
-#if SDL_VERSION_ATLEAST(2, 0, 14)
-    SDL_Joystick* j = virtualPad(pad);
-    return j && SDL_JoystickSetVirtualButton(j, int(button), down ? SDL_PRESSED : SDL_RELEASED) == 0 ? 1 : 0;
-#else
-    return 0;
-#endif
+    return onVirtualPad(pad, [&](SDL_Joystick* j) {
+        return SDL_JoystickSetVirtualButton(j, int(button), down ? SDL_PRESSED : SDL_RELEASED);
+    });
 }
 
 uint32_t sysinput_SetVirtualPadHat(uint32_t pad, uint32_t hat, uint32_t bits)
 {
-#if SDL_VERSION_ATLEAST(2, 0, 14)
-    SDL_Joystick* j = virtualPad(pad);
-    return j && SDL_JoystickSetVirtualHat(j, int(hat), Uint8(bits)) == 0 ? 1 : 0;
-#else
-    return 0;
-#endif
+    return onVirtualPad(pad, [&](SDL_Joystick* j) { return SDL_JoystickSetVirtualHat(j, int(hat), Uint8(bits)); });
 }
 
 void sysinput_DetachVirtualPads()

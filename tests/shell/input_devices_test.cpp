@@ -299,10 +299,11 @@ TEST_F(InputDevices, MouseAndJoystickTapsBetweenTwoReadsAreRead)
 // button; a diagonal holds both of its directions.
 TEST_F(InputDevices, HatDirectionsAreControls)
 {
-    virtualJoysticks.push_back(attachJoystick(2, 2, 1));
+    // The platform's own virtual pad, as a run with VRAX2_VIRTUAL_PAD has.
+    if (!platform::sysinput_AttachVirtualPad(2, 4, 1))
+        GTEST_SKIP() << "this SDL makes no virtual pad";
+    windows_PumpMessages();
     open();
-    SDL_Joystick* j = joystick(0);
-    ASSERT_NE(j, nullptr);
     const uint32_t up = 0x20000000 + INPUT_FIRST_HAT_DIRECTION;
     struct Case {
         Uint8 hat;
@@ -313,13 +314,20 @@ TEST_F(InputDevices, HatDirectionsAreControls)
         {SDL_HAT_LEFTUP, {1, 0, 0, 1}},
     };
     for (const Case& c : cases) {
-        SDL_JoystickSetVirtualHat(j, 0, c.hat);
+        ASSERT_EQ(platform::sysinput_SetVirtualPadHat(0, 0, c.hat), 1u);
         poll();
         std::vector<uint32_t> down;
         for (uint32_t k = 0; k < 4; ++k)
             down.push_back(hdl_GetFlag0(up + k));
         EXPECT_EQ(down, c.down) << int(c.hat);
     }
+    // Its stick and buttons move the same way.
+    ASSERT_EQ(platform::sysinput_SetVirtualPadAxis(0, 0, 32767), 1u);
+    ASSERT_EQ(platform::sysinput_SetVirtualPadButton(0, 1, 1), 1u);
+    poll();
+    EXPECT_EQ(hdl_GetFlag0(0x20000000), 1u);
+    EXPECT_EQ(hdl_GetFlag0(0x20000081), 1u);
+    EXPECT_EQ(platform::sysinput_SetVirtualPadHat(1, 0, SDL_HAT_UP), 0u) << "no second pad";
     const char16_t* name = hdl_GetName(up + 3);
     ASSERT_NE(name, nullptr);
     EXPECT_NE(std::u16string(name).find(u" Left"), std::u16string::npos);
