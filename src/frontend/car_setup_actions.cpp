@@ -7,7 +7,6 @@
 #include "race/car_setup_file.h"
 #include "race/championship.h"
 #include "widgets/data_string.h"
-#include "widgets/edit_box.h"
 
 ME_DEFINE_CLASS(AcSaveCarSetup)
 ME_DEFINE_CLASS(AcLoadCarSetup)
@@ -138,11 +137,8 @@ SaveCarSetupDialog::SaveCarSetupDialog(MeSystem* system)
 {
     if (!GetPlacement())
         return;
-    const GameDialogRect& box = Layout().content;
-    DaObjectRef name(new DaString(system, m_name, int32_t(sizeof m_name) - 1, nullptr));
-    AddControl(LoControlRef(new MeEditBox(system, box.width, box.height, std::move(name), "normal",
-                                          int32_t(sizeof m_name) - 1)),
-               box.x, box.y);
+    AddEditField(DaObjectRef(new DaString(system, m_name, int32_t(sizeof m_name) - 1, nullptr)),
+                 int32_t(sizeof m_name) - 1);
     AddAnswerButtons(static_cast<Answer>(&SaveCarSetupDialog::OnAnswer), 1, 0);
 }
 

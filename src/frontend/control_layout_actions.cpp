@@ -7,7 +7,6 @@
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 #include "widgets/data_string.h"
-#include "widgets/edit_box.h"
 #include "widgets/popup_menu.h"
 
 #include <cstring>
@@ -42,11 +41,8 @@ NewControlLayoutDialog::NewControlLayoutDialog(MeSystem* system)
 {
     if (!GetPlacement())
         return;
-    const GameDialogRect& box = Layout().content;
-    AddControl(LoControlRef(new MeEditBox(system, box.width, box.height,
-                                          DaObjectRef(new DaString(system, m_name, int32_t(NEWLAYOUT_NAME_SIZE), nullptr)),
-                                          "normal", int32_t(NEWLAYOUT_NAME_SIZE))),
-               box.x, box.y);
+    AddEditField(DaObjectRef(new DaString(system, m_name, int32_t(NEWLAYOUT_NAME_SIZE), nullptr)),
+                 int32_t(NEWLAYOUT_NAME_SIZE));
     AddAnswerButtons(static_cast<GameDialog::Answer>(&NewControlLayoutDialog::OnAnswer), 1, 0);
 }
 

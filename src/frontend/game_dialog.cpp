@@ -3,6 +3,7 @@
 #include "frontend/bar_vrax.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
+#include "widgets/edit_box.h"
 #include "widgets/effects_colour.h"
 #include "widgets/picture.h"
 #include "widgets/popup_menu.h"
@@ -270,7 +271,31 @@ MeButton* GameDialog::AddAnswerButton(const GameDialogButton& button, Answer ans
         *actions->GetNextRef() = AcObjectRef(new FollowUp(m_system, std::move(followUp)));
     *made->GetActionsRef() = std::move(actions);
     AddControl(std::move(hold), button.rect.x, button.rect.y);
+    m_cancelButton = made;
     return made;
+}
+
+void GameDialog::AddEditField(DaObjectRef text, int32_t maxCharacters)
+{
+    const GameDialogRect& box = Layout().content;
+    auto* field = new MeEditBox(m_system, box.width, box.height, std::move(text), "normal", maxCharacters);
+    if (!field)
+        return;
+    LoControlRef hold(field);
+    if (LoEntry* entry = AddControl(std::move(hold), box.x, box.y))
+        field->BeginEditing(entry);
+}
+
+void GameDialog::Cancel()
+{
+    LoGroup* group = GetGroup();
+    LoEntry* entry = m_cancelButton && group ? group->FindEntry(m_cancelButton) : nullptr;
+    if (IsClosing() || !entry)
+        return;
+    LoControlRef hold(m_cancelButton);
+    AcObjectRef actions(*m_cancelButton->GetActionsRef());
+    if (actions)
+        AcObject::DispatchEvent(actions.Get(), m_system, entry, MeEvent{ME_EVENT_RELEASE, 1});
 }
 
 DialogMemberCallback::DialogMemberCallback(GameDialog* dialog, GameDialog::Answer answer, uint32_t argument)

@@ -90,6 +90,9 @@ public:
 
     // The answer of the question and the message: close.
     void AnswerClose(uint32_t) { Close(); }
+    // Escape answers as the last answer button does: "no" or cancel where
+    // there are two, the only one (OK) otherwise.
+    void Cancel() override;
 
 protected:
     // A text line showing the variable, centred in the rectangle.
@@ -98,6 +101,10 @@ protected:
     // is one) the follow-up list, offered the button's own event.
     MeButton* AddAnswerButton(const GameDialogButton& button, Answer answer, uint32_t argument,
                               AcObjectRef followUp = AcObjectRef());
+    // A one-line entry over the variable in the layout's content place, of
+    // at most maxCharacters - 1 characters, ready for typing as the dialog
+    // opens.
+    void AddEditField(DaObjectRef text, int32_t maxCharacters);
     // The layout's two buttons: the first answers yes, the second no.
     void AddAnswerButtons(Answer answer, uint32_t yes, uint32_t no, AcObjectRef followUp = AcObjectRef());
     const GameDialogLayout& Layout() const { return m_dialogLayout; }
@@ -108,6 +115,7 @@ private:
     GameDialogLayout m_dialogLayout;
     DaObjectRef m_title;
     MeFrameRef m_shade;
+    MeButton* m_cancelButton = nullptr; // the last answer button, held by the dialog's group
     // 1 until the dialog closes: the buttons' enable variable.
     uint32_t m_answerable = 1;
 };

@@ -27,6 +27,7 @@ public:
 
     // Shown: no variable, or one that is not 0.
     bool Shown();
+    bool ShowsGroup() override { return Shown(); }
     DaObjectRef* GetVariableRef() { return &m_variable; }
 
 private:

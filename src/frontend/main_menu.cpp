@@ -20,6 +20,8 @@
 #include "shell/input_rings.h"
 #include "shell/window_handle.h"
 #include "sound/audio_game.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
 #include "widgets/effects_cull.h"
@@ -271,6 +273,7 @@ bool MainMenu::Frame()
     audio_Update(float(seconds), false);
     if (!Update(float(seconds)))
         return false;
+    tracePage();
     Draw();
     if (frame_Present(FRAME_PRESENT_PACED) && gd_BeginDraw()) {
         if (gd_ClearBack(0, 0, 0, 1))
@@ -305,6 +308,7 @@ uint32_t MainMenu::Run()
         return 0;
     }
     m_started = true;
+    m_tracedPage = shownPage();
     RaceSetup.GameFlags = 0;
     input_KeyEventsClear();
     input_CharsClear();
@@ -313,6 +317,35 @@ uint32_t MainMenu::Run()
     fe_MenuTrace("quit");
     release();
     return 0;
+}
+
+const LoGroup* MainMenu::shownPage()
+{
+    LoControlRef pages = GetLoadedControl("MainFrame");
+    auto* frame = dynamic_cast<MeFrame*>(pages.Get());
+    return frame ? frame->GetGroup() : nullptr;
+}
+
+void MainMenu::tracePage()
+{
+    const LoGroup* page = shownPage();
+    if (page == m_tracedPage)
+        return;
+    m_tracedPage = page;
+    const char* name = page ? page->GetNameText() : nullptr;
+    if (name)
+        fe_MenuTrace("page %s", name);
+}
+
+bool MainMenu::BackAtTop()
+{
+    LoControlRef quit = GetLoadedControl("Quit");
+    auto* button = dynamic_cast<MeButton*>(quit.Get());
+    AcObjectRef actions(button ? *button->GetActionsRef() : AcObjectRef());
+    if (!actions)
+        return false;
+    AcObject::DispatchEvent(actions.Get(), this, nullptr, MeEvent{ME_EVENT_RELEASE, 1});
+    return true;
 }
 
 OutStream* MainMenu::OpenWrite(const char* name)

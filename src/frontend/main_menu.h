@@ -52,6 +52,8 @@ public:
     InStream* OpenReadOriginal(const char* name) override;
     // "CarLogo.tga", "TrackInfo.tga" and "CarInfo.tga" follow the settings.
     bool DrawPicture(const char* picture, const MeRectRecord* rect) override;
+    // Escape on the title page asks the Quit button's question.
+    bool BackAtTop() override;
 
     void ShowChampionshipResult(bool won);
     void SetCarScrollRange(uint32_t count) { fe_SetCarScrollRange(this, count); }
@@ -73,6 +75,9 @@ public:
     static MainMenu* Current();
 
 private:
+    // "page NAME" into the menu trace when the pages frame shows another.
+    void tracePage();
+    const LoGroup* shownPage();
     void registerAll(bool runsRaces);
     // Leave without its trace line: the loop's end, which "quit" traces.
     uint32_t release();
@@ -83,6 +88,7 @@ private:
     float m_lastMusicVolume = 0.0f;
     int32_t m_shown[3] = {-1, -1, -1};
     bool m_started = false;
+    const LoGroup* m_tracedPage = nullptr; // the page of "MainFrame" the trace last named
     bool m_runsRaces = true;
 };
 

@@ -768,6 +768,7 @@ uint32_t MenuScreen::InputStep(float seconds)
         return 0;
     stepPointer();
     stepPointerButton(seconds);
+    m_backTaken = false;
     if (raceRunning())
         stepRaceKeys();
     stepMenuKeys(seconds);
@@ -879,6 +880,12 @@ void MenuScreen::stepRaceKeys()
     uint32_t& menuShown = game_MenuWords().menuShown;
     const bool replay = (r.State & STATE_REPLAY) != 0;
     const bool pause = pressed(ACTION_PAUSE) || (pressed(ACTION_SELECT) && replay && !menuShown);
+    // Escape is the pause key and the menus' back key at once: inside the
+    // shown menu it first steps back (a question, a page), and only at the
+    // menu's top leaves the menu; either way once.
+    m_backTaken = pause && !r.TextEntry && (pressed(ACTION_BACK) || pressed(ACTION_PAUSE));
+    if (pause && !r.TextEntry && menuShown && pressed(ACTION_PAUSE) && Back())
+        return stepRaceHolds(replay);
     if (pause && !r.TextEntry) {
         menuShown ^= 1;
         if (menuShown) {
@@ -893,6 +900,14 @@ void MenuScreen::stepRaceKeys()
             audio_SetMusicVolume(main_Settings.volumeMusic);
         }
     }
+    stepRaceHolds(replay);
+}
+
+void MenuScreen::stepRaceHolds(bool replay)
+{
+    RaceSetupBlock& r = RaceSetup;
+    HudState& hud = hud_State();
+    const uint32_t menuShown = game_MenuWords().menuShown;
     if (!menuShown && !hud.ActivateResults) {
         const uint32_t info = held(ACTION_GAME_INFO) ? 1 : 0;
         hud.ActivateGameInfo = info;
@@ -925,7 +940,9 @@ void MenuScreen::stepMenuKeys(float seconds)
         if (held(key.action)) {
             if (!flag) {
                 flag = 1;
-                if (key.code == 1) {
+                if (key.code == 2 && m_backTaken) {
+                    // The race keys took this Escape.
+                } else if (key.code == 1) {
                     PointerPress(1);
                     m_repeatTimer = 0.0f;
                 } else {

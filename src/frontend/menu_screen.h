@@ -181,6 +181,7 @@ protected:
     float m_scaleX;
     float m_scaleY;
     float m_repeatTimer = 0.0f; // s the held input has been held
+    bool m_backTaken = false;   // this step's Escape went to the race keys
     const char* m_hudFonts[MENU_FONTS] = {};
 
 private:
@@ -191,6 +192,7 @@ private:
     void stepPointerButton(float seconds);
     void repeatPress(float seconds);
     void stepRaceKeys();
+    void stepRaceHolds(bool replay);
     void stepMenuKeys(float seconds);
     void stepTypedCharacter();
 };

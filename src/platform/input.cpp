@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -164,12 +165,51 @@ const char* const kJoystickAxisNames[SYSINPUT_JOYSTICK_AXES] = {"X Axis",     "Y
 
 enum : uint32_t { KEYBOARD_ID = 1, MOUSE_ID = 2, FIRST_JOYSTICK_ID = 3 };
 
+// A button as the reads see it. A press that comes and goes between two reads
+// would leave no trace in a state block; each press is therefore owed to the
+// reads: it reads as down once, and a further press owed reads as let go in
+// between, so every press is seen once, in order, however short it was.
+struct Latch {
+    uint8_t physical = 0; // down now
+    uint8_t reported = 0; // down in the latest read
+    uint8_t owed = 0;     // presses not read yet
+
+    enum : uint8_t { MOST_OWED = 16 }; // beyond this a stuck source is ignored
+
+    void press()
+    {
+        if (!physical && owed < MOST_OWED)
+            ++owed;
+        physical = 1;
+    }
+    void release() { physical = 0; }
+    void letGo() { *this = Latch{}; }
+    // The state one read gives.
+    bool read()
+    {
+        if (!reported) {
+            if (owed) {
+                --owed;
+                reported = 1;
+            }
+        } else if (owed || !physical) {
+            reported = 0;
+        }
+        return reported != 0;
+    }
+};
+
+// Hat directions in the order of the direction controls: up, right, down, left.
+const Uint8 kHatDirections[4] = {SDL_HAT_UP, SDL_HAT_RIGHT, SDL_HAT_DOWN, SDL_HAT_LEFT};
+
 struct Device {
     SysInputDeviceInfo info{};
     SDL_Joystick* joystick = nullptr;
     SDL_JoystickID instance = -1;
     uint32_t axes = 0, buttons = 0, hats = 0;
     bool present = true;
+    Latch buttonLatches[SYSINPUT_JOYSTICK_BUTTONS];
+    Latch hatLatches[SYSINPUT_JOYSTICK_HATS][4];
 };
 
 struct State {
@@ -179,7 +219,7 @@ struct State {
     uint32_t changes = 0;
     uint32_t failOpenId = 0;
     // Keyboard.
-    uint8_t keys[256] = {};
+    Latch keys[256];
     uint16_t keyChars[256] = {};
     uint32_t lastKeyDown = 0; // scan code whose character the next text event refines
     // Mouse, accumulated between reads.
@@ -187,7 +227,7 @@ struct State {
     // The window's motion in frame units, the parts short of a whole unit
     // kept for the next motion.
     float motionRestX = 0.0f, motionRestY = 0.0f;
-    uint8_t mouseButtons[SYSINPUT_MOUSE_BUTTONS] = {};
+    Latch mouseButtons[SYSINPUT_MOUSE_BUTTONS];
 };
 
 State g;
@@ -202,6 +242,10 @@ struct KeyTables {
 };
 
 KeyTables keyTables;
+
+constexpr char kVirtualPadVariable[] = "VRAX2_VIRTUAL_PAD";
+// The instances of the virtual pads made here, in the order made.
+std::vector<SDL_JoystickID> virtualPads;
 
 void buildTables()
 {
@@ -267,6 +311,11 @@ void removeJoystick(SDL_JoystickID instance)
     SDL_JoystickClose(d->joystick);
     d->joystick = nullptr;
     d->present = false;
+    for (Latch& l : d->buttonLatches)
+        l.letGo();
+    for (auto& hat : d->hatLatches)
+        for (Latch& l : hat)
+            l.letGo();
     ++g.changes;
 }
 
@@ -385,11 +434,13 @@ void handleEvent(const SDL_Event& event)
         if (!code)
             break;
         if (event.type == SDL_KEYDOWN) {
-            g.keys[code] = 0x80;
+            // The keyboard's own repeat is no new press.
+            if (!event.key.repeat)
+                g.keys[code].press();
             g.keyChars[code] = characterOf(event.key.keysym.sym, event.key.keysym.mod);
             g.lastKeyDown = code;
         } else {
-            g.keys[code] = 0;
+            g.keys[code].release();
             if (g.lastKeyDown == code)
                 g.lastKeyDown = 0;
         }
@@ -400,7 +451,7 @@ void handleEvent(const SDL_Event& event)
         // AltGr): it refines the character of the key that produced it.
         uint8_t latin[8];
         const uint32_t n = sysinput_Utf8ToLatin1(event.text.text, latin, sizeof(latin));
-        if (n == 1 && g.lastKeyDown && g.keys[g.lastKeyDown])
+        if (n == 1 && g.lastKeyDown && g.keys[g.lastKeyDown].physical)
             g.keyChars[g.lastKeyDown] = latin[0];
         break;
     }
@@ -427,8 +478,37 @@ void handleEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const int i = mouseButtonIndex(event.button.button);
-        if (i >= 0)
-            g.mouseButtons[i] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        if (i >= 0) {
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                g.mouseButtons[i].press();
+            else
+                g.mouseButtons[i].release();
+        }
+        break;
+    }
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: {
+        Device* d = findJoystick(event.jbutton.which);
+        if (!d || event.jbutton.button >= d->buttons)
+            break;
+        Latch& l = d->buttonLatches[event.jbutton.button];
+        if (event.jbutton.state == SDL_PRESSED)
+            l.press();
+        else
+            l.release();
+        break;
+    }
+    case SDL_JOYHATMOTION: {
+        Device* d = findJoystick(event.jhat.which);
+        if (!d || event.jhat.hat >= d->hats)
+            break;
+        for (int k = 0; k < 4; ++k) {
+            Latch& l = d->hatLatches[event.jhat.hat][k];
+            if (event.jhat.value & kHatDirections[k])
+                l.press();
+            else
+                l.release();
+        }
         break;
     }
     case SDL_JOYDEVICEADDED: {
@@ -532,9 +612,75 @@ uint32_t sysinput_Open()
     mouse.info.id = MOUSE_ID;
     copyName(mouse.info.name, "Mouse");
     g.devices.push_back(mouse);
+    if (std::getenv(kVirtualPadVariable))
+        sysinput_AttachVirtualPad(2, 4, 1);
     for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i)
         addJoystick(i);
     return 1;
+}
+
+uint32_t sysinput_AttachVirtualPad(uint32_t axes, uint32_t buttons, uint32_t hats)
+{
+#if SDL_VERSION_ATLEAST(2, 0, 14)
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK))
+        return 0;
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, int(axes), int(buttons), int(hats));
+    if (index < 0)
+        return 0;
+    virtualPads.push_back(SDL_JoystickGetDeviceInstanceID(index));
+    return 1;
+#else
+    (void)axes;
+    (void)buttons;
+    (void)hats;
+    return 0;
+#endif
+}
+
+namespace {
+// Runs set on the n-th virtual pad made here: 1 when SDL took the change.
+template <class Set> uint32_t onVirtualPad(uint32_t pad, Set set)
+{
+#if SDL_VERSION_ATLEAST(2, 0, 14)
+    SDL_Joystick* j = pad < virtualPads.size() ? SDL_JoystickFromInstanceID(virtualPads[pad]) : nullptr;
+    return j && set(j) == 0 ? 1 : 0;
+#else
+    (void)pad;
+    (void)set;
+    return 0;
+#endif
+}
+} // namespace
+
+uint32_t sysinput_SetVirtualPadAxis(uint32_t pad, uint32_t axis, int32_t value)
+{
+    const auto v = Sint16(std::clamp<int32_t>(value, -32768, 32767));
+    return onVirtualPad(pad, [&](SDL_Joystick* j) { return SDL_JoystickSetVirtualAxis(j, int(axis), v); });
+}
+
+uint32_t sysinput_SetVirtualPadButton(uint32_t pad, uint32_t button, uint32_t down)
+{
+    return onVirtualPad(pad, [&](SDL_Joystick* j) {
+        return SDL_JoystickSetVirtualButton(j, int(button), down ? SDL_PRESSED : SDL_RELEASED);
+    });
+}
+
+uint32_t sysinput_SetVirtualPadHat(uint32_t pad, uint32_t hat, uint32_t bits)
+{
+    return onVirtualPad(pad, [&](SDL_Joystick* j) { return SDL_JoystickSetVirtualHat(j, int(hat), Uint8(bits)); });
+}
+
+void sysinput_DetachVirtualPads()
+{
+#if SDL_VERSION_ATLEAST(2, 0, 14)
+    for (SDL_JoystickID id : virtualPads)
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+                SDL_JoystickDetachVirtual(i);
+                break;
+            }
+#endif
+    virtualPads.clear();
 }
 
 uint32_t sysinput_Close()
@@ -545,6 +691,7 @@ uint32_t sysinput_Close()
         if (d.joystick)
             SDL_JoystickClose(d.joystick);
     g = State{};
+    sysinput_DetachVirtualPads();
     if (SDL_WasInit(SDL_INIT_HAPTIC))
         SDL_QuitSubSystem(SDL_INIT_HAPTIC);
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
@@ -657,7 +804,8 @@ uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size)
     case SYSINPUT_DEVICE_KEYBOARD:
         if (size < SYSINPUT_KEYBOARD_STATE_SIZE)
             return 0;
-        std::memcpy(out, g.keys, SYSINPUT_KEYBOARD_STATE_SIZE);
+        for (uint32_t i = 0; i < SYSINPUT_KEYBOARD_STATE_SIZE; ++i)
+            out[i] = g.keys[i].read() ? 0x80 : 0;
         return 1;
     case SYSINPUT_DEVICE_MOUSE:
         if (size < SYSINPUT_MOUSE_STATE_SIZE)
@@ -665,7 +813,8 @@ uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size)
         putU32(out, 0, static_cast<uint32_t>(g.mouseX));
         putU32(out, 4, static_cast<uint32_t>(g.mouseY));
         putU32(out, 8, static_cast<uint32_t>(g.mouseWheel));
-        std::memcpy(out + SYSINPUT_MOUSE_BUTTON_OFFSET, g.mouseButtons, SYSINPUT_MOUSE_BUTTONS);
+        for (uint32_t i = 0; i < SYSINPUT_MOUSE_BUTTONS; ++i)
+            out[SYSINPUT_MOUSE_BUTTON_OFFSET + i] = g.mouseButtons[i].read() ? 0x80 : 0;
         g.mouseX = g.mouseY = g.mouseWheel = 0;
         return 1;
     default:
@@ -680,19 +829,24 @@ uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size)
         SDL_JoystickUpdate();
         for (uint32_t i = 0; i < d->axes; ++i)
             putU32(out, i * 4, static_cast<uint32_t>(scaleAxis(SDL_JoystickGetAxis(d->joystick, static_cast<int>(i)))));
-        for (uint32_t i = 0; i < d->hats; ++i)
-            putU32(out, SYSINPUT_JOYSTICK_HAT_OFFSET + i * 4,
-                   hatHundredths(SDL_JoystickGetHat(d->joystick, static_cast<int>(i))));
+        // Buttons and hats from their events, so that a tap between two
+        // reads is read too.
+        for (uint32_t i = 0; i < d->hats; ++i) {
+            Uint8 hat = SDL_HAT_CENTERED;
+            for (int k = 0; k < 4; ++k)
+                if (d->hatLatches[i][k].read())
+                    hat |= kHatDirections[k];
+            putU32(out, SYSINPUT_JOYSTICK_HAT_OFFSET + i * 4, hatHundredths(hat));
+        }
         for (uint32_t i = 0; i < d->buttons; ++i)
-            out[SYSINPUT_JOYSTICK_BUTTON_OFFSET + i] =
-                SDL_JoystickGetButton(d->joystick, static_cast<int>(i)) ? 0x80 : 0;
+            out[SYSINPUT_JOYSTICK_BUTTON_OFFSET + i] = d->buttonLatches[i].read() ? 0x80 : 0;
         return 1;
     }
 }
 
 uint16_t sysinput_KeyCharacter(uint32_t scanCode)
 {
-    if (scanCode >= 256 || !g.keys[scanCode])
+    if (scanCode >= 256 || !(g.keys[scanCode].physical || g.keys[scanCode].reported))
         return 0;
     return g.keyChars[scanCode];
 }

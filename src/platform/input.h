@@ -11,7 +11,11 @@
 //                        the range -0x40000000..0x40000000, u32 hats at 32..44 in
 //                        hundredths of degrees clockwise from up (0xFFFFFFFF
 //                        centred), 128 button bytes at 48 (0x80 down).
-// Events reach this module through the window's pump (window.h).
+// Events reach this module through the window's pump (window.h). Keys and
+// buttons (hats too, by direction) are read from their events: a press that
+// came and went since the previous read still reads as down in this one, and
+// a key pressed twice reads down, up, down over the reads, so no press is lost
+// however short (the keyboard's own repeat is no press).
 #pragma once
 #include <cstdint>
 
@@ -86,7 +90,8 @@ uint32_t sysinput_CloseDevice(uint32_t id);
 // Calls back once per object; a 0 from the callback stops. 1 when all ran.
 uint32_t sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context);
 // Fills the device's state block; 0 when the device is gone or size is short.
-// A mouse read hands over the movement since the previous read.
+// A mouse read hands over the movement since the previous read; every read
+// hands over the presses owed since the previous one (see above).
 uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size);
 
 // The character a key gives under the modifiers held when it went down
@@ -103,6 +108,21 @@ int sysinput_SdlFromScanCode(uint32_t scanCode);
 // UTF-8 text to Latin-1: code points above 0xFF are dropped. Writes at most
 // capacity bytes (no terminator) and returns how many.
 uint32_t sysinput_Utf8ToLatin1(const char* text, uint8_t* out, uint32_t capacity);
+
+// A pad that exists only in this process (SDL's virtual joystick), for runs
+// and tests without one plugged in: it joins the list like a plugged-in pad.
+// With VRAX2_VIRTUAL_PAD set (to anything), sysinput_Open attaches one of
+// 2 axes, 4 buttons and 1 hat first. Returns 1, or 0 where the SDL in use
+// cannot make one.
+uint32_t sysinput_AttachVirtualPad(uint32_t axes, uint32_t buttons, uint32_t hats);
+// Moves the controls of the n-th virtual pad (0-based): an axis in SDL's
+// range (-32768..32767), a button (1 down, 0 up), a hat (SDL_HAT_* bits).
+// 0 when there is no such pad or control.
+uint32_t sysinput_SetVirtualPadAxis(uint32_t pad, uint32_t axis, int32_t value);
+uint32_t sysinput_SetVirtualPadButton(uint32_t pad, uint32_t button, uint32_t down);
+uint32_t sysinput_SetVirtualPadHat(uint32_t pad, uint32_t hat, uint32_t bits);
+// Detaches every virtual pad made here.
+void sysinput_DetachVirtualPads();
 
 // Test hook: the next open of this device id fails (0: none).
 void sysinput_FailOpenOfDevice(uint32_t id);

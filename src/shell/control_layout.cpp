@@ -40,14 +40,25 @@ struct Module {
 
 Module g;
 
-// Built-in bindings: action, flags, first combination, second combination.
+// Built-in bindings: action, flags, first combination, second combination,
+// and the first joystick's (pad's, wheel's) for the menus.
 struct DefaultBinding {
     uint32_t flags;
     uint32_t first[CTRLLAYOUT_COMBINATION_HANDLES];
     uint32_t second[CTRLLAYOUT_COMBINATION_HANDLES];
+    uint32_t third[CTRLLAYOUT_COMBINATION_HANDLES];
+    uint32_t fourth[CTRLLAYOUT_COMBINATION_HANDLES];
 };
 
 constexpr uint32_t kFirstMouseButton = 0x10000080;
+// The first joystick: its first two axes by halves, its first hat by
+// direction and its first two buttons drive the menus as the keys do.
+constexpr uint32_t kPad = 0x20000000;
+constexpr uint32_t kPadXRight = kPad, kPadXLeft = kPad + INPUT_NEGATIVE_HALF;
+constexpr uint32_t kPadYDown = kPad + 1, kPadYUp = kPad + 1 + INPUT_NEGATIVE_HALF;
+constexpr uint32_t kPadHatUp = kPad + INPUT_FIRST_HAT_DIRECTION, kPadHatRight = kPadHatUp + 1,
+                   kPadHatDown = kPadHatUp + 2, kPadHatLeft = kPadHatUp + 3;
+constexpr uint32_t kPadFirstButton = kPad + INPUT_FIRST_BUTTON, kPadSecondButton = kPadFirstButton + 1;
 
 const DefaultBinding kDefaultBindings[CTRLLAYOUT_ACTIONS] = {
     {1, {203}, {}},               // 0 steer left: Left arrow
@@ -73,13 +84,13 @@ const DefaultBinding kDefaultBindings[CTRLLAYOUT_ACTIONS] = {
     {0, {20}, {}},    // 20 text entry: T
     {1, {41}, {}},    // 21 grave
     {1, {15}, {}},    // 22 Tab
-    {2, {1}, {}},     // 23 Escape
-    {3, {203}, {75}}, // 24-27 arrows or the numpad arrows
-    {3, {205}, {77}},
-    {3, {200}, {72}},
-    {3, {208}, {80}},
-    {3, {28}, {156}},         // 28 Enter or numpad Enter
-    {2, {1}, {}},             // 29 Escape
+    {2, {1}, {kPadSecondButton}}, // 23 Escape or the pad's second button: the race's pause
+    {3, {203}, {75}, {kPadXLeft}, {kPadHatLeft}}, // 24-27 arrows, the numpad arrows, the pad
+    {3, {205}, {77}, {kPadXRight}, {kPadHatRight}},
+    {3, {200}, {72}, {kPadYUp}, {kPadHatUp}},
+    {3, {208}, {80}, {kPadYDown}, {kPadHatDown}},
+    {3, {28}, {156}, {kPadFirstButton}}, // 28 Enter, numpad Enter, the pad's first button
+    {2, {1}, {kPadSecondButton}},        // 29 Escape or the pad's second button
     {0, {88}, {}},            // 30 snapshot: F12
     {4, {56, 62}, {184, 62}}, // 31 Alt+F4, left or right Alt
 };
@@ -270,6 +281,8 @@ void ctrllayout_MakeDefault(ControlLayout* out)
         for (uint32_t h = 0; h < CTRLLAYOUT_COMBINATION_HANDLES; ++h) {
             action.combinations[0].handles[h] = kDefaultBindings[a].first[h];
             action.combinations[1].handles[h] = kDefaultBindings[a].second[h];
+            action.combinations[2].handles[h] = kDefaultBindings[a].third[h];
+            action.combinations[3].handles[h] = kDefaultBindings[a].fourth[h];
         }
     }
 }

@@ -24,6 +24,10 @@ enum : uint32_t {
     INPUT_NEGATIVE_HALF = 256, // sub-index offset of an axis's negative half
     INPUT_FIRST_BUTTON = 128,  // button sub-indexes on devices with axes
     INPUT_FIRST_HAT = 64,
+    // A hat's four directions (up, right, down, left) are controls of their
+    // own, so that each binds like a button: 320 + 4 * hat + direction.
+    INPUT_FIRST_HAT_DIRECTION = 320,
+    INPUT_HAT_DIRECTIONS = 4,
 };
 
 // Control flags.

@@ -4,6 +4,8 @@
 #include "foundation/memory.h"
 #include "platform/input.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -16,6 +18,8 @@ struct InputDevicesState {
 InputDevicesState g;
 
 enum : uint32_t { STATE_BLOCK_SIZE = 272, RELATIVE_CAP = 64, RELATIVE_SHIFT = 24 };
+// Hat positions in hundredths of degrees clockwise from up.
+constexpr uint32_t HAT_QUARTER = 9000, HAT_FULL_TURN = 36000;
 
 struct AddContext {
     ControlTable* table;
@@ -93,7 +97,8 @@ int addObject(void* context, const platform::SysInputObject* object)
         position = d->axisCount + d->buttonCount + d->hatCount;
     else
         position = d->axisCount + d->buttonCount;
-    InputControl* c = insertControls(ctx->table, d, position, axis ? 2 : 1);
+    const uint32_t records = axis ? 2 : kind == CONTROL_HAT ? 1 + INPUT_HAT_DIRECTIONS : 1;
+    InputControl* c = insertControls(ctx->table, d, position, records);
     if (!c) {
         LOG_TRACE();
         ctx->failed = true;
@@ -102,7 +107,7 @@ int addObject(void* context, const platform::SysInputObject* object)
     if (axis)
         d->axisCount += 2;
     else if (kind == CONTROL_HAT)
-        d->hatCount += 1;
+        d->hatCount += records;
     else
         d->buttonCount += 1;
     c->kind = kind;
@@ -115,6 +120,17 @@ int addObject(void* context, const platform::SysInputObject* object)
         c[1] = c[0];
         c[1].flags |= CONTROL_NEGATIVE_HALF;
         c[1].handle = c->handle + INPUT_NEGATIVE_HALF;
+    }
+    if (kind == CONTROL_HAT) {
+        static const char* const kDirections[INPUT_HAT_DIRECTIONS] = {" Up", " Right", " Down", " Left"};
+        for (uint32_t k = 0; k < INPUT_HAT_DIRECTIONS; ++k) {
+            InputControl& direction = c[1 + k];
+            direction = c[0];
+            direction.handle = (ctx->handleBase | INPUT_FIRST_HAT_DIRECTION) + INPUT_HAT_DIRECTIONS * object->instance + k;
+            char name[platform::SYSINPUT_NAME_SIZE + 8];
+            std::snprintf(name, sizeof name, "%s%s", object->name, kDirections[k]);
+            copyName(direction.name, name);
+        }
     }
     return 1;
 }
@@ -247,7 +263,24 @@ uint32_t readDevice(InputDevice* d)
             di_ControlUpdate(c, static_cast<uint32_t>(state[c->dataOffset] & 0x80) << 23, 0.0f,
                              keyboard ? state : nullptr);
             break;
-        default: break; // hats are not read
+        case CONTROL_HAT: {
+            if (c->dataOffset + 4 > size)
+                break;
+            uint32_t hundredths;
+            std::memcpy(&hundredths, state + c->dataOffset, 4);
+            const bool centred = hundredths >= HAT_FULL_TURN;
+            const uint32_t sub = c->handle & (INPUT_MAP_SIZE - 1);
+            bool down = !centred;
+            if (sub >= INPUT_FIRST_HAT_DIRECTION && !centred) {
+                // A diagonal counts for both of its directions.
+                const uint32_t toward = ((sub - INPUT_FIRST_HAT_DIRECTION) % INPUT_HAT_DIRECTIONS) * HAT_QUARTER;
+                const uint32_t apart = hundredths > toward ? hundredths - toward : toward - hundredths;
+                down = std::min(apart, HAT_FULL_TURN - apart) <= HAT_QUARTER / 2;
+            }
+            di_ControlUpdate(c, down ? INPUT_FULL : 0, centred ? 0.0f : static_cast<float>(hundredths), nullptr);
+            break;
+        }
+        default: break;
         }
     }
     return 1;

@@ -139,8 +139,24 @@ bool MeToggle::Load(InStream* stream)
 
 bool MeToggle::OnRelease(LoEntry* entry, MePoint)
 {
-    if (!IsHovered() || !m_variable)
-        return true;
+    if (IsHovered())
+        flip(entry);
+    return true;
+}
+
+// Left or Right switch the toggle as a click does.
+bool MeToggle::OnPressOther(uint16_t code, LoEntry* entry, MePoint, uint32_t)
+{
+    if (code != 4 && code != 6)
+        return false;
+    flip(entry);
+    return true;
+}
+
+void MeToggle::flip(LoEntry* entry)
+{
+    if (!m_variable)
+        return;
     LoControlRef self(this);
     if (isOn()) {
         if (m_offValue) {
@@ -151,7 +167,6 @@ bool MeToggle::OnRelease(LoEntry* entry, MePoint)
         m_variable->SetFromText(m_onValue->GetText());
         SwitchOn(entry);
     }
-    return true;
 }
 
 void MeToggle::SwitchOn(LoEntry* entry)

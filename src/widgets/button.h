@@ -53,6 +53,8 @@ public:
     bool Save(OutStream* stream) override;
     bool Load(InStream* stream) override;
     bool OnRelease(LoEntry* entry, MePoint point) override;
+    // Left and Right (codes 4 and 6) switch it as a click does.
+    bool OnPressOther(uint16_t code, LoEntry* entry, MePoint point, uint32_t data) override;
     void BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable) override;
 
     virtual void SwitchOn(LoEntry* entry);
@@ -68,6 +70,7 @@ public:
 
 private:
     bool isOn();
+    void flip(LoEntry* entry);
 
     GrObjectRef m_graphical;
     AcObjectRef m_onActions;

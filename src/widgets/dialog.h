@@ -30,6 +30,9 @@ public:
     // released, so a dialog nobody else holds is destroyed here, with its
     // group and children. The caller must not touch it afterwards.
     virtual void Close();
+    // Escape's answer (MeSystem::Back): what the dialog's cancel or "no"
+    // does; the base closes it.
+    virtual void Cancel() { Close(); }
     // At the front of the group being faded in, else of the current group;
     // the reference is consumed. Null (the control dropped) without a group.
     virtual LoEntry* AddControl(LoControlRef control, float x, float y);

@@ -130,18 +130,46 @@ void MeEditBox::updateShown()
         m_first = m_caret - fitBackward(text, m_caret, width);
 }
 
+bool MeEditBox::BeginEditing(LoEntry* entry)
+{
+    if (!m_system || !m_system->HoverWithKeys(entry))
+        return false;
+    CapturePointer();
+    m_caret = m_variable ? int32_t(currentText().size()) : 0;
+    updateShown();
+    m_blink = 0.0f;
+    return true;
+}
+
 bool MeEditBox::OnPress(LoEntry*, MePoint point, uint32_t data)
 {
     if (data != 1)
         return true;
+    const bool outside = point.x <= 0.0f || point.x >= GetWidth() || point.y <= 0.0f || point.y >= GetHeight();
     if (IsEditing()) {
         m_first = 0;
         ReleasePointer();
+        const bool fromKeys = m_system && !m_system->PointerMoved();
+        if (m_system && (fromKeys || outside)) {
+            SetFocus(nullptr);
+            RefreshPointer();
+            if (fromKeys) {
+                // Enter: the text is done, and the keys go on to the first
+                // control below (a dialog's OK).
+                m_system->FocusBelow();
+            } else {
+                // The click that ends editing is not lost: it goes on to
+                // what lies under the pointer (a dialog's OK takes the
+                // typed text).
+                m_system->PointerPress(data);
+            }
+            return true;
+        }
         RefreshPointer();
     }
     if (IsHovered())
         CapturePointer();
-    if (point.x <= 0.0f || point.x >= GetWidth() || point.y <= 0.0f || point.y >= GetHeight()) {
+    if (outside) {
         SetFocus(nullptr);
         ReleasePointer();
         RefreshPointer();

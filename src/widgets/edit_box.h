@@ -51,6 +51,10 @@ public:
 
     // Editing: hovered with the pointer captured.
     bool IsEditing();
+    // Editing begins without a click (a dialog opens with its field ready):
+    // the box hovered as the keys hover, the pointer held, the caret at the
+    // end. False when the box is not shown.
+    bool BeginEditing(LoEntry* entry);
     int32_t GetMaxCharacters() const { return m_max; }
     void SetMaxCharacters(int32_t max) { m_max = max; }
     int32_t GetCaret() const { return m_caret; }

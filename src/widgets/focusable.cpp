@@ -4,6 +4,7 @@
 #include "widgets/record_io.h"
 #include "widgets/system.h"
 
+#include <algorithm>
 #include <cmath>
 
 ME_DEFINE_CLASS(LoFocusable)
@@ -230,6 +231,22 @@ void LoListBox::OnPointerMove(LoEntry*, MePoint point)
     }
     const double row = std::floor(double(point.y) / double(GetItemHeight())) + double(m_first);
     setHover(row < double(count) ? int32_t(row) : -1);
+}
+
+bool LoListBox::OnPressOther(uint16_t code, LoEntry*, MePoint, uint32_t)
+{
+    if (code != 4 && code != 6)
+        return false;
+    const int32_t count = GetItemCount();
+    if (count <= 0)
+        return true;
+    const int32_t previous = m_selected;
+    int32_t row = previous < 0 ? 0 : previous + (code == 6 ? 1 : -1);
+    row = std::max(0, std::min(count - 1, row));
+    SetSelection(row, true);
+    if (m_selected != previous)
+        OnSelectionChanged(previous);
+    return true;
 }
 
 void LoListBox::SetSelection(int32_t row, bool scroll)

@@ -43,6 +43,9 @@ public:
     bool OnPress(LoEntry* entry, MePoint point, uint32_t data) override;
     bool OnRelease(LoEntry* entry, MePoint point) override;
     void OnPointerMove(LoEntry* entry, MePoint point) override;
+    // Left and Right (codes 4 and 6) move the selection a row up or down,
+    // into view; Up and Down are left to the navigation.
+    bool OnPressOther(uint16_t code, LoEntry* entry, MePoint point, uint32_t data) override;
 
     virtual void DrawBackground(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter);
     virtual void DrawScrollTrack(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter);

@@ -45,6 +45,9 @@ public:
     virtual void OnFadeOutDone();
 
     LoGroup* GetGroup() const { return m_group.Get(); }
+    // Whether the group is shown at all (a page can hide itself): the keys
+    // walk only shown groups.
+    virtual bool ShowsGroup() { return true; }
     LoGroup* GetIncoming() const { return m_incoming.Get(); }
     LoGroup* GetOutgoing() const { return m_outgoing.Get(); }
     FxObjectRef* GetEffectRef() { return &m_effects; }

@@ -168,9 +168,37 @@ bool MeSlider::OnRelease(LoEntry*, MePoint)
     return true;
 }
 
+// Left and Right step the value (Up and Down go on to the next control, so
+// that a page of sliders can be walked and set by keys or a pad alone);
+// while the pointer drags, the keys leave the value to it.
 bool MeSlider::OnPressOther(uint16_t code, LoEntry*, MePoint, uint32_t)
 {
-    return IsFocused() && code >= 4 && code <= 7;
+    if (code != 4 && code != 6)
+        return IsFocused() && (code == 5 || code == 7);
+    if (IsFocused() || !m_variable || !(m_max > m_min))
+        return true;
+    const float value = m_variable->GetFloat();
+    auto stepBy = [&](float step) {
+        m_variable->SetFloat(std::fmax(m_min, std::fmin(m_max, code == 6 ? value + step : value - step)));
+    };
+    stepBy(GetKeyStep());
+    // A variable of whole numbers keeps a fraction of a step from moving it.
+    if (m_variable->GetFloat() == value)
+        stepBy(1.0f);
+    followVariable();
+    return true;
+}
+
+float MeSlider::GetKeyStep() const
+{
+    const float range = m_max - m_min;
+    if (!(range > 0.0f))
+        return 0.0f;
+    // Whole units, as the settings count them; a fine range in tenths, a
+    // wide one in hundredths of itself.
+    if (range <= 1.0f)
+        return range / 10.0f;
+    return range > 100.0f ? range / 100.0f : 1.0f;
 }
 
 bool MeSlider::OnReleaseOther(uint16_t, LoEntry*, MePoint) { return true; }

@@ -2,8 +2,11 @@
 
 #include "foundation/error_reporter.h"
 #include "platform/files.h"
+#include "widgets/action.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
+#include "widgets/dialog.h"
+#include "widgets/edit_box.h"
 #include "widgets/editor_dialogs.h"
 #include "widgets/frame.h"
 #include "widgets/palette.h"
@@ -662,6 +665,8 @@ bool MeSystem::Update(float dt)
     }
     if (m_cursor)
         m_cursor->Step(0, dt);
+    if (m_keysLead && !m_capture && !m_focused && !HoverIsKeyTarget())
+        FocusFirst();
     if (LoControl* first = m_firstEntry.control.Get()) {
         LoControlRef hold(first);
         if (!first->Update(dt, &m_firstEntry))
@@ -759,6 +764,7 @@ void MeSystem::MovePointer(float x, float y)
     m_pointerY = y;
     m_pointerMoved = 1;
     m_pointerShown = 1;
+    m_keysLead = 0;
     RefreshHover();
 }
 
@@ -804,12 +810,183 @@ void MeSystem::PointerRelease()
 
 void MeSystem::PressKey(uint16_t code)
 {
-    const bool consumed = m_hovered && Send(m_hovered, MeEvent{ME_EVENT_PRESS, code}, 0);
-    if (consumed || code < 4 || code > 7)
+    // The pointer leads when it moved since the last key.
+    const bool pointerLed = !m_keysLead && m_pointerMoved;
+    m_keysLead = 1;
+    // Escape ends the typing of a text being edited; anything else that
+    // holds the pointer (a popup menu, a drag) lets it step back.
+    const bool typing = m_capture && m_hovered && dynamic_cast<MeEditBox*>(m_hovered->control.Get());
+    if (code == 2 && !typing) {
+        Back();
         return;
-    static const float angles[] = {3.14159f, 1.570795f, 0.0f, 4.712385f};
+    }
+    const bool direction = code >= 4 && code <= 7;
+    const bool consumed = m_hovered && Send(m_hovered, MeEvent{ME_EVENT_PRESS, code}, 0);
+    if (consumed || !direction)
+        return;
     m_pointerMoved = 0;
-    Navigate(angles[code - 4]);
+    static const float angles[] = {3.14159f, 1.570795f, 0.0f, 4.712385f};
+    if (m_capture || HoverIsKeyTarget()) {
+        Navigate(angles[code - 4]);
+        return;
+    }
+    // Nothing to go on from: from where the pointer rests when it led,
+    // else (and when nothing lies that way) at the first control.
+    if (!(pointerLed && Navigate(angles[code - 4])))
+        FocusFirst();
+}
+
+namespace {
+
+struct KeyTarget {
+    LoEntry* entry;
+    float x, y; // top left on the screen
+};
+
+bool takesKeys(LoControl* control)
+{
+    return control && control->CanFocus() && control->IsEnabled() && control->GetWidth() > 0.0f &&
+           control->GetHeight() > 0.0f;
+}
+
+// The controls that can take the focus under a root, as shown: through
+// every frame's current group, placed and scrolled as they are drawn.
+void collectKeyTargets(LoEntry* entry, MePoint origin, std::vector<KeyTarget>* out)
+{
+    LoControl* control = entry ? entry->control.Get() : nullptr;
+    if (!control)
+        return;
+    if (takesKeys(control)) {
+        out->push_back(KeyTarget{entry, origin.x, origin.y});
+        return;
+    }
+    auto* frame = dynamic_cast<MeFrame*>(control);
+    LoGroup* group = frame && frame->ShowsGroup() ? frame->GetGroup() : nullptr;
+    MeFrameDepth depth;
+    if (!group || !depth.ok())
+        return;
+    const MePoint scroll = frame->GetScroll();
+    for (uint32_t i = 0; i < group->GetCount(); ++i) {
+        LoEntry* child = group->GetControl(i);
+        if (child && frame->IsEntryVisible(child))
+            collectKeyTargets(child, MePoint{origin.x + child->x - scroll.x, origin.y + child->y - scroll.y}, out);
+    }
+}
+
+// The deepest shown frame under a control whose stack holds a page to go
+// back to; level counts the frames above.
+void deepestWithPageBehind(LoControl* control, uint32_t level, MeFrame** deepest, uint32_t* deepestLevel)
+{
+    auto* frame = dynamic_cast<MeFrame*>(control);
+    MeFrameDepth depth;
+    if (!frame || !frame->ShowsGroup() || !depth.ok())
+        return;
+    if (frame->GetStackCount() > 0 && (!*deepest || level > *deepestLevel)) {
+        *deepest = frame;
+        *deepestLevel = level;
+    }
+    if (LoGroup* group = frame->GetGroup())
+        for (uint32_t i = 0; i < group->GetCount(); ++i)
+            if (LoEntry* child = group->GetControl(i); child && child->control)
+                deepestWithPageBehind(child->control.Get(), level + 1, deepest, deepestLevel);
+}
+
+} // namespace
+
+bool MeSystem::HoverIsKeyTarget()
+{
+    if (!m_hovered)
+        return false;
+    std::vector<KeyTarget> targets;
+    collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &targets);
+    if (m_active)
+        collectKeyTargets(&m_firstEntry, MePoint{m_firstEntry.x, m_firstEntry.y}, &targets);
+    return std::any_of(targets.begin(), targets.end(), [this](const KeyTarget& t) { return t.entry == m_hovered; });
+}
+
+bool MeSystem::FocusFirst()
+{
+    std::vector<KeyTarget> targets;
+    collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &targets);
+    if (targets.empty() && m_active)
+        collectKeyTargets(&m_firstEntry, MePoint{m_firstEntry.x, m_firstEntry.y}, &targets);
+    if (targets.empty())
+        return false;
+    const auto first = std::min_element(targets.begin(), targets.end(), [](const KeyTarget& a, const KeyTarget& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    return HoverWithKeys(first->entry);
+}
+
+bool MeSystem::FocusBelow()
+{
+    float x = 0.0f, y = 0.0f;
+    if (!m_hovered || !m_hovered->control || !GetControlOrigin(m_hovered, &x, &y))
+        return false;
+    const float bottom = y + m_hovered->control->GetHeight();
+    std::vector<KeyTarget> targets;
+    collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &targets);
+    if (targets.empty() && m_active)
+        collectKeyTargets(&m_firstEntry, MePoint{m_firstEntry.x, m_firstEntry.y}, &targets);
+    const KeyTarget* first = nullptr;
+    for (const KeyTarget& t : targets)
+        if (t.y >= bottom && (!first || t.y < first->y || (t.y == first->y && t.x < first->x)))
+            first = &t;
+    return first && HoverWithKeys(first->entry);
+}
+
+bool MeSystem::HoverWithKeys(LoEntry* entry)
+{
+    float x = 0.0f, y = 0.0f;
+    if (!entry || !entry->control || !GetControlOrigin(entry, &x, &y))
+        return false;
+    x += entry->control->GetWidth() * 0.5f;
+    y += entry->control->GetHeight() * 0.5f;
+    float outX = x, outY = y;
+    SetPointerPosition(x, y, &outX, &outY);
+    m_pointerX = outX;
+    m_pointerY = outY;
+    m_pointerMoved = 0;
+    if (entry != m_hovered) {
+        LoEntry* old = m_hovered;
+        SetHover(entry, true);
+        if (old)
+            Send(old, MeEvent{ME_EVENT_POINTER_OUT, 0}, 0);
+        Send(m_hovered, MeEvent{ME_EVENT_POINTER_IN, 0}, 0);
+    }
+    return true;
+}
+
+bool MeSystem::Back()
+{
+    // The front-most open dialog or popup menu of the active frame.
+    if (LoGroup* group = GetActiveGroup()) {
+        for (uint32_t i = 0; i < group->GetCount(); ++i) {
+            LoEntry* entry = group->GetControl(i);
+            LoControl* control = entry ? entry->control.Get() : nullptr;
+            if (auto* dialog = dynamic_cast<MeDialog*>(control)) {
+                LoControlRef hold(dialog);
+                dialog->Cancel();
+                return true;
+            }
+            if (auto* menu = dynamic_cast<MePopupMenu*>(control)) {
+                LoControlRef hold(menu);
+                menu->Close();
+                return true;
+            }
+        }
+    }
+    // The deepest shown frame with a page behind it.
+    MeFrame* deepest = nullptr;
+    uint32_t deepestLevel = 0;
+    if (m_active && m_firstEntry.control)
+        deepestWithPageBehind(m_firstEntry.control.Get(), 0, &deepest, &deepestLevel);
+    if (deepest) {
+        LoControlRef hold(deepest);
+        deepest->PopGroup(AcSetGroup::kStandardTime, AcSetGroup::kStandardTime);
+        return true;
+    }
+    return BackAtTop();
 }
 
 void MeSystem::ReleaseKey(uint16_t code)
@@ -942,22 +1119,43 @@ void MeSystem::SetHover(LoEntry* entry, bool remember)
         }
 }
 
-void MeSystem::Navigate(float angle)
+bool MeSystem::Navigate(float angle)
 {
     float best = 1000000.0f;
     LoEntry* candidate = nullptr;
-    const MePoint from{m_pointerX, m_pointerY};
+    // From the hovered control's centre: the pointer may lie elsewhere (a
+    // screen taken up again after a race keeps the pointer where it was).
+    MePoint from{m_pointerX, m_pointerY};
+    float x = 0.0f, y = 0.0f;
+    if (HoverIsKeyTarget() && GetControlOrigin(m_hovered, &x, &y))
+        from = MePoint{x + m_hovered->control->GetWidth() * 0.5f, y + m_hovered->control->GetHeight() * 0.5f};
+    // An open dialog keeps the keys to itself.
+    std::vector<KeyTarget> inFront;
+    collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &inFront);
     for (LoEntry* root : {&m_activeEntry, &m_firstEntry}) {
-        if (root == &m_firstEntry && !m_active)
+        if (root == &m_firstEntry && (!m_active || !inFront.empty()))
             break;
         if (root->control)
             root->control->FocusCandidate(m_hovered, from, angle, MePoint{0.0f, 0.0f}, root, &best, &candidate);
     }
-    if (!candidate)
-        return;
-    float x = 0.0f, y = 0.0f;
-    if (!GetControlOrigin(candidate, &x, &y))
-        return;
+    // Nothing within 45 degrees: the nearest control anywhere on that side,
+    // so that the keys never stop short of a control that lies that way.
+    if (!candidate) {
+        std::vector<KeyTarget> all = inFront;
+        if (all.empty() && m_active)
+            collectKeyTargets(&m_firstEntry, MePoint{m_firstEntry.x, m_firstEntry.y}, &all);
+        for (const KeyTarget& t : all) {
+            LoControl* c = t.entry->control.Get();
+            const float dx = t.x + c->GetWidth() * 0.5f - from.x, dy = from.y - (t.y + c->GetHeight() * 0.5f);
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (t.entry != m_hovered && std::cos(angle) * dx + std::sin(angle) * dy > 0.5f && d < best) {
+                best = d;
+                candidate = t.entry;
+            }
+        }
+    }
+    if (!candidate || !GetControlOrigin(candidate, &x, &y))
+        return false;
     x += candidate->control->GetWidth() * 0.5f;
     y += candidate->control->GetHeight() * 0.5f;
     float outX = x, outY = y;
@@ -965,6 +1163,7 @@ void MeSystem::Navigate(float angle)
     m_pointerX = outX;
     m_pointerY = outY;
     SetHover(candidate, true);
+    return true;
 }
 
 void MeSystem::ForgetEntryOf(MeSystem* system, const LoEntry* entry)

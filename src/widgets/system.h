@@ -201,6 +201,10 @@ public:
     void PointerRelease();
     // The keys: 4 to 7 the directions (moving the hover when the hovered
     // control does not consume them), 2, 3, 8, 9, 13 and 14 the others.
+    // With nothing to move from (no control hovered, or one that is gone or
+    // cannot take the focus) a direction hovers the first control
+    // (FocusFirst). Code 2 is Escape: one step back (Back), except that it
+    // ends the typing of a text being edited.
     void PressKey(uint16_t code);
     void ReleaseKey(uint16_t code);
     void Press2() { PressKey(2); }
@@ -240,7 +244,32 @@ public:
     void RefreshHover();
     // Remember: the old hovered control fades out.
     void SetHover(LoEntry* entry, bool remember);
-    void Navigate(float angle);
+    // The nearest control within 45 degrees of the direction, else the
+    // nearest anywhere on that side, as seen from the hovered control (from
+    // the pointer when none is hovered). False when there is none.
+    bool Navigate(float angle);
+    // Hovers the first control that can take the focus, in reading order (top
+    // to bottom, then left to right), with the pointer on its centre: in the
+    // active frame when something there can take it (an open dialog), else
+    // on the screen. False when there is none.
+    bool FocusFirst();
+    // Hovers the first control in reading order that lies wholly below the
+    // hovered one (a dialog's OK below its text field). False when none.
+    bool FocusBelow();
+    // Hovers the entry as the keys do: the pointer on its centre, the old
+    // hovered control told pointer out and the entry pointer in. False when
+    // the entry is not shown.
+    bool HoverWithKeys(LoEntry* entry);
+    // Whether the hovered control is one the keys can go on from: shown,
+    // enabled and able to take the focus.
+    bool HoverIsKeyTarget();
+    // One step back, as Escape asks: an open dialog gets its Cancel, an open
+    // popup menu closes, else the deepest shown frame with a page behind it
+    // goes back to that page, else the screen's BackAtTop. False when
+    // nothing happened.
+    bool Back();
+    // A step back with nothing left to close or go back to; false: none.
+    virtual bool BackAtTop() { return false; }
     // Sends an event to the entry's control at the pointer, made local;
     // dropped when the entry's origin cannot be found.
     bool Send(LoEntry* entry, MeEvent event, uint32_t extra);
@@ -334,6 +363,10 @@ private:
     uint8_t m_pointerVisible = 1;
     uint8_t m_pointerShown = 1;
     uint8_t m_pointerMoved = 0;
+    // Set by a key, cleared by a pointer move: while the keys lead, a hover
+    // that is lost (its page went, a dialog opened or closed) goes to the
+    // first control again at the next update.
+    uint8_t m_keysLead = 0;
     float m_velocityX = 0.0f;
     float m_velocityY = 0.0f;
     MeEditState m_edit;

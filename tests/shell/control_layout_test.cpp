@@ -313,9 +313,19 @@ TEST_F(ControlLayouts, BindingTextsNameTheControlsOrTheirHandles)
 TEST_F(ControlLayouts, OnlyTheDevicesALayoutUsesAreReadAgain)
 {
     TestTable table({KEY_LEFT});
-    ControlLayout keysOnly;
-    ctrllayout_MakeDefault(&keysOnly);
-    keysOnly.actions[7].combinations[0].handles[0] = 0; // no mouse either
+    // The built-in layout reads the first pad too (it drives the menus).
+    ControlLayout builtIn;
+    ctrllayout_MakeDefault(&builtIn);
+    ASSERT_EQ(di_DevicesDisable(), 1u);
+    ASSERT_EQ(ctrllayout_EnableDevices(&builtIn), 1u);
+    EXPECT_EQ(table.device(2).flags & DEVICE_SKIP, 0u);
+    // Without its pad and mouse bindings only the keyboard is read.
+    ControlLayout keysOnly = builtIn;
+    for (ControlAction& action : keysOnly.actions)
+        for (ControlCombination& combination : action.combinations)
+            for (uint32_t& handle : combination.handles)
+                if (handle >> 28 != 0)
+                    handle = 0;
     ASSERT_EQ(di_DevicesDisable(), 1u);
     ASSERT_EQ(ctrllayout_EnableDevices(&keysOnly), 1u);
     EXPECT_EQ(table.device(0).flags & DEVICE_SKIP, 0u);

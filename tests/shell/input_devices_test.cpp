@@ -2,7 +2,9 @@
 #include "support/log_capture.h"
 #include "support/sdl_events.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -213,3 +215,120 @@ TEST_F(InputDevices, NoTableIsReported)
 }
 
 } // namespace
+
+// A press that comes and goes between two reads (a quick tap, or a slow
+// frame) is read once as down, and a key pressed twice in that time reads
+// down, up, down over the reads: every press reaches the press queue once.
+TEST_F(InputDevices, TapsBetweenTwoReadsAreEachReadOnce)
+{
+    open();
+    drainPressQueue();
+    struct Case {
+        int taps;
+        std::vector<uint32_t> downInReads; // Enter's down flag in the reads that follow
+    } cases[] = {
+        {1, {1, 0, 0}},
+        {2, {1, 0, 1, 0}},
+        {3, {1, 0, 1, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.taps; ++i)
+            inject::tap(KEY_ENTER);
+        std::vector<uint32_t> down;
+        for (size_t read = 0; read < c.downInReads.size(); ++read) {
+            poll();
+            down.push_back(hdl_GetFlag0(KEY_ENTER));
+            if (hdl_GetFlag0(KEY_ENTER)) {
+                EXPECT_EQ(hdl_GetFlag2(KEY_ENTER), 1u) << c.taps << " taps, read " << read;
+                EXPECT_EQ(hdl_GetChar(KEY_ENTER), 13) << "the character of a key already let go";
+            }
+        }
+        EXPECT_EQ(down, c.downInReads) << c.taps << " taps";
+        EXPECT_EQ(drainPressQueue(), std::vector<uint32_t>(size_t(c.taps), KEY_ENTER)) << c.taps << " taps";
+    }
+    // A key held down reads down until let go; its own repeat is no press.
+    inject::key(KEY_LEFT, true);
+    poll();
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.keysym.scancode = SDL_SCANCODE_LEFT;
+    repeat.key.repeat = 1;
+    SDL_PushEvent(&repeat);
+    poll();
+    poll();
+    EXPECT_EQ(hdl_GetFlag0(KEY_LEFT), 1u);
+    EXPECT_EQ(drainPressQueue(), std::vector<uint32_t>{KEY_LEFT});
+    inject::key(KEY_LEFT, false);
+    poll();
+    EXPECT_EQ(hdl_GetFlag0(KEY_LEFT), 0u);
+}
+
+TEST_F(InputDevices, MouseAndJoystickTapsBetweenTwoReadsAreRead)
+{
+    virtualJoysticks.push_back(attachJoystick(2, 2, 1));
+    open();
+    drainPressQueue();
+    SDL_Joystick* j = joystick(0);
+    ASSERT_NE(j, nullptr);
+    inject::mouseButton(SDL_BUTTON_LEFT, true);
+    inject::mouseButton(SDL_BUTTON_LEFT, false);
+    // The virtual device sends what changed at each of its updates: a
+    // button and the hat go and come back between two reads of the game.
+    SDL_JoystickSetVirtualButton(j, 1, SDL_PRESSED);
+    SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_DOWN);
+    SDL_JoystickUpdate();
+    SDL_JoystickSetVirtualButton(j, 1, SDL_RELEASED);
+    SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_CENTERED);
+    SDL_JoystickUpdate();
+    poll();
+    const uint32_t mouseButton = 0x10000080, padButton = 0x20000081, hatDown = 0x20000000 + INPUT_FIRST_HAT_DIRECTION + 2;
+    EXPECT_EQ(hdl_GetFlag0(mouseButton), 1u);
+    EXPECT_EQ(hdl_GetFlag0(padButton), 1u);
+    EXPECT_EQ(hdl_GetFlag0(hatDown), 1u);
+    EXPECT_EQ(hdl_GetFlag0(0x20000040), 1u) << "the hat itself is off centre";
+    poll();
+    EXPECT_EQ(hdl_GetFlag0(mouseButton), 0u);
+    EXPECT_EQ(hdl_GetFlag0(padButton), 0u);
+    EXPECT_EQ(hdl_GetFlag0(hatDown), 0u);
+    const std::vector<uint32_t> pressed = drainPressQueue();
+    for (uint32_t handle : {mouseButton, padButton, hatDown})
+        EXPECT_EQ(std::count(pressed.begin(), pressed.end(), handle), 1) << std::hex << handle;
+}
+
+// Each direction of a hat is a control of its own that binds like a
+// button; a diagonal holds both of its directions.
+TEST_F(InputDevices, HatDirectionsAreControls)
+{
+    // The platform's own virtual pad, as a run with VRAX2_VIRTUAL_PAD has.
+    if (!platform::sysinput_AttachVirtualPad(2, 4, 1))
+        GTEST_SKIP() << "this SDL makes no virtual pad";
+    windows_PumpMessages();
+    open();
+    const uint32_t up = 0x20000000 + INPUT_FIRST_HAT_DIRECTION;
+    struct Case {
+        Uint8 hat;
+        std::vector<uint32_t> down; // up, right, down, left
+    } cases[] = {
+        {SDL_HAT_CENTERED, {0, 0, 0, 0}}, {SDL_HAT_UP, {1, 0, 0, 0}},       {SDL_HAT_RIGHT, {0, 1, 0, 0}},
+        {SDL_HAT_DOWN, {0, 0, 1, 0}},     {SDL_HAT_LEFT, {0, 0, 0, 1}},     {SDL_HAT_RIGHTDOWN, {0, 1, 1, 0}},
+        {SDL_HAT_LEFTUP, {1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(platform::sysinput_SetVirtualPadHat(0, 0, c.hat), 1u);
+        poll();
+        std::vector<uint32_t> down;
+        for (uint32_t k = 0; k < 4; ++k)
+            down.push_back(hdl_GetFlag0(up + k));
+        EXPECT_EQ(down, c.down) << int(c.hat);
+    }
+    // Its stick and buttons move the same way.
+    ASSERT_EQ(platform::sysinput_SetVirtualPadAxis(0, 0, 32767), 1u);
+    ASSERT_EQ(platform::sysinput_SetVirtualPadButton(0, 1, 1), 1u);
+    poll();
+    EXPECT_EQ(hdl_GetFlag0(0x20000000), 1u);
+    EXPECT_EQ(hdl_GetFlag0(0x20000081), 1u);
+    EXPECT_EQ(platform::sysinput_SetVirtualPadHat(1, 0, SDL_HAT_UP), 0u) << "no second pad";
+    const char16_t* name = hdl_GetName(up + 3);
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(std::u16string(name).find(u" Left"), std::u16string::npos);
+}

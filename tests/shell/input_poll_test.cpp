@@ -7,6 +7,7 @@
 #include "support/sdl_events.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -365,6 +366,38 @@ TEST_F(EditLine, Cases)
         EXPECT_EQ(b.cursor, c.expectedCursor);
     }
     EXPECT_EQ(input_EditLine(nullptr), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Quick taps, each over before the next poll, recorded from live input: the
+// recording holds every one, and its playback presses them in the same polls.
+TEST_F(InputPoll, TapsShorterThanAPollAreRecordedAndPlayedBack)
+{
+    open();
+    input_Init();
+    const std::string path = (dir / "taps.Input").string();
+    input_SetRecordingFile(path.c_str());
+    input_SetMode(INPUT_MODE_RECORD);
+    const uint32_t kDown = 208;
+    const int kTaps = 6;
+    std::vector<std::vector<uint32_t>> live;
+    for (int i = 0; i < kTaps; ++i) {
+        inject::tap(kDown);
+        ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK);
+        live.push_back(drainPressQueue());
+        ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK);
+        live.push_back(drainPressQueue());
+    }
+    EXPECT_EQ(std::count(live.begin(), live.end(), std::vector<uint32_t>{kDown}), kTaps);
+    di_ForEachControl(input_ControlClearCallback, nullptr);
+    ASSERT_EQ(input_SelectMode(path.c_str(), 0), INPUT_MODE_PLAYBACK);
+    std::vector<std::vector<uint32_t>> played;
+    while (input_Update(1) == INPUT_UPDATE_OK)
+        played.push_back(drainPressQueue());
+    EXPECT_EQ(played, live);
 }
 
 } // namespace

@@ -142,6 +142,34 @@ InputScript& InputScript::press(unsigned key)
     return *this;
 }
 
+InputScript& InputScript::tap(unsigned handle)
+{
+    const unsigned sub = handle & (INPUT_MAP_SIZE - 1);
+    const bool joystick = (handle >> 28) == INPUT_CLASS_JOYSTICK;
+    const bool hat = joystick && sub >= INPUT_FIRST_HAT_DIRECTION;
+    const bool axis = joystick && (sub < INPUT_FIRST_HAT || (sub >= INPUT_NEGATIVE_HALF && !hat));
+    const uint8_t kind = hat ? CONTROL_HAT : axis ? CONTROL_ABSOLUTE_AXIS : CONTROL_PUSH_BUTTON;
+    const uint8_t half = axis && sub >= INPUT_NEGATIVE_HALF ? CONTROL_NEGATIVE_HALF : 0;
+    auto entry = [&](ByteWriter& w, bool down) {
+        w.u32le(handle);
+        w.u32le(axis ? (down ? INPUT_FULL : 0) | INPUT_ANALOG_BIT : down ? INPUT_FULL : 0);
+        w.f32le(axis && down ? float(INPUT_FULL) : 0.0f);
+        w.u16le(0);
+        w.u8(uint8_t((down ? kWentDown : 0) | half));
+        w.u8(kind);
+    };
+    ByteWriter w;
+    for (bool down : {true, false}) {
+        w.f64le(0.01 * m_frame);
+        w.f64le(0.01);
+        w.u32le(1);
+        entry(w, down);
+        ++m_frame;
+    }
+    append(m_bytes, w);
+    return *this;
+}
+
 InputScript& InputScript::quit()
 {
     ByteWriter w;

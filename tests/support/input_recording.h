@@ -20,6 +20,10 @@ public:
     InputScript& movePointer(int dx, int dy);
     // The key goes down in one frame and up in the next.
     InputScript& press(unsigned key);
+    // Any control by its handle, down in one frame and let go in the next:
+    // a key, a pad's button, a direction of its hat, or the half of an axis
+    // pushed fully that way.
+    InputScript& tap(unsigned handle);
     // Left Alt, then F4 with it held: the quit combination.
     InputScript& quit();
     // The pointer onto (x, y) from where the script left it (a run starts
@@ -33,7 +37,23 @@ private:
     int m_frame = 0;
     int m_x = 320, m_y = 240;
 };
-enum : unsigned { SCRIPT_KEY_ESCAPE = 1, SCRIPT_KEY_ENTER = 28 };
+enum : unsigned {
+    SCRIPT_KEY_ESCAPE = 1,
+    SCRIPT_KEY_ENTER = 28,
+    SCRIPT_KEY_UP = 200,
+    SCRIPT_KEY_LEFT = 203,
+    SCRIPT_KEY_RIGHT = 205,
+    SCRIPT_KEY_DOWN = 208,
+    // The first pad's first hat by direction, its first two buttons and its
+    // first axis pushed right.
+    SCRIPT_PAD_HAT_UP = 0x20000140,
+    SCRIPT_PAD_HAT_RIGHT = 0x20000141,
+    SCRIPT_PAD_HAT_DOWN = 0x20000142,
+    SCRIPT_PAD_HAT_LEFT = 0x20000143,
+    SCRIPT_PAD_FIRST_BUTTON = 0x20000080,
+    SCRIPT_PAD_SECOND_BUTTON = 0x20000081,
+    SCRIPT_PAD_X_RIGHT = 0x20000000,
+};
 
 // The pointer onto the centre of a main-menu function's button (its index in
 // the function table) or of a button of the sample in-race screen, and

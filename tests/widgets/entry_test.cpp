@@ -297,7 +297,9 @@ TEST_F(Slider, APressBesideTheCursorPagesByWholeLengths)
     }
 }
 
-TEST_F(Slider, ArrowsAreConsumedWhileHeld)
+// While the pointer drags, the arrows change nothing; let go, Left and
+// Right step the value (Up and Down are left to the navigation).
+TEST_F(Slider, ArrowsAreConsumedWhileHeldAndStepTheValueOtherwise)
 {
     MeSlider* slider = addSlider(0, 10, 1);
     screen.MovePointer(40 + 55, 110);
@@ -309,7 +311,9 @@ TEST_F(Slider, ArrowsAreConsumedWhileHeld)
     EXPECT_FLOAT_EQ(value, 5.0f);
     EXPECT_EQ(screen.GetHovered()->control.Get(), slider);
     screen.PointerRelease();
-    EXPECT_FALSE(slider->OnPressOther(6, nullptr, {}, 0));
+    EXPECT_TRUE(slider->OnPressOther(6, nullptr, {}, 0));
+    EXPECT_FLOAT_EQ(value, 6.0f);
+    EXPECT_FALSE(slider->OnPressOther(7, nullptr, {}, 0));
 }
 
 TEST_F(Slider, DegenerateRangesGiveTheMinimumAndPageNothing)

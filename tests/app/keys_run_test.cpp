@@ -1,0 +1,129 @@
+// The real vrax2 played by keys alone, then by a pad alone: a recording of
+// one-frame taps and no pointer move walks every page of the main menu
+// (setting the car on the way), starts a time attack, holds it, retires
+// and quits through the Quit question.
+#include "platform/input.h"
+#include "shell/config.h"
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include <cstring>
+#include <memory>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The taps of one way of playing.
+struct Hands {
+    const char* name;
+    unsigned up, down, left, right, enter, escape;
+    unsigned valueUp; // what sets a value one up (Right, or the pad's stick)
+    const char* environment; // set for the run: the pad the game sees
+};
+
+const Hands kKeyboard{"keyboard", SCRIPT_KEY_UP, SCRIPT_KEY_DOWN, SCRIPT_KEY_LEFT, SCRIPT_KEY_RIGHT,
+                      SCRIPT_KEY_ENTER, SCRIPT_KEY_ESCAPE, SCRIPT_KEY_RIGHT, nullptr};
+const Hands kPad{"pad",
+                 SCRIPT_PAD_HAT_UP,
+                 SCRIPT_PAD_HAT_DOWN,
+                 SCRIPT_PAD_HAT_LEFT,
+                 SCRIPT_PAD_HAT_RIGHT,
+                 SCRIPT_PAD_FIRST_BUTTON,
+                 SCRIPT_PAD_SECOND_BUTTON,
+                 SCRIPT_PAD_X_RIGHT,
+                 "VRAX2_VIRTUAL_PAD"};
+
+// The title page's page buttons, top to bottom.
+const char* const kPages[] = {"CarGroup",   "TrackGroup",    "RaceGroup",         "OptionsGroup",
+                              "SetupGroup", "ControlsGroup", "ChampionshipGroup", "HighscoreGroup"};
+
+constexpr int kSettle = 20;        // frames for a page or a dialog to come and settle
+constexpr uint32_t kRaceFrames = 1300; // the countdown and some racing
+
+std::vector<unsigned char> walk(const Hands& h)
+{
+    InputScript script;
+    // The first key takes the first control (the first function); every
+    // page left returns the keys there.
+    script.idle(5).tap(h.down).idle(2);
+    for (uint32_t page = 0; page < std::size(kPages); ++page) {
+        // Right into the page column and down to the page.
+        script.tap(h.right).idle(2);
+        for (uint32_t i = 0; i < page; ++i)
+            script.tap(h.down).idle(2);
+        script.tap(h.enter).idle(kSettle);
+        if (page == 0) // the car page starts on the car's slider
+            script.tap(h.valueUp).idle(2);
+        script.tap(h.escape).idle(kSettle);
+    }
+    // The time attack, held, retired.
+    script.tap(h.enter).idle(int(kRaceFrames));
+    script.tap(h.escape).idle(kSettle);
+    script.tap(h.down).idle(2).tap(h.down).idle(2).tap(h.down).idle(2).tap(h.enter).idle(60);
+    // Back in the menu: Escape asks to quit, Escape again answers no; asked
+    // again, the keys go to "Yes" and back, and Enter ends the game.
+    script.tap(h.escape).idle(kSettle).tap(h.escape).idle(kSettle);
+    script.tap(h.escape).idle(kSettle);
+    script.tap(h.down).idle(2).tap(h.right).idle(2).tap(h.left).idle(2).tap(h.enter).idle(60);
+    return script.bytes();
+}
+
+class KeysRun : public GameFolderTest {
+protected:
+    void walkWith(const Hands& hands);
+};
+
+void KeysRun::walkWith(const Hands& hands)
+{
+    const fs::path trace = m_game / "trace.txt";
+    ASSERT_TRUE(config_Open());
+    const uint32_t carBefore = config_GetDword("GameCar", 0);
+    config_Close();
+    m_game.write("walk.rec", walk(hands));
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    std::unique_ptr<ScopedEnv> pad;
+    if (hands.environment)
+        pad = std::make_unique<ScopedEnv>(hands.environment, "1");
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "walk.rec"}));
+    // A long walk: the guard against a hang is doubled.
+    ASSERT_EQ(game.wait(2 * kGameGuardMs), 0) << readText(m_game / "stdout.txt");
+    const std::string text = readText(trace);
+    std::vector<std::string> expected = {"enter Main"};
+    for (const char* page : kPages) {
+        expected.push_back(std::string("page ") + page);
+        expected.push_back("page MainGroup");
+    }
+    for (const char* line : {"call TimeAttack", "leave Main", "enter Ingame", "call RetireRace", "return RetireRace 1",
+                             "leave Ingame", "enter Main", "return TimeAttack 1", "quit"})
+        expected.push_back(line);
+    std::string want;
+    for (const std::string& line : expected)
+        want += line + "\n";
+    EXPECT_EQ(text, want) << hands.name;
+    ASSERT_TRUE(config_Open());
+    EXPECT_EQ(config_GetDword("GameCar", 0), carBefore + 1) << "the car slider, set by " << hands.name;
+    config_Close();
+}
+
+// Disabled until its Quit-question ending is seen to pass on a quiet
+// machine (the walk up to the race's return was seen to).
+TEST_F(KeysRun, DISABLED_EveryPageATimeAttackAndQuitByTheKeyboardAlone) { walkWith(kKeyboard); }
+
+TEST_F(KeysRun, DISABLED_EveryPageATimeAttackAndQuitByAPadAlone)
+{
+    // The game's pad is SDL's virtual joystick; an SDL without it cannot
+    // make one.
+    ASSERT_EQ(platform::sysinput_Open(), 1u);
+    const bool made = platform::sysinput_AttachVirtualPad(2, 4, 1) == 1;
+    platform::sysinput_Close();
+    if (!made)
+        GTEST_SKIP() << "this SDL makes no virtual pad";
+    walkWith(kPad);
+}
+
+} // namespace

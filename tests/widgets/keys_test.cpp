@@ -1,0 +1,270 @@
+// A screen walked by keys alone: where the keys start, one control a press,
+// the values that Left and Right set, Escape's one step back, a dialog that
+// keeps the keys and its text field ready for typing.
+#include "widgets/button.h"
+#include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
+#include "widgets/dialog.h"
+#include "widgets/edit_box.h"
+#include "widgets/slider.h"
+
+#include "screen_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+enum : uint16_t { KEY_BACK = 2, KEY_LEFT = 4, KEY_UP = 5, KEY_RIGHT = 6, KEY_DOWN = 7 };
+
+// A screen whose top-level step back is counted.
+class BackScreen : public TestScreen {
+public:
+    bool BackAtTop() override
+    {
+        ++backsAtTop;
+        return true;
+    }
+    int backsAtTop = 0;
+};
+
+class Cancelled : public MeDialog {
+public:
+    Cancelled(MeSystem* system, int* cancels) : MeDialog(system, 200.0f, 100.0f), m_cancels(cancels) {}
+    uint32_t GetSize() const override { return sizeof(*this); }
+    void Cancel() override
+    {
+        ++*m_cancels;
+        MeDialog::Cancel();
+    }
+
+private:
+    int* m_cancels;
+};
+
+class Keys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerProbes();
+        root = makeRootFrame(&screen);
+        root->EnableStack(true);
+        page = root->GetGroup();
+    }
+
+    Probe* add(LoGroup* group, const char* name, float x, float y, float width = 60.0f, float height = 20.0f)
+    {
+        auto* probe = new Probe(&screen, width, height);
+        probe->SetName(&screen, name);
+        group->AppendControl(probe, x, y);
+        return probe;
+    }
+    // The name of the hovered control; "" for none.
+    std::string hovered()
+    {
+        LoEntry* entry = screen.GetHovered();
+        const char* name = entry && entry->control ? entry->control->GetNameText() : nullptr;
+        return name ? name : "";
+    }
+    std::vector<std::string> walk(std::initializer_list<uint16_t> keys)
+    {
+        std::vector<std::string> seen;
+        for (uint16_t key : keys) {
+            screen.PressKey(key);
+            screen.ReleaseKey(key);
+            seen.push_back(hovered());
+        }
+        return seen;
+    }
+
+    BackScreen screen;
+    MeFrame* root = nullptr;
+    LoGroup* page = nullptr;
+};
+
+// A column of three with a fourth beside the second: the first key press
+// takes the first control in reading order wherever the pointer is, and
+// every press moves the hover by one control.
+TEST_F(Keys, TheFirstPressTakesTheFirstControlAndEachPressMovesOne)
+{
+    add(page, "Second", 100, 140);
+    add(page, "Beside", 300, 140);
+    add(page, "Third", 100, 180);
+    add(page, "First", 100, 100);
+    add(page, "Decoration", 50, 50)->focusable = false;
+    screen.MovePointer(600, 470); // far from everything
+    EXPECT_EQ(walk({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_RIGHT, KEY_LEFT, KEY_UP}),
+              (std::vector<std::string>{"First", "Second", "Third", "Third", "Second", "Beside", "Second", "First"}));
+    // The pointer sits on the control the keys chose, so a press there
+    // presses it.
+    EXPECT_EQ(screen.GetControlAt(screen.GetPointerX(), screen.GetPointerY()), screen.GetHovered());
+}
+
+// A page changed by keys (its button pressed with Enter) loses its hovered
+// control: the keys go on from the new page's first control at once.
+TEST_F(Keys, ANewPageStartsAtItsFirstControl)
+{
+    add(page, "Open", 100, 100);
+    LoGroupRef second(new LoGroup(&screen));
+    add(second.Get(), "Lower", 280, 300);
+    add(second.Get(), "Upper", 300, 200);
+    EXPECT_EQ(walk({KEY_DOWN}), std::vector<std::string>{"Open"});
+    root->SetGroup(second, 0.0f, 0.0f, true);
+    screen.Update(0.05f);
+    EXPECT_EQ(hovered(), "Upper");
+    EXPECT_EQ(walk({KEY_DOWN}), std::vector<std::string>{"Lower"});
+    // A pointer move hands the lead back to the pointer: the hover is what
+    // lies under it (the page's frame), and no update takes it away.
+    screen.MovePointer(5, 5);
+    screen.Update(0.05f);
+    EXPECT_EQ(hovered(), "root");
+}
+
+// Escape steps back once: a dialog is cancelled, else the page goes back
+// to the one behind it, else the screen's own top step (the main menu's
+// Quit question).
+TEST_F(Keys, EscapeGoesBackOneStep)
+{
+    add(page, "Open", 100, 100);
+    LoGroupRef second(new LoGroup(&screen));
+    add(second.Get(), "Lower", 100, 300);
+    root->SetGroup(second, 0.0f, 0.0f, true);
+    screen.Update(0.05f);
+    int cancels = 0;
+    ASSERT_NE(me_OpenDialog<Cancelled>(&screen, &cancels), nullptr);
+
+    screen.PressKey(KEY_BACK);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 0u) << "the dialog closed";
+    EXPECT_EQ(root->GetGroup(), second.Get()) << "the page stays while a dialog closes";
+
+    screen.PressKey(KEY_BACK);
+    screen.Update(0.5f);
+    EXPECT_EQ(root->GetGroup(), page);
+    EXPECT_EQ(screen.backsAtTop, 0);
+
+    screen.PressKey(KEY_BACK);
+    EXPECT_EQ(screen.backsAtTop, 1);
+    EXPECT_EQ(root->GetGroup(), page);
+}
+
+// While a dialog is open the keys stay in it: no press reaches the screen
+// behind, and the first control the keys take is the dialog's.
+TEST_F(Keys, ADialogKeepsTheKeys)
+{
+    add(page, "Behind", 300, 400);
+    int cancels = 0;
+    auto* dialog = me_OpenDialog<Cancelled>(&screen, &cancels);
+    ASSERT_NE(dialog, nullptr);
+    auto* yes = new Probe(&screen, 60, 20);
+    yes->SetName(&screen, "Yes");
+    auto* no = new Probe(&screen, 60, 20);
+    no->SetName(&screen, "No");
+    dialog->AddControl(LoControlRef(yes), 20, 60);
+    dialog->AddControl(LoControlRef(no), 120, 60);
+    EXPECT_EQ(walk({KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_RIGHT, KEY_LEFT, KEY_LEFT}),
+              (std::vector<std::string>{"Yes", "No", "No", "No", "Yes", "Yes"}));
+}
+
+// Left and Right set the value of a slider, a toggle and a list; Up and
+// Down still move between controls.
+TEST_F(Keys, LeftAndRightSetValuesUpAndDownMove)
+{
+    uint32_t car = 5;
+    float volume = 0.5f;
+    uint32_t lights = 0;
+    screen.AddVariableUL("Car", &car);
+    screen.AddVariableFloat("Volume", &volume);
+    screen.AddVariableUL("Lights", &lights);
+    page->AppendControl(new MeSlider(&screen, 150, 16, screen.FindVariable("Car"), 0.0f, 36.0f, 1.0f, true), 100,
+                        100);
+    page->AppendControl(new MeSlider(&screen, 150, 16, screen.FindVariable("Volume"), 0.0f, 1.0f, 1.0f, true), 100,
+                        140);
+    auto* toggle = new MeToggle(&screen);
+    *toggle->GetVariableRef() = screen.FindVariable("Lights");
+    *toggle->GetOnValueRef() = DaObjectRef(new DaString(&screen, "1", nullptr));
+    *toggle->GetOffValueRef() = DaObjectRef(new DaString(&screen, "0", nullptr));
+    page->AppendControl(toggle, 160, 180);
+    add(page, "Below", 100, 240);
+
+    struct Step {
+        uint16_t key;
+        uint32_t car;
+        float volume;
+        uint32_t lights;
+    } steps[] = {
+        {KEY_DOWN, 5, 0.5f, 0},   // onto the car slider
+        {KEY_RIGHT, 6, 0.5f, 0},  {KEY_RIGHT, 7, 0.5f, 0}, {KEY_LEFT, 6, 0.5f, 0},
+        {KEY_DOWN, 6, 0.5f, 0},   // onto the volume slider
+        {KEY_LEFT, 6, 0.4f, 0},   {KEY_RIGHT, 6, 0.5f, 0},
+        {KEY_DOWN, 6, 0.5f, 0},   // onto the toggle
+        {KEY_RIGHT, 6, 0.5f, 1},  {KEY_LEFT, 6, 0.5f, 0},
+        {KEY_DOWN, 6, 0.5f, 0},   // onto the plain control below
+        {KEY_UP, 6, 0.5f, 0},     {KEY_UP, 6, 0.5f, 0}, {KEY_UP, 6, 0.5f, 0},
+        {KEY_LEFT, 5, 0.5f, 0},   // the car slider again
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        screen.PressKey(step.key);
+        screen.ReleaseKey(step.key);
+        EXPECT_EQ(car, step.car) << "step " << i;
+        EXPECT_NEAR(volume, step.volume, 1e-6) << "step " << i;
+        EXPECT_EQ(lights, step.lights) << "step " << i;
+        ++i;
+    }
+    // The ends hold.
+    for (int k = 0; k < 10; ++k)
+        screen.PressKey(KEY_LEFT);
+    EXPECT_EQ(car, 0u);
+}
+
+// A text field made ready as its dialog opens takes typing at once, and the
+// click on OK that ends the typing also presses OK.
+TEST_F(Keys, AFieldReadyForTypingAndTheClickThatEndsIt)
+{
+    char name[16] = "";
+    int cancels = 0;
+    auto* dialog = me_OpenDialog<Cancelled>(&screen, &cancels);
+    ASSERT_NE(dialog, nullptr);
+    auto* field = new MeEditBox(&screen, 160, 16, DaObjectRef(new DaString(&screen, name, 15, nullptr)), "system",
+                                15);
+    LoEntry* at = dialog->AddControl(LoControlRef(field), 20, 30);
+    // OK and Cancel below the field, as the game's dialogs place them.
+    auto* ok = new Probe(&screen, 60, 20);
+    ok->SetName(&screen, "OK");
+    dialog->AddControl(LoControlRef(ok), 20, 70);
+    auto* cancel = new Probe(&screen, 60, 20);
+    cancel->SetName(&screen, "Cancel");
+    dialog->AddControl(LoControlRef(cancel), 100, 70);
+    ASSERT_TRUE(field->BeginEditing(at));
+    for (char c : std::string("Fast"))
+        screen.CharPress(uint16_t(c));
+    EXPECT_STREQ(name, "Fast");
+
+    Recorder recorder;
+    screen.SetObserver(&recorder);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(screen.GetControlOrigin(dialog->GetGroup()->FindEntry(ok), &x, &y));
+    screen.MovePointer(x + 10, y + 10);
+    screen.PointerPress(1);
+    screen.PointerRelease();
+    const std::vector<std::string> lines = recorder.take();
+    bool pressed = false, released = false;
+    for (const std::string& line : lines) {
+        pressed = pressed || line.rfind("OK 1 1", 0) == 0;
+        released = released || line.rfind("OK 2 1", 0) == 0;
+    }
+    EXPECT_TRUE(pressed && released) << "OK took the first click";
+    EXPECT_FALSE(field->IsEditing());
+
+    // By keys: Enter ends the typing and goes on to OK below.
+    ASSERT_TRUE(field->BeginEditing(at));
+    screen.CharPress('!');
+    screen.PointerPress(1);
+    screen.PointerRelease();
+    EXPECT_STREQ(name, "Fast!");
+    EXPECT_EQ(hovered(), "OK");
+}
+
+} // namespace
