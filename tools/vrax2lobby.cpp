@@ -183,7 +183,8 @@ void refresh(Lobby& lobby)
 // player can read, gone again when the game ends.
 int play(const Lobby& lobby, const std::string& address)
 {
-    std::vector<std::string> args = {"vrax2", "-address", address};
+    // "-lobby": a lost server ends the game, so the lobby comes back.
+    std::vector<std::string> args = {"vrax2", "-address", address, "-lobby"};
     std::string passwordFile;
     if (lobby.password[0]) {
         const char* home = std::getenv("XDG_CONFIG_HOME");

@@ -123,6 +123,8 @@ const GmainOption kOptions[] = {
     {OPTION_NETWORK, "-passwordfile", "FILE", false, "Filename must follow '",
      "the game server's password, the first line of FILE"},
     {OPTION_NETWORK, "-gamemasterid", "N", false, "Number must follow '", "the game master's id for the game server"},
+    {OPTION_NETWORK, "-lobby", nullptr, false, nullptr,
+     "the lobby started the game: a lost game server ends it, not the main menu"},
 };
 
 struct EnvironmentSwitch {

@@ -345,6 +345,19 @@ uint32_t game_DebugMenuRun()
     return ran;
 }
 
+namespace {
+
+// A lost server in a game started by hand opens the main menu; the lobby
+// waits for its game to end, and comes back itself.
+uint32_t menuAfterLostLink()
+{
+    multi_Exit();
+    RaceSetup.State &= ~uint32_t(STATE_QUIT | STATE_NETWORK);
+    return 1;
+}
+
+} // namespace
+
 uint32_t game_MultiplayerLoop()
 {
     RaceSetupBlock& r = RaceSetup;
@@ -354,7 +367,10 @@ uint32_t game_MultiplayerLoop()
         // The network cars are the server's, the computer drives none.
         const uint32_t started = race_Start();
         const uint32_t ran = started && race_Frame(1) > 0;
-        if (!race_End() || !ran) {
+        const uint32_t ended = race_End();
+        if (multi_MenuAfterLostLink())
+            return menuAfterLostLink();
+        if (!ended || !ran) {
             LOG_TRACE();
             return 0;
         }
@@ -362,6 +378,8 @@ uint32_t game_MultiplayerLoop()
         if (r.State & STATE_QUIT)
             break;
     }
+    if (multi_MenuAfterLostLink())
+        return menuAfterLostLink();
     // The network ends the game: the server closed, the link broke or the
     // player left.
     r.State |= STATE_QUIT;

@@ -44,6 +44,8 @@ struct LoopState {
     char password[MULTI_PASSWORD_SIZE] = {};
     bool clientUp = false;
     bool connected = false;
+    bool byLobby = false;  // "-lobby": the lobby waits for the game to end
+    bool linkLost = false; // the server went silent or the link broke
     uint8_t deferred[MULTI_DEFERRED][MULTI_DEFERRED_SIZE] = {};
     uint32_t deferredLength[MULTI_DEFERRED] = {};
     bool deadlineSet = false;
@@ -150,8 +152,9 @@ bool linkBroken(uint32_t result)
     }
     chatLine(text);
     LOG_WARNING(text);
+    g.linkLost = true;
     // The game ends its network mode: started from the lobby, the lobby
-    // comes back.
+    // comes back; else the main menu opens.
     if (result == APROT_TIMED_OUT)
         tellPlayer("Network game", "The connection to the game server is lost.");
     quit();
@@ -281,8 +284,12 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
     std::memset(g.password, 0, sizeof g.password);
     m.rate = 10;
     m.predict = 2;
+    g.byLobby = false;
     if (argCount < 2 || !argVector)
         return 1;
+    for (int i = 0; i < argCount; ++i)
+        if (argVector[i] && str_EqualNoCase(argVector[i], "-lobby"))
+            g.byLobby = true;
     // From the first word: the game hands its arguments without the
     // program's name, so "-address" may come first (as the lobby puts it).
     for (int i = 0; i + 1 < argCount; ++i) {
@@ -312,6 +319,8 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
 }
 
 const char* multi_Address() { return g.address; }
+
+bool multi_MenuAfterLostLink() { return g.linkLost && !g.byLobby; }
 
 uint32_t multi_Init()
 {
@@ -370,6 +379,7 @@ void multi_Exit()
         client_Disconnect(multi_Client());
     g.clientUp = false;
     g.connected = false;
+    g.linkLost = false;
 }
 
 void multi_SetScreenHook(MultiScreenFn screen) { g.screen = screen; }

@@ -33,13 +33,17 @@ constexpr double MULTI_BETWEEN_TIME_OUT = 90.0; // s
 constexpr double MULTI_RACE_TIME_OUT = 5.0; // s
 
 // Reads "-address HOST:PORT" (sets network mode), "-password WORD",
-// "-passwordfile FILE" (its first line) and "-gamemasterid N" from the
+// "-passwordfile FILE" (its first line), "-gamemasterid N" and "-lobby" (the
+// lobby started the game and waits for it to end) from the
 // arguments (with or without the program name first), ignoring case; a value too long for its
 // field is ignored. Resets the options first. 1, or 0 when a password file
 // cannot be read.
 uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector);
 // The server address given, empty when none.
 const char* multi_Address();
+// Whether the network game ended on a lost link (silence or a broken
+// connection) in a game the lobby did not start: its main menu opens then.
+bool multi_MenuAfterLostLink();
 // Connects (network mode only): 1 when connected and joined, else 0 with the
 // reason told to the player.
 uint32_t multi_Init();

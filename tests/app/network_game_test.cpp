@@ -443,7 +443,8 @@ TEST_F(NetworkGame, ASleeperCannotHoldTheRacesUpAndACheatNeitherWinsNorScores)
 // The lobby, without a display, finds the server by browsing and starts the
 // game on it; a second game joins by address. Mid-race the server dies
 // without a word: within 5 s each game says the connection is lost and ends
-// its network game, and the lobby ends with its game.
+// its network game; the one started by hand opens its main menu, the
+// lobby's ends and the lobby with it.
 TEST_F(NetworkGame, TheLobbyStartsTheGameAndALostServerIsNoticedInTheRace)
 {
     ASSERT_TRUE(m_server.start(2));
@@ -466,8 +467,13 @@ TEST_F(NetworkGame, TheLobbyStartsTheGameAndALostServerIsNoticedInTheRace)
     ASSERT_TRUE(waitForText(m_game / "net.txt", "S ", kGameGuardMs));
     ASSERT_TRUE(second.waitForText(m_secondGame / "net.txt", "S ", kGameGuardMs));
     m_server.killHard();
+    // The game started by hand opens its main menu; the lobby's ends.
+    EXPECT_TRUE(second.waitForText(m_secondGame / "menu.txt", "enter Main", kGameGuardMs))
+        << readText(m_secondGame / "stdout.txt");
+    EXPECT_TRUE(second.signal(SIGTERM));
     EXPECT_EQ(second.wait(kGameGuardMs), 0);
     EXPECT_EQ(waitProgram(lobby), 0);
+    EXPECT_EQ(readText(m_game / "menu.txt").find("enter Main"), std::string::npos) << readText(m_game / "menu.txt");
     for (const fs::path& game : {m_game.path(), m_secondGame.path()}) {
         const std::string log = readText(game / "VRAX2000.LOG");
         EXPECT_NE(log.find("Gameserver connection lost!"), std::string::npos) << log;

@@ -48,7 +48,7 @@ TEST(Vrax2Lobby, FindsAServerByBrowsingAndStartsTheGameOnIt)
     EXPECT_NE(said.find("server " + server.address() + " \"Lobby Test\" track \""), std::string::npos) << said;
     EXPECT_NE(said.find(" 0/2 ping "), std::string::npos) << said;
     EXPECT_NE(said.find("joining " + server.address()), std::string::npos) << said;
-    EXPECT_EQ(text(dir, "args.txt"), "-address\n" + server.address() + "\n-nointro\n");
+    EXPECT_EQ(text(dir, "args.txt"), "-address\n" + server.address() + "\n-lobby\n-nointro\n");
     // The player's name stays in the game's settings.
     EXPECT_NE(text(config, "vrax2/settings.txt").find("PlayerName"), std::string::npos);
 }
