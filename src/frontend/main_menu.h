@@ -50,7 +50,7 @@ public:
     OutStream* OpenWrite(const char* name) override;
     InStream* OpenRead(const char* name) override;
     // "CarLogo.tga", "TrackInfo.tga" and "CarInfo.tga" follow the settings.
-    bool DrawPicture(const char* picture, const MeRectRecord* rect) override;
+    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
 
     void ShowChampionshipResult(bool won);
     void SetCarScrollRange(uint32_t count) { fe_SetCarScrollRange(this, count); }
