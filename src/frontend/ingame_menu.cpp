@@ -405,7 +405,7 @@ InStream* IngameMenu::OpenReadOriginal(const char* name)
     return OpenScreenOriginal("Ingame", name);
 }
 
-bool IngameMenu::DrawPicture(const char* picture, const MeRectRecord* rect)
+bool IngameMenu::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
 {
     const int32_t track = int32_t(RaceSetup.TrackId);
     if (picture && std::strcmp(picture, kTrackInfo) == 0 && track != g_trackInfoTrack) {
@@ -417,7 +417,7 @@ bool IngameMenu::DrawPicture(const char* picture, const MeRectRecord* rect)
         if (!ReloadPicture(picture, file))
             return false;
     }
-    return MenuScreen::DrawPicture(picture, rect);
+    return MenuScreen::DeviceDrawPicture(picture, rect);
 }
 
 int32_t ingamemenu_TrackInfoTrack() { return g_trackInfoTrack; }

@@ -58,7 +58,7 @@ public:
     InStream* OpenRead(const char* name) override;
     InStream* OpenReadOriginal(const char* name) override;
     // "TrackInfo.tga" shows the race's track, read once a track.
-    bool DrawPicture(const char* picture, const MeRectRecord* rect) override;
+    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
 
     float infoTimer = 0.0f;     // s since the last session action
     float commentMark = 0.0f;   // timer when the championship's first closing comment finished

@@ -367,14 +367,14 @@ bool MainMenu::followingPicture(const char* picture, const MeRectRecord* rect, u
                                 const char* file)
 {
     if (id == m_shown[which])
-        return MenuScreen::DrawPicture(picture, rect);
+        return MenuScreen::DeviceDrawPicture(picture, rect);
     // Recorded first: a picture that cannot be loaded is reported once a
     // change, and its entry draws nothing meanwhile.
     m_shown[which] = id;
-    return ReloadPicture(picture, file) && MenuScreen::DrawPicture(picture, rect);
+    return ReloadPicture(picture, file) && MenuScreen::DeviceDrawPicture(picture, rect);
 }
 
-bool MainMenu::DrawPicture(const char* picture, const MeRectRecord* rect)
+bool MainMenu::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
 {
     const RaceSetupBlock& r = RaceSetup;
     char file[64];
@@ -390,7 +390,7 @@ bool MainMenu::DrawPicture(const char* picture, const MeRectRecord* rect)
         std::snprintf(file, sizeof file, "Data\\Menu\\CarInfo%u.tga", r.GameCar + 1);
         return followingPicture(picture, rect, SHOWN_CAR_INFO, int32_t(r.GameCar), file);
     }
-    return MenuScreen::DrawPicture(picture, rect);
+    return MenuScreen::DeviceDrawPicture(picture, rect);
 }
 
 void MainMenu::ShowChampionshipResult(bool won) { fe_ShowChampionshipResult(this, won ? 1 : 0); }

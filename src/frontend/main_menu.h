@@ -51,7 +51,7 @@ public:
     InStream* OpenRead(const char* name) override;
     InStream* OpenReadOriginal(const char* name) override;
     // "CarLogo.tga", "TrackInfo.tga" and "CarInfo.tga" follow the settings.
-    bool DrawPicture(const char* picture, const MeRectRecord* rect) override;
+    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
     // Escape on the title page asks the Quit button's question.
     bool BackAtTop() override;
 

@@ -397,12 +397,18 @@ MenuScreen::MenuScreen()
     : MeSystem(float(MENU_LOGICAL_WIDTH), float(MENU_LOGICAL_HEIGHT)),
       m_scaleX(float(sys_ScreenWidth) * 0.0015625f), m_scaleY(float(sys_ScreenHeight) * 0.0020833334f)
 {
+    SetDrawDevice(this);
     for (uint32_t i = 0; i < MENU_FONTS; ++i)
         m_hudFonts[i] = AddFont(menu_FontNames[i]);
     input_KeyEventsClear();
 }
 
-MenuScreen::~MenuScreen() { menu_PictureCacheFree(); }
+MenuScreen::~MenuScreen()
+{
+    menu_PictureCacheFree();
+    // The system outlives this part of it: it draws through the base.
+    SetDrawDevice(nullptr);
+}
 
 void MenuScreen::ResetPointerState() { g_pointer = PointerState{}; }
 
@@ -421,7 +427,7 @@ uint32_t MenuScreen::GameFontOf(const char* font)
     return 0;
 }
 
-bool MenuScreen::DrawRect(const MeRectRecord* rect)
+bool MenuScreen::DeviceDrawRect(const MeRectRecord* rect)
 {
     if (!rect)
         return false;
@@ -480,7 +486,7 @@ bool MenuScreen::printWide(const char16_t* wide, const MeRectRecord* rect, uint3
     return true;
 }
 
-bool MenuScreen::DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t)
+bool MenuScreen::DeviceDrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t)
 {
     if (!text || !rect)
         return false;
@@ -576,7 +582,7 @@ bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRec
     return true;
 }
 
-bool MenuScreen::DrawPicture(const char* picture, const MeRectRecord* rect)
+bool MenuScreen::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
 {
     if (!picture || !rect)
         return false;
@@ -616,7 +622,7 @@ bool MenuScreen::DrawPicture(const char* picture, const MeRectRecord* rect)
     return true;
 }
 
-bool MenuScreen::UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t)
+bool MenuScreen::DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t)
 {
     if (!name || !pixels || width == 0 || height == 0 || width > 0x8000 || height > 0xFFFF ||
         std::strlen(name) >= MENU_PICTURE_NAME_SIZE)
@@ -650,7 +656,7 @@ bool MenuScreen::UploadPicture(const char* name, uint32_t width, uint32_t height
     return true;
 }
 
-bool MenuScreen::SetPointerPosition(float x, float y, float* outX, float* outY)
+bool MenuScreen::DeviceSetPointerPosition(float x, float y, float* outX, float* outY)
 {
     auto pixels = [](float v, float scale) {
         const float p = v * scale;
@@ -726,8 +732,8 @@ uint32_t MenuScreen::MeasureText(const char* text, const char* font, int32_t cou
     return n;
 }
 
-float MenuScreen::MeasureText(const char* text, const char* font, float, float, uint32_t, float* width,
-                              float* height, uint32_t* lines)
+float MenuScreen::DeviceMeasureText(const char* text, const char* font, float, float, uint32_t, float* width,
+                                    float* height, uint32_t* lines)
 {
     float w = 0.0f, h = 0.0f;
     MeasureText(text, font, -1, -1.0f, &w, &h, true, 0);

@@ -3,8 +3,8 @@
 // framework's rectangles, texts (with language texts named by id codes) and
 // pictures, keeps the process-wide cache of menu pictures, places the menus'
 // pointer, and once a frame turns the game's controls into the framework's
-// input (InputStep). Each screen derives from it and opens its own folder's
-// files.
+// input (InputStep). It is its own system's drawing device. Each screen
+// derives from it and opens its own folder's files.
 #pragma once
 #include "foundation/streams.h"
 #include "widgets/system.h"
@@ -116,7 +116,7 @@ private:
     uint32_t m_position = 0;
 };
 
-class MenuScreen : public MeSystem {
+class MenuScreen : public MeSystem, public MeDrawDevice {
 public:
     MenuScreen();
     // Frees the whole picture cache.
@@ -127,19 +127,20 @@ public:
     // keys and one typed character. 0 when the program is to quit.
     uint32_t InputStep(float seconds);
 
-    bool DrawRect(const MeRectRecord* rect) override;
+    bool DeviceDrawRect(const MeRectRecord* rect) override;
     // The fonts "system" and "small" (game font 2), "normal" (1) and
     // "digital big" (3); the other two digital fonts go to DrawDigitalText.
     // False for another font or a run of more than 127 characters.
-    bool DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags) override;
+    bool DeviceDrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags) override;
     // "Data\Menu\" and the name, loaded once into the cache.
-    bool DrawPicture(const char* picture, const MeRectRecord* rect) override;
-    bool UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
-                       uint32_t flags) override;
-    bool SetPointerPosition(float x, float y, float* outX, float* outY) override;
+    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
+    bool DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
+                             uint32_t flags) override;
+    bool DeviceSetPointerPosition(float x, float y, float* outX, float* outY) override;
     // The framework's measure: the whole text, one line.
-    float MeasureText(const char* text, const char* font, float scale, float maxWidth, uint32_t flags,
-                      float* width, float* height, uint32_t* lines) override;
+    float DeviceMeasureText(const char* text, const char* font, float scale, float maxWidth, uint32_t flags,
+                            float* width, float* height, uint32_t* lines) override;
+    using MeSystem::MeasureText;
     // How many characters fit maxWidth: with fromStart, count characters
     // from offset, cut at the end; otherwise the first count (at most
     // offset), cut at the front. Width and height of the last measure out.

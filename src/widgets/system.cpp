@@ -141,26 +141,7 @@ InStream* MeSystem::OpenRead(const char*) { return nullptr; }
 
 InStream* MeSystem::OpenReadOriginal(const char*) { return nullptr; }
 
-bool MeSystem::DrawRect(const MeRectRecord*) { return true; }
-
-bool MeSystem::DrawText(const char*, const char*, const MeRectRecord*, uint32_t) { return true; }
-
-bool MeSystem::LoadPicture(const char*, uint32_t*) { return true; }
-
-bool MeSystem::UploadPicture(const char*, uint32_t, uint32_t, const void*, uint32_t) { return true; }
-
 bool MeSystem::Cue(const char*) { return true; }
-
-bool MeSystem::FreePicture(uint32_t) { return true; }
-
-bool MeSystem::DrawPicture(const char*, const MeRectRecord*) { return true; }
-
-bool MeSystem::SetPointerPosition(float, float, float*, float*) { return true; }
-
-float MeSystem::MeasureText(const char*, const char*, float, float, uint32_t, float*, float*, uint32_t*)
-{
-    return 0.0f;
-}
 
 DaObjectRef MeSystem::append(DaObject* variable)
 {

@@ -3,9 +3,9 @@
 // functions that actions call, the loaded controls and groups, the fonts;
 // the pointer, the hovered and the focused control with their fades, and the
 // quit countdown. It turns the game's input calls into widget events and
-// updates and draws its controls once per frame. The virtual operations are
-// the ones each menu screen fills with the game's files and drawing (the
-// base draws nothing and opens no file).
+// updates and draws its controls once per frame. Each menu screen fills the
+// virtual operations with the game's files, and supplies the drawing device
+// the system draws through (the base draws nothing and opens no file).
 #pragma once
 #include "foundation/streams.h"
 #include "widgets/control.h"
@@ -70,6 +70,28 @@ private:
     bool m_failed = false;
 };
 
+// What a system draws through: rectangles, texts, pictures, the pointer's
+// placement and text measures, supplied by the screen (MenuScreen over the
+// renderer; the tests' screens record the calls). The names differ from the
+// system's own calls, which forward here, so that a screen may be both. This
+// base is the device of a system without one: it draws nothing, answers
+// true and measures nothing.
+class MeDrawDevice {
+public:
+    virtual ~MeDrawDevice() = default;
+    virtual bool DeviceDrawRect(const MeRectRecord*) { return true; }
+    virtual bool DeviceDrawText(const char*, const char*, const MeRectRecord*, uint32_t) { return true; }
+    virtual bool DeviceLoadPicture(const char*, uint32_t*) { return true; }
+    virtual bool DeviceUploadPicture(const char*, uint32_t, uint32_t, const void*, uint32_t) { return true; }
+    virtual bool DeviceFreePicture(uint32_t) { return true; }
+    virtual bool DeviceDrawPicture(const char*, const MeRectRecord*) { return true; }
+    virtual bool DeviceSetPointerPosition(float, float, float*, float*) { return true; }
+    virtual float DeviceMeasureText(const char*, const char*, float, float, uint32_t, float*, float*, uint32_t*)
+    {
+        return 0.0f;
+    }
+};
+
 class MeSystem {
 public:
     MeSystem(float width, float height);
@@ -89,21 +111,38 @@ public:
     // in its place (a loose file before the package's); null when there is
     // none. Read when the first copy is damaged.
     virtual InStream* OpenReadOriginal(const char* name);
-    virtual bool DrawRect(const MeRectRecord* rect);
-    virtual bool DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags);
-    virtual bool LoadPicture(const char* name, uint32_t* handle);
+    // Drawing, through the screen's device (null: the base, none).
+    void SetDrawDevice(MeDrawDevice* device) { m_device = device ? device : &s_noDevice; }
+    MeDrawDevice* GetDrawDevice() const { return m_device; }
+    bool DrawRect(const MeRectRecord* rect) { return m_device->DeviceDrawRect(rect); }
+    bool DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags)
+    {
+        return m_device->DeviceDrawText(text, font, rect, flags);
+    }
+    bool LoadPicture(const char* name, uint32_t* handle) { return m_device->DeviceLoadPicture(name, handle); }
     // Makes or refreshes the picture of that name from 5-6-5 pixels whose
     // rows lie the next power of two at or above width, times 2 bytes, apart.
-    virtual bool UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
-                               uint32_t flags);
-    virtual bool FreePicture(uint32_t handle);
-    virtual bool DrawPicture(const char* picture, const MeRectRecord* rect);
+    bool UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t flags)
+    {
+        return m_device->DeviceUploadPicture(name, width, height, pixels, flags);
+    }
+    bool FreePicture(uint32_t handle) { return m_device->DeviceFreePicture(handle); }
+    bool DrawPicture(const char* picture, const MeRectRecord* rect)
+    {
+        return m_device->DeviceDrawPicture(picture, rect);
+    }
     // May correct the position it is given.
-    virtual bool SetPointerPosition(float x, float y, float* outX, float* outY);
+    bool SetPointerPosition(float x, float y, float* outX, float* outY)
+    {
+        return m_device->DeviceSetPointerPosition(x, y, outX, outY);
+    }
     // The text's size in the font: width and height out, and the number of
     // lines when it wraps at maxWidth.
-    virtual float MeasureText(const char* text, const char* font, float scale, float maxWidth, uint32_t flags,
-                              float* width, float* height, uint32_t* lines);
+    float MeasureText(const char* text, const char* font, float scale, float maxWidth, uint32_t flags, float* width,
+                      float* height, uint32_t* lines)
+    {
+        return m_device->DeviceMeasureText(text, font, scale, maxWidth, flags, width, height, lines);
+    }
     // A named cue of the screen ("ButtonDown" when a button is pressed);
     // the framework's own does nothing.
     virtual bool Cue(const char* name);
@@ -380,4 +419,6 @@ private:
     FxObjectRef m_painter;
     GrObjectRef m_marker;
     MeObserver* m_observer = nullptr;
+    static inline MeDrawDevice s_noDevice;
+    MeDrawDevice* m_device = &s_noDevice;
 };

@@ -23,12 +23,15 @@ class DrawScreen : public TestScreen {
 public:
     using TestScreen::TestScreen;
 
-    bool DrawRect(const MeRectRecord* rect) override { return keep('R', "", "", rect); }
-    bool DrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t) override
+    bool DeviceDrawRect(const MeRectRecord* rect) override { return keep('R', "", "", rect); }
+    bool DeviceDrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t) override
     {
         return keep('T', text, font, rect);
     }
-    bool DrawPicture(const char* picture, const MeRectRecord* rect) override { return keep('P', picture, "", rect); }
+    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override
+    {
+        return keep('P', picture, "", rect);
+    }
 
     // What was drawn since the last take.
     std::vector<Drawn> take()

@@ -20,8 +20,8 @@ namespace {
 // Every character 8 wide, lines 12 high.
 class MeasureScreen : public DrawScreen {
 public:
-    float MeasureText(const char* text, const char*, float, float, uint32_t, float* width, float* height,
-                      uint32_t* lines) override
+    float DeviceMeasureText(const char* text, const char*, float, float, uint32_t, float* width, float* height,
+                            uint32_t* lines) override
     {
         *width = 8.0f * float(std::strlen(text));
         *height = 12.0f;

@@ -20,8 +20,8 @@ namespace {
 // Texts are 6 units a character wide.
 class MeasuringScreen : public TestScreen {
 public:
-    float MeasureText(const char* text, const char*, float, float, uint32_t, float* width, float* height,
-                      uint32_t* lines) override
+    float DeviceMeasureText(const char* text, const char*, float, float, uint32_t, float* width, float* height,
+                            uint32_t* lines) override
     {
         *width = 6.0f * float(text ? std::strlen(text) : 0);
         *height = 10.0f;

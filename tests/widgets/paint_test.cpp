@@ -16,7 +16,7 @@ namespace {
 // Keeps the rectangles the system was asked to draw.
 class RectScreen : public TestScreen {
 public:
-    bool DrawRect(const MeRectRecord* rect) override
+    bool DeviceDrawRect(const MeRectRecord* rect) override
     {
         rects.push_back(*rect);
         return true;

@@ -24,7 +24,7 @@ namespace {
 // Records the pictures drawn and uploaded.
 class PictureScreen : public TestScreen {
 public:
-    bool DrawPicture(const char* picture, const MeRectRecord* rect) override
+    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override
     {
         char line[160];
         std::snprintf(line, sizeof(line), "DrawPicture %s %g %g %g %g %u", picture, double(rect->left),
@@ -32,7 +32,7 @@ public:
         calls.push_back(line);
         return true;
     }
-    bool UploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t) override
+    bool DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t) override
     {
         calls.push_back("Upload " + std::string(name) + " " + std::to_string(width) + " " + std::to_string(height));
         std::memcpy(&firstPixel, pixels, 2);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class System : public ::testing::Test {
@@ -129,6 +132,68 @@ TEST_F(System, ShowsItsMessagesThroughTheDialogThatLogsThem)
     EXPECT_TRUE(base.FreePicture(0));
     EXPECT_TRUE(base.SetPointerPosition(1, 2, nullptr, nullptr));
     EXPECT_EQ(base.MeasureText("x", nullptr, 1, 0, 0, nullptr, nullptr, nullptr), 0.0f);
+}
+
+// Answers false (and measures 7) where the base device answers true, and
+// keeps what each call was given.
+class RefusingDevice : public MeDrawDevice {
+public:
+    std::vector<std::string> calls;
+    bool DeviceDrawRect(const MeRectRecord* rect) override { return keep("rect", rect); }
+    bool DeviceDrawText(const char* text, const char*, const MeRectRecord* rect, uint32_t) override
+    {
+        return keep(text, rect);
+    }
+    bool DeviceLoadPicture(const char* name, uint32_t*) override { return keep(name, nullptr); }
+    bool DeviceUploadPicture(const char* name, uint32_t, uint32_t, const void*, uint32_t) override
+    {
+        return keep(name, nullptr);
+    }
+    bool DeviceFreePicture(uint32_t handle) override { return keep(std::to_string(handle), nullptr); }
+    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override { return keep(picture, rect); }
+    bool DeviceSetPointerPosition(float x, float, float*, float*) override
+    {
+        return keep(std::to_string(int(x)), nullptr);
+    }
+    float DeviceMeasureText(const char* text, const char*, float, float, uint32_t, float*, float*, uint32_t*) override
+    {
+        keep(text, nullptr);
+        return 7.0f;
+    }
+
+private:
+    bool keep(const std::string& what, const MeRectRecord* rect)
+    {
+        calls.push_back(what + (rect ? " " + std::to_string(int(rect->left)) : ""));
+        return false;
+    }
+};
+
+TEST_F(System, DrawsThroughTheDeviceItIsGivenAndTheBaseWithoutOne)
+{
+    MeSystem system(320.0f, 240.0f);
+    RefusingDevice device;
+    system.SetDrawDevice(&device);
+    EXPECT_EQ(system.GetDrawDevice(), &device);
+    MeRectRecord rect;
+    rect.left = 5.0f;
+    EXPECT_FALSE(system.DrawRect(&rect));
+    EXPECT_FALSE(system.DrawText("x", "small", &rect, 0));
+    EXPECT_FALSE(system.LoadPicture("Cursor.tga", nullptr));
+    EXPECT_FALSE(system.UploadPicture("Spin.avi", 1, 1, nullptr, 0));
+    EXPECT_FALSE(system.FreePicture(3));
+    EXPECT_FALSE(system.DrawPicture("Button.tga", &rect));
+    EXPECT_FALSE(system.SetPointerPosition(9.0f, 2.0f, nullptr, nullptr));
+    EXPECT_EQ(system.MeasureText("abc", "small", 1, 0, 0, nullptr, nullptr, nullptr), 7.0f);
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"rect 5", "x 5", "Cursor.tga", "Spin.avi", "3", "Button.tga 5", "9", "abc"}));
+
+    // Null puts the base back: nothing drawn, true.
+    system.SetDrawDevice(nullptr);
+    EXPECT_NE(system.GetDrawDevice(), nullptr);
+    EXPECT_TRUE(system.DrawRect(&rect));
+    EXPECT_EQ(system.MeasureText("abc", "small", 1, 0, 0, nullptr, nullptr, nullptr), 0.0f);
+    EXPECT_EQ(device.calls.size(), 8u);
 }
 
 TEST_F(System, DialogStandInsRecordTheirCallsUntilTheEditorFillsThem)

@@ -1,5 +1,5 @@
-// A screen for the widget tests: a system whose drawing, file and text
-// operations record their calls (and open files in a test folder), and
+// A screen for the widget tests: a system, its own drawing device, whose
+// drawing, file and text operations record their calls (and open files in a test folder), and
 // functions that count their calls.
 #pragma once
 #include "foundation/streams.h"
@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-class TestScreen : public MeSystem {
+class TestScreen : public MeSystem, public MeDrawDevice {
 public:
     explicit TestScreen(std::filesystem::path folder = {}) : MeSystem(640.0f, 480.0f), m_folder(std::move(folder))
     {
+        SetDrawDevice(this);
         me_RegisterClasses();
         SetEditing(true);
     }
+    ~TestScreen() override { SetDrawDevice(nullptr); }
 
     // Every call of a virtual operation, with its first text argument.
     std::vector<std::string> calls;
@@ -40,17 +42,17 @@ public:
             return nullptr;
         return new FileStream((m_folder / name).c_str(), false);
     }
-    bool DrawRect(const MeRectRecord*) override
+    bool DeviceDrawRect(const MeRectRecord*) override
     {
         calls.push_back("DrawRect");
         return true;
     }
-    bool DrawText(const char* text, const char*, const MeRectRecord*, uint32_t) override
+    bool DeviceDrawText(const char* text, const char*, const MeRectRecord*, uint32_t) override
     {
         calls.push_back(std::string("DrawText ") + (text ? text : ""));
         return true;
     }
-    bool SetPointerPosition(float x, float y, float* outX, float* outY) override
+    bool DeviceSetPointerPosition(float x, float y, float* outX, float* outY) override
     {
         calls.push_back("SetPointerPosition");
         *outX = x;
