@@ -135,6 +135,8 @@ struct EnvironmentSwitch {
 const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_FIXED_FRAME_MS=MS",
      "every frame advances exactly MS milliseconds and time-seeded draws repeat (deterministic runs)"},
+    {"VRAX2_FRAME_JITTER_SEED=N",
+     "with VRAX2_FIXED_FRAME_MS, frames of 1 to MS whole milliseconds drawn from seed N (uneven, repeatable)"},
     {"VRAX2_STEP_HASHES=FILE", "append every race step's car state hashes to FILE"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=2", "the computer drives the player's car as one of its own (as racesim)"},

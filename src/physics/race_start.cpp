@@ -119,6 +119,10 @@ void phy_RaceStartReset()
     phy_Step.updateFlag = 1;
     phy_Step.contactTable = phy_SurfaceContact;
     phy_SeedRand(PHY_RAND_SEED);
+    // The step parity picks which cars the drivers look at on a step, and
+    // a run's intro, or the race before its replay, leaves it at any value.
+    phy_SetFrameParity(0);
+    phy_SetPitAutoDrive(0);
     for (const auto& c : kCopies)
         std::memcpy(phy_SurfaceGrip[c.to], phy_SurfaceGrip[c.from], sizeof phy_SurfaceGrip[c.to]);
     extraobj_Reset();

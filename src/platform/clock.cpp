@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kMaxFixedFrameMs = 60000.0;
 constexpr char kFixedFrameVariable[] = "VRAX2_FIXED_FRAME_MS";
+constexpr char kJitterVariable[] = "VRAX2_FRAME_JITTER_SEED";
 
 uint64_t monotonicNanoseconds()
 {
@@ -30,6 +31,8 @@ struct ClockState {
     std::atomic<bool> framesStarted{false};
     std::atomic<uint64_t> frameBase{0}; // source time at the first frame
     std::atomic<uint64_t> frames{0};    // frames begun after the first
+    std::atomic<uint64_t> elapsed{0};   // ns the frames after the first moved on
+    uint32_t jitter = 0;                // 0: every frame is frameStep long
     std::atomic<uint64_t> framesBegun{0};
     std::atomic<uint64_t> sleepsSkipped{0};
     std::atomic<uint64_t> sleepsWaited{0};
@@ -39,7 +42,24 @@ ClockState g;
 
 void readEnvironment()
 {
-    std::call_once(g.environmentRead, [] { g.frameStep = clock_ParseFixedFrameMs(std::getenv(kFixedFrameVariable)); });
+    std::call_once(g.environmentRead, [] {
+        g.frameStep = clock_ParseFixedFrameMs(std::getenv(kFixedFrameVariable));
+        g.jitter = clock_ParseJitterSeed(std::getenv(kJitterVariable));
+    });
+}
+
+// With a jitter seed, frames of whole milliseconds from 1 to the fixed frame
+// time, drawn from the seed: a run as uneven as real time, yet the same on
+// every machine.
+uint64_t nextFrameLength()
+{
+    const uint64_t step = g.frameStep;
+    if (!g.jitter)
+        return step;
+    constexpr uint64_t kMs = 1000000u;
+    const uint64_t most = step / kMs > 1 ? step / kMs : 1;
+    g.jitter = g.jitter * 1664525u + 1013904223u;
+    return (1 + (g.jitter >> 8) % most) * kMs;
 }
 
 uint64_t now()
@@ -48,7 +68,7 @@ uint64_t now()
     const uint64_t step = g.frameStep;
     if (!step || !g.framesStarted)
         return g.source();
-    return g.frameBase + g.frames * step;
+    return g.frameBase + g.elapsed;
 }
 
 } // namespace
@@ -71,6 +91,7 @@ void clock_BeginFrame()
         return;
     if (g.framesStarted) {
         ++g.frames;
+        g.elapsed += nextFrameLength();
         return;
     }
     // On a whole millisecond, so that frames of a fraction of a millisecond
@@ -79,7 +100,14 @@ void clock_BeginFrame()
     constexpr uint64_t kMs = 1000000u;
     g.frameBase = (g.source() + kMs - 1) / kMs * kMs;
     g.frames = 0;
+    g.elapsed = 0;
     g.framesStarted = true;
+}
+
+void clock_SetFrameJitter(uint32_t seed)
+{
+    readEnvironment();
+    g.jitter = seed;
 }
 
 bool clock_FramesStarted() { return g.frameStep && g.framesStarted; }
@@ -95,6 +123,7 @@ void clock_SetFixedFrame(uint64_t nanoseconds)
     readEnvironment(); // so a later first use cannot overwrite this
     g.framesStarted = false;
     g.frames = 0;
+    g.elapsed = 0;
     g.framesBegun = 0;
     g.sleepsSkipped = 0;
     g.sleepsWaited = 0;
@@ -123,6 +152,21 @@ uint64_t clock_ParseFixedFrameMs(const char* text)
     if (errno || !(ms > 0.0) || ms > kMaxFixedFrameMs)
         return 0;
     return uint64_t(std::llround(ms * 1e6)); // 0 for less than half a nanosecond
+}
+
+uint32_t clock_ParseJitterSeed(const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    uint64_t seed = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        seed = seed * 10 + uint64_t(*p - '0');
+        if (seed > 0xFFFFFFFFu)
+            return 0;
+    }
+    return uint32_t(seed);
 }
 
 void clock_Sleep(uint32_t milliseconds)

@@ -41,6 +41,12 @@ void clock_SetFixedFrame(uint64_t nanoseconds);
 // The variable's text as nanoseconds; 0 for anything but a plain positive
 // decimal number of milliseconds up to 60000.
 uint64_t clock_ParseFixedFrameMs(const char* text);
+// VRAX2_FRAME_JITTER_SEED: with a fixed frame time, a positive decimal seed
+// makes each frame a drawn whole number of milliseconds from 1 to the fixed
+// frame time (uneven frames, the same on every run); 0 for anything else.
+uint32_t clock_ParseJitterSeed(const char* text);
+// Sets the jitter seed in place of the environment (0: even frames).
+void clock_SetFrameJitter(uint32_t seed);
 
 // Waits between frames or for time to pass in the game. With a fixed frame
 // time it returns at once: the clock moves on only from frame to frame, so

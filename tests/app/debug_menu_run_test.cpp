@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -166,6 +167,52 @@ TEST_F(DebugMenuRun, EnterStartsAQuickTimeAttackAndTheMenuComesBack)
     ASSERT_GT(steps.size(), size_t(kCountdown + 100)) << "race steps after the countdown";
     const std::string log = readText(this->log());
     EXPECT_EQ(log.find("The quick race did not run"), std::string::npos) << log;
+}
+
+// A quick single race with opponents, the computer at the player's keys,
+// frames of uneven length: the replay after the finish steps as the race
+// did, every car, from the first countdown step on.
+// Disabled: the live race of this run has not ended after its one lap (about
+// 36,000 steps before the guard), so the replay is never reached; enable it
+// once the quick race's lap count holds.
+TEST_F(DebugMenuRun, DISABLED_AQuickRaceWithOpponentsReplaysAsItWasRaced)
+{
+    ASSERT_TRUE(config_Open());
+    config_SetDword("GameNLaps", 1);
+    config_SetDword("GameNOpponents", 3);
+    config_Close();
+    InputScript script;
+    script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER).idle(30000);
+    m_game.write("race.rec", script.bytes());
+    const fs::path live = m_game / "live.txt";
+    // Frames of 1 to 60 ms drawn from a seed: as uneven as real time.
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "60");
+    ScopedEnv jitter("VRAX2_FRAME_JITTER_SEED", "20261214");
+    ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
+    // The replay has run as far as the race once its step count passes the
+    // race's last step.
+    size_t liveSteps = 0;
+    const bool replayed = game.waitUntil(
+        m_game.path(),
+        [&] {
+            const std::vector<std::string> l = stepLines(live, 'L'), r = stepLines(live, 'R');
+            liveSteps = l.size();
+            return !r.empty() && r.size() >= l.size();
+        },
+        kGameGuardMs);
+    game.signal(SIGTERM);
+    game.wait(kGameGuardMs);
+    ASSERT_TRUE(replayed) << liveSteps << " live steps; " << tail(readText(log()));
+    const std::vector<std::string> l = stepLines(live, 'L'), r = stepLines(live, 'R');
+    ASSERT_GT(l.size(), size_t(960 + 100));
+    size_t parted = 0;
+    while (parted < l.size() && parted < r.size() && l[parted] == r[parted])
+        ++parted;
+    EXPECT_EQ(parted, l.size()) << "parted at step line " << parted << ":\n" << (parted < l.size() ? l[parted] : "")
+                                << "\n" << (parted < r.size() ? r[parted] : "");
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 uint64_t g_fake = 0;
@@ -78,6 +81,48 @@ TEST(Clock, FixedFrameTimeStandsStillWithinAFrameAndStepsPerFrame)
     platform::clock_SetFixedFrame(0);
     platform::clock_BeginFrame();
     EXPECT_EQ(platform::clock_PerformanceCounter(), 9'999'000'000u);
+    platform::clock_SetSource(previous);
+}
+
+// Uneven frames: whole milliseconds from 1 to the frame time, not all alike,
+// and the same lengths again from the same seed.
+TEST(Clock, JitteredFramesAreWholeMillisecondsUpToTheFrameTimeAndRepeat)
+{
+    const struct {
+        const char* text;
+        uint32_t seed;
+    } cases[] = {{"7", 7}, {"4294967295", 4294967295u}, {"4294967296", 0}, {"", 0}, {nullptr, 0}, {"-1", 0}, {"1x", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::clock_ParseJitterSeed(c.text), c.seed) << (c.text ? c.text : "(null)");
+
+    platform::ClockSourceFn previous = platform::clock_GetSource();
+    platform::clock_SetSource(&fake);
+    auto lengths = [] {
+        g_fake = 1'000'000'000;
+        platform::clock_SetFixedFrame(60'000'000);
+        platform::clock_SetFrameJitter(20261214);
+        platform::clock_BeginFrame();
+        std::vector<uint64_t> out;
+        for (int i = 0; i < 200; ++i) {
+            const uint64_t before = platform::clock_PerformanceCounter();
+            platform::clock_BeginFrame();
+            out.push_back(platform::clock_PerformanceCounter() - before);
+        }
+        return out;
+    };
+    const std::vector<uint64_t> first = lengths(), second = lengths();
+    EXPECT_EQ(first, second);
+    uint64_t shortest = ~0ull, longest = 0;
+    for (const uint64_t ns : first) {
+        EXPECT_EQ(ns % 1'000'000, 0u);
+        shortest = std::min(shortest, ns);
+        longest = std::max(longest, ns);
+    }
+    EXPECT_GE(shortest, 1'000'000u);
+    EXPECT_LE(longest, 60'000'000u);
+    EXPECT_LT(shortest * 10, longest);
+    platform::clock_SetFrameJitter(0);
+    platform::clock_SetFixedFrame(0);
     platform::clock_SetSource(previous);
 }
 
