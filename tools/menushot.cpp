@@ -788,8 +788,12 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
                 error = "no field to type into";
                 return refuse();
             }
-            clickAt(screen, childCentre(dialog, field));
-            DaObject* variable = static_cast<MeEditBox*>(field->control.Get())->GetTextVariableRef()->Get();
+            auto* box = static_cast<MeEditBox*>(field->control.Get());
+            // A field that opened ready for typing takes the keys as it is;
+            // a click would end its typing.
+            if (!box->IsEditing())
+                clickAt(screen, childCentre(dialog, field));
+            DaObject* variable = box->GetTextVariableRef()->Get();
             const char* old = variable ? variable->GetText() : nullptr;
             for (size_t n = old ? std::strlen(old) : 0; n > 0; --n) {
                 screen.PressKey(14);

@@ -59,7 +59,8 @@ void joinText(char* out, const char* message, const char* arg1, const char* arg2
             continue;
         const char first = text[0];
         if (used && (isWordChar(out[used - 1]) || out[used - 1] == ')') &&
-            (isWordChar(first) || first == '/' || first == '\\' || first == '$' || first == '.'))
+            (isWordChar(first) || first == '/' || first == '\\' || first == '$' ||
+             (first == '.' && (text[1] == '.' || text[1] == '/' || text[1] == '\\'))))
             for (const char* p = ": "; *p && used < LOG_LINE_SIZE - 1; ++p)
                 out[used++] = *p;
         for (const char* p = text; *p && used < LOG_LINE_SIZE - 1; ++p)

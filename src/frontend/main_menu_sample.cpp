@@ -160,11 +160,11 @@ void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, uint32_
     const float functionsBottom = kButtonTop + kButtonPitch * float(FE_MAIN_FUNCTIONS - 1) + kButtonHeight;
     panel(system, mainGroup, "FunctionPanel", "Race", BARVRAX_LOWER_LEFT, kButtonLeft - 10.0f, 4.0f,
           kButtonWidth + 20.0f, functionsBottom + 12.0f);
-    panel(system, mainGroup, "PagePanel", "Menu", BARVRAX_LOWER_RIGHT, 430.0f, 4.0f, 200.0f, 262.0f);
+    panel(system, mainGroup, "PagePanel", "Menu", BARVRAX_LOWER_RIGHT, 430.0f, 4.0f, 200.0f, 280.0f);
     for (uint32_t i = 0; i < count; ++i) {
         const char* label = pages[i]->GetDescriptionText();
         panel(system, pages[i], (std::string(label) + "Panel").c_str(), label, BARVRAX_LOWER_RIGHT, 210.0f, 2.0f,
-              420.0f, 290.0f);
+              420.0f, 300.0f);
     }
 }
 
@@ -231,7 +231,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     // Below the title menu's page column: no button of the title menu
     // lies under it.
     button(system, car, "CarFrameRight", ">",
-           new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), 440.0f, 250.0f, 30.0f);
+           new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), 440.0f, 276.0f, 30.0f);
     setting<DaUL>(system, car, "TyreType", "Tyres", 0.0f, 2.0f, 120.0f, "TyreTypeName");
     setting<DaINT>(system, car, "Transmission", "Gearbox", 0.0f, 1.0f, 150.0f, "TransmissionName");
     setting<DaUL>(system, car, "AntiSpin", "Anti-spin", 0.0f, 1.0f, 180.0f);

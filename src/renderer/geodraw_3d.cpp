@@ -600,7 +600,7 @@ int gd_DrawInsetView()
     }
     if (h.frameSetup && h.read && h.frameSetup()) {
         drawInsetScene();
-        if (kind == Inset::Overhead)
+        if (gd_state.overheadView)
             drawInsetOverlay(screen);
     }
     h.cameraDelete(inset);

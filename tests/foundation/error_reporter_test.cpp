@@ -63,6 +63,7 @@ TEST(ErrorReporter, EachStatementEndsWhereTheNextBegins)
         {"Filename must follow '", "-script", "' argument!", "Filename must follow '-script' argument!"},
         {"Loaded (", "50", "%)", "Loaded (50%)"},
         {"Please upgrade them at ", "example.org", ".", "Please upgrade them at example.org."},
+        {"Control not found", "../Controls/Back", nullptr, "Control not found: ../Controls/Back"},
     };
     for (const auto& c : cases) {
         LogCapture log;
