@@ -4,7 +4,6 @@
 #include "foundation/error_reporter.h"
 #include "renderer/drender_detail.h"
 #include "renderer/dx_errors.h"
-#include "renderer/snapshot.h"
 
 namespace {
 
@@ -216,12 +215,8 @@ int drender_SetVSync(uint32_t on)
 int drender_Flip()
 {
     uint32_t flags = drender_state.vsync ? VIDEO_FLIP_WAIT : VIDEO_FLIP_WAIT | VIDEO_FLIP_NOVSYNC;
-    const int flipped = flipChain(flags, {"drender_Flip: Surface Lost, Restore failed",
-                                          "drender_Flip: Surface Lost, Restore succeeded, flip failed",
-                                          "drender_Flip: "});
-    if (flipped == 1)
-        snapshot_Presented();
-    return flipped;
+    return flipChain(flags, {"drender_Flip: Surface Lost, Restore failed",
+                             "drender_Flip: Surface Lost, Restore succeeded, flip failed", "drender_Flip: "});
 }
 
 int drender_FlipWithVSync()

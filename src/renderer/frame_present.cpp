@@ -1,6 +1,7 @@
 #include "renderer/frame_present.h"
 
 #include "renderer/drender.h"
+#include "renderer/snapshot.h"
 
 int frame_Present(uint32_t flags)
 {
@@ -10,4 +11,11 @@ int frame_Present(uint32_t flags)
     return frame_Show();
 }
 
-int frame_Show() { return drender_Flip(); }
+int frame_Show()
+{
+    // The one place a frame is shown: the screen pictures follow it here.
+    const int flipped = drender_Flip();
+    if (flipped == 1)
+        snapshot_Presented();
+    return flipped;
+}
