@@ -48,36 +48,17 @@ void fe_SetChampHost(MainMenuHost* host, bool runsRaces)
 
 // ------------------------------------------------------------------ list
 
-MeLoadChamp::MeLoadChamp(MeSystem* system) : GameListBox(system, 30.0f, 30.0f, kGameListLook) {}
+MeLoadChamp::MeLoadChamp(MeSystem* system) : CursorListBox(system, 30.0f, 30.0f, kGameListLook) {}
 
-void MeLoadChamp::OnShow(LoEntry* entry)
-{
-    GameListBox::OnShow(entry);
-    champ_SaveListBuild();
-    SetSelection(boundedSelection(), true);
-}
+void MeLoadChamp::BuildRows() { champ_SaveListBuild(); }
 
-bool MeLoadChamp::Update(float dt, LoEntry* entry)
-{
-    const int32_t chosen = boundedSelection();
-    if (GetSelection() != chosen)
-        SetSelection(chosen, true);
-    return GameListBox::Update(dt, entry);
-}
+uint32_t MeLoadChamp::RowCount() { return champ_SaveListCount(); }
 
-void MeLoadChamp::OnSelectionChanged(int32_t) { g_selection = GetSelection(); }
+const char* MeLoadChamp::RowText(uint32_t row) { return champ_SaveListGetName(row); }
 
-bool MeLoadChamp::SeekItem(int32_t row)
-{
-    m_cursor = row;
-    return row >= 0 && uint32_t(row) < champ_SaveListCount();
-}
+int32_t MeLoadChamp::ChosenRow() { return boundedSelection(); }
 
-bool MeLoadChamp::NextItem() { return SeekItem(m_cursor + 1); }
-
-int32_t MeLoadChamp::GetItemCount() { return int32_t(champ_SaveListCount()); }
-
-const char* MeLoadChamp::GetItemText() { return m_cursor >= 0 ? champ_SaveListGetName(uint32_t(m_cursor)) : nullptr; }
+void MeLoadChamp::SetChosenRow(int32_t row) { g_selection = row; }
 
 // ------------------------------------------------------------------ actions
 

@@ -19,24 +19,18 @@ void fe_SetChampSelection(int32_t index);
 // menu that exists, with its own race switch; tests put a recording host.
 void fe_SetChampHost(MainMenuHost* host, bool runsRaces);
 
-class MeLoadChamp : public GameListBox {
+class MeLoadChamp : public CursorListBox {
 public:
     explicit MeLoadChamp(MeSystem* system = nullptr);
     ME_DECLARE_CLASS();
 
-    // The base's, then the race logic's list rebuilt; a selection past its
-    // end goes back to none.
-    void OnShow(LoEntry* entry) override;
-    // The list shows the chosen save, however it was last changed.
-    bool Update(float dt, LoEntry* entry) override;
-    void OnSelectionChanged(int32_t previous) override;
-    bool SeekItem(int32_t row) override;
-    bool NextItem() override;
-    int32_t GetItemCount() override;
-    const char* GetItemText() override;
-
-private:
-    int32_t m_cursor = 0;
+protected:
+    // The race logic's list; a selection past its end goes back to none.
+    void BuildRows() override;
+    uint32_t RowCount() override;
+    const char* RowText(uint32_t row) override;
+    int32_t ChosenRow() override;
+    void SetChosenRow(int32_t row) override;
 };
 
 // Continues the chosen championship; a save the race logic refuses starts

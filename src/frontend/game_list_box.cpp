@@ -67,3 +67,32 @@ void GameListBox::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, 
 {
     drawRow(rect, clip, first, 0.8f, painter);
 }
+
+void CursorListBox::OnShow(LoEntry* entry)
+{
+    GameListBox::OnShow(entry);
+    BuildRows();
+    SetSelection(ChosenRow(), true);
+}
+
+bool CursorListBox::Update(float dt, LoEntry* entry)
+{
+    const int32_t chosen = ChosenRow();
+    if (GetSelection() != chosen)
+        SetSelection(chosen, true);
+    return GameListBox::Update(dt, entry);
+}
+
+void CursorListBox::OnSelectionChanged(int32_t) { SetChosenRow(GetSelection()); }
+
+bool CursorListBox::SeekItem(int32_t row)
+{
+    m_cursor = row;
+    return row >= 0 && uint32_t(row) < RowCount();
+}
+
+bool CursorListBox::NextItem() { return SeekItem(m_cursor + 1); }
+
+int32_t CursorListBox::GetItemCount() { return int32_t(RowCount()); }
+
+const char* CursorListBox::GetItemText() { return m_cursor >= 0 ? RowText(uint32_t(m_cursor)) : nullptr; }

@@ -108,36 +108,17 @@ int32_t fe_ReplayListIndex(uint32_t row) { return row < g_rows.size() ? int32_t(
 
 // ------------------------------------------------------------------ list
 
-MeReplayList::MeReplayList(MeSystem* system) : GameListBox(system, 30.0f, 30.0f, kGameListLook) {}
+MeReplayList::MeReplayList(MeSystem* system) : CursorListBox(system, 30.0f, 30.0f, kGameListLook) {}
 
-void MeReplayList::OnShow(LoEntry* entry)
-{
-    GameListBox::OnShow(entry);
-    fe_ReplayListBuild();
-    SetSelection(boundedSelection(), true);
-}
+void MeReplayList::BuildRows() { fe_ReplayListBuild(); }
 
-bool MeReplayList::Update(float dt, LoEntry* entry)
-{
-    const int32_t chosen = boundedSelection();
-    if (GetSelection() != chosen)
-        SetSelection(chosen, true);
-    return GameListBox::Update(dt, entry);
-}
+uint32_t MeReplayList::RowCount() { return fe_ReplayListCount(); }
 
-void MeReplayList::OnSelectionChanged(int32_t) { g_selection = GetSelection(); }
+const char* MeReplayList::RowText(uint32_t row) { return fe_ReplayListRow(row); }
 
-bool MeReplayList::SeekItem(int32_t row)
-{
-    m_cursor = row;
-    return row >= 0 && size_t(row) < g_rows.size();
-}
+int32_t MeReplayList::ChosenRow() { return boundedSelection(); }
 
-bool MeReplayList::NextItem() { return SeekItem(m_cursor + 1); }
-
-int32_t MeReplayList::GetItemCount() { return int32_t(g_rows.size()); }
-
-const char* MeReplayList::GetItemText() { return m_cursor >= 0 ? fe_ReplayListRow(uint32_t(m_cursor)) : nullptr; }
+void MeReplayList::SetChosenRow(int32_t row) { g_selection = row; }
 
 // ------------------------------------------------------------------ actions
 

@@ -26,22 +26,18 @@ int32_t fe_ReplayListIndex(uint32_t row);
 using FeReplayPlayer = uint32_t (*)();
 void fe_SetReplayPlayer(FeReplayPlayer player);
 
-class MeReplayList : public GameListBox {
+class MeReplayList : public CursorListBox {
 public:
     explicit MeReplayList(MeSystem* system = nullptr);
     ME_DECLARE_CLASS();
 
-    // The base's, then the list read again.
-    void OnShow(LoEntry* entry) override;
-    bool Update(float dt, LoEntry* entry) override;
-    void OnSelectionChanged(int32_t previous) override;
-    bool SeekItem(int32_t row) override;
-    bool NextItem() override;
-    int32_t GetItemCount() override;
-    const char* GetItemText() override;
-
-private:
-    int32_t m_cursor = 0;
+protected:
+    // The recordings folder read again, newest first.
+    void BuildRows() override;
+    uint32_t RowCount() override;
+    const char* RowText(uint32_t row) override;
+    int32_t ChosenRow() override;
+    void SetChosenRow(int32_t row) override;
 };
 
 // Plays the chosen recording between the main menu's Leave and Enter; a
