@@ -1,5 +1,6 @@
 #include "frontend/replays_sample.h"
 
+#include "frontend/main_menu_sample.h"
 #include "frontend/replay_widgets.h"
 #include "widgets/action.h"
 #include "widgets/frame.h"
@@ -12,8 +13,7 @@ void fe_SampleReplaysPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
     LoGroup* page = sample_NewGroup(system, "ReplaysGroup", "Replays");
     sample_Button(system, mainGroup, "ReplaysPage", "Replays", new AcSetGroup(system, main, page, false), at.pageX - 90,
                   at.pageY - 40 - 11, 180.0f, 22.0f);
-    sample_Button(system, page, "ReplaysGroupBack", "Back", new AcSetGroup(system, main, nullptr, true), 20.0f, 370.0f,
-                  100.0f, 22.0f);
+    fe_SamplePageBack(system, page, "ReplaysGroupBack", new AcSetGroup(system, main, nullptr, true));
     auto* list = sample_Place(system, page, new MeReplayList(system), "ReplayList", 40.0f, 60.0f);
     list->SetSize(420.0f, 280.0f);
     sample_Button(system, page, "ReplayPlay", "Play", new AcPlayReplay(system), at.playX - 40, at.playY - 40 - 12,
