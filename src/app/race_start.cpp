@@ -204,8 +204,15 @@ void main_RaceHooksInstall()
     // A picture of each screen a run passes, once it has come up.
     const char* pictures = std::getenv(kScreenPicturesVariable);
     snapshot_SetScreenPictures(pictures);
-    if (pictures && *pictures)
+    if (pictures && *pictures) {
         fe_SetMenuTraceListener([](const char*) { snapshot_ScreenChanged(kScreenPictureFlips); });
+        // In a race, and over the weekend's menu, a screen is up once the
+        // race's fade has brought the picture up whole.
+        snapshot_SetScreenSettled([]() -> uint32_t {
+            const bool raceShown = game_RunPhase() != GAME_PHASE_NONE || game_SessionLoopRuns();
+            return !raceShown || game_FadeApplied() >= 1.0f ? 1u : 0u;
+        });
+    }
     // The dialogs the menus open go to the same trace.
     if (std::getenv(kMenuTraceVariable) || (pictures && *pictures))
         me_SetDialogTrace([](const char* line) { fe_MenuTrace("%s", line); });
@@ -252,6 +259,7 @@ void main_RaceHooksRemove()
     me_SetDialogTrace(nullptr);
     fe_SetMenuTraceListener(nullptr);
     snapshot_SetScreenPictures(nullptr);
+    snapshot_SetScreenSettled(nullptr);
     fe_SetLobbyProgram(nullptr);
     fe_SetReplayPlayer(nullptr);
     fe_SetMainMenuMusic(nullptr);

@@ -278,7 +278,10 @@ struct ScreenPictures {
     uint32_t wait = 0; // presents until the next picture; 0 none asked
 };
 ScreenPictures g_screens;
+SnapshotScreenSettledFn g_settled = nullptr;
 } // namespace
+
+void snapshot_SetScreenSettled(SnapshotScreenSettledFn settled) { g_settled = settled; }
 
 void snapshot_SetScreenPictures(const char* firstName)
 {
@@ -295,8 +298,17 @@ void snapshot_ScreenChanged(uint32_t flips)
 
 void snapshot_Presented()
 {
-    if (!g_screens.wait || --g_screens.wait)
+    if (!g_screens.wait)
         return;
+    // The last present of the wait holds on until the screen is up: a
+    // picture taken under a fade is black.
+    if (g_screens.wait > 1) {
+        --g_screens.wait;
+        return;
+    }
+    if (g_settled && !g_settled())
+        return;
+    g_screens.wait = 0;
     if (snapshot_Take(g_screens.name))
         str_IncrementNumber(g_screens.name);
 }

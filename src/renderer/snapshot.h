@@ -54,6 +54,10 @@ uint32_t snapshot_SaveFrame(char* fileName);
 // change told while one waits moves the wait on. Null or "" turns it off.
 void snapshot_SetScreenPictures(const char* firstName);
 void snapshot_ScreenChanged(uint32_t flips);
+// Whether the screen shown now has come up whole (no fade over it): a
+// picture due waits for it. Unset: every screen counts as up.
+using SnapshotScreenSettledFn = uint32_t (*)();
+void snapshot_SetScreenSettled(SnapshotScreenSettledFn settled);
 // Every present tells it: the picture is taken when its wait is over.
 void snapshot_Presented();
 // Draws the imprint into the picture (nothing while the switch is off).

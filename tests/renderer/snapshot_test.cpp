@@ -100,6 +100,36 @@ TEST_F(SnapshotTest, ShotsAreNumberedAndNeverReplaceAFile)
     EXPECT_EQ(files, 4u);
 }
 
+// A screen's picture is taken the given presents after it changed, and not
+// while a fade is over it: the presents under the fade go by, and the first
+// one after it takes the picture. A change while one waits starts the wait
+// again.
+TEST_F(SnapshotTest, AScreenPictureWaitsForItsPresentsAndForTheFadeToEnd)
+{
+    static bool settled = false;
+    FillScreen(0x07E0);
+    snapshot_SetScreenPictures("Screen0000.tga");
+    snapshot_SetScreenSettled([]() -> uint32_t { return settled ? 1u : 0u; });
+    snapshot_ScreenChanged(3);
+    snapshot_Presented();
+    snapshot_Presented();
+    snapshot_ScreenChanged(2);
+    snapshot_Presented();
+    for (int i = 0; i < 5; ++i)
+        snapshot_Presented(); // faded
+    EXPECT_FALSE(std::filesystem::exists(folder / "Screen0000.tga"));
+    settled = true;
+    snapshot_Presented();
+    EXPECT_TRUE(std::filesystem::exists(folder / "Screen0000.tga"));
+    snapshot_Presented();
+    EXPECT_FALSE(std::filesystem::exists(folder / "Screen0001.tga")) << "one picture a change";
+    snapshot_ScreenChanged(1);
+    snapshot_Presented();
+    EXPECT_TRUE(std::filesystem::exists(folder / "Screen0001.tga"));
+    snapshot_SetScreenSettled(nullptr);
+    snapshot_SetScreenPictures(nullptr);
+}
+
 TEST_F(SnapshotTest, ASixteenBitScreenIsSavedAsTwentyFourBitsThatOtherProgramsRead)
 {
     FillScreen(0x07E0);
