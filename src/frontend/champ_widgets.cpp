@@ -48,17 +48,12 @@ void fe_SetChampHost(MainMenuHost* host, bool runsRaces)
 
 // ------------------------------------------------------------------ list
 
-MeLoadChamp::MeLoadChamp(MeSystem* system) : CursorListBox(system, 30.0f, 30.0f, kGameListLook) {}
-
-void MeLoadChamp::BuildRows() { champ_SaveListBuild(); }
-
-uint32_t MeLoadChamp::RowCount() { return champ_SaveListCount(); }
-
-const char* MeLoadChamp::RowText(uint32_t row) { return champ_SaveListGetName(row); }
-
-int32_t MeLoadChamp::ChosenRow() { return boundedSelection(); }
-
-void MeLoadChamp::SetChosenRow(int32_t row) { g_selection = row; }
+// The race logic's list of saves; a selection past its end goes back to none.
+MeLoadChamp::MeLoadChamp(MeSystem* system)
+    : CursorListBox(system, {[] { champ_SaveListBuild(); }, champ_SaveListCount, champ_SaveListGetName,
+                             boundedSelection, fe_SetChampSelection})
+{
+}
 
 // ------------------------------------------------------------------ actions
 

@@ -23,14 +23,6 @@ class MeLoadChamp : public CursorListBox {
 public:
     explicit MeLoadChamp(MeSystem* system = nullptr);
     ME_DECLARE_CLASS();
-
-protected:
-    // The race logic's list; a selection past its end goes back to none.
-    void BuildRows() override;
-    uint32_t RowCount() override;
-    const char* RowText(uint32_t row) override;
-    int32_t ChosenRow() override;
-    void SetChosenRow(int32_t row) override;
 };
 
 // Continues the chosen championship; a save the race logic refuses starts

@@ -71,28 +71,28 @@ void GameListBox::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, 
 void CursorListBox::OnShow(LoEntry* entry)
 {
     GameListBox::OnShow(entry);
-    BuildRows();
-    SetSelection(ChosenRow(), true);
+    m_rows.build();
+    SetSelection(m_rows.chosen(), true);
 }
 
 bool CursorListBox::Update(float dt, LoEntry* entry)
 {
-    const int32_t chosen = ChosenRow();
+    const int32_t chosen = m_rows.chosen();
     if (GetSelection() != chosen)
         SetSelection(chosen, true);
     return GameListBox::Update(dt, entry);
 }
 
-void CursorListBox::OnSelectionChanged(int32_t) { SetChosenRow(GetSelection()); }
+void CursorListBox::OnSelectionChanged(int32_t) { m_rows.choose(GetSelection()); }
 
 bool CursorListBox::SeekItem(int32_t row)
 {
     m_cursor = row;
-    return row >= 0 && uint32_t(row) < RowCount();
+    return row >= 0 && uint32_t(row) < m_rows.count();
 }
 
 bool CursorListBox::NextItem() { return SeekItem(m_cursor + 1); }
 
-int32_t CursorListBox::GetItemCount() { return int32_t(RowCount()); }
+int32_t CursorListBox::GetItemCount() { return int32_t(m_rows.count()); }
 
-const char* CursorListBox::GetItemText() { return m_cursor >= 0 ? RowText(uint32_t(m_cursor)) : nullptr; }
+const char* CursorListBox::GetItemText() { return m_cursor >= 0 ? m_rows.row(uint32_t(m_cursor)) : nullptr; }

@@ -46,13 +46,29 @@ private:
     GrObjectRef m_row;
 };
 
-// A list of the game's look whose rows and chosen row a module keeps (the
+// The look of the game's lists of saves and layouts.
+inline constexpr GameListBox::Look kGameListLook = {0.1f, 0.3f, 0.7f, 0.5f};
+
+// Where a cursor list's rows and choice are kept: the module's own list and
+// selection.
+struct CursorRows {
+    void (*build)(); // reads the rows again
+    uint32_t (*count)();
+    const char* (*row)(uint32_t row);
+    int32_t (*chosen)(); // the chosen row while it names one of the rows, else -1
+    void (*choose)(int32_t row);
+};
+
+// A list of the game's look over rows and a choice that a module keeps (the
 // saved championships, the recordings): shown, it has the rows read again
 // and the choice bounded by them; it follows the choice however it was last
 // changed, and its item interface walks the rows with a cursor.
 class CursorListBox : public GameListBox {
 public:
-    using GameListBox::GameListBox;
+    CursorListBox(MeSystem* system, const CursorRows& rows)
+        : GameListBox(system, 30.0f, 30.0f, kGameListLook), m_rows(rows)
+    {
+    }
 
     uint32_t GetSize() const override { return sizeof(*this); }
     // The base's, then the rows read again and the choice shown.
@@ -64,18 +80,7 @@ public:
     int32_t GetItemCount() override;
     const char* GetItemText() override;
 
-protected:
-    virtual void BuildRows() = 0;
-    virtual uint32_t RowCount() = 0;
-    virtual const char* RowText(uint32_t row) = 0;
-    // The chosen row while it names one of the rows, else -1.
-    virtual int32_t ChosenRow() = 0;
-    virtual void SetChosenRow(int32_t row) = 0;
-
 private:
+    CursorRows m_rows;
     int32_t m_cursor = 0;
 };
-
-// The look of the game's lists of saves and layouts.
-inline constexpr GameListBox::Look kGameListLook = {0.1f, 0.3f, 0.7f, 0.5f};
-

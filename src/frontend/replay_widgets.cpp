@@ -108,17 +108,12 @@ int32_t fe_ReplayListIndex(uint32_t row) { return row < g_rows.size() ? int32_t(
 
 // ------------------------------------------------------------------ list
 
-MeReplayList::MeReplayList(MeSystem* system) : CursorListBox(system, 30.0f, 30.0f, kGameListLook) {}
-
-void MeReplayList::BuildRows() { fe_ReplayListBuild(); }
-
-uint32_t MeReplayList::RowCount() { return fe_ReplayListCount(); }
-
-const char* MeReplayList::RowText(uint32_t row) { return fe_ReplayListRow(row); }
-
-int32_t MeReplayList::ChosenRow() { return boundedSelection(); }
-
-void MeReplayList::SetChosenRow(int32_t row) { g_selection = row; }
+// The recordings folder read again, newest first.
+MeReplayList::MeReplayList(MeSystem* system)
+    : CursorListBox(system, {fe_ReplayListBuild, fe_ReplayListCount, fe_ReplayListRow, boundedSelection,
+                             fe_SetReplaySelection})
+{
+}
 
 // ------------------------------------------------------------------ actions
 

@@ -30,14 +30,6 @@ class MeReplayList : public CursorListBox {
 public:
     explicit MeReplayList(MeSystem* system = nullptr);
     ME_DECLARE_CLASS();
-
-protected:
-    // The recordings folder read again, newest first.
-    void BuildRows() override;
-    uint32_t RowCount() override;
-    const char* RowText(uint32_t row) override;
-    int32_t ChosenRow() override;
-    void SetChosenRow(int32_t row) override;
 };
 
 // Plays the chosen recording between the main menu's Leave and Enter; a
