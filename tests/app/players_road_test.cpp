@@ -77,6 +77,33 @@ protected:
             return -1;
         return game.wait(kGameGuardMs);
     }
+    // A time attack from the main menu, the computer at the wheel (the
+    // VRAX2_COMPUTER_DRIVES_HUMAN value), reaches its replay, so its live
+    // run finished, within five minutes of race; then the game is closed.
+    void timeAttackFinishesIntoItsReplay(const char* drives)
+    {
+        constexpr uint32_t kStepLimit = 960 + 160 * 300;
+        const fs::path hashes = m_game / (std::string("hashes") + drives + ".txt");
+        m_game.write("start.rec", timeAttackScript().bytes());
+        ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", drives);
+        ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "600");
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", hashes.c_str());
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "start.rec"}));
+        bool replayed = false, limit = false;
+        game.waitUntil(
+            m_game.path(),
+            [&] {
+                const std::string lines = readText(hashes);
+                replayed = lines.find("\nR ") != std::string::npos;
+                limit = lines.find("L r " + std::to_string(kStepLimit) + " ") != std::string::npos;
+                return replayed || limit;
+            },
+            kGameGuardMs);
+        game.signal(SIGTERM);
+        EXPECT_EQ(game.wait(kGameGuardMs), 0) << drives << ": " << said();
+        EXPECT_TRUE(replayed) << drives << ": no finish by race step " << kStepLimit;
+    }
     std::string trace() const { return readText(m_trace); }
     std::string said() const { return readText(m_game / "stdout.txt"); }
 
@@ -136,30 +163,45 @@ TEST_F(PlayersRoad, ARaceRefusedForTheCarsClassSaysWhy)
 // A weekend session run to the flag (the computer at the car's wheel) ends in
 // its replay; the in-race menu over it takes the pointer, and its Continue
 // leads back to the weekend's menu, from where the weekend goes on to its
-// end with Proceed and back to the main menu.
+// end with Proceed and back to the main menu: a heat of the ZID class's
+// weekend, and the one-lap shoot-out of the VRAX class's.
 TEST_F(PlayersRoad, AFinishedSessionLeadsBackToTheWeekendsMenu)
 {
     // In the race the script is read once a step of 6.25 ms: polls enough
     // for the intro, the countdown, a lap (under a minute with the computer
     // driving the car as its own), the wait after the finish and some of the
-    // replay, which goes round until it is left.
-    constexpr int kRoundPolls = 16000;
-    constexpr int kFadePolls = 400;
+    // replay, which goes round until it is left. Leaving it, the script is
+    // read once a frame.
+    constexpr int kRoundPolls = 11000;
+    constexpr int kFadePolls = 20;
+    struct Case {
+        uint32_t car, function;
+        const char *weekend, *session, *kept;
+    };
+    const Case cases[] = {
+        {FE_ZID_FIRST_CAR, 2, "ZidSingleRace", "Race", "Saved replay as 'Recordings\\Car_20_"},
+        {0, 1, "VraxSingleRace", "Shootout", "Saved replay as 'Recordings\\Car_0_"},
+    };
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
     ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "200");
-    setCar(FE_ZID_FIRST_CAR);
-    InputScript script;
-    script.idle(5);
-    pressFunction(script, 2).idle(20);
-    pressIngame(script, "Race");
-    raceToFlag(script, 1, kRoundPolls, kFadePolls);
-    pressIngame(script, "Proceed").idle(kFadePolls);
-    quitYes(script);
-    ASSERT_EQ(play(script), 0) << said();
-    EXPECT_TRUE(inOrder(trace(), {"call ZidSingleRace", "enter Ingame", "call Race", "call ContinueRace",
-                                  "call Proceed", "leave Ingame", "enter Main", "return ZidSingleRace 1", "quit"}));
-    EXPECT_NE(readText(log()).find("Saved replay as 'Recordings\\Car_20_"), std::string::npos)
-        << "the heat run to its flag is kept";
+    for (const Case& c : cases) {
+        fs::remove(m_trace);
+        fs::remove(log());
+        setCar(c.car);
+        InputScript script;
+        script.idle(5);
+        pressFunction(script, c.function).idle(20);
+        pressIngame(script, c.session);
+        raceToFlag(script, 1, kRoundPolls, kFadePolls);
+        pressIngame(script, "Proceed").idle(kFadePolls);
+        quitYes(script);
+        ASSERT_EQ(play(script), 0) << c.session << ": " << said();
+        EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.weekend, "enter Ingame", std::string("call ") + c.session,
+                                      "call ContinueRace", "call Proceed", "leave Ingame", "enter Main",
+                                      std::string("return ") + c.weekend + " 1", "quit"}))
+            << c.session;
+        EXPECT_NE(readText(log()).find(c.kept), std::string::npos) << c.session << ": the session run to its flag is kept";
+    }
 }
 
 // Retire from the pause menu over a championship weekend's menu leaves the
@@ -194,30 +236,18 @@ TEST_F(PlayersRoad, RetireFromAChampionshipWeekendsMenuLeavesForTheMainMenu)
 // reaches its finish and its replay within five minutes of race.
 TEST_F(PlayersRoad, AReversedRaceIsDrivenAndCountedTheRightWay)
 {
-    constexpr uint32_t kStepLimit = 960 + 160 * 300;
     ASSERT_TRUE(config_Open());
     config_SetDword("GameTrackMode", 1);
     config_Close();
-    const fs::path hashes = m_game / "hashes.txt";
-    m_game.write("start.rec", timeAttackScript().bytes());
-    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "600");
-    ScopedEnv stepHashes("VRAX2_STEP_HASHES", hashes.c_str());
-    GameProcess game;
-    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "start.rec"}));
-    bool replayed = false, limit = false;
-    game.waitUntil(
-        m_game.path(),
-        [&] {
-            const std::string lines = readText(hashes);
-            replayed = lines.find("\nR ") != std::string::npos;
-            limit = lines.find("L r " + std::to_string(kStepLimit) + " ") != std::string::npos;
-            return replayed || limit;
-        },
-        kGameGuardMs);
-    game.signal(SIGTERM);
-    EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
-    EXPECT_TRUE(replayed) << "no finish by race step " << kStepLimit;
+    timeAttackFinishesIntoItsReplay("1");
+}
+
+// A time attack driven by the computer, through the player's keys or as one
+// of its own cars, ends its lap, finishes and goes on to its replay.
+TEST_F(PlayersRoad, ATimeAttackDrivenByTheComputerFinishesIntoItsReplay)
+{
+    for (const char* drives : {"1", "2"})
+        timeAttackFinishesIntoItsReplay(drives);
 }
 
 // A missing or damaged data package ends the start saying its first cause,

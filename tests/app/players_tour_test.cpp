@@ -30,18 +30,23 @@ namespace {
 constexpr float kFrameTop = 40.0f;
 constexpr float kPageX = 440.0f + 90.0f;
 const float kPageRows[] = {10, 40, 70, 100, 130, 160, 190, 220, 250}; // car .. highscores, replays
-constexpr float kBackX = 20.0f + 50.0f, kBackY = kFrameTop + 370.0f + 11.0f;
+constexpr float kBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
+constexpr float kBackY = kFrameTop + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
 constexpr float kClosingX = 230.0f + 90.0f, kClosingY = 400.0f + 11.0f;
 
 // Polls of a session: in the race the script is read once a step of
-// 6.25 ms. A session left early needs the countdown and a little; one run
-// to the flag is left from its replay (support/input_recording.h); a kept
-// race played from the Replays page ends by itself.
+// 6.25 ms (32 a frame of 200 ms), in the menus and while the race is held
+// once a frame. A session left early needs the countdown and a little; one
+// run to the flag (a lap of the sample oval takes the computer about 32 s)
+// is left from its replay (support/input_recording.h), and so is a kept
+// race played from the Replays page. Every poll the script waits beyond a
+// screen's end falls to the next screen, a frame each: the waits are near
+// what they wait for.
 constexpr int kShortSession = 1500;
-constexpr int kRounds = 1, kRoundPolls = 16000; // raceToFlag: 100 s of race
-constexpr int kWholeReplay = 16000;
-constexpr int kFadePolls = 400; // leaving a race reads the script a step at a time
-constexpr int kScreenFrames = 20; // a screen comes up and settles
+constexpr int kRounds = 1, kRoundPolls = 11000; // raceToFlag: 69 s of race
+constexpr int kReplayPolls = 3000;              // into the kept race's replay
+constexpr int kFadePolls = 20; // leaving a held race or its replay: the fade and the unload, a frame each
+constexpr int kScreenFrames = 10; // a screen comes up and settles (two seconds)
 
 // A main-menu function, or a button of the in-race screen, then the frames
 // for what it opens.
@@ -114,7 +119,8 @@ InputScript tour()
     // The last race kept, played from the Replays page, then deleted.
     const ReplaysPagePlaces& r = kReplaysPage;
     s.pressAt(r.pageX, r.pageY).idle(kScreenFrames).pressAt(r.firstRowX, r.firstRowY).idle(5);
-    s.pressAt(r.playX, r.playY).idle(kWholeReplay).idle(kScreenFrames);
+    s.pressAt(r.playX, r.playY).idle(kReplayPolls);
+    hold(s, "RetireRace").idle(kScreenFrames);
     s.pressAt(r.pageX, r.pageY).idle(kScreenFrames).pressAt(r.firstRowX, r.firstRowY).idle(5);
     s.pressAt(r.deleteX, r.deleteY).idle(kScreenFrames).pressAt(yesX, yesY).idle(kScreenFrames);
     s.pressAt(kBackX, kBackY).idle(kScreenFrames);
@@ -137,10 +143,10 @@ std::vector<std::string> errorLines(const std::string& log)
 
 class PlayersTour : public GameFolderTest {};
 
-// Off until it runs green within its guard: on a loaded machine the whole
-// road (both seasons of eight weekends) outlasts it. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(PlayersTour, DISABLED_ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
+// One-lap races against one driver on frames of 200 ms: the whole road,
+// both seasons of eight weekends each left at once with Proceed, is under
+// three minutes of the game's run on a loaded machine.
+TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
 {
     ASSERT_TRUE(config_Open());
     config_SetDword("GameNLaps", 1);
@@ -182,7 +188,7 @@ TEST_F(PlayersTour, DISABLED_ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         "call SetCarInVraxRange", "return SetCarInVraxRange 1",
         "call VraxChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
         "call Proceed", "call Proceed", "call Proceed", "result", "return VraxChampionship 1",
-        "call PlayReplay", "enter Ingame", "leave Ingame", "return PlayReplay 1", "dialog open GameQuestionDialog",
+        "call PlayReplay", "enter Ingame", "call RetireRace", "leave Ingame", "return PlayReplay 1", "dialog open GameQuestionDialog",
         "delete replay", "quit"};
     size_t at = 0;
     for (const std::string& step : road) {
