@@ -110,8 +110,8 @@ int32_t fe_ReplayListIndex(uint32_t row) { return row < g_rows.size() ? int32_t(
 
 // The recordings folder read again, newest first.
 MeReplayList::MeReplayList(MeSystem* system)
-    : CursorListBox(system, {fe_ReplayListBuild, fe_ReplayListCount, fe_ReplayListRow, boundedSelection,
-                             fe_SetReplaySelection})
+    : CursorListBox(system,
+                    {fe_ReplayListBuild, fe_ReplayListCount, fe_ReplayListRow, boundedSelection, fe_SetReplaySelection})
 {
 }
 

@@ -196,11 +196,12 @@ TEST_F(PlayersRoad, AFinishedSessionLeadsBackToTheWeekendsMenu)
         pressIngame(script, "Proceed").idle(kFadePolls);
         quitYes(script);
         ASSERT_EQ(play(script), 0) << c.session << ": " << said();
-        EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.weekend, "enter Ingame", std::string("call ") + c.session,
-                                      "call ContinueRace", "call Proceed", "leave Ingame", "enter Main",
-                                      std::string("return ") + c.weekend + " 1", "quit"}))
+        EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.weekend, "enter Ingame",
+                                      std::string("call ") + c.session, "call ContinueRace", "call Proceed",
+                                      "leave Ingame", "enter Main", std::string("return ") + c.weekend + " 1", "quit"}))
             << c.session;
-        EXPECT_NE(readText(log()).find(c.kept), std::string::npos) << c.session << ": the session run to its flag is kept";
+        EXPECT_NE(readText(log()).find(c.kept), std::string::npos)
+            << c.session << ": the session run to its flag is kept";
     }
 }
 

@@ -45,7 +45,8 @@ constexpr float kClosingX = 230.0f + 90.0f, kClosingY = 400.0f + 11.0f;
 constexpr int kShortSession = 1500;
 constexpr int kRounds = 1, kRoundPolls = 11000; // raceToFlag: 69 s of race
 constexpr int kReplayPolls = 3000;              // into the kept race's replay
-constexpr int kFadePolls = 20; // leaving a held race or its replay: the fade and the unload, a frame each
+// Leaving a held race or its replay: the fade and the unload, a frame each.
+constexpr int kFadePolls = 20;
 constexpr int kScreenFrames = 10; // a screen comes up and settles (two seconds)
 
 // A main-menu function, or a button of the in-race screen, then the frames
@@ -188,8 +189,8 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         "call SetCarInVraxRange", "return SetCarInVraxRange 1",
         "call VraxChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
         "call Proceed", "call Proceed", "call Proceed", "result", "return VraxChampionship 1",
-        "call PlayReplay", "enter Ingame", "call RetireRace", "leave Ingame", "return PlayReplay 1", "dialog open GameQuestionDialog",
-        "delete replay", "quit"};
+        "call PlayReplay", "enter Ingame", "call RetireRace", "leave Ingame", "return PlayReplay 1",
+        "dialog open GameQuestionDialog", "delete replay", "quit"};
     size_t at = 0;
     for (const std::string& step : road) {
         const size_t found = text.find(step, at);
