@@ -5,6 +5,7 @@
 #include "multiplayer/message_layout.h"
 #include "physics/car_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,9 @@ enum : uint32_t {
     OPTION_A_LEAVE_REPLAY = 0x04,
     OPTION_A_RAIN = 0x08,      // race option 1
     OPTION_A_DIRECTION = 0x10, // race option 2
-    OPTION_A_START = 0x40,     // race option 8
+    // The rolling start of a whole field (race option 4), as a race weekend
+    // has it; race option 8 is the time attack's start of one lone car.
+    OPTION_A_START = 0x20,
 };
 
 const uint32_t kPoints[6] = {10, 6, 4, 3, 2, 1};
@@ -302,8 +305,9 @@ void startProgress(Director* d, ProgressState& s)
     for (uint32_t k = 0; k < s.sectorCount; ++k) {
         const uint32_t along = k * n / s.sectorCount;
         // Against the node order a sector's line lies at the node before its
-        // start as the race runs (the tracker mirrors the starts).
-        s.sectorStart[k] = reverse ? (n - along) % n : along;
+        // start as the race runs (the tracker mirrors the starts). A track
+        // without a map has no nodes and counts no laps.
+        s.sectorStart[k] = reverse && n ? (n - along) % n : along;
     }
 }
 
@@ -361,9 +365,11 @@ void startRace(Director* d)
         uint8_t m[kRaceSetupSize];
         send(d, list[g]->client, m, msg_Write(setup, m, sizeof m));
     }
-    char text[96];
-    std::snprintf(text, sizeof text, "Game server: race %u, %u players, track %u, %u laps", d->races, n, d->track,
-                  d->laps);
+    char text[128];
+    std::snprintf(text, sizeof text, "Game server: race %u, %u players, track %u, %u laps%s%s%s", d->races, n,
+                  d->track, d->laps, (d->options & MSG_JOIN_DIRECTION) ? ", reversed" : "",
+                  (d->options & MSG_JOIN_START_TYPE) ? ", rolling start" : "",
+                  (d->options & MSG_JOIN_CONDITION) ? ", rain" : "");
     LOG_INFO(text);
 }
 
@@ -486,7 +492,9 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
             p.raceBase = base;
     }
     const double seen = racing ? (d->now - p.raceBase) * 1000.0 : 0.0;
-    if (p.havePosition && clientTime < p.lastTime)
+    // Before the start the clock reads 1, and 0 while a rolling start's
+    // field drives up to the line: those states come in any order.
+    if (p.havePosition && clientTime < p.lastTime && p.lastTime > 1)
         return false;
     // Between race times as the client counts them; before the start (and
     // for its first state of the race) by the server's clock.
@@ -497,15 +505,17 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
         const double dy = double(state.position[1]) - p.position[1];
         const double dz = double(state.position[2]) - p.position[2];
         const double move = std::sqrt(dx * dx + dy * dy + dz * dz);
-        double allowance = p.moveAllowance + elapsed * d->settings.topSpeed * DIRECTOR_SPEED_MARGIN;
-        if (allowance > DIRECTOR_MOVE_BURST)
-            allowance = DIRECTOR_MOVE_BURST;
-        allowance -= move;
+        // What a car can drive in the time since the last state, and what
+        // it left unused before, up to the allowance: a car cannot save up
+        // distance by standing still, and a state after lost ones (or a long
+        // quiet spell) is judged by the whole time between them.
+        double allowance = std::min(p.moveAllowance, DIRECTOR_MOVE_BURST) +
+                           elapsed * d->settings.topSpeed * DIRECTOR_SPEED_MARGIN - move;
         if (!(allowance >= 0.0)) {
             caught(d, p, "its car moved further than a car can");
             return false;
         }
-        p.moveAllowance = allowance;
+        p.moveAllowance = std::min(allowance, DIRECTOR_MOVE_BURST);
     }
     p.havePosition = true;
     for (int i = 0; i < 3; ++i)

@@ -46,9 +46,17 @@ constexpr double DIRECTOR_REPLAY_WAIT = 30.0; // s at most for every "left the r
 constexpr double DIRECTOR_STATUS_INTERVAL = 0.5;
 constexpr double DIRECTOR_JOIN_WAIT = 10.0;   // s from connecting to the first join
 constexpr double DIRECTOR_REJOIN_WAIT = 30.0; // s after two players are ready for the others
-// A car's top speed in m/s: no car of the physics passes 100 m/s on the flat;
-// states are checked against it with a margin for knocks and falls, and a
-// distance allowance of DIRECTOR_MOVE_BURST m for jitter and resets.
+// A car's top speed in m/s, against which states are checked with a margin
+// for knocks and falls, and a distance allowance of DIRECTOR_MOVE_BURST m for
+// jitter and resets. It is a chosen figure, not one read from the data: a
+// car's speed is bounded by its engine's rev limit (8450, 6750 and 17950 rpm
+// by class) through its top gear, and that gear comes from each car's data
+// and each track's gear table, lengthened by up to a fifth by the player's
+// set-up, which the server neither loads nor sees; a car also falls and is
+// knocked faster than it drives. The fastest class on its 0.28 m wheels at
+// its rev limit drives 105.6 / r m/s with a top gear of r (final drive 5):
+// 100 m/s is that class with a top gear of about 1.05, and the margin takes
+// the bound to 150 m/s, a top gear down to about 0.7.
 constexpr double DIRECTOR_TOP_SPEED = 100.0;
 constexpr double DIRECTOR_SPEED_MARGIN = 1.5;
 constexpr double DIRECTOR_MOVE_BURST = 30.0;

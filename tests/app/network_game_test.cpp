@@ -27,10 +27,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -184,13 +186,16 @@ void sendJunk(uint16_t port)
     socket_Close(&socket);
 }
 
-// A player made by the test, not by the game: it joins under a name and
-// then either never joins again (a sleeper) or, once on a grid, sends car
-// states that jump 200 m every tenth of a second with a race time running
-// ten times too fast (a cheat). It runs on its own thread until stopped.
+// A player made by the test, not by the game. It joins under a name and
+// then, by its kind: never joins again (a sleeper); races the first race
+// standing on its grid slot with an honest clock and never joins again (a
+// quitter); or, once on a grid, cheats with car states that jump 200 m every
+// tenth of a second (teleport), drive 400 m/s (fast) or carry a race clock
+// running ten times too fast (forged). Its honest clock counts from the race
+// status that lets the cars start. It runs on its own thread until stopped.
 class TestDouble {
 public:
-    enum Kind { SLEEPER, CHEAT };
+    enum Kind { SLEEPER, QUITTER, TELEPORT, FAST, FORGED };
     TestDouble(Kind kind, const char* name, const std::string& address)
         : m_kind(kind), m_name(name), m_address(address), m_thread([this] { run(); })
     {
@@ -217,8 +222,18 @@ private:
         std::memcpy(m.data() + 17, m_name.c_str(), m_name.size());
         return m;
     }
+    // Where its car is at its k-th state.
+    PHY_NETSTATE state(uint32_t k) const
+    {
+        PHY_NETSTATE s{};
+        s.position[0] = m_kind == TELEPORT ? float((k % 4) * 200) : m_kind == FAST ? float(k) * 40.0f : 0.0f;
+        s.position[1] = 0.5f;
+        s.orientation[0] = 1.0f;
+        return s;
+    }
     void run()
     {
+        using Clock = std::chrono::steady_clock;
         auto client = std::make_unique<AprotClient>();
         client_Init(client.get(), APROT_GAME_VERSION, 32);
         if (client_Connect(client.get(), m_address.c_str(), "", 10.0) != APROT_OK)
@@ -226,8 +241,10 @@ private:
         send(client.get(), join());
         m_joined = true;
         int32_t grid = -1;
+        bool raced = false;
+        std::optional<Clock::time_point> start;
         uint32_t k = 0;
-        auto next = std::chrono::steady_clock::now();
+        auto next = Clock::now();
         while (!m_stop) {
             const uint8_t* m = nullptr;
             uint32_t length = 0;
@@ -236,8 +253,8 @@ private:
                 m_dropped = true;
                 break;
             }
-            if (result == APROT_OK && length && m_kind == CHEAT) {
-                if (m[0] == MSG_SHOW_SCREEN)
+            if (result == APROT_OK && length && m_kind != SLEEPER) {
+                if (m[0] == MSG_SHOW_SCREEN && !raced)
                     send(client.get(), join());
                 if (m[0] == MSG_RACE_SETUP && length > 3) {
                     grid = m[3];
@@ -246,18 +263,26 @@ private:
                     begun[1] = MSG_CODE_LOOP_BEGUN;
                     send(client.get(), begun);
                 }
+                if (m[0] == MSG_RACE_STATUS && length > 1 && (m[1] & MSG_STATUS_MAY_START) && !start)
+                    start = Clock::now();
+                if (m[0] == MSG_RACE_STATUS && length > 1 && (m[1] & MSG_STATUS_RACE_OVER)) {
+                    grid = -1;
+                    raced = m_kind == QUITTER;
+                }
             }
-            if (grid >= 0 && std::chrono::steady_clock::now() >= next) {
+            if (grid >= 0 && Clock::now() >= next) {
                 next += std::chrono::milliseconds(100);
                 ++k;
-                PHY_NETSTATE state{};
-                state.position[0] = float((k % 4) * 200);
-                state.orientation[0] = 1.0f;
+                // Before the start the clock reads 1.
+                uint32_t time = 1;
+                if (start)
+                    time = 2 + uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *start)
+                                            .count()) *
+                                   (m_kind == FORGED ? 10u : 1u);
                 uint8_t packed[PHY_STATE_FULL_SIZE];
-                phy_CarStatePack(packed, sizeof packed, state, 0);
+                phy_CarStatePack(packed, sizeof packed, state(k), 0);
                 std::vector<uint8_t> message(MSG_CAR_STATE_SIZE);
-                multi_BuildCarState(message.data(), MSG_CAR_STATE_SIZE, uint32_t(grid), 1000 * k, packed,
-                                    sizeof packed);
+                multi_BuildCarState(message.data(), MSG_CAR_STATE_SIZE, uint32_t(grid), time, packed, sizeof packed);
                 send(client.get(), message, 0);
             }
             client_Flush(client.get());
@@ -275,14 +300,31 @@ class NetworkGame : public GameFolderTest {
 protected:
     // The settings of a player whose settings folder is `config`: a race
     // of one lap when it is the game master.
-    static bool playerSettings(const fs::path& game, const fs::path& config, const char* name)
+    // With `reversedRollingRain` the race the master asks for runs the
+    // track backwards, with a rolling start, in the rain.
+    static bool playerSettings(const fs::path& game, const fs::path& config, const char* name,
+                               bool reversedRollingRain = false)
     {
         ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
         if ((!fs::exists(game / "vrax2") && !makeGameFolder(game)) || !writeSampleSettings(game) || !config_Open())
             return false;
-        const bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0;
+        bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0;
+        if (reversedRollingRain)
+            ok = ok && config_SetDword("GameTrackMode", 1) != 0 && config_SetDword("GameStartMode", 1) != 0 &&
+                 config_SetString("GameAtmosphere", "Rain") != 0;
         config_Close();
         return ok;
+    }
+    // Starts vrax2lobby in `game` (a copy beside its vrax2), browsing the
+    // test's server, with its game's traces in the folder; its pid.
+    int startLobby(const fs::path& game, const fs::path& config)
+    {
+        fs::copy_file(VRAX_BIN_DIR "/vrax2lobby", game / "vrax2lobby");
+        ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
+        ScopedEnv menu("VRAX2_MENU_TRACE", (game / "menu.txt").string().c_str());
+        ScopedEnv net("VRAX2_NET_TRACE", (game / "net.txt").string().c_str());
+        return startProgram({(game / "vrax2lobby").string(), "-browse", address(), "-seconds", "3", "--", "-nointro"},
+                            (game / "lobby.txt").string(), (game / "lobby.err").string());
     }
     bool startServer(int players) { return m_server.start(players); }
     // Starts vrax2 in `game` with its own settings folder, its menu and
@@ -400,29 +442,38 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
     EXPECT_TRUE(followsItsPath(playedBack(replayTrace), paths[1 - joiner], grids[1 - joiner], 200));
 }
 
-// Four places: the game master (a real game), a sleeper that joins once
-// and never again, a cheat, and a second real game. The sleeper cannot hold
-// the race up (it is dropped 30 s after the others are ready); the cheat is
-// caught, told and dropped, and neither wins nor scores; the two real
-// players race to the results and on into race 2.
-TEST_F(NetworkGame, ASleeperCannotHoldTheRacesUpAndACheatNeitherWinsNorScores)
+// Seven places: the game master (a real game), a sleeper that joins once
+// and never again, three cheats (teleport, fast, forged clock), a quitter
+// that races once and never joins again, and a second real game. The
+// sleeper cannot hold race 1 up (it is dropped 30 s after the others are
+// ready); each cheat is caught, told and dropped, and neither wins nor
+// scores; the quitter cannot hold race 2 up; the two real players race to
+// the results and on into race 2.
+TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpAndNoCheatWinsOrScores)
 {
-    ASSERT_TRUE(m_server.start(4));
+    // Every player here comes from the loopback address.
+    ASSERT_TRUE(m_server.start(7, {"-peraddress", "7"}));
     ASSERT_TRUE(playerSettings(m_game.path(), m_config.path(), "First"));
     ASSERT_TRUE(playerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
     GameProcess first, second;
     ASSERT_TRUE(startClient(&first, m_game.path(), m_config.path(), address()));
     ASSERT_TRUE(waitForText(serverLog(), "Game server: First joined", kGameGuardMs)) << readText(serverLog());
-    TestDouble sleeper(TestDouble::SLEEPER, "Sleeper", address());
-    ASSERT_TRUE(waitForText(serverLog(), "Game server: Sleeper joined", kGameGuardMs)) << readText(serverLog());
-    TestDouble cheat(TestDouble::CHEAT, "Cheat", address());
-    ASSERT_TRUE(waitForText(serverLog(), "Game server: Cheat joined", kGameGuardMs)) << readText(serverLog());
+    const std::pair<TestDouble::Kind, const char*> kinds[] = {{TestDouble::SLEEPER, "Sleeper"},
+                                                              {TestDouble::TELEPORT, "Teleport"},
+                                                              {TestDouble::FAST, "Fast"},
+                                                              {TestDouble::FORGED, "Forged"},
+                                                              {TestDouble::QUITTER, "Quitter"}};
+    std::vector<std::unique_ptr<TestDouble>> doubles;
+    for (const auto& [kind, name] : kinds) {
+        doubles.push_back(std::make_unique<TestDouble>(kind, name, address()));
+        ASSERT_TRUE(waitForText(serverLog(), std::string("Game server: ") + name + " joined", kGameGuardMs))
+            << readText(serverLog());
+    }
     ASSERT_TRUE(startClient(&second, m_secondGame.path(), m_secondConfig.path(), address()));
 
     ASSERT_TRUE(waitForText(serverLog(), "Game server: Sleeper dropped: not ready within 30 s", kGameGuardMs))
         << readText(serverLog());
-    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 3 players", kGameGuardMs)) << readText(serverLog());
-    ASSERT_TRUE(waitForText(serverLog(), "Game server: Cheat dropped: ", kGameGuardMs)) << readText(serverLog());
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 6 players", kGameGuardMs)) << readText(serverLog());
     ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1 over, results sent", kGameGuardMs))
         << readText(serverLog());
     ASSERT_TRUE(waitForText(serverLog(), "Game server: race 2, 2 players", kGameGuardMs)) << readText(serverLog());
@@ -431,9 +482,19 @@ TEST_F(NetworkGame, ASleeperCannotHoldTheRacesUpAndACheatNeitherWinsNorScores)
         EXPECT_EQ(game->wait(kGameGuardMs), 0);
     }
     const std::string server = readText(serverLog());
-    EXPECT_TRUE(cheat.dropped());
-    EXPECT_EQ(server.find("Cheat lap"), std::string::npos) << server;
-    EXPECT_EQ(count(serverLog(), "Cheat dropped"), 1u) << server;
+    const std::pair<const char*, const char*> caught[] = {
+        {"Teleport", "its car moved further than a car can"},
+        {"Fast", "its car moved further than a car can"},
+        {"Forged", "its race clock runs ahead of the server's"},
+        {"Quitter", "not ready within 30 s"},
+    };
+    for (const auto& [name, why] : caught) {
+        EXPECT_NE(server.find(std::string("Game server: ") + name + " dropped: " + why), std::string::npos) << server;
+        EXPECT_EQ(count(serverLog(), std::string(name) + " dropped"), 1u) << server;
+        EXPECT_EQ(server.find(std::string(name) + " lap"), std::string::npos) << server;
+    }
+    for (const auto& d : doubles)
+        EXPECT_TRUE(d->dropped());
     for (const char* name : {"First", "Second"}) {
         EXPECT_NE(server.find(std::string("Game server: ") + name + " lap 1 at "), std::string::npos) << server;
         EXPECT_EQ(server.find(std::string(name) + " dropped"), std::string::npos) << server;
@@ -450,16 +511,7 @@ TEST_F(NetworkGame, TheLobbyStartsTheGameAndALostServerIsNoticedInTheRace)
     ASSERT_TRUE(m_server.start(2));
     ASSERT_TRUE(playerSettings(m_game.path(), m_config.path(), "First"));
     ASSERT_TRUE(playerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
-    fs::copy_file(VRAX_BIN_DIR "/vrax2lobby", m_game / "vrax2lobby");
-    int lobby = -1;
-    {
-        ScopedEnv home("XDG_CONFIG_HOME", m_config.str().c_str());
-        ScopedEnv menu("VRAX2_MENU_TRACE", (m_game / "menu.txt").string().c_str());
-        ScopedEnv net("VRAX2_NET_TRACE", (m_game / "net.txt").string().c_str());
-        lobby = startProgram({(m_game / "vrax2lobby").string(), "-browse", address(), "-seconds", "3", "--",
-                              "-nointro"},
-                             (m_game / "lobby.txt").string(), (m_game / "lobby.err").string());
-    }
+    const int lobby = startLobby(m_game.path(), m_config.path());
     ASSERT_GT(lobby, 0);
     GameProcess second;
     ASSERT_TRUE(startClient(&second, m_secondGame.path(), m_secondConfig.path(), address()));
@@ -482,6 +534,77 @@ TEST_F(NetworkGame, TheLobbyStartsTheGameAndALostServerIsNoticedInTheRace)
     EXPECT_NE(said.find("server " + address() + " \"VRAX 2 server\""), std::string::npos) << said;
     EXPECT_NE(said.find("joining " + address() + " as First"), std::string::npos) << said;
     EXPECT_NE(said.find("game ended (0)"), std::string::npos) << said;
+}
+
+// The way a player reaches a network race: two lobbies without a display
+// each find the server by browsing it and start their game on it. The game
+// master asks for the track backwards with a rolling start in the rain; the
+// cars drive the race's way round to the results, every car starting
+// on a slot of its own and staying on the road (the flat sample track,
+// height 0) all the while, and none taken for a cheat. Stopped, each
+// lobby ends its game and itself.
+TEST_F(NetworkGame, TwoLobbiesFindTheServerAndRaceAReversedRollingRainyLapToResults)
+{
+    ASSERT_TRUE(m_server.start(2));
+    const fs::path folders[2] = {m_game.path(), m_secondGame.path()};
+    const fs::path configs[2] = {m_config.path(), m_secondConfig.path()};
+    const char* names[2] = {"First", "Second"};
+    int lobbies[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(playerSettings(folders[i], configs[i], names[i], true));
+        lobbies[i] = startLobby(folders[i], configs[i]);
+        ASSERT_GT(lobbies[i], 0);
+    }
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 2 players", kGameGuardMs)) << readText(serverLog());
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1 over, results sent", kGameGuardMs))
+        << readText(serverLog());
+    // Each game gets the results, or has ended (a car the server dropped).
+    for (const fs::path& game : folders) {
+        const fs::path log = game / "VRAX2000.LOG";
+        waitForChange(
+            game,
+            [&] {
+                const std::string text = readText(log);
+                return text.find("Race results received") != std::string::npos ||
+                       text.find("Program closed") != std::string::npos;
+            },
+            kGameGuardMs);
+        EXPECT_NE(readText(log).find("Race results received"), std::string::npos)
+            << readText(log) << readText(serverLog());
+    }
+    for (int lobby : lobbies) {
+        ::kill(lobby, SIGTERM);
+        EXPECT_EQ(waitProgram(lobby), 0);
+    }
+    const std::string server = readText(serverLog());
+    EXPECT_NE(server.find("reversed, rolling start, rain"), std::string::npos) << server;
+    // A lap counts driven the race's way round. The second car home may
+    // not finish within the minute after the first (a knock in the rain, a
+    // loaded machine): one lap suffices.
+    EXPECT_NE(server.find(" lap 1 at "), std::string::npos) << server;
+    Position first[2];
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(server.find(std::string(names[i]) + " dropped"), std::string::npos) << server;
+        const std::string said = readText(folders[i] / "lobby.txt");
+        EXPECT_NE(said.find("server " + address() + " \"VRAX 2 server\""), std::string::npos) << said;
+        EXPECT_NE(said.find("joining " + address() + " as " + names[i]), std::string::npos) << said;
+        EXPECT_NE(said.find("game ended (0)"), std::string::npos) << said;
+        uint32_t grid = 0;
+        const std::map<uint32_t, Position> path = sentStates(folders[i] / "net.txt", &grid);
+        ASSERT_FALSE(path.empty()) << names[i];
+        first[i] = path.begin()->second;
+        double lowest = 0, highest = 0;
+        for (const auto& [time, at] : path) {
+            lowest = std::min(lowest, at.y);
+            highest = std::max(highest, at.y);
+        }
+        // A car dropped through the road falls tens of metres; a knock
+        // against a wall in the rain has shaken one by 3 m either way.
+        EXPECT_GT(lowest, -10.0) << names[i] << "'s car below the road\n" << server;
+        EXPECT_LT(highest, 10.0) << names[i] << "'s car above the road";
+    }
+    const double apart = std::hypot(first[0].x - first[1].x, first[0].z - first[1].z);
+    EXPECT_GT(apart, 3.0) << "the cars started " << apart << " m apart";
 }
 
 } // namespace

@@ -202,6 +202,46 @@ TEST_F(DirectorTest, ARaceStartsFiveSecondsAfterTheSecondPlayerIsReadyOnTheMaste
     EXPECT_EQ(setup->data.size(), 8u + 2 * 24);
 }
 
+// The master's rain, direction and start type reach every player's race
+// set-up as the race options the client maps them onto; its rolling start
+// is the whole field's (race option 4, every car on a slot of its own), not
+// the lone car's of a time attack (race option 8, every car on one spot).
+TEST_F(DirectorTest, TheMastersRaceChoicesReachEveryPlayersSetUp)
+{
+    struct Case {
+        const char* name;
+        uint32_t options;
+        uint8_t bitsA; // with the bit that lets a player leave the replay
+    };
+    const Case cases[] = {
+        {"none", 0, 0x04},
+        {"rain", MSG_JOIN_CONDITION, 0x04 | 0x08},
+        {"reversed", MSG_JOIN_DIRECTION, 0x04 | 0x10},
+        {"rolling start", MSG_JOIN_START_TYPE, 0x04 | 0x20},
+        {"all three", MSG_JOIN_CONDITION | MSG_JOIN_DIRECTION | MSG_JOIN_START_TYPE, 0x04 | 0x08 | 0x10 | 0x20},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        out.clear();
+        director_Joined(&d, 1);
+        director_Joined(&d, 2);
+        for (int i = 0; i < 2; ++i) {
+            message(1, join("First", 2, 3, 10, 2, c.options));
+            message(2, join("Second", 1, 4));
+        }
+        director_Tick(&d, 10.0);
+        director_Tick(&d, 15.0);
+        ASSERT_EQ(d.phase, DIRECTOR_RACE) << c.name;
+        for (uint32_t client = 1; client <= 2; ++client) {
+            const Out* setup = last(client, MSG_RACE_SETUP);
+            ASSERT_NE(setup, nullptr) << c.name;
+            EXPECT_EQ(setup->data[1], c.bitsA) << c.name;
+            EXPECT_EQ(setup->data[2], 0u) << c.name;
+        }
+    }
+}
+
 TEST_F(DirectorTest, AFullServerStartsAtOnceAndALateArrivalWaits)
 {
     twoReady();
@@ -502,8 +542,9 @@ protected:
     // Both cars driven for 40 s of server time, ten states a second: each
     // state's distance and race time from the functions given (k counts
     // the states, from 0).
+    // sent1: whether car 1's state k reaches the server (all when null).
     void drive(const std::function<float(uint32_t)>& distance1, const std::function<uint32_t(uint32_t)>& time1,
-               const std::function<float(uint32_t)>& distance2)
+               const std::function<float(uint32_t)>& distance2, const std::function<bool(uint32_t)>& sent1 = {})
     {
         for (uint32_t c = 1; c <= 2; ++c) {
             float x, z;
@@ -515,7 +556,7 @@ protected:
         for (uint32_t k = 1; k < 400; ++k) {
             d.now = 16.05 + 0.1 * k;
             float x, z;
-            if (d.players[0].client) {
+            if (d.players[0].client && (!sent1 || sent1(k))) {
                 at(distance1(k), &x, &z);
                 message(1, carState(0, time1(k), x, z));
             }
@@ -559,6 +600,34 @@ TEST_F(DirectorLapTest, LapsCountInTheRacesDirectionOnly)
             // 491 m and 25 at 40 m/s: about 12.9 s by the server's clock.
             EXPECT_NEAR(double(p.finishTime), 12900.0, 400.0) << c.name;
         }
+    }
+}
+
+// Honest cars the server must not take for cheats: a rolling start, whose
+// clock reads 0 while the field drives up to the line, and a car whose
+// states are lost for three seconds. Each finishes its lap.
+TEST_F(DirectorLapTest, AnHonestCarIsNotTakenForACheat)
+{
+    struct Case {
+        const char* name;
+        std::function<float(uint32_t)> distance;
+        std::function<uint32_t(uint32_t)> time;
+        std::function<bool(uint32_t)> sent;
+    };
+    const Case cases[] = {
+        {"rolling start",
+         [](uint32_t k) { return k < 50 ? -75.0f + float(k) : -25.0f + 4.0f * float(k - 50); },
+         [](uint32_t k) { return k < 50 ? 0u : 100 * (k - 50); }, {}},
+        {"three seconds of states lost", [](uint32_t k) { return -25.0f + 4.0f * float(k); },
+         [](uint32_t k) { return 100 * k; }, [](uint32_t k) { return k < 60 || k >= 90; }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(0);
+        drive(c.distance, c.time, [](uint32_t) { return -25.0f; }, c.sent);
+        EXPECT_TRUE(sink.dropped.empty()) << c.name;
+        EXPECT_TRUE(d.players[0].finished) << c.name;
     }
 }
 
