@@ -6,6 +6,7 @@
 #include "shell/control_layout_sample.h"
 #include "shell/config_values.h"
 #include "shell/game_input.h"
+#include "support/fuzz_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "test_table.h"
@@ -125,6 +126,10 @@ TEST_F(ControlLayouts, ADamagedPackedLayoutIsAWarningThatNamesTheFile)
     writeFile("Pad.RCL", ctrllayout_WriteImage(named("Pad")));
     writeFile("Cut.RCL", ctrllayout_WriteImage(named("Cut")));
     fs::resize_file(hostPath("Cut.RCL"), fs::file_size(hostPath("Cut.RCL")) - 3);
+    // Kept as a seed of the packed-file fuzz target.
+    const std::vector<unsigned char> cut = dir.read("Layouts/Cut.RCL");
+    const std::vector<uint8_t> cutBytes(cut.begin(), cut.end());
+    EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/load_unpack/layout_cut.bin", cutBytes), cutBytes);
     const std::vector<unsigned char> broken = {'C', 'D', 'I', '1', 0x34, 0x0B, 0, 0, 0, 0, 1, 0, 0xFF};
     dir.write("Layouts/Broken.RCL", broken);
 
