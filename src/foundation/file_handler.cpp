@@ -212,7 +212,7 @@ void* UGP007_FileHandler::RestoreLoaded(const char* name, uint8_t* loaded, uint3
         return loaded;
     // The size check comes before the allocation: a corrupt header must not
     // make us ask for gigabytes.
-    if (!packed_CheckSizes(name, *size, header)) {
+    if (!packed_CheckSizes(name, *size, header, m_damageKind)) {
         mem_Free(loaded);
         LOG_TRACE();
         return nullptr;
@@ -223,7 +223,7 @@ void* UGP007_FileHandler::RestoreLoaded(const char* name, uint8_t* loaded, uint3
         LOG_TRACE();
         return nullptr;
     }
-    if (!packed_Restore(name, loaded, *size, header, output)) {
+    if (!packed_Restore(name, loaded, *size, header, output, m_damageKind)) {
         mem_Free(output);
         mem_Free(loaded);
         LOG_TRACE();

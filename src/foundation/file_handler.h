@@ -126,6 +126,10 @@ public:
     bool Existed() const { return m_existed; }
     uint16_t DefaultMode() const { return m_defaultMode; }
     void SetDefaultMode(uint16_t mode) { m_defaultMode = mode; }
+    // How a packed file whose body does not unpack is reported: an error
+    // (null), or LOG_KIND_WARNING where the caller handles a damaged file
+    // itself (skips it, keeps it aside) and says so.
+    void SetDamageKind(const char* kind) { m_damageKind = kind; }
     void* MemoryOwner() const { return m_memoryOwner; }
     const char* Name() const { return m_name; }
 
@@ -157,6 +161,7 @@ protected:
     char m_errorText[20] = {};
     char m_name[FILE_PATH_SIZE] = {};
     void* m_memoryOwner = nullptr;
+    const char* m_damageKind = nullptr;
 
 private:
     struct Scan {

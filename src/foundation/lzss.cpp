@@ -308,12 +308,10 @@ bool lzss_UnpackCareful(const uint8_t* input, size_t inputLength, uint8_t* outpu
     return false;
 }
 
-bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength)
+namespace {
+
+bool unpackFast(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength)
 {
-    if ((!input && inputLength) || (!output && expectedLength)) {
-        LOG_NULL_ARG();
-        return false;
-    }
     size_t in = 0, out = 0;
     // Whole groups while the input and the output have room for the largest
     // group: no item inside needs a bounds check of its own.
@@ -345,8 +343,25 @@ bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size
             ++item;
         }
     }
-    if (unpackCarefully(input, inputLength, &in, output, expectedLength, &out))
+    return unpackCarefully(input, inputLength, &in, output, expectedLength, &out);
+}
+
+} // namespace
+
+bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength)
+{
+    return lzss_UnpackFile(input, inputLength, output, expectedLength, nullptr, LOG_KIND_ERROR);
+}
+
+bool lzss_UnpackFile(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength,
+                     const char* name, const char* kind)
+{
+    if ((!input && inputLength) || (!output && expectedLength)) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    if (unpackFast(input, inputLength, output, expectedLength))
         return true;
-    LOG_ERROR(kCorrupt);
+    log_ReportAt(kind ? kind : LOG_KIND_ERROR, __LINE__, __FILE__, kCorrupt, name ? name : log_EmptyText);
     return false;
 }

@@ -41,6 +41,12 @@ bool lzss_Pack(LzssState* state, const uint8_t* input, size_t inputLength, uint8
 // output beyond the bytes already unpacked is unspecified.
 bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength);
 
+// lzss_Unpack for a stream read from a file: a refusal names the file and is
+// reported as `kind` (LOG_KIND_ERROR, or LOG_KIND_WARNING where the reader
+// handles a damaged file itself, skipping it or keeping it aside).
+bool lzss_UnpackFile(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength,
+                     const char* name, const char* kind);
+
 // The same decoding one item at a time with every bound checked: the answer
 // and the bytes lzss_Unpack must agree with, kept for tests and fuzzing.
 bool lzss_UnpackCareful(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength);

@@ -144,20 +144,20 @@ size_t packed_Build(LzssState* state, const uint8_t* data, uint32_t size, uint32
     return PACKED_HEADER_SIZE + bodyLength;
 }
 
-bool packed_CheckSizes(const char* name, size_t storedSize, const PACKED_FILE_HEADER& header)
+bool packed_CheckSizes(const char* name, size_t storedSize, const PACKED_FILE_HEADER& header, const char* kind)
 {
     size_t bodyLength = storedSize - PACKED_HEADER_SIZE;
     bool ok = (header.flags & PACKED_FLAGS_PACKED_ANY) ? header.unpackedSize <= maxUnpacked(bodyLength)
                                                        : header.unpackedSize == bodyLength;
     if (!ok)
-        LOG_ERROR(kSizeMismatch, name ? name : log_EmptyText);
+        log_ReportAt(kind ? kind : LOG_KIND_ERROR, __LINE__, __FILE__, kSizeMismatch, name ? name : log_EmptyText);
     return ok;
 }
 
 bool packed_Restore(const char* name, uint8_t* stored, size_t storedSize, const PACKED_FILE_HEADER& header,
-                    uint8_t* output)
+                    uint8_t* output, const char* kind)
 {
-    if (!packed_CheckSizes(name, storedSize, header))
+    if (!packed_CheckSizes(name, storedSize, header, kind))
         return false;
     uint32_t bodyLength = uint32_t(storedSize - PACKED_HEADER_SIZE);
     uint8_t* body = stored + PACKED_HEADER_SIZE;
@@ -172,7 +172,7 @@ bool packed_Restore(const char* name, uint8_t* stored, size_t storedSize, const 
         }
     }
     if (packed) {
-        if (!lzss_Unpack(body, bodyLength, output, header.unpackedSize)) {
+        if (!lzss_UnpackFile(body, bodyLength, output, header.unpackedSize, name, kind)) {
             LOG_TRACE();
             return false;
         }

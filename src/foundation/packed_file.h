@@ -50,10 +50,12 @@ size_t packed_Build(LzssState* state, const uint8_t* data, uint32_t size, uint32
 
 // Restores stored data that carry a header into output (header.unpackedSize
 // bytes): decrypt, then unpack. The stored buffer is used as scratch. A body
-// that cannot give the stated size is refused with a report naming `name`.
+// that cannot give the stated size is refused with a report naming `name`,
+// of the kind `kind` (null: an error; see lzss_UnpackFile).
 bool packed_Restore(const char* name, uint8_t* stored, size_t storedSize, const PACKED_FILE_HEADER& header,
-                    uint8_t* output);
+                    uint8_t* output, const char* kind = nullptr);
 
 // Refuses a header whose unpacked size its body cannot produce, before the
-// caller allocates that size. Reports with `name`.
-bool packed_CheckSizes(const char* name, size_t storedSize, const PACKED_FILE_HEADER& header);
+// caller allocates that size. Reports with `name`, as packed_Restore does.
+bool packed_CheckSizes(const char* name, size_t storedSize, const PACKED_FILE_HEADER& header,
+                       const char* kind = nullptr);

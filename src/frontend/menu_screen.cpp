@@ -764,10 +764,21 @@ uint32_t MenuScreen::InputStep(float seconds)
 {
     RaceSetupBlock& r = RaceSetup;
     bool quit = false;
-    if (const PlayerControl* active = ginput_GetActive())
+    const PlayerControl* active = ginput_GetActive();
+    if (active)
         quit = quitAsked(*active);
-    for (uint32_t i = 0; i < race_PlayerCount() && !quit; ++i)
-        quit = r.Cars[i].playerType == PHY_PLAYER_HUMAN && quitAsked(r.Cars[i].input.control);
+    bool human = false;
+    for (uint32_t i = 0; i < race_PlayerCount() && !quit; ++i) {
+        if (r.Cars[i].playerType != PHY_PLAYER_HUMAN)
+            continue;
+        human = true;
+        quit = quitAsked(r.Cars[i].input.control);
+    }
+    // A race without a player (a replay of computer cars only) reads the
+    // devices into the spare record: its quit keys end the race as a
+    // player's would, or nothing would.
+    if (!quit && !human && !active)
+        quit = quitAsked(*ginput_Spare());
     if (quit)
         r.State |= STATE_QUIT;
     if (r.State & STATE_QUIT)

@@ -318,6 +318,8 @@ uint32_t records_LoadFile(const char* name)
     if (!files::exists(name))
         return 1; // no best times saved yet: the defaults stand
     UGP007_FileHandler handler;
+    // A damaged file is kept aside below, and the defaults stand.
+    handler.SetDamageKind(LOG_KIND_WARNING);
     uint32_t size = 0;
     void* data = handler.LoadFile(name, &size);
     if (!data)

@@ -354,6 +354,8 @@ uint32_t ctrllayout_LoadFile(const char* path, ControlLayout* out)
         return 0;
     }
     UGP007_FileHandler handler;
+    // A damaged layout is skipped below, and the others still load.
+    handler.SetDamageKind(LOG_KIND_WARNING);
     uint32_t size = 0;
     void* loaded = handler.LoadUnpack(path, &size, nullptr);
     if (!loaded) {

@@ -157,6 +157,8 @@ void record_Init()
         return;
     UGP007_FileHandler handler;
     handler.SetDefaultMode(LOAD_MODE);
+    // A damaged recording is left out of the list below, and the list stands.
+    handler.SetDamageKind(LOG_KIND_WARNING);
     FILE_DIR_ENTRY found;
     for (uint32_t r = handler.DirScan(1, folder.c_str(), "*.RCD", &found); r == FILE_OK;
          r = handler.DirScan(0, folder.c_str(), "*.RCD", &found)) {

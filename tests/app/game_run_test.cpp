@@ -144,6 +144,48 @@ TEST_F(GameRun, ACloseMidRaceLeavesTheRaceWithItsResultsInTheReplaysHeader)
     EXPECT_EQ(words.u32le(), uint32_t(NO_TIME));
 }
 
+// "-replay" of a race cut off mid-way: a close of the window ends the replay
+// and the program, the main menu never opening; the same race with its
+// player's flag taken away is no replay to play, and the program says so and
+// ends with a failure.
+TEST_F(GameRun, ACloseEndsAReplayAndAReplayWithoutAPlayerIsRefused)
+{
+    enum : uint32_t { ENTRY_FLAGS = 20 };
+    const fs::path live = m_game / "live.txt", replayed = m_game / "replayed.txt", trace = m_game / "trace.txt";
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
+    {
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), fromMenu({"-nointro"})));
+        ASSERT_TRUE(game.waitForText(live, "L r 1200 ", kStartTimeoutMs)) << readText(m_game / "stdout.txt");
+        EXPECT_TRUE(game.signal(SIGTERM));
+        ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+    }
+    const std::string race = readText(m_game / "Recordings" / "$Temp$.RC");
+    ASSERT_GE(race.size(), size_t(REPLAY_HEADER_SIZE));
+    {
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", replayed.c_str());
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay"}));
+        ASSERT_TRUE(game.waitForText(replayed, "R r 1000 ", kStartTimeoutMs)) << readText(m_game / "stdout.txt");
+        EXPECT_TRUE(game.signal(SIGTERM));
+        ASSERT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
+        EXPECT_EQ(readText(trace).find("enter Main"), std::string::npos) << readText(trace);
+    }
+
+    std::string noPlayer = race;
+    for (uint32_t i = 0; i < uint8_t(noPlayer[2]) && i < REPLAY_MAX_PLAYERS; ++i)
+        noPlayer[REPLAY_PLAYERS_OFFSET + i * REPLAY_PLAYER_SIZE + ENTRY_FLAGS] &= char(~REPLAY_PLAYER_HUMAN);
+    m_game.write("NoPlayer.RCD", noPlayer);
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay", "NoPlayer.RCD"}));
+    EXPECT_EQ(game.wait(kEndTimeoutMs), 1) << readText(m_game / "stdout.txt");
+    const std::string text = readText(log());
+    EXPECT_NE(text.find("Replay has no human player"), std::string::npos);
+    EXPECT_NE(text.find(kClosed), std::string::npos);
+}
+
 struct RaceResult {
     uint32_t place;
     uint32_t time; // 1/100 s, 594000 none

@@ -194,6 +194,33 @@ TEST_F(InputStepTest, AQuitRequestEndsTheStepBeforeThePointer)
     EXPECT_EQ(screen->InputStep(0.1f), 0u); // the bit stays
 }
 
+// In a race the quit keys are a player's; a race without one (a replay of
+// the computer's cars) takes them from the spare record the poll fills, so
+// Alt+F4 ends any replay. A computer car's record holds nothing to read.
+TEST_F(InputStepTest, TheQuitKeysEndARaceWithoutAPlayerToo)
+{
+    ginput_SetActive(nullptr);
+    RaceSetup.NumPlayers = 2;
+    RaceSetup.Cars[0].playerType = PHY_PLAYER_COMPUTER;
+    RaceSetup.Cars[1].playerType = PHY_PLAYER_COMPUTER;
+    RaceSetup.Cars[1].input.control.values[31] = 0x20000001;
+    EXPECT_EQ(screen->InputStep(0.1f), 1u);
+    EXPECT_EQ(RaceSetup.State & STATE_QUIT, 0u);
+    ginput_Spare()->values[31] = 0x20000001;
+    EXPECT_EQ(screen->InputStep(0.1f), 0u);
+    EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
+
+    // With a player in the race the spare record is not the player's keys.
+    RaceSetup.State = 0;
+    RaceSetup.Cars[0].playerType = PHY_PLAYER_HUMAN;
+    EXPECT_EQ(screen->InputStep(0.1f), 1u);
+    EXPECT_EQ(RaceSetup.State & STATE_QUIT, 0u);
+    RaceSetup.Cars[0].input.control.values[31] = 0x20000001;
+    EXPECT_EQ(screen->InputStep(0.1f), 0u);
+    EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
+    *ginput_Spare() = PlayerControl{};
+}
+
 TEST_F(InputStepTest, ReplayKeysSetTheSpeedAndThePauseIsTheRaceLoopsWord)
 {
     RaceSetup.GameFlags = GAME_FLAG_RACE_VIEW;

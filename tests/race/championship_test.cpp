@@ -5,6 +5,7 @@
 #include "race/car_setup_file.h"
 #include "race/game_random.h"
 #include "race/race_setup.h"
+#include "support/fuzz_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -539,6 +540,9 @@ TEST_F(ChampionshipSaveTest, DamagedSaveChangesNothing)
             bad[f.offset] = uint8_t(f.value);
         else
             ByteWriter(&bad[f.offset], 4).u32le(f.value);
+        // The save whose race length is not a number, kept as a fuzz seed.
+        if (f.offset == 5 && f.value == 0x7FC00000)
+            EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/champ_save/race_length_nan.sav", bad), bad);
         log.clear();
         EXPECT_EQ(champ_LoadImage(&four, bad.data(), bad.size()), 0u) << f.offset;
         EXPECT_TRUE(log.contains("out of range")) << f.offset;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,18 @@ protected:
 };
 
 const uint32_t kTrack3Long = records_Selector(3, 1);
+
+// Bytes that pack to about two thirds: runs of zeros between runs of noise.
+std::vector<uint8_t> varied(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t noise = 1;
+    for (size_t i = 0; i < size; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        bytes[i] = (i / 32) % 2 ? uint8_t(noise >> 24) : 0;
+    }
+    return bytes;
+}
 
 TEST_F(RecordsTest, EntryPacksEveryField)
 {
@@ -178,14 +191,24 @@ TEST_F(RecordsTest, SavedFileLoadsBack)
 
 TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
 {
+    // fault: what the log says of a packed file that does not unpack, as a
+    // warning naming the file (the file is handled: no error of the game).
     struct Case {
         const char* what;
         std::vector<uint8_t> content;
         bool packed;
+        size_t cut;
+        const char* fault;
     } cases[] = {
-        {"short plain", std::vector<uint8_t>(1000, 0x41), false},
-        {"one byte too long", std::vector<uint8_t>(RECORDS_FILE_SIZE + 1, 0), true},
-        {"broken packed header", {'C', 'D', 'I', '1', 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0x13, 0, 1, 2, 3}, false},
+        {"short plain", std::vector<uint8_t>(1000, 0x41), false, 0, nullptr},
+        {"one byte too long", std::vector<uint8_t>(RECORDS_FILE_SIZE + 1, 0), true, 0, nullptr},
+        {"broken packed header",
+         {'C', 'D', 'I', '1', 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0x13, 0, 1, 2, 3},
+         false,
+         0,
+         "Packed data don't match the size in their header : "},
+        {"packed body cut", varied(RECORDS_FILE_SIZE), true, 3,
+         "Fatal! buffer overrun possible due to corrupt data: "},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -195,6 +218,7 @@ TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
         if (c.packed) {
             UGP007_FileHandler handler;
             ASSERT_EQ(handler.SavePacked(file.c_str(), c.content.data(), uint32_t(c.content.size()), 0x33, 0), FILE_OK);
+            fs::resize_file(dir / "Highscores.dta", fs::file_size(dir / "Highscores.dta") - c.cut);
         } else {
             dir.write("Highscores.dta", std::vector<unsigned char>(c.content.begin(), c.content.end()));
         }
@@ -204,6 +228,13 @@ TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
         EXPECT_EQ(records_LoadFile(file.c_str()), 1u) << c.what;
         EXPECT_TRUE(log.contains("Warning!")) << c.what;
         EXPECT_TRUE(log.contains("Highscores.dta.bak")) << c.what;
+        EXPECT_FALSE(log.contains("Error!!")) << c.what << ::testing::PrintToString(log.lines());
+        if (c.fault) {
+            EXPECT_TRUE(log.contains(c.fault + file)) << c.what << ::testing::PrintToString(log.lines());
+            for (const std::string& line : log.lines())
+                if (line.find(c.fault) != std::string::npos)
+                    EXPECT_NE(line.find("Warning!"), std::string::npos) << line;
+        }
         EXPECT_FALSE(fs::exists(dir / "Highscores.dta")) << c.what;
         ASSERT_TRUE(fs::exists(dir / "Highscores.dta.bak")) << c.what;
         EXPECT_EQ(dir.read("Highscores.dta.bak"), original) << c.what;

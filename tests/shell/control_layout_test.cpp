@@ -6,12 +6,14 @@
 #include "shell/control_layout_sample.h"
 #include "shell/config_values.h"
 #include "shell/game_input.h"
+#include "support/fuzz_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "test_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -114,6 +116,42 @@ TEST_F(ControlLayouts, LoadsGoodFilesSortedWithTheBuiltInAndSkipsBadOnes)
     EXPECT_TRUE(log.contains("ControlLayouts already loaded"));
     EXPECT_EQ(ctrllayout_GetByIndex(3), nullptr);
     EXPECT_TRUE(log.contains("Illegal control layout index"));
+}
+
+// A damaged packed layout is skipped and the others load: the fault is a
+// warning naming the file, not an error of the game (which would stand as
+// the cause of a start that fails later).
+TEST_F(ControlLayouts, ADamagedPackedLayoutIsAWarningThatNamesTheFile)
+{
+    writeFile("Pad.RCL", ctrllayout_WriteImage(named("Pad")));
+    writeFile("Cut.RCL", ctrllayout_WriteImage(named("Cut")));
+    fs::resize_file(hostPath("Cut.RCL"), fs::file_size(hostPath("Cut.RCL")) - 3);
+    // Kept as a seed of the packed-file fuzz target.
+    const std::vector<unsigned char> cut = dir.read("Layouts/Cut.RCL");
+    const std::vector<uint8_t> cutBytes(cut.begin(), cut.end());
+    EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/load_unpack/layout_cut.bin", cutBytes), cutBytes);
+    const std::vector<unsigned char> broken = {'C', 'D', 'I', '1', 0x34, 0x0B, 0, 0, 0, 0, 1, 0, 0xFF};
+    dir.write("Layouts/Broken.RCL", broken);
+
+    LogCapture log;
+    ASSERT_EQ(ctrllayout_Init(), 1u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Default keyboard", "Pad"}));
+    const struct {
+        const char* file;
+        const char* fault;
+    } cases[] = {
+        {"Cut.RCL", "Fatal! buffer overrun possible due to corrupt data: "},
+        {"Broken.RCL", "Packed data don't match the size in their header : "},
+    };
+    for (const auto& c : cases) {
+        const auto line = std::find_if(log.lines().begin(), log.lines().end(), [&](const std::string& l) {
+            return l.find(c.fault + pathOf(c.file)) != std::string::npos;
+        });
+        ASSERT_NE(line, log.lines().end()) << c.file << ::testing::PrintToString(log.lines());
+        EXPECT_NE(line->find("Warning!"), std::string::npos) << *line;
+        EXPECT_TRUE(log.contains("Skipped control layout: '" + pathOf(c.file) + "' (Couldn't load)")) << c.file;
+    }
+    EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(ControlLayouts, WithoutAFolderOnlyTheBuiltInLayoutIsThere)

@@ -143,6 +143,30 @@ TEST_F(RecordingsTest, ListsValidRecordingsWithTheirFactsAndSkipsTheRest)
     EXPECT_EQ(record_Count(), 2u);
 }
 
+// A packed recording cut short is left out of the list as other bad ones
+// are: its fault is a warning naming the file, not an error of the game.
+TEST_F(RecordingsTest, ADamagedPackedRecordingIsLeftOutWithAWarningThatNamesIt)
+{
+    put("Good.RCD", replay("Good", {{"Ann", 1, 0, 0}}));
+    const std::vector<uint8_t> cut = replay("Cut", {{"Ann", 1, 0, 0}}, 0, 3, 1, 7, 1000000, 4096);
+    UGP007_FileHandler handler;
+    ASSERT_EQ(handler.SavePacked((dir / "Cut.RCD").c_str(), cut.data(), uint32_t(cut.size()), 0x33, 0), FILE_OK);
+    fs::resize_file(dir / "Cut.RCD", fs::file_size(dir / "Cut.RCD") - 3);
+    log.clear();
+    record_Init();
+    ASSERT_EQ(record_Count(), 1u);
+    EXPECT_TRUE(log.contains("Couldn't load replay file 'Cut.RCD' skipped"));
+    const std::string fault = "Fatal! buffer overrun possible due to corrupt data: " + dir.str() + "\\Cut.RCD";
+    bool seen = false;
+    for (const std::string& line : log.lines())
+        if (line.find(fault) != std::string::npos) {
+            seen = true;
+            EXPECT_NE(line.find("Warning!"), std::string::npos) << line;
+        }
+    EXPECT_TRUE(seen) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
+}
+
 TEST_F(RecordingsTest, APlayerCountFromTheFileNeverReachesBeyondTheHeader)
 {
     // 255 players claimed, no human among the 19 the header holds; behind

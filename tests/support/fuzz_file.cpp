@@ -15,10 +15,16 @@ uint32_t quiet(const char*) { return 1; }
 
 FuzzFile::FuzzFile(const char* name)
 {
-    char pattern[] = "/tmp/vrax2-fuzz-XXXXXX";
-    if (!mkdtemp(pattern))
+    // In memory where the machine has it: the game's saves flush each file
+    // to disk, which would cost a fuzz target more than its input does.
+    char inMemory[] = "/dev/shm/vrax2-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/vrax2-fuzz-XXXXXX";
+    const char* folder = mkdtemp(inMemory);
+    if (!folder)
+        folder = mkdtemp(onDisk);
+    if (!folder)
         std::abort();
-    m_folder = pattern;
+    m_folder = folder;
     m_file = m_folder + "/" + name;
     log_SetOutput(quiet);
 }
