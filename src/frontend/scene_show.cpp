@@ -114,6 +114,16 @@ uint32_t fe_ShowSetCar(uint32_t carId)
 {
     if (!g.open)
         return 0;
+    // The models' textures stay loaded until the next race (the menu's own
+    // pictures share the display's): a car that looks the same as the one
+    // shown is not loaded again, so going through the cars of one model
+    // loads nothing.
+    const uint64_t key = gfx_CarLookKey(carId);
+    if (g.car && key && key == gfx_CarLookKey(g.carId)) {
+        g.carId = carId;
+        placeCar();
+        return 1;
+    }
     freeCar();
     if (!gfx_CarLoadPlatform(&g.car, carId, 0, 0, 0) || !gfx_CarPutInWorld(&g.world, &g.car)) {
         LOG_TRACE();

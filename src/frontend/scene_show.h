@@ -28,8 +28,9 @@ uint32_t fe_ShowIsOpen();
 // The scene file of the open showing ("" when none) and the car on it.
 const char* fe_ShowSceneFile();
 uint32_t fe_ShowCar();
-// Puts another car on the scene (the car freed and the new one loaded).
-// 1 when it shows; 0 without a showing or when the car does not load.
+// Puts another car on the scene (the car freed and the new one loaded; a
+// car that looks the same, gfx_CarLookKey, keeps the loaded model). 1 when
+// it shows; 0 without a showing or when the car does not load.
 uint32_t fe_ShowSetCar(uint32_t carId);
 // Moves the scene on to its time of `seconds` since opening (wrapped by the
 // scene's length) and the car with its carrier.

@@ -522,6 +522,17 @@ uint32_t gfx_CarLoadPlatform(GFX_CAR** handle, uint32_t carIndex, uint32_t varia
     return 1;
 }
 
+uint64_t gfx_CarLookKey(uint32_t carIndex)
+{
+    if (!RaceSetup.CarData || carIndex >= RaceSetup.CarDataCount)
+        return 0;
+    const CarDataRecord& entry = RaceSetup.CarData[carIndex];
+    uint32_t tyre = 0;
+    if (!tyreNumber(entry, 0, &tyre))
+        return 0;
+    return uint64_t(entry.word[GFX_CAR_MODEL_BYTE / 4].u & 0xFFFF) | uint64_t(tyre) << 16;
+}
+
 uint32_t gfx_CarRecentre(GFX_CAR** handle)
 {
     GFX_CAR* car = carOf(handle);

@@ -42,6 +42,10 @@ uint32_t gfx_ContentExit();
 // letter ('A' + variant) and the tyre number; the fourth word is not read.
 uint32_t gfx_CarLoadPlatform(GFX_CAR** handle, uint32_t carIndex, uint32_t variant, uint32_t unused,
                              uint32_t withCockpit);
+// What a car of the table loads as variant 0: its body model (low 16 bits)
+// and tyre number (above); cars with the same key look the same. 0 for a
+// car not in the table.
+uint64_t gfx_CarLookKey(uint32_t carIndex);
 // Takes RaceSetup.ModelOffset off the body's levels and both vertex buffers.
 uint32_t gfx_CarRecentre(GFX_CAR** handle);
 // Frees the car, then every texture of the scene engine and the display.

@@ -4,6 +4,7 @@
 #include "frontend/podium_loop.h"
 #include "frontend/scene_show.h"
 #include "frontend/show_sample.h"
+#include "race/gfx_content.h"
 #include "race/race_setup.h"
 #include "race/race_weekend.h"
 #include "scene/scene_anim.h"
@@ -101,6 +102,31 @@ TEST(PodiumLoop, TheChampionsCarStandsOnThePodium)
         EXPECT_EQ(fe_ChampionCar(), c.expected) << c.points[0] << " " << c.points[1] << " " << c.points[2];
     }
     s = saved;
+    RaceSetup = setup;
+}
+
+// The menus load a car again only when it looks different: the same body
+// model and tyre give the same key, another tyre or model another, and a
+// car outside the table none.
+TEST(ShowSample, CarsOfOneModelAndTyreShareTheirLook)
+{
+    std::vector<CarDataRecord> table(3);
+    for (CarDataRecord& e : table)
+        for (PhyWord& w : e.word)
+            w.u = 0;
+    const uint32_t tyreWord = 16 * GFX_CAR_TYRE_STRIDE / 4;
+    table[0].word[GFX_CAR_MODEL_BYTE / 4].u = 1;
+    table[0].word[tyreWord].u = 1;
+    table[1] = table[0];
+    table[2] = table[0];
+    table[2].word[tyreWord].u = 2;
+    const RaceSetupBlock setup = RaceSetup;
+    RaceSetup.CarData = table.data();
+    RaceSetup.CarDataCount = 3;
+    EXPECT_NE(gfx_CarLookKey(0), 0u);
+    EXPECT_EQ(gfx_CarLookKey(0), gfx_CarLookKey(1));
+    EXPECT_NE(gfx_CarLookKey(0), gfx_CarLookKey(2));
+    EXPECT_EQ(gfx_CarLookKey(3), 0u);
     RaceSetup = setup;
 }
 
