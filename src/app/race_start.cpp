@@ -37,6 +37,7 @@
 #include "scene/cameras.h"
 #include "shell/file_load.h"
 #include "shell/game_input.h"
+#include "shell/intro.h"
 #include "shell/track_table.h"
 #include "app/program_entry.h"
 #include "renderer/snapshot.h"
@@ -229,6 +230,12 @@ void main_RaceHooksInstall()
     music.stop = music_Stop;
     music.track = music_GetTrack;
     fe_SetMainMenuMusic(&music);
+    // The winner and extro movies stop the music and give it back after.
+    IntroMusic introMusic;
+    introMusic.track = music_GetTrack;
+    introMusic.play = music_PlayTrack;
+    introMusic.stop = music_Stop;
+    intro_SetMusic(&introMusic);
 
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
@@ -263,6 +270,7 @@ void main_RaceHooksRemove()
     fe_SetLobbyProgram(nullptr);
     fe_SetReplayPlayer(nullptr);
     fe_SetMainMenuMusic(nullptr);
+    intro_SetMusic(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
     game_SetLeaveAfterReplay(0);

@@ -3,6 +3,8 @@
 #include "foundation/error_reporter.h"
 #include "foundation/path.h"
 #include "frontend/highscore_table.h"
+#include "frontend/podium_loop.h"
+#include "frontend/scene_show.h"
 #include "frontend/setup_variables.h"
 #include "race/hud.h"
 #include "platform/clock.h"
@@ -12,6 +14,10 @@
 #include "race/race_hooks.h"
 #include "race/race_setup.h"
 #include "renderer/geodraw.h"
+#include "renderer/geodraw_3d.h"
+#include "scene/cameras.h"
+#include "scene/engine.h"
+#include "shell/system_screen.h"
 #include "renderer/font.h"
 #include "renderer/gfx.h"
 #include "renderer/gfx_texture.h"
@@ -86,13 +92,24 @@ void startMenuTrack()
 
 void championshipResult(uint32_t won)
 {
-    if (MainMenu* menu = MainMenu::Current())
+    MainMenu* menu = MainMenu::Current();
+    // The podium comes before the closing page, which may give the player
+    // the car the season unlocked.
+    if (menu && menu->RunsRaces())
+        fe_MenuTrace("podium %u frames", fe_PodiumRun(fe_ChampionCar(), won));
+    if (menu)
         menu->ShowChampionshipResult(won != 0);
     else
         fe_MenuTrace("result %s", won ? "won" : "lost");
 }
 
+// The turntable from the front and a little above, in the middle of the
+// screen between the two lists.
+constexpr FeShowView kMenuSceneView = {{0.0f, 4.5f, 17.0f}, {0.9f, 0.2f, 0.0f}, 40.0f};
+
 } // namespace
+
+const char MAIN_MENU_SCENE[] = "Data\\Scenes\\001.ZQS";
 
 const uint16_t* menu_TextPrerenderTable()
 {
@@ -232,6 +249,9 @@ uint32_t MainMenu::Leave()
 
 uint32_t MainMenu::release()
 {
+    // A race makes a world of its own, which would take the scene's objects.
+    fe_ShowClose();
+    m_sceneFailed = false;
     audio_SampleUnload(MENU_CLICK_SAMPLE);
     if (!menu_TextsRelease(menu_TextPrerenderTable()) || !gfx_PrimitivesReset()) {
         LOG_TRACE();
@@ -274,12 +294,46 @@ bool MainMenu::Frame()
     if (!Update(float(seconds)))
         return false;
     tracePage();
+    const bool scene = SceneStep(m_frameTimer.accumulated);
+    m_backdropQuads = 0;
     Draw();
     if (frame_Present(FRAME_PRESENT_PACED) && gd_BeginDraw()) {
-        if (gd_ClearBack(0, 0, 0, 1))
-            gd_Draw2D();
+        if (gd_ClearBack(0, 0, 0, 1)) {
+            if (scene) {
+                gd_Draw2DBelow(m_backdropQuads);
+                ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
+                gd_SetMenuSceneFlag();
+                gd_Draw3DPicture();
+                gd_Draw2DFrom(m_backdropQuads);
+            } else {
+                gd_Draw2D();
+            }
+        }
         gd_EndDraw();
     }
+    return true;
+}
+
+bool MainMenu::SceneStep(double seconds)
+{
+    const uint32_t car = RaceSetup.GameCar;
+    const bool shown = fe_ShowIsOpen() && std::strcmp(fe_ShowSceneFile(), MAIN_MENU_SCENE) == 0;
+    if (!shown) {
+        if (m_sceneFailed || !ge_IsInitiated())
+            return false;
+        m_sceneCar = car;
+        if (!fe_ShowOpen(MAIN_MENU_SCENE, car < RaceSetup.CarDataCount ? car : FE_SHOW_NO_CAR, kMenuSceneView)) {
+            m_sceneFailed = true;
+            return false;
+        }
+    } else if (car != m_sceneCar) {
+        // A car that does not load leaves the turntable empty until the
+        // choice changes again.
+        m_sceneCar = car;
+        if (car < RaceSetup.CarDataCount)
+            fe_ShowSetCar(car);
+    }
+    fe_ShowStep(seconds);
     return true;
 }
 
@@ -375,6 +429,20 @@ bool MainMenu::followingPicture(const char* picture, const MeRectRecord* rect, u
 }
 
 bool MainMenu::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
+{
+    const bool drawn = drawPicture(picture, rect);
+    // The 3D scene goes in front of the last picture that fills the screen.
+    if (rect && rect->left <= 0.0f && rect->top <= 0.0f && rect->left + rect->width >= 640.0f &&
+        rect->top + rect->height >= 480.0f) {
+        uint32_t count = 0;
+        GFX_PRIMITIVE* quads = nullptr;
+        if (gfx_PrimitivesGet(&count, &quads))
+            m_backdropQuads = count;
+    }
+    return drawn;
+}
+
+bool MainMenu::drawPicture(const char* picture, const MeRectRecord* rect)
 {
     const RaceSetupBlock& r = RaceSetup;
     char file[64];

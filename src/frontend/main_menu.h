@@ -70,6 +70,11 @@ public:
     bool Frame();
     // The music's step of a frame: a changed volume starts, levels or stops it.
     void MusicStep();
+    // The 3D scene behind the widgets (the chosen car on the turntable,
+    // MAIN_MENU_SCENE): opened on the first frame that can show it, the car
+    // changed when the chosen car changes, moved on to the menu's time;
+    // false when none is shown (no scene engine, no scene file).
+    bool SceneStep(double seconds);
 
     // The main menu that exists, or null.
     static MainMenu* Current();
@@ -81,6 +86,7 @@ private:
     void registerAll(bool runsRaces);
     // Leave without its trace line: the loop's end, which "quit" traces.
     uint32_t release();
+    bool drawPicture(const char* picture, const MeRectRecord* rect);
     bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
                           const char* file);
 
@@ -90,7 +96,13 @@ private:
     bool m_started = false;
     const LoGroup* m_tracedPage = nullptr; // the page of "MainFrame" the trace last named
     bool m_runsRaces = true;
+    bool m_sceneFailed = false; // a failed open is not tried again until the menu is left
+    uint32_t m_sceneCar = ~0u;  // the car the scene last tried to show
+    uint32_t m_backdropQuads = 0; // the 2D quads of this frame up to the last full-screen picture
 };
+
+// The main menu's 3D scene file and how its camera sees the turntable.
+extern const char MAIN_MENU_SCENE[]; // "Data\Scenes\001.ZQS"
 
 // The logo file of a car's make, "Data\Menu\Logo....tga".
 const char* fe_CarLogoFile(uint32_t carId);

@@ -151,21 +151,17 @@ uint32_t game_IngameMenuRun(float seconds)
 
 void game_SetFrameSaveName(char* name) { g.frameName = name; }
 
-namespace {
-
-void saveFrame()
+void game_SaveFrame()
 {
     if (g.frameName && g.frameName[0] && !held(GAME_KEY_LEFT_SHIFT) && !held(GAME_KEY_RIGHT_SHIFT) &&
         snapshot_SaveFrame(g.frameName))
         str_IncrementNumber(g.frameName);
 }
 
-} // namespace
-
 void game_LoadingBar(float progress)
 {
     if (drender_IsInitiated() && gfx_DrawLoadingIndicatorPlatform(progress))
-        saveFrame();
+        game_SaveFrame();
 }
 
 namespace {
@@ -199,7 +195,7 @@ uint32_t game_RenderFrame(uint32_t mirror)
         return 1;
     if (g.frameName && g.frameName[0]) {
         game_DrawPassValue(0);
-        saveFrame();
+        game_SaveFrame();
     }
     gd_SetRearViewMirror(game_RearMirrorWanted(mirror, game_CameraMode(), game_CameraSubMode()));
     gd_SetRearViewMirrorFront(game_FrontMirrorWanted(mirror, game_CameraMode(), game_CameraSubMode()));

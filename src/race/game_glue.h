@@ -32,6 +32,10 @@ uint32_t game_IngameMenuRun(float seconds);
 // The frame saver's file name ("-saveframes"; empty: no saving), which moves
 // on with every frame saved. Null: none.
 void game_SetFrameSaveName(char* name);
+// The frame saver's turn for a frame shown outside the race (the podium):
+// the visible picture saved under the name, which moves on. Nothing without
+// a name, or while a Shift key is held.
+void game_SaveFrame();
 // The loading bar of a race load at the progress (0..1) as a frame of its
 // own, saved by the frame saver like a race frame. Without a display nothing
 // is drawn; a bar that cannot be drawn leaves the load going (reported by

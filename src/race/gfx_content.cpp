@@ -313,32 +313,17 @@ void loadScene(const char* folder, uint32_t world)
 {
     char name[160];
     std::snprintf(name, sizeof name, "%sTrack.ZQS", folder);
-    uint32_t size = 0;
-    if (!file_Exists(name, &size, 0))
+    GfxSceneFile file;
+    if (!gfx_SceneFileLoad(&file, name, world))
         return;
-    g.sceneImage = file_Load(name, &size);
-    if (!g.sceneImage)
-        return;
-    g.scene = scene_Open(g.sceneImage, size);
-    if (!g.scene) {
-        LOG_ERROR("Scene init failed. Incompatible scene data?");
-        file_Free(g.sceneImage);
-        g.sceneImage = nullptr;
-        return;
-    }
-    for (uint32_t number = scene_ObjectFirst(g.scene); number; number = scene_ObjectNext(g.scene)) {
-        std::snprintf(name, sizeof name, "Data\\Objects\\%03u.PDO", number);
-        uint32_t object = 0;
-        if (!pi_LoadObject(name, &object) || !object) {
-            LOG_TRACE();
-            continue;
-        }
-        ge_ObjectPutInWorld(world, object);
-        scene_ObjectSetHandle(g.scene, object);
+    g.scene = file.scene;
+    g.sceneImage = file.image;
+    for (uint32_t i = 0; g_sceneSound.start && i < g.scene->objectCount; ++i) {
+        const uint32_t object = g.scene->objects[i].handle;
         GE_VECTOR at{};
-        if (g_sceneSound.start && ge_ObjectGetPosition(object, &at)) {
+        if (object && object != SCENE_NO_HANDLE && ge_ObjectGetPosition(object, &at)) {
             const float position[3] = {at.x, at.y, at.z};
-            g_sceneSound.start(GFX_SCENE_SOUND_BASE + number, position);
+            g_sceneSound.start(GFX_SCENE_SOUND_BASE + g.scene->objects[i].number, position);
         }
     }
     gfx_TrackSceneSet(g.scene); // the race clock and the podium play it
@@ -348,17 +333,12 @@ void freeScene()
 {
     if (g.scene) {
         gfx_TrackSceneSet(nullptr);
-        for (uint32_t i = 0; i < g.scene->objectCount; ++i) {
-            if (g_sceneSound.stop)
-                g_sceneSound.stop(GFX_SCENE_SOUND_BASE + g.scene->objects[i].number);
-            uint32_t object = g.scene->objects[i].handle;
-            if (object && object != SCENE_NO_HANDLE)
-                ge_ObjectDelete(object);
-        }
-        scene_Close(g.scene);
-        g.scene = nullptr;
+        for (uint32_t i = 0; g_sceneSound.stop && i < g.scene->objectCount; ++i)
+            g_sceneSound.stop(GFX_SCENE_SOUND_BASE + g.scene->objects[i].number);
     }
-    file_Free(g.sceneImage);
+    GfxSceneFile file{g.scene, g.sceneImage};
+    gfx_SceneFileFree(&file);
+    g.scene = nullptr;
     g.sceneImage = nullptr;
 }
 
@@ -450,6 +430,56 @@ std::vector<uint8_t> gfx_LightMapWrite(const CAM_LIGHT* lights, uint32_t count)
     return w.take();
 }
 
+uint32_t gfx_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t world)
+{
+    if (!out || !name) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    *out = GfxSceneFile{};
+    uint32_t size = 0;
+    if (!file_Exists(name, &size, 0))
+        return 0;
+    out->image = file_Load(name, &size);
+    if (!out->image)
+        return 0;
+    out->scene = scene_Open(out->image, size);
+    if (!out->scene) {
+        LOG_ERROR("Scene init failed. Incompatible scene data?");
+        file_Free(out->image);
+        out->image = nullptr;
+        return 0;
+    }
+    for (uint32_t number = scene_ObjectFirst(out->scene); number; number = scene_ObjectNext(out->scene)) {
+        char object[64];
+        std::snprintf(object, sizeof object, "Data\\Objects\\%03u.PDO", number);
+        uint32_t handle = 0;
+        if (!pi_LoadObject(object, &handle) || !handle) {
+            LOG_TRACE();
+            continue;
+        }
+        ge_ObjectPutInWorld(world, handle);
+        scene_ObjectSetHandle(out->scene, handle);
+    }
+    return 1;
+}
+
+void gfx_SceneFileFree(GfxSceneFile* file)
+{
+    if (!file)
+        return;
+    if (SCENE* scene = file->scene) {
+        for (uint32_t i = 0; i < scene->objectCount; ++i) {
+            uint32_t object = scene->objects[i].handle;
+            if (object && object != SCENE_NO_HANDLE)
+                ge_ObjectDelete(object);
+        }
+        scene_Close(scene);
+    }
+    file_Free(file->image);
+    *file = GfxSceneFile{};
+}
+
 uint32_t gfx_CarLoadPlatform(GFX_CAR** handle, uint32_t carIndex, uint32_t variant, uint32_t, uint32_t withCockpit)
 {
     if (!handle) {
@@ -492,6 +522,17 @@ uint32_t gfx_CarLoadPlatform(GFX_CAR** handle, uint32_t carIndex, uint32_t varia
     return 1;
 }
 
+uint64_t gfx_CarLookKey(uint32_t carIndex)
+{
+    if (!RaceSetup.CarData || carIndex >= RaceSetup.CarDataCount)
+        return 0;
+    const CarDataRecord& entry = RaceSetup.CarData[carIndex];
+    uint32_t tyre = 0;
+    if (!tyreNumber(entry, 0, &tyre))
+        return 0;
+    return uint64_t(entry.word[GFX_CAR_MODEL_BYTE / 4].u & 0xFFFF) | uint64_t(tyre) << 16;
+}
+
 uint32_t gfx_CarRecentre(GFX_CAR** handle)
 {
     GFX_CAR* car = carOf(handle);
@@ -520,6 +561,13 @@ uint32_t gfx_CarRecentre(GFX_CAR** handle)
 
 uint32_t gfx_CarFreePlatform(GFX_CAR** handle)
 {
+    gfx_CarFreeKeepTextures(handle);
+    ge_TexturesReleaseAll();
+    return 1;
+}
+
+uint32_t gfx_CarFreeKeepTextures(GFX_CAR** handle)
+{
     if (!handle || !*handle)
         return 1;
     GFX_CAR* car = *handle;
@@ -531,7 +579,6 @@ uint32_t gfx_CarFreePlatform(GFX_CAR** handle)
         ge_ObjectDelete(car->cockpit);
     if (car->body)
         ge_ObjectDelete(car->body); // its wheels go with it
-    ge_TexturesReleaseAll();
     mem_Free(car);
     *handle = nullptr;
     return 1;

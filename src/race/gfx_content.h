@@ -42,9 +42,17 @@ uint32_t gfx_ContentExit();
 // letter ('A' + variant) and the tyre number; the fourth word is not read.
 uint32_t gfx_CarLoadPlatform(GFX_CAR** handle, uint32_t carIndex, uint32_t variant, uint32_t unused,
                              uint32_t withCockpit);
+// What a car of the table loads as variant 0: its body model (low 16 bits)
+// and tyre number (above); cars with the same key look the same. 0 for a
+// car not in the table.
+uint64_t gfx_CarLookKey(uint32_t carIndex);
 // Takes RaceSetup.ModelOffset off the body's levels and both vertex buffers.
 uint32_t gfx_CarRecentre(GFX_CAR** handle);
+// Frees the car, then every texture of the scene engine and the display.
 uint32_t gfx_CarFreePlatform(GFX_CAR** handle);
+// Frees the car and keeps the textures: the menus free a car between
+// frames that draw their own pictures.
+uint32_t gfx_CarFreeKeepTextures(GFX_CAR** handle);
 uint32_t gfx_CarPutInWorld(uint32_t* world, GFX_CAR** handle);
 uint32_t gfx_CarRemoveFromWorld(uint32_t* world, GFX_CAR** handle);
 // Index 0 the body, 1 the cockpit (0 when there is none); others give 0.
@@ -54,6 +62,18 @@ uint32_t gfx_CarGetObject(GFX_CAR** handle, uint32_t index, uint32_t* out);
 // the first back. Nothing for a null model or car.
 struct PHY_CAR;
 void gfx_CarBindPhysics(GFX_CAR* model, PHY_CAR* car);
+
+// A scene file with its objects ("Data\Objects\%03u.PDO") put into the
+// world and bound to the scene's objects (one that does not load is left
+// out). 0 without the file or with a damaged one (reported); the caller
+// frees a loaded one with gfx_SceneFileFree, which deletes its objects.
+struct SCENE;
+struct GfxSceneFile {
+    SCENE* scene = nullptr;
+    void* image = nullptr; // the file, which the scene's keys point into
+};
+uint32_t gfx_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t world);
+void gfx_SceneFileFree(GfxSceneFile* file);
 
 // "Data\Objects\%03ld.PDO".
 uint32_t gfx_ObjectLoadPlatform(uint32_t* handle, uint32_t number);

@@ -82,6 +82,12 @@ const GD_FRAME_STATS& gd_GetFrameStats();
 
 // --- Screen-space passes.
 int gd_Draw2D();
+// gd_Draw2D in two parts around a pass drawn between them (a menu's 3D
+// scene over its backdrop, under its widgets): Below draws the background
+// and the queued quads before `split` and keeps the queue; From draws the
+// quads from `split` on and the lines, and empties both.
+int gd_Draw2DBelow(uint32_t split);
+int gd_Draw2DFrom(uint32_t split);
 int gd_DrawDebug();
 int gd_DrawAliveIndicator();
 int gd_DrawLoadingIndicator(float progress);

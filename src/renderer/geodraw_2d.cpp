@@ -8,6 +8,7 @@
 #include "renderer/menu_background.h"
 #include "renderer/gfx.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -201,7 +202,11 @@ void drawBackground()
 
 } // namespace
 
-int gd_Draw2D()
+namespace {
+
+// The queued quads [first, end) and, with `last`, the lines, emptying both
+// queues; the background with the part that starts at 0.
+int draw2D(uint32_t first, uint32_t end, bool last)
 {
     if (!gd_state.begun) {
         LOG_ERROR("gd_Draw2D: gd_BeginDraw haven't been called");
@@ -211,20 +216,31 @@ int gd_Draw2D()
         return 0;
     screenSpaceStates();
     clampAddressing();
-    drawBackground();
+    if (first == 0)
+        drawBackground();
 
     uint32_t segments = 0, quadCount = 0;
     uint8_t* strips = nullptr;
     GFX_PRIMITIVE* quads = nullptr;
-    bool haveLines = gfx_LinesGet(&segments, &strips) && strips;
-    if (gfx_PrimitivesGet(&quadCount, &quads) && quads && quadCount)
-        drawQuads(quads, quadCount < GFX_MAX_PRIMITIVES ? quadCount : GFX_MAX_PRIMITIVES);
+    if (gfx_PrimitivesGet(&quadCount, &quads) && quads && quadCount) {
+        const uint32_t count = std::min({quadCount, uint32_t(GFX_MAX_PRIMITIVES), end});
+        if (first < count)
+            drawQuads(quads + first, count - first);
+    }
+    if (!last)
+        return 1;
     gfx_PrimitivesReset();
-    if (haveLines && segments)
+    if (gfx_LinesGet(&segments, &strips) && strips && segments)
         drawLines(strips, segments);
     gfx_LinesReset();
     return 1;
 }
+
+} // namespace
+
+int gd_Draw2D() { return draw2D(0, ~0u, true); }
+int gd_Draw2DBelow(uint32_t split) { return draw2D(0, split, false); }
+int gd_Draw2DFrom(uint32_t split) { return draw2D(split, ~0u, true); }
 
 int gd_DrawDebug()
 {

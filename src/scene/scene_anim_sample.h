@@ -1,5 +1,5 @@
-// The sample folder's menu scene: an object going round a closed motion, a
-// child riding on it, and a light.
+// A small scene for the scene tests: an object going round a closed motion,
+// a child riding on it, and a light.
 #pragma once
 #include <cstdint>
 #include <vector>

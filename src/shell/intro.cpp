@@ -32,6 +32,8 @@ struct IntroState {
     const IntroDisplay* display = nullptr;
     IntroSkipFn skipCheck = intro_SkipKeysWentDown;
     void* skipContext = nullptr;
+    IntroMusic music;
+    uint32_t savedTrack = INTRO_NO_TRACK;
 };
 
 IntroState g;
@@ -83,6 +85,23 @@ uint64_t now() { return platform::clock_PerformanceCounter(); }
 
 void intro_SetDisplay(const IntroDisplay* display) { g.display = display; }
 
+void intro_SetMusic(const IntroMusic* music) { g.music = music ? *music : IntroMusic{}; }
+
+void intro_MusicSave()
+{
+    g.savedTrack = g.music.track ? g.music.track() : INTRO_NO_TRACK;
+    if (g.music.stop)
+        g.music.stop();
+}
+
+void intro_MusicRestore()
+{
+    const uint32_t track = g.savedTrack;
+    g.savedTrack = INTRO_NO_TRACK;
+    if (track != INTRO_NO_TRACK && g.music.play)
+        g.music.play(int32_t(track), 1);
+}
+
 int intro_SkipKeysWentDown(void*)
 {
     if (!hdl_GetTable())
@@ -90,6 +109,13 @@ int intro_SkipKeysWentDown(void*)
     if (!windows_PumpMessages())
         return 1;
     di_ReadDevices();
+    return intro_SkipKeysDown();
+}
+
+int intro_SkipKeysDown()
+{
+    if (!hdl_GetTable())
+        return 0;
     for (uint32_t key : kSkipKeys)
         if (hdl_GetFlag2(hdl_Make(INPUT_CLASS_KEYBOARD, 0, key)))
             return 1;

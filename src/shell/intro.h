@@ -39,6 +39,24 @@ void intro_SetSkipCheck(IntroSkipFn check, void* context);
 // or Space went down in that read (a key held since before does not count),
 // or when the window was asked to close. No without open input devices.
 int intro_SkipKeysWentDown(void* context);
+// The same answer from the input read that the caller made (the frame
+// loops' own poll, which a "-script" run feeds), without pumping or reading.
+int intro_SkipKeysDown();
+
+// The music the movies stop and give back: the program's music layer
+// (tracks numbered from 0, 65535 for none playing). Unset members: no music
+// is stopped or played again.
+struct IntroMusic {
+    uint32_t (*track)() = nullptr;
+    uint32_t (*play)(int32_t track, uint32_t argument) = nullptr;
+    uint32_t (*stop)() = nullptr;
+};
+void intro_SetMusic(const IntroMusic* music); // null: none
+enum : uint32_t { INTRO_NO_TRACK = 65535 };
+// Remembers the track that plays and stops it; Restore plays the remembered
+// track again (nothing when none played) and forgets it.
+void intro_MusicSave();
+void intro_MusicRestore();
 
 // The start-up movies in playing order.
 extern const char* const intro_StartMovies[4];

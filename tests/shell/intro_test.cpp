@@ -275,4 +275,51 @@ TEST_F(IntroKeysTest, AClosedWindowSkipsTheMovies)
     EXPECT_EQ(presenter.presents - before, 1u);
 }
 
+// The movies stop the music that plays and give the same track back after;
+// no music playing, nothing is played after; without a music layer nothing
+// is asked; a restore without a save plays nothing.
+TEST(IntroMusic, TheTrackThatPlayedComesBackAfterTheMovies)
+{
+    static uint32_t playing = INTRO_NO_TRACK;
+    static std::vector<std::string> calls;
+    IntroMusic music;
+    music.track = [] { return playing; };
+    music.play = [](int32_t track, uint32_t) -> uint32_t {
+        calls.push_back("play " + std::to_string(track));
+        playing = uint32_t(track);
+        return 1;
+    };
+    music.stop = []() -> uint32_t {
+        calls.push_back("stop");
+        playing = INTRO_NO_TRACK;
+        return 1;
+    };
+    struct Case {
+        uint32_t before;
+        bool save;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {2, true, {"stop", "play 2"}},
+        {INTRO_NO_TRACK, true, {"stop"}},
+        {5, false, {}},
+    };
+    intro_SetMusic(&music);
+    for (const Case& c : cases) {
+        playing = c.before;
+        calls.clear();
+        if (c.save)
+            intro_MusicSave();
+        intro_MusicRestore();
+        EXPECT_EQ(calls, c.expected) << c.before;
+        EXPECT_EQ(playing, c.before);
+    }
+    intro_SetMusic(nullptr);
+    playing = 3;
+    calls.clear();
+    intro_MusicSave();
+    intro_MusicRestore();
+    EXPECT_TRUE(calls.empty());
+}
+
 } // namespace

@@ -5,12 +5,15 @@
 #include "app/device_setup_sample.h"
 #include "foundation/error_reporter.h"
 #include "frontend/ingame_sample.h"
+#include "frontend/main_menu.h"
 #include "frontend/main_menu_sample.h"
 #include "frontend/menu_screen.h"
 #include "frontend/multi_screen_sample.h"
 #include "effects/fx_sample.h"
 #include "frontend/highscore_sample.h"
 #include "frontend/setup_sample.h"
+#include "frontend/podium_loop.h"
+#include "frontend/show_sample.h"
 #include "physics/car_sample.h"
 #include "physics/telemetry_sample.h"
 #include "physics/trackside_objects_sample.h"
@@ -21,7 +24,6 @@
 #include "renderer/font_sample.h"
 #include "renderer/tga_sample.h"
 #include "scene/package_index_sample.h"
-#include "scene/scene_anim_sample.h"
 #include "scene/world_collision_sample.h"
 #include "shell/track_table.h"
 #include "shell/config_sample.h"
@@ -211,7 +213,8 @@ uint32_t sample_WriteGameFolder(const char* folder)
     sample_AddSampleMembers(main, language);
     for (PackageMember& m : pi_SampleMainMembers())
         main.push_back(std::move(m));
-    main.push_back({SCENE_SAMPLE_FILE, scene_SampleScene()});
+    main.push_back({MAIN_MENU_SCENE, fe_SampleMenuScene()});
+    main.push_back({FE_PODIUM_SCENE, fe_SamplePodiumScene()});
     std::vector<PackageMember> screenFiles = sample_ScreenMembers(trackCount);
     if (screenFiles.empty()) {
         LOG_TRACE();
@@ -247,6 +250,8 @@ uint32_t sample_WriteGameFolder(const char* folder)
     }
     std::vector<SamplePackage> packages = pi_SamplePackages();
     for (SamplePackage& p : extraobj_SamplePackages())
+        packages.push_back(std::move(p));
+    for (SamplePackage& p : fe_SampleShowPackages())
         packages.push_back(std::move(p));
     for (const SamplePackage& p : packages)
         if (!writePackage(top / p.path, p.members)) {

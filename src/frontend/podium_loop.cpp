@@ -1,0 +1,101 @@
+#include "frontend/podium_loop.h"
+
+#include "effects/particles.h"
+#include "effects/podium.h"
+#include "foundation/error_reporter.h"
+#include "foundation/timers.h"
+#include "frontend/scene_show.h"
+#include "race/game_glue.h"
+#include "race/race_controls.h"
+#include "race/race_setup.h"
+#include "race/race_weekend.h"
+#include "renderer/frame_present.h"
+#include "renderer/snapshot.h"
+#include "shell/input_rings.h"
+#include "shell/intro.h"
+
+const char FE_PODIUM_SCENE[] = "Data\\Scenes\\Podium.ZQS";
+
+namespace {
+
+// In front of the winner's step, a little to its right and above.
+constexpr FeShowView kPodiumView = {{3.0f, 4.5f, 15.0f}, {0.0f, 1.5f, 0.0f}, 50.0f};
+// The screen picture of a run is taken this many frames into the podium.
+constexpr uint32_t kPictureFrames = 40;
+// The podium's night blue behind the scene, 0..255.
+constexpr float kClear[3] = {18.0f, 22.0f, 48.0f};
+
+uint32_t podiumFrames()
+{
+    // The drops live with the particle engine of the race; between races it
+    // is started here and stopped again after.
+    uint32_t dummy = 0;
+    GD_PRIMQUAD* buffer = nullptr;
+    const bool engineRan = pfx_GetPrimBuffer(&dummy, &buffer) != 0;
+    if (!engineRan && !pfx_Init())
+        LOG_TRACE();
+    const bool sprays = gfx_ChampagneInit() != 0;
+    gfx_SetColourWords(kClear[0], kClear[1], kClear[2]);
+    Timer timer{};
+    uint32_t frames = 0;
+    // A run's screen pictures take the podium with the sprays in full flow.
+    snapshot_ScreenChanged(kPictureFrames);
+    if (timer_Reset(&timer)) {
+        for (;;) {
+            // The poll begins the frame (and moves a fixed frame clock on).
+            if (!ginput_ReadControls(0) || intro_SkipKeysDown())
+                break;
+            timer_Update(&timer);
+            if (timer.accumulated >= FE_PODIUM_SECONDS)
+                break;
+            fe_ShowStep(timer.accumulated);
+            pfx_PrimBufferReset();
+            pfx_ViewUpdate();
+            pfx_FogUpdate();
+            gfx_PodiumDrawPlatform();
+            // The previous frame is the one on the screen now.
+            if (frames)
+                game_SaveFrame();
+            ++frames;
+        }
+    }
+    // The last frame drawn is shown too.
+    if (frames && frame_Present(FRAME_PRESENT_PACED))
+        game_SaveFrame();
+    if (sprays)
+        gfx_ChampagneExit();
+    if (!engineRan)
+        pfx_Exit();
+    // The key that ended it is not the menu's.
+    input_KeyEventsClear();
+    return frames;
+}
+
+} // namespace
+
+uint32_t fe_ChampionCar()
+{
+    const ChampStandings& s = champ_Standings();
+    const ChampStanding* leader = nullptr;
+    for (const ChampStanding& e : s.entry)
+        if (e.active == 1 && e.carId != ~0u && (!leader || e.points > leader->points))
+            leader = &e;
+    const uint32_t car = leader && leader->points > 0 ? leader->carId : RaceSetup.GameCar;
+    return car < RaceSetup.CarDataCount ? car : FE_SHOW_NO_CAR;
+}
+
+uint32_t fe_PodiumRun(uint32_t carId, uint32_t won)
+{
+    intro_MusicSave();
+    if (won)
+        intro_PlayWinner();
+    uint32_t frames = 0;
+    if (fe_ShowOpen(FE_PODIUM_SCENE, carId, kPodiumView)) {
+        frames = podiumFrames();
+        fe_ShowClose();
+    }
+    if (won)
+        intro_PlayExtro();
+    intro_MusicRestore();
+    return frames;
+}

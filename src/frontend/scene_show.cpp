@@ -1,0 +1,148 @@
+#include "frontend/scene_show.h"
+
+#include "foundation/error_reporter.h"
+#include "race/gfx_content.h"
+#include "scene/cameras.h"
+#include "scene/gfx_scene.h"
+#include "scene/scene_anim.h"
+#include "scene/worlds.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+struct ShowState {
+    bool open = false;
+    uint32_t world = 0, camera = 0;
+    GfxSceneFile file;
+    GFX_CAR* car = nullptr;
+    uint32_t carId = FE_SHOW_NO_CAR;
+    std::string sceneFile;
+};
+
+ShowState g;
+
+bool aimCamera(const FeShowView& view)
+{
+    if (!ge_CameraCreate(&g.camera) || !g.camera)
+        return false;
+    ge_CameraSetCurrent(g.camera);
+    ge_CameraSetFOV(g.camera, view.fov);
+    ge_CameraSetNear(g.camera, 0.2f);
+    ge_CameraSetFar(g.camera, 200.0f);
+    GE_VECTOR direction{view.target[0] - view.eye[0], view.target[1] - view.eye[1], view.target[2] - view.eye[2]};
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (length <= 0.0f)
+        return false;
+    direction = {direction.x / length, direction.y / length, direction.z / length};
+    GE_VECTOR up{0, 1, 0};
+    const GE_VECTOR position{view.eye[0], view.eye[1], view.eye[2]};
+    return ge_CurrentCameraSetLookAt(&direction, &up, &position) != 0;
+}
+
+// The car where its carrier, the scene's first object, stands now.
+void placeCar()
+{
+    SCENE* scene = g.file.scene;
+    if (!g.car || !scene || !scene_ObjectFirst(scene))
+        return;
+    if (const SCENE_OBJECT* carrier = scene_ObjectEvaluate(scene))
+        gfx_CarSetMatrix(&g.car, &carrier->transform);
+}
+
+void freeCar()
+{
+    if (g.car) {
+        gfx_CarRemoveFromWorld(&g.world, &g.car);
+        gfx_CarFreeKeepTextures(&g.car);
+    }
+    g.car = nullptr;
+    g.carId = FE_SHOW_NO_CAR;
+}
+
+} // namespace
+
+uint32_t fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& view)
+{
+    fe_ShowClose();
+    if (!sceneFile) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    g.open = true;
+    if (!gfx_WorldCreate(&g.world) || !aimCamera(view) || !gfx_SceneFileLoad(&g.file, sceneFile, g.world)) {
+        LOG_WARNING("The 3D scene could not be shown", sceneFile);
+        fe_ShowClose();
+        return 0;
+    }
+    gfx_WorldSetLight(&g.world, 0, 0.45f, 0.45f, 0.5f);
+    gfx_WorldSetLight(&g.world, 1, 0.9f, 0.9f, 0.85f);
+    ge_CurrentWorldSetLightDirection(-0.4f, -0.8f, 0.45f);
+    g.sceneFile = sceneFile;
+    gfx_TrackSceneSet(g.file.scene);
+    if (carId != FE_SHOW_NO_CAR)
+        fe_ShowSetCar(carId);
+    fe_ShowStep(0.0);
+    return 1;
+}
+
+void fe_ShowClose()
+{
+    if (!g.open)
+        return;
+    freeCar();
+    if (gfx_TrackSceneGet() == g.file.scene)
+        gfx_TrackSceneSet(nullptr);
+    gfx_SceneFileFree(&g.file);
+    if (g.camera)
+        ge_CameraDelete(g.camera);
+    // The world's objects are gone already; the textures stay, since the
+    // menu's own pictures are textures of the same display. The next race's
+    // clean-up, or the engine's end, takes them.
+    if (g.world)
+        ge_WorldDelete(g.world);
+    g = ShowState{};
+}
+
+uint32_t fe_ShowIsOpen() { return g.open ? 1 : 0; }
+const char* fe_ShowSceneFile() { return g.sceneFile.c_str(); }
+uint32_t fe_ShowCar() { return g.carId; }
+SCENE* fe_ShowScene() { return g.file.scene; }
+
+uint32_t fe_ShowSetCar(uint32_t carId)
+{
+    if (!g.open)
+        return 0;
+    // The models' textures stay loaded until the next race (the menu's own
+    // pictures share the display's): a car that looks the same as the one
+    // shown is not loaded again, so going through the cars of one model
+    // loads nothing.
+    const uint64_t key = gfx_CarLookKey(carId);
+    if (g.car && key && key == gfx_CarLookKey(g.carId)) {
+        g.carId = carId;
+        placeCar();
+        return 1;
+    }
+    freeCar();
+    if (!gfx_CarLoadPlatform(&g.car, carId, 0, 0, 0) || !gfx_CarPutInWorld(&g.world, &g.car)) {
+        LOG_TRACE();
+        gfx_CarFreeKeepTextures(&g.car);
+        g.car = nullptr;
+        return 0;
+    }
+    g.carId = carId;
+    placeCar();
+    return 1;
+}
+
+void fe_ShowStep(double seconds)
+{
+    SCENE* scene = g.file.scene;
+    if (!scene)
+        return;
+    const double length = scene_GetLength(scene);
+    const double t = length > 0.0 ? std::fmod(seconds, length) : 0.0;
+    gfx_SceneAnimStep(uint32_t(t * 10000.0));
+    placeCar();
+}

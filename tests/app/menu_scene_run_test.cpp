@@ -1,0 +1,70 @@
+// The main menu as a player sees it: the real vrax2, headless, shows the
+// chosen car turning on its turntable behind the menu's lists. A picture
+// of each screen the run passes (VRAX2_SCREEN_PICTURES) is kept under the
+// build folder (menu_scene_run/) for a person to look at.
+#include "support/frame_checks.h"
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample car's red body.
+bool red(uint32_t c) { return (c >> 16 & 0xFF) > 110 && (c >> 8 & 0xFF) < 60 && (c & 0xFF) < 60; }
+
+// The red pixels of the middle of the screen, between the two lists, in
+// rows of 8 (where the car stands and how it is turned).
+std::vector<uint32_t> redRows(const SavedFrame& f)
+{
+    std::vector<uint32_t> rows(20, 0);
+    for (uint32_t y = 120; y < 280; ++y)
+        for (uint32_t x = 160; x < 480; ++x)
+            rows[(y - 120) / 8] += red(f.at(x, y)) ? 1 : 0;
+    return rows;
+}
+
+class MenuSceneRun : public GameFolderTest {};
+
+// The first picture of the main menu and the one of its race page a few
+// seconds later: the car stands in the middle both times, turned on.
+TEST_F(MenuSceneRun, TheChosenCarTurnsBehindTheMainMenu)
+{
+    constexpr float kPageX = 530.0f, kRacePageY = 40.0f + 70.0f + 11.0f;
+    InputScript s;
+    s.idle(20).pressAt(kPageX, kRacePageY).idle(60);
+    m_game.write("menu.rec", s.bytes());
+    const fs::path pictures = fs::current_path() / "menu_scene_run";
+    fs::remove_all(pictures);
+    fs::create_directories(pictures);
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "100");
+    ScopedEnv screenPictures("VRAX2_SCREEN_PICTURES", (pictures / "screen0000.tga").c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "menu.rec"}));
+    const fs::path second = pictures / "screen0001.tga";
+    std::error_code ec;
+    const bool taken = game.waitUntil(pictures, [&] { return fs::exists(second, ec); }, kGameGuardMs);
+    game.signal(SIGTERM);
+    game.wait(kGameGuardMs);
+    ASSERT_TRUE(taken) << readText(m_game / "stdout.txt");
+
+    SavedFrame first, later;
+    ASSERT_TRUE(readSavedFrame(pictures / "screen0000.tga", &first));
+    ASSERT_TRUE(readSavedFrame(second, &later));
+    const std::vector<uint32_t> a = redRows(first), b = redRows(later);
+    uint32_t redA = 0, redB = 0, moved = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        redA += a[i];
+        redB += b[i];
+        moved += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    }
+    EXPECT_GT(redA, 800u) << "the car behind the first picture";
+    EXPECT_GT(redB, 800u) << "the car behind the later picture";
+    EXPECT_GT(moved, 300u) << "the car turned between them";
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// Name tags as a player sees them: the real vrax2, headless, races a
+// ZID single-race heat against computer cars twice on a fixed frame time,
+// tags on and off, the computer at the player's keys, and saves its frames;
+// the frames of the two runs differ only by the tags over the cars ahead,
+// which lighten what they cover.
+// The frames stay under the build folder (name_tags_run/on, off).
+#include "shell/config.h"
+#include "support/frame_checks.h"
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum : unsigned {
+    FN_ZID_RACE = 2,
+    FN_ZID_CLASS = 7,
+    SCREEN_FRAMES = 20,
+    LAST_FRAME = 70, // well into the race's first seconds
+};
+
+fs::path frameName(const fs::path& folder, unsigned number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04u.tga", number);
+    return folder / name;
+}
+
+class NameTagsRun : public GameFolderTest {
+protected:
+    // Races with the tags on or off until LAST_FRAME + 1 is saved.
+    ::testing::AssertionResult race(bool tags, const fs::path& frames)
+    {
+        if (!config_Open())
+            return ::testing::AssertionFailure() << "no settings";
+        config_SetDword("GameNLaps", 1);
+        config_SetDword("GameNOpponents", 5);
+        config_SetDword("GfxNameTags", tags ? 1 : 0);
+        config_Close();
+        InputScript s;
+        s.idle(5);
+        pressFunction(s, FN_ZID_CLASS).idle(SCREEN_FRAMES);
+        pressFunction(s, FN_ZID_RACE).idle(SCREEN_FRAMES);
+        pressIngame(s, "Race");
+        m_game.write("heat.rec", s.bytes());
+        fs::remove_all(frames);
+        fs::create_directories(frames);
+        GameProcess game;
+        if (!game.start(m_game.path(),
+                        {"-nointro", "-script", "heat.rec", "-saveframes", frameName(frames, 0).string()}))
+            return ::testing::AssertionFailure() << "vrax2 did not start";
+        const fs::path after = frameName(frames, LAST_FRAME + 1);
+        std::error_code ec;
+        const bool saved = game.waitUntil(frames, [&] { return fs::exists(after, ec); }, kGameGuardMs);
+        game.signal(SIGTERM);
+        game.wait(kGameGuardMs);
+        if (!saved)
+            return ::testing::AssertionFailure() << "frame " << LAST_FRAME + 1 << " not saved: "
+                                                 << readText(m_game / "stdout.txt");
+        return ::testing::AssertionSuccess();
+    }
+
+    ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", "200"};
+    ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
+};
+
+TEST_F(NameTagsRun, TagsStandOverTheCarsAheadAndNothingElseChanges)
+{
+    const fs::path on = fs::current_path() / "name_tags_run" / "on", off = fs::current_path() / "name_tags_run" / "off";
+    ASSERT_TRUE(race(true, on));
+    ASSERT_TRUE(race(false, off));
+    unsigned framesWithTags = 0;
+    for (unsigned n = 0; n <= LAST_FRAME; ++n) {
+        SavedFrame a, b;
+        ASSERT_TRUE(readSavedFrame(frameName(on, n), &a)) << n;
+        ASSERT_TRUE(readSavedFrame(frameName(off, n), &b)) << n;
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        auto sum = [](uint32_t c) { return (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF); };
+        unsigned changed = 0, lighter = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            if (a.pixels[i] != b.pixels[i]) {
+                ++changed;
+                lighter += sum(a.pixels[i]) > sum(b.pixels[i]) ? 1 : 0;
+            }
+        // A tag is white text (dimmed with the picture while the race fades
+        // in): what it changes it lightens.
+        if (changed > 40) {
+            ++framesWithTags;
+            EXPECT_GT(lighter * 10, changed * 9) << "frame " << n;
+        }
+    }
+    EXPECT_GT(framesWithTags, 5u);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// A season's end as a player sees it: the real vrax2, headless, plays a
+// "-script" recording that enters a championship and proceeds through its
+// eight weekends; the podium follows, the champion's car on the winner's
+// step with the champagne sprays, its frames saved ("-saveframes"), then
+// the closing page. The frames stay under the build folder (podium_run/)
+// for a person to look at.
+#include "shell/config.h"
+#include "support/frame_checks.h"
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum : unsigned {
+    FN_ZID_CHAMPIONSHIP = 4,
+    FN_ZID_CLASS = 7,
+    CHAMP_WEEKENDS = 8,
+    SCREEN_FRAMES = 20, // a screen comes up and settles
+    FRAME_MS = 100,
+    PODIUM_FRAMES = 15000 / FRAME_MS, // the podium's 15 s
+};
+
+// The podium's clear colour, the sample car's red body, the drops' white.
+bool nightBlue(uint32_t c) { return (c >> 16 & 0xFF) < 40 && (c >> 8 & 0xFF) < 40 && (c & 0xFF) > 30 && (c & 0xFF) < 70; }
+bool red(uint32_t c) { return (c >> 16 & 0xFF) > 110 && (c >> 8 & 0xFF) < 60 && (c & 0xFF) < 60; }
+bool pale(uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) > 140; }
+
+uint32_t countIn(const SavedFrame& f, const FrameRect& r, bool (*kind)(uint32_t))
+{
+    uint32_t n = 0;
+    for (uint32_t y = r.y; y < r.y + r.height && y < f.height; ++y)
+        for (uint32_t x = r.x; x < r.x + r.width && x < f.width; ++x)
+            n += kind(f.at(x, y)) ? 1 : 0;
+    return n;
+}
+
+class PodiumRun : public GameFolderTest {};
+
+TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
+{
+    ASSERT_TRUE(config_Open());
+    config_SetDword("GameNLaps", 1);
+    config_SetDword("GameNOpponents", 1);
+    config_SetDword("GameCar", 0);
+    config_Close();
+    InputScript s;
+    s.idle(5);
+    pressFunction(s, FN_ZID_CLASS).idle(SCREEN_FRAMES);
+    pressFunction(s, FN_ZID_CHAMPIONSHIP).idle(SCREEN_FRAMES);
+    for (unsigned weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend)
+        pressIngame(s, "Proceed").idle(3 * SCREEN_FRAMES);
+    // The podium reads the script too: it must not run out meanwhile.
+    s.idle(2 * PODIUM_FRAMES);
+    m_game.write("season.rec", s.bytes());
+
+    const fs::path frames = fs::current_path() / "podium_run";
+    fs::remove_all(frames);
+    fs::create_directories(frames);
+    const fs::path trace = m_game / "trace.txt";
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", std::to_string(unsigned(FRAME_MS)).c_str());
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "season.rec", "-saveframes",
+                                           (frames / "f0000.tga").string()}));
+    const bool ended = game.waitForText(trace, "result", kGameGuardMs);
+    game.signal(SIGTERM);
+    game.wait(kGameGuardMs);
+    const std::string text = readText(trace);
+    ASSERT_TRUE(ended) << "no closing page; the trace:\n" << text << readText(m_game / "stdout.txt");
+
+    // The whole 15 s of the podium, just before the closing page.
+    unsigned shown = 0;
+    const size_t at = text.find("podium ");
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "podium %u frames", &shown), 1) << text;
+    EXPECT_GE(shown, unsigned(PODIUM_FRAMES) - 1);
+    EXPECT_LE(shown, unsigned(PODIUM_FRAMES) + 1);
+    EXPECT_LT(at, text.find("result")) << text;
+
+    // The podium's frames are the last saved; two seconds in (the sprays
+    // started at one) the car stands on the winner's step in the middle of
+    // the picture, drops fly in arcs over it, and the night blue is round it.
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::directory_iterator(frames))
+        saved.push_back(entry.path());
+    std::sort(saved.begin(), saved.end());
+    ASSERT_GE(saved.size(), size_t(shown));
+    const size_t first = saved.size() - shown;
+    SavedFrame f;
+    ASSERT_TRUE(readSavedFrame(saved[first + 2000 / FRAME_MS], &f));
+    ASSERT_EQ(f.width, 640u);
+    EXPECT_GT(countIn(f, {240, 170, 160, 110}, red), 600u) << "the car on the podium";
+    const FrameRect sprays = {200, 160, 240, 40}; // between the bottles, over the car
+    EXPECT_GT(countIn(f, sprays, pale), 100u) << "the champagne";
+    EXPECT_GT(countIn(f, {0, 0, 640, 60}, nightBlue), 640u * 50u) << "the night behind";
+    // The bottles open a second into the podium.
+    SavedFrame before;
+    ASSERT_TRUE(readSavedFrame(saved[first + 500 / FRAME_MS], &before));
+    EXPECT_EQ(countIn(before, sprays, pale), 0u) << "champagne before the bottles open";
+    EXPECT_GT(countIn(before, {240, 170, 160, 110}, red), 600u) << "the car on the podium";
+}
+
+} // namespace
