@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-class CountingScreen : public MeSystem {
+class CountingScreen : public MeSystem, public MeDrawDevice {
 public:
-    CountingScreen() : MeSystem(640.0f, 480.0f) {}
-    bool DrawRect(const MeRectRecord*) override
+    CountingScreen() : MeSystem(640.0f, 480.0f) { SetDrawDevice(this); }
+    bool DeviceDrawRect(const MeRectRecord*) override
     {
         ++rects;
         return true;
@@ -50,12 +50,12 @@ public:
         file_Free(buffer);
         return new OwnedMemReader(std::move(bytes));
     }
-    bool DrawText(const char*, const char*, const MeRectRecord*, uint32_t) override
+    bool DeviceDrawText(const char*, const char*, const MeRectRecord*, uint32_t) override
     {
         ++rects;
         return true;
     }
-    bool DrawPicture(const char*, const MeRectRecord*) override
+    bool DeviceDrawPicture(const char*, const MeRectRecord*) override
     {
         ++rects;
         return true;

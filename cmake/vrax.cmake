@@ -20,8 +20,16 @@ function(vrax_add_subsystems)
       if(name STREQUAL "platform")
         # The system libraries are the platform's own: linked privately, their
         # headers are on no other library's include path.
-        target_link_libraries(vrax_${name} PRIVATE PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::CURL
-          PkgConfig::FFMPEG PkgConfig::SNDFILE PkgConfig::IMGUI)
+        target_link_libraries(vrax_${name} PRIVATE PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::SNDFILE
+          PkgConfig::IMGUI ${CMAKE_DL_LIBS})
+        # FFmpeg and libcurl are opened when first used (platform/shared_library.h):
+        # their headers only, never their libraries on the link line.
+        foreach(opened IN ITEMS FFMPEG CURL)
+          target_include_directories(vrax_${name} SYSTEM PRIVATE
+            $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_INCLUDE_DIRECTORIES>)
+          target_compile_options(vrax_${name} PRIVATE
+            $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_COMPILE_OPTIONS>)
+        endforeach()
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT Threads::Threads)
       elseif(name STREQUAL "foundation")
         # SLEEF: the simulation's deterministic maths (foundation/sim_math.h).

@@ -1,6 +1,7 @@
 #include "platform/movie.h"
 
 #include "platform/files.h"
+#include "platform/shared_library.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,13 +11,91 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
+
+namespace {
+
+// FFmpeg is opened at the first movie, not linked: it maps well over a hundred
+// libraries, and most starts (-nointro, a game folder without movies) never
+// play one. The libraries are the ones of the major versions the headers
+// describe, so the structures this file reads keep their layout.
+#define VRAX_FFMPEG_LIBRARIES(L)                                                                                       \
+    L(avutil, "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR))                                                   \
+    L(swscale, "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR))                                                \
+    L(avcodec, "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR))                                                \
+    L(avformat, "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR))
+
+#define VRAX_FFMPEG_FUNCTIONS(F)                                                                                       \
+    F(avutil, av_strerror)                                                                                             \
+    F(avutil, av_log_set_level)                                                                                        \
+    F(avutil, av_malloc)                                                                                               \
+    F(avutil, av_free) F(avutil, av_freep) F(avutil, av_strdup) F(avutil, av_frame_alloc) F(avutil, av_frame_free)     \
+        F(avutil, av_frame_unref) F(avutil, av_frame_get_buffer) F(swscale, sws_freeContext)                           \
+            F(swscale, sws_getCachedContext) F(swscale, sws_scale) F(avcodec, av_packet_alloc)                         \
+                F(avcodec, av_packet_free) F(avcodec, av_packet_unref) F(avcodec, avcodec_alloc_context3)              \
+                    F(avcodec, avcodec_free_context) F(avcodec, avcodec_parameters_to_context)                         \
+                        F(avcodec, avcodec_open2) F(avcodec, avcodec_send_packet) F(avcodec, avcodec_receive_frame)    \
+                            F(avcodec, avcodec_flush_buffers) F(avformat, avio_alloc_context)                          \
+                                F(avformat, avio_context_free) F(avformat, avformat_alloc_context)                     \
+                                    F(avformat, avformat_open_input) F(avformat, avformat_close_input)                 \
+                                        F(avformat, avformat_find_stream_info) F(avformat, av_find_best_stream)        \
+                                            F(avformat, av_read_frame) F(avformat, av_seek_frame)
+
+struct FFmpeg {
+#define VRAX_LIBRARY_MEMBER(name, soname) SharedLibrary name;
+    VRAX_FFMPEG_LIBRARIES(VRAX_LIBRARY_MEMBER)
+#undef VRAX_LIBRARY_MEMBER
+#define VRAX_FUNCTION_MEMBER(library, function) decltype(&::function) function = nullptr;
+    VRAX_FFMPEG_FUNCTIONS(VRAX_FUNCTION_MEMBER)
+#undef VRAX_FUNCTION_MEMBER
+    bool ready = false;
+    std::string error;
+};
+
+FFmpeg& ff()
+{
+    static FFmpeg ffmpeg;
+    return ffmpeg;
+}
+
+// True once every library and function is there; the first failure is kept as
+// the reason and given to every later open.
+bool ffmpegLoad(std::string* why)
+{
+    static std::once_flag once;
+    FFmpeg& libs = ff();
+    std::call_once(once, [&libs] {
+        bool ok = true;
+#define VRAX_OPEN_LIBRARY(name, soname)                                                                                \
+    if (ok && !libs.name.open(soname)) {                                                                               \
+        libs.error = libs.name.error();                                                                                \
+        ok = false;                                                                                                    \
+    }
+        VRAX_FFMPEG_LIBRARIES(VRAX_OPEN_LIBRARY)
+#undef VRAX_OPEN_LIBRARY
+#define VRAX_RESOLVE_FUNCTION(library, function)                                                                       \
+    if (ok && !libs.library.resolve(#function, &libs.function)) {                                                      \
+        libs.error = libs.library.error();                                                                             \
+        ok = false;                                                                                                    \
+    }
+        VRAX_FFMPEG_FUNCTIONS(VRAX_RESOLVE_FUNCTION)
+#undef VRAX_RESOLVE_FUNCTION
+        libs.ready = ok;
+    });
+    if (!libs.ready && why)
+        *why = "the movie decoder is missing (" + libs.error + ")";
+    return libs.ready;
+}
+
+} // namespace
 
 namespace {
 
@@ -97,7 +176,7 @@ int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**
 std::string errorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ff().av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -133,15 +212,15 @@ struct Movie {
 
     ~Movie()
     {
-        sws_freeContext(scaler);
-        av_frame_free(&converted);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        ff().sws_freeContext(scaler);
+        ff().av_frame_free(&converted);
+        ff().av_frame_free(&frame);
+        ff().av_packet_free(&packet);
+        ff().avcodec_free_context(&codec);
+        ff().avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            ff().av_freep(&io->buffer);
+            ff().avio_context_free(&io);
         }
         files::close(source.handle);
     }
@@ -151,21 +230,21 @@ namespace {
 
 Movie* openSource(Movie* m, std::string* error)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    ff().av_log_set_level(AV_LOG_QUIET);
+    auto* buffer = static_cast<uint8_t*>(ff().av_malloc(kIoBufferSize));
     if (!buffer) {
         setError(error, "out of memory");
         delete m;
         return nullptr;
     }
-    m->io = avio_alloc_context(buffer, kIoBufferSize, 0, &m->source, readSource, nullptr, seekSource);
+    m->io = ff().avio_alloc_context(buffer, kIoBufferSize, 0, &m->source, readSource, nullptr, seekSource);
     if (!m->io) {
-        av_free(buffer);
+        ff().av_free(buffer);
         setError(error, "out of memory");
         delete m;
         return nullptr;
     }
-    m->format = avformat_alloc_context();
+    m->format = ff().avformat_alloc_context();
     if (!m->format) {
         setError(error, "out of memory");
         delete m;
@@ -176,13 +255,13 @@ Movie* openSource(Movie* m, std::string* error)
     m->format->io_open = refuseOpen;
     // Nested demuxers (a concatenation list) open their files by protocol,
     // not through io_open: allow none.
-    m->format->protocol_whitelist = av_strdup("none");
+    m->format->protocol_whitelist = ff().av_strdup("none");
     if (!m->format->protocol_whitelist) {
         setError(error, "out of memory");
         delete m;
         return nullptr;
     }
-    int r = avformat_open_input(&m->format, nullptr, nullptr, nullptr);
+    int r = ff().avformat_open_input(&m->format, nullptr, nullptr, nullptr);
     if (r < 0) {
         // The library freed the format context; the I/O context is still ours.
         m->format = nullptr;
@@ -190,22 +269,22 @@ Movie* openSource(Movie* m, std::string* error)
         delete m;
         return nullptr;
     }
-    r = avformat_find_stream_info(m->format, nullptr);
+    r = ff().avformat_find_stream_info(m->format, nullptr);
     if (r < 0) {
         setError(error, "unreadable stream information: " + errorText(r));
         delete m;
         return nullptr;
     }
     const AVCodec* decoder = nullptr;
-    m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    m->stream = ff().av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (m->stream < 0 || !decoder) {
         setError(error, m->stream == AVERROR_DECODER_NOT_FOUND ? "no decoder for the video stream" : "no video stream");
         delete m;
         return nullptr;
     }
     AVStream* stream = m->format->streams[m->stream];
-    m->codec = avcodec_alloc_context3(decoder);
-    if (!m->codec || avcodec_parameters_to_context(m->codec, stream->codecpar) < 0) {
+    m->codec = ff().avcodec_alloc_context3(decoder);
+    if (!m->codec || ff().avcodec_parameters_to_context(m->codec, stream->codecpar) < 0) {
         setError(error, "cannot set up the decoder");
         delete m;
         return nullptr;
@@ -213,7 +292,7 @@ Movie* openSource(Movie* m, std::string* error)
     // One thread: frames come out in order at once, and nothing runs behind
     // the caller's back.
     m->codec->thread_count = 1;
-    r = avcodec_open2(m->codec, decoder, nullptr);
+    r = ff().avcodec_open2(m->codec, decoder, nullptr);
     if (r < 0) {
         setError(error, "cannot open the decoder: " + errorText(r));
         delete m;
@@ -234,9 +313,9 @@ Movie* openSource(Movie* m, std::string* error)
         if (fps >= 0.5 && fps <= 240.0)
             m->frameRate = fps;
     }
-    m->packet = av_packet_alloc();
-    m->frame = av_frame_alloc();
-    m->converted = av_frame_alloc();
+    m->packet = ff().av_packet_alloc();
+    m->frame = ff().av_frame_alloc();
+    m->converted = ff().av_frame_alloc();
     if (!m->packet || !m->frame || !m->converted) {
         setError(error, "out of memory");
         delete m;
@@ -258,23 +337,24 @@ bool convertFrame(Movie* m, uint8_t* pixels, int32_t pitch, uint32_t width, uint
     }
     AVPixelFormat target = avFormat(format);
     if (m->converted->width != int(width) || m->converted->height != int(height) || m->converted->format != target) {
-        av_frame_unref(m->converted);
+        ff().av_frame_unref(m->converted);
         m->converted->width = int(width);
         m->converted->height = int(height);
         m->converted->format = target;
-        if (av_frame_get_buffer(m->converted, 0) < 0) {
-            av_frame_unref(m->converted);
+        if (ff().av_frame_get_buffer(m->converted, 0) < 0) {
+            ff().av_frame_unref(m->converted);
             setError(error, "out of memory");
             return false;
         }
     }
-    m->scaler = sws_getCachedContext(m->scaler, f->width, f->height, AVPixelFormat(f->format), int(width), int(height),
-                                     target, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m->scaler = ff().sws_getCachedContext(m->scaler, f->width, f->height, AVPixelFormat(f->format), int(width),
+                                          int(height), target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m->scaler) {
         setError(error, "unsupported frame format");
         return false;
     }
-    int rows = sws_scale(m->scaler, f->data, f->linesize, 0, f->height, m->converted->data, m->converted->linesize);
+    int rows =
+        ff().sws_scale(m->scaler, f->data, f->linesize, 0, f->height, m->converted->data, m->converted->linesize);
     if (rows <= 0) {
         setError(error, "frame conversion failed");
         return false;
@@ -296,6 +376,8 @@ Movie* movie_Open(const char* path, std::string* error)
         setError(error, "no file name");
         return nullptr;
     }
+    if (!ffmpegLoad(error))
+        return nullptr;
     auto* m = new Movie;
     uint32_t e = files::open(path, files::Access::Read, files::Disposition::OpenExisting, &m->source.handle, nullptr);
     if (e != files::ERR_NONE) {
@@ -313,6 +395,8 @@ Movie* movie_OpenMemory(const void* data, size_t size, std::string* error)
         setError(error, "no data");
         return nullptr;
     }
+    if (!ffmpegLoad(error))
+        return nullptr;
     auto* m = new Movie;
     m->source.data = static_cast<const uint8_t*>(data);
     m->source.size = size;
@@ -341,10 +425,10 @@ int movie_NextFrame(Movie* movie, void* pixels, int32_t pitch, uint32_t width, u
         return 0;
     int badPackets = 0;
     for (;;) {
-        int r = avcodec_receive_frame(movie->codec, movie->frame);
+        int r = ff().avcodec_receive_frame(movie->codec, movie->frame);
         if (r == 0) {
             bool ok = convertFrame(movie, static_cast<uint8_t*>(pixels), pitch, width, height, format, error);
-            av_frame_unref(movie->frame);
+            ff().av_frame_unref(movie->frame);
             if (!ok)
                 return -1;
             ++movie->frameIndex;
@@ -366,19 +450,19 @@ int movie_NextFrame(Movie* movie, void* pixels, int32_t pitch, uint32_t width, u
             movie->ended = true;
             return 0;
         }
-        r = av_read_frame(movie->format, movie->packet);
+        r = ff().av_read_frame(movie->format, movie->packet);
         if (r < 0) {
             // The end of the file, or a read that failed: what was read plays.
             movie->flushing = true;
-            avcodec_send_packet(movie->codec, nullptr);
+            ff().avcodec_send_packet(movie->codec, nullptr);
             continue;
         }
         if (movie->packet->stream_index != movie->stream) {
-            av_packet_unref(movie->packet);
+            ff().av_packet_unref(movie->packet);
             continue;
         }
-        r = avcodec_send_packet(movie->codec, movie->packet);
-        av_packet_unref(movie->packet);
+        r = ff().avcodec_send_packet(movie->codec, movie->packet);
+        ff().av_packet_unref(movie->packet);
         if (r < 0 && r != AVERROR(EAGAIN) && ++badPackets > kMaxBadPackets) {
             setError(error, "undecodable video: " + errorText(r));
             return -1;
@@ -394,14 +478,14 @@ bool movie_Rewind(Movie* movie, std::string* error)
     }
     AVStream* stream = movie->format->streams[movie->stream];
     int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    int r = av_seek_frame(movie->format, movie->stream, start, AVSEEK_FLAG_BACKWARD);
+    int r = ff().av_seek_frame(movie->format, movie->stream, start, AVSEEK_FLAG_BACKWARD);
     if (r < 0)
-        r = av_seek_frame(movie->format, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
+        r = ff().av_seek_frame(movie->format, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
     if (r < 0) {
         setError(error, "cannot seek: " + errorText(r));
         return false;
     }
-    avcodec_flush_buffers(movie->codec);
+    ff().avcodec_flush_buffers(movie->codec);
     movie->flushing = false;
     movie->ended = false;
     movie->frameIndex = -1;

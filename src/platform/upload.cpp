@@ -1,25 +1,64 @@
 #include "platform/upload.h"
 
+#include "platform/shared_library.h"
+
 #include <curl/curl.h>
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform {
 
 namespace {
 
+// libcurl is opened at the first upload, not linked: with its TLS, LDAP and
+// Kerberos it maps some thirty libraries that a start of the game never needs.
+// Its interface has kept the soname's major number 4 since 2006.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+#define VRAX_CURL_FUNCTIONS(F)                                                                                         \
+    F(curl_global_init)                                                                                                \
+    F(curl_easy_init)                                                                                                  \
+    F(curl_easy_cleanup) F(curl_easy_setopt) F(curl_easy_perform) F(curl_easy_getinfo) F(curl_easy_escape)             \
+        F(curl_free) F(curl_slist_append) F(curl_slist_free_all)
+
+struct Curl {
+    SharedLibrary library;
+#define VRAX_FUNCTION_MEMBER(function) decltype(&::function) function = nullptr;
+    VRAX_CURL_FUNCTIONS(VRAX_FUNCTION_MEMBER)
+#undef VRAX_FUNCTION_MEMBER
+};
+
+Curl& curlApi()
+{
+    static Curl curl;
+    return curl;
+}
+
+bool curlLoad()
+{
+    Curl& curl = curlApi();
+    if (!curl.library.open(kCurlLibrary))
+        return false;
+    bool ok = true;
+#define VRAX_RESOLVE_FUNCTION(function) ok = ok && curl.library.resolve(#function, &curl.function);
+    VRAX_CURL_FUNCTIONS(VRAX_RESOLVE_FUNCTION)
+#undef VRAX_RESOLVE_FUNCTION
+    return ok;
+}
+
 struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curlApi().curl_easy_cleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curlApi().curl_slist_free_all(list); }
 };
 
 bool libraryReady()
 {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool ready = curlLoad() && curlApi().curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return ready;
 }
 
@@ -63,12 +102,12 @@ bool escapedFolder(CURL* curl, const char* folder, std::string* out)
         if (end == std::string::npos)
             end = path.size();
         if (end > start) {
-            char* escaped = curl_easy_escape(curl, path.data() + start, int(end - start));
+            char* escaped = curlApi().curl_easy_escape(curl, path.data() + start, int(end - start));
             if (!escaped)
                 return false;
             *out += escaped;
             *out += '/';
-            curl_free(escaped);
+            curlApi().curl_free(escaped);
         }
         start = end + 1;
     }
@@ -99,17 +138,18 @@ UploadOutcome transferOutcome(CURLcode code)
 // Options shared by the login and the transfer.
 bool setCommon(CURL* curl, const UploadEndpoint& endpoint)
 {
-    bool ok = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(UPLOAD_CONNECT_TIMEOUT_S)) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(UPLOAD_STALL_TIMEOUT_S)) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(UPLOAD_STALL_TIMEOUT_S)) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK;
+    bool ok =
+        curlApi().curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curlApi().curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(UPLOAD_CONNECT_TIMEOUT_S)) == CURLE_OK &&
+        curlApi().curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(UPLOAD_STALL_TIMEOUT_S)) == CURLE_OK &&
+        curlApi().curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+        curlApi().curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(UPLOAD_STALL_TIMEOUT_S)) == CURLE_OK &&
+        curlApi().curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L) == CURLE_OK &&
+        curlApi().curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK &&
+        curlApi().curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L) == CURLE_OK;
     if (ok && endpoint.user && endpoint.user[0]) {
-        ok = curl_easy_setopt(curl, CURLOPT_USERNAME, endpoint.user) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_PASSWORD, endpoint.password ? endpoint.password : "") == CURLE_OK;
+        ok = curlApi().curl_easy_setopt(curl, CURLOPT_USERNAME, endpoint.user) == CURLE_OK &&
+             curlApi().curl_easy_setopt(curl, CURLOPT_PASSWORD, endpoint.password ? endpoint.password : "") == CURLE_OK;
     }
     return ok;
 }
@@ -124,7 +164,7 @@ UploadOutcome upload_FtpStore(const UploadEndpoint& endpoint, const char* folder
         return UploadOutcome::Cancelled;
     if (!libraryReady() || !endpoint.host || !endpoint.host[0] || !name || !name[0] || (size && !data))
         return UploadOutcome::NoSession;
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlDeleter> curl(curlApi().curl_easy_init());
     if (!curl || !setCommon(curl.get(), endpoint))
         return UploadOutcome::NoSession;
     const uint16_t port = endpoint.port ? endpoint.port : uint16_t(UPLOAD_DEFAULT_PORT);
@@ -134,10 +174,10 @@ UploadOutcome upload_FtpStore(const UploadEndpoint& endpoint, const char* folder
     // told apart from a refused file; the transfer reuses the connection.
     if (!announce(UploadStep::Connect))
         return UploadOutcome::Cancelled;
-    if (curl_easy_setopt(curl.get(), CURLOPT_URL, server.c_str()) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L) != CURLE_OK)
+    if (curlApi().curl_easy_setopt(curl.get(), CURLOPT_URL, server.c_str()) != CURLE_OK ||
+        curlApi().curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L) != CURLE_OK)
         return UploadOutcome::NoSession;
-    if (curl_easy_perform(curl.get()) != CURLE_OK)
+    if (curlApi().curl_easy_perform(curl.get()) != CURLE_OK)
         return UploadOutcome::ConnectFailed;
 
     if (!announce(UploadStep::Create))
@@ -149,26 +189,27 @@ UploadOutcome upload_FtpStore(const UploadEndpoint& endpoint, const char* folder
     url += partName;
     const std::string renameFrom = "RNFR " + partName;
     const std::string renameTo = std::string("RNTO ") + name;
-    std::unique_ptr<curl_slist, ListDeleter> afterwards(curl_slist_append(nullptr, renameFrom.c_str()));
-    if (!afterwards || !curl_slist_append(afterwards.get(), renameTo.c_str()))
+    std::unique_ptr<curl_slist, ListDeleter> afterwards(curlApi().curl_slist_append(nullptr, renameFrom.c_str()));
+    if (!afterwards || !curlApi().curl_slist_append(afterwards.get(), renameTo.c_str()))
         return UploadOutcome::NoSession;
     Source source{static_cast<const unsigned char*>(data), size, 0, false, false, onStep, context};
-    if (curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 0L) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str()) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, readSource) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_READDATA, &source) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(size)) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_POSTQUOTE, afterwards.get()) != CURLE_OK)
+    if (curlApi().curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 0L) != CURLE_OK ||
+        curlApi().curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str()) != CURLE_OK ||
+        curlApi().curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L) != CURLE_OK ||
+        curlApi().curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, readSource) != CURLE_OK ||
+        curlApi().curl_easy_setopt(curl.get(), CURLOPT_READDATA, &source) != CURLE_OK ||
+        curlApi().curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(size)) != CURLE_OK ||
+        curlApi().curl_easy_setopt(curl.get(), CURLOPT_POSTQUOTE, afterwards.get()) != CURLE_OK)
         return UploadOutcome::NoSession;
-    const CURLcode code = curl_easy_perform(curl.get());
+    const CURLcode code = curlApi().curl_easy_perform(curl.get());
     if (source.cancelled)
         return UploadOutcome::Cancelled;
     const UploadOutcome outcome = transferOutcome(code);
     if (outcome != UploadOutcome::Done)
         return outcome;
     curl_off_t uploaded = 0;
-    if (curl_easy_getinfo(curl.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded) != CURLE_OK || uploaded != curl_off_t(size))
+    if (curlApi().curl_easy_getinfo(curl.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded) != CURLE_OK ||
+        uploaded != curl_off_t(size))
         return UploadOutcome::ShortWrite;
     return UploadOutcome::Done;
 }

@@ -177,6 +177,21 @@ TEST(ServerLink, NeedsNoGraphicsSoundOrMovieLibrary)
                 << s.name;
 }
 
+// The movie decoder and the FTP client are opened when first used, so a start
+// that plays no movie and uploads nothing maps neither (nor what they pull in).
+TEST(ServerLink, TheGameOpensItsMovieAndUploadLibrariesOnlyWhenUsed)
+{
+    const ElfTables game = readElf(VRAX_BIN_DIR "/vrax2");
+    ASSERT_TRUE(game.ok);
+    ASSERT_FALSE(game.needed.empty());
+    for (const std::string& library : game.needed)
+        EXPECT_FALSE(startsWithAny(library, {"libavcodec", "libavformat", "libavutil", "libswscale", "libcurl"}))
+            << library;
+    for (const Symbol& s : game.dynamicSymbols)
+        if (!s.defined)
+            EXPECT_FALSE(startsWithAny(s.name, {"av_", "avcodec_", "avformat_", "avio_", "sws_", "curl_"})) << s.name;
+}
+
 TEST(ServerLink, HoldsNoFunctionOfTheClientsLibraries)
 {
     const ElfTables server = readElf(kServer);
