@@ -298,7 +298,10 @@ bool MainMenu::Frame()
     m_backdropQuads = 0;
     Draw();
     if (frame_Present(FRAME_PRESENT_PACED) && gd_BeginDraw()) {
-        if (gd_ClearBack(0, 0, 0, 1)) {
+        // A turning scene changes every frame; without one, an idle menu's
+        // picture is already on screen and need not be drawn again.
+        const bool unchanged = !scene && gd_Skip2DUnchanged();
+        if (!unchanged && gd_ClearBack(0, 0, 0, 1)) {
             if (scene) {
                 gd_Draw2DBelow(m_backdropQuads);
                 ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
