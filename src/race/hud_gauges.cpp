@@ -90,9 +90,8 @@ const int16_t kGearOffset[7] = {0, 3, 1, 1, 1, 1, 1};
 const uint16_t kDigitWidth[10] = {11, 7, 11, 11, 11, 11, 11, 11, 11, 11};
 // Right of the dial: the speed's digits end at kSpeedRight with their unit
 // right-aligned under them, and the gear with its label beyond. Each stays
-// clear of the others and of the screen's right edge (the places the
-// display was first given put the gear past x = 640 and the unit over the
-// speed's last digit).
+// clear of the others and of the screen's right edge (the gear once stood
+// past x = 640 and the unit over the speed's last digit).
 const uint16_t kSpeedRight = 560, kSpeedY = 431, kUnitY = 452;
 const uint16_t kGearLabelX = 584, kGearX = 600, kGearY = 440;
 const uint16_t kDialSize = 128;
