@@ -184,6 +184,9 @@ void main_RaceHooksInstall()
     };
     sound.musicLevel = audio_GetMusicVolume;
     sound.musicTarget = audio_SetMusicVolume;
+    // The race is heard without music; its replay with the menu's track.
+    sound.musicStop = []() { music_Stop(); };
+    sound.musicPlay = []() { music_PlayTrack(MAIN_MENU_MUSIC_TRACK, 1); };
     race_SetSoundHooks(&sound);
 
     // The in-race screen is the front end's: made at each race load.

@@ -498,6 +498,7 @@ bool ingamemenu_Run(IngameMenu& m, float seconds)
     m.SetPointerVisible(h.ActivateRaceWeekend == 1 || game_MenuWords().menuShown == 1);
     if (!m.Update(seconds))
         return false;
+    hud_GaugeDialDraw(&m.rpmTexture);
     m.Draw();
     return true;
 }

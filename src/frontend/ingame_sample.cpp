@@ -5,7 +5,9 @@
 #include "frontend/main_menu_sample.h"
 #include "frontend/menu_screen.h"
 #include "frontend/registration.h"
-#include "renderer/tga_sample.h"
+#include "race/hud.h"
+#include "renderer/image.h"
+#include "renderer/tga.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
 #include "widgets/class_registry.h"
@@ -21,6 +23,7 @@
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -218,7 +221,7 @@ void hudPage(MeSystem* system, LoGroup* root)
         flagged(system, hud, damage[i], damageWords[i], 10, 300 + 20.0f * float(i));
     for (uint32_t i = 0; i < 5; ++i) {
         const std::string light = "RPMLight" + std::to_string(i + 1);
-        flagged(system, hud, light.c_str(), "*", 500 + 20.0f * float(i), 440, 20);
+        flagged(system, hud, light.c_str(), "*", 512 + 20.0f * float(i), 396, 20);
     }
 }
 
@@ -357,6 +360,47 @@ void buildScreen(MeSystem* system)
 
 } // namespace
 
+namespace {
+
+// The rev counter's dial: a dark translucent disc in a light ring, a tick
+// where the needle points at each 1000 rpm (red from 8000 on), clear
+// outside the ring.
+bool gaugeDial(std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kSize = 128;
+    constexpr float kCentre = 63.5f, kRing = 62.0f;
+    std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4, 0);
+    auto put = [&](uint32_t x, uint32_t y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        uint8_t* px = &pixels[(size_t(y) * kSize + x) * 4];
+        px[0] = b;
+        px[1] = g;
+        px[2] = r;
+        px[3] = a;
+    };
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float d = std::hypot(float(x) - kCentre, float(y) - kCentre);
+            if (d <= kRing - 3.0f)
+                put(x, y, 16, 16, 24, 176);
+            else if (d <= kRing)
+                put(x, y, 220, 220, 220, 255);
+        }
+    for (uint32_t k = 0; k <= 9; ++k) {
+        const float angle = hud_NeedleAngle(hud_NeedleStep(float(k) * 1000.0f));
+        const bool red = k >= 8;
+        for (float along = 44.0f; along <= 56.0f; along += 0.5f)
+            for (float across = -1.0f; across <= 1.0f; across += 0.5f) {
+                const float x = kCentre + std::cos(angle) * along - std::sin(angle) * across;
+                const float y = kCentre + std::sin(angle) * along + std::cos(angle) * across;
+                put(uint32_t(x + 0.5f), uint32_t(y + 0.5f), 255, red ? 48 : 255, red ? 32 : 255, 255);
+            }
+    }
+    Image image{IMAGE_FORMAT_BGRA32, kSize, kSize * 4, kSize, pixels.data(), nullptr, 0};
+    return tga_EncodeBytes(&image, out) == 1;
+}
+
+} // namespace
+
 bool fe_SampleIngameButton(const char* name, float* x, float* y)
 {
     const Placed* at = name ? placed(name) : nullptr;
@@ -378,7 +422,7 @@ std::vector<PackageMember> fe_SampleIngameMembers()
         return members;
     // The engine-speed gauge, which the race display draws itself.
     std::vector<uint8_t> gauge;
-    if (!tga_SampleLogo(gauge, 128, 128, 40, 40, 40)) {
+    if (!gaugeDial(gauge)) {
         members.clear();
         return members;
     }

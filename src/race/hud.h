@@ -197,6 +197,14 @@ uint32_t hud_NameTagTextId(const char* name);
 
 // The rev needle's step (0..32) for an engine speed in rpm.
 float hud_NeedleStep(float rpm);
+// The needle's pivot on the 640 x 480 screen, and its angle at a step:
+// radians from the screen's x axis towards its y axis (down), 135 degrees
+// (lower left) at step 0, sweeping 270 degrees clockwise to step 32.
+enum : int16_t { HUD_GAUGE_X = 439, HUD_GAUGE_Y = 399 };
+float hud_NeedleAngle(float step);
+// The engine-speed gauge's picture (the in-race screen's "rpm.tga") under
+// the needle, centred on its pivot, while the display shows a car.
+void hud_GaugeDialDraw(GFX_HANDLE_PC** picture);
 // The string id of the speed unit the gauges show for the units setting.
 uint32_t hud_SpeedUnitTextId(uint32_t units);
 

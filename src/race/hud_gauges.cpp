@@ -23,7 +23,7 @@ namespace {
 
 // Needle steps at 0, 1000 .. 9000 rpm.
 const float kNeedleTable[10] = {0, 2, 4, 6, 9, 12, 15, 21, 27, 33};
-const int16_t kGaugeX = 439, kGaugeY = 399; // the needle's pivot
+const int16_t kGaugeX = HUD_GAUGE_X, kGaugeY = HUD_GAUGE_Y; // the needle's pivot
 const uint32_t kNeedleSteps = 33;
 const uint32_t kGaugeLayer = 6;
 const uint32_t kGaugeFont = 1;
@@ -35,8 +35,7 @@ const GFX_COLOUR kGlyph{255, 255, 255, 255};
 // the lower left, 48 pixels long with a short tail.
 void needleShape(uint32_t step, GFX_POINT16 out[4])
 {
-    const float start = 2.3561945f; // 135 degrees, screen y pointing down
-    const float angle = start + 4.712389f * float(step) / float(kNeedleSteps - 1);
+    const float angle = hud_NeedleAngle(float(step));
     const float c = sim_Cos(angle), s = sim_Sin(angle);
     auto at = [&](float along, float across) {
         return GFX_POINT16{int16_t(float(kGaugeX) + c * along - s * across),
@@ -77,9 +76,9 @@ void glyphText(const char* text, uint16_t x, uint16_t y, uint16_t align)
     shadowed(x, y, align, [&](FONT_STATE* state, const GFX_COLOUR* colour) { font_Print(state, text, colour); });
 }
 
-void glyphId(uint32_t id, uint16_t x, uint16_t y)
+void glyphId(uint32_t id, uint16_t x, uint16_t y, uint16_t align)
 {
-    shadowed(x, y, FONT_ALIGN_LEFT,
+    shadowed(x, y, align,
              [&](FONT_STATE* state, const GFX_COLOUR* colour) { font_PrintId(state, id, colour); });
 }
 
@@ -89,6 +88,13 @@ const char kGearLabel[] = "G";
 const int16_t kGearOffset[7] = {0, 3, 1, 1, 1, 1, 1};
 // Pixels each speed digit takes, right to left.
 const uint16_t kDigitWidth[10] = {11, 7, 11, 11, 11, 11, 11, 11, 11, 11};
+// Right of the dial: the speed's digits end at kSpeedRight with their unit
+// right-aligned under them, and the gear with its label beyond. Each stays
+// clear of the others and of the screen's right edge (the gear once stood
+// past x = 640 and the unit over the speed's last digit).
+const uint16_t kSpeedRight = 560, kSpeedY = 431, kUnitY = 452;
+const uint16_t kGearLabelX = 584, kGearX = 600, kGearY = 440;
+const uint16_t kDialSize = 128;
 
 } // namespace
 
@@ -102,6 +108,26 @@ float hud_NeedleStep(float rpm)
         r = 8;
     const float step = kNeedleTable[r] + (kNeedleTable[r + 1] - kNeedleTable[r]) * (k - float(r));
     return step > 32.0f ? 32.0f : (step < 0.0f ? 0.0f : step);
+}
+
+float hud_NeedleAngle(float step)
+{
+    const float start = 2.3561945f; // 135 degrees, screen y pointing down
+    return start + 4.712389f * step / float(kNeedleSteps - 1);
+}
+
+void hud_GaugeDialDraw(GFX_HANDLE_PC** picture)
+{
+    if (!picture || !*picture || !hud_State().ActivateHUD || !hud_detail::shownCar())
+        return;
+    GFX_SPRITE sprite{};
+    sprite.layer = kGaugeLayer - 2;
+    sprite.x = kGaugeX;
+    sprite.y = kGaugeY;
+    sprite.width = sprite.height = kDialSize;
+    sprite.flags = GFX_SPRITE_CENTRE_X | GFX_SPRITE_CENTRE_Y;
+    const GFX_COLOUR white{255, 255, 255, 255};
+    gfx_PolygonTexturedDisplayPlatform(picture, &sprite, &white);
 }
 
 float hud_NameTagOpacity(uint32_t d)
@@ -144,19 +170,19 @@ void drawGearAndSpeed(const PHY_CAR& car)
         std::snprintf(text, sizeof(text), "R");
     else
         std::snprintf(text, sizeof(text), "%u", gear % 10);
-    glyphText(kGearLabel, 625, 440, FONT_ALIGN_LEFT);
-    glyphText(text, uint16_t(644 + (gear < 7 ? kGearOffset[gear] : 0)), 440, FONT_ALIGN_LEFT);
-    glyphId(hud_SpeedUnitTextId(main_Settings.units), 592, 430);
+    glyphText(kGearLabel, kGearLabelX, kGearY, FONT_ALIGN_LEFT);
+    glyphText(text, uint16_t(kGearX + (gear < 7 ? kGearOffset[gear] : 0)), kGearY, FONT_ALIGN_LEFT);
+    glyphId(hud_SpeedUnitTextId(main_Settings.units), kSpeedRight, kUnitY, FONT_ALIGN_RIGHT);
     // The unit tables hold speeds in m/s.
     uint32_t speed = uint32_t(unit_ConvertSpeed(std::fabs(car.dyn.speedKmh) * 0.2777778f));
     if (speed > 9999)
         speed = 9999;
-    uint16_t x = 595;
+    uint16_t x = kSpeedRight;
     uint32_t digits = 0;
     do {
         const uint32_t d = speed % 10;
         const char digit[2] = {char('0' + d), 0};
-        glyphText(digit, x, 431, FONT_ALIGN_RIGHT);
+        glyphText(digit, x, kSpeedY, FONT_ALIGN_RIGHT);
         x = uint16_t(x - kDigitWidth[d]);
         speed /= 10;
     } while (speed > 0 && ++digits < 4);

@@ -72,6 +72,10 @@ struct RaceSoundHooks {
     // the race waits for no fade.
     float (*musicLevel)() = nullptr;
     void (*musicTarget)(float level) = nullptr;
+    // The music track off once its fade ended, and on again for a replay.
+    // Unset: the track keeps playing (at the level the fades leave it).
+    void (*musicStop)() = nullptr;
+    void (*musicPlay)() = nullptr;
 };
 
 // The front end's in-race menu screen: made at the race load, its steps each

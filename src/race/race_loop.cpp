@@ -547,6 +547,9 @@ uint32_t musicFadeOut()
         timer_Update(&timer);
         h.update(0, timer.delta);
     }
+    // A faded track still plays: the race's fade-in would bring it back.
+    if (h.musicStop)
+        h.musicStop();
     return 1;
 }
 
@@ -766,6 +769,8 @@ int32_t game_RacePhases(uint32_t runMode)
             }
         } else if (r.SoundVolumeMusic != 0.0f && race_SoundHooks().musicTarget) {
             race_SoundHooks().musicTarget(r.SoundVolumeMusic);
+            if (race_SoundHooks().musicPlay)
+                race_SoundHooks().musicPlay();
         }
         cam_SetViewMask(CAM_DEFAULT_VIEW_MASK);
         game_ChampSpeechFlagSet();

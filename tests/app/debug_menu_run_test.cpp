@@ -1,7 +1,8 @@
 // The real vrax2 started with "-debugmenu": a script edits the menu's rows
 // with the cursor keys and the settings written at exit keep the choice; a
 // quick time attack started with Enter runs, is left through its pause menu
-// and the debug menu comes back.
+// and the debug menu comes back; a quick race with opponents replays, in
+// the game and from its kept file, step for step as it was raced.
 #include "frontend/debug_menu.h"
 #include "frontend/ingame_sample.h"
 #include "shell/config.h"
@@ -169,50 +170,93 @@ TEST_F(DebugMenuRun, EnterStartsAQuickTimeAttackAndTheMenuComesBack)
     EXPECT_EQ(log.find("The quick race did not run"), std::string::npos) << log;
 }
 
+// The kept race of a run: the one ".RCD" file among the recordings.
+fs::path keptRace(const fs::path& game)
+{
+    fs::path kept;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(game / "Recordings", ec))
+        if (entry.path().extension() == ".RCD")
+            kept = entry.path();
+    return kept;
+}
+
+// Where two runs' step lines part: the first line that differs, or the
+// shorter's length.
+size_t partedAt(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+// Runs until the replay's step lines (kind 'R' of `hashes`) reach `steps`,
+// then closes the program. False when the guard ran out first.
+bool replayedFor(GameProcess& game, const fs::path& folder, const fs::path& hashes, size_t steps)
+{
+    const bool replayed =
+        game.waitUntil(folder, [&] { return stepLines(hashes, 'R').size() >= steps; }, kGameGuardMs);
+    game.signal(SIGTERM);
+    game.wait(kGameGuardMs);
+    return replayed;
+}
+
 // A quick single race with opponents, the computer at the player's keys,
-// frames of uneven length: the replay after the finish steps as the race
-// did, every car, from the first countdown step on.
-// Disabled: the live race of this run has not ended after its one lap (about
-// 36,000 steps before the guard), so the replay is never reached; enable it
-// once the quick race's lap count holds.
-TEST_F(DebugMenuRun, DISABLED_AQuickRaceWithOpponentsReplaysAsItWasRaced)
+// frames of uneven length drawn from a seed: the replay after the finish
+// and "-replay" of the kept race (on frames of another seed) step as the
+// race did, every car, from the first countdown step on. The script ends
+// once the race is asked for: the computer's hands are on the keys of live
+// input only, a script's frames would hold the car on the grid.
+TEST_F(DebugMenuRun, AQuickRaceWithOpponentsReplaysAsItWasRaced)
 {
     ASSERT_TRUE(config_Open());
     config_SetDword("GameNLaps", 1);
     config_SetDword("GameNOpponents", 3);
     config_Close();
     InputScript script;
-    script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER).idle(30000);
+    script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER);
     m_game.write("race.rec", script.bytes());
-    const fs::path live = m_game / "live.txt";
-    // Frames of 1 to 60 ms drawn from a seed: as uneven as real time.
+    const fs::path live = m_game / "live.txt", replayed = m_game / "replayed.txt";
+    // Frames of 1 to 60 ms: as uneven as real time.
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "60");
-    ScopedEnv jitter("VRAX2_FRAME_JITTER_SEED", "20261214");
-    ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    GameProcess game;
-    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
-    // The replay has run as far as the race once its step count passes the
-    // race's last step.
-    size_t liveSteps = 0;
-    const bool replayed = game.waitUntil(
-        m_game.path(),
-        [&] {
-            const std::vector<std::string> l = stepLines(live, 'L'), r = stepLines(live, 'R');
-            liveSteps = l.size();
-            return !r.empty() && r.size() >= l.size();
-        },
-        kGameGuardMs);
-    game.signal(SIGTERM);
-    game.wait(kGameGuardMs);
-    ASSERT_TRUE(replayed) << liveSteps << " live steps; " << tail(readText(log()));
-    const std::vector<std::string> l = stepLines(live, 'L'), r = stepLines(live, 'R');
-    ASSERT_GT(l.size(), size_t(960 + 100));
-    size_t parted = 0;
-    while (parted < l.size() && parted < r.size() && l[parted] == r[parted])
-        ++parted;
-    EXPECT_EQ(parted, l.size()) << "parted at step line " << parted << ":\n" << (parted < l.size() ? l[parted] : "")
-                                << "\n" << (parted < r.size() ? r[parted] : "");
+    std::vector<std::string> l;
+    {
+        ScopedEnv jitter("VRAX2_FRAME_JITTER_SEED", "20261214");
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
+        // The replay begins once the race has ended: its lines end the live ones.
+        const bool finished = game.waitUntil(m_game.path(), [&] { return !stepLines(live, 'R').empty(); },
+                                             kGameGuardMs);
+        l = stepLines(live, 'L');
+        ASSERT_TRUE(finished && replayedFor(game, m_game.path(), live, l.size()))
+            << l.size() << " live steps; " << tail(readText(log()));
+    }
+    ASSERT_GT(l.size(), size_t(960 + 1000)) << "a lap after the countdown";
+    const std::vector<std::string> r = stepLines(live, 'R');
+    const size_t parted = partedAt(l, r);
+    EXPECT_EQ(parted, l.size()) << "the replay after the race parted at step line " << parted << ":\n"
+                                << (parted < l.size() ? l[parted] : "") << "\n"
+                                << (parted < r.size() ? r[parted] : "");
+
+    const fs::path kept = keptRace(m_game.path());
+    ASSERT_FALSE(kept.empty()) << "the finished race is kept among the recordings";
+    {
+        ScopedEnv jitter("VRAX2_FRAME_JITTER_SEED", "7");
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", replayed.c_str());
+        GameProcess game;
+        const std::string name = "Recordings/" + kept.filename().string();
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay", name.c_str()}));
+        ASSERT_TRUE(replayedFor(game, m_game.path(), replayed, l.size())) << tail(readText(log()));
+    }
+    const std::vector<std::string> f = stepLines(replayed, 'R');
+    const size_t filePart = partedAt(l, f);
+    EXPECT_EQ(filePart, l.size()) << "-replay of the kept race parted at step line " << filePart << ":\n"
+                                  << (filePart < l.size() ? l[filePart] : "") << "\n"
+                                  << (filePart < f.size() ? f[filePart] : "");
+    EXPECT_TRUE(stepLines(replayed, 'L').empty());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // lights, damage warnings, name tags, the fade and the response curve.
 #include "hud_fixture.h"
 #include "race/units.h"
+#include "renderer/gfx_texture.h"
+#include "renderer/image.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "../renderer/font_fixture.h"
@@ -404,7 +406,10 @@ protected:
     }
 };
 
-TEST_F(HudGlyphs, GearAndSpeedDigitsWithTheirShadows)
+// The gear with its label right of the speed, the speed's digits leftwards
+// from its right end; every glyph and shadow inside the screen at each
+// supported size (the gear once stood at x = 644 of 640).
+TEST_F(HudGlyphs, GearAndSpeedDigitsWithTheirShadowsInsideTheScreen)
 {
     const struct {
         uint32_t gear;
@@ -413,6 +418,7 @@ TEST_F(HudGlyphs, GearAndSpeedDigitsWithTheirShadows)
     } cases[] = {{3, 123.4f, 3}, {0, -7.9f, 1}, {6, 0.0f, 1}, {1, 54321.0f, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kmh);
+        sys_SetScreenSize(640, 480);
         Car(0).dyn.gear = c.gear;
         Car(0).dyn.speedKmh = c.kmh;
         gfx_PrimitivesReset();
@@ -426,13 +432,61 @@ TEST_F(HudGlyphs, GearAndSpeedDigitsWithTheirShadows)
             EXPECT_FLOAT_EQ(g[k].vertices[0].y, g[k + 1].vertices[0].y + 2.0f);
             EXPECT_LT(g[k].layer, g[k + 1].layer);
         }
-        EXPECT_GE(g[1].vertices[0].x, 625.0f);
-        EXPECT_LT(g[1].vertices[0].x, 644.0f);
-        EXPECT_GE(g[3].vertices[0].x, 644.0f);
+        // The label, then the gear right of it; the speed ends left of both.
+        EXPECT_LT(g[1].vertices[1].x, g[3].vertices[0].x);
+        EXPECT_LT(g[5].vertices[1].x, g[1].vertices[0].x);
         for (size_t k = 5; k + 2 < g.size(); k += 2)
             EXPECT_GT(g[k].vertices[1].x, g[k + 2].vertices[1].x);
-        EXPECT_LE(g[5].vertices[1].x, 596.0f);
+        for (const auto& screen : {std::pair<uint32_t, uint32_t>{640, 480}, {1024, 768}}) {
+            sys_SetScreenSize(screen.first, screen.second);
+            gfx_PrimitivesReset();
+            hud_DisplayStep(0);
+            for (const GFX_PRIMITIVE& p : Glyphs())
+                for (const auto& v : p.vertices) {
+                    EXPECT_GE(v.x, 0.0f);
+                    EXPECT_LE(v.x, float(screen.first)) << screen.first << " wide";
+                    EXPECT_GE(v.y, 0.0f);
+                    EXPECT_LE(v.y, float(screen.second)) << screen.second << " high";
+                }
+        }
     }
+    sys_SetScreenSize(640, 480);
+}
+
+// The gauge's picture lies under the needle, centred on its pivot and
+// whole on the screen, only while the display shows a car; the needle's
+// step 0 and 32 are 270 degrees apart.
+TEST_F(HudGlyphs, TheDialLiesUnderTheNeedle)
+{
+    EXPECT_NEAR(hud_NeedleAngle(32.0f) - hud_NeedleAngle(0.0f), 4.712389f, 1e-5f);
+    GFX_HANDLE_PC* picture = nullptr;
+    const std::vector<uint8_t> white(64 * 64 * 4, 255);
+    const Image image{IMAGE_FORMAT_BGRA32, 64, 64 * 4, 64, const_cast<uint8_t*>(white.data()), nullptr, 0};
+    ASSERT_EQ(gfx_TextureCreatePlatform(&picture, &image), 1);
+    gfx_PrimitivesReset();
+    hud_DisplayStep(0);
+    hud_GaugeDialDraw(&picture);
+    std::vector<GFX_PRIMITIVE> dial;
+    for (const GFX_PRIMITIVE& p : Queued())
+        if (p.texture == picture->texture)
+            dial.push_back(p);
+    ASSERT_EQ(dial.size(), 1u);
+    EXPECT_FLOAT_EQ((dial[0].vertices[0].x + dial[0].vertices[2].x) * 0.5f, float(HUD_GAUGE_X));
+    EXPECT_FLOAT_EQ((dial[0].vertices[0].y + dial[0].vertices[2].y) * 0.5f, float(HUD_GAUGE_Y));
+    EXPECT_GE(dial[0].vertices[0].x, 0.0f);
+    EXPECT_LE(dial[0].vertices[2].x, 640.0f);
+    EXPECT_LE(dial[0].vertices[2].y, 480.0f);
+    // The needle and its shadow lie above it.
+    const std::vector<GFX_PRIMITIVE> all = Queued();
+    EXPECT_GE(std::count_if(all.begin(), all.end(),
+                            [&](const GFX_PRIMITIVE& p) { return !p.texture && p.layer > dial[0].layer; }),
+              2);
+    // No car shown, no dial.
+    hud_State().ActivateHUD = 0;
+    gfx_PrimitivesReset();
+    hud_GaugeDialDraw(&picture);
+    EXPECT_TRUE(Queued().empty());
+    gfx_TextureFreePlatform(&picture);
 }
 
 // A car near ahead in view triggers its tag, which stands whole; once out of

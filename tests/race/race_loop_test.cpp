@@ -361,6 +361,44 @@ TEST_F(RaceLoop, TheSoundHearsTheRaceAndTheEnginesGetTheRaceClock)
     EXPECT_GT(g_pauseFrames, 1u);
 }
 
+// The music heard as a race begins: its fade to silence, then its track
+// stopped (or the race's fade-in would raise it again); the replay after
+// the finish sets its level back and plays a track again.
+struct MusicSeen {
+    float level = 0.7f, target = 0.7f;
+    std::vector<std::string> calls;
+};
+MusicSeen g_music;
+
+TEST_F(RaceLoop, TheMusicFadesAndStopsBeforeTheRaceAndPlaysInItsReplay)
+{
+    g_music = MusicSeen{};
+    RaceSoundHooks sound;
+    sound.update = [](uint32_t, double seconds) {
+        const float step = float(seconds);
+        g_music.level = g_music.level > g_music.target ? std::max(g_music.target, g_music.level - step)
+                                                       : std::min(g_music.target, g_music.level + step);
+    };
+    sound.musicLevel = []() { return g_music.level; };
+    sound.musicTarget = [](float level) {
+        g_music.target = level;
+        g_music.calls.push_back("target " + std::to_string(int(level * 10.0f)));
+    };
+    sound.musicStop = []() { g_music.calls.push_back("stop at " + std::to_string(int(g_music.level * 10.0f))); };
+    sound.musicPlay = []() { g_music.calls.push_back("play"); };
+    race_SetSoundHooks(&sound);
+    RaceSetup.SoundVolumeMusic = 0.7f;
+    game_SetLeaveAfterReplay(1);
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    EXPECT_EQ(g_music.calls, (std::vector<std::string>{"target 0", "stop at 0", "target 7", "play"}));
+
+    // Without music nothing fades, stops or plays.
+    g_music = MusicSeen{};
+    RaceSetup.SoundVolumeMusic = 0.0f;
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    EXPECT_TRUE(g_music.calls.empty());
+}
+
 // The in-race menu's input step fails at step 300: with the quit bit set (a
 // quit asked for there) the run is left, else it failed.
 TEST_F(RaceLoop, AQuitInTheMenusInputLeavesTheRunAndAnyOtherFailureFailsIt)
