@@ -276,7 +276,7 @@ bool MainMenu::Frame()
     tracePage();
     Draw();
     if (frame_Present(FRAME_PRESENT_PACED) && gd_BeginDraw()) {
-        if (gd_ClearBack(0, 0, 0, 1))
+        if (!gd_Skip2DUnchanged() && gd_ClearBack(0, 0, 0, 1))
             gd_Draw2D();
         gd_EndDraw();
     }

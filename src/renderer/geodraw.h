@@ -82,6 +82,12 @@ const GD_FRAME_STATS& gd_GetFrameStats();
 
 // --- Screen-space passes.
 int gd_Draw2D();
+// For a screen drawn from the 2D queue alone (cleared, then gd_Draw2D): 1 when
+// this frame's queue, background and textures are those every buffer of the
+// flip chain already shows, so drawing would change no pixel; the queue is
+// then used up as gd_Draw2D would, and the caller draws nothing. An idle menu
+// then costs next to nothing.
+int gd_Skip2DUnchanged();
 int gd_DrawDebug();
 int gd_DrawAliveIndicator();
 int gd_DrawLoadingIndicator(float progress);
