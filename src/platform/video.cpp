@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -118,3 +119,11 @@ VideoSystem* video_System()
 }
 
 void video_Install(std::unique_ptr<VideoSystem> system) { installed() = std::move(system); }
+
+namespace {
+std::atomic<uint64_t> g_textureContentVersion{0};
+} // namespace
+
+uint64_t video_TextureContentVersion() { return g_textureContentVersion.load(std::memory_order_relaxed); }
+
+void video_NoteTextureChange() { g_textureContentVersion.fetch_add(1, std::memory_order_relaxed); }

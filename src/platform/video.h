@@ -511,3 +511,10 @@ public:
 VideoSystem* video_System();
 // Takes over the system (null goes back to the default on next use).
 void video_Install(std::unique_ptr<VideoSystem> system);
+
+// Grows whenever the texels of any texture may have changed (a lock, a copy,
+// a load, a draw into it): a screen that queues the same quads over textures
+// that have not changed shows the same picture. Video systems call
+// video_NoteTextureChange for each such change.
+uint64_t video_TextureContentVersion();
+void video_NoteTextureChange();

@@ -151,7 +151,7 @@ public:
     SwSurface* AttachedZ() const { return m_attachedZ; }
     // Grows whenever the pixels or the palette may have changed.
     uint64_t Version() const { return m_version; }
-    void Touch() { ++m_version; }
+    void Touch();
 
     // --- Used by the display and the device.
 

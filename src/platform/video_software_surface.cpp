@@ -43,6 +43,14 @@ void SwSurface::OnFinalRelease()
         delete this;
 }
 
+void SwSurface::Touch()
+{
+    ++m_version;
+    // The back buffers change every frame; only what is drawn from counts.
+    if (Head()->Caps() & VIDEO_CAPS_TEXTURE)
+        video_NoteTextureChange();
+}
+
 VideoResult SwSurface::Lock(VideoSurfaceDesc* desc, uint32_t flags)
 {
     if (VideoResult r = m_core->state->Enter("Lock", std::string(m_kind) + " " + hex(flags)))
@@ -68,7 +76,7 @@ VideoResult SwSurface::Unlock()
     if (!m_locked)
         return VIDEO_ERR_NOTLOCKED;
     m_locked = false;
-    ++m_version;
+    Touch();
     return VIDEO_OK;
 }
 
@@ -89,7 +97,7 @@ VideoResult SwSurface::Blt(const VideoRect* dest, VideoSurface* sourceBase, cons
     if (!Inside(d))
         return VIDEO_ERR_INVALIDRECT;
     uint32_t bpp = bytesPerPixel(m_format);
-    ++m_version;
+    Touch();
     if (flags & VIDEO_BLT_COLORFILL) {
         for (int32_t y = d.top; y < d.bottom; ++y) {
             uint8_t* p = Row(y) + size_t(d.left) * bpp;
@@ -253,7 +261,7 @@ void SwSurface::AttachPalette(VideoPalette* palette)
     if (m_palette)
         m_palette->Release();
     m_palette = palette;
-    ++m_version;
+    Touch();
 }
 
 void SwSurface::AddMember(SwSurface* member)

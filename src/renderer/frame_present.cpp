@@ -3,6 +3,12 @@
 #include "renderer/drender.h"
 #include "renderer/snapshot.h"
 
+namespace {
+uint64_t g_shown = 0;
+} // namespace
+
+uint64_t frame_ShownCount() { return g_shown; }
+
 int frame_Present(uint32_t flags)
 {
     const FrameHooks& hooks = frame_Hooks();
@@ -15,7 +21,9 @@ int frame_Show()
 {
     // The one place a frame is shown: the screen pictures follow it here.
     const int flipped = drender_Flip();
-    if (flipped == 1)
+    if (flipped == 1) {
+        ++g_shown;
         snapshot_Presented();
+    }
     return flipped;
 }

@@ -14,3 +14,6 @@ int frame_Present(uint32_t flags);
 // The back buffer shown now (the flip, with the vertical retrace as the
 // device is set): for the program's frame function only.
 int frame_Show();
+
+// Frames shown so far (flips that succeeded).
+uint64_t frame_ShownCount();

@@ -88,6 +88,12 @@ int gd_Draw2D();
 // quads from `split` on and the lines, and empties both.
 int gd_Draw2DBelow(uint32_t split);
 int gd_Draw2DFrom(uint32_t split);
+// For a screen drawn from the 2D queue alone (cleared, then gd_Draw2D): 1 when
+// this frame's queue, background and textures are those every buffer of the
+// flip chain already shows, so drawing would change no pixel; the queue is
+// then used up as gd_Draw2D would, and the caller draws nothing. An idle menu
+// then costs next to nothing.
+int gd_Skip2DUnchanged();
 int gd_DrawDebug();
 int gd_DrawAliveIndicator();
 int gd_DrawLoadingIndicator(float progress);

@@ -1,15 +1,18 @@
 // The screen-space passes: the 2D back end's queued quads and lines, the
 // debug overlay, and the activity and loading bars along the bottom edge.
 #include "foundation/error_reporter.h"
+#include "platform/video.h"
 #include "renderer/dbgtext.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw_detail.h"
 #include "renderer/gfx_texture.h"
 #include "renderer/menu_background.h"
+#include "renderer/frame_present.h"
 #include "renderer/gfx.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -241,6 +244,79 @@ int draw2D(uint32_t first, uint32_t end, bool last)
 int gd_Draw2D() { return draw2D(0, ~0u, true); }
 int gd_Draw2DBelow(uint32_t split) { return draw2D(0, split, false); }
 int gd_Draw2DFrom(uint32_t split) { return draw2D(split, ~0u, true); }
+
+namespace {
+
+// Every buffer of the flip chain (the front and at most two back buffers)
+// holds a frame once that many frames in a row were drawn alike.
+constexpr uint32_t kChainBuffers = 3;
+
+struct UnchangedFrames {
+    std::vector<uint8_t> key, last;
+    uint32_t alike = 0;     // frames in a row drawn from `last`
+    uint64_t lastShown = 0; // frame_ShownCount() when `last` was checked
+};
+
+template <typename T>
+void appendBytes(std::vector<uint8_t>* key, const T* data, size_t count)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    key->insert(key->end(), bytes, bytes + count * sizeof(T));
+}
+
+} // namespace
+
+int gd_Skip2DUnchanged()
+{
+    static UnchangedFrames frames;
+    std::vector<uint8_t>& key = frames.key;
+    key.clear();
+    // Everything the 2D pass draws from, and what it draws with.
+    const uint64_t textures = video_TextureContentVersion();
+    appendBytes(&key, &textures, 1);
+    appendBytes(&key, &gd_state.device, 1);
+    appendBytes(&key, &gd_state.filter2D, 1);
+    appendBytes(&key, &gd_state.wireframeMode, 1);
+    GFX_BACKGROUND* background = gfx_BackgroundGet(nullptr, nullptr);
+    const uint32_t ready = background && background->ready;
+    appendBytes(&key, &ready, 1);
+    if (ready) {
+        appendBytes(&key, &background->handle, 1);
+        appendBytes(&key, background->single, 4);
+        appendBytes(&key, &background->tileCount, 1);
+        if (background->quads)
+            appendBytes(&key, background->quads, background->tileCount);
+    }
+    uint32_t quadCount = 0, segments = 0;
+    GFX_PRIMITIVE* quads = nullptr;
+    uint8_t* strips = nullptr;
+    if (!gfx_PrimitivesGet(&quadCount, &quads) || !quads)
+        quadCount = 0;
+    quadCount = quadCount < GFX_MAX_PRIMITIVES ? quadCount : GFX_MAX_PRIMITIVES;
+    appendBytes(&key, &quadCount, 1);
+    appendBytes(&key, quads, quadCount);
+    if (!gfx_LinesGet(&segments, &strips) || !strips)
+        segments = 0;
+    appendBytes(&key, &segments, 1);
+    if (segments)
+        appendBytes(&key, strips, GFX_LINE_BUFFER_BYTES);
+
+    // Only frames shown one after the other count: anything else drawn and
+    // shown between them (a race, a dialog) left its own pictures behind.
+    const uint64_t shown = frame_ShownCount();
+    const bool alike = shown == frames.lastShown + 1 && key == frames.last;
+    frames.alike = alike ? frames.alike + 1 : 0;
+    frames.lastShown = shown;
+    std::swap(frames.key, frames.last);
+    if (frames.alike < kChainBuffers)
+        return 0;
+    // Dropped as the pass would have used them up.
+    if (ready)
+        background->ready = 0;
+    gfx_PrimitivesReset();
+    gfx_LinesReset();
+    return 1;
+}
 
 int gd_DrawDebug()
 {

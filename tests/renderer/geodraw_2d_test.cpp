@@ -1,4 +1,5 @@
 #include "geodraw_fixture.h"
+#include "renderer/frame_present.h"
 
 #include <cmath>
 
@@ -37,6 +38,68 @@ TEST_F(Draw2DTest, LowerLayersFirstAndListOrderWithinALayer)
     ASSERT_EQ(gd_Draw2D(), 1);
     EXPECT_TRUE(recorder.Matching("Draw").empty());
     ASSERT_EQ(gd_EndDraw(), 1);
+}
+
+// A menu left alone queues the same quads frame after frame: once every
+// buffer of the flip chain holds that picture, the pass is skipped, and any
+// change (a quad, a texture's texels, another picture shown between) draws again.
+TEST_F(Draw2DTest, AFrameEveryBufferAlreadyHoldsIsNotDrawnAgain)
+{
+    VideoDisplay* display = nullptr;
+    ASSERT_EQ(drender_GetDirectDraw(&display), 1);
+    VideoSurfaceDesc d;
+    d.flags = VIDEO_SD_CAPS | VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PIXELFORMAT;
+    d.caps = VIDEO_CAPS_TEXTURE | VIDEO_CAPS_SYSTEMMEMORY;
+    d.width = d.height = 8;
+    d.format = video_FormatRGB565();
+    VideoSurface* surface = nullptr;
+    VideoTexture* texture = nullptr;
+    ASSERT_EQ(display->CreateSurface(d, &surface), VIDEO_OK);
+    ASSERT_EQ(surface->GetTexture(&texture), VIDEO_OK);
+    // One frame as the main menu runs it: show the last, then draw the next.
+    auto frame = [&](float x) {
+        const GFX_PRIMITIVE quad = Quad(0, x, 0, GFX_BLEND_ALPHA, texture);
+        EXPECT_EQ(gfx_DisplayPrimPlatform(&quad), 1);
+        EXPECT_EQ(frame_Show(), 1);
+        EXPECT_EQ(gd_BeginDraw(), 1);
+        recorder.Clear();
+        const int skipped = gd_Skip2DUnchanged();
+        if (!skipped)
+            EXPECT_EQ(gd_Draw2D(), 1);
+        EXPECT_EQ(gd_EndDraw(), 1);
+        uint32_t left = 99;
+        GFX_PRIMITIVE* list = nullptr;
+        EXPECT_EQ(gfx_PrimitivesGet(&left, &list), 1);
+        EXPECT_EQ(left, 0u) << "the queue is used up either way";
+        EXPECT_EQ(recorder.Matching("DrawIndexedPrimitive").empty(), skipped == 1);
+        return skipped;
+    };
+    frame(5); // whatever came before this test
+    std::vector<int> skips;
+    for (int i = 0; i < 5; ++i)
+        skips.push_back(frame(0));
+    EXPECT_EQ(skips, (std::vector<int>{0, 0, 0, 1, 1}));
+
+    // A quad moves: drawn until every buffer has it again.
+    skips.clear();
+    for (float x : {1.0f, 1.0f, 1.0f, 1.0f})
+        skips.push_back(frame(x));
+    EXPECT_EQ(skips, (std::vector<int>{0, 0, 0, 1}));
+
+    // New texels in a texture (a movie's next frame) draw again.
+    VideoSurfaceDesc desc;
+    ASSERT_EQ(surface->Lock(&desc, 0), VIDEO_OK);
+    ASSERT_EQ(surface->Unlock(), VIDEO_OK);
+    EXPECT_EQ(frame(1), 0);
+
+    // A picture shown in between (a race, a dialog) leaves the chain unknown.
+    frame(1);
+    frame(1);
+    frame(1);
+    EXPECT_EQ(frame_Show(), 1);
+    EXPECT_EQ(frame(1), 0);
+    texture->Release();
+    surface->Release();
 }
 
 TEST_F(Draw2DTest, BlendModesAndTextureSetUpChangeOnlyWhenNeeded)
