@@ -165,11 +165,21 @@ void enabledCall(MeSystem* system, LoGroup* group, const char* function, const c
     call(system, inner, function, textOf(system, ownText(system, caption), kFont), false);
 }
 
-void list(MeSystem* system, LoGroup* group, const char* name, DaObjectRef items, float x, float width)
+void list(MeSystem* system, LoGroup* group, const char* name, DaObjectRef items, float x, float width,
+          float y = 60.0f, const char* font = kSmall, float rows = 19.0f)
 {
     shown(system, group, (std::string(name) + "Rows").c_str(),
-          GrObjectRef(new GrListVrax(system, std::move(items), word(system, "NDrivers"), 16.0f, kSmall)), x, 60.0f,
-          width, 16.0f * 19.0f);
+          GrObjectRef(new GrListVrax(system, std::move(items), word(system, "NDrivers"), 16.0f, font)), x, y,
+          width, 16.0f * rows);
+}
+
+// A column of times in hundredths, "mm:ss:hh" a row, in the narrower font:
+// three columns of times stand beside the names.
+void timeList(MeSystem* system, LoGroup* group, const char* name, const char* times, float x, float width, float y)
+{
+    shown(system, group, (std::string(name) + "Rows").c_str(),
+          GrObjectRef(new GrTimeListVrax(system, words(system, times), word(system, "NDrivers"), 16.0f, kFont)), x, y,
+          width, 16.0f * 10.0f);
 }
 
 // A setting's caption, value and slider.
@@ -289,12 +299,19 @@ void weekendMenu(MeSystem* system, LoGroup* root)
 void infoPages(MeSystem* system, LoGroup* root)
 {
     LoGroup* results = page(system, root, "ResultsPage", "ActivateResults");
-    shown(system, results, "ResultsHeading", textOf(system, text(system, "ResultsTitle"), kFont), 230, 30, 200, 20);
-    list(system, results, "ResultPositions", words(system, "PositionsList"), 150, 30);
-    list(system, results, "ResultDrivers", texts(system, "DriverList"), 190, 220);
-    list(system, results, "ResultTimes", texts(system, "MiscTimesList"), 420, 100);
-    list(system, results, "ResultBestLaps", words(system, "BestLapTimesList"), 530, 100);
-    darkPanel(system, results, "ResultsPanel", 140, 20, 500, 350);
+    // Below the display's logos at the top: ten rows of the session's
+    // times, each row's own, its gap to the first and its best lap.
+    constexpr float kTop = 96.0f, kRows = kTop + 24.0f;
+    shown(system, results, "ResultsHeading", textOf(system, text(system, "ResultsTitle"), kFont), 150, kTop, 200, 20);
+    list(system, results, "ResultPositions", words(system, "PositionsList"), 150, 30, kRows, kSmall, 10.0f);
+    list(system, results, "ResultDrivers", texts(system, "DriverList"), 185, 180, kRows, kSmall, 10.0f);
+    label(system, results, "ResultTotalCaption", "Time", 370, kTop, 80);
+    timeList(system, results, "ResultTotals", "TotalTimesList", 370, 80, kRows);
+    label(system, results, "ResultTimesCaption", "Gap", 455, kTop, 85);
+    list(system, results, "ResultTimes", texts(system, "MiscTimesList"), 455, 85, kRows, kFont, 10.0f);
+    label(system, results, "ResultBestLapsCaption", "Best lap", 545, kTop, 80);
+    timeList(system, results, "ResultBestLaps", "BestLapTimesList", 545, 80, kRows);
+    darkPanel(system, results, "ResultsPanel", 140, kTop - 10, 495, 16.0f * 10.0f + 44.0f);
 
     LoGroup* game = page(system, root, "GameInfoPage", "ActivateGameInfo");
     list(system, game, "InfoPositions", words(system, "PositionsList"), 400, 30);

@@ -278,7 +278,10 @@ struct ScreenPictures {
     uint32_t wait = 0; // presents until the next picture; 0 none asked
 };
 ScreenPictures g_screens;
+SnapshotPresentListener g_presentListener = nullptr;
 } // namespace
+
+void snapshot_SetPresentListener(SnapshotPresentListener listener) { g_presentListener = listener; }
 
 void snapshot_SetScreenPictures(const char* firstName)
 {
@@ -295,10 +298,18 @@ void snapshot_ScreenChanged(uint32_t flips)
 
 void snapshot_Presented()
 {
-    if (!g_screens.wait || --g_screens.wait)
+    if (!g_screens.wait || --g_screens.wait) {
+        if (g_presentListener)
+            g_presentListener(nullptr);
         return;
-    if (snapshot_Take(g_screens.name))
+    }
+    char taken[SNAP_NAME_SIZE];
+    const bool took = snapshot_Take(g_screens.name) != 0;
+    str_CopyN(taken, g_screens.name, SNAP_NAME_SIZE);
+    if (took)
         str_IncrementNumber(g_screens.name);
+    if (g_presentListener)
+        g_presentListener(took ? taken : nullptr);
 }
 
 uint32_t snapshot_SaveFrame(char* fileName)
