@@ -150,6 +150,12 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
         // The weekend's menu: position, name, the session's time.
         const std::regex weekend(std::string("^[0-9]+ Tester ") + kTime + "$");
         EXPECT_GT(screenWith(shown, weekend), page) << c.name << ": no weekend row of the player\n" << all(shown);
+        // Each screen passed reads as menushot --lint reads one: the HUD,
+        // the results over the race, the weekend's lists and the menus.
+        std::string findings;
+        for (const std::string& finding : screenTextFindings(m_pictures))
+            findings += finding + "\n";
+        EXPECT_EQ(findings, "") << c.name;
     }
 }
 
