@@ -44,8 +44,8 @@ const Placed kButtons[] = {
     {"ContinueRace", 230, 150},       {"RestartRace", 230, 180},     {"RetireRace", 230, 210},
     {"GraphicsPage", 230, 250},       {"SoundPage", 230, 280},       {"SetupPage", 230, 310},
     {"TestRun", 20, 80},              {"TimeQualifing", 20, 110},    {"Shootout", 20, 140},
-    {"Race", 20, 170},                {"Proceed", 20, 220},          {"PrevResults", 230, 420},
-    {"NextResults", 430, 420},
+    {"Race", 20, 170},                {"Proceed", 20, 220},          {"PrevResults", 265, 420},
+    {"NextResults", 450, 420},
     // In the options frame (340 units down), at the foot of their page.
     {"SetGraphicsDefault", 20, 440},  {"SetSoundDefault", 20, 440},  {"SetCarSetupDefault", 20, 440},
 };
@@ -278,8 +278,13 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     LoGroup* weekend = page(system, root, "RaceWeekendPage", "ActivateRaceWeekend");
     shown(system, weekend, "CircuitTitle", textOf(system, text(system, "Circuit"), kFont), 20, 10, 200, 20);
     shown(system, weekend, "WeekendTitle", textOf(system, text(system, "Title"), kFont), 220, 10, 400, 20);
-    shown(system, weekend, "ResultsTitleShown", textOf(system, text(system, "ResultsShow"), kFont), 230, 36, 200, 20);
-    shown(system, weekend, "TimeScoreTitle", textOf(system, text(system, "TimeScore"), kFont), 530, 36, 100, 20);
+    // The lists stand below the race display's logos at the top right,
+    // which stay drawn over the menu.
+    constexpr float kListsTop = 100.0f;
+    shown(system, weekend, "ResultsTitleShown", textOf(system, text(system, "ResultsShow"), kFont), 230,
+          kListsTop - 24.0f, 200, 20);
+    shown(system, weekend, "TimeScoreTitle", textOf(system, text(system, "TimeScore"), kFont), 530, kListsTop - 24.0f,
+          100, 20);
     shown(system, weekend, "NextHeat", textOf(system, text(system, "Heat"), kFont), 20, 196, 180, 20);
     enabledCall(system, weekend, "TestRun", "Test run", "EnableTestRun");
     enabledCall(system, weekend, "TimeQualifing", "Qualifying", "EnableTimeQualifing");
@@ -288,9 +293,9 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     call(system, weekend, "Proceed", textOf(system, ownText(system, "Proceed"), kFont));
     call(system, weekend, "PrevResults", textOf(system, ownText(system, "<"), kFont));
     call(system, weekend, "NextResults", textOf(system, ownText(system, ">"), kFont));
-    list(system, weekend, "Positions", words(system, "PositionsList"), 230, 30);
-    list(system, weekend, "Drivers", texts(system, "DriverList"), 270, 250);
-    list(system, weekend, "MiscTimes", texts(system, "MiscTimesList"), 530, 100);
+    list(system, weekend, "Positions", words(system, "PositionsList"), 230, 30, kListsTop);
+    list(system, weekend, "Drivers", texts(system, "DriverList"), 270, 250, kListsTop);
+    list(system, weekend, "MiscTimes", texts(system, "MiscTimesList"), 530, 100, kListsTop);
     // The whole screen, opaque: between sessions nothing is drawn behind
     // the menu, and what the last frame left must not show through.
     darkPanel(system, weekend, "RaceWeekendPanel", 0, 0, 640, 480, 1.0f);
