@@ -220,6 +220,7 @@ int gd_Draw2D()
     if (gfx_PrimitivesGet(&quadCount, &quads) && quads && quadCount)
         drawQuads(quads, quadCount < GFX_MAX_PRIMITIVES ? quadCount : GFX_MAX_PRIMITIVES);
     gfx_PrimitivesReset();
+    gfx_TexturesRetiredFree();
     if (haveLines && segments)
         drawLines(strips, segments);
     gfx_LinesReset();
