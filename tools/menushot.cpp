@@ -62,6 +62,7 @@
 #include "frontend/multi_screen.h"
 #include "frontend/race_series.h"
 #include "frontend/registration.h"
+#include "frontend/screen_check.h"
 #include "frontend/setup_variables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -247,64 +248,16 @@ void outlineGroup(MenuScreen& screen, LoGroup* group, uint32_t depth)
 
 // ---------------------------------------------------------------- the screen check
 
-// A box in screen units.
-struct Box {
-    float left, top, right, bottom;
-};
-
-// Boxes that share more than a sliver: touching edges and rounding do not count.
-bool cross(const Box& a, const Box& b)
-{
-    const float slack = 0.5f;
-    return std::min(a.right, b.right) - std::max(a.left, b.left) > slack &&
-           std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > slack;
-}
-
-bool inside(const Box& inner, const Box& outer, float slack)
-{
-    return inner.left >= outer.left - slack && inner.top >= outer.top - slack && inner.right <= outer.right + slack &&
-           inner.bottom <= outer.bottom + slack;
-}
-
-const Box kScreen{0.0f, 0.0f, float(MENU_LOGICAL_WIDTH), float(MENU_LOGICAL_HEIGHT)};
-
-struct DrawnText {
-    std::string text;
-    Box box, control;
-    bool hasBox;
-    int32_t unresolvedId;
-    float colour[4];
-};
+using Box = ScreenBox;
+bool cross(const Box& a, const Box& b) { return screencheck_Cross(a, b); }
+bool inside(const Box& inner, const Box& outer, float slack) { return screencheck_Inside(inner, outer, slack); }
+std::string boxText(const Box& b) { return screencheck_BoxText(b); }
+const Box& kScreen = SCREEN_CHECK_SCREEN;
 
 // The texts of the frame being checked, while the check listens.
-std::vector<DrawnText> g_drawnTexts;
+std::vector<ScreenText> g_drawnTexts;
 
-void noteText(const MenuTextDrawn& drawn)
-{
-    const MeRectRecord& r = *drawn.rect;
-    g_drawnTexts.push_back({drawn.text,
-                            {drawn.left, drawn.top, drawn.right, drawn.bottom},
-                            {r.left, r.top, r.left + r.width, r.top + r.height},
-                            drawn.right > drawn.left,
-                            drawn.unresolvedId,
-                            {r.colour[0], r.colour[1], r.colour[2], r.colour[3]}});
-}
-
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text)
-        out += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return out + "\"";
-}
-
-std::string boxText(const Box& b)
-{
-    char text[80];
-    std::snprintf(text, sizeof text, "(%g, %g)-(%g, %g)", double(b.left), double(b.top), double(b.right),
-                  double(b.bottom));
-    return text;
-}
+void noteText(const MenuTextDrawn& drawn) { g_drawnTexts.push_back(screencheck_FromDrawn(drawn)); }
 
 std::string controlName(LoControl* control)
 {
@@ -396,7 +349,7 @@ double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min
 // (clear of the glyphs' soft edges and shadow), its median shade deciding
 // (a line or a neighbour's glyph in the ring does not). 0 when there is
 // nothing to measure.
-double textContrast(const DrawnText& t, const DRENDER_SCREEN& frame)
+double textContrast(const ScreenText& t, const DRENDER_SCREEN& frame)
 {
     const auto shadeAt = [&frame](int32_t x, int32_t y) {
         const uint8_t* p = static_cast<const uint8_t*>(frame.pixels) + size_t(y) * size_t(frame.pitch) + size_t(x) * 4;
@@ -436,33 +389,7 @@ MeDialog* frontDialog(MenuScreen& screen);
 std::set<std::string> lintFindings(MenuScreen& screen)
 {
     std::set<std::string> findings;
-    for (size_t i = 0; i < g_drawnTexts.size(); ++i) {
-        const DrawnText& t = g_drawnTexts[i];
-        if (t.unresolvedId >= 0) {
-            char id[16];
-            std::snprintf(id, sizeof id, "SID_%03d", int(t.unresolvedId));
-            findings.insert("text " + quoted(t.text) + " asks for " + id + ", which has no text");
-        }
-        if (!t.hasBox)
-            continue;
-        // A glyph may reach a unit past its cell; the rows above and below
-        // the line are the font's.
-        const Box allowed{t.control.left - 1.0f, t.control.top - 4.0f, t.control.right + 1.0f,
-                          t.control.bottom + 3.0f};
-        // A box of no width or height is a point the text is aligned to.
-        const bool point = t.control.right - t.control.left < 1.0f || t.control.bottom - t.control.top < 1.0f;
-        if (!point && !inside(t.box, allowed, 0.0f))
-            findings.insert("text " + quoted(t.text) + " " + boxText(t.box) + " leaves its box " + boxText(t.control));
-        if (!inside(t.box, kScreen, 0.5f))
-            findings.insert("text " + quoted(t.text) + " " + boxText(t.box) + " leaves the screen");
-        for (size_t j = 0; j < i; ++j) {
-            const DrawnText& u = g_drawnTexts[j];
-            // The same text drawn again over itself (a shadow, a highlight) is one text.
-            if (u.hasBox && u.text != t.text && cross(u.box, t.box))
-                findings.insert("texts " + quoted(u.text) + " " + boxText(u.box) + " and " + quoted(t.text) + " " +
-                                boxText(t.box) + " cross");
-        }
-    }
+    screencheck_Texts(g_drawnTexts, findings);
     // Legible: at least 4.5:1 against what is behind each opaque text; with
     // a dialog open, the dialog's texts (the screen behind lies in shade).
     Box readable = kScreen;
@@ -473,7 +400,7 @@ std::set<std::string> lintFindings(MenuScreen& screen)
     DRENDER_SCREEN frame{};
     if (drender_LockBackBuffer(&frame)) {
         if (frame.bitDepth == 32)
-            for (const DrawnText& t : g_drawnTexts) {
+            for (const ScreenText& t : g_drawnTexts) {
                 // A text fading in or out is not read yet.
                 if (!t.hasBox || t.colour[3] < 0.99f || !inside(t.box, readable, 1.0f))
                     continue;
@@ -481,7 +408,7 @@ std::set<std::string> lintFindings(MenuScreen& screen)
                 if (ratio > 0.0 && ratio < 4.5) {
                     char line[48];
                     std::snprintf(line, sizeof line, " has a contrast of %.1f:1", ratio);
-                    findings.insert("text " + quoted(t.text) + " " + boxText(t.box) + line);
+                    findings.insert("text " + screencheck_Quoted(t.text) + " " + boxText(t.box) + line);
                 }
             }
         drender_UnlockBackBuffer();

@@ -7,6 +7,7 @@
 #include "race/race_hooks.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
+#include "renderer/snapshot.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ enum : uint32_t {
 
 IngameMenu* g_screen = nullptr;
 uint32_t g_runFinished = 0; // the race loop's finish word as last seen
+constexpr uint32_t RESULTS_PICTURE_FLIPS = 12; // the results are in
 
 uint32_t screenCreate()
 {
@@ -85,8 +87,12 @@ void ingame_DisplayStep()
     h.ActivateIngameMenu = words.menuShown;
     // A live run that reached its finish shows the results, until the
     // player hides them.
-    if (words.runFinished && !g_runFinished)
+    if (words.runFinished && !g_runFinished) {
         h.ActivateResults = 1;
+        // A run's screen pictures (VRAX2_SCREEN_PICTURES) show the results
+        // as they come up, as they show each menu a player passes.
+        snapshot_ScreenChanged(RESULTS_PICTURE_FLIPS);
+    }
     if (game_RunPhase() == GAME_PHASE_INTRO)
         h.ActivateResults = 0;
     g_runFinished = words.runFinished;

@@ -13,10 +13,12 @@
 #include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
 #include "frontend/replay_widgets.h"
+#include "frontend/screen_check.h"
 #include "app/global_init.h"
 #include "multiplayer/multi_loop.h"
 #include "multiplayer/playback.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "physics/car_place.h"
 #include "physics/car_setup.h"
 #include "physics/car_update.h"
@@ -48,6 +50,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 static_assert(uint32_t(GAME_FLAG_RUNNING) == AUDIO_GAME_RUNNING && uint32_t(GAME_FLAG_RACE_VIEW) == AUDIO_RACE_VIEW,
               "the race loop's flags reach the sound drivers as they are");
@@ -62,6 +66,31 @@ constexpr uint32_t kScreenPictureFlips = 12; // a screen's fade-in is over
 // Set to 1: the computer drives the human car through its keys (a test's
 // recording of a drive).
 const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
+
+// The texts each frame drew, kept beside the screen pictures ("NAME.txt"
+// beside "NAME.tga") so that a run's screens can be checked as menushot
+// checks one.
+std::vector<ScreenText> g_frameTexts;
+
+void noteFrameText(const MenuTextDrawn& drawn)
+{
+    // A screen that draws without presenting (a loop gone astray) stays bounded.
+    if (g_frameTexts.size() < 4096)
+        g_frameTexts.push_back(screencheck_FromDrawn(drawn));
+}
+
+void keepFrameTexts(const char* pictureName)
+{
+    if (pictureName) {
+        std::string name(pictureName);
+        const size_t dot = name.rfind('.');
+        name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".txt";
+        const std::string lines = screencheck_Write(g_frameTexts);
+        if (files::writeFileAtomic(name.c_str(), lines.data(), lines.size()) != files::ERR_NONE)
+            LOG_WARNING("Screen texts not written: ", name.c_str());
+    }
+    g_frameTexts.clear();
+}
 
 // One of the track's files into a buffer of the file loader; null (reported
 // with its kind) when missing.
@@ -216,6 +245,8 @@ void main_RaceHooksInstall()
             const bool raceShown = game_RunPhase() != GAME_PHASE_NONE || game_SessionLoopRuns();
             return !raceShown || game_FadeApplied() >= 1.0f ? 1u : 0u;
         });
+        menu_SetTextObserver(noteFrameText);
+        snapshot_SetPresentListener(keepFrameTexts);
     }
     // The dialogs the menus open go to the same trace.
     if (std::getenv(kMenuTraceVariable) || (pictures && *pictures))
@@ -268,6 +299,9 @@ void main_RaceHooksRemove()
     fe_SetMenuTraceFile(nullptr);
     me_SetDialogTrace(nullptr);
     fe_SetMenuTraceListener(nullptr);
+    snapshot_SetPresentListener(nullptr);
+    menu_SetTextObserver(nullptr);
+    g_frameTexts.clear();
     snapshot_SetScreenPictures(nullptr);
     snapshot_SetScreenSettled(nullptr);
     fe_SetLobbyProgram(nullptr);

@@ -2,6 +2,7 @@
 
 #include "race/race_setup.h"
 #include "race/records.h"
+#include "shell/languages.h"
 #include "shell/track_table.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
@@ -96,8 +97,8 @@ void MeHighscore::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPai
 
         text->SetFont(small);
         time->SetFont(small);
-        if (entryTime) {
-            std::snprintf(m_text, sizeof m_text, "SID_%u", unsigned(HIGHSCORE_CAR_TEXT + car));
+        if (entryTime && language_CarNameText(car) >= 0) {
+            std::snprintf(m_text, sizeof m_text, "SID_%03d", int(language_CarNameText(car)));
             drawAt(m_textGraphical, x - float(HIGHSCORE_TIME_X - HIGHSCORE_NAME_X), y, clip, painter);
         }
         if (reference && entryTime) {

@@ -17,7 +17,6 @@ enum : uint32_t {
     HIGHSCORE_LINE = 20,      // units per line; an entry takes two
     HIGHSCORE_NAME_X = 20,    // rank (right-aligned) and name, from the left edge
     HIGHSCORE_TIME_X = 250,   // time and difference
-    HIGHSCORE_CAR_TEXT = 102, // car names are text ids "SID_" 102 + car id
 };
 
 class MeHighscore : public LoControl {

@@ -8,6 +8,7 @@
 
 ME_DEFINE_CLASS(MePageVrax)
 ME_DEFINE_CLASS(GrListVrax)
+ME_DEFINE_CLASS(GrTimeListVrax)
 
 MePageVrax::MePageVrax(MeSystem* system) : MeFrame(system) {}
 
@@ -81,9 +82,10 @@ bool GrListVrax::Paint(MeSystem* system, GrPaintRecord* record, GrPainter* paint
     DaObject* list = GetVariableRef()->Get();
     const uint32_t rows = Rows();
     bool drawn = true;
+    char buffer[GRTIME_TEXT_SIZE + 8];
     for (uint32_t i = 0; i < rows; ++i) {
         list->SelectItem(int32_t(i));
-        const char* text = list->GetText();
+        const char* text = RowText(list, buffer, sizeof buffer);
         if (!text || !*text)
             continue;
         GrPaintRecord row = *record;
@@ -96,6 +98,17 @@ bool GrListVrax::Paint(MeSystem* system, GrPaintRecord* record, GrPainter* paint
     if (list)
         list->SelectItem(0);
     return drawn;
+}
+
+const char* GrListVrax::RowText(DaObject* list, char*, size_t) { return list->GetText(); }
+
+const char* GrTimeListVrax::RowText(DaObject* list, char* buffer, size_t size)
+{
+    const float hundredths = list->GetFloat();
+    if (hundredths == 0.0f || size < GRTIME_TEXT_SIZE)
+        return nullptr;
+    GrTime::FormatTime(hundredths, buffer);
+    return buffer;
 }
 
 void GrListVrax::ReleaseReferences()

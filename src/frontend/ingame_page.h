@@ -58,7 +58,24 @@ public:
     uint32_t Rows();
     float GetRowHeight() const { return m_rowHeight; }
 
+protected:
+    // The text of the selected item of the list; null or "" draws nothing.
+    virtual const char* RowText(DaObject* list, char* buffer, size_t size);
+
 private:
     DaObjectRef m_count;
     float m_rowHeight = 16.0f;
+};
+
+// A list of times in hundredths, each row "mm:ss:hh" (as GrTime shows one):
+// "--:--:--" for the no-time value, nothing for 0 (a row with no time of
+// this kind, such as a best-time record's best lap). Saved as GrListVrax.
+class GrTimeListVrax : public GrListVrax {
+public:
+    using GrListVrax::GrListVrax;
+
+    ME_DECLARE_CLASS();
+
+protected:
+    const char* RowText(DaObject* list, char* buffer, size_t size) override;
 };

@@ -47,8 +47,8 @@ const Placed kButtons[] = {
     {"ContinueRace", 230, 150},       {"RestartRace", 230, 180},     {"RetireRace", 230, 210},
     {"GraphicsPage", 230, 250},       {"SoundPage", 230, 280},       {"SetupPage", 230, 310},
     {"TestRun", 20, 80},              {"TimeQualifing", 20, 110},    {"Shootout", 20, 140},
-    {"Race", 20, 170},                {"Proceed", 20, 220},          {"PrevResults", 230, 420},
-    {"NextResults", 430, 420},
+    {"Race", 20, 170},                {"Proceed", 20, 220},          {"PrevResults", 265, 420},
+    {"NextResults", 450, 420},
     // In the options frame (340 units down), at the foot of their page.
     {"SetGraphicsDefault", 20, 440},  {"SetSoundDefault", 20, 440},  {"SetCarSetupDefault", 20, 440},
 };
@@ -168,11 +168,21 @@ void enabledCall(MeSystem* system, LoGroup* group, const char* function, const c
     call(system, inner, function, textOf(system, ownText(system, caption), kFont), false);
 }
 
-void list(MeSystem* system, LoGroup* group, const char* name, DaObjectRef items, float x, float width)
+void list(MeSystem* system, LoGroup* group, const char* name, DaObjectRef items, float x, float width,
+          float y = 60.0f, const char* font = kSmall, float rows = 19.0f)
 {
     shown(system, group, (std::string(name) + "Rows").c_str(),
-          GrObjectRef(new GrListVrax(system, std::move(items), word(system, "NDrivers"), 16.0f, kSmall)), x, 60.0f,
-          width, 16.0f * 19.0f);
+          GrObjectRef(new GrListVrax(system, std::move(items), word(system, "NDrivers"), 16.0f, font)), x, y,
+          width, 16.0f * rows);
+}
+
+// A column of times in hundredths, "mm:ss:hh" a row, in the narrower font:
+// three columns of times stand beside the names.
+void timeList(MeSystem* system, LoGroup* group, const char* name, const char* times, float x, float width, float y)
+{
+    shown(system, group, (std::string(name) + "Rows").c_str(),
+          GrObjectRef(new GrTimeListVrax(system, words(system, times), word(system, "NDrivers"), 16.0f, kFont)), x, y,
+          width, 16.0f * 10.0f);
 }
 
 // A setting's caption, value and slider.
@@ -271,8 +281,13 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     LoGroup* weekend = page(system, root, "RaceWeekendPage", "ActivateRaceWeekend");
     shown(system, weekend, "CircuitTitle", textOf(system, text(system, "Circuit"), kFont), 20, 10, 200, 20);
     shown(system, weekend, "WeekendTitle", textOf(system, text(system, "Title"), kFont), 220, 10, 400, 20);
-    shown(system, weekend, "ResultsTitleShown", textOf(system, text(system, "ResultsShow"), kFont), 230, 36, 200, 20);
-    shown(system, weekend, "TimeScoreTitle", textOf(system, text(system, "TimeScore"), kFont), 530, 36, 100, 20);
+    // The lists stand below the race display's logos at the top right,
+    // which stay drawn over the menu.
+    constexpr float kListsTop = 100.0f;
+    shown(system, weekend, "ResultsTitleShown", textOf(system, text(system, "ResultsShow"), kFont), 230,
+          kListsTop - 24.0f, 200, 20);
+    shown(system, weekend, "TimeScoreTitle", textOf(system, text(system, "TimeScore"), kFont), 530, kListsTop - 24.0f,
+          100, 20);
     shown(system, weekend, "NextHeat", textOf(system, text(system, "Heat"), kFont), 20, 196, 180, 20);
     enabledCall(system, weekend, "TestRun", "Test run", "EnableTestRun");
     enabledCall(system, weekend, "TimeQualifing", "Qualifying", "EnableTimeQualifing");
@@ -281,9 +296,9 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     call(system, weekend, "Proceed", textOf(system, ownText(system, "Proceed"), kFont));
     call(system, weekend, "PrevResults", textOf(system, ownText(system, "<"), kFont));
     call(system, weekend, "NextResults", textOf(system, ownText(system, ">"), kFont));
-    list(system, weekend, "Positions", words(system, "PositionsList"), 230, 30);
-    list(system, weekend, "Drivers", texts(system, "DriverList"), 270, 250);
-    list(system, weekend, "MiscTimes", texts(system, "MiscTimesList"), 530, 100);
+    list(system, weekend, "Positions", words(system, "PositionsList"), 230, 30, kListsTop);
+    list(system, weekend, "Drivers", texts(system, "DriverList"), 270, 250, kListsTop);
+    list(system, weekend, "MiscTimes", texts(system, "MiscTimesList"), 530, 100, kListsTop);
     // The whole screen, opaque: between sessions nothing is drawn behind
     // the menu, and what the last frame left must not show through.
     darkPanel(system, weekend, "RaceWeekendPanel", 0, 0, 640, 480, 1.0f);
@@ -292,12 +307,19 @@ void weekendMenu(MeSystem* system, LoGroup* root)
 void infoPages(MeSystem* system, LoGroup* root)
 {
     LoGroup* results = page(system, root, "ResultsPage", "ActivateResults");
-    shown(system, results, "ResultsHeading", textOf(system, text(system, "ResultsTitle"), kFont), 230, 30, 200, 20);
-    list(system, results, "ResultPositions", words(system, "PositionsList"), 150, 30);
-    list(system, results, "ResultDrivers", texts(system, "DriverList"), 190, 220);
-    list(system, results, "ResultTimes", texts(system, "MiscTimesList"), 420, 100);
-    list(system, results, "ResultBestLaps", words(system, "BestLapTimesList"), 530, 100);
-    darkPanel(system, results, "ResultsPanel", 140, 20, 500, 350);
+    // Below the display's logos at the top: ten rows of the session's
+    // times, each row's own, its gap to the first and its best lap.
+    constexpr float kTop = 96.0f, kRows = kTop + 24.0f;
+    shown(system, results, "ResultsHeading", textOf(system, text(system, "ResultsTitle"), kFont), 150, kTop, 200, 20);
+    list(system, results, "ResultPositions", words(system, "PositionsList"), 150, 30, kRows, kSmall, 10.0f);
+    list(system, results, "ResultDrivers", texts(system, "DriverList"), 185, 180, kRows, kSmall, 10.0f);
+    label(system, results, "ResultTotalCaption", "Time", 370, kTop, 80);
+    timeList(system, results, "ResultTotals", "TotalTimesList", 370, 80, kRows);
+    label(system, results, "ResultTimesCaption", "Gap", 455, kTop, 85);
+    list(system, results, "ResultTimes", texts(system, "MiscTimesList"), 455, 85, kRows, kFont, 10.0f);
+    label(system, results, "ResultBestLapsCaption", "Best lap", 545, kTop, 80);
+    timeList(system, results, "ResultBestLaps", "BestLapTimesList", 545, 80, kRows);
+    darkPanel(system, results, "ResultsPanel", 140, kTop - 10, 495, 16.0f * 10.0f + 44.0f);
 
     LoGroup* game = page(system, root, "GameInfoPage", "ActivateGameInfo");
     list(system, game, "InfoPositions", words(system, "PositionsList"), 400, 30);

@@ -283,8 +283,9 @@ bool MenuScreen::ReloadPicture(const char* picture, const char* file)
 {
     PictureCacheEntry* entry = menu_PictureFind(picture);
     if (entry) {
+        // A quad queued earlier in this frame may still show the old one.
         if (entry->picture)
-            gfx_TextureFreePlatform(&entry->picture);
+            gfx_TextureFreeAfterDraw(&entry->picture);
     } else {
         entry = menu_PictureAppend(picture, nullptr);
         if (!entry)

@@ -55,6 +55,7 @@ void fe_RegisterClasses()
     highscore_ReleaseAtExit();
     me_RegisterClass<MePageVrax>("MePageVrax", "MeFrame", ME_KIND_WIDGET);
     me_RegisterClass<GrListVrax>("GrListVrax", "GrText", ME_KIND_GRAPHICAL);
+    me_RegisterClass<GrTimeListVrax>("GrTimeListVrax", "GrListVrax", ME_KIND_GRAPHICAL);
     me_RegisterClass<MeLoadChamp>("MeLoadChamp", "LoListBox", ME_KIND_WIDGET);
     me_RegisterClass<AcLoadChamp>("AcLoadChamp", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcDeleteChamp>("AcDeleteChamp", "AcObject", ME_KIND_ACTION);

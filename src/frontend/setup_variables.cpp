@@ -2,6 +2,7 @@
 
 #include "frontend/response_variables.h"
 #include "race/race_setup.h"
+#include "shell/languages.h"
 #include "widgets/data_string.h"
 #include "widgets/system.h"
 #include "widgets/number_text.h"
@@ -39,7 +40,7 @@ private:
     char m_text[16] = {};
 };
 
-int32_t carName(uint32_t car) { return car < FE_NAMED_CARS ? int32_t(FE_CAR_NAME_TEXT + car) : -1; }
+int32_t carName(uint32_t car) { return language_CarNameText(car); }
 int32_t trackName(uint32_t track)
 {
     return track < RaceSetup.TrackCount && track < FE_NAMED_TRACKS ? int32_t(FE_TRACK_NAME_TEXT + track) : -1;

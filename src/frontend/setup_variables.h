@@ -75,10 +75,9 @@ void fe_AddCarSetupVariables(MeSystem* screen);
 void fe_AddRaceVariables(MeSystem* screen);
 
 // The language texts naming the choices: a value's name is its text id,
-// the base plus the value.
+// the base plus the value (a car's: language_CarNameText, as the best-time
+// table's).
 enum : uint32_t {
-    FE_CAR_NAME_TEXT = 102, // the same names as the best-time table's
-    FE_NAMED_CARS = 37,
     FE_TRACK_NAME_TEXT = 227,
     FE_NAMED_TRACKS = 9,
     FE_TYRE_NAME_TEXT = 790,         // soft, hard, rain

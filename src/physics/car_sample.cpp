@@ -65,15 +65,20 @@ CarDataRecord cardata_SampleCar(uint32_t id)
         put(w, CARDATA_BODY_POINTS + i * 3, kBodyPoints[i], 3);
     for (uint32_t i = 0; i < PHY_HULL_PLANES; ++i)
         put(w, CARDATA_HULL_PLANES + i * 4, kHull[i], 4);
-    // Lights and effects: A and B front and rear centre, C the headlights,
-    // D the rear lights, F the exhausts and side mirrors, E their directions.
+    // Lights and effects: A and B front and rear centre; lamp i from C to D
+    // (0 and 1 the headlights, 2 and 3 the rear lights), each a few
+    // centimetres across so that it glows as a round spot: a lamp's glow is
+    // drawn several times its length, and one running the car's length
+    // washed over the screen. F the exhausts and side mirrors, E the lamps'
+    // directions.
     const float ab[6] = {0.0f, 0.5f, 2.0f, 0.0f, 0.5f, -2.0f};
     put(w, CARDATA_POINT_A, ab, 6);
     for (uint32_t i = 0; i < 4; ++i) {
         const float side = (i & 1) ? 0.6f : -0.6f;
         const float high = (i & 2) ? 0.6f : 0.4f;
-        const float c[3] = {side, high, 2.0f};
-        const float d[3] = {side, high, -2.0f};
+        const float end = (i & 2) ? -2.0f : 2.0f;
+        const float c[3] = {side, high, end};
+        const float d[3] = {side * 0.95f, high, end};
         const float e[3] = {0.0f, 0.0f, (i & 2) ? -1.0f : 1.0f};
         const float f[3] = {side * 0.5f, 0.1f + 0.7f * float(i >> 1), -2.05f + 3.2f * float(i >> 1)};
         put(w, CARDATA_POINTS_C + i * 3, c, 3);

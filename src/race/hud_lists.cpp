@@ -134,6 +134,8 @@ void recordsPage(HudState& h, const PHY_CAR* car, uint32_t page)
         str_CopyCut(h.recordName[i], HUD_NAME_SIZE, name);
         h.DriverList[i] = h.recordName[i];
         h.TotalTimesList[i] = time;
+        // A record is one time: the best-lap column stays empty.
+        h.BestLapTimesList[i] = 0;
         h.MiscTimesList[i] = nullptr;
         const uint32_t mine = car ? (page == 0 ? car->resultBestLap : car->resultRaceTime) : HUD_NO_TIME;
         if (car && time == mine && str_EqualNoCase(name, car->name))
@@ -163,6 +165,7 @@ void racePage(HudState& h, const PHY_CAR* car, uint32_t page)
             h.PositionsList[i] = page + i + 1;
             h.DriverList[i] = c.name;
             h.TotalTimesList[i] = time;
+            h.BestLapTimesList[i] = c.resultBestLap;
             if (&c == car)
                 h.PlayerNumber = i;
             h.MiscTimesList[i] = h.timeText[i];

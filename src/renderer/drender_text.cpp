@@ -284,7 +284,10 @@ bool drawRun(Video3DDevice* device, const std::string& run)
         if (t.proportional) {
             quadW = float(t.glyphWidths[c]) * t.widthFactor;
             quadH = float(t.cellHeight - 1) * t.lineFactor;
-            texelsW = float(t.glyphWidths[c] + 1);
+            // As many texels as pixels: one more texel squeezed into the
+            // quad made point sampling skip a column, and with it the one-
+            // pixel stems of 'T', 'Y' and 'W' wherever the pen landed.
+            texelsW = float(t.glyphWidths[c]);
             texelsH = float(t.cellHeight - 1);
         } else {
             quadW = float(t.cellWidth) * t.widthFactor;

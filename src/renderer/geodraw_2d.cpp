@@ -233,6 +233,7 @@ int draw2D(uint32_t first, uint32_t end, bool last)
     if (!last)
         return 1;
     gfx_PrimitivesReset();
+    gfx_TexturesRetiredFree();
     if (gfx_LinesGet(&segments, &strips) && strips && segments)
         drawLines(strips, segments);
     gfx_LinesReset();
@@ -314,6 +315,7 @@ int gd_Skip2DUnchanged()
     if (ready)
         background->ready = 0;
     gfx_PrimitivesReset();
+    gfx_TexturesRetiredFree();
     gfx_LinesReset();
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "shell/main_package.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -114,8 +115,13 @@ void gfx_TexturesStart()
     table.caps = gfx_ReadTextureCaps();
 }
 
+namespace {
+std::vector<GFX_HANDLE_PC*> g_retired; // freed after the next 2D draw
+} // namespace
+
 void gfx_TexturesFreeAll()
 {
+    g_retired.clear();
     for (GFX_HANDLE_PC*& h : table.handles)
         if (h) {
             freeRecord(h);
@@ -364,4 +370,19 @@ void gfx_TextureFreePlatform(GFX_HANDLE_PC** handle)
     freeRecord(table.handles[slot]);
     table.handles[slot] = nullptr;
     *handle = nullptr;
+}
+
+void gfx_TextureFreeAfterDraw(GFX_HANDLE_PC** handle)
+{
+    if (!handle || slotOf(*handle) < 0)
+        return;
+    g_retired.push_back(*handle);
+    *handle = nullptr;
+}
+
+void gfx_TexturesRetiredFree()
+{
+    for (GFX_HANDLE_PC* h : g_retired)
+        gfx_TextureFreePlatform(&h);
+    g_retired.clear();
 }

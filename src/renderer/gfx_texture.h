@@ -56,5 +56,12 @@ int gfx_TextureLoadPlatform(GFX_HANDLE_PC** handle, const char* name);
 int gfx_TextureUpdatePlatform(GFX_HANDLE_PC** handle, const Image* image);
 int gfx_TextureGetFormat(uint32_t* format, GFX_HANDLE_PC** handle);
 void gfx_TextureFreePlatform(GFX_HANDLE_PC** handle);
+// Frees the handle once this frame's 2D queue has been drawn: a picture
+// replaced while a quad queued earlier in the frame still shows its old
+// texture (the queue holds the texture itself, not a reference).
+void gfx_TextureFreeAfterDraw(GFX_HANDLE_PC** handle);
+// Frees the handles that wait for the draw; gd_Draw2D calls it once the
+// queue is drawn.
+void gfx_TexturesRetiredFree();
 // Live textures.
 uint32_t gfx_TextureCount();

@@ -279,9 +279,12 @@ struct ScreenPictures {
 };
 ScreenPictures g_screens;
 SnapshotScreenSettledFn g_settled = nullptr;
+SnapshotPresentListener g_presentListener = nullptr;
 } // namespace
 
 void snapshot_SetScreenSettled(SnapshotScreenSettledFn settled) { g_settled = settled; }
+
+void snapshot_SetPresentListener(SnapshotPresentListener listener) { g_presentListener = listener; }
 
 void snapshot_SetScreenPictures(const char* firstName)
 {
@@ -298,19 +301,29 @@ void snapshot_ScreenChanged(uint32_t flips)
 
 void snapshot_Presented()
 {
+    // The listener hears of every present, with the picture's name or none.
+    auto noPicture = [] {
+        if (g_presentListener)
+            g_presentListener(nullptr);
+    };
     if (!g_screens.wait)
-        return;
+        return noPicture();
     // The last present of the wait holds on until the screen is up: a
     // picture taken under a fade is black.
     if (g_screens.wait > 1) {
         --g_screens.wait;
-        return;
+        return noPicture();
     }
     if (g_settled && !g_settled())
-        return;
+        return noPicture();
     g_screens.wait = 0;
-    if (snapshot_Take(g_screens.name))
+    char taken[SNAP_NAME_SIZE];
+    const bool took = snapshot_Take(g_screens.name) != 0;
+    str_CopyN(taken, g_screens.name, SNAP_NAME_SIZE);
+    if (took)
         str_IncrementNumber(g_screens.name);
+    if (g_presentListener)
+        g_presentListener(took ? taken : nullptr);
 }
 
 uint32_t snapshot_SaveFrame(char* fileName)

@@ -60,6 +60,11 @@ using SnapshotScreenSettledFn = uint32_t (*)();
 void snapshot_SetScreenSettled(SnapshotScreenSettledFn settled);
 // Every present tells it: the picture is taken when its wait is over.
 void snapshot_Presented();
+// Told at every present after the above, with the file name of the screen
+// picture just taken (null when none was): what the frame showed besides its
+// pixels can be kept beside the picture. Null (the default) for none.
+using SnapshotPresentListener = void (*)(const char* pictureName);
+void snapshot_SetPresentListener(SnapshotPresentListener listener);
 // Draws the imprint into the picture (nothing while the switch is off).
 void snapshot_Imprint(Image* image);
 // Forgets the settings read, the frame saver's buffer and the text queue.

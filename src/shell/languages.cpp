@@ -158,6 +158,15 @@ uint32_t main_LanguageFree()
     return 1;
 }
 
+int32_t language_CarNameText(uint32_t car)
+{
+    if (car < LANGUAGE_CARS_BEFORE_TITLES)
+        return int32_t(LANGUAGE_CAR_NAME_TEXT + car);
+    if (car < LANGUAGE_NAMED_CARS)
+        return int32_t(LANGUAGE_LATE_CAR_NAME_TEXT + car - LANGUAGE_CARS_BEFORE_TITLES);
+    return -1;
+}
+
 bool language_IsBareFileName(const char* name)
 {
     if (!name || !name[0] || std::strcmp(name, ".") == 0 || std::strstr(name, ".."))

@@ -65,5 +65,16 @@ uint32_t main_Stub();
 // file name: no folder separators, no drive, no "..", printable characters.
 bool language_IsBareFileName(const char* name);
 
+// The text naming a car: 102 + the car's id for cars 0 to 36; the three cars
+// after them, whose ids there would be the best-time titles (139, 140) and
+// the text after them, from 823 on. -1 for a car beyond them.
+enum : uint32_t {
+    LANGUAGE_CAR_NAME_TEXT = 102,
+    LANGUAGE_CARS_BEFORE_TITLES = 37,
+    LANGUAGE_LATE_CAR_NAME_TEXT = 823,
+    LANGUAGE_NAMED_CARS = 40,
+};
+int32_t language_CarNameText(uint32_t car);
+
 // The text file image of a list of texts.
 std::vector<uint8_t> language_EncodeTexts(const std::vector<std::u16string>& texts);

@@ -95,8 +95,7 @@ enum : uint32_t {
     TRACK_NAME_TEXT = 227,
     TRACK_INFO_TEXT = 416, // ten lines a track
     TRACK_INFO_TRACKS = 9,
-    CAR_NAME_TEXT = 102,
-    CAR_NAMED = 37,      // cars 37.. would run into the best-time titles
+    CAR_INFO_CARS = 37,  // cars with info pages
     CAR_OWN_PAGES = 20,  // cars 0-19 have their own info pages
     CAR_OWN_TEXT = 508,  // eleven texts a car
     CAR_TEAM_TEXT = 677, // two texts a car, cars 20-36
@@ -108,8 +107,10 @@ std::string carName(uint32_t car)
     char name[32];
     if (car < CAR_OWN_PAGES)
         std::snprintf(name, sizeof name, "VRAX %02u", car + 1);
-    else
+    else if (car < CAR_INFO_CARS)
         std::snprintf(name, sizeof name, "ZID %02u", car - CAR_OWN_PAGES + 1);
+    else
+        std::snprintf(name, sizeof name, "Guest %02u", car - CAR_INFO_CARS + 1);
     return name;
 }
 
@@ -122,7 +123,7 @@ void put(std::vector<std::string>& texts, uint32_t id, std::string word)
 // The cars' names and info pages.
 void carTexts(std::vector<std::string>& texts)
 {
-    for (uint32_t car = 0; car < CAR_NAMED; ++car) {
+    for (uint32_t car = 0; car < CAR_INFO_CARS; ++car) {
         const std::string name = carName(car);
         if (car < CAR_OWN_PAGES) {
             const uint32_t a = CAR_OWN_TEXT + 11 * car;
@@ -145,8 +146,8 @@ void carTexts(std::vector<std::string>& texts)
     for (uint32_t i = 0; i < 8; ++i)
         put(texts, CAR_SHARED_PAGES + i, shared[i]);
     // The car names last: they are what a player sees most.
-    for (uint32_t car = 0; car < CAR_NAMED; ++car)
-        put(texts, CAR_NAME_TEXT + car, carName(car));
+    for (uint32_t car = 0; car < LANGUAGE_NAMED_CARS; ++car)
+        put(texts, uint32_t(language_CarNameText(car)), carName(car));
 }
 
 // The sample track table's entries by name, each one distinct, and their

@@ -211,8 +211,18 @@ bool MePopupMenu::origin(float* x, float* y)
     return entry && m_system->GetControlOrigin(entry, x, y);
 }
 
+float MePopupMenu::RowHeight()
+{
+    float width = 0.0f, height = 0.0f;
+    uint32_t lines = 0;
+    if (m_system)
+        m_system->MeasureText("Ag", m_system->FindFont("system"), 1.0f, -1.0f, 1, &width, &height, &lines);
+    return std::ceil(std::fmax(float(ME_MENU_ROW), height));
+}
+
 uint32_t MePopupMenu::Layout(float originX, float originY, Level* levels, uint32_t capacity)
 {
+    const float rowHeight = RowHeight();
     const float screenWidth = m_system ? m_system->GetScreenWidth() : 640.0f;
     const float screenHeight = m_system ? m_system->GetScreenHeight() : 480.0f;
     uint32_t count = 0;
@@ -227,13 +237,13 @@ uint32_t MePopupMenu::Layout(float originX, float originY, Level* levels, uint32
         level.width = float(ME_MENU_MIN_WIDTH);
         for (MeMenuItem* e = chain; e; e = e->next)
             level.width = std::fmax(level.width, MeasureText(e->GetText()));
-        const float height = float(level.rows * ME_MENU_ROW);
+        const float height = float(level.rows) * rowHeight;
         if (!parent) {
             level.x = originX;
             level.y = originY;
         } else {
             level.x = parent->x + parent->width;
-            level.y = parent->y + float(parentRow * ME_MENU_ROW);
+            level.y = parent->y + float(parentRow) * rowHeight;
         }
         if (!leftward && level.x + level.width > screenWidth)
             leftward = true;
@@ -242,7 +252,7 @@ uint32_t MePopupMenu::Layout(float originX, float originY, Level* levels, uint32
         if (level.y + height > screenHeight) {
             level.y -= height;
             if (parent)
-                level.y += float(ME_MENU_ROW);
+                level.y += rowHeight;
         }
         levels[count] = level;
         parent = &levels[count++];
@@ -266,12 +276,13 @@ MeMenuItem* MePopupMenu::EntryAt(float x, float y)
         return nullptr;
     Level levels[MENU_MAX_LEVELS];
     const uint32_t count = Layout(ox, oy, levels, MENU_MAX_LEVELS);
+    const float rowHeight = RowHeight();
     for (uint32_t i = count; i > 0; --i) {
         const Level& level = levels[i - 1];
-        const float bottom = level.y + float(level.rows * ME_MENU_ROW);
+        const float bottom = level.y + float(level.rows) * rowHeight;
         if (x < level.x || x >= level.x + level.width || y < level.y || y >= bottom)
             continue;
-        const auto row = uint32_t((y - level.y) / float(ME_MENU_ROW));
+        const auto row = uint32_t((y - level.y) / rowHeight);
         MeMenuItem* hit = level.chain;
         for (uint32_t r = 0; hit && r < row; ++r)
             hit = hit->next;
@@ -304,19 +315,20 @@ void MePopupMenu::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPai
 {
     Level levels[MENU_MAX_LEVELS];
     const uint32_t count = Layout(position.x, position.y, levels, MENU_MAX_LEVELS);
+    const float rowHeight = RowHeight();
     for (uint32_t i = 0; i < count; ++i) {
         const Level& level = levels[i];
-        const float height = float(level.rows * ME_MENU_ROW);
+        const float height = float(level.rows) * rowHeight;
         DrawRect(MeClipRect{level.x - 2.0f, level.y - 2.0f, level.width + 4.0f, height + 4.0f}, clip, 0.5f, 1.0f);
         DrawRect(MeClipRect{level.x, level.y, level.width, height}, clip, 0.6f, 1.0f);
         uint32_t row = 0;
         for (MeMenuItem* e = level.chain; e; e = e->next, ++row)
             if ((e->open && e->firstChild) || e == m_pressed)
-                DrawRect(MeClipRect{level.x, level.y + float(row * ME_MENU_ROW), level.width, float(ME_MENU_ROW)}, clip,
+                DrawRect(MeClipRect{level.x, level.y + float(row) * rowHeight, level.width, rowHeight}, clip,
                          0.8f, 1.0f);
         row = 0;
         for (MeMenuItem* e = level.chain; e; e = e->next, ++row)
-            DrawText(e->GetText(), MePoint{level.x, level.y + float(row * ME_MENU_ROW)}, clip,
+            DrawText(e->GetText(), MePoint{level.x, level.y + float(row) * rowHeight}, clip,
                      e->firstChild ? 0.2f : 0.0f);
     }
 }

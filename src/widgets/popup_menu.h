@@ -10,7 +10,7 @@
 #include <functional>
 
 enum : uint32_t {
-    ME_MENU_ROW = 10,       // units a row is high
+    ME_MENU_ROW = 10,       // units a row is high at least (as high as a line of the system font)
     ME_MENU_MIN_WIDTH = 50, // a level is never narrower
     ME_MENU_PART_SIZE = 63, // characters of a path part that count
 };
@@ -108,6 +108,9 @@ public:
     // The entry under the screen point among the open levels (deepest
     // first); a hit leaves open only the path down to it.
     MeMenuItem* EntryAt(float x, float y);
+    // Units a row is high: a line of the system font, at least ME_MENU_ROW,
+    // so that rows neither cross nor leave the menu's background.
+    float RowHeight();
 
 protected:
     // The menu's placement on the screen, false when it is not placed.

@@ -13,6 +13,7 @@
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
+#include "support/screen_texts.h"
 
 #include <chrono>
 #include <cstring>
@@ -211,6 +212,8 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(pictures))
         ++saved;
     EXPECT_GE(saved, road.size() / 2) << "pictures of the screens passed";
+    // Every screen passed reads cleanly (the texts kept beside each picture).
+    EXPECT_EQ(screenTextFindings(pictures), std::vector<std::string>{});
 }
 
 } // namespace

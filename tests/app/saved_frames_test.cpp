@@ -130,6 +130,41 @@ TEST_F(SavedFrames, TheLoadingBarFillsStepByStepBeforeTheRace)
     }
 }
 
+// The band over the chase view's car: hills, grass and road, never red.
+const FrameRect kOverTheCar = {0, 180, 640, 80};
+
+// The share of the area's pixels that a red or orange light tints: red
+// well above green and blue.
+float redTintedShare(const SavedFrame& frame, const FrameRect& area)
+{
+    uint32_t tinted = 0;
+    for (uint32_t y = area.y; y < area.y + area.height; ++y)
+        for (uint32_t x = area.x; x < area.x + area.width; ++x) {
+            const uint32_t c = frame.at(x, y), r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            tinted += r > g + 30 && r > b + 30 ? 1u : 0u;
+        }
+    return float(tinted) / float(area.width * area.height);
+}
+
+// In the rain the race is seen through grey streaks: no large coloured
+// wash lies over the scene. The frames stay under the build folder
+// (saved_frames_rain/) for people to look at.
+TEST_F(SavedFrames, RainFallsAsGreyStreaksWithNoColouredWashOverTheScene)
+{
+    ASSERT_TRUE(config_Open());
+    config_SetString("GameAtmosphere", "Rain");
+    config_Close();
+    ASSERT_TRUE(raceUntilFrame(kLastFrame));
+    const fs::path kept = fs::current_path() / "saved_frames_rain";
+    std::error_code ec;
+    fs::remove_all(kept, ec);
+    fs::create_directories(kept, ec);
+    for (uint32_t n = kCountdownFrames; n <= kLastFrame; ++n) {
+        fs::copy_file(frameName(m_game.path(), n), frameName(kept, n), ec);
+        EXPECT_LT(redTintedShare(frame(n), kOverTheCar), 0.002f) << n;
+    }
+}
+
 // The checks themselves, on frames made here: a white wall of sky and a
 // black night are no daylight, skies a little apart agree and far apart do
 // not, and one flat quarter of the frame is found where noise is not.

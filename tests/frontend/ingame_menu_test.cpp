@@ -279,6 +279,8 @@ TEST_F(IngameTest, TheTrackPictureIsReadOnceATrackIntoOneEntry)
         EXPECT_TRUE(screen->DrawPicture("TrackInfo.tga", &rect));
     EXPECT_EQ(ingamemenu_TrackInfoTrack(), 0);
     EXPECT_EQ(menu_PictureCount(), 1u);
+    // The replaced picture goes once the frame's 2D queue is drawn.
+    gfx_TexturesRetiredFree();
     EXPECT_EQ(gfx_TextureCount(), textures + 1);
     // Another letter case is another picture: the base looks for the file.
     EXPECT_FALSE(screen->DrawPicture("trackinfo.tga", &rect));

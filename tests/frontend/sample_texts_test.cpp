@@ -14,6 +14,7 @@
 #include "renderer/font_sample.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
+#include "shell/languages.h"
 #include "shell/languages_sample.h"
 #include "shell/track_table_sample.h"
 
@@ -100,8 +101,9 @@ TEST(SampleTexts, EveryIdTheCodeNamesHasAWord)
             if (fe_InfoText(kind, car, text))
                 addIds(asked, text, "car info " + std::to_string(car));
         }
-        asked.emplace(HIGHSCORE_CAR_TEXT + car, "car name " + std::to_string(car));
     }
+    for (uint32_t car = 0; car < CARDATA_SAMPLE_COUNT; ++car)
+        asked.emplace(uint32_t(language_CarNameText(car)), "car name " + std::to_string(car));
     // ...the control actions' names and the speed units.
     for (int32_t action = 0; action < 32; ++action) {
         const char* name = ctrllayout_GetActionName(action);
@@ -111,6 +113,27 @@ TEST(SampleTexts, EveryIdTheCodeNamesHasAWord)
     for (uint32_t units : {0u, uint32_t(UNITS_SPEED_MASK)})
         asked.emplace(hud_SpeedUnitTextId(units) - MENU_TEXT_ID_BASE, "speed unit");
     EXPECT_EQ(listed(withoutWords(asked)), "");
+}
+
+// Every sample car is named by a text of its own: the forty cars' names
+// never take the ids of the best-time titles (139 "Best laps", 140 "Best
+// race times") that the ids 102 + car reach from car 37 on.
+TEST(SampleTexts, EveryCarHasANameOfItsOwn)
+{
+    const std::vector<std::string> words = language_SampleWords();
+    std::set<int32_t> ids;
+    for (uint32_t car = 0; car < CARDATA_SAMPLE_COUNT; ++car) {
+        const int32_t id = language_CarNameText(car);
+        ASSERT_GE(id, 0) << car;
+        ASSERT_LT(size_t(id), words.size()) << car;
+        EXPECT_TRUE(ids.insert(id).second) << car;
+        EXPECT_NE(id, 139) << car;
+        EXPECT_NE(id, 140) << car;
+        EXPECT_FALSE(words[size_t(id)].empty()) << car;
+    }
+    EXPECT_EQ(words[139], "Best laps");
+    EXPECT_EQ(words[140], "Best race times");
+    EXPECT_EQ(language_CarNameText(CARDATA_SAMPLE_COUNT), -1);
 }
 
 TEST(SampleTexts, TheSampleFontsHoldEveryCharacterOfTheWords)

@@ -103,6 +103,33 @@ TEST_F(FrameImageTest, DebugTextLine)
     EXPECT_EQ(p[4 * w + 6] & 0xFFFFFF, 0x101030u);
 }
 
+// Proportional glyphs keep every column of their cell wherever the pen
+// lands: a 'T' keeps its one-pixel stem (a squeezed cell lost it, leaving
+// only the bar) at each of the pen's places on the line.
+TEST_F(FrameImageTest, ProportionalGlyphsKeepTheirThinStrokes)
+{
+    StartScreen(128, 24, 32);
+    DebugFontImage font;
+    ASSERT_EQ(drender_CreateFont(&font.image), 1);
+    ASSERT_EQ(gd_BeginDraw(), 1);
+    ASSERT_EQ(gd_ClearBack(0, 0, 0, 1), 1);
+    ASSERT_EQ(gd_DrawDebug(), 1);
+    ASSERT_EQ(drender_TextSetProportional(1), 1);
+    ASSERT_EQ(drender_TextPrintf(3, 4, "TTTTTTTT"), 1);
+    ASSERT_EQ(gd_EndDraw(), 1);
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> p = BackBuffer(&w, &h);
+    // Each 'T' is 6 wide and the pen moves 7: its stem stands in its third
+    // column, lit in every row below the bar.
+    for (uint32_t t = 0; t < 8; ++t) {
+        uint32_t lit = 0;
+        for (uint32_t y = 5; y < 11; ++y)
+            for (uint32_t x = 3 + 7 * t; x < 3 + 7 * t + 6; ++x)
+                lit += (p[size_t(y) * w + x] & 0xFFFFFF) != 0 ? 1u : 0u;
+        EXPECT_EQ(lit, 6u) << "T number " << t;
+    }
+}
+
 TEST_F(FrameImageTest, TexturedQuadsSampleTheTextureList)
 {
     StartScreen(160, 120, 16);

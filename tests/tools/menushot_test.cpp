@@ -342,6 +342,29 @@ TEST_F(MenuShot, TheMainMenuRunsItsClassSwitchAndOnlyTracesARaceStart)
     EXPECT_NE(picture.image(), nullptr);
 }
 
+// A car chosen on the car page shows its own info picture: the picture
+// replaced while the frame's earlier quads still showed the old one was
+// drawn from a freed texture (car 29's came out empty).
+TEST_F(MenuShot, EveryCarChosenShowsItsInfoPicture)
+{
+    MemoryScope scope;
+    for (uint32_t car : {5u, 29u, 36u}) {
+        const std::string script = (dir() / "car.txt").string();
+        std::ofstream(script) << "group MainFrame CarGroup 0 0 push\nwait 0.2\nset Car " << car << "\nwait 0.5\n";
+        const std::string shot = (dir() / "car.tga").string();
+        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Main", shot, "--events", script}), 0) << car;
+        TgaPicture picture(readBytes(shot));
+        ASSERT_NE(picture.image(), nullptr) << car;
+        // The sample's info picture of car c is one colour: red 6 (c + 1),
+        // green 250 - 6 (c + 1); it fills (20, 100)-(200, 220), a little
+        // dimmed by the page's colour.
+        const ImagePixel p = picture.pixel(110, 160);
+        const int red = int(6 * (car + 1)), green = int(250 - 6 * (car + 1));
+        EXPECT_NEAR(int(p.r), red, red / 6 + 8) << car;
+        EXPECT_NEAR(int(p.g), green, green / 6 + 8) << car;
+    }
+}
+
 // "Ingame" is drawn on the game's own in-race screen, built for the first
 // track without a race: the HUD page shows its lap counter, the pause menu
 // its buttons, and a click on "SetGraphicsDefault" on its graphics page

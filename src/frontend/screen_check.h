@@ -1,0 +1,48 @@
+// The screen check's part that needs only the texts a frame drew: a text id
+// without a language text, a text whose glyphs leave the box it was drawn
+// for or the screen, two different texts over each other. menushot's --lint
+// runs it over its last frame; the game writes each screen's texts beside
+// its picture (VRAX2_SCREEN_PICTURES) in the form read back here, so a
+// whole-program run can be checked the same way.
+#pragma once
+#include "frontend/menu_screen.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+// A box in logical screen units (640 x 480).
+struct ScreenBox {
+    float left, top, right, bottom;
+};
+
+extern const ScreenBox SCREEN_CHECK_SCREEN;
+
+// Boxes that share more than a sliver: touching edges and rounding do not count.
+bool screencheck_Cross(const ScreenBox& a, const ScreenBox& b);
+bool screencheck_Inside(const ScreenBox& inner, const ScreenBox& outer, float slack);
+std::string screencheck_BoxText(const ScreenBox& b);
+// The text in double quotes, a line break as "\n".
+std::string screencheck_Quoted(const std::string& text);
+
+// One text a frame drew.
+struct ScreenText {
+    std::string text;
+    ScreenBox box;     // what its glyphs cover
+    ScreenBox control; // the rectangle it was drawn for
+    bool hasBox = false;        // false: nothing drawn, or scaled to its rectangle
+    int32_t unresolvedId = -1;  // an id code without a language text, -1 none
+    float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+ScreenText screencheck_FromDrawn(const MenuTextDrawn& drawn);
+
+// The findings over the texts of one frame, each a line as menushot prints
+// it after "lint: ".
+void screencheck_Texts(const std::vector<ScreenText>& texts, std::set<std::string>& findings);
+
+// The texts of a frame as lines of text: "L T R B|L T R B|HASBOX ID A|TEXT",
+// a line break in a text written as "\n" and a backslash as "\\".
+std::string screencheck_Write(const std::vector<ScreenText>& texts);
+// Lines that do not read are left out.
+std::vector<ScreenText> screencheck_Read(const std::string& lines);

@@ -1,0 +1,162 @@
+// What the player reads on the screens of the real vrax2, headless, driven
+// by "-script" recordings: the game keeps a picture of each screen it passes
+// and the texts that frame drew (VRAX2_SCREEN_PICTURES), and the tests read
+// the texts as a player reads the picture.
+#include "frontend/ingame_sample.h"
+#include "frontend/main_menu_sample.h"
+#include "frontend/menu_functions.h"
+#include "shell/config.h"
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+#include "support/screen_texts.h"
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRoundPolls = 16000; // a lap with the computer at the wheel, and the wait after
+constexpr int kFadePolls = 400;
+
+InputScript& quitYes(InputScript& script)
+{
+    float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
+    fe_SampleMainQuitCentre(&quitX, &quitY);
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
+    return script.pressAt(quitX, quitY).idle(20).pressAt(yesX, yesY).idle(60);
+}
+
+class ScreenTexts : public GameFolderTest {
+protected:
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GameNLaps", 1);
+        config_SetDword("GameNOpponents", 1);
+        config_SetString("PlayerName", "Tester");
+        config_Close();
+        fs::create_directories(m_pictures);
+    }
+    static void setCar(uint32_t car)
+    {
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GameCar", car);
+        config_Close();
+    }
+    // Plays the script to the game's own end; the exit status.
+    int play(const InputScript& script)
+    {
+        m_game.write("texts.rec", script.bytes());
+        GameProcess game;
+        if (!game.start(m_game.path(), {"-nointro", "-script", "texts.rec"}))
+            return -1;
+        return game.wait(kGameGuardMs);
+    }
+    // The lines of every kept screen, in the order they were kept.
+    std::vector<std::string> screens() const
+    {
+        std::vector<fs::path> pictures;
+        for (const auto& entry : fs::directory_iterator(m_pictures))
+            if (entry.path().extension() == ".tga")
+                pictures.push_back(entry.path());
+        std::sort(pictures.begin(), pictures.end());
+        std::vector<std::string> out;
+        for (const fs::path& p : pictures)
+            out.push_back(screenTextLines(p));
+        return out;
+    }
+    std::string said() const { return readText(m_game / "stdout.txt"); }
+    // The screens stay for people to look at, under the build folder.
+    void keep(const char* name) const
+    {
+        const fs::path kept = fs::current_path() / "screen_texts" / name;
+        std::error_code ec;
+        fs::remove_all(kept, ec);
+        fs::create_directories(kept.parent_path(), ec);
+        fs::copy(m_pictures, kept, fs::copy_options::recursive, ec);
+    }
+
+    fs::path m_pictures = m_game / "screens";
+    ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", "200"};
+    ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "2"};
+    ScopedEnv m_screens{"VRAX2_SCREEN_PICTURES", (m_pictures / "screen0000.tga").c_str()};
+};
+
+// The first screen among them that shows the line; -1 when none does.
+int screenWith(const std::vector<std::string>& screens, const std::regex& line)
+{
+    for (size_t i = 0; i < screens.size(); ++i) {
+        std::istringstream lines(screens[i]);
+        for (std::string l; std::getline(lines, l);)
+            if (std::regex_search(l, line))
+                return int(i);
+    }
+    return -1;
+}
+
+std::string all(const std::vector<std::string>& screens)
+{
+    std::string text;
+    for (size_t i = 0; i < screens.size(); ++i)
+        text += "--- screen " + std::to_string(i) + "\n" + screens[i];
+    return text;
+}
+
+// A time of the session, not the zero or the number a list of times showed.
+const char kTime[] = "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]";
+
+// A session run to its flag shows its results as they come: the row of the
+// player with the time driven and the best lap, "mm:ss:hh", never only a
+// gap of 00:00:00 and a best lap of "0"; the weekend's menu behind it lists
+// the same session's time.
+TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
+{
+    struct Case {
+        const char* name;
+        uint32_t car, function;
+        const char* session;
+    };
+    const Case cases[] = {
+        {"shoot-out", 0, 1, "Shootout"},
+        {"heat", FE_ZID_FIRST_CAR, 2, "Race"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_pictures);
+        fs::create_directories(m_pictures);
+        setCar(c.car);
+        InputScript script;
+        script.idle(5);
+        pressFunction(script, c.function).idle(20);
+        pressIngame(script, c.session);
+        raceToFlag(script, 1, kRoundPolls, kFadePolls);
+        pressIngame(script, "Proceed").idle(kFadePolls);
+        quitYes(script);
+        ASSERT_EQ(play(script), 0) << c.name << said();
+        const std::vector<std::string> shown = screens();
+        keep(c.name);
+        // Position, name, the time, the gap, the best lap.
+        const std::regex results(std::string("^1 Tester ") + kTime + " " + kTime + " " + kTime + "$");
+        const int page = screenWith(shown, results);
+        EXPECT_GE(page, 0) << c.name << ": no results row of the player\n" << all(shown);
+        EXPECT_LT(screenWith(shown, std::regex("^1 Tester 00:00:00 0$")), 0) << c.name;
+        // The weekend's menu: position, name, the session's time.
+        const std::regex weekend(std::string("^[0-9]+ Tester ") + kTime + "$");
+        EXPECT_GT(screenWith(shown, weekend), page) << c.name << ": no weekend row of the player\n" << all(shown);
+        // Each screen passed reads as menushot --lint reads one: the HUD,
+        // the results over the race, the weekend's lists and the menus.
+        std::string findings;
+        for (const std::string& finding : screenTextFindings(m_pictures))
+            findings += finding + "\n";
+        EXPECT_EQ(findings, "") << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// The texts of the screens a whole-program run passed: with
+// VRAX2_SCREEN_PICTURES the game keeps beside each picture ("NAME.tga") the
+// texts that frame drew ("NAME.txt"). Read back, they are checked as
+// `menushot --lint` checks a screen's texts (an id without a text, a text
+// out of its box or the screen, two texts over each other).
+#pragma once
+#include "frontend/screen_check.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The texts one picture's frame drew, in drawing order.
+std::vector<ScreenText> screenTexts(const std::filesystem::path& picture);
+// The findings of every kept screen in the folder, in the pictures' order,
+// each "NAME: finding".
+std::vector<std::string> screenTextFindings(const std::filesystem::path& folder);
+// The texts of a picture's frame as a reader takes them in: lines from the
+// top (texts whose boxes start within two units of each other share one),
+// each line's texts from the left, a blank between them. Texts drawn over
+// themselves (a shadow) count once.
+std::string screenTextLines(const std::filesystem::path& picture);
