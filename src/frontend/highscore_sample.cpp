@@ -3,6 +3,7 @@
 #include "frontend/highscore_client.h"
 #include "frontend/main_menu_sample.h"
 #include "frontend/highscore_table.h"
+#include "frontend/setup_rows_sample.h"
 #include "frontend/slider_vrax.h"
 #include "foundation/byte_io.h"
 #include "race/records.h"
@@ -41,6 +42,14 @@ void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame
     scroll->SetName("HighscoreScroll");
     sample_Place(system, page, new MeSliderVrax(system, 300.0f, 16.0f, std::move(scroll), 0.0f, 5.0f, 1.0f, true),
                  "HighscoreSlider", 40.0f, 300.0f);
+    // Above the table: best laps or best race times.
+    SetupRowsLayout row;
+    row.left = 40.0f;
+    row.top = 40.0f;
+    row.captionWidth = 70.0f;
+    row.sliderWidth = 60.0f;
+    row.valueWidth = 190.0f;
+    fe_SampleOptionRow(system, page, row, 0, 0, "LapOrRace", "Table", 0.0f, 1.0f, "LapOrRaceName");
     sample_Button(system, page, "HighscoreLan", "LAN highscores", new AcUploadHighscores(system), kLanX, kLanY, kLanWidth,
                   kLanHeight);
     fe_SamplePageBack(system, page, "HighscoreGroupBack", new AcSetGroup(system, mainFrame, nullptr, true));

@@ -181,8 +181,10 @@ InputScript& InputScript::quit()
 
 InputScript& InputScript::pressAt(float x, float y)
 {
-    return movePointer(int(x) - m_x, int(y) - m_y).idle(2).press(SCRIPT_KEY_ENTER);
+    return moveTo(x, y).idle(2).press(SCRIPT_KEY_ENTER);
 }
+
+InputScript& InputScript::moveTo(float x, float y) { return movePointer(int(x) - m_x, int(y) - m_y); }
 
 InputScript& pressFunction(InputScript& script, unsigned function)
 {

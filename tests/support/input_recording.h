@@ -30,6 +30,9 @@ public:
     // it at the centre of a 640 x 480 display), then Enter: the button
     // there is pressed.
     InputScript& pressAt(float x, float y);
+    // The pointer onto (x, y) and resting there: the control under it takes
+    // the keys pressed next.
+    InputScript& moveTo(float x, float y);
     std::vector<unsigned char> bytes() const { return m_bytes; }
 
 private:
