@@ -74,6 +74,9 @@ void fe_SampleBestTimes(const std::vector<uint8_t>& trackTable)
             uint32_t time = 9137 + 211 * kind;
             for (const Driver& d : kDrivers) {
                 records_Insert(selector, kind, 0, time, 0, d.name, d.car, 0, 0, 0);
+                // Race times for every race length, for the page's switch.
+                for (uint32_t laps = 1; laps <= RECORDS_LAP_SLOTS; ++laps)
+                    records_Insert(selector, kind, laps, 0, time * laps + 400, d.name, d.car, 0, 0, 0);
                 time += 173;
             }
         }

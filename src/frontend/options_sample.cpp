@@ -82,7 +82,8 @@ void playerPage(MeSystem* system, LoGroup* player)
     auto* name = new MeEditBox(system, 185.0f, 20.0f, DaObjectRef(new DaString(system, nullptr, "PlayerName")),
                                "normal", 31);
     sample_Place(system, player, name, "PlayerNameField", at.left + at.captionWidth + 5.0f, at.top);
-    fe_SampleOptionRow(system, player, at, 0, 1, "Speedometer", "Speed units", 0.0f, 1.0f, "SpeedometerName");
+    fe_SampleOptionRow(system, player, at, 0, 1, "Speedometer", "Speed units", 0.0f, 1.0f, "SpeedometerName",
+                       FE_RANGE_SPEED_UNITS);
     fe_SampleNote(system, player, "PlayerNote", "Name and units count from the next race", kNoteX, kNoteY,
                   kNoteWidth);
 }

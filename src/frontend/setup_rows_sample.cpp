@@ -34,6 +34,7 @@ struct Row {
     DaObject* (*make)(MeSystem*);
     float minimum, maximum;
     const char* shownName; // the value's name, where the value is a choice
+    FeRangeLabels labels = FE_RANGE_NUMBERS;
 };
 
 template <const char* Name> DaObject* whole(MeSystem* system) { return new DaUL(system, nullptr, Name); }
@@ -51,7 +52,7 @@ constexpr char kAntiSpin[] = "AntiSpin", kCamberFront[] = "CamberFront", kCamber
 const Row kRows[FE_SETUP_ROWS] = {
     {"Brake", "Brake balance", "Brakes", [](MeSystem* s) -> DaObject* { return new DaBreakBalance(s, nullptr, "BrakeBalance"); },
      0.0f, 2.0f, nullptr},
-    {"AntiSpin", "Anti-spin", "Anti-spin", whole<kAntiSpin>, 0.0f, 1.0f, nullptr},
+    {"AntiSpin", "Anti-spin", "Anti-spin", whole<kAntiSpin>, 0.0f, 1.0f, "AntiSpinName", FE_RANGE_SWITCH},
     {"CamberF", "Camber front", "Camber F", camber<kCamberFront>, 0.0f, 6.0f, nullptr},
     {"CamberR", "Camber rear", "Camber R", camber<kCamberRear>, 0.0f, 6.0f, nullptr},
     {"ToeF", "Toe front", "Toe F", [](MeSystem* s) -> DaObject* { return new DaToeFront(s); }, -8.0f, 8.0f, nullptr},
@@ -90,14 +91,16 @@ DaObjectRef number(MeSystem* system, float value)
     return ownText(system, text);
 }
 
-// The range under a slider: a switch's ends are off and on; a range of
+// The range under a slider: a switch's ends are off and on, the speed
+// units' their names; a range of
 // whole steps has no middle label unless the middle is a step.
 void labelRange(MeSystem* system, MeSliderVrax* slider, float minimum, float maximum, FeRangeLabels labels)
 {
-    if (labels == FE_RANGE_SWITCH) {
-        *slider->GetLeftDataRef() = ownText(system, "SID_780");
+    if (labels == FE_RANGE_SWITCH || labels == FE_RANGE_SPEED_UNITS) {
+        const bool units = labels == FE_RANGE_SPEED_UNITS;
+        *slider->GetLeftDataRef() = ownText(system, units ? "SID_813" : "SID_780");
         *slider->GetMiddleDataRef() = ownText(system, "");
-        *slider->GetRightDataRef() = ownText(system, "SID_781");
+        *slider->GetRightDataRef() = ownText(system, units ? "SID_814" : "SID_781");
         return;
     }
     const float middle = (minimum + maximum) * 0.5f;
@@ -165,7 +168,7 @@ void fe_SampleSetupRows(MeSystem* system, LoGroup* group, uint32_t first, uint32
         float x = 0.0f, y = 0.0f;
         placeOf(layout, i / perColumn, i % perColumn, &x, &y);
         row(system, group, layout, x, y, std::string("Setup") + r.name, layout.compact ? r.shortCaption : r.caption,
-            DaObjectRef(r.make(system)), r.minimum, r.maximum, r.shownName, FE_RANGE_NUMBERS);
+            DaObjectRef(r.make(system)), r.minimum, r.maximum, r.shownName, r.labels);
     }
 }
 

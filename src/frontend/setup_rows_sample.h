@@ -35,8 +35,9 @@ SetupRowsLayout fe_CompactRows(float top);
 void fe_SampleSetupRows(MeSystem* system, LoGroup* group, uint32_t first, uint32_t count,
                         const SetupRowsLayout& layout);
 
-// How a row labels its slider's range: its numbers, or off and on.
-enum FeRangeLabels : uint32_t { FE_RANGE_NUMBERS, FE_RANGE_SWITCH };
+// How a row labels its slider's range: its numbers, off and on, or the
+// speed units' names.
+enum FeRangeLabels : uint32_t { FE_RANGE_NUMBERS, FE_RANGE_SWITCH, FE_RANGE_SPEED_UNITS };
 
 // One option row of the same look: the caption, a slider over the named
 // variable from minimum to maximum with its range labelled, and the value,

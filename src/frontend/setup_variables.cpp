@@ -183,6 +183,7 @@ void fe_AddSetupNames(MeSystem* screen)
 {
     fe_AddNameOf(screen, "TyreTypeName", &RaceSetup.GameTyre, tyreName);
     fe_AddNameOf(screen, "TransmissionName", &RaceSetup.GameTransmission, transmissionName);
+    fe_AddNameOf(screen, "AntiSpinName", &RaceSetup.CarSetup.antiSpinSystem, switchName);
 }
 
 void fe_AddOptionNames(MeSystem* screen)

@@ -98,10 +98,10 @@ enum : uint32_t {
 // "CarDetailName" and "TrackDetailName" as the detail's word; the main menu
 // adds "LapOrRaceName" for the highscore page's switch.
 void fe_AddOptionNames(MeSystem* screen);
-// "TyreTypeName" and "TransmissionName" alone (the set-up's variables bring
-// them), for a screen that binds the set-up its own way.
+// "TyreTypeName", "TransmissionName" and "AntiSpinName" alone (the set-up's
+// variables bring them), for a screen that binds the set-up its own way.
 void fe_AddSetupNames(MeSystem* screen);
-enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 2 };
+enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 3 };
 
 // The text id naming a value, -1 when it has none (the number is shown).
 using FeNameOf = int32_t (*)(uint32_t value);

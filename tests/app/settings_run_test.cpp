@@ -31,7 +31,7 @@ constexpr float kFrameTop = 40.0f;      // MainFrame lies 40 below the screen's 
 constexpr float kPageColumnX = 530.0f;  // the title menu's page buttons
 constexpr float kSliderX = 20.0f + 210.0f + 5.0f + 75.0f; // a row's slider, its middle
 constexpr int kSettle = 20;             // frames for a page to come and settle
-constexpr int kRaceFrames = 400;        // a time attack's load and some of its countdown
+constexpr int kRaceFrames = 1300;       // a time attack's countdown and some racing
 
 float pageButtonY(float row) { return kFrameTop + row + 11.0f; }
 // The middle of row i's slider on a page of rows.
@@ -44,8 +44,13 @@ struct Row {
     int presses;
 };
 
+// Every move starts from the corner: a key that changes the page puts the
+// pointer on the new page's first control.
+InputScript& pressAt(InputScript& s, float x, float y) { return s.moveHome().pressAt(x, y); }
+
 void setRows(InputScript& s, const std::vector<Row>& rows, float x = kSliderX)
 {
+    s.moveHome();
     for (const Row& row : rows) {
         s.moveTo(x, rowY(row.index)).idle(2);
         for (int i = 0; i < std::abs(row.presses); ++i)
@@ -55,9 +60,9 @@ void setRows(InputScript& s, const std::vector<Row>& rows, float x = kSliderX)
 
 InputScript& timeAttackAndRetire(InputScript& s)
 {
-    pressFunction(s, 0).idle(kRaceFrames);
+    pressFunction(s.moveHome(), 0).idle(kRaceFrames);
     s.press(SCRIPT_KEY_ESCAPE).idle(5);
-    return pressIngame(s, "RetireRace").idle(60);
+    return pressIngame(s.moveHome(), "RetireRace").idle(60);
 }
 
 const std::vector<Row> kGraphics = {{"FOV", 0, 2},        {"ViewDistance", 1, 1}, {"CarDetail", 2, -1},
@@ -79,8 +84,8 @@ std::vector<unsigned char> settingEverything()
     timeAttackAndRetire(s);
     const OptionsPagePlaces& o = kOptionsPage;
     auto optionsPage = [&](uint32_t i) {
-        s.pressAt(kPageColumnX, pageButtonY(100)).idle(kSettle);
-        s.pressAt(o.buttonX, o.firstButtonY + o.buttonPitch * float(i)).idle(kSettle);
+        pressAt(s, kPageColumnX, pageButtonY(100)).idle(kSettle);
+        pressAt(s, o.buttonX, o.firstButtonY + o.buttonPitch * float(i)).idle(kSettle);
     };
     optionsPage(0);
     setRows(s, kGraphics);
@@ -94,12 +99,13 @@ std::vector<unsigned char> settingEverything()
     // Controls: the force-feedback switch under the layout list.
     optionsPage(2);
     const ControlsPagePlaces& c = kControlsPage;
-    s.moveTo(c.listX + 60.0f, kFrameTop + c.listY + c.listHeight + 30.0f).idle(2).press(SCRIPT_KEY_RIGHT).idle(2);
+    s.moveHome().moveTo(c.listX + 60.0f, kFrameTop + c.listY + c.listHeight + 30.0f).idle(2);
+    s.press(SCRIPT_KEY_RIGHT).idle(2);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
     // The car set-up: the chassis, then the gears' page.
-    s.pressAt(kPageColumnX, pageButtonY(130)).idle(kSettle);
+    pressAt(s, kPageColumnX, pageButtonY(130)).idle(kSettle);
     setRows(s, kChassis);
-    s.pressAt(440.0f + 85.0f, kFrameTop + 330.0f + 12.0f).idle(kSettle);
+    pressAt(s, 440.0f + 85.0f, kFrameTop + 330.0f + 12.0f).idle(kSettle);
     setRows(s, kGears);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
     // The race on the new set-up, then Quit.
@@ -107,7 +113,8 @@ std::vector<unsigned char> settingEverything()
     float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
     fe_SampleMainQuitCentre(&quitX, &quitY);
     fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
-    s.pressAt(quitX, quitY).idle(kSettle).pressAt(yesX, yesY).idle(60);
+    pressAt(s, quitX, quitY).idle(kSettle);
+    pressAt(s, yesX, yesY).idle(60);
     return s.bytes();
 }
 
@@ -156,9 +163,21 @@ TEST_F(SettingsRun, EverySettingSetThroughTheMenusIsKeptAndTheSetUpReachesTheCar
 
     m_game.write("settings.rec", settingEverything());
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    const fs::path trace = m_game / "trace.txt";
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "settings.rec"}));
-    ASSERT_EQ(game.wait(2 * kGameGuardMs), 0) << readText(m_game / "stdout.txt");
+    // A long recording with two races: the guard against a hang is tripled.
+    ASSERT_EQ(game.wait(3 * kGameGuardMs), 0) << readText(m_game / "stdout.txt") << readText(trace);
+    EXPECT_EQ(readText(trace), "enter Main\ncall TimeAttack\nleave Main\nenter Ingame\ncall RetireRace\n"
+                               "return RetireRace 1\nleave Ingame\nenter Main\nreturn TimeAttack 1\n"
+                               "page OptionsGroup\npage GraphicsGroup\npage OptionsGroup\npage MainGroup\n"
+                               "page OptionsGroup\npage SoundGroup\npage OptionsGroup\npage MainGroup\n"
+                               "page OptionsGroup\npage PlayerGroup\npage OptionsGroup\npage MainGroup\n"
+                               "page OptionsGroup\npage ControlsGroup\npage OptionsGroup\npage MainGroup\n"
+                               "page SetupGroup\npage SetupGearsGroup\npage SetupGroup\npage MainGroup\n"
+                               "call TimeAttack\nleave Main\nenter Ingame\ncall RetireRace\nreturn RetireRace 1\n"
+                               "leave Ingame\nenter Main\nreturn TimeAttack 1\nquit\n");
 
     ASSERT_TRUE(config_Open());
     struct Kept {

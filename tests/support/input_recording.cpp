@@ -186,6 +186,13 @@ InputScript& InputScript::pressAt(float x, float y)
 
 InputScript& InputScript::moveTo(float x, float y) { return movePointer(int(x) - m_x, int(y) - m_y); }
 
+InputScript& InputScript::moveHome()
+{
+    movePointer(-m_x - 700, -m_y - 500);
+    m_x = m_y = 0;
+    return *this;
+}
+
 InputScript& pressFunction(InputScript& script, unsigned function)
 {
     float x = 0.0f, y = 0.0f;
