@@ -96,9 +96,11 @@ std::vector<unsigned char> settingEverything()
     optionsPage(3);
     setRows(s, {{"Speedometer", 1, 1}});
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
-    // Controls: the force-feedback switch under the layout list.
+    // Controls: the joystick's layout (the built-in keyboard layout has no
+    // file to keep it in), then the force-feedback switch under the list.
     optionsPage(2);
     const ControlsPagePlaces& c = kControlsPage;
+    pressAt(s, c.listX + 80.0f, kFrameTop + c.listY + 22.0f).idle(5);
     s.moveHome().moveTo(c.listX + 60.0f, kFrameTop + c.listY + c.listHeight + 30.0f).idle(2);
     s.press(SCRIPT_KEY_RIGHT).idle(2);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
@@ -154,8 +156,12 @@ TEST_F(SettingsRun, EverySettingSetThroughTheMenusIsKeptAndTheSetUpReachesTheCar
     before.trackDetail = config_GetChoice("GfxTrackDetail", CHOICES_DETAIL, 2);
     for (uint32_t i = 0; i < 5; ++i)
         before.volume[i] = config_GetDword(kVolumes[i], 70);
-    const std::string layoutName = config_GetString("GameControlLayout", "");
     config_Close();
+    // The sample's joystick layout comes with force feedback on.
+    const fs::path joystickFile = m_game / "ControlLayouts" / "Joystick.RCL";
+    ControlLayout sample{};
+    ASSERT_EQ(ctrllayout_LoadFile(joystickFile.c_str(), &sample), 1u);
+    ASSERT_NE(sample.flags & CTRLLAYOUT_FLAG_FORCE_FEEDBACK, 0u);
     // The sample's values are the defaults: every change below is a change.
     ASSERT_EQ(before.advanced, 255u);
     ASSERT_GE(before.carDetail, 1);
@@ -177,7 +183,9 @@ TEST_F(SettingsRun, EverySettingSetThroughTheMenusIsKeptAndTheSetUpReachesTheCar
                                "page OptionsGroup\npage ControlsGroup\npage OptionsGroup\npage MainGroup\n"
                                "page SetupGroup\npage SetupGearsGroup\npage SetupGroup\npage MainGroup\n"
                                "call TimeAttack\nleave Main\nenter Ingame\ncall RetireRace\nreturn RetireRace 1\n"
-                               "leave Ingame\nenter Main\nreturn TimeAttack 1\nquit\n");
+                               "leave Ingame\nenter Main\nreturn TimeAttack 1\n"
+                               "dialog open GameQuestionDialog \"Quit VRAX 2?\" \"Your settings are saved.\"\nquit\n"
+                               "dialog close GameQuestionDialog\n");
 
     ASSERT_TRUE(config_Open());
     struct Kept {
@@ -224,16 +232,10 @@ TEST_F(SettingsRun, EverySettingSetThroughTheMenusIsKeptAndTheSetUpReachesTheCar
     EXPECT_EQ(config_GetChoice("UnitSpeed", CHOICES_UNIT_SPEED, 9), 1);
     config_Close();
 
-    // Force feedback is the layout's, kept in its file.
-    bool layoutFound = false;
-    for (const fs::directory_entry& file : fs::directory_iterator(m_game / "ControlLayouts")) {
-        ControlLayout layout{};
-        if (ctrllayout_LoadFile(file.path().c_str(), &layout) == 1 && layoutName == layout.name) {
-            layoutFound = true;
-            EXPECT_NE(layout.flags & CTRLLAYOUT_FLAG_FORCE_FEEDBACK, 0u) << file.path();
-        }
-    }
-    EXPECT_TRUE(layoutFound) << layoutName;
+    // Force feedback is the chosen layout's, kept in its file: switched off.
+    ControlLayout joystick{};
+    ASSERT_EQ(ctrllayout_LoadFile(joystickFile.c_str(), &joystick), 1u);
+    EXPECT_EQ(joystick.flags & CTRLLAYOUT_FLAG_FORCE_FEEDBACK, 0u);
 
     // The two races' cars: the brake torque follows the balance (1.5 to 1.2
     // moves it 1.2 / 1.5 at the front, 0.8 / 0.5 at the rear) and each gear
