@@ -61,6 +61,27 @@ void steeringPage(MeSystem* system, LoGroup* page, MeFrame* main)
     fe_SamplePageBack(system, page, "SteeringBack", new AcSetGroup(system, main, nullptr, true));
 }
 
+// The current layout's force-feedback switch under the list, its state
+// below it; it is kept with the layout, from the next race on.
+void forceFeedback(MeSystem* system, LoGroup* page, const ControlsPagePlaces& at)
+{
+    const float y = at.listY + at.listHeight + 20.0f;
+    auto* feedback = sample_Place(system, page, new MeToggle(system), "ForceFeedbackSwitch", at.listX, y);
+    feedback->SetSize(at.listWidth, 20.0f);
+    DaObjectRef variable(new DaForceFeedback(system, "ForceFeedback"));
+    *feedback->GetVariableRef() = variable;
+    *feedback->GetOnValueRef() = ownText(system, "1");
+    *feedback->GetOffValueRef() = ownText(system, "0");
+    auto* caption = new GrText(system, ownText(system, "Force feedback"), kFont);
+    *caption->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
+    *feedback->GetGraphicalRef() = GrObjectRef(caption);
+    sample_Place(system, page,
+                 new MeVisual(system, 60.0f, 20.0f,
+                              GrObjectRef(new GrText(system, DaObjectRef(new DaString(system, nullptr, "ForceFeedbackName")),
+                                                     kFont))),
+                 "ForceFeedbackValue", at.listX, y + 22.0f);
+}
+
 } // namespace
 
 void fe_SampleControlsPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
@@ -84,5 +105,6 @@ void fe_SampleControlsPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
     sample_Button(system, page, "ControlLayoutSave", "Save", new AcSaveControlLayout(system), at.saveX, at.buttonY,
                   at.buttonWidth, at.buttonHeight, 1);
     fe_SamplePageBack(system, page, "ControlsGroupBack", new AcSetGroup(system, main, nullptr, true));
+    forceFeedback(system, page, at);
     steeringPage(system, steering, main);
 }

@@ -3,6 +3,7 @@
 #include "frontend/highscore_client.h"
 #include "frontend/main_menu_sample.h"
 #include "frontend/highscore_table.h"
+#include "frontend/setup_rows_sample.h"
 #include "frontend/slider_vrax.h"
 #include "foundation/byte_io.h"
 #include "race/records.h"
@@ -41,6 +42,14 @@ void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame
     scroll->SetName("HighscoreScroll");
     sample_Place(system, page, new MeSliderVrax(system, 300.0f, 16.0f, std::move(scroll), 0.0f, 5.0f, 1.0f, true),
                  "HighscoreSlider", 40.0f, 300.0f);
+    // Above the table: best laps or best race times.
+    SetupRowsLayout row;
+    row.left = 40.0f;
+    row.top = 40.0f;
+    row.captionWidth = 70.0f;
+    row.sliderWidth = 60.0f;
+    row.valueWidth = 190.0f;
+    fe_SampleOptionRow(system, page, row, 0, 0, "LapOrRace", "Table", 0.0f, 1.0f, "LapOrRaceName");
     sample_Button(system, page, "HighscoreLan", "LAN highscores", new AcUploadHighscores(system), kLanX, kLanY, kLanWidth,
                   kLanHeight);
     fe_SamplePageBack(system, page, "HighscoreGroupBack", new AcSetGroup(system, mainFrame, nullptr, true));
@@ -65,6 +74,9 @@ void fe_SampleBestTimes(const std::vector<uint8_t>& trackTable)
             uint32_t time = 9137 + 211 * kind;
             for (const Driver& d : kDrivers) {
                 records_Insert(selector, kind, 0, time, 0, d.name, d.car, 0, 0, 0);
+                // Race times for every race length, for the page's switch.
+                for (uint32_t laps = 1; laps <= RECORDS_LAP_SLOTS; ++laps)
+                    records_Insert(selector, kind, laps, 0, time * laps + 400, d.name, d.car, 0, 0, 0);
                 time += 173;
             }
         }

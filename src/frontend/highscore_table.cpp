@@ -1,5 +1,6 @@
 #include "frontend/highscore_table.h"
 
+#include "frontend/main_menu.h"
 #include "race/race_setup.h"
 #include "race/records.h"
 #include "shell/languages.h"
@@ -59,8 +60,11 @@ void MeHighscore::drawAt(GrObjectRef graphical, float x, float y, const MeClipRe
 void MeHighscore::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
 {
     uint32_t selector = 0, kind = 0;
+    // The page's lap-or-race switch: the best laps, or the best race times
+    // over the race's length.
+    const uint32_t laps = LapOrRace ? RaceSetup.GameNLaps : 0;
     if (!m_textGraphical || !m_timeGraphical || !currentTable(&selector, &kind) ||
-        !records_GetEntry(0, selector, kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+        !records_GetLapsEntry(0, selector, kind, laps, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
         return;
     auto* text = static_cast<GrTextAbstract*>(m_textGraphical.Get());
     auto* time = static_cast<GrTextAbstract*>(m_timeGraphical.Get());
@@ -79,7 +83,7 @@ void MeHighscore::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPai
 
         uint32_t entryTime = 0, car = 0;
         char name[RECORDS_NAME_OUT_SIZE] = {};
-        if (!records_GetEntry(uint32_t(i), selector, kind, &entryTime, name, &car, nullptr, nullptr, nullptr))
+        if (!records_GetLapsEntry(uint32_t(i), selector, kind, laps, &entryTime, name, &car, nullptr, nullptr, nullptr))
             break;
         std::snprintf(m_text, sizeof m_text, "%s", name);
         text->SetAlign(ALIGN_LEFT);

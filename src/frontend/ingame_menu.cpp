@@ -171,6 +171,9 @@ void registerVariables(IngameMenu& m)
     m.AddVariableUL("AntiRollBarRear", &setup.antiRollBarRear);
     m.AddVariableUL("DampersFront", &setup.dampersFront);
     m.AddVariableUL("DampersRear", &setup.dampersRear);
+    // The choices the option and set-up pages show by name.
+    fe_AddSetupNames(&m);
+    fe_AddOptionNames(&m);
 }
 
 void copyText(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text); }

@@ -5,6 +5,7 @@
 #include "frontend/main_menu_sample.h"
 #include "frontend/menu_screen.h"
 #include "frontend/registration.h"
+#include "frontend/setup_rows_sample.h"
 #include "race/hud.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
@@ -185,7 +186,8 @@ void timeList(MeSystem* system, LoGroup* group, const char* name, const char* ti
           width, 16.0f * 10.0f);
 }
 
-// A setting's caption, value and slider.
+// A setting's caption, value and slider (a percent setting's range in
+// percent, as its variable is set).
 void setting(MeSystem* system, LoGroup* group, DaObjectRef variable, const char* caption, float minimum,
              float maximum, float y)
 {
@@ -255,22 +257,31 @@ void pauseMenu(MeSystem* system, LoGroup* root)
            new AcSetGroup(system, options, setup, false));
 
     setting(system, graphics, DaObjectRef(new DaFloatRound(system, nullptr, 1.0f, "FOV")), "Field of view", 40, 120, 0);
-    setting(system, graphics, DaObjectRef(new DaFloatPercent(system, nullptr, "ViewDistance")), "View distance", 0, 1,
+    setting(system, graphics, DaObjectRef(new DaFloatPercent(system, nullptr, "ViewDistance")), "View distance", 50, 250,
             22);
     setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "HUD")), "HUD", 0, 1, 44);
     setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "Skidmarks")), "Skidmarks", 0, 1, 66);
     defaults(system, graphics, "SetGraphicsDefault", "Graphics defaults", "Reset graphics?", "Graphics set to defaults");
-    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "CarVolume")), "Cars", 0, 1, 0);
-    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "SpeechVolume")), "Speech", 0, 1, 22);
+    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "CarVolume")), "Cars", 0, 100, 0);
+    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "SpeechVolume")), "Speech", 0, 100, 22);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "EnvironmentVolume")), "Surroundings", 0,
-            1, 44);
-    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "MusicVolume")), "Music", 0, 1, 66);
+            100, 44);
+    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "MusicVolume")), "Music", 0, 100, 66);
     defaults(system, sound, "SetSoundDefault", "Sound defaults", "Reset the sound?", "Sound set to defaults");
-    setting(system, setup, DaObjectRef(new DaFloatRound(system, nullptr, 0.01f, "Gear1")), "First gear", 0, 5, 0);
-    setting(system, setup, word(system, "AntiSpin"), "Anti-spin", 0, 1, 22);
-    setting(system, setup, word(system, "DampersFront"), "Dampers front", 0, 10, 44);
-    setting(system, setup, word(system, "DampersRear"), "Dampers rear", 0, 10, 66);
+    // The whole set-up in two pages of two columns: the chassis here, tyres,
+    // gearbox and gears on the next. The race's car takes it at the next
+    // session.
+    const SetupRowsLayout rows = fe_CompactRows(2.0f);
+    LoGroup* gears = sample_NewGroup(system, "SetupOptionsGears", "Gears");
+    fe_SampleSetupRows(system, setup, 0, 10, rows);
+    fe_SampleSetupRows(system, gears, 10, 10, rows);
     defaults(system, setup, "SetCarSetupDefault", "Set-up defaults", "Reset set-up?", "Set-up set to defaults");
+    button(system, setup, "SetupGearsPage", textOf(system, ownText(system, "Gears"), kFont),
+           new AcSetGroup(system, options, gears, false), false, 220, 100);
+    button(system, gears, "SetupChassisPage", textOf(system, ownText(system, "Chassis"), kFont),
+           new AcSetGroup(system, options, nullptr, true), false, 220, 100);
+    fe_SampleNote(system, setup, "SetupOptionsNote", "From next session", 420, 102, 210);
+    fe_SampleNote(system, gears, "SetupOptionsGearsNote", "From next session", 420, 102, 210);
     // Behind the buttons and behind the options' pages.
     darkPanel(system, menu, "IngameMenuPanel", 200, 140, 240, 200);
     darkPanel(system, menu, "OptionsPanel", 0, 340, 640, 140);

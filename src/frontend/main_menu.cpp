@@ -13,6 +13,7 @@
 #include "race/race_controls.h"
 #include "race/race_hooks.h"
 #include "race/race_setup.h"
+#include "race/units.h"
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"
 #include "scene/cameras.h"
@@ -79,6 +80,9 @@ private:
 void keepSpeedometer()
 {
     main_Settings.units = (main_Settings.units & ~uint32_t(UNITS_SPEED_MASK)) | (Speedometer & UNITS_SPEED_MASK);
+    // The gauges convert as they label: the units chosen count from the
+    // next race, not the next start of the game.
+    unit_ApplySettings(main_Settings.units);
 }
 
 // Whether music track 2 plays; no music layer: none.
@@ -214,6 +218,9 @@ void MainMenu::registerAll(bool runsRaces)
     AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeMenu, "MenuVolume")));
     fe_MainMenuAddFunctions(this, this, runsRaces);
     fe_AddCarSetupVariables(this);
+    fe_AddOptionNames(this);
+    fe_AddNameOf(this, "LapOrRaceName", &LapOrRace,
+                 [](uint32_t race) { return int32_t(FE_LAP_OR_RACE_NAME_TEXT + (race ? 1 : 0)); });
 }
 
 uint32_t MainMenu::Enter()

@@ -8,6 +8,7 @@
 #include "frontend/saved_games_sample.h"
 #include "frontend/controls_sample.h"
 #include "frontend/highscore_sample.h"
+#include "frontend/options_sample.h"
 #include "frontend/replays_sample.h"
 #include "renderer/tga_sample.h"
 #include "widgets/action.h"
@@ -53,14 +54,6 @@ DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new
 template <class V> DaObjectRef named(MeSystem* system, const char* name)
 {
     return DaObjectRef(new V(system, nullptr, name));
-}
-template <> DaObjectRef named<DaFloatRound>(MeSystem* system, const char* name)
-{
-    return DaObjectRef(new DaFloatRound(system, nullptr, 1.0f, name));
-}
-template <> DaObjectRef named<DaULFlag>(MeSystem* system, const char* name)
-{
-    return DaObjectRef(new DaULFlag(system, nullptr, 0, name));
 }
 
 // A button with a plain label in the standard look, running its actions.
@@ -255,16 +248,8 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     sample_Place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, named<DaString>(system, "ChampName"), kFont))),
           "ChampNameValue", 220.0f, 250.0f);
 
-    // Options page.
-    LoGroup* options = pageGroups[3];
-    setting<DaFloatRound>(system, options, "FOV", "Field of view", 40.0f, 120.0f, 10.0f);
-    setting<DaFloatPercent>(system, options, "ViewDistance", "View distance", 0.0f, 1.0f, 40.0f);
-    setting<DaUL>(system, options, "Speedometer", "Speed units", 0.0f, 1.0f, 70.0f, "SpeedometerName");
-    setting<DaFloatPercent>(system, options, "MusicVolume", "Music", 0.0f, 1.0f, 100.0f);
-    setting<DaFloatPercent>(system, options, "CarVolume", "Cars", 0.0f, 1.0f, 130.0f);
-    setting<DaFloatPercent>(system, options, "MenuVolume", "Menu", 0.0f, 1.0f, 160.0f);
-    setting<DaULFlag>(system, options, "Skidmarks", "Skidmarks", 0.0f, 1.0f, 190.0f);
-    setting<DaULFlag>(system, options, "HUD", "HUD", 0.0f, 1.0f, 220.0f);
+    // Options page: a page for each kind of setting.
+    fe_SampleOptionsPages(system, main, pageGroups[3]);
     panels(system, mainGroup, pageGroups, 4);
 
     // The championship's closing pages.

@@ -3,6 +3,7 @@
 #include "frontend/main_menu_sample.h"
 #include "frontend/car_setup_actions.h"
 #include "frontend/champ_widgets.h"
+#include "frontend/setup_rows_sample.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
 #include "widgets/data_string.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-const char kFont[] = "normal";
 const float kPageX = 440.0f, kPageWidth = 180.0f, kPageHeight = 22.0f;
-
-DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
-
 
 // A page of MainFrame with its button in the page column and its Back.
 LoGroup* page(MeSystem* system, MeFrame* main, LoGroup* mainGroup, const char* group, const char* label,
@@ -33,18 +30,6 @@ LoGroup* page(MeSystem* system, MeFrame* main, LoGroup* mainGroup, const char* g
     return made;
 }
 
-// A value of the car set-up by its variable's name.
-void value(MeSystem* system, LoGroup* group, const char* variable, const char* caption, float y)
-{
-    const std::string base(variable);
-    sample_Place(system, group, new MeVisual(system, 140.0f, 20.0f, GrObjectRef(new GrText(system, ownText(system, caption), kFont))),
-                 (base + "Caption").c_str(), 40.0f, y);
-    sample_Place(system, group,
-                 new MeVisual(system, 80.0f, 20.0f,
-                              GrObjectRef(new GrText(system, DaObjectRef(new DaString(system, nullptr, variable)), kFont))),
-                 (base + "Shown").c_str(), 180.0f, y);
-}
-
 } // namespace
 
 void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
@@ -53,10 +38,16 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
     if (!setup) {
         LoGroup* made = page(system, main, mainGroup, "SetupGroup", "Set-up", "SetupPage", 130.0f);
         setup = LoGroupRef(made);
-        value(system, made, "Gear1", "Gear 1", 10.0f);
-        value(system, made, "ToeFront", "Toe front", 40.0f);
-        value(system, made, "TyreType", "Tyres", 70.0f);
-        value(system, made, "Transmission", "Manual", 100.0f);
+        // The whole set-up: the chassis here, tyres, gearbox and gears on
+        // the page its Gears button opens (clear of the title menu's
+        // buttons, above Save and Load).
+        fe_SampleSetupRows(system, made, 0, FE_SETUP_CHASSIS_ROWS, SetupRowsLayout{});
+        LoGroup* gears = sample_NewGroup(system, "SetupGearsGroup", "Gears");
+        fe_SampleSetupRows(system, gears, FE_SETUP_CHASSIS_ROWS, FE_SETUP_ROWS - FE_SETUP_CHASSIS_ROWS,
+                           SetupRowsLayout{});
+        fe_SamplePageBack(system, gears, "SetupGearsGroupBack", new AcSetGroup(system, main, nullptr, true));
+        sample_Button(system, made, "SetupGears", "Gears", new AcSetGroup(system, main, gears, false), 440.0f, 330.0f,
+                      170.0f, 24.0f);
     }
     // In the page, which lies 40 below the screen's top: 410 down the screen,
     // clear of its bottom edge and of Quit in the corner below.

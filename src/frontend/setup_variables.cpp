@@ -2,6 +2,8 @@
 
 #include "frontend/response_variables.h"
 #include "race/race_setup.h"
+#include "shell/config_values.h"
+#include "shell/control_layout.h"
 #include "shell/languages.h"
 #include "widgets/data_string.h"
 #include "widgets/system.h"
@@ -23,19 +25,26 @@ public:
         : DaString(owner, m_text, sizeof m_text - 1, name), m_value(value), m_nameOf(nameOf)
     {
     }
+    // A value with no place of its own, read when shown.
+    DaNameOf(MeSystem* owner, uint32_t (*read)(), FeNameOf nameOf, const char* name)
+        : DaString(owner, m_text, sizeof m_text - 1, name), m_read(read), m_nameOf(nameOf)
+    {
+    }
     const char* GetText() override
     {
-        const int32_t id = m_nameOf(*m_value);
+        const uint32_t value = m_value ? *m_value : m_read();
+        const int32_t id = m_nameOf(value);
         if (id >= 0 && id < 1000)
             std::snprintf(m_text, sizeof m_text, "SID_%03d", int(id));
         else
-            std::snprintf(m_text, sizeof m_text, "%u", *m_value);
+            std::snprintf(m_text, sizeof m_text, "%u", value);
         return m_text;
     }
     void SetFromText(const char*) override {}
 
 private:
-    const uint32_t* m_value;
+    const uint32_t* m_value = nullptr;
+    uint32_t (*m_read)() = nullptr;
     FeNameOf m_nameOf;
     char m_text[16] = {};
 };
@@ -50,6 +59,10 @@ int32_t transmissionName(uint32_t manual) { return manual < 2 ? int32_t(FE_TRANS
 int32_t directionName(uint32_t mode) { return mode < 2 ? int32_t(FE_DIRECTION_NAME_TEXT + mode) : -1; }
 int32_t startName(uint32_t rolling) { return rolling < 2 ? int32_t(FE_START_NAME_TEXT + rolling) : -1; }
 int32_t conditionName(uint32_t rain) { return rain < 2 ? int32_t(FE_CONDITION_NAME_TEXT + rain) : -1; }
+int32_t switchName(uint32_t on) { return on < 2 ? int32_t(FE_SWITCH_NAME_TEXT + on) : -1; }
+// The detail levels are signed words: a negative one has no name.
+int32_t detailName(uint32_t level) { return level < 4 ? int32_t(FE_DETAIL_NAME_TEXT + level) : -1; }
+template <uint32_t Mask> int32_t flagName(uint32_t word) { return switchName(word & Mask ? 1 : 0); }
 
 } // namespace
 
@@ -75,7 +88,11 @@ void DaBreakBalance::SetFloat(float value)
     if (std::isnan(value))
         return;
     // In floats: a set 3.3 is 33 tenths, where the double of 3.3f gives 32.
-    DaFloat::SetFloat(std::trunc(value * 10.0f) * 0.1f);
+    // A value a float's hair under a tenth (0.7 less a slider's 0.1 is
+    // 0.59999996) is that tenth: truncated, a key press would skip one.
+    const float tenths = value * 10.0f;
+    const float nearest = std::nearbyint(tenths);
+    DaFloat::SetFloat(std::trunc(std::fabs(tenths - nearest) < 1e-3f ? nearest : tenths) * 0.1f);
 }
 
 const char* DaBreakBalance::GetText()
@@ -163,6 +180,42 @@ void fe_AddRaceVariables(MeSystem* screen)
     fe_AddNameOf(screen, "CarName", &r.GameCar, carName);
 }
 
+void fe_AddSetupNames(MeSystem* screen)
+{
+    fe_AddNameOf(screen, "TyreTypeName", &RaceSetup.GameTyre, tyreName);
+    fe_AddNameOf(screen, "TransmissionName", &RaceSetup.GameTransmission, transmissionName);
+    fe_AddNameOf(screen, "AntiSpinName", &RaceSetup.CarSetup.antiSpinSystem, switchName);
+}
+
+void fe_AddOptionNames(MeSystem* screen)
+{
+    if (!screen)
+        return;
+    ConfigSettings& s = main_Settings;
+    const uint32_t* flags = &RaceSetup.GfxAdvanced;
+    fe_AddNameOf(screen, "RearMirrorName", &s.rearMirror, switchName);
+    fe_AddNameOf(screen, "NameTagsName", &s.nameTags, switchName);
+    fe_AddNameOf(screen, "CarDetailName", reinterpret_cast<const uint32_t*>(&s.carDetail), detailName);
+    fe_AddNameOf(screen, "TrackDetailName", reinterpret_cast<const uint32_t*>(&s.trackDetail), detailName);
+    static const struct {
+        const char* name;
+        FeNameOf nameOf;
+    } kFlags[8] = {{"BestLineName", flagName<0x1>}, {"SkidmarksName", flagName<0x2>}, {"EnvmapName", flagName<0x4>},
+                   {"DemomapName", flagName<0x8>},  {"LensrefName", flagName<0x10>},  {"HUDName", flagName<0x20>},
+                   {"SkyName", flagName<0x40>},     {"VSyncName", flagName<0x80>}};
+    for (const auto& flag : kFlags)
+        fe_AddNameOf(screen, flag.name, flags, flag.nameOf);
+    // Force feedback is the current layout's, whichever that is.
+    screen->AddVariable(DaObjectRef(new DaNameOf(
+        screen,
+        [] {
+            const ControlLayout* layout = fe_CurrentLayout();
+            return uint32_t(layout && (layout->flags & CTRLLAYOUT_FLAG_FORCE_FEEDBACK) ? 1 : 0);
+        },
+        switchName,
+        "ForceFeedbackName")));
+}
+
 void fe_AddCarSetupVariables(MeSystem* screen)
 {
     if (!screen)
@@ -179,8 +232,7 @@ void fe_AddCarSetupVariables(MeSystem* screen)
     screen->AddVariableUL("RideHeightRear", &s.rideheightRear);
     screen->AddVariableUL("AntiSpin", &s.antiSpinSystem);
     screen->AddVariableUL("TyreType", &r.GameTyre);
-    fe_AddNameOf(screen, "TyreTypeName", &r.GameTyre, tyreName);
-    fe_AddNameOf(screen, "TransmissionName", &r.GameTransmission, transmissionName);
+    fe_AddSetupNames(screen);
     add(new DaToeFront(screen));
     add(new DaToeRear(screen));
     add(new DaCamber(screen, &s.camberFront, "CamberFront"));

@@ -14,6 +14,7 @@ public:
 
     ME_DECLARE_CLASS();
 
+    // Truncated to tenths; within a float's error of a tenth, that tenth.
     // NaN keeps the value.
     void SetFloat(float value) override;
     // Outside -2..4 (exclusive) or NaN the split would not fit its text: "-- / --".
@@ -85,7 +86,22 @@ enum : uint32_t {
     FE_DIRECTION_NAME_TEXT = 795,    // forward, reversed
     FE_START_NAME_TEXT = 797,        // standing, rolling
     FE_CONDITION_NAME_TEXT = 799,    // dry, rain
+    FE_SWITCH_NAME_TEXT = 780,       // off, on
+    FE_DETAIL_NAME_TEXT = 782,       // very low, low, normal, high
+    FE_LAP_OR_RACE_NAME_TEXT = 139,  // best laps, best race times
 };
+// The names of the option pages' choices, for the screens that edit the
+// options (main menu, in-race): "RearMirrorName", "NameTagsName", each
+// graphics flag's ("BestLineName" .. "VSyncName") and "ForceFeedbackName"
+// (the current control layout's) as off or on,
+// "CarDetailName" and "TrackDetailName" as the detail's word; the main menu
+// adds "LapOrRaceName" for the highscore page's switch.
+void fe_AddOptionNames(MeSystem* screen);
+// "TyreTypeName", "TransmissionName" and "AntiSpinName" alone (the set-up's
+// variables bring them), for a screen that binds the set-up its own way.
+void fe_AddSetupNames(MeSystem* screen);
+enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 3 };
+
 // The text id naming a value, -1 when it has none (the number is shown).
 using FeNameOf = int32_t (*)(uint32_t value);
 // A read-only variable whose text is the name of the value (its text id

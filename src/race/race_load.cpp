@@ -83,7 +83,20 @@ uint32_t physicsInit(PHY_CAR& car, GFX_CAR* graphics)
     uint32_t objects[PHY_CAR_OBJECTS];
     if (!carObjects(graphics, objects) || !RaceSetup.CarData || car.carModelId >= RaceSetup.CarDataCount)
         return 0;
-    return phy_Init(&car, &RaceSetup.CarData[car.carModelId], objects, car.tyre, manual, setup);
+    if (!phy_Init(&car, &RaceSetup.CarData[car.carModelId], objects, car.tyre, manual, setup))
+        return 0;
+    if (human) {
+        // The log says what the player's set-up made of the car: a set-up
+        // that did not reach the race shows here.
+        const PHY_DYNAMICS& d = car.dyn;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Player's car: brake torque front %.1f rear %.1f, gear ratios %.3f %.3f %.3f %.3f %.3f %.3f",
+                      double(d.brakeTorque[0]), double(d.brakeTorque[2]), double(d.ratio[1]), double(d.ratio[2]),
+                      double(d.ratio[3]), double(d.ratio[4]), double(d.ratio[5]), double(d.ratio[6]));
+        LOG_INFO(text);
+    }
+    return 1;
 }
 
 void describeRace()

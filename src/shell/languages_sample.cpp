@@ -79,6 +79,13 @@ const SampleWord kSampleWords[] = {
     {820, "That replay could not be played."},         // SID_820
     {821, "Delete replay"},                            // SID_821
     {822, "Delete the chosen replay for good?"},       // SID_822
+    // The option pages' choices: a switch, the detail levels.
+    {780, "Off"},
+    {781, "On"},
+    {782, "Very low"},
+    {783, "Low"},
+    {784, "Normal"},
+    {785, "High"},
 };
 
 // The control layouts' action names, action n at text 238 + n.

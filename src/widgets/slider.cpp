@@ -194,10 +194,13 @@ float MeSlider::GetKeyStep() const
     const float range = m_max - m_min;
     if (!(range > 0.0f))
         return 0.0f;
-    // Whole units, as the settings count them; a fine range in tenths, a
-    // wide one in hundredths of itself.
+    // Whole units, as the settings count them; a fine range in tenths, one
+    // of a few units (a balance of 0 to 2, a distance factor) in twentieths,
+    // a wide one in hundredths of itself.
     if (range <= 1.0f)
         return range / 10.0f;
+    if (range < 10.0f)
+        return range / 20.0f;
     return range > 100.0f ? range / 100.0f : 1.0f;
 }
 

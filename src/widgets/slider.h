@@ -35,9 +35,10 @@ public:
     // Left and Right (codes 4 and 6) step the variable by GetKeyStep within
     // the range; Up and Down are left to the navigation.
     bool OnPressOther(uint16_t code, LoEntry* entry, MePoint point, uint32_t data) override;
-    // What one key press moves the value: a tenth of a range up to 1, 1 for
-    // a range up to 100, a hundredth of a wider one (a variable of whole
-    // numbers that a fraction would not move moves by 1).
+    // What one key press moves the value: a tenth of a range up to 1, a
+    // twentieth of one below 10, 1 for a range up to 100, a hundredth of a
+    // wider one (a variable of whole numbers that a fraction would not move
+    // moves by 1).
     float GetKeyStep() const;
     bool OnReleaseOther(uint16_t code, LoEntry* entry, MePoint point) override;
     void BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable) override;

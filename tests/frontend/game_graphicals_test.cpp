@@ -222,7 +222,7 @@ TEST(CarSetupVariables, AreRegisteredByNameOverTheSetup)
         names.push_back(screen.GetVariable(i)->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"ForceFeedback", "Transmission", "BrakeBalance", "RideHeightFront",
                                                "RideHeightRear", "AntiSpin", "TyreType", "TyreTypeName",
-                                               "TransmissionName", "ToeFront", "ToeRear",
+                                               "TransmissionName", "AntiSpinName", "ToeFront", "ToeRear",
                                                "CamberFront", "CamberRear", "Gear1", "Gear2", "Gear3", "Gear4",
                                                "Gear5", "Gear6", "AntiRollBarFront", "AntiRollBarRear",
                                                "DampersFront", "DampersRear"}));

@@ -7,6 +7,7 @@
 #include "shell/control_layout.h"
 #include "shell/game_input.h"
 #include "widgets/graphical.h"
+#include "widgets/slider.h"
 
 #include "frontend_fixtures.h"
 #include "../widgets/record_bytes.h"
@@ -63,6 +64,53 @@ TEST(SetupVariables, BrakeBalanceOutsideItsTextShowsNoSplit)
     v.SetFloat(kInf);
     EXPECT_EQ(balance, kInf);
     EXPECT_STREQ(v.GetText(), "-- / --");
+}
+
+// Each set-up and option row of the sample pages, walked by Right from its
+// slider's minimum to its maximum and back by Left: every press moves the
+// value one notch of its own (a tenth of the brake balance, a step of a
+// gear factor, one camber or toe step), never a jump to the far end.
+TEST(SetupVariables, KeysStepEveryRowOneNotchAcrossItsRange)
+{
+    TestScreen screen;
+    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock saved = r;
+    float distance = 1.0f;
+    uint32_t flags = 0;
+    struct Case {
+        const char* name;
+        DaObject* variable;
+        float minimum, maximum, notch;
+        uint32_t presses;
+    };
+    const Case cases[] = {
+        {"brake balance", new DaBreakBalance(&screen, &r.CarSetup.brakeBalance), 0.0f, 2.0f, 0.1f, 20},
+        {"gear", new DaFloatRound(&screen, &r.CarSetup.gearRatio[0], 0.01f), 0.8f, 1.2f, 0.04f, 10},
+        {"camber", new DaCamber(&screen, &r.CarSetup.camberFront), 0.0f, 6.0f, 1.0f, 6},
+        {"toe front", new DaToeFront(&screen), -8.0f, 8.0f, 1.0f, 16},
+        {"toe rear", new DaToeRear(&screen), -5.0f, 5.0f, 1.0f, 10},
+        {"anti-roll bar", new DaUL(&screen, &r.CarSetup.antiRollBarFront), 0.0f, 2.0f, 1.0f, 2},
+        // Percent variables are set and read in percent.
+        {"view distance", new DaFloatPercent(&screen, &distance), 50.0f, 250.0f, 2.0f, 100},
+        {"a volume", new DaFloatPercent(&screen, &distance), 0.0f, 100.0f, 1.0f, 100},
+        {"a graphics flag", new DaULFlag(&screen, &flags, 0x4), 0.0f, 1.0f, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        DaObjectRef variable(c.variable);
+        MeSlider slider(&screen, 150.0f, 10.0f, variable, c.minimum, c.maximum, 1.0f, true);
+        variable->SetFloat(c.minimum);
+        for (uint16_t key : {uint16_t(6), uint16_t(4)}) {
+            const float step = key == 6 ? c.notch : -c.notch;
+            for (uint32_t i = 1; i <= c.presses; ++i) {
+                const float before = variable->GetFloat();
+                slider.OnPressOther(key, nullptr, {}, 0);
+                EXPECT_NEAR(variable->GetFloat(), before + step, c.notch * 0.01f) << c.name << " press " << i;
+            }
+            EXPECT_NEAR(variable->GetFloat(), key == 6 ? c.maximum : c.minimum, c.notch * 0.01f) << c.name;
+        }
+    }
+    EXPECT_EQ(flags, 0u);
+    r = saved;
 }
 
 TEST(SetupVariables, CamberStaysWithinItsSteps)

@@ -181,7 +181,16 @@ InputScript& InputScript::quit()
 
 InputScript& InputScript::pressAt(float x, float y)
 {
-    return movePointer(int(x) - m_x, int(y) - m_y).idle(2).press(SCRIPT_KEY_ENTER);
+    return moveTo(x, y).idle(2).press(SCRIPT_KEY_ENTER);
+}
+
+InputScript& InputScript::moveTo(float x, float y) { return movePointer(int(x) - m_x, int(y) - m_y); }
+
+InputScript& InputScript::moveHome()
+{
+    movePointer(-m_x - 700, -m_y - 500);
+    m_x = m_y = 0;
+    return *this;
 }
 
 InputScript& pressFunction(InputScript& script, unsigned function)

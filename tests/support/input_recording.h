@@ -30,6 +30,13 @@ public:
     // it at the centre of a 640 x 480 display), then Enter: the button
     // there is pressed.
     InputScript& pressAt(float x, float y);
+    // The pointer onto (x, y) and resting there: the control under it takes
+    // the keys pressed next.
+    InputScript& moveTo(float x, float y);
+    // The pointer pushed into the top left corner, where the screen's edge
+    // holds it: wherever the game put it (keys move it onto the control
+    // they take), the script knows where it is again.
+    InputScript& moveHome();
     std::vector<unsigned char> bytes() const { return m_bytes; }
 
 private:
