@@ -183,6 +183,7 @@ protected:
     float m_scaleY;
     float m_repeatTimer = 0.0f; // s the held input has been held
     bool m_backTaken = false;   // this step's Escape went to the race keys
+    bool m_pointerPlaced = false; // the screen was told where the pointer rests
     const char* m_hudFonts[MENU_FONTS] = {};
 
 private:
