@@ -158,6 +158,10 @@ public:
     static uint32_t GameFontOf(const char* font);
     // Process-wide pointer state, for a new run of the program (tests).
     static void ResetPointerState();
+    // The next pointer position is where the pointer rests, no move of the
+    // player's: a screen taken up again after another (the main menu after
+    // a race, whose pause menu the keys moved the pointer in).
+    void PointerRestsAnew() { m_pointerPlaced = false; }
 
     // The packages' member when a loose file stands in its place, else null:
     // what is read when the loose file is damaged.

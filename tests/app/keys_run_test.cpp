@@ -67,8 +67,13 @@ std::vector<unsigned char> walk(const Hands& h)
     script.tap(h.enter).idle(int(kRaceSteps));
     script.tap(h.escape).idle(kSettle);
     script.tap(h.down).idle(2).tap(h.down).idle(2).tap(h.down).idle(2).tap(h.enter).idle(60);
-    // Back in the menu: Escape asks to quit, Escape again answers no; asked
-    // again, the keys go to "Yes" and back, and Enter ends the game.
+    // Back in the menu the keys go on from the time attack, one function a
+    // press: the ninth below asks to reset the set-up, and Escape says no.
+    for (int i = 0; i < 9; ++i)
+        script.tap(h.down).idle(2);
+    script.tap(h.enter).idle(kSettle).tap(h.escape).idle(kSettle);
+    // Escape asks to quit, Escape again answers no; asked again, the keys
+    // go to "Yes" and back, and Enter ends the game.
     script.tap(h.escape).idle(kSettle).tap(h.escape).idle(kSettle);
     script.tap(h.escape).idle(kSettle);
     script.tap(h.down).idle(2).tap(h.right).idle(2).tap(h.left).idle(2).tap(h.enter).idle(60);
@@ -104,7 +109,9 @@ void KeysRun::walkWith(const Hands& hands)
     }
     const char* question = "dialog open GameQuestionDialog \"Quit VRAX 2?\" \"Your settings are saved.\"";
     for (const char* line : {"call TimeAttack", "leave Main", "enter Ingame", "call RetireRace", "return RetireRace 1",
-                             "leave Ingame", "enter Main", "return TimeAttack 1", question,
+                             "leave Ingame", "enter Main", "return TimeAttack 1",
+                             "dialog open GameQuestionDialog \"Set-up defaults\" \"Reset set-up?\"",
+                             "dialog close GameQuestionDialog", question,
                              "dialog close GameQuestionDialog", question, "quit", "dialog close GameQuestionDialog"})
         expected.push_back(line);
     std::string want;
