@@ -64,6 +64,15 @@ private:
     const GameDialog* m_dialog;
 };
 
+// The surface the pointer drags the dialog by: as large as the dialog, so
+// the keys never stop on it (its centre may lie nearer than an answer).
+class DragSurface : public MeButton {
+public:
+    DragSurface(MeSystem* system, float width, float height) : MeButton(system, width, height) {}
+    uint32_t GetSize() const override { return sizeof(*this); }
+    bool CanFocus() override { return false; }
+};
+
 // Offers the event to a list that belongs to someone else (the action that
 // opened the dialog): letting go of it here leaves the list whole.
 class FollowUp : public AcObject {
@@ -183,7 +192,9 @@ GameDialog::GameDialog(MeSystem* system, float width, float height, DaObjectRef 
     AddControl(LoControlRef(new MeVisual(system, width - 20.0f, kTitleHeight,
                                          GrObjectRef(new GrText(system, m_title, kRight, "small")))),
                10.0f, height - 5.0f - kTitleHeight);
-    auto* drag = new MeButton(system, width, height);
+    // In front of the look: where the pointer finds no answer it takes the
+    // front-most control under it.
+    auto* drag = new DragSurface(system, width, height);
     if (drag)
         *drag->GetActionsRef() = AcObjectRef(new DialogDrag(system, this));
     AddControl(LoControlRef(drag), 0.0f, 0.0f);

@@ -226,6 +226,7 @@ void MainMenu::registerAll(bool runsRaces)
 uint32_t MainMenu::Enter()
 {
     ginput_SetActive(ginput_Spare());
+    PointerRestsAnew();
     if (!gfx_PrimitivesReset()) {
         LOG_TRACE();
         return 0;

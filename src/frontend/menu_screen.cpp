@@ -809,6 +809,13 @@ void MenuScreen::stepPointer()
     stepEdges(x, y);
     g_pointer.x = x;
     g_pointer.y = y;
+    // A screen opened over another (the in-race menu over the main menu)
+    // finds the pointer where the last one left it: no move of the player's.
+    if (!m_pointerPlaced) {
+        m_pointerPlaced = true;
+        PlacePointer(float(x), float(y));
+        return;
+    }
     MovePointer(float(x), float(y));
 }
 

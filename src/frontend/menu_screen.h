@@ -158,6 +158,10 @@ public:
     static uint32_t GameFontOf(const char* font);
     // Process-wide pointer state, for a new run of the program (tests).
     static void ResetPointerState();
+    // The next pointer position is where the pointer rests, no move of the
+    // player's: a screen taken up again after another (the main menu after
+    // a race, whose pause menu the keys moved the pointer in).
+    void PointerRestsAnew() { m_pointerPlaced = false; }
 
     // The packages' member when a loose file stands in its place, else null:
     // what is read when the loose file is damaged.
@@ -183,6 +187,7 @@ protected:
     float m_scaleY;
     float m_repeatTimer = 0.0f; // s the held input has been held
     bool m_backTaken = false;   // this step's Escape went to the race keys
+    bool m_pointerPlaced = false; // the screen was told where the pointer rests
     const char* m_hudFonts[MENU_FONTS] = {};
 
 private:

@@ -137,6 +137,8 @@ public:
 
     float GetTimeIn() const { return m_timeIn; }
     float GetTimeOut() const { return m_timeOut; }
+    // Whether it steps the frame back along its stack (a page's Back).
+    bool StepsBack(const LoControl* frame) const { return m_useStack && frame && m_frame.Get() == frame; }
 
 private:
     LoControlRef m_frame;

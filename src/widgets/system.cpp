@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "platform/files.h"
 #include "widgets/action.h"
+#include "widgets/button.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
 #include "widgets/dialog.h"
@@ -749,6 +750,13 @@ void MeSystem::MovePointer(float x, float y)
     RefreshHover();
 }
 
+void MeSystem::PlacePointer(float x, float y)
+{
+    m_pointerX = x;
+    m_pointerY = y;
+    RefreshHover();
+}
+
 void MeSystem::raisePressed()
 {
     LoGroup* group = GetActiveGroup();
@@ -872,6 +880,30 @@ void deepestWithPageBehind(LoControl* control, uint32_t level, MeFrame** deepest
                 deepestWithPageBehind(child->control.Get(), level + 1, deepest, deepestLevel);
 }
 
+// The page's own Back: a shown, enabled button on the page that a frame
+// shows whose actions step that frame back along its stack.
+LoEntry* backButtonOf(MeFrame* frame)
+{
+    LoGroup* page = frame->GetGroup();
+    if (!page)
+        return nullptr;
+    std::vector<KeyTarget> targets;
+    for (uint32_t i = 0; i < page->GetCount(); ++i)
+        if (LoEntry* child = page->GetControl(i); child && frame->IsEntryVisible(child))
+            collectKeyTargets(child, MePoint{0.0f, 0.0f}, &targets);
+    for (const KeyTarget& target : targets) {
+        auto* button = dynamic_cast<MeButton*>(target.entry->control.Get());
+        if (!button)
+            continue;
+        for (AcObject* action = button->GetActionsRef()->Get(); action; action = action->GetNextRef()->Get()) {
+            auto* setGroup = dynamic_cast<AcSetGroup*>(action);
+            if (setGroup && setGroup->StepsBack(frame))
+                return target.entry;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool MeSystem::HoverIsKeyTarget()
@@ -964,7 +996,15 @@ bool MeSystem::Back()
         deepestWithPageBehind(m_firstEntry.control.Get(), 0, &deepest, &deepestLevel);
     if (deepest) {
         LoControlRef hold(deepest);
-        deepest->PopGroup(AcSetGroup::kStandardTime, AcSetGroup::kStandardTime);
+        // Escape presses the page's Back, so that all it does is done (a
+        // setting kept on the way out); a page without one just goes back.
+        if (LoEntry* back = backButtonOf(deepest)) {
+            LoControlRef pressed(back->control);
+            Send(back, MeEvent{ME_EVENT_PRESS, 1}, 1);
+            Send(back, MeEvent{ME_EVENT_RELEASE, 1}, 0);
+        } else {
+            deepest->PopGroup(AcSetGroup::kStandardTime, AcSetGroup::kStandardTime);
+        }
         return true;
     }
     return BackAtTop();

@@ -234,6 +234,10 @@ public:
 
     // Input.
     void MovePointer(float x, float y);
+    // Where the pointer rests when a screen starts: no move of the player's
+    // (PointerMoved stays as it was), so the keys still begin at the first
+    // control.
+    void PlacePointer(float x, float y);
     void SetPointerVisible(bool visible) { m_pointerVisible = visible ? 1 : 0; }
     bool IsPointerVisible() const { return m_pointerVisible != 0; }
     void PointerPress(uint32_t button);

@@ -40,8 +40,12 @@ const Hands kPad{"pad",
 const char* const kPages[] = {"CarGroup",   "TrackGroup",    "RaceGroup",         "OptionsGroup",
                               "SetupGroup", "ControlsGroup", "ChampionshipGroup", "HighscoreGroup"};
 
-constexpr int kSettle = 20;        // frames for a page or a dialog to come and settle
-constexpr uint32_t kRaceFrames = 1300; // the countdown and some racing
+// Long frames keep the walk short: a page or a dialog settles in a few, and
+// the race reads the keys once a step (160 a second), so its countdown and
+// a second of racing pass in a hundred frames.
+constexpr const char* kFrameMs = "100";
+constexpr int kSettle = 6;           // frames for a page or a dialog to come and settle
+constexpr uint32_t kRaceSteps = 960 + 160; // the countdown and a second of racing
 
 std::vector<unsigned char> walk(const Hands& h)
 {
@@ -60,11 +64,16 @@ std::vector<unsigned char> walk(const Hands& h)
         script.tap(h.escape).idle(kSettle);
     }
     // The time attack, held, retired.
-    script.tap(h.enter).idle(int(kRaceFrames));
+    script.tap(h.enter).idle(int(kRaceSteps));
     script.tap(h.escape).idle(kSettle);
     script.tap(h.down).idle(2).tap(h.down).idle(2).tap(h.down).idle(2).tap(h.enter).idle(60);
-    // Back in the menu: Escape asks to quit, Escape again answers no; asked
-    // again, the keys go to "Yes" and back, and Enter ends the game.
+    // Back in the menu the keys go on from the time attack, one function a
+    // press: the ninth below asks to reset the set-up, and Escape says no.
+    for (int i = 0; i < 9; ++i)
+        script.tap(h.down).idle(2);
+    script.tap(h.enter).idle(kSettle).tap(h.escape).idle(kSettle);
+    // Escape asks to quit, Escape again answers no; asked again, the keys
+    // go to "Yes" and back, and Enter ends the game.
     script.tap(h.escape).idle(kSettle).tap(h.escape).idle(kSettle);
     script.tap(h.escape).idle(kSettle);
     script.tap(h.down).idle(2).tap(h.right).idle(2).tap(h.left).idle(2).tap(h.enter).idle(60);
@@ -83,7 +92,7 @@ void KeysRun::walkWith(const Hands& hands)
     const uint32_t carBefore = config_GetDword("GameCar", 0);
     config_Close();
     m_game.write("walk.rec", walk(hands));
-    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", kFrameMs);
     ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
     std::unique_ptr<ScopedEnv> pad;
     if (hands.environment)
@@ -98,8 +107,12 @@ void KeysRun::walkWith(const Hands& hands)
         expected.push_back(std::string("page ") + page);
         expected.push_back("page MainGroup");
     }
+    const char* question = "dialog open GameQuestionDialog \"Quit VRAX 2?\" \"Your settings are saved.\"";
     for (const char* line : {"call TimeAttack", "leave Main", "enter Ingame", "call RetireRace", "return RetireRace 1",
-                             "leave Ingame", "enter Main", "return TimeAttack 1", "quit"})
+                             "leave Ingame", "enter Main", "return TimeAttack 1",
+                             "dialog open GameQuestionDialog \"Set-up defaults\" \"Reset set-up?\"",
+                             "dialog close GameQuestionDialog", question,
+                             "dialog close GameQuestionDialog", question, "quit", "dialog close GameQuestionDialog"})
         expected.push_back(line);
     std::string want;
     for (const std::string& line : expected)
@@ -110,11 +123,9 @@ void KeysRun::walkWith(const Hands& hands)
     config_Close();
 }
 
-// Disabled until its Quit-question ending is seen to pass on a quiet
-// machine (the walk up to the race's return was seen to).
-TEST_F(KeysRun, DISABLED_EveryPageATimeAttackAndQuitByTheKeyboardAlone) { walkWith(kKeyboard); }
+TEST_F(KeysRun, EveryPageATimeAttackAndQuitByTheKeyboardAlone) { walkWith(kKeyboard); }
 
-TEST_F(KeysRun, DISABLED_EveryPageATimeAttackAndQuitByAPadAlone)
+TEST_F(KeysRun, EveryPageATimeAttackAndQuitByAPadAlone)
 {
     // The game's pad is SDL's virtual joystick; an SDL without it cannot
     // make one.

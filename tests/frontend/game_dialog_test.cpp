@@ -198,6 +198,32 @@ TEST_F(GameDialogs, DraggingTheBackgroundMovesTheDialogNotTheShade)
     EXPECT_FALSE(dialog->IsClosing());
 }
 
+// The keys land on the answers alone: the surface that drags the dialog is
+// as wide as the dialog, and its centre lies nearer to "No" than "Yes" does.
+TEST_F(GameDialogs, TheKeysLandOnTheAnswersAlone)
+{
+    ask();
+    run(0.3f);
+    screen.MovePointer(600, 470); // the pointer far away: the keys lead
+    struct Press {
+        uint16_t key;
+        float x, y; // where the pointer then rests: the answer's centre
+    };
+    const float yesX = 285.0f, noX = 355.0f, row = 255.0f;
+    const Press presses[] = {{7, yesX, row}, {6, noX, row}, {4, yesX, row}, {6, noX, row}, {5, noX, row},
+                             {4, yesX, row}, {5, yesX, row}, {4, yesX, row}, {7, yesX, row}};
+    for (size_t i = 0; i < std::size(presses); ++i) {
+        screen.PressKey(presses[i].key);
+        screen.ReleaseKey(presses[i].key);
+        EXPECT_EQ(screen.GetPointerX(), presses[i].x) << "press " << i;
+        EXPECT_EQ(screen.GetPointerY(), presses[i].y) << "press " << i;
+    }
+    // Enter on "Yes" after the walk answers yes.
+    screen.PointerPress(1);
+    screen.PointerRelease();
+    EXPECT_EQ(yes->calls, 1);
+}
+
 TEST_F(GameDialogs, TheScreenStaysInactiveUntilTheLastDialogHasGone)
 {
     GameQuestionDialog* first = ask();

@@ -1,6 +1,7 @@
 // A screen walked by keys alone: where the keys start, one control a press,
 // the values that Left and Right set, Escape's one step back, a dialog that
 // keeps the keys and its text field ready for typing.
+#include "widgets/action.h"
 #include "widgets/button.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
@@ -101,6 +102,33 @@ TEST_F(Keys, TheFirstPressTakesTheFirstControlAndEachPressMovesOne)
     EXPECT_EQ(screen.GetControlAt(screen.GetPointerX(), screen.GetPointerY()), screen.GetHovered());
 }
 
+// A screen opened with the pointer resting where an earlier screen left it
+// (the in-race menu over the main menu's pointer): that place is no move of
+// the player's, so the keys start at the first control, not at the one
+// nearest below the pointer. A move after it leads the keys.
+TEST_F(Keys, WhereThePointerRestsAtTheStartLeadsNoKeys)
+{
+    add(page, "Continue", 230, 150);
+    add(page, "Retire", 230, 210);
+    add(page, "CarSetup", 230, 310);
+    screen.PlacePointer(140, 70);
+    EXPECT_EQ(walk({KEY_DOWN, KEY_DOWN, KEY_DOWN}), (std::vector<std::string>{"Continue", "Retire", "CarSetup"}));
+
+    BackScreen moved;
+    MeFrame* frame = makeRootFrame(&moved);
+    auto* low = new Probe(&moved, 60, 20);
+    low->SetName(&moved, "Low");
+    frame->GetGroup()->AppendControl(low, 230, 310);
+    auto* high = new Probe(&moved, 60, 20);
+    high->SetName(&moved, "High");
+    frame->GetGroup()->AppendControl(high, 230, 150);
+    moved.PlacePointer(140, 70);
+    moved.MovePointer(250, 250); // the player's move
+    moved.PressKey(KEY_DOWN);
+    ASSERT_NE(moved.GetHovered(), nullptr);
+    EXPECT_STREQ(moved.GetHovered()->control->GetNameText(), "Low");
+}
+
 // A page changed by keys (its button pressed with Enter) loses its hovered
 // control: the keys go on from the new page's first control at once.
 TEST_F(Keys, ANewPageStartsAtItsFirstControl)
@@ -147,6 +175,32 @@ TEST_F(Keys, EscapeGoesBackOneStep)
     screen.PressKey(KEY_BACK);
     EXPECT_EQ(screen.backsAtTop, 1);
     EXPECT_EQ(root->GetGroup(), page);
+}
+
+// On a page with its own Back button, Escape presses it: whatever else the
+// button does (here a function it calls before going back) is done too,
+// once, and the page goes back once.
+TEST_F(Keys, EscapePressesThePagesOwnBack)
+{
+    auto* kept = new CountingFunction("KeepSettings");
+    screen.AddFunction(ObjectRef(kept));
+    add(page, "Open", 100, 100);
+    LoGroupRef second(new LoGroup(&screen));
+    add(second.Get(), "Setting", 100, 200);
+    auto* back = new MeButton(&screen, 60, 20);
+    AcObjectRef actions(new AcCallFunction(&screen, screen.FindFunction("KeepSettings")));
+    *actions->GetNextRef() = AcObjectRef(new AcSetGroup(&screen, root, nullptr, true));
+    *back->GetActionsRef() = std::move(actions);
+    second->AppendControl(back, 100, 400);
+    root->SetGroup(second, 0.0f, 0.0f, true);
+    screen.Update(0.05f);
+
+    screen.PressKey(KEY_BACK);
+    screen.ReleaseKey(KEY_BACK);
+    screen.Update(0.5f);
+    EXPECT_EQ(kept->calls, 1);
+    EXPECT_EQ(root->GetGroup(), page);
+    EXPECT_EQ(screen.backsAtTop, 0);
 }
 
 // While a dialog is open the keys stay in it: no press reaches the screen
