@@ -30,14 +30,6 @@ InputScript& pressMessageOk(InputScript& script)
     return script.pressAt((640.0f - layout.width) / 2.0f + button.x + button.width / 2.0f,
                           (480.0f - layout.height) / 2.0f + button.y + button.height / 2.0f);
 }
-InputScript& quitYes(InputScript& script)
-{
-    float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
-    fe_SampleMainQuitCentre(&quitX, &quitY);
-    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
-    return script.pressAt(quitX, quitY).idle(20).pressAt(yesX, yesY).idle(60);
-}
-
 // The lines appear in the text in this order (others between them).
 ::testing::AssertionResult inOrder(const std::string& text, const std::vector<std::string>& lines)
 {
@@ -61,21 +53,6 @@ protected:
         config_SetDword("GameNLaps", 1);
         config_SetDword("GameNOpponents", 1);
         config_Close();
-    }
-    static void setCar(uint32_t car)
-    {
-        ASSERT_TRUE(config_Open());
-        config_SetDword("GameCar", car);
-        config_Close();
-    }
-    // Plays the script to the game's own end; the exit status.
-    int play(const InputScript& script)
-    {
-        m_game.write("road.rec", script.bytes());
-        GameProcess game;
-        if (!game.start(m_game.path(), {"-nointro", "-script", "road.rec"}))
-            return -1;
-        return game.wait(kGameGuardMs);
     }
     // A time attack from the main menu, the computer at the wheel (the
     // VRAX2_COMPUTER_DRIVES_HUMAN value), reaches its replay, so its live
@@ -122,7 +99,7 @@ TEST_F(PlayersRoad, MultiplayerWithoutTheLobbyProgramSaysWhyAndTheMenuStays)
     pressFunction(script, 5).idle(20);
     pressMessageOk(script).idle(20);
     quitYes(script);
-    ASSERT_EQ(play(script), 0) << said();
+    ASSERT_EQ(playScript("road.rec", script), 0) << said();
     EXPECT_TRUE(inOrder(trace(), {"call Multiplayer", "return Multiplayer 0",
                                   "dialog open GameMessageDialog \"SID_815\" \"SID_817\"",
                                   "dialog close GameMessageDialog", "quit"}));
@@ -146,13 +123,13 @@ TEST_F(PlayersRoad, ARaceRefusedForTheCarsClassSaysWhy)
     };
     for (const Case& c : cases) {
         fs::remove(m_trace);
-        setCar(c.car);
+        setSetting("GameCar", c.car);
         InputScript script;
         script.idle(5);
         pressFunction(script, c.function).idle(20);
         pressMessageOk(script).idle(20);
         quitYes(script);
-        ASSERT_EQ(play(script), 0) << c.name << said();
+        ASSERT_EQ(playScript("road.rec", script), 0) << c.name << said();
         EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.name, std::string("return ") + c.name + " 0",
                                       std::string("dialog open GameMessageDialog \"SID_815\" \"") + c.why + "\"",
                                       "dialog close GameMessageDialog", "quit"}))
@@ -187,15 +164,10 @@ TEST_F(PlayersRoad, AFinishedSessionLeadsBackToTheWeekendsMenu)
     for (const Case& c : cases) {
         fs::remove(m_trace);
         fs::remove(log());
-        setCar(c.car);
+        setSetting("GameCar", c.car);
         InputScript script;
-        script.idle(5);
-        pressFunction(script, c.function).idle(20);
-        pressIngame(script, c.session);
-        raceToFlag(script, 1, kRoundPolls, kFadePolls);
-        pressIngame(script, "Proceed").idle(kFadePolls);
-        quitYes(script);
-        ASSERT_EQ(play(script), 0) << c.session << ": " << said();
+        sessionToFlag(script, c.function, c.session, kRoundPolls, kFadePolls);
+        ASSERT_EQ(playScript("road.rec", script), 0) << c.session << ": " << said();
         EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.weekend, "enter Ingame",
                                       std::string("call ") + c.session, "call ContinueRace", "call Proceed",
                                       "leave Ingame", "enter Main", std::string("return ") + c.weekend + " 1", "quit"}))
@@ -216,14 +188,14 @@ TEST_F(PlayersRoad, RetireFromAChampionshipWeekendsMenuLeavesForTheMainMenu)
     const Case cases[] = {{FE_ZID_FIRST_CAR, 4, "ZidChampionship"}, {0, 3, "VraxChampionship"}};
     for (const Case& c : cases) {
         fs::remove(m_trace);
-        setCar(c.car);
+        setSetting("GameCar", c.car);
         InputScript script;
         script.idle(5);
         pressFunction(script, c.function).idle(40);
         script.press(SCRIPT_KEY_ESCAPE).idle(5);
         pressIngame(script, "RetireRace").idle(40);
         quitYes(script);
-        ASSERT_EQ(play(script), 0) << c.name << ": " << said();
+        ASSERT_EQ(playScript("road.rec", script), 0) << c.name << ": " << said();
         EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.name, "enter Ingame", "call RetireRace", "leave Ingame",
                                       "enter Main", std::string("return ") + c.name + " 1", "quit"}))
             << c.name;

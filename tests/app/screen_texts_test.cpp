@@ -25,14 +25,6 @@ namespace {
 constexpr int kRoundPolls = 16000; // a lap with the computer at the wheel, and the wait after
 constexpr int kFadePolls = 400;
 
-InputScript& quitYes(InputScript& script)
-{
-    float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
-    fe_SampleMainQuitCentre(&quitX, &quitY);
-    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
-    return script.pressAt(quitX, quitY).idle(20).pressAt(yesX, yesY).idle(60);
-}
-
 class ScreenTexts : public GameFolderTest {
 protected:
     void SetUp() override
@@ -44,21 +36,6 @@ protected:
         config_SetString("PlayerName", "Tester");
         config_Close();
         fs::create_directories(m_pictures);
-    }
-    static void setCar(uint32_t car)
-    {
-        ASSERT_TRUE(config_Open());
-        config_SetDword("GameCar", car);
-        config_Close();
-    }
-    // Plays the script to the game's own end; the exit status.
-    int play(const InputScript& script)
-    {
-        m_game.write("texts.rec", script.bytes());
-        GameProcess game;
-        if (!game.start(m_game.path(), {"-nointro", "-script", "texts.rec"}))
-            return -1;
-        return game.wait(kGameGuardMs);
     }
     // The lines of every kept screen, in the order they were kept.
     std::vector<std::string> screens() const
@@ -131,15 +108,10 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
     for (const Case& c : cases) {
         fs::remove_all(m_pictures);
         fs::create_directories(m_pictures);
-        setCar(c.car);
+        setSetting("GameCar", c.car);
         InputScript script;
-        script.idle(5);
-        pressFunction(script, c.function).idle(20);
-        pressIngame(script, c.session);
-        raceToFlag(script, 1, kRoundPolls, kFadePolls);
-        pressIngame(script, "Proceed").idle(kFadePolls);
-        quitYes(script);
-        ASSERT_EQ(play(script), 0) << c.name << said();
+        sessionToFlag(script, c.function, c.session, kRoundPolls, kFadePolls);
+        ASSERT_EQ(playScript("texts.rec", script), 0) << c.name << said();
         const std::vector<std::string> shown = screens();
         keep(c.name);
         // Position, name, the time, the gap, the best lap.

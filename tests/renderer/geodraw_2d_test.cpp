@@ -45,17 +45,9 @@ TEST_F(Draw2DTest, LowerLayersFirstAndListOrderWithinALayer)
 // change (a quad, a texture's texels, another picture shown between) draws again.
 TEST_F(Draw2DTest, AFrameEveryBufferAlreadyHoldsIsNotDrawnAgain)
 {
-    VideoDisplay* display = nullptr;
-    ASSERT_EQ(drender_GetDirectDraw(&display), 1);
-    VideoSurfaceDesc d;
-    d.flags = VIDEO_SD_CAPS | VIDEO_SD_WIDTH | VIDEO_SD_HEIGHT | VIDEO_SD_PIXELFORMAT;
-    d.caps = VIDEO_CAPS_TEXTURE | VIDEO_CAPS_SYSTEMMEMORY;
-    d.width = d.height = 8;
-    d.format = video_FormatRGB565();
-    VideoSurface* surface = nullptr;
     VideoTexture* texture = nullptr;
-    ASSERT_EQ(display->CreateSurface(d, &surface), VIDEO_OK);
-    ASSERT_EQ(surface->GetTexture(&texture), VIDEO_OK);
+    VideoSurface* surface = TextureSurface(&texture);
+    ASSERT_TRUE(surface && texture);
     // One frame as the main menu runs it: show the last, then draw the next.
     auto frame = [&](float x) {
         const GFX_PRIMITIVE quad = Quad(0, x, 0, GFX_BLEND_ALPHA, texture);

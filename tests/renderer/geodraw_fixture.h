@@ -104,9 +104,9 @@ protected:
         return out;
     }
 
-    // A small device texture for the passes to bind (they never read it);
-    // the caller releases it.
-    static VideoTexture* BindableTexture()
+    // An 8 x 8 texture surface and its texture interface, both for the
+    // caller to release.
+    static VideoSurface* TextureSurface(VideoTexture** texture)
     {
         VideoSurface* surface = nullptr;
         VideoDisplay* display = nullptr;
@@ -116,10 +116,17 @@ protected:
         d.caps = VIDEO_CAPS_TEXTURE | VIDEO_CAPS_SYSTEMMEMORY;
         d.width = d.height = 8;
         d.format = video_FormatRGB565();
-        VideoTexture* texture = nullptr;
+        *texture = nullptr;
         EXPECT_EQ(display->CreateSurface(d, &surface), VIDEO_OK);
-        EXPECT_EQ(surface->GetTexture(&texture), VIDEO_OK);
-        surface->Release();
+        EXPECT_EQ(surface->GetTexture(texture), VIDEO_OK);
+        return surface;
+    }
+    // A small device texture for the passes to bind (they never read it);
+    // the caller releases it.
+    static VideoTexture* BindableTexture()
+    {
+        VideoTexture* texture = nullptr;
+        TextureSurface(&texture)->Release();
         return texture;
     }
 

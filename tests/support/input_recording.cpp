@@ -123,8 +123,10 @@ InputScript& InputScript::movePointer(int dx, int dy)
         const int sx = dx > 0 ? std::min(dx, int(MOUSE_STEP)) : std::max(dx, -int(MOUSE_STEP));
         const int sy = dy > 0 ? std::min(dy, int(MOUSE_STEP)) : std::max(dy, -int(MOUSE_STEP));
         axisFrame(w, m_frame++,
-                  {{MOUSE_X, uint32_t(sx > 0 ? sx : 0)}, {MOUSE_X_NEGATIVE, uint32_t(sx < 0 ? -sx : 0)},
-                   {MOUSE_Y, uint32_t(sy > 0 ? sy : 0)}, {MOUSE_Y_NEGATIVE, uint32_t(sy < 0 ? -sy : 0)}});
+                  {{MOUSE_X, uint32_t(sx > 0 ? sx : 0)},
+                   {MOUSE_X_NEGATIVE, uint32_t(sx < 0 ? -sx : 0)},
+                   {MOUSE_Y, uint32_t(sy > 0 ? sy : 0)},
+                   {MOUSE_Y_NEGATIVE, uint32_t(sy < 0 ? -sy : 0)}});
         dx -= sx;
         dy -= sy;
     }
@@ -179,10 +181,7 @@ InputScript& InputScript::quit()
     return *this;
 }
 
-InputScript& InputScript::pressAt(float x, float y)
-{
-    return moveTo(x, y).idle(2).press(SCRIPT_KEY_ENTER);
-}
+InputScript& InputScript::pressAt(float x, float y) { return moveTo(x, y).idle(2).press(SCRIPT_KEY_ENTER); }
 
 InputScript& InputScript::moveTo(float x, float y) { return movePointer(int(x) - m_x, int(y) - m_y); }
 
@@ -214,6 +213,24 @@ InputScript& raceToFlag(InputScript& script, int rounds, int polls, int after)
         pressIngame(script, "ContinueRace").idle(after);
     }
     return script;
+}
+
+InputScript& quitYes(InputScript& script)
+{
+    float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
+    fe_SampleMainQuitCentre(&quitX, &quitY);
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
+    return script.pressAt(quitX, quitY).idle(20).pressAt(yesX, yesY).idle(60);
+}
+
+InputScript& sessionToFlag(InputScript& script, unsigned function, const char* session, int polls, int after)
+{
+    script.idle(5);
+    pressFunction(script, function).idle(20);
+    pressIngame(script, session);
+    raceToFlag(script, 1, polls, after);
+    pressIngame(script, "Proceed").idle(after);
+    return quitYes(script);
 }
 
 InputScript timeAttackScript()

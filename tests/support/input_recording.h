@@ -75,6 +75,11 @@ InputScript& pressIngame(InputScript& script, const char* name);
 // `after` polls follow each round (leaving reads the script a step at a
 // time while the picture fades).
 InputScript& raceToFlag(InputScript& script, int rounds, int polls, int after);
+// Quit from the main menu and Yes to its question.
+InputScript& quitYes(InputScript& script);
+// From the start of a run: a main-menu function that opens a weekend, one
+// session of it run to its flag (raceToFlag's one round), Proceed, and quit.
+InputScript& sessionToFlag(InputScript& script, unsigned function, const char* session, int polls, int after);
 
 // From the start of a run: the pointer onto the time-attack button of the
 // sample main menu (a display of 640 x 480, the pointer at its centre), and
