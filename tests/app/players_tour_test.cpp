@@ -49,6 +49,7 @@ constexpr int kReplayPolls = 3000;              // into the kept race's replay
 // Leaving a held race or its replay: the fade and the unload, a frame each.
 constexpr int kFadePolls = 20;
 constexpr int kScreenFrames = 10; // a screen comes up and settles (two seconds)
+constexpr int kPodiumFrames = 80; // a season's podium runs its 15 s (a key would cut it short)
 
 // A main-menu function, or a button of the in-race screen, then the frames
 // for what it opens.
@@ -110,7 +111,7 @@ InputScript tour()
         function(s, championship);
         for (uint32_t weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend)
             ingame(s, "Proceed", 3 * kScreenFrames);
-        s.pressAt(kClosingX, kClosingY).idle(kScreenFrames);
+        s.idle(kPodiumFrames).pressAt(kClosingX, kClosingY).idle(kScreenFrames);
     }
 
     float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f, noX = 0.0f, noY = 0.0f;
