@@ -15,7 +15,7 @@ void fe_SampleReplaysPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
                   at.pageY - 40 - 11, 180.0f, 22.0f);
     fe_SamplePageBack(system, page, "ReplaysGroupBack", new AcSetGroup(system, main, nullptr, true));
     auto* list = sample_Place(system, page, new MeReplayList(system), "ReplayList", 40.0f, 60.0f);
-    list->SetSize(420.0f, 280.0f);
+    list->SetSize(560.0f, 280.0f);
     sample_Button(system, page, "ReplayPlay", "Play", new AcPlayReplay(system), at.playX - 40, at.playY - 40 - 12,
                   80.0f, 24.0f);
     sample_Button(system, page, "ReplayDelete", "Delete", new AcDeleteReplay(system), at.deleteX - 40,

@@ -12,11 +12,12 @@ void fe_SampleReplaysPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup);
 
 // Where the sample page puts its controls, in logical units of the screen
 // (MainFrame lies 40 below its top): the page's button, the list's first
-// row, Play and Delete.
+// row, Play and Delete. The list spans the page, since a row (date, track,
+// name) is nearly 500 wide; Play and Delete stand under it.
 struct ReplaysPagePlaces {
     float pageX = 530, pageY = 40 + 250 + 11;
     float firstRowX = 200, firstRowY = 40 + 60 + 8;
-    float playX = 480 + 40, playY = 40 + 60 + 12;
-    float deleteX = 480 + 40, deleteY = 40 + 100 + 12;
+    float playX = 160 + 40, playY = 40 + 356 + 12;
+    float deleteX = 260 + 40, deleteY = 40 + 356 + 12;
 };
 inline constexpr ReplaysPagePlaces kReplaysPage{};
