@@ -72,7 +72,8 @@ TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "season.rec", "-saveframes",
                                            (frames / "f0000.tga").string()}));
-    const bool ended = game.waitForText(trace, "result", kGameGuardMs);
+    // Eight weekends and the podium: well over the usual guard on a loaded machine.
+    const bool ended = game.waitForText(trace, "result", 3 * kGameGuardMs);
     game.signal(SIGTERM);
     game.wait(kGameGuardMs);
     const std::string text = readText(trace);
