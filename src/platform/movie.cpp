@@ -33,21 +33,41 @@ namespace {
     L(avcodec, "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR))                                                \
     L(avformat, "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR))
 
-#define VRAX_FFMPEG_FUNCTIONS(F)                                                                                       \
-    F(avutil, av_strerror)                                                                                             \
-    F(avutil, av_log_set_level)                                                                                        \
-    F(avutil, av_malloc)                                                                                               \
-    F(avutil, av_free) F(avutil, av_freep) F(avutil, av_strdup) F(avutil, av_frame_alloc) F(avutil, av_frame_free)     \
-        F(avutil, av_frame_unref) F(avutil, av_frame_get_buffer) F(swscale, sws_freeContext)                           \
-            F(swscale, sws_getCachedContext) F(swscale, sws_scale) F(avcodec, av_packet_alloc)                         \
-                F(avcodec, av_packet_free) F(avcodec, av_packet_unref) F(avcodec, avcodec_alloc_context3)              \
-                    F(avcodec, avcodec_free_context) F(avcodec, avcodec_parameters_to_context)                         \
-                        F(avcodec, avcodec_open2) F(avcodec, avcodec_send_packet) F(avcodec, avcodec_receive_frame)    \
-                            F(avcodec, avcodec_flush_buffers) F(avformat, avio_alloc_context)                          \
-                                F(avformat, avio_context_free) F(avformat, avformat_alloc_context)                     \
-                                    F(avformat, avformat_open_input) F(avformat, avformat_close_input)                 \
-                                        F(avformat, avformat_find_stream_info) F(avformat, av_find_best_stream)        \
-                                            F(avformat, av_read_frame) F(avformat, av_seek_frame)
+// clang-format off
+#define VRAX_FFMPEG_FUNCTIONS(F)                  \
+    F(avutil, av_strerror)                    \
+    F(avutil, av_log_set_level)               \
+    F(avutil, av_malloc)                      \
+    F(avutil, av_free)                        \
+    F(avutil, av_freep)                       \
+    F(avutil, av_strdup)                      \
+    F(avutil, av_frame_alloc)                 \
+    F(avutil, av_frame_free)                  \
+    F(avutil, av_frame_unref)                 \
+    F(avutil, av_frame_get_buffer)            \
+    F(swscale, sws_freeContext)               \
+    F(swscale, sws_getCachedContext)          \
+    F(swscale, sws_scale)                     \
+    F(avcodec, av_packet_alloc)               \
+    F(avcodec, av_packet_free)                \
+    F(avcodec, av_packet_unref)               \
+    F(avcodec, avcodec_alloc_context3)        \
+    F(avcodec, avcodec_free_context)          \
+    F(avcodec, avcodec_parameters_to_context) \
+    F(avcodec, avcodec_open2)                 \
+    F(avcodec, avcodec_send_packet)           \
+    F(avcodec, avcodec_receive_frame)         \
+    F(avcodec, avcodec_flush_buffers)         \
+    F(avformat, avio_alloc_context)           \
+    F(avformat, avio_context_free)            \
+    F(avformat, avformat_alloc_context)       \
+    F(avformat, avformat_open_input)          \
+    F(avformat, avformat_close_input)         \
+    F(avformat, avformat_find_stream_info)    \
+    F(avformat, av_find_best_stream)          \
+    F(avformat, av_read_frame)                \
+    F(avformat, av_seek_frame)
+// clang-format on
 
 struct FFmpeg {
 #define VRAX_LIBRARY_MEMBER(name, soname) SharedLibrary name;
@@ -94,10 +114,6 @@ bool ffmpegLoad(std::string* why)
         *why = "the movie decoder is missing (" + libs.error + ")";
     return libs.ready;
 }
-
-} // namespace
-
-namespace {
 
 constexpr int kIoBufferSize = 32768;
 // Damaged packets are stepped over like a player would; a stream that gives

@@ -18,11 +18,19 @@ namespace {
 // Its interface has kept the soname's major number 4 since 2006.
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
-#define VRAX_CURL_FUNCTIONS(F)                                                                                         \
-    F(curl_global_init)                                                                                                \
-    F(curl_easy_init)                                                                                                  \
-    F(curl_easy_cleanup) F(curl_easy_setopt) F(curl_easy_perform) F(curl_easy_getinfo) F(curl_easy_escape)             \
-        F(curl_free) F(curl_slist_append) F(curl_slist_free_all)
+// clang-format off
+#define VRAX_CURL_FUNCTIONS(F) \
+    F(curl_global_init)    \
+    F(curl_easy_init)      \
+    F(curl_easy_cleanup)   \
+    F(curl_easy_setopt)    \
+    F(curl_easy_perform)   \
+    F(curl_easy_getinfo)   \
+    F(curl_easy_escape)    \
+    F(curl_free)           \
+    F(curl_slist_append)   \
+    F(curl_slist_free_all)
+// clang-format on
 
 struct Curl {
     SharedLibrary library;
