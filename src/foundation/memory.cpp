@@ -44,6 +44,33 @@ MemBlockHeader* mem_Header(void* block)
 
 MemBlockHeader* mem_RootHead() { return g_rootHead; }
 
+uint32_t mem_SetOwner(void* block, void* owner)
+{
+    if (!block) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    MemBlockHeader* header = mem_Header(block);
+    MemBlockHeader* ownerHeader = owner ? mem_Header(owner) : nullptr;
+    for (MemBlockHeader* up = ownerHeader; up; up = up->owner)
+        if (up == header)
+            return 0;
+    if (header->older)
+        header->older->newer = header->newer;
+    if (header->newer)
+        header->newer->older = header->older;
+    else
+        listHead(header->owner) = header->older;
+    MemBlockHeader*& head = listHead(ownerHeader);
+    header->newer = nullptr;
+    header->older = head;
+    if (head)
+        head->newer = header;
+    head = header;
+    header->owner = ownerHeader;
+    return 1;
+}
+
 uint32_t mem_Free(void* block)
 {
     if (!block)

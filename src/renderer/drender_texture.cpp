@@ -134,8 +134,10 @@ int fillSurface(VideoSurface* surface, const Image& image)
 // The levels below the top of a mip chain, each from a halving of the one above.
 void fillMipLevels(VideoSurface* top, const Image& image, uint32_t levels)
 {
+    // The working copy shares the image's palette: halving it replaces its
+    // buffers, never the image's.
     Image work{};
-    if (!image_Copy(&work, &image)) {
+    if (!image_Duplicate(&work, &image)) {
         LOG_TRACE();
         return;
     }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -71,11 +73,56 @@ uint8_t* allocBuffer(uint64_t size)
 
 void clearRecord(Image* image) { *image = Image{}; }
 
+// A duplicate shares its source's palette. Each shared palette counts the
+// records holding it, and only the last one to let it go frees it: a
+// conversion, halving or release of either record never frees the palette
+// under the other. A palette, once shared, leaves the tree it hung in (a
+// loaded image's hangs under its record), so that freeing the source's
+// record with what hangs under it does not take it either.
+struct SharedPalettes {
+    std::mutex lock;
+    std::unordered_map<const uint8_t*, uint32_t> holders;
+};
+
+SharedPalettes& sharedPalettes()
+{
+    static SharedPalettes shared;
+    return shared;
+}
+
+void sharePalette(const uint8_t* palette)
+{
+    SharedPalettes& shared = sharedPalettes();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    auto [entry, first] = shared.holders.try_emplace(palette, 1u);
+    if (first)
+        mem_SetOwner(const_cast<uint8_t*>(palette), nullptr);
+    ++entry->second;
+}
+
+// One record lets go of its palette, which stays while another holds it.
+void releasePalette(uint8_t* palette)
+{
+    if (!palette)
+        return;
+    {
+        SharedPalettes& shared = sharedPalettes();
+        std::lock_guard<std::mutex> hold(shared.lock);
+        const auto entry = shared.holders.find(palette);
+        if (entry != shared.holders.end()) {
+            if (--entry->second > 0)
+                return;
+            shared.holders.erase(entry);
+        }
+    }
+    mem_Free(palette);
+}
+
 // Drops what a half-built destination holds.
 void discard(Image* image)
 {
     mem_Free(image->pixels);
-    mem_Free(image->palette);
+    releasePalette(image->palette);
     clearRecord(image);
 }
 
@@ -389,7 +436,7 @@ void image_Free(Image* image)
     if (!image)
         return;
     mem_Free(image->pixels);
-    mem_Free(image->palette);
+    releasePalette(image->palette);
     mem_Free(image);
 }
 
@@ -400,7 +447,7 @@ void image_FreeData(Image* image)
     mem_Free(image->pixels);
     image->pixels = nullptr;
     if (image_IsPalettised(image->format)) {
-        mem_Free(image->palette);
+        releasePalette(image->palette);
         image->palette = nullptr;
     }
 }
@@ -410,9 +457,27 @@ void image_ReleaseBuffers(Image* image)
     if (!image)
         return;
     mem_Free(image->pixels);
-    mem_Free(image->palette);
+    releasePalette(image->palette);
     image->pixels = nullptr;
     image->palette = nullptr;
+}
+
+uint32_t image_Duplicate(Image* destination, const Image* source)
+{
+    if (!checkCopy(destination, source))
+        return 0;
+    Image copy = *source;
+    copy.pixels = allocBuffer(uint64_t(source->pitch) * source->height);
+    if (!copy.pixels) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (source->pixels)
+        std::memcpy(copy.pixels, source->pixels, size_t(source->pitch) * source->height);
+    if (copy.palette)
+        sharePalette(copy.palette);
+    *destination = copy;
+    return 1;
 }
 
 uint32_t image_Copy(Image* destination, const Image* source)

@@ -71,6 +71,14 @@ void image_ReleaseBuffers(Image* image);
 // the image untouched on failure. All give 1 on success and 0 on failure: an
 // allocation that fails or an unsupported format is reported.
 uint32_t image_Copy(Image* destination, const Image* source);
+// A copy with its own pixel buffer that shares the source's palette (the
+// same pointer). The palette is freed when the last record holding it lets
+// it go (image_Free, image_FreeData, image_ReleaseBuffers, or an in-place
+// operation replacing it), whichever of the source, the copy or a duplicate
+// of either goes first. The palette must be a memory-manager block (as every
+// release here takes it to be); once shared it leaves the tree it hung in, so
+// that freeing the source's record with its tree leaves it to the copy.
+uint32_t image_Duplicate(Image* destination, const Image* source);
 // Destination format preset. Converting to format 1 is not supported: the
 // result has no palette and zero pixels.
 uint32_t image_ConvertCopy(Image* destination, const Image* source);

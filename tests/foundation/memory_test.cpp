@@ -77,6 +77,36 @@ TEST_F(Memory, FreeingAChildUnlinksItFromItsOwner)
     EXPECT_EQ(countTree(mem_RootHead()), 1);
 }
 
+// A block moved out of its owner's tree lives on when the owner goes, and
+// takes its own subtree along; it can never go under itself.
+TEST_F(Memory, SetOwnerMovesABlockWithItsSubtree)
+{
+    void* owner = mem_Alloc(nullptr, 8, 1);
+    void* older = mem_Alloc(owner, 8, 1);
+    void* moved = mem_Alloc(owner, 8, 1);
+    void* newer = mem_Alloc(owner, 8, 1);
+    void* below = mem_Alloc(moved, 8, 1);
+    {
+        LogCapture log;
+        EXPECT_EQ(mem_SetOwner(moved, below), 0u);
+        EXPECT_EQ(mem_SetOwner(moved, moved), 0u);
+        EXPECT_EQ(mem_SetOwner(nullptr, owner), 0u);
+    }
+    EXPECT_EQ(mem_SetOwner(moved, nullptr), 1u);
+    EXPECT_EQ(mem_Header(moved)->owner, nullptr);
+    EXPECT_EQ(mem_RootHead(), mem_Header(moved));
+    EXPECT_EQ(mem_Header(newer)->older, mem_Header(older)); // the old list closes over the gap
+    EXPECT_EQ(mem_Header(older)->newer, mem_Header(newer));
+    mem_Free(owner);
+    EXPECT_EQ(countTree(mem_RootHead()), 2); // the moved block and the one under it
+    std::memset(below, 0x5A, 8);
+    void* other = mem_Alloc(nullptr, 8, 1);
+    EXPECT_EQ(mem_SetOwner(moved, other), 1u);
+    EXPECT_EQ(mem_Header(other)->firstChild, mem_Header(moved));
+    mem_Free(other);
+    EXPECT_EQ(mem_RootHead(), nullptr);
+}
+
 TEST_F(Memory, LongSiblingListsAndDeepTreesFreeWithoutRecursion)
 {
     void* owner = mem_Alloc(nullptr, 8, 1);

@@ -1,4 +1,5 @@
 #include "renderer/image.h"
+#include "renderer/tga.h"
 
 #include "foundation/memory.h"
 #include "support/log_capture.h"
@@ -658,6 +659,86 @@ TEST(ImageOps, CopyDuplicatesBuffers)
     ASSERT_EQ(image_Copy(&direct.image, &rgb.image), 1u);
     EXPECT_EQ(direct.image.palette, nullptr);
     EXPECT_EQ(direct.image.colourCount, 0u);
+}
+
+// A duplicate shares its source's palette, and whichever of the two is
+// converted, halved or freed first, the other still reads its colours; the
+// palette goes with the last holder (AddressSanitizer would see a second free,
+// a read after the free or a leak).
+TEST(ImageDuplicate, ThePaletteOutlivesEitherHolder)
+{
+    enum Step { CONVERT_SOURCE, HALVE_SOURCE, FREE_SOURCE, CONVERT_COPY, FREE_COPY, DUPLICATE_COPY };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } kCases[] = {
+        {"source converted, then the copy", {CONVERT_SOURCE, CONVERT_COPY, FREE_COPY, FREE_SOURCE}},
+        {"copy converted, then the source", {CONVERT_COPY, CONVERT_SOURCE, FREE_SOURCE, FREE_COPY}},
+        {"source freed first", {FREE_SOURCE, CONVERT_COPY, FREE_COPY}},
+        {"copy freed first", {FREE_COPY, HALVE_SOURCE, FREE_SOURCE}},
+        {"source halved, copy duplicated", {HALVE_SOURCE, DUPLICATE_COPY, FREE_SOURCE, CONVERT_COPY, FREE_COPY}},
+    };
+    TestImage made(IMAGE_FORMAT_PAL8, 4, 2);
+    made.setPalette({0, 0, 0, 10, 20, 30, 40, 50, 60});
+    for (uint32_t i = 0; i < 8; ++i)
+        made.pixels[i] = uint8_t(1 + i % 2);
+    std::vector<uint8_t> file;
+    ASSERT_EQ(tga_EncodeBytes(&made.image, file), 1u);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // A loaded image: its palette hangs under its record.
+        Image* source = tga_Decode(nullptr, file.data(), file.size());
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(source->format, uint32_t(IMAGE_FORMAT_PAL8));
+        Image copy{}, second{};
+        ASSERT_EQ(image_Duplicate(&copy, source), 1u);
+        EXPECT_EQ(copy.palette, source->palette);
+        EXPECT_NE(copy.pixels, source->pixels);
+        EXPECT_EQ(copy.colourCount, 3u);
+        bool sourceLive = true, secondLive = false;
+        // Each holder still palettised reads its colours from the palette.
+        auto colours = [&](const Image& image) {
+            if (image.format == IMAGE_FORMAT_PAL8)
+                EXPECT_TRUE(same(read(image, 0, 0), {255, 10, 20, 30})) << show(read(image, 0, 0));
+            else
+                EXPECT_TRUE(same(read(image, 0, 0), {255, 8, 20, 24})) << show(read(image, 0, 0)); // as 565 keeps it
+        };
+        for (Step step : c.steps) {
+            switch (step) {
+            case CONVERT_SOURCE: ASSERT_EQ(image_Convert(source, IMAGE_FORMAT_RGB565), 1u); break;
+            case HALVE_SOURCE: ASSERT_EQ(image_Halve(source), 1u); break;
+            case FREE_SOURCE:
+                image_Free(source);
+                sourceLive = false;
+                break;
+            case CONVERT_COPY: ASSERT_EQ(image_Convert(&copy, IMAGE_FORMAT_RGB565), 1u); break;
+            case FREE_COPY: image_FreeData(&copy); break;
+            case DUPLICATE_COPY:
+                ASSERT_EQ(image_Duplicate(&second, &copy), 1u);
+                secondLive = true;
+                break;
+            }
+            if (sourceLive)
+                colours(*source);
+            if (copy.pixels)
+                colours(copy);
+            if (secondLive)
+                colours(second);
+        }
+        if (secondLive)
+            image_ReleaseBuffers(&second);
+    }
+}
+
+TEST(ImageDuplicate, RefusesWhatCopyRefuses)
+{
+    LogCapture log;
+    Image out{};
+    EXPECT_EQ(image_Duplicate(&out, nullptr), 0u);
+    TestImage reserved(IMAGE_FORMAT_RGB24, 1, 1);
+    reserved.image.format = IMAGE_FORMAT_RESERVED;
+    EXPECT_EQ(image_Duplicate(&out, &reserved.image), 0u);
+    EXPECT_EQ(out.pixels, nullptr);
 }
 
 } // namespace
