@@ -44,9 +44,16 @@ void noteFrame(uint32_t firstFrame)
 {
     const int32_t focus = game_FocusCar();
     float rpm = 0.0f, kmh = 0.0f;
+    // The strongest knock the car took since its sound last looked.
+    float knock = 0.0f;
+    uint32_t knockType = 0, knockMaterial = 0;
     if (focus >= 0 && uint32_t(focus) < PHY_MAX_CARS) {
-        rpm = RaceSetup.Cars[focus].dyn.engineRpm;
-        kmh = RaceSetup.Cars[focus].dyn.speedKmh;
+        const PHY_CAR& car = RaceSetup.Cars[focus];
+        rpm = car.dyn.engineRpm;
+        kmh = car.dyn.speedKmh;
+        knock = car.sound.collisionImpulse;
+        knockType = car.sound.collisionType;
+        knockMaterial = car.sound.frictionMaterial;
     }
     // The frame saver, when on, saves the shown picture before drawing the
     // next: this frame's picture goes under the name after the one it holds.
@@ -56,9 +63,9 @@ void noteFrame(uint32_t firstFrame)
         str_IncrementNumber(picture);
     }
     char line[128 + GMAIN_FRAME_NAME_SIZE];
-    std::snprintf(line, sizeof line, "%u %u %u %.1f %.1f %.3f %s\n", firstFrame, game_RunPhase(),
+    std::snprintf(line, sizeof line, "%u %u %u %.1f %.1f %.3f %s %.1f %u %u\n", firstFrame, game_RunPhase(),
                   (RaceSetup.State & STATE_REPLAY) ? 1u : 0u, double(rpm), double(kmh), double(game_FadeApplied()),
-                  picture);
+                  picture, double(knock), knockType, knockMaterial);
     g.frames += line;
 }
 

@@ -8,7 +8,10 @@
 // 2 countdown, 3 race), 1 in a replay, the player's car's engine
 // rpm and speed (km/h) as the frame left them, the picture's fade (1 in full
 // view, 0 black), and the file the frame saver
-// ("-saveframes") keeps the frame's picture in ("-" when it saves none).
+// ("-saveframes") keeps the frame's picture in ("-" when it saves none),
+// and the strongest knock the player's car took since the frame before (as
+// its sound layer read it: N s, 0 none; the knock's kind 0..2; the material
+// it hit, PHY_CRASH_CAR for another car).
 #pragma once
 #include <cstdint>
 

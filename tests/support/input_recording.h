@@ -24,6 +24,9 @@ public:
     // a key, a pad's button, a direction of its hat, or the half of an axis
     // pushed fully that way.
     InputScript& tap(unsigned handle);
+    // A key of the first keyboard held down for that many frames (it went
+    // down in the first), let go in the frame after.
+    InputScript& hold(unsigned key, int frames);
     // Left Alt, then F4 with it held: the quit combination.
     InputScript& quit();
     // The pointer onto (x, y) from where the script left it (a run starts
