@@ -9,6 +9,30 @@ namespace {
 MemBlockHeader* g_rootHead = nullptr;
 
 MemBlockHeader*& listHead(MemBlockHeader* owner) { return owner ? owner->firstChild : g_rootHead; }
+
+// Takes the block out of its owner's list, keeping its own subtree.
+void unlink(MemBlockHeader* header)
+{
+    if (header->older)
+        header->older->newer = header->newer;
+    if (header->newer)
+        header->newer->older = header->older;
+    else
+        listHead(header->owner) = header->older;
+    header->older = nullptr;
+    header->newer = nullptr;
+}
+
+// Puts an unlinked block at the head of the owner's list (null: the root list).
+void linkFirst(MemBlockHeader* header, MemBlockHeader* owner)
+{
+    MemBlockHeader*& head = listHead(owner);
+    header->older = head;
+    if (head)
+        head->newer = header;
+    head = header;
+    header->owner = owner;
+}
 } // namespace
 
 void* mem_Alloc(void* owner, uint32_t size, int32_t alignment)
@@ -26,13 +50,7 @@ void* mem_Alloc(void* owner, uint32_t size, int32_t alignment)
     auto* header = reinterpret_cast<MemBlockHeader*>(raw + padding);
     std::memset(header, 0, MEM_HEADER_SIZE);
     header->padding = padding;
-    MemBlockHeader* ownerHeader = owner ? mem_Header(owner) : nullptr;
-    MemBlockHeader*& head = listHead(ownerHeader);
-    header->older = head;
-    if (head)
-        head->newer = header;
-    head = header;
-    header->owner = ownerHeader;
+    linkFirst(header, owner ? mem_Header(owner) : nullptr);
     header->size = size;
     return reinterpret_cast<uint8_t*>(header) + MEM_HEADER_SIZE;
 }
@@ -55,19 +73,8 @@ uint32_t mem_SetOwner(void* block, void* owner)
     for (MemBlockHeader* up = ownerHeader; up; up = up->owner)
         if (up == header)
             return 0;
-    if (header->older)
-        header->older->newer = header->newer;
-    if (header->newer)
-        header->newer->older = header->older;
-    else
-        listHead(header->owner) = header->older;
-    MemBlockHeader*& head = listHead(ownerHeader);
-    header->newer = nullptr;
-    header->older = head;
-    if (head)
-        head->newer = header;
-    head = header;
-    header->owner = ownerHeader;
+    unlink(header);
+    linkFirst(header, ownerHeader);
     return 1;
 }
 
@@ -76,14 +83,7 @@ uint32_t mem_Free(void* block)
     if (!block)
         return 1;
     MemBlockHeader* header = mem_Header(block);
-    if (header->older)
-        header->older->newer = header->newer;
-    if (header->newer)
-        header->newer->older = header->older;
-    else
-        listHead(header->owner) = header->older;
-    header->older = nullptr;
-    header->newer = nullptr;
+    unlink(header);
     return mem_FreeTree(header);
 }
 
