@@ -142,7 +142,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_COMPUTER_DRIVES_HUMAN=2", "the computer drives the player's car as one of its own (as racesim)"},
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
     {"VRAX2_SOUND_CAPTURE=FILE", "play on the loopback device and save the race's sound to FILE (WAV)"},
-    {"VRAX2_NET_TRACE=FILE", "append a line per car state sent, network car played back and car lost to FILE"},
+    {"VRAX2_NET_TRACE=FILE", "append a line per car state sent, network car played back, car lost and wait for a race behind the activity bar to FILE"},
     {"VRAX2_MENU_TRACE=FILE",
      "append a line per main-menu event (enter, leave, call, return, result, page, quit) to FILE"},
     {"VRAX2_VIRTUAL_PAD=1", "a pad of 2 axes, 4 buttons and a hat that only the game sees (recordings drive it)"},

@@ -53,6 +53,7 @@ struct LoopState {
     uint32_t sendAccumulator = 0;
     uint32_t lastRunTicks = 0;
     bool joinSent = false;
+    bool activityTraced = false; // the wait's first activity frame is in the trace
     uint32_t illegalReported = 0; // message types reported in this phase, a bit each
     MultiScreenFn screen = nullptr;
 };
@@ -471,6 +472,7 @@ uint32_t multi_Process()
     for (uint32_t& length : g.deferredLength)
         length = 0;
     g.joinSent = false;
+    g.activityTraced = false;
     g.illegalReported = 0;
     for (;;) {
         if (!waitFrame(false))
@@ -480,6 +482,9 @@ uint32_t multi_Process()
             drender_ClearBackBuffer(nullptr, 0);
             if (!gfx_DrawAliveIndicatorPlatform())
                 return 0;
+            if (!g.activityTraced)
+                multi_TraceLine("A activity bar shown");
+            g.activityTraced = true;
         }
         for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
             const uint8_t* message = nullptr;

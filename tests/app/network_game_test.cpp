@@ -417,6 +417,9 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
                   0u)
             << menu;
         paths[i] = sentStates(folders[i] / "net.txt", &grids[i]);
+        // Between its pages and the race the game waited for the server
+        // with frames of the activity bar, not a cleared screen.
+        EXPECT_NE(readText(folders[i] / "net.txt").find("A activity bar shown\n"), std::string::npos);
     }
     EXPECT_NE(grids[0], grids[1]);
     for (int i = 0; i < 2; ++i)
