@@ -1,5 +1,6 @@
 #include "app/program_entry.h"
 
+#include "app/dialog_script.h"
 #include "app/main_function.h"
 #include "foundation/error_reporter.h"
 #include "foundation/file_handler.h"
@@ -390,6 +391,9 @@ uint32_t WinMain(int argc, char** argv)
         std::snprintf(text, sizeof text, "%.3f ms", double(step) / 1e6);
         LOG_INFO("Fixed frame time: every frame advances ", text);
     }
+
+    // A test's run may answer the dialogs by their buttons.
+    dialogscript_Install();
 
     // The run-time state starts clean; the settings get their defaults from
     // the preferences.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <csignal>
@@ -109,6 +110,26 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
     const std::string second = readText(log());
     EXPECT_NE(second.find("Arg -setup: Displaying setup screen"), std::string::npos);
     EXPECT_NE(second.find("Program closed. Logging ended"), std::string::npos);
+}
+
+// The device set-up of "-setup", its Manual button pressed: the game
+// folder's manual goes to the document opener, named as the host names it,
+// and Quit then ends the program.
+TEST_F(GameRun, TheSetupDialogsManualButtonOpensTheGameFoldersManual)
+{
+    const fs::path opened = m_game / "opened.txt", opener = m_game / "opener.sh";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    ScopedEnv buttons("VRAX2_DIALOG_BUTTONS", "Manual;Quit");
+    ScopedEnv program("VRAX2_OPEN_PROGRAM", opener.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-setup"}));
+    ASSERT_TRUE(game.waitForText(opened, "\n", kStartTimeoutMs)) << readText(m_game / "stdout.txt");
+    EXPECT_EQ(readText(opened), fs::canonical(m_game / "doc" / "Manual.PDF").string() + "\n");
+    EXPECT_GE(game.wait(kEndTimeoutMs), 0);
+    const std::string text = readText(log());
+    EXPECT_NE(text.find("answered with its button 'Manual'"), std::string::npos) << text;
+    EXPECT_NE(text.find("answered with its button 'Quit'"), std::string::npos) << text;
 }
 
 // A close of the window in the middle of the race leaves the race without
