@@ -80,9 +80,9 @@ bool readCapture(const fs::path& wav, Capture* out, std::string* why)
     return !out->frames.empty() || (*why = "no frames beside " + wav.string(), false);
 }
 
-// A time attack from the main menu, the throttle held or not, on frames of
-// 100 ms, closed some seconds into the race.
-bool run(const fs::path& folder, bool throttle, Capture* capture, std::string* why)
+// A race the script starts from the main menu, against that many computer
+// cars, on frames of 100 ms, closed some seconds into the race.
+bool run(const fs::path& folder, const InputScript& script, uint32_t opponents, Capture* capture, std::string* why)
 {
     const fs::path game = folder / "game", config = folder / "config";
     fs::remove_all(folder);
@@ -94,10 +94,8 @@ bool run(const fs::path& folder, bool throttle, Capture* capture, std::string* w
     }
     config_SetString("SoundDevice", "Direct Sound"); // the sample settings play no sound
     config_SetDword("GameNLaps", 1);
+    config_SetDword("GameNOpponents", opponents);
     config_Close();
-    InputScript script = timeAttackScript();
-    if (throttle)
-        script.hold(SCRIPT_KEY_UP, kThrottleFrames);
     const std::vector<unsigned char> bytes = script.bytes();
     std::ofstream(game / "knock.rec", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -152,13 +150,35 @@ double knockHz(uint32_t material)
 }
 
 // The first race frame where the player's car took a knock its sound plays
-// (an intensity above 0.2: 100 N s, or 330 for a knock of kind 2).
-const CapturedFrame* firstKnock(const Capture& c)
+// (an intensity above 0.2: 100 N s, or 330 for a knock of kind 2), against
+// anything or against the given material only.
+const CapturedFrame* firstKnock(const Capture& c, int64_t material = -1)
 {
     for (const CapturedFrame& f : c.frames)
-        if (f.phase == 3 && f.knock > (f.knockType == 2 ? 330.0f : 100.0f))
+        if (f.phase == 3 && f.knock > (f.knockType == 2 ? 330.0f : 100.0f) &&
+            (material < 0 || f.material == uint64_t(material)))
             return &f;
     return nullptr;
+}
+
+// A time attack, the throttle held from the first poll after its button
+// (the load takes hundreds) past the close, or never.
+InputScript timeAttack(bool throttle)
+{
+    InputScript script = timeAttackScript();
+    if (throttle)
+        script.hold(SCRIPT_KEY_UP, kThrottleFrames);
+    return script;
+}
+
+// The largest power of the tone over the second before the sample.
+double secondBefore(const Capture& c, size_t at, double hz)
+{
+    const size_t window = c.rate / 5;
+    double before = 0.0;
+    for (size_t from = at - c.rate; from + window <= at; from += window / 2)
+        before = std::max(before, tonePower(c, from, window, hz));
+    return before;
 }
 
 // sox's reading of the same: the RMS level of both channels mixed, through a
@@ -186,8 +206,8 @@ TEST(KnockSound, AWallHitSoundsItsKnockAndAQuietRunDoesNot)
     const fs::path root = fs::path(VRAX_BIN_DIR).parent_path() / "knock_sound";
     Capture hit, still;
     std::string why;
-    ASSERT_TRUE(run(root / "hit", true, &hit, &why)) << why;
-    ASSERT_TRUE(run(root / "still", false, &still, &why)) << why;
+    ASSERT_TRUE(run(root / "hit", timeAttack(true), 0, &hit, &why)) << why;
+    ASSERT_TRUE(run(root / "still", timeAttack(false), 0, &still, &why)) << why;
 
     EXPECT_EQ(firstKnock(still), nullptr) << "the car left on its slot took a knock";
     const CapturedFrame* knock = firstKnock(hit);
@@ -206,9 +226,7 @@ TEST(KnockSound, AWallHitSoundsItsKnockAndAQuietRunDoesNot)
     ASSERT_GT(at, size_t(hit.rate)) << "a knock before the race's first second";
     const double heard = tonePower(hit, at, window, hz);
     const double quiet = tonePower(still, at, window, hz);
-    double before = 0.0;
-    for (size_t from = at - hit.rate; from + window <= at; from += window / 2)
-        before = std::max(before, tonePower(hit, from, window, hz));
+    const double before = secondBefore(hit, at, hz);
     EXPECT_GT(heard, 100.0 * quiet) << "heard " << heard << ", quiet run " << quiet;
     EXPECT_GT(heard, 100.0 * before) << "heard " << heard << ", the second before " << before;
 
@@ -221,6 +239,45 @@ TEST(KnockSound, AWallHitSoundsItsKnockAndAQuietRunDoesNot)
     ASSERT_GE(soxHeard, 0.0);
     ASSERT_GE(soxQuiet, 0.0);
     EXPECT_GT(soxHeard, 10.0 * soxQuiet) << "sox: " << soxHeard << " against " << soxQuiet;
+}
+
+// A single-race heat against five computer cars, the throttle held from the
+// back of the grid: the player's car runs into another, and the knock against
+// the other car's body ("CARBODY") sounds its own sample where the frame list
+// says, far above the second before it.
+TEST(KnockSound, RammingACarSoundsTheOtherCarsBody)
+{
+    enum : unsigned { FN_ZID_RACE = 2, FN_ZID_CLASS = 7, SCREEN_FRAMES = 20 };
+    InputScript script;
+    script.idle(5);
+    pressFunction(script, FN_ZID_CLASS).idle(SCREEN_FRAMES);
+    pressFunction(script, FN_ZID_RACE).idle(SCREEN_FRAMES);
+    pressIngame(script, "Race");
+    script.hold(SCRIPT_KEY_UP, kThrottleFrames);
+    const fs::path root = fs::path(VRAX_BIN_DIR).parent_path() / "knock_sound";
+    Capture ram;
+    std::string why;
+    ASSERT_TRUE(run(root / "ram", script, 5, &ram, &why)) << why;
+    const CapturedFrame* knock = firstKnock(ram, PHY_CRASH_CAR);
+    ASSERT_NE(knock, nullptr) << "the player's car never ran into another";
+    const double hz = knockHz(knock->material);
+    ASSERT_GT(hz, 0.0) << "no knock sample for the other car's body";
+    std::printf("car knock at %.2f s, %.0f N s, kind %u, %.0f Hz\n", double(knock->firstSample) / ram.rate,
+                double(knock->knock), knock->knockType, hz);
+    const size_t at = knock->firstSample;
+    ASSERT_GT(at, size_t(ram.rate)) << "a knock before the race's first second";
+    const double heard = tonePower(ram, at, ram.rate / 5, hz), before = secondBefore(ram, at, hz);
+    EXPECT_GT(heard, 100.0 * before) << "heard " << heard << ", the second before " << before;
+    if (!programAvailable("sox"))
+        GTEST_SKIP() << "no sox to check the capture with";
+    const double seconds = double(at) / ram.rate;
+    const double soxHeard = soxBandLevel(root / "ram" / "race.wav", seconds, hz);
+    const double soxBefore = soxBandLevel(root / "ram" / "race.wav", seconds - 1.0, hz);
+    ASSERT_GE(soxHeard, 0.0);
+    ASSERT_GE(soxBefore, 0.0);
+    // The five engines and the tyres fill sox's band more than they do the one
+    // frequency: three times the level (10 dB) there.
+    EXPECT_GT(soxHeard, 3.0 * soxBefore) << "sox: " << soxHeard << " against " << soxBefore;
 }
 
 } // namespace
