@@ -107,19 +107,12 @@ float spline_ClampTime(const SPLINE_DATA* spline, float t)
 int32_t spline_FindSegment(const SPLINE_DATA* spline, float t)
 {
     int32_t lo = 0, hi = spline_LastKnot(spline);
-    // The halving goes without branches: which side a knot's time falls on
-    // cannot be guessed, and the computer drivers look up every car's line
-    // several times a step. Every knot it reads lies strictly between lo and
-    // hi, so never the closing one, whose time is not stored with the points.
-    const bool timed = spline->flags & SPLINE_FLAG_TIME;
     while (lo + 1 < hi) {
-        const int32_t mid = (lo + hi) / 2;
-        float at = float(mid);
-        if (timed)
-            __builtin_memcpy(&at, pointBytes(spline->time, spline, mid), sizeof at);
-        const int32_t below = -int32_t(at <= t); // all ones when the knot is at or before t
-        lo += (mid - lo) & below;
-        hi += (mid - hi) & ~below;
+        int32_t mid = (lo + hi) / 2;
+        if (spline_KnotTime(spline, mid) <= t)
+            lo = mid;
+        else
+            hi = mid;
     }
     return lo;
 }

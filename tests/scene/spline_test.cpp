@@ -71,38 +71,6 @@ TEST(Spline, KnotsOfOpenAndClosedCurves)
     EXPECT_EQ(spline_FindSegment(&closed, 1.999f), 1);
 }
 
-// The segment search halves without branches; it must land where the plain
-// halving lands for any knot times, repeated or out of order (a damaged
-// file), and for parameters outside them or not a number.
-TEST(Spline, FindsTheSegmentThePlainHalvingFinds)
-{
-    const std::vector<std::vector<float>> tables = {
-        {0, 1, 2, 3, 4, 5, 6, 7, 8},          {0, 0.5f, 0.5f, 0.5f, 2, 9, 9, 30}, {5, 3, 8, 1, 1, 9, 2},
-        {0, 1e-6f, 2e-6f, 1000, 1e6f, 1e30f}, {2, 2},
-    };
-    for (const std::vector<float>& times : tables) {
-        for (uint32_t flags : {0u, uint32_t(SPLINE_FLAG_TIME), uint32_t(SPLINE_FLAG_TIME | SPLINE_FLAG_CLOSED)}) {
-            SPLINE_DATA s = plain(times, flags);
-            s.time = times.data();
-            s.endTime = times.back() + 1.0f;
-            auto halving = [&](float t) {
-                int32_t lo = 0, hi = spline_LastKnot(&s);
-                while (lo + 1 < hi) {
-                    const int32_t mid = (lo + hi) / 2;
-                    if (spline_KnotTime(&s, mid) <= t)
-                        lo = mid;
-                    else
-                        hi = mid;
-                }
-                return lo;
-            };
-            for (float t : {-1e30f, -1.0f, 0.0f, 1e-6f, 0.5f, 0.75f, 1.0f, 2.0f, 2.5f, 4.0f, 8.0f, 9.0f, 29.0f, 30.0f,
-                            1e6f, 1e31f, INFINITY, NAN})
-                EXPECT_EQ(spline_FindSegment(&s, t), halving(t)) << "flags " << flags << ", t " << t;
-        }
-    }
-}
-
 TEST(Spline, WrappingGivesOneResultPerPeriod)
 {
     const std::vector<float> four = {0, 10, 5, 20};
