@@ -189,7 +189,12 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             const float X = steerCos[i] / steerSin[i] * (Z - dz) - c.x;
             lat = X <= 0.0f ? V3{-X, 0.0f, Z} : V3{X, 0.0f, -Z};
         }
-        lat = unit(sub(lat, mul(n, dot(lat, n))), unit(cross(n, V3{0.0f, 0.0f, 1.0f}), V3{1.0f, 0.0f, 0.0f}));
+        // The fallback (across the ground's normal) only when the steered
+        // direction has no length along the ground.
+        const V3 along = sub(lat, mul(n, dot(lat, n)));
+        const float alongLength = length(along);
+        lat = alongLength > 1e-12f ? mul(along, 1.0f / alongLength)
+                                   : unit(cross(n, V3{0.0f, 0.0f, 1.0f}), V3{1.0f, 0.0f, 0.0f});
         const V3 roll = cross(lat, n);
         const float vLong = dot(vc, roll), vLat = dot(vc, lat);
 
