@@ -1,11 +1,14 @@
 // Pack and unpack throughput of the LZSS coder on 8 MiB of mixed data (text,
 // noise and zero runs in turns). Figures are MiB/s of unpacked data, one core;
-// the closing line sets unpacking against its target.
+// the closing line sets unpacking beside zstd's level-3 decoder on the same
+// data, measured in the same run.
 #include "foundation/lzss.h"
 
 #include <benchmark/benchmark.h>
+#include <zstd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,9 @@
 namespace {
 
 constexpr size_t kSize = 8u << 20;
+// Every package and track load unpacks: at least as fast as a modern
+// general-purpose decoder (zstd's) on the same data.
+constexpr double kUnpackTarget = 1.0; // times zstd -3's decoder
 
 std::vector<uint8_t> mixedData()
 {
@@ -94,24 +100,58 @@ void BM_Unpack(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 
-// Every package and track load unpacks: four times the speed of a
-// general-purpose inflater on the same data.
-constexpr double kUnpackTarget = 1200; // MiB/s
-
-// The console report, keeping the best unpack rate seen.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    double unpackRate = 0; // MiB/s
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            auto rate = run.counters.find("bytes_per_second");
-            if (run.run_name.function_name == "BM_Unpack" && rate != run.counters.end())
-                unpackRate = std::max(unpackRate, double(rate->second) / (1024.0 * 1024.0));
-        }
+// The items (literals and matches) of a packed stream: what the unpacker's
+// inner loop walks, one flag bit each.
+size_t itemCount(const std::vector<uint8_t>& stream)
+{
+    size_t items = 0;
+    for (size_t in = 0; in < stream.size();) {
+        uint32_t flags = stream[in++];
+        for (int i = 0; i < 8 && in < stream.size(); ++i, flags >>= 1, ++items)
+            in += (flags & 1) ? 1 : 2;
     }
-};
+    return items;
+}
+
+// Unpacking against zstd's decoder (packed at level 3) on the same data, in
+// alternating rounds so that a loaded machine slows both alike; the best
+// round of each counts. Run it pinned to one core (taskset -c N).
+void sideBySide()
+{
+    constexpr int kRounds = 25;
+    const std::vector<uint8_t> stream = packed();
+    std::vector<uint8_t> zstdStream(ZSTD_compressBound(kSize));
+    const size_t zstdLength = ZSTD_compress(zstdStream.data(), zstdStream.size(), input().data(), kSize, 3);
+    if (ZSTD_isError(zstdLength))
+        std::abort();
+    ZSTD_DCtx* context = ZSTD_createDCtx();
+    std::vector<uint8_t> out(kSize);
+    double bestLzss = 1e9, bestZstd = 1e9; // s
+    using Clock = std::chrono::steady_clock;
+    for (int round = 0; round < kRounds; ++round) {
+        std::fill(out.begin(), out.end(), 0xA5);
+        auto start = Clock::now();
+        if (!lzss_Unpack(stream.data(), stream.size(), out.data(), out.size()))
+            std::abort();
+        bestLzss = std::min(bestLzss, std::chrono::duration<double>(Clock::now() - start).count());
+        if (out != input())
+            std::abort();
+        std::fill(out.begin(), out.end(), 0xA5);
+        start = Clock::now();
+        if (ZSTD_decompressDCtx(context, out.data(), out.size(), zstdStream.data(), zstdLength) != kSize)
+            std::abort();
+        bestZstd = std::min(bestZstd, std::chrono::duration<double>(Clock::now() - start).count());
+        if (out != input())
+            std::abort();
+    }
+    ZSTD_freeDCtx(context);
+    const double mib = double(kSize) / (1024.0 * 1024.0);
+    const double items = double(itemCount(stream));
+    std::printf("lzss unpack: %.0f MiB/s (%.2f ns an item, ratio %.3f), zstd -3 decoder: %.0f MiB/s (ratio %.3f) "
+                "on the same data: %.2fx (target %.1fx)\n",
+                mib / bestLzss, bestLzss * 1e9 / items, double(stream.size()) / double(kSize), mib / bestZstd,
+                double(zstdLength) / double(kSize), bestZstd / bestLzss, kUnpackTarget);
+}
 
 } // namespace
 
@@ -123,10 +163,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (reporter.unpackRate > 0)
-        std::printf("lzss unpack: %.0f MiB/s (target %.0f MiB/s)\n", reporter.unpackRate, kUnpackTarget);
+    sideBySide();
     return 0;
 }

@@ -75,7 +75,7 @@ void ai_PathGetPos(const AI_PATH* path, float* position, float distance)
         i = path->lookupCount - 2;
     const float* l = path->lengthLookup;
     const float parameter = l[i] + (l[i + 1] - l[i]) * (u - float(i));
-    spline_Interpolate(&path->spline, position, parameter);
+    spline_InterpolateNear(&path->spline, position, parameter, path->lookupSegment ? path->lookupSegment[i] : -1);
 }
 
 void ai_TrackWidthAt(const AI_PATH* path, float* first, float distance, float* second)

@@ -23,6 +23,10 @@ struct AI_PATH {
     float startOffset;     // distance of the point nearest to the start sector's centre
     float* lengthLookup;   // spline parameter where the arc length first reaches i
     uint32_t lookupCount;  // at least trunc(length) + 2
+    // Per lookup entry, the spline segment its parameter lies in: where the
+    // search for a point between two entries starts (null when the line's
+    // knot times ever decrease, and the search goes the whole way).
+    int32_t* lookupSegment;
     float* sectorDistance; // per sector, distance of the line point nearest to its centre
     uint32_t sectorCount;
     float (*trackWidth)[2]; // every 5 units: edge distance on the negative, then the positive side

@@ -85,7 +85,8 @@ float distance3(const float* a, const float* b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-void freeBlock(float*& block)
+template <typename T>
+void freeBlock(T*& block)
 {
     if (block)
         mem_Free(block);
@@ -96,6 +97,7 @@ void freePath(AI_PATH* path)
 {
     freeBlock(path->keys);
     freeBlock(path->lengthLookup);
+    freeBlock(path->lookupSegment);
     freeBlock(path->sectorDistance);
     if (path->trackWidth)
         mem_Free(path->trackWidth);
@@ -177,6 +179,7 @@ uint32_t ai_MotionRead(AI_PATH* path, char* text, uint32_t size, const char* nam
 uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
 {
     freeBlock(path->lengthLookup);
+    freeBlock(path->lookupSegment);
     path->lookupCount = 0;
     path->length = 0.0f;
     if (!path->keys || path->keyCount < 2 || !spline_Check(&path->spline)) {
@@ -252,6 +255,15 @@ uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
     }
     std::memcpy(path->lengthLookup, lookup.data(), lookup.size() * sizeof(float));
     path->lookupCount = uint32_t(lookup.size());
+    // Where each entry's parameter lies, for the drivers' many look-ups a
+    // step; without it (no memory, or knot times out of order) they search.
+    if (spline_TimesNeverDecrease(&path->spline)) {
+        path->lookupSegment =
+            static_cast<int32_t*>(mem_Alloc(nullptr, uint32_t(lookup.size() * sizeof(int32_t)), 4));
+        for (size_t i = 0; path->lookupSegment && i < lookup.size(); ++i)
+            path->lookupSegment[i] =
+                spline_FindSegment(&path->spline, spline_ClampTime(&path->spline, path->lengthLookup[i]));
+    }
     path->length = length;
     return 1;
 }

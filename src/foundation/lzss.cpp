@@ -260,9 +260,10 @@ done:
     return ok;
 }
 
-// A whole group needs at most a flag byte and eight two-byte matches; the
-// literal run copy below reads up to eight bytes past any item start.
-constexpr size_t kGroupInput = 1 + 8 * 2 + 8;
+// A whole group needs at most a flag byte and eight two-byte matches; every
+// item start is read 16 bytes wide (a literal's copy) and its two match
+// bytes are read whatever the item is.
+constexpr size_t kGroupInput = 1 + 8 * 2 + 16;
 // A whole group writes at most eight longest matches, and a wide copy may
 // store up to 32 bytes from any item's start: room for both.
 constexpr size_t kGroupOutput = 8 * LZSS_MAX_MATCH + 32;
@@ -270,15 +271,12 @@ constexpr size_t kGroupOutput = 8 * LZSS_MAX_MATCH + 32;
 inline void copy8(uint8_t* dst, const uint8_t* src) { std::memcpy(dst, src, 8); }
 inline void copy16(uint8_t* dst, const uint8_t* src) { std::memcpy(dst, src, 16); }
 
-// Copies a match with stores wider than the match where the source cannot be
-// overwritten before it is read; writes up to 32 bytes from dst.
-inline void copyMatch(uint8_t* dst, size_t distance, uint32_t length)
+// Copies a match that starts fewer than 16 bytes back, where a wide load
+// would read bytes this copy has yet to write; writes up to 24 bytes.
+inline void copyNearMatch(uint8_t* dst, size_t distance, uint32_t length)
 {
     const uint8_t* src = dst - distance;
-    if (distance >= 16) {
-        copy16(dst, src);
-        copy16(dst + 16, src + 16);
-    } else if (distance >= 8) {
+    if (distance >= 8) {
         copy8(dst, src);
         copy8(dst + 8, src + 8);
         copy8(dst + 16, src + 16);
@@ -310,39 +308,65 @@ bool lzss_UnpackCareful(const uint8_t* input, size_t inputLength, uint8_t* outpu
 
 namespace {
 
+// Decodes whole groups from (*in, *out) while the input and the output have
+// room for the largest group, so that no item inside needs a bounds check of
+// its own; in the first window (Early) until the output is a window long,
+// after which no match can reach back before it.
+template <bool Early>
+[[gnu::noinline]] void unpackGroups(const uint8_t* input, size_t inputLength, size_t* inPosition, uint8_t* output,
+                                    size_t expectedLength, size_t* outPosition)
+{
+    size_t in = *inPosition, out = *outPosition;
+    while (inputLength - in >= kGroupInput && expectedLength - out >= kGroupOutput && (!Early || out < N)) {
+        uint32_t flags = input[in++];
+        if (flags == 0xFF) {
+            // Eight literals, as stored data comes out: one copy.
+            copy8(output + out, input + in);
+            in += 8;
+            out += 8;
+            continue;
+        }
+        // Mixed groups take every item the same way, a literal being a copy
+        // of one byte from the input, so that which kind comes next costs no
+        // guess: only matches reaching fewer than 16 bytes back (or, in the
+        // first window, before the output) leave the common path.
+#pragma GCC unroll 8
+        for (int item = 0; item < 8; ++item) {
+            // The kind selects by masks, not branches: a compiler would
+            // otherwise bring back the branch on the flag bit.
+            const uint32_t literal = (flags >> item) & 1;
+            const size_t matchMask = size_t(literal) - 1; // all ones for a match
+            const uint32_t b0 = input[in], b1 = input[in + 1];
+            const uint32_t position = b0 | ((b1 & 0xF0) << 4);
+            const uint32_t length = 1 + (((b1 & 0x0F) + LZSS_THRESHOLD) & uint32_t(matchMask));
+            const size_t distance = ((uint32_t(START + out) - position - 1) & MASK) + 1; // 1 .. 4096
+            const bool near = Early ? (distance < 16) | (distance > out) : distance < 16;
+            if (matchMask & near) [[unlikely]] {
+                if (!Early || distance <= out)
+                    copyNearMatch(output + out, distance, length);
+                else
+                    copyFromClearedWindow(output, out, distance, length);
+            } else {
+                const uintptr_t fromInput = reinterpret_cast<uintptr_t>(input + in);
+                const uintptr_t fromOutput = reinterpret_cast<uintptr_t>(output) + out - distance;
+                const uint8_t* src = reinterpret_cast<const uint8_t*>(fromInput ^ ((fromInput ^ fromOutput) & matchMask));
+                copy16(output + out, src);
+                if (length > 16) [[unlikely]]
+                    copy16(output + out + 16, src + 16);
+            }
+            in += 2 - literal;
+            out += length;
+        }
+    }
+    *inPosition = in;
+    *outPosition = out;
+}
+
 bool unpackFast(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength)
 {
     size_t in = 0, out = 0;
-    // Whole groups while the input and the output have room for the largest
-    // group: no item inside needs a bounds check of its own.
-    while (inputLength - in >= kGroupInput && expectedLength - out >= kGroupOutput) {
-        uint32_t flags = input[in++];
-        int item = 0;
-        while (item < 8) {
-            if (flags & 1) {
-                // A run of literals goes over in one eight-byte copy.
-                int run = std::countr_one(flags); // flags holds only this group's items
-                copy8(output + out, input + in);
-                in += size_t(run);
-                out += size_t(run);
-                flags >>= run;
-                item += run;
-                continue;
-            }
-            uint32_t b0 = input[in], b1 = input[in + 1];
-            in += 2;
-            uint32_t position = b0 | ((b1 & 0xF0) << 4);
-            uint32_t length = (b1 & 0x0F) + LZSS_THRESHOLD + 1;
-            size_t distance = matchDistance(out, position);
-            if (distance <= out)
-                copyMatch(output + out, distance, length);
-            else
-                copyFromClearedWindow(output, out, distance, length);
-            out += length;
-            flags >>= 1;
-            ++item;
-        }
-    }
+    unpackGroups<true>(input, inputLength, &in, output, expectedLength, &out);
+    unpackGroups<false>(input, inputLength, &in, output, expectedLength, &out);
     return unpackCarefully(input, inputLength, &in, output, expectedLength, &out);
 }
 

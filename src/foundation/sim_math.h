@@ -1,12 +1,48 @@
 // The simulation's transcendental functions. glibc picks different code for
 // sinf, cosf, expf and every double function on processors with and without
-// FMA, so their last bits differ between machines; SLEEF's portable scalar
-// forms give the same bits everywhere. Everything that feeds physics, track
-// data, computer drivers, race logic or replays takes them from here.
-// sqrtf and the basic operations are exact and need no wrapper.
+// FMA, so their last bits differ between machines; SLEEF's consistent forms
+// ("cinz": no FMA) give the same bits everywhere and in every vector width.
+// Everything that feeds physics, track data, computer drivers, race logic or
+// replays takes them from here. sqrtf and the basic operations are exact and
+// need no wrapper.
+//
+// Every x86-64 processor has SSE2, and SLEEF's four-lane SSE2 form costs about
+// half its portable scalar one for a single value, so one value goes through
+// all four lanes (the same value in each: a lane's result is the scalar
+// one's, tests/physics/sim_math_test.cpp compares them over a sweep of every
+// float's bit patterns). sim_Sin4 and the like take four values in place, in
+// one call.
 #pragma once
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sleef.h>
 
+#if defined(__SSE2__)
+#define SIM_MATH_1(name, vec)                                                                                          \
+    inline float name(float x) { return _mm_cvtss_f32(vec(_mm_set1_ps(x))); }
+#define SIM_MATH_2(name, vec)                                                                                          \
+    inline float name(float a, float b) { return _mm_cvtss_f32(vec(_mm_set1_ps(a), _mm_set1_ps(b))); }
+SIM_MATH_1(sim_Sin, Sleef_cinz_sinf4_u10sse2)
+SIM_MATH_1(sim_Cos, Sleef_cinz_cosf4_u10sse2)
+SIM_MATH_1(sim_Tan, Sleef_cinz_tanf4_u10sse2)
+SIM_MATH_1(sim_Asin, Sleef_cinz_asinf4_u10sse2)
+SIM_MATH_1(sim_Acos, Sleef_cinz_acosf4_u10sse2)
+SIM_MATH_1(sim_Atan, Sleef_cinz_atanf4_u10sse2)
+SIM_MATH_2(sim_Atan2, Sleef_cinz_atan2f4_u10sse2)
+SIM_MATH_1(sim_Exp, Sleef_cinz_expf4_u10sse2)
+SIM_MATH_1(sim_Log, Sleef_cinz_logf4_u10sse2)
+SIM_MATH_2(sim_Pow, Sleef_cinz_powf4_u10sse2)
+#define SIM_MATH_4(name, vec)                                                                                          \
+    inline void name(float v[4]) { _mm_storeu_ps(v, vec(_mm_loadu_ps(v))); }
+SIM_MATH_4(sim_Sin4, Sleef_cinz_sinf4_u10sse2)
+SIM_MATH_4(sim_Cos4, Sleef_cinz_cosf4_u10sse2)
+SIM_MATH_4(sim_Atan4, Sleef_cinz_atanf4_u10sse2)
+SIM_MATH_4(sim_Exp4, Sleef_cinz_expf4_u10sse2)
+#undef SIM_MATH_1
+#undef SIM_MATH_2
+#undef SIM_MATH_4
+#else
 inline float sim_Sin(float x) { return Sleef_cinz_sinf1_u10purec(x); }
 inline float sim_Cos(float x) { return Sleef_cinz_cosf1_u10purec(x); }
 inline float sim_Tan(float x) { return Sleef_cinz_tanf1_u10purec(x); }
@@ -17,3 +53,15 @@ inline float sim_Atan2(float y, float x) { return Sleef_cinz_atan2f1_u10purec(y,
 inline float sim_Exp(float x) { return Sleef_cinz_expf1_u10purec(x); }
 inline float sim_Log(float x) { return Sleef_cinz_logf1_u10purec(x); }
 inline float sim_Pow(float x, float y) { return Sleef_cinz_powf1_u10purec(x, y); }
+#define SIM_MATH_4(name, one)                                                                                          \
+    inline void name(float v[4])                                                                                       \
+    {                                                                                                                  \
+        for (int i = 0; i < 4; ++i)                                                                                    \
+            v[i] = one(v[i]);                                                                                          \
+    }
+SIM_MATH_4(sim_Sin4, sim_Sin)
+SIM_MATH_4(sim_Cos4, sim_Cos)
+SIM_MATH_4(sim_Atan4, sim_Atan)
+SIM_MATH_4(sim_Exp4, sim_Exp)
+#undef SIM_MATH_4
+#endif

@@ -123,68 +123,117 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     bool onSurface1 = false;
     d.wheelStates = 0;
 
+    // The steered wheels' angles (the rear ones in four-wheel steering),
+    // then every tyre's slip up to the point where the arc tangents and
+    // exponentials are due: those go four tyres at a time (the tyres'
+    // functions are pure, so a wheel that turns out not to need them costs
+    // nothing but a lane), and the forces follow wheel by wheel in order.
+    float steer[PHY_WHEELS] = {}, steerSin[PHY_WHEELS], steerCos[PHY_WHEELS], steerK[PHY_WHEELS] = {};
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        const bool front = i < 2;
+        if (front || car->drivingMode == 4) {
+            float kk = phy_Tune.steerTweak;
+            if (front) {
+                steer[i] = d.steerAngle[i];
+                if (i == 1)
+                    kk = -kk;
+            } else {
+                steer[i] = d.steerAngle[i == 2 ? 1 : 0];
+                if (i == 2)
+                    kk = -kk;
+            }
+            steerK[i] = kk;
+        }
+        steerSin[i] = steerCos[i] = steer[i];
+    }
+    sim_Sin4(steerSin);
+    sim_Cos4(steerCos);
+
+    struct Contact {
+        V3 c, vc, n, lat, roll;
+        float a, N, vLong, vLat;
+    } contact[PHY_WHEELS];
+    float slipRatio[PHY_WHEELS] = {}, slipTan[PHY_WHEELS] = {}, load[PHY_WHEELS] = {};
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];
-        uint32_t nibble = (states >> (4 * i)) & 15u;
         phy_WheelSpinStep(car, i, dt);
         if (std::fabs(w.spin) < 3.14f && w.brakeTorque > 1000.0f)
             w.spin = 0.0f;
+        if (!touching(d, i))
+            continue;
+        Contact& ct = contact[i];
+        // Contact point, moved by the steering.
+        V3 c = {w.mount[0], w.mount[1] - w.compression * travel(w), w.mount[2]};
+        const bool front = i < 2;
+        const bool rearSteer = !front && car->drivingMode == 4;
+        float a = 0.0f, dz = 0.0f;
+        if (front || rearSteer) {
+            const float kk = steerK[i];
+            a = steer[i];
+            const float dx = (1.0f - steerCos[i]) * kk;
+            dz = kk * steerSin[i];
+            w.steerOffset[0] = dx;
+            w.steerOffset[1] = dz;
+            c.x += dx;
+            c.z += dz;
+        }
+        const V3 vc = add(vBody, cross(omega, c));
+        const V3 n = unit(toBody(m, load3(w.groundNormal)), V3{0.0f, 1.0f, 0.0f});
+        float N = std::max(0.0f, -w.load);
+        if (n.y < 0.9635f)
+            N *= std::max(n.y * n.y, 0.25f);
+
+        V3 lat = {1.0f, 0.0f, 0.0f};
+        if ((front || rearSteer) && a != 0.0f) {
+            const float Z = c.z - car->wheel[front ? 3 : 0].mount[2];
+            const float X = steerCos[i] / steerSin[i] * (Z - dz) - c.x;
+            lat = X <= 0.0f ? V3{-X, 0.0f, Z} : V3{X, 0.0f, -Z};
+        }
+        // The fallback (across the ground's normal) only when the steered
+        // direction has no length along the ground.
+        const V3 along = sub(lat, mul(n, dot(lat, n)));
+        const float alongLength = length(along);
+        lat = alongLength > 1e-12f ? mul(along, 1.0f / alongLength)
+                                   : unit(cross(n, V3{0.0f, 0.0f, 1.0f}), V3{1.0f, 0.0f, 0.0f});
+        const V3 roll = cross(lat, n);
+        const float vLong = dot(vc, roll), vLat = dot(vc, lat);
+
+        float& t = w.slipTangent;
+        // The tread takes up a new slip over a distance rolled (1 / TireRelaxK,
+        // some 0.62 m), not over a fixed time: relaxed per second, the slip
+        // lagged 0.6 s at every speed and the yaw rang at each turn of the wheel.
+        if (std::fabs(vLong) > 3.0f)
+            t += (-vLat / std::fabs(vLong) - t) * phy_Tune.tireRelaxK * std::fabs(vLong) * dt;
+        else if (std::fabs(vLong) > 0.1f)
+            t = -vLat / std::fabs(vLong);
+        else if (std::fabs(vLat) <= 0.01f)
+            t = vLat >= 0.0f ? -0.00001f : 0.00001f;
+        else
+            t = -vLat * 10.0f;
+        w.slipRatio = vLong != 0.0f ? (R * w.spin - vLong) / std::fabs(vLong) : (R * w.spin - vLong) * 100.0f;
+        ct = Contact{c, vc, n, lat, roll, a, N, vLong, vLat};
+        slipRatio[i] = w.slipRatio;
+        slipTan[i] = t;
+        load[i] = N;
+    }
+    float alphas[PHY_WHEELS];
+    std::copy(slipTan, slipTan + PHY_WHEELS, alphas);
+    sim_Atan4(alphas);
+    TYRE_SLIP tyres[PHY_WHEELS];
+    tyre_Slip4(slipRatio, slipTan, load, tyres);
+
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        PHY_WHEEL& w = car->wheel[i];
+        uint32_t nibble = (states >> (4 * i)) & 15u;
         float fx = 0.0f;
         if (touching(d, i)) {
             onSurface1 = onSurface1 || w.surface == 1;
-            // Contact point, moved by the steering.
-            V3 c = {w.mount[0], w.mount[1] - w.compression * travel(w), w.mount[2]};
             const bool front = i < 2;
             const bool rearSteer = !front && car->drivingMode == 4;
-            float a = 0.0f, dz = 0.0f;
-            if (front || rearSteer) {
-                float kk = phy_Tune.steerTweak;
-                if (front) {
-                    a = d.steerAngle[i];
-                    if (i == 1)
-                        kk = -kk;
-                } else {
-                    a = d.steerAngle[i == 2 ? 1 : 0];
-                    if (i == 2)
-                        kk = -kk;
-                }
-                const float dx = (1.0f - sim_Cos(a)) * kk;
-                dz = kk * sim_Sin(a);
-                w.steerOffset[0] = dx;
-                w.steerOffset[1] = dz;
-                c.x += dx;
-                c.z += dz;
-            }
-            const V3 vc = add(vBody, cross(omega, c));
-            const V3 n = unit(toBody(m, load3(w.groundNormal)), V3{0.0f, 1.0f, 0.0f});
-            float N = std::max(0.0f, -w.load);
-            if (n.y < 0.9635f)
-                N *= std::max(n.y * n.y, 0.25f);
-
-            V3 lat = {1.0f, 0.0f, 0.0f};
-            if ((front || rearSteer) && a != 0.0f) {
-                const float Z = c.z - car->wheel[front ? 3 : 0].mount[2];
-                const float X = sim_Cos(a) / sim_Sin(a) * (Z - dz) - c.x;
-                lat = X <= 0.0f ? V3{-X, 0.0f, Z} : V3{X, 0.0f, -Z};
-            }
-            lat = unit(sub(lat, mul(n, dot(lat, n))), unit(cross(n, V3{0.0f, 0.0f, 1.0f}), V3{1.0f, 0.0f, 0.0f}));
-            const V3 roll = cross(lat, n);
-            const float vLong = dot(vc, roll), vLat = dot(vc, lat);
-
-            float& t = w.slipTangent;
-            // The tread takes up a new slip over a distance rolled (1 / TireRelaxK,
-            // some 0.62 m), not over a fixed time: relaxed per second, the slip
-            // lagged 0.6 s at every speed and the yaw rang at each turn of the wheel.
-            if (std::fabs(vLong) > 3.0f)
-                t += (-vLat / std::fabs(vLong) - t) * phy_Tune.tireRelaxK * std::fabs(vLong) * dt;
-            else if (std::fabs(vLong) > 0.1f)
-                t = -vLat / std::fabs(vLong);
-            else if (std::fabs(vLat) <= 0.01f)
-                t = vLat >= 0.0f ? -0.00001f : 0.00001f;
-            else
-                t = -vLat * 10.0f;
-            const float alpha = sim_Atan(t);
-            w.slipRatio = vLong != 0.0f ? (R * w.spin - vLong) / std::fabs(vLong) : (R * w.spin - vLong) * 100.0f;
+            const Contact& ct = contact[i];
+            const V3 c = ct.c, vc = ct.vc, n = ct.n, lat = ct.lat, roll = ct.roll;
+            const float a = ct.a, N = ct.N, vLong = ct.vLong, vLat = ct.vLat;
+            const float alpha = alphas[i];
 
             float mu = 1.0f;
             if (w.surface >= 0 && w.surface < 32) {
@@ -212,7 +261,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
 
             float fy = 0.0f, mz = 0.0f;
             if (nibble == 1 || nibble == 2) {
-                const TYRE_FORCES f = tyre_CombinedForce(w.slipRatio, t, N, gripLoad);
+                const TYRE_FORCES f = tyre_CombinedForceOf(tyres[i], N, gripLoad);
                 fx = f.fx;
                 fy = f.fy;
                 mz = f.mz;

@@ -45,23 +45,81 @@ TYRE_PARAMS tyre_LoadParams(float load)
     return out;
 }
 
-float tyre_LongCurve(float load, float slip)
+namespace {
+
+// The curves' shapes once their exponentials are known: exponential is
+// exp(-|stiffness x slip|) as curveExponent gives it.
+float longCurve(const TYRE_PARAMS& p, float load, float slip, float exponential)
 {
     if (!(load > 0.0f))
         return 0.0f;
-    const float c = curveStiffness(phy_Tune.longPosK, load);
-    float f = (1.0f - sim_Exp(-std::fabs(c * slip)) - std::fabs(slip) * phy_Tune.longNegK) * tyre_LoadParams(load).p[3];
+    float f = (1.0f - exponential - std::fabs(slip) * phy_Tune.longNegK) * p.p[3];
     if (f < 0.0f)
         f = 0.0f;
     return slip <= 0.0f ? -f : f;
 }
 
-float tyre_LatCurve(float load, float angle)
+float latCurve(const TYRE_PARAMS& p, float load, float angle, float exponential)
 {
     if (!(load > 0.0f))
         return 0.0f;
-    const float c = curveStiffness(phy_Tune.latPosK, load);
-    return (1.0f - sim_Exp(-std::fabs(c * angle)) - std::fabs(angle) * phy_Tune.latNegK) * tyre_LoadParams(load).p[2];
+    return (1.0f - exponential - std::fabs(angle) * phy_Tune.latNegK) * p.p[2];
+}
+
+float curveExponent(float posK, float load, float slip) { return -std::fabs(curveStiffness(posK, load) * slip); }
+
+// The combined slip up to its angle's arc tangent (e, left in slipAngle).
+TYRE_SLIP slipOf(float slipRatio, float slipTan, float load)
+{
+    TYRE_SLIP out{};
+    float s = slipRatio;
+    out.negated = s < 0.0f;
+    if (out.negated)
+        s = -s;
+    if (1.0f + s <= 0.0f) {
+        out.sa = slipTan * 100.0f;
+        out.sl = 100.0f;
+    } else {
+        out.sa = slipTan / (1.0f + s);
+        out.sl = -s / (1.0f + s);
+    }
+    out.params = tyre_LoadParams(load);
+    const TYRE_PARAMS& p = out.params;
+    const float a = p.p[0] / (p.p[1] + 1.0f);
+    const float b = -p.p[1] / (p.p[1] + 1.0f);
+    out.sx = b != 0.0f ? out.sl / b : 0.0f;
+    out.sy = a != 0.0f ? out.sa / a : 0.0f;
+    out.r = std::sqrt(out.sa * out.sa + out.sl * out.sl);
+    out.rho = std::sqrt(out.sx * out.sx + out.sy * out.sy);
+
+    float q = out.rho * b;
+    if (out.sl <= 0.0f)
+        q = -q;
+    out.slipRatio = q + 1.0f != 0.0f ? q / (q + 1.0f) : -100.0f;
+    float e = out.rho * a;
+    if (out.sa <= 0.0f)
+        e = -e;
+    out.slipAngle = e;
+    return out;
+}
+
+// With the slip angle known: the arguments of both curves' exponentials.
+void exponentsOf(TYRE_SLIP* s, float load)
+{
+    s->latExp = curveExponent(phy_Tune.latPosK, load, s->slipAngle);
+    s->longExp = curveExponent(phy_Tune.longPosK, load, s->slipRatio);
+}
+
+} // namespace
+
+float tyre_LongCurve(float load, float slip)
+{
+    return longCurve(tyre_LoadParams(load), load, slip, sim_Exp(curveExponent(phy_Tune.longPosK, load, slip)));
+}
+
+float tyre_LatCurve(float load, float angle)
+{
+    return latCurve(tyre_LoadParams(load), load, angle, sim_Exp(curveExponent(phy_Tune.latPosK, load, angle)));
 }
 
 float tyre_LatCurveDouble(float load, float angle)
@@ -80,48 +138,54 @@ float tyre_AlignMoment(float load, float angle)
     return angle > 0.0f ? -m : m;
 }
 
-TYRE_FORCES tyre_CombinedForce(float slipRatio, float slipTan, float load, float gripLoad)
+TYRE_SLIP tyre_Slip(float slipRatio, float slipTan, float load)
+{
+    TYRE_SLIP s = slipOf(slipRatio, slipTan, load);
+    s.slipAngle = sim_Atan(s.slipAngle);
+    exponentsOf(&s, load);
+    s.latExp = sim_Exp(s.latExp);
+    s.longExp = sim_Exp(s.longExp);
+    return s;
+}
+
+void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP out[4])
+{
+    float v[4];
+    for (int i = 0; i < 4; ++i) {
+        out[i] = slipOf(slipRatio[i], slipTan[i], load[i]);
+        v[i] = out[i].slipAngle;
+    }
+    sim_Atan4(v);
+    float lat[4], lon[4];
+    for (int i = 0; i < 4; ++i) {
+        out[i].slipAngle = v[i];
+        exponentsOf(&out[i], load[i]);
+        lat[i] = out[i].latExp;
+        lon[i] = out[i].longExp;
+    }
+    sim_Exp4(lat);
+    sim_Exp4(lon);
+    for (int i = 0; i < 4; ++i) {
+        out[i].latExp = lat[i];
+        out[i].longExp = lon[i];
+    }
+}
+
+TYRE_FORCES tyre_CombinedForceOf(const TYRE_SLIP& s, float load, float gripLoad)
 {
     TYRE_FORCES out{};
-    float s = slipRatio;
-    const bool negated = s < 0.0f;
-    if (negated)
-        s = -s;
-    float sa, sl;
-    if (1.0f + s <= 0.0f) {
-        sa = slipTan * 100.0f;
-        sl = 100.0f;
-    } else {
-        sa = slipTan / (1.0f + s);
-        sl = -s / (1.0f + s);
-    }
-    const TYRE_PARAMS p = tyre_LoadParams(load);
-    const float a = p.p[0] / (p.p[1] + 1.0f);
-    const float b = -p.p[1] / (p.p[1] + 1.0f);
-    const float sx = b != 0.0f ? sl / b : 0.0f;
-    const float sy = a != 0.0f ? sa / a : 0.0f;
-    const float r = std::sqrt(sa * sa + sl * sl);
-    const float rho = std::sqrt(sx * sx + sy * sy);
-
-    float q = rho * b;
-    if (sl <= 0.0f)
-        q = -q;
-    out.slipRatio = q + 1.0f != 0.0f ? q / (q + 1.0f) : -100.0f;
-    float e = rho * a;
-    if (sa <= 0.0f)
-        e = -e;
-    out.slipAngle = sim_Atan(e);
-
-    const float fyP = tyre_LatCurve(load, out.slipAngle) * gripLoad;
-    const float fxP = tyre_LongCurve(load, out.slipRatio) * gripLoad;
-    const float w = std::min(rho, 1.0f);
-    const float rhoD = rho != 0.0f ? rho : 0.0001f;
-    const float fxM = fxP - (sy / rhoD) * (sy / rhoD) * w * (fxP - fyP);
-    const float fyM = fyP - (sx / rhoD) * (sx / rhoD) * w * (fyP - fxP);
-    const float rD = r != 0.0f ? r : 0.0001f;
-    out.fx = fxM * (-sl / rD);
-    out.fy = fyM * (sa / rD);
-    if (negated) {
+    out.slipRatio = s.slipRatio;
+    out.slipAngle = s.slipAngle;
+    const float fyP = latCurve(s.params, load, out.slipAngle, s.latExp) * gripLoad;
+    const float fxP = longCurve(s.params, load, out.slipRatio, s.longExp) * gripLoad;
+    const float w = std::min(s.rho, 1.0f);
+    const float rhoD = s.rho != 0.0f ? s.rho : 0.0001f;
+    const float fxM = fxP - (s.sy / rhoD) * (s.sy / rhoD) * w * (fxP - fyP);
+    const float fyM = fyP - (s.sx / rhoD) * (s.sx / rhoD) * w * (fyP - fxP);
+    const float rD = s.r != 0.0f ? s.r : 0.0001f;
+    out.fx = fxM * (-s.sl / rD);
+    out.fy = fyM * (s.sa / rD);
+    if (s.negated) {
         out.fx = -out.fx;
         out.slipRatio = -out.slipRatio;
     }
@@ -129,6 +193,11 @@ TYRE_FORCES tyre_CombinedForce(float slipRatio, float slipTan, float load, float
     if (fyP != 0.0f)
         out.mz = std::fabs(out.fy) / fyP * out.mz;
     return out;
+}
+
+TYRE_FORCES tyre_CombinedForce(float slipRatio, float slipTan, float load, float gripLoad)
+{
+    return tyre_CombinedForceOf(tyre_Slip(slipRatio, slipTan, load), load, gripLoad);
 }
 
 void phy_WheelSpinStep(PHY_CAR* car, uint32_t wheel, float dt)

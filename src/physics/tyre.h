@@ -38,5 +38,24 @@ float tyre_AlignMoment(float load, float angle);
 // slipRatio and slipTan of the wheel, load N (positive), gripLoad = mu x load.
 TYRE_FORCES tyre_CombinedForce(float slipRatio, float slipTan, float load, float gripLoad);
 
+// tyre_CombinedForce in two halves, so that the wheel loop takes the arc
+// tangent and exponentials of four tyres in one go: the combined slip of a
+// wheel and its curves' exponentials, then the forces. The same bits as
+// tyre_CombinedForce.
+struct TYRE_SLIP {
+    TYRE_PARAMS params;
+    float sa, sl;    // slip angle's tangent and slip ratio, combined
+    float sx, sy;    // the same, normalised
+    float r, rho;    // their lengths
+    float slipRatio; // equivalent slip ratio (of the positive slip)
+    float slipAngle; // rad, equivalent slip angle
+    float latExp;    // the lateral curve's exponential
+    float longExp;   // the longitudinal curve's exponential
+    bool negated;    // the slip ratio was negative
+};
+TYRE_SLIP tyre_Slip(float slipRatio, float slipTan, float load);
+void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP out[4]);
+TYRE_FORCES tyre_CombinedForceOf(const TYRE_SLIP& slip, float load, float gripLoad);
+
 // Brake then drive torque on the wheel's spin for one step of dt seconds.
 void phy_WheelSpinStep(PHY_CAR* car, uint32_t wheel, float dt);

@@ -31,25 +31,23 @@ void follow(float& shown, float target, float dt)
     shown += std::clamp(target - shown, -step, step);
 }
 
-void turnZ(TMAT3& m, float t)
+// Turns about one axis by an angle given by its cosine c and sine s.
+void turnZ(TMAT3& m, float c, float s)
 {
-    const float c = sim_Cos(t), s = sim_Sin(t);
     const GE_VECTOR x = m.xAxis, y = m.yAxis;
     m.xAxis = {x.x * c + y.x * s, x.y * c + y.y * s, x.z * c + y.z * s};
     m.yAxis = {y.x * c - x.x * s, y.y * c - x.y * s, y.z * c - x.z * s};
 }
 
-void turnY(TMAT3& m, float t)
+void turnY(TMAT3& m, float c, float s)
 {
-    const float c = sim_Cos(t), s = sim_Sin(t);
     const GE_VECTOR x = m.xAxis, z = m.zAxis;
     m.xAxis = {x.x * c - z.x * s, x.y * c - z.y * s, x.z * c - z.z * s};
     m.zAxis = {z.x * c + x.x * s, z.y * c + x.y * s, z.z * c + x.z * s};
 }
 
-void turnX(TMAT3& m, float t)
+void turnX(TMAT3& m, float c, float s)
 {
-    const float c = sim_Cos(t), s = sim_Sin(t);
     const GE_VECTOR y = m.yAxis, z = m.zAxis;
     m.yAxis = {y.x * c + z.x * s, y.y * c + z.y * s, y.z * c + z.z * s};
     m.zAxis = {z.x * c - y.x * s, z.y * c - y.y * s, z.z * c - y.z * s};
@@ -83,6 +81,9 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
     const float k = car->carClass >= 2 ? 0.5f : 1.0f;
     const float s1 = d.shownSteer[0], s2 = d.shownSteer[1];
 
+    // Each wheel's camber, heading and spin angles, turned in that order.
+    TMAT3 pose[PHY_WHEELS];
+    float cosines[3][PHY_WHEELS], sines[3][PHY_WHEELS];
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];
         float s = w.spin;
@@ -124,9 +125,21 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
             }
             break;
         }
-        turnZ(m, camber);
-        turnY(m, heading);
-        turnX(m, spin);
-        ge_ObjectSetMatrix(w.object, &m);
+        pose[i] = m;
+        cosines[0][i] = sines[0][i] = camber;
+        cosines[1][i] = sines[1][i] = heading;
+        cosines[2][i] = sines[2][i] = spin;
+    }
+    // The four wheels' sines and cosines in one go each, then the turns.
+    for (uint32_t turn = 0; turn < 3; ++turn) {
+        sim_Cos4(cosines[turn]);
+        sim_Sin4(sines[turn]);
+    }
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        TMAT3& m = pose[i];
+        turnZ(m, cosines[0][i], sines[0][i]);
+        turnY(m, cosines[1][i], sines[1][i]);
+        turnX(m, cosines[2][i], sines[2][i]);
+        ge_ObjectSetMatrix(car->wheel[i].object, &m);
     }
 }

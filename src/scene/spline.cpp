@@ -124,7 +124,20 @@ float spline_LocalTime(const SPLINE_DATA* spline, int32_t knot, float t)
     return span == 0.0f ? 0.0f : (t - t1) / span;
 }
 
+bool spline_TimesNeverDecrease(const SPLINE_DATA* spline)
+{
+    for (int32_t k = spline_FirstKnot(spline); k < spline_LastKnot(spline); ++k)
+        if (!(spline_KnotTime(spline, k) <= spline_KnotTime(spline, k + 1)))
+            return false;
+    return true;
+}
+
 uint32_t spline_Interpolate(const SPLINE_DATA* spline, float* out, float t)
+{
+    return spline_InterpolateNear(spline, out, t, -1);
+}
+
+uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, int32_t guess)
 {
     const int32_t channels = spline->numInfo;
     if (spline->numPoints == 1) {
@@ -134,7 +147,13 @@ uint32_t spline_Interpolate(const SPLINE_DATA* spline, float* out, float t)
         return 1;
     }
     t = spline_ClampTime(spline, t);
-    const int32_t i = spline_FindSegment(spline, t);
+    int32_t i = -1;
+    const int32_t last = spline_LastKnot(spline);
+    for (int32_t g = guess; g >= 0 && g <= guess + 1 && g + 1 <= last && i < 0; ++g)
+        if (spline_KnotTime(spline, g) <= t && t < spline_KnotTime(spline, g + 1))
+            i = g;
+    if (i < 0)
+        i = spline_FindSegment(spline, t);
     const float u = spline_LocalTime(spline, i, t);
     const float* p1 = spline_KnotData(spline, i);
     const float* p2 = spline_KnotData(spline, i + 1);

@@ -37,6 +37,12 @@ struct SPLINE_DATA {
 uint32_t spline_Check(const SPLINE_DATA* spline);
 // Writes numInfo floats for parameter t; always 1.
 uint32_t spline_Interpolate(const SPLINE_DATA* spline, float* out, float t);
+// spline_Interpolate with a guess at the segment (a knot, or -1 for none),
+// for a curve whose knot times never decrease (spline_TimesNeverDecrease):
+// the guess and the knot after it are tried before the search, and on such a
+// curve a segment that holds the parameter is the one the search would find.
+uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, int32_t guess);
+bool spline_TimesNeverDecrease(const SPLINE_DATA* spline);
 
 int32_t spline_FirstKnot(const SPLINE_DATA* spline);
 int32_t spline_LastKnot(const SPLINE_DATA* spline);

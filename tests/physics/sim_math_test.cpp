@@ -1,9 +1,13 @@
+#include "foundation/sim_math.h"
 #include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -29,6 +33,60 @@ TEST(SimMath, SameBitsWithAndWithoutFmaCode)
     const std::string masked = hashOnce(dir, "glibc.cpu.hwcaps=-AVX2,-FMA,-FMA4,-AVX512F");
     ASSERT_EQ(plain.size(), 16u);
     EXPECT_EQ(plain, masked);
+}
+
+// The simulation's maths take SLEEF's SSE2 forms, four lanes at a time or
+// one value in all four; they must give the portable scalar forms' bits for
+// every float (checked once over all of them; here every 9973rd bit pattern,
+// so every exponent and sign is visited) and the four-value calls a lane's.
+TEST(SimMath, VectorFormsGiveThePortableScalarBits)
+{
+    struct Case {
+        const char* name;
+        float (*sim)(float);
+        float (*scalar)(float);
+        void (*four)(float*);
+    };
+    const Case cases[] = {
+        {"sin", sim_Sin, [](float x) -> float { return Sleef_cinz_sinf1_u10purec(x); }, sim_Sin4},
+        {"cos", sim_Cos, [](float x) -> float { return Sleef_cinz_cosf1_u10purec(x); }, sim_Cos4},
+        {"atan", sim_Atan, [](float x) -> float { return Sleef_cinz_atanf1_u10purec(x); }, sim_Atan4},
+        {"exp", sim_Exp, [](float x) -> float { return Sleef_cinz_expf1_u10purec(x); }, sim_Exp4},
+        {"tan", sim_Tan, [](float x) -> float { return Sleef_cinz_tanf1_u10purec(x); }, nullptr},
+        {"asin", sim_Asin, [](float x) -> float { return Sleef_cinz_asinf1_u10purec(x); }, nullptr},
+        {"acos", sim_Acos, [](float x) -> float { return Sleef_cinz_acosf1_u10purec(x); }, nullptr},
+        {"log", sim_Log, [](float x) -> float { return Sleef_cinz_logf1_u10purec(x); }, nullptr},
+    };
+    auto same = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+    };
+    for (const Case& c : cases) {
+        uint32_t differ = 0, first = 0;
+        for (uint64_t bits = 0; bits < (1ull << 32); bits += 4 * 9973) {
+            float x[4], v[4];
+            for (int k = 0; k < 4; ++k)
+                x[k] = v[k] = std::bit_cast<float>(uint32_t(bits + uint64_t(k) * 9973));
+            if (c.four)
+                c.four(v);
+            for (int k = 0; k < 4; ++k) {
+                const float want = c.scalar(x[k]);
+                if (!same(c.sim(x[k]), want) || (c.four && !same(v[k], want))) {
+                    if (differ++ == 0)
+                        first = std::bit_cast<uint32_t>(x[k]);
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0u) << c.name << ", first at bits " << std::hex << first;
+    }
+    // Two-argument forms over a grid of ordinary and edge values.
+    const float values[] = {0.0f, -0.0f, 1e-30f, 0.001f, 0.5f, 1.0f, 1.5f, 3.14159f, 10.0f, 1e6f, -0.5f, -2.0f, -1e6f,
+                            INFINITY};
+    for (float y : values) {
+        for (float x : values) {
+            EXPECT_TRUE(same(sim_Atan2(y, x), Sleef_cinz_atan2f1_u10purec(y, x))) << y << ", " << x;
+            EXPECT_TRUE(same(sim_Pow(std::fabs(y), x), Sleef_cinz_powf1_u10purec(std::fabs(y), x))) << y << ", " << x;
+        }
+    }
 }
 
 } // namespace

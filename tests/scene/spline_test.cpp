@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -69,6 +72,41 @@ TEST(Spline, KnotsOfOpenAndClosedCurves)
     EXPECT_EQ(*spline_KnotData(&closed, 3), 0.0f); // the closing knot repeats point 0
     EXPECT_EQ(spline_FindSegment(&closed, 2.0f), 2);
     EXPECT_EQ(spline_FindSegment(&closed, 1.999f), 1);
+}
+
+// A guess at the segment only saves the search: any guess, right, wrong or
+// past the ends, gives the bits the search gives, on knot times that never
+// decrease (repeated ones among them); out of order they are refused.
+TEST(Spline, AGuessedSegmentGivesTheSameBits)
+{
+    // x, y, z, time per point, as the drivers' lines hold them.
+    std::vector<float> keys;
+    const float times[] = {0, 1, 1, 2.5f, 4, 4, 4, 7, 8, 12};
+    for (float t : times)
+        for (float v : {t * 3.0f, t * t - 5.0f, 10.0f - t, t})
+            keys.push_back(v);
+    SPLINE_DATA s{};
+    s.flags = SPLINE_FLAG_TIME | SPLINE_FLAG_WRAP | SPLINE_FLAG_CLOSED | SPLINE_FLAG_NO_CLOSE;
+    s.numInfo = 3;
+    s.numPoints = uint32_t(std::size(times));
+    s.info = keys.data();
+    s.time = keys.data() + 3;
+    s.stride = 4 * sizeof(float);
+    ASSERT_TRUE(spline_TimesNeverDecrease(&s));
+    for (float t = -3.0f; t < 15.0f; t += 0.37f) {
+        for (float u : {t, 1.0f, 4.0f, 12.0f, std::nextafter(4.0f, 0.0f)}) {
+            float want[3], got[3];
+            spline_Interpolate(&s, want, u);
+            for (int32_t guess = -1; guess <= int32_t(std::size(times)) + 1; ++guess) {
+                spline_InterpolateNear(&s, got, u, guess);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(std::bit_cast<uint32_t>(got[c]), std::bit_cast<uint32_t>(want[c]))
+                        << "t " << u << ", guess " << guess << ", channel " << c;
+            }
+        }
+    }
+    keys[4 * 5 + 3] = 3.0f; // point 5 now before point 4
+    EXPECT_FALSE(spline_TimesNeverDecrease(&s));
 }
 
 TEST(Spline, WrappingGivesOneResultPerPeriod)

@@ -44,6 +44,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -472,6 +473,15 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 double timesRealTime(uint32_t steps, double seconds) { return seconds > 0.0 ? double(steps) * kStep / seconds : 0.0; }
 
+// The thread's own processor time: on a loaded machine the wall clock also
+// counts the time other programs held the core.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // A bench's race: opened in the bench's folder and settled, then run and
 // reported by `race`; the exit status.
 template <typename Race>
@@ -495,10 +505,13 @@ int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, doub
 {
     return benchRace(name, gameFolder, [&] {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadSeconds();
         for (uint32_t i = 0; i < steps; ++i)
             racesim_Step();
-        std::printf("%s: %u cars, %u steps: %.1f x real time (target %.0f)\n", name, phy_GetRace().carCount, steps,
-                    timesRealTime(steps, secondsSince(start)), target);
+        const double cpu = threadSeconds() - cpuStart;
+        std::printf("%s: %u cars, %u steps: %.1f x real time (target %.0f; %.1f x on its own processor time)\n", name,
+                    phy_GetRace().carCount, steps, timesRealTime(steps, secondsSince(start)), target,
+                    timesRealTime(steps, cpu));
     });
 }
 
