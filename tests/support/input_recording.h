@@ -24,6 +24,10 @@ public:
     // a key, a pad's button, a direction of its hat, or the half of an axis
     // pushed fully that way.
     InputScript& tap(unsigned handle);
+    // Each character typed: its key (a letter, a digit, the space bar or
+    // Backspace for '\b') goes down carrying the character, as live typing
+    // records it, and up in the next frame.
+    InputScript& type(const char* text);
     // Left Alt, then F4 with it held: the quit combination.
     InputScript& quit();
     // The pointer onto (x, y) from where the script left it (a run starts
