@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -271,12 +272,35 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     button(system, menu, "SetupPage", textOf(system, ownText(system, "Car set-up"), kFont),
            fromStrip(system, options, setup));
 
-    setting(system, graphics, DaObjectRef(new DaFloatRound(system, nullptr, 1.0f, "FOV")), "Field of view", 40, 120, 0);
-    setting(system, graphics, DaObjectRef(new DaFloatPercent(system, nullptr, "ViewDistance")), "View distance", 50, 250,
-            22);
-    setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "HUD")), "HUD", 0, 1, 44);
-    setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "Skidmarks")), "Skidmarks", 0, 1, 66);
+    // What a race can change under way: the lens and view distance, which
+    // the next session's cameras take, and the switches the race reads as
+    // it draws (the detail levels wait for the next race's loading).
+    static const struct {
+        const char* variable;
+        const char* caption;
+        float minimum, maximum;
+        const char* shownName;
+    } kGraphicsRows[] = {
+        {"FOV", "Lens", 60, 90, nullptr},
+        {"ViewDistance", "Distance", 50, 250, nullptr},
+        {"RearMirror", "Mirror", 0, 1, "RearMirrorName"},
+        {"NameTags", "Name tags", 0, 1, "NameTagsName"},
+        {"HUD", "HUD", 0, 1, "HUDName"},
+        {"Skidmarks", "Skidmarks", 0, 1, "SkidmarksName"},
+        {"BestLine", "Best line", 0, 1, "BestLineName"},
+        {"Envmap", "Env. map", 0, 1, "EnvmapName"},
+        {"Lensref", "Flares", 0, 1, "LensrefName"},
+        {"Sky", "Sky", 0, 1, "SkyName"},
+    };
+    const SetupRowsLayout graphicsRows = fe_CompactRows(2.0f);
+    for (uint32_t i = 0; i < std::size(kGraphicsRows); ++i) {
+        const auto& row = kGraphicsRows[i];
+        fe_SampleOptionRow(system, graphics, graphicsRows, i / graphicsRows.rowsPerColumn,
+                           i % graphicsRows.rowsPerColumn, row.variable, row.caption, row.minimum, row.maximum,
+                           row.shownName, row.shownName ? FE_RANGE_SWITCH : FE_RANGE_NUMBERS);
+    }
     defaults(system, graphics, "SetGraphicsDefault", "Graphics defaults", "Reset graphics?", "Graphics set to defaults");
+    fe_SampleNote(system, graphics, "GraphicsOptionsNote", "Lens and view from next session", 230, 102, 400);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "CarVolume")), "Cars", 0, 100, 0);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "SpeechVolume")), "Speech", 0, 100, 22);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "EnvironmentVolume")), "Surroundings", 0,
