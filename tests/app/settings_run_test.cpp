@@ -133,12 +133,10 @@ std::vector<unsigned char> settingEverything()
     return s.bytes();
 }
 
-// The values of the log's lines for the player's car: brake torque front
-// and rear, then the six gear ratios.
-std::vector<std::vector<double>> playerCarLines(const std::string& log)
+// The numbers of each of the log's lines that the pattern finds, a line a
+// row.
+std::vector<std::vector<double>> logLines(const std::string& log, const std::regex& line)
 {
-    static const std::regex line("Player's car: brake torque front ([0-9.]+) rear ([0-9.]+), gear ratios ([0-9.]+) "
-                                 "([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)");
     std::vector<std::vector<double>> found;
     for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
         std::vector<double> values;
@@ -149,19 +147,20 @@ std::vector<std::vector<double>> playerCarLines(const std::string& log)
     return found;
 }
 
+// The player's car: brake torque front and rear, then the six gear ratios.
+std::vector<std::vector<double>> playerCarLines(const std::string& log)
+{
+    static const std::regex line("Player's car: brake torque front ([0-9.]+) rear ([0-9.]+), gear ratios ([0-9.]+) "
+                                 "([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)");
+    return logLines(log, line);
+}
+
 // The race's own line: damage, field of view, view distance, far plane.
 std::vector<std::vector<double>> raceLines(const std::string& log)
 {
     static const std::regex line(
         "The race: damage ([0-9]+), field of view ([0-9.]+), view distance ([0-9.]+), far plane ([0-9.]+)");
-    std::vector<std::vector<double>> found;
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
-        std::vector<double> values;
-        for (size_t i = 1; i < it->size(); ++i)
-            values.push_back(std::stod((*it)[i].str()));
-        found.push_back(values);
-    }
-    return found;
+    return logLines(log, line);
 }
 
 struct Before {
