@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -198,6 +199,19 @@ void setting(MeSystem* system, LoGroup* group, DaObjectRef variable, const char*
           (base + "Slider").c_str(), 320.0f, y + 2.0f);
 }
 
+// A button of the options strip: it first goes back to the strip's own
+// page, then opens its page over it, so that switching pages never piles
+// them up and Escape always returns to the strip. The deepest an options
+// page lies is two (the set-up's gears over its chassis), hence two steps.
+AcObject* fromStrip(MeSystem* system, MeFrame* frame, LoGroup* page)
+{
+    auto* first = new AcSetGroup(system, frame, nullptr, true);
+    auto* second = new AcSetGroup(system, frame, nullptr, true);
+    *first->GetNextRef() = AcObjectRef(second);
+    *second->GetNextRef() = AcObjectRef(new AcSetGroup(system, frame, page, false));
+    return first;
+}
+
 void hudPage(MeSystem* system, LoGroup* root)
 {
     LoGroup* hud = page(system, root, "HudPage", "ActivateHUD");
@@ -246,22 +260,47 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     call(system, menu, "RetireRace", textOf(system, texts(system, "Retire"), kFont));
     auto* options =
         sample_Place(system, menu, new MeFrame(system, 640.0f, 140.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 340.0f);
+    // The strip's empty page lies behind every options page, so that Escape
+    // on one goes back to the strip (and only then closes the menu).
+    options->EnableStack(true);
     LoGroup* graphics = sample_NewGroup(system, "GraphicsOptions", "Graphics");
     LoGroup* sound = sample_NewGroup(system, "SoundOptions", "Sound");
     LoGroup* setup = sample_NewGroup(system, "SetupOptions", "Car set-up");
     button(system, menu, "GraphicsPage", textOf(system, ownText(system, "Graphics"), kFont),
-           new AcSetGroup(system, options, graphics, false));
-    button(system, menu, "SoundPage", textOf(system, ownText(system, "Sound"), kFont),
-           new AcSetGroup(system, options, sound, false));
+           fromStrip(system, options, graphics));
+    button(system, menu, "SoundPage", textOf(system, ownText(system, "Sound"), kFont), fromStrip(system, options, sound));
     button(system, menu, "SetupPage", textOf(system, ownText(system, "Car set-up"), kFont),
-           new AcSetGroup(system, options, setup, false));
+           fromStrip(system, options, setup));
 
-    setting(system, graphics, DaObjectRef(new DaFloatRound(system, nullptr, 1.0f, "FOV")), "Field of view", 40, 120, 0);
-    setting(system, graphics, DaObjectRef(new DaFloatPercent(system, nullptr, "ViewDistance")), "View distance", 50, 250,
-            22);
-    setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "HUD")), "HUD", 0, 1, 44);
-    setting(system, graphics, DaObjectRef(new DaULFlag(system, nullptr, 0, "Skidmarks")), "Skidmarks", 0, 1, 66);
+    // What a race can change under way: the lens and view distance, which
+    // the next session's cameras take, and the switches the race reads as
+    // it draws (the detail levels wait for the next race's loading).
+    static const struct {
+        const char* variable;
+        const char* caption;
+        float minimum, maximum;
+        const char* shownName;
+    } kGraphicsRows[] = {
+        {"FOV", "Lens", 60, 90, nullptr},
+        {"ViewDistance", "Distance", 50, 250, nullptr},
+        {"RearMirror", "Mirror", 0, 1, "RearMirrorName"},
+        {"NameTags", "Name tags", 0, 1, "NameTagsName"},
+        {"HUD", "HUD", 0, 1, "HUDName"},
+        {"Skidmarks", "Skidmarks", 0, 1, "SkidmarksName"},
+        {"BestLine", "Best line", 0, 1, "BestLineName"},
+        {"Envmap", "Env. map", 0, 1, "EnvmapName"},
+        {"Lensref", "Flares", 0, 1, "LensrefName"},
+        {"Sky", "Sky", 0, 1, "SkyName"},
+    };
+    const SetupRowsLayout graphicsRows = fe_CompactRows(2.0f);
+    for (uint32_t i = 0; i < std::size(kGraphicsRows); ++i) {
+        const auto& row = kGraphicsRows[i];
+        fe_SampleOptionRow(system, graphics, graphicsRows, i / graphicsRows.rowsPerColumn,
+                           i % graphicsRows.rowsPerColumn, row.variable, row.caption, row.minimum, row.maximum,
+                           row.shownName, row.shownName ? FE_RANGE_SWITCH : FE_RANGE_NUMBERS);
+    }
     defaults(system, graphics, "SetGraphicsDefault", "Graphics defaults", "Reset graphics?", "Graphics set to defaults");
+    fe_SampleNote(system, graphics, "GraphicsOptionsNote", "Lens and view from next session", 230, 102, 400);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "CarVolume")), "Cars", 0, 100, 0);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "SpeechVolume")), "Speech", 0, 100, 22);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "EnvironmentVolume")), "Surroundings", 0,
@@ -276,12 +315,15 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     fe_SampleSetupRows(system, setup, 0, 10, rows);
     fe_SampleSetupRows(system, gears, 10, 10, rows);
     defaults(system, setup, "SetCarSetupDefault", "Set-up defaults", "Reset set-up?", "Set-up set to defaults");
+    // The gears lie over the chassis: their Chassis button (and Escape)
+    // goes back to it. It stands clear of every button of the chassis
+    // page, so that a second click does not open the gears again.
     button(system, setup, "SetupGearsPage", textOf(system, ownText(system, "Gears"), kFont),
            new AcSetGroup(system, options, gears, false), false, 220, 100);
     button(system, gears, "SetupChassisPage", textOf(system, ownText(system, "Chassis"), kFont),
-           new AcSetGroup(system, options, nullptr, true), false, 220, 100);
+           new AcSetGroup(system, options, nullptr, true), false, 420, 100);
     fe_SampleNote(system, setup, "SetupOptionsNote", "From next session", 420, 102, 210);
-    fe_SampleNote(system, gears, "SetupOptionsGearsNote", "From next session", 420, 102, 210);
+    fe_SampleNote(system, gears, "SetupOptionsGearsNote", "From next session", 20, 102, 210);
     // Behind the buttons and behind the options' pages.
     darkPanel(system, menu, "IngameMenuPanel", 200, 140, 240, 200);
     darkPanel(system, menu, "OptionsPanel", 0, 340, 640, 140);

@@ -200,6 +200,11 @@ void MainMenu::registerAll(bool runsRaces)
                  [](uint32_t units) { return int32_t(hud_SpeedUnitTextId(units) - MENU_TEXT_ID_BASE); });
     AddVariableUL("Rules", &r.GameRules);
     AddVariableUL("AiPhysics", &r.GameAIPhysics);
+    // The cars' damage (off, the bodywork only, or faults too), which the
+    // race takes at its start.
+    AddVariableUL("Damage", &r.GameDamage);
+    fe_AddNameOf(this, "DamageName", &r.GameDamage,
+                 [](uint32_t level) { return int32_t(FE_DAMAGE_NAME_TEXT + (level < 2 ? level : 2)); });
     AddVariable(DaObjectRef(new DaFloatRound(this, &s.fieldOfView, 1.0f, "FOV")));
     AddVariable(DaObjectRef(new DaFloatPercent(this, &s.viewDistance, "ViewDistance")));
     // The two detail levels are signed words in the settings.

@@ -245,8 +245,9 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, 160.0f);
     setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, 190.0f);
     setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, 220.0f);
+    setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, 250.0f, "DamageName");
     sample_Place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, named<DaString>(system, "ChampName"), kFont))),
-          "ChampNameValue", 220.0f, 250.0f);
+          "ChampNameValue", 220.0f, 280.0f);
 
     // Options page: a page for each kind of setting.
     fe_SampleOptionsPages(system, main, pageGroups[3]);

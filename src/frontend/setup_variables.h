@@ -89,6 +89,7 @@ enum : uint32_t {
     FE_SWITCH_NAME_TEXT = 780,       // off, on
     FE_DETAIL_NAME_TEXT = 782,       // very low, low, normal, high
     FE_LAP_OR_RACE_NAME_TEXT = 139,  // best laps, best race times
+    FE_DAMAGE_NAME_TEXT = 823,       // off, bodywork, full
 };
 // The names of the option pages' choices, for the screens that edit the
 // options (main menu, in-race): "RearMirrorName", "NameTagsName", each

@@ -280,6 +280,12 @@ uint32_t event_RacePrepare()
             break;
         }
     game_SetFocusCar(focus);
+    // The player's lens and view distance, as set at the race's start (the
+    // in-race options reach the next session).
+    CameraSettings& lens = cam_Settings();
+    lens.fov = main_Settings.fieldOfView;
+    lens.farFactor = main_Settings.viewDistance;
+    lens.screenViews = 1;
     CameraRecord* record = cam_Record(0);
     if (focus >= 0) {
         RaceSetup.Cars[focus].gridIndex = uint32_t(focus);
@@ -291,6 +297,11 @@ uint32_t event_RacePrepare()
     if (race_DriverHooks().seed)
         race_DriverHooks().seed();
     describeRace();
+    char said[160];
+    std::snprintf(said, sizeof said, "The race: damage %u, field of view %.0f, view distance %.2f, far plane %.1f",
+                  unsigned(RaceSetup.GameDamage), double(lens.fov), double(lens.farFactor),
+                  double(cam_FarForFov(lens.fov)));
+    LOG_INFO(said);
     if (sound.unassignAll)
         sound.unassignAll();
     for (LoadedCar* e = g.cars; e && e < g.cars + g.carCount; ++e)

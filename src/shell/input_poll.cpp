@@ -238,6 +238,22 @@ bool playFrame()
     return true;
 }
 
+// A played key carries the character it typed when it was recorded, but
+// no window sees it typed: it goes into the rings as the window would put
+// it there, so that a recording types names as it was played.
+void replayTyping(const InputControl& c, bool wasDown, uint16_t hadCharacter)
+{
+    if ((c.handle >> 28) != INPUT_CLASS_KEYBOARD)
+        return;
+    const bool down = (c.flags & CONTROL_DOWN) != 0;
+    if (!wasDown && down && c.character && c.character <= 0xFF) {
+        input_PushChar(uint8_t(c.character));
+        input_PushKeyEvent(KEY_EVENT_CHAR, 1, uint8_t(c.character));
+    } else if (wasDown && !down && hadCharacter && hadCharacter <= 0xFF) {
+        input_PushKeyEvent(KEY_EVENT_RELEASE, 0, uint8_t(hadCharacter));
+    }
+}
+
 } // namespace
 
 uint32_t input_SetMode(uint32_t mode)
@@ -429,12 +445,14 @@ uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)
         s.word = r.u32le();
         if (InputControl* c = hdl_GetControl(s.handle)) {
             const bool wasDown = c->flags & CONTROL_WAS_DOWN;
+            const uint16_t hadCharacter = c->character;
             applyState(c, s);
             // As a device read queues a control that goes down, so that what
             // waits for the next key (a binding, a line being edited) sees a
             // recording's presses too.
             if (!wasDown && (c->flags & CONTROL_WENT_DOWN))
                 hdl_QueuePush(c->handle);
+            replayTyping(*c, wasDown, hadCharacter);
         }
     }
     *position += r.pos();

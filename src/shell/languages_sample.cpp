@@ -79,6 +79,10 @@ const SampleWord kSampleWords[] = {
     {820, "That replay could not be played."},         // SID_820
     {821, "Delete replay"},                            // SID_821
     {822, "Delete the chosen replay for good?"},       // SID_822
+    // The race page's damage levels.
+    {823, "Off"},
+    {824, "Bodywork"},
+    {825, "Full"},
     // The option pages' choices: a switch, the detail levels.
     {780, "Off"},
     {781, "On"},

@@ -1,7 +1,8 @@
 // The real vrax2 played by keys alone, then by a pad alone: a recording of
 // one-frame taps and no pointer move walks every page of the main menu
-// (setting the car on the way), starts a time attack, holds it, retires
-// and quits through the Quit question.
+// (setting the car on the way), starts a time attack, holds it, opens a
+// page of its options and steps back from it, retires and quits through
+// the Quit question.
 #include "platform/input.h"
 #include "shell/config.h"
 #include "support/game_run_fixture.h"
@@ -66,7 +67,12 @@ std::vector<unsigned char> walk(const Hands& h)
     // The time attack, held, retired.
     script.tap(h.enter).idle(int(kRaceSteps));
     script.tap(h.escape).idle(kSettle);
-    script.tap(h.down).idle(2).tap(h.down).idle(2).tap(h.down).idle(2).tap(h.enter).idle(60);
+    // Its Graphics page, below Retire, and Escape back to the options strip:
+    // the pause menu stays, and Retire is one up.
+    for (int i = 0; i < 4; ++i)
+        script.tap(h.down).idle(2);
+    script.tap(h.enter).idle(kSettle).tap(h.escape).idle(kSettle);
+    script.tap(h.up).idle(2).tap(h.enter).idle(60);
     // Back in the menu the keys go on from the time attack, one function a
     // press: the ninth below asks to reset the set-up, and Escape says no.
     for (int i = 0; i < 9; ++i)

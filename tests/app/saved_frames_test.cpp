@@ -204,3 +204,38 @@ TEST(FrameChecks, TellDaylightAgreementAndFlatRegions)
 }
 
 } // namespace
+
+namespace {
+
+// The view distance reaches the picture: the same race seen from the chase
+// view with the shortest view distance and with the longest, the far one
+// drawing the distant track and scenery that the near one cuts off, while
+// the frames otherwise agree (the sky, the display).
+TEST_F(SavedFrames, TheViewDistanceSettingReachesTheFarPlane)
+{
+    const uint32_t shown = kCountdownFrames + 2;
+    auto raceWith = [&](uint32_t percent, SavedFrame* out) {
+        for (const auto& entry : fs::directory_iterator(m_game.path()))
+            if (entry.path().extension() == ".tga")
+                fs::remove(entry.path());
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GfxViewdistance", percent);
+        config_Close();
+        ASSERT_TRUE(raceUntilFrame(shown));
+        *out = frame(shown);
+    };
+    SavedFrame nearView, farView;
+    raceWith(50, &nearView);
+    raceWith(250, &farView);
+    ASSERT_EQ(nearView.width, 640u);
+    ASSERT_EQ(farView.width, 640u);
+    // The rows under the sky and above the display's bottom.
+    uint32_t differing = 0, counted = 0;
+    for (uint32_t y = kSky.y + kSky.height; y < 400; ++y)
+        for (uint32_t x = 0; x < 640; ++x, ++counted)
+            differing += nearView.at(x, y) != farView.at(x, y) ? 1 : 0;
+    EXPECT_GT(differing, counted / 50) << "the far plane left the picture as it was";
+    EXPECT_TRUE(skiesAgree(nearView, farView, kSky, 16.0f, kDisplay));
+}
+
+} // namespace

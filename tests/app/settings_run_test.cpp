@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -31,6 +32,10 @@ constexpr float kFrameTop = 40.0f;      // MainFrame lies 40 below the screen's 
 constexpr float kPageColumnX = 530.0f;  // the title menu's page buttons
 constexpr float kSliderX = 20.0f + 210.0f + 5.0f + 75.0f; // a row's slider, its middle
 constexpr int kSettle = 20;             // frames for a page to come and settle
+constexpr float kNameFieldX = 20.0f + 210.0f + 5.0f + 92.0f; // the player's name field, its middle
+constexpr float kRacePageY = 70.0f;
+constexpr float kDamageSliderX = 532.0f + 46.0f; // the race page's sliders, their middle     // the title menu's Race page button
+constexpr const char* kName = "Tester 2";
 constexpr int kRaceFrames = 1300;       // a time attack's countdown and some racing
 
 float pageButtonY(float row) { return kFrameTop + row + 11.0f; }
@@ -87,13 +92,21 @@ std::vector<unsigned char> settingEverything()
         pressAt(s, kPageColumnX, pageButtonY(100)).idle(kSettle);
         pressAt(s, o.buttonX, o.firstButtonY + o.buttonPitch * float(i)).idle(kSettle);
     };
+    // The race page's damage, one down (bodywork only), in its ninth row.
+    pressAt(s, kPageColumnX, pageButtonY(kRacePageY)).idle(kSettle);
+    s.moveHome().moveTo(kDamageSliderX, kFrameTop + 250.0f + 10.0f).idle(2).press(SCRIPT_KEY_LEFT).idle(2);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kSettle);
     optionsPage(0);
     setRows(s, kGraphics);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
     optionsPage(1);
     setRows(s, kSound);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
+    // The player: the name typed over the old one (Escape ends the typing
+    // and keeps it), then the speed units.
     optionsPage(3);
+    pressAt(s, kNameFieldX, kFrameTop + 10.0f + 10.0f).idle(2);
+    s.type(std::string(31, '\b').c_str()).type(kName).idle(2).press(SCRIPT_KEY_ESCAPE).idle(2);
     setRows(s, {{"Speedometer", 1, 1}});
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
     // Controls: the joystick's layout (the built-in keyboard layout has no
@@ -120,12 +133,10 @@ std::vector<unsigned char> settingEverything()
     return s.bytes();
 }
 
-// The values of the log's lines for the player's car: brake torque front
-// and rear, then the six gear ratios.
-std::vector<std::vector<double>> playerCarLines(const std::string& log)
+// The numbers of each of the log's lines that the pattern finds, a line a
+// row.
+std::vector<std::vector<double>> logLines(const std::string& log, const std::regex& line)
 {
-    static const std::regex line("Player's car: brake torque front ([0-9.]+) rear ([0-9.]+), gear ratios ([0-9.]+) "
-                                 "([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)");
     std::vector<std::vector<double>> found;
     for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
         std::vector<double> values;
@@ -134,6 +145,22 @@ std::vector<std::vector<double>> playerCarLines(const std::string& log)
         found.push_back(values);
     }
     return found;
+}
+
+// The player's car: brake torque front and rear, then the six gear ratios.
+std::vector<std::vector<double>> playerCarLines(const std::string& log)
+{
+    static const std::regex line("Player's car: brake torque front ([0-9.]+) rear ([0-9.]+), gear ratios ([0-9.]+) "
+                                 "([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)");
+    return logLines(log, line);
+}
+
+// The race's own line: damage, field of view, view distance, far plane.
+std::vector<std::vector<double>> raceLines(const std::string& log)
+{
+    static const std::regex line(
+        "The race: damage ([0-9]+), field of view ([0-9.]+), view distance ([0-9.]+), far plane ([0-9.]+)");
+    return logLines(log, line);
 }
 
 struct Before {
@@ -177,6 +204,7 @@ TEST_F(SettingsRun, EverySettingSetThroughTheMenusIsKeptAndTheSetUpReachesTheCar
     ASSERT_EQ(game.wait(3 * kGameGuardMs), 0) << readText(m_game / "stdout.txt") << readText(trace);
     EXPECT_EQ(readText(trace), "enter Main\ncall TimeAttack\nleave Main\nenter Ingame\ncall RetireRace\n"
                                "return RetireRace 1\nleave Ingame\nenter Main\nreturn TimeAttack 1\n"
+                               "page RaceGroup\npage MainGroup\n"
                                "page OptionsGroup\npage GraphicsGroup\npage OptionsGroup\npage MainGroup\n"
                                "page OptionsGroup\npage SoundGroup\npage OptionsGroup\npage MainGroup\n"
                                "page OptionsGroup\npage PlayerGroup\npage OptionsGroup\npage MainGroup\n"
@@ -230,6 +258,8 @@ TEST_F(SettingsRun, EverySettingSetThroughTheMenusIsKeptAndTheSetUpReachesTheCar
     EXPECT_EQ(config_GetChoice("GfxTrackDetail", CHOICES_DETAIL, 9), before.trackDetail - 1);
     EXPECT_EQ(config_GetChoice("GameTransmission", CHOICES_TRANSMISSION, 9), 1);
     EXPECT_EQ(config_GetChoice("UnitSpeed", CHOICES_UNIT_SPEED, 9), 1);
+    EXPECT_EQ(config_GetDword("GameDamage", 9), 1u);
+    EXPECT_STREQ(config_GetString("PlayerName", ""), kName);
     config_Close();
 
     // Force feedback is the chosen layout's, kept in its file: switched off.
@@ -249,6 +279,20 @@ TEST_F(SettingsRun, EverySettingSetThroughTheMenusIsKeptAndTheSetUpReachesTheCar
     const double factors[6] = {1.08, 1.04, 0.96, 0.92, 1.04, 0.96};
     for (uint32_t g = 0; g < 6; ++g)
         EXPECT_NEAR(now[2 + g] / was[2 + g], 1.0 - (factors[g] - 1.0) * 0.5, 0.002) << "gear " << g + 1;
+
+    // The race takes the damage level, the lens and the view distance: the
+    // far plane moves out with the distance and in with the wider lens.
+    const std::vector<std::vector<double>> races = raceLines(readText(log()));
+    ASSERT_EQ(races.size(), 2u) << readText(log());
+    EXPECT_EQ(races[0][0], 2.0);
+    EXPECT_EQ(races[1][0], 1.0);
+    EXPECT_EQ(races[0][1], double(before.fov));
+    EXPECT_EQ(races[1][1], double(before.fov + 2));
+    EXPECT_NEAR(races[0][2], before.viewDistance / 100.0, 0.001);
+    EXPECT_NEAR(races[1][2], (before.viewDistance + 2) / 100.0, 0.001);
+    auto widen = [](double fov) { return std::clamp(std::sqrt(80.0 / fov), 1.0, 3.0); };
+    const double lens = widen(races[1][1]) / widen(races[0][1]);
+    EXPECT_NEAR(races[1][3] / races[0][3], races[1][2] / races[0][2] * lens, 0.002);
 }
 
 } // namespace

@@ -401,3 +401,46 @@ TEST_F(InputPoll, TapsShorterThanAPollAreRecordedAndPlayedBack)
 }
 
 } // namespace
+
+namespace {
+
+// A name typed while recording: played back with no window typing, the
+// recorded keys type it again, into the typed characters and the key
+// events alike.
+TEST_F(InputPoll, KeysTypedWhileRecordingTypeAgainInPlayback)
+{
+    open();
+    input_Init();
+    const std::string path = (dir / "typed.Input").string();
+    input_SetRecordingFile(path.c_str());
+    input_SetMode(INPUT_MODE_RECORD);
+    const struct {
+        uint32_t scanCode;
+        const char* text;
+    } kKeys[] = {{30, "a"}, {48, "b"}, {57, " "}, {46, "c"}};
+    for (const auto& k : kKeys) {
+        inject::key(k.scanCode, true);
+        inject::text(k.text);
+        ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK);
+        inject::key(k.scanCode, false);
+        ASSERT_EQ(input_Update(1), INPUT_UPDATE_OK);
+    }
+    input_CharsClear();
+    input_KeyEventsClear();
+    di_ForEachControl(input_ControlClearCallback, nullptr);
+    ASSERT_EQ(input_SelectMode(path.c_str(), 0), INPUT_MODE_PLAYBACK);
+    std::string typed, events;
+    while (input_Update(1) == INPUT_UPDATE_OK) {
+        for (uint8_t c = input_PopChar(); c; c = input_PopChar())
+            typed += char(c);
+        uint32_t kind = 0, count = 0;
+        uint8_t code = 0;
+        while (input_PopKeyEvent(&kind, &count, &code))
+            if (kind == KEY_EVENT_CHAR)
+                events += char(code);
+    }
+    EXPECT_EQ(typed, "ab c");
+    EXPECT_EQ(events, "ab c");
+}
+
+} // namespace

@@ -7,7 +7,10 @@
 #include "shell/control_table.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,6 +181,33 @@ InputScript& InputScript::hold(unsigned key, int frames)
     for (int i = 0; i < frames; ++i)
         writeFrame(w, m_frame++, {{key, 0, uint8_t(i == 0 ? kWentDown : CONTROL_DOWN | CONTROL_WAS_DOWN)}});
     writeFrame(w, m_frame++, {{key, 0, 0}});
+    append(m_bytes, w);
+    return *this;
+}
+
+InputScript& InputScript::type(const char* text)
+{
+    static const char kRows[][11] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const unsigned kFirstCode[] = {2, 16, 30, 44};
+    auto keyOf = [](char c) -> unsigned {
+        if (c == '\b')
+            return 14;
+        if (c == ' ')
+            return 57;
+        const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+        for (size_t row = 0; row < std::size(kRows); ++row)
+            if (const char* at = std::strchr(kRows[row], lower); at && lower)
+                return kFirstCode[row] + unsigned(at - kRows[row]);
+        ADD_FAILURE() << "no key types '" << c << "'";
+        return 57;
+    };
+    ByteWriter w;
+    for (const char* c = text; c && *c; ++c) {
+        const unsigned key = keyOf(*c);
+        const auto character = static_cast<uint16_t>(static_cast<unsigned char>(*c));
+        writeFrame(w, m_frame++, {{key, character, kWentDown}});
+        writeFrame(w, m_frame++, {{key, 0, 0}});
+    }
     append(m_bytes, w);
     return *this;
 }

@@ -27,6 +27,10 @@ public:
     // A key of the first keyboard held down for that many frames (it went
     // down in the first), let go in the frame after.
     InputScript& hold(unsigned key, int frames);
+    // Each character typed: its key (a letter, a digit, the space bar or
+    // Backspace for '\b') goes down carrying the character, as live typing
+    // records it, and up in the next frame.
+    InputScript& type(const char* text);
     // Left Alt, then F4 with it held: the quit combination.
     InputScript& quit();
     // The pointer onto (x, y) from where the script left it (a run starts
