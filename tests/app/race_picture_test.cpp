@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,26 @@ protected:
         return status == 0 ? ::testing::AssertionSuccess()
                            : ::testing::AssertionFailure() << "vrax2 ended with " << status << ": "
                                                            << readText(m_game / "stdout.txt");
+    }
+
+    // Starts the script and lets the game run until the frame of that
+    // number is saved, then closes it.
+    ::testing::AssertionResult runUntilFrame(const InputScript& script, uint32_t last)
+    {
+        m_game.write("run.rec", script.bytes());
+        GameProcess game;
+        const std::string first = frameName(m_game.path(), 0).string();
+        if (!game.start(m_game.path(), {"-nointro", "-script", "run.rec", "-saveframes", first}))
+            return ::testing::AssertionFailure() << "vrax2 did not start";
+        // The frame after the last is begun only once the last is complete.
+        const fs::path after = frameName(m_game.path(), last + 1);
+        std::error_code ec;
+        if (!game.waitUntil(m_game.path(), [&] { return fs::exists(after, ec); }, kGameGuardMs) && game.wait(0) >= 0)
+            return ::testing::AssertionFailure() << "vrax2 ended early: " << readText(m_game / "stdout.txt");
+        game.signal(SIGTERM);
+        game.wait(kGameGuardMs);
+        return fs::exists(after) ? ::testing::AssertionSuccess()
+                                 : ::testing::AssertionFailure() << "frame " << last + 1 << " was not saved in time";
     }
 
     // The number of the last frame saved.
@@ -123,6 +144,78 @@ TEST_F(RacePicture, TheWeekendsMenuIsRedrawnUnderThePointerEveryFrame)
     // Under the shade, the tour's sky: more blue than red, never black.
     const FrameColour sky = meanColour(f, {0, 30, 200, 40});
     EXPECT_GT(sky.b, sky.r + 4.0f) << sky.r << " " << sky.g << " " << sky.b;
+}
+
+// A time attack on the sample oval, the computer at the wheel, a frame
+// every 50 ms: the countdown's swooping cameras look down on the car until
+// about frame 60, then the chase view follows it down the start straight,
+// past the pit lane's road (frames 150 to 215).
+class RacePictureRace : public RacePicture {
+protected:
+    void SetUp() override
+    {
+        RacePicture::SetUp();
+        ASSERT_TRUE(runUntilFrame(timeAttackScript(), kLast));
+    }
+    static constexpr uint32_t kLast = 215;
+    ScopedEnv m_frameTime{"VRAX2_FIXED_FRAME_MS", "50"};
+    ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
+};
+
+bool neutral(uint32_t c, uint32_t low, uint32_t high)
+{
+    const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+    return std::abs(r - g) < 12 && std::abs(g - b) < 12 && uint32_t(g) >= low && uint32_t(g) <= high;
+}
+
+// Road pixels the car's shadow darkens to a third (the road is a grey of
+// about 96, the shadow's about 32); the wheels' dark grey counts too.
+uint32_t shadowedRoad(const SavedFrame& frame, const FrameRect& area)
+{
+    uint32_t n = 0;
+    for (uint32_t y = area.y; y < area.y + area.height; ++y)
+        for (uint32_t x = area.x; x < area.x + area.width; ++x)
+            n += neutral(frame.at(x, y), 27, 48) ? 1u : 0u;
+    return n;
+}
+
+// A pixel of grass colour alone among road-grey neighbours: a crack
+// between two road triangles that lets the grass under the road through.
+uint32_t roadCracks(const SavedFrame& frame, uint32_t fromRow)
+{
+    const auto grass = [](uint32_t c) {
+        const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+        return g > r + 45 && g > b + 45;
+    };
+    const auto road = [](uint32_t c) {
+        const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+        return std::abs(r - g) < 25 && std::abs(g - b) < 25 && r > 60 && r < 200;
+    };
+    uint32_t n = 0;
+    for (uint32_t y = fromRow; y + 1 < frame.height; ++y)
+        for (uint32_t x = 1; x + 1 < frame.width; ++x)
+            n += grass(frame.at(x, y)) && road(frame.at(x - 1, y)) && road(frame.at(x + 1, y)) &&
+                         road(frame.at(x, y - 1)) && road(frame.at(x, y + 1))
+                     ? 1u
+                     : 0u;
+    return n;
+}
+
+// The car casts its shadow on the road: seen from the countdown's cameras,
+// the road under the car's body is darkened over thousands of pixels
+// where without a shadow only the wheels are that dark (under a thousand).
+// The chase view past the pit lane shows no grass through the road.
+TEST_F(RacePictureRace, TheCarCastsAShadowAndTheRoadHasNoCracks)
+{
+    keep(40, "shadow");
+    const FrameRect underTheCar = {200, 200, 220, 90};
+    for (uint32_t n : {40u, 50u})
+        EXPECT_GT(shadowedRoad(frame(n), underTheCar), 2500u) << "frame " << n;
+    keep(173, "road");
+    uint32_t cracks = 0;
+    for (uint32_t n = 100; n <= kLast; ++n)
+        cracks += roadCracks(frame(n), 290);
+    EXPECT_EQ(cracks, 0u);
 }
 
 } // namespace
