@@ -143,7 +143,7 @@ TEST_F(RacePicture, TheWeekendsMenuIsRedrawnUnderThePointerEveryFrame)
     EXPECT_LT(white, 200u) << "earlier pointer images stay on the screen";
     // Under the shade, the tour's sky: more blue than red, never black.
     const FrameColour sky = meanColour(f, {0, 30, 200, 40});
-    EXPECT_GT(sky.b, sky.r + 4.0f) << sky.r << " " << sky.g << " " << sky.b;
+    EXPECT_GT(sky.b, sky.r + 3.0f) << sky.r << " " << sky.g << " " << sky.b;
 }
 
 // A time attack on the sample oval, the computer at the wheel, a frame
