@@ -2,7 +2,6 @@
 // sample folder, saves its frames ("-saveframes") and the frames are looked
 // at as a player would. The frames checked stay under the build folder
 // (race_picture/) for people to look at.
-#include "shell/config.h"
 #include "support/frame_checks.h"
 #include "support/game_run.h"
 #include "support/input_recording.h"
@@ -18,22 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path frameName(const fs::path& folder, uint32_t number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "f%04u.tga", number);
-    return folder / name;
-}
-
 class RacePicture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(makeGameFolder(m_game.path())) << "vrax2 is not built";
         ASSERT_TRUE(writeSampleSettings(m_game.path()));
-        ASSERT_TRUE(config_Open());
-        config_SetDword("GameNLaps", 1);
-        config_Close();
     }
 
     // Runs the script to its end, saving every frame.
@@ -41,7 +30,7 @@ protected:
     {
         m_game.write("run.rec", script.bytes());
         GameProcess game;
-        const std::string first = frameName(m_game.path(), 0).string();
+        const std::string first = savedFrameName(m_game.path(), 0).string();
         if (!game.start(m_game.path(), {"-nointro", "-script", "run.rec", "-saveframes", first}))
             return ::testing::AssertionFailure() << "vrax2 did not start";
         const int status = game.wait(kGameGuardMs);
@@ -55,26 +44,15 @@ protected:
     ::testing::AssertionResult runUntilFrame(const InputScript& script, uint32_t last)
     {
         m_game.write("run.rec", script.bytes());
-        GameProcess game;
-        const std::string first = frameName(m_game.path(), 0).string();
-        if (!game.start(m_game.path(), {"-nointro", "-script", "run.rec", "-saveframes", first}))
-            return ::testing::AssertionFailure() << "vrax2 did not start";
-        // The frame after the last is begun only once the last is complete.
-        const fs::path after = frameName(m_game.path(), last + 1);
-        std::error_code ec;
-        if (!game.waitUntil(m_game.path(), [&] { return fs::exists(after, ec); }, kGameGuardMs) && game.wait(0) >= 0)
-            return ::testing::AssertionFailure() << "vrax2 ended early: " << readText(m_game / "stdout.txt");
-        game.signal(SIGTERM);
-        game.wait(kGameGuardMs);
-        return fs::exists(after) ? ::testing::AssertionSuccess()
-                                 : ::testing::AssertionFailure() << "frame " << last + 1 << " was not saved in time";
+        const std::string why = raceUntilSavedFrame(m_game.path(), "run.rec", last);
+        return why.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why;
     }
 
     // The number of the last frame saved.
     uint32_t lastFrame() const
     {
         uint32_t n = 0;
-        while (fs::exists(frameName(m_game.path(), n + 1)))
+        while (fs::exists(savedFrameName(m_game.path(), n + 1)))
             ++n;
         return n;
     }
@@ -82,7 +60,7 @@ protected:
     SavedFrame frame(uint32_t number) const
     {
         SavedFrame f;
-        EXPECT_TRUE(readSavedFrame(frameName(m_game.path(), number), &f)) << number;
+        EXPECT_TRUE(readSavedFrame(savedFrameName(m_game.path(), number), &f)) << number;
         return f;
     }
 
@@ -92,7 +70,7 @@ protected:
         const fs::path kept = fs::current_path() / "race_picture";
         std::error_code ec;
         fs::create_directories(kept, ec);
-        fs::copy_file(frameName(m_game.path(), number), kept / (name + ".tga"), fs::copy_options::overwrite_existing,
+        fs::copy_file(savedFrameName(m_game.path(), number), kept / (name + ".tga"), fs::copy_options::overwrite_existing,
                       ec);
     }
 
