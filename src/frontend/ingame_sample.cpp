@@ -352,9 +352,9 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     list(system, weekend, "Positions", words(system, "PositionsList"), 230, 30, kListsTop);
     list(system, weekend, "Drivers", texts(system, "DriverList"), 270, 250, kListsTop);
     list(system, weekend, "MiscTimes", texts(system, "MiscTimesList"), 530, 100, kListsTop);
-    // The whole screen, opaque: between sessions nothing is drawn behind
-    // the menu, and what the last frame left must not show through.
-    darkPanel(system, weekend, "RaceWeekendPanel", 0, 0, 640, 480, 1.0f);
+    // The whole screen, shaded: the trackside tour shows through dimly,
+    // dark enough under the grey texts even where the sky is brightest.
+    darkPanel(system, weekend, "RaceWeekendPanel", 0, 0, 640, 480, 0.9f);
 }
 
 void infoPages(MeSystem* system, LoGroup* root)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -27,6 +28,13 @@ const float kHull[PHY_HULL_PLANES][4] = {
     {0.7071068f, 0.0f, -0.7071068f, -2.2f},
     {-0.7071068f, 0.0f, -0.7071068f, -2.2f},
 };
+// The shadow's outline round the body's foot, chamfered at the corners, and
+// the box the body fills (the ground's light is read across it).
+const float kOutline[][3] = {
+    {-0.6f, 0.0f, 2.05f},  {0.6f, 0.0f, 2.05f},  {0.9f, 0.0f, 1.7f},  {0.9f, 0.0f, -1.7f},
+    {0.6f, 0.0f, -2.05f}, {-0.6f, 0.0f, -2.05f}, {-0.9f, 0.0f, -1.7f}, {-0.9f, 0.0f, 1.7f},
+};
+const float kBox[6] = {-0.9f, -0.2f, -2.1f, 0.9f, 1.0f, 2.1f};
 const float kRatios[1 + PHY_GEARS] = {3.2f, 3.2f, 2.3f, 1.7f, 1.3f, 1.05f, 0.88f};
 
 void put(PhyWord* w, uint32_t first, const float* values, uint32_t count)
@@ -92,6 +100,10 @@ CarDataRecord cardata_SampleCar(uint32_t id)
     put(w, CARDATA_SUSPENSION, suspension, 4);
     w[CARDATA_WORD_301].f = 1.0f;
     w[CARDATA_WORD_302].f = 1.0f;
+    put(w, CARDATA_BOX_MIN, kBox, 6);
+    w[CARDATA_OUTLINE_COUNT].u = uint32_t(std::size(kOutline));
+    for (uint32_t i = 0; i < std::size(kOutline); ++i)
+        put(w, CARDATA_OUTLINE + i * 3, kOutline[i], 3);
     return car;
 }
 

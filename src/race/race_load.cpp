@@ -9,6 +9,7 @@
 #include "race/game_glue.h"
 #include "race/game_random.h"
 #include "race/gfx_content.h"
+#include "race/gfx_race.h"
 #include "race/race_controls.h"
 #include "race/race_display.h"
 #include "race/race_hooks.h"
@@ -259,13 +260,15 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
     game_SetRaceView(&g.view);
     CameraRecord* record = cam_Record(0);
     *record = CameraRecord{};
-    if (!ge_CameraCreate(&record->camera)) {
+    // The camera gets its lens here: the weekend's menu looks through it
+    // before any race has set one (without one it sees nothing, and nothing
+    // is drawn under the menu's pointer).
+    if (!gfx_CameraCreate(&record->camera)) {
         LOG_TRACE();
         return 0;
     }
     // The race view draws what the race camera sees.
     g.view.camera = record->camera;
-    ge_CameraSetCurrent(record->camera);
     return game_IngameMenuCreate();
 }
 

@@ -281,34 +281,31 @@ WorldImage trackWorld(uint32_t light)
                    {{0, 0}, {0, 8}, {8, 8}, {8, 0}}, kGrass);
         }
     const std::vector<RoadPoint> line = roadLine();
+    float lineLength = 0;
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        lineLength += vec_Length({line[i + 1].centre.x - line[i].centre.x, 0, line[i + 1].centre.z - line[i].centre.z});
+    auto side = [](const RoadPoint& r, float s) {
+        return GE_VECTOR{r.centre.x + s * r.outward.x, 0, r.centre.z + s * r.outward.z};
+    };
     float along = 0;
     for (size_t i = 0; i + 1 < line.size(); ++i) {
         const RoadPoint& p = line[i];
         const RoadPoint& q = line[i + 1];
         const float step = vec_Length({q.centre.x - p.centre.x, 0, q.centre.z - p.centre.z});
-        auto side = [](const RoadPoint& r, float s) {
-            return GE_VECTOR{r.centre.x + s * r.outward.x, 0, r.centre.z + s * r.outward.z};
-        };
         const float v0 = along / 12.0f, v1 = (along + step) / 12.0f;
         b.quad({side(p, -kHalfWidth), side(p, kHalfWidth), side(q, kHalfWidth), side(q, -kHalfWidth)},
                {{0, v0}, {1, v0}, {1, v1}, {0, v1}}, kRoad);
+        // The pit lane beside the start straight: road from the track's
+        // outer edge to the lane's, which eases out of the last bend and
+        // back into the first. Its strips share the road's corners: a
+        // corner of one lying on the other's edge would leave pixels
+        // between them that show the grass below.
+        const float s0 = along * oval_LapLength() / lineLength, s1 = (along + step) * oval_LapLength() / lineLength;
+        const float out0 = oval_OuterEdge(s0), out1 = oval_OuterEdge(s1);
+        if (out0 > kHalfWidth || out1 > kHalfWidth)
+            b.quad({side(p, kHalfWidth), side(p, out0), side(q, out1), side(q, kHalfWidth)},
+                   {{0, v0}, {1, v0}, {1, v1}, {0, v1}}, kRoad);
         along += step;
-    }
-    // The pit lane beside the start straight: road from the track's outer
-    // edge to the lane's, which eases out of the last bend and back into the
-    // first.
-    constexpr float kPitStep = 5.0f;
-    const uint32_t pitQuads = uint32_t((OVAL_PIT_TO - OVAL_PIT_FROM) / kPitStep);
-    for (uint32_t i = 0; i < pitQuads; ++i) {
-        const float s0 = OVAL_PIT_FROM + kPitStep * float(i), s1 = s0 + kPitStep;
-        float in0[3], out0[3], out1[3], in1[3];
-        oval_Point(s0, kHalfWidth, in0);
-        oval_Point(s0, oval_OuterEdge(s0), out0);
-        oval_Point(s1, oval_OuterEdge(s1), out1);
-        oval_Point(s1, kHalfWidth, in1);
-        const float v0 = s0 / 12.0f, v1 = s1 / 12.0f;
-        b.quad({{in0[0], 0, in0[2]}, {out0[0], 0, out0[2]}, {out1[0], 0, out1[2]}, {in1[0], 0, in1[2]}},
-               {{0, v0}, {1, v0}, {1, v1}, {0, v1}}, kRoad);
     }
     // One tree in the infield.
     ImageSprite tree;

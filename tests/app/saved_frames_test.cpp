@@ -32,13 +32,6 @@ const std::vector<FrameRect> kDisplay = {{470, 0, 170, 90}, {0, 400, 640, 80}};
 // The chase view's camera looks a little down: these rows are sky at every heading.
 const FrameRect kSky = {0, 0, 640, 90};
 
-fs::path frameName(const fs::path& folder, uint32_t number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "f%04u.tga", number);
-    return folder / name;
-}
-
 class SavedFrames : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,32 +48,14 @@ protected:
     // Races until the frame of that number is saved, then closes the game.
     ::testing::AssertionResult raceUntilFrame(uint32_t last)
     {
-        GameProcess game;
-        const std::string first = frameName(m_game.path(), 0).string();
-        if (!game.start(m_game.path(), {"-nointro", "-script", "start.rec", "-saveframes", first}))
-            return ::testing::AssertionFailure() << "vrax2 did not start";
-        // The frame after the last is begun only once the last is complete.
-        const fs::path after = frameName(m_game.path(), last + 1);
-        std::error_code ec;
-        if (!game.waitUntil(m_game.path(), [&] { return fs::exists(after, ec); }, kGameGuardMs)) {
-            const int status = game.wait(0);
-            if (status >= 0)
-                return ::testing::AssertionFailure() << "vrax2 ended with " << status << ": "
-                                                     << readText(m_game / "stdout.txt");
-        }
-        game.signal(SIGTERM);
-        const int closed = game.wait(kGameGuardMs);
-        if (!fs::exists(after))
-            return ::testing::AssertionFailure() << "frame " << last + 1 << " was not saved in time";
-        return closed == 0 ? ::testing::AssertionSuccess()
-                           : ::testing::AssertionFailure() << "the close ended with " << closed << ": "
-                                                           << readText(m_game / "stdout.txt");
+        const std::string why = raceUntilSavedFrame(m_game.path(), "start.rec", last);
+        return why.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why;
     }
 
     SavedFrame frame(uint32_t number) const
     {
         SavedFrame f;
-        EXPECT_TRUE(readSavedFrame(frameName(m_game.path(), number), &f)) << number;
+        EXPECT_TRUE(readSavedFrame(savedFrameName(m_game.path(), number), &f)) << number;
         return f;
     }
 
@@ -160,7 +135,7 @@ TEST_F(SavedFrames, RainFallsAsGreyStreaksWithNoColouredWashOverTheScene)
     fs::remove_all(kept, ec);
     fs::create_directories(kept, ec);
     for (uint32_t n = kCountdownFrames; n <= kLastFrame; ++n) {
-        fs::copy_file(frameName(m_game.path(), n), frameName(kept, n), ec);
+        fs::copy_file(savedFrameName(m_game.path(), n), savedFrameName(kept, n), ec);
         EXPECT_LT(redTintedShare(frame(n), kOverTheCar), 0.002f) << n;
     }
 }

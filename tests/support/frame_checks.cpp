@@ -4,6 +4,7 @@
 #include "renderer/tga.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -25,6 +26,13 @@ std::string describe(const FrameColour& c)
 }
 
 } // namespace
+
+std::filesystem::path savedFrameName(const std::filesystem::path& folder, uint32_t number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04u.tga", number);
+    return folder / name;
+}
 
 bool readSavedFrame(const std::filesystem::path& file, SavedFrame* out)
 {

@@ -15,6 +15,9 @@ struct SavedFrame {
     uint32_t at(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
 };
 
+// The name "-saveframes FOLDER/f0000.tga" gives the frame of that number.
+std::filesystem::path savedFrameName(const std::filesystem::path& folder, uint32_t number);
+
 // A frame file as the frame saver writes it (TGA); false when it cannot be read.
 bool readSavedFrame(const std::filesystem::path& file, SavedFrame* out);
 

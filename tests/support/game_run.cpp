@@ -2,6 +2,7 @@
 
 #include "foundation/package_handler.h"
 #include "shell/config.h"
+#include "support/frame_checks.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -183,4 +184,26 @@ std::vector<std::string> stepLines(const fs::path& file, char kind)
         if (!line.empty() && line[0] == kind)
             lines.push_back(line.substr(1));
     return lines;
+}
+
+std::string raceUntilSavedFrame(const fs::path& folder, const std::string& script, uint32_t last)
+{
+    const auto frame = [&](uint32_t number) { return savedFrameName(folder, number); };
+    GameProcess game;
+    if (!game.start(folder, {"-nointro", "-script", script, "-saveframes", frame(0).string()}))
+        return "vrax2 did not start";
+    // The frame after the last is begun only once the last is complete.
+    const fs::path after = frame(last + 1);
+    std::error_code ec;
+    if (!game.waitUntil(folder, [&] { return fs::exists(after, ec); }, kGameGuardMs)) {
+        const int status = game.wait(0);
+        if (status >= 0)
+            return "vrax2 ended with " + std::to_string(status) + ": " + readText(folder / "stdout.txt");
+    }
+    game.signal(SIGTERM);
+    const int closed = game.wait(kGameGuardMs);
+    if (!fs::exists(after))
+        return "frame " + std::to_string(last + 1) + " was not saved in time";
+    return closed == 0 ? std::string() : "the close ended with " + std::to_string(closed) + ": " +
+                                             readText(folder / "stdout.txt");
 }

@@ -1,0 +1,199 @@
+// What the race shows, frame by frame: the real vrax2, headless on the
+// sample folder, saves its frames ("-saveframes") and the frames are looked
+// at as a player would. The frames checked stay under the build folder
+// (race_picture/) for people to look at.
+#include "support/frame_checks.h"
+#include "support/game_run.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RacePicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(makeGameFolder(m_game.path())) << "vrax2 is not built";
+        ASSERT_TRUE(writeSampleSettings(m_game.path()));
+    }
+
+    // Runs the script to its end, saving every frame.
+    ::testing::AssertionResult runScript(const InputScript& script)
+    {
+        m_game.write("run.rec", script.bytes());
+        GameProcess game;
+        const std::string first = savedFrameName(m_game.path(), 0).string();
+        if (!game.start(m_game.path(), {"-nointro", "-script", "run.rec", "-saveframes", first}))
+            return ::testing::AssertionFailure() << "vrax2 did not start";
+        const int status = game.wait(kGameGuardMs);
+        return status == 0 ? ::testing::AssertionSuccess()
+                           : ::testing::AssertionFailure() << "vrax2 ended with " << status << ": "
+                                                           << readText(m_game / "stdout.txt");
+    }
+
+    // Starts the script and lets the game run until the frame of that
+    // number is saved, then closes it.
+    ::testing::AssertionResult runUntilFrame(const InputScript& script, uint32_t last)
+    {
+        m_game.write("run.rec", script.bytes());
+        const std::string why = raceUntilSavedFrame(m_game.path(), "run.rec", last);
+        return why.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why;
+    }
+
+    // The number of the last frame saved.
+    uint32_t lastFrame() const
+    {
+        uint32_t n = 0;
+        while (fs::exists(savedFrameName(m_game.path(), n + 1)))
+            ++n;
+        return n;
+    }
+
+    SavedFrame frame(uint32_t number) const
+    {
+        SavedFrame f;
+        EXPECT_TRUE(readSavedFrame(savedFrameName(m_game.path(), number), &f)) << number;
+        return f;
+    }
+
+    // Keeps the frame under the build folder as name.tga.
+    void keep(uint32_t number, const std::string& name) const
+    {
+        const fs::path kept = fs::current_path() / "race_picture";
+        std::error_code ec;
+        fs::create_directories(kept, ec);
+        fs::copy_file(savedFrameName(m_game.path(), number), kept / (name + ".tga"), fs::copy_options::overwrite_existing,
+                      ec);
+    }
+
+    TempDir m_config;
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_config.str().c_str()};
+    ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", "20"};
+    TempDir m_game;
+};
+
+// Near-white pixels in the area: the menu's pointer (a white arrow) over a
+// shaded scene, where no text stands.
+uint32_t whitePixels(const SavedFrame& frame, const FrameRect& area)
+{
+    uint32_t n = 0;
+    for (uint32_t y = area.y; y < area.y + area.height; ++y)
+        for (uint32_t x = area.x; x < area.x + area.width; ++x) {
+            const uint32_t c = frame.at(x, y);
+            n += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) > 200 ? 1u : 0u;
+        }
+    return n;
+}
+
+// Between a weekend's sessions the trackside tour is drawn under the
+// weekend's menu every frame: its daylight sky shows through the shade, and
+// the pointer moved across an empty part of the menu leaves no trail of
+// earlier arrows behind it.
+TEST_F(RacePicture, TheWeekendsMenuIsRedrawnUnderThePointerEveryFrame)
+{
+    InputScript script;
+    script.idle(5);
+    pressFunction(script, 1).idle(40);
+    script.moveTo(40, 280).idle(3).moveTo(180, 280).idle(3).moveTo(180, 370).idle(3).moveTo(40, 370).idle(10);
+    script.quit();
+    ASSERT_TRUE(runScript(script));
+    const uint32_t last = lastFrame();
+    ASSERT_GT(last, 20u);
+    // The quit's fade to black (some fifteen frames) ends the run: a frame
+    // from before it began.
+    const uint32_t shown = last - 20;
+    keep(shown, "weekend_pointer");
+    const SavedFrame f = frame(shown);
+    ASSERT_EQ(f.width, 640u);
+    // One arrow (under 200 pixels) at the end of the pointer's square path
+    // round the empty area left of the standings and under the sessions.
+    const FrameRect empty = {0, 250, 220, 140};
+    const uint32_t white = whitePixels(f, empty);
+    EXPECT_GT(white, 20u) << "the pointer is in the area";
+    EXPECT_LT(white, 200u) << "earlier pointer images stay on the screen";
+    // Under the shade, the tour's sky: more blue than red, never black.
+    const FrameColour sky = meanColour(f, {0, 30, 200, 40});
+    EXPECT_GT(sky.b, sky.r + 3.0f) << sky.r << " " << sky.g << " " << sky.b;
+}
+
+// A time attack on the sample oval, the computer at the wheel, a frame
+// every 50 ms: the countdown's swooping cameras look down on the car until
+// about frame 60, then the chase view follows it down the start straight,
+// past the pit lane's road (frames 150 to 215).
+class RacePictureRace : public RacePicture {
+protected:
+    void SetUp() override
+    {
+        RacePicture::SetUp();
+        ASSERT_TRUE(runUntilFrame(timeAttackScript(), kLast));
+    }
+    static constexpr uint32_t kLast = 215;
+    ScopedEnv m_frameTime{"VRAX2_FIXED_FRAME_MS", "50"};
+    ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
+};
+
+bool neutral(uint32_t c, uint32_t low, uint32_t high)
+{
+    const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+    return std::abs(r - g) < 12 && std::abs(g - b) < 12 && uint32_t(g) >= low && uint32_t(g) <= high;
+}
+
+// Road pixels the car's shadow darkens to a third (the road is a grey of
+// about 96, the shadow's about 32); the wheels' dark grey counts too.
+uint32_t shadowedRoad(const SavedFrame& frame, const FrameRect& area)
+{
+    uint32_t n = 0;
+    for (uint32_t y = area.y; y < area.y + area.height; ++y)
+        for (uint32_t x = area.x; x < area.x + area.width; ++x)
+            n += neutral(frame.at(x, y), 27, 48) ? 1u : 0u;
+    return n;
+}
+
+// A pixel of grass colour alone among road-grey neighbours: a crack
+// between two road triangles that lets the grass under the road through.
+uint32_t roadCracks(const SavedFrame& frame, uint32_t fromRow)
+{
+    const auto grass = [](uint32_t c) {
+        const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+        return g > r + 45 && g > b + 45;
+    };
+    const auto road = [](uint32_t c) {
+        const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+        return std::abs(r - g) < 25 && std::abs(g - b) < 25 && r > 60 && r < 200;
+    };
+    uint32_t n = 0;
+    for (uint32_t y = fromRow; y + 1 < frame.height; ++y)
+        for (uint32_t x = 1; x + 1 < frame.width; ++x)
+            n += grass(frame.at(x, y)) && road(frame.at(x - 1, y)) && road(frame.at(x + 1, y)) &&
+                         road(frame.at(x, y - 1)) && road(frame.at(x, y + 1))
+                     ? 1u
+                     : 0u;
+    return n;
+}
+
+// The car casts its shadow on the road: seen from the countdown's cameras,
+// the road under the car's body is darkened over thousands of pixels
+// where without a shadow only the wheels are that dark (under a thousand).
+// The chase view past the pit lane shows no grass through the road.
+TEST_F(RacePictureRace, TheCarCastsAShadowAndTheRoadHasNoCracks)
+{
+    keep(40, "shadow");
+    const FrameRect underTheCar = {200, 200, 220, 90};
+    for (uint32_t n : {40u, 50u})
+        EXPECT_GT(shadowedRoad(frame(n), underTheCar), 2500u) << "frame " << n;
+    keep(173, "road");
+    uint32_t cracks = 0;
+    for (uint32_t n = 100; n <= kLast; ++n)
+        cracks += roadCracks(frame(n), 290);
+    EXPECT_EQ(cracks, 0u);
+}
+
+} // namespace
