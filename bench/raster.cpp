@@ -46,6 +46,17 @@ double run(const std::vector<Vertex>& scene, const std::vector<Texture>& texture
     Screen screen(scene, width, height, wide);
     auto frame = [&] { screen.frame(textures, tiles); };
     frame();
+    // RASTER_BENCH_SHOT=FILE keeps a 32-bit case's first frame straight
+    // through draw() as a binary PPM (to set beside the llvmpipe bench's).
+    if (const char* shot = std::getenv("RASTER_BENCH_SHOT"); shot && wide && !tiles)
+        if (FILE* f = std::fopen(shot, "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+            for (size_t i = 0; i < screen.pixels.size(); i += 4) {
+                const uint8_t rgb[3] = {screen.pixels[i + 2], screen.pixels[i + 1], screen.pixels[i]};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
+        }
     if (const char* frames = std::getenv("RASTER_BENCH_FRAMES")) {
         const int n = std::atoi(frames);
         for (int i = 1; i < n; ++i)

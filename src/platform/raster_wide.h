@@ -169,10 +169,13 @@ kInline void withSortedRows(const Rows& rows, F&& f)
 
 // The states the queued path is built for: any (read from the pipeline), or
 // the common one fixed at compile time, so that its loops make no choices
-// and keep fewer values live: a 16-bit depth buffer with LESSEQUAL and no
-// bias, Gouraud shading, texture coordinates wrapping on both axes, and no
-// specular, alpha test or colour key.
-enum class PathKind { Any, Common };
+// and keep fewer values live: a depth test of LESSEQUAL with no bias,
+// Gouraud shading, texture coordinates wrapping on both axes, and no
+// specular, alpha test or colour key; the depth buffer of 16 bits (the
+// 16-bit modes) or of 24 bits in 32-bit words (the 32-bit modes). The queue
+// is drained the same way after either: its drains are built for Common.
+enum class PathKind { Any, Common, Common24 };
+constexpr bool isCommon(PathKind kind) { return kind != PathKind::Any; }
 
 // quantiseDepth() for 16- and 24-bit buffers.
 kInline Vi quantiseDepthLanes(DepthMode p, Vf z)
@@ -605,7 +608,7 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
     // texels before the rest of the work, lets the fetches of several
     // groups overlap.
     constexpr int32_t kGroups = FragmentQueue::kRoom / kLanes + 1;
-    if constexpr (kKind == PathKind::Common && kLinear) {
+    if constexpr (isCommon(kKind) && kLinear) {
         constexpr int32_t kLevels = kMip == 2 ? 2 : 1;
         struct Place {
             PairPlace level[kLevels];
@@ -665,10 +668,12 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
 {
     FragmentQueue& q = *p.queue;
     const Vf dz = fset(tri.z.dx);
-    const bool common = kKind == PathKind::Common;
+    const bool common = isCommon(kKind);
     const bool deferDepth = !common && (p.colourKey || p.alphaTest);
     // Locals for what the loops read, which stores cannot touch.
-    const DepthMode mode = kKind == PathKind::Common ? DepthMode{16, 2, 0, Compare::LessEqual} : depthMode(p);
+    const DepthMode mode = kKind == PathKind::Common     ? DepthMode{16, 2, 0, Compare::LessEqual}
+                           : kKind == PathKind::Common24 ? DepthMode{24, 4, 0, Compare::LessEqual}
+                                                         : depthMode(p);
     const bool depthWrite = p.zWrite && !deferDepth, specularOn = !common && p.specular;
     const bool flat = !common && tri.flat;
     const int32_t clipRight = p.clipRight, clipBottom = p.clipBottom, pixelBytes = p.pixelBytes;
@@ -676,7 +681,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
     const ptrdiff_t pitch = p.pitch, depthPitch = p.depthPitch;
     uint8_t* const pixels = p.pixels;
     uint8_t* const depthBuffer = p.depth;
-    const bool hasDepth = kKind == PathKind::Common || depthBuffer != nullptr;
+    const bool hasDepth = common || depthBuffer != nullptr;
     const float y0 = tri.y0, xRef = tri.x0;
     const Plane zPlane = tri.z;
     // The queue is shaded by the drain the pipeline names (it may have
@@ -904,11 +909,17 @@ bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes)
     return far < INT32_MAX;
 }
 
-// Whether the pipeline's state is the common one (see PathKind).
-kInline bool commonState(const Pipeline& p)
+// The common kind (see PathKind) the pipeline's state is, or Any.
+kInline PathKind commonState(const Pipeline& p)
 {
-    return p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 && p.zFunc == Compare::LessEqual &&
-           !p.flat && !p.specular && !p.alphaTest && !p.colourKey && p.wrapU && p.wrapV;
+    if (!p.depth || p.depthBias != 0 || p.zFunc != Compare::LessEqual || p.flat || p.specular || p.alphaTest ||
+        p.colourKey || !p.wrapU || !p.wrapV)
+        return PathKind::Any;
+    if (p.depthBits == 16 && p.depthBytes == 2)
+        return PathKind::Common;
+    if (p.depthBits == 24 && p.depthBytes == 4)
+        return PathKind::Common24;
+    return PathKind::Any;
 }
 
 // The queued row routine and queue drain for a textured state with the
@@ -918,13 +929,14 @@ template <int32_t kWidth = kLanes>
 RowsFn chooseRows(const Pipeline& p, int32_t mip, bool linear)
 {
     using enum PathKind;
-    static constexpr RowsFn rows[3][2][2] = {{{queueRows<0, false, Any>, queueRows<0, false, Common>},
-                                              {queueRows<0, true, Any>, queueRows<0, true, Common>}},
-                                             {{queueRows<1, false, Any>, queueRows<1, false, Common>},
-                                              {queueRows<1, true, Any>, queueRows<1, true, Common>}},
-                                             {{queueRows<2, false, Any>, queueRows<2, false, Common>},
-                                              {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
-    return rows[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
+    static constexpr RowsFn rows[3][2][3] = {
+        {{queueRows<0, false, Any>, queueRows<0, false, Common>, queueRows<0, false, Common24>},
+         {queueRows<0, true, Any>, queueRows<0, true, Common>, queueRows<0, true, Common24>}},
+        {{queueRows<1, false, Any>, queueRows<1, false, Common>, queueRows<1, false, Common24>},
+         {queueRows<1, true, Any>, queueRows<1, true, Common>, queueRows<1, true, Common24>}},
+        {{queueRows<2, false, Any>, queueRows<2, false, Common>, queueRows<2, false, Common24>},
+         {queueRows<2, true, Any>, queueRows<2, true, Common>, queueRows<2, true, Common24>}}};
+    return rows[mip][linear ? 1 : 0][static_cast<int>(commonState(p))];
 }
 template <int32_t kWidth = kLanes>
 DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear)
@@ -936,7 +948,7 @@ DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear)
                                                  {drainQueue<1, true, Any>, drainQueue<1, true, Common>}},
                                                 {{drainQueue<2, false, Any>, drainQueue<2, false, Common>},
                                                  {drainQueue<2, true, Any>, drainQueue<2, true, Common>}}};
-    return drains[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
+    return drains[mip][linear ? 1 : 0][isCommon(commonState(p)) ? 1 : 0];
 }
 
 // Whether a textured state may go through the fragment queue.

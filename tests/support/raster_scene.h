@@ -27,19 +27,25 @@ struct Random {
     float unit() { return static_cast<float>(next() & 0xFFFF) / 65536.0f; }
 };
 
+// Texture t's top level: 256 x 256 texels of 565, row by row.
+inline std::vector<uint16_t> texturePixels(int t)
+{
+    std::vector<uint16_t> pixels(256 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const bool check = ((x >> (3 + t)) ^ (y >> (3 + t))) & 1;
+            const uint32_t r = check ? 31 : (x * 31 / 255), g = static_cast<uint32_t>((y * 63 / 255) ^ (t * 9)) & 63;
+            const uint32_t b = check ? (t * 7) & 31 : 31 - (x + y) / 17;
+            pixels[static_cast<size_t>(y * 256 + x)] = static_cast<uint16_t>(r << 11 | g << 5 | b);
+        }
+    return pixels;
+}
+
 inline std::vector<raster::Texture> makeTextures()
 {
     std::vector<raster::Texture> textures(kTextures);
-    std::vector<uint16_t> pixels(256 * 256);
     for (int t = 0; t < kTextures; ++t) {
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x) {
-                const bool check = ((x >> (3 + t)) ^ (y >> (3 + t))) & 1;
-                const uint32_t r = check ? 31 : (x * 31 / 255),
-                               g = static_cast<uint32_t>((y * 63 / 255) ^ (t * 9)) & 63;
-                const uint32_t b = check ? (t * 7) & 31 : 31 - (x + y) / 17;
-                pixels[static_cast<size_t>(y * 256 + x)] = static_cast<uint16_t>(r << 11 | g << 5 | b);
-            }
+        const std::vector<uint16_t> pixels = texturePixels(t);
         textures[t].create(256, 256, 9);
         textures[t].load(0, pixels.data(), 512, raster::TextureFormat::Rgb565);
         textures[t].buildMipChain();
@@ -98,6 +104,18 @@ inline std::vector<raster::Vertex> makeScene(double* overdraw = nullptr)
     return tris;
 }
 
+// The scene's vertices in pixels of a screen of the given size, with the
+// texel density of 640 x 480.
+inline void scaleScene(std::vector<raster::Vertex>& vertices, int32_t width, int32_t height)
+{
+    for (raster::Vertex& v : vertices) {
+        v.x *= static_cast<float>(width);
+        v.y *= static_cast<float>(height);
+        v.u *= static_cast<float>(width) / 640.0f;
+        v.v *= static_cast<float>(height) / 480.0f;
+    }
+}
+
 // Stage 0 as the scene draws: the texture times the diffuse colour, the
 // diffuse alpha, bilinear filtering and linear mip-mapping.
 inline raster::Stage modulatedTrilinear(const raster::Texture* texture)
@@ -126,12 +144,7 @@ public:
         target = {pixels.data(), width * bytes, width, height,
                   wide ? raster::TargetFormat::Xrgb8888 : raster::TargetFormat::Rgb565};
         zbuf = {depth.data(), width * bytes, wide ? 24 : 16};
-        for (raster::Vertex& v : vertices) {
-            v.x *= static_cast<float>(width);
-            v.y *= static_cast<float>(height);
-            v.u *= static_cast<float>(width) / 640.0f;
-            v.v *= static_cast<float>(height) / 480.0f;
-        }
+        scaleScene(vertices, width, height);
     }
 
     // Clears and draws the whole scene, straight through draw() or queued
