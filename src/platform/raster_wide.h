@@ -660,6 +660,17 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
     }
 }
 
+// Fetches a row's depth or colour from at, span pixels of pixelBytes: its
+// first cache line, and for 32-bit pixels its last as well (a span of them
+// often reaches a second line, where 16-bit ones mostly fit in one; fetching
+// the end of those measured slower).
+kInline void prefetchRow(const uint8_t* at, int32_t span, int32_t pixelBytes)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+    if (pixelBytes == 4)
+        _mm_prefetch(reinterpret_cast<const char*>(at + span * 4), _MM_HINT_T0);
+}
+
 // A textured triangle row by row: the depth test a group of lanes at a
 // time, and the pixels that pass go to the queue to be textured in full
 // groups.
@@ -753,8 +764,8 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                 // The next rows mostly cover the same columns: fetch their depth
                 // and colour early, as the buffers rarely stay in cache.
                 if (y + 4 < clipBottom) {
-                    _mm_prefetch(reinterpret_cast<const char*>(zp + 4 * depthPitch), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(pixels + pixelRow + 4 * pitch), _MM_HINT_T0);
+                    prefetchRow(zp + 4 * depthPitch, xr - xl, depthBytes);
+                    prefetchRow(pixels + pixelRow + 4 * pitch, xr - xl, pixelBytes);
                 }
             }
 
