@@ -266,8 +266,15 @@ kInline Colour sampleLanes(const Pipeline& p, Vi level, Vi u, Vi v)
         const Vi x0 = address(xi, l.widthMask, wrapU), x1 = address(add(xi, one), l.widthMask, wrapU);
         const Vi row0 = rowAt(l, address(yi, l.heightMask, wrapV));
         const Vi row1 = rowAt(l, address(add(yi, one), l.heightMask, wrapV));
-        const Vi texel[4] = {gather(base, add(row0, x0)), gather(base, add(row0, x1)), gather(base, add(row1, x0)),
-                             gather(base, add(row1, x1))};
+        // The right neighbour x1 is either the next texel (a row's last one
+        // wraps to the copy of its first that ends each row of the block) or,
+        // clamped at an edge, x0 again: each row's two texels come as a pair.
+        const Vi same = cmpeq32(x1, x0);
+        Vi texel[4];
+        gatherPairs(base, add(row0, x0), texel[0], texel[1]);
+        gatherPairs(base, add(row1, x0), texel[2], texel[3]);
+        texel[1] = bor(band(same, texel[0]), bandNot(same, texel[1]));
+        texel[3] = bor(band(same, texel[2]), bandNot(same, texel[3]));
         return bilinearLanes(texel, fu, fv);
     } else {
         const Vi x = address(srai32(cu, 8), l.widthMask, wrapU);
