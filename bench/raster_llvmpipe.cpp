@@ -18,8 +18,6 @@
 // EGL without a surfaceless display (Mesa's) makes it say so and stop.
 #include "support/raster_scene.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,18 +163,7 @@ double run(const std::vector<raster::Vertex>& scene, const GLuint* textures, int
             std::fclose(f);
         }
     }
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    std::vector<double> times;
-    do {
-        const auto before = Clock::now();
-        screen.frame(textures);
-        times.push_back(std::chrono::duration<double>(Clock::now() - before).count());
-    } while (std::chrono::duration<double>(Clock::now() - start).count() < 2.0);
-    std::sort(times.begin(), times.end());
-    if (std::getenv("RASTER_BENCH_BEST"))
-        return 1.0 / times.front();
-    return 1.0 / times[times.size() / 2];
+    return frameRate([&] { screen.frame(textures); });
 }
 
 } // namespace
@@ -203,22 +190,13 @@ int main()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
     const std::vector<raster::Vertex> scene = raster_scene::makeScene();
-    const char* only = std::getenv("RASTER_BENCH_CASE");
-    const struct {
-        int32_t width, height;
-    } sizes[] = {{640, 480}, {1024, 768}};
-    for (const auto& size : sizes)
-        for (const bool wide : {false, true}) {
-            char name[32];
-            std::snprintf(name, sizeof name, "%dx%dx%d", size.width, size.height, wide ? 32 : 16);
-            if (only && std::strcmp(only, name) != 0)
-                continue;
-            const double fps = run(scene, textures, size.width, size.height, wide);
-            if (fps == 0)
-                std::printf("llvmpipe %s: no such framebuffer\n", name);
-            else
-                std::printf("llvmpipe %s: %.1f fps\n", name, fps);
-        }
+    raster_scene::forEachCase([&](int32_t width, int32_t height, bool wide, const char* name) {
+        const double fps = run(scene, textures, width, height, wide);
+        if (fps == 0)
+            std::printf("llvmpipe %s: no such framebuffer\n", name);
+        else
+            std::printf("llvmpipe %s: %.1f fps\n", name, fps);
+    });
     return 0;
 }
 

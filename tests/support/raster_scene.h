@@ -7,8 +7,13 @@
 #include "platform/raster.h"
 #include "platform/raster_tiles.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace raster_scene {
@@ -130,6 +135,46 @@ inline raster::Stage modulatedTrilinear(const raster::Texture* texture)
     st.minFilter = st.magFilter = raster::Filter::Linear;
     st.mipFilter = raster::MipFilter::Linear;
     return st;
+}
+
+// The benches' figure: frames a second of the median frame drawn by frame()
+// over two seconds, so other load on the machine skews less (the best frame
+// with RASTER_BENCH_BEST=1: on a loaded machine the median frame suffers
+// most from threads waiting for a core).
+template <typename F>
+double frameRate(F&& frame)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::vector<double> times;
+    do {
+        const auto before = Clock::now();
+        frame();
+        times.push_back(std::chrono::duration<double>(Clock::now() - before).count());
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < 2.0);
+    std::sort(times.begin(), times.end());
+    if (std::getenv("RASTER_BENCH_BEST"))
+        return 1.0 / times.front();
+    return 1.0 / times[times.size() / 2];
+}
+
+// Calls f(width, height, wide, name) for each of the benches' cases (640 x
+// 480 and 1024 x 768, 16 and 32 bits; name as "640x480x16"), or only the
+// one RASTER_BENCH_CASE names.
+template <typename F>
+void forEachCase(F&& f)
+{
+    const char* only = std::getenv("RASTER_BENCH_CASE");
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{640, 480}, {1024, 768}};
+    for (const auto& size : sizes)
+        for (const bool wide : {false, true}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%dx%dx%d", size.width, size.height, wide ? 32 : 16);
+            if (!only || std::strcmp(only, name) == 0)
+                f(size.width, size.height, wide, static_cast<const char*>(name));
+        }
 }
 
 // One screen size and format of the scene: its buffers and its vertices
