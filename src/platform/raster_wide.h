@@ -927,11 +927,14 @@ bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes)
     return far < INT32_MAX;
 }
 
-// The common kind (see PathKind) the pipeline's state is, or Any.
-kInline PathKind commonState(const Pipeline& p)
+// The common kind (see PathKind) the pipeline's state is, or Any. The rows
+// never sample the texture: for them (forRows) its addressing does not
+// matter, so clamped textures (sprites, particles) take the common rows and
+// the general drain.
+kInline PathKind commonState(const Pipeline& p, bool forRows)
 {
     if (!p.depth || p.depthBias != 0 || p.zFunc != Compare::LessEqual || p.flat || p.specular || p.alphaTest ||
-        p.colourKey || !p.wrapU || !p.wrapV)
+        p.colourKey || (!forRows && (!p.wrapU || !p.wrapV)))
         return PathKind::Any;
     if (p.depthBits == 16 && p.depthBytes == 2)
         return PathKind::Common;
@@ -954,7 +957,7 @@ RowsFn chooseRows(const Pipeline& p, int32_t mip, bool linear)
          {queueRows<1, true, Any>, queueRows<1, true, Common>, queueRows<1, true, Common24>}},
         {{queueRows<2, false, Any>, queueRows<2, false, Common>, queueRows<2, false, Common24>},
          {queueRows<2, true, Any>, queueRows<2, true, Common>, queueRows<2, true, Common24>}}};
-    return rows[mip][linear ? 1 : 0][static_cast<int>(commonState(p))];
+    return rows[mip][linear ? 1 : 0][static_cast<int>(commonState(p, true))];
 }
 template <int32_t kWidth = kLanes>
 DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear)
@@ -966,7 +969,7 @@ DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear)
                                                  {drainQueue<1, true, Any>, drainQueue<1, true, Common>}},
                                                 {{drainQueue<2, false, Any>, drainQueue<2, false, Common>},
                                                  {drainQueue<2, true, Any>, drainQueue<2, true, Common>}}};
-    return drains[mip][linear ? 1 : 0][isCommon(commonState(p)) ? 1 : 0];
+    return drains[mip][linear ? 1 : 0][isCommon(commonState(p, false)) ? 1 : 0];
 }
 
 // Whether a textured state may go through the fragment queue.
