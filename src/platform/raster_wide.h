@@ -172,9 +172,10 @@ kInline void withSortedRows(const Rows& rows, F&& f)
 // and keep fewer values live: a depth test of LESSEQUAL with no bias,
 // Gouraud shading, texture coordinates wrapping on both axes, and no
 // specular, alpha test or colour key; the depth buffer of 16 bits (the
-// 16-bit modes) or of 24 bits in 32-bit words (the 32-bit modes). The queue
-// is drained the same way after either: its drains are built for Common.
-enum class PathKind { Any, Common, Common24 };
+// 16-bit modes) or of 24 bits in 32-bit words (the 32-bit modes). The rows
+// also come with a depth test of ALWAYS (the sky's). The queue is drained
+// the same way after any of them: its drains are built for Common.
+enum class PathKind { Any, Common, Common24, Always, Always24 };
 constexpr bool isCommon(PathKind kind) { return kind != PathKind::Any; }
 
 // quantiseDepth() for 16- and 24-bit buffers.
@@ -691,6 +692,8 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
     // Locals for what the loops read, which stores cannot touch.
     const DepthMode mode = kKind == PathKind::Common     ? DepthMode{16, 2, 0, Compare::LessEqual}
                            : kKind == PathKind::Common24 ? DepthMode{24, 4, 0, Compare::LessEqual}
+                           : kKind == PathKind::Always   ? DepthMode{16, 2, 0, Compare::Always}
+                           : kKind == PathKind::Always24 ? DepthMode{24, 4, 0, Compare::Always}
                                                          : depthMode(p);
     const bool depthWrite = p.zWrite && !deferDepth, specularOn = !common && p.specular;
     const bool flat = !common && tri.flat;
@@ -933,13 +936,14 @@ bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes)
 // the general drain.
 kInline PathKind commonState(const Pipeline& p, bool forRows)
 {
-    if (!p.depth || p.depthBias != 0 || p.zFunc != Compare::LessEqual || p.flat || p.specular || p.alphaTest ||
-        p.colourKey || (!forRows && (!p.wrapU || !p.wrapV)))
+    const bool always = forRows && p.zFunc == Compare::Always;
+    if (!p.depth || p.depthBias != 0 || (p.zFunc != Compare::LessEqual && !always) || p.flat || p.specular ||
+        p.alphaTest || p.colourKey || (!forRows && (!p.wrapU || !p.wrapV)))
         return PathKind::Any;
     if (p.depthBits == 16 && p.depthBytes == 2)
-        return PathKind::Common;
+        return always ? PathKind::Always : PathKind::Common;
     if (p.depthBits == 24 && p.depthBytes == 4)
-        return PathKind::Common24;
+        return always ? PathKind::Always24 : PathKind::Common24;
     return PathKind::Any;
 }
 
@@ -950,13 +954,19 @@ template <int32_t kWidth = kLanes>
 RowsFn chooseRows(const Pipeline& p, int32_t mip, bool linear)
 {
     using enum PathKind;
-    static constexpr RowsFn rows[3][2][3] = {
-        {{queueRows<0, false, Any>, queueRows<0, false, Common>, queueRows<0, false, Common24>},
-         {queueRows<0, true, Any>, queueRows<0, true, Common>, queueRows<0, true, Common24>}},
-        {{queueRows<1, false, Any>, queueRows<1, false, Common>, queueRows<1, false, Common24>},
-         {queueRows<1, true, Any>, queueRows<1, true, Common>, queueRows<1, true, Common24>}},
-        {{queueRows<2, false, Any>, queueRows<2, false, Common>, queueRows<2, false, Common24>},
-         {queueRows<2, true, Any>, queueRows<2, true, Common>, queueRows<2, true, Common24>}}};
+    static constexpr RowsFn rows[3][2][5] = {
+        {{queueRows<0, false, Any>, queueRows<0, false, Common>, queueRows<0, false, Common24>,
+          queueRows<0, false, Always>, queueRows<0, false, Always24>},
+         {queueRows<0, true, Any>, queueRows<0, true, Common>, queueRows<0, true, Common24>, queueRows<0, true, Always>,
+          queueRows<0, true, Always24>}},
+        {{queueRows<1, false, Any>, queueRows<1, false, Common>, queueRows<1, false, Common24>,
+          queueRows<1, false, Always>, queueRows<1, false, Always24>},
+         {queueRows<1, true, Any>, queueRows<1, true, Common>, queueRows<1, true, Common24>, queueRows<1, true, Always>,
+          queueRows<1, true, Always24>}},
+        {{queueRows<2, false, Any>, queueRows<2, false, Common>, queueRows<2, false, Common24>,
+          queueRows<2, false, Always>, queueRows<2, false, Always24>},
+         {queueRows<2, true, Any>, queueRows<2, true, Common>, queueRows<2, true, Common24>, queueRows<2, true, Always>,
+          queueRows<2, true, Always24>}}};
     return rows[mip][linear ? 1 : 0][static_cast<int>(commonState(p, true))];
 }
 template <int32_t kWidth = kLanes>

@@ -218,38 +218,45 @@ TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes)
         tris.push_back(corner(x + w, y + h, z * 0.5f, 2, 2));
         tris.push_back(corner(x, y + h, z * 0.5f, 0, 2));
     }
-    // Both depth sizes into both target sizes: each pair has its own row
-    // routine on the queued path.
+    // Both depth sizes into both target sizes, each with the usual depth
+    // test and with a sky's (ALWAYS, the texture clamped): each has its own
+    // row routine on the queued path.
     for (const TargetFormat format : {TargetFormat::Rgb565, TargetFormat::Xrgb8888})
-        for (const int32_t depthBits : {16, 24}) {
-            State s;
-            s.zEnable = true;
-            s.zWrite = true;
-            s.fog = true;
-            s.fogColour = 0x203040;
-            s.stages[0] = raster_scene::modulatedTrilinear(&texture);
-            Canvas portable(83, 61, format, depthBits);
-            auto drawOn = [&](Canvas& c) {
-                c.clear(0xFF336699, 0.75f);
-                draw(c.target, &c.depth, s, Primitive::TriangleList, tris.data(), tris.size());
-            };
-            {
-                const UsePaths none(false, false);
-                drawOn(portable);
+        for (const int32_t depthBits : {16, 24})
+            for (const bool sky : {false, true}) {
+                State s;
+                s.zEnable = true;
+                s.zWrite = true;
+                s.zFunc = sky ? Compare::Always : Compare::LessEqual;
+                s.fog = true;
+                s.fogColour = 0x203040;
+                s.stages[0] = raster_scene::modulatedTrilinear(&texture);
+                if (sky)
+                    s.stages[0].addressU = s.stages[0].addressV = Address::Clamp;
+                Canvas portable(83, 61, format, depthBits);
+                auto drawOn = [&](Canvas& c) {
+                    c.clear(0xFF336699, 0.75f);
+                    draw(c.target, &c.depth, s, Primitive::TriangleList, tris.data(), tris.size());
+                };
+                {
+                    const UsePaths none(false, false);
+                    drawOn(portable);
+                }
+                for (const RasterPath& path : widePaths()) {
+                    Canvas wide(83, 61, format, depthBits);
+                    const UsePaths use(true, path.avx512);
+                    drawOn(wide);
+                    int32_t bad = 0;
+                    for (int32_t y = 0; y < 61; ++y)
+                        for (int32_t x = 0; x < 83; ++x)
+                            if ((wide.raw(x, y) != portable.raw(x, y) ||
+                                 wide.depthAt(x, y) != portable.depthAt(x, y)) &&
+                                ++bad <= 3)
+                                ADD_FAILURE() << path.name << ", " << depthBits << "-bit depth" << (sky ? ", sky" : "")
+                                              << ", pixel " << x << "," << y << ": " << std::hex << wide.raw(x, y)
+                                              << " against " << portable.raw(x, y);
+                    EXPECT_EQ(bad, 0) << path.name << ", " << depthBits << "-bit depth" << (sky ? ", sky" : "");
+                    EXPECT_TRUE(wide.guardsIntact());
+                }
             }
-            for (const RasterPath& path : widePaths()) {
-                Canvas wide(83, 61, format, depthBits);
-                const UsePaths use(true, path.avx512);
-                drawOn(wide);
-                int32_t bad = 0;
-                for (int32_t y = 0; y < 61; ++y)
-                    for (int32_t x = 0; x < 83; ++x)
-                        if ((wide.raw(x, y) != portable.raw(x, y) || wide.depthAt(x, y) != portable.depthAt(x, y)) &&
-                            ++bad <= 3)
-                            ADD_FAILURE() << path.name << ", " << depthBits << "-bit depth, pixel " << x << "," << y
-                                          << ": " << std::hex << wide.raw(x, y) << " against " << portable.raw(x, y);
-                EXPECT_EQ(bad, 0) << path.name << ", " << depthBits << "-bit depth";
-                EXPECT_TRUE(wide.guardsIntact());
-            }
-        }
 }
