@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace raster;
@@ -125,6 +126,20 @@ void render(const Case& k, const Texture& texture, Canvas& c)
     }
 }
 
+// Checks that a wide path's picture and depth are the portable one's, bit
+// for bit, naming the first few pixels that differ after what.
+void expectSame(const Canvas& wide, const Canvas& portable, const std::string& what)
+{
+    int32_t bad = 0;
+    for (int32_t y = 0; y < 61; ++y)
+        for (int32_t x = 0; x < 83; ++x)
+            if ((wide.raw(x, y) != portable.raw(x, y) || wide.depthAt(x, y) != portable.depthAt(x, y)) && ++bad <= 3)
+                ADD_FAILURE() << what << " pixel " << x << "," << y << ": " << std::hex << wide.raw(x, y) << " against "
+                              << portable.raw(x, y);
+    EXPECT_EQ(bad, 0) << what;
+    EXPECT_TRUE(wide.guardsIntact()) << what;
+}
+
 } // namespace
 
 TEST(RasterSimd, WideRoutinesMatchPortableOnes)
@@ -165,17 +180,9 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes)
                             const bool queueBefore = raster::detail::allowFragmentQueue(queued);
                             render(k, texture, wide);
                             raster::detail::allowFragmentQueue(queueBefore);
-                            int32_t bad = 0;
-                            for (int32_t y = 0; y < 61; ++y)
-                                for (int32_t x = 0; x < 83; ++x)
-                                    if ((wide.raw(x, y) != portable.raw(x, y) ||
-                                         wide.depthAt(x, y) != portable.depthAt(x, y)) &&
-                                        ++bad <= 3)
-                                        ADD_FAILURE() << path.name << " case " << n << (queued ? " queued" : " by span")
-                                                      << " pixel " << x << "," << y << ": " << std::hex
-                                                      << wide.raw(x, y) << " against " << portable.raw(x, y);
-                            EXPECT_EQ(bad, 0) << path.name << " case " << n;
-                            EXPECT_TRUE(wide.guardsIntact()) << path.name << " case " << n;
+                            expectSame(wide, portable,
+                                       std::string(path.name) + " case " + std::to_string(n) +
+                                           (queued ? " queued" : " by span"));
                         }
                 }
 }
@@ -246,17 +253,9 @@ TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes)
                     Canvas wide(83, 61, format, depthBits);
                     const UsePaths use(true, path.avx512);
                     drawOn(wide);
-                    int32_t bad = 0;
-                    for (int32_t y = 0; y < 61; ++y)
-                        for (int32_t x = 0; x < 83; ++x)
-                            if ((wide.raw(x, y) != portable.raw(x, y) ||
-                                 wide.depthAt(x, y) != portable.depthAt(x, y)) &&
-                                ++bad <= 3)
-                                ADD_FAILURE() << path.name << ", " << depthBits << "-bit depth" << (sky ? ", sky" : "")
-                                              << ", pixel " << x << "," << y << ": " << std::hex << wide.raw(x, y)
-                                              << " against " << portable.raw(x, y);
-                    EXPECT_EQ(bad, 0) << path.name << ", " << depthBits << "-bit depth" << (sky ? ", sky" : "");
-                    EXPECT_TRUE(wide.guardsIntact());
+                    expectSame(wide, portable,
+                               std::string(path.name) + ", " + std::to_string(depthBits) + "-bit depth" +
+                                   (format == TargetFormat::Rgb565 ? ", 565" : ", 32-bit") + (sky ? ", sky" : ""));
                 }
             }
 }
