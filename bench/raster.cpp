@@ -12,8 +12,6 @@
 #include "platform/raster_tiles.h"
 #include "support/raster_scene.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +44,17 @@ double run(const std::vector<Vertex>& scene, const std::vector<Texture>& texture
     Screen screen(scene, width, height, wide);
     auto frame = [&] { screen.frame(textures, tiles); };
     frame();
+    // RASTER_BENCH_SHOT=FILE keeps a 32-bit case's first frame straight
+    // through draw() as a binary PPM (to set beside the llvmpipe bench's).
+    if (const char* shot = std::getenv("RASTER_BENCH_SHOT"); shot && wide && !tiles)
+        if (FILE* f = std::fopen(shot, "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+            for (size_t i = 0; i < screen.pixels.size(); i += 4) {
+                const uint8_t rgb[3] = {screen.pixels[i + 2], screen.pixels[i + 1], screen.pixels[i]};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
+        }
     if (const char* frames = std::getenv("RASTER_BENCH_FRAMES")) {
         const int n = std::atoi(frames);
         for (int i = 1; i < n; ++i)
@@ -58,19 +67,7 @@ double run(const std::vector<Vertex>& scene, const std::vector<Texture>& texture
             std::printf("raster %dx%dx%d: hash %016llx\n", width, height, wide ? 32 : 16, hash);
         return 0;
     }
-    // The median frame time, so other load on the machine skews less.
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    std::vector<double> times;
-    do {
-        const auto before = Clock::now();
-        frame();
-        times.push_back(std::chrono::duration<double>(Clock::now() - before).count());
-    } while (std::chrono::duration<double>(Clock::now() - start).count() < 2.0);
-    std::sort(times.begin(), times.end());
-    if (std::getenv("RASTER_BENCH_BEST"))
-        return 1.0 / times.front();
-    return 1.0 / times[times.size() / 2];
+    return frameRate(frame);
 }
 
 } // namespace
@@ -89,9 +86,6 @@ int main()
     double overdraw = 0;
     const std::vector<Vertex> scene = makeScene(&overdraw);
     std::printf("raster scene: %d triangles, overdraw %.2f\n", kTriangles, overdraw);
-    const struct {
-        int32_t width, height;
-    } sizes[] = {{640, 480}, {1024, 768}};
     // The same scene on the tiled renderer with each thread count of
     // RASTER_BENCH_THREADS (say "1,2,4,8"; "" for none).
     std::vector<int32_t> threadCounts{1, 2, 4, 8};
@@ -108,31 +102,24 @@ int main()
         }
     }
     // RASTER_BENCH_CASE runs one case only (say 640x480x16).
-    const char* only = std::getenv("RASTER_BENCH_CASE");
     std::string scaling;
-    for (const auto& size : sizes)
-        for (const bool wide : {false, true}) {
-            char name[32];
-            std::snprintf(name, sizeof name, "%dx%dx%d", size.width, size.height, wide ? 32 : 16);
-            if (only && std::strcmp(only, name) != 0)
-                continue;
-            const double fps = run(scene, textures, size.width, size.height, wide, nullptr);
+    forEachCase([&](int32_t width, int32_t height, bool wide, const char* name) {
+        const double fps = run(scene, textures, width, height, wide, nullptr);
+        if (!std::getenv("RASTER_BENCH_FRAMES"))
+            std::printf("raster %s: %.1f fps\n", name, fps);
+        double first = 0, last = 0;
+        for (const int32_t n : threadCounts) {
+            TiledRenderer tiles(n);
+            const double tiled = run(scene, textures, width, height, wide, &tiles);
             if (!std::getenv("RASTER_BENCH_FRAMES"))
-                std::printf("raster %dx%dx%d: %.1f fps\n", size.width, size.height, wide ? 32 : 16, fps);
-            double first = 0, last = 0;
-            for (const int32_t n : threadCounts) {
-                TiledRenderer tiles(n);
-                const double tiled = run(scene, textures, size.width, size.height, wide, &tiles);
-                if (!std::getenv("RASTER_BENCH_FRAMES"))
-                    std::printf("raster %dx%dx%d %d threads: %.1f fps\n", size.width, size.height, wide ? 32 : 16, n,
-                                tiled);
-                first = first == 0 ? tiled : first;
-                last = tiled;
-            }
-            if (threadCounts.size() >= 2 && first > 0)
-                scaling += std::string(scaling.empty() ? "" : ", ") + name + " " +
-                           std::to_string(static_cast<int>(last / first * 100.0 + 0.5)) + "%";
+                std::printf("raster %s %d threads: %.1f fps\n", name, n, tiled);
+            first = first == 0 ? tiled : first;
+            last = tiled;
         }
+        if (threadCounts.size() >= 2 && first > 0)
+            scaling += std::string(scaling.empty() ? "" : ", ") + name + " " +
+                       std::to_string(static_cast<int>(last / first * 100.0 + 0.5)) + "%";
+    });
     // The closing note: how the frame rate grows from the first thread
     // count to the last.
     if (!scaling.empty() && !std::getenv("RASTER_BENCH_FRAMES"))

@@ -100,15 +100,29 @@ kInline Vi levelStart(const int32_t* offsets, Vi level)
     return _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(level, iset(7)));
 }
 kInline Vi gather(const int32_t* base, Vi index) { return _mm256_i32gather_epi32(base, index, 4); }
-// The texels at index and index + 1, fetched as pairs.
+kInline long long unaligned64(const int32_t* at)
+{
+    long long v;
+    std::memcpy(&v, at, 8);
+    return v;
+}
+// The texels at index and index + 1, fetched as pairs: a load of each pair
+// rather than the gather instruction, which some processors (AMD's) run
+// as a microcoded loop that costs more than the loads.
 kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second)
 {
-    // Lanes 0, 1, 4, 5 in the first fetch and 2, 3, 6, 7 in the second
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    auto pairs = [&](int k, int l) {
+        const __m128i low = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[k])),
+                                             unaligned64(base + at[k + 1]), 1);
+        const __m128i high = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[l])),
+                                              unaligned64(base + at[l + 1]), 1);
+        return _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
+    };
+    // Lanes 0, 1, 4, 5 in the first half and 2, 3, 6, 7 in the second
     // bring the pairs' halves into lane order with one shuffle each.
-    const Vi order = _mm256_permute4x64_epi64(index, 0xD8);
-    const auto* at = reinterpret_cast<const long long*>(base);
-    const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(at, _mm256_castsi256_si128(order), 4));
-    const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(at, _mm256_extracti128_si256(order, 1), 4));
+    const __m256 a = pairs(0, 4), b = pairs(2, 6);
     first = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
     second = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
 }

@@ -133,12 +133,26 @@ kInline Vi gather(const int32_t* base, Vi index)
     const __m256i hi = _mm256_i32gather_epi32(base, _mm512_extracti64x4_epi64(index, 1), 4);
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
 }
-// The texels at index and index + 1, fetched as pairs.
+kInline long long unaligned64(const int32_t* at)
+{
+    long long v;
+    std::memcpy(&v, at, 8);
+    return v;
+}
+// The texels at index and index + 1, fetched as pairs: a load of each pair
+// rather than the gather instruction, which some processors (AMD's) run
+// as a microcoded loop that costs more than the loads.
 kInline void gatherPairs(const int32_t* base, Vi index, Vi& first, Vi& second)
 {
-    const auto* at = reinterpret_cast<const long long*>(base);
-    const Vi low = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), at, 4);
-    const Vi high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), at, 4);
+    alignas(64) int32_t at[16];
+    _mm512_store_si512(at, index);
+    auto pair = [&](int k) {
+        return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[k])),
+                                unaligned64(base + at[k + 1]), 1);
+    };
+    auto four = [&](int k) { return _mm256_inserti128_si256(_mm256_castsi128_si256(pair(k)), pair(k + 2), 1); };
+    auto eight = [&](int k) { return _mm512_inserti64x4(_mm512_castsi256_si512(four(k)), four(k + 4), 1); };
+    const Vi low = eight(0), high = eight(8);
     const Vi even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     first = _mm512_permutex2var_epi32(low, even, high);
     second = _mm512_permutex2var_epi32(low, add(even, iset(1)), high);

@@ -169,10 +169,14 @@ kInline void withSortedRows(const Rows& rows, F&& f)
 
 // The states the queued path is built for: any (read from the pipeline), or
 // the common one fixed at compile time, so that its loops make no choices
-// and keep fewer values live: a 16-bit depth buffer with LESSEQUAL and no
-// bias, Gouraud shading, texture coordinates wrapping on both axes, and no
-// specular, alpha test or colour key.
-enum class PathKind { Any, Common };
+// and keep fewer values live: a depth test of LESSEQUAL with no bias,
+// Gouraud shading, texture coordinates wrapping on both axes, and no
+// specular, alpha test or colour key; the depth buffer of 16 bits (the
+// 16-bit modes) or of 24 bits in 32-bit words (the 32-bit modes). The rows
+// also come with a depth test of ALWAYS (the sky's). The queue is drained
+// the same way after any of them: its drains are built for Common.
+enum class PathKind { Any, Common, Common24, Always, Always24 };
+constexpr bool isCommon(PathKind kind) { return kind != PathKind::Any; }
 
 // quantiseDepth() for 16- and 24-bit buffers.
 kInline Vi quantiseDepthLanes(DepthMode p, Vf z)
@@ -263,8 +267,15 @@ kInline Colour sampleLanes(const Pipeline& p, Vi level, Vi u, Vi v)
         const Vi x0 = address(xi, l.widthMask, wrapU), x1 = address(add(xi, one), l.widthMask, wrapU);
         const Vi row0 = rowAt(l, address(yi, l.heightMask, wrapV));
         const Vi row1 = rowAt(l, address(add(yi, one), l.heightMask, wrapV));
-        const Vi texel[4] = {gather(base, add(row0, x0)), gather(base, add(row0, x1)), gather(base, add(row1, x0)),
-                             gather(base, add(row1, x1))};
+        // The right neighbour x1 is either the next texel (a row's last one
+        // wraps to the copy of its first that ends each row of the block) or,
+        // clamped at an edge, x0 again: each row's two texels come as a pair.
+        const Vi same = cmpeq32(x1, x0);
+        Vi texel[4];
+        gatherPairs(base, add(row0, x0), texel[0], texel[1]);
+        gatherPairs(base, add(row1, x0), texel[2], texel[3]);
+        texel[1] = bor(band(same, texel[0]), bandNot(same, texel[1]));
+        texel[3] = bor(band(same, texel[2]), bandNot(same, texel[3]));
         return bilinearLanes(texel, fu, fv);
     } else {
         const Vi x = address(srai32(cu, 8), l.widthMask, wrapU);
@@ -605,7 +616,7 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
     // texels before the rest of the work, lets the fetches of several
     // groups overlap.
     constexpr int32_t kGroups = FragmentQueue::kRoom / kLanes + 1;
-    if constexpr (kKind == PathKind::Common && kLinear) {
+    if constexpr (isCommon(kKind) && kLinear) {
         constexpr int32_t kLevels = kMip == 2 ? 2 : 1;
         struct Place {
             PairPlace level[kLevels];
@@ -657,6 +668,17 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
     }
 }
 
+// Fetches a row's depth or colour from at, span pixels of pixelBytes: its
+// first cache line, and for 32-bit pixels its last as well (a span of them
+// often reaches a second line, where 16-bit ones mostly fit in one; fetching
+// the end of those measured slower).
+kInline void prefetchRow(const uint8_t* at, int32_t span, int32_t pixelBytes)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+    if (pixelBytes == 4)
+        _mm_prefetch(reinterpret_cast<const char*>(at + span * 4), _MM_HINT_T0);
+}
+
 // A textured triangle row by row: the depth test a group of lanes at a
 // time, and the pixels that pass go to the queue to be textured in full
 // groups.
@@ -665,10 +687,14 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
 {
     FragmentQueue& q = *p.queue;
     const Vf dz = fset(tri.z.dx);
-    const bool common = kKind == PathKind::Common;
+    const bool common = isCommon(kKind);
     const bool deferDepth = !common && (p.colourKey || p.alphaTest);
     // Locals for what the loops read, which stores cannot touch.
-    const DepthMode mode = kKind == PathKind::Common ? DepthMode{16, 2, 0, Compare::LessEqual} : depthMode(p);
+    const DepthMode mode = kKind == PathKind::Common     ? DepthMode{16, 2, 0, Compare::LessEqual}
+                           : kKind == PathKind::Common24 ? DepthMode{24, 4, 0, Compare::LessEqual}
+                           : kKind == PathKind::Always   ? DepthMode{16, 2, 0, Compare::Always}
+                           : kKind == PathKind::Always24 ? DepthMode{24, 4, 0, Compare::Always}
+                                                         : depthMode(p);
     const bool depthWrite = p.zWrite && !deferDepth, specularOn = !common && p.specular;
     const bool flat = !common && tri.flat;
     const int32_t clipRight = p.clipRight, clipBottom = p.clipBottom, pixelBytes = p.pixelBytes;
@@ -676,7 +702,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
     const ptrdiff_t pitch = p.pitch, depthPitch = p.depthPitch;
     uint8_t* const pixels = p.pixels;
     uint8_t* const depthBuffer = p.depth;
-    const bool hasDepth = kKind == PathKind::Common || depthBuffer != nullptr;
+    const bool hasDepth = common || depthBuffer != nullptr;
     const float y0 = tri.y0, xRef = tri.x0;
     const Plane zPlane = tri.z;
     // The queue is shaded by the drain the pipeline names (it may have
@@ -748,8 +774,8 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                 // The next rows mostly cover the same columns: fetch their depth
                 // and colour early, as the buffers rarely stay in cache.
                 if (y + 4 < clipBottom) {
-                    _mm_prefetch(reinterpret_cast<const char*>(zp + 4 * depthPitch), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(pixels + pixelRow + 4 * pitch), _MM_HINT_T0);
+                    prefetchRow(zp + 4 * depthPitch, xr - xl, depthBytes);
+                    prefetchRow(pixels + pixelRow + 4 * pitch, xr - xl, pixelBytes);
                 }
             }
 
@@ -904,11 +930,21 @@ bool offsetsFit(const Pipeline& p, ptrdiff_t pitch, int32_t bytes)
     return far < INT32_MAX;
 }
 
-// Whether the pipeline's state is the common one (see PathKind).
-kInline bool commonState(const Pipeline& p)
+// The common kind (see PathKind) the pipeline's state is, or Any. The rows
+// never sample the texture: for them (forRows) its addressing does not
+// matter, so clamped textures (sprites, particles) take the common rows and
+// the general drain.
+kInline PathKind commonState(const Pipeline& p, bool forRows)
 {
-    return p.depth && p.depthBits == 16 && p.depthBytes == 2 && p.depthBias == 0 && p.zFunc == Compare::LessEqual &&
-           !p.flat && !p.specular && !p.alphaTest && !p.colourKey && p.wrapU && p.wrapV;
+    const bool always = forRows && p.zFunc == Compare::Always;
+    if (!p.depth || p.depthBias != 0 || (p.zFunc != Compare::LessEqual && !always) || p.flat || p.specular ||
+        p.alphaTest || p.colourKey || (!forRows && (!p.wrapU || !p.wrapV)))
+        return PathKind::Any;
+    if (p.depthBits == 16 && p.depthBytes == 2)
+        return always ? PathKind::Always : PathKind::Common;
+    if (p.depthBits == 24 && p.depthBytes == 4)
+        return always ? PathKind::Always24 : PathKind::Common24;
+    return PathKind::Any;
 }
 
 // The queued row routine and queue drain for a textured state with the
@@ -918,13 +954,20 @@ template <int32_t kWidth = kLanes>
 RowsFn chooseRows(const Pipeline& p, int32_t mip, bool linear)
 {
     using enum PathKind;
-    static constexpr RowsFn rows[3][2][2] = {{{queueRows<0, false, Any>, queueRows<0, false, Common>},
-                                              {queueRows<0, true, Any>, queueRows<0, true, Common>}},
-                                             {{queueRows<1, false, Any>, queueRows<1, false, Common>},
-                                              {queueRows<1, true, Any>, queueRows<1, true, Common>}},
-                                             {{queueRows<2, false, Any>, queueRows<2, false, Common>},
-                                              {queueRows<2, true, Any>, queueRows<2, true, Common>}}};
-    return rows[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
+    static constexpr RowsFn rows[3][2][5] = {
+        {{queueRows<0, false, Any>, queueRows<0, false, Common>, queueRows<0, false, Common24>,
+          queueRows<0, false, Always>, queueRows<0, false, Always24>},
+         {queueRows<0, true, Any>, queueRows<0, true, Common>, queueRows<0, true, Common24>, queueRows<0, true, Always>,
+          queueRows<0, true, Always24>}},
+        {{queueRows<1, false, Any>, queueRows<1, false, Common>, queueRows<1, false, Common24>,
+          queueRows<1, false, Always>, queueRows<1, false, Always24>},
+         {queueRows<1, true, Any>, queueRows<1, true, Common>, queueRows<1, true, Common24>, queueRows<1, true, Always>,
+          queueRows<1, true, Always24>}},
+        {{queueRows<2, false, Any>, queueRows<2, false, Common>, queueRows<2, false, Common24>,
+          queueRows<2, false, Always>, queueRows<2, false, Always24>},
+         {queueRows<2, true, Any>, queueRows<2, true, Common>, queueRows<2, true, Common24>, queueRows<2, true, Always>,
+          queueRows<2, true, Always24>}}};
+    return rows[mip][linear ? 1 : 0][static_cast<int>(commonState(p, true))];
 }
 template <int32_t kWidth = kLanes>
 DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear)
@@ -936,7 +979,7 @@ DrainFn chooseDrain(const Pipeline& p, int32_t mip, bool linear)
                                                  {drainQueue<1, true, Any>, drainQueue<1, true, Common>}},
                                                 {{drainQueue<2, false, Any>, drainQueue<2, false, Common>},
                                                  {drainQueue<2, true, Any>, drainQueue<2, true, Common>}}};
-    return drains[mip][linear ? 1 : 0][commonState(p) ? 1 : 0];
+    return drains[mip][linear ? 1 : 0][isCommon(commonState(p, false)) ? 1 : 0];
 }
 
 // Whether a textured state may go through the fragment queue.

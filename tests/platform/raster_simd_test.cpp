@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace raster;
@@ -125,6 +126,20 @@ void render(const Case& k, const Texture& texture, Canvas& c)
     }
 }
 
+// Checks that a wide path's picture and depth are the portable one's, bit
+// for bit, naming the first few pixels that differ after what.
+void expectSame(const Canvas& wide, const Canvas& portable, const std::string& what)
+{
+    int32_t bad = 0;
+    for (int32_t y = 0; y < 61; ++y)
+        for (int32_t x = 0; x < 83; ++x)
+            if ((wide.raw(x, y) != portable.raw(x, y) || wide.depthAt(x, y) != portable.depthAt(x, y)) && ++bad <= 3)
+                ADD_FAILURE() << what << " pixel " << x << "," << y << ": " << std::hex << wide.raw(x, y) << " against "
+                              << portable.raw(x, y);
+    EXPECT_EQ(bad, 0) << what;
+    EXPECT_TRUE(wide.guardsIntact()) << what;
+}
+
 } // namespace
 
 TEST(RasterSimd, WideRoutinesMatchPortableOnes)
@@ -165,17 +180,9 @@ TEST(RasterSimd, WideRoutinesMatchPortableOnes)
                             const bool queueBefore = raster::detail::allowFragmentQueue(queued);
                             render(k, texture, wide);
                             raster::detail::allowFragmentQueue(queueBefore);
-                            int32_t bad = 0;
-                            for (int32_t y = 0; y < 61; ++y)
-                                for (int32_t x = 0; x < 83; ++x)
-                                    if ((wide.raw(x, y) != portable.raw(x, y) ||
-                                         wide.depthAt(x, y) != portable.depthAt(x, y)) &&
-                                        ++bad <= 3)
-                                        ADD_FAILURE() << path.name << " case " << n << (queued ? " queued" : " by span")
-                                                      << " pixel " << x << "," << y << ": " << std::hex
-                                                      << wide.raw(x, y) << " against " << portable.raw(x, y);
-                            EXPECT_EQ(bad, 0) << path.name << " case " << n;
-                            EXPECT_TRUE(wide.guardsIntact()) << path.name << " case " << n;
+                            expectSame(wide, portable,
+                                       std::string(path.name) + " case " + std::to_string(n) +
+                                           (queued ? " queued" : " by span"));
                         }
                 }
 }
@@ -218,35 +225,37 @@ TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes)
         tris.push_back(corner(x + w, y + h, z * 0.5f, 2, 2));
         tris.push_back(corner(x, y + h, z * 0.5f, 0, 2));
     }
-    for (const int32_t depthBits : {16, 24}) {
-        State s;
-        s.zEnable = true;
-        s.zWrite = true;
-        s.fog = true;
-        s.fogColour = 0x203040;
-        s.stages[0] = raster_scene::modulatedTrilinear(&texture);
-        Canvas portable(83, 61, TargetFormat::Rgb565, depthBits);
-        auto drawOn = [&](Canvas& c) {
-            c.clear(0xFF336699, 0.75f);
-            draw(c.target, &c.depth, s, Primitive::TriangleList, tris.data(), tris.size());
-        };
-        {
-            const UsePaths none(false, false);
-            drawOn(portable);
-        }
-        for (const RasterPath& path : widePaths()) {
-            Canvas wide(83, 61, TargetFormat::Rgb565, depthBits);
-            const UsePaths use(true, path.avx512);
-            drawOn(wide);
-            int32_t bad = 0;
-            for (int32_t y = 0; y < 61; ++y)
-                for (int32_t x = 0; x < 83; ++x)
-                    if ((wide.raw(x, y) != portable.raw(x, y) || wide.depthAt(x, y) != portable.depthAt(x, y)) &&
-                        ++bad <= 3)
-                        ADD_FAILURE() << path.name << ", " << depthBits << "-bit depth, pixel " << x << "," << y << ": "
-                                      << std::hex << wide.raw(x, y) << " against " << portable.raw(x, y);
-            EXPECT_EQ(bad, 0) << path.name << ", " << depthBits << "-bit depth";
-            EXPECT_TRUE(wide.guardsIntact());
-        }
-    }
+    // Both depth sizes into both target sizes, each with the usual depth
+    // test and with a sky's (ALWAYS, the texture clamped): each has its own
+    // row routine on the queued path.
+    for (const TargetFormat format : {TargetFormat::Rgb565, TargetFormat::Xrgb8888})
+        for (const int32_t depthBits : {16, 24})
+            for (const bool sky : {false, true}) {
+                State s;
+                s.zEnable = true;
+                s.zWrite = true;
+                s.zFunc = sky ? Compare::Always : Compare::LessEqual;
+                s.fog = true;
+                s.fogColour = 0x203040;
+                s.stages[0] = raster_scene::modulatedTrilinear(&texture);
+                if (sky)
+                    s.stages[0].addressU = s.stages[0].addressV = Address::Clamp;
+                Canvas portable(83, 61, format, depthBits);
+                auto drawOn = [&](Canvas& c) {
+                    c.clear(0xFF336699, 0.75f);
+                    draw(c.target, &c.depth, s, Primitive::TriangleList, tris.data(), tris.size());
+                };
+                {
+                    const UsePaths none(false, false);
+                    drawOn(portable);
+                }
+                for (const RasterPath& path : widePaths()) {
+                    Canvas wide(83, 61, format, depthBits);
+                    const UsePaths use(true, path.avx512);
+                    drawOn(wide);
+                    expectSame(wide, portable,
+                               std::string(path.name) + ", " + std::to_string(depthBits) + "-bit depth" +
+                                   (format == TargetFormat::Rgb565 ? ", 565" : ", 32-bit") + (sky ? ", sky" : ""));
+                }
+            }
 }

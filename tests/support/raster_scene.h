@@ -7,8 +7,13 @@
 #include "platform/raster.h"
 #include "platform/raster_tiles.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace raster_scene {
@@ -27,19 +32,25 @@ struct Random {
     float unit() { return static_cast<float>(next() & 0xFFFF) / 65536.0f; }
 };
 
+// Texture t's top level: 256 x 256 texels of 565, row by row.
+inline std::vector<uint16_t> texturePixels(int t)
+{
+    std::vector<uint16_t> pixels(256 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const bool check = ((x >> (3 + t)) ^ (y >> (3 + t))) & 1;
+            const uint32_t r = check ? 31 : (x * 31 / 255), g = static_cast<uint32_t>((y * 63 / 255) ^ (t * 9)) & 63;
+            const uint32_t b = check ? (t * 7) & 31 : 31 - (x + y) / 17;
+            pixels[static_cast<size_t>(y * 256 + x)] = static_cast<uint16_t>(r << 11 | g << 5 | b);
+        }
+    return pixels;
+}
+
 inline std::vector<raster::Texture> makeTextures()
 {
     std::vector<raster::Texture> textures(kTextures);
-    std::vector<uint16_t> pixels(256 * 256);
     for (int t = 0; t < kTextures; ++t) {
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x) {
-                const bool check = ((x >> (3 + t)) ^ (y >> (3 + t))) & 1;
-                const uint32_t r = check ? 31 : (x * 31 / 255),
-                               g = static_cast<uint32_t>((y * 63 / 255) ^ (t * 9)) & 63;
-                const uint32_t b = check ? (t * 7) & 31 : 31 - (x + y) / 17;
-                pixels[static_cast<size_t>(y * 256 + x)] = static_cast<uint16_t>(r << 11 | g << 5 | b);
-            }
+        const std::vector<uint16_t> pixels = texturePixels(t);
         textures[t].create(256, 256, 9);
         textures[t].load(0, pixels.data(), 512, raster::TextureFormat::Rgb565);
         textures[t].buildMipChain();
@@ -98,6 +109,18 @@ inline std::vector<raster::Vertex> makeScene(double* overdraw = nullptr)
     return tris;
 }
 
+// The scene's vertices in pixels of a screen of the given size, with the
+// texel density of 640 x 480.
+inline void scaleScene(std::vector<raster::Vertex>& vertices, int32_t width, int32_t height)
+{
+    for (raster::Vertex& v : vertices) {
+        v.x *= static_cast<float>(width);
+        v.y *= static_cast<float>(height);
+        v.u *= static_cast<float>(width) / 640.0f;
+        v.v *= static_cast<float>(height) / 480.0f;
+    }
+}
+
 // Stage 0 as the scene draws: the texture times the diffuse colour, the
 // diffuse alpha, bilinear filtering and linear mip-mapping.
 inline raster::Stage modulatedTrilinear(const raster::Texture* texture)
@@ -114,6 +137,46 @@ inline raster::Stage modulatedTrilinear(const raster::Texture* texture)
     return st;
 }
 
+// The benches' figure: frames a second of the median frame drawn by frame()
+// over two seconds, so other load on the machine skews less (the best frame
+// with RASTER_BENCH_BEST=1: on a loaded machine the median frame suffers
+// most from threads waiting for a core).
+template <typename F>
+double frameRate(F&& frame)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::vector<double> times;
+    do {
+        const auto before = Clock::now();
+        frame();
+        times.push_back(std::chrono::duration<double>(Clock::now() - before).count());
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < 2.0);
+    std::sort(times.begin(), times.end());
+    if (std::getenv("RASTER_BENCH_BEST"))
+        return 1.0 / times.front();
+    return 1.0 / times[times.size() / 2];
+}
+
+// Calls f(width, height, wide, name) for each of the benches' cases (640 x
+// 480 and 1024 x 768, 16 and 32 bits; name as "640x480x16"), or only the
+// one RASTER_BENCH_CASE names.
+template <typename F>
+void forEachCase(F&& f)
+{
+    const char* only = std::getenv("RASTER_BENCH_CASE");
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{640, 480}, {1024, 768}};
+    for (const auto& size : sizes)
+        for (const bool wide : {false, true}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%dx%dx%d", size.width, size.height, wide ? 32 : 16);
+            if (!only || std::strcmp(only, name) == 0)
+                f(size.width, size.height, wide, static_cast<const char*>(name));
+        }
+}
+
 // One screen size and format of the scene: its buffers and its vertices
 // scaled to the size.
 class Screen {
@@ -126,12 +189,7 @@ public:
         target = {pixels.data(), width * bytes, width, height,
                   wide ? raster::TargetFormat::Xrgb8888 : raster::TargetFormat::Rgb565};
         zbuf = {depth.data(), width * bytes, wide ? 24 : 16};
-        for (raster::Vertex& v : vertices) {
-            v.x *= static_cast<float>(width);
-            v.y *= static_cast<float>(height);
-            v.u *= static_cast<float>(width) / 640.0f;
-            v.v *= static_cast<float>(height) / 480.0f;
-        }
+        scaleScene(vertices, width, height);
     }
 
     // Clears and draws the whole scene, straight through draw() or queued
