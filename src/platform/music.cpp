@@ -33,6 +33,7 @@ struct State {
 
     bool open = false;
     SoundDeviceKind kind = SoundDeviceKind::Default;
+    uint32_t outputRate = 0;
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
@@ -218,6 +219,7 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
     g_state.render = render;
     g_state.setThreadContext = setThreadContext;
     g_state.kind = kind;
+    g_state.outputRate = outputRate;
     {
         ContextScope scope;
         alGetError();
@@ -381,6 +383,18 @@ uint32_t music_Starts()
 {
     std::lock_guard<std::mutex> hold(g_state.lock);
     return g_state.starts;
+}
+
+uint32_t music_OutputRate()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.open ? g_state.outputRate : 0;
+}
+
+SoundDeviceKind music_Kind()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.kind;
 }
 
 uint32_t music_Wraps()

@@ -22,6 +22,10 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate);
 // closed.
 void music_Close();
 uint32_t music_IsOpen();
+// The output rate the player opened with (Hz); 0 while closed.
+uint32_t music_OutputRate();
+// The kind of device the player opened last.
+SoundDeviceKind music_Kind();
 
 // The length of an audio file in whole seconds (fractions dropped); 1, or 0
 // when the file cannot be read as audio.

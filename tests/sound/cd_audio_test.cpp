@@ -97,9 +97,10 @@ TEST_F(CdAudio, TracksOfEveryKindPlayTheirTone)
         EXPECT_NEAR(mix.toneHz(false, kMusicRate), c.hz, c.hz * 0.01);
         EXPECT_NEAR(mix.toneHz(true, kMusicRate), c.hz, c.hz * 0.01);
         // Ogg Vorbis is lossy; the others give the level as written.
-        const double tolerance = c.track == 6 ? 0.08 : 0.01;
-        EXPECT_NEAR(mix.peakLeft(), 0.5, tolerance);
-        EXPECT_NEAR(mix.peakRight(), 0.5, tolerance);
+        const double level = c.soxName ? 0.5 : CD_SAMPLE_LEVEL;
+        const double tolerance = c.track == 6 ? 0.08 : 0.02 * level;
+        EXPECT_NEAR(mix.peakLeft(), level, tolerance);
+        EXPECT_NEAR(mix.peakRight(), level, tolerance);
         ASSERT_TRUE(cd_Stop());
         EXPECT_EQ(cd_IsPlaying(), 0);
         EXPECT_FALSE(cd_GetStatus());
@@ -265,7 +266,8 @@ TEST_F(CdAudio, ALoopingTrackHasNoGapAtItsSeam)
     size_t quiet = 0;
     double quietAt = -1.0;
     for (size_t at = 0; at + window <= mix.left.size(); at += window / 2) {
-        if (mix.peakLeft(at, at + window) < 0.25 || mix.peakRight(at, at + window) < 0.25) {
+        if (mix.peakLeft(at, at + window) < CD_SAMPLE_LEVEL / 2 ||
+            mix.peakRight(at, at + window) < CD_SAMPLE_LEVEL / 2) {
             ++quiet;
             if (quietAt < 0.0)
                 quietAt = double(at) / kMusicRate;
