@@ -30,6 +30,7 @@ struct Stream {
     std::vector<int16_t> pcm; // interleaved left, right
     double owed = 0.0;        // stereo frames of time not yet rendered (below one)
     uint32_t rate = 22050;    // Hz, the device's
+    bool rendered = false;    // the device has given its rate
 };
 
 struct Capture {
@@ -54,13 +55,15 @@ int16_t toPcm(float v)
 // gives silence, so the streams stay in step with the frames.
 void renderInto(Stream* s, double seconds, uint32_t rate, uint32_t (*render)(float*, uint32_t))
 {
-    if (rate && rate != s->rate) {
+    if (rate && !s->rendered) {
         // The device opened after the capture began: the silence before it
         // is held at the device's rate, so both files keep the frames' time.
+        // (A device opened again at another rate is written at the first.)
         const double frames = (double(s->pcm.size() / 2) + s->owed) * double(rate) / double(s->rate);
         s->pcm.assign(size_t(frames) * 2, 0);
         s->owed = frames - double(size_t(frames));
         s->rate = rate;
+        s->rendered = true;
     }
     s->owed += seconds * double(s->rate);
     const uint32_t count = uint32_t(s->owed);

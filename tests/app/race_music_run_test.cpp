@@ -7,12 +7,12 @@
 // menus and the replays, is silent through the live race, and the two
 // devices summed never reach full scale (sox sums them too).
 #include "frontend/debug_menu.h"
-#include "sound/samples.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/screen_texts.h"
+#include "support/sound_render.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +43,11 @@ struct Stereo {
 
 bool readWave(const fs::path& path, Stereo* out)
 {
-    const std::string image = readText(path);
-    SampleData data;
-    if (!wave_Parse(image.data(), uint32_t(image.size()), path.c_str(), &data) || data.format.channels != 2 ||
-        data.format.bitsPerSample != 16)
+    StereoMix mix;
+    if (!readStereoWave(path.string(), &mix, &out->rate))
         return false;
-    out->rate = data.format.samplesPerSec;
-    const uint32_t frames = data.bytes / 4;
-    out->left.resize(frames);
-    out->right.resize(frames);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const uint8_t* p = data.data + 4 * i;
-        out->left[i] = float(int16_t(uint16_t(p[0] | p[1] << 8))) / 32767.0f;
-        out->right[i] = float(int16_t(uint16_t(p[2] | p[3] << 8))) / 32767.0f;
-    }
+    out->left = std::move(mix.left);
+    out->right = std::move(mix.right);
     return true;
 }
 
@@ -184,21 +175,6 @@ bool soxSum(const fs::path& wav, const fs::path& work, double* peakDb, bool* cli
     return true;
 }
 
-// The text lines of each screen picture in the folder, in the pictures' order.
-std::vector<std::string> pictureLines(const fs::path& folder)
-{
-    std::vector<fs::path> pictures;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".tga" && fs::exists(fs::path(entry.path()).replace_extension(".txt")))
-            pictures.push_back(entry.path());
-    std::sort(pictures.begin(), pictures.end());
-    std::vector<std::string> out;
-    for (const fs::path& p : pictures)
-        out.push_back(screenTextLines(p));
-    return out;
-}
-
 // The first picture whose lines hold the text at or after `from`; -1 when none.
 int pictureWith(const std::vector<std::string>& lines, const std::string& text, size_t from = 0)
 {
@@ -218,6 +194,17 @@ std::string joined(const std::vector<std::string>& lines)
 
 class RaceMusicRun : public GameFolderTest {
 protected:
+    // A quick race against three opponents from the debug menu: the script
+    // asks for it, the computer then drives.
+    void quickRaceWithOpponents()
+    {
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GameNOpponents", 3);
+        config_Close();
+        InputScript script;
+        script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER);
+        m_game.write("race.rec", script.bytes());
+    }
     void SetUp() override
     {
         GameFolderTest::SetUp();
@@ -271,16 +258,16 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
         const bool menu =
             game.waitForText(trace, "enter Main", kGameGuardMs) &&
             game.waitUntil(
-                screens, [&] { return pictureWith(pictureLines(screens), kMenuWord) >= 0; }, kGameGuardMs);
+                screens, [&] { return pictureWith(screenTextLinesOfFolder(screens), kMenuWord) >= 0; }, kGameGuardMs);
         const size_t replayLines = stepLines(replayed, 'R').size();
         game.signal(SIGTERM);
         ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt");
-        ASSERT_TRUE(menu) << joined(pictureLines(screens)) << readText(log());
+        ASSERT_TRUE(menu) << joined(screenTextLinesOfFolder(screens)) << readText(log());
         EXPECT_GT(replayLines, kCountdownSteps + 1000u) << "the replay ran its lap";
     }
     // "-replay" shows the race's results over its replay, as the replay
     // after the live finish does, before the menu.
-    const std::vector<std::string> shown = pictureLines(screens);
+    const std::vector<std::string> shown = screenTextLinesOfFolder(screens);
     const int results = pictureWith(shown, kResultsWord);
     EXPECT_GE(results, 0) << joined(shown);
     EXPECT_LT(results, pictureWith(shown, kMenuWord)) << joined(shown);
@@ -350,12 +337,7 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
 // "Direct Sound 3D" must not take for motion (Sounder3d.ALeapOfTheSourceIsNoMotion).
 TEST_F(RaceMusicRun, EveryDriverSoundsFromTheCountdownsStart)
 {
-    ASSERT_TRUE(config_Open());
-    config_SetDword("GameNOpponents", 3);
-    config_Close();
-    InputScript script;
-    script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER);
-    m_game.write("race.rec", script.bytes());
+    quickRaceWithOpponents();
     ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "250");
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
     for (const char* driver : {"Direct Sound", "Direct Sound 3D"}) {
@@ -438,12 +420,7 @@ std::vector<double> bandLevels(const Stereo& s, size_t from, uint32_t seconds)
 // engines: one replay, one sound.
 TEST_F(RaceMusicRun, TheReplayOfAKeptRaceSoundsAsTheReplayAfterTheFinish)
 {
-    ASSERT_TRUE(config_Open());
-    config_SetDword("GameNOpponents", 3);
-    config_Close();
-    InputScript script;
-    script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER);
-    m_game.write("race.rec", script.bytes());
+    quickRaceWithOpponents();
     constexpr uint32_t kSeconds = 20; // of the replay's race compared
     const fs::path live = m_game / "live.txt", replayed = m_game / "replayed.txt";
     const fs::path inGameWav = m_game / "in-game.wav", fileWav = m_game / "file.wav";
