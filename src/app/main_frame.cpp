@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/sound_capture.h"
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -55,6 +56,7 @@ uint32_t present(uint32_t flags)
         if (const uint64_t period = main_FramePeriod(main_Settings.frameLimit))
             pace(period);
     const int shown = frame_Show();
+    soundcapture_Presented();
     const uint64_t now = platform::clock_WallNanoseconds();
     if (!g.pacing.shown++)
         g.firstShown = now;

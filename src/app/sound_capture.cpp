@@ -3,7 +3,9 @@
 #include "app/main_function.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/music.h"
 #include "platform/sound.h"
 #include "race/race_display.h"
 #include "race/race_loop.h"
@@ -21,14 +23,23 @@
 namespace {
 
 const char kCaptureVariable[] = "VRAX2_SOUND_CAPTURE";
+const char kMenusVariable[] = "VRAX2_SOUND_CAPTURE_MENUS";
+
+// One device's mix at the game's pace.
+struct Stream {
+    std::vector<int16_t> pcm; // interleaved left, right
+    double owed = 0.0;        // stereo frames of time not yet rendered (below one)
+    uint32_t rate = 22050;    // Hz, the device's
+    bool rendered = false;    // the device has given its rate
+};
 
 struct Capture {
     bool active = false;
+    bool menus = false; // the frames outside races too
     std::string path;
-    std::vector<int16_t> pcm; // interleaved left, right
-    std::string frames;       // the lines of FILE.frames
-    double owed = 0.0;        // stereo frames of time not yet rendered (below one)
-    uint32_t rate = 22050;    // Hz, the device's
+    Stream sound, music;
+    std::string frames;  // the lines of FILE.frames
+    uint64_t lastNs = 0; // the clock at the last captured frame, 0 before it
 };
 
 Capture g;
@@ -38,6 +49,49 @@ int16_t toPcm(float v)
     // A sample past full scale stays at full scale, as a device would play it.
     const float scaled = std::round(std::clamp(v, -1.0f, 1.0f) * 32767.0f);
     return int16_t(scaled);
+}
+
+// Renders seconds of a device into its stream; a device that does not render
+// gives silence, so the streams stay in step with the frames.
+void renderInto(Stream* s, double seconds, uint32_t rate, uint32_t (*render)(float*, uint32_t))
+{
+    if (rate && !s->rendered) {
+        // The device opened after the capture began: the silence before it
+        // is held at the device's rate, so both files keep the frames' time.
+        // (A device opened again at another rate is written at the first.)
+        const double frames = (double(s->pcm.size() / 2) + s->owed) * double(rate) / double(s->rate);
+        s->pcm.assign(size_t(frames) * 2, 0);
+        s->owed = frames - double(size_t(frames));
+        s->rate = rate;
+        s->rendered = true;
+    }
+    s->owed += seconds * double(s->rate);
+    const uint32_t count = uint32_t(s->owed);
+    s->owed -= double(count);
+    if (count == 0)
+        return;
+    std::vector<float> mix(size_t(count) * 2);
+    if (!rate || !render(mix.data(), count))
+        std::fill(mix.begin(), mix.end(), 0.0f);
+    for (float v : mix)
+        s->pcm.push_back(toPcm(v));
+}
+
+uint32_t renderSound(float* out, uint32_t frames) { return platform::sound_Render(out, frames); }
+
+uint32_t renderMusic(float* out, uint32_t frames) { return platform::music_Render(out, frames); }
+
+void noteFrame(uint32_t firstFrame);
+
+// A frame's length of both devices' mixes, its line first.
+void captureFrame(double seconds)
+{
+    g.lastNs = std::max<uint64_t>(platform::clock_PerformanceCounter(), 1);
+    noteFrame(uint32_t(g.sound.pcm.size() / 2));
+    const bool sound = platform::sound_Kind() == platform::SoundDeviceKind::Loopback && platform::sound_IsOpen();
+    renderInto(&g.sound, seconds, sound ? platform::sound_OutputRate() : 0, renderSound);
+    const bool music = platform::music_IsOpen() && platform::music_Kind() == platform::SoundDeviceKind::Loopback;
+    renderInto(&g.music, seconds, music ? platform::music_OutputRate() : 0, renderMusic);
 }
 
 void noteFrame(uint32_t firstFrame)
@@ -79,6 +133,8 @@ void soundcapture_Install()
         return;
     g.active = true;
     g.path = path;
+    const char* menus = std::getenv(kMenusVariable);
+    g.menus = menus && std::string(menus) == "1";
     sdr_SetOutputKind(platform::SoundDeviceKind::Loopback);
     LOG_INFO("Sound capture: the mix of every race frame goes into '", path, "'");
 }
@@ -88,32 +144,42 @@ uint32_t soundcapture_Active() { return g.active ? 1 : 0; }
 void soundcapture_Frame(double seconds)
 {
     // Only the frames of a run: the race's set-up and end step the sound
-    // without a frame shown.
-    if (!g.active || !(seconds > 0.0) || game_RunPhase() == GAME_PHASE_NONE ||
+    // without a frame shown. With the menus, those steps are heard too (the
+    // music's fade before a race runs on them), and a frame shown after one
+    // adds only the time since.
+    if (!g.active || !(seconds > 0.0) || (game_RunPhase() == GAME_PHASE_NONE && !g.menus) ||
         platform::sound_Kind() != platform::SoundDeviceKind::Loopback || !platform::sound_IsOpen())
         return;
-    g.rate = platform::sound_OutputRate();
-    g.owed += seconds * double(g.rate);
-    const uint32_t count = uint32_t(g.owed);
-    g.owed -= double(count);
-    noteFrame(uint32_t(g.pcm.size() / 2));
-    if (count == 0)
+    captureFrame(seconds);
+}
+
+void soundcapture_Presented()
+{
+    // A run's frames were captured by the race's sound step.
+    if (!g.active || !g.menus || game_RunPhase() != GAME_PHASE_NONE)
         return;
-    std::vector<float> mix(size_t(count) * 2);
-    if (!platform::sound_Render(mix.data(), count))
-        std::fill(mix.begin(), mix.end(), 0.0f);
-    for (float v : mix)
-        g.pcm.push_back(toPcm(v));
+    const uint64_t now = platform::clock_PerformanceCounter();
+    if (!g.lastNs) {
+        g.lastNs = std::max<uint64_t>(now, 1);
+        return;
+    }
+    const double seconds = double(now - g.lastNs) / double(platform::clock_PerformanceFrequency());
+    if (seconds > 0.0)
+        captureFrame(seconds);
 }
 
 uint32_t soundcapture_Finish()
 {
     if (!g.active)
         return 1;
-    const std::vector<uint8_t> image = wave_Write16(g.pcm.data(), uint32_t(g.pcm.size() / 2), 2, g.rate);
-    const std::string framesPath = g.path + ".frames";
+    const std::vector<uint8_t> image =
+        wave_Write16(g.sound.pcm.data(), uint32_t(g.sound.pcm.size() / 2), 2, g.sound.rate);
+    const std::vector<uint8_t> music =
+        wave_Write16(g.music.pcm.data(), uint32_t(g.music.pcm.size() / 2), 2, g.music.rate);
+    const std::string framesPath = g.path + ".frames", musicPath = g.path + ".music.wav";
     // Each write gives an error number, 0 when written.
     const bool ok = files::writeFileAtomic(g.path.c_str(), image.data(), image.size()) == 0 &&
+                    files::writeFileAtomic(musicPath.c_str(), music.data(), music.size()) == 0 &&
                     files::writeFileAtomic(framesPath.c_str(), g.frames.data(), g.frames.size()) == 0;
     if (!ok)
         LOG_ERROR("Could not write the sound capture '", g.path.c_str(), "'");

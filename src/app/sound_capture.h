@@ -12,6 +12,11 @@
 // and the strongest knock the player's car took since the frame before (as
 // its sound layer read it: N s, 0 none; the knock's kind 0..2; the material
 // it hit, PHY_CRASH_CAR for another car).
+// FILE.music.wav holds the music player's mix over the same frames, in step
+// with FILE (at the player's own rate), so the two sum as a mixer sums them.
+// With VRAX2_SOUND_CAPTURE_MENUS=1 every frame shown outside a race's run
+// (menus, loading, the weekend's pages) is captured too, as phase 0, and so
+// are the sound steps between frames (the music's fade before a race).
 #pragma once
 #include <cstdint>
 
@@ -22,6 +27,9 @@ void soundcapture_Install();
 uint32_t soundcapture_Active();
 // After a race frame's sound step: that many seconds of the mix.
 void soundcapture_Frame(double seconds);
+// After a frame was shown: a frame outside a race's run, when the menus are
+// captured.
+void soundcapture_Presented();
 // Writes the files and forgets the capture. 1, or 0 when a file could not be
 // written (reported).
 uint32_t soundcapture_Finish();

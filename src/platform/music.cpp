@@ -33,6 +33,7 @@ struct State {
 
     bool open = false;
     SoundDeviceKind kind = SoundDeviceKind::Default;
+    uint32_t outputRate = 0;
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
@@ -46,7 +47,9 @@ struct State {
     bool active = false; // a file plays (maybe paused) and has not ended
     bool paused = false;
     bool endOfFile = false;
+    bool loop = false; // the file's start follows its end
     uint32_t starts = 0;
+    uint32_t wraps = 0;
 
     State() = default;
     State(const State&) = delete;
@@ -83,19 +86,37 @@ void closeFile()
     g_state.file = nullptr;
 }
 
-// Decodes the next chunk into the buffer; false at the end of the file.
+// Decodes the next chunk into the buffer; false at the end of the file. A
+// looping file goes on from its start inside the same chunk, so that the
+// source never runs dry at the seam and the loop is heard without a gap.
 bool fill(ALuint buffer)
 {
     if (!g_state.file || g_state.endOfFile)
         return false;
-    std::vector<int16_t> pcm(size_t(CHUNK_FRAMES) * g_state.channels);
-    const sf_count_t frames = sf_readf_short(g_state.file, pcm.data(), CHUNK_FRAMES);
+    const uint32_t channels = g_state.channels;
+    std::vector<int16_t> pcm(size_t(CHUNK_FRAMES) * channels);
+    sf_count_t frames = 0;
+    bool wrapped = false; // nothing read since the last seek to the start
+    while (frames < CHUNK_FRAMES) {
+        const sf_count_t got =
+            sf_readf_short(g_state.file, pcm.data() + size_t(frames) * channels, CHUNK_FRAMES - frames);
+        if (got > 0) {
+            frames += got;
+            wrapped = false;
+            continue;
+        }
+        // A file that gives nothing from its start would loop for ever.
+        if (!g_state.loop || wrapped || sf_seek(g_state.file, 0, SEEK_SET) != 0)
+            break;
+        wrapped = true;
+        ++g_state.wraps;
+    }
     if (frames <= 0) {
         g_state.endOfFile = true;
         return false;
     }
-    const ALenum format = g_state.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    alBufferData(buffer, format, pcm.data(), ALsizei(size_t(frames) * g_state.channels * sizeof(int16_t)),
+    const ALenum format = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(buffer, format, pcm.data(), ALsizei(size_t(frames) * channels * sizeof(int16_t)),
                  ALsizei(g_state.rate));
     return true;
 }
@@ -198,6 +219,7 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
     g_state.render = render;
     g_state.setThreadContext = setThreadContext;
     g_state.kind = kind;
+    g_state.outputRate = outputRate;
     {
         ContextScope scope;
         alGetError();
@@ -223,6 +245,7 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
     g_state.open = true;
     g_state.quit = false;
     g_state.starts = 0;
+    g_state.wraps = 0;
     g_state.feeder = std::thread(feederLoop);
     return 1;
 }
@@ -276,7 +299,7 @@ uint32_t music_FileSeconds(const char* hostPath, uint32_t* seconds)
     return 1;
 }
 
-uint32_t music_Play(const char* hostPath)
+uint32_t music_Play(const char* hostPath, uint32_t loop)
 {
     std::lock_guard<std::mutex> hold(g_state.lock);
     if (!g_state.open)
@@ -293,6 +316,7 @@ uint32_t music_Play(const char* hostPath)
     g_state.rate = uint32_t(info.samplerate);
     g_state.endOfFile = false;
     g_state.paused = false;
+    g_state.loop = loop != 0;
     uint32_t queued = 0;
     for (ALuint buffer : g_state.buffers) {
         if (!fill(buffer))
@@ -359,6 +383,24 @@ uint32_t music_Starts()
 {
     std::lock_guard<std::mutex> hold(g_state.lock);
     return g_state.starts;
+}
+
+uint32_t music_OutputRate()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.open ? g_state.outputRate : 0;
+}
+
+SoundDeviceKind music_Kind()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.kind;
+}
+
+uint32_t music_Wraps()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.wraps;
 }
 
 uint32_t music_Render(float* out, uint32_t frames)

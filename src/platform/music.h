@@ -22,15 +22,20 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate);
 // closed.
 void music_Close();
 uint32_t music_IsOpen();
+// The output rate the player opened with (Hz); 0 while closed.
+uint32_t music_OutputRate();
+// The kind of device the player opened last.
+SoundDeviceKind music_Kind();
 
 // The length of an audio file in whole seconds (fractions dropped); 1, or 0
 // when the file cannot be read as audio.
 uint32_t music_FileSeconds(const char* hostPath, uint32_t* seconds);
 
-// Plays the file from its start, in place of whatever played. 0 when the
-// player is closed or the file cannot be read; a file that opens but gives
-// no sound is refused too, after what played has stopped.
-uint32_t music_Play(const char* hostPath);
+// Plays the file from its start, in place of whatever played; with loop 1
+// its start follows its end without a gap until it is stopped or another
+// plays. 0 when the player is closed or the file cannot be read; a file that
+// opens but gives no sound is refused too, after what played has stopped.
+uint32_t music_Play(const char* hostPath, uint32_t loop);
 // Each 1, or 0 when the player is closed.
 uint32_t music_Stop();
 uint32_t music_Pause();
@@ -39,6 +44,9 @@ uint32_t music_Resume();
 uint32_t music_IsPlaying();
 // How many times music_Play has started a file since the player opened.
 uint32_t music_Starts();
+// How many times a looping file has gone on from its start since the player
+// opened.
+uint32_t music_Wraps();
 
 // Loopback device: mixes the next frames into out (interleaved left, right);
 // 0 on any other device. The CD line level (sound_SetLineLevel) is the gain.

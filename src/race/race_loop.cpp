@@ -73,7 +73,7 @@ struct LoopState {
     // Every car as the race's load left it, kept while the race loop runs.
     PHY_CAR loaded[PHY_MAX_CARS]{};
     bool loadedKept = false;
-    bool sessionLoop = false; // the weekend's session menu runs
+    bool sessionLoop = false;             // the weekend's session menu runs
     uint32_t simulated = PHASE_COUNTDOWN; // the phase of the last step run without a picture
     bool computerDrivesHumans = false;    // kept from one race to the next
 };
@@ -542,11 +542,15 @@ uint32_t musicFadeOut()
     if (!timer_Reset(&timer))
         return 0;
     h.musicTarget(0.0f);
-    for (uint32_t pass = 0; pass < MUSIC_FADE_PASSES && h.musicLevel() > 0.0f; ++pass) {
+    // At least one pass: a level that reads 0 at once still reaches the
+    // music's line only through the update, and a track stopped while its
+    // line is up ends with a click of it in the race's first frame.
+    uint32_t pass = 0;
+    do {
         platform::clock_BeginFrame();
         timer_Update(&timer);
         h.update(0, timer.delta);
-    }
+    } while (++pass < MUSIC_FADE_PASSES && h.musicLevel() > 0.0f);
     // A faded track still plays: the race's fade-in would bring it back.
     if (h.musicStop)
         h.musicStop();
@@ -828,6 +832,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
     if (focus >= 0)
         r.Cars[focus].viewMode = r.GameViewmode;
     int32_t result = 0;
+    bool ranLive = false; // a live run of this race came first
     for (;;) {
         hud_DisplayReset();
         if (race_SoundHooks().levels)
@@ -839,6 +844,10 @@ uint32_t game_RaceLoop(uint32_t runMode)
         if ((r.State & STATE_REPLAY) && g.leaveAfterReplay)
             r.State |= STATE_LEAVE_AT_FINISH;
         const uint32_t begun = replay_RunBegin();
+        // A race replayed from its file shows its results as the replay
+        // after the live finish does (that one has them from its own run).
+        if ((r.State & STATE_REPLAY) && !ranLive && replay_RunResults())
+            g.menu.runFinished = 1;
         result = game_RacePhases(runMode);
         // The results go into the replay's header: they are made before the
         // run's replay ends, not after (the header kept the run before's).
@@ -857,6 +866,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
                 break;
             if (live)
                 keepRace();
+            ranLive = ranLive || live;
             r.State |= STATE_REPLAY;
             continue;
         }

@@ -6,6 +6,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "platform/files.h"
+#include "race/hud.h"
 #include "race/race_setup.h"
 #include "shell/control_layout.h"
 #include "shell/recordings.h"
@@ -68,6 +69,11 @@ struct ReplayState {
     ReplayFile file;
     ReplayFile* open = nullptr; // the run's file, between RunBegin and RunEnd
     bool liveFailed = false;
+    // The replay run's header: the results its live run's end wrote.
+    uint32_t resultPlayers = 0;
+    uint32_t resultPosition[REPLAY_MAX_PLAYERS] = {};
+    uint32_t resultRaceTime[REPLAY_MAX_PLAYERS] = {};
+    bool finishedRace = false; // a player has a race time
     char keptName[RACE_TEXT_SIZE] = {};
 };
 
@@ -518,17 +524,41 @@ void replay_SetupRestore()
     RaceSetup.State &= ~uint32_t(STATE_UNDER_WAY_A | STATE_NETWORK);
 }
 
+namespace {
+
+// The results the live run's end wrote. A player who did not finish has no
+// race time (and a run that never ended has 0 for every word).
+void readResults(const uint8_t* header)
+{
+    g.resultPlayers = header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : uint32_t(REPLAY_MAX_PLAYERS);
+    for (uint32_t i = 0; i < g.resultPlayers; ++i) {
+        const uint8_t* entry = header + entryOffset(i);
+        ByteReader read(entry + ENTRY_RESULT_A, 8);
+        g.resultPosition[i] = read.u32le();
+        g.resultRaceTime[i] = read.u32le();
+        if ((entry[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN) && g.resultRaceTime[i] != 0 &&
+            g.resultRaceTime[i] != HUD_NO_TIME)
+            g.finishedRace = true;
+    }
+}
+
+} // namespace
+
 uint32_t replay_RunBegin()
 {
     if (g.open)
         replay_Close(g.open);
     uint8_t header[REPLAY_HEADER_SIZE];
+    g.finishedRace = false;
+    g.resultPlayers = 0;
     if (RaceSetup.State & STATE_REPLAY) {
         g.open = replay_OpenRead();
         if (g.open && !replay_Read(g.open, header, REPLAY_HEADER_SIZE)) {
             replay_Close(g.open);
             g.open = nullptr;
         }
+        if (g.open)
+            readResults(header);
         return g.open ? 1 : 0;
     }
     g.liveFailed = true;
@@ -576,6 +606,20 @@ uint32_t replay_RunEnd()
     if (!ok)
         g.liveFailed = true;
     return ok ? 1 : 0;
+}
+
+uint32_t replay_RunResults()
+{
+    if (!g.open || g.open->writing)
+        return 0;
+    for (uint32_t i = 0; i < g.resultPlayers && i < race_PlayerCount(); ++i) {
+        PHY_CAR& car = RaceSetup.Cars[i];
+        car.resultPosition = g.resultPosition[i];
+        car.resultRaceTime = g.resultRaceTime[i];
+        // The header keeps no best lap.
+        car.resultBestLap = HUD_NO_TIME;
+    }
+    return g.finishedRace ? 1 : 0;
 }
 
 uint32_t replay_LiveRecorded() { return g.liveFailed ? 0 : 1; }

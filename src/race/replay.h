@@ -86,6 +86,11 @@ uint32_t replay_RunBegin();
 // A replay run closes the file; a live run puts the cars' result words into
 // the header and closes. 1, or 0 when the live file could not be finished.
 uint32_t replay_RunEnd();
+// A replay run of a file: the results its header holds (position and race
+// time; it keeps no best lap) go to the cars, so its results pages show the
+// race as the replay after the live finish shows them. 1 when a player
+// finished that race (has a race time), else 0 (also outside a replay run).
+uint32_t replay_RunResults();
 // 1 while the live run's file has been written without a failure since its
 // begin: only such a run may be replayed.
 uint32_t replay_LiveRecorded();

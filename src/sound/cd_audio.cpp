@@ -116,8 +116,14 @@ void loopThread()
                 break;
             countCheck();
         }
-        const std::string path = cd_TrackPath(uint8_t(g_state.track.load()));
-        const bool played = !path.empty() && platform::music_Play(path.c_str());
+        // The player loops the file itself, without the gap a replay would
+        // leave: only a track that stopped (a file that no longer reads) is
+        // played again.
+        bool played = platform::music_IsPlaying() != 0;
+        if (!played) {
+            const std::string path = cd_TrackPath(uint8_t(g_state.track.load()));
+            played = !path.empty() && platform::music_Play(path.c_str(), 1);
+        }
         g_state.timer.restart();
         countCheck();
         if (!played) {
@@ -236,7 +242,7 @@ bool cd_Play(uint8_t track, int32_t loop)
     // A file whose length cannot be read is not opened a second time to play.
     const bool readable = !path.empty() && platform::music_FileSeconds(path.c_str(), &seconds);
     g_state.length = seconds;
-    if (!readable || !platform::music_Play(path.c_str())) {
+    if (!readable || !platform::music_Play(path.c_str(), loop == 1 ? 1 : 0)) {
         LOG_ERROR("Couldn't play CD track");
         g_state.track = 0;
         return false;

@@ -3,9 +3,11 @@
 // the platform's music player. Track n of the disc is the file of number n; a
 // track's length is whole seconds. The volume is the mixer's CD line.
 //
-// A track can be kept playing by the auto-loop thread, which replays it each
-// time its length has passed (paused time not counted). That thread shares
-// the current track and a stop request with the main thread, through atomics.
+// A looping track goes on from its start without a gap (the player queues
+// the file's start after its end); the auto-loop thread looks at it each
+// time its length has passed (paused time not counted) and plays it again
+// only when it has stopped. That thread shares the current track and a stop
+// request with the main thread, through atomics.
 #pragma once
 #include <cstdint>
 

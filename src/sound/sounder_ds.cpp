@@ -281,17 +281,20 @@ DsSampleRecord* ds_EngineLoop(uint32_t side) { return side < 2 ? &g_state.loops[
 
 float ds_DuckFactor() { return g_state.duck; }
 
+bool ds_IsJump(const float velocity[3])
+{
+    return std::fabs(velocity[0]) > kMaxListenerSpeed || std::fabs(velocity[1]) > kMaxListenerSpeed ||
+           std::fabs(velocity[2]) > kMaxListenerSpeed;
+}
+
 void ds_ListenerVelocity(const float* listener, float dt, float velocity[3])
 {
     float* saved = g_state.listener;
     if (saved[9] == 0 && saved[10] == 0 && saved[11] == 0)
         std::memcpy(saved, listener, sizeof g_state.listener);
-    bool jump = false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         velocity[i] = (listener[9 + i] - saved[9 + i]) / dt;
-        jump = jump || std::fabs(velocity[i]) > kMaxListenerSpeed;
-    }
-    if (jump)
+    if (ds_IsJump(velocity))
         velocity[0] = velocity[1] = velocity[2] = 0;
     std::memcpy(saved, listener, sizeof g_state.listener);
 }

@@ -377,6 +377,10 @@ int32_t SOUNDER_DS3D::Update(const float* listener, float dt, float engineLevel,
                 float velocity[3];
                 for (int i = 0; i < 3; ++i)
                     velocity[i] = (source[i] - r->previous[i]) / dt;
+                // A car placed on its slot at the countdown moves no sound:
+                // the Doppler of such a leap silenced it for the frame.
+                if (ds_IsJump(velocity))
+                    velocity[0] = velocity[1] = velocity[2] = 0.0f;
                 std::memcpy(r->previous, source, sizeof r->previous);
                 // A sound that keeps no Doppler moves with the listener.
                 float sent[3] = {0, 0, 0};

@@ -29,3 +29,7 @@ void ds_UpdateEngineLoop(const float* listener, float dt, float engineLevel, int
 // The listener's velocity since the last frame (units/s; zero after a jump
 // of more than 200 units/s on an axis); the listener is remembered.
 void ds_ListenerVelocity(const float* listener, float dt, float velocity[3]);
+// Whether a velocity (units/s) is a jump, not motion: a camera cut, a car
+// placed on its slot. Such a velocity is sent as 0, or the device would
+// bend the pitch to nothing (or to its highest) for the whole frame.
+bool ds_IsJump(const float velocity[3]);

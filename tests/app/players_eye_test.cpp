@@ -11,11 +11,11 @@
 // not changed. Each test then reads what the runs left: the captured sound
 // and the list of frames (phase, the player's engine, the saved picture).
 #include "shell/config.h"
-#include "sound/samples.h"
 #include "support/frame_checks.h"
 #include "support/game_run.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
+#include "support/sound_render.h"
 
 #include <gtest/gtest.h>
 
@@ -102,22 +102,13 @@ std::string runsKey()
 
 bool readCapture(const fs::path& wav, Heard* run, std::string* why)
 {
-    const std::string image = readText(wav);
-    SampleData data;
-    if (!wave_Parse(image.data(), uint32_t(image.size()), wav.c_str(), &data) || data.format.channels != 2 ||
-        data.format.bitsPerSample != 16) {
+    StereoMix mix;
+    if (!readStereoWave(wav.string(), &mix, &run->rate)) {
         *why = "no 16-bit stereo capture in " + wav.string();
         return false;
     }
-    run->rate = data.format.samplesPerSec;
-    const uint32_t frames = data.bytes / 4;
-    run->left.resize(frames);
-    run->right.resize(frames);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const uint8_t* p = data.data + 4 * i;
-        run->left[i] = float(int16_t(uint16_t(p[0] | p[1] << 8))) / 32767.0f;
-        run->right[i] = float(int16_t(uint16_t(p[2] | p[3] << 8))) / 32767.0f;
-    }
+    run->left = std::move(mix.left);
+    run->right = std::move(mix.right);
     std::istringstream lines(readText(fs::path(wav.string() + ".frames")));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);

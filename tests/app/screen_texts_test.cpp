@@ -38,18 +38,7 @@ protected:
         fs::create_directories(m_pictures);
     }
     // The lines of every kept screen, in the order they were kept.
-    std::vector<std::string> screens() const
-    {
-        std::vector<fs::path> pictures;
-        for (const auto& entry : fs::directory_iterator(m_pictures))
-            if (entry.path().extension() == ".tga")
-                pictures.push_back(entry.path());
-        std::sort(pictures.begin(), pictures.end());
-        std::vector<std::string> out;
-        for (const fs::path& p : pictures)
-            out.push_back(screenTextLines(p));
-        return out;
-    }
+    std::vector<std::string> screens() const { return screenTextLinesOfFolder(m_pictures); }
     std::string said() const { return readText(m_game / "stdout.txt"); }
     // The screens stay for people to look at, under the build folder.
     void keep(const char* name) const

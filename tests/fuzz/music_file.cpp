@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool readable = platform::music_FileSeconds(file.path(), &seconds) == 1;
     // A file the length query cannot read never plays; one it reads may still
     // give no sound, and is refused then.
-    const bool played = platform::music_Play(file.path()) == 1;
+    // Odd sizes loop, so that the seam at a damaged file's end is fed too.
+    const bool played = platform::music_Play(file.path(), uint32_t(size & 1)) == 1;
     if (played && (!readable || !platform::music_IsPlaying()))
         std::abort();
     // A few seconds of output at most: a long file is cut short.

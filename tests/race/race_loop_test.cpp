@@ -392,6 +392,21 @@ TEST_F(RaceLoop, TheMusicFadesAndStopsBeforeTheRaceAndPlaysInItsReplay)
     EXPECT_EQ(game_RaceLoop(1), 1u);
     EXPECT_EQ(g_music.calls, (std::vector<std::string>{"target 0", "stop at 0", "target 7", "play"}));
 
+    // A level that reads 0 as soon as it is asked for (the game's own) still
+    // gets a sound step before the stop: the step brings it to the line.
+    g_music = MusicSeen{};
+    sound.musicTarget = [](float level) {
+        g_music.target = g_music.level = level;
+        g_music.calls.push_back("target " + std::to_string(int(level * 10.0f)));
+    };
+    sound.update = [](uint32_t, double) {
+        if (g_music.calls.size() == 1)
+            g_music.calls.push_back("step");
+    };
+    race_SetSoundHooks(&sound);
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    EXPECT_EQ(g_music.calls, (std::vector<std::string>{"target 0", "step", "stop at 0", "target 7", "play"}));
+
     // Without music nothing fades, stops or plays.
     g_music = MusicSeen{};
     RaceSetup.SoundVolumeMusic = 0.0f;
@@ -453,6 +468,22 @@ TEST_F(RaceLoop, TheReplaysHeaderCarriesTheRunsResults)
         places.insert(place);
     }
     EXPECT_EQ(places, (std::set<uint32_t>{1, 2, 3}));
+
+    // Replayed from that file alone, the race shows those results as the
+    // replay after its finish does.
+    uint32_t kept[3][2];
+    for (uint32_t i = 0; i < 3; ++i) {
+        kept[i][0] = RaceSetup.Cars[i].resultPosition;
+        kept[i][1] = RaceSetup.Cars[i].resultRaceTime;
+        RaceSetup.Cars[i].resultPosition = RaceSetup.Cars[i].resultRaceTime = 0;
+    }
+    RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    EXPECT_EQ(game_MenuWords().runFinished, 1u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(RaceSetup.Cars[i].resultPosition, kept[i][0]) << i;
+        EXPECT_EQ(RaceSetup.Cars[i].resultRaceTime, kept[i][1]) << i;
+    }
 }
 
 TEST_F(RaceLoop, FadeLevel)

@@ -97,9 +97,10 @@ TEST_F(CdAudio, TracksOfEveryKindPlayTheirTone)
         EXPECT_NEAR(mix.toneHz(false, kMusicRate), c.hz, c.hz * 0.01);
         EXPECT_NEAR(mix.toneHz(true, kMusicRate), c.hz, c.hz * 0.01);
         // Ogg Vorbis is lossy; the others give the level as written.
-        const double tolerance = c.track == 6 ? 0.08 : 0.01;
-        EXPECT_NEAR(mix.peakLeft(), 0.5, tolerance);
-        EXPECT_NEAR(mix.peakRight(), 0.5, tolerance);
+        const double level = c.soxName ? 0.5 : CD_SAMPLE_LEVEL;
+        const double tolerance = c.track == 6 ? 0.08 : 0.02 * level;
+        EXPECT_NEAR(mix.peakLeft(), level, tolerance);
+        EXPECT_NEAR(mix.peakRight(), level, tolerance);
         ASSERT_TRUE(cd_Stop());
         EXPECT_EQ(cd_IsPlaying(), 0);
         EXPECT_FALSE(cd_GetStatus());
@@ -195,7 +196,7 @@ TEST_F(CdAudio, AnotherTrackTakesOverAndPausesNest)
     EXPECT_TRUE(m_log.contains("CD not playing"));
 }
 
-TEST_F(CdAudio, TheLoopReplaysAfterTheTrackLengthOfUnpausedTime)
+TEST_F(CdAudio, TheLoopThreadReplaysAStoppedTrackAfterItsLengthOfUnpausedTime)
 {
     // 3 min 20 s and a fraction: 200 whole seconds. A low rate keeps it small.
     std::vector<int16_t> quiet(200500, 0);
@@ -206,15 +207,23 @@ TEST_F(CdAudio, TheLoopReplaysAfterTheTrackLengthOfUnpausedTime)
     ASSERT_TRUE(cd_Play(7, 1));
     ASSERT_TRUE(cd_LoopThreadExists());
     const uint32_t first = music_Starts();
+    // The player loops the track itself: a replay would cut it. "drop"
+    // stops the player under the thread, as a file that no longer reads does.
     struct Step {
+        bool drop;
         double advance; // s of the clock
         bool pause, resume;
         uint32_t replays; // since the play
     } steps[] = {
-        {199.9, false, false, 0}, {0.1, false, false, 1},  {150, true, false, 1},  {500, false, false, 1},
-        {0, false, true, 1},      {49.9, false, false, 1}, {0.1, false, false, 2}, {200, false, false, 3},
+        {false, 199.9, false, false, 0}, {false, 0.1, false, false, 0}, {true, 150, true, false, 0},
+        {false, 500, false, false, 0},   {false, 0, false, true, 0},    {false, 49.9, false, false, 0},
+        {false, 0.1, false, false, 1},   {false, 200, false, false, 1}, {true, 199.9, false, false, 1},
+        {false, 0.1, false, false, 2},
     };
     for (const Step& s : steps) {
+        if (s.drop) {
+            ASSERT_EQ(music_Stop(), 1u);
+        }
         clock.advanceSeconds(s.advance);
         if (s.pause) {
             ASSERT_TRUE(cd_Pause());
@@ -231,7 +240,7 @@ TEST_F(CdAudio, TheLoopReplaysAfterTheTrackLengthOfUnpausedTime)
     EXPECT_FALSE(cd_LoopThreadExists());
     clock.advanceSeconds(1000);
     EXPECT_EQ(cd_CheckLoopNow(), 0u);
-    EXPECT_EQ(music_Starts() - first, 3u);
+    EXPECT_EQ(music_Starts() - first, 2u);
 
     ASSERT_TRUE(cd_Play(7, 1));
     EXPECT_TRUE(cd_LoopThreadExists());
@@ -239,6 +248,40 @@ TEST_F(CdAudio, TheLoopReplaysAfterTheTrackLengthOfUnpausedTime)
     EXPECT_TRUE(m_log.contains("CD Device closed"));
     EXPECT_FALSE(cd_LoopThreadExists());
     EXPECT_EQ(music_IsOpen(), 0u);
+}
+
+// A looping track goes on from its start with no gap: over several loops of
+// the sample track no 5 ms of the mix is quiet, and the player wrapped each
+// time rather than being started again. Without the loop it ends.
+TEST_F(CdAudio, ALoopingTrackHasNoGapAtItsSeam)
+{
+    for (const CdSampleTrack& t : cd_SampleTracks())
+        m_dir.write(t.path, std::vector<unsigned char>(t.bytes.begin(), t.bytes.end()));
+    ASSERT_TRUE(cd_Open());
+    ASSERT_TRUE(cd_Play(2, 1));
+    const uint32_t starts = music_Starts(), wraps = music_Wraps();
+    constexpr uint32_t kLoops = 4;
+    const StereoMix mix = renderMusicMix(kLoops * CD_SAMPLE_SECONDS * kMusicRate + kMusicRate / 2);
+    const size_t window = kMusicRate / 200;
+    size_t quiet = 0;
+    double quietAt = -1.0;
+    for (size_t at = 0; at + window <= mix.left.size(); at += window / 2) {
+        if (mix.peakLeft(at, at + window) < CD_SAMPLE_LEVEL / 2 ||
+            mix.peakRight(at, at + window) < CD_SAMPLE_LEVEL / 2) {
+            ++quiet;
+            if (quietAt < 0.0)
+                quietAt = double(at) / kMusicRate;
+        }
+    }
+    EXPECT_EQ(quiet, 0u) << "first quiet 5 ms at " << quietAt << " s";
+    EXPECT_NEAR(mix.toneHz(false, kMusicRate), 440, 4.4);
+    EXPECT_EQ(music_Wraps() - wraps, kLoops);
+    EXPECT_EQ(music_Starts(), starts);
+    EXPECT_EQ(cd_IsPlaying(), 2);
+
+    ASSERT_TRUE(cd_Play(2, 0));
+    renderMusicMix(CD_SAMPLE_SECONDS * kMusicRate + kMusicRate / 4);
+    EXPECT_EQ(cd_IsPlaying(), 0) << "a track played once ends";
 }
 
 } // namespace

@@ -219,6 +219,56 @@ TEST_F(Sounder3d, DopplerComesFromTheRelativeVelocityOnly)
     }
 }
 
+// A car placed on its slot (the countdown's start, after the intro) leaps
+// hundreds of units in one frame: heard as motion, its Doppler took the
+// tone's pitch to almost nothing for the frame (0.55 s of silence after a
+// long first frame). A leap is no motion: the tone goes on at its pitch,
+// through a long frame and a short one, away and towards the listener.
+TEST_F(Sounder3d, ALeapOfTheSourceIsNoMotion)
+{
+    for (Driver d : {Driver::DS3D, Driver::A12, Driver::EAX, Driver::A20}) {
+        SCOPED_TRACE(int(d));
+        start(d);
+        const uint32_t rate = sound_OutputRate();
+        SoundInstance s = instance(kToneId, SOUND_FLAG_LOOP | SOUND_FLAG_POSITIONAL);
+        ASSERT_EQ(pSounder->Create(&s, 1, 1, 1000), 1);
+        struct Case {
+            float leap; // units along z
+            float dt;   // s, of the frame of the leap
+        } cases[] = {{300, 0.5f}, {-300, 0.5f}, {300, 0.02f}, {-300, 0.02f}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.leap) + " in " + std::to_string(c.dt) + " s");
+            float at[3] = {0, 0, 20};
+            ASSERT_EQ(pSounder->Play(&s, at), 1);
+            for (int f = 0; f < 6; ++f) {
+                pSounder->Update(kListener, 0.02f, 0, 0, nullptr);
+                renderMix(uint32_t(rate * 0.02));
+            }
+            const StereoMix before = renderMix(uint32_t(rate * 0.02));
+            at[2] += c.leap;
+            if (at[2] < 0)
+                at[2] = -at[2] / 10; // still ahead of the listener
+            pSounder->Update(kListener, c.dt, 0, 0, nullptr);
+            const StereoMix leap = renderMix(uint32_t(rate * c.dt));
+            // The mixer glides to the new distance's gain within its first
+            // few milliseconds; the rest of the frame plays the tone.
+            const size_t settled = rate / 100;
+            StereoMix rest;
+            rest.left.assign(leap.left.begin() + long(settled), leap.left.end());
+            EXPECT_GT(rest.peakLeft(), 0.0) << "silent through the frame of the leap";
+            if (c.dt >= 0.1f) {
+                EXPECT_NEAR(rest.toneHz(false, rate) / 100.0, 1.0, 0.05);
+            }
+            EXPECT_GT(before.peakLeft(), 0.0);
+            pSounder->Stop(&s);
+            pSounder->Update(kListener, 0.02f, 0, 0, nullptr);
+        }
+        pSounder->Release(&s);
+        pSounder->SoundExit();
+        sdr_Destroy();
+    }
+}
+
 TEST_F(Sounder3d, EveryBackEndHandsTheDeviceTheListenerWithZMirrored)
 {
     for (Driver d : {Driver::DS3D, Driver::EAX, Driver::A12, Driver::A20}) {

@@ -68,3 +68,17 @@ std::string screenTextLines(const fs::path& picture)
     }
     return lines;
 }
+
+std::vector<std::string> screenTextLinesOfFolder(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> pictures;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".tga")
+            pictures.push_back(entry.path());
+    std::sort(pictures.begin(), pictures.end());
+    std::vector<std::string> out;
+    for (const std::filesystem::path& p : pictures)
+        out.push_back(screenTextLines(p));
+    return out;
+}

@@ -20,3 +20,5 @@ std::vector<std::string> screenTextFindings(const std::filesystem::path& folder)
 // each line's texts from the left, a blank between them. Texts drawn over
 // themselves (a shadow) count once.
 std::string screenTextLines(const std::filesystem::path& picture);
+// screenTextLines of every picture ("*.tga") in the folder, in name order.
+std::vector<std::string> screenTextLinesOfFolder(const std::filesystem::path& folder);

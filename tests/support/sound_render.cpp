@@ -2,11 +2,13 @@
 
 #include "platform/music.h"
 #include "platform/sound.h"
+#include "sound/samples.h"
 #include "support/run_program.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -63,6 +65,26 @@ StereoMix split(const std::vector<float>& out, uint32_t frames)
 }
 
 } // namespace
+
+bool readStereoWave(const std::string& path, StereoMix* mix, uint32_t* rate)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SampleData data;
+    if (!wave_Parse(image.data(), uint32_t(image.size()), path.c_str(), &data) || data.format.channels != 2 ||
+        data.format.bitsPerSample != 16)
+        return false;
+    *rate = data.format.samplesPerSec;
+    const uint32_t frames = data.bytes / 4;
+    mix->left.resize(frames);
+    mix->right.resize(frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const uint8_t* p = data.data + 4 * i;
+        mix->left[i] = float(int16_t(uint16_t(p[0] | p[1] << 8))) / 32767.0f;
+        mix->right[i] = float(int16_t(uint16_t(p[2] | p[3] << 8))) / 32767.0f;
+    }
+    return true;
+}
 
 StereoMix renderMix(uint32_t frames)
 {

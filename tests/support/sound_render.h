@@ -27,6 +27,10 @@ struct SoxHeard {
 };
 bool sox_Read(const std::string& wavPath, const std::string& datPath, SoxHeard* heard);
 
+// A 16-bit stereo WAV file read back (-1..1 per side), with its rate.
+// False when the file is missing or of another kind.
+bool readStereoWave(const std::string& path, StereoMix* mix, uint32_t* rate);
+
 // Renders frames from the open loopback device.
 StereoMix renderMix(uint32_t frames);
 // Renders frames from the music player's loopback device.

@@ -1,5 +1,6 @@
 // The sample renderer, run as a program on the sample folder; sox reads
 // what it wrote: length, the level of each side and the tone.
+#include "sound/cd_audio_sample.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/sound_render.h"
@@ -122,8 +123,8 @@ TEST_F(SndRender, PlaysAMusicTrackOfTheFolder)
     ASSERT_TRUE(sox_Read((dir() / "out.wav").string(), (dir() / "out.dat").string(), &heard));
     EXPECT_EQ(heard.rate, 44100u);
     EXPECT_EQ(heard.mix.left.size(), 22050u);
-    EXPECT_NEAR(heard.mix.peakLeft(), 0.5, 2e-3);
-    EXPECT_NEAR(heard.mix.peakRight(), 0.5, 2e-3);
+    EXPECT_NEAR(heard.mix.peakLeft(), CD_SAMPLE_LEVEL, 2e-3);
+    EXPECT_NEAR(heard.mix.peakRight(), CD_SAMPLE_LEVEL, 2e-3);
     EXPECT_NEAR(heard.mix.toneHz(false, heard.rate), 440, 4);
     EXPECT_EQ(render({"--music", "9"}), 1) << "no such track";
     EXPECT_EQ(render({"--music", "2", "--driver", "No Sound"}), 2);
