@@ -227,14 +227,14 @@ void hudPage(MeSystem* system, LoGroup* root)
     const char* const timeWords[] = {"Total", "Best", "Lap", "Last 1", "Last 2", "Last 3"};
     for (uint32_t i = 0; i < 6; ++i) {
         label(system, hud, (std::string(times[i]) + "Caption").c_str(), timeWords[i], 10, 10 + 22.0f * float(i), 100);
-        // The digits' font: the no-time dashes in the smaller one are too
+        // The larger font: the no-time dashes in the smallest one are too
         // thin to read over the race.
-        shown(system, hud, times[i], GrObjectRef(new GrTime(system, word(system, times[i]), kDigits)), 110,
+        shown(system, hud, times[i], GrObjectRef(new GrTime(system, word(system, times[i]), kSmall)), 110,
               10 + 22.0f * float(i), 100, 20);
     }
-    flagged(system, hud, "Light1", "( )", 250, 20, 38, kDigits);
-    flagged(system, hud, "Light2", "( )", 300, 20, 38, kDigits);
-    flagged(system, hud, "Light3", "( )", 350, 20, 38, kDigits);
+    flagged(system, hud, "Light1", "( )", 250, 20, 38, kSmall);
+    flagged(system, hud, "Light2", "( )", 300, 20, 38, kSmall);
+    flagged(system, hud, "Light3", "( )", 350, 20, 38, kSmall);
     // Each message on its own line: two at once (a finish while going the
     // wrong way) stay readable.
     const char* const messages[] = {"Finish", "Finish1", "Finish2", "Finish3", "BlackFlag", "WrongWay",
@@ -305,7 +305,9 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     fe_SampleNote(system, setup, "SetupOptionsNote", "From next session", 420, 102, 210);
     fe_SampleNote(system, gears, "SetupOptionsGearsNote", "From next session", 420, 102, 210);
     // Behind the buttons and behind the options' pages.
-    darkPanel(system, menu, "IngameMenuPanel", 200, 140, 240, 200);
+    // Opaque: the buttons' grey labels read at 4.5:1 only on a near-black
+    // ground, and the sky behind may be light.
+    darkPanel(system, menu, "IngameMenuPanel", 200, 140, 240, 200, 1.0f);
     darkPanel(system, menu, "OptionsPanel", 0, 340, 640, 140);
 }
 
