@@ -334,83 +334,30 @@ void lintGroup(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std:
     }
 }
 
-// The relative luminance of an sRGB colour (0..1 channels).
-double luminance(double r, double g, double b)
-{
-    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-}
-
-double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
-
-// A text against what lies behind it in the frame: the glyphs are the
-// brightest or darkest pixels of its box, whichever stand further from the
-// background; the background is a ring of pixels just outside the box
-// (clear of the glyphs' soft edges and shadow), its median shade deciding
-// (a line or a neighbour's glyph in the ring does not). 0 when there is
-// nothing to measure.
-double textContrast(const ScreenText& t, const DRENDER_SCREEN& frame)
-{
-    const auto shadeAt = [&frame](int32_t x, int32_t y) {
-        const uint8_t* p = static_cast<const uint8_t*>(frame.pixels) + size_t(y) * size_t(frame.pitch) + size_t(x) * 4;
-        return luminance(p[2] / 255.0, p[1] / 255.0, p[0] / 255.0);
-    };
-    const auto inFrame = [&frame](int32_t x, int32_t y) {
-        return x >= 0 && y >= 0 && x < int32_t(frame.width) && y < int32_t(frame.height);
-    };
-    const auto x0 = int32_t(std::floor(t.box.left)), y0 = int32_t(std::floor(t.box.top));
-    const auto x1 = int32_t(std::ceil(t.box.right)), y1 = int32_t(std::ceil(t.box.bottom));
-    std::vector<double> inside, ring;
-    const int32_t gap = 3, width = 2;
-    for (int32_t y = y0 - gap - width; y < y1 + gap + width; ++y)
-        for (int32_t x = x0 - gap - width; x < x1 + gap + width; ++x) {
-            if (!inFrame(x, y))
-                continue;
-            if (x >= x0 && x < x1 && y >= y0 && y < y1)
-                inside.push_back(shadeAt(x, y));
-            else if (x < x0 - gap || x >= x1 + gap || y < y0 - gap || y >= y1 + gap)
-                ring.push_back(shadeAt(x, y));
-        }
-    if (inside.empty() || ring.empty())
-        return 0.0;
-    std::sort(inside.begin(), inside.end());
-    std::sort(ring.begin(), ring.end());
-    const double background = ring[ring.size() / 2];
-    const double darkest = inside[inside.size() / 50], brightest = inside[inside.size() - 1 - inside.size() / 50];
-    const double text = brightest - background >= background - darkest ? brightest : darkest;
-    return contrast(text, background);
-}
-
 // The texts of the last frame: an id without a text, a text leaving the
 // box it was drawn for or the screen, two texts over each other; then the
 // controls, and the glyphs the fonts lacked during the whole run.
-MeDialog* frontDialog(MenuScreen& screen);
-
 std::set<std::string> lintFindings(MenuScreen& screen)
 {
     std::set<std::string> findings;
     screencheck_Texts(g_drawnTexts, findings);
     // Legible: at least 4.5:1 against what is behind each opaque text; with
     // a dialog open, the dialog's texts (the screen behind lies in shade).
-    Box readable = kScreen;
-    if (MeDialog* dialog = frontDialog(screen); dialog && dialog->GetPlacement()) {
-        const LoEntry* placed = dialog->GetPlacement();
-        readable = Box{placed->x, placed->y, placed->x + dialog->GetWidth(), placed->y + dialog->GetHeight()};
-    }
     DRENDER_SCREEN frame{};
     if (drender_LockBackBuffer(&frame)) {
-        if (frame.bitDepth == 32)
-            for (const ScreenText& t : g_drawnTexts) {
-                // A text fading in or out is not read yet.
-                if (!t.hasBox || t.colour[3] < 0.99f || !inside(t.box, readable, 1.0f))
-                    continue;
-                const double ratio = textContrast(t, frame);
-                if (ratio > 0.0 && ratio < 4.5) {
-                    char line[48];
-                    std::snprintf(line, sizeof line, " has a contrast of %.1f:1", ratio);
-                    findings.insert("text " + screencheck_Quoted(t.text) + " " + boxText(t.box) + line);
-                }
-            }
+        if (frame.bitDepth == 32) {
+            ScreenPicture picture;
+            picture.width = frame.width;
+            picture.height = frame.height;
+            picture.pixel = [&frame](uint32_t x, uint32_t y, uint8_t rgb[3]) {
+                const uint8_t* p =
+                    static_cast<const uint8_t*>(frame.pixels) + size_t(y) * size_t(frame.pitch) + size_t(x) * 4;
+                rgb[0] = p[2];
+                rgb[1] = p[1];
+                rgb[2] = p[0];
+            };
+            screencheck_Contrasts(g_drawnTexts, screencheck_ReadableBox(&screen), picture, findings);
+        }
         drender_UnlockBackBuffer();
     }
     if (auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl()))

@@ -17,12 +17,15 @@ enum : uint32_t {
 
 IngameMenu* g_screen = nullptr;
 uint32_t g_runFinished = 0; // the race loop's finish word as last seen
+uint32_t g_gameInfo = 0;    // the standings as last shown
+uint32_t g_menuShown = 0;   // the in-race menu as last shown
 constexpr uint32_t RESULTS_PICTURE_FLIPS = 12; // the results are in
+constexpr uint32_t MENU_PICTURE_FLIPS = 2;     // the menu is up (a click may follow soon)
 
 uint32_t screenCreate()
 {
     g_screen = new IngameMenu();
-    g_runFinished = 0;
+    g_runFinished = g_gameInfo = g_menuShown = 0;
     return ingamemenu_Build(*g_screen) ? 1 : 0;
 }
 
@@ -80,6 +83,8 @@ void ingame_FillFrontEndHooks(RaceFrontEndHooks* hooks)
     hooks->menuRun = screenRun;
 }
 
+MeSystem* ingame_Screen() { return g_screen; }
+
 void ingame_DisplayStep()
 {
     HudState& h = hud_State();
@@ -93,6 +98,14 @@ void ingame_DisplayStep()
         // as they come up, as they show each menu a player passes.
         snapshot_ScreenChanged(RESULTS_PICTURE_FLIPS);
     }
+    // The standings held up over the race, and the menu over it, are
+    // screens of their own too.
+    if (h.ActivateGameInfo && !g_gameInfo)
+        snapshot_ScreenChanged(RESULTS_PICTURE_FLIPS);
+    g_gameInfo = h.ActivateGameInfo;
+    if (words.menuShown && !g_menuShown)
+        snapshot_ScreenChanged(MENU_PICTURE_FLIPS);
+    g_menuShown = words.menuShown;
     if (game_RunPhase() == GAME_PHASE_INTRO)
         h.ActivateResults = 0;
     g_runFinished = words.runFinished;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct RaceFrontEndHooks;
+class MeSystem;
 
 // The five hooks over the one screen.
 void ingame_FillFrontEndHooks(RaceFrontEndHooks* hooks);
@@ -14,3 +15,6 @@ void ingame_FillFrontEndHooks(RaceFrontEndHooks* hooks);
 // results and chat panels show, from the pause and request words, a run's
 // finish and the HUD graphics flag.
 void ingame_DisplayStep();
+
+// The in-race screen while a race or weekend has one, else null.
+MeSystem* ingame_Screen();

@@ -85,7 +85,11 @@ void keepFrameTexts(const char* pictureName)
         std::string name(pictureName);
         const size_t dot = name.rfind('.');
         name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".txt";
-        const std::string lines = screencheck_Write(g_frameTexts);
+        // With a dialog open, what a player reads is the dialog: the
+        // screen behind it lies in shade.
+        MeSystem* shown = ingame_Screen();
+        const std::string lines =
+            screencheck_Write(g_frameTexts, screencheck_ReadableBox(shown ? shown : MainMenu::Current()));
         if (files::writeFileAtomic(name.c_str(), lines.data(), lines.size()) != files::ERR_NONE)
             LOG_WARNING("Screen texts not written: ", name.c_str());
     }

@@ -20,8 +20,9 @@ constexpr uint32_t kColourModes = 0xF9;
 constexpr uint8_t kCentred = 1;
 constexpr uint8_t kRight = 2;
 constexpr float kTitleHeight = 12.0f;
-// Dark enough that the answers' grey labels read at 4.5:1 or more.
-const float kBody[4] = {0.06f, 0.06f, 0.1f, 0.92f};
+// Dark enough that the answers' grey labels read at 4.5:1 or more, and
+// opaque, whatever lies behind (the menu's turning car, a race).
+const float kBody[4] = {0.03f, 0.03f, 0.05f, 1.0f};
 const float kShade[4] = {0.0f, 0.0f, 0.0f, 0.6f};
 
 FxObject* withModes(FxObject* effect, uint32_t modes)

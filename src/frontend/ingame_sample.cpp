@@ -100,28 +100,46 @@ void label(MeSystem* system, LoGroup* group, const char* name, const char* capti
     shown(system, group, name, textOf(system, ownText(system, caption), kFont), x, y, width, 20.0f);
 }
 
-// A text while its word is set: a light, a sign or a warning.
-void flagged(MeSystem* system, LoGroup* group, const char* variable, const char* caption, float x, float y,
-             float width = 120.0f)
-{
-    auto* graphical = new GrText(system, ownText(system, caption), kFont);
-    *graphical->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, variable)));
-    shown(system, group, (std::string(variable) + "Sign").c_str(), GrObjectRef(graphical), x, y, width, 20.0f);
-}
-
 // A dark, half-clear panel that lets the race show through but keeps the
 // texts over it legible whatever the sky behind; placed after the controls
-// it backs, so it lies behind them.
+// it backs, so it lies behind them. Given a variable, only while it is set.
 void darkPanel(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
-               float alpha = 0.75f)
+               float alpha = 0.75f, const char* variable = nullptr)
 {
     const float kShade[4] = {0.0f, 0.0f, 0.0f, alpha};
     auto* rectangle = new GrRectangle(system);
     auto* shade = new FxColor(system, kShade);
     // In every paint mode (normal, focus and their fades).
     *shade->GetPaintModeMask() = kEveryPaintMode;
-    *rectangle->GetEffectRef() = FxObjectRef(shade);
+    FxObjectRef effect(shade);
+    if (variable) {
+        auto* cull = new FxCullVariable(system, word(system, variable));
+        *cull->GetNextRef() = effect;
+        effect = FxObjectRef(cull);
+    }
+    *rectangle->GetEffectRef() = effect;
     shown(system, group, name, GrObjectRef(rectangle), x, y, width, height);
+}
+
+// Over the race the sky may be as light as the texts (the empty times'
+// grey among them): the HUD's texts stand on shades darker than the
+// menus'.
+constexpr float kHudShade = 0.95f;
+// A sign's shade reaches this far around its text's box (the glyphs stand
+// two units above it), and signs stand a shade's height apart.
+constexpr float kSignMargin = 6.0f, kSignPitch = 26.0f;
+
+// A text while its word is set: a light, a sign or a warning, on a shade
+// of its own.
+void flagged(MeSystem* system, LoGroup* group, const char* variable, const char* caption, float x, float y,
+             float width = 120.0f, const char* font = kFont)
+{
+    auto* graphical = new GrText(system, ownText(system, caption), font);
+    *graphical->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, variable)));
+    const std::string name(variable);
+    shown(system, group, (name + "Sign").c_str(), GrObjectRef(graphical), x, y, width, 20.0f);
+    darkPanel(system, group, (name + "Shade").c_str(), x - kSignMargin, y - kSignMargin, width + 2.0f * kSignMargin,
+              kSignPitch, kHudShade, variable);
 }
 
 // A button at its place of the table, or at (x, y) inside a smaller group.
@@ -223,12 +241,14 @@ void hudPage(MeSystem* system, LoGroup* root)
     const char* const timeWords[] = {"Total", "Best", "Lap", "Last 1", "Last 2", "Last 3"};
     for (uint32_t i = 0; i < 6; ++i) {
         label(system, hud, (std::string(times[i]) + "Caption").c_str(), timeWords[i], 10, 10 + 22.0f * float(i), 100);
-        shown(system, hud, times[i], GrObjectRef(new GrTime(system, word(system, times[i]), kFont)), 110,
+        // The larger font: the no-time dashes in the smallest one are too
+        // thin to read over the race.
+        shown(system, hud, times[i], GrObjectRef(new GrTime(system, word(system, times[i]), kSmall)), 110,
               10 + 22.0f * float(i), 100, 20);
     }
-    flagged(system, hud, "Light1", "( )", 260, 20, 40);
-    flagged(system, hud, "Light2", "( )", 300, 20, 40);
-    flagged(system, hud, "Light3", "( )", 340, 20, 40);
+    flagged(system, hud, "Light1", "( )", 250, 20, 38, kSmall);
+    flagged(system, hud, "Light2", "( )", 300, 20, 38, kSmall);
+    flagged(system, hud, "Light3", "( )", 350, 20, 38, kSmall);
     // Each message on its own line: two at once (a finish while going the
     // wrong way) stay readable.
     const char* const messages[] = {"Finish", "Finish1", "Finish2", "Finish3", "BlackFlag", "WrongWay",
@@ -238,17 +258,19 @@ void hudPage(MeSystem* system, LoGroup* root)
                                         "Disqualified", "Disqualified", "Time out", "Spectator", "Waiting",
                                         "Get ready", "Waiting for replay"};
     for (uint32_t i = 0; i < 13; ++i)
-        flagged(system, hud, messages[i], messageWords[i], 220, 120 + 20.0f * float(i), 240);
+        flagged(system, hud, messages[i], messageWords[i], 220, 104 + kSignPitch * float(i), 240);
     const char* const damage[] = {"EngineDamage", "GearboxDamage", "SteerDamage1", "SteerDamage2",
                                   "TyreDamage1",  "TyreDamage2",   "TyreDamage3",  "TyreDamage4"};
     const char* const damageWords[] = {"Engine", "Gearbox", "Steering 1", "Steering 2",
                                        "Tyre 1", "Tyre 2",  "Tyre 3",     "Tyre 4"};
     for (uint32_t i = 0; i < 8; ++i)
-        flagged(system, hud, damage[i], damageWords[i], 10, 300 + 20.0f * float(i));
+        flagged(system, hud, damage[i], damageWords[i], 10, 250 + kSignPitch * float(i));
     for (uint32_t i = 0; i < 5; ++i) {
         const std::string light = "RPMLight" + std::to_string(i + 1);
-        flagged(system, hud, light.c_str(), "*", 512 + 20.0f * float(i), 396, 20);
+        flagged(system, hud, light.c_str(), "*", 512 + 24.0f * float(i), 396, 12);
     }
+    darkPanel(system, hud, "HudTimesPanel", 6, 6, 208, 140, kHudShade);
+    darkPanel(system, hud, "HudPlacePanel", 466, 6, 168, 62, kHudShade);
 }
 
 void pauseMenu(MeSystem* system, LoGroup* root)
@@ -325,7 +347,9 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     fe_SampleNote(system, setup, "SetupOptionsNote", "From next session", 420, 102, 210);
     fe_SampleNote(system, gears, "SetupOptionsGearsNote", "From next session", 20, 102, 210);
     // Behind the buttons and behind the options' pages.
-    darkPanel(system, menu, "IngameMenuPanel", 200, 140, 240, 200);
+    // Opaque: the buttons' grey labels read at 4.5:1 only on a near-black
+    // ground, and the sky behind may be light.
+    darkPanel(system, menu, "IngameMenuPanel", 200, 140, 240, 200, 1.0f);
     darkPanel(system, menu, "OptionsPanel", 0, 340, 640, 140);
 }
 
@@ -374,9 +398,13 @@ void infoPages(MeSystem* system, LoGroup* root)
     timeList(system, results, "ResultBestLaps", "BestLapTimesList", 545, 80, kRows);
     darkPanel(system, results, "ResultsPanel", 140, kTop - 10, 495, 16.0f * 10.0f + 44.0f);
 
+    // The standings held up over the race: below the display's logos, on
+    // a shade of their own.
     LoGroup* game = page(system, root, "GameInfoPage", "ActivateGameInfo");
-    list(system, game, "InfoPositions", words(system, "PositionsList"), 400, 30);
-    list(system, game, "InfoDrivers", texts(system, "DriverList"), 440, 190);
+    constexpr float kInfoTop = 100.0f;
+    list(system, game, "InfoPositions", words(system, "PositionsList"), 400, 30, kInfoTop);
+    list(system, game, "InfoDrivers", texts(system, "DriverList"), 440, 190, kInfoTop);
+    darkPanel(system, game, "InfoPanel", 394, kInfoTop - 6, 242, 16.0f * 19.0f + 12.0f, kHudShade);
 
     LoGroup* stat = page(system, root, "InfoStatPage", "ActivateInfoStat");
     const char* const statNames[] = {"FPS", "AFPS", "Wheel", "Throttle", "Brakes"};

@@ -38,6 +38,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 uint32_t ChampType = MAIN_MENU_CHAMP_TYPE_DEFAULT;
 uint32_t LapOrRace = 0;
@@ -108,8 +109,9 @@ void championshipResult(uint32_t won)
 }
 
 // The turntable from the front and a little above, in the middle of the
-// screen between the two lists.
-constexpr FeShowView kMenuSceneView = {{0.0f, 4.5f, 17.0f}, {0.9f, 0.2f, 0.0f}, 40.0f};
+// screen between the two lists (the view narrow enough that it stays
+// clear of them).
+constexpr FeShowView kMenuSceneView = {{0.0f, 4.5f, 17.0f}, {0.9f, 0.2f, 0.0f}, 72.0f};
 
 } // namespace
 
@@ -307,7 +309,15 @@ bool MainMenu::Frame()
     if (!Update(float(seconds)))
         return false;
     tracePage();
-    const bool scene = SceneStep(m_frameTimer.accumulated);
+    // The turntable stands between the title menu's two columns; a page's
+    // texts run across the middle, where it would lie behind them.
+    const auto shows = [this](const char* frame, const char* group) {
+        const LoGroup* shown = shownPage(frame);
+        const char* name = shown ? shown->GetNameText() : nullptr;
+        return name && std::strcmp(name, group) == 0;
+    };
+    const bool title = shows("BaseFrame", "BaseGroup") && shows("MainFrame", "MainGroup");
+    const bool scene = title && SceneStep(m_frameTimer.accumulated);
     m_backdropQuads = 0;
     Draw();
     if (frame_Present(FRAME_PRESENT_PACED) && gd_BeginDraw()) {
@@ -379,6 +389,7 @@ uint32_t MainMenu::Run()
     }
     m_started = true;
     m_tracedPage = shownPage();
+    m_tracedBase = shownPage("BaseFrame");
     RaceSetup.GameFlags = 0;
     input_KeyEventsClear();
     input_CharsClear();
@@ -389,22 +400,24 @@ uint32_t MainMenu::Run()
     return 0;
 }
 
-const LoGroup* MainMenu::shownPage()
+const LoGroup* MainMenu::shownPage(const char* frameName)
 {
-    LoControlRef pages = GetLoadedControl("MainFrame");
+    LoControlRef pages = GetLoadedControl(frameName);
     auto* frame = dynamic_cast<MeFrame*>(pages.Get());
     return frame ? frame->GetGroup() : nullptr;
 }
 
 void MainMenu::tracePage()
 {
-    const LoGroup* page = shownPage();
-    if (page == m_tracedPage)
-        return;
-    m_tracedPage = page;
-    const char* name = page ? page->GetNameText() : nullptr;
-    if (name)
-        fe_MenuTrace("page %s", name);
+    for (auto [frame, traced] : {std::pair{"BaseFrame", &m_tracedBase}, std::pair{"MainFrame", &m_tracedPage}}) {
+        const LoGroup* page = shownPage(frame);
+        if (page == *traced)
+            continue;
+        *traced = page;
+        const char* name = page ? page->GetNameText() : nullptr;
+        if (name)
+            fe_MenuTrace("page %s", name);
+    }
 }
 
 bool MainMenu::BackAtTop()

@@ -80,9 +80,11 @@ public:
     static MainMenu* Current();
 
 private:
-    // "page NAME" into the menu trace when the pages frame shows another.
+    // "page NAME" into the menu trace when the pages frame shows another,
+    // or the whole menu's frame another than it showed (a season's closing
+    // page) or its own again.
     void tracePage();
-    const LoGroup* shownPage();
+    const LoGroup* shownPage(const char* frame = "MainFrame");
     void registerAll(bool runsRaces);
     // Leave without its trace line: the loop's end, which "quit" traces.
     uint32_t release();
@@ -95,6 +97,7 @@ private:
     int32_t m_shown[3] = {-1, -1, -1};
     bool m_started = false;
     const LoGroup* m_tracedPage = nullptr; // the page of "MainFrame" the trace last named
+    const LoGroup* m_tracedBase = nullptr; // and of "BaseFrame"
     bool m_runsRaces = true;
     bool m_sceneFailed = false; // a failed open is not tried again until the menu is left
     uint32_t m_sceneCar = ~0u;  // the car the scene last tried to show

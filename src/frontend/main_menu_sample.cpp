@@ -263,6 +263,18 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     LoGroup* looser = sample_NewGroup(system, "LooserGroup", "Season over");
     label(system, looser, "LooserText", "Season over", 260.0f, 200.0f);
     button(system, looser, "LooserBack", "Continue", back(system, base), 230.0f, 400.0f);
+    // The game shows a season's closing pages only when they are loaded, so
+    // a page of the menu names each: the cars a won season unlocks beside
+    // the car strip, the season's end beside the saved seasons. In front of
+    // the pages' panels.
+    MeButton* newCars = button(system, car, "CarNewCars", "New cars", new AcSetGroup(system, main, timeTrial, false),
+                               476.0f, 276.0f, 144.0f);
+    car->MoveToFront(car->FindEntry(newCars));
+    if (LoGroupRef seasons = system->GetLoadedGroup("ChampionshipGroup")) {
+        MeButton* over = button(system, seasons.Get(), "ChampSeasonOver", "Season over",
+                                new AcSetGroup(system, base, looser, false), 300.0f, 220.0f, 136.0f);
+        seasons->MoveToFront(seasons->FindEntry(over));
+    }
 }
 
 struct Make {

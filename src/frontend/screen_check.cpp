@@ -1,6 +1,9 @@
 #include "frontend/screen_check.h"
 
+#include "widgets/dialog.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -83,6 +86,83 @@ void screencheck_Texts(const std::vector<ScreenText>& texts, std::set<std::strin
 
 namespace {
 
+// The relative luminance of an sRGB colour (0..255 channels).
+double luminance(const uint8_t rgb[3])
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(rgb[0] / 255.0) + 0.7152 * linear(rgb[1] / 255.0) + 0.0722 * linear(rgb[2] / 255.0);
+}
+
+double ratio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+} // namespace
+
+// The glyphs are the brightest or darkest pixels of the text's box,
+// whichever stand further from the background; the background is a ring
+// of pixels just outside the box (clear of the glyphs' soft edges and
+// shadow), its median shade deciding (a line or a neighbour's glyph in the
+// ring does not).
+double screencheck_Contrast(const ScreenText& t, const ScreenPicture& picture)
+{
+    if (!picture.pixel || !picture.width || !picture.height)
+        return 0.0;
+    const double sx = double(picture.width) / MENU_LOGICAL_WIDTH, sy = double(picture.height) / MENU_LOGICAL_HEIGHT;
+    const auto x0 = int32_t(std::floor(t.box.left * sx)), y0 = int32_t(std::floor(t.box.top * sy));
+    const auto x1 = int32_t(std::ceil(t.box.right * sx)), y1 = int32_t(std::ceil(t.box.bottom * sy));
+    std::vector<double> inside, ring;
+    const int32_t gap = 3, width = 2;
+    uint8_t rgb[3];
+    for (int32_t y = y0 - gap - width; y < y1 + gap + width; ++y)
+        for (int32_t x = x0 - gap - width; x < x1 + gap + width; ++x) {
+            if (x < 0 || y < 0 || x >= int32_t(picture.width) || y >= int32_t(picture.height))
+                continue;
+            const bool inBox = x >= x0 && x < x1 && y >= y0 && y < y1;
+            const bool inRing = x < x0 - gap || x >= x1 + gap || y < y0 - gap || y >= y1 + gap;
+            if (!inBox && !inRing)
+                continue;
+            picture.pixel(uint32_t(x), uint32_t(y), rgb);
+            (inBox ? inside : ring).push_back(luminance(rgb));
+        }
+    if (inside.empty() || ring.empty())
+        return 0.0;
+    std::sort(inside.begin(), inside.end());
+    std::sort(ring.begin(), ring.end());
+    const double background = ring[ring.size() / 2];
+    const double darkest = inside[inside.size() / 50], brightest = inside[inside.size() - 1 - inside.size() / 50];
+    const double text = brightest - background >= background - darkest ? brightest : darkest;
+    return ratio(text, background);
+}
+
+void screencheck_Contrasts(const std::vector<ScreenText>& texts, const ScreenBox& readable,
+                           const ScreenPicture& picture, std::set<std::string>& findings)
+{
+    for (const ScreenText& t : texts) {
+        // A text fading in or out is not read yet.
+        if (!t.hasBox || t.colour[3] < 0.99f || !screencheck_Inside(t.box, readable, 1.0f))
+            continue;
+        const double measured = screencheck_Contrast(t, picture);
+        if (measured > 0.0 && measured < 4.5) {
+            char line[48];
+            std::snprintf(line, sizeof line, " has a contrast of %.1f:1", measured);
+            findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) + line);
+        }
+    }
+}
+
+ScreenBox screencheck_ReadableBox(MeSystem* screen)
+{
+    LoGroup* active = screen ? screen->GetActiveGroup() : nullptr;
+    for (uint32_t i = 0; active && i < active->GetCount(); ++i)
+        if (LoEntry* entry = active->GetControl(i))
+            if (auto* dialog = dynamic_cast<MeDialog*>(entry->control.Get()))
+                if (const LoEntry* placed = dialog->GetPlacement())
+                    return ScreenBox{placed->x, placed->y, placed->x + dialog->GetWidth(),
+                                     placed->y + dialog->GetHeight()};
+    return SCREEN_CHECK_SCREEN;
+}
+
+namespace {
+
 void writeBox(std::ostringstream& out, const ScreenBox& b)
 {
     out << b.left << ' ' << b.top << ' ' << b.right << ' ' << b.bottom;
@@ -92,9 +172,16 @@ bool readBox(std::istringstream& in, ScreenBox& b) { return bool(in >> b.left >>
 
 } // namespace
 
-std::string screencheck_Write(const std::vector<ScreenText>& texts)
+std::string screencheck_Write(const std::vector<ScreenText>& texts, const ScreenBox& readable)
 {
     std::ostringstream out;
+    const ScreenBox& screen = SCREEN_CHECK_SCREEN;
+    if (readable.left != screen.left || readable.top != screen.top || readable.right != screen.right ||
+        readable.bottom != screen.bottom) {
+        out << "readable ";
+        writeBox(out, readable);
+        out << '\n';
+    }
     for (const ScreenText& t : texts) {
         writeBox(out, t.box);
         out << '|';
@@ -107,11 +194,20 @@ std::string screencheck_Write(const std::vector<ScreenText>& texts)
     return out.str();
 }
 
-std::vector<ScreenText> screencheck_Read(const std::string& lines)
+std::vector<ScreenText> screencheck_Read(const std::string& lines, ScreenBox* readable)
 {
     std::vector<ScreenText> texts;
     std::istringstream all(lines);
+    if (readable)
+        *readable = SCREEN_CHECK_SCREEN;
     for (std::string line; std::getline(all, line);) {
+        if (line.rfind("readable ", 0) == 0) {
+            std::istringstream box(line.substr(9));
+            ScreenBox read{};
+            if (readable && readBox(box, read))
+                *readable = read;
+            continue;
+        }
         // Three bars before the text; the text may hold bars of its own.
         size_t bars[3];
         size_t at = 0;

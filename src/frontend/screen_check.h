@@ -8,6 +8,7 @@
 #include "frontend/menu_screen.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,8 +42,30 @@ ScreenText screencheck_FromDrawn(const MenuTextDrawn& drawn);
 // it after "lint: ".
 void screencheck_Texts(const std::vector<ScreenText>& texts, std::set<std::string>& findings);
 
+// A picture of the frame to measure texts against: its size in pixels and
+// each pixel's red, green and blue (0..255). The screen's 640 x 480 units
+// are spread over the whole picture.
+struct ScreenPicture {
+    uint32_t width = 0, height = 0;
+    std::function<void(uint32_t x, uint32_t y, uint8_t rgb[3])> pixel;
+};
+
+// The contrast of a text against what lies behind it in the picture
+// (1..21); 0 when there is nothing to measure.
+double screencheck_Contrast(const ScreenText& text, const ScreenPicture& picture);
+// Every opaque text that lies in `readable` (the screen, or an open
+// dialog: the screen behind one lies in shade) with a contrast under 4.5:1,
+// a finding each.
+void screencheck_Contrasts(const std::vector<ScreenText>& texts, const ScreenBox& readable,
+                           const ScreenPicture& picture, std::set<std::string>& findings);
+// What a player reads on the screen's frame: the front dialog of its active
+// group where one is open, else the whole screen.
+ScreenBox screencheck_ReadableBox(MeSystem* screen);
+
 // The texts of a frame as lines of text: "L T R B|L T R B|HASBOX ID A|TEXT",
-// a line break in a text written as "\n" and a backslash as "\\".
-std::string screencheck_Write(const std::vector<ScreenText>& texts);
-// Lines that do not read are left out.
-std::vector<ScreenText> screencheck_Read(const std::string& lines);
+// a line break in a text written as "\n" and a backslash as "\\"; first
+// "readable L T R B" when the readable part is not the whole screen.
+std::string screencheck_Write(const std::vector<ScreenText>& texts, const ScreenBox& readable = SCREEN_CHECK_SCREEN);
+// Lines that do not read are left out; the readable part (the whole screen
+// when the lines do not say) goes to `readable` when given.
+std::vector<ScreenText> screencheck_Read(const std::string& lines, ScreenBox* readable = nullptr);

@@ -119,7 +119,7 @@ bool tga_SampleMenuBackground(std::vector<uint8_t>& out, uint32_t variant)
             const uint32_t wash = (x + y) * 8 / (640 + 480);
             const bool floor = y >= 400 && ((x / 40 + y / 20) & 1);
             for (int c = 0; c < 3; ++c)
-                px[c] = uint8_t(tint[c] + wash + (floor ? 6 : 0));
+                px[c] = uint8_t(tint[c] + wash + (floor ? 3 : 0));
         }
     return p.encode(out);
 }

@@ -2,6 +2,7 @@
 // chosen car turning on its turntable behind the menu's lists. A picture
 // of each screen the run passes (VRAX2_SCREEN_PICTURES) is kept under the
 // build folder (menu_scene_run/) for a person to look at.
+#include "frontend/main_menu_sample.h"
 #include "support/frame_checks.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
@@ -30,13 +31,17 @@ std::vector<uint32_t> redRows(const SavedFrame& f)
 
 class MenuSceneRun : public GameFolderTest {};
 
-// The first picture of the main menu and the one of its race page a few
-// seconds later: the car stands in the middle both times, turned on.
+// The first picture of the main menu and the one after a visit to its race
+// page a few seconds later: the car stands in the middle both times, turned
+// on (a page's texts run across the middle, so it stands behind the title
+// menu only).
 TEST_F(MenuSceneRun, TheChosenCarTurnsBehindTheMainMenu)
 {
     constexpr float kPageX = 530.0f, kRacePageY = 40.0f + 70.0f + 11.0f;
+    constexpr float kBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
+    constexpr float kBackY = 40.0f + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
     InputScript s;
-    s.idle(20).pressAt(kPageX, kRacePageY).idle(60);
+    s.idle(20).pressAt(kPageX, kRacePageY).idle(30).pressAt(kBackX, kBackY).idle(60);
     m_game.write("menu.rec", s.bytes());
     const fs::path pictures = fs::current_path() / "menu_scene_run";
     fs::remove_all(pictures);
@@ -45,7 +50,7 @@ TEST_F(MenuSceneRun, TheChosenCarTurnsBehindTheMainMenu)
     ScopedEnv screenPictures("VRAX2_SCREEN_PICTURES", (pictures / "screen0000.tga").c_str());
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "menu.rec"}));
-    const fs::path second = pictures / "screen0001.tga";
+    const fs::path second = pictures / "screen0002.tga";
     std::error_code ec;
     const bool taken = game.waitUntil(pictures, [&] { return fs::exists(second, ec); }, kGameGuardMs);
     game.signal(SIGTERM);
@@ -62,9 +67,10 @@ TEST_F(MenuSceneRun, TheChosenCarTurnsBehindTheMainMenu)
         redB += b[i];
         moved += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
     }
-    EXPECT_GT(redA, 800u) << "the car behind the first picture";
-    EXPECT_GT(redB, 800u) << "the car behind the later picture";
-    EXPECT_GT(moved, 300u) << "the car turned between them";
+    // The turntable stands small between the two columns.
+    EXPECT_GT(redA, 200u) << "the car behind the first picture";
+    EXPECT_GT(redB, 200u) << "the car behind the later picture";
+    EXPECT_GT(moved, 75u) << "the car turned between them";
 }
 
 } // namespace

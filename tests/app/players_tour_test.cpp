@@ -2,8 +2,9 @@
 // recording from the main menu as a player would, the computer at the car's
 // wheel: every page of the main menu, a time attack held and retired, a single
 // race weekend (ZID class) through every session to its end, a championship of each
-// class through every weekend to its closing page, the Replays page playing
-// the last race kept and deleting it, and Quit (No, then Yes).
+// class through every weekend to its closing page (one left by keyboard),
+// the standings held up during a heat, the Replays page playing the last
+// race kept and deleting it, and Quit (No, then Yes).
 // A picture of every screen it passes is kept under the build folder
 // (players_tour/), so a person can look at the whole road in a minute.
 #include "frontend/ingame_sample.h"
@@ -46,6 +47,7 @@ constexpr float kClosingX = 230.0f + 90.0f, kClosingY = 400.0f + 11.0f;
 constexpr int kShortSession = 1500;
 constexpr int kRounds = 1, kRoundPolls = 11000; // raceToFlag: 69 s of race
 constexpr int kReplayPolls = 3000;              // into the kept race's replay
+constexpr int kStandingsPolls = 800;            // the standings' key held: 25 frames
 // Leaving a held race or its replay: the fade and the unload, a frame each.
 constexpr int kFadePolls = 20;
 constexpr int kScreenFrames = 10; // a screen comes up and settles (two seconds)
@@ -101,7 +103,10 @@ InputScript tour()
     hold(s, "RetireRace");
     for (int heat = 0; heat < 2; ++heat) {
         pressIngame(s, "Race");
-        raceToFlag(s, kRounds, kRoundPolls, kFadePolls);
+        // In the first, the standings are held up a while after the start.
+        if (heat == 0)
+            s.idle(kShortSession).hold(SCRIPT_KEY_TAB, kStandingsPolls);
+        raceToFlag(s, kRounds, heat == 0 ? kRoundPolls - kShortSession - kStandingsPolls : kRoundPolls, kFadePolls);
     }
     ingame(s, "Proceed");
 
@@ -111,7 +116,15 @@ InputScript tour()
         function(s, championship);
         for (uint32_t weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend)
             ingame(s, "Proceed", 3 * kScreenFrames);
-        s.idle(kPodiumFrames).pressAt(kClosingX, kClosingY).idle(kScreenFrames);
+        // Both seasons are lost to the one driver: the closing page left by
+        // its Continue, the first by keyboard (Escape presses it).
+        s.idle(kPodiumFrames);
+        // The keys move the pointer onto what they take: the script finds
+        // it again in the corner.
+        if (championship == FN_ZID_CHAMPIONSHIP)
+            s.press(SCRIPT_KEY_ESCAPE).idle(kScreenFrames).moveHome();
+        else
+            s.pressAt(kClosingX, kClosingY).idle(kScreenFrames);
     }
 
     float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f, noX = 0.0f, noY = 0.0f;
@@ -187,10 +200,12 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         "call RetireRace", "call Race", "call ContinueRace", "call Race", "call ContinueRace", "call Proceed",
         "leave Ingame", "enter Main", "return ZidSingleRace 1",
         "call ZidChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
-        "call Proceed", "call Proceed", "call Proceed", "result", "return ZidChampionship 1",
+        "call Proceed", "call Proceed", "call Proceed", "result lost", "return ZidChampionship 1",
+        "page LooserGroup", "page BaseGroup",
         "call SetCarInVraxRange", "return SetCarInVraxRange 1",
         "call VraxChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
-        "call Proceed", "call Proceed", "call Proceed", "result", "return VraxChampionship 1",
+        "call Proceed", "call Proceed", "call Proceed", "result lost", "return VraxChampionship 1",
+        "page LooserGroup", "page BaseGroup",
         "call PlayReplay", "enter Ingame", "call RetireRace", "leave Ingame", "return PlayReplay 1",
         "dialog open GameQuestionDialog", "delete replay", "quit"};
     size_t at = 0;
@@ -213,8 +228,27 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(pictures))
         ++saved;
     EXPECT_GE(saved, road.size() / 2) << "pictures of the screens passed";
-    // Every screen passed reads cleanly (the texts kept beside each picture).
-    EXPECT_EQ(screenTextFindings(pictures), std::vector<std::string>{});
+    // The standings held up in the first heat: a picture with both drivers'
+    // rows in the standings' column, one under the other.
+    size_t standings = 0;
+    for (const auto& entry : fs::directory_iterator(pictures)) {
+        if (entry.path().extension() != ".tga")
+            continue;
+        size_t rows = 0;
+        for (const ScreenText& t : screenTexts(entry.path())) {
+            const bool driversColumn = t.control.left == 440.0f && t.control.right == 630.0f;
+            rows += t.hasBox && driversColumn && t.control.top >= 100.0f ? 1 : 0;
+        }
+        standings += rows == 2 ? 1 : 0;
+    }
+    EXPECT_GE(standings, 1u) << "no picture of the standings held up over the race";
+    // Every screen passed reads cleanly (the texts kept beside each picture,
+    // measured against it): the menus, the HUD and its standings, results,
+    // the weekend's menu, the closing pages and the dialogs.
+    std::string findings;
+    for (const std::string& finding : screenTextFindings(pictures))
+        findings += finding + "\n";
+    EXPECT_EQ(findings, "");
 }
 
 } // namespace

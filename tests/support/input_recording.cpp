@@ -147,6 +147,17 @@ InputScript& InputScript::press(unsigned key)
     return *this;
 }
 
+InputScript& InputScript::hold(unsigned key, int frames)
+{
+    ByteWriter w;
+    writeFrame(w, m_frame++, {{key, 0, kWentDown}});
+    for (int i = 1; i < frames; ++i)
+        writeFrame(w, m_frame++, {{key, 0, CONTROL_DOWN | CONTROL_WAS_DOWN}});
+    writeFrame(w, m_frame++, {{key, 0, 0}});
+    append(m_bytes, w);
+    return *this;
+}
+
 InputScript& InputScript::tap(unsigned handle)
 {
     const unsigned sub = handle & (INPUT_MAP_SIZE - 1);

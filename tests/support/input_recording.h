@@ -20,6 +20,9 @@ public:
     InputScript& movePointer(int dx, int dy);
     // The key goes down in one frame and up in the next.
     InputScript& press(unsigned key);
+    // The key goes down, stays down for `frames` frames in all, and goes
+    // up in the next.
+    InputScript& hold(unsigned key, int frames);
     // Any control by its handle, down in one frame and let go in the next:
     // a key, a pad's button, a direction of its hat, or the half of an axis
     // pushed fully that way.
@@ -53,6 +56,7 @@ private:
 };
 enum : unsigned {
     SCRIPT_KEY_ESCAPE = 1,
+    SCRIPT_KEY_TAB = 15,
     SCRIPT_KEY_ENTER = 28,
     SCRIPT_KEY_UP = 200,
     SCRIPT_KEY_LEFT = 203,

@@ -1,7 +1,10 @@
 #include "support/screen_texts.h"
 
+#include "support/tga_picture.h"
+
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -13,12 +16,12 @@ fs::path textsOf(const fs::path& picture) { return fs::path(picture).replace_ext
 
 } // namespace
 
-std::vector<ScreenText> screenTexts(const fs::path& picture)
+std::vector<ScreenText> screenTexts(const fs::path& picture, ScreenBox* readable)
 {
     std::ifstream in(textsOf(picture), std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
-    return screencheck_Read(all.str());
+    return screencheck_Read(all.str(), readable);
 }
 
 std::vector<std::string> screenTextFindings(const fs::path& folder)
@@ -30,9 +33,30 @@ std::vector<std::string> screenTextFindings(const fs::path& folder)
             kept.push_back(entry.path());
     std::sort(kept.begin(), kept.end());
     std::vector<std::string> found;
+    MemoryScope decoded;
     for (const fs::path& file : kept) {
         std::set<std::string> findings;
-        screencheck_Texts(screenTexts(file), findings);
+        ScreenBox readable{};
+        const std::vector<ScreenText> texts = screenTexts(file, &readable);
+        screencheck_Texts(texts, findings);
+        // Each text against what the saved picture shows behind it.
+        std::ifstream in(fs::path(file).replace_extension(".tga"), std::ios::binary);
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const TgaPicture shown(bytes);
+        if (const Image* image = shown.image()) {
+            ScreenPicture picture;
+            picture.width = image->width;
+            picture.height = image->height;
+            picture.pixel = [&shown](uint32_t x, uint32_t y, uint8_t rgb[3]) {
+                const ImagePixel p = shown.pixel(x, y);
+                rgb[0] = p.r;
+                rgb[1] = p.g;
+                rgb[2] = p.b;
+            };
+            screencheck_Contrasts(texts, readable, picture, findings);
+        } else {
+            findings.insert("no picture beside the texts");
+        }
         for (const std::string& finding : findings)
             found.push_back(file.stem().string() + ": " + finding);
     }

@@ -1,0 +1,119 @@
+// The screen check's contrast over a picture of the frame, as the player's
+// tour measures its saved pictures: a text is read against what lies just
+// around it, in the picture's own pixels whatever its size.
+#include "frontend/screen_check.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A grey picture of the size given with one light text block drawn in it
+// (the glyphs' box in screen units, the glyphs one grey, the rest of the
+// box the background's).
+struct Canvas {
+    uint32_t width, height;
+    uint8_t background, glyphs;
+    ScreenBox text;
+
+    ScreenPicture picture() const
+    {
+        ScreenPicture p;
+        p.width = width;
+        p.height = height;
+        p.pixel = [this](uint32_t x, uint32_t y, uint8_t rgb[3]) {
+            const float sx = float(x) * 640.0f / float(width), sy = float(y) * 480.0f / float(height);
+            const bool inText = sx >= text.left && sx < text.right && sy >= text.top && sy < text.bottom;
+            // Every other column of the box is a stroke.
+            const uint8_t shade = inText && (x % 2 == 0) ? glyphs : background;
+            rgb[0] = rgb[1] = rgb[2] = shade;
+        };
+        return p;
+    }
+};
+
+ScreenText textAt(const ScreenBox& box)
+{
+    ScreenText t;
+    t.text = "Quit";
+    t.box = box;
+    t.control = box;
+    t.hasBox = true;
+    return t;
+}
+
+TEST(ScreenCheck, ContrastIsMeasuredAgainstWhatLiesAroundTheText)
+{
+    const ScreenBox box{100.0f, 100.0f, 140.0f, 110.0f};
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        uint8_t background, glyphs;
+        bool found;
+    };
+    const Case cases[] = {
+        {"white on black", 640, 480, 0, 255, false},
+        {"grey on black", 640, 480, 0, 128, false},
+        {"grey on grey", 640, 480, 90, 160, true},
+        {"white on light sky", 640, 480, 200, 255, true},
+        {"dark on white", 640, 480, 255, 30, false},
+        // A frame presented larger: the box is scaled into its pixels.
+        {"grey on grey, twice the size", 1280, 960, 90, 160, true},
+        {"white on black, twice the size", 1280, 960, 0, 255, false},
+    };
+    for (const Case& c : cases) {
+        const Canvas canvas{c.width, c.height, c.background, c.glyphs, box};
+        std::set<std::string> findings;
+        screencheck_Contrasts({textAt(box)}, SCREEN_CHECK_SCREEN, canvas.picture(), findings);
+        EXPECT_EQ(!findings.empty(), c.found) << c.name << ": contrast "
+                                              << screencheck_Contrast(textAt(box), canvas.picture());
+        if (c.found && !findings.empty())
+            EXPECT_NE(findings.begin()->find("has a contrast of"), std::string::npos) << *findings.begin();
+    }
+}
+
+// Texts a player does not read yet are not measured: fading, outside an
+// open dialog (the screen behind lies in shade), or with nothing drawn.
+TEST(ScreenCheck, OnlyTheTextsAPlayerReadsAreMeasured)
+{
+    const ScreenBox box{100.0f, 100.0f, 140.0f, 110.0f};
+    const Canvas canvas{640, 480, 90, 160, box};
+    ScreenText fading = textAt(box);
+    fading.colour[3] = 0.5f;
+    ScreenText empty = textAt(box);
+    empty.hasBox = false;
+    std::set<std::string> findings;
+    screencheck_Contrasts({fading, empty}, SCREEN_CHECK_SCREEN, canvas.picture(), findings);
+    screencheck_Contrasts({textAt(box)}, ScreenBox{200.0f, 150.0f, 440.0f, 330.0f}, canvas.picture(), findings);
+    EXPECT_TRUE(findings.empty()) << *findings.begin();
+    // Nothing to measure: no picture.
+    EXPECT_EQ(screencheck_Contrast(textAt(box), ScreenPicture{}), 0.0);
+}
+
+// The readable part travels with the texts kept beside a picture; lines
+// without it read as the whole screen.
+TEST(ScreenCheck, TheReadablePartIsKeptWithTheTexts)
+{
+    ScreenText t = textAt({10.0f, 20.0f, 50.0f, 30.0f});
+    t.text = "Yes|no \\ maybe\nnext";
+    const ScreenBox dialog{170.0f, 180.0f, 470.0f, 300.0f};
+    ScreenBox read{};
+    std::vector<ScreenText> back = screencheck_Read(screencheck_Write({t}, dialog), &read);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].text, t.text);
+    EXPECT_EQ(read.left, dialog.left);
+    EXPECT_EQ(read.bottom, dialog.bottom);
+    const std::string whole = screencheck_Write({t});
+    EXPECT_EQ(whole.find("readable"), std::string::npos);
+    back = screencheck_Read(whole, &read);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(read.right, SCREEN_CHECK_SCREEN.right);
+    EXPECT_EQ(read.top, SCREEN_CHECK_SCREEN.top);
+    // A screen without a dialog reads whole; so does none at all.
+    EXPECT_EQ(screencheck_ReadableBox(nullptr).right, SCREEN_CHECK_SCREEN.right);
+}
+
+} // namespace
