@@ -186,16 +186,6 @@ InputScript& InputScript::tap(unsigned handle)
     return *this;
 }
 
-InputScript& InputScript::hold(unsigned key, int frames)
-{
-    ByteWriter w;
-    for (int i = 0; i < frames; ++i)
-        writeFrame(w, m_frame++, {{key, 0, uint8_t(i == 0 ? kWentDown : CONTROL_DOWN | CONTROL_WAS_DOWN)}});
-    writeFrame(w, m_frame++, {{key, 0, 0}});
-    append(m_bytes, w);
-    return *this;
-}
-
 InputScript& InputScript::type(const char* text)
 {
     static const char kRows[][11] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};

@@ -27,9 +27,6 @@ public:
     // a key, a pad's button, a direction of its hat, or the half of an axis
     // pushed fully that way.
     InputScript& tap(unsigned handle);
-    // A key of the first keyboard held down for that many frames (it went
-    // down in the first), let go in the frame after.
-    InputScript& hold(unsigned key, int frames);
     // Each character typed: its key (a letter, a digit, the space bar or
     // Backspace for '\b') goes down carrying the character, as live typing
     // records it, and up in the next frame.
