@@ -94,6 +94,7 @@ private:
     float m_lastMusicVolume = 0.0f;
     int32_t m_shown[3] = {-1, -1, -1};
     bool m_started = false;
+    uint32_t m_framesDrawn = 0; // since Run began, counted up to 2
     const LoGroup* m_tracedPage = nullptr; // the page of "MainFrame" the trace last named
     bool m_runsRaces = true;
     bool m_sceneFailed = false; // a failed open is not tried again until the menu is left
