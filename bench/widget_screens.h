@@ -9,6 +9,7 @@
 #include "frontend/registration.h"
 #include "menu_headless.h"
 #include "race/race_setup.h"
+#include "renderer/frame_present.h"
 #include "renderer/geodraw.h"
 #include "shell/file_load.h"
 #include "shell/game_input.h"
@@ -133,26 +134,26 @@ private:
     bool m_moved = false, m_fonts = false;
 };
 
-// The median of rounds of a menu screen's frame, the pointer crossing the
-// screen: frame(t) runs one (t in [0, 1)) and answers false to stop. The
-// 2D drawing of what the frame queued is outside the time. Negative when a
-// frame stopped.
+// The median of rounds of a menu screen's whole frame, the pointer crossing
+// the screen: frame(t) runs one (t in [0, 1)) and answers false to stop;
+// the drawing of what it queued (over the kept frame, as the main menu
+// draws it) and the present are inside the time. Negative when a frame
+// stopped.
 template <class Frame>
 double menuFrameMs(MenuScreen& screen, int rounds, Frame frame)
 {
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
         const float t = float(i % 100) / 100.0f;
-        if (!gd_BeginDraw())
-            return -1.0;
-        gd_ClearBack(0, 0, 0, 1);
         const auto start = std::chrono::steady_clock::now();
+        if (frame_Present(FRAME_PRESENT_PACED) != 1 || !gd_BeginDraw())
+            return -1.0;
         screen.MovePointer(640.0f * t, 480.0f * t);
         const bool ran = frame(t);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        gd_Draw2D();
+        gd_Draw2DKept(0, nullptr);
         if (!ran || gd_EndDraw() != 1)
             return -1.0;
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return median(ms);
 }

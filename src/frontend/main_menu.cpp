@@ -86,6 +86,14 @@ void keepSpeedometer()
     unit_ApplySettings(main_Settings.units);
 }
 
+// The menu's 3D scene, over the backdrop and under the widgets.
+int drawScene()
+{
+    ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
+    gd_SetMenuSceneFlag();
+    return gd_Draw3DPicture();
+}
+
 // Whether music track 2 plays; no music layer: none.
 bool menuTrackPlays() { return g_music.track && g_music.track() == MAIN_MENU_MUSIC_TRACK; }
 
@@ -320,22 +328,17 @@ bool MainMenu::Frame()
     const bool scene = title && SceneStep(m_frameTimer.accumulated);
     m_backdropQuads = 0;
     Draw();
-    if (frame_Present(FRAME_PRESENT_PACED) && gd_BeginDraw()) {
-        // A turning scene changes every frame; without one, an idle menu's
-        // picture is already on screen and need not be drawn again.
-        const bool unchanged = !scene && gd_Skip2DUnchanged();
-        if (!unchanged && gd_ClearBack(0, 0, 0, 1)) {
-            if (scene) {
-                gd_Draw2DBelow(m_backdropQuads);
-                ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
-                gd_SetMenuSceneFlag();
-                gd_Draw3DPicture();
-                gd_Draw2DFrom(m_backdropQuads);
-            } else {
-                gd_Draw2D();
-            }
-        }
+    const bool presented = frame_Present(FRAME_PRESENT_PACED) != 0;
+    // The present shows the frame drawn last time: after the first one, the
+    // menu is on the screen, which is what a start is timed to.
+    if (presented && m_framesDrawn == 1)
+        LOG_INFO("Main menu shown");
+    if (presented && gd_BeginDraw()) {
+        // The turning scene over the backdrop and under the widgets; an idle
+        // menu draws again only the scene and the widgets over it.
+        gd_Draw2DKept(m_backdropQuads, scene ? drawScene : nullptr);
         gd_EndDraw();
+        m_framesDrawn = m_framesDrawn < 2 ? m_framesDrawn + 1 : 2;
     }
     return true;
 }
@@ -388,6 +391,7 @@ uint32_t MainMenu::Run()
         return 0;
     }
     m_started = true;
+    m_framesDrawn = 0;
     m_tracedPage = shownPage();
     m_tracedBase = shownPage("BaseFrame");
     RaceSetup.GameFlags = 0;

@@ -96,6 +96,7 @@ private:
     float m_lastMusicVolume = 0.0f;
     int32_t m_shown[3] = {-1, -1, -1};
     bool m_started = false;
+    uint32_t m_framesDrawn = 0; // since Run began, counted up to 2
     const LoGroup* m_tracedPage = nullptr; // the page of "MainFrame" the trace last named
     const LoGroup* m_tracedBase = nullptr; // and of "BaseFrame"
     bool m_runsRaces = true;

@@ -449,6 +449,13 @@ public:
                                       uint32_t flags) = 0;
     virtual VideoResult DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
                                              const uint16_t* indices, uint32_t indexCount, uint32_t flags) = 0;
+    // For a caller that draws again only what moved: from BeginDrawnBounds
+    // on, the device gathers a rectangle holding every pixel the draws may
+    // write (their vertices' box and a pixel around it, cut to the clip
+    // rectangle), whatever their flags; TakeDrawnBounds hands it out (right
+    // and bottom exclusive, empty when nothing was drawn) and stops.
+    virtual VideoResult BeginDrawnBounds() = 0;
+    virtual VideoResult TakeDrawnBounds(VideoRect* out) = 0;
 };
 
 using VideoModeCallback = int (*)(const VideoSurfaceDesc* desc, void* context);

@@ -27,7 +27,8 @@ inline bool queuesOnly(const char* call)
                                         "SetRenderState",     "SetTextureStageState",
                                         "SetTexture",         "BeginScene",
                                         "EndScene",           "SetViewport",
-                                        "SetCurrentViewport", "IsLost"};
+                                        "SetCurrentViewport", "IsLost",
+                                        "BeginDrawnBounds",   "TakeDrawnBounds"};
     for (const char* c : calls)
         if (std::strcmp(c, call) == 0)
             return true;
@@ -270,17 +271,27 @@ public:
     VideoResult DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
                                      const uint16_t* indices, uint32_t indexCount, uint32_t flags) override;
 
+    VideoResult BeginDrawnBounds() override;
+    VideoResult TakeDrawnBounds(VideoRect* out) override;
+
     SwSurface* Target() const { return m_target; }
 
 private:
     // Type, format, vertex count, index count (indexed draws), flags and the
     // first vertex's position and the far corner of the vertices' bounding
     // box, which tell draws apart in a call log.
+    // Only a recording video system logs the calls' details.
+    bool Recording() const { return m_core->state->recorder && m_core->state->recorder->recording; }
+
     static std::string DrawDetail(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
                                   const uint16_t* indices, uint32_t indexCount, uint32_t flags);
 
     VideoResult Draw(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
                      const uint16_t* indices, uint32_t indexCount);
+
+    // Widens the drawn bounds by the draw's vertices within the clip.
+    void GrowDrawnBounds(const raster::Vertex* vertices, uint32_t count, const raster::Rect& clip, int32_t width,
+                         int32_t height);
 
     // The device's states as the rasterizer takes them; false when a bound
     // texture cannot be sampled.
@@ -302,6 +313,8 @@ private:
     uint32_t m_stageStates[VIDEO_MAX_STAGES][VIDEO_TSS_COUNT] = {};
     SwTexture* m_textures[VIDEO_MAX_STAGES] = {}; // one reference each
     std::vector<raster::Vertex> m_scratch;        // the draw's vertices, kept between draws
+    bool m_gatherBounds = false;
+    VideoRect m_drawnBounds;
 };
 
 class SwDisplay final : public VideoDisplay {

@@ -5,6 +5,7 @@
 #include "platform/raster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace video_software_detail {
@@ -139,7 +140,8 @@ VideoResult SwDevice::EndScene()
 
 VideoResult SwDevice::SetRenderState(uint32_t state, uint32_t value)
 {
-    if (VideoResult r = m_core->state->Enter("SetRenderState", std::to_string(state) + " " + hex(value)))
+    if (VideoResult r = m_core->state->Enter("SetRenderState",
+                                             Recording() ? std::to_string(state) + " " + hex(value) : std::string()))
         return r;
     if (state >= VIDEO_RS_COUNT)
         return VIDEO_ERR_INVALIDPARAMS;
@@ -163,7 +165,9 @@ VideoResult SwDevice::GetRenderState(uint32_t state, uint32_t* value)
 VideoResult SwDevice::SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value)
 {
     if (VideoResult r = m_core->state->Enter("SetTextureStageState",
-                                             std::to_string(stage) + " " + std::to_string(state) + " " + hex(value)))
+                                             Recording() ? std::to_string(stage) + " " + std::to_string(state) + " " +
+                                                               hex(value)
+                                                         : std::string()))
         return r;
     if (stage >= VIDEO_MAX_STAGES || state >= VIDEO_TSS_COUNT)
         return VIDEO_ERR_INVALIDPARAMS;
@@ -182,7 +186,9 @@ VideoResult SwDevice::GetTextureStageState(uint32_t stage, uint32_t state, uint3
 VideoResult SwDevice::SetTexture(uint32_t stage, VideoTexture* base)
 {
     auto* texture = static_cast<SwTexture*>(base);
-    std::string detail = std::to_string(stage) + " " + (texture ? "#" + std::to_string(texture->Serial()) : "null");
+    std::string detail;
+    if (Recording())
+        detail = std::to_string(stage) + " " + (texture ? "#" + std::to_string(texture->Serial()) : "null");
     if (VideoResult r = m_core->state->Enter("SetTexture", detail))
         return r;
     if (stage >= VIDEO_MAX_STAGES)
@@ -198,8 +204,9 @@ VideoResult SwDevice::SetTexture(uint32_t stage, VideoTexture* base)
 VideoResult SwDevice::DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
                                     uint32_t flags)
 {
-    if (VideoResult r =
-            m_core->state->Enter("DrawPrimitive", DrawDetail(type, vertexFormat, vertices, count, nullptr, 0, flags)))
+    if (VideoResult r = m_core->state->Enter(
+            "DrawPrimitive",
+            Recording() ? DrawDetail(type, vertexFormat, vertices, count, nullptr, 0, flags) : std::string()))
         return r;
     return Draw(type, vertexFormat, vertices, count, nullptr, 0);
 }
@@ -208,7 +215,8 @@ VideoResult SwDevice::DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat,
                                            const uint16_t* indices, uint32_t indexCount, uint32_t flags)
 {
     if (VideoResult r = m_core->state->Enter(
-            "DrawIndexedPrimitive", DrawDetail(type, vertexFormat, vertices, count, indices, indexCount, flags)))
+            "DrawIndexedPrimitive",
+            Recording() ? DrawDetail(type, vertexFormat, vertices, count, indices, indexCount, flags) : std::string()))
         return r;
     if (!indices || !indexCount)
         return VIDEO_ERR_INVALIDPARAMS;
@@ -280,10 +288,71 @@ VideoResult SwDevice::Draw(uint32_t type, uint32_t vertexFormat, const void* ver
         return VIDEO_OK; // a texture the rasterizer cannot read draws nothing
     m_scratch.resize(count);
     std::memcpy(m_scratch.data(), vertices, size_t(count) * sizeof(raster::Vertex));
+    if (m_gatherBounds)
+        GrowDrawnBounds(m_scratch.data(), count, state.clip, target.width, target.height);
     m_core->state->tiles.draw(target, z ? &depth : nullptr, state, static_cast<raster::Primitive>(type),
                               m_scratch.data(), count, indices, indexCount);
     m_target->Touch();
     return VIDEO_OK;
+}
+
+VideoResult SwDevice::BeginDrawnBounds()
+{
+    if (VideoResult r = m_core->state->Enter("BeginDrawnBounds"))
+        return r;
+    m_gatherBounds = true;
+    m_drawnBounds = VideoRect{};
+    return VIDEO_OK;
+}
+
+VideoResult SwDevice::TakeDrawnBounds(VideoRect* out)
+{
+    if (VideoResult r = m_core->state->Enter("TakeDrawnBounds"))
+        return r;
+    if (!out)
+        return VIDEO_ERR_INVALIDPARAMS;
+    *out = m_drawnBounds;
+    m_gatherBounds = false;
+    m_drawnBounds = VideoRect{};
+    return VIDEO_OK;
+}
+
+void SwDevice::GrowDrawnBounds(const raster::Vertex* vertices, uint32_t count, const raster::Rect& clip,
+                               int32_t width, int32_t height)
+{
+    const int32_t left = std::max(clip.left, 0), top = std::max(clip.top, 0);
+    const int32_t right = std::min(clip.right, width), bottom = std::min(clip.bottom, height);
+    if (left >= right || top >= bottom)
+        return;
+    // Every vertex counts, used or not; one that is not a number may put a
+    // pixel anywhere.
+    float x0 = vertices[0].x, y0 = vertices[0].y, x1 = x0, y1 = y0;
+    bool anywhere = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float x = vertices[i].x, y = vertices[i].y;
+        anywhere = anywhere || !std::isfinite(x) || !std::isfinite(y);
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    // A pixel beyond the box on every side holds a line's or a point's pixels.
+    auto cut = [](float v, int32_t low, int32_t high) {
+        return v <= float(low) ? low : v >= float(high) ? high : int32_t(v);
+    };
+    VideoRect box{left, top, right, bottom};
+    if (!anywhere)
+        box = VideoRect{cut(std::floor(x0) - 1.0f, left, right), cut(std::floor(y0) - 1.0f, top, bottom),
+                        cut(std::ceil(x1) + 2.0f, left, right), cut(std::ceil(y1) + 2.0f, top, bottom)};
+    if (box.left >= box.right || box.top >= box.bottom)
+        return;
+    VideoRect& b = m_drawnBounds;
+    if (b.left >= b.right || b.top >= b.bottom) {
+        b = box;
+        return;
+    }
+    b = VideoRect{std::min(b.left, box.left), std::min(b.top, box.top), std::max(b.right, box.right),
+                  std::max(b.bottom, box.bottom)};
 }
 
 bool SwDevice::RasterState(raster::State* out)

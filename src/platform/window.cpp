@@ -445,14 +445,13 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
         return 0;
     if (g.presentHeld)
         return 1;
-    // Headless nobody sees the window: the frame goes at its own size, not
-    // scaled to the display, which would cost more than drawing it.
+    // Headless nobody sees the window: the frame goes to the texture as to a
+    // display's, at its own size, but is not copied on into the dummy
+    // driver's window, a software conversion of every pixel that nobody
+    // reads and that would cost more than drawing a menu frame.
     if (window_IsHeadless()) {
         g.shown = WindowRect{0, 0, width, height};
         g.presentScale = 1.0f;
-        const SDL_Rect own{0, 0, width, height};
-        SDL_RenderCopy(renderer, g.texture, nullptr, &own);
-        SDL_RenderPresent(renderer);
         return 1;
     }
     SDL_RenderClear(renderer);

@@ -88,12 +88,19 @@ int gd_Draw2D();
 // quads from `split` on and the lines, and empties both.
 int gd_Draw2DBelow(uint32_t split);
 int gd_Draw2DFrom(uint32_t split);
-// For a screen drawn from the 2D queue alone (cleared, then gd_Draw2D): 1 when
-// this frame's queue, background and textures are those every buffer of the
-// flip chain already shows, so drawing would change no pixel; the queue is
-// then used up as gd_Draw2D would, and the caller draws nothing. An idle menu
-// then costs next to nothing.
-int gd_Skip2DUnchanged();
+// A menu's frame drawn again only where it changed: the screen cleared, the
+// 2D queue's background and quads before `split`, the pass `between` (a
+// menu's 3D scene; null for none, and then the split is 0), the quads from
+// the split on and the lines, with the pixels of gd_Draw2D or of the passes
+// above around the pass between. The frames are kept: while what lies
+// under the quads from the split on stays (background, the quads before
+// the split, the textures' texels, the number of quads and the lines), only
+// the quads that moved or changed and the pixels the pass between drew,
+// this frame and the last, are drawn again, over the kept frame; with no
+// pass between and nothing changed, nothing is drawn once every buffer of
+// the flip chain holds the frame, so an idle menu costs next to nothing.
+// The queue is used up as gd_Draw2D does.
+int gd_Draw2DKept(uint32_t split, int (*between)());
 int gd_DrawDebug();
 int gd_DrawAliveIndicator();
 int gd_DrawLoadingIndicator(float progress);

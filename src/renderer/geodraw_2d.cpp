@@ -11,6 +11,7 @@
 #include "renderer/gfx.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -73,8 +74,61 @@ void setBlend(uint32_t blend)
     }
 }
 
-void drawQuads(const GFX_PRIMITIVE* quads, uint32_t count)
+// The pixels a quad or a strip of `count` vertices may touch, with a pixel
+// to spare on every side, cut to the screen (right and bottom exclusive).
+VideoRect vertexBox(const VideoTLVertex* v, uint32_t count, int32_t width, int32_t height)
 {
+    float x0 = v[0].x, y0 = v[0].y, x1 = x0, y1 = y0;
+    bool anywhere = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        anywhere = anywhere || !std::isfinite(v[i].x) || !std::isfinite(v[i].y);
+        x0 = std::min(x0, v[i].x);
+        y0 = std::min(y0, v[i].y);
+        x1 = std::max(x1, v[i].x);
+        y1 = std::max(y1, v[i].y);
+    }
+    if (anywhere)
+        return VideoRect{0, 0, width, height};
+    auto cut = [](float f, int32_t high) { return f <= 0.0f ? 0 : f >= float(high) ? high : int32_t(f); };
+    return VideoRect{cut(std::floor(x0) - 1.0f, width), cut(std::floor(y0) - 1.0f, height),
+                     cut(std::ceil(x1) + 2.0f, width), cut(std::ceil(y1) + 2.0f, height)};
+}
+
+bool rectEmpty(const VideoRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+bool rectsCross(const VideoRect& a, const VideoRect& b)
+{
+    return !rectEmpty(a) && !rectEmpty(b) && a.left < b.right && b.left < a.right && a.top < b.bottom &&
+           b.top < a.bottom;
+}
+
+void rectJoin(VideoRect* into, const VideoRect& r)
+{
+    if (rectEmpty(r))
+        return;
+    if (rectEmpty(*into)) {
+        *into = r;
+        return;
+    }
+    *into = VideoRect{std::min(into->left, r.left), std::min(into->top, r.top), std::max(into->right, r.right),
+                      std::max(into->bottom, r.bottom)};
+}
+
+// The screen's size for the boxes; 0 by 0 without a screen.
+VideoRect screenRect()
+{
+    DRENDER_SCREEN screen{};
+    if (!drender_GetScreen(&screen))
+        return VideoRect{};
+    return VideoRect{0, 0, int32_t(screen.width), int32_t(screen.height)};
+}
+
+// Draws the quads in layer order. With `only`, a quad that cannot touch
+// that rectangle is not sent, though its states are, so every quad sent
+// meets the states it met in the whole pass.
+void drawQuads(const GFX_PRIMITIVE* quads, uint32_t count, const VideoRect* only = nullptr)
+{
+    const VideoRect screen = only ? screenRect() : VideoRect{};
     gd_SetTexture(0, nullptr);
     gd_SetTexture(1, nullptr);
     selectDiffuse();
@@ -104,14 +158,18 @@ void drawQuads(const GFX_PRIMITIVE* quads, uint32_t count)
                 textured = false;
             }
             setBlend(q.blend);
+            if (only && !rectsCross(*only, vertexBox(q.vertices, 4, screen.right, screen.bottom)))
+                continue;
             gd_state.device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, q.vertices, 4,
                                                   gd_QuadIndices, 6, kDrawFlags);
         }
     }
 }
 
-void drawLines(const uint8_t* strips, uint32_t segments)
+// Draws the line strips; with `only`, those that cannot touch it are left out.
+void drawLines(const uint8_t* strips, uint32_t segments, const VideoRect* only = nullptr)
 {
+    const VideoRect screen = only ? screenRect() : VideoRect{};
     gd_SetTexture(0, nullptr);
     selectDiffuse();
     gd_SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
@@ -135,7 +193,14 @@ void drawLines(const uint8_t* strips, uint32_t segments)
         // A strip the buffer cannot hold, or one of fewer than two points, ends the walk.
         if (n < 2 || uint64_t(n) * sizeof(VideoTLVertex) > uint64_t(end - at))
             break;
-        gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, at, n, kDrawFlags);
+        bool send = !only;
+        if (only) {
+            std::vector<VideoTLVertex> strip(n);
+            std::memcpy(strip.data(), at, size_t(n) * sizeof(VideoTLVertex));
+            send = rectsCross(*only, vertexBox(strip.data(), n, screen.right, screen.bottom));
+        }
+        if (send)
+            gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, at, n, kDrawFlags);
         at += size_t(n) * sizeof(VideoTLVertex);
         segments = n - 1 < segments ? segments - (n - 1) : 0;
     }
@@ -207,9 +272,10 @@ void drawBackground()
 
 namespace {
 
-// The queued quads [first, end) and, with `last`, the lines, emptying both
-// queues; the background with the part that starts at 0.
-int draw2D(uint32_t first, uint32_t end, bool last)
+// The queued quads [first, end), with the background when first is 0 and,
+// with `lines`, the lines; with `only`, what cannot touch that rectangle is
+// left out. The queues stay as they are.
+int draw2DPart(uint32_t first, uint32_t end, bool lines, const VideoRect* only = nullptr)
 {
     if (!gd_state.begun) {
         LOG_ERROR("gd_Draw2D: gd_BeginDraw haven't been called");
@@ -228,15 +294,29 @@ int draw2D(uint32_t first, uint32_t end, bool last)
     if (gfx_PrimitivesGet(&quadCount, &quads) && quads && quadCount) {
         const uint32_t count = std::min({quadCount, uint32_t(GFX_MAX_PRIMITIVES), end});
         if (first < count)
-            drawQuads(quads + first, count - first);
+            drawQuads(quads + first, count - first, only);
     }
-    if (!last)
-        return 1;
+    if (lines && gfx_LinesGet(&segments, &strips) && strips && segments)
+        drawLines(strips, segments, only);
+    return 1;
+}
+
+// Empties the queues as a whole pass does, the background included.
+void useUp2D()
+{
+    if (GFX_BACKGROUND* background = gfx_BackgroundGet(nullptr, nullptr))
+        background->ready = 0;
     gfx_PrimitivesReset();
     gfx_TexturesRetiredFree();
-    if (gfx_LinesGet(&segments, &strips) && strips && segments)
-        drawLines(strips, segments);
     gfx_LinesReset();
+}
+
+int draw2D(uint32_t first, uint32_t end, bool last)
+{
+    if (!draw2DPart(first, end, last))
+        return 0;
+    if (last)
+        useUp2D();
     return 1;
 }
 
@@ -251,12 +331,32 @@ namespace {
 // Every buffer of the flip chain (the front and at most two back buffers)
 // holds a frame once that many frames in a row were drawn alike.
 constexpr uint32_t kChainBuffers = 3;
+// Pixels of room around the last bounds of the pass between: a turning
+// scene's next frame stays inside them.
+constexpr int32_t kSceneRoom = 8;
 
-struct UnchangedFrames {
-    std::vector<uint8_t> key, last;
-    uint32_t alike = 0;     // frames in a row drawn from `last`
-    uint64_t lastShown = 0; // frame_ShownCount() when `last` was checked
+// A surface's rows kept aside, pitch for pitch.
+struct KeptPixels {
+    std::vector<uint8_t> bytes;
+    int32_t pitch = 0;
+    uint32_t rows = 0;
 };
+
+// What the last frame gd_Draw2DKept composed was drawn from, and its pixels.
+struct KeptFrame {
+    bool valid = false;
+    std::vector<uint8_t> underKey;   // all that the quads from the split on and the lines lie over
+    std::vector<GFX_PRIMITIVE> over; // the quads from the split on
+    std::vector<uint8_t> lines;      // the segment count and the strips
+    VideoRect sceneBounds{};         // the pixels the pass between may have drawn
+    uint64_t lastShown = 0;          // frame_ShownCount() then
+    uint32_t frames = 0;             // frames in a row drawn here, the whole one first
+    VideoRect redrawn[2] = {};       // what the last frame and the one before drew again
+    KeptPixels picture;              // the whole frame
+    KeptPixels under, underDepth;    // with a pass between: the screen before it
+};
+
+KeptFrame g_kept;
 
 template <typename T>
 void appendBytes(std::vector<uint8_t>* key, const T* data, size_t count)
@@ -265,58 +365,273 @@ void appendBytes(std::vector<uint8_t>* key, const T* data, size_t count)
     key->insert(key->end(), bytes, bytes + count * sizeof(T));
 }
 
+// Copies rectangles from the surface into `kept` (out) or back (in); a
+// surface of another size than the kept rows refuses the copy in.
+bool copyRects(VideoSurface* surface, KeptPixels* kept, const VideoRect* rects, size_t count, bool out)
+{
+    VideoSurfaceDesc desc;
+    if (!surface || surface->Lock(&desc, 0) != VIDEO_OK)
+        return false;
+    const uint32_t bits = desc.format.bitCount ? desc.format.bitCount : desc.format.zBitDepth;
+    const size_t pixelBytes = (bits + 7) / 8;
+    bool copied = desc.pixels && pixelBytes && desc.pitch > 0;
+    if (copied && out && (kept->pitch != desc.pitch || kept->rows != desc.height)) {
+        kept->bytes.assign(size_t(desc.pitch) * desc.height, 0);
+        kept->pitch = desc.pitch;
+        kept->rows = desc.height;
+    }
+    copied = copied && kept->pitch == desc.pitch && kept->rows == desc.height;
+    for (size_t i = 0; copied && i < count; ++i) {
+        const VideoRect& r = rects[i];
+        if (rectEmpty(r) || r.left < 0 || r.top < 0 || uint32_t(r.right) > desc.width ||
+            uint32_t(r.bottom) > desc.height)
+            continue;
+        const size_t from = size_t(r.left) * pixelBytes, bytes = size_t(r.right - r.left) * pixelBytes;
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            uint8_t* surfaceRow = static_cast<uint8_t*>(desc.pixels) + size_t(y) * size_t(desc.pitch) + from;
+            uint8_t* keptRow = kept->bytes.data() + size_t(y) * size_t(kept->pitch) + from;
+            if (out)
+                std::memcpy(keptRow, surfaceRow, bytes);
+            else
+                std::memcpy(surfaceRow, keptRow, bytes);
+        }
+    }
+    return surface->Unlock() == VIDEO_OK && copied;
+}
+
+bool copyWhole(VideoSurface* surface, KeptPixels* kept, const VideoRect& whole, bool out)
+{
+    return copyRects(surface, kept, &whole, 1, out);
+}
+
+VideoRect rectCut(const VideoRect& a, const VideoRect& b)
+{
+    return VideoRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                     std::min(a.bottom, b.bottom)};
+}
+
+// The kept frame back on the back buffer. Once every buffer of the flip
+// chain holds a frame drawn here, the back buffer holds the one the chain's
+// length ago, which differs from the kept one only where the frames since
+// drew again.
+bool restoreStale(VideoSurface* back, const VideoRect& whole)
+{
+    VideoRect stale = whole;
+    if (g_kept.frames >= kChainBuffers) {
+        stale = g_kept.redrawn[0];
+        rectJoin(&stale, g_kept.redrawn[1]);
+    }
+    return rectEmpty(stale) || copyRects(back, &g_kept.picture, &stale, 1, false);
+}
+
+// The z-buffer the draws on the back buffer use; null when it has none.
+VideoSurface* depthSurface(VideoSurface* back)
+{
+    VideoSurface* depth = nullptr;
+    if (!back || back->GetAttachedSurface(VIDEO_CAPS_ZBUFFER, &depth) != VIDEO_OK)
+        return nullptr;
+    return depth;
+}
+
+bool keepUnder(VideoSurface* back, const VideoRect& whole)
+{
+    VideoSurface* depth = depthSurface(back);
+    bool kept = copyWhole(back, &g_kept.under, whole, true);
+    if (depth) {
+        kept = kept && copyWhole(depth, &g_kept.underDepth, whole, true);
+        depth->Release();
+    } else {
+        g_kept.underDepth = KeptPixels{};
+    }
+    return kept;
+}
+
+// The screen under the pass between back in `inside`, with its depths.
+bool restoreUnder(VideoSurface* back, const VideoRect& inside)
+{
+    if (rectEmpty(inside))
+        return true;
+    VideoSurface* depth = depthSurface(back);
+    bool restored = copyRects(back, &g_kept.under, &inside, 1, false);
+    if (depth) {
+        restored = restored && copyRects(depth, &g_kept.underDepth, &inside, 1, false);
+        depth->Release();
+    }
+    return restored;
+}
+
+bool rectHolds(const VideoRect& outer, const VideoRect& inner)
+{
+    return rectEmpty(inner) || (!rectEmpty(outer) && outer.left <= inner.left && outer.top <= inner.top &&
+                                outer.right >= inner.right && outer.bottom >= inner.bottom);
+}
+
+VideoRect rectGrown(const VideoRect& r, int32_t by, const VideoRect& whole)
+{
+    if (rectEmpty(r))
+        return r;
+    return rectCut(VideoRect{r.left - by, r.top - by, r.right + by, r.bottom + by}, whole);
+}
+
+// The pass between the quads, with the pixels it may have drawn.
+VideoRect drawBetween(int (*between)())
+{
+    Video3DDevice* device = gd_state.device;
+    VideoRect bounds{};
+    const bool gathered = device->BeginDrawnBounds() == VIDEO_OK;
+    between();
+    // Whatever the pass did to the module state, the device is the one
+    // whose bounds were asked for.
+    if (!gathered || device->TakeDrawnBounds(&bounds) != VIDEO_OK)
+        bounds = screenRect();
+    gd_FetchDevice("gd_Draw2DKept: Couldn't get 3D DevicePointer");
+    return bounds;
+}
+
+// Draws the quads from `first` on and the lines where they may touch `inside`
+// only, clipped to it.
+void drawOverInside(uint32_t first, const VideoRect& inside, bool clear)
+{
+    DRENDER_RECT clip{uint32_t(inside.left), uint32_t(inside.top), uint32_t(inside.right - inside.left),
+                      uint32_t(inside.bottom - inside.top)};
+    drender_SetViewPort(&clip);
+    if (clear)
+        gd_ClearBack(0, 0, 0, 1);
+    draw2DPart(first, ~0u, true, &inside);
+    drender_SetViewPort();
+}
+
+// The whole frame, as the plain passes draw it, kept for the next frames.
+int composeWhole(uint32_t split, int (*between)(), VideoSurface* back, const VideoRect& whole)
+{
+    g_kept.valid = false;
+    g_kept.frames = 1;
+    g_kept.redrawn[0] = g_kept.redrawn[1] = whole;
+    if (!gd_ClearBack(0, 0, 0, 1))
+        return 0;
+    bool kept = back != nullptr;
+    if (between) {
+        draw2DPart(0, split, false);
+        kept = kept && keepUnder(back, whole);
+        g_kept.sceneBounds = drawBetween(between);
+        draw2DPart(split, ~0u, true);
+    } else {
+        g_kept.sceneBounds = VideoRect{};
+        draw2DPart(0, ~0u, true);
+    }
+    useUp2D();
+    g_kept.valid = kept && copyWhole(back, &g_kept.picture, whole, true);
+    return 1;
+}
+
 } // namespace
 
-int gd_Skip2DUnchanged()
+int gd_Draw2DKept(uint32_t split, int (*between)())
 {
-    static UnchangedFrames frames;
-    std::vector<uint8_t>& key = frames.key;
-    key.clear();
-    // Everything the 2D pass draws from, and what it draws with.
-    const uint64_t textures = video_TextureContentVersion();
-    appendBytes(&key, &textures, 1);
-    appendBytes(&key, &gd_state.device, 1);
-    appendBytes(&key, &gd_state.filter2D, 1);
-    appendBytes(&key, &gd_state.wireframeMode, 1);
-    GFX_BACKGROUND* background = gfx_BackgroundGet(nullptr, nullptr);
-    const uint32_t ready = background && background->ready;
-    appendBytes(&key, &ready, 1);
-    if (ready) {
-        appendBytes(&key, &background->handle, 1);
-        appendBytes(&key, background->single, 4);
-        appendBytes(&key, &background->tileCount, 1);
-        if (background->quads)
-            appendBytes(&key, background->quads, background->tileCount);
+    if (!gd_state.begun) {
+        LOG_ERROR("gd_Draw2DKept: gd_BeginDraw hasn't been called");
+        return 0;
     }
+    if (!gd_FetchDevice("gd_Draw2DKept: Couldn't get 3D DevicePointer"))
+        return 0;
+    const VideoRect whole = screenRect();
+    VideoSurface* back = nullptr;
+    drender_GetBackBuffer(&back);
+
     uint32_t quadCount = 0, segments = 0;
     GFX_PRIMITIVE* quads = nullptr;
     uint8_t* strips = nullptr;
     if (!gfx_PrimitivesGet(&quadCount, &quads) || !quads)
         quadCount = 0;
-    quadCount = quadCount < GFX_MAX_PRIMITIVES ? quadCount : GFX_MAX_PRIMITIVES;
-    appendBytes(&key, &quadCount, 1);
-    appendBytes(&key, quads, quadCount);
+    quadCount = std::min(quadCount, uint32_t(GFX_MAX_PRIMITIVES));
+    split = between ? std::min(split, quadCount) : 0;
+
+    // Everything the quads from the split on lie over, and what they are drawn with.
+    std::vector<uint8_t> underKey;
+    const uint64_t textures = video_TextureContentVersion();
+    const uint32_t withBetween = between ? 1 : 0;
+    appendBytes(&underKey, &textures, 1);
+    appendBytes(&underKey, &gd_state.device, 1);
+    appendBytes(&underKey, &back, 1);
+    appendBytes(&underKey, &whole, 1);
+    appendBytes(&underKey, &gd_state.filter2D, 1);
+    appendBytes(&underKey, &gd_state.wireframeMode, 1);
+    appendBytes(&underKey, &withBetween, 1);
+    GFX_BACKGROUND* background = gfx_BackgroundGet(nullptr, nullptr);
+    const uint32_t ready = background && background->ready;
+    appendBytes(&underKey, &ready, 1);
+    if (ready) {
+        appendBytes(&underKey, &background->handle, 1);
+        appendBytes(&underKey, background->single, 4);
+        appendBytes(&underKey, &background->tileCount, 1);
+        if (background->quads)
+            appendBytes(&underKey, background->quads, background->tileCount);
+    }
+    appendBytes(&underKey, &split, 1);
+    appendBytes(&underKey, quads, split);
+    std::vector<GFX_PRIMITIVE> over(quads + split, quads + quadCount);
+    std::vector<uint8_t> lines;
     if (!gfx_LinesGet(&segments, &strips) || !strips)
         segments = 0;
-    appendBytes(&key, &segments, 1);
+    appendBytes(&lines, &segments, 1);
     if (segments)
-        appendBytes(&key, strips, GFX_LINE_BUFFER_BYTES);
+        appendBytes(&lines, strips, GFX_LINE_BUFFER_BYTES);
 
     // Only frames shown one after the other count: anything else drawn and
     // shown between them (a race, a dialog) left its own pictures behind.
     const uint64_t shown = frame_ShownCount();
-    const bool alike = shown == frames.lastShown + 1 && key == frames.last;
-    frames.alike = alike ? frames.alike + 1 : 0;
-    frames.lastShown = shown;
-    std::swap(frames.key, frames.last);
-    if (frames.alike < kChainBuffers)
-        return 0;
-    // Dropped as the pass would have used them up.
-    if (ready)
-        background->ready = 0;
-    gfx_PrimitivesReset();
-    gfx_TexturesRetiredFree();
-    gfx_LinesReset();
+    const bool following = shown == g_kept.lastShown + 1;
+    g_kept.lastShown = shown;
+    const bool same = g_kept.valid && following && back && underKey == g_kept.underKey &&
+                      over.size() == g_kept.over.size() && lines == g_kept.lines;
+    g_kept.underKey.swap(underKey);
+    g_kept.lines.swap(lines);
+    if (!same) {
+        g_kept.over.swap(over);
+        return composeWhole(split, between, back, whole);
+    }
+
+    // The quads that changed, where they were and where they are.
+    VideoRect changed{};
+    for (size_t i = 0; i < over.size(); ++i) {
+        if (std::memcmp(&over[i], &g_kept.over[i], sizeof(GFX_PRIMITIVE)) == 0)
+            continue;
+        rectJoin(&changed, vertexBox(g_kept.over[i].vertices, 4, whole.right, whole.bottom));
+        rectJoin(&changed, vertexBox(over[i].vertices, 4, whole.right, whole.bottom));
+    }
+    g_kept.over.swap(over);
+
+    // The back buffer becomes the kept frame; then what changed is drawn
+    // again over the screen under it, inside a rectangle that also holds
+    // what the pass between drew last time and draws now. That rectangle
+    // is guessed with room around the pass's last pixels, and where the
+    // pass drew beyond it, the pass is drawn again over a larger one.
+    bool kept = restoreStale(back, whole);
+    if (between) {
+        // The pass between must not draw the background the screen already holds.
+        if (background)
+            background->ready = 0;
+        rectJoin(&changed, rectGrown(g_kept.sceneBounds, kSceneRoom, whole));
+        for (int attempt = 0;; ++attempt) {
+            kept = restoreUnder(back, changed) && kept;
+            const VideoRect bounds = drawBetween(between);
+            g_kept.sceneBounds = bounds;
+            if (rectHolds(changed, bounds))
+                break;
+            rectJoin(&changed, attempt ? whole : rectGrown(bounds, kSceneRoom, whole));
+        }
+        if (!rectEmpty(changed))
+            drawOverInside(split, changed, false);
+    } else if (!rectEmpty(changed)) {
+        drawOverInside(0, changed, true);
+    }
+    useUp2D();
+    if (kept && !rectEmpty(changed))
+        kept = copyRects(back, &g_kept.picture, &changed, 1, true);
+    g_kept.valid = kept;
+    g_kept.redrawn[1] = g_kept.redrawn[0];
+    g_kept.redrawn[0] = changed;
+    g_kept.frames = std::min(g_kept.frames + 1, kChainBuffers);
     return 1;
 }
 

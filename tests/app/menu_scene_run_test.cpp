@@ -71,6 +71,11 @@ TEST_F(MenuSceneRun, TheChosenCarTurnsBehindTheMainMenu)
     EXPECT_GT(redA, 200u) << "the car behind the first picture";
     EXPECT_GT(redB, 200u) << "the car behind the later picture";
     EXPECT_GT(moved, 75u) << "the car turned between them";
+    // The start is timed to the menu's first frame on the screen, once.
+    const std::string log = readText(this->log());
+    const size_t shown = log.find("Main menu shown");
+    EXPECT_NE(shown, std::string::npos);
+    EXPECT_EQ(log.find("Main menu shown", shown + 1), std::string::npos);
 }
 
 } // namespace

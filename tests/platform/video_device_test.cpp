@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -204,6 +205,44 @@ TEST_F(SoftwareDevice, DrawsGoThroughTheDepthBufferAndTheViewport)
     ASSERT_EQ(Square(0, 20, 32, 32, 0.0f, 0xFF0000FF), VIDEO_OK);
     EXPECT_EQ(Pixel(back, 8, 24) & 0xFFFFFF, 0u);
     EXPECT_EQ(Pixel(back, 24, 24) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(device->EndScene(), VIDEO_OK);
+}
+
+// The bounds gathered from BeginDrawnBounds hold every pixel drawn, a pixel
+// to spare, within the clip; a vertex that is not a number may draw
+// anywhere; nothing drawn is an empty rectangle, and nothing is gathered
+// after the take.
+TEST_F(SoftwareDevice, DrawnBoundsHoldWhatTheDrawsWrote)
+{
+    Open(16, false);
+    Untextured();
+    ASSERT_EQ(device->BeginScene(), VIDEO_OK);
+    auto take = [this] {
+        VideoRect r{-1, -1, -1, -1};
+        EXPECT_EQ(device->TakeDrawnBounds(&r), VIDEO_OK);
+        return std::vector<int32_t>{r.left, r.top, r.right, r.bottom};
+    };
+    ASSERT_EQ(device->BeginDrawnBounds(), VIDEO_OK);
+    EXPECT_EQ(take(), (std::vector<int32_t>{0, 0, 0, 0}));
+    ASSERT_EQ(device->BeginDrawnBounds(), VIDEO_OK);
+    ASSERT_EQ(Square(4.5f, 6, 10, 8.25f, 0.5f, 0xFFFFFFFF), VIDEO_OK);
+    ASSERT_EQ(Square(12, 2, 13, 3, 0.5f, 0xFFFFFFFF), VIDEO_OK);
+    EXPECT_EQ(take(), (std::vector<int32_t>{3, 1, 15, 11}));
+    ASSERT_EQ(Square(0, 0, 2, 2, 0.5f, 0xFFFFFFFF), VIDEO_OK);
+    ASSERT_EQ(device->BeginDrawnBounds(), VIDEO_OK);
+    EXPECT_EQ(take(), (std::vector<int32_t>{0, 0, 0, 0})) << "a draw before the begin is not gathered";
+    // The clip cuts the bounds; off the clip nothing counts.
+    VideoViewportData half;
+    half.x = 16;
+    half.width = 16;
+    half.height = 32;
+    ASSERT_EQ(viewport->SetViewport(half), VIDEO_OK);
+    ASSERT_EQ(device->BeginDrawnBounds(), VIDEO_OK);
+    ASSERT_EQ(Square(10, 10, 20, 12, 0.5f, 0xFFFFFFFF), VIDEO_OK);
+    EXPECT_EQ(take(), (std::vector<int32_t>{16, 9, 22, 14}));
+    ASSERT_EQ(device->BeginDrawnBounds(), VIDEO_OK);
+    ASSERT_EQ(Square(std::nanf(""), 10, 20, 12, 0.5f, 0xFFFFFFFF), VIDEO_OK);
+    EXPECT_EQ(take(), (std::vector<int32_t>{16, 0, 32, 32}));
     EXPECT_EQ(device->EndScene(), VIDEO_OK);
 }
 

@@ -40,8 +40,147 @@ TEST_F(Draw2DTest, LowerLayersFirstAndListOrderWithinALayer)
     ASSERT_EQ(gd_EndDraw(), 1);
 }
 
+// What one frame of a menu queues and draws: a backdrop quad, widgets over
+// it (one moving, one changing colour, translucent ones), a line, and
+// between them a 3D-like pass of triangles that test and write depth and
+// blend, moving as a turning scene does.
+struct MenuFrame {
+    float widgetX = 0;      // the moving widget
+    uint32_t tint = 0;      // the widget that changes colour
+    bool extra = false;     // one more widget: the count changes
+    float sceneX = -1;      // the pass between; negative: none
+    float sceneWidth = 60;  // how wide it draws
+};
+
+MenuFrame g_frame;
+
+// The 640 x 480 16-bit back buffer's pixels as they are, row after row.
+std::vector<uint16_t> BackBufferBytes()
+{
+    DRENDER_SCREEN s;
+    std::vector<uint16_t> out;
+    EXPECT_EQ(drender_LockBackBuffer(&s), 1);
+    EXPECT_EQ(s.bitDepth, 16u);
+    for (uint32_t y = 0; y < s.height; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(s.pixels) + y * s.pitch);
+        out.insert(out.end(), row, row + s.width);
+    }
+    drender_UnlockBackBuffer();
+    return out;
+}
+
+int drawFakeScene()
+{
+    Video3DDevice* device = nullptr;
+    if (!drender_GetD3DDevice(&device))
+        return 0;
+    const float x = g_frame.sceneX, w = g_frame.sceneWidth;
+    device->SetRenderState(VIDEO_RS_ZENABLE, VIDEO_TRUE);
+    device->SetRenderState(VIDEO_RS_ZWRITEENABLE, VIDEO_TRUE);
+    device->SetRenderState(VIDEO_RS_ZFUNC, VIDEO_CMP_LESSEQUAL);
+    device->SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
+    device->SetTextureStageState(0, VIDEO_TSS_COLOROP, VIDEO_TOP_SELECTARG1);
+    device->SetTextureStageState(0, VIDEO_TSS_COLORARG1, VIDEO_TA_DIFFUSE);
+    device->SetTexture(0, nullptr);
+    // A far opaque triangle, then a nearer translucent one across it and a
+    // third behind the first, which the depth test hides in part.
+    const VideoTLVertex far[3] = {{x, 100, 0.5f, 1, 0xFFC02020u, 0, 0, 0},
+                                  {x + w, 110, 0.5f, 1, 0xFF20C020u, 0, 0, 0},
+                                  {x + 10, 170, 0.5f, 1, 0xFF2020C0u, 0, 0, 0}};
+    device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, far, 3, 0);
+    const VideoTLVertex behind[3] = {{x + 5, 95, 0.8f, 1, 0xFFFFFF00u, 0, 0, 0},
+                                     {x + w + 10, 130, 0.8f, 1, 0xFFFFFF00u, 0, 0, 0},
+                                     {x + 5, 160, 0.8f, 1, 0xFFFFFF00u, 0, 0, 0}};
+    device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, behind, 3, 0);
+    device->SetRenderState(VIDEO_RS_ALPHABLENDENABLE, VIDEO_TRUE);
+    device->SetRenderState(VIDEO_RS_SRCBLEND, VIDEO_BLEND_SRCALPHA);
+    device->SetRenderState(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, VIDEO_TSS_ALPHAOP, VIDEO_TOP_SELECTARG1);
+    device->SetTextureStageState(0, VIDEO_TSS_ALPHAARG1, VIDEO_TA_DIFFUSE);
+    const VideoTLVertex near[3] = {{x - 5, 120, 0.2f, 1, 0x80FFFFFFu, 0, 0, 0},
+                                   {x + w, 125, 0.2f, 1, 0x8000FFFFu, 0, 0, 0},
+                                   {x + 20, 150, 0.2f, 1, 0x80FF00FFu, 0, 0, 0}};
+    device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, near, 3, 0);
+    return 1;
+}
+
+// A menu's frames drawn again only where they changed have the pixels of
+// the whole passes, frame for frame: widgets moving across the pass
+// between, a colour changing away from it, the pass moving and growing past
+// the room kept around it, frames that change nothing, a widget more; with
+// and without a pass between.
+TEST_F(Draw2DTest, AKeptFrameHasThePixelsOfTheWholePasses)
+{
+    std::vector<MenuFrame> frames;
+    for (int i = 0; i < 14; ++i) {
+        MenuFrame f;
+        f.widgetX = i < 6 ? 80.0f + 7.0f * float(i) : 122.0f;
+        f.tint = i >= 8 ? 0x00FF00u : 0x0000FFu;
+        f.extra = i == 11;
+        f.sceneX = 100.0f + (i % 7 == 6 ? 0.0f : 1.5f * float(i));
+        f.sceneWidth = i == 9 ? 200.0f : 60.0f;
+        frames.push_back(f);
+    }
+    // The frame's 2D: the backdrop first (the split is 1), then the widgets.
+    auto queueMenu = [](const MenuFrame& f) {
+        GFX_PRIMITIVE backdrop = Quad(0, 0, 0, GFX_BLEND_OPAQUE, nullptr, 0xFF304050u);
+        for (int i = 0; i < 4; ++i) {
+            backdrop.vertices[i].x *= 40.0f;
+            backdrop.vertices[i].y *= 30.0f;
+        }
+        std::vector<GFX_PRIMITIVE> quads = {backdrop, Quad(1, f.widgetX, 118, GFX_BLEND_ALPHA, nullptr, 0x80FF8000u),
+                                            Quad(2, 100, 140, GFX_BLEND_ADDITIVE, nullptr, 0xFF101010u),
+                                            Quad(0, 300, 300, GFX_BLEND_ALPHA, nullptr, 0x60000000u | f.tint),
+                                            Quad(1, 250, 120, GFX_BLEND_ALPHA, nullptr, 0x80FFFFFFu)};
+        if (f.extra)
+            quads.push_back(Quad(3, 20, 20, GFX_BLEND_OPAQUE, nullptr, 0xFFFFFFFFu));
+        for (const GFX_PRIMITIVE& q : quads)
+            EXPECT_EQ(gfx_DisplayPrimPlatform(&q), 1);
+        const VideoTLVertex line[2] = {{90, 105, 0, 1, 0xFFFFFFFFu, 0, 0, 0}, {250, 180, 0, 1, 0xFFFFFFFFu, 0, 0, 0}};
+        EXPECT_EQ(gfx_LineQueue(line, 2, "test"), 1);
+    };
+    for (bool scene : {true, false}) {
+        SCOPED_TRACE(scene ? "with a pass between" : "2D alone");
+        auto draw = [&](const MenuFrame& f, bool kept) {
+            g_frame = f;
+            queueMenu(f);
+            EXPECT_EQ(frame_Show(), 1);
+            EXPECT_EQ(gd_BeginDraw(), 1);
+            if (kept) {
+                EXPECT_EQ(gd_Draw2DKept(1, scene ? drawFakeScene : nullptr), 1);
+            } else {
+                EXPECT_EQ(gd_ClearBack(0, 0, 0, 1), 1);
+                if (scene) {
+                    EXPECT_EQ(gd_Draw2DBelow(1), 1);
+                    drawFakeScene();
+                    EXPECT_EQ(gd_Draw2DFrom(1), 1);
+                } else {
+                    EXPECT_EQ(gd_Draw2D(), 1);
+                }
+            }
+            EXPECT_EQ(gd_EndDraw(), 1);
+            return BackBufferBytes();
+        };
+        std::vector<std::vector<uint16_t>> whole;
+        for (const MenuFrame& f : frames)
+            whole.push_back(draw(f, false));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const std::vector<uint16_t> kept = draw(frames[i], true);
+            size_t differ = 0, first = kept.size();
+            for (size_t p = 0; p < kept.size(); ++p)
+                if (kept[p] != whole[i][p] && differ++ == 0)
+                    first = p;
+            EXPECT_EQ(differ, 0u) << "frame " << i << ", first at " << first % 640 << "," << first / 640;
+            uint32_t left = 99;
+            GFX_PRIMITIVE* list = nullptr;
+            EXPECT_EQ(gfx_PrimitivesGet(&left, &list), 1);
+            EXPECT_EQ(left, 0u) << "the queue is used up";
+        }
+    }
+}
+
 // A menu left alone queues the same quads frame after frame: once every
-// buffer of the flip chain holds that picture, the pass is skipped, and any
+// buffer of the flip chain holds that picture, nothing is drawn, and any
 // change (a quad, a texture's texels, another picture shown between) draws again.
 TEST_F(Draw2DTest, AFrameEveryBufferAlreadyHoldsIsNotDrawnAgain)
 {
@@ -55,16 +194,15 @@ TEST_F(Draw2DTest, AFrameEveryBufferAlreadyHoldsIsNotDrawnAgain)
         EXPECT_EQ(frame_Show(), 1);
         EXPECT_EQ(gd_BeginDraw(), 1);
         recorder.Clear();
-        const int skipped = gd_Skip2DUnchanged();
-        if (!skipped)
-            EXPECT_EQ(gd_Draw2D(), 1);
+        EXPECT_EQ(gd_Draw2DKept(0, nullptr), 1);
         EXPECT_EQ(gd_EndDraw(), 1);
         uint32_t left = 99;
         GFX_PRIMITIVE* list = nullptr;
         EXPECT_EQ(gfx_PrimitivesGet(&left, &list), 1);
         EXPECT_EQ(left, 0u) << "the queue is used up either way";
-        EXPECT_EQ(recorder.Matching("DrawIndexedPrimitive").empty(), skipped == 1);
-        return skipped;
+        // Nothing drawn and no pixel copied.
+        const bool idle = recorder.Matching("DrawIndexedPrimitive").empty() && recorder.Matching("Lock").empty();
+        return idle ? 1 : 0;
     };
     frame(5); // whatever came before this test
     std::vector<int> skips;
