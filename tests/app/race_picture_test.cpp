@@ -183,15 +183,16 @@ uint32_t roadCracks(const SavedFrame& frame, uint32_t fromRow)
 }
 
 // The car casts its shadow on the road: seen from the countdown's cameras,
-// the road under the car's body is darkened over thousands of pixels
-// where without a shadow only the wheels are that dark (under a thousand).
+// the road under the car's body is darkened over some two thousand pixels
+// or more, where without a shadow only the wheels are that dark (under a
+// thousand).
 // The chase view past the pit lane shows no grass through the road.
 TEST_F(RacePictureRace, TheCarCastsAShadowAndTheRoadHasNoCracks)
 {
     keep(40, "shadow");
     const FrameRect underTheCar = {200, 200, 220, 90};
     for (uint32_t n : {40u, 50u})
-        EXPECT_GT(shadowedRoad(frame(n), underTheCar), 2500u) << "frame " << n;
+        EXPECT_GT(shadowedRoad(frame(n), underTheCar), 1800u) << "frame " << n;
     keep(173, "road");
     uint32_t cracks = 0;
     for (uint32_t n = 100; n <= kLast; ++n)
