@@ -378,7 +378,7 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     list(system, weekend, "MiscTimes", texts(system, "MiscTimesList"), 530, 100, kListsTop);
     // The whole screen, shaded: the trackside tour shows through dimly,
     // dark enough under the grey texts even where the sky is brightest.
-    darkPanel(system, weekend, "RaceWeekendPanel", 0, 0, 640, 480, 0.9f);
+    darkPanel(system, weekend, "RaceWeekendPanel", 0, 0, 640, 480, 0.93f);
 }
 
 void infoPages(MeSystem* system, LoGroup* root)

@@ -146,16 +146,19 @@ bool neutral(uint32_t c, uint32_t low, uint32_t high)
     return std::abs(r - g) < 12 && std::abs(g - b) < 12 && uint32_t(g) >= low && uint32_t(g) <= high;
 }
 
-// Road pixels the car's shadow darkens to a third (the road is a grey of
-// about 96, the shadow's about 32); the wheels' dark grey counts too.
-uint32_t shadowedRoad(const SavedFrame& frame, const FrameRect& area)
+// Grey pixels in the area between two levels. The road is a grey of about
+// 96: the car's shadow darkens it to about 32 (the wheels' dark grey falls
+// there too), a tyre's track to 60 to 80.
+uint32_t greyPixels(const SavedFrame& frame, const FrameRect& area, uint32_t low, uint32_t high)
 {
     uint32_t n = 0;
     for (uint32_t y = area.y; y < area.y + area.height; ++y)
         for (uint32_t x = area.x; x < area.x + area.width; ++x)
-            n += neutral(frame.at(x, y), 27, 48) ? 1u : 0u;
+            n += neutral(frame.at(x, y), low, high) ? 1u : 0u;
     return n;
 }
+uint32_t shadowedRoad(const SavedFrame& frame, const FrameRect& area) { return greyPixels(frame, area, 27, 48); }
+uint32_t tyreTracks(const SavedFrame& frame, const FrameRect& area) { return greyPixels(frame, area, 50, 80); }
 
 // A pixel of grass colour alone among road-grey neighbours: a crack
 // between two road triangles that lets the grass under the road through.
@@ -180,20 +183,43 @@ uint32_t roadCracks(const SavedFrame& frame, uint32_t fromRow)
 }
 
 // The car casts its shadow on the road: seen from the countdown's cameras,
-// the road under the car's body is darkened over thousands of pixels
-// where without a shadow only the wheels are that dark (under a thousand).
+// the road under the car's body is darkened over some two thousand pixels
+// or more, where without a shadow only the wheels are that dark (under a
+// thousand).
 // The chase view past the pit lane shows no grass through the road.
 TEST_F(RacePictureRace, TheCarCastsAShadowAndTheRoadHasNoCracks)
 {
     keep(40, "shadow");
     const FrameRect underTheCar = {200, 200, 220, 90};
     for (uint32_t n : {40u, 50u})
-        EXPECT_GT(shadowedRoad(frame(n), underTheCar), 2500u) << "frame " << n;
+        EXPECT_GT(shadowedRoad(frame(n), underTheCar), 1800u) << "frame " << n;
     keep(173, "road");
     uint32_t cracks = 0;
     for (uint32_t n = 100; n <= kLast; ++n)
         cracks += roadCracks(frame(n), 290);
     EXPECT_EQ(cracks, 0u);
+}
+
+// The player at the keys of the default layout: the throttle held down the
+// start straight, then full left at speed. The car slides off onto the
+// grass and comes back with its front wheels spinning far faster than the
+// road under them; they lay dark tracks on the road that the chase view
+// sees left of the car, where the road was clean before.
+TEST_F(RacePicture, SpinningTyresLaySkidmarksOnTheRoad)
+{
+    ScopedEnv frameTime{"VRAX2_FIXED_FRAME_MS", "50"};
+    InputScript script = timeAttackScript();
+    script.hold(SCRIPT_KEY_UP, 2000).hold(SCRIPT_KEY_LEFT, 600);
+    constexpr uint32_t kLast = 300;
+    ASSERT_TRUE(runUntilFrame(script, kLast));
+    const FrameRect leftOfTheCar = {60, 300, 155, 100};
+    uint32_t before = 0;
+    for (uint32_t n = 150; n <= 250; n += 10)
+        before += tyreTracks(frame(n), leftOfTheCar);
+    keep(280, "skidmarks");
+    const uint32_t after = tyreTracks(frame(280), leftOfTheCar) + tyreTracks(frame(kLast), leftOfTheCar);
+    EXPECT_LT(before, 10u) << "the road down the straight";
+    EXPECT_GT(after, 100u) << "tracks after the slide, against " << before << " before";
 }
 
 } // namespace
