@@ -138,7 +138,7 @@ TEST_F(GameDialogs, TheLookTitleFrameAndButtonPlaces)
     bool body = false;
     for (const Drawn& d : drawFrame())
         body = body || (rectOf(d) == Rect{220, 180, 200, 120} &&
-                        std::vector<float>(d.colour, d.colour + 4) == std::vector<float>{0.06f, 0.06f, 0.1f, 0.92f});
+                        std::vector<float>(d.colour, d.colour + 4) == std::vector<float>{0.03f, 0.03f, 0.05f, 1.0f});
     EXPECT_TRUE(body);
     for (LoEntry* e = entryOf(screen.GetActiveGroup()->GetControl(0)->control.Get()); e;) {
         static_cast<GameDialog*>(e->control.Get())->Close();
