@@ -500,3 +500,52 @@ TEST_F(Body, ATyreThrownSidewaysShowsItsSideGripSpentAndARestingOneNone)
         EXPECT_LE(w.lateralGrip, 1.0f);
     }
 }
+
+// A full brake from 120 km/h: a brake stronger than the tyre can hold
+// stops its wheel dead and the tyre slides (slip -1, what lays a braking
+// mark) until the car stops; a weaker brake leaves the tyre rolling, however
+// hard it is pressed. The player's car with its brakes set 1.5 to the front
+// (1035 a front wheel) locks its front wheels and not its rear (345); with
+// even brakes (690 a wheel) no wheel locks.
+TEST_F(FlatRoad, OnlyABrakeAboveWhatTheTyreHoldsLocksItsWheel)
+{
+    PHY_CARSETUP even = phy_CpuSetupDefaults();
+    even.brakeBalance = 1.0f;
+    struct Case {
+        const char* what;
+        PHY_CARSETUP* setup;
+        bool frontLocks, rearLocks;
+    } cases[] = {
+        {"brakes set to the front", nullptr, true, false},
+        {"even brakes", &even, false, false},
+    };
+    for (const Case& c : cases) {
+        cars[0] = PHY_CAR{};
+        ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20, c.setup), 1u) << c.what;
+        PHY_CAR& car = place(0, 0.45f, 0.0f);
+        car.dyn.bodyTransform->position.x = 0.0f;
+        for (int i = 0; i < 200; ++i)
+            step(car);
+        car.controls.axisA = 1.0f;
+        phy_Drive.raceClock = 100000;
+        for (int i = 0; i < 30 * 160 && car.dyn.speedKmh < 120.0f; ++i)
+            step(car);
+        ASSERT_GE(car.dyn.speedKmh, 120.0f) << c.what;
+        car.controls.axisA = 0.0f;
+        car.controls.axisB = 1.0f;
+        // Locked while the car still runs at 10 m/s or more.
+        bool locked[PHY_WHEELS] = {};
+        int steps = 0;
+        for (; car.dyn.velocity[2] != 0.0f && steps < 20 * 160; ++steps) {
+            step(car);
+            ASSERT_TRUE(finite(car)) << c.what;
+            if (car.dyn.bodyVelocity[2] >= 10.0f)
+                for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+                    locked[i] = locked[i] || car.wheel[i].slipRatio == -1.0f;
+        }
+        EXPECT_LT(steps, 20 * 160) << c.what;
+        for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+            EXPECT_EQ(locked[i], i < 2 ? c.frontLocks : c.rearLocks) << c.what << ", wheel " << i;
+        EXPECT_NEAR(car.dyn.bodyTransform->position.x, 0.0f, 0.5f) << c.what;
+    }
+}
