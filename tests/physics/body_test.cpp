@@ -355,6 +355,21 @@ protected:
         race.map = map;
         phy_SetRace(race);
     }
+
+    // The player's car (with the set-up given, or the player's own) settled
+    // on the road at x = 0, then the throttle fully open.
+    PHY_CAR& launched(PHY_CARSETUP* setup = nullptr)
+    {
+        cars[0] = PHY_CAR{};
+        EXPECT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20, setup), 1u);
+        PHY_CAR& car = place(0, 0.45f, 0.0f);
+        car.dyn.bodyTransform->position.x = 0.0f;
+        for (int i = 0; i < 200; ++i)
+            step(car);
+        car.controls.axisA = 1.0f;
+        phy_Drive.raceClock = 100000;
+        return car;
+    }
 };
 
 // Full throttle from rest with the automatic gearbox: each up-shift starts
@@ -362,13 +377,7 @@ protected:
 // brings it to rest.
 TEST_F(FlatRoad, SampleCarShiftsUpAtItsShiftSpeedsAndBrakesToRest)
 {
-    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
-    PHY_CAR& car = place(0, 0.45f, 0.0f);
-    car.dyn.bodyTransform->position.x = 0.0f;
-    for (int i = 0; i < 200; ++i)
-        step(car);
-    car.controls.axisA = 1.0f;
-    phy_Drive.raceClock = 100000;
+    PHY_CAR& car = launched();
     const float want[5] = {38.8f, 67.4f, 91.2f, 119.3f, 147.7f};
     float shiftedAt[5] = {};
     uint32_t shifts = 0;
@@ -520,14 +529,7 @@ TEST_F(FlatRoad, OnlyABrakeAboveWhatTheTyreHoldsLocksItsWheel)
         {"even brakes", &even, false, false},
     };
     for (const Case& c : cases) {
-        cars[0] = PHY_CAR{};
-        ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20, c.setup), 1u) << c.what;
-        PHY_CAR& car = place(0, 0.45f, 0.0f);
-        car.dyn.bodyTransform->position.x = 0.0f;
-        for (int i = 0; i < 200; ++i)
-            step(car);
-        car.controls.axisA = 1.0f;
-        phy_Drive.raceClock = 100000;
+        PHY_CAR& car = launched(c.setup);
         for (int i = 0; i < 30 * 160 && car.dyn.speedKmh < 120.0f; ++i)
             step(car);
         ASSERT_GE(car.dyn.speedKmh, 120.0f) << c.what;
