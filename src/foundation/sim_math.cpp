@@ -20,35 +20,28 @@ const bool g_avx = [] {
     return __builtin_cpu_supports("avx") != 0;
 }();
 
-__attribute__((target("avx"))) void atan8Avx(float v[8])
+// Eight values in one AVX call: built for AVX, called only where it is.
+template <__m256 (*avx)(__m256)>
+__attribute__((target("avx"))) void avx8(float v[8])
 {
-    _mm256_storeu_ps(v, Sleef_cinz_atanf8_u10avx(_mm256_loadu_ps(v)));
+    _mm256_storeu_ps(v, avx(_mm256_loadu_ps(v)));
 }
 
-__attribute__((target("avx"))) void exp8Avx(float v[8])
+// Eight values in one AVX call, or in two of the SSE2 form (built for every
+// processor: none of it may take AVX).
+template <void (*avx)(float*), void (*four)(float*)>
+void eight(float v[8])
 {
-    _mm256_storeu_ps(v, Sleef_cinz_expf8_u10avx(_mm256_loadu_ps(v)));
+    if (g_avx) {
+        avx(v);
+        return;
+    }
+    four(v);
+    four(v + 4);
 }
 
 } // namespace
 
-void sim_Atan8(float v[8])
-{
-    if (g_avx) {
-        atan8Avx(v);
-        return;
-    }
-    sim_Atan4(v);
-    sim_Atan4(v + 4);
-}
-
-void sim_Exp8(float v[8])
-{
-    if (g_avx) {
-        exp8Avx(v);
-        return;
-    }
-    sim_Exp4(v);
-    sim_Exp4(v + 4);
-}
+void sim_Atan8(float v[8]) { eight<avx8<Sleef_cinz_atanf8_u10avx>, sim_Atan4>(v); }
+void sim_Exp8(float v[8]) { eight<avx8<Sleef_cinz_expf8_u10avx>, sim_Exp4>(v); }
 #endif

@@ -38,6 +38,27 @@ Blend blendOf(float u)
     return {1.0f - h2, h2, u3 - 2.0f * u2 + u, u3 - u2};
 }
 
+// The knots either side of segment i, wrapped round on a closed curve; a
+// missing one stands in as the segment's own end.
+struct Neighbours {
+    int32_t i0, i3;
+    bool hasPrev, hasNext;
+    const float *p0, *p3;
+};
+Neighbours neighboursOf(const SPLINE_DATA* spline, int32_t i, const float* p1, const float* p2)
+{
+    const int32_t n = spline_KnotCount(spline);
+    int32_t i0 = i - 1, i3 = i + 2;
+    if (spline->flags & SPLINE_FLAG_CLOSED) {
+        if (i0 < 0)
+            i0 += n;
+        if (i3 >= n)
+            i3 -= n;
+    }
+    const bool hasPrev = i0 >= 0, hasNext = i3 < n;
+    return {i0, i3, hasPrev, hasNext, hasPrev ? spline_KnotData(spline, i0) : p1, hasNext ? spline_KnotData(spline, i3) : p2};
+}
+
 // The segment that holds t among the guess and the one after it, or -1.
 int32_t guessedSegment(const SPLINE_DATA* spline, float t, int32_t guess)
 {
@@ -125,17 +146,26 @@ float spline_WrapTime(float a, float p)
     return r;
 }
 
-float spline_ClampTime(const SPLINE_DATA* spline, float t)
+namespace {
+
+// The parameter brought onto a curve whose knot times run from t0 to tE.
+float clampBetween(uint32_t flags, float t0, float tE, float t)
 {
-    const float t0 = spline_KnotTime(spline, 0);
-    const float tE = spline_KnotTime(spline, spline_LastKnot(spline));
-    if (spline->flags & SPLINE_FLAG_WRAP)
+    if (flags & SPLINE_FLAG_WRAP)
         return spline_WrapTime(t - t0, tE - t0) + t0;
     if (t < t0)
         t = t0;
     if (t > tE)
         t = tE - 0.001f;
     return t;
+}
+
+} // namespace
+
+float spline_ClampTime(const SPLINE_DATA* spline, float t)
+{
+    return clampBetween(spline->flags, spline_KnotTime(spline, 0), spline_KnotTime(spline, spline_LastKnot(spline)),
+                        t);
 }
 
 int32_t spline_FindSegment(const SPLINE_DATA* spline, float t)
@@ -197,17 +227,10 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
         return 1;
     }
 
-    const int32_t n = spline_KnotCount(spline);
-    int32_t i0 = i - 1, i3 = i + 2;
-    if (spline->flags & SPLINE_FLAG_CLOSED) {
-        if (i0 < 0)
-            i0 += n;
-        if (i3 >= n)
-            i3 -= n;
-    }
-    const bool hasPrev = i0 >= 0, hasNext = i3 < n;
-    const float* p0 = hasPrev ? spline_KnotData(spline, i0) : p1;
-    const float* p3 = hasNext ? spline_KnotData(spline, i3) : p2;
+    const Neighbours nb = neighboursOf(spline, i, p1, p2);
+    const bool hasPrev = nb.hasPrev, hasNext = nb.hasNext;
+    const float *p0 = nb.p0, *p3 = nb.p3;
+    const int32_t i0 = nb.i0, i3 = nb.i3;
 
     const Blend b = blendOf(u);
     const float h1 = b.h1, h2 = b.h2, h3 = b.h3, h4 = b.h4;
@@ -250,8 +273,10 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
 
 namespace {
 
-// A segment's entry in the table: its two knots' times, then per channel
-// the two points and the two tangents.
+// The table starts with the first and the last knot's times; then each
+// segment's entry: its two knots' times, then per channel the two points and
+// the two tangents.
+constexpr uint32_t kTableHead = 2;
 constexpr uint32_t kSegmentHead = 2;
 uint32_t segmentFloats(const SPLINE_DATA* spline) { return kSegmentHead + 4 * uint32_t(spline->numInfo); }
 
@@ -262,29 +287,23 @@ uint32_t spline_SegmentTableFloats(const SPLINE_DATA* spline)
     if (spline->numPoints < 3 || spline->numInfo < 1 ||
         (spline->flags & (SPLINE_FLAG_LINEAR | SPLINE_FLAG_CONTROL)) || !spline_TimesNeverDecrease(spline))
         return 0;
-    return uint32_t(spline_LastKnot(spline)) * segmentFloats(spline);
+    return kTableHead + uint32_t(spline_LastKnot(spline)) * segmentFloats(spline);
 }
 
 void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table)
 {
-    const int32_t n = spline_KnotCount(spline);
     const int32_t channels = spline->numInfo;
+    table[0] = spline_KnotTime(spline, 0);
+    table[1] = spline_KnotTime(spline, spline_LastKnot(spline));
     for (int32_t i = 0; i < spline_LastKnot(spline); ++i) {
-        float* e = table + size_t(i) * segmentFloats(spline);
+        float* e = table + kTableHead + size_t(i) * segmentFloats(spline);
         e[0] = spline_KnotTime(spline, i);
         e[1] = spline_KnotTime(spline, i + 1);
-        int32_t i0 = i - 1, i3 = i + 2;
-        if (spline->flags & SPLINE_FLAG_CLOSED) {
-            if (i0 < 0)
-                i0 += n;
-            if (i3 >= n)
-                i3 -= n;
-        }
-        const bool hasPrev = i0 >= 0, hasNext = i3 < n;
         const float* p1 = spline_KnotData(spline, i);
         const float* p2 = spline_KnotData(spline, i + 1);
-        const float* p0 = hasPrev ? spline_KnotData(spline, i0) : p1;
-        const float* p3 = hasNext ? spline_KnotData(spline, i3) : p2;
+        const Neighbours nb = neighboursOf(spline, i, p1, p2);
+        const bool hasPrev = nb.hasPrev, hasNext = nb.hasNext;
+        const float *p0 = nb.p0, *p3 = nb.p3;
         for (int32_t c = 0; c < channels; ++c) {
             const Tangents m = cardinalTangents(p0[c], p1[c], p2[c], p3[c], hasPrev, hasNext);
             float* f = e + kSegmentHead + 4 * c;
@@ -298,12 +317,12 @@ void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table)
 
 uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess)
 {
-    const float clamped = spline_ClampTime(spline, t);
+    const float clamped = clampBetween(spline->flags, table[0], table[1], t);
     const uint32_t size = segmentFloats(spline);
     const int32_t last = spline_LastKnot(spline);
     const float* e = nullptr;
     for (int32_t g = guess; g >= 0 && g <= guess + 1 && g + 1 <= last && !e; ++g) {
-        const float* at = table + size_t(g) * size;
+        const float* at = table + kTableHead + size_t(g) * size;
         if (at[0] <= clamped && clamped < at[1])
             e = at;
     }
