@@ -204,8 +204,9 @@ void phy_CrashRecordAge(PHY_CAR* car)
 void phy_CarsCollide(PHY_CAR* cars, uint32_t count, float dt)
 {
     // Most pairs are far apart: each car's body is looked up once, and the
-    // pair's whole test runs only where the bounding spheres meet (as it
-    // would find itself). Nothing else moves a car between the pairs.
+    // pair's whole test runs only where the bounding spheres meet, as it
+    // would find itself. A pair's test moves its cars through these same
+    // matrices, so a later pair sees them where they now stand.
     const TMAT3* body[PHY_MAX_CARS];
     if (count > PHY_MAX_CARS) {
         for (uint32_t i = 0; i < count; ++i)
