@@ -81,9 +81,10 @@ PHY_CAR* carAt(int32_t index)
 
 const AI_PATH* pathOf(const PHY_CAR* car) { return car->line ? car->line : ai_MainPath(); }
 
-void pointAt(const PHY_CAR* car, float ahead, float* out)
+// The line's point this far ahead of the car, on a track run reversed or not.
+void pointAt(const PHY_CAR* car, bool reversed, float ahead, float* out)
 {
-    ai_PathGetPos(pathOf(car), out, car->lineDistance + (reversedTrack() ? -ahead : ahead));
+    ai_PathGetPos(pathOf(car), out, car->lineDistance + (reversed ? -ahead : ahead));
 }
 
 // The car's forward direction on the ground.
@@ -130,9 +131,10 @@ Frame commonFrame(PHY_CAR* car, float near, float far, bool mildBend)
     f.sampled = sampledSpeed(car);
 
     float farPoint[3];
-    pointAt(car, near * f.lookAhead, f.n1);
-    pointAt(car, near * f.lookAhead + 1.0f, f.n2);
-    pointAt(car, far * f.lookAhead, farPoint);
+    const bool reversed = reversedTrack();
+    pointAt(car, reversed, near * f.lookAhead, f.n1);
+    pointAt(car, reversed, near * f.lookAhead + 1.0f, f.n2);
+    pointAt(car, reversed, far * f.lookAhead, farPoint);
     ai_detail::bodyPosition(car, f.body);
     carHeading(car, f.heading);
     cpu_UnitXZ(d.heading, f.lineDir);

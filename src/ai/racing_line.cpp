@@ -75,7 +75,10 @@ void ai_PathGetPos(const AI_PATH* path, float* position, float distance)
         i = path->lookupCount - 2;
     const float* l = path->lengthLookup;
     const float parameter = l[i] + (l[i + 1] - l[i]) * (u - float(i));
-    spline_InterpolateNear(&path->spline, position, parameter, path->lookupSegment ? path->lookupSegment[i] : -1);
+    if (path->segmentTable && path->lookupSegment)
+        spline_InterpolateTable(&path->spline, path->segmentTable, position, parameter, path->lookupSegment[i]);
+    else
+        spline_InterpolateNear(&path->spline, position, parameter, path->lookupSegment ? path->lookupSegment[i] : -1);
 }
 
 void ai_TrackWidthAt(const AI_PATH* path, float* first, float distance, float* second)

@@ -27,6 +27,10 @@ struct AI_PATH {
     // search for a point between two entries starts (null when the line's
     // knot times ever decrease, and the search goes the whole way).
     int32_t* lookupSegment;
+    // The spline's segment table (spline_SegmentTableFill), for the same
+    // look-ups without working out each segment's tangents again (null
+    // where the spline has none or there was no memory).
+    float* segmentTable;
     float* sectorDistance; // per sector, distance of the line point nearest to its centre
     uint32_t sectorCount;
     float (*trackWidth)[2]; // every 5 units: edge distance on the negative, then the positive side

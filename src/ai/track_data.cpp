@@ -98,6 +98,7 @@ void freePath(AI_PATH* path)
     freeBlock(path->keys);
     freeBlock(path->lengthLookup);
     freeBlock(path->lookupSegment);
+    freeBlock(path->segmentTable);
     freeBlock(path->sectorDistance);
     if (path->trackWidth)
         mem_Free(path->trackWidth);
@@ -180,6 +181,7 @@ uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
 {
     freeBlock(path->lengthLookup);
     freeBlock(path->lookupSegment);
+    freeBlock(path->segmentTable);
     path->lookupCount = 0;
     path->length = 0.0f;
     if (!path->keys || path->keyCount < 2 || !spline_Check(&path->spline)) {
@@ -263,6 +265,11 @@ uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
         for (size_t i = 0; path->lookupSegment && i < lookup.size(); ++i)
             path->lookupSegment[i] =
                 spline_FindSegment(&path->spline, spline_ClampTime(&path->spline, path->lengthLookup[i]));
+        if (const uint32_t floats = spline_SegmentTableFloats(&path->spline)) {
+            path->segmentTable = static_cast<float*>(mem_Alloc(nullptr, uint32_t(floats * sizeof(float)), 4));
+            if (path->segmentTable)
+                spline_SegmentTableFill(&path->spline, path->segmentTable);
+        }
     }
     path->length = length;
     return 1;

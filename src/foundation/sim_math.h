@@ -11,7 +11,9 @@
 // all four lanes (the same value in each: a lane's result is the scalar
 // one's, tests/physics/sim_math_test.cpp compares them over a sweep of every
 // float's bit patterns). sim_Sin4 and the like take four values in place, in
-// one call.
+// one call; sim_Atan8 and sim_Exp8 take eight, in one call of SLEEF's AVX
+// form where the processor has AVX (its lanes give the SSE2 form's bits: the
+// consistent forms are the same in every vector width), else in two.
 #pragma once
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,6 +44,8 @@ SIM_MATH_4(sim_Exp4, Sleef_cinz_expf4_u10sse2)
 #undef SIM_MATH_1
 #undef SIM_MATH_2
 #undef SIM_MATH_4
+void sim_Atan8(float v[8]);
+void sim_Exp8(float v[8]);
 #else
 inline float sim_Sin(float x) { return Sleef_cinz_sinf1_u10purec(x); }
 inline float sim_Cos(float x) { return Sleef_cinz_cosf1_u10purec(x); }
@@ -64,4 +68,14 @@ SIM_MATH_4(sim_Cos4, sim_Cos)
 SIM_MATH_4(sim_Atan4, sim_Atan)
 SIM_MATH_4(sim_Exp4, sim_Exp)
 #undef SIM_MATH_4
+inline void sim_Atan8(float v[8])
+{
+    sim_Atan4(v);
+    sim_Atan4(v + 4);
+}
+inline void sim_Exp8(float v[8])
+{
+    sim_Exp4(v);
+    sim_Exp4(v + 4);
+}
 #endif

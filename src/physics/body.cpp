@@ -217,10 +217,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
         load[i] = N;
     }
     float alphas[PHY_WHEELS];
-    std::copy(slipTan, slipTan + PHY_WHEELS, alphas);
-    sim_Atan4(alphas);
     TYRE_SLIP tyres[PHY_WHEELS];
-    tyre_Slip4(slipRatio, slipTan, load, tyres);
+    tyre_Slip4(slipRatio, slipTan, load, tyres, alphas);
 
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];

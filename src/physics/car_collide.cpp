@@ -35,6 +35,17 @@ V3 toBody(const TMAT3& m, V3 v) { return {dot(v, vec(m.xAxis)), dot(v, vec(m.yAx
 // The hull keeps outward normals with n . p + d <= 0 inside.
 float planeSide(const PHY_DYNAMICS& d, uint32_t j, V3 p) { return dot(load(d.hullNormal[j]), p) + d.hullDistance[j]; }
 
+// Whether two cars' bounding spheres meet: only then can their hulls.
+bool spheresMeet(const PHY_CAR& a, const TMAT3& ma, const PHY_CAR& b, const TMAT3& mb)
+{
+    const V3 gap = vec(ma.position) - vec(mb.position);
+    const float reach = a.dyn.boundRadius + b.dyn.boundRadius;
+    return !(dot(gap, gap) > reach * reach);
+}
+
+// Whether a car takes part in car against car: on the track, with a body.
+const TMAT3* colliding(const PHY_CAR& car) { return (car.raceStatus & 3) ? nullptr : phy_BodyMatrix(car); }
+
 void move(PHY_CAR& car, V3 by)
 {
     if (TMAT3* m = phy_BodyMatrix(car))
@@ -190,6 +201,30 @@ void phy_CrashRecordAge(PHY_CAR* car)
     std::fill(car->crashSecondDirection, car->crashSecondDirection + 3, 0.0f);
 }
 
+void phy_CarsCollide(PHY_CAR* cars, uint32_t count, float dt)
+{
+    // Most pairs are far apart: each car's body is looked up once, and the
+    // pair's whole test runs only where the bounding spheres meet, as it
+    // would find itself. A pair's test moves its cars through these same
+    // matrices, so a later pair sees them where they now stand.
+    const TMAT3* body[PHY_MAX_CARS];
+    if (count > PHY_MAX_CARS) {
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t j = i + 1; j < count; ++j)
+                phy_CarCarCollide(&cars[i], &cars[j], dt);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        body[i] = colliding(cars[i]);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!body[i])
+            continue;
+        for (uint32_t j = i + 1; j < count; ++j)
+            if (body[j] && spheresMeet(cars[i], *body[i], cars[j], *body[j]))
+                phy_CarCarCollide(&cars[i], &cars[j], dt);
+    }
+}
+
 void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
 {
     (void)dt;
@@ -203,9 +238,7 @@ void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
     const TMAT3* mb = phy_BodyMatrix(*b);
     if (!ma || !mb)
         return;
-    const V3 gap = vec(ma->position) - vec(mb->position);
-    const float reach = a->dyn.boundRadius + b->dyn.boundRadius;
-    if (dot(gap, gap) > reach * reach || !phy_CarHullTest(a, b))
+    if (!spheresMeet(*a, *ma, *b, *mb) || !phy_CarHullTest(a, b))
         return;
     const bool aMarked = a->dyn.contact.normal[0] == kMarker;
     const V3 n = load(aMarked ? b->dyn.contact.normal : a->dyn.contact.normal);

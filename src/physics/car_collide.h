@@ -25,6 +25,9 @@ float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out);
 uint32_t phy_CarHullTest(PHY_CAR* a, PHY_CAR* b);
 // The whole test of one pair, with the impulse and the crash records.
 void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt);
+// Every pair of the cars in order (0-1, 0-2, ..., 1-2, ...), as
+// phy_CarCarCollide on each, skipping the pairs that are far apart.
+void phy_CarsCollide(PHY_CAR* cars, uint32_t count, float dt);
 // Ages the car's crash record by one step: once no knock has come for
 // PHY_CRASH_QUIET_STEPS the contact is over and the record (both slots)
 // cleared. Run once per physics step after the damage step has read it.

@@ -297,9 +297,7 @@ uint32_t phy_Update(uint32_t mode, double dt)
     for (uint32_t i = 0; i < count; ++i)
         secondPass(&race.cars[i], mode, t, i);
     if (count >= 2 && !(race.options & PHY_OPTION_NO_CAR_CONTACT))
-        for (uint32_t i = 0; i < count; ++i)
-            for (uint32_t j = i + 1; j < count; ++j)
-                phy_CarCarCollide(&race.cars[i], &race.cars[j], t);
+        phy_CarsCollide(race.cars, count, t);
     for (uint32_t i = 0; i < count; ++i) {
         phy_CarDamageStep(&race.cars[i], i);
         phy_CrashRecordAge(&race.cars[i]);

@@ -270,14 +270,22 @@ void driveAndBrakes(PHY_CAR* car, uint32_t mode, float dt)
         }
     }
 
+    // The four slip angles in one call (a wheel off the ground costs a lane).
+    const bool fast = d.speedKmh >= 60.0f;
+    float slipAngle[PHY_WHEELS];
+    if (fast) {
+        for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+            slipAngle[i] = car->wheel[i].slipTangent;
+        sim_Atan4(slipAngle);
+    }
     float sum = 0.0f;
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];
         float drag = 0.0f;
         if (d.controlFlags & (1u << (16 + i))) {
             drag = -w.load / 2048.0f * surfaceDrag(car, w);
-            if (d.speedKmh >= 60.0f)
-                drag *= 1.0f + std::max(0.0f, (std::fabs(sim_Atan(w.slipTangent)) - 0.025f) * 30.0f);
+            if (fast)
+                drag *= 1.0f + std::max(0.0f, (std::fabs(slipAngle[i]) - 0.025f) * 30.0f);
         }
         sum += 0.75f * drag;
         float e = 0.25f * drag;

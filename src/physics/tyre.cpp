@@ -148,26 +148,28 @@ TYRE_SLIP tyre_Slip(float slipRatio, float slipTan, float load)
     return s;
 }
 
-void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP out[4])
+void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP out[4],
+                float slipAngle[4])
 {
-    float v[4];
+    float v[8];
     for (int i = 0; i < 4; ++i) {
         out[i] = slipOf(slipRatio[i], slipTan[i], load[i]);
         v[i] = out[i].slipAngle;
+        v[4 + i] = slipTan[i];
     }
-    sim_Atan4(v);
-    float lat[4], lon[4];
+    sim_Atan8(v);
+    float e[8]; // the lateral curves' exponents, then the longitudinal ones'
     for (int i = 0; i < 4; ++i) {
         out[i].slipAngle = v[i];
+        slipAngle[i] = v[4 + i];
         exponentsOf(&out[i], load[i]);
-        lat[i] = out[i].latExp;
-        lon[i] = out[i].longExp;
+        e[i] = out[i].latExp;
+        e[4 + i] = out[i].longExp;
     }
-    sim_Exp4(lat);
-    sim_Exp4(lon);
+    sim_Exp8(e);
     for (int i = 0; i < 4; ++i) {
-        out[i].latExp = lat[i];
-        out[i].longExp = lon[i];
+        out[i].latExp = e[i];
+        out[i].longExp = e[4 + i];
     }
 }
 

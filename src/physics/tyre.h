@@ -54,7 +54,10 @@ struct TYRE_SLIP {
     bool negated;    // the slip ratio was negative
 };
 TYRE_SLIP tyre_Slip(float slipRatio, float slipTan, float load);
-void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP out[4]);
+// Four tyres' slips at once, and each slip tangent's own arc tangent (the
+// wheel's slip angle) in slipAngle: the eight arc tangents go in one call.
+void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP out[4],
+                float slipAngle[4]);
 TYRE_FORCES tyre_CombinedForceOf(const TYRE_SLIP& slip, float load, float gripLoad);
 
 // Brake then drive torque on the wheel's spin for one step of dt seconds.

@@ -96,7 +96,11 @@ void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
     uint32_t score[PHY_MAX_CARS];
     for (uint32_t i = 0; i < count && i < PHY_MAX_CARS; ++i)
         score[i] = scores[i];
-    for (uint32_t pass = 0; pass + 1 < count; ++pass)
+    // A pass that swaps nothing leaves the later passes, which look at the
+    // same neighbours, nothing to swap either.
+    bool swapped = true;
+    for (uint32_t pass = 0; pass + 1 < count && swapped; ++pass) {
+        swapped = false;
         for (uint32_t i = 0; i + 1 < count - pass; ++i) {
             const bool ahead = score[i + 1] > score[i] ||
                                (score[i + 1] == score[i] && cars[i + 1]->lineDistance > cars[i]->lineDistance);
@@ -104,7 +108,9 @@ void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
                 continue;
             std::swap(cars[i], cars[i + 1]);
             std::swap(score[i], score[i + 1]);
+            swapped = true;
         }
+    }
 }
 
 ProgressState* race_CarProgress(uint32_t grid) { return grid < PHY_MAX_CARS ? &g.progress[grid] : nullptr; }

@@ -14,6 +14,61 @@ const uint8_t* pointBytes(const void* first, const SPLINE_DATA* s, int32_t point
 // The stored point behind a knot: the closing knot repeats point 0.
 int32_t pointOf(const SPLINE_DATA* s, int32_t knot) { return uint32_t(knot) >= s->numPoints ? 0 : knot; }
 
+struct Tangents {
+    float m1, m2;
+};
+
+// A cardinal curve's tangents at a segment's two knots, from the points
+// either side (a missing neighbour leaves the segment's own direction).
+Tangents cardinalTangents(float p0, float p1, float p2, float p3, bool hasPrev, bool hasNext)
+{
+    const float d01 = p1 - p0, d12 = p2 - p1, d23 = p3 - p2;
+    return {hasPrev ? (d01 + d12) / 2.0f : d12, hasNext ? (d12 + d23) / 2.0f : d12};
+}
+
+struct Blend {
+    float h1, h2, h3, h4;
+};
+
+// The cubic Hermite weights of the two points and the two tangents at u.
+Blend blendOf(float u)
+{
+    const float u2 = u * u, u3 = u2 * u;
+    const float h2 = 3.0f * u2 - 2.0f * u3;
+    return {1.0f - h2, h2, u3 - 2.0f * u2 + u, u3 - u2};
+}
+
+// The knots either side of segment i, wrapped round on a closed curve; a
+// missing one stands in as the segment's own end.
+struct Neighbours {
+    int32_t i0, i3;
+    bool hasPrev, hasNext;
+    const float *p0, *p3;
+};
+Neighbours neighboursOf(const SPLINE_DATA* spline, int32_t i, const float* p1, const float* p2)
+{
+    const int32_t n = spline_KnotCount(spline);
+    int32_t i0 = i - 1, i3 = i + 2;
+    if (spline->flags & SPLINE_FLAG_CLOSED) {
+        if (i0 < 0)
+            i0 += n;
+        if (i3 >= n)
+            i3 -= n;
+    }
+    const bool hasPrev = i0 >= 0, hasNext = i3 < n;
+    return {i0, i3, hasPrev, hasNext, hasPrev ? spline_KnotData(spline, i0) : p1, hasNext ? spline_KnotData(spline, i3) : p2};
+}
+
+// The segment that holds t among the guess and the one after it, or -1.
+int32_t guessedSegment(const SPLINE_DATA* spline, float t, int32_t guess)
+{
+    const int32_t last = spline_LastKnot(spline);
+    for (int32_t g = guess; g >= 0 && g <= guess + 1 && g + 1 <= last; ++g)
+        if (spline_KnotTime(spline, g) <= t && t < spline_KnotTime(spline, g + 1))
+            return g;
+    return -1;
+}
+
 } // namespace
 
 uint32_t spline_Check(const SPLINE_DATA* spline)
@@ -91,17 +146,26 @@ float spline_WrapTime(float a, float p)
     return r;
 }
 
-float spline_ClampTime(const SPLINE_DATA* spline, float t)
+namespace {
+
+// The parameter brought onto a curve whose knot times run from t0 to tE.
+float clampBetween(uint32_t flags, float t0, float tE, float t)
 {
-    const float t0 = spline_KnotTime(spline, 0);
-    const float tE = spline_KnotTime(spline, spline_LastKnot(spline));
-    if (spline->flags & SPLINE_FLAG_WRAP)
+    if (flags & SPLINE_FLAG_WRAP)
         return spline_WrapTime(t - t0, tE - t0) + t0;
     if (t < t0)
         t = t0;
     if (t > tE)
         t = tE - 0.001f;
     return t;
+}
+
+} // namespace
+
+float spline_ClampTime(const SPLINE_DATA* spline, float t)
+{
+    return clampBetween(spline->flags, spline_KnotTime(spline, 0), spline_KnotTime(spline, spline_LastKnot(spline)),
+                        t);
 }
 
 int32_t spline_FindSegment(const SPLINE_DATA* spline, float t)
@@ -147,11 +211,7 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
         return 1;
     }
     t = spline_ClampTime(spline, t);
-    int32_t i = -1;
-    const int32_t last = spline_LastKnot(spline);
-    for (int32_t g = guess; g >= 0 && g <= guess + 1 && g + 1 <= last && i < 0; ++g)
-        if (spline_KnotTime(spline, g) <= t && t < spline_KnotTime(spline, g + 1))
-            i = g;
+    int32_t i = guessedSegment(spline, t, guess);
     if (i < 0)
         i = spline_FindSegment(spline, t);
     const float u = spline_LocalTime(spline, i, t);
@@ -167,30 +227,18 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
         return 1;
     }
 
-    const int32_t n = spline_KnotCount(spline);
-    int32_t i0 = i - 1, i3 = i + 2;
-    if (spline->flags & SPLINE_FLAG_CLOSED) {
-        if (i0 < 0)
-            i0 += n;
-        if (i3 >= n)
-            i3 -= n;
-    }
-    const bool hasPrev = i0 >= 0, hasNext = i3 < n;
-    const float* p0 = hasPrev ? spline_KnotData(spline, i0) : p1;
-    const float* p3 = hasNext ? spline_KnotData(spline, i3) : p2;
+    const Neighbours nb = neighboursOf(spline, i, p1, p2);
+    const bool hasPrev = nb.hasPrev, hasNext = nb.hasNext;
+    const float *p0 = nb.p0, *p3 = nb.p3;
+    const int32_t i0 = nb.i0, i3 = nb.i3;
 
-    const float u2 = u * u, u3 = u2 * u;
-    const float h2 = 3.0f * u2 - 2.0f * u3;
-    const float h1 = 1.0f - h2;
-    const float h3 = u3 - 2.0f * u2 + u;
-    const float h4 = u3 - u2;
+    const Blend b = blendOf(u);
+    const float h1 = b.h1, h2 = b.h2, h3 = b.h3, h4 = b.h4;
 
     if (!(spline->flags & SPLINE_FLAG_CONTROL)) {
         for (int32_t c = 0; c < channels; ++c) {
-            const float d01 = p1[c] - p0[c], d12 = p2[c] - p1[c], d23 = p3[c] - p2[c];
-            const float m1 = hasPrev ? (d01 + d12) / 2.0f : d12;
-            const float m2 = hasNext ? (d12 + d23) / 2.0f : d12;
-            out[c] = h1 * p1[c] + h2 * p2[c] + h3 * m1 + h4 * m2;
+            const Tangents m = cardinalTangents(p0[c], p1[c], p2[c], p3[c], hasPrev, hasNext);
+            out[c] = h1 * p1[c] + h2 * p2[c] + h3 * m.m1 + h4 * m.m2;
         }
         return 1;
     }
@@ -219,6 +267,74 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
         const float m1 = hasPrev ? g1 * a1 * d01 + b1 * d12 : (a1 + b1) * d12 / 2.0f;
         const float m2 = hasNext ? g2 * (a2 * d12 + b2 * d23) : (a2 + b2) * d12 / 2.0f;
         out[c] = h1 * p1[c] + h2 * p2[c] + h3 * m1 + h4 * m2;
+    }
+    return 1;
+}
+
+namespace {
+
+// The table starts with the first and the last knot's times; then each
+// segment's entry: its two knots' times, then per channel the two points and
+// the two tangents.
+constexpr uint32_t kTableHead = 2;
+constexpr uint32_t kSegmentHead = 2;
+uint32_t segmentFloats(const SPLINE_DATA* spline) { return kSegmentHead + 4 * uint32_t(spline->numInfo); }
+
+} // namespace
+
+uint32_t spline_SegmentTableFloats(const SPLINE_DATA* spline)
+{
+    if (spline->numPoints < 3 || spline->numInfo < 1 ||
+        (spline->flags & (SPLINE_FLAG_LINEAR | SPLINE_FLAG_CONTROL)) || !spline_TimesNeverDecrease(spline))
+        return 0;
+    return kTableHead + uint32_t(spline_LastKnot(spline)) * segmentFloats(spline);
+}
+
+void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table)
+{
+    const int32_t channels = spline->numInfo;
+    table[0] = spline_KnotTime(spline, 0);
+    table[1] = spline_KnotTime(spline, spline_LastKnot(spline));
+    for (int32_t i = 0; i < spline_LastKnot(spline); ++i) {
+        float* e = table + kTableHead + size_t(i) * segmentFloats(spline);
+        e[0] = spline_KnotTime(spline, i);
+        e[1] = spline_KnotTime(spline, i + 1);
+        const float* p1 = spline_KnotData(spline, i);
+        const float* p2 = spline_KnotData(spline, i + 1);
+        const Neighbours nb = neighboursOf(spline, i, p1, p2);
+        const bool hasPrev = nb.hasPrev, hasNext = nb.hasNext;
+        const float *p0 = nb.p0, *p3 = nb.p3;
+        for (int32_t c = 0; c < channels; ++c) {
+            const Tangents m = cardinalTangents(p0[c], p1[c], p2[c], p3[c], hasPrev, hasNext);
+            float* f = e + kSegmentHead + 4 * c;
+            f[0] = p1[c];
+            f[1] = p2[c];
+            f[2] = m.m1;
+            f[3] = m.m2;
+        }
+    }
+}
+
+uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess)
+{
+    const float clamped = clampBetween(spline->flags, table[0], table[1], t);
+    const uint32_t size = segmentFloats(spline);
+    const int32_t last = spline_LastKnot(spline);
+    const float* e = nullptr;
+    for (int32_t g = guess; g >= 0 && g <= guess + 1 && g + 1 <= last && !e; ++g) {
+        const float* at = table + kTableHead + size_t(g) * size;
+        if (at[0] <= clamped && clamped < at[1])
+            e = at;
+    }
+    if (!e)
+        return spline_InterpolateNear(spline, out, t, guess);
+    // As spline_LocalTime.
+    const float span = e[1] - e[0];
+    const float u = span == 0.0f ? 0.0f : (clamped - e[0]) / span;
+    const Blend b = blendOf(u);
+    for (int32_t c = 0; c < spline->numInfo; ++c) {
+        const float* f = e + kSegmentHead + 4 * c;
+        out[c] = b.h1 * f[0] + b.h2 * f[1] + b.h3 * f[2] + b.h4 * f[3];
     }
     return 1;
 }

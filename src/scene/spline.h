@@ -43,6 +43,15 @@ uint32_t spline_Interpolate(const SPLINE_DATA* spline, float* out, float t);
 // curve a segment that holds the parameter is the one the search would find.
 uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, int32_t guess);
 bool spline_TimesNeverDecrease(const SPLINE_DATA* spline);
+// A curve evaluated many times a step keeps a table of its segments (each
+// segment's knot times, its two points and the tangents there),
+// worked out once: spline_InterpolateTable then gives
+// spline_InterpolateNear's bits without working them out again. Only for a
+// cardinal curve (no control blocks, not straight) whose knot times never
+// decrease: spline_SegmentTableFloats is 0 for any other.
+uint32_t spline_SegmentTableFloats(const SPLINE_DATA* spline);
+void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table);
+uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess);
 
 int32_t spline_FirstKnot(const SPLINE_DATA* spline);
 int32_t spline_LastKnot(const SPLINE_DATA* spline);

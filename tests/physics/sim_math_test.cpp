@@ -38,7 +38,8 @@ TEST(SimMath, SameBitsWithAndWithoutFmaCode)
 // The simulation's maths take SLEEF's SSE2 forms, four lanes at a time or
 // one value in all four; they must give the portable scalar forms' bits for
 // every float (checked once over all of them; here every 9973rd bit pattern,
-// so every exponent and sign is visited) and the four-value calls a lane's.
+// so every exponent and sign is visited) and the four- and eight-value calls
+// a lane's (the AVX forms' eight lanes were checked once over every float).
 TEST(SimMath, VectorFormsGiveThePortableScalarBits)
 {
     struct Case {
@@ -77,6 +78,28 @@ TEST(SimMath, VectorFormsGiveThePortableScalarBits)
             }
         }
         EXPECT_EQ(differ, 0u) << c.name << ", first at bits " << std::hex << first;
+    }
+    // The eight-value calls (one AVX call where the processor has AVX, two
+    // SSE2 ones elsewhere) give each lane the four-value call's bits.
+    struct Eight {
+        const char* name;
+        void (*eight)(float*);
+        void (*four)(float*);
+    };
+    for (const Eight& c : {Eight{"atan", sim_Atan8, sim_Atan4}, Eight{"exp", sim_Exp8, sim_Exp4}}) {
+        uint32_t differ = 0, first = 0;
+        for (uint64_t bits = 0; bits < (1ull << 32); bits += 8 * 9973) {
+            float x[8], v[8];
+            for (int k = 0; k < 8; ++k)
+                x[k] = v[k] = std::bit_cast<float>(uint32_t(bits + uint64_t(k) * 9973));
+            c.eight(v);
+            c.four(x);
+            c.four(x + 4);
+            for (int k = 0; k < 8; ++k)
+                if (!same(v[k], x[k]) && differ++ == 0)
+                    first = uint32_t(bits + uint64_t(k) * 9973);
+        }
+        EXPECT_EQ(differ, 0u) << c.name << " in eight lanes, first at bits " << std::hex << first;
     }
     // Two-argument forms over a grid of ordinary and edge values.
     const float values[] = {0.0f, -0.0f, 1e-30f, 0.001f, 0.5f, 1.0f, 1.5f, 3.14159f, 10.0f, 1e6f, -0.5f, -2.0f, -1e6f,

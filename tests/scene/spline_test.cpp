@@ -93,20 +93,49 @@ TEST(Spline, AGuessedSegmentGivesTheSameBits)
     s.time = keys.data() + 3;
     s.stride = 4 * sizeof(float);
     ASSERT_TRUE(spline_TimesNeverDecrease(&s));
+    // The segment table gives the same bits too, for every guess.
+    std::vector<float> table(spline_SegmentTableFloats(&s));
+    ASSERT_EQ(table.size(), 2 + (std::size(times) - 1) * (2 + 4 * 3));
+    spline_SegmentTableFill(&s, table.data());
     for (float t = -3.0f; t < 15.0f; t += 0.37f) {
         for (float u : {t, 1.0f, 4.0f, 12.0f, std::nextafter(4.0f, 0.0f)}) {
-            float want[3], got[3];
+            float want[3], got[3], tabled[3];
             spline_Interpolate(&s, want, u);
             for (int32_t guess = -1; guess <= int32_t(std::size(times)) + 1; ++guess) {
                 spline_InterpolateNear(&s, got, u, guess);
-                for (int c = 0; c < 3; ++c)
+                spline_InterpolateTable(&s, table.data(), tabled, u, guess);
+                for (int c = 0; c < 3; ++c) {
                     EXPECT_EQ(std::bit_cast<uint32_t>(got[c]), std::bit_cast<uint32_t>(want[c]))
                         << "t " << u << ", guess " << guess << ", channel " << c;
+                    EXPECT_EQ(std::bit_cast<uint32_t>(tabled[c]), std::bit_cast<uint32_t>(want[c]))
+                        << "table: t " << u << ", guess " << guess << ", channel " << c;
+                }
             }
         }
     }
+    // An open curve's end segments have one neighbour only.
+    SPLINE_DATA open = s;
+    open.flags = SPLINE_FLAG_TIME;
+    std::vector<float> openTable(spline_SegmentTableFloats(&open));
+    ASSERT_FALSE(openTable.empty());
+    spline_SegmentTableFill(&open, openTable.data());
+    for (float u = -1.0f; u < 13.0f; u += 0.29f) {
+        float want[3], tabled[3];
+        spline_Interpolate(&open, want, u);
+        spline_InterpolateTable(&open, openTable.data(), tabled, u, spline_FindSegment(&open, u));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(std::bit_cast<uint32_t>(tabled[c]), std::bit_cast<uint32_t>(want[c])) << "open: t " << u;
+    }
+    // No table where the curve is straight, shaped by control blocks, or
+    // its times go back.
+    for (uint32_t flag : {uint32_t(SPLINE_FLAG_LINEAR), uint32_t(SPLINE_FLAG_CONTROL)}) {
+        SPLINE_DATA other = s;
+        other.flags |= flag;
+        EXPECT_EQ(spline_SegmentTableFloats(&other), 0u) << flag;
+    }
     keys[4 * 5 + 3] = 3.0f; // point 5 now before point 4
     EXPECT_FALSE(spline_TimesNeverDecrease(&s));
+    EXPECT_EQ(spline_SegmentTableFloats(&s), 0u);
 }
 
 TEST(Spline, WrappingGivesOneResultPerPeriod)
