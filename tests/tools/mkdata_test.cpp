@@ -40,7 +40,25 @@ TEST(MkdataTool, WritesTheSameFolderEveryTime)
     for (const auto& [name, bytes] : a)
         EXPECT_TRUE(b.count(name) && b[name] == bytes) << name << " differs";
 
-    EXPECT_EQ(runProgram({mkdata}), 2);
+}
+
+TEST(MkdataTool, AnOptionIsNeverTakenForTheFolder)
+{
+    TempDir dir;
+    const std::string mkdata = VRAX_BIN_DIR "/mkdata";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {{{}, 2}, {{"--help"}, 0}, {{"-h"}, 0}, {{"-x"}, 2}, {{"a", "b"}, 2}};
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{mkdata};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(runProgram(argv), c.status) << argv.size();
+    }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "an option became a folder";
 }
 
 } // namespace
