@@ -329,24 +329,33 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
     }
 }
 
-// A quick race against three opponents from the debug menu, on long frames
-// of 250 ms, with each of the two drivers: from the countdown's second frame
-// on (the first comes up from black, the sound with it), no 50 ms of the race
-// device's mix is still (digital silence, or a tone bent to a standstill).
-// The field is placed on its slots as the countdown begins: a leap that
-// "Direct Sound 3D" must not take for motion (Sounder3d.ALeapOfTheSourceIsNoMotion).
+// A quick race against three opponents from the debug menu, with each of the
+// two drivers, on long frames of 250 ms and in real time (the frame limit's
+// pace, frames as long as a loaded machine makes them): from the countdown's
+// first frame on, no 50 ms of the race device's mix is still (digital
+// silence, or a tone bent to a standstill). The cars' sounds start with the
+// countdown and fade in, each frame heard at the level its fade reaches by
+// the frame's end (GameSound.ASoundStartedInALongFrameIsHeardThroughIt):
+// a first frame of a quarter second or more is heard, not silent. The field
+// is placed on its slots as the countdown begins: a leap that "Direct Sound
+// 3D" must not take for motion (Sounder3d.ALeapOfTheSourceIsNoMotion).
 TEST_F(RaceMusicRun, EveryDriverSoundsFromTheCountdownsStart)
 {
     quickRaceWithOpponents();
-    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "250");
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    for (const char* driver : {"Direct Sound", "Direct Sound 3D"}) {
-        SCOPED_TRACE(driver);
+    const struct {
+        const char* driver;
+        const char* frameMs; // null: real time
+    } runs[] = {{"Direct Sound", "250"}, {"Direct Sound 3D", "250"}, {"Direct Sound", nullptr}, {"Direct Sound 3D", nullptr}};
+    for (const auto& r : runs) {
+        const std::string name = std::string(r.driver) + (r.frameMs ? " on 250 ms frames" : " in real time");
+        SCOPED_TRACE(name);
+        ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", r.frameMs);
         ASSERT_TRUE(config_Open());
-        config_SetString("SoundDevice", driver);
+        config_SetString("SoundDevice", r.driver);
         config_Close();
-        const fs::path hashes = m_game / (std::string(driver) + ".txt");
-        const fs::path wav = m_game / (std::string(driver) + ".wav");
+        const fs::path hashes = m_game / (name + ".txt");
+        const fs::path wav = m_game / (name + ".wav");
         {
             ScopedEnv stepHashes("VRAX2_STEP_HASHES", hashes.c_str());
             ScopedEnv capture("VRAX2_SOUND_CAPTURE", wav.c_str());
@@ -363,9 +372,9 @@ TEST_F(RaceMusicRun, EveryDriverSoundsFromTheCountdownsStart)
         Heard run;
         ASSERT_TRUE(readRun(wav, &run, &why)) << why;
         size_t start = run.race.left.size();
-        for (size_t i = 0; i + 1 < run.frames.size(); ++i)
-            if (run.frames[i].phase == PHASE_COUNTDOWN) {
-                start = run.frames[i + 1].first;
+        for (const Frame& f : run.frames)
+            if (f.phase == PHASE_COUNTDOWN) {
+                start = f.first;
                 break;
             }
         const size_t window = run.race.rate / 20;
@@ -381,7 +390,7 @@ TEST_F(RaceMusicRun, EveryDriverSoundsFromTheCountdownsStart)
             if (std::sqrt(sum / double(window)) < 1e-4)
                 still += " " + std::to_string(double(at - start) / run.race.rate);
         }
-        EXPECT_EQ(still, "") << "still 50 ms from these seconds after the countdown's first frame";
+        EXPECT_EQ(still, "") << "still 50 ms from these seconds after the countdown's start";
     }
 }
 
