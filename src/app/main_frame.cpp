@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/event_script.h"
 #include "app/sound_capture.h"
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
@@ -74,7 +75,10 @@ uint64_t main_FramePeriod(uint32_t framesPerSecond)
 uint32_t main_Frame(uint32_t work, uint32_t argument)
 {
     switch (work) {
-    case FRAME_WORK_POLL: return input_Update(argument);
+    case FRAME_WORK_POLL:
+        // A run's scripted mouse arrives as a real one would, before the pump.
+        eventscript_Poll();
+        return input_Update(argument);
     case FRAME_WORK_PRESENT: return present(argument);
     default: return 0;
     }
@@ -88,7 +92,11 @@ void main_FrameInstall()
     frame_SetHooks(&hooks);
 }
 
-void main_FrameRemove() { frame_SetHooks(nullptr); }
+void main_FrameRemove()
+{
+    frame_SetHooks(nullptr);
+    eventscript_Remove();
+}
 
 FramePacing main_FramePacing() { return g.pacing; }
 

@@ -1,5 +1,6 @@
 #include "app/main_function.h"
 
+#include "app/event_script.h"
 #include "app/global_init.h"
 #include "app/program_entry.h"
 #include "app/race_start.h"
@@ -144,6 +145,8 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_SOUND_CAPTURE=FILE",
      "play on the loopback device and save the race's sound to FILE (WAV), the music's to FILE.music.wav"},
     {"VRAX2_SOUND_CAPTURE_MENUS=1", "the sound capture takes the frames outside races too"},
+    {"VRAX2_INPUT_EVENTS=FILE", "put FILE's mouse events (POLL move DX DY, POLL down|up BUTTON) on the event queue "
+                                "before those polls"},
     {"VRAX2_DIALOG_BUTTONS=A;B", "answer each dialog in turn with the button of that label (then its default)"},
     {"VRAX2_OPEN_PROGRAM=PATH", "open documents and web pages with PATH"},
     {"VRAX2_NET_TRACE=FILE",
@@ -355,7 +358,7 @@ uint32_t startGame()
         return 0;
     }
     input_SelectMode((RaceSetup.State & STATE_SCRIPT) ? gmain_ScriptName : nullptr, recordInputSetting());
-    if (!input_PlaybackOpen()) {
+    if (!input_PlaybackOpen() || !eventscript_Install()) {
         LOG_TRACE();
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/input_detail.h"
 #include "platform/window.h"
+#include "platform/window_detail.h"
 
 #include <SDL2/SDL.h>
 
@@ -792,6 +793,35 @@ uint32_t sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* cont
         }
         return 1;
     }
+}
+
+uint32_t sysinput_PostMouseButton(uint32_t button, uint32_t down)
+{
+    static const Uint8 kButtons[SYSINPUT_MOUSE_BUTTONS] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE,
+                                                           SDL_BUTTON_X1};
+    if (button >= SYSINPUT_MOUSE_BUTTONS || !SDL_WasInit(SDL_INIT_EVENTS))
+        return 0;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = kButtons[button];
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    if (SDL_Window* w = window_SdlWindow())
+        e.button.windowID = SDL_GetWindowID(w);
+    return SDL_PushEvent(&e) == 1 ? 1 : 0;
+}
+
+uint32_t sysinput_PostMouseMotion(int32_t dx, int32_t dy)
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return 0;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    if (SDL_Window* w = window_SdlWindow())
+        e.motion.windowID = SDL_GetWindowID(w);
+    return SDL_PushEvent(&e) == 1 ? 1 : 0;
 }
 
 uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size)

@@ -231,9 +231,12 @@ void apply(AudioLayer* l, float v)
         l->fadeTime += g_state.dt;
         done = l->fadeTime >= fadeTime;
     } else if (node->flags & SOUND_FLAG_FADING_IN) {
+        // The frame is heard at the level the fade reaches by its end: a
+        // sound started in a long frame (the countdown's first, on a loaded
+        // machine) sounds through it instead of staying silent for all of it.
         const float fadeTime = nonZero(fadeParam(l, 1));
-        volume = std::min(l->fadeTime, fadeTime) * volume / fadeTime;
         l->fadeTime += g_state.dt;
+        volume = std::min(l->fadeTime, fadeTime) * volume / fadeTime;
         if (l->fadeTime > fadeTime) {
             node->flags &= ~uint32_t(SOUND_FLAG_FADING_IN);
             l->fadeTime = 0;

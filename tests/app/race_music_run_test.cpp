@@ -329,24 +329,33 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
     }
 }
 
-// A quick race against three opponents from the debug menu, on long frames
-// of 250 ms, with each of the two drivers: from the countdown's second frame
-// on (the first comes up from black, the sound with it), no 50 ms of the race
-// device's mix is still (digital silence, or a tone bent to a standstill).
-// The field is placed on its slots as the countdown begins: a leap that
-// "Direct Sound 3D" must not take for motion (Sounder3d.ALeapOfTheSourceIsNoMotion).
+// A quick race against three opponents from the debug menu, with each of the
+// two drivers, on long frames of 250 ms and in real time (the frame limit's
+// pace, frames as long as a loaded machine makes them): from the countdown's
+// first frame on, no 50 ms of the race device's mix is still (digital
+// silence, or a tone bent to a standstill). The cars' sounds start with the
+// countdown and fade in, each frame heard at the level its fade reaches by
+// the frame's end (GameSound.ASoundStartedInALongFrameIsHeardThroughIt):
+// a first frame of a quarter second or more is heard, not silent. The field
+// is placed on its slots as the countdown begins: a leap that "Direct Sound
+// 3D" must not take for motion (Sounder3d.ALeapOfTheSourceIsNoMotion).
 TEST_F(RaceMusicRun, EveryDriverSoundsFromTheCountdownsStart)
 {
     quickRaceWithOpponents();
-    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "250");
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    for (const char* driver : {"Direct Sound", "Direct Sound 3D"}) {
-        SCOPED_TRACE(driver);
+    const struct {
+        const char* driver;
+        const char* frameMs; // null: real time
+    } runs[] = {{"Direct Sound", "250"}, {"Direct Sound 3D", "250"}, {"Direct Sound", nullptr}, {"Direct Sound 3D", nullptr}};
+    for (const auto& r : runs) {
+        const std::string name = std::string(r.driver) + (r.frameMs ? " on 250 ms frames" : " in real time");
+        SCOPED_TRACE(name);
+        ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", r.frameMs);
         ASSERT_TRUE(config_Open());
-        config_SetString("SoundDevice", driver);
+        config_SetString("SoundDevice", r.driver);
         config_Close();
-        const fs::path hashes = m_game / (std::string(driver) + ".txt");
-        const fs::path wav = m_game / (std::string(driver) + ".wav");
+        const fs::path hashes = m_game / (name + ".txt");
+        const fs::path wav = m_game / (name + ".wav");
         {
             ScopedEnv stepHashes("VRAX2_STEP_HASHES", hashes.c_str());
             ScopedEnv capture("VRAX2_SOUND_CAPTURE", wav.c_str());
@@ -363,9 +372,9 @@ TEST_F(RaceMusicRun, EveryDriverSoundsFromTheCountdownsStart)
         Heard run;
         ASSERT_TRUE(readRun(wav, &run, &why)) << why;
         size_t start = run.race.left.size();
-        for (size_t i = 0; i + 1 < run.frames.size(); ++i)
-            if (run.frames[i].phase == PHASE_COUNTDOWN) {
-                start = run.frames[i + 1].first;
+        for (const Frame& f : run.frames)
+            if (f.phase == PHASE_COUNTDOWN) {
+                start = f.first;
                 break;
             }
         const size_t window = run.race.rate / 20;
@@ -381,7 +390,7 @@ TEST_F(RaceMusicRun, EveryDriverSoundsFromTheCountdownsStart)
             if (std::sqrt(sum / double(window)) < 1e-4)
                 still += " " + std::to_string(double(at - start) / run.race.rate);
         }
-        EXPECT_EQ(still, "") << "still 50 ms from these seconds after the countdown's first frame";
+        EXPECT_EQ(still, "") << "still 50 ms from these seconds after the countdown's start";
     }
 }
 
@@ -414,17 +423,16 @@ std::vector<double> bandLevels(const Stereo& s, size_t from, uint32_t seconds)
     return out;
 }
 
-// A quick race against three opponents from the debug menu, on even frames:
-// its replay after the finish and "-replay" of its kept file run the same
-// frames, and sound alike, second by second in the band of the other cars'
-// engines: one replay, one sound.
+// A quick race against three opponents from the debug menu, on even frames
+// and in real time: its replay after the finish and "-replay" of its kept
+// file run the same race, and sound alike, second by second in the band of
+// the other cars' engines: one replay, one sound. On even frames both run
+// the same frames and agree within 1 dB; in real time each run has frames
+// of its own, and they agree within 3 dB (the fault was 7 dB).
 TEST_F(RaceMusicRun, TheReplayOfAKeptRaceSoundsAsTheReplayAfterTheFinish)
 {
     quickRaceWithOpponents();
     constexpr uint32_t kSeconds = 20; // of the replay's race compared
-    const fs::path live = m_game / "live.txt", replayed = m_game / "replayed.txt";
-    const fs::path inGameWav = m_game / "in-game.wav", fileWav = m_game / "file.wav";
-    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "60");
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
     const size_t steps = kCountdownSteps + (kSeconds + 2) * kStepsPerSecond;
     const auto runUntilReplayed = [&](const std::vector<std::string>& args, const fs::path& hashes) {
@@ -436,38 +444,57 @@ TEST_F(RaceMusicRun, TheReplayOfAKeptRaceSoundsAsTheReplayAfterTheFinish)
         game.signal(SIGTERM);
         return game.wait(kGameGuardMs) == 0 && replayed;
     };
-    {
-        ScopedEnv hashes("VRAX2_STEP_HASHES", live.c_str());
-        ScopedEnv capture("VRAX2_SOUND_CAPTURE", inGameWav.c_str());
-        ASSERT_TRUE(runUntilReplayed({"-nointro", "-debugmenu", "-script", "race.rec"}, live)) << readText(log());
+    const struct {
+        const char* frameMs; // null: real time
+        double tolerance;    // dB
+    } runs[] = {{"60", 1.0}, {nullptr, 3.0}};
+    for (const auto& r : runs) {
+        const std::string name = r.frameMs ? "even" : "real";
+        SCOPED_TRACE(r.frameMs ? "on frames of 60 ms" : "in real time");
+        ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", r.frameMs);
+        const fs::path live = m_game / (name + "-live.txt"), replayed = m_game / (name + "-replayed.txt");
+        const fs::path inGameWav = m_game / (name + "-in-game.wav"), fileWav = m_game / (name + "-file.wav");
+        if (fs::exists(m_game / "Recordings"))
+            for (const auto& entry : fs::directory_iterator(m_game / "Recordings"))
+                if (entry.path().extension() == ".RCD")
+                    fs::remove(entry.path());
+        {
+            ScopedEnv hashes("VRAX2_STEP_HASHES", live.c_str());
+            ScopedEnv capture("VRAX2_SOUND_CAPTURE", inGameWav.c_str());
+            ASSERT_TRUE(runUntilReplayed({"-nointro", "-debugmenu", "-script", "race.rec"}, live)) << readText(log());
+        }
+        fs::path kept;
+        for (const auto& entry : fs::directory_iterator(m_game / "Recordings"))
+            if (entry.path().extension() == ".RCD")
+                kept = entry.path();
+        ASSERT_FALSE(kept.empty());
+        {
+            ScopedEnv hashes("VRAX2_STEP_HASHES", replayed.c_str());
+            ScopedEnv capture("VRAX2_SOUND_CAPTURE", fileWav.c_str());
+            const std::string file = "Recordings/" + kept.filename().string();
+            ASSERT_TRUE(runUntilReplayed({"-nointro", "-replay", file}, replayed)) << readText(log());
+        }
+        std::string why;
+        Heard inGame, file;
+        ASSERT_TRUE(readRun(inGameWav, &inGame, &why)) << why;
+        ASSERT_TRUE(readRun(fileWav, &file, &why)) << why;
+        const auto raceStart = [](const Heard& run) {
+            for (const Frame& f : run.frames)
+                if (f.replay && f.phase == PHASE_RACE)
+                    return size_t(f.first);
+            return run.race.left.size();
+        };
+        const std::vector<double> a = bandLevels(inGame.race, raceStart(inGame), kSeconds);
+        const std::vector<double> b = bandLevels(file.race, raceStart(file), kSeconds);
+        ASSERT_EQ(a.size(), size_t(kSeconds));
+        ASSERT_EQ(b.size(), size_t(kSeconds));
+        std::string levels;
+        for (uint32_t k = 0; k < kSeconds; ++k)
+            levels += " " + std::to_string(b[k] - a[k]);
+        for (uint32_t k = 0; k < kSeconds; ++k)
+            EXPECT_NEAR(b[k], a[k], r.tolerance)
+                << "second " << k << " of the replay's race (dBFS, 250-500 Hz); -replay minus in-game:" << levels;
     }
-    fs::path kept;
-    for (const auto& entry : fs::directory_iterator(m_game / "Recordings"))
-        if (entry.path().extension() == ".RCD")
-            kept = entry.path();
-    ASSERT_FALSE(kept.empty());
-    {
-        ScopedEnv hashes("VRAX2_STEP_HASHES", replayed.c_str());
-        ScopedEnv capture("VRAX2_SOUND_CAPTURE", fileWav.c_str());
-        const std::string name = "Recordings/" + kept.filename().string();
-        ASSERT_TRUE(runUntilReplayed({"-nointro", "-replay", name}, replayed)) << readText(log());
-    }
-    std::string why;
-    Heard inGame, file;
-    ASSERT_TRUE(readRun(inGameWav, &inGame, &why)) << why;
-    ASSERT_TRUE(readRun(fileWav, &file, &why)) << why;
-    const auto raceStart = [](const Heard& run) {
-        for (const Frame& f : run.frames)
-            if (f.replay && f.phase == PHASE_RACE)
-                return size_t(f.first);
-        return run.race.left.size();
-    };
-    const std::vector<double> a = bandLevels(inGame.race, raceStart(inGame), kSeconds);
-    const std::vector<double> b = bandLevels(file.race, raceStart(file), kSeconds);
-    ASSERT_EQ(a.size(), size_t(kSeconds));
-    ASSERT_EQ(b.size(), size_t(kSeconds));
-    for (uint32_t k = 0; k < kSeconds; ++k)
-        EXPECT_NEAR(b[k], a[k], 1.0) << "second " << k << " of the replay's race (dBFS, 250-500 Hz)";
 }
 
 } // namespace

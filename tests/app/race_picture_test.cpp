@@ -2,6 +2,7 @@
 // sample folder, saves its frames ("-saveframes") and the frames are looked
 // at as a player would. The frames checked stay under the build folder
 // (race_picture/) for people to look at.
+#include "shell/config.h"
 #include "support/frame_checks.h"
 #include "support/game_run.h"
 #include "support/input_recording.h"
@@ -80,18 +81,22 @@ protected:
     TempDir m_game;
 };
 
-// Near-white pixels in the area: the menu's pointer (a white arrow) over a
-// shaded scene, where no text stands.
-uint32_t whitePixels(const SavedFrame& frame, const FrameRect& area)
+// Pixels of the area whose every channel lies between the two levels.
+uint32_t pixelsBetween(const SavedFrame& frame, const FrameRect& area, uint32_t low, uint32_t high)
 {
+    const auto in = [&](uint32_t v) { return v >= low && v <= high; };
     uint32_t n = 0;
     for (uint32_t y = area.y; y < area.y + area.height; ++y)
         for (uint32_t x = area.x; x < area.x + area.width; ++x) {
             const uint32_t c = frame.at(x, y);
-            n += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) > 200 ? 1u : 0u;
+            n += in(c >> 16 & 0xFF) && in(c >> 8 & 0xFF) && in(c & 0xFF) ? 1u : 0u;
         }
     return n;
 }
+
+// Near-white pixels in the area: the menu's pointer (a white arrow) over a
+// shaded scene, where no text stands.
+uint32_t whitePixels(const SavedFrame& frame, const FrameRect& area) { return pixelsBetween(frame, area, 201, 255); }
 
 // Between a weekend's sessions the trackside tour is drawn under the
 // weekend's menu every frame: its daylight sky shows through the shade, and
@@ -220,6 +225,105 @@ TEST_F(RacePicture, SpinningTyresLaySkidmarksOnTheRoad)
     const uint32_t after = tyreTracks(frame(280), leftOfTheCar) + tyreTracks(frame(kLast), leftOfTheCar);
     EXPECT_LT(before, 10u) << "the road down the straight";
     EXPECT_GT(after, 100u) << "tracks after the slide, against " << before << " before";
+}
+
+// The race display at the game's own resolution setting: a quick time
+// attack from the debug menu (keys only, so the same script runs at every
+// size), the computer at the wheel, seen at 640 x 480 and at 1024 x 768 on
+// the same frame of the same race. The display is laid out on 640 x 480 and
+// scaled to the screen: each item's box holds the same colours at both
+// sizes (an item drawn past the edge, or left where 640 x 480 put it, would
+// leave its box at 1024 x 768 as the scene), the speed's digits stand clear
+// above their unit, and the rev dial's dark face lies under the needle.
+// The frames stay as hud_640.tga and hud_1024.tga.
+struct HudItem {
+    const char* name;
+    FrameRect box; // in 640 x 480
+};
+const HudItem kHudItems[] = {
+    {"times", {8, 8, 204, 134}},           {"lap and place", {468, 8, 164, 58}},
+    {"speed and gear", {530, 425, 90, 40}}, {"rev dial", {384, 344, 110, 110}},
+    {"rev lights", {508, 392, 114, 20}},
+};
+
+// The box of a 640 x 480 place on a frame of another size.
+FrameRect scaled(const SavedFrame& f, const FrameRect& r)
+{
+    const float sx = float(f.width) / 640.0f, sy = float(f.height) / 480.0f;
+    return {uint32_t(float(r.x) * sx), uint32_t(float(r.y) * sy), uint32_t(float(r.width) * sx),
+            uint32_t(float(r.height) * sy)};
+}
+
+// Rows of the box that hold text (light, neutral pixels); the runs of such
+// rows, top to bottom.
+std::vector<std::pair<uint32_t, uint32_t>> textRowRuns(const SavedFrame& f, const FrameRect& r)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    for (uint32_t y = r.y; y < r.y + r.height; ++y) {
+        bool text = false;
+        for (uint32_t x = r.x; x < r.x + r.width && !text; ++x)
+            text = neutral(f.at(x, y), 170, 255);
+        if (!text)
+            continue;
+        if (!runs.empty() && runs.back().second + 1 == y)
+            runs.back().second = y;
+        else
+            runs.emplace_back(y, y);
+    }
+    return runs;
+}
+
+// The share of the box's pixels that are dark (the dial's face).
+float darkShare(const SavedFrame& f, const FrameRect& r)
+{
+    return float(pixelsBetween(f, r, 0, 59)) / float(r.width * r.height);
+}
+
+TEST_F(RacePicture, TheRaceDisplayFitsTheScreenAtEachResolution)
+{
+    ScopedEnv frameTime{"VRAX2_FIXED_FRAME_MS", "50"};
+    ScopedEnv computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
+    constexpr uint32_t kShown = 200; // down the start straight, the speed in two digits
+    InputScript script;
+    script.idle(3).press(SCRIPT_KEY_ENTER);
+    m_game.write("run.rec", script.bytes());
+    SavedFrame shown[2];
+    const uint32_t sizes[2][2] = {{640, 480}, {1024, 768}};
+    for (uint32_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(sizes[k][0]);
+        for (const auto& entry : fs::directory_iterator(m_game.path()))
+            if (entry.path().extension() == ".tga")
+                fs::remove(entry.path());
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GfxDisplayWidth", sizes[k][0]);
+        config_SetDword("GfxDisplayHeight", sizes[k][1]);
+        config_Close();
+        // Without the saved frames' corner logos, which stand over the
+        // display at a size of their own.
+        const std::string why = raceUntilSavedFrame(m_game.path(), "run.rec", kShown, {"-debugmenu", "-nologos"});
+        ASSERT_EQ(why, "");
+        keep(kShown, "hud_" + std::to_string(sizes[k][0]));
+        shown[k] = frame(kShown);
+        ASSERT_EQ(shown[k].width, sizes[k][0]);
+        ASSERT_EQ(shown[k].height, sizes[k][1]);
+    }
+    for (const HudItem& item : kHudItems) {
+        SCOPED_TRACE(item.name);
+        const FrameColour small = meanColour(shown[0], item.box);
+        const FrameColour large = meanColour(shown[1], scaled(shown[1], item.box));
+        EXPECT_NEAR(large.r, small.r, 16.0f);
+        EXPECT_NEAR(large.g, small.g, 16.0f);
+        EXPECT_NEAR(large.b, small.b, 16.0f);
+    }
+    const FrameRect speedDigits = {530, 425, 40, 40}; // the digits over their unit, left of the gear
+    const FrameRect dialFace = {414, 374, 50, 50};    // round the needle's pivot
+    for (const SavedFrame& f : shown) {
+        SCOPED_TRACE(f.width);
+        const auto runs = textRowRuns(f, scaled(f, speedDigits));
+        ASSERT_EQ(runs.size(), 2u) << "the digits, then their unit below them";
+        EXPECT_GT(runs[1].first, runs[0].second + 1);
+        EXPECT_GT(darkShare(f, scaled(f, dialFace)), 0.5f);
+    }
 }
 
 } // namespace

@@ -341,6 +341,34 @@ TEST_F(GameSound, AFadeOutEndsInTheLayersFadeTime)
     EXPECT_FALSE(voiceOf(engine).playing);
 }
 
+// A sound fades in over its layer's fade time, each frame heard at the level
+// the fade reaches by the frame's end: started in a long frame (real time on
+// a loaded machine, a quarter of a second and more), it is heard through that
+// frame rather than silent for all of it, and it comes to its full level
+// once the fade time has passed.
+TEST_F(GameSound, ASoundStartedInALongFrameIsHeardThroughIt)
+{
+    constexpr float kLongFrame = 0.25f; // s
+    cars(1);
+    view(0, 3);
+    car(0).sound.throttle = 1.0f;
+    car(0).sound.engineRpm = 6000;
+    AudioLayer* engine = layer(0, "ENGINE");
+    ASSERT_NE(engine, nullptr);
+    int frame = 0;
+    for (; frame < 20 && !started(engine); ++frame)
+        audio_Update(kLongFrame, true);
+    ASSERT_TRUE(started(engine));
+    const float first = voiceOf(engine).volume;
+    const float fadeTime = audio_NodeGetFadeParam(&engine->view, 1);
+    ASSERT_GT(fadeTime, 0.0f);
+    for (int k = 0; k * kLongFrame <= fadeTime + kLongFrame; ++k)
+        audio_Update(kLongFrame, true);
+    const float full = voiceOf(engine).volume;
+    ASSERT_GT(full, 0.0f);
+    EXPECT_NEAR(first, full * std::min(kLongFrame / fadeTime, 1.0f), 1e-5f) << "the fade's level at the frame's end";
+}
+
 TEST_F(GameSound, BodyContactChangesPlayTheirCollisionSample)
 {
     const struct {

@@ -186,11 +186,15 @@ std::vector<std::string> stepLines(const fs::path& file, char kind)
     return lines;
 }
 
-std::string raceUntilSavedFrame(const fs::path& folder, const std::string& script, uint32_t last)
+std::string raceUntilSavedFrame(const fs::path& folder, const std::string& script, uint32_t last,
+                                const std::vector<std::string>& options)
 {
     const auto frame = [&](uint32_t number) { return savedFrameName(folder, number); };
+    std::vector<std::string> args = {"-nointro"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-script", script, "-saveframes", frame(0).string()});
     GameProcess game;
-    if (!game.start(folder, {"-nointro", "-script", script, "-saveframes", frame(0).string()}))
+    if (!game.start(folder, args))
         return "vrax2 did not start";
     // The frame after the last is begun only once the last is complete.
     const fs::path after = frame(last + 1);

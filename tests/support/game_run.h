@@ -53,11 +53,12 @@ private:
     int m_pidFd = -1; // readable once the game has ended
 };
 
-// Starts folder/vrax2 with "-nointro -script SCRIPT -saveframes
+// Starts folder/vrax2 with "-nointro [options] -script SCRIPT -saveframes
 // folder/f0000.tga" and lets it run until the frame of that number is saved
 // whole (the next one is begun), then closes it with SIGTERM. An empty
 // text when it did; else what went wrong.
-std::string raceUntilSavedFrame(const std::filesystem::path& folder, const std::string& script, uint32_t last);
+std::string raceUntilSavedFrame(const std::filesystem::path& folder, const std::string& script, uint32_t last,
+                                const std::vector<std::string>& options = {});
 
 // A whole-program wait's guard against a hung game: minutes, since a machine
 // under load may run the game many times slower than an idle one.

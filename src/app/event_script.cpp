@@ -1,0 +1,114 @@
+#include "app/event_script.h"
+
+#include "foundation/error_reporter.h"
+#include "platform/files.h"
+#include "platform/input.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+const char kVariable[] = "VRAX2_INPUT_EVENTS";
+
+struct EventScript {
+    std::vector<ScriptedEvent> events; // in the file's order, polls rising
+    size_t next = 0;
+    uint32_t polls = 0;
+};
+
+EventScript g;
+
+// A file that does not read is told, and none of it is played.
+uint32_t refuse(const char* path, const char* why)
+{
+    g = EventScript{};
+    LOG_ERROR("Input events (VRAX2_INPUT_EVENTS)", path, why);
+    std::fprintf(stderr, "vrax2: input events '%s': %s\n", path, why);
+    return 0;
+}
+
+} // namespace
+
+uint32_t eventscript_ParseLine(const std::string& line, ScriptedEvent* event, bool* skip)
+{
+    *skip = false;
+    std::istringstream fields(line.substr(0, line.find('#')));
+    std::string word;
+    long long poll = 0;
+    if (!(fields >> poll)) {
+        // Nothing but spaces (or a comment) is no event and no fault.
+        std::istringstream again(line.substr(0, line.find('#')));
+        *skip = !(again >> word);
+        return 0;
+    }
+    if (poll < 1 || poll > 0x7FFFFFFF || !(fields >> word))
+        return 0;
+    ScriptedEvent e;
+    e.poll = uint32_t(poll);
+    long long a = 0, b = 0;
+    if (word == "move") {
+        if (!(fields >> a >> b) || std::llabs(a) > 100000 || std::llabs(b) > 100000)
+            return 0;
+        e.kind = ScriptedEvent::MOVE;
+    } else if (word == "down" || word == "up") {
+        if (!(fields >> a) || a < 0 || a >= platform::SYSINPUT_MOUSE_BUTTONS)
+            return 0;
+        e.kind = word == "down" ? ScriptedEvent::DOWN : ScriptedEvent::UP;
+    } else {
+        return 0;
+    }
+    if (fields >> word)
+        return 0; // more than the event
+    e.a = int32_t(a);
+    e.b = int32_t(b);
+    *event = e;
+    return 1;
+}
+
+uint32_t eventscript_Install()
+{
+    g = EventScript{};
+    const char* path = std::getenv(kVariable);
+    if (!path || !path[0])
+        return 1;
+    std::vector<uint8_t> bytes;
+    if (files::readFile(path, &bytes) != files::ERR_NONE)
+        return refuse(path, "cannot be read");
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    uint32_t number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        ScriptedEvent e;
+        bool skip = false;
+        if (eventscript_ParseLine(line, &e, &skip)) {
+            if (!g.events.empty() && e.poll < g.events.back().poll)
+                return refuse(path, ("line " + std::to_string(number) + ": its poll comes before the line above's")
+                                        .c_str());
+            g.events.push_back(e);
+        } else if (!skip) {
+            return refuse(path, ("line " + std::to_string(number) +
+                                 " is no event (POLL move DX DY, POLL down BUTTON, POLL up BUTTON)")
+                                    .c_str());
+        }
+    }
+    const std::string count = std::to_string(g.events.size()) + " events";
+    LOG_INFO("Input events", count.c_str(), path);
+    return 1;
+}
+
+void eventscript_Poll()
+{
+    ++g.polls;
+    for (; g.next < g.events.size() && g.events[g.next].poll <= g.polls; ++g.next) {
+        const ScriptedEvent& e = g.events[g.next];
+        if (e.kind == ScriptedEvent::MOVE)
+            platform::sysinput_PostMouseMotion(e.a, e.b);
+        else
+            platform::sysinput_PostMouseButton(uint32_t(e.a), e.kind == ScriptedEvent::DOWN ? 1 : 0);
+    }
+}
+
+void eventscript_Remove() { g = EventScript{}; }
