@@ -21,6 +21,7 @@
 #include "multiplayer/multi_loop.h"
 #include "physics/car.h"
 #include "physics/physics.h"
+#include "platform/dialogs.h"
 #include "platform/sdl_presenter.h"
 #include "platform/settings.h"
 #include "platform/video.h"
@@ -470,11 +471,15 @@ uint32_t main_GlobalInit()
         return 0;
     }
     uint32_t known = s.gfxDevice != -1 && s.soundDevice != -1 && s.language != -1;
-    if (!windows_LoadLoaderImages()) {
+    // Without a display nobody sees the loader: its pictures would be read,
+    // decoded and converted for nothing, a tenth of a headless start.
+    const bool loaderSeen = platform::dialog_Shown() != 0;
+    if (loaderSeen && !windows_LoadLoaderImages()) {
         LOG_TRACE();
         return 0;
     }
-    windows_SetLoaderPainter(windows_PaintLoader);
+    if (loaderSeen)
+        windows_SetLoaderPainter(windows_PaintLoader);
     const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g.setupRequest);
     windows_SetLoaderPainter(nullptr);
     windows_FreeLoaderImages();

@@ -155,6 +155,8 @@ const EnvironmentSwitch kEnvironment[] = {
      "append a line per main-menu event (enter, leave, call, return, result, page, quit) to FILE"},
     {"VRAX2_VIRTUAL_PAD=1", "a pad of 2 axes, 4 buttons and a hat that only the game sees (recordings drive it)"},
     {"VRAX2_SCREEN_PICTURES=FILE", "save a picture of the screen after each menu event, the first as FILE (TGA)"},
+    {"VRAX2_LAUNCH_CLOCK=SECONDS",
+     "the launcher's wall clock (date +%s.%N) at the launch: the log's main-menu line times the start from it"},
     {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},
     {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
 };

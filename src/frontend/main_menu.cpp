@@ -8,6 +8,7 @@
 #include "frontend/setup_variables.h"
 #include "race/hud.h"
 #include "platform/clock.h"
+#include "platform/start_clock.h"
 #include "platform/files.h"
 #include "race/championship.h"
 #include "race/race_controls.h"
@@ -331,8 +332,10 @@ bool MainMenu::Frame()
     const bool presented = frame_Present(FRAME_PRESENT_PACED) != 0;
     // The present shows the frame drawn last time: after the first one, the
     // menu is on the screen, which is what a start is timed to.
-    if (presented && m_framesDrawn == 1)
-        LOG_INFO("Main menu shown");
+    if (presented && m_framesDrawn == 1) {
+        char start[256];
+        LOG_INFO("Main menu shown: ", platform::clock_StartText(start, sizeof start));
+    }
     if (presented && gd_BeginDraw()) {
         // The turning scene over the backdrop and under the widgets; an idle
         // menu draws again only the scene and the widgets over it.

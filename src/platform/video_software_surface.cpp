@@ -1,6 +1,8 @@
 // Surfaces, palettes and textures of the software video system: memory
 // that is locked, blitted, flipped, lost and restored as a display's would be.
 #include "platform/video_software_detail.h"
+#include "platform/flip_changed.h"
+#include "platform/window_changed.h"
 
 #include "platform/raster.h"
 
@@ -129,8 +131,26 @@ VideoResult SwSurface::Blt(const VideoRect* dest, VideoSurface* sourceBase, cons
     return VIDEO_OK;
 }
 
+namespace {
+
+// What video_NextFlipChanged was told, for the next flip.
+struct FlipChanged {
+    const SwSurface* surface = nullptr;
+    const uint8_t* pixels = nullptr;
+    uint64_t version = 0;
+    VideoRect changed{};
+};
+
+FlipChanged g_flipChanged;
+
+} // namespace
+
 VideoResult SwSurface::Flip(uint32_t flags)
 {
+    // The word about the back buffer holds only when it is the one that was
+    // said and nothing touched it since.
+    const FlipChanged said = g_flipChanged;
+    g_flipChanged = FlipChanged{};
     std::string detail =
         std::string((flags & VIDEO_FLIP_WAIT) ? "wait" : "nowait") + ((flags & VIDEO_FLIP_NOVSYNC) ? " novsync" : "");
     if (VideoResult r = m_core->state->Enter("Flip", detail))
@@ -147,6 +167,10 @@ VideoResult SwSurface::Flip(uint32_t flags)
     }
     if (m_locked)
         return VIDEO_ERR_SURFACEBUSY;
+    const SwSurface* back = m_members[0];
+    if (said.surface == back && said.pixels == back->m_pixels.data() && said.version == back->Version())
+        platform::window_NextFrameChanged(said.pixels, said.changed.left, said.changed.top, said.changed.right,
+                                          said.changed.bottom);
     // The surfaces keep their roles; their memory moves one place on.
     std::vector<uint8_t> front = std::move(m_pixels);
     m_pixels = std::move(m_members[0]->m_pixels);
@@ -474,3 +498,14 @@ VideoResult SwSurface::GetTexture(VideoTexture** out)
 }
 
 } // namespace video_software_detail
+
+namespace platform {
+
+void video_NextFlipChanged(VideoSurface* back, const VideoRect& changed)
+{
+    using namespace video_software_detail;
+    const auto* surface = dynamic_cast<const SwSurface*>(back);
+    g_flipChanged = surface ? FlipChanged{surface, surface->Pixels().data(), surface->Version(), changed} : FlipChanged{};
+}
+
+} // namespace platform

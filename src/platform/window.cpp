@@ -1,4 +1,5 @@
 #include "platform/window.h"
+#include "platform/window_changed.h"
 
 #include "platform/close_signal.h"
 #include "platform/input.h"
@@ -36,6 +37,15 @@ struct State {
     bool vsync = false;       // the renderer presents on the retrace
     WindowRect shown{0, 0, 0, 0}; // where the last frame went in the output
     float presentScale = 1.0f;
+    uint64_t uploads = 0; // frames put into the texture
+    // What the next frame changes (window_NextFrameChanged), for the upload
+    // after `uploads` of these pixels only.
+    struct Changed {
+        bool known = false;
+        const void* pixels = nullptr;
+        uint64_t after = 0;
+        SDL_Rect rect{};
+    } changed;
 };
 
 State g;
@@ -430,7 +440,8 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
         return 0;
-    if (!g.texture || g.textureWidth != width || g.textureHeight != height || g.textureFormat != format) {
+    const bool created = !g.texture || g.textureWidth != width || g.textureHeight != height || g.textureFormat != format;
+    if (created) {
         dropTexture();
         g.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!g.texture)
@@ -441,8 +452,24 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
         g.textureHeight = height;
         g.textureFormat = format;
     }
-    if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0)
-        return 0;
+    // Only what changed since the texture's frame goes up, when that is known.
+    const State::Changed changed = g.changed;
+    g.changed.known = false;
+    if (created || !changed.known || changed.pixels != pixels || changed.after != g.uploads) {
+        if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0)
+            return 0;
+    } else if (changed.rect.w > 0 && changed.rect.h > 0 && changed.rect.x >= 0 && changed.rect.y >= 0 &&
+               changed.rect.x + changed.rect.w <= width && changed.rect.y + changed.rect.h <= height) {
+        const auto* from = static_cast<const uint8_t*>(pixels) + ptrdiff_t(changed.rect.y) * pitch +
+                           ptrdiff_t(changed.rect.x) * (bitsPerPixel / 8);
+        if (SDL_UpdateTexture(g.texture, &changed.rect, from, pitch) != 0)
+            return 0;
+    } else if (changed.rect.w > 0 || changed.rect.h > 0) {
+        // A rectangle partly off the frame says nothing sure.
+        if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0)
+            return 0;
+    }
+    ++g.uploads;
     if (g.presentHeld)
         return 1;
     // Headless nobody sees the window: the frame goes to the texture as to a
@@ -459,6 +486,14 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     SDL_RenderCopy(renderer, g.texture, nullptr, &placed);
     SDL_RenderPresent(renderer);
     return 1;
+}
+
+void window_NextFrameChanged(const void* pixels, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    g.changed.known = pixels != nullptr;
+    g.changed.pixels = pixels;
+    g.changed.after = g.uploads;
+    g.changed.rect = right > left && bottom > top ? SDL_Rect{left, top, right - left, bottom - top} : SDL_Rect{};
 }
 
 WindowRect window_FitFrame(int32_t outWidth, int32_t outHeight, int32_t width, int32_t height)

@@ -2,6 +2,7 @@
 // debug overlay, and the activity and loading bars along the bottom edge.
 #include "foundation/error_reporter.h"
 #include "platform/video.h"
+#include "platform/flip_changed.h"
 #include "renderer/dbgtext.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw_detail.h"
@@ -628,6 +629,10 @@ int gd_Draw2DKept(uint32_t split, int (*between)())
     useUp2D();
     if (kept && !rectEmpty(changed))
         kept = copyRects(back, &g_kept.picture, &changed, 1, true);
+    // The frame shown last is the kept one before this frame's changes:
+    // the flip hands the window only those.
+    if (kept)
+        platform::video_NextFlipChanged(back, changed);
     g_kept.valid = kept;
     g_kept.redrawn[1] = g_kept.redrawn[0];
     g_kept.redrawn[0] = changed;

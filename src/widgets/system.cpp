@@ -251,17 +251,15 @@ const char* MeSystem::FindFont(const char* name) const
 // ---------------------------------------------------------------- controls and groups
 
 namespace {
-// Neighbours exchanged until the list is in order of name.
+// In order of name, equal names kept in the order they came. The list is
+// sorted but for what was just appended, so each entry moves back past the
+// few names greater than its own: a screen's hundreds of controls, added one
+// at a time, cost a comparison or two each rather than passes over the list.
 template <class R> void sortByName(MeRefList<R>& list)
 {
-    for (bool swapped = true; swapped;) {
-        swapped = false;
-        for (uint32_t i = 1; i < list.Count(); ++i)
-            if (std::strcmp(nameOf(list[i - 1].Get()), nameOf(list[i].Get())) > 0) {
-                std::swap(list[i - 1], list[i]);
-                swapped = true;
-            }
-    }
+    for (uint32_t i = 1; i < list.Count(); ++i)
+        for (uint32_t j = i; j > 0 && std::strcmp(nameOf(list[j - 1].Get()), nameOf(list[j].Get())) > 0; --j)
+            std::swap(list[j - 1], list[j]);
 }
 
 template <class R> R findByName(MeRefList<R>& list, const char* name)

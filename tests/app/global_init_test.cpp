@@ -29,9 +29,10 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     prefs_Init();
     ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
     for (const char* line : {"Enumerating 3D devices", "Enumerating sound devices", "Enumerating installed languages",
-                             "Added language 'English'", "Loading window background and logos", "640x480",
-                             "Timers are using QueryPerformanceCounter"})
+                             "Added language 'English'", "640x480", "Timers are using QueryPerformanceCounter"})
         EXPECT_TRUE(log.contains(line)) << line;
+    // Headless nobody sees the loader, so its pictures are not read.
+    EXPECT_FALSE(log.contains("Loading window background and logos"));
     // The loader's pictures live only for the loader run.
     EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
     EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());

@@ -1,9 +1,15 @@
 #include "platform/clock.h"
+#include "platform/start_clock.h"
+#include "support/scoped_env.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -174,3 +180,31 @@ TEST(Clock, LocalTimeIsAPlausibleDate)
 }
 
 } // namespace
+
+// The start's text times from the launcher's clock only when that clock is a
+// plain number at or before main's entry; anything else leaves it out rather
+// than printing a negative or made-up start.
+TEST(StartClock, TimesFromTheLauncherClockOnlyWhenItIsSound)
+{
+    platform::clock_MarkMain();
+    char now[32];
+    std::snprintf(now, sizeof now, "%.6f", double(std::time(nullptr)) - 1.0);
+    const struct {
+        const char* launched;
+        bool timed;
+    } cases[] = {
+        {nullptr, false}, {now, true}, {"", false}, {"soon", false}, {"12x", false}, {"-5", false},
+        {"99999999999", false}, // after main's entry
+    };
+    for (const auto& c : cases) {
+        ScopedEnv launch("VRAX2_LAUNCH_CLOCK", c.launched);
+        char text[256];
+        const std::string said = platform::clock_StartText(text, sizeof text);
+        EXPECT_EQ(said.find("after the launch") != std::string::npos, c.timed) << (c.launched ? c.launched : "unset");
+        EXPECT_NE(said.find("s after main"), std::string::npos) << said;
+        EXPECT_NE(said.find("s of CPU ("), std::string::npos) << said;
+    }
+    // A short buffer gets a cut, terminated text.
+    char tiny[8];
+    EXPECT_LT(std::strlen(platform::clock_StartText(tiny, sizeof tiny)), sizeof tiny);
+}

@@ -1,5 +1,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
+#include "platform/flip_changed.h"
+#include "platform/window_changed.h"
 #include "platform/window_detail.h"
 
 #include <SDL2/SDL.h>
@@ -79,6 +81,58 @@ TEST(PlatformWindow, HeadlessWindowPresentsAndSizes)
     platform::window_GetSize(&w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
+    EXPECT_EQ(platform::window_Destroy(), 1u);
+    platform::window_Quit();
+}
+
+// The window's texture takes only the rectangle a frame is said to have
+// changed, and the whole frame whenever that word may not hold: it was said
+// of other pixels, or a frame was shown since it was said.
+TEST(PlatformWindow, AFrameSaidToChangeInARectangleUploadsOnlyThatRectangle)
+{
+    ASSERT_EQ(platform::window_Init(), 1u);
+    ASSERT_EQ(platform::window_Create("VRAX 2", 16, 8), 1u);
+    SDL_Renderer* renderer = platform::window_SdlRenderer();
+    ASSERT_NE(renderer, nullptr);
+    // What the window's texture holds, drawn and read back.
+    const auto shown = [renderer] {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        platform::window_detail::drawLastFrame(renderer);
+        std::vector<uint16_t> out(16 * 8);
+        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB565, out.data(), 16 * 2), 0);
+        return out;
+    };
+    const std::vector<uint16_t> a(16 * 8, 0xF800), c(16 * 8, 0x07E0);
+    std::vector<uint16_t> b = a;
+    for (int y = 1; y < 3; ++y)
+        for (int x = 2; x < 5; ++x)
+            b[size_t(y * 16 + x)] = 0x001F;
+    const auto present = [](const std::vector<uint16_t>& frame) {
+        return platform::window_Present(frame.data(), 16 * 2, 16, 8, 16);
+    };
+    ASSERT_EQ(present(a), 1u);
+    EXPECT_EQ(shown(), a);
+    platform::window_NextFrameChanged(b.data(), 2, 1, 5, 3);
+    ASSERT_EQ(present(b), 1u);
+    EXPECT_EQ(shown(), b);
+    // Said to change nowhere: nothing goes up, whatever the pixels.
+    platform::window_NextFrameChanged(c.data(), 0, 0, 0, 0);
+    ASSERT_EQ(present(c), 1u);
+    EXPECT_EQ(shown(), b);
+    // Said of other pixels: the whole frame.
+    platform::window_NextFrameChanged(a.data(), 0, 0, 1, 1);
+    ASSERT_EQ(present(c), 1u);
+    EXPECT_EQ(shown(), c);
+    // Said before another frame was shown: the whole frame.
+    platform::window_NextFrameChanged(a.data(), 0, 0, 1, 1);
+    ASSERT_EQ(present(b), 1u);
+    ASSERT_EQ(present(a), 1u);
+    EXPECT_EQ(shown(), a);
+    // A rectangle past the frame's edge: the whole frame.
+    platform::window_NextFrameChanged(c.data(), 10, 4, 20, 9);
+    ASSERT_EQ(present(c), 1u);
+    EXPECT_EQ(shown(), c);
     EXPECT_EQ(platform::window_Destroy(), 1u);
     platform::window_Quit();
 }
@@ -190,6 +244,22 @@ TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish)
 
 namespace {
 
+// A 640 x 480 16-bit flipping chain of one back buffer on the software
+// display, its flips going to the window through `presenter`.
+void openFlipChain(platform::WindowPresenter* presenter, VideoDisplay** display, VideoSurface** primary)
+{
+    using namespace platform;
+    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), presenter));
+    ASSERT_EQ(video_System()->CreateDisplay(nullptr, display), VIDEO_OK);
+    ASSERT_EQ((*display)->SetCooperativeLevel(nullptr, VIDEO_COOP_FULLSCREEN | VIDEO_COOP_EXCLUSIVE), VIDEO_OK);
+    ASSERT_EQ((*display)->SetDisplayMode(640, 480, 16), VIDEO_OK);
+    VideoSurfaceDesc d;
+    d.flags = VIDEO_SD_CAPS | VIDEO_SD_BACKBUFFERCOUNT;
+    d.caps = VIDEO_CAPS_PRIMARYSURFACE | VIDEO_CAPS_FLIP | VIDEO_CAPS_COMPLEX | VIDEO_CAPS_VIDEOMEMORY;
+    d.backBufferCount = 1;
+    ASSERT_EQ((*display)->CreateSurface(d, primary), VIDEO_OK);
+}
+
 // The software display flips into the window; leaving full screen (focus
 // lost) loses its video memory.
 TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces)
@@ -198,17 +268,10 @@ TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces)
     ASSERT_EQ(window_Init(), 1u);
     ASSERT_EQ(window_Create("VRAX 2", 512, 384), 1u);
     WindowPresenter presenter;
-    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &presenter));
     VideoDisplay* display = nullptr;
-    ASSERT_EQ(video_System()->CreateDisplay(nullptr, &display), VIDEO_OK);
-    ASSERT_EQ(display->SetCooperativeLevel(nullptr, VIDEO_COOP_FULLSCREEN | VIDEO_COOP_EXCLUSIVE), VIDEO_OK);
-    ASSERT_EQ(display->SetDisplayMode(640, 480, 16), VIDEO_OK);
-    VideoSurfaceDesc d;
-    d.flags = VIDEO_SD_CAPS | VIDEO_SD_BACKBUFFERCOUNT;
-    d.caps = VIDEO_CAPS_PRIMARYSURFACE | VIDEO_CAPS_FLIP | VIDEO_CAPS_COMPLEX | VIDEO_CAPS_VIDEOMEMORY;
-    d.backBufferCount = 1;
     VideoSurface* primary = nullptr;
-    ASSERT_EQ(display->CreateSurface(d, &primary), VIDEO_OK);
+    openFlipChain(&presenter, &display, &primary);
+    ASSERT_NE(primary, nullptr);
     ASSERT_EQ(primary->Flip(0), VIDEO_OK);
     EXPECT_EQ(presenter.presents, 1u);
     EXPECT_EQ(window_IsFullScreen(), 1u);
@@ -225,6 +288,60 @@ TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces)
     ASSERT_EQ(window_NextEvent(&event), 1u);
     EXPECT_EQ(event.kind, static_cast<uint32_t>(WINDOW_EVENT_ACTIVATE));
     EXPECT_EQ(event.value, 0u);
+    primary->Release();
+    display->Release();
+    video_Install(nullptr);
+    window_Destroy();
+    window_Quit();
+}
+
+// A flip hands on the word about what its back buffer changed only while
+// nothing touched the back buffer after it was said: a blit after the word
+// reaches the window as surely as the part said.
+TEST(WindowPresenter, AFlipPassesOnWhatChangedOnlyWhileTheBackBufferIsUntouched)
+{
+    using namespace platform;
+    ASSERT_EQ(window_Init(), 1u);
+    ASSERT_EQ(window_Create("VRAX 2", 64, 48), 1u);
+    WindowPresenter presenter;
+    VideoDisplay* display = nullptr;
+    VideoSurface* primary = nullptr;
+    openFlipChain(&presenter, &display, &primary);
+    ASSERT_NE(primary, nullptr);
+    VideoSurface* back = nullptr;
+    ASSERT_EQ(primary->GetAttachedSurface(VIDEO_CAPS_BACKBUFFER, &back), VIDEO_OK);
+    SDL_Renderer* renderer = window_SdlRenderer();
+    ASSERT_NE(renderer, nullptr);
+    const auto shownAt = [renderer](int x, int y) {
+        SDL_RenderClear(renderer);
+        window_detail::drawLastFrame(renderer);
+        uint32_t pixel = 0;
+        const SDL_Rect one{x, y, 1, 1};
+        EXPECT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0);
+        return pixel & 0xE0E0E0u; // the top bits of each channel: 565 widens unevenly
+    };
+    const auto fill = [back](VideoRect r, uint32_t colour) {
+        return back->Blt(&r, nullptr, nullptr, VIDEO_BLT_COLORFILL, colour);
+    };
+    const VideoRect whole{0, 0, 640, 480}, square{10, 10, 20, 20}, corner{400, 300, 500, 400};
+    ASSERT_EQ(fill(whole, 0xF800), VIDEO_OK);
+    ASSERT_EQ(primary->Flip(0), VIDEO_OK);
+    ASSERT_EQ(shownAt(450, 350), 0xE00000u);
+    // Red again with a blue square, said: the square goes up.
+    ASSERT_EQ(fill(whole, 0xF800), VIDEO_OK);
+    ASSERT_EQ(fill(square, 0x001F), VIDEO_OK);
+    video_NextFlipChanged(back, square);
+    ASSERT_EQ(primary->Flip(0), VIDEO_OK);
+    EXPECT_EQ(shownAt(15, 15), 0x0000E0u);
+    EXPECT_EQ(shownAt(450, 350), 0xE00000u);
+    // A green corner blitted after the word: the whole frame goes up.
+    ASSERT_EQ(fill(whole, 0xF800), VIDEO_OK);
+    ASSERT_EQ(fill(square, 0x001F), VIDEO_OK);
+    video_NextFlipChanged(back, square);
+    ASSERT_EQ(fill(corner, 0x07E0), VIDEO_OK);
+    ASSERT_EQ(primary->Flip(0), VIDEO_OK);
+    EXPECT_EQ(shownAt(450, 350), 0x00E000u);
+    back->Release();
     primary->Release();
     display->Release();
     video_Install(nullptr);

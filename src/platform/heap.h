@@ -1,0 +1,13 @@
+// How the C library's heap hands memory back to the system.
+#pragma once
+
+namespace platform {
+
+// Freed blocks stay with the program for the next allocation instead of
+// going back to the system at once: the start loads hundreds of pictures
+// through buffers of a few hundred kilobytes each, and every block returned
+// and mapped again costs a page fault on each of its pages when next
+// written. Called first in main, before anything is allocated.
+void heap_KeepFreedMemory();
+
+} // namespace platform
