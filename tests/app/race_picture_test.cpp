@@ -10,34 +10,14 @@
 #include "support/temp_dir.h"
 
 #include <csignal>
-#include <memory>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Plays the game folder's last race ("-replay"), saving its frames into the
-// folder given, until the frame of that number is saved whole; then closes
-// the game. An empty text when it did; else what went wrong.
-std::string replayUntilSavedFrame(const fs::path& game, const fs::path& frames, uint32_t last)
-{
-    std::error_code ec;
-    fs::create_directories(frames, ec);
-    GameProcess process;
-    if (!process.start(game, {"-nointro", "-saveframes", savedFrameName(frames, 0).string(), "-replay"}))
-        return "vrax2 did not start";
-    const fs::path after = savedFrameName(frames, last + 1);
-    if (!process.waitUntil(frames, [&] { return fs::exists(after, ec); }, kGameGuardMs) && process.wait(0) >= 0)
-        return "the replay ended before frame " + std::to_string(last + 1) + ": " + readText(game / "stdout.txt");
-    process.signal(SIGTERM);
-    const int closed = process.wait(kGameGuardMs);
-    if (!fs::exists(after, ec))
-        return "replay frame " + std::to_string(last + 1) + " was not saved in time";
-    return closed == 0 ? std::string() : "the replay's close ended with " + std::to_string(closed);
-}
 
 // Keeps the game folder's frame of that number under the build folder as
 // race_picture/name.tga.
@@ -273,9 +253,18 @@ protected:
         s_run->game.write("run.rec", timeAttackScript().bytes());
         s_run->why = raceUntilSavedFrame(s_run->game.path(), "run.rec", kLast);
         if (s_run->why.empty())
-            s_run->why = replayUntilSavedFrame(s_run->game.path(), replayFolder(), kReplayLast);
+            s_run->why = replayUntilSavedFrame(kReplayLast);
     }
     static fs::path replayFolder() { return s_run->game.path() / "replay"; }
+    // Plays the race just run ("-replay"), its frames into replayFolder().
+    static std::string replayUntilSavedFrame(uint32_t last)
+    {
+        std::error_code ec;
+        fs::create_directories(replayFolder(), ec);
+        return runUntilSavedFrame(s_run->game.path(),
+                                  {"-nointro", "-saveframes", savedFrameName(replayFolder(), 0).string(), "-replay"},
+                                  replayFolder(), last);
+    }
     static void TearDownTestSuite() { s_run.reset(); }
     void SetUp() override { ASSERT_EQ(s_run->why, ""); }
 
