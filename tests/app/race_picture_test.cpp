@@ -226,6 +226,38 @@ TEST_F(RacePicture, SpinningTyresLaySkidmarksOnTheRoad)
     EXPECT_GT(after, 100u) << "tracks after the slide, against " << before << " before";
 }
 
+// Red light added over the road and grass: red well above green and blue,
+// which stay at the ground's grey or green. The car's own paint is darker in
+// green and blue.
+uint32_t redGlowPixels(const SavedFrame& frame, const FrameRect& area)
+{
+    uint32_t n = 0;
+    for (uint32_t y = area.y; y < area.y + area.height; ++y)
+        for (uint32_t x = area.x; x < area.x + area.width; ++x) {
+            const uint32_t c = frame.at(x, y), r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            n += r > 150 && g > 60 && b > 60 && r > g + 50 ? 1u : 0u;
+        }
+    return n;
+}
+
+// The player holds the throttle through the countdown (as at a replay's
+// start, which shows the countdown again): the car's brake lights are lit
+// while the countdown's cameras swoop down behind it (frames 50 to 62). Their
+// glow stays a lamp's size: each lit sprite reaches 0.9 m from its lamp, and
+// with its light spread to its edge the two washed red over the road wider
+// than the car (3,500 to 7,500 pixels from frame 56 on; the car's own lit
+// paint makes some 2,000).
+TEST_F(RacePicture, TheBrakeLightsGlowNoWiderThanTheCar)
+{
+    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "50");
+    InputScript script = timeAttackScript();
+    script.hold(SCRIPT_KEY_UP, 300);
+    ASSERT_TRUE(runUntilFrame(script, 62));
+    keep(59, "replay_start_glow");
+    for (uint32_t n = 50; n <= 62; ++n)
+        EXPECT_LT(redGlowPixels(frame(n), {0, 100, 640, 300}), 2800u) << "frame " << n;
+}
+
 // The race through the television cameras, as the player's view mode
 // "Spectate" and every replay show it: a time attack on the sample oval, the
 // computer at the wheel, a frame every 100 ms. Trackside cameras watch the
