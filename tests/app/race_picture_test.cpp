@@ -357,10 +357,9 @@ TEST_F(RacePictureTelevision, TheZoomedCamerasShowTheSkyAboveTheHills)
 // The replay's start shows what the live race showed through the same
 // cameras: under the horizon (rows 200 to 399, where the car and the road
 // stand) each replay frame up to frame 120, the countdown and the getaway,
-// is the live frame of that number, pixel for pixel. A red glow larger than
-// the car at a replay's start was seen in races played in real time; none
-// shows here, in the frames of a replay at fixed frame times, nor in those of
-// a nineteen-car race's replay, dry or in the rain, tried alike.
+// is the live frame of that number, pixel for pixel: a replay draws nothing
+// at its start that the race did not (the brake lights' red wash was the
+// race's own, TheBrakeLightsGlowNoWiderThanTheCar).
 TEST_F(RacePictureTelevision, TheReplaysStartShowsWhatTheRaceShowed)
 {
     keep(40, "replay_start");
