@@ -12,11 +12,13 @@ struct Tint {
     uint8_t r, g, b;
 };
 
-// A soft round blob with alpha: full in the middle, nothing at the edge.
-// `ring` makes it a hollow ring instead, as the lens-flare rings are. A glow
-// drawn by adding its colour (the car lights, flares and the backfire) never
-// reads its alpha, so its colour fades to black with the alpha.
-bool blob(std::vector<uint8_t>& out, uint32_t size, Tint tint, bool ring, bool glow)
+// A soft round blob with alpha: full in the middle, nothing at the edge,
+// falling as (1 - r) to the power `falloff` with the distance r from the
+// middle. `ring` makes it a hollow ring instead, as the lens-flare rings are.
+// A glow drawn by adding its colour (the car lights, flares and the
+// backfire) never reads its alpha, so its colour fades to black with the
+// alpha.
+bool blob(std::vector<uint8_t>& out, uint32_t size, Tint tint, bool ring, bool glow, float falloff)
 {
     std::vector<uint8_t> pixels(size_t(size) * size * 4);
     const float half = float(size) * 0.5f;
@@ -24,7 +26,7 @@ bool blob(std::vector<uint8_t>& out, uint32_t size, Tint tint, bool ring, bool g
         for (uint32_t x = 0; x < size; ++x) {
             const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
             const float r = std::sqrt(dx * dx + dy * dy);
-            float a = r < 1.0f ? 1.0f - r : 0.0f;
+            float a = r < 1.0f ? std::pow(1.0f - r, falloff) : 0.0f;
             if (ring)
                 a = r < 1.0f ? std::fmax(0.0f, 1.0f - std::fabs(r - 0.8f) * 6.0f) : 0.0f;
             uint8_t* p = pixels.data() + (size_t(y) * size + x) * 4;
@@ -59,13 +61,17 @@ struct BlobPicture {
     Tint tint;
     bool ring;
     bool glow; // drawn additively
+    float falloff = 1.0f;
 };
+// A brake light's sprite reaches 0.9 m from the lamp each way, wider than
+// the car with both lamps lit: its light gathers in the middle, a lamp's
+// size, and the rest is a faint halo.
 constexpr BlobPicture kBlobs[] = {
     {"asphalt_smoke", {230, 230, 230}, false, false},    {"backfire", {255, 180, 90}, false, true},
     {"engine_smoke", {90, 90, 90}, false, false},        {"skid_asphalt", {20, 20, 20}, false, false},
     {"and_smoke", {200, 180, 140}, false, false},        {"and_gravel", {150, 130, 100}, false, false},
     {"and_grass", {70, 140, 50}, false, false},          {"LensFlare_Sun", {255, 250, 230}, false, true},
-    {"LensFlare_Ring", {255, 255, 255}, true, true},     {"LensFlare_Brake", {255, 40, 30}, false, true},
+    {"LensFlare_Ring", {255, 255, 255}, true, true},     {"LensFlare_Brake", {255, 40, 30}, false, true, 6.0f},
     {"LensFlare_Reverse", {255, 255, 255}, false, true}, {"LensFlare_Rear", {220, 30, 30}, false, true},
     {"LensFlare_Front", {255, 250, 220}, false, true},   {"BackFireLight", {255, 200, 120}, false, true},
 };
@@ -87,7 +93,7 @@ bool fx_AddSampleMembers(std::vector<PackageMember>& members)
 {
     for (const BlobPicture& b : kBlobs) {
         std::vector<uint8_t> bytes;
-        if (!blob(bytes, 64, b.tint, b.ring, b.glow))
+        if (!blob(bytes, 64, b.tint, b.ring, b.glow, b.falloff))
             return false;
         members.push_back({std::string("data\\fx\\") + b.name + ".tga", std::move(bytes)});
     }

@@ -524,8 +524,11 @@ void cutToGuard(const Vertex* v0, const Vertex* v1, const Vertex* v2, std::vecto
             const float da = inside(a), db = inside(b);
             if (da >= 0.0f)
                 out[m++] = a;
+            // Always from the corner inside to the one outside: an edge two
+            // triangles share is cut at the same point in both, or the
+            // pixels along it fall between them (or into both).
             if ((da >= 0.0f) != (db >= 0.0f))
-                out[m++] = lerpVertex(a, b, da / (da - db));
+                out[m++] = da >= 0.0f ? lerpVertex(a, b, da / (da - db)) : lerpVertex(b, a, db / (db - da));
         }
         n = m;
         from = 1 - from;

@@ -86,17 +86,20 @@ std::vector<uint8_t> flatPicture(uint8_t r, uint8_t g, uint8_t b)
 // radius above the eye, row 30 of 64), so no valley opens onto the black
 // behind the sky. The sky pass wraps the horizon in v too, so filtering at
 // the band's top edge reaches the bottom rows: those stay clear like the
-// top, or a dark seam would run along the band's upper edge.
+// top, or a dark seam would run along the band's upper edge. The texel on a
+// hill's outline is as opaque as the hill covers it, so a magnified horizon
+// has sloping hillsides, not stairs of whole texels.
 std::vector<uint8_t> horizonPicture()
 {
     constexpr uint32_t kClearBottom = 4; // rows; enough for the first two mip levels
     return picture(IMAGE_FORMAT_ABGR32, 256, 64, [](uint32_t x, uint32_t y) {
-        const float a = float(x) * 2.0f * kPi / 256.0f;
+        const float a = (float(x) + 0.5f) * 2.0f * kPi / 256.0f;
         const float top = 64.0f - (42.0f + 5.0f * std::sin(3.0f * a) + 3.0f * std::sin(7.0f * a + 1.0f));
-        if (float(y) < top || y >= 64 - kClearBottom)
+        const float cover = std::fmin(1.0f, float(y) + 1.0f - top);
+        if (!(cover > 0.0f) || y >= 64 - kClearBottom)
             return ImagePixel{0, 0, 0, 0};
-        const float depth = (float(y) - top) / 64.0f;
-        return ImagePixel{255, byte(90 - 40 * depth), byte(120 - 40 * depth), byte(130 - 30 * depth)};
+        const float depth = std::fmax(0.0f, float(y) - top) / 64.0f;
+        return ImagePixel{byte(255 * cover), byte(90 - 40 * depth), byte(120 - 40 * depth), byte(130 - 30 * depth)};
     });
 }
 

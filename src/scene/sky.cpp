@@ -22,6 +22,11 @@ constexpr float kCloudRepeat = 10.0f;                     // texture repeats acr
 constexpr float kHorizonRepeat = 3.0f / float(kSegments); // u a segment: three times around
 constexpr uint32_t kWhite = 0xFFFFFFFF, kNoFog = 0xFF000000, kFlash = 0xFFD0D0D0;
 constexpr uint32_t kBandKind = 0x20;
+// The narrowest lens the sky is seen through (1 / tan(20 degrees)). A
+// television camera zoomed onto a car far off would magnify the horizon's
+// two texels a degree into a flat wall of hill colour with stairs for its
+// top edge, and leave no sky above it.
+constexpr float kSkyNarrowestZoom = 2.7474774f;
 
 float farDepth()
 {
@@ -127,6 +132,41 @@ void background(GE_FRAME_STATE& f, uint32_t top, uint32_t bottom)
     }
 }
 
+// The projection the sky is drawn with. Under a lens narrower than the
+// sky's narrowest it is that lens, its picture placed so that the point of
+// the horizon straight ahead stays where the ground meets it.
+struct SkyLens {
+    float scaleX, scaleY, centreX, centreY;
+};
+SkyLens skyLens(const GE_FRAME_STATE& f)
+{
+    const SkyLens same{f.scaleX, f.scaleY, f.centreX, f.centreY};
+    const float zoom = f.camera ? f.camera->zoom : 0.0f;
+    if (!(zoom > kSkyNarrowestZoom))
+        return same;
+    // The view's forward axis in the world, levelled, back into the view.
+    GE_VECTOR level{f.view.xAxis.z, 0.0f, f.view.zAxis.z};
+    const float length = std::sqrt(level.x * level.x + level.z * level.z);
+    if (!(length > 1e-3f))
+        return same;
+    level.x /= length;
+    level.z /= length;
+    const GE_VECTOR ahead = tmat3_Rotate(f.view, level);
+    if (!(ahead.z > 0.0f))
+        return same;
+    const float k = kSkyNarrowestZoom / zoom;
+    const float px = ahead.x / ahead.z * f.scaleX + f.centreX, py = ahead.y / ahead.z * f.scaleY + f.centreY;
+    return {f.scaleX * k, f.scaleY * k, px + (f.centreX - px) * k, py + (f.centreY - py) * k};
+}
+
+void takeLens(GE_FRAME_STATE& f, const SkyLens& l)
+{
+    f.scaleX = l.scaleX;
+    f.scaleY = l.scaleY;
+    f.centreX = l.centreX;
+    f.centreY = l.centreY;
+}
+
 } // namespace
 
 uint32_t ge_SkyBuild()
@@ -134,6 +174,8 @@ uint32_t ge_SkyBuild()
     GE_FRAME_STATE& f = ge_FrameState();
     const GE_SETTINGS* s = ge_GetSettings();
     const float radius = f.farClip * kSkyRadius;
+    const SkyLens own{f.scaleX, f.scaleY, f.centreX, f.centreY};
+    takeLens(f, skyLens(f));
     if (const uint32_t horizon = ge_HorizonTexture())
         ring(f, radius, -radius * kHorizonHeight, radius * kHorizonHeight, GE_POLYGON_TEXTURED, horizon, kWhite, kWhite,
              true);
@@ -156,10 +198,12 @@ uint32_t ge_SkyBuild()
             skyTriangle(f, GE_POLYGON_TEXTURED, texture, {k[0], k[1], k[2]});
             skyTriangle(f, GE_POLYGON_TEXTURED, texture, {k[0], k[2], k[3]});
         }
-        background(f, 0xFF000000, 0xFF000000);
-    } else {
-        background(f, s->skyColours[0], s->skyColours[1]);
     }
+    takeLens(f, own);
+    if (s->skyEnable && !s->skyDetail)
+        background(f, 0xFF000000, 0xFF000000);
+    else
+        background(f, s->skyColours[0], s->skyColours[1]);
     ge_SkySetBuilt(0);
     return 1;
 }
@@ -171,6 +215,8 @@ uint32_t ge_SkyBuildSimple(GE_OBJECT* extra)
     GE_FRAME_STATE& f = ge_FrameState();
     const GE_SETTINGS* s = ge_GetSettings();
     const GE_OBJECT_DATA* l = extra->lod;
+    const SkyLens own{f.scaleX, f.scaleY, f.centreX, f.centreY};
+    takeLens(f, skyLens(f));
     if (l->vertices && l->triangles && l->vertexCount <= GE_FRAME_MAX_VERTICES) {
         ge_RotateVertices(f.vertices, l->vertices, &f.view, l->vertexCount);
         const bool flash = s->effectsValue != 0;
@@ -195,6 +241,7 @@ uint32_t ge_SkyBuildSimple(GE_OBJECT* extra)
             ge_Link(ge_FrameHead(&f.frame, GE_FRAME_SKY), p);
         }
     }
+    takeLens(f, own);
     ge_SetEffectsValue(0);
     ge_SkySetBuilt(1);
     return 1;

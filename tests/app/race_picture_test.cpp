@@ -10,13 +10,24 @@
 #include "support/temp_dir.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Keeps the game folder's frame of that number under the build folder as
+// race_picture/name.tga.
+void keepFrame(const fs::path& game, uint32_t number, const std::string& name)
+{
+    const fs::path kept = fs::current_path() / "race_picture";
+    std::error_code ec;
+    fs::create_directories(kept, ec);
+    fs::copy_file(savedFrameName(game, number), kept / (name + ".tga"), fs::copy_options::overwrite_existing, ec);
+}
 
 class RacePicture : public ::testing::Test {
 protected:
@@ -65,15 +76,7 @@ protected:
         return f;
     }
 
-    // Keeps the frame under the build folder as name.tga.
-    void keep(uint32_t number, const std::string& name) const
-    {
-        const fs::path kept = fs::current_path() / "race_picture";
-        std::error_code ec;
-        fs::create_directories(kept, ec);
-        fs::copy_file(savedFrameName(m_game.path(), number), kept / (name + ".tga"), fs::copy_options::overwrite_existing,
-                      ec);
-    }
+    void keep(uint32_t number, const std::string& name) const { keepFrame(m_game.path(), number, name); }
 
     TempDir m_config;
     ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_config.str().c_str()};
@@ -323,6 +326,155 @@ TEST_F(RacePicture, TheRaceDisplayFitsTheScreenAtEachResolution)
         ASSERT_EQ(runs.size(), 2u) << "the digits, then their unit below them";
         EXPECT_GT(runs[1].first, runs[0].second + 1);
         EXPECT_GT(darkShare(f, scaled(f, dialFace)), 0.5f);
+    }
+}
+
+// Red light added over the road and grass: red well above green and blue,
+// which stay at the ground's grey or green. The car's own paint is darker in
+// green and blue.
+uint32_t redGlowPixels(const SavedFrame& frame, const FrameRect& area)
+{
+    uint32_t n = 0;
+    for (uint32_t y = area.y; y < area.y + area.height; ++y)
+        for (uint32_t x = area.x; x < area.x + area.width; ++x) {
+            const uint32_t c = frame.at(x, y), r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            n += r > 150 && g > 60 && b > 60 && r > g + 50 ? 1u : 0u;
+        }
+    return n;
+}
+
+// The player holds the throttle through the countdown (as at a replay's
+// start, which shows the countdown again): the car's brake lights are lit
+// while the countdown's cameras swoop down behind it (frames 50 to 62). Their
+// glow stays a lamp's size: each lit sprite reaches 0.9 m from its lamp, and
+// with its light spread to its edge the two washed red over the road wider
+// than the car (3,500 to 7,500 pixels from frame 56 on; the car's own lit
+// paint makes some 2,000).
+TEST_F(RacePicture, TheBrakeLightsGlowNoWiderThanTheCar)
+{
+    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "50");
+    InputScript script = timeAttackScript();
+    script.hold(SCRIPT_KEY_UP, 300);
+    ASSERT_TRUE(runUntilFrame(script, 62));
+    keep(59, "replay_start_glow");
+    for (uint32_t n = 50; n <= 62; ++n)
+        EXPECT_LT(redGlowPixels(frame(n), {0, 100, 640, 300}), 2800u) << "frame " << n;
+}
+
+// The race through the television cameras, as the player's view mode
+// "Spectate" and every replay show it: a time attack on the sample oval, the
+// computer at the wheel, a frame every 100 ms. Trackside cameras watch the
+// car leave the grid (from about frame 20) and run down the first straight;
+// from about frame 200 a camera riding beside the back straight zooms onto
+// it from far off. Then the race's replay ("-replay"), through the same
+// cameras, to frame 120. Both runs are made once for the suite.
+class RacePictureTelevision : public ::testing::Test {
+protected:
+    static constexpr uint32_t kFirst = 20, kLast = 280, kReplayLast = 120;
+
+    static void SetUpTestSuite()
+    {
+        s_run = std::make_unique<Run>();
+        ScopedEnv configHome("XDG_CONFIG_HOME", s_run->config.str().c_str());
+        ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "100");
+        ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+        if (!makeGameFolder(s_run->game.path()) || !writeSampleSettings(s_run->game.path()) || !config_Open()) {
+            s_run->why = "no game folder (is vrax2 built?)";
+            return;
+        }
+        config_SetString("GameViewmode", "Spectate");
+        config_SetDword("GameNLaps", 1);
+        config_Close();
+        s_run->game.write("run.rec", timeAttackScript().bytes());
+        s_run->why = raceUntilSavedFrame(s_run->game.path(), "run.rec", kLast);
+        if (s_run->why.empty())
+            s_run->why = replayUntilSavedFrame(kReplayLast);
+    }
+    static fs::path replayFolder() { return s_run->game.path() / "replay"; }
+    // Plays the race just run ("-replay"), its frames into replayFolder().
+    static std::string replayUntilSavedFrame(uint32_t last)
+    {
+        std::error_code ec;
+        fs::create_directories(replayFolder(), ec);
+        return runUntilSavedFrame(s_run->game.path(),
+                                  {"-nointro", "-saveframes", savedFrameName(replayFolder(), 0).string(), "-replay"},
+                                  replayFolder(), last);
+    }
+    static void TearDownTestSuite() { s_run.reset(); }
+    void SetUp() override { ASSERT_EQ(s_run->why, ""); }
+
+    static SavedFrame frame(uint32_t number)
+    {
+        SavedFrame f;
+        EXPECT_TRUE(readSavedFrame(savedFrameName(s_run->game.path(), number), &f)) << number;
+        return f;
+    }
+    static SavedFrame replayFrame(uint32_t number)
+    {
+        SavedFrame f;
+        EXPECT_TRUE(readSavedFrame(savedFrameName(replayFolder(), number), &f)) << number;
+        return f;
+    }
+    static void keep(uint32_t number, const std::string& name) { keepFrame(s_run->game.path(), number, name); }
+
+    struct Run {
+        TempDir config, game;
+        std::string why;
+    };
+    static std::unique_ptr<Run> s_run;
+};
+std::unique_ptr<RacePictureTelevision::Run> RacePictureTelevision::s_run;
+
+// The display's panels at the top left and right.
+const std::vector<FrameRect> kTopPanels = {{0, 0, 216, 148}, {464, 0, 176, 84}};
+
+// No frame has a speck in its sky. The cloud layer's two triangles are cut
+// at the near plane far off the screen, and the rasterizer cut them again
+// at its guard band at points apart by a sixteenth of a pixel: single
+// pixels along their shared edge showed the black behind the sky (frames
+// 85, 93, 95 and 97, where the cameras look along that edge).
+TEST_F(RacePictureTelevision, TheSkyHasNoSpecks)
+{
+    keep(97, "sky");
+    for (uint32_t n = kFirst; n <= kLast; ++n) {
+        std::vector<std::pair<uint32_t, uint32_t>> where;
+        EXPECT_EQ(skySpecks(frame(n), kTopPanels, &where), 0u)
+            << "frame " << n << ", the first at " << where.front().first << ", " << where.front().second;
+    }
+}
+
+// The cameras beside the back straight zoom onto the car from far off
+// (frames 200 to 280): the horizon's hills stand under the sky, which fills
+// most of the top rows. Through the zoomed lens itself the hills filled the
+// rows above the grass as a flat grey wall, stair-stepped along its top by
+// the horizon's texels, with little or no sky left above it (frames 200,
+// 210, 230, 240, 260 and 270 less than a tenth).
+TEST_F(RacePictureTelevision, TheZoomedCamerasShowTheSkyAboveTheHills)
+{
+    keep(270, "tv_horizon");
+    const FrameRect top = {0, 0, 640, 120};
+    for (uint32_t n = 200; n <= kLast; n += 5)
+        EXPECT_GT(skyShare(frame(n), top, kTopPanels), 0.4f) << "frame " << n;
+}
+
+// The replay's start shows what the live race showed through the same
+// cameras: under the horizon (rows 200 to 399, where the car and the road
+// stand) each replay frame up to frame 120, the countdown and the getaway,
+// is the live frame of that number, pixel for pixel: a replay draws nothing
+// at its start that the race did not (the brake lights' red wash was the
+// race's own, TheBrakeLightsGlowNoWiderThanTheCar).
+TEST_F(RacePictureTelevision, TheReplaysStartShowsWhatTheRaceShowed)
+{
+    keep(40, "replay_start");
+    keepFrame(replayFolder(), 40, "replay_start_replayed");
+    for (uint32_t n = kFirst; n <= kReplayLast; ++n) {
+        const SavedFrame live = frame(n), replayed = replayFrame(n);
+        ASSERT_EQ(live.width, replayed.width);
+        uint32_t differing = 0;
+        for (uint32_t y = 200; y < 400; ++y)
+            for (uint32_t x = 0; x < live.width; ++x)
+                differing += live.at(x, y) != replayed.at(x, y) ? 1u : 0u;
+        EXPECT_EQ(differing, 0u) << "frame " << n;
     }
 }
 

@@ -186,7 +186,9 @@ TEST_F(SampleScene, HorizonAndSkyComeFromTheMainPackage)
     ASSERT_NE(horizon, nullptr);
     EXPECT_EQ(horizon->width, 256u);
     EXPECT_EQ(horizon->height, 64u);
-    EXPECT_EQ(horizon->keyed, 1u);
+    // The hills' outline texels are partly opaque: drawn by their alpha.
+    EXPECT_EQ(horizon->keyed, 0u);
+    EXPECT_EQ(horizon->translucent, 1u);
     ASSERT_EQ(ge_SkyTextureLoad("Data\\Fx\\Sky01_0_B.tga", 0, 1.0f), 1u);
     ASSERT_EQ(ge_SkyTextureLoad("Data\\Fx\\Sky01_0_A.tga", 1, 1.0f), 1u);
     // The clouds are drawn by their alpha over the sky's own opaque layer.

@@ -510,6 +510,42 @@ TEST(RasterRobustness, TriangleBeyondTheGuardBandIsCutNotDropped)
     }
 }
 
+// Two triangles sharing an edge that runs from a point on the screen far
+// past the guard band (the sky's cloud layer cut at a near plane close to
+// the eye) are both cut to the band: along the edge each pixel is drawn by
+// exactly one of them, never by none (a dark speck in the sky) or both.
+TEST(RasterRobustness, TrianglesSharingAnEdgeBeyondTheGuardBandMeetExactly)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1u << 24);
+    };
+    const uint32_t one = 0xFF010101;
+    uint32_t specks = 0, twice = 0;
+    for (int pair = 0; pair < 400; ++pair) {
+        Canvas c(320, 240, TargetFormat::Xrgb8888);
+        c.clear(0xFF000000);
+        // P on the screen, Q and R far off it, S mirrors R through P: the
+        // triangles P Q R and Q P S lie on either side of the edge P Q.
+        const Vertex p = vtx(next(0, 320), next(0, 240), one), q = vtx(next(-3e6f, 3e6f), next(-3e6f, 3e6f), one);
+        const Vertex r = vtx(next(-3e6f, 3e6f), next(-3e6f, 3e6f), one);
+        const Vertex s = vtx(2 * p.x - r.x, 2 * p.y - r.y, one);
+        const Vertex first[3] = {p, q, r}, second[3] = {q, p, s};
+        draw(c.target, &c.depth, countingState(), Primitive::TriangleList, first, 3);
+        draw(c.target, &c.depth, countingState(), Primitive::TriangleList, second, 3);
+        for (int32_t y = 1; y + 1 < 240; ++y)
+            for (int32_t x = 1; x + 1 < 320; ++x) {
+                const uint32_t n = red(c.pixel(x, y));
+                twice += n > 1 ? 1u : 0u;
+                // Unfilled between filled neighbours on a row.
+                specks += n == 0 && red(c.pixel(x - 1, y)) && red(c.pixel(x + 1, y)) ? 1u : 0u;
+            }
+    }
+    EXPECT_EQ(specks, 0u);
+    EXPECT_EQ(twice, 0u);
+}
+
 // A triangle far larger than the target (inside the guard band) fills the
 // clip rectangle exactly.
 TEST(RasterRobustness, LargeTriangleFillsClipRectangle)

@@ -546,6 +546,11 @@ TEST_F(Draw3DTest, TheSampleBrakeLightIsAGlowWithoutAnEdge)
     }
     EXPECT_EQ(pixels[104 * 640 + 104], 0x303030u);
     EXPECT_EQ(pixels[159 * 640 + 159], 0x303030u);
+    // Its light gathers in the middle, a lamp's size: half way to the edge
+    // the background is all but untouched. A sprite reaching 0.9 m each way
+    // from a lamp that lit its whole width glowed wider than the car.
+    for (const uint32_t halfWay : {132u * 640 + 148, 148u * 640 + 132, 132u * 640 + 116})
+        EXPECT_LE(pixels[halfWay] >> 16 & 0xFF, 0x30u + 12) << std::hex << pixels[halfWay];
 }
 
 // With nothing in the inset's lists, the overhead inset only lightens its

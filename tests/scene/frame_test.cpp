@@ -4,6 +4,8 @@
 
 #include "scene/textures.h"
 
+#include <array>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -492,6 +494,32 @@ TEST_F(SceneFrame, TheSkyObjectSetsTheBuiltFlagEvenWithoutTriangles)
     p = *ge_FrameHead(f, GE_FRAME_SKY);
     EXPECT_EQ(p->texture, 7u);
     EXPECT_EQ(p->v[0].diffuse, 0x00FFFFFFu);
+}
+
+// The sky is seen through no lens narrower than 40 degrees: a television
+// camera's zoom would blow the horizon's hills up into a wall of a few
+// texels. Looking level, the sky through a 10 degree lens lies where a 40
+// degree lens puts it, while a lens wider than that shows it as it is.
+TEST_F(SceneFrame, TheSkyIsSeenThroughNoLensNarrowerThanFortyDegrees)
+{
+    const uint32_t sky = objectWithLevel(levelOf({Corners{{{0, 0, 100}, {-30, 40, 100}, {30, 40, 100}}}}, 0));
+    ge_CurrentWorldSetExtraObject(sky);
+    const auto corners = [&](float fov) {
+        ge_CameraSetFOV(camera, fov);
+        std::array<float, 6> xy{};
+        GE_FRAME* f = ge_FramePrepare();
+        EXPECT_NE(f, nullptr);
+        if (!f || head(f, GE_FRAME_SKY) != 1u)
+            return xy;
+        const GE_POLYGON* p = *ge_FrameHead(f, GE_FRAME_SKY);
+        for (int k = 0; k < 3; ++k)
+            xy[2 * k] = p->v[k].x, xy[2 * k + 1] = p->v[k].y;
+        return xy;
+    };
+    const std::array<float, 6> at40 = corners(40), at10 = corners(10), at60 = corners(60);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(at10[i], at40[i], 0.01f) << i;
+    EXPECT_GT(std::fabs(at60[2] - at40[2]), 10.0f) << "a wider lens widens the sky";
 }
 
 TEST_F(SceneFrame, TheBuiltSkyShowsTheGradientOrItsColourBandCutByNear)

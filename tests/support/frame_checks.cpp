@@ -146,3 +146,41 @@ float largestFlatShare(const SavedFrame& frame, const std::vector<FrameRect>& ma
     }
     return ::testing::AssertionSuccess();
 }
+
+uint32_t skySpecks(const SavedFrame& frame, const std::vector<FrameRect>& masks,
+                   std::vector<std::pair<uint32_t, uint32_t>>* where)
+{
+    const auto sum = [](uint32_t c) { return int((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)); };
+    const auto sky = [](uint32_t c) { return int(c & 0xFF) > int(c >> 16 & 0xFF) + 20; };
+    uint32_t n = 0;
+    for (uint32_t y = 1; y + 1 < frame.height; ++y)
+        for (uint32_t x = 1; x + 1 < frame.width; ++x) {
+            if (masked(masks, x, y))
+                continue;
+            const int level = sum(frame.at(x, y));
+            bool speck = true;
+            for (const uint32_t c : {frame.at(x - 1, y), frame.at(x + 1, y), frame.at(x, y - 1), frame.at(x, y + 1)})
+                speck = speck && sky(c) && sum(c) > level + 60;
+            if (speck) {
+                ++n;
+                if (where)
+                    where->push_back({x, y});
+            }
+        }
+    return n;
+}
+
+float skyShare(const SavedFrame& frame, const FrameRect& area, const std::vector<FrameRect>& masks)
+{
+    size_t sky = 0, counted = 0;
+    for (uint32_t y = area.y; y < area.y + area.height && y < frame.height; ++y)
+        for (uint32_t x = area.x; x < area.x + area.width && x < frame.width; ++x) {
+            if (masked(masks, x, y))
+                continue;
+            const uint32_t c = frame.at(x, y);
+            const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+            sky += r + g + b > 420 && b > r + 10 ? 1u : 0u;
+            ++counted;
+        }
+    return counted ? float(double(sky) / double(counted)) : 0.0f;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -49,3 +50,14 @@ FrameColour meanColour(const SavedFrame& frame, const FrameRect& area, const std
 float largestFlatShare(const SavedFrame& frame, const std::vector<FrameRect>& masks = {}, uint32_t* colour = nullptr);
 ::testing::AssertionResult noLargeFlatPolygon(const SavedFrame& frame, float share,
                                               const std::vector<FrameRect>& masks = {});
+
+// Pixels of a sky with a speck in it: a pixel well darker than each of its
+// four neighbours, which are all sky (more blue than red), outside the masks.
+// A crack between two of the sky's triangles lets the black behind it
+// through at such single pixels.
+uint32_t skySpecks(const SavedFrame& frame, const std::vector<FrameRect>& masks = {},
+                   std::vector<std::pair<uint32_t, uint32_t>>* where = nullptr);
+// The share of the area's pixels (masks left out) that are sky or cloud:
+// bright (channels summing above 420) and bluer than red. The horizon's hills
+// are darker.
+float skyShare(const SavedFrame& frame, const FrameRect& area, const std::vector<FrameRect>& masks = {});

@@ -186,20 +186,16 @@ std::vector<std::string> stepLines(const fs::path& file, char kind)
     return lines;
 }
 
-std::string raceUntilSavedFrame(const fs::path& folder, const std::string& script, uint32_t last,
-                                const std::vector<std::string>& options)
+std::string runUntilSavedFrame(const fs::path& folder, const std::vector<std::string>& args, const fs::path& frames,
+                               uint32_t last)
 {
-    const auto frame = [&](uint32_t number) { return savedFrameName(folder, number); };
-    std::vector<std::string> args = {"-nointro"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {"-script", script, "-saveframes", frame(0).string()});
     GameProcess game;
     if (!game.start(folder, args))
         return "vrax2 did not start";
     // The frame after the last is begun only once the last is complete.
-    const fs::path after = frame(last + 1);
+    const fs::path after = savedFrameName(frames, last + 1);
     std::error_code ec;
-    if (!game.waitUntil(folder, [&] { return fs::exists(after, ec); }, kGameGuardMs)) {
+    if (!game.waitUntil(frames, [&] { return fs::exists(after, ec); }, kGameGuardMs)) {
         const int status = game.wait(0);
         if (status >= 0)
             return "vrax2 ended with " + std::to_string(status) + ": " + readText(folder / "stdout.txt");
@@ -210,4 +206,13 @@ std::string raceUntilSavedFrame(const fs::path& folder, const std::string& scrip
         return "frame " + std::to_string(last + 1) + " was not saved in time";
     return closed == 0 ? std::string() : "the close ended with " + std::to_string(closed) + ": " +
                                              readText(folder / "stdout.txt");
+}
+
+std::string raceUntilSavedFrame(const fs::path& folder, const std::string& script, uint32_t last,
+                                const std::vector<std::string>& options)
+{
+    std::vector<std::string> args = {"-nointro"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-script", script, "-saveframes", savedFrameName(folder, 0).string()});
+    return runUntilSavedFrame(folder, args, folder, last);
 }

@@ -53,10 +53,14 @@ private:
     int m_pidFd = -1; // readable once the game has ended
 };
 
-// Starts folder/vrax2 with "-nointro [options] -script SCRIPT -saveframes
-// folder/f0000.tga" and lets it run until the frame of that number is saved
-// whole (the next one is begun), then closes it with SIGTERM. An empty
-// text when it did; else what went wrong.
+// Starts folder/vrax2 with the arguments, which save its frames into
+// `frames` ("-saveframes frames/f0000.tga"), and lets it run until the frame
+// of that number is saved whole (the next one is begun), then closes it
+// with SIGTERM. An empty text when it did; else what went wrong.
+std::string runUntilSavedFrame(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                               const std::filesystem::path& frames, uint32_t last);
+// runUntilSavedFrame with "-nointro [options] -script SCRIPT -saveframes
+// folder/f0000.tga".
 std::string raceUntilSavedFrame(const std::filesystem::path& folder, const std::string& script, uint32_t last,
                                 const std::vector<std::string>& options = {});
 
