@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float kDt = CPU_STEP;
+constexpr float kRulesDt = CPU_STEP;
 
 TEST(DriveRules, LookAheadAndWindowGrowWithSpeedAndShrinkInBends)
 {
@@ -121,22 +121,22 @@ TEST(DriveRules, SteeringMovesByTheGapToTheWish)
         {0.3f, 0.3f, 100.0f, 0.3f},      {0.0f, 0.15f, 0.0f, 0.1875f},      {0.5f, 0.0f, 0.0f, 0.3125f},
     };
     for (const Row& r : rows)
-        EXPECT_FLOAT_EQ(cpu_SteerTowards(r.from, r.wish, r.speed, kDt), r.want) << r.from << " to " << r.wish;
-    EXPECT_FLOAT_EQ(cpu_SteerWish(-0.5f, kDt, 800.0f), -2.5f);
-    EXPECT_FLOAT_EQ(cpu_SteerWish(0.0f, kDt, 800.0f), 0.0f);
+        EXPECT_FLOAT_EQ(cpu_SteerTowards(r.from, r.wish, r.speed, kRulesDt), r.want) << r.from << " to " << r.wish;
+    EXPECT_FLOAT_EQ(cpu_SteerWish(-0.5f, kRulesDt, 800.0f), -2.5f);
+    EXPECT_FLOAT_EQ(cpu_SteerWish(0.0f, kRulesDt, 800.0f), 0.0f);
 }
 
 TEST(DriveRules, SpeedControlChasesTheTarget)
 {
     float throttle = 0.5f, brake = 0.4f;
-    cpu_SpeedControl(&throttle, &brake, 50.0f, 60.0f, 2.0f, 3.0f, kDt);
+    cpu_SpeedControl(&throttle, &brake, 50.0f, 60.0f, 2.0f, 3.0f, kRulesDt);
     EXPECT_FLOAT_EQ(throttle, 0.5125f);
     EXPECT_FLOAT_EQ(brake, 0.0f);
-    cpu_SpeedControl(&throttle, &brake, 70.0f, 60.0f, 2.0f, 3.0f, kDt);
-    EXPECT_FLOAT_EQ(throttle, 0.5125f - 3.0f * kDt);
-    EXPECT_FLOAT_EQ(brake, 0.3f * kDt);
+    cpu_SpeedControl(&throttle, &brake, 70.0f, 60.0f, 2.0f, 3.0f, kRulesDt);
+    EXPECT_FLOAT_EQ(throttle, 0.5125f - 3.0f * kRulesDt);
+    EXPECT_FLOAT_EQ(brake, 0.3f * kRulesDt);
     const float t = throttle, b = brake;
-    cpu_SpeedControl(&throttle, &brake, 60.0f, 60.0f, 2.0f, 3.0f, kDt);
+    cpu_SpeedControl(&throttle, &brake, 60.0f, 60.0f, 2.0f, 3.0f, kRulesDt);
     EXPECT_EQ(throttle, t);
     EXPECT_EQ(brake, b);
 
@@ -250,7 +250,7 @@ TEST(DriveRules, UnitDirectionOfNothingIsZeroNotNaN)
     EXPECT_EQ(unit[1], 0.0f);
     EXPECT_EQ(unit[2], 0.0f);
     // The steering wish from it stays a number.
-    EXPECT_EQ(cpu_SteerWish(unit[0] * 1.0f - unit[2] * 0.0f, kDt, 800.0f), 0.0f);
+    EXPECT_EQ(cpu_SteerWish(unit[0] * 1.0f - unit[2] * 0.0f, kRulesDt, 800.0f), 0.0f);
 
     const float v[3] = {3.0f, 5.0f, -4.0f};
     cpu_UnitXZ(v, unit);

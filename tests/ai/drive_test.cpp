@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float kDt = CPU_STEP;
+constexpr float kDriveDt = CPU_STEP;
 
 // The simulation step that moves nothing, and pit zones the test chooses.
 struct Still {
@@ -56,7 +56,7 @@ protected:
         float p[3], dir[3];
         linePose(ai_MainPath(), straight, p, dir);
         body[0].position = {p[0] + dir[2], 0.0f, p[2] - dir[0]};
-        cpu_PathPositionUpdate(&car(0), kDt);
+        cpu_PathPositionUpdate(&car(0), kDriveDt);
         lateralSign = car(0).driver.lateralOffset > 0.0f ? 1.0f : -1.0f;
     }
     void TearDown() override
@@ -134,9 +134,9 @@ protected:
             ai_OrderInsert(order[i], i ? order[i - 1] : nullptr, nullptr);
         }
         for (uint32_t i = 0; i < n; ++i)
-            cpu_PathPositionUpdate(&car(i), kDt);
+            cpu_PathPositionUpdate(&car(i), kDriveDt);
     }
-    void drive(uint32_t mode = 5) { cpu_Drive(&car(0), mode, kDt, 0, 0); }
+    void drive(uint32_t mode = 5) { cpu_Drive(&car(0), mode, kDriveDt, 0, 0); }
 };
 
 // Steering in [-1, 1], throttle and brake in [0, 1]; a NaN is in no range.
@@ -173,7 +173,7 @@ TEST_F(Drive, ScenarioTable)
 {
     // The test car starts with throttle 0.5 and brake 0; below its target of
     // 95 km/h the speed control first adds 2 dt to the throttle.
-    const float t0 = 0.5f + 2.0f * kDt;
+    const float t0 = 0.5f + 2.0f * kDriveDt;
     // Braking behind a blocked car 5 and 8 ahead at 50 km/h, A 25/15/7/3 slower.
     const float deltas[] = {25, 15, 7, 3};
     const float near[] = {0.2f, 0.25f, 0.5f, 0.5714f}, close[] = {0.2f, 0.3333f, 0.5714f, 0.6667f};
@@ -430,9 +430,9 @@ TEST_F(Drive, StuckWrongWayTurningAndSettling)
         float timer, speed, turn;
         uint32_t expectState;
     } cases[] = {
-        {"slow for almost 6 s", 0, 6.0f - 1.5f * kDt, 3.0f, 0.0f, 0},
-        {"slow for 6 s: stuck", 0, 6.0f - 0.5f * kDt, 3.0f, 0.0f, 2},
-        {"stuck for 2 s: settle", 2, 2.0f + kDt, 0.0f, 0.0f, 5},
+        {"slow for almost 6 s", 0, 6.0f - 1.5f * kDriveDt, 3.0f, 0.0f, 0},
+        {"slow for 6 s: stuck", 0, 6.0f - 0.5f * kDriveDt, 3.0f, 0.0f, 2},
+        {"stuck for 2 s: settle", 2, 2.0f + kDriveDt, 0.0f, 0.0f, 5},
         {"settled", 5, 0.0f, 0.05f, 0.0f, 0},
         {"still rolling", 5, 0.0f, 0.2f, 0.0f, 5},
         {"facing the wrong way: turn about", 0, 0.0f, 10.0f, 3.0f, 1},
@@ -478,13 +478,13 @@ TEST_F(Drive, RevvingOnTheGrid)
         put(0, straight, 0.0f, 0.0f);
         settle();
         car(0).driver.startTimer = c.timer;
-        cpu_Drive(&car(0), 2, kDt, c.index, 0);
+        cpu_Drive(&car(0), 2, kDriveDt, c.index, 0);
         EXPECT_NEAR(car(0).driver.throttle, c.throttle, 2e-3f) << c.timer << " s, car " << c.index;
-        EXPECT_NEAR(car(0).driver.startTimer, c.timer + kDt, 1e-6f);
+        EXPECT_NEAR(car(0).driver.startTimer, c.timer + kDriveDt, 1e-6f);
         EXPECT_EQ(car(0).driver.straightStart, 1u);
     }
     // Mode 0 restarts the clock.
-    cpu_Drive(&car(0), 0, kDt, 0, 0);
+    cpu_Drive(&car(0), 0, kDriveDt, 0, 0);
     EXPECT_EQ(car(0).driver.startTimer, 0.0f);
 }
 
@@ -536,7 +536,7 @@ TEST_F(Drive, GridApproach)
         put(0, straight, 0.0f, 10.0f);
         settle();
         ai_PathGetPos(ai_MainPath(), car(0).gridPosition, straight + c.away);
-        cpu_DriveMode1(&car(0), 1, kDt, 0, 0);
+        cpu_DriveMode1(&car(0), 1, kDriveDt, 0, 0);
         EXPECT_NEAR(car(0).driver.targetSpeed, c.target, 0.05f) << c.away;
         EXPECT_EQ(car(0).driver.driveState, CPU_STATE_DRIVING);
     }
@@ -551,14 +551,14 @@ TEST_F(Drive, GridApproach)
         put(0, straight, 0.0f, 3.0f);
         settle();
         ai_PathGetPos(ai_MainPath(), car(0).gridPosition, straight + 2.0f);
-        cpu_DriveMode1(&car(0), 1, kDt, 0, 0);
+        cpu_DriveMode1(&car(0), 1, kDriveDt, 0, 0);
         EXPECT_NEAR(car(0).driver.brake, s.brake, 1e-6f);
         EXPECT_EQ(car(0).driver.throttle + car(0).driver.steering + car(0).driver.targetSpeed, 0.0f);
         EXPECT_EQ(car(0).driver.parked, 0u);
     }
     put(0, straight, 0.0f, 0.4f);
     settle();
-    cpu_DriveMode1(&car(0), 1, kDt, 0, 0);
+    cpu_DriveMode1(&car(0), 1, kDriveDt, 0, 0);
     EXPECT_EQ(car(0).driver.brake, 0.0f);
     EXPECT_EQ(car(0).driver.parked, 1u);
     EXPECT_EQ(Still::finishChecks, 0u); // only the racing driver checks the race rules
@@ -573,7 +573,7 @@ TEST_F(Drive, TwoFilesAimBesideTheMiddle)
         setCars(1);
         put(0, straight, 0.0f, 30.0f);
         settle();
-        cpu_DriveMode3(&car(0), 3, kDt, index, 0);
+        cpu_DriveMode3(&car(0), 3, kDriveDt, index, 0);
         EXPECT_EQ(car(0).driver.startOffset, index ? -2.0f : 2.0f);
         EXPECT_EQ(car(0).driver.straightStart, 1u);
         wheel[index] = car(0).driver.steering;
@@ -587,7 +587,7 @@ TEST_F(Drive, TwoFilesAimBesideTheMiddle)
         body[0].position = {file[0], 0.0f, file[2]};
         car(0).line = ai_MainPath();
         car(0).lineDistance = straight + look;
-        cpu_PathPositionUpdate(&car(0), kDt);
+        cpu_PathPositionUpdate(&car(0), kDriveDt);
         side[index] = car(0).driver.lateralOffset;
         EXPECT_NEAR(std::fabs(side[index]), 2.0f, 0.05f);
     }
@@ -599,8 +599,8 @@ TEST_F(Drive, TwoFilesAimBesideTheMiddle)
     car(0).playerType = PHY_PLAYER_HUMAN;
     put(0, straight, 0.0f, 10.0f);
     settle();
-    cpu_DriveMode3(&car(0), 3, kDt, 0, 0);
-    EXPECT_NEAR(car(0).driver.throttle, 0.5f + 6.0f * kDt, 1e-6f);
+    cpu_DriveMode3(&car(0), 3, kDriveDt, 0, 0);
+    EXPECT_NEAR(car(0).driver.throttle, 0.5f + 6.0f * kDriveDt, 1e-6f);
 }
 
 TEST_F(Drive, GuidedHumanCarIgnoresTraffic)
@@ -610,12 +610,12 @@ TEST_F(Drive, GuidedHumanCarIgnoresTraffic)
     put(0, straight, 0.0f, 60.0f);
     put(1, straight + 5.0f, 0.0f, 10.0f);
     settle();
-    cpu_DriveMode4(&car(0), 4, kDt, 0, 0);
+    cpu_DriveMode4(&car(0), 4, kDriveDt, 0, 0);
     EXPECT_EQ(car(0).driver.brake, 0.0f);
-    EXPECT_NEAR(car(0).driver.throttle, 0.5f + 2.0f * kDt, 1e-6f);
+    EXPECT_NEAR(car(0).driver.throttle, 0.5f + 2.0f * kDriveDt, 1e-6f);
     EXPECT_EQ(car(0).driver.trafficGap[0], 1000.0f);
     // The file routine brakes for the same car.
-    cpu_DriveMode3(&car(0), 3, kDt, 0, 0);
+    cpu_DriveMode3(&car(0), 3, kDriveDt, 0, 0);
     EXPECT_EQ(car(0).driver.brake, 1.0f);
 }
 
@@ -666,10 +666,10 @@ TEST_F(Drive, NoStepLeavesTheOutputRanges)
         const uint32_t who = uint32_t(next(0, 6));
         PHY_CAR& c = car(who);
         switch (mode) {
-        case 1: cpu_DriveMode1(&c, mode, kDt, who, 0); break;
-        case 3: cpu_DriveMode3(&c, mode, kDt, who, 0); break;
-        case 4: cpu_DriveMode4(&c, mode, kDt, who, 0); break;
-        default: cpu_Drive(&c, mode, kDt, who, 0); break;
+        case 1: cpu_DriveMode1(&c, mode, kDriveDt, who, 0); break;
+        case 3: cpu_DriveMode3(&c, mode, kDriveDt, who, 0); break;
+        case 4: cpu_DriveMode4(&c, mode, kDriveDt, who, 0); break;
+        default: cpu_Drive(&c, mode, kDriveDt, who, 0); break;
         }
         const PHY_DRIVER& d = c.driver;
         SCOPED_TRACE(testing::Message() << "round " << round << " mode " << mode << " state " << d.driveState);

@@ -44,7 +44,7 @@ const char* const kPages[] = {"CarGroup",   "TrackGroup",    "RaceGroup",       
 // Long frames keep the walk short: a page or a dialog settles in a few, and
 // the race reads the keys once a step (160 a second), so its countdown and
 // a second of racing pass in a hundred frames.
-constexpr const char* kFrameMs = "100";
+constexpr const char* kKeysFrameMs = "100";
 constexpr int kSettle = 6;           // frames for a page or a dialog to come and settle
 constexpr uint32_t kRaceSteps = 960 + 160; // the countdown and a second of racing
 
@@ -98,7 +98,7 @@ void KeysRun::walkWith(const Hands& hands)
     const uint32_t carBefore = config_GetDword("GameCar", 0);
     config_Close();
     m_game.write("walk.rec", walk(hands));
-    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", kFrameMs);
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", kKeysFrameMs);
     ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
     std::unique_ptr<ScopedEnv> pad;
     if (hands.environment)

@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kCountdownSteps = 960;
-constexpr uint32_t kStepsPerSecond = 160;
-constexpr uint32_t kRaceSeconds = 25; // of the race before the close
+constexpr uint32_t kKnockCountdownSteps = 960;
+constexpr uint32_t kKnockStepsPerSecond = 160;
+constexpr uint32_t kKnockRaceSeconds = 25; // of the race before the close
 constexpr int kThrottleFrames = 3000; // polls: past the close (the load takes hundreds)
 
 // One frame of the capture's list.
@@ -109,7 +109,8 @@ bool run(const fs::path& folder, const InputScript& script, uint32_t opponents, 
         *why = "vrax2 did not start";
         return false;
     }
-    const std::string last = "L r " + std::to_string(kCountdownSteps + kRaceSeconds * kStepsPerSecond) + " ";
+    const std::string last =
+        "L r " + std::to_string(kKnockCountdownSteps + kKnockRaceSeconds * kKnockStepsPerSecond) + " ";
     if (!process.waitForText(hashes, last, kGameGuardMs)) {
         *why = "the race did not reach its close: " + readText(game / "stdout.txt");
         return false;

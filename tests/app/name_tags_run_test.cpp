@@ -20,13 +20,13 @@ namespace fs = std::filesystem;
 namespace {
 
 enum : unsigned {
-    FN_ZID_RACE = 2,
-    FN_ZID_CLASS = 7,
-    SCREEN_FRAMES = 20,
-    LAST_FRAME = 70, // well into the race's first seconds
+    TAGS_ZID_RACE = 2,
+    TAGS_ZID_CLASS = 7,
+    TAGS_SCREEN_FRAMES = 20,
+    TAGS_LAST_FRAME = 70, // well into the race's first seconds
 };
 
-fs::path frameName(const fs::path& folder, unsigned number)
+fs::path tagsFrameName(const fs::path& folder, unsigned number)
 {
     char name[32];
     std::snprintf(name, sizeof name, "f%04u.tga", number);
@@ -35,7 +35,7 @@ fs::path frameName(const fs::path& folder, unsigned number)
 
 class NameTagsRun : public GameFolderTest {
 protected:
-    // Races with the tags on or off until LAST_FRAME + 1 is saved.
+    // Races with the tags on or off until TAGS_LAST_FRAME + 1 is saved.
     ::testing::AssertionResult race(bool tags, const fs::path& frames)
     {
         if (!config_Open())
@@ -46,24 +46,24 @@ protected:
         config_Close();
         InputScript s;
         s.idle(5);
-        pressFunction(s, FN_ZID_CLASS).idle(SCREEN_FRAMES);
-        pressFunction(s, FN_ZID_RACE).idle(SCREEN_FRAMES);
+        pressFunction(s, TAGS_ZID_CLASS).idle(TAGS_SCREEN_FRAMES);
+        pressFunction(s, TAGS_ZID_RACE).idle(TAGS_SCREEN_FRAMES);
         pressIngame(s, "Race");
         m_game.write("heat.rec", s.bytes());
         fs::remove_all(frames);
         fs::create_directories(frames);
         GameProcess game;
         if (!game.start(m_game.path(),
-                        {"-nointro", "-script", "heat.rec", "-saveframes", frameName(frames, 0).string()}))
+                        {"-nointro", "-script", "heat.rec", "-saveframes", tagsFrameName(frames, 0).string()}))
             return ::testing::AssertionFailure() << "vrax2 did not start";
-        const fs::path after = frameName(frames, LAST_FRAME + 1);
+        const fs::path after = tagsFrameName(frames, TAGS_LAST_FRAME + 1);
         std::error_code ec;
         const bool saved = game.waitUntil(frames, [&] { return fs::exists(after, ec); }, kGameGuardMs);
         game.signal(SIGTERM);
         game.wait(kGameGuardMs);
         if (!saved)
-            return ::testing::AssertionFailure() << "frame " << LAST_FRAME + 1 << " not saved: "
-                                                 << readText(m_game / "stdout.txt");
+            return ::testing::AssertionFailure()
+                   << "frame " << TAGS_LAST_FRAME + 1 << " not saved: " << readText(m_game / "stdout.txt");
         return ::testing::AssertionSuccess();
     }
 
@@ -77,10 +77,10 @@ TEST_F(NameTagsRun, TagsStandOverTheCarsAheadAndNothingElseChanges)
     ASSERT_TRUE(race(true, on));
     ASSERT_TRUE(race(false, off));
     unsigned framesWithTags = 0;
-    for (unsigned n = 0; n <= LAST_FRAME; ++n) {
+    for (unsigned n = 0; n <= TAGS_LAST_FRAME; ++n) {
         SavedFrame a, b;
-        ASSERT_TRUE(readSavedFrame(frameName(on, n), &a)) << n;
-        ASSERT_TRUE(readSavedFrame(frameName(off, n), &b)) << n;
+        ASSERT_TRUE(readSavedFrame(tagsFrameName(on, n), &a)) << n;
+        ASSERT_TRUE(readSavedFrame(tagsFrameName(off, n), &b)) << n;
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
         auto sum = [](uint32_t c) { return (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF); };
         unsigned changed = 0, lighter = 0;

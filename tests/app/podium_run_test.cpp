@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 enum : unsigned {
-    FN_ZID_CHAMPIONSHIP = 4,
-    FN_ZID_CLASS = 7,
-    CHAMP_WEEKENDS = 8,
+    PODIUM_ZID_CHAMPIONSHIP = 4,
+    PODIUM_ZID_CLASS = 7,
+    PODIUM_WEEKENDS = 8,
     SCREEN_FRAMES = 20, // a screen comes up and settles
     FRAME_MS = 100,
     PODIUM_FRAMES = 15000 / FRAME_MS, // the podium's 15 s
@@ -32,7 +32,7 @@ enum : unsigned {
 
 // The podium's clear colour, the sample car's red body, the drops' white.
 bool nightBlue(uint32_t c) { return (c >> 16 & 0xFF) < 40 && (c >> 8 & 0xFF) < 40 && (c & 0xFF) > 30 && (c & 0xFF) < 70; }
-bool red(uint32_t c) { return (c >> 16 & 0xFF) > 110 && (c >> 8 & 0xFF) < 60 && (c & 0xFF) < 60; }
+bool podiumRed(uint32_t c) { return (c >> 16 & 0xFF) > 110 && (c >> 8 & 0xFF) < 60 && (c & 0xFF) < 60; }
 bool pale(uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) > 140; }
 
 uint32_t countIn(const SavedFrame& f, const FrameRect& r, bool (*kind)(uint32_t))
@@ -55,9 +55,9 @@ TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
     config_Close();
     InputScript s;
     s.idle(5);
-    pressFunction(s, FN_ZID_CLASS).idle(SCREEN_FRAMES);
-    pressFunction(s, FN_ZID_CHAMPIONSHIP).idle(SCREEN_FRAMES);
-    for (unsigned weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend)
+    pressFunction(s, PODIUM_ZID_CLASS).idle(SCREEN_FRAMES);
+    pressFunction(s, PODIUM_ZID_CHAMPIONSHIP).idle(SCREEN_FRAMES);
+    for (unsigned weekend = 0; weekend < PODIUM_WEEKENDS; ++weekend)
         pressIngame(s, "Proceed").idle(3 * SCREEN_FRAMES);
     // The podium reads the script too: it must not run out meanwhile.
     s.idle(2 * PODIUM_FRAMES);
@@ -100,7 +100,7 @@ TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
     SavedFrame f;
     ASSERT_TRUE(readSavedFrame(saved[first + 2000 / FRAME_MS], &f));
     ASSERT_EQ(f.width, 640u);
-    EXPECT_GT(countIn(f, {240, 170, 160, 110}, red), 600u) << "the car on the podium";
+    EXPECT_GT(countIn(f, {240, 170, 160, 110}, podiumRed), 600u) << "the car on the podium";
     const FrameRect sprays = {200, 160, 240, 40}; // between the bottles, over the car
     EXPECT_GT(countIn(f, sprays, pale), 100u) << "the champagne";
     EXPECT_GT(countIn(f, {0, 0, 640, 60}, nightBlue), 640u * 50u) << "the night behind";
@@ -108,7 +108,7 @@ TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
     SavedFrame before;
     ASSERT_TRUE(readSavedFrame(saved[first + 500 / FRAME_MS], &before));
     EXPECT_EQ(countIn(before, sprays, pale), 0u) << "champagne before the bottles open";
-    EXPECT_GT(countIn(before, {240, 170, 160, 110}, red), 600u) << "the car on the podium";
+    EXPECT_GT(countIn(before, {240, 170, 160, 110}, podiumRed), 600u) << "the car on the podium";
 }
 
 } // namespace

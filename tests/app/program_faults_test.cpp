@@ -10,11 +10,11 @@
 #include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/text_pattern.h"
 #include "shell/config.h"
 
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Inner limits of a run, well inside the suite's ctest timeout.
-constexpr int kRunLimitMs = 120000;
-const char kClosed[] = "Program closed. Logging ended";
+constexpr int kFaultRunLimitMs = 120000;
+const char kFaultClosed[] = "Program closed. Logging ended";
 
 class ProgramFaults : public GameFolderTest {
 protected:
@@ -42,7 +42,7 @@ protected:
         GameProcess game;
         if (!game.start(m_game.path(), args))
             return -1;
-        return game.wait(kRunLimitMs);
+        return game.wait(kFaultRunLimitMs);
     }
 };
 
@@ -51,13 +51,12 @@ protected:
 std::set<std::string> environmentSwitches()
 {
     std::set<std::string> names;
-    const std::regex name("\"(VRAX2_[A-Z0-9_]+)\"");
+    const TextPattern name("\"(VRAX2_[A-Z0-9_]+)\"");
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(VRAX_SOURCE_DIR) / "src")) {
         if (!entry.is_regular_file())
             continue;
-        const std::string text = readText(entry.path());
-        for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it)
-            names.insert((*it)[1]);
+        for (const std::vector<std::string>& match : name.matches(readText(entry.path())))
+            names.insert(match[1]);
     }
     return names;
 }
@@ -93,9 +92,9 @@ TEST_F(ProgramFaults, TheReplayOptionPlaysTheFileItNames)
         m_game.write("start.rec", timeAttackScript().bytes());
         GameProcess game;
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "start.rec"}));
-        ASSERT_TRUE(waitForText(live, "L r " + std::to_string(kSteps) + " ", kRunLimitMs)) << said();
+        ASSERT_TRUE(waitForText(live, "L r " + std::to_string(kSteps) + " ", kFaultRunLimitMs)) << said();
         EXPECT_TRUE(game.signal(SIGTERM));
-        ASSERT_EQ(game.wait(kRunLimitMs), 0) << said();
+        ASSERT_EQ(game.wait(kFaultRunLimitMs), 0) << said();
     }
     const fs::path temp = m_game / "Recordings" / "$Temp$.RC";
     ASSERT_TRUE(fs::exists(temp));
@@ -104,9 +103,9 @@ TEST_F(ProgramFaults, TheReplayOptionPlaysTheFileItNames)
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", replayed.c_str());
         GameProcess game;
         ASSERT_TRUE(game.start(m_game.path(), {"-replay", "saved race.rc", "-nointro"}));
-        const bool reached = waitForText(replayed, "R r " + std::to_string(kReplayedSteps) + " ", kRunLimitMs);
+        const bool reached = waitForText(replayed, "R r " + std::to_string(kReplayedSteps) + " ", kFaultRunLimitMs);
         game.signal(SIGTERM);
-        EXPECT_EQ(game.wait(kRunLimitMs), 0) << said();
+        EXPECT_EQ(game.wait(kFaultRunLimitMs), 0) << said();
         ASSERT_TRUE(reached) << said() << readText(log());
     }
     // The copy went where the race reads it, not to the game folder's root.
@@ -145,7 +144,7 @@ TEST_F(ProgramFaults, ADamagedReplayFileIsRefusedSayingWhy)
         EXPECT_NE(text.find("Couldn't play the replay 'bad.rc'"), std::string::npos) << c.what << ": " << text;
         EXPECT_NE(text.find("unknown option '-frobnicate'"), std::string::npos) << text;
         EXPECT_EQ(readText(m_game / "Recordings" / "$Temp$.RC"), "the last race") << c.what;
-        EXPECT_NE(readText(log()).find(kClosed), std::string::npos) << c.what;
+        EXPECT_NE(readText(log()).find(kFaultClosed), std::string::npos) << c.what;
     }
 }
 
@@ -157,7 +156,7 @@ TEST_F(ProgramFaults, ARaceThatCannotLoadEndsTheProgramSayingWhy)
     const std::string text = said();
     EXPECT_NE(text.find("The race could not run: "), std::string::npos) << text;
     EXPECT_NE(readText(log()).find("Arg -nointro"), std::string::npos) << "-nointro is no file name";
-    EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
+    EXPECT_NE(readText(log()).find(kFaultClosed), std::string::npos);
 }
 
 // A pipe named as the input script or the replay would hold the start for
@@ -168,7 +167,7 @@ TEST_F(ProgramFaults, APipeGivenAsScriptOrReplayIsRefusedAtOnce)
     for (const char* option : {"-script", "-replay"}) {
         ASSERT_EQ(runToEnd({"-nointro", option, "pipe"}), 1) << option << ": " << said();
         EXPECT_NE(said().find("pipe"), std::string::npos) << option << ": " << said();
-        EXPECT_NE(readText(log()).find(kClosed), std::string::npos) << option;
+        EXPECT_NE(readText(log()).find(kFaultClosed), std::string::npos) << option;
     }
 }
 
@@ -197,14 +196,14 @@ TEST_F(ProgramFaults, ACloseEndsAWaitForTheSettings)
     GameProcess game;
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
     bool waiting = false;
-    for (int polls = 0; !waiting && polls < kRunLimitMs / 20; ++polls) {
+    for (int polls = 0; !waiting && polls < kFaultRunLimitMs / 20; ++polls) {
         waiting = someoneWaitsForLock(lockFile);
         if (!waiting && game.wait(20) >= 0)
             break;
     }
     ASSERT_TRUE(waiting) << said();
     EXPECT_TRUE(game.signal(SIGTERM));
-    const int status = game.wait(kRunLimitMs);
+    const int status = game.wait(kFaultRunLimitMs);
     EXPECT_GE(status, 0) << "still waiting: " << said();
     EXPECT_LT(status, 128) << "ended by the signal";
     close(held);
@@ -268,7 +267,7 @@ TEST_F(ProgramFaults, ADamagedLooseScreenFileIsNamedAndThePackagesCopyUsed)
     m_game.write("Data/Menu/Data/Main/BaseFrame.control", std::vector<unsigned char>(quit.begin(), quit.end()));
     ASSERT_EQ(runToEnd({"-nointro", "-script", "quit.rec"}), 1) << said();
     EXPECT_NE(said().find("cannot show its main menu"), std::string::npos) << said();
-    EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
+    EXPECT_NE(readText(log()).find(kFaultClosed), std::string::npos);
 }
 
 } // namespace

@@ -26,15 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kCountdownSteps = 960;
-constexpr uint32_t kStepsPerSecond = 160;
-constexpr uint32_t kReplaySeconds = 4; // of the replay's race before the close
+constexpr uint32_t kMusicCountdownSteps = 960;
+constexpr uint32_t kMusicStepsPerSecond = 160;
+constexpr uint32_t kMusicReplaySeconds = 4; // of the replay's race before the close
 
 // A text of the main menu's title page, and the results pages' heading.
 const char kMenuWord[] = "Championship";
 const char kResultsWord[] = "Best lap";
 
-enum Phase : uint32_t { PHASE_NONE, PHASE_INTRO, PHASE_COUNTDOWN, PHASE_RACE };
+enum MusicPhase : uint32_t { MUSIC_PHASE_NONE, MUSIC_PHASE_INTRO, MUSIC_PHASE_COUNTDOWN, MUSIC_PHASE_RACE };
 
 struct Stereo {
     uint32_t rate = 0;
@@ -51,16 +51,16 @@ bool readWave(const fs::path& path, Stereo* out)
     return true;
 }
 
-struct Frame {
+struct MusicFrame {
     uint32_t first = 0; // the race device's first stereo frame
-    uint32_t phase = PHASE_NONE;
+    uint32_t phase = MUSIC_PHASE_NONE;
     bool replay = false;
 };
 
 // What one run left: the race device, the music beside it and the frames.
-struct Heard {
+struct MusicHeard {
     Stereo race, music;
-    std::vector<Frame> frames;
+    std::vector<MusicFrame> frames;
 
     // The music's sample at the race device's sample: both begin each frame
     // together.
@@ -84,7 +84,7 @@ struct Heard {
     }
 };
 
-bool readRun(const fs::path& wav, Heard* run, std::string* why)
+bool readRun(const fs::path& wav, MusicHeard* run, std::string* why)
 {
     if (!readWave(wav, &run->race) || !readWave(fs::path(wav.string() + ".music.wav"), &run->music)) {
         *why = "no 16-bit stereo captures at " + wav.string();
@@ -93,7 +93,7 @@ bool readRun(const fs::path& wav, Heard* run, std::string* why)
     std::istringstream lines(readText(fs::path(wav.string() + ".frames")));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
-        Frame f;
+        MusicFrame f;
         uint32_t replay = 0;
         if (!(fields >> f.first >> f.phase >> replay)) {
             *why = "a frame line that does not read: " + line;
@@ -106,7 +106,7 @@ bool readRun(const fs::path& wav, Heard* run, std::string* why)
 }
 
 // Root mean square of the music over the race device's spans (both sides).
-double musicRms(const Heard& run, const std::vector<std::pair<size_t, size_t>>& spans)
+double musicRms(const MusicHeard& run, const std::vector<std::pair<size_t, size_t>>& spans)
 {
     double sum = 0.0;
     size_t n = 0;
@@ -116,7 +116,7 @@ double musicRms(const Heard& run, const std::vector<std::pair<size_t, size_t>>& 
     return n ? std::sqrt(sum / double(2 * n)) : 0.0;
 }
 
-double raceRms(const Heard& run, const std::vector<std::pair<size_t, size_t>>& spans)
+double raceRms(const MusicHeard& run, const std::vector<std::pair<size_t, size_t>>& spans)
 {
     double sum = 0.0;
     size_t n = 0;
@@ -129,7 +129,7 @@ double raceRms(const Heard& run, const std::vector<std::pair<size_t, size_t>>& s
 double dbfs(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -200.0; }
 
 // The peak of the two devices summed sample by sample.
-double summedPeak(const Heard& run)
+double summedPeak(const MusicHeard& run)
 {
     double peak = 0.0;
     for (size_t i = 0; i < run.race.left.size(); ++i) {
@@ -232,7 +232,9 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "start.rec"}));
         const bool replayed = game.waitUntil(
             m_game.path(),
-            [&] { return stepLines(live, 'R').size() >= kCountdownSteps + kReplaySeconds * kStepsPerSecond; },
+            [&] {
+                return stepLines(live, 'R').size() >= kMusicCountdownSteps + kMusicReplaySeconds * kMusicStepsPerSecond;
+            },
             kGameGuardMs);
         game.signal(SIGTERM);
         ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt");
@@ -263,7 +265,7 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
         game.signal(SIGTERM);
         ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt");
         ASSERT_TRUE(menu) << joined(screenTextLinesOfFolder(screens)) << readText(log());
-        EXPECT_GT(replayLines, kCountdownSteps + 1000u) << "the replay ran its lap";
+        EXPECT_GT(replayLines, kMusicCountdownSteps + 1000u) << "the replay ran its lap";
     }
     // "-replay" shows the race's results over its replay, as the replay
     // after the live finish does, before the menu.
@@ -272,14 +274,14 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
     EXPECT_GE(results, 0) << joined(shown);
     EXPECT_LT(results, pictureWith(shown, kMenuWord)) << joined(shown);
     std::string why;
-    Heard race, replay;
+    MusicHeard race, replay;
     ASSERT_TRUE(readRun(raceWav, &race, &why)) << why;
     ASSERT_TRUE(readRun(replayWav, &replay, &why)) << why;
 
-    const auto menu = [](const Frame& f) { return f.phase == PHASE_NONE; };
-    const auto liveRace = [](const Frame& f) { return f.phase != PHASE_NONE && !f.replay; };
-    const auto replayRace = [](const Frame& f) { return f.phase != PHASE_NONE && f.replay; };
-    const auto seconds = [](const Heard& run, const std::vector<std::pair<size_t, size_t>>& spans) {
+    const auto menu = [](const MusicFrame& f) { return f.phase == MUSIC_PHASE_NONE; };
+    const auto liveRace = [](const MusicFrame& f) { return f.phase != MUSIC_PHASE_NONE && !f.replay; };
+    const auto replayRace = [](const MusicFrame& f) { return f.phase != MUSIC_PHASE_NONE && f.replay; };
+    const auto seconds = [](const MusicHeard& run, const std::vector<std::pair<size_t, size_t>>& spans) {
         double s = 0.0;
         for (const auto& [from, to] : spans)
             s += double(to - from) / run.race.rate;
@@ -310,8 +312,8 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
                 std::max({livePeak, double(std::fabs(race.music.left[i])), double(std::fabs(race.music.right[i]))});
     EXPECT_EQ(livePeak, 0.0) << "music in the live race";
     // The race is louder than the music under it.
-    for (const Heard* run : {&race, &replay}) {
-        const auto spans = run->spans([](const Frame& f) { return f.phase == PHASE_RACE && f.replay; });
+    for (const MusicHeard* run : {&race, &replay}) {
+        const auto spans = run->spans([](const MusicFrame& f) { return f.phase == MUSIC_PHASE_RACE && f.replay; });
         EXPECT_GT(dbfs(raceRms(*run, spans)), dbfs(musicRms(*run, spans)) + 6.0)
             << (run == &race ? "in-game replay" : "-replay");
     }
@@ -362,18 +364,19 @@ TEST_F(RaceMusicRun, EveryDriverSoundsFromTheCountdownsStart)
             GameProcess game;
             ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
             const bool raced = game.waitUntil(
-                m_game.path(), [&] { return stepLines(hashes, 'L').size() >= kCountdownSteps + kStepsPerSecond; },
+                m_game.path(),
+                [&] { return stepLines(hashes, 'L').size() >= kMusicCountdownSteps + kMusicStepsPerSecond; },
                 kGameGuardMs);
             game.signal(SIGTERM);
             ASSERT_EQ(game.wait(kGameGuardMs), 0);
             ASSERT_TRUE(raced) << readText(log());
         }
         std::string why;
-        Heard run;
+        MusicHeard run;
         ASSERT_TRUE(readRun(wav, &run, &why)) << why;
         size_t start = run.race.left.size();
-        for (const Frame& f : run.frames)
-            if (f.phase == PHASE_COUNTDOWN) {
+        for (const MusicFrame& f : run.frames)
+            if (f.phase == MUSIC_PHASE_COUNTDOWN) {
                 start = f.first;
                 break;
             }
@@ -434,7 +437,7 @@ TEST_F(RaceMusicRun, TheReplayOfAKeptRaceSoundsAsTheReplayAfterTheFinish)
     quickRaceWithOpponents();
     constexpr uint32_t kSeconds = 20; // of the replay's race compared
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    const size_t steps = kCountdownSteps + (kSeconds + 2) * kStepsPerSecond;
+    const size_t steps = kMusicCountdownSteps + (kSeconds + 2) * kMusicStepsPerSecond;
     const auto runUntilReplayed = [&](const std::vector<std::string>& args, const fs::path& hashes) {
         GameProcess game;
         if (!game.start(m_game.path(), args))
@@ -475,12 +478,12 @@ TEST_F(RaceMusicRun, TheReplayOfAKeptRaceSoundsAsTheReplayAfterTheFinish)
             ASSERT_TRUE(runUntilReplayed({"-nointro", "-replay", file}, replayed)) << readText(log());
         }
         std::string why;
-        Heard inGame, file;
+        MusicHeard inGame, file;
         ASSERT_TRUE(readRun(inGameWav, &inGame, &why)) << why;
         ASSERT_TRUE(readRun(fileWav, &file, &why)) << why;
-        const auto raceStart = [](const Heard& run) {
-            for (const Frame& f : run.frames)
-                if (f.replay && f.phase == PHASE_RACE)
+        const auto raceStart = [](const MusicHeard& run) {
+            for (const MusicFrame& f : run.frames)
+                if (f.replay && f.phase == MUSIC_PHASE_RACE)
                     return size_t(f.first);
             return run.race.left.size();
         };

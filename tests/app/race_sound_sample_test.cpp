@@ -19,7 +19,7 @@
 
 namespace {
 
-uint32_t g_frames = 0;
+uint32_t g_soundFrames = 0;
 constexpr uint32_t kFrames = 12; // each race leaves after these
 
 TEST_F(SampleGame, EverySampleCarRacesWithSound)
@@ -45,7 +45,7 @@ TEST_F(SampleGame, EverySampleCarRacesWithSound)
     platform::clock_SetFixedFrame(10000000);
     RaceFrontEndHooks menu = race_FrontEndHooks();
     menu.menuRun = [](float) -> uint32_t {
-        if (++g_frames == kFrames)
+        if (++g_soundFrames == kFrames)
             game_MenuWords().leave = 1;
         return 1;
     };
@@ -77,9 +77,9 @@ TEST_F(SampleGame, EverySampleCarRacesWithSound)
                 EXPECT_TRUE(set->engineNode[l].flags & SOUND_FLAG_BUFFERS)
                     << "model " << first + i << " layer " << set->engineNode[l].name;
         }
-        g_frames = 0;
+        g_soundFrames = 0;
         EXPECT_EQ(game_RaceLoop(0), 1u);
-        EXPECT_EQ(g_frames, kFrames);
+        EXPECT_EQ(g_soundFrames, kFrames);
         event_RaceCleanup();
         EXPECT_EQ(race_End(), 1u);
     }

@@ -10,9 +10,9 @@
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
 #include "support/screen_texts.h"
+#include "support/text_pattern.h"
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRoundPolls = 16000; // a lap with the computer at the wheel, and the wait after
-constexpr int kFadePolls = 400;
+constexpr int kTextRoundPolls = 16000; // a lap with the computer at the wheel, and the wait after
+constexpr int kTextFadePolls = 400;
 
 class ScreenTexts : public GameFolderTest {
 protected:
@@ -57,12 +57,12 @@ protected:
 };
 
 // The first screen among them that shows the line; -1 when none does.
-int screenWith(const std::vector<std::string>& screens, const std::regex& line)
+int screenWith(const std::vector<std::string>& screens, const TextPattern& line)
 {
     for (size_t i = 0; i < screens.size(); ++i) {
         std::istringstream lines(screens[i]);
         for (std::string l; std::getline(lines, l);)
-            if (std::regex_search(l, line))
+            if (line.search(l))
                 return int(i);
     }
     return -1;
@@ -99,17 +99,17 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
         fs::create_directories(m_pictures);
         setSetting("GameCar", c.car);
         InputScript script;
-        sessionToFlag(script, c.function, c.session, kRoundPolls, kFadePolls);
+        sessionToFlag(script, c.function, c.session, kTextRoundPolls, kTextFadePolls);
         ASSERT_EQ(playScript("texts.rec", script), 0) << c.name << said();
         const std::vector<std::string> shown = screens();
         keep(c.name);
         // Position, name, the time, the gap, the best lap.
-        const std::regex results(std::string("^1 Tester ") + kTime + " " + kTime + " " + kTime + "$");
+        const TextPattern results(std::string("^1 Tester ") + kTime + " " + kTime + " " + kTime + "$");
         const int page = screenWith(shown, results);
         EXPECT_GE(page, 0) << c.name << ": no results row of the player\n" << all(shown);
-        EXPECT_LT(screenWith(shown, std::regex("^1 Tester 00:00:00 0$")), 0) << c.name;
+        EXPECT_LT(screenWith(shown, TextPattern("^1 Tester 00:00:00 0$")), 0) << c.name;
         // The weekend's menu: position, name, the session's time.
-        const std::regex weekend(std::string("^[0-9]+ Tester ") + kTime + "$");
+        const TextPattern weekend(std::string("^[0-9]+ Tester ") + kTime + "$");
         EXPECT_GT(screenWith(shown, weekend), page) << c.name << ": no weekend row of the player\n" << all(shown);
         // Each screen passed reads as menushot --lint reads one: the HUD,
         // the results over the race, the weekend's lists and the menus.

@@ -14,13 +14,13 @@
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
+#include "support/text_pattern.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,19 +28,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrameTop = 40.0f;      // MainFrame lies 40 below the screen's top
+constexpr float kSettingsFrameTop = 40.0f; // MainFrame lies 40 below the screen's top
 constexpr float kPageColumnX = 530.0f;  // the title menu's page buttons
 constexpr float kSliderX = 20.0f + 210.0f + 5.0f + 75.0f; // a row's slider, its middle
-constexpr int kSettle = 20;             // frames for a page to come and settle
+constexpr int kSettingsSettle = 20;                       // frames for a page to come and settle
 constexpr float kNameFieldX = 20.0f + 210.0f + 5.0f + 92.0f; // the player's name field, its middle
 constexpr float kRacePageY = 70.0f;
 constexpr float kDamageSliderX = 532.0f + 46.0f; // the race page's sliders, their middle     // the title menu's Race page button
 constexpr const char* kName = "Tester 2";
 constexpr int kRaceFrames = 1300;       // a time attack's countdown and some racing
 
-float pageButtonY(float row) { return kFrameTop + row + 11.0f; }
+float pageButtonY(float row) { return kSettingsFrameTop + row + 11.0f; }
 // The middle of row i's slider on a page of rows.
-float rowY(uint32_t i) { return kFrameTop + 10.0f + 25.0f * float(i) + 6.0f; }
+float rowY(uint32_t i) { return kSettingsFrameTop + 10.0f + 25.0f * float(i) + 6.0f; }
 
 // A row: its index on its page and the presses that set it (+ Right, - Left).
 struct Row {
@@ -89,59 +89,59 @@ std::vector<unsigned char> settingEverything()
     timeAttackAndRetire(s);
     const OptionsPagePlaces& o = kOptionsPage;
     auto optionsPage = [&](uint32_t i) {
-        pressAt(s, kPageColumnX, pageButtonY(100)).idle(kSettle);
-        pressAt(s, o.buttonX, o.firstButtonY + o.buttonPitch * float(i)).idle(kSettle);
+        pressAt(s, kPageColumnX, pageButtonY(100)).idle(kSettingsSettle);
+        pressAt(s, o.buttonX, o.firstButtonY + o.buttonPitch * float(i)).idle(kSettingsSettle);
     };
     // The race page's damage, one down (bodywork only), in its ninth row.
-    pressAt(s, kPageColumnX, pageButtonY(kRacePageY)).idle(kSettle);
-    s.moveHome().moveTo(kDamageSliderX, kFrameTop + 250.0f + 10.0f).idle(2).press(SCRIPT_KEY_LEFT).idle(2);
-    s.press(SCRIPT_KEY_ESCAPE).idle(kSettle);
+    pressAt(s, kPageColumnX, pageButtonY(kRacePageY)).idle(kSettingsSettle);
+    s.moveHome().moveTo(kDamageSliderX, kSettingsFrameTop + 250.0f + 10.0f).idle(2).press(SCRIPT_KEY_LEFT).idle(2);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     optionsPage(0);
     setRows(s, kGraphics);
-    s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     optionsPage(1);
     setRows(s, kSound);
-    s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     // The player: the name typed over the old one (Escape ends the typing
     // and keeps it), then the speed units.
     optionsPage(3);
-    pressAt(s, kNameFieldX, kFrameTop + 10.0f + 10.0f).idle(2);
+    pressAt(s, kNameFieldX, kSettingsFrameTop + 10.0f + 10.0f).idle(2);
     s.type(std::string(31, '\b').c_str()).type(kName).idle(2).press(SCRIPT_KEY_ESCAPE).idle(2);
     setRows(s, {{"Speedometer", 1, 1}});
-    s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     // Controls: the joystick's layout (the built-in keyboard layout has no
     // file to keep it in), then the force-feedback switch under the list.
     optionsPage(2);
     const ControlsPagePlaces& c = kControlsPage;
-    pressAt(s, c.listX + 80.0f, kFrameTop + c.listY + 22.0f).idle(5);
-    s.moveHome().moveTo(c.listX + 60.0f, kFrameTop + c.listY + c.listHeight + 30.0f).idle(2);
+    pressAt(s, c.listX + 80.0f, kSettingsFrameTop + c.listY + 22.0f).idle(5);
+    s.moveHome().moveTo(c.listX + 60.0f, kSettingsFrameTop + c.listY + c.listHeight + 30.0f).idle(2);
     s.press(SCRIPT_KEY_RIGHT).idle(2);
-    s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     // The car set-up: the chassis, then the gears' page.
-    pressAt(s, kPageColumnX, pageButtonY(130)).idle(kSettle);
+    pressAt(s, kPageColumnX, pageButtonY(130)).idle(kSettingsSettle);
     setRows(s, kChassis);
-    pressAt(s, 440.0f + 85.0f, kFrameTop + 330.0f + 12.0f).idle(kSettle);
+    pressAt(s, 440.0f + 85.0f, kSettingsFrameTop + 330.0f + 12.0f).idle(kSettingsSettle);
     setRows(s, kGears);
-    s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettle);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     // The race on the new set-up, then Quit.
     timeAttackAndRetire(s);
     float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
     fe_SampleMainQuitCentre(&quitX, &quitY);
     fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
-    pressAt(s, quitX, quitY).idle(kSettle);
+    pressAt(s, quitX, quitY).idle(kSettingsSettle);
     pressAt(s, yesX, yesY).idle(60);
     return s.bytes();
 }
 
 // The numbers of each of the log's lines that the pattern finds, a line a
 // row.
-std::vector<std::vector<double>> logLines(const std::string& log, const std::regex& line)
+std::vector<std::vector<double>> logLines(const std::string& log, const TextPattern& line)
 {
     std::vector<std::vector<double>> found;
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
+    for (const std::vector<std::string>& match : line.matches(log)) {
         std::vector<double> values;
-        for (size_t i = 1; i < it->size(); ++i)
-            values.push_back(std::stod((*it)[i].str()));
+        for (size_t i = 1; i < match.size(); ++i)
+            values.push_back(std::stod(match[i]));
         found.push_back(values);
     }
     return found;
@@ -150,15 +150,15 @@ std::vector<std::vector<double>> logLines(const std::string& log, const std::reg
 // The player's car: brake torque front and rear, then the six gear ratios.
 std::vector<std::vector<double>> playerCarLines(const std::string& log)
 {
-    static const std::regex line("Player's car: brake torque front ([0-9.]+) rear ([0-9.]+), gear ratios ([0-9.]+) "
-                                 "([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)");
+    static const TextPattern line("Player's car: brake torque front ([0-9.]+) rear ([0-9.]+), gear ratios ([0-9.]+) "
+                                  "([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)");
     return logLines(log, line);
 }
 
 // The race's own line: damage, field of view, view distance, far plane.
 std::vector<std::vector<double>> raceLines(const std::string& log)
 {
-    static const std::regex line(
+    static const TextPattern line(
         "The race: damage ([0-9]+), field of view ([0-9.]+), view distance ([0-9.]+), far plane ([0-9.]+)");
     return logLines(log, line);
 }

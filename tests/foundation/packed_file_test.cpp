@@ -10,7 +10,7 @@
 
 namespace {
 
-struct State {
+struct PackedState {
     std::vector<uint8_t> ring = std::vector<uint8_t>(LZSS_RING_BYTES);
     std::vector<uint32_t> lesser = std::vector<uint32_t>(LZSS_LESSER_COUNT);
     std::vector<uint32_t> greater = std::vector<uint32_t>(LZSS_GREATER_COUNT);
@@ -73,7 +73,7 @@ TEST(Tea, LeavesThePartialLastBlockAndWorksInPlaceOrTwelveBytesBack)
 }
 
 // Builds stored data for a mode and restores them.
-std::vector<uint8_t> build(State& st, const std::vector<uint8_t>& data, uint32_t mode, uint16_t* flags)
+std::vector<uint8_t> build(PackedState& st, const std::vector<uint8_t>& data, uint32_t mode, uint16_t* flags)
 {
     std::vector<uint8_t> work(data.size() + PACKED_WORK_EXTRA);
     size_t length = packed_Build(&st.s, data.data(), uint32_t(data.size()), mode, work.data(), flags);
@@ -98,7 +98,7 @@ bool restore(std::vector<uint8_t> stored, std::vector<uint8_t>* out)
 
 TEST(PackedFile, BuildsTheHeaderEachModeAsks)
 {
-    State st;
+    PackedState st;
     struct Expect {
         const char* name;
         std::vector<uint8_t> data;
@@ -134,7 +134,7 @@ TEST(PackedFile, BuildsTheHeaderEachModeAsks)
 
 TEST(PackedFile, RoundTripsEveryModeAndSize)
 {
-    State st;
+    PackedState st;
     const uint32_t modes[] = {0, 0x01, 0x02, SAVE_MODE_ENCRYPT, 0x01 | SAVE_MODE_ENCRYPT};
     for (const auto& c : sample::roundTripCases()) {
         for (uint32_t mode : modes) {
@@ -149,7 +149,7 @@ TEST(PackedFile, RoundTripsEveryModeAndSize)
 
 TEST(PackedFile, PackedAndEncryptedDataAreDecryptedFirst)
 {
-    State st;
+    PackedState st;
     auto text = sample::text(3000);
     uint16_t flags;
     auto stored = build(st, text, SAVE_MODE_PACK | SAVE_MODE_ENCRYPT, &flags);

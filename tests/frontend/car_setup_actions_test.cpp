@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> g_trace;
-void keepTrace(const char* line) { g_trace.push_back(line); }
+std::vector<std::string> g_setupTrace;
+void keepSetupTrace(const char* line) { g_setupTrace.push_back(line); }
 
 class CarSetupFiles : public GameScreen {
 protected:
@@ -43,8 +43,8 @@ protected:
         setup.toeFront = 8;
         setup.toeRear = 5;
         carsetup_Put(setup);
-        g_trace.clear();
-        me_SetDialogTrace(keepTrace);
+        g_setupTrace.clear();
+        me_SetDialogTrace(keepSetupTrace);
     }
     void TearDown() override
     {
@@ -99,7 +99,7 @@ protected:
     }
     bool traced(const std::string& line) const
     {
-        return std::find(g_trace.begin(), g_trace.end(), line) != g_trace.end();
+        return std::find(g_setupTrace.begin(), g_setupTrace.end(), line) != g_setupTrace.end();
     }
 
     TempDir dir;
@@ -159,7 +159,7 @@ TEST_F(CarSetupFiles, RefusedNamesAndFailedWritesKeepTheDialogAndTheFiles)
     for (const char* name : {"../x", "a/b", "a\\b", "", "..", "c:d"}) {
         SaveCarSetupDialog* save = openSave(name);
         ASSERT_NE(save, nullptr);
-        g_trace.clear();
+        g_setupTrace.clear();
         save->OnAnswer(1);
         EXPECT_FALSE(save->IsClosing()) << name;
         EXPECT_TRUE(traced("dialog open GameMessageDialog \"SID_775\" \"Not a set-up name\"")) << name;
@@ -197,7 +197,7 @@ TEST_F(CarSetupFiles, RefusedNamesAndFailedWritesKeepTheDialogAndTheFiles)
         c.prepare();
         SaveCarSetupDialog* save = openSave(c.name);
         ASSERT_NE(save, nullptr) << c.what;
-        g_trace.clear();
+        g_setupTrace.clear();
         save->OnAnswer(1);
         if (c.asks) {
             auto* question = front<OverwriteCarSetupDialog>();
@@ -273,7 +273,7 @@ TEST_F(CarSetupFiles, LoadingClampsAndAShortOrMissingFileChangesNothing)
     const std::vector<uint8_t> before = image();
     for (int32_t row : {0, 1}) {
         list->SetSelection(row, false);
-        g_trace.clear();
+        g_setupTrace.clear();
         load->OnAnswer(1);
         EXPECT_FALSE(load->IsClosing()) << row;
         EXPECT_EQ(image(), before) << row;

@@ -27,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> g_calls;
-std::vector<std::string> g_trace;
-void keepTrace(const char* line) { g_trace.push_back(line); }
+std::vector<std::string> g_champTrace;
+void keepChampTrace(const char* line) { g_champTrace.push_back(line); }
 
 uint32_t record(const std::string& call)
 {
@@ -89,8 +89,8 @@ protected:
         fe_SetChampHost(&host, true);
         fe_SetChampSelection(-1);
         g_calls.clear();
-        g_trace.clear();
-        me_SetDialogTrace(keepTrace);
+        g_champTrace.clear();
+        me_SetDialogTrace(keepChampTrace);
         list = new MeLoadChamp(&screen);
         list->SetSize(240, 200);
         listEntry = place(list, 40, 100);
@@ -135,7 +135,7 @@ protected:
     }
     bool traced(const std::string& line) const
     {
-        return std::find(g_trace.begin(), g_trace.end(), line) != g_trace.end();
+        return std::find(g_champTrace.begin(), g_champTrace.end(), line) != g_champTrace.end();
     }
 
     TempDir dir;
@@ -160,7 +160,7 @@ TEST_F(ChampPage, WithoutSavesTheListIsEmptyAndTheActionsDoNothing)
     EXPECT_TRUE(load.Run(&screen, nullptr));
     EXPECT_TRUE(remove.Run(&screen, nullptr));
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_TRUE(g_trace.empty());
+    EXPECT_TRUE(g_champTrace.empty());
     // A save written elsewhere shows the next time the list shows.
     saveSeason(CHAMP_KIND_4, "Later");
     champ_SaveListFree();
@@ -222,12 +222,12 @@ TEST_F(ChampPage, OtherKindsAndRefusedSavesStartNothingAndSayWhy)
     };
     for (int32_t row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
-        g_trace.clear();
+        g_champTrace.clear();
         choose(row);
         EXPECT_TRUE(load.Run(&screen, nullptr));
         EXPECT_TRUE(g_calls.empty());
         EXPECT_TRUE(traced(std::string("dialog open GameMessageDialog \"Championship\" \"") + told[row] + "\""))
-            << (g_trace.empty() ? "" : g_trace.back());
+            << (g_champTrace.empty() ? "" : g_champTrace.back());
     }
 
     saveSeason(CHAMP_KIND_4, "Whole");
@@ -250,11 +250,11 @@ TEST_F(ChampPage, OtherKindsAndRefusedSavesStartNothingAndSayWhy)
         return 0;
     };
     fe_SetMenuRaceLogic(&failingRace);
-    g_trace.clear();
+    g_champTrace.clear();
     EXPECT_TRUE(load.Run(&screen, nullptr));
     EXPECT_TRUE(traced("dialog open GameMessageDialog \"Championship\" \"\"Whole\" cannot be continued: its race "
                        "could not be loaded (Track not found)\""))
-        << (g_trace.empty() ? "" : g_trace.back());
+        << (g_champTrace.empty() ? "" : g_champTrace.back());
     fe_SetMenuRaceLogic(&kRecording);
 }
 
@@ -297,7 +297,7 @@ TEST_F(ChampPage, NewAsksOnlyWhenTheChampionshipSaveExists)
     *create.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("VraxChampionship")));
     EXPECT_TRUE(create.Run(&screen, nullptr));
     EXPECT_EQ(after->calls, 1);
-    EXPECT_TRUE(g_trace.empty());
+    EXPECT_TRUE(g_champTrace.empty());
 
     saveSeason(CHAMP_KIND_4, "Championship");
     EXPECT_TRUE(create.Run(&screen, nullptr));

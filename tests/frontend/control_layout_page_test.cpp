@@ -30,8 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> g_trace;
-void keepTrace(const char* line) { g_trace.push_back(line); }
+std::vector<std::string> g_layoutTrace;
+void keepLayoutTrace(const char* line) { g_layoutTrace.push_back(line); }
 
 enum : uint32_t { KEY_A = 30, KEY_B = 48, KEY_DELETE = 211 };
 
@@ -56,8 +56,8 @@ protected:
         EditedAxis = 0;
         function = new CountingFunction("Response");
         screen.AddFunction(ObjectRef(function));
-        g_trace.clear();
-        me_SetDialogTrace(keepTrace);
+        g_layoutTrace.clear();
+        me_SetDialogTrace(keepLayoutTrace);
     }
     void TearDown() override
     {
@@ -143,7 +143,7 @@ protected:
     }
     uint32_t openDialogs()
     {
-        return uint32_t(std::count_if(g_trace.begin(), g_trace.end(),
+        return uint32_t(std::count_if(g_layoutTrace.begin(), g_layoutTrace.end(),
                                       [](const std::string& l) { return l.rfind("dialog open", 0) == 0; }));
     }
 
@@ -429,7 +429,7 @@ TEST_F(ControlLayoutPage, LeavingAChangedLayoutAsksAndNoReadsItBackThenSwitches)
     EXPECT_EQ(currentName(), "Wheel");
     auto* dialog = frontDialog<SaveLayoutChangesDialog>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(g_trace.back(), "dialog open SaveLayoutChangesDialog \"SID_415\" \"SID_404\"");
+    EXPECT_EQ(g_layoutTrace.back(), "dialog open SaveLayoutChangesDialog \"SID_415\" \"SID_404\"");
     EXPECT_EQ(dialog->GetNextIndex(), uint32_t(pad));
     screen.Update(0.01f);
     EXPECT_EQ(l->GetSelection(), fe_CurrentLayoutIndex()); // still the one asked about

@@ -321,14 +321,16 @@ uint32_t answer(const std::string& call)
     return 1;
 }
 
-const MenuRaceLogic kRecording = {
+const MenuRaceLogic kDebugRecording = {
     [] { calls.push_back("settingsSave"); },
     [] { calls.push_back("settingsRestore"); },
     [] { return answer("setupClear"); },
     [](uint32_t mask) { return answer(str("setFlags", {mask})); },
     [](uint32_t track) { return answer(str("setTrack", {track})); },
     [](uint32_t laps) { return answer(str("setLaps", {laps})); },
-    [](uint32_t car, uint32_t tyre, uint32_t interior) { return answer(str("addCar", {car, tyre, interior})); },
+    [](uint32_t car, uint32_t tyre, uint32_t interior) {
+        return answer(str("addCar", {car, tyre, interior}));
+    },
     [] {
         loaded = true;
         gameTypeInRace = RaceSetup.GameType;
@@ -363,7 +365,7 @@ protected:
     {
         DebugMenuDrawing::SetUp();
         calls.clear();
-        fe_SetMenuRaceLogic(&kRecording);
+        fe_SetMenuRaceLogic(&kDebugRecording);
         ASSERT_TRUE(fe_RaceSeriesCreate());
         RaceSetup.Drivers = drivers;
         RaceSetup.DriverCount = 4;

@@ -16,8 +16,8 @@ namespace {
 
 using Rect = std::vector<float>;
 
-std::vector<std::string> g_trace;
-void keepTrace(const char* line) { g_trace.push_back(line); }
+std::vector<std::string> g_dialogTrace;
+void keepDialogTrace(const char* line) { g_dialogTrace.push_back(line); }
 
 class GameDialogs : public GameScreen {
 protected:
@@ -26,8 +26,8 @@ protected:
         GameScreen::SetUp();
         yes = new CountingFunction("Yes");
         screen.AddFunction(ObjectRef(yes));
-        g_trace.clear();
-        me_SetDialogTrace(keepTrace);
+        g_dialogTrace.clear();
+        me_SetDialogTrace(keepDialogTrace);
     }
     void TearDown() override { me_SetDialogTrace(nullptr); }
 
@@ -103,10 +103,10 @@ TEST_F(GameDialogs, NoClosesWithoutTheYesListAndYesRunsItOnce)
     EXPECT_EQ(yes->calls, 1);
     EXPECT_EQ(activeCount(), 0u);
     EXPECT_TRUE(screen.IsActive());
-    EXPECT_EQ(g_trace, (std::vector<std::string>{"dialog open GameQuestionDialog \"Quit?\" \"Sure?\"",
-                                                     "dialog close GameQuestionDialog",
-                                                     "dialog open GameQuestionDialog \"Quit?\" \"Sure?\"",
-                                                     "dialog close GameQuestionDialog"}));
+    EXPECT_EQ(g_dialogTrace, (std::vector<std::string>{"dialog open GameQuestionDialog \"Quit?\" \"Sure?\"",
+                                                       "dialog close GameQuestionDialog",
+                                                       "dialog open GameQuestionDialog \"Quit?\" \"Sure?\"",
+                                                       "dialog close GameQuestionDialog"}));
 }
 
 TEST_F(GameDialogs, TheShadeCoversTheScreenWhileOpenOrClosing)
@@ -250,7 +250,7 @@ TEST_F(GameDialogs, TheMessageHasOneButtonThatCloses)
     EXPECT_TRUE(dialog->IsClosing());
     run(0.3f);
     EXPECT_EQ(activeCount(), 0u);
-    EXPECT_EQ(g_trace.front(), "dialog open GameMessageDialog \"Information\" \"Hello\"");
+    EXPECT_EQ(g_dialogTrace.front(), "dialog open GameMessageDialog \"Information\" \"Hello\"");
 }
 
 TEST_F(GameDialogs, WithoutAnActiveFrameNoDialogIsMade)
@@ -259,7 +259,7 @@ TEST_F(GameDialogs, WithoutAnActiveFrameNoDialogIsMade)
     screen.GetActiveEntry()->control.Clear();
     EXPECT_EQ(ask(), nullptr);
     EXPECT_TRUE(screen.IsActive());
-    EXPECT_TRUE(g_trace.empty());
+    EXPECT_TRUE(g_dialogTrace.empty());
     // The action that could not ask still answers true, and runs nothing.
     AcObjectRef action(new AcOpenDialog(&screen));
     *static_cast<AcOpenDialog*>(action.Get())->GetYesRef() = callYes();
@@ -281,7 +281,7 @@ TEST_F(OpenDialogActions, WithoutAYesListBothButtonsOnlyClose)
     AcObjectRef action(new AcOpenDialog(&screen));
     EXPECT_TRUE(action->Run(&screen, nullptr));
     ASSERT_EQ(activeCount(), 2u);
-    EXPECT_EQ(g_trace.back(), "dialog open GameQuestionDialog \"\" \"\"");
+    EXPECT_EQ(g_dialogTrace.back(), "dialog open GameQuestionDialog \"\" \"\"");
     run(0.3f);
     click(285, 255);
     run(0.3f);

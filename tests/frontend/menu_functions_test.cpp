@@ -45,7 +45,7 @@ struct Recorder {
 };
 Recorder rec;
 
-std::string str(const char* name, std::initializer_list<uint32_t> values)
+std::string callText(const char* name, std::initializer_list<uint32_t> values)
 {
     std::string s = name;
     for (uint32_t v : values)
@@ -53,25 +53,25 @@ std::string str(const char* name, std::initializer_list<uint32_t> values)
     return s;
 }
 
-const MenuRaceLogic kRecording = {
+const MenuRaceLogic kMenuRecording = {
     [] { rec.calls.push_back("settingsSave"); },
     [] { rec.calls.push_back("settingsRestore"); },
     [] { return rec.answer("setupClear"); },
-    [](uint32_t mask) { return rec.answer(str("setFlags", {mask})); },
-    [](uint32_t track) { return rec.answer(str("setTrack", {track})); },
-    [](uint32_t laps) { return rec.answer(str("setLaps", {laps})); },
+    [](uint32_t mask) { return rec.answer(callText("setFlags", {mask})); },
+    [](uint32_t track) { return rec.answer(callText("setTrack", {track})); },
+    [](uint32_t laps) { return rec.answer(callText("setLaps", {laps})); },
     [](uint32_t car, uint32_t tyre, uint32_t interior) {
-        const uint32_t ok = rec.answer(str("addCar", {car, tyre, interior}));
+        const uint32_t ok = rec.answer(callText("addCar", {car, tyre, interior}));
         rec.cars += ok;
         return ok;
     },
     [] { return uint32_t(rec.loaded = rec.answer("start") != 0); },
-    [](uint32_t count) { return rec.answer(str("setNumPlayers", {count})); },
+    [](uint32_t count) { return rec.answer(callText("setNumPlayers", {count})); },
     [](uint32_t grid, const char* name, uint32_t car, uint32_t tyre, const PHY_CARSETUP* setup) {
-        return rec.answer(str("setPlayer", {grid, car, tyre}) + " " + name +
+        return rec.answer(callText("setPlayer", {grid, car, tyre}) + " " + name +
                           (setup == &RaceSetup.CarSetup ? " setup" : " other"));
     },
-    [](uint32_t mode) { return int32_t(rec.answer(str("frame", {mode}))); },
+    [](uint32_t mode) { return int32_t(rec.answer(callText("frame", {mode}))); },
     [] {
         rec.loaded = false;
         rec.cars = 0;
@@ -79,40 +79,40 @@ const MenuRaceLogic kRecording = {
     },
     [] { return uint32_t(rec.loaded || rec.cars); },
     [](ChampWeekend&, uint32_t n, uint32_t type, uint32_t index) {
-        return uint32_t(rec.loaded = rec.answer(str("weekendStart", {n, type, index})) != 0);
+        return uint32_t(rec.loaded = rec.answer(callText("weekendStart", {n, type, index})) != 0);
     },
     [](ChampWeekend&, uint32_t difficulty) {
-        const uint32_t ok = rec.answer(str("weekendStep", {difficulty}));
+        const uint32_t ok = rec.answer(callText("weekendStep", {difficulty}));
         rec.loaded = false; // the weekend ends its own race
         return ok;
     },
     [](ChampPlayerData& c, uint32_t n, uint32_t type, uint32_t difficulty) {
-        return rec.answer(str("championshipNew", {c.GetKind(), n, type, difficulty}));
+        return rec.answer(callText("championshipNew", {c.GetKind(), n, type, difficulty}));
     },
-    [](ChampPlayerData&, uint32_t resume) { return rec.answer(str("championshipRun", {resume})); },
+    [](ChampPlayerData&, uint32_t resume) { return rec.answer(callText("championshipRun", {resume})); },
 };
 
 // The screen side: records Leave and Enter into the same list.
-class Host : public MainMenuHost {
+class MenuHost : public MainMenuHost {
 public:
     uint32_t Enter() override { return rec.answer("Enter"); }
     uint32_t Leave() override { return rec.answer("Leave"); }
 };
 
-DriverEntry drivers[40];
+DriverEntry menuDrivers[40];
 
 class MenuFunctions : public ::testing::Test {
 protected:
     void SetUp() override
     {
         rec = Recorder{};
-        fe_SetMenuRaceLogic(&kRecording);
+        fe_SetMenuRaceLogic(&kMenuRecording);
         ASSERT_TRUE(fe_RaceSeriesCreate());
         RaceSetup = RaceSetupBlock{};
         for (uint32_t i = 0; i < 40; ++i)
-            drivers[i].speed = uint8_t(i * 6); // 234 at most: every spread above 1 ...
-        drivers[7].speed = 255;                // ... but this one's (m below 1)
-        RaceSetup.Drivers = drivers;
+            menuDrivers[i].speed = uint8_t(i * 6); // 234 at most: every spread above 1 ...
+        menuDrivers[7].speed = 255;                // ... but this one's (m below 1)
+        RaceSetup.Drivers = menuDrivers;
         RaceSetup.DriverCount = 40;
         RaceSetup.CarDataCount = 49;
         std::strcpy(RaceSetup.PlayerName, "Tess");
@@ -130,7 +130,7 @@ protected:
         game_SetRandomTimeSource(nullptr);
         fe_RaceSeriesDestroy();
     }
-    Host host;
+    MenuHost host;
 };
 
 TEST_F(MenuFunctions, RaceSeriesAreMadeInOrderWithTheirKindsAndFreshWeekends)
@@ -264,7 +264,7 @@ TEST_F(MenuFunctions, ZidSingleRaceDrawsFromItsSeventeenEntries)
         rec = Recorder{};
         RaceSetup.GameNOpponents = c.opponents;
         EXPECT_TRUE(fe_ZidSingleRace(host, 0)) << c.opponents;
-        EXPECT_EQ(rec.calls[2], str("weekendStart", {c.active, 6, 0}));
+        EXPECT_EQ(rec.calls[2], callText("weekendStart", {c.active, 6, 0}));
         const ChampStandings& st = champ_Standings();
         EXPECT_EQ(st.playerEntry, 5u);
         const uint32_t bases = CHAMP_DIFFICULTY_OFFSET[1] + CHAMP_TRACK_BASE_TIME[2] + 800;

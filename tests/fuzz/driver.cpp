@@ -1,7 +1,10 @@
 // Runs a libFuzzer target over seed files: "--seeds" then files or folders
 // of files, each file one input. In a build with libFuzzer (VRAX_LIBFUZZER)
 // any other command line goes to libFuzzer, so one program serves both the
-// seed runs of the tests and fuzzing.
+// seed runs of the tests and fuzzing. Every target is linked in: the name the
+// program is started by, fuzz_NAME, picks target NAME.
+#include "fuzz/fuzz_targets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,14 +15,28 @@
 #include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 #ifdef VRAX_LIBFUZZER
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t*, size_t));
-// A target whose inputs may be larger than libFuzzer's default (files that
-// nest records deeply) names its largest input; "-max_len=" on the command
-// line still decides.
-extern "C" __attribute__((weak)) size_t vrax_FuzzMaxLen();
 #endif
+
+static const FuzzTarget* g_target = nullptr;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return g_target->run(data, size); }
+
+// The target the program's name picks: fuzz_NAME, or null.
+static const FuzzTarget* targetNamed(const char* program)
+{
+    std::string_view name = program;
+    if (const size_t slash = name.rfind('/'); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    if (!name.starts_with("fuzz_"))
+        return nullptr;
+    name.remove_prefix(5);
+    for (size_t i = 0; i < kFuzzTargetCount; ++i)
+        if (name == kFuzzTargets[i].name)
+            return &kFuzzTargets[i];
+    return nullptr;
+}
 
 static int runFile(const std::filesystem::path& path)
 {
@@ -46,6 +63,13 @@ static int runFile(const std::filesystem::path& path)
 
 int main(int argc, char** argv)
 {
+    g_target = targetNamed(argc > 0 ? argv[0] : "");
+    if (!g_target) {
+        std::fprintf(stderr, "start this program as fuzz_NAME (a link to it), NAME one of:\n");
+        for (size_t i = 0; i < kFuzzTargetCount; ++i)
+            std::fprintf(stderr, "  %s\n", kFuzzTargets[i].name);
+        return 2;
+    }
     const bool seeds = argc > 1 && std::string_view(argv[1]) == "--seeds";
 #ifdef VRAX_LIBFUZZER
     if (!seeds) {
@@ -53,8 +77,11 @@ int main(int argc, char** argv)
         std::string maxLen;
         const bool given = std::any_of(arguments.begin(), arguments.end(),
                                        [](const char* a) { return std::string_view(a).starts_with("-max_len="); });
-        if (vrax_FuzzMaxLen && !given) {
-            maxLen = "-max_len=" + std::to_string(vrax_FuzzMaxLen());
+        // A target whose inputs may be larger than libFuzzer's default
+        // (files that nest records deeply) names its largest input;
+        // "-max_len=" on the command line still decides.
+        if (g_target->maxLen && !given) {
+            maxLen = "-max_len=" + std::to_string(g_target->maxLen());
             arguments.insert(arguments.begin() + 1, maxLen.data());
         }
         arguments.push_back(nullptr);

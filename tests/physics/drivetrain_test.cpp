@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float DT = 0.00625f;
+constexpr float kDrivetrainDt = 0.00625f;
 
 using Drivetrain = CarFixture;
 
@@ -49,7 +49,7 @@ TEST_F(Drivetrain, EngineBrakesInGearAndOnlyDrivenWheelsGetRollingDragInTheAir)
     car.dyn.controlFlags |= 1u << 16;
     car.wheel[0].surface = 1;
     car.wheel[0].load = -2048.0f;
-    ASSERT_EQ(phy_CarStep(&car, 5, DT), 1u);
+    ASSERT_EQ(phy_CarStep(&car, 5, kDrivetrainDt), 1u);
     EXPECT_EQ(car.dyn.engineRpm, 4000.0f); // the clock has not run: the rpm holds
     const float split = 0.975f * -517.5f;
     const float air = split - 50.0f * phy_Tune.rollK;
@@ -67,7 +67,7 @@ TEST_F(Drivetrain, EngineBrakesInGearAndOnlyDrivenWheelsGetRollingDragInTheAir)
     front.dyn.bodyVelocity[2] = 20.0f;
     for (PHY_WHEEL& w : front.wheel)
         w.spin = 50.0f;
-    phy_CarStep(&front, 5, DT);
+    phy_CarStep(&front, 5, kDrivetrainDt);
     EXPECT_FLOAT_EQ(front.wheel[0].driveTorque, 1.5f * -517.5f - 50.0f * phy_Tune.rollK);
     EXPECT_FLOAT_EQ(front.wheel[3].driveTorque, 0.5f * -517.5f);
 }
@@ -85,7 +85,7 @@ TEST_F(Drivetrain, FrontDriveHumanSendsNothingRearwardsBelow40)
         car.dyn.engineRpm = 3000.0f;
         car.dyn.bodyVelocity[2] = c.speed;
         car.controls.axisA = 1.0f;
-        phy_CarStep(&car, 5, DT);
+        phy_CarStep(&car, 5, kDrivetrainDt);
         EXPECT_GT(car.wheel[0].driveTorque, 0.0f) << c.speed;
         EXPECT_EQ(car.wheel[2].driveTorque != 0.0f, c.rearDriven) << c.speed;
         EXPECT_EQ(car.wheel[3].driveTorque != 0.0f, c.rearDriven) << c.speed;
@@ -98,16 +98,16 @@ TEST_F(Drivetrain, AutomaticEngagesReverseOnTheBrakeAndDrivesBackwards)
     PHY_CAR& car = cars[0];
     ASSERT_EQ(car.dyn.gear, 1u);
     car.controls.axisB = 1.0f;
-    phy_CarStep(&car, 5, DT);
+    phy_CarStep(&car, 5, kDrivetrainDt);
     EXPECT_EQ(car.dyn.shiftState, 2u);
     for (int step = 1; step < 25; ++step) {
-        phy_CarStep(&car, 5, DT);
+        phy_CarStep(&car, 5, kDrivetrainDt);
         ASSERT_EQ(car.dyn.gear, 1u) << step;
     }
-    phy_CarStep(&car, 5, DT);
+    phy_CarStep(&car, 5, kDrivetrainDt);
     EXPECT_EQ(car.dyn.gear, 0u);
     EXPECT_EQ(car.dyn.shiftState, 0u);
-    phy_CarStep(&car, 5, DT);
+    phy_CarStep(&car, 5, kDrivetrainDt);
     EXPECT_EQ(car.dyn.throttle, 1.0f); // the brake axis drives in reverse
     EXPECT_EQ(car.dyn.brake, 0.0f);
     for (const PHY_WHEEL& w : car.wheel)
@@ -128,9 +128,9 @@ TEST_F(Drivetrain, FaultyGearsAreSkippedInBothDirections)
         PHY_CAR& car = cars[0];
         car.gearboxFaults = uint16_t(c.faults);
         car.dyn.gear = c.from;
-        phy_GearboxStep(&car, c.button, DT);
+        phy_GearboxStep(&car, c.button, kDrivetrainDt);
         for (int step = 0; step < 20; ++step)
-            phy_GearboxStep(&car, 0, DT);
+            phy_GearboxStep(&car, 0, kDrivetrainDt);
         EXPECT_EQ(car.dyn.gear, c.want) << c.model << " " << c.faults << " " << c.from;
     }
 }
@@ -190,8 +190,8 @@ TEST_F(Drivetrain, ReverseWheelsInTheAirSpinUpToALimit)
         car.controls.axisA = 1.0f;
         phy_Drive.raceClock = 100000;
         for (int i = 0; i < 160 * 20; ++i) {
-            phy_CarStep(&car, 5, DT);
-            phy_CarDynamicsStep(&car, 1, DT, 5); // no map: nothing under the wheels
+            phy_CarStep(&car, 5, kDrivetrainDt);
+            phy_CarDynamicsStep(&car, 1, kDrivetrainDt, 5); // no map: nothing under the wheels
         }
         for (const PHY_WHEEL& w : car.wheel) {
             ASSERT_TRUE(std::isfinite(w.spin)) << type;

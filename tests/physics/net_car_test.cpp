@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float DT = 0.00625f;
+constexpr float kNetDt = 0.00625f;
 // Along the start straight where the outer wall stands at x = 46: past the
 // pit lane, which takes the wall further out before it.
 constexpr float kByTheWall = 55.0f;
@@ -45,7 +45,7 @@ TEST_F(NetCar, OnTheOpenRoadTheBodyTouchesNothing)
     car.dyn.velocity[2] = 20.0f;
     phy_NetCarGroundQuery(&car, 5, 0);
     EXPECT_EQ(car.dyn.contact.flags & (PHY_CONTACT_TOUCH | PHY_CONTACT_WALL | PHY_CONTACT_SCRAPE), 0u);
-    EXPECT_EQ(phy_NetCarStep(&car, DT, 0), 0u);
+    EXPECT_EQ(phy_NetCarStep(&car, kNetDt, 0), 0u);
     EXPECT_EQ(car.dyn.velocity[2], 20.0f);
     EXPECT_EQ(car.crash.strength, 0.0f);
 }
@@ -65,7 +65,7 @@ TEST_F(NetCar, DrivenIntoTheWallIsKnockedBackAndRecordsTheKnock)
     EXPECT_NEAR(ct.normal[0], -1.0f, 1e-6f);
     EXPECT_NEAR(ct.point[0], 46.05f, 1e-4f);
 
-    EXPECT_EQ(phy_NetCarStep(&car, DT, 1), 1u);
+    EXPECT_EQ(phy_NetCarStep(&car, kNetDt, 1), 1u);
     // The knock is limited to 10000 N s: 10 m/s off a 1000 kg car.
     EXPECT_NEAR(car.dyn.velocity[0], 60.0f / 3.6f - 10.0f, 1e-3f);
     EXPECT_LE(car.dyn.velocity[1], 0.0f);
@@ -84,7 +84,7 @@ TEST_F(NetCar, DrivenIntoTheWallIsKnockedBackAndRecordsTheKnock)
     const float strongest = car.crash.strength;
     car.dyn.velocity[0] = 1.0f;
     phy_NetCarGroundQuery(&car, 5, 0);
-    phy_NetCarStep(&car, DT, 0);
+    phy_NetCarStep(&car, kNetDt, 0);
     EXPECT_EQ(car.crash.strength, strongest);
 
     // Sliding sideways into it: the knock comes from the car's right.
@@ -92,7 +92,7 @@ TEST_F(NetCar, DrivenIntoTheWallIsKnockedBackAndRecordsTheKnock)
     put(45.2f, kByTheWall, false);
     car.dyn.velocity[0] = 5.0f;
     phy_NetCarGroundQuery(&car, 5, 0);
-    EXPECT_EQ(phy_NetCarStep(&car, DT, 0), 1u);
+    EXPECT_EQ(phy_NetCarStep(&car, kNetDt, 0), 1u);
     EXPECT_LT(car.dyn.velocity[0], 5.0f);
     EXPECT_GT(car.crash.strength, 0.0f);
     EXPECT_FLOAT_EQ(car.collisionSide, -1.0f);
@@ -125,7 +125,7 @@ TEST_F(NetCar, ScrapingSlowsTheCarAndPostsASound)
         car.dyn.velocity[0] = 0.0f;
         car.dyn.velocity[1] = 0.0f;
         car.dyn.velocity[2] = 20.0f;
-        EXPECT_EQ(phy_NetCarStep(&car, DT, 0), 0u);
+        EXPECT_EQ(phy_NetCarStep(&car, kNetDt, 0), 0u);
         EXPECT_FLOAT_EQ(car.dyn.velocity[2], 20.0f - 0.001f * 20.0f * 20.0f);
         EXPECT_FLOAT_EQ(car.sound.scrapeStrength, 400.0f);
         EXPECT_EQ(car.sound.scrapeId, uint32_t(PHY_SURFACE_SCRAPE));
@@ -136,7 +136,7 @@ TEST_F(NetCar, ScrapingSlowsTheCarAndPostsASound)
     car.sound.scrapeStrength = 1000.0f;
     car.sound.scrapeId = 65;
     car.dyn.contact.flags = PHY_CONTACT_SCRAPE;
-    phy_NetCarStep(&car, DT, 0);
+    phy_NetCarStep(&car, kNetDt, 0);
     EXPECT_EQ(car.sound.scrapeStrength, 1000.0f);
     EXPECT_EQ(car.sound.scrapeId, 65u);
     EXPECT_FALSE(car.dyn.contact.flags & PHY_CONTACT_NEW_SOUND);
@@ -152,7 +152,7 @@ TEST_F(NetCar, NoTimeChangesNothingAndNoCarIsReported)
     EXPECT_EQ(std::memcmp(&before, &car.dyn, sizeof before), 0);
     EXPECT_EQ(car.crash.strength, 0.0f);
 
-    EXPECT_EQ(phy_NetCarStep(nullptr, DT, 0), 0u);
+    EXPECT_EQ(phy_NetCarStep(nullptr, kNetDt, 0), 0u);
     phy_NetCarGroundQuery(nullptr, 5, 0);
     EXPECT_EQ(log.lines().size(), 2u);
 }

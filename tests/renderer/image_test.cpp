@@ -12,12 +12,12 @@
 namespace {
 
 // An image over test-owned buffers: nothing to free.
-struct TestImage {
+struct ConvertedImage {
     Image image{};
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> palette;
 
-    TestImage(uint32_t format, uint32_t width, uint32_t height)
+    ConvertedImage(uint32_t format, uint32_t width, uint32_t height)
     {
         image.format = format;
         image.width = width;
@@ -219,7 +219,7 @@ TEST(ImageFormats, QueriesFollowTheTable)
 TEST(ImageConvert, FollowsThePixelRules)
 {
     // 4444 to 1555 keeps alpha only where the 4-bit alpha was 8 or more.
-    TestImage src(IMAGE_FORMAT_ARGB4444, 3, 1);
+    ConvertedImage src(IMAGE_FORMAT_ARGB4444, 3, 1);
     src.put(0, 0, {0x70, 0xFF, 0, 0});
     src.put(1, 0, {0x80, 0, 0xFF, 0});
     src.put(2, 0, {0xF0, 0, 0, 0xFF});
@@ -232,7 +232,7 @@ TEST(ImageConvert, FollowsThePixelRules)
     EXPECT_TRUE(same(read(out.image, 2, 0), {255, 0, 0, 240}));
 
     // A palettised image converts through its palette; index 0 turns transparent.
-    TestImage pal(IMAGE_FORMAT_PAL8, 2, 1);
+    ConvertedImage pal(IMAGE_FORMAT_PAL8, 2, 1);
     pal.setPalette({10, 20, 30, 40, 50, 60});
     pal.pixels = {0, 1};
     pal.image.pixels = pal.pixels.data();
@@ -245,7 +245,7 @@ TEST(ImageConvert, FollowsThePixelRules)
     EXPECT_TRUE(same(read(rgba.image, 1, 0), {255, 40, 50, 60}));
 
     // Magenta in a keyed format becomes transparent black in an alpha format.
-    TestImage keyed(IMAGE_FORMAT_RGB24, 1, 1);
+    ConvertedImage keyed(IMAGE_FORMAT_RGB24, 1, 1);
     keyed.pixels = {255, 0, 255};
     Owned argb;
     argb.image.format = IMAGE_FORMAT_ABGR32;
@@ -256,7 +256,7 @@ TEST(ImageConvert, FollowsThePixelRules)
 TEST(ImageConvert, InPlaceAndToOwnFormat)
 {
     Owned img;
-    TestImage src(IMAGE_FORMAT_RGB24, 2, 2);
+    ConvertedImage src(IMAGE_FORMAT_RGB24, 2, 2);
     src.put(1, 1, {255, 200, 100, 50});
     ASSERT_EQ(image_Copy(&img.image, &src.image), 1u);
     uint8_t* before = img.image.pixels;
@@ -270,7 +270,7 @@ TEST(ImageConvert, InPlaceAndToOwnFormat)
 
 TEST(ImageConvert, ToPaletteGivesEmptyPixelsThatReadSafely)
 {
-    TestImage src(IMAGE_FORMAT_RGB24, 2, 1);
+    ConvertedImage src(IMAGE_FORMAT_RGB24, 2, 1);
     src.pixels = {1, 2, 3, 4, 5, 6};
     Owned img;
     ASSERT_EQ(image_Copy(&img.image, &src.image), 1u);
@@ -284,7 +284,7 @@ TEST(ImageConvert, ToPaletteGivesEmptyPixelsThatReadSafely)
 
 TEST(ImageOps, ReservedAndUnknownFormatsAreRefused)
 {
-    TestImage src(IMAGE_FORMAT_RGB24, 1, 1);
+    ConvertedImage src(IMAGE_FORMAT_RGB24, 1, 1);
     src.image.format = IMAGE_FORMAT_RESERVED;
     LogCapture log;
     Owned out;
@@ -300,7 +300,7 @@ TEST(ImageOps, ReservedAndUnknownFormatsAreRefused)
 
 TEST(ImageOps, AllocationFailureIsReportedAndLeavesTheImage)
 {
-    TestImage src(IMAGE_FORMAT_BGRA32, 2, 2);
+    ConvertedImage src(IMAGE_FORMAT_BGRA32, 2, 2);
     LogCapture log;
     Owned img;
     ASSERT_EQ(image_Copy(&img.image, &src.image), 1u);
@@ -322,7 +322,7 @@ TEST(ImageOps, AllocationFailureIsReportedAndLeavesTheImage)
 
 TEST(ImageResize, SamplesPixelCentres)
 {
-    TestImage src(IMAGE_FORMAT_RGB24, 3, 1);
+    ConvertedImage src(IMAGE_FORMAT_RGB24, 3, 1);
     src.pixels = {10, 0, 0, 20, 0, 0, 30, 0, 0};
     Owned out;
     out.image.width = 2;
@@ -332,7 +332,7 @@ TEST(ImageResize, SamplesPixelCentres)
     EXPECT_EQ(out.image.pixels[3], 30); // floor(2.25)
 
     // Enlarging 2 -> 5 repeats by nearest centre: 0 0 1 1 1.
-    TestImage two(IMAGE_FORMAT_PAL8, 2, 1);
+    ConvertedImage two(IMAGE_FORMAT_PAL8, 2, 1);
     two.setPalette({1, 1, 1, 2, 2, 2});
     two.pixels = {0, 1};
     two.image.pixels = two.pixels.data();
@@ -348,18 +348,18 @@ TEST(ImageResize, SamplesPixelCentres)
 
 TEST(ImageResize, ResampleIntoConvertsAndKeepsPaletteInBounds)
 {
-    TestImage src(IMAGE_FORMAT_RGB24, 2, 2);
+    ConvertedImage src(IMAGE_FORMAT_RGB24, 2, 2);
     src.put(0, 0, {255, 10, 20, 30});
     src.put(1, 1, {255, 40, 50, 60});
-    TestImage dst(IMAGE_FORMAT_BGRA32, 4, 4);
+    ConvertedImage dst(IMAGE_FORMAT_BGRA32, 4, 4);
     ASSERT_EQ(image_ResampleInto(&dst.image, &src.image), 1u);
     EXPECT_TRUE(same(read(dst.image, 1, 1), {255, 10, 20, 30}));
     EXPECT_TRUE(same(read(dst.image, 3, 2), {255, 40, 50, 60}));
 
     // A larger source palette is cut to the destination's size.
-    TestImage p1(IMAGE_FORMAT_PAL8, 1, 1);
+    ConvertedImage p1(IMAGE_FORMAT_PAL8, 1, 1);
     p1.setPalette(std::vector<uint8_t>(3 * 256, 7));
-    TestImage p2(IMAGE_FORMAT_PAL8, 2, 2);
+    ConvertedImage p2(IMAGE_FORMAT_PAL8, 2, 2);
     p2.setPalette({0, 0, 0, 0, 0, 0});
     p1.pixels[0] = 1;
     ASSERT_EQ(image_ResampleInto(&p2.image, &p1.image), 1u);
@@ -375,7 +375,7 @@ TEST(ImageResize, ResampleIntoConvertsAndKeepsPaletteInBounds)
 
 TEST(ImageFilters, HalveAveragesAndDropsTheOddEdge)
 {
-    TestImage src(IMAGE_FORMAT_BGRA32, 5, 3);
+    ConvertedImage src(IMAGE_FORMAT_BGRA32, 5, 3);
     src.put(0, 0, {255, 100, 0, 0});
     src.put(1, 0, {255, 100, 0, 0});
     src.put(0, 1, {0, 0, 0, 0});
@@ -390,7 +390,7 @@ TEST(ImageFilters, HalveAveragesAndDropsTheOddEdge)
 
 TEST(ImageFilters, HalvingAPalettisedImageKeepsIndicesAndPalette)
 {
-    TestImage src(IMAGE_FORMAT_PAL8, 5, 3);
+    ConvertedImage src(IMAGE_FORMAT_PAL8, 5, 3);
     src.setPalette({0, 0, 0, 10, 20, 30, 40, 50, 60});
     src.pixels = {1, 0, 2, 2, 1, //
                   0, 0, 0, 0, 0, //
@@ -420,7 +420,7 @@ TEST(ImageFilters, HalveAlphaKeepsCutOutEdgesSolid)
         {{255, 255, 255, 255}, 255}, {{255, 255, 255, 0}, 239}, {{80, 80, 80, 80}, 100}, {{79, 79, 79, 79}, 0}, // 98
     };
     for (const Case& c : cases) {
-        TestImage src(IMAGE_FORMAT_BGRA32, 2, 2);
+        ConvertedImage src(IMAGE_FORMAT_BGRA32, 2, 2);
         src.put(0, 0, {c.alphas[0], 8, 8, 8});
         src.put(1, 0, {c.alphas[1], 8, 8, 8});
         src.put(0, 1, {c.alphas[2], 8, 8, 8});
@@ -433,7 +433,7 @@ TEST(ImageFilters, HalveAlphaKeepsCutOutEdgesSolid)
 
 TEST(ImageFilters, ShrinkTakesTopLeftIndexOrBlockMean)
 {
-    TestImage pal(IMAGE_FORMAT_PAL8, 4, 4);
+    ConvertedImage pal(IMAGE_FORMAT_PAL8, 4, 4);
     pal.setPalette({0, 0, 0, 1, 1, 1, 2, 2, 2});
     for (uint32_t i = 0; i < 16; ++i)
         pal.pixels[i] = uint8_t((i % 4 + i / 4) % 3);
@@ -445,7 +445,7 @@ TEST(ImageFilters, ShrinkTakesTopLeftIndexOrBlockMean)
     EXPECT_EQ(small.image.pixels[2], pal.pixels[8]);
     EXPECT_EQ(small.image.colourCount, 3u);
 
-    TestImage rgb(IMAGE_FORMAT_ABGR32, 4, 4);
+    ConvertedImage rgb(IMAGE_FORMAT_ABGR32, 4, 4);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 4; ++x)
             rgb.put(x, y, {uint8_t(16 * (x + y)), uint8_t(x * 10), 0, 255});
@@ -460,7 +460,7 @@ TEST(ImageFilters, ShrinkTakesTopLeftIndexOrBlockMean)
 
 TEST(ImageCrop, ClipsTheSourceAndKeepsTheRequestedSize)
 {
-    TestImage src(IMAGE_FORMAT_RGB24, 4, 3);
+    ConvertedImage src(IMAGE_FORMAT_RGB24, 4, 3);
     for (uint32_t y = 0; y < 3; ++y)
         for (uint32_t x = 0; x < 4; ++x)
             src.put(x, y, {255, uint8_t(1 + x + 10 * y), 0, 0});
@@ -523,15 +523,15 @@ TEST(ImageBlit, ClipsToBothImages)
         {0, 0, "abc.def....."},  {2, 1, "......ab..de"}, {-1, -1, "ef.........."}, {3, 2, "...........a"},
         {-2, 2, "........c..."}, {4, 0, "............"}, {0, -2, "............"},  {-100000, 5, "............"},
     };
-    TestImage src(IMAGE_FORMAT_PAL8, 3, 2);
+    ConvertedImage src(IMAGE_FORMAT_PAL8, 3, 2);
     std::memcpy(src.pixels.data(), "abcdef", 6);
     for (const Case& c : cases) {
-        TestImage dst(IMAGE_FORMAT_PAL8, 4, 3);
+        ConvertedImage dst(IMAGE_FORMAT_PAL8, 4, 3);
         std::memset(dst.pixels.data(), '.', 12);
         EXPECT_EQ(image_Blit(&dst.image, c.x, c.y, &src.image), 1u);
         EXPECT_EQ(std::string(dst.pixels.begin(), dst.pixels.end()), c.expected) << c.x << "," << c.y;
     }
-    TestImage other(IMAGE_FORMAT_RGB24, 4, 3);
+    ConvertedImage other(IMAGE_FORMAT_RGB24, 4, 3);
     LogCapture log;
     EXPECT_EQ(image_Blit(&other.image, 0, 0, &src.image), 0u);
     EXPECT_TRUE(log.contains("Image mode is not supported"));
@@ -539,7 +539,7 @@ TEST(ImageBlit, ClipsToBothImages)
 
 TEST(ImageOps, CanvasPadsAndTransposeSwapsAxes)
 {
-    TestImage src(IMAGE_FORMAT_RGB565, 3, 2);
+    ConvertedImage src(IMAGE_FORMAT_RGB565, 3, 2);
     for (uint32_t y = 0; y < 2; ++y)
         for (uint32_t x = 0; x < 3; ++x)
             src.put(x, y, {255, uint8_t(8 * (1 + x + 3 * y)), 0, 0});
@@ -565,12 +565,12 @@ TEST(ImageOps, CanvasPadsAndTransposeSwapsAxes)
 
 TEST(ImageOps, ScaleColoursCapsAndKeepsAlpha)
 {
-    TestImage pal(IMAGE_FORMAT_PAL8, 1, 1);
+    ConvertedImage pal(IMAGE_FORMAT_PAL8, 1, 1);
     pal.setPalette({100, 100, 100, 200, 10, 0});
     ASSERT_EQ(image_ScaleColours(&pal.image, 1.5f, 0.5f, -1.0f), 1u);
     EXPECT_EQ(pal.palette, (std::vector<uint8_t>{150, 50, 0, 255, 5, 0}));
 
-    TestImage img(IMAGE_FORMAT_BGRA32, 1, 1);
+    ConvertedImage img(IMAGE_FORMAT_BGRA32, 1, 1);
     img.put(0, 0, {77, 100, 101, 200});
     ASSERT_EQ(image_ScaleColours(&img.image, 2.0f, 0.5f, 1.0f), 1u);
     EXPECT_TRUE(same(read(img.image, 0, 0), {77, 200, 50, 200}));
@@ -578,25 +578,25 @@ TEST(ImageOps, ScaleColoursCapsAndKeepsAlpha)
 
 TEST(ImageOps, AlphaFromGrey)
 {
-    TestImage dst(IMAGE_FORMAT_BGRA32, 2, 1);
+    ConvertedImage dst(IMAGE_FORMAT_BGRA32, 2, 1);
     dst.put(0, 0, {255, 1, 2, 3});
     dst.put(1, 0, {255, 4, 5, 6});
-    TestImage grey(IMAGE_FORMAT_RGB24, 2, 1);
+    ConvertedImage grey(IMAGE_FORMAT_RGB24, 2, 1);
     grey.put(0, 0, {255, 10, 20, 31});
     grey.put(1, 0, {255, 255, 255, 254});
     ASSERT_EQ(image_AlphaFromGrey(&dst.image, &grey.image), 1u);
     EXPECT_TRUE(same(read(dst.image, 0, 0), {20, 1, 2, 3}));
     EXPECT_TRUE(same(read(dst.image, 1, 0), {254, 4, 5, 6}));
-    TestImage wrongSize(IMAGE_FORMAT_RGB24, 1, 1);
+    ConvertedImage wrongSize(IMAGE_FORMAT_RGB24, 1, 1);
     EXPECT_EQ(image_AlphaFromGrey(&dst.image, &wrongSize.image), 0u);
-    TestImage pal(IMAGE_FORMAT_PAL8, 2, 1);
+    ConvertedImage pal(IMAGE_FORMAT_PAL8, 2, 1);
     EXPECT_EQ(image_AlphaFromGrey(&pal.image, &grey.image), 0u);
 }
 
 TEST(ImageOps, ScaleTo565FiltersAreasAndLeavesTheSource)
 {
     // 4 x 2 columns alternating black and white, and one keyed pixel.
-    TestImage src(IMAGE_FORMAT_BGRA32, 4, 2);
+    ConvertedImage src(IMAGE_FORMAT_BGRA32, 4, 2);
     for (uint32_t y = 0; y < 2; ++y)
         for (uint32_t x = 0; x < 4; ++x)
             src.put(x, y, x % 2 ? ImagePixel{128, 255, 255, 255} : ImagePixel{128, 0, 0, 0});
@@ -640,7 +640,7 @@ TEST(ImageOps, IsPow2)
 
 TEST(ImageOps, CopyDuplicatesBuffers)
 {
-    TestImage pal(IMAGE_FORMAT_PAL8, 2, 1);
+    ConvertedImage pal(IMAGE_FORMAT_PAL8, 2, 1);
     pal.setPalette({1, 2, 3, 4, 5, 6});
     pal.pixels = {1, 0};
     pal.image.pixels = pal.pixels.data();
@@ -652,7 +652,7 @@ TEST(ImageOps, CopyDuplicatesBuffers)
     EXPECT_EQ(copy.image.palette[5], 6);
     EXPECT_EQ(copy.image.pixels[0], 1);
 
-    TestImage rgb(IMAGE_FORMAT_RGB24, 1, 1);
+    ConvertedImage rgb(IMAGE_FORMAT_RGB24, 1, 1);
     rgb.image.palette = pal.image.palette; // a stray palette on a direct image is not copied
     rgb.image.colourCount = 2;
     Owned direct;
@@ -678,7 +678,7 @@ TEST(ImageDuplicate, ThePaletteOutlivesEitherHolder)
         {"copy freed first", {FREE_COPY, HALVE_SOURCE, FREE_SOURCE}},
         {"source halved, copy duplicated", {HALVE_SOURCE, DUPLICATE_COPY, FREE_SOURCE, CONVERT_COPY, FREE_COPY}},
     };
-    TestImage made(IMAGE_FORMAT_PAL8, 4, 2);
+    ConvertedImage made(IMAGE_FORMAT_PAL8, 4, 2);
     made.setPalette({0, 0, 0, 10, 20, 30, 40, 50, 60});
     for (uint32_t i = 0; i < 8; ++i)
         made.pixels[i] = uint8_t(1 + i % 2);
@@ -735,7 +735,7 @@ TEST(ImageDuplicate, RefusesWhatCopyRefuses)
     LogCapture log;
     Image out{};
     EXPECT_EQ(image_Duplicate(&out, nullptr), 0u);
-    TestImage reserved(IMAGE_FORMAT_RGB24, 1, 1);
+    ConvertedImage reserved(IMAGE_FORMAT_RGB24, 1, 1);
     reserved.image.format = IMAGE_FORMAT_RESERVED;
     EXPECT_EQ(image_Duplicate(&out, &reserved.image), 0u);
     EXPECT_EQ(out.pixels, nullptr);

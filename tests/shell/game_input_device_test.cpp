@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : uint32_t { KEY_LEFT = 203 };
+enum : uint32_t { kKeyLeft = 203 };
 
 class WheelToCar : public InputFixture {
 protected:
@@ -84,13 +84,13 @@ TEST_F(WheelToCar, AxesAndButtonsOfTheWheelDriveTheCar)
     SDL_JoystickSetVirtualAxis(wheel, 1, 0);
     SDL_JoystickSetVirtualButton(wheel, 0, SDL_RELEASED);
     SDL_JoystickSetVirtualButton(wheel, 1, SDL_PRESSED);
-    inject::key(KEY_LEFT, true);
+    inject::key(kKeyLeft, true);
     step();
     EXPECT_EQ(words.requestBits, uint32_t(GINPUT_REQUEST_SHIFT_DOWN));
     words = CarControlWords{};
     step();
     EXPECT_FLOAT_EQ(words.steering, -0.15f);
-    inject::key(KEY_LEFT, false);
+    inject::key(kKeyLeft, false);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : uint32_t { KEY_ESCAPE = 1, KEY_ENTER = 28, KEY_A = 30, KEY_LEFT = 203 };
+enum : uint32_t { kDevicesKeyEscape = 1, kDevicesKeyEnter = 28, kDevicesKeyA = 30, kDevicesKeyLeft = 203 };
 
 using InputDevices = InputFixture;
 
@@ -17,21 +17,21 @@ TEST_F(InputDevices, KeyPressGivesRawValueOnePressAndHeldEveryPoll)
     open();
     drainPressQueue();
     drainHeldQueue();
-    inject::key(KEY_ENTER, true);
+    inject::key(kDevicesKeyEnter, true);
     poll();
-    EXPECT_EQ(hdl_GetRaw(KEY_ENTER), 0x40000000u);
-    EXPECT_EQ(hdl_GetFlag0(KEY_ENTER), 1u);
-    EXPECT_EQ(hdl_GetFlag2(KEY_ENTER), 1u);
-    EXPECT_EQ(hdl_GetChar(KEY_ENTER), 13);
+    EXPECT_EQ(hdl_GetRaw(kDevicesKeyEnter), 0x40000000u);
+    EXPECT_EQ(hdl_GetFlag0(kDevicesKeyEnter), 1u);
+    EXPECT_EQ(hdl_GetFlag2(kDevicesKeyEnter), 1u);
+    EXPECT_EQ(hdl_GetChar(kDevicesKeyEnter), 13);
     poll();
     poll();
-    EXPECT_EQ(hdl_GetFlag2(KEY_ENTER), 0u); // went down only in the first read
-    EXPECT_EQ(drainPressQueue(), std::vector<uint32_t>{KEY_ENTER});
-    EXPECT_EQ(drainHeldQueue(), (std::vector<uint32_t>{KEY_ENTER, KEY_ENTER, KEY_ENTER}));
-    inject::key(KEY_ENTER, false);
+    EXPECT_EQ(hdl_GetFlag2(kDevicesKeyEnter), 0u); // went down only in the first read
+    EXPECT_EQ(drainPressQueue(), std::vector<uint32_t>{kDevicesKeyEnter});
+    EXPECT_EQ(drainHeldQueue(), (std::vector<uint32_t>{kDevicesKeyEnter, kDevicesKeyEnter, kDevicesKeyEnter}));
+    inject::key(kDevicesKeyEnter, false);
     poll();
-    EXPECT_EQ(hdl_GetRaw(KEY_ENTER), 0u);
-    EXPECT_EQ(hdl_GetFlag0(KEY_ENTER), 0u);
+    EXPECT_EQ(hdl_GetRaw(kDevicesKeyEnter), 0u);
+    EXPECT_EQ(hdl_GetFlag0(kDevicesKeyEnter), 0u);
     EXPECT_TRUE(drainHeldQueue().empty());
 }
 
@@ -43,8 +43,14 @@ TEST_F(InputDevices, KeyCharactersFollowShift)
         uint16_t mod;
         uint16_t character;
     } cases[] = {
-        {KEY_A, 0, 'a'}, {KEY_A, KMOD_LSHIFT, 'A'}, {KEY_A, KMOD_CAPS, 'A'}, {KEY_A, KMOD_CAPS | KMOD_SHIFT, 'a'},
-        {2, 0, '1'},     {2, KMOD_SHIFT, '!'},      {KEY_ESCAPE, 0, 27},     {KEY_LEFT, 0, 0},
+        {kDevicesKeyA, 0, 'a'},
+        {kDevicesKeyA, KMOD_LSHIFT, 'A'},
+        {kDevicesKeyA, KMOD_CAPS, 'A'},
+        {kDevicesKeyA, KMOD_CAPS | KMOD_SHIFT, 'a'},
+        {2, 0, '1'},
+        {2, KMOD_SHIFT, '!'},
+        {kDevicesKeyEscape, 0, 27},
+        {kDevicesKeyLeft, 0, 0},
     };
     for (const Case& c : cases) {
         inject::key(c.key, true, c.mod);
@@ -60,12 +66,12 @@ TEST_F(InputDevices, TypedTextArrivesAsLatin1)
     open();
     input_CharsClear();
     input_KeyEventsClear();
-    inject::key(KEY_A, true);
+    inject::key(kDevicesKeyA, true);
     inject::text("\xC3\xA9"); // é
     poll();
     // The text refines the key's character: the layout typed é on that key.
-    EXPECT_EQ(hdl_GetChar8(KEY_A), 0xE9);
-    inject::key(KEY_A, false);
+    EXPECT_EQ(hdl_GetChar8(kDevicesKeyA), 0xE9);
+    inject::key(kDevicesKeyA, false);
     inject::text("z\xE2\x82\xAC"
                  "A"); // the euro sign has no Latin-1 form
     poll();
@@ -188,12 +194,12 @@ TEST_F(InputDevices, ClassMaskAndSkippedDevices)
     EXPECT_EQ(table->mouseCount, 0u);
     EXPECT_EQ(hdl_GetControl(0x10000080), nullptr);
     di_DevicesDisable();
-    inject::key(KEY_A, true);
+    inject::key(kDevicesKeyA, true);
     poll();
-    EXPECT_EQ(hdl_GetRaw(KEY_A), 0u);
-    di_DeviceEnable(KEY_A);
+    EXPECT_EQ(hdl_GetRaw(kDevicesKeyA), 0u);
+    di_DeviceEnable(kDevicesKeyA);
     poll();
-    EXPECT_EQ(hdl_GetRaw(KEY_A), 0x40000000u);
+    EXPECT_EQ(hdl_GetRaw(kDevicesKeyA), 0x40000000u);
     uint32_t n = 0;
     di_ForEachControl(
         [](void* c, InputControl*) -> uint32_t {
@@ -233,21 +239,21 @@ TEST_F(InputDevices, TapsBetweenTwoReadsAreEachReadOnce)
     };
     for (const Case& c : cases) {
         for (int i = 0; i < c.taps; ++i)
-            inject::tap(KEY_ENTER);
+            inject::tap(kDevicesKeyEnter);
         std::vector<uint32_t> down;
         for (size_t read = 0; read < c.downInReads.size(); ++read) {
             poll();
-            down.push_back(hdl_GetFlag0(KEY_ENTER));
-            if (hdl_GetFlag0(KEY_ENTER)) {
-                EXPECT_EQ(hdl_GetFlag2(KEY_ENTER), 1u) << c.taps << " taps, read " << read;
-                EXPECT_EQ(hdl_GetChar(KEY_ENTER), 13) << "the character of a key already let go";
+            down.push_back(hdl_GetFlag0(kDevicesKeyEnter));
+            if (hdl_GetFlag0(kDevicesKeyEnter)) {
+                EXPECT_EQ(hdl_GetFlag2(kDevicesKeyEnter), 1u) << c.taps << " taps, read " << read;
+                EXPECT_EQ(hdl_GetChar(kDevicesKeyEnter), 13) << "the character of a key already let go";
             }
         }
         EXPECT_EQ(down, c.downInReads) << c.taps << " taps";
-        EXPECT_EQ(drainPressQueue(), std::vector<uint32_t>(size_t(c.taps), KEY_ENTER)) << c.taps << " taps";
+        EXPECT_EQ(drainPressQueue(), std::vector<uint32_t>(size_t(c.taps), kDevicesKeyEnter)) << c.taps << " taps";
     }
     // A key held down reads down until let go; its own repeat is no press.
-    inject::key(KEY_LEFT, true);
+    inject::key(kDevicesKeyLeft, true);
     poll();
     SDL_Event repeat{};
     repeat.type = SDL_KEYDOWN;
@@ -256,11 +262,11 @@ TEST_F(InputDevices, TapsBetweenTwoReadsAreEachReadOnce)
     SDL_PushEvent(&repeat);
     poll();
     poll();
-    EXPECT_EQ(hdl_GetFlag0(KEY_LEFT), 1u);
-    EXPECT_EQ(drainPressQueue(), std::vector<uint32_t>{KEY_LEFT});
-    inject::key(KEY_LEFT, false);
+    EXPECT_EQ(hdl_GetFlag0(kDevicesKeyLeft), 1u);
+    EXPECT_EQ(drainPressQueue(), std::vector<uint32_t>{kDevicesKeyLeft});
+    inject::key(kDevicesKeyLeft, false);
     poll();
-    EXPECT_EQ(hdl_GetFlag0(KEY_LEFT), 0u);
+    EXPECT_EQ(hdl_GetFlag0(kDevicesKeyLeft), 0u);
 }
 
 TEST_F(InputDevices, MouseAndJoystickTapsBetweenTwoReadsAreRead)

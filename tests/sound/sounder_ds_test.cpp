@@ -19,9 +19,9 @@ using namespace platform;
 namespace {
 
 constexpr uint32_t kRate = 22050;
-constexpr uint16_t kConstantId = 203; // a sample holding one value throughout
-constexpr uint16_t kToneId = 10;      // the folder's 100 Hz tone
-constexpr uint16_t kEmptySpeechId = 301;
+constexpr uint16_t kDsConstantId = 203; // a sample holding one value throughout
+constexpr uint16_t kDsToneId = 10;      // the folder's 100 Hz tone
+constexpr uint16_t kDsEmptySpeechId = 301;
 constexpr uint16_t kMissingId = 120; // named, but left out of the folder
 const double kMinus10Db = std::pow(10.0, -0.5);
 
@@ -29,9 +29,9 @@ class SounderDs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_packs.addSampleSounds({kConstantId, kEmptySpeechId, kMissingId});
+        m_packs.addSampleSounds({kDsConstantId, kDsEmptySpeechId, kMissingId});
         std::vector<int16_t> constant(kRate, 16384);
-        m_packs.add(sample_FileName(kConstantId), wave_Write16(constant.data(), kRate, 1, kRate));
+        m_packs.add(sample_FileName(kDsConstantId), wave_Write16(constant.data(), kRate, 1, kRate));
         audio_Frame = AudioFrameState{};
         sdr_SetOutputKind(SoundDeviceKind::Loopback);
         sdr_SetProbe(nullptr);
@@ -85,7 +85,7 @@ TEST_F(SounderDs, Conversions)
 
 TEST_F(SounderDs, PanLeavesOneSideAndAttenuatesTheOther)
 {
-    SoundInstance s = instance(kConstantId);
+    SoundInstance s = instance(kDsConstantId);
     ASSERT_EQ(pSounder->Create(&s, 1, 10, 100), 1);
     s.pan = 1.0f;
     ASSERT_EQ(pSounder->Play(&s, nullptr), 1);
@@ -106,7 +106,7 @@ TEST_F(SounderDs, PanLeavesOneSideAndAttenuatesTheOther)
 
 TEST_F(SounderDs, DistanceAndDirectionOfPositionalSounds)
 {
-    SoundInstance s = instance(kConstantId, SOUND_FLAG_LOOP | SOUND_FLAG_POSITIONAL | SOUND_FLAG_NO_DOPPLER);
+    SoundInstance s = instance(kDsConstantId, SOUND_FLAG_LOOP | SOUND_FLAG_POSITIONAL | SOUND_FLAG_NO_DOPPLER);
     ASSERT_EQ(pSounder->Create(&s, 1, 10, 100), 1);
     float at[3] = {0, 0, 5};
     ASSERT_EQ(pSounder->Play(&s, at), 1);
@@ -137,7 +137,7 @@ TEST_F(SounderDs, DistanceAndDirectionOfPositionalSounds)
 
 TEST_F(SounderDs, ASourceApproachingAt34UnitsASecondPlaysTenPercentFaster)
 {
-    SoundInstance s = instance(kToneId, SOUND_FLAG_LOOP | SOUND_FLAG_POSITIONAL);
+    SoundInstance s = instance(kDsToneId, SOUND_FLAG_LOOP | SOUND_FLAG_POSITIONAL);
     ASSERT_EQ(pSounder->Create(&s, 1, 200, 400), 1);
     float at[3] = {0, 0, 100};
     pSounder->Play(&s, at);
@@ -167,7 +167,7 @@ TEST_F(SounderDs, ASourceApproachingAt34UnitsASecondPlaysTenPercentFaster)
 
 TEST_F(SounderDs, BusyCopiesRefuseAFurtherPlayAndDtZeroStartsNothing)
 {
-    SoundInstance a = instance(kConstantId, 0), b = instance(kConstantId, 0), c = instance(kConstantId, 0);
+    SoundInstance a = instance(kDsConstantId, 0), b = instance(kDsConstantId, 0), c = instance(kDsConstantId, 0);
     ASSERT_EQ(pSounder->Create(&a, 2, 10, 100), 1);
     EXPECT_EQ(pSounder->Play(&a, nullptr), 1);
     EXPECT_EQ(pSounder->Play(&b, nullptr), 1);
@@ -233,7 +233,7 @@ TEST_F(SounderDs, EngineLoopFollowsTheSpeedFiveEntriesBack)
 
 TEST_F(SounderDs, ReleaseFreesTheWholeChain)
 {
-    SoundInstance s = instance(kConstantId);
+    SoundInstance s = instance(kDsConstantId);
     ASSERT_EQ(pSounder->Create(&s, 3, 10, 100), 1);
     const uint32_t voices = sound_VoiceCount();
     EXPECT_EQ(voices, 2u + 3u) << "the engine loops and three copies";
@@ -242,13 +242,13 @@ TEST_F(SounderDs, ReleaseFreesTheWholeChain)
     pSounder->Play(&s, nullptr);
     pSounder->Update(kListener, 0.02f, 0, 0, nullptr);
     // A record that lost its voice in the middle of the chain.
-    DsSampleRecord* middle = ds_Chain(kConstantId)->next;
+    DsSampleRecord* middle = ds_Chain(kDsConstantId)->next;
     sound_DeleteVoice(middle->voice);
     middle->voice = 0;
     LogCapture log;
     EXPECT_EQ(pSounder->Release(&s), 0);
     EXPECT_TRUE(log.contains("pDSBuffer == NULL"));
-    EXPECT_EQ(ds_Chain(kConstantId), nullptr);
+    EXPECT_EQ(ds_Chain(kDsConstantId), nullptr);
     EXPECT_EQ(sound_VoiceCount(), 2u) << "the records after it went too";
     renderMix(2048);
     EXPECT_EQ(renderMix(500).peakLeft(), 0.0);
@@ -257,12 +257,12 @@ TEST_F(SounderDs, ReleaseFreesTheWholeChain)
 TEST_F(SounderDs, IdsOfOneFileShareItsData)
 {
     // "data\audio\menu\3.wav" serves two ids.
-    ASSERT_STREQ(sample_FileName(223), sample_FileName(kConstantId));
-    SoundInstance a = instance(kConstantId), b = instance(223);
+    ASSERT_STREQ(sample_FileName(223), sample_FileName(kDsConstantId));
+    SoundInstance a = instance(kDsConstantId), b = instance(223);
     ASSERT_EQ(pSounder->Create(&a, 1, 10, 100), 1);
     ASSERT_EQ(pSounder->Create(&b, 1, 10, 100), 1);
     SoundVoiceState first{}, second{};
-    sound_GetState(ds_Chain(kConstantId)->voice, &first);
+    sound_GetState(ds_Chain(kDsConstantId)->voice, &first);
     sound_GetState(ds_Chain(223)->voice, &second);
     EXPECT_EQ(first.buffer, second.buffer);
     EXPECT_EQ(sound_BufferCount(), 3u) << "the two engine loops and one sample";
@@ -273,7 +273,7 @@ TEST_F(SounderDs, IdsOfOneFileShareItsData)
 
 TEST_F(SounderDs, RefusalsAndTheirMessages)
 {
-    SoundInstance bad0 = instance(0), bad1501 = instance(1501), ok = instance(kConstantId),
+    SoundInstance bad0 = instance(0), bad1501 = instance(1501), ok = instance(kDsConstantId),
                   missing = instance(kMissingId), none = instance(5);
     auto says = [](const char* message, auto call) {
         LogCapture log;
@@ -307,12 +307,12 @@ TEST_F(SounderDs, SpeechComesDecodedFromTheLanguageAndEmptyOnesAreRefused)
     EXPECT_NEAR(mix.toneHz(false, kRate), 2 * 1550, 40);
     pSounder->Release(&speech);
 
-    m_packs.addLanguage(sample_FileName(kEmptySpeechId), {});
-    SoundInstance empty = instance(kEmptySpeechId, 0);
+    m_packs.addLanguage(sample_FileName(kDsEmptySpeechId), {});
+    SoundInstance empty = instance(kDsEmptySpeechId, 0);
     LogCapture log;
     EXPECT_EQ(pSounder->Create(&empty, 1, 10, 100), 0);
     EXPECT_TRUE(log.contains("No wave data in sample: audio\\pitcrew\\002.zqspeech"));
-    EXPECT_EQ(ds_Chain(kEmptySpeechId), nullptr);
+    EXPECT_EQ(ds_Chain(kDsEmptySpeechId), nullptr);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ private:
     int m_status = -1;
 };
 
-std::string readText(const TempDir& dir, const std::string& name)
+std::string readOutput(const TempDir& dir, const std::string& name)
 {
     auto bytes = dir.read(name);
     return std::string(bytes.begin(), bytes.end());
@@ -84,10 +84,10 @@ TEST(AprotProgram, ServesClientsAndAnswersQstat)
     Process server({kAprot, "serve", "--port", port, "--bind", "127.0.0.1", "--max", "4", "--password-file",
                     (dir / "password").string(), "--name", "Loop Test", "--map", "Ring"},
                    (dir / "serve.txt").string());
-    ASSERT_TRUE(answersBrowse(dir, at)) << readText(dir, "serve.txt.err");
-    EXPECT_NE(readText(dir, "browse.txt").find("\\hostname\\Loop Test\\mapname\\Ring\\numplayers\\0\\maxplayers\\4"),
+    ASSERT_TRUE(answersBrowse(dir, at)) << readOutput(dir, "serve.txt.err");
+    EXPECT_NE(readOutput(dir, "browse.txt").find("\\hostname\\Loop Test\\mapname\\Ring\\numplayers\\0\\maxplayers\\4"),
               std::string::npos)
-        << readText(dir, "browse.txt");
+        << readOutput(dir, "browse.txt");
 
     // The clients stay until they are stopped.
     Process one({kAprot, "connect", at, "--password-file", (dir / "password").string()}, (dir / "one.txt").string());
@@ -95,13 +95,13 @@ TEST(AprotProgram, ServesClientsAndAnswersQstat)
     EXPECT_EQ(runProgram({kAprot, "connect", at, "--password-file", (dir / "wrong").string(), "--seconds", "1"},
                          (dir / "wrong.txt").string()),
               17);
-    EXPECT_NE(readText(dir, "wrong.txt").find("refused: wrong password (17)"), std::string::npos);
+    EXPECT_NE(readOutput(dir, "wrong.txt").find("refused: wrong password (17)"), std::string::npos);
 
     // qstat's own reader of this backslash protocol, with rules and players,
     // once the server has taken both clients.
-    ASSERT_TRUE(waitForText(dir / "serve.txt", "client 2 joined")) << readText(dir, "serve.txt");
+    ASSERT_TRUE(waitForText(dir / "serve.txt", "client 2 joined")) << readOutput(dir, "serve.txt");
     ASSERT_EQ(runProgram({"quakestat", "-gps", at, "-R", "-P", "-raw", "|"}, (dir / "qstat.txt").string()), 0);
-    const std::string answer = readText(dir, "qstat.txt");
+    const std::string answer = readOutput(dir, "qstat.txt");
     EXPECT_NE(answer.find("GPS|" + at + "|Loop Test|Ring|4|2|"), std::string::npos) << answer;
     EXPECT_NE(answer.find("password=1"), std::string::npos) << answer;
     EXPECT_NE(answer.find("Client 1|"), std::string::npos) << answer;
@@ -109,25 +109,26 @@ TEST(AprotProgram, ServesClientsAndAnswersQstat)
 
     // Echoes came back, reliable ones among them: then the clients leave.
     for (const char* name : {"one.txt", "two.txt"})
-        EXPECT_TRUE(waitForChange(dir.path(), [&] { return reliableEchoes(readText(dir, name)); }, kWaitGuardMs) == 1)
-            << readText(dir, name);
+        EXPECT_TRUE(waitForChange(
+                        dir.path(), [&] { return reliableEchoes(readOutput(dir, name)); }, kWaitGuardMs) == 1)
+            << readOutput(dir, name);
     EXPECT_EQ(one.stop(), 0);
     EXPECT_EQ(two.stop(), 0);
     for (const char* name : {"one.txt", "two.txt"}) {
-        std::string out = readText(dir, name);
+        std::string out = readOutput(dir, name);
         EXPECT_NE(out.find("connected to " + at + " as client "), std::string::npos) << out;
         EXPECT_TRUE(reliableEchoes(out)) << out;
     }
     // The server takes the leave before it is stopped.
-    EXPECT_TRUE(waitForText(dir / "serve.txt", "client 1 left")) << readText(dir, "serve.txt");
+    EXPECT_TRUE(waitForText(dir / "serve.txt", "client 1 left")) << readOutput(dir, "serve.txt");
     EXPECT_EQ(server.stop(), 0);
-    std::string served = readText(dir, "serve.txt");
+    std::string served = readOutput(dir, "serve.txt");
     EXPECT_NE(served.find("client 1 joined from 127.0.0.1:"), std::string::npos) << served;
     EXPECT_NE(served.find("client 2 joined from 127.0.0.1:"), std::string::npos) << served;
     EXPECT_NE(served.find("client 1 left: disconnected (21)"), std::string::npos) << served;
     for (const char* name : {"serve.txt", "serve.txt.err", "one.txt", "one.txt.err", "two.txt", "wrong.txt",
                              "wrong.txt.err", "qstat.txt", "browse.txt"})
-        EXPECT_EQ(readText(dir, name).find("Hush"), std::string::npos) << name;
+        EXPECT_EQ(readOutput(dir, name).find("Hush"), std::string::npos) << name;
 }
 
 // A bare socket from a loopback address, speaking to the server byte by byte.
@@ -198,7 +199,7 @@ TEST(AprotProgram, AForgedPongAndAHoardingAddressLeaveItServingOthers)
     Process server({kAprot, "serve", "--port", std::to_string(port), "--bind", "127.0.0.1", "--max", "8",
                     "--per-address", "2"},
                    (dir / "serve.txt").string());
-    ASSERT_TRUE(answersBrowse(dir, at)) << readText(dir, "serve.txt.err");
+    ASSERT_TRUE(answersBrowse(dir, at)) << readOutput(dir, "serve.txt.err");
 
     // A connected peer's pong with a clock no ping ever carried, then the
     // players asked for: the ping the answer shows is still the first 5 s.
@@ -213,7 +214,7 @@ TEST(AprotProgram, AForgedPongAndAHoardingAddressLeaveItServingOthers)
     Peer asker("127.0.0.3", port);
     asker.send("\\players\\");
     std::string players = asker.receive(5.0);
-    EXPECT_NE(players.find("\\ping_0\\5000"), std::string::npos) << players << readText(dir, "serve.txt.err");
+    EXPECT_NE(players.find("\\ping_0\\5000"), std::string::npos) << players << readOutput(dir, "serve.txt.err");
 
     // Ten more ports of the forger's address: one more slot, no more.
     std::vector<std::unique_ptr<Peer>> ports;
@@ -225,8 +226,8 @@ TEST(AprotProgram, AForgedPongAndAHoardingAddressLeaveItServingOthers)
     EXPECT_EQ(taken, 2u);
     // A player from another address still joins.
     EXPECT_EQ(runProgram({kAprot, "connect", at, "--seconds", "1"}, (dir / "player.txt").string()), 0);
-    EXPECT_NE(readText(dir, "player.txt").find("connected to " + at), std::string::npos)
-        << readText(dir, "player.txt");
+    EXPECT_NE(readOutput(dir, "player.txt").find("connected to " + at), std::string::npos)
+        << readOutput(dir, "player.txt");
     EXPECT_EQ(server.stop(), 0);
 }
 

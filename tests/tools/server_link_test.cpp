@@ -21,7 +21,7 @@ namespace {
 const std::string kServer = VRAX_BIN_DIR "/vrax2server";
 const std::string kGame = VRAX_BIN_DIR "/vrax2";
 
-std::vector<uint8_t> readFile(const std::string& path)
+std::vector<uint8_t> readBinary(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -61,7 +61,7 @@ struct ElfTables {
 ElfTables readElf(const std::string& path)
 {
     ElfTables t;
-    const std::vector<uint8_t> f = readFile(path);
+    const std::vector<uint8_t> f = readBinary(path);
     const uint8_t magic[] = {0x7f, 'E', 'L', 'F', 2, 1}; // 64 bits, little-endian
     if (f.size() < 64 || std::memcmp(f.data(), magic, sizeof magic) != 0)
         return t;
@@ -105,7 +105,7 @@ ElfTables readElf(const std::string& path)
 std::set<std::string> archiveSymbols(const std::string& path, const std::string& memberPrefix = "")
 {
     std::set<std::string> names;
-    const std::vector<uint8_t> a = readFile(path);
+    const std::vector<uint8_t> a = readBinary(path);
     if (a.size() < 68 || std::memcmp(a.data(), "!<arch>\n", 8) != 0)
         return names;
     auto memberSize = [&](uint64_t header) {

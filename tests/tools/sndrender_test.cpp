@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kRate = 22050;
+constexpr uint32_t kRenderRate = 22050;
 
 class SndRender : public SampleFolderSuite {
 protected:
@@ -51,9 +51,9 @@ TEST_F(SndRender, WritesWhatTheDriverPlayed)
         ASSERT_EQ(render(c.args), 0) << what;
         SoxHeard heard;
         ASSERT_TRUE(sox_Read((dir() / "out.wav").string(), (dir() / "out.dat").string(), &heard)) << what;
-        EXPECT_EQ(heard.rate, kRate) << what;
+        EXPECT_EQ(heard.rate, kRenderRate) << what;
         EXPECT_EQ(heard.channels, 2u) << what;
-        EXPECT_EQ(heard.mix.left.size(), size_t(std::lround(c.seconds * kRate))) << what;
+        EXPECT_EQ(heard.mix.left.size(), size_t(std::lround(c.seconds * kRenderRate))) << what;
         // Speech went through ADPCM, which overshoots a fast tone a little.
         const double tolerance = c.hz > 3000 ? 0.07 : 2e-3;
         EXPECT_NEAR(heard.mix.peakLeft(), c.left, tolerance) << what;
@@ -64,10 +64,10 @@ TEST_F(SndRender, WritesWhatTheDriverPlayed)
         if (c.hz > 0) {
             // The tone lasts 0.2 s from the start.
             StereoMix start;
-            start.left.assign(heard.mix.left.begin(), heard.mix.left.begin() + kRate / 5);
-            start.right.assign(heard.mix.right.begin(), heard.mix.right.begin() + kRate / 5);
-            EXPECT_NEAR(start.toneHz(c.right > c.left, kRate), c.hz, c.hz * 0.01) << what;
-            EXPECT_EQ(heard.mix.peakRight(kRate / 5 + 64), 0.0) << what << ": silent after the sample";
+            start.left.assign(heard.mix.left.begin(), heard.mix.left.begin() + kRenderRate / 5);
+            start.right.assign(heard.mix.right.begin(), heard.mix.right.begin() + kRenderRate / 5);
+            EXPECT_NEAR(start.toneHz(c.right > c.left, kRenderRate), c.hz, c.hz * 0.01) << what;
+            EXPECT_EQ(heard.mix.peakRight(kRenderRate / 5 + 64), 0.0) << what << ": silent after the sample";
         }
     }
 }

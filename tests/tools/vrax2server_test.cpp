@@ -21,31 +21,32 @@
 
 namespace {
 
-const std::string kServer = VRAX_BIN_DIR "/vrax2server";
+const std::string kServerProgram = VRAX_BIN_DIR "/vrax2server";
 
 TEST(Vrax2Server, RefusesABadCommandLineAndAFolderWithoutGameData)
 {
     const std::vector<std::vector<std::string>> usage = {
-        {kServer},
-        {kServer, "0"},
-        {kServer, "70000"},
-        {kServer, "16600x"},
-        {kServer, "16600", "-maxplayers", "1"},
-        {kServer, "16600", "-maxplayers", "20"},
-        {kServer, "16600", "-maxplayers"},
-        {kServer, "16600", "-other"},
-        {kServer, "16600", "-peraddress", "0"},
-        {kServer, "16600", "-peraddress", "20"},
-        {kServer, "16600", "-password-file"},
-        {kServer, "16600", "-master"},
+        {kServerProgram},
+        {kServerProgram, "0"},
+        {kServerProgram, "70000"},
+        {kServerProgram, "16600x"},
+        {kServerProgram, "16600", "-maxplayers", "1"},
+        {kServerProgram, "16600", "-maxplayers", "20"},
+        {kServerProgram, "16600", "-maxplayers"},
+        {kServerProgram, "16600", "-other"},
+        {kServerProgram, "16600", "-peraddress", "0"},
+        {kServerProgram, "16600", "-peraddress", "20"},
+        {kServerProgram, "16600", "-password-file"},
+        {kServerProgram, "16600", "-master"},
     };
     for (const auto& argv : usage)
         EXPECT_EQ(runProgram(argv), 2) << argv.size();
     TempDir dir;
     const std::string out = (dir / "out.txt").string();
-    EXPECT_EQ(runProgram({kServer, std::to_string(loopbackFreePort())}, out), 1);
+    EXPECT_EQ(runProgram({kServerProgram, std::to_string(loopbackFreePort())}, out), 1);
     // A password file that cannot be read: no server without its password.
-    EXPECT_EQ(runProgram({kServer, std::to_string(loopbackFreePort()), "-password-file", (dir / "none").string()}, out),
+    EXPECT_EQ(runProgram(
+                  {kServerProgram, std::to_string(loopbackFreePort()), "-password-file", (dir / "none").string()}, out),
               1);
 }
 
@@ -54,7 +55,7 @@ TEST(Vrax2Server, WelcomesAPlayerOnlyAfterAValidJoinAndStopsOnSigterm)
     TempDir dir;
     ASSERT_TRUE(copySampleGameFolder(dir.path()));
     // The program finds the data beside itself.
-    std::filesystem::copy_file(kServer, dir / "vrax2server");
+    std::filesystem::copy_file(kServerProgram, dir / "vrax2server");
     const int port = loopbackFreePort();
     const std::string err = (dir / "server.err").string();
     const int pid = startProgram({(dir / "vrax2server").string(), std::to_string(port), "-maxplayers", "2"},
@@ -101,7 +102,7 @@ TEST(Vrax2Server, MessagesOfNoUseChangeNothing)
 {
     TempDir dir;
     ASSERT_TRUE(copySampleGameFolder(dir.path()));
-    std::filesystem::copy_file(kServer, dir / "vrax2server");
+    std::filesystem::copy_file(kServerProgram, dir / "vrax2server");
     const int port = loopbackFreePort();
     const std::string err = (dir / "server.err").string();
     const int pid = startProgram({(dir / "vrax2server").string(), std::to_string(port), "-maxplayers", "3"},

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<std::string> texts(const MeMenuItem* chain)
+std::vector<std::string> itemTexts(const MeMenuItem* chain)
 {
     std::vector<std::string> out;
     for (; chain; chain = chain->next)
@@ -63,9 +63,9 @@ TEST_F(TextMenus, TextGraphicalsOfferFontScaleAlignAndTheirBinding)
     MeMenuItem* time = graphicalMenu(&list);
     ASSERT_NE(time, nullptr);
     EXPECT_STREQ(time->GetText(), "Time");
-    EXPECT_EQ(texts(time->firstChild),
+    EXPECT_EQ(itemTexts(time->firstChild),
               (std::vector<std::string>{"Remove this", "Effect", "Font", "Turn Scale on", "Align", "Variable"}));
-    EXPECT_EQ(texts(MeMenuItem::FindPath(time->firstChild, "Align")->firstChild),
+    EXPECT_EQ(itemTexts(MeMenuItem::FindPath(time->firstChild, "Align")->firstChild),
               (std::vector<std::string>{"Left", "Center", "Right"}));
     auto* text = static_cast<GrTime*>(list.Get());
     EXPECT_TRUE(run(time, "Turn Scale on"));
@@ -79,7 +79,7 @@ TEST_F(TextMenus, TextGraphicalsOfferFontScaleAlignAndTheirBinding)
 
     GrObjectRef stack(new GrFrameStack(&screen));
     MeMenuItem* frame = graphicalMenu(&stack);
-    EXPECT_EQ(texts(frame->firstChild),
+    EXPECT_EQ(itemTexts(frame->firstChild),
               (std::vector<std::string>{"Remove this", "Effect", "Font", "Turn Scale on", "Align", "Frame"}));
     EXPECT_TRUE(run(frame, "Frame"));
     EXPECT_EQ(lastDialog(), "EdFrameListDialog ");
@@ -91,8 +91,8 @@ TEST_F(TextMenus, TheScrollerEditsItsSpeedAndReloadsItsFile)
     GrObjectRef list(new GrScroller(&screen));
     MeMenuItem* scroller = graphicalMenu(&list);
     ASSERT_NE(scroller, nullptr);
-    EXPECT_EQ(texts(scroller->firstChild), (std::vector<std::string>{"Remove this", "Effect", "Text File",
-                                                                     "ScrollSpeed", "Reload textfile"}));
+    EXPECT_EQ(itemTexts(scroller->firstChild),
+              (std::vector<std::string>{"Remove this", "Effect", "Text File", "ScrollSpeed", "Reload textfile"}));
     EXPECT_TRUE(run(scroller, "ScrollSpeed"));
     EXPECT_EQ(lastDialog(), "EdTextDialog ScrollSpeed");
     *static_cast<GrScroller*>(list.Get())->GetTextFileRef() = DaObjectRef(new DaString(&screen, "Credits.txt", nullptr));
@@ -109,10 +109,10 @@ TEST_F(TextMenus, ColourAndCullEffectsAddTheirOwnEntries)
     *chain->GetNextRef() = FxObjectRef(new FxCullVariable(&screen));
     menu = FxObject::BuildEffectMenu(&screen, &chain, "Effect");
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(texts(menu->firstChild), (std::vector<std::string>{"Color", "CullVariable", "Add new"}));
-    EXPECT_EQ(texts(menu->firstChild->firstChild),
+    EXPECT_EQ(itemTexts(menu->firstChild), (std::vector<std::string>{"Color", "CullVariable", "Add new"}));
+    EXPECT_EQ(itemTexts(menu->firstChild->firstChild),
               (std::vector<std::string>{"Remove this", "Paint events", "Set color"}));
-    EXPECT_EQ(texts(menu->firstChild->next->firstChild),
+    EXPECT_EQ(itemTexts(menu->firstChild->next->firstChild),
               (std::vector<std::string>{"Remove this", "Paint events", "Variable"}));
     EXPECT_TRUE(run(menu->firstChild, "Set color"));
     EXPECT_EQ(lastDialog(), "EdColorDialog ");
@@ -126,7 +126,7 @@ TEST_F(TextMenus, TheEditBoxAndTheSliderAppendTheirEntries)
     auto* popup = new MePopupMenu(&screen);
     LoControlRef popupHold(popup);
     box->BuildEditMenu(nullptr, popup, false);
-    std::vector<std::string> top = texts(popup->GetItems());
+    std::vector<std::string> top = itemTexts(popup->GetItems());
     const std::vector<std::string> boxEntries = {"Text variable", "Text font",  "Text effect",
                                                  "Text max characters", "Background", "Actions"};
     ASSERT_GE(top.size(), boxEntries.size());
@@ -139,12 +139,12 @@ TEST_F(TextMenus, TheEditBoxAndTheSliderAppendTheirEntries)
     auto* sliderPopup = new MePopupMenu(&screen);
     LoControlRef sliderPopupHold(sliderPopup);
     slider->BuildEditMenu(nullptr, sliderPopup, false);
-    top = texts(sliderPopup->GetItems());
+    top = itemTexts(sliderPopup->GetItems());
     const std::vector<std::string> sliderEntries = {"Variable", "Min value", "Max value", "Nb visible",
                                                     "Vertical", "Graphical", "Set standard"};
     ASSERT_GE(top.size(), sliderEntries.size());
     EXPECT_EQ(std::vector<std::string>(top.end() - 7, top.end()), sliderEntries);
-    EXPECT_EQ(texts(MeMenuItem::FindPath(sliderPopup->GetItems(), "Graphical")->firstChild),
+    EXPECT_EQ(itemTexts(MeMenuItem::FindPath(sliderPopup->GetItems(), "Graphical")->firstChild),
               (std::vector<std::string>{"Cursor", "Background"}));
     // A command closes its menu: each runs from a menu of its own.
     auto runOnSlider = [&](const char* path) {
