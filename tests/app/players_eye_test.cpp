@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Changes to the runs below change this, so that a kept run is made again.
-const char kRunsRevision[] = "players-eye 3";
+const char kRunsRevision[] = "players-eye 4";
 
 constexpr uint32_t kCountdownSteps = 960;
 constexpr uint32_t kStepsPerSecond = 160;

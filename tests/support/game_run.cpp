@@ -72,7 +72,11 @@ bool writeSampleSettings(const fs::path& gameFolder)
     }
     if (!config_Open())
         return false;
-    const bool ok = config_SetDword("Log", 1) != 0;
+    // Two raster threads, as on the two cores CI gives a run: several runs
+    // share the machine, and waking a thread on every core for each band of
+    // rows costs more CPU than it draws. The pictures are the same bits on
+    // any count (the raster tests hold that).
+    const bool ok = config_SetDword("Log", 1) != 0 && config_SetDword("GfxRasterThreads", 2) != 0;
     config_Close();
     return ok;
 }
