@@ -69,8 +69,11 @@ PdiDirectory PdiDirectory::Resized(uint32_t capacity) const
 
 std::vector<uint8_t> PdiDirectory::Serialize() const
 {
-    ByteWriter out;
+    // Written into a block of its final size: a package stores its whole
+    // directory again with every member, so this runs once a member.
     const PDI_HEADER& h = m_header;
+    std::vector<uint8_t> block(PDI_HEADER_SIZE + size_t(h.capacity / 32) * 4 + size_t(h.capacity) * PDI_ENTRY_SIZE);
+    ByteWriter out(block.data(), block.size());
     out.u32le(PDI_MAGIC);
     out.u32le(h.capacity);
     out.u32le(h.used);
@@ -94,7 +97,8 @@ std::vector<uint8_t> PdiDirectory::Serialize() const
         out.bytes(e.name, PDI_NAME_SIZE);
         out.u32le(e.time);
     }
-    return out.take();
+    block.resize(out.size());
+    return block;
 }
 
 bool PdiDirectory::Parse(const uint8_t* bytes, size_t size, uint64_t fileSize, const char* packageName)

@@ -378,7 +378,9 @@ TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
                                  .idle(10)
                                  .quit()
                                  .bytes());
-    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    // The race reads the script once a step whatever the frame's length:
+    // frames of 200 ms take the same steps with a tenth of the pictures.
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
     ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
     {
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());

@@ -14,6 +14,7 @@
 #include "support/frame_checks.h"
 #include "support/game_run.h"
 #include "support/input_recording.h"
+#include "support/kept_folder.h"
 #include "support/scoped_env.h"
 #include "support/sound_render.h"
 
@@ -21,19 +22,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <fstream>
 #include <numeric>
 #include <sstream>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Changes to the runs below change this, so that a kept run is made again.
-const char kRunsRevision[] = "players-eye 3";
+const char kRunsRevision[] = "players-eye 4";
 
 constexpr uint32_t kCountdownSteps = 960;
 constexpr uint32_t kStepsPerSecond = 160;
@@ -84,14 +82,6 @@ struct Runs {
     std::string why; // when not made
     Heard race, replay;
 };
-
-std::string fileStamp(const fs::path& file)
-{
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    const auto time = fs::last_write_time(file, ec).time_since_epoch().count();
-    return std::to_string(size) + ":" + std::to_string(time);
-}
 
 // What the kept runs were made from.
 std::string runsKey()
@@ -219,26 +209,13 @@ const Runs& runs()
     if (tried)
         return kept;
     tried = true;
-    const fs::path folder = fs::path(VRAX_BIN_DIR).parent_path() / "players_eye";
-    fs::create_directories(folder.parent_path());
-    const std::string lockPath = folder.string() + ".lock";
-    const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
-        kept.why = "no lock " + lockPath;
-        return kept;
-    }
-    const std::string key = runsKey();
-    const fs::path keyFile = folder / "made-from.txt";
-    bool ok = readText(keyFile) == key;
-    if (!ok) {
-        ok = makeRuns(folder, &kept.why);
-        if (ok)
-            std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << key;
-    }
-    flock(lock, LOCK_UN);
-    close(lock);
-    kept.made = ok && readCapture(folder / "race.wav", &kept.race, &kept.why) &&
-                readCapture(folder / "replay.wav", &kept.replay, &kept.why);
+    kept.made = withKeptFolder(
+        "players_eye", runsKey(), makeRuns,
+        [](const fs::path& folder) {
+            return readCapture(folder / "race.wav", &kept.race, &kept.why) &&
+                   readCapture(folder / "replay.wav", &kept.replay, &kept.why);
+        },
+        &kept.why);
     return kept;
 }
 

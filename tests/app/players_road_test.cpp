@@ -48,11 +48,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
-        // Short races: one lap against one computer driver.
-        ASSERT_TRUE(config_Open());
-        config_SetDword("GameNLaps", 1);
-        config_SetDword("GameNOpponents", 1);
-        config_Close();
+        setShortRaces();
     }
     // A time attack from the main menu, the computer at the wheel (the
     // VRAX2_COMPUTER_DRIVES_HUMAN value), reaches its replay, so its live

@@ -164,11 +164,8 @@ class PlayersTour : public GameFolderTest {};
 // three minutes of the game's run on a loaded machine.
 TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
 {
-    ASSERT_TRUE(config_Open());
-    config_SetDword("GameNLaps", 1);
-    config_SetDword("GameNOpponents", 1);
-    config_SetDword("GameCar", 0);
-    config_Close();
+    setShortRaces();
+    setSetting("GameCar", 0);
     // The pictures stay for people to look at, one folder a run.
     const fs::path pictures = fs::current_path() / "players_tour";
     fs::remove_all(pictures);

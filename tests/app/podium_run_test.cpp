@@ -25,8 +25,8 @@ enum : unsigned {
     PODIUM_ZID_CHAMPIONSHIP = 4,
     PODIUM_ZID_CLASS = 7,
     PODIUM_WEEKENDS = 8,
-    SCREEN_FRAMES = 20, // a screen comes up and settles
-    FRAME_MS = 100,
+    FRAME_MS = 200, // few pictures, each saved: a screen's settling and the podium's times stay whole
+    SCREEN_FRAMES = 2000 / FRAME_MS, // a screen comes up and settles
     PODIUM_FRAMES = 15000 / FRAME_MS, // the podium's 15 s
 };
 
@@ -48,11 +48,8 @@ class PodiumRun : public GameFolderTest {};
 
 TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
 {
-    ASSERT_TRUE(config_Open());
-    config_SetDword("GameNLaps", 1);
-    config_SetDword("GameNOpponents", 1);
-    config_SetDword("GameCar", 0);
-    config_Close();
+    setShortRaces();
+    setSetting("GameCar", 0);
     InputScript s;
     s.idle(5);
     pressFunction(s, PODIUM_ZID_CLASS).idle(SCREEN_FRAMES);

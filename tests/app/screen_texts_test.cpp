@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTextRoundPolls = 16000; // a lap with the computer at the wheel, and the wait after
+// A lap with the computer at the wheel (about 32 s on the sample oval), the
+// wait after and the first of the replay: 69 s of race.
+constexpr int kTextRoundPolls = 11000;
 constexpr int kTextFadePolls = 400;
 
 class ScreenTexts : public GameFolderTest {
@@ -30,9 +32,8 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
+        setShortRaces();
         ASSERT_TRUE(config_Open());
-        config_SetDword("GameNLaps", 1);
-        config_SetDword("GameNOpponents", 1);
         config_SetString("PlayerName", "Tester");
         config_Close();
         fs::create_directories(m_pictures);

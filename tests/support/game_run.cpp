@@ -3,8 +3,7 @@
 #include "foundation/package_handler.h"
 #include "shell/config.h"
 #include "support/frame_checks.h"
-#include "support/run_program.h"
-#include "support/temp_dir.h"
+#include "support/sample_game.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -50,23 +48,12 @@ bool makeGameFolder(const fs::path& folder)
     fs::create_directories(folder, ec);
     if (!fs::exists(bin / "vrax2"))
         return false;
-    // Made once per test program and copied: the sample data is the same
-    // bytes every time.
-    static std::unique_ptr<TempDir> made;
-    if (!made) {
-        auto dir = std::make_unique<TempDir>();
-        const fs::path game = dir->path() / "game";
-        fs::create_directories(game, ec);
-        const bool data = fs::exists(bin / "mkdata") ? runProgram({(bin / "mkdata").string(), game.string()}) == 0
-                                                     : writeOwnData(game);
-        if (!data)
-            return false;
-        fs::copy_file(bin / "vrax2", game / "vrax2", fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            return false;
-        made = std::move(dir);
-    }
-    fs::copy(made->path() / "game", folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    // The sample data is the same bytes every time: written once for all
+    // test processes and copied.
+    const bool data = fs::exists(bin / "mkdata") ? copyMkdataFolder(folder) : writeOwnData(folder);
+    if (!data)
+        return false;
+    fs::copy_file(bin / "vrax2", folder / "vrax2", fs::copy_options::overwrite_existing, ec);
     return !ec;
 }
 
@@ -85,7 +72,11 @@ bool writeSampleSettings(const fs::path& gameFolder)
     }
     if (!config_Open())
         return false;
-    const bool ok = config_SetDword("Log", 1) != 0;
+    // Two raster threads, as on the two cores CI gives a run: several runs
+    // share the machine, and waking a thread on every core for each band of
+    // rows costs more CPU than it draws. The pictures are the same bits on
+    // any count (the raster tests hold that).
+    const bool ok = config_SetDword("Log", 1) != 0 && config_SetDword("GfxRasterThreads", 2) != 0;
     config_Close();
     return ok;
 }

@@ -17,7 +17,7 @@ bool makeGameFolder(const std::filesystem::path& folder);
 
 // Puts the settings of a headless run where $XDG_CONFIG_HOME points (the
 // caller sets it for the test): the sample settings of the game folder when
-// it has them, with the log switched on.
+// it has them, with the log switched on and two raster threads.
 bool writeSampleSettings(const std::filesystem::path& gameFolder);
 
 class GameProcess {

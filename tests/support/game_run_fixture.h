@@ -27,6 +27,15 @@ protected:
         config_SetDword(name, value);
         config_Close();
     }
+    // Short races: one lap against one computer driver, so a session
+    // driven to its flag ends soon.
+    static void setShortRaces()
+    {
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GameNLaps", 1);
+        config_SetDword("GameNOpponents", 1);
+        config_Close();
+    }
     // Plays `script`, written as `file` in the game folder, from a start
     // without the intro to the game's own end; the exit status (-1: no start).
     int playScript(const char* file, const InputScript& script)

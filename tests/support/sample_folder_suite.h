@@ -1,7 +1,8 @@
-// A test suite whose tests share one sample game folder, made by mkdata
-// once for the suite in a temporary folder ("game" inside dir()).
+// A test suite whose tests share one sample game folder as mkdata writes it,
+// copied once for the suite into a temporary folder ("game" inside dir()).
 #pragma once
 #include "support/run_program.h"
+#include "support/sample_game.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new TempDir;
-        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/mkdata", game()}), 0);
+        ASSERT_TRUE(copyMkdataFolder(game()));
     }
     static void TearDownTestSuite()
     {
