@@ -244,11 +244,15 @@ TEST(WindowPresenter, ShowsFramesAndFollowsTheModeWish)
 
 namespace {
 
-// A 640 x 480 16-bit flipping chain of one back buffer on the software
-// display, its flips going to the window through `presenter`.
-void openFlipChain(platform::WindowPresenter* presenter, VideoDisplay** display, VideoSurface** primary)
+// A window of width x height and a 640 x 480 16-bit flipping chain of one
+// back buffer on the software display, its flips going to the window
+// through `presenter`.
+void openFlipChain(int32_t width, int32_t height, platform::WindowPresenter* presenter, VideoDisplay** display,
+                   VideoSurface** primary)
 {
     using namespace platform;
+    ASSERT_EQ(window_Init(), 1u);
+    ASSERT_EQ(window_Create("VRAX 2", width, height), 1u);
     video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), presenter));
     ASSERT_EQ(video_System()->CreateDisplay(nullptr, display), VIDEO_OK);
     ASSERT_EQ((*display)->SetCooperativeLevel(nullptr, VIDEO_COOP_FULLSCREEN | VIDEO_COOP_EXCLUSIVE), VIDEO_OK);
@@ -260,17 +264,24 @@ void openFlipChain(platform::WindowPresenter* presenter, VideoDisplay** display,
     ASSERT_EQ((*display)->CreateSurface(d, primary), VIDEO_OK);
 }
 
+void closeFlipChain(VideoDisplay* display, VideoSurface* primary)
+{
+    primary->Release();
+    display->Release();
+    video_Install(nullptr);
+    platform::window_Destroy();
+    platform::window_Quit();
+}
+
 // The software display flips into the window; leaving full screen (focus
 // lost) loses its video memory.
 TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces)
 {
     using namespace platform;
-    ASSERT_EQ(window_Init(), 1u);
-    ASSERT_EQ(window_Create("VRAX 2", 512, 384), 1u);
     WindowPresenter presenter;
     VideoDisplay* display = nullptr;
     VideoSurface* primary = nullptr;
-    openFlipChain(&presenter, &display, &primary);
+    openFlipChain(512, 384, &presenter, &display, &primary);
     ASSERT_NE(primary, nullptr);
     ASSERT_EQ(primary->Flip(0), VIDEO_OK);
     EXPECT_EQ(presenter.presents, 1u);
@@ -288,11 +299,7 @@ TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces)
     ASSERT_EQ(window_NextEvent(&event), 1u);
     EXPECT_EQ(event.kind, static_cast<uint32_t>(WINDOW_EVENT_ACTIVATE));
     EXPECT_EQ(event.value, 0u);
-    primary->Release();
-    display->Release();
-    video_Install(nullptr);
-    window_Destroy();
-    window_Quit();
+    closeFlipChain(display, primary);
 }
 
 // A flip hands on the word about what its back buffer changed only while
@@ -301,12 +308,10 @@ TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces)
 TEST(WindowPresenter, AFlipPassesOnWhatChangedOnlyWhileTheBackBufferIsUntouched)
 {
     using namespace platform;
-    ASSERT_EQ(window_Init(), 1u);
-    ASSERT_EQ(window_Create("VRAX 2", 64, 48), 1u);
     WindowPresenter presenter;
     VideoDisplay* display = nullptr;
     VideoSurface* primary = nullptr;
-    openFlipChain(&presenter, &display, &primary);
+    openFlipChain(64, 48, &presenter, &display, &primary);
     ASSERT_NE(primary, nullptr);
     VideoSurface* back = nullptr;
     ASSERT_EQ(primary->GetAttachedSurface(VIDEO_CAPS_BACKBUFFER, &back), VIDEO_OK);
@@ -342,11 +347,7 @@ TEST(WindowPresenter, AFlipPassesOnWhatChangedOnlyWhileTheBackBufferIsUntouched)
     ASSERT_EQ(primary->Flip(0), VIDEO_OK);
     EXPECT_EQ(shownAt(450, 350), 0x00E000u);
     back->Release();
-    primary->Release();
-    display->Release();
-    video_Install(nullptr);
-    window_Destroy();
-    window_Quit();
+    closeFlipChain(display, primary);
 }
 
 } // namespace
