@@ -439,27 +439,28 @@ bool UGP007_PakFileHandler::WriteHeaderInPlace()
     return ok;
 }
 
-bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint16_t kindFlags, uint32_t time)
+bool UGP007_PakFileHandler::AddMemberNode(uint32_t size, uint16_t kindFlags, uint32_t time)
 {
     if (uint64_t(m_directory.Header().dataSize) + size > UINT32_MAX) {
         LOG_ERROR("PDI data area full", m_packageName);
         return false;
     }
-    const PdiDirectory before = m_directory;
-    const uint64_t recordedEnd = uint64_t(m_directory.Header().headerSize) + m_directory.Header().dataSize;
     uint16_t node = m_directory.CreatePath(m_path);
-    if (node == PDI_NONE) {
-        m_directory = before;
-        LOG_TRACE();
+    if (node == PDI_NONE)
         return false;
-    }
     PDI_ENTRY& e = m_directory.At(node);
     e.time = time ? time : uint32_t(std::time(nullptr));
     e.offset = m_directory.Header().dataSize;
     e.size = size;
     e.kind |= kindFlags;
     m_directory.Header().dataSize += size;
+    return true;
+}
 
+bool UGP007_PakFileHandler::WriteAppended(const std::vector<MemberBytes>& members, uint32_t firstOffset,
+                                          const PdiDirectory& before)
+{
+    const uint64_t recordedEnd = uint64_t(before.Header().headerSize) + before.Header().dataSize;
     // Data first, header last: until the header is written the package still
     // reads as before.
     files::Handle handle;
@@ -470,12 +471,14 @@ bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint
     }
     std::vector<uint8_t> block = m_directory.Serialize();
     uint64_t end = uint64_t(m_directory.Header().headerSize) + m_directory.Header().dataSize;
-    bool ok = files::seek(handle, int64_t(m_directory.Header().headerSize) + e.offset, files::Origin::Begin, nullptr) ==
-                  files::ERR_NONE &&
-              files::write(handle, data, size) == files::ERR_NONE && files::flush(handle) == files::ERR_NONE &&
-              files::seek(handle, 0, files::Origin::Begin, nullptr) == files::ERR_NONE &&
-              files::write(handle, block.data(), block.size()) == files::ERR_NONE &&
-              files::truncate(handle, end) == files::ERR_NONE && files::flush(handle) == files::ERR_NONE;
+    bool ok = files::seek(handle, int64_t(m_directory.Header().headerSize) + firstOffset, files::Origin::Begin,
+                          nullptr) == files::ERR_NONE;
+    for (size_t i = 0; ok && i < members.size(); ++i)
+        ok = files::write(handle, members[i].data, members[i].size) == files::ERR_NONE;
+    ok = ok && files::flush(handle) == files::ERR_NONE &&
+         files::seek(handle, 0, files::Origin::Begin, nullptr) == files::ERR_NONE &&
+         files::write(handle, block.data(), block.size()) == files::ERR_NONE &&
+         files::truncate(handle, end) == files::ERR_NONE && files::flush(handle) == files::ERR_NONE;
     // A part written before the failure (a full disk) would leave the file
     // longer than its header records.
     if (!ok)
@@ -487,6 +490,50 @@ bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint
         return false;
     }
     return true;
+}
+
+bool UGP007_PakFileHandler::StoreMember(const uint8_t* data, uint32_t size, uint16_t kindFlags, uint32_t time)
+{
+    const PdiDirectory before = m_directory;
+    if (!AddMemberNode(size, kindFlags, time)) {
+        m_directory = before;
+        LOG_TRACE();
+        return false;
+    }
+    return WriteAppended({{data, size}}, before.Header().dataSize, before);
+}
+
+uint32_t UGP007_PakFileHandler::SaveNewMembers(const PDI_NEW_MEMBER* members, size_t count, uint32_t time)
+{
+    if (uint32_t e = CheckCall(members || !count, true))
+        return e;
+    const PdiDirectory before = m_directory;
+    std::vector<MemberBytes> bytes;
+    bytes.reserve(count);
+    auto refuse = [&](uint32_t result) {
+        m_directory = before;
+        return result;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const PDI_NEW_MEMBER& m = members[i];
+        if (!m.path || (!m.data && m.size)) {
+            LOG_NULL_ARG();
+            return refuse(FILE_ERR_NULL);
+        }
+        if (!PreparePath(m.path, kSplitError))
+            return refuse(FILE_ERR_FAILED);
+        uint16_t existing = PDI_NONE;
+        if (FindPath(&existing)) {
+            LOG_ERROR("File exist and not allowed to overwrite", m.path);
+            return refuse(FILE_ERR_EXISTS);
+        }
+        if (!AddMemberNode(m.size, 0, time)) {
+            LOG_TRACE();
+            return refuse(FILE_ERR_WRITE);
+        }
+        bytes.push_back({m.data, m.size});
+    }
+    return WriteAppended(bytes, before.Header().dataSize, before) ? FILE_OK : FILE_ERR_WRITE;
 }
 
 bool UGP007_PakFileHandler::RewritePackage(const std::vector<uint8_t>& headerBlock, uint32_t oldHeaderSize,

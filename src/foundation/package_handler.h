@@ -7,10 +7,18 @@
 #include "foundation/file_handler.h"
 #include "foundation/pdi_directory.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // What GetHeaderInfo copies out: the header fields from capacity to root.
+// A member for SaveNewMembers: its game-form path and its bytes as stored.
+struct PDI_NEW_MEMBER {
+    const char* path;
+    const uint8_t* data;
+    uint32_t size;
+};
+
 struct PDI_HEADER_INFO {
     uint32_t capacity;
     uint32_t used;
@@ -55,6 +63,12 @@ public:
     uint32_t StoreMemberFromFile(const char* path, const char* plainName, uint32_t time);
     static bool StripPrefix(const char* path, const char* prefix, char* out, uint32_t capacity);
     uint32_t GetHeaderInfo(PDI_HEADER_INFO* info) const;
+    // Stores new members as they are (neither packed nor encrypted), all with
+    // one time, in one pass: their data, then the header once, so a package of
+    // many members costs one header write instead of one each. Until the
+    // header is written the package reads as before; on any refusal (a member
+    // that exists, a bad path, a full directory) nothing is stored.
+    uint32_t SaveNewMembers(const PDI_NEW_MEMBER* members, size_t count, uint32_t time);
 
     bool IsOpen() const { return m_open; }
     bool IsReadOnly() const { return m_readOnly; }
@@ -90,6 +104,16 @@ private:
     // Loads and restores a whole member found before.
     void* LoadMember(const char* path, const PDI_ENTRY& member, uint32_t* size, void* memoryOwner);
     bool StoreMember(const uint8_t* data, uint32_t size, uint16_t kindFlags, uint32_t time);
+    // The node of the member m_path names, its data to go at the data area's
+    // end; false when the area or the directory is full.
+    bool AddMemberNode(uint32_t size, uint16_t kindFlags, uint32_t time);
+    struct MemberBytes {
+        const uint8_t* data;
+        uint32_t size;
+    };
+    // Writes members' bytes from firstOffset of the data area on, then the
+    // header; on failure the file and the directory are as `before`.
+    bool WriteAppended(const std::vector<MemberBytes>& members, uint32_t firstOffset, const PdiDirectory& before);
     // Writes the package anew beside itself and renames it over: the header
     // block, the old data area without [cutOffset, cutOffset + cutSize), then
     // `append`.

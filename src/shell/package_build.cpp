@@ -29,12 +29,13 @@ uint32_t package_Write(const char* name, const std::vector<PackageMember>& membe
         return 0;
     }
     static const uint8_t kNothing = 0;
-    for (const PackageMember& m : members) {
-        const uint8_t* data = m.data.empty() ? &kNothing : m.data.data();
-        if (package->SavePacked(m.path.c_str(), data, uint32_t(m.data.size()), 0, time) != FILE_OK) {
-            LOG_ERROR("Couldn't store package member ", m.path.c_str(), name);
-            return 0;
-        }
+    std::vector<PDI_NEW_MEMBER> list;
+    list.reserve(members.size());
+    for (const PackageMember& m : members)
+        list.push_back({m.path.c_str(), m.data.empty() ? &kNothing : m.data.data(), uint32_t(m.data.size())});
+    if (package->SaveNewMembers(list.data(), list.size(), time) != FILE_OK) {
+        LOG_ERROR("Couldn't store the package's members ", name);
+        return 0;
     }
     return 1;
 }

@@ -167,6 +167,54 @@ TEST_F(PackageTest, StoringOverAMemberNeedsLeave)
     EXPECT_EQ(filesInFolder(), 1u); // no temporary file left
 }
 
+// Many members at once give the bytes of storing them one by one, and a
+// refusal anywhere in the list stores none of them.
+TEST_F(PackageTest, NewMembersAtOnceAreStoredAsOneByOne)
+{
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> members = {
+        {"DATA\\CAR\\CARS.BIN", sample::bytes("cars")}, {"Data\\Car\\Empty.bin", {}},
+        {"TOP.TXT", sample::bytes("top")}, {"DATA\\TRACK\\A.TRK", sample::bytes("a track")}};
+    ASSERT_EQ(store("OLD.TXT", sample::bytes("old"), 0, 7), FILE_OK);
+    UGP007_PakFileHandler single;
+    const std::string singleName = dir.str() + "/Single.dta";
+    ASSERT_EQ(single.Init(singleName.c_str(), 1, 0, 4096), FILE_OK);
+    ASSERT_EQ(single.SavePacked("OLD.TXT", sample::bytes("old").data(), 3, 0, 7), FILE_OK);
+    static const uint8_t kNothing = 0;
+    std::vector<PDI_NEW_MEMBER> list;
+    for (const auto& [path, data] : members) {
+        const uint8_t* bytes = data.empty() ? &kNothing : data.data();
+        ASSERT_EQ(single.SavePacked(path.c_str(), bytes, uint32_t(data.size()), 0, 9), FILE_OK) << path;
+        list.push_back({path.c_str(), bytes, uint32_t(data.size())});
+    }
+    ASSERT_EQ(pak.SaveNewMembers(list.data(), list.size(), 9), FILE_OK);
+    auto wanted = dir.read("Single.dta");
+    EXPECT_EQ(fileBytes(), std::vector<uint8_t>(wanted.begin(), wanted.end()));
+    EXPECT_EQ(load("data\\track\\a.trk"), sample::bytes("a track"));
+
+    const std::vector<uint8_t> before = fileBytes();
+    const uint8_t more[] = {1, 2, 3};
+    struct Refused {
+        std::vector<PDI_NEW_MEMBER> list;
+        uint32_t result;
+    };
+    const Refused refusals[] = {
+        {{{"NEW.TXT", more, 3}, {"top.txt", more, 3}}, FILE_ERR_EXISTS},        // already stored
+        {{{"NEW.TXT", more, 3}, {"NEW.TXT", more, 3}}, FILE_ERR_EXISTS},        // twice in the list
+        {{{"NEW.TXT", more, 3}, {"TOP.TXT\\INSIDE", more, 3}}, FILE_ERR_WRITE}, // a file used as a folder
+        {{{"NEW.TXT", more, 3}, {nullptr, more, 3}}, FILE_ERR_NULL},
+        {{{"NEW.TXT", more, 3}, {"", more, 3}}, FILE_ERR_FAILED},
+    };
+    LogCapture log;
+    for (const Refused& r : refusals) {
+        EXPECT_EQ(pak.SaveNewMembers(r.list.data(), r.list.size(), 9), r.result);
+        EXPECT_EQ(fileBytes(), before);
+        EXPECT_EQ(find("NEW.TXT"), PDI_NONE);
+    }
+    UGP007_PakFileHandler readOnly;
+    ASSERT_EQ(readOnly.Init(singleName.c_str(), 0, 1, 4096), FILE_OK);
+    EXPECT_EQ(readOnly.SaveNewMembers(list.data(), 1, 9), FILE_ERR_READ_ONLY);
+}
+
 TEST_F(PackageTest, DeletingTheLastMemberRemovesEmptyFolders)
 {
     ASSERT_EQ(store("A\\B\\C.TXT", sample::bytes("c")), FILE_OK);
