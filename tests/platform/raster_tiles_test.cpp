@@ -36,17 +36,21 @@ struct Split {
 constexpr Split kSplits[] = {{2, 1}, {3, 3}, {8, 5}, {13, 16}};
 
 // A copy of a target's rows (and its depth buffer's), laid out with the
-// same pitch so the rasterizer picks the same routines for it.
+// same pitch so the rasterizer picks the same routines for it. Its storage
+// is kept from one copy to the next: fresh buffers for every draw cost more
+// in page faults than the draws themselves.
 class Copy {
 public:
-    Copy(const Target& target, const DepthBuffer* depth) : target(target)
+    void load(const Target& from, const DepthBuffer* depth)
     {
+        target = from;
+        this->depth = DepthBuffer{};
         m_bytes = target.format == TargetFormat::Rgb565 ? 2 : 4;
-        this->target.pixels = take(m_pixels, target.pixels, target.pitch, target.height, m_bytes * target.width);
+        target.pixels = take(m_pixels, from.pixels, from.pitch, from.height, m_bytes * from.width);
         if (depth && depth->data) {
             this->depth = *depth;
             m_depthBytes = depth->bits == 16 ? 2 : 4;
-            this->depth.data = take(m_depth, depth->data, depth->pitch, target.height, m_depthBytes * target.width);
+            this->depth.data = take(m_depth, depth->data, depth->pitch, from.height, m_depthBytes * from.width);
         }
     }
 
@@ -104,19 +108,19 @@ std::vector<std::unique_ptr<TiledRenderer>>& hookRenderers()
 void checkEveryDraw(const Target& target, const DepthBuffer* depth, const State& state, Primitive primitive,
                     const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount)
 {
-    std::vector<std::unique_ptr<Copy>> copies;
+    static std::vector<Copy> copies(std::size(kSplits));
     const bool buffers = target.pixels && target.width > 0 && target.height > 0;
     if (buffers)
         for (size_t i = 0; i < std::size(kSplits); ++i) {
-            copies.push_back(std::make_unique<Copy>(target, depth));
-            Copy& c = *copies.back();
+            Copy& c = copies[i];
+            c.load(target, depth);
             hookRenderers()[i]->draw(c.target, depth && depth->data ? &c.depth : depth, state, primitive, vertices,
                                      count, indices, indexCount);
             hookRenderers()[i]->finish();
         }
     detail::drawNow(target, depth, state, primitive, vertices, count, indices, indexCount);
-    for (size_t i = 0; i < copies.size(); ++i)
-        EXPECT_TRUE(copies[i]->same(target, depth))
+    for (size_t i = 0; buffers && i < copies.size(); ++i)
+        EXPECT_TRUE(copies[i].same(target, depth))
             << "draw of " << count << " vertices (primitive " << static_cast<int>(primitive) << ") on "
             << kSplits[i].threads << " threads in bands of " << kSplits[i].bandRows << " rows differs from one thread";
 }
