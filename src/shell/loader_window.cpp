@@ -8,6 +8,7 @@
 #include "shell/dialog_box.h"
 #include "shell/main_window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -18,6 +19,7 @@ namespace {
 
 enum : uint32_t {
     STEP_MS = 50,
+    BUTTON_POLL_MS = 2,
     SETUP_BUTTON_RESULT = 1,
     // The setup-button dialog's life, as the loader thread sees it.
     BUTTON_NOT_SHOWN = 0,
@@ -64,16 +66,20 @@ void closeSetupButton()
             return;
         if (state == BUTTON_OPEN && platform::dialog_EndModal(0))
             return;
-        platform::clock_SleepReal(STEP_MS);
+        // The button opens within a dialog frame of the loader's start.
+        platform::clock_SleepReal(BUTTON_POLL_MS);
     }
 }
 
 void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result)
 {
     *result = start(parameter);
+    // The last step sleeps only to the minimum: the game goes on when it is
+    // up, not up to a step later.
     for (double t = elapsedSeconds(); g.shown && t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
         windows_SetProgress(static_cast<uint32_t>(t * 100.0 / LOADER_MINIMUM_SECONDS));
-        platform::clock_SleepReal(STEP_MS);
+        const auto left = static_cast<uint32_t>((LOADER_MINIMUM_SECONDS - t) * 1000.0) + 1;
+        platform::clock_SleepReal(std::min<uint32_t>(STEP_MS, left));
     }
     windows_SetProgress(100);
     closeSetupButton();
