@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/heap.h"
 #include "platform/window.h"
 #include "platform/system_font.h"
 #include "shell/dialog_box.h"
@@ -20,6 +21,7 @@ namespace {
 enum : uint32_t {
     STEP_MS = 50,
     BUTTON_POLL_MS = 2,
+    LOADER_HEAP_BYTES = 16u << 20,
     SETUP_BUTTON_RESULT = 1,
     // The setup-button dialog's life, as the loader thread sees it.
     BUTTON_NOT_SHOWN = 0,
@@ -39,6 +41,7 @@ struct LoaderWindowState {
     std::atomic<uint32_t> shown{0};
     // A repaint is due; the loader's dialogs paint it under themselves.
     std::atomic<uint32_t> repaint{0};
+    uint32_t dialogFrames = 0; // main thread only
 };
 
 LoaderWindowState g;
@@ -47,6 +50,12 @@ void repaintUnderDialog()
 {
     if (g.repaint.exchange(0))
         windows_Repaint();
+    // Once the loader is on the screen, the time it stays up readies the
+    // heap for the game's start after it (the display mode, the menu's
+    // pictures and textures), which would otherwise take a page fault on
+    // each page it first writes.
+    if (++g.dialogFrames == 2)
+        platform::heap_Prepare(LOADER_HEAP_BYTES);
 }
 
 double elapsedSeconds()
@@ -163,6 +172,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
     // The modal dialogs below keep the main thread; they repaint the
     // loader's picture under themselves as the percentage moves.
     g.repaint = 1;
+    g.dialogFrames = 0;
     const platform::DialogFrameFn previousFrameHook = platform::dialog_SetFrameHook(repaintUnderDialog);
     bool failed = false;
     const bool fullSetup = !offerSetupButton || runSetupButton();
