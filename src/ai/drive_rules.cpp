@@ -222,18 +222,6 @@ float cpu_GridStopBrake(uint32_t humanCar, uint32_t driveType)
     return driveType == 2 ? 0.125f : 0.1125f;
 }
 
-void cpu_UnitXZ(const float* v, float* out)
-{
-    const float length = std::sqrt(v[0] * v[0] + v[2] * v[2]);
-    out[1] = 0.0f;
-    if (length == 0.0f) {
-        out[0] = out[2] = 0.0f;
-        return;
-    }
-    out[0] = v[0] / length;
-    out[2] = v[2] / length;
-}
-
 void cpu_PitLineState(CPU_DRIVE_STATE* s)
 {
     if (s->state == CPU_STATE_OVERTAKING || s->state == CPU_STATE_ALONGSIDE || s->state == CPU_STATE_CLOSE ||

@@ -4,6 +4,7 @@
 // grid slot. They read no car record, so each rule can be checked on its own
 // numbers; the driving routines put them together.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 enum : uint32_t {
@@ -93,7 +94,17 @@ float cpu_GridStopBrake(uint32_t humanCar, uint32_t driveType);
 
 // Unit ground-plane direction of v (y 0); the zero vector stays zero, so a
 // car exactly on its aim point steers straight instead of by NaN.
-void cpu_UnitXZ(const float* v, float* out);
+inline void cpu_UnitXZ(const float* v, float* out)
+{
+    const float length = std::sqrt(v[0] * v[0] + v[2] * v[2]);
+    out[1] = 0.0f;
+    if (length == 0.0f) {
+        out[0] = out[2] = 0.0f;
+        return;
+    }
+    out[0] = v[0] / length;
+    out[2] = v[2] / length;
+}
 
 // ---- The racing driver's drive states ----------------------------------
 

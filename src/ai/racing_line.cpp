@@ -240,6 +240,3 @@ uint32_t ai_CarClearLineState(PHY_CAR* car, const float*)
     return 1;
 }
 
-float vec_CrossXZ(const float* a, const float* b) { return b[2] * a[0] - a[2] * b[0]; }
-float vec_DotXZ(const float* a, const float* b) { return a[0] * b[0] + a[2] * b[2]; }
-float vec_LengthXZ(const float* v) { return std::sqrt(v[0] * v[0] + v[2] * v[2]); }

@@ -8,6 +8,7 @@
 #include "scene/spline.h"
 #include "scene/world_collision.h"
 
+#include <cmath>
 #include <cstdint>
 
 enum : uint32_t {
@@ -75,7 +76,8 @@ PHY_CAR* ai_OrderHead();
 PHY_CAR* ai_OrderTail();
 uint32_t ai_CarClearLineState(PHY_CAR* car, const float* vector);
 
-// Ground-plane operations on 3-vectors (y ignored).
-float vec_CrossXZ(const float* a, const float* b);
-float vec_DotXZ(const float* a, const float* b);
-float vec_LengthXZ(const float* v);
+// Ground-plane operations on 3-vectors (y ignored); inline, as the drivers
+// use them many times a car every step.
+inline float vec_CrossXZ(const float* a, const float* b) { return b[2] * a[0] - a[2] * b[0]; }
+inline float vec_DotXZ(const float* a, const float* b) { return a[0] * b[0] + a[2] * b[2]; }
+inline float vec_LengthXZ(const float* v) { return std::sqrt(v[0] * v[0] + v[2] * v[2]); }

@@ -105,13 +105,6 @@ float phy_SurfaceGrip[PHY_SURFACE_ROWS][PHY_TYRE_TYPES][PHY_SURFACE_COLUMNS] = {
     SAME(1.7f, -0.289f, 0.8f, 1.1f, 0.0f),
 };
 
-const float* phy_SurfaceRow(int32_t surface, uint32_t tyreType)
-{
-    if (surface < 0 || surface >= int32_t(PHY_SURFACE_ROWS) || tyreType >= PHY_TYRE_TYPES)
-        return nullptr;
-    return phy_SurfaceGrip[surface][tyreType];
-}
-
 void phy_RaceStartReset()
 {
     phy_Step.tractionAid = 0;

@@ -42,8 +42,14 @@ extern const PHY_SURFACE_CONTACT phy_SurfaceContact[PHY_CONTACT_SURFACES];
 extern float phy_SurfaceGrip[PHY_SURFACE_ROWS][PHY_TYRE_TYPES][PHY_SURFACE_COLUMNS];
 
 // The row for a surface id and tyre type, or null for an id without one
-// (21 and up, or negative): those grip 1.0 and drag 1.
-const float* phy_SurfaceRow(int32_t surface, uint32_t tyreType);
+// (21 and up, or negative): those grip 1.0 and drag 1. Inline: the wheel
+// loop asks for it several times a tyre every step.
+inline const float* phy_SurfaceRow(int32_t surface, uint32_t tyreType)
+{
+    if (surface < 0 || surface >= int32_t(PHY_SURFACE_ROWS) || tyreType >= PHY_TYRE_TYPES)
+        return nullptr;
+    return phy_SurfaceGrip[surface][tyreType];
+}
 
 // The race flow calls it at the start and every restart of a race, after
 // the cars were set up.

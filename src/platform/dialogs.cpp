@@ -16,7 +16,7 @@ namespace platform {
 
 namespace {
 
-enum : uint32_t { FRAME_MS = 16 };
+enum : uint32_t { FRAME_MS = 16, END_POLL_MS = 2 };
 
 struct DialogsState {
     std::atomic<uint32_t> running{0};
@@ -324,7 +324,10 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         window_detail::drawLastFrame(renderer);
         drawer.draw(ImGui::GetDrawData());
         SDL_RenderPresent(renderer);
-        SDL_Delay(FRAME_MS);
+        // An end asked from another thread (the loader's minimum reached)
+        // closes the dialog at once, not a frame later.
+        for (uint32_t waited = 0; waited < FRAME_MS && !g.endRequested; waited += END_POLL_MS)
+            SDL_Delay(END_POLL_MS);
     }
     drawer.shutdown();
     ImGui_ImplSDL2_Shutdown();

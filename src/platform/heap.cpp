@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
+
 namespace platform {
 
 namespace {
@@ -18,6 +20,18 @@ void heap_KeepFreedMemory()
 {
     mallopt(M_MMAP_THRESHOLD, kMapThreshold);
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+}
+
+void heap_Prepare(size_t bytes)
+{
+    if (bytes >= size_t(kMapThreshold))
+        bytes = size_t(kMapThreshold) - 4096; // a mapped block would go back when freed
+    auto* block = static_cast<volatile unsigned char*>(std::malloc(bytes));
+    if (!block)
+        return;
+    for (size_t at = 0; at < bytes; at += 4096)
+        block[at] = 0;
+    std::free(const_cast<unsigned char*>(block));
 }
 
 } // namespace platform

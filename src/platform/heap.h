@@ -1,5 +1,6 @@
 // How the C library's heap hands memory back to the system.
 #pragma once
+#include <cstddef>
 
 namespace platform {
 
@@ -9,5 +10,10 @@ namespace platform {
 // and mapped again costs a page fault on each of its pages when next
 // written. Called first in main, before anything is allocated.
 void heap_KeepFreedMemory();
+
+// Writes a block of this many bytes once and frees it: kept (see above), its
+// pages are the program's from then on, so the work that follows allocates
+// without page faults. For time that is waited anyway, like the loader's.
+void heap_Prepare(size_t bytes);
 
 } // namespace platform

@@ -284,11 +284,16 @@ int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
         LOG_ERROR("drender_InitDisplayMode: GetAttachedSurface failed.", drender_DDrawErrorText(r));
         return 0;
     }
-    // Every buffer of the chain starts black.
+    // Every buffer of the chain starts black. Black frames cannot tear, so
+    // they do not wait for the retrace: a mode started with vsync on would
+    // otherwise wait three of them.
+    const uint32_t vsync = s.vsync;
+    s.vsync = 0;
     for (int i = 0; i < 3; ++i) {
         drender_ClearBackBuffer(nullptr, 0);
         frame_Present(FRAME_PRESENT_UNPACED);
     }
+    s.vsync = vsync;
 
     if (flags & DRENDER_ZBUFFER) {
         if (!createZBuffer(flags))

@@ -57,16 +57,19 @@ void keyed(ImagePixel& out, uint8_t r, uint8_t g, uint8_t b)
     out = {255, r, g, b};
 }
 
-// A zero-filled buffer with no owner. The memory manager takes 32-bit sizes:
-// anything larger is reported as the failed allocation it would be.
-uint8_t* allocBuffer(uint64_t size)
+// A buffer with no owner, zero-filled unless its whole is copied over at
+// once. The memory manager takes 32-bit sizes: anything larger is reported
+// as the failed allocation it would be.
+uint8_t* allocBuffer(uint64_t size, const uint8_t* contents = nullptr)
 {
     if (size > UINT32_MAX) {
         LOG_ERROR("Couldn't allocate memory");
         return nullptr;
     }
     auto* block = static_cast<uint8_t*>(mem_Alloc(nullptr, uint32_t(size), 1));
-    if (block)
+    if (block && contents)
+        std::memcpy(block, contents, size_t(size));
+    else if (block)
         std::memset(block, 0, size_t(size));
     return block;
 }
@@ -467,13 +470,11 @@ uint32_t image_Duplicate(Image* destination, const Image* source)
     if (!checkCopy(destination, source))
         return 0;
     Image copy = *source;
-    copy.pixels = allocBuffer(uint64_t(source->pitch) * source->height);
+    copy.pixels = allocBuffer(uint64_t(source->pitch) * source->height, source->pixels);
     if (!copy.pixels) {
         LOG_TRACE();
         return 0;
     }
-    if (source->pixels)
-        std::memcpy(copy.pixels, source->pixels, size_t(source->pitch) * source->height);
     if (copy.palette)
         sharePalette(copy.palette);
     *destination = copy;
@@ -485,14 +486,12 @@ uint32_t image_Copy(Image* destination, const Image* source)
     if (!checkCopy(destination, source))
         return 0;
     Image copy = *source;
-    copy.pixels = allocBuffer(uint64_t(source->pitch) * source->height);
+    copy.pixels = allocBuffer(uint64_t(source->pitch) * source->height, source->pixels);
     copy.palette = nullptr;
     if (!copy.pixels) {
         LOG_TRACE();
         return 0;
     }
-    if (source->pixels)
-        std::memcpy(copy.pixels, source->pixels, size_t(source->pitch) * source->height);
     if (image_IsPalettised(source->format) && source->palette && source->colourCount) {
         if (!clonePalette(copy, *source)) {
             mem_Free(copy.pixels);

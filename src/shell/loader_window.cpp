@@ -3,11 +3,13 @@
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/heap.h"
 #include "platform/window.h"
 #include "platform/system_font.h"
 #include "shell/dialog_box.h"
 #include "shell/main_window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -18,6 +20,8 @@ namespace {
 
 enum : uint32_t {
     STEP_MS = 50,
+    BUTTON_POLL_MS = 2,
+    LOADER_HEAP_BYTES = 16u << 20,
     SETUP_BUTTON_RESULT = 1,
     // The setup-button dialog's life, as the loader thread sees it.
     BUTTON_NOT_SHOWN = 0,
@@ -37,6 +41,7 @@ struct LoaderWindowState {
     std::atomic<uint32_t> shown{0};
     // A repaint is due; the loader's dialogs paint it under themselves.
     std::atomic<uint32_t> repaint{0};
+    uint32_t dialogFrames = 0; // main thread only
 };
 
 LoaderWindowState g;
@@ -45,6 +50,12 @@ void repaintUnderDialog()
 {
     if (g.repaint.exchange(0))
         windows_Repaint();
+    // Once the loader is on the screen, the time it stays up readies the
+    // heap for the game's start after it (the display mode, the menu's
+    // pictures and textures), which would otherwise take a page fault on
+    // each page it first writes.
+    if (++g.dialogFrames == 2)
+        platform::heap_Prepare(LOADER_HEAP_BYTES);
 }
 
 double elapsedSeconds()
@@ -64,16 +75,20 @@ void closeSetupButton()
             return;
         if (state == BUTTON_OPEN && platform::dialog_EndModal(0))
             return;
-        platform::clock_SleepReal(STEP_MS);
+        // The button opens within a dialog frame of the loader's start.
+        platform::clock_SleepReal(BUTTON_POLL_MS);
     }
 }
 
 void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result)
 {
     *result = start(parameter);
+    // The last step sleeps only to the minimum: the game goes on when it is
+    // up, not up to a step later.
     for (double t = elapsedSeconds(); g.shown && t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
         windows_SetProgress(static_cast<uint32_t>(t * 100.0 / LOADER_MINIMUM_SECONDS));
-        platform::clock_SleepReal(STEP_MS);
+        const auto left = static_cast<uint32_t>((LOADER_MINIMUM_SECONDS - t) * 1000.0) + 1;
+        platform::clock_SleepReal(std::min<uint32_t>(STEP_MS, left));
     }
     windows_SetProgress(100);
     closeSetupButton();
@@ -157,6 +172,7 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
     // The modal dialogs below keep the main thread; they repaint the
     // loader's picture under themselves as the percentage moves.
     g.repaint = 1;
+    g.dialogFrames = 0;
     const platform::DialogFrameFn previousFrameHook = platform::dialog_SetFrameHook(repaintUnderDialog);
     bool failed = false;
     const bool fullSetup = !offerSetupButton || runSetupButton();

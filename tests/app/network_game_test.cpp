@@ -299,7 +299,8 @@ private:
 class NetworkGame : public GameFolderTest {
 protected:
     // The settings of a player whose settings folder is `config`: a race
-    // of one lap when it is the game master.
+    // of one lap when it is the game master, drawn on one raster thread (two
+    // or three games share the machine here, and no picture is looked at).
     // With `reversedRollingRain` the race the master asks for runs the
     // track backwards, with a rolling start, in the rain.
     static bool playerSettings(const fs::path& game, const fs::path& config, const char* name,
@@ -308,7 +309,8 @@ protected:
         ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
         if ((!fs::exists(game / "vrax2") && !makeGameFolder(game)) || !writeSampleSettings(game) || !config_Open())
             return false;
-        bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0;
+        bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0 &&
+                  config_SetDword("GfxRasterThreads", 1) != 0;
         if (reversedRollingRain)
             ok = ok && config_SetDword("GameTrackMode", 1) != 0 && config_SetDword("GameStartMode", 1) != 0 &&
                  config_SetString("GameAtmosphere", "Rain") != 0;
@@ -343,9 +345,12 @@ protected:
     GameServer m_server;
     TempDir m_secondGame, m_secondConfig;
     TempDir m_thirdGame, m_thirdConfig;
-    // Frames of 100 ms: the race keeps the wall clock's pace with a tenth of the
-    // pictures of 10 ms ones, so a loaded machine keeps up.
-    ScopedEnv m_frames{"VRAX2_FIXED_FRAME_MS", "100"};
+    // Frames of 200 ms: a network race waits out each frame's length, so it
+    // keeps the wall clock's pace, but it never catches up on a frame that
+    // took longer; on a loaded machine fewer pictures are what keep the race,
+    // and the server's clock timing it, near real time. The computer at the
+    // keys decides every step, not every frame, so it drives alike.
+    ScopedEnv m_frames{"VRAX2_FIXED_FRAME_MS", "200"};
     ScopedEnv m_computer{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
 };
 
@@ -447,21 +452,25 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
     EXPECT_TRUE(followsItsPath(playedBack(replayTrace), paths[1 - joiner], grids[1 - joiner], 200));
 }
 
-// Seven places: the game master (a real game), a sleeper that joins once
-// and never again, three cheats (teleport, fast, forged clock), a quitter
-// that races once and never joins again, and a second real game. The
-// sleeper cannot hold race 1 up (it is dropped 30 s after the others are
-// ready); each cheat is caught, told and dropped, and neither wins nor
-// scores; the quitter cannot hold race 2 up; the two real players race to
-// the results and on into race 2.
-TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpAndNoCheatWinsOrScores)
+// Seven places: the game master (a real game, started by the lobby, which
+// finds the server by browsing), a sleeper that joins once and never again,
+// three cheats (teleport, fast, forged clock), a quitter that races once and
+// never joins again, and a second real game joining by address. The sleeper
+// cannot hold race 1 up (it is dropped 30 s after the others are ready);
+// each cheat is caught, told and dropped, and neither wins nor scores; the
+// quitter cannot hold race 2 up; the two real players race to the results
+// and on into race 2. Mid-race 2 the server dies without a word: each game
+// says the connection is lost and ends its network game; the one started
+// by hand opens its main menu, the lobby's ends and the lobby with it.
+TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScoresAndALostServerIsNoticed)
 {
     // Every player here comes from the loopback address.
     ASSERT_TRUE(m_server.start(7, {"-peraddress", "7"}));
     ASSERT_TRUE(playerSettings(m_game.path(), m_config.path(), "First"));
     ASSERT_TRUE(playerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
-    GameProcess first, second;
-    ASSERT_TRUE(startClient(&first, m_game.path(), m_config.path(), address()));
+    const int lobby = startLobby(m_game.path(), m_config.path());
+    ASSERT_GT(lobby, 0);
+    GameProcess second;
     ASSERT_TRUE(waitForText(serverLog(), "Game server: First joined", kGameGuardMs)) << readText(serverLog());
     const std::pair<TestDouble::Kind, const char*> kinds[] = {{TestDouble::SLEEPER, "Sleeper"},
                                                               {TestDouble::TELEPORT, "Teleport"},
@@ -482,10 +491,32 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpAndNoCheatWinsOrSco
     ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1 over, results sent", kGameGuardMs))
         << readText(serverLog());
     ASSERT_TRUE(waitForText(serverLog(), "Game server: race 2, 2 players", kGameGuardMs)) << readText(serverLog());
-    for (GameProcess* game : {&first, &second}) {
-        EXPECT_TRUE(game->signal(SIGTERM));
-        EXPECT_EQ(game->wait(kGameGuardMs), 0);
+    // Both cars of race 2 on the move: the states each game sent so far,
+    // and then one more.
+    const fs::path traces[2] = {m_game / "net.txt", m_secondGame / "net.txt"};
+    for (const fs::path& trace : traces) {
+        const size_t sent = count(trace, "S ");
+        ASSERT_TRUE(second.waitUntil(
+            trace.parent_path(), [&] { return count(trace, "S ") > sent; }, kGameGuardMs))
+            << readText(trace);
     }
+    m_server.killHard();
+    // The game started by hand opens its main menu; the lobby's ends.
+    EXPECT_TRUE(second.waitForText(m_secondGame / "menu.txt", "enter Main", kGameGuardMs))
+        << readText(m_secondGame / "stdout.txt");
+    EXPECT_TRUE(second.signal(SIGTERM));
+    EXPECT_EQ(second.wait(kGameGuardMs), 0);
+    EXPECT_EQ(waitProgram(lobby), 0);
+    EXPECT_EQ(readText(m_game / "menu.txt").find("enter Main"), std::string::npos) << readText(m_game / "menu.txt");
+    for (const fs::path& game : {m_game.path(), m_secondGame.path()}) {
+        const std::string log = readText(game / "VRAX2000.LOG");
+        EXPECT_NE(log.find("Gameserver connection lost!"), std::string::npos) << log;
+    }
+    const std::string said = readText(m_game / "lobby.txt");
+    EXPECT_NE(said.find("server " + address() + " \"VRAX 2 server\""), std::string::npos) << said;
+    EXPECT_NE(said.find("joining " + address() + " as First"), std::string::npos) << said;
+    EXPECT_NE(said.find("game ended (0)"), std::string::npos) << said;
+
     const std::string server = readText(serverLog());
     const std::pair<const char*, const char*> caught[] = {
         {"Teleport", "its car moved further than a car can"},
@@ -504,41 +535,6 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpAndNoCheatWinsOrSco
         EXPECT_NE(server.find(std::string("Game server: ") + name + " lap 1 at "), std::string::npos) << server;
         EXPECT_EQ(server.find(std::string(name) + " dropped"), std::string::npos) << server;
     }
-}
-
-// The lobby, without a display, finds the server by browsing and starts the
-// game on it; a second game joins by address. Mid-race the server dies
-// without a word: within 5 s each game says the connection is lost and ends
-// its network game; the one started by hand opens its main menu, the
-// lobby's ends and the lobby with it.
-TEST_F(NetworkGame, TheLobbyStartsTheGameAndALostServerIsNoticedInTheRace)
-{
-    ASSERT_TRUE(m_server.start(2));
-    ASSERT_TRUE(playerSettings(m_game.path(), m_config.path(), "First"));
-    ASSERT_TRUE(playerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
-    const int lobby = startLobby(m_game.path(), m_config.path());
-    ASSERT_GT(lobby, 0);
-    GameProcess second;
-    ASSERT_TRUE(startClient(&second, m_secondGame.path(), m_secondConfig.path(), address()));
-    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 2 players", kGameGuardMs)) << readText(serverLog());
-    ASSERT_TRUE(waitForText(m_game / "net.txt", "S ", kGameGuardMs));
-    ASSERT_TRUE(second.waitForText(m_secondGame / "net.txt", "S ", kGameGuardMs));
-    m_server.killHard();
-    // The game started by hand opens its main menu; the lobby's ends.
-    EXPECT_TRUE(second.waitForText(m_secondGame / "menu.txt", "enter Main", kGameGuardMs))
-        << readText(m_secondGame / "stdout.txt");
-    EXPECT_TRUE(second.signal(SIGTERM));
-    EXPECT_EQ(second.wait(kGameGuardMs), 0);
-    EXPECT_EQ(waitProgram(lobby), 0);
-    EXPECT_EQ(readText(m_game / "menu.txt").find("enter Main"), std::string::npos) << readText(m_game / "menu.txt");
-    for (const fs::path& game : {m_game.path(), m_secondGame.path()}) {
-        const std::string log = readText(game / "VRAX2000.LOG");
-        EXPECT_NE(log.find("Gameserver connection lost!"), std::string::npos) << log;
-    }
-    const std::string said = readText(m_game / "lobby.txt");
-    EXPECT_NE(said.find("server " + address() + " \"VRAX 2 server\""), std::string::npos) << said;
-    EXPECT_NE(said.find("joining " + address() + " as First"), std::string::npos) << said;
-    EXPECT_NE(said.find("game ended (0)"), std::string::npos) << said;
 }
 
 // The way a player reaches a network race: two lobbies without a display

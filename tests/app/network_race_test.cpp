@@ -47,7 +47,9 @@ TEST_F(NetworkRace, TwoPlayersPassTheMultiplayerScreenAndTheServerStartsTheirRac
         ScopedEnv config("XDG_CONFIG_HOME", m_secondConfig.str().c_str());
         ASSERT_TRUE(playerSettings(m_secondGame.path(), "Second"));
     }
-    ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "10");
+    // Frames of 200 ms: each page's countdown runs out in a twentieth of the
+    // pictures of 10 ms ones, and nothing here looks at the pictures.
+    ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "200");
     ScopedEnv computer("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
     const std::string address = m_server.address();
     const fs::path folders[2] = {m_game.path(), m_secondGame.path()};

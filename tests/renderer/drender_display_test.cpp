@@ -94,6 +94,24 @@ TEST_F(DRenderTest, StartUpCallsInOrder)
     EXPECT_EQ(system->LiveObjects(), 1u); // only the display
 }
 
+// A mode started (or changed to) while the player's vsync is on clears its
+// chain without waiting three retraces, and the frames after it wait again.
+TEST_F(DRenderTest, StartUpBlackFramesSkipTheRetraceAndVSyncStaysOn)
+{
+    ASSERT_EQ(drender_Init(nullptr, 0), 1);
+    ASSERT_EQ(drender_SetVSync(1), 1);
+    recorder.Clear();
+    ASSERT_EQ(drender_InitDisplayMode(640, 480, 0), 1);
+    std::vector<std::string> flips;
+    for (const std::string& call : recorder.calls)
+        if (call.rfind("Flip", 0) == 0)
+            flips.push_back(call);
+    EXPECT_EQ(flips, std::vector<std::string>(3, "Flip wait novsync"));
+    recorder.Clear();
+    ASSERT_EQ(drender_Flip(), 1);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"Flip wait"}));
+}
+
 TEST_F(DRenderTest, FlagsZeroMeanSixteenBitsTwoBackBuffersAndA16BitZBuffer)
 {
     Start(640, 480, 0);

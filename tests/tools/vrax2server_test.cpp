@@ -184,15 +184,18 @@ TEST(Vrax2Server, MessagesOfNoUseChangeNothing)
     EXPECT_NE(text.find("a short join (type 4) ignored"), std::string::npos) << text;
 }
 
-// Every status answer a LAN browse of the address gets, joined.
+// Every status answer a LAN browse of the address gets, joined: up to the
+// packet that ends the server's answer, so the browse need not wait out its
+// time-out for more.
 std::string browse(const std::string& address)
 {
     std::string answers;
     client_Browse(
         address.c_str(),
         [](const char*, const char* answer, uint32_t length, double, void* user) {
-            static_cast<std::string*>(user)->append(answer, length);
-            return 1u;
+            std::string* all = static_cast<std::string*>(user);
+            all->append(answer, length);
+            return all->find("\\final\\") == std::string::npos ? 1u : 0u;
         },
         5.0, &answers);
     return answers;
