@@ -47,7 +47,14 @@ bool readSavedFrame(const std::filesystem::path& file, SavedFrame* out)
     out->height = image->height;
     out->pixels.assign(size_t(image->width) * image->height, 0);
     const uint32_t bytesPerPixel = image_BytesPerPixel(image->format);
-    for (uint32_t y = 0; y < image->height; ++y)
+    // Saved frames are blue, green, red: read straight, not a call a pixel.
+    const bool bgr = image->format == IMAGE_FORMAT_BGR24 || image->format == IMAGE_FORMAT_BGRX32;
+    for (uint32_t y = 0; y < image->height && bgr; ++y) {
+        const uint8_t* p = static_cast<const uint8_t*>(image->pixels) + size_t(y) * image->pitch;
+        for (uint32_t x = 0; x < image->width; ++x, p += bytesPerPixel)
+            out->pixels[size_t(y) * image->width + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    for (uint32_t y = 0; y < image->height && !bgr; ++y)
         for (uint32_t x = 0; x < image->width; ++x) {
             ImagePixel p{};
             image_ReadPixel(static_cast<const uint8_t*>(image->pixels) + size_t(y) * image->pitch + x * bytesPerPixel,
