@@ -422,7 +422,9 @@ TEST_F(GameRun, ARaceWeekendIsLeftThroughItsMenus)
     pressIngame(script, "RetireRace").idle(60);
     pressIngame(script, "Proceed").idle(20).quit();
     m_game.write("weekend.rec", script.bytes());
-    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    // The test run reads the script once a step whatever the frame's
+    // length: frames of 200 ms draw it in a tenth of the pictures.
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
     ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
     ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
     GameProcess game;

@@ -235,18 +235,32 @@ double rms(const Heard& run, size_t from, size_t count)
 }
 
 // The strongest frequency (Hz, whole numbers) between low and high of one
-// side's samples, through a Hann window.
+// side's samples, through a Hann window. Each frequency's wave is turned a
+// step a sample from one sine and cosine rather than computed anew: over a
+// quarter second it drifts far less than the power's last digit.
 double dominantHz(const std::vector<float>& side, size_t from, size_t count, uint32_t rate, int low, int high)
 {
     constexpr double kTwoPi = 6.283185307179586;
+    static std::vector<double> window;
+    if (window.size() != count) {
+        window.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            window[i] = 0.5 - 0.5 * std::cos(kTwoPi * double(i) / double(count - 1));
+    }
+    std::vector<double> windowed(count);
+    for (size_t i = 0; i < count; ++i)
+        windowed[i] = window[i] * side[from + i];
     double best = 0.0, bestHz = 0.0;
     for (int hz = low; hz <= high; ++hz) {
-        double re = 0.0, im = 0.0;
         const double step = kTwoPi * hz / rate;
+        const double turnCos = std::cos(step), turnSin = std::sin(step);
+        double re = 0.0, im = 0.0, c = 1.0, s = 0.0;
         for (size_t i = 0; i < count; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(kTwoPi * double(i) / double(count - 1));
-            re += w * side[from + i] * std::cos(step * double(i));
-            im += w * side[from + i] * std::sin(step * double(i));
+            re += windowed[i] * c;
+            im += windowed[i] * s;
+            const double next = c * turnCos - s * turnSin;
+            s = s * turnCos + c * turnSin;
+            c = next;
         }
         const double power = re * re + im * im;
         if (power > best) {

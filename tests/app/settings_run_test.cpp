@@ -195,7 +195,9 @@ TEST_F(SettingsRun, EverySettingSetThroughTheMenusIsKeptAndTheSetUpReachesTheCar
     ASSERT_GE(before.trackDetail, 1);
 
     m_game.write("settings.rec", settingEverything());
-    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
+    // The menus read the script once a frame, the races once a step of
+    // 6.25 ms: long frames draw the races in few pictures.
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "200");
     const fs::path trace = m_game / "trace.txt";
     ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
     GameProcess game;

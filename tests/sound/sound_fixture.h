@@ -6,11 +6,13 @@
 #include "sound/samples.h"
 #include "sound/samples_sample.h"
 #include "sound/sounder.h"
+#include "support/file_wait.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,9 +50,24 @@ public:
         m_main.DeleteFile(name.c_str());
         EXPECT_EQ(m_main.SaveFile(name.c_str(), bytes.data(), uint32_t(bytes.size()), 0), uint32_t(FILE_OK)) << name;
     }
-    // The sample folder's sounds, but for the sample ids given.
+    // The sample folder's sounds, but for the sample ids given. Written
+    // member by member (each a rewrite of the package) once a process for
+    // each list of ids left out; later fixtures take copies of those
+    // packages.
     void addSampleSounds(const std::vector<uint32_t>& exceptIds)
     {
+        std::string key;
+        for (uint32_t id : exceptIds)
+            key += std::to_string(id) + " ";
+        static std::map<std::string, std::pair<std::string, std::string>> written;
+        const std::string mainPath = (m_dir / "Main.dta").string(), languagePath = (m_dir / "English.ZQLanguage").string();
+        if (const auto found = written.find(key); found != written.end()) {
+            m_dir.write("Main.dta", found->second.first);
+            m_dir.write("English.ZQLanguage", found->second.second);
+            EXPECT_EQ(m_main.Init(mainPath.c_str(), 0, 0, 4096), uint32_t(FILE_OK));
+            EXPECT_EQ(m_language.Init(languagePath.c_str(), 0, 0, 4096), uint32_t(FILE_OK));
+            return;
+        }
         std::vector<std::string> except;
         for (uint32_t id : exceptIds)
             except.push_back(sample_FileName(id));
@@ -65,6 +82,7 @@ public:
         for (const PackageMember& m : language)
             if (wanted(m))
                 addLanguage(m.path, m.data);
+        written[key] = {readText(mainPath), readText(languagePath)};
     }
     void addLanguage(const std::string& name, const std::vector<uint8_t>& bytes)
     {

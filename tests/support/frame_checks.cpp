@@ -47,7 +47,14 @@ bool readSavedFrame(const std::filesystem::path& file, SavedFrame* out)
     out->height = image->height;
     out->pixels.assign(size_t(image->width) * image->height, 0);
     const uint32_t bytesPerPixel = image_BytesPerPixel(image->format);
-    for (uint32_t y = 0; y < image->height; ++y)
+    // Saved frames are blue, green, red: read straight, not a call a pixel.
+    const bool bgr = image->format == IMAGE_FORMAT_BGR24 || image->format == IMAGE_FORMAT_BGRX32;
+    for (uint32_t y = 0; y < image->height && bgr; ++y) {
+        const uint8_t* p = static_cast<const uint8_t*>(image->pixels) + size_t(y) * image->pitch;
+        for (uint32_t x = 0; x < image->width; ++x, p += bytesPerPixel)
+            out->pixels[size_t(y) * image->width + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    for (uint32_t y = 0; y < image->height && !bgr; ++y)
         for (uint32_t x = 0; x < image->width; ++x) {
             ImagePixel p{};
             image_ReadPixel(static_cast<const uint8_t*>(image->pixels) + size_t(y) * image->pitch + x * bytesPerPixel,
@@ -101,11 +108,16 @@ float largestFlatShare(const SavedFrame& frame, const std::vector<FrameRect>& ma
     const size_t count = frame.pixels.size();
     if (!count)
         return 0;
+    // The masked pixels count as seen: looked up once, not at every visit.
     std::vector<uint8_t> seen(count, 0);
+    for (const FrameRect& m : masks)
+        for (uint32_t y = m.y; y < m.y + m.height && y < frame.height; ++y)
+            for (uint32_t x = m.x; x < m.x + m.width && x < frame.width; ++x)
+                seen[size_t(y) * frame.width + x] = 1;
     std::vector<uint32_t> stack;
     size_t largest = 0;
     for (uint32_t start = 0; start < count; ++start) {
-        if (seen[start] || masked(masks, start % frame.width, start / frame.width))
+        if (seen[start])
             continue;
         const uint32_t c = frame.pixels[start];
         size_t size = 0;
@@ -119,7 +131,7 @@ float largestFlatShare(const SavedFrame& frame, const std::vector<FrameRect>& ma
             const uint32_t next[4] = {x > 0 ? i - 1 : i, x + 1 < frame.width ? i + 1 : i,
                                       y > 0 ? i - frame.width : i, y + 1 < frame.height ? i + frame.width : i};
             for (uint32_t j : next)
-                if (!seen[j] && frame.pixels[j] == c && !masked(masks, j % frame.width, j / frame.width)) {
+                if (!seen[j] && frame.pixels[j] == c) {
                     seen[j] = 1;
                     stack.push_back(j);
                 }

@@ -4,6 +4,7 @@
 // does find each of those on a screen made to have them.
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,12 @@ protected:
         const std::string script = (dir() / (name + ".txt")).string();
         std::ofstream(script) << events << "wait 0.5\n";
         const std::string out = (dir() / (name + "-lint.txt")).string();
+        // The screens move by the time a frame advances, not by the frames:
+        // frames of 100 ms end in the picture frames of 10 ms do, in a tenth
+        // of the drawing. The Texts screen's credits fade and the Controls
+        // screen's movie turns a step a frame: those keep the tool's frames.
+        const bool ownFrames = screen == "Texts" || screen == "Controls";
+        ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", ownFrames ? nullptr : "100");
         const int status =
             runProgram({VRAX_BIN_DIR "/menushot", game(), screen, "--lint", "--events", script}, out);
         std::ifstream in(out);

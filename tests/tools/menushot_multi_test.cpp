@@ -5,6 +5,7 @@
 #include "support/file_wait.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
+#include "support/scoped_env.h"
 #include "support/tga_picture.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,9 @@ TEST_F(MenuShotMulti, AllFourPagesRunInOrderAndShowSkipsOne)
 TEST_F(MenuShotMulti, TheScoreAndSetupPagesDrawTheirOwnControlsOnly)
 {
     MemoryScope scope;
+    // The pages move by the time a frame advances: frames of 100 ms end in
+    // the pictures frames of 10 ms do, in a tenth of the drawing.
+    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "100");
     const std::string score = (dir() / "score.tga").string(), setup = (dir() / "setup.tga").string();
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Multi", score, "--pages", "16", "--drivers", "3"}), 0);
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Multi", setup, "--pages", "8", "--drivers", "3"}), 0);

@@ -4,6 +4,7 @@
 // on it. The trace's closing variables tell which rows the walk set.
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@ namespace {
 
 class MenuShotSettings : public SampleFolderSuite {
 protected:
+    // The screens move by the time a frame advances, not by the frames:
+    // frames of 100 ms end in the picture frames of 10 ms do, in a tenth of
+    // the drawing.
+    ScopedEnv m_frameTime{"VRAX2_FIXED_FRAME_MS", "100"};
     // The variables' texts at the end of a run of the main menu.
     std::map<std::string, std::string> variablesAfter(const std::string& name, const std::string& events)
     {

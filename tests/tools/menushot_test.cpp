@@ -23,6 +23,7 @@
 #include "support/file_wait.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
+#include "support/scoped_env.h"
 #include "support/tga_picture.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,13 @@ public:
     int at(uint32_t x, uint32_t y) const { return pixel(x, y).r; }
 };
 
-class MenuShot : public SampleFolderSuite {};
+class MenuShot : public SampleFolderSuite {
+protected:
+    // The screens move by the time a frame advances, not by the frames:
+    // frames of 100 ms end in the picture frames of 10 ms do, in a tenth of
+    // the drawing.
+    ScopedEnv m_frameTime{"VRAX2_FIXED_FRAME_MS", "100"};
+};
 
 TEST_F(MenuShot, TheLayoutScreenShowsItsGridAndEachControlInPlace)
 {
@@ -150,6 +157,8 @@ std::vector<std::string> traceLines(const std::string& path)
 TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlaying)
 {
     MemoryScope scope;
+    // The movie turns a step a frame: the tool's own frames.
+    ScopedEnv ownFrames("VRAX2_FIXED_FRAME_MS", nullptr);
     const std::string script = (dir() / "controls.txt").string();
     {
         std::ofstream out(script);
@@ -212,6 +221,8 @@ TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlayi
 TEST_F(MenuShot, TheTextsScreenEditsSlidesSwitchesAndScrolls)
 {
     MemoryScope scope;
+    // The credits fade in a step a frame: the tool's own frames.
+    ScopedEnv ownFrames("VRAX2_FIXED_FRAME_MS", nullptr);
     const std::string script = (dir() / "texts.txt").string();
     {
         std::ofstream out(script);
@@ -906,6 +917,10 @@ TEST_F(MenuShot, SavedChampionshipsAreLoadedDeletedAndStartedOnTheChampionshipPa
 // layouts it makes and saves are written into that folder.
 class MenuShotControls : public SampleFolderSuite {
 protected:
+    // The screens move by the time a frame advances, not by the frames:
+    // frames of 100 ms end in the picture frames of 10 ms do, in a tenth of
+    // the drawing.
+    ScopedEnv m_frameTime{"VRAX2_FIXED_FRAME_MS", "100"};
     static std::string ownGame(const std::string& name)
     {
         const auto copy = dir() / name;

@@ -1,6 +1,7 @@
 // The sample-data builder, run as a program: the same folder byte for byte
 // on every run, whether written fresh or over an older copy.
 #include "support/run_program.h"
+#include "support/sample_game.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,9 @@ TEST(MkdataTool, WritesTheSameFolderEveryTime)
 {
     TempDir dir;
     const std::string mkdata = VRAX_BIN_DIR "/mkdata";
-    ASSERT_EQ(runProgram({mkdata, (dir / "a").string()}), 0);
+    // The first run is the one kept for every test process that needs the
+    // sample folder (another process may have made it): a copy of it.
+    ASSERT_TRUE(copyMkdataFolder(dir / "a"));
     ASSERT_EQ(runProgram({mkdata, (dir / "b").string()}), 0);
     ASSERT_EQ(runProgram({mkdata, (dir / "b").string()}), 0); // over its own output
     auto a = contents(dir, "a");
