@@ -8,6 +8,42 @@ set(VRAX_LINKED_SUBSYSTEMS "")
 set(VRAX_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <memory>
   <string> <utility> <vector>)
 
+# Under VRAX_UNITY the libraries below compile in batches too: each batch
+# parses the shared headers and instruments their inline functions once.
+# Left out are the libraries of which the dedicated server takes some files
+# while others call (or reach through another library) the client's libraries
+# or the display (platform, shell, scene, physics, race, multiplayer): the
+# server takes in only the objects it calls, and a batch would bring the
+# client's code along with the one file it needs
+# (tests/tools/server_link_test.cpp). Files compiled for a vector target of
+# their own stay single.
+set(VRAX_UNITY_LIBRARIES foundation ai renderer effects sound widgets frontend editor app)
+# Files whose file-scope names (a module's state `g`, helpers) repeat another
+# file's of the same library compile alone. A unity build (CI's) that fails
+# on a name defined twice puts the newer file here or renames the name.
+set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp ai/track_data.cpp app/event_script.cpp
+  app/global_init.cpp app/key_driver.cpp app/loader_images.cpp app/main_frame.cpp app/main_function.cpp
+  app/program_entry.cpp app/sound_capture.cpp effects/fx_rain.cpp foundation/timers.cpp
+  frontend/control_layout_actions.cpp frontend/game_dialog.cpp frontend/graphical_list.cpp
+  frontend/highscore_table.cpp frontend/main_menu_sample.cpp frontend/multi_screen_sample.cpp
+  frontend/setup_rows_sample.cpp frontend/setup_sample.cpp frontend/slider_vrax.cpp
+  renderer/drender_texture.cpp renderer/dx_errors.cpp renderer/geodraw_picture.cpp renderer/snapshot.cpp
+  sound/audio_commentary.cpp sound/audio_game.cpp sound/audio_platform.cpp sound/audio_tree.cpp
+  sound/cd_audio.cpp sound/sounder.cpp sound/sounder_ds.cpp widgets/text_graphical.cpp)
+function(vrax_unity_library target name)
+  if(VRAX_UNITY AND name IN_LIST VRAX_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VRAX_UNITY_BATCH})
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/src ${source})
+      file(STRINGS ${source} vector_target REGEX "target\\(\"")
+      if(vector_target OR relative IN_LIST VRAX_UNITY_ALONE)
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 function(vrax_add_subsystems)
   set(previous "")
   foreach(name IN LISTS ARGN)
@@ -40,6 +76,7 @@ function(vrax_add_subsystems)
       if(VRAX_PCH)
         target_precompile_headers(vrax_${name} PRIVATE ${VRAX_PCH_HEADERS})
       endif()
+      vrax_unity_library(vrax_${name} ${name})
       set(previous vrax_${name})
       list(APPEND linked vrax_${name})
     endif()

@@ -51,16 +51,18 @@ bool Texture::create(int32_t width, int32_t height, int32_t levels)
         return false;
     m_width = width;
     m_height = height;
-    m_levels.clear();
+    // A texture drawn into anew every frame is created again at the same
+    // size: its levels keep their blocks, so no frame maps fresh memory.
     m_offsets.clear();
-    size_t total = 0;
+    size_t total = 0, count = 0;
     int32_t w = width, h = height;
     for (int32_t i = 0; i < levels; ++i) {
-        Level level;
+        if (count == m_levels.size())
+            m_levels.emplace_back();
+        Level& level = m_levels[count++];
         level.width = w;
         level.height = h;
         level.texels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
-        m_levels.push_back(std::move(level));
         m_offsets.push_back(total);
         total += static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
         if (w == 1 && h == 1)
@@ -68,6 +70,7 @@ bool Texture::create(int32_t width, int32_t height, int32_t levels)
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
+    m_levels.resize(count);
     m_all.assign(total, 0xFF000000u);
     return true;
 }
