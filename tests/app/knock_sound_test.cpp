@@ -31,7 +31,9 @@ namespace {
 
 constexpr uint32_t kKnockCountdownSteps = 960;
 constexpr uint32_t kKnockStepsPerSecond = 160;
-constexpr uint32_t kKnockRaceSeconds = 25; // of the race before the close
+// Of the race before the close: the wall and the car ahead are hit some 6
+// and 3 seconds into it, on every run (fixed frames, a script).
+constexpr uint32_t kKnockRaceSeconds = 12;
 constexpr int kThrottleFrames = 3000; // polls: past the close (the load takes hundreds)
 
 // One frame of the capture's list.

@@ -431,7 +431,9 @@ std::vector<double> bandLevels(const Stereo& s, size_t from, uint32_t seconds)
 // file run the same race, and sound alike, second by second in the band of
 // the other cars' engines: one replay, one sound. On even frames both run
 // the same frames and agree within 1 dB; in real time each run has frames
-// of its own, and they agree within 3 dB (the fault was 7 dB).
+// of its own, and they agree within 3 dB (the fault was 7 dB). The real
+// time runs hold to 30 frames a second: frames of their own all the same,
+// at half the drawing of the default limit's.
 TEST_F(RaceMusicRun, TheReplayOfAKeptRaceSoundsAsTheReplayAfterTheFinish)
 {
     quickRaceWithOpponents();
@@ -450,11 +452,12 @@ TEST_F(RaceMusicRun, TheReplayOfAKeptRaceSoundsAsTheReplayAfterTheFinish)
     const struct {
         const char* frameMs; // null: real time
         double tolerance;    // dB
-    } runs[] = {{"60", 1.0}, {nullptr, 3.0}};
+    } runs[] = {{"100", 1.0}, {nullptr, 3.0}};
     for (const auto& r : runs) {
         const std::string name = r.frameMs ? "even" : "real";
-        SCOPED_TRACE(r.frameMs ? "on frames of 60 ms" : "in real time");
+        SCOPED_TRACE(r.frameMs ? "on frames of 100 ms" : "in real time");
         ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", r.frameMs);
+        setSetting("GfxFrameLimit", r.frameMs ? 60 : 30);
         const fs::path live = m_game / (name + "-live.txt"), replayed = m_game / (name + "-replayed.txt");
         const fs::path inGameWav = m_game / (name + "-in-game.wav"), fileWav = m_game / (name + "-file.wav");
         if (fs::exists(m_game / "Recordings"))

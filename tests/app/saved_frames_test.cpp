@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -52,12 +53,41 @@ protected:
         return why.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why;
     }
 
-    SavedFrame frame(uint32_t number) const
+    SavedFrame frame(uint32_t number) const { return frameOf(m_game.path(), number); }
+    static SavedFrame frameOf(const fs::path& folder, uint32_t number)
     {
         SavedFrame f;
-        EXPECT_TRUE(readSavedFrame(savedFrameName(m_game.path(), number), &f)) << number;
+        EXPECT_TRUE(readSavedFrame(savedFrameName(folder, number), &f)) << number;
         return f;
     }
+
+    // The race at the sample settings, from its loading bar to kLastFrame:
+    // raced once for the checks that read it.
+    struct Run {
+        TempDir config, game;
+        std::string why;
+    };
+    static const Run& daylightRun()
+    {
+        if (!s_daylight) {
+            s_daylight = std::make_unique<Run>();
+            ScopedEnv configHome("XDG_CONFIG_HOME", s_daylight->config.str().c_str());
+            ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "600");
+            ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+            const fs::path game = s_daylight->game.path();
+            if (!makeGameFolder(game) || !writeSampleSettings(game) || !config_Open()) {
+                s_daylight->why = "no game folder (is vrax2 built?)";
+                return *s_daylight;
+            }
+            config_SetDword("GameNLaps", 1);
+            config_Close();
+            s_daylight->game.write("start.rec", timeAttackScript().bytes());
+            s_daylight->why = raceUntilSavedFrame(game, "start.rec", kLastFrame);
+        }
+        return *s_daylight;
+    }
+    static void TearDownTestSuite() { s_daylight.reset(); }
+    static std::unique_ptr<Run> s_daylight;
 
     TempDir m_config;
     ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_config.str().c_str()};
@@ -65,12 +95,15 @@ protected:
     ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
     TempDir m_game;
 };
+std::unique_ptr<SavedFrames::Run> SavedFrames::s_daylight;
 
 // One daylight sky whatever way the chase camera looks round the oval and
 // from one frame to the next, and no large flat polygon over the scene.
 TEST_F(SavedFrames, TheSkyIsTheSameDaylightAtEveryHeadingAndNoLargeFlatPolygonAppears)
 {
-    ASSERT_TRUE(raceUntilFrame(kLastFrame));
+    const Run& run = daylightRun();
+    ASSERT_EQ(run.why, "");
+    const auto frame = [&](uint32_t n) { return frameOf(run.game.path(), n); };
     const SavedFrame first = frame(kCountdownFrames);
     ASSERT_EQ(first.width, 640u);
     EXPECT_TRUE(daylightSky(first, kSky, kDisplay));
@@ -89,10 +122,11 @@ TEST_F(SavedFrames, TheSkyIsTheSameDaylightAtEveryHeadingAndNoLargeFlatPolygonAp
 // going from dark at the left edge to light at its right end.
 TEST_F(SavedFrames, TheLoadingBarFillsStepByStepBeforeTheRace)
 {
-    ASSERT_TRUE(raceUntilFrame(kLoadingFrames));
+    const Run& run = daylightRun();
+    ASSERT_EQ(run.why, "");
     constexpr uint32_t kRow = 478;
     for (uint32_t n = 0; n < kLoadingFrames; ++n) {
-        const SavedFrame f = frame(n);
+        const SavedFrame f = frameOf(run.game.path(), n);
         ASSERT_EQ(f.width, 640u);
         const uint32_t end = uint32_t(kLoadingSteps[n] * 640.0f);
         for (uint32_t x : {2u, end / 4, end / 2, end * 3 / 4, end - 2}) {

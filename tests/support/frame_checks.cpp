@@ -36,9 +36,13 @@ std::filesystem::path savedFrameName(const std::filesystem::path& folder, uint32
 
 bool readSavedFrame(const std::filesystem::path& file, SavedFrame* out)
 {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty())
+    // Tests read hundreds of frames a run: the file in one read, and the
+    // frame saver's own 24-bit pixels without a call per pixel.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    std::vector<char> bytes(size_t(in.tellg()));
+    if (bytes.empty() || !in.seekg(0).read(bytes.data(), std::streamsize(bytes.size())))
         return false;
     Image* image = tga_Decode(nullptr, bytes.data(), bytes.size());
     if (!image)
@@ -47,20 +51,23 @@ bool readSavedFrame(const std::filesystem::path& file, SavedFrame* out)
     out->height = image->height;
     out->pixels.assign(size_t(image->width) * image->height, 0);
     const uint32_t bytesPerPixel = image_BytesPerPixel(image->format);
-    // Saved frames are blue, green, red: read straight, not a call a pixel.
-    const bool bgr = image->format == IMAGE_FORMAT_BGR24 || image->format == IMAGE_FORMAT_BGRX32;
-    for (uint32_t y = 0; y < image->height && bgr; ++y) {
-        const uint8_t* p = static_cast<const uint8_t*>(image->pixels) + size_t(y) * image->pitch;
-        for (uint32_t x = 0; x < image->width; ++x, p += bytesPerPixel)
-            out->pixels[size_t(y) * image->width + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
-    for (uint32_t y = 0; y < image->height && !bgr; ++y)
+    for (uint32_t y = 0; y < image->height; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(image->pixels) + size_t(y) * image->pitch;
+        uint32_t* pixel = &out->pixels[size_t(y) * image->width];
+        if (image->format == IMAGE_FORMAT_BGR24) {
+            // Pure magenta is the colour key: read as black, as image_ReadPixel reads it.
+            for (uint32_t x = 0; x < image->width; ++x, row += 3) {
+                const uint32_t c = uint32_t(row[2]) << 16 | uint32_t(row[1]) << 8 | row[0];
+                pixel[x] = c == 0xFF00FFu ? 0u : c;
+            }
+            continue;
+        }
         for (uint32_t x = 0; x < image->width; ++x) {
             ImagePixel p{};
-            image_ReadPixel(static_cast<const uint8_t*>(image->pixels) + size_t(y) * image->pitch + x * bytesPerPixel,
-                            image->palette, image->format, p);
-            out->pixels[size_t(y) * image->width + x] = uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b;
+            image_ReadPixel(row + x * bytesPerPixel, image->palette, image->format, p);
+            pixel[x] = uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b;
         }
+    }
     image_Free(image);
     return true;
 }
