@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-// What GetHeaderInfo copies out: the header fields from capacity to root.
 // A member for SaveNewMembers: its game-form path and its bytes as stored.
 struct PDI_NEW_MEMBER {
     const char* path;
@@ -19,6 +18,7 @@ struct PDI_NEW_MEMBER {
     uint32_t size;
 };
 
+// What GetHeaderInfo copies out: the header fields from capacity to root.
 struct PDI_HEADER_INFO {
     uint32_t capacity;
     uint32_t used;
