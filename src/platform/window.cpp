@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -29,12 +30,19 @@ struct State {
     SDL_Texture* texture = nullptr;
     int32_t textureWidth = 0, textureHeight = 0;
     Uint32 textureFormat = 0;
+    // Made ahead for the frames to come (window_PrepareFrame); the present
+    // that needs such a texture takes it.
+    SDL_Texture* prepared = nullptr;
+    int32_t preparedWidth = 0, preparedHeight = 0;
+    Uint32 preparedFormat = 0;
     std::mutex eventLock; // events may be posted from other threads
     std::deque<WindowEvent> events;
     MessageBoxFn previousShower = nullptr;
     bool showerInstalled = false;
     bool presentHeld = false; // a modal dialog shows the frames
     bool vsync = false;       // the renderer presents on the retrace
+    // Full screen where no window manager would answer the switch (below).
+    bool unmanagedFullScreen = false;
     WindowRect shown{0, 0, 0, 0}; // where the last frame went in the output
     float presentScale = 1.0f;
     uint64_t uploads = 0; // frames put into the texture
@@ -97,6 +105,33 @@ void dropTexture()
     g.textureFormat = 0;
 }
 
+void dropPrepared()
+{
+    if (g.prepared)
+        SDL_DestroyTexture(g.prepared);
+    g.prepared = nullptr;
+    g.preparedWidth = g.preparedHeight = 0;
+    g.preparedFormat = 0;
+}
+
+// The frames' texture: sharp scaled pixels, each one a block, never a blur.
+SDL_Texture* makeFrameTexture(SDL_Renderer* renderer, Uint32 format, int32_t width, int32_t height)
+{
+    SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture)
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    return texture;
+}
+
+Uint32 formatOfDepth(int32_t bitsPerPixel)
+{
+    if (bitsPerPixel == 16)
+        return SDL_MasksToPixelFormatEnum(16, 0xF800, 0x07E0, 0x001F, 0);
+    if (bitsPerPixel == 32)
+        return SDL_MasksToPixelFormatEnum(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    return SDL_PIXELFORMAT_UNKNOWN;
+}
+
 void translate(const SDL_Event& e)
 {
     switch (e.type) {
@@ -108,7 +143,7 @@ void translate(const SDL_Event& e)
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Leaving full screen takes the display memory away, as the game's
             // display layer expects: its surfaces must be restored.
-            if (g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN))
+            if (window_IsFullScreen())
                 video_System()->LoseSurfaces();
             post(WINDOW_EVENT_ACTIVATE, 0);
             break;
@@ -227,10 +262,12 @@ uint32_t window_Destroy()
     if (!g.window)
         return 0;
     dropTexture();
+    dropPrepared();
     if (g.renderer)
         SDL_DestroyRenderer(g.renderer);
     g.renderer = nullptr;
     g.vsync = false;
+    g.unmanagedFullScreen = false;
     SDL_DestroyWindow(g.window);
     g.window = nullptr;
     return 1;
@@ -285,6 +322,7 @@ uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScree
 {
     if (!g.window || width <= 0 || height <= 0)
         return 0;
+    g.unmanagedFullScreen = false;
     if (SDL_SetWindowFullscreen(g.window, 0) != 0)
         return 0;
     SDL_SetWindowSize(g.window, width, height);
@@ -292,10 +330,22 @@ uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScree
         SDL_DisplayMode want{};
         want.w = width;
         want.h = height;
-        SDL_DisplayMode mode{};
+        SDL_DisplayMode mode{}, desktop{};
         const int display = SDL_GetWindowDisplayIndex(g.window);
-        if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &mode))
+        const bool found = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &mode) != nullptr;
+        if (found)
             SDL_SetWindowDisplayMode(g.window, &mode);
+        // With no window manager to answer it, the switch leaves the window
+        // where and as large as it is, as the screen's mode when that is the
+        // desktop's already, after SDL has waited its tenth of a second for
+        // an answer: the game takes that for full screen at once. A mode to
+        // change, or a window manager, goes through the switch.
+        const bool sameMode = !found || (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0 &&
+                                         desktop.w == mode.w && desktop.h == mode.h);
+        if (sameMode && !window_detail::windowManagerRuns(g.window)) {
+            g.unmanagedFullScreen = true;
+            return 1;
+        }
         if (SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
             return 0;
     } else {
@@ -312,7 +362,10 @@ uint32_t window_GetSize(int32_t* width, int32_t* height)
     return 1;
 }
 
-uint32_t window_IsFullScreen() { return g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN) ? 1 : 0; }
+uint32_t window_IsFullScreen()
+{
+    return g.window && (g.unmanagedFullScreen || (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN)) ? 1 : 0;
+}
 
 uint32_t window_GetDesktopSize(int32_t* width, int32_t* height)
 {
@@ -425,6 +478,35 @@ uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_
     return 0;
 }
 
+uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel)
+{
+    const Uint32 format = formatOfDepth(bitsPerPixel);
+    if (width <= 0 || height <= 0 || format == SDL_PIXELFORMAT_UNKNOWN || window_IsHeadless())
+        return 0;
+    SDL_Renderer* renderer = window_SdlRenderer();
+    if (!renderer)
+        return 0;
+    if (!g.prepared || g.preparedWidth != width || g.preparedHeight != height || g.preparedFormat != format) {
+        dropPrepared();
+        g.prepared = makeFrameTexture(renderer, format, width, height);
+        if (!g.prepared)
+            return 0;
+        g.preparedWidth = width;
+        g.preparedHeight = height;
+        g.preparedFormat = format;
+    }
+    // One black frame through it, drawn and flushed but never shown (the
+    // caller's frame clears over it): the renderer makes its code for such
+    // texture copies now. The first real frame fills all of the texture.
+    std::vector<uint8_t> black(size_t(width) * size_t(height) * size_t(bitsPerPixel / 8));
+    if (SDL_UpdateTexture(g.prepared, nullptr, black.data(), width * (bitsPerPixel / 8)) != 0)
+        return 0;
+    const SDL_Rect placed{0, 0, width, height};
+    SDL_RenderCopy(renderer, g.prepared, nullptr, &placed);
+    SDL_RenderFlush(renderer);
+    return 1;
+}
+
 uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
                              uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask)
 {
@@ -443,11 +525,15 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     const bool created = !g.texture || g.textureWidth != width || g.textureHeight != height || g.textureFormat != format;
     if (created) {
         dropTexture();
-        g.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (g.prepared && g.preparedWidth == width && g.preparedHeight == height && g.preparedFormat == format) {
+            g.texture = g.prepared;
+            g.prepared = nullptr;
+            dropPrepared();
+        } else {
+            g.texture = makeFrameTexture(renderer, format, width, height);
+        }
         if (!g.texture)
             return 0;
-        // Scaled pixels stay sharp: each one a block, never a blur.
-        SDL_SetTextureScaleMode(g.texture, SDL_ScaleModeNearest);
         g.textureWidth = width;
         g.textureHeight = height;
         g.textureFormat = format;
@@ -529,6 +615,7 @@ uint32_t window_LeaveFullScreen()
 {
     if (!g.window)
         return 0;
+    g.unmanagedFullScreen = false;
     return SDL_SetWindowFullscreen(g.window, 0) == 0 ? 1 : 0;
 }
 
