@@ -17,24 +17,49 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
+// A texture the frames go to, with what it holds.
+struct FrameTexture {
+    SDL_Texture* texture = nullptr;
+    int32_t width = 0, height = 0;
+    Uint32 format = 0;
+
+    bool holds(int32_t w, int32_t h, Uint32 f) const { return texture && width == w && height == h && format == f; }
+    void drop()
+    {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        *this = FrameTexture{};
+    }
+    // Scaled pixels stay sharp: each one a block, never a blur.
+    bool make(SDL_Renderer* renderer, int32_t w, int32_t h, Uint32 f)
+    {
+        drop();
+        texture = SDL_CreateTexture(renderer, f, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!texture)
+            return false;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        width = w;
+        height = h;
+        format = f;
+        return true;
+    }
+};
+
 struct State {
     bool initialised = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int32_t textureWidth = 0, textureHeight = 0;
-    Uint32 textureFormat = 0;
+    FrameTexture frame;
     // Made ahead for the frames to come (window_PrepareFrame); the present
     // that needs such a texture takes it.
-    SDL_Texture* prepared = nullptr;
-    int32_t preparedWidth = 0, preparedHeight = 0;
-    Uint32 preparedFormat = 0;
+    FrameTexture prepared;
     std::mutex eventLock; // events may be posted from other threads
     std::deque<WindowEvent> events;
     MessageBoxFn previousShower = nullptr;
@@ -94,33 +119,6 @@ void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode =
 {
     std::lock_guard<std::mutex> lock(g.eventLock);
     g.events.push_back(WindowEvent{kind, value, count, scanCode});
-}
-
-void dropTexture()
-{
-    if (g.texture)
-        SDL_DestroyTexture(g.texture);
-    g.texture = nullptr;
-    g.textureWidth = g.textureHeight = 0;
-    g.textureFormat = 0;
-}
-
-void dropPrepared()
-{
-    if (g.prepared)
-        SDL_DestroyTexture(g.prepared);
-    g.prepared = nullptr;
-    g.preparedWidth = g.preparedHeight = 0;
-    g.preparedFormat = 0;
-}
-
-// The frames' texture: sharp scaled pixels, each one a block, never a blur.
-SDL_Texture* makeFrameTexture(SDL_Renderer* renderer, Uint32 format, int32_t width, int32_t height)
-{
-    SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture)
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    return texture;
 }
 
 Uint32 formatOfDepth(int32_t bitsPerPixel)
@@ -261,8 +259,8 @@ uint32_t window_Destroy()
 {
     if (!g.window)
         return 0;
-    dropTexture();
-    dropPrepared();
+    g.frame.drop();
+    g.prepared.drop();
     if (g.renderer)
         SDL_DestroyRenderer(g.renderer);
     g.renderer = nullptr;
@@ -486,23 +484,16 @@ uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
         return 0;
-    if (!g.prepared || g.preparedWidth != width || g.preparedHeight != height || g.preparedFormat != format) {
-        dropPrepared();
-        g.prepared = makeFrameTexture(renderer, format, width, height);
-        if (!g.prepared)
-            return 0;
-        g.preparedWidth = width;
-        g.preparedHeight = height;
-        g.preparedFormat = format;
-    }
+    if (!g.prepared.holds(width, height, format) && !g.prepared.make(renderer, width, height, format))
+        return 0;
     // One black frame through it, drawn and flushed but never shown (the
     // caller's frame clears over it): the renderer makes its code for such
     // texture copies now. The first real frame fills all of the texture.
     std::vector<uint8_t> black(size_t(width) * size_t(height) * size_t(bitsPerPixel / 8));
-    if (SDL_UpdateTexture(g.prepared, nullptr, black.data(), width * (bitsPerPixel / 8)) != 0)
+    if (SDL_UpdateTexture(g.prepared.texture, nullptr, black.data(), width * (bitsPerPixel / 8)) != 0)
         return 0;
     const SDL_Rect placed{0, 0, width, height};
-    SDL_RenderCopy(renderer, g.prepared, nullptr, &placed);
+    SDL_RenderCopy(renderer, g.prepared.texture, nullptr, &placed);
     SDL_RenderFlush(renderer);
     return 1;
 }
@@ -522,37 +513,29 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
         return 0;
-    const bool created = !g.texture || g.textureWidth != width || g.textureHeight != height || g.textureFormat != format;
+    const bool created = !g.frame.holds(width, height, format);
     if (created) {
-        dropTexture();
-        if (g.prepared && g.preparedWidth == width && g.preparedHeight == height && g.preparedFormat == format) {
-            g.texture = g.prepared;
-            g.prepared = nullptr;
-            dropPrepared();
-        } else {
-            g.texture = makeFrameTexture(renderer, format, width, height);
-        }
-        if (!g.texture)
+        g.frame.drop();
+        if (g.prepared.holds(width, height, format))
+            std::swap(g.frame, g.prepared);
+        else if (!g.frame.make(renderer, width, height, format))
             return 0;
-        g.textureWidth = width;
-        g.textureHeight = height;
-        g.textureFormat = format;
     }
     // Only what changed since the texture's frame goes up, when that is known.
     const State::Changed changed = g.changed;
     g.changed.known = false;
     if (created || !changed.known || changed.pixels != pixels || changed.after != g.uploads) {
-        if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0)
+        if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
             return 0;
     } else if (changed.rect.w > 0 && changed.rect.h > 0 && changed.rect.x >= 0 && changed.rect.y >= 0 &&
                changed.rect.x + changed.rect.w <= width && changed.rect.y + changed.rect.h <= height) {
         const auto* from = static_cast<const uint8_t*>(pixels) + ptrdiff_t(changed.rect.y) * pitch +
                            ptrdiff_t(changed.rect.x) * (bitsPerPixel / 8);
-        if (SDL_UpdateTexture(g.texture, &changed.rect, from, pitch) != 0)
+        if (SDL_UpdateTexture(g.frame.texture, &changed.rect, from, pitch) != 0)
             return 0;
     } else if (changed.rect.w > 0 || changed.rect.h > 0) {
         // A rectangle partly off the frame says nothing sure.
-        if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0)
+        if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
             return 0;
     }
     ++g.uploads;
@@ -569,7 +552,7 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     }
     SDL_RenderClear(renderer);
     const SDL_Rect placed = placeFrame(renderer, width, height);
-    SDL_RenderCopy(renderer, g.texture, nullptr, &placed);
+    SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
     SDL_RenderPresent(renderer);
     return 1;
 }
@@ -603,9 +586,9 @@ void holdPresent(bool on) { g.presentHeld = on; }
 
 void drawLastFrame(SDL_Renderer* renderer)
 {
-    if (renderer && g.texture) {
-        const SDL_Rect placed = placeFrame(renderer, g.textureWidth, g.textureHeight);
-        SDL_RenderCopy(renderer, g.texture, nullptr, &placed);
+    if (renderer && g.frame.texture) {
+        const SDL_Rect placed = placeFrame(renderer, g.frame.width, g.frame.height);
+        SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
     }
 }
 
