@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -108,6 +109,39 @@ void effectOutputs(PHY_WHEEL& w, const TMAT3& m, V3 contact, V3 velocity, float 
     store3(w.contactAcross, cross(load3(w.groundNormal), heading));
 }
 
+// The sines and cosines of the four steer angles, taken again only when an
+// angle changed: the functions are pure, the same bits give the same bits.
+// Kept out of line, where it leaves the wheel loop's own code as it was.
+[[gnu::noinline]] void steerSinCos(PHY_DYNAMICS& d, const float steer[PHY_WHEELS], float sines[PHY_WHEELS],
+                                   float cosines[PHY_WHEELS])
+{
+    const size_t size = PHY_WHEELS * sizeof(float);
+    if (d.steerTrigSet && std::memcmp(d.steerTrigOf, steer, size) == 0) {
+        std::memcpy(sines, d.steerSin, size);
+        std::memcpy(cosines, d.steerCos, size);
+        return;
+    }
+    std::memcpy(sines, steer, size);
+    std::memcpy(cosines, steer, size);
+    sim_Sin4(sines);
+    sim_Cos4(cosines);
+    std::memcpy(d.steerTrigOf, steer, size);
+    std::memcpy(d.steerSin, sines, size);
+    std::memcpy(d.steerCos, cosines, size);
+    d.steerTrigSet = 1;
+}
+
+// Each wheel's slip tangent with its arc tangent, for the drivetrain's next step.
+[[gnu::noinline]] void keepSlipAtans(PHY_CAR* car, const float slipTan[PHY_WHEELS], const float atans[PHY_WHEELS])
+{
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        PHY_WHEEL& w = car->wheel[i];
+        w.slipAtanOf = slipTan[i];
+        w.slipAtan = atans[i];
+        w.slipAtanSet = 1;
+    }
+}
+
 // The four tyres in order, summing into the body force and torque.
 void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
 {
@@ -144,10 +178,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             }
             steerK[i] = kk;
         }
-        steerSin[i] = steerCos[i] = steer[i];
     }
-    sim_Sin4(steerSin);
-    sim_Cos4(steerCos);
+    steerSinCos(d, steer, steerSin, steerCos);
 
     struct Contact {
         V3 c, vc, n, lat, roll;
@@ -219,6 +251,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     float alphas[PHY_WHEELS];
     TYRE_SLIP tyres[PHY_WHEELS];
     tyre_Slip4(slipRatio, slipTan, load, tyres, alphas);
+    keepSlipAtans(car, slipTan, alphas);
 
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];
@@ -427,7 +460,11 @@ void phy_ContactSoundImpulse(PHY_CAR* car, float impulse, uint32_t type, uint32_
     std::copy(point, point + 3, s.contactPosition);
 }
 
-float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position[3])
+namespace {
+
+// The ripple under a wheel; where() gives the wheel's world position, asked
+// for only on a surface that ripples.
+template <typename Where> float rippleOf(const PHY_CAR* car, uint32_t wheel, Where where)
 {
     const int32_t id = car->wheel[wheel].surface;
     if (id < 0 || id >= int32_t(PHY_CONTACT_SURFACES))
@@ -444,6 +481,7 @@ float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position
     } else {
         return s.heightOffset;
     }
+    const float* position = where();
     float bump = 0.0f;
     for (float p : {position[0], position[2]}) {
         float r = std::fmod(p, period);
@@ -453,6 +491,13 @@ float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position
             bump += sim_Sin((r - centre) * freq + HALF_PI) - 0.36f;
     }
     return amplitude * 0.64f - bump * 0.5f * amplitude + s.heightOffset;
+}
+
+} // namespace
+
+float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position[3])
+{
+    return rippleOf(car, wheel, [position] { return position; });
 }
 
 void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t)
@@ -575,8 +620,10 @@ uint32_t phy_SuspensionStep(PHY_CAR* car, float dt)
         ++n;
         const float setupValue = w.tyreValue;
         float position[3];
-        store3(position, add(gv(d.bodyTransform->position), toWorld(*d.bodyTransform, load3(w.mount))));
-        const float h = phy_SurfaceRipple(car, i, position) + w.groundDistance;
+        const float h = rippleOf(car, i, [&] {
+            store3(position, add(gv(d.bodyTransform->position), toWorld(*d.bodyTransform, load3(w.mount))));
+            return position;
+        }) + w.groundDistance;
         const float x = setupValue > 0.0f ? std::clamp(1.0f - h / setupValue, 0.0f, 1.0f) : 1.0f;
         const float previous = w.compression == 1.0f ? x : w.compression;
         w.compression = x;

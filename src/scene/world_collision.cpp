@@ -425,8 +425,10 @@ void wcol_Query(const WCOL_MAP* map, WCOL_QUERY* query)
         query->normalAlong = bestC;
         return;
     }
-    wcol_ObstacleTest(map->obstacles ? map->obstacles + seg.firstObstacle : nullptr, seg.obstacleCount, query,
-                      query->levelLimit);
+    // Most segments have no obstacles: no call to find none.
+    if (seg.obstacleCount)
+        wcol_ObstacleTest(map->obstacles ? map->obstacles + seg.firstObstacle : nullptr, seg.obstacleCount, query,
+                          query->levelLimit);
 }
 
 void wcol_SplineEvaluate(const WCOL_MAP* map, float parameter, float* out)
