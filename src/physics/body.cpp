@@ -98,7 +98,7 @@ float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
 
 // What the effects and the sound read of a wheel: where it meets the ground
 // and how that point moves.
-void effectOutputs(PHY_WHEEL& w, const TMAT3& m, V3 contact, V3 velocity, float vLong, float vLat)
+void effectOutputs(PHY_WHEEL& w, const TMAT3& m, const V3& contact, const V3& velocity, float vLong, float vLat)
 {
     w.contactSpeed[0] = vLong;
     w.contactSpeed[1] = vLat;
@@ -253,6 +253,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     tyre_Slip4(slipRatio, slipTan, load, tyres, alphas);
     keepSlipAtans(car, slipTan, alphas);
 
+    // What stops a tread slipping in one step is the same for every wheel.
+    const float give = (R * R * k + 4.0f * d.invMass) * dt;
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];
         uint32_t nibble = (states >> (4 * i)) & 15u;
@@ -262,7 +264,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             const bool front = i < 2;
             const bool rearSteer = !front && car->drivingMode == 4;
             const Contact& ct = contact[i];
-            const V3 c = ct.c, vc = ct.vc, n = ct.n, lat = ct.lat, roll = ct.roll;
+            // Read in place: copied out whole, the record cost more than the sums that use it.
+            const V3 &c = ct.c, &vc = ct.vc, &n = ct.n, &lat = ct.lat, &roll = ct.roll;
             const float a = ct.a, N = ct.N, vLong = ct.vLong, vLat = ct.vLat;
             const float alpha = alphas[i];
 
@@ -309,7 +312,6 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             // No more than half of what would stop the tread slipping in
             // one step: near rest full grip would overshoot every step and
             // the car would chatter instead of standing still.
-            const float give = (R * R * k + 4.0f * d.invMass) * dt;
             const float most = 0.5f * std::fabs(R * w.spin - vLong) / give;
             fx = std::clamp(fx, -most, most);
 
