@@ -70,24 +70,15 @@ SIM_MATH_4(sim_Cos4, sim_Cos)
 SIM_MATH_4(sim_Atan4, sim_Atan)
 SIM_MATH_4(sim_Exp4, sim_Exp)
 #undef SIM_MATH_4
-inline void sim_Sin8(float v[8])
-{
-    sim_Sin4(v);
-    sim_Sin4(v + 4);
-}
-inline void sim_Cos8(float v[8])
-{
-    sim_Cos4(v);
-    sim_Cos4(v + 4);
-}
-inline void sim_Atan8(float v[8])
-{
-    sim_Atan4(v);
-    sim_Atan4(v + 4);
-}
-inline void sim_Exp8(float v[8])
-{
-    sim_Exp4(v);
-    sim_Exp4(v + 4);
-}
+#define SIM_MATH_8(name, four)                                                                                         \
+    inline void name(float v[8])                                                                                       \
+    {                                                                                                                  \
+        four(v);                                                                                                       \
+        four(v + 4);                                                                                                   \
+    }
+SIM_MATH_8(sim_Sin8, sim_Sin4)
+SIM_MATH_8(sim_Cos8, sim_Cos4)
+SIM_MATH_8(sim_Atan8, sim_Atan4)
+SIM_MATH_8(sim_Exp8, sim_Exp4)
+#undef SIM_MATH_8
 #endif
