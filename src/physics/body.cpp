@@ -559,7 +559,6 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
         const V3 p = add(pos, toWorld(m, load3(d.bodyPoint[i])));
         if (query == 1) {
             store3(q.point, p);
-            store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
             q.levelLimit = INT32_MAX;
             q.surface = -1;
             if (map) {
@@ -567,7 +566,15 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
                 // may be far from the sector its query last looked in.
                 if (follow && !wcol_CheckSideNearby(map, &q))
                     wcol_FindNearest(map, &q);
-                wcol_Query(map, &q);
+                // A point clear of every plane and obstacle never reads its
+                // direction: most body points, most steps.
+                const uint32_t need = wcol_QueryStart(map, &q);
+                if (need != WCOL_QUERY_DONE) {
+                    store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
+                    wcol_QueryFinish(map, &q, need);
+                }
+            } else {
+                store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
             }
         }
         if (q.surface < 0 || !q.node || !(q.distance < 0.01f))
