@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -49,6 +50,9 @@ float ai_SectorHalfWidth(const WCOL_SEGMENT& sector) { return sector.values[6]; 
 
 float ai_WrapDistance(float u, float length)
 {
+    // Most distances asked for are already on the lap.
+    if (u >= 0.0f && u < length && length <= std::numeric_limits<float>::max())
+        return u;
     if (!std::isfinite(u) || !(length > 0.0f) || !std::isfinite(length))
         return 0.0f;
     if (std::fabs(u) > kNearLengths * length)

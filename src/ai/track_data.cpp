@@ -266,7 +266,7 @@ uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
             path->lookupSegment[i] =
                 spline_FindSegment(&path->spline, spline_ClampTime(&path->spline, path->lengthLookup[i]));
         if (const uint32_t floats = spline_SegmentTableFloats(&path->spline)) {
-            path->segmentTable = static_cast<float*>(mem_Alloc(nullptr, uint32_t(floats * sizeof(float)), 4));
+            path->segmentTable = static_cast<float*>(mem_Alloc(nullptr, uint32_t(floats * sizeof(float)), 16));
             if (path->segmentTable)
                 spline_SegmentTableFill(&path->spline, path->segmentTable);
         }

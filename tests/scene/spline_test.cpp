@@ -95,7 +95,7 @@ TEST(Spline, AGuessedSegmentGivesTheSameBits)
     ASSERT_TRUE(spline_TimesNeverDecrease(&s));
     // The segment table gives the same bits too, for every guess.
     std::vector<float> table(spline_SegmentTableFloats(&s));
-    ASSERT_EQ(table.size(), 2 + (std::size(times) - 1) * (2 + 4 * 3));
+    ASSERT_EQ(table.size(), 4 + (std::size(times) - 1) * (4 + 4 * 4)); // channels padded to four
     spline_SegmentTableFill(&s, table.data());
     for (float t = -3.0f; t < 15.0f; t += 0.37f) {
         for (float u : {t, 1.0f, 4.0f, 12.0f, std::nextafter(4.0f, 0.0f)}) {
