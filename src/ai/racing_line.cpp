@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -48,11 +47,8 @@ void ai_SetSectorList(const WCOL_MAP* map) { s_state.sectors = map; }
 const WCOL_MAP* ai_SectorList() { return s_state.sectors; }
 float ai_SectorHalfWidth(const WCOL_SEGMENT& sector) { return sector.values[6]; }
 
-float ai_WrapDistance(float u, float length)
+float ai_WrapDistanceOnto(float u, float length)
 {
-    // Most distances asked for are already on the lap.
-    if (u >= 0.0f && u < length && length <= std::numeric_limits<float>::max())
-        return u;
     if (!std::isfinite(u) || !(length > 0.0f) || !std::isfinite(length))
         return 0.0f;
     if (std::fabs(u) > kNearLengths * length)
