@@ -38,15 +38,12 @@ constexpr FarRow kFar[kTableTracks] = {
     {2.5f, {{1500, 1800, 7}}, 1},
 };
 
-
 // Steps of the hands on the wheel: big and medium moves shrink with speed.
 constexpr float kSteerBig = 0.15f, kSteerMedium = 0.05f, kSteerSpeedLoss = 0.000125f;
 
 float sharpFactor(float lateralOffset, float most) { return 0.75f - std::min(std::fabs(lateralOffset) * 0.05f, most); }
 
 } // namespace
-
-float cpu_LookAhead(float speedKmh) { return speedKmh / 6.0f + 5.0f; }
 
 float cpu_LevelFactor(uint32_t trackId, uint32_t level)
 {
@@ -167,22 +164,6 @@ void cpu_TrafficBrake(float* throttle, float* brake, float gap, float delta, uin
         *brake = 1.0f;
     }
 }
-
-uint32_t cpu_OffTrackClass(float place, float halfWidth)
-{
-    const float p = std::fabs(place);
-    if (p < 0.5f * halfWidth)
-        return 0;
-    if (p < 0.8125f * halfWidth)
-        return 1;
-    if (p < 1.125f * halfWidth)
-        return 2;
-    if (p < 1.35f * halfWidth)
-        return 3;
-    return 4;
-}
-
-uint32_t cpu_BodyPointClass(float place, float halfWidth) { return std::fabs(place) >= 0.8125f * halfWidth ? 4u : 1u; }
 
 float cpu_RevThrottle(float t, uint32_t sideBit)
 {

@@ -19,7 +19,7 @@ constexpr float CPU_GAP_NONE = 1000.0f; // the gap of a car that does not count
 constexpr float CPU_STEP = 0.00625f;    // s, one physics step
 
 // Look-ahead distance (m) at a speed (km/h).
-float cpu_LookAhead(float speedKmh);
+inline float cpu_LookAhead(float speedKmh) { return speedKmh / 6.0f + 5.0f; }
 // Window (m) in which a car ahead is tested for blocking, by bend measure c.
 inline float cpu_AheadWindow(float bend, float lookAhead) { return (3.0f - std::fabs(bend)) * lookAhead + 20.0f; }
 
@@ -96,8 +96,23 @@ inline CPU_SEEN_CAR cpu_SeeBehind(float gap, float lookAhead, float ownLateral, 
 }
 
 // Off-track class 0..4 of a place p across a half width W; a body point's 1 or 4.
-uint32_t cpu_OffTrackClass(float place, float halfWidth);
-uint32_t cpu_BodyPointClass(float place, float halfWidth);
+inline uint32_t cpu_OffTrackClass(float place, float halfWidth)
+{
+    const float p = std::fabs(place);
+    if (p < 0.5f * halfWidth)
+        return 0;
+    if (p < 0.8125f * halfWidth)
+        return 1;
+    if (p < 1.125f * halfWidth)
+        return 2;
+    if (p < 1.35f * halfWidth)
+        return 3;
+    return 4;
+}
+inline uint32_t cpu_BodyPointClass(float place, float halfWidth)
+{
+    return std::fabs(place) >= 0.8125f * halfWidth ? 4u : 1u;
+}
 
 // Throttle while revving on the grid t seconds after the start timer began.
 float cpu_RevThrottle(float t, uint32_t sideBit);
