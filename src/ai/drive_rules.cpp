@@ -38,18 +38,12 @@ constexpr FarRow kFar[kTableTracks] = {
     {2.5f, {{1500, 1800, 7}}, 1},
 };
 
-constexpr float kCountsAsNone = 125.0f; // a car ahead this far away is not seen at all
-
 // Steps of the hands on the wheel: big and medium moves shrink with speed.
 constexpr float kSteerBig = 0.15f, kSteerMedium = 0.05f, kSteerSpeedLoss = 0.000125f;
 
 float sharpFactor(float lateralOffset, float most) { return 0.75f - std::min(std::fabs(lateralOffset) * 0.05f, most); }
 
 } // namespace
-
-float cpu_LookAhead(float speedKmh) { return speedKmh / 6.0f + 5.0f; }
-
-float cpu_AheadWindow(float bend, float lookAhead) { return (3.0f - std::fabs(bend)) * lookAhead + 20.0f; }
 
 float cpu_LevelFactor(uint32_t trackId, uint32_t level)
 {
@@ -170,39 +164,6 @@ void cpu_TrafficBrake(float* throttle, float* brake, float gap, float delta, uin
         *brake = 1.0f;
     }
 }
-
-CPU_SEEN_CAR cpu_SeeAhead(float gap, float window, float ownLateral, float itsLateral, float itsTendency,
-                          float clearance)
-{
-    if (gap >= window)
-        return {gap >= kCountsAsNone ? CPU_GAP_NONE : gap, 0, 0};
-    const uint32_t blocked = std::fabs(itsLateral - ownLateral) < std::fabs(itsTendency) + clearance ? 1u : 0u;
-    return {gap, blocked, itsLateral >= ownLateral ? 1u : 0u};
-}
-
-CPU_SEEN_CAR cpu_SeeBehind(float gap, float lookAhead, float ownLateral, float itsLateral, float clearance)
-{
-    if (gap >= 2.0f * lookAhead + 20.0f)
-        return {CPU_GAP_NONE, 0, 0};
-    const uint32_t blocked = std::fabs(itsLateral - ownLateral) < clearance ? 1u : 0u;
-    return {gap, blocked, itsLateral >= ownLateral ? 1u : 0u};
-}
-
-uint32_t cpu_OffTrackClass(float place, float halfWidth)
-{
-    const float p = std::fabs(place);
-    if (p < 0.5f * halfWidth)
-        return 0;
-    if (p < 0.8125f * halfWidth)
-        return 1;
-    if (p < 1.125f * halfWidth)
-        return 2;
-    if (p < 1.35f * halfWidth)
-        return 3;
-    return 4;
-}
-
-uint32_t cpu_BodyPointClass(float place, float halfWidth) { return std::fabs(place) >= 0.8125f * halfWidth ? 4u : 1u; }
 
 float cpu_RevThrottle(float t, uint32_t sideBit)
 {

@@ -19,9 +19,9 @@ constexpr float CPU_GAP_NONE = 1000.0f; // the gap of a car that does not count
 constexpr float CPU_STEP = 0.00625f;    // s, one physics step
 
 // Look-ahead distance (m) at a speed (km/h).
-float cpu_LookAhead(float speedKmh);
+inline float cpu_LookAhead(float speedKmh) { return speedKmh / 6.0f + 5.0f; }
 // Window (m) in which a car ahead is tested for blocking, by bend measure c.
-float cpu_AheadWindow(float bend, float lookAhead);
+inline float cpu_AheadWindow(float bend, float lookAhead) { return (3.0f - std::fabs(bend)) * lookAhead + 20.0f; }
 
 // The pace of the driver level (0..4) on a track; ids above 8 run at 1.
 float cpu_LevelFactor(uint32_t trackId, uint32_t level);
@@ -76,14 +76,43 @@ struct CPU_SEEN_CAR {
     uint32_t blocked;
     uint32_t side;
 };
-CPU_SEEN_CAR cpu_SeeAhead(float gap, float window, float ownLateral, float itsLateral, float itsTendency,
-                          float clearance);
+// Inline, as the two below: every driver measures five cars a step.
+inline CPU_SEEN_CAR cpu_SeeAhead(float gap, float window, float ownLateral, float itsLateral, float itsTendency,
+                                 float clearance)
+{
+    constexpr float kCountsAsNone = 125.0f; // a car ahead this far away is not seen at all
+    if (gap >= window)
+        return {gap >= kCountsAsNone ? CPU_GAP_NONE : gap, 0, 0};
+    const uint32_t blocked = std::fabs(itsLateral - ownLateral) < std::fabs(itsTendency) + clearance ? 1u : 0u;
+    return {gap, blocked, itsLateral >= ownLateral ? 1u : 0u};
+}
 // A car behind: the window is 2L + 20, its tendency does not count.
-CPU_SEEN_CAR cpu_SeeBehind(float gap, float lookAhead, float ownLateral, float itsLateral, float clearance);
+inline CPU_SEEN_CAR cpu_SeeBehind(float gap, float lookAhead, float ownLateral, float itsLateral, float clearance)
+{
+    if (gap >= 2.0f * lookAhead + 20.0f)
+        return {CPU_GAP_NONE, 0, 0};
+    const uint32_t blocked = std::fabs(itsLateral - ownLateral) < clearance ? 1u : 0u;
+    return {gap, blocked, itsLateral >= ownLateral ? 1u : 0u};
+}
 
 // Off-track class 0..4 of a place p across a half width W; a body point's 1 or 4.
-uint32_t cpu_OffTrackClass(float place, float halfWidth);
-uint32_t cpu_BodyPointClass(float place, float halfWidth);
+inline uint32_t cpu_OffTrackClass(float place, float halfWidth)
+{
+    const float p = std::fabs(place);
+    if (p < 0.5f * halfWidth)
+        return 0;
+    if (p < 0.8125f * halfWidth)
+        return 1;
+    if (p < 1.125f * halfWidth)
+        return 2;
+    if (p < 1.35f * halfWidth)
+        return 3;
+    return 4;
+}
+inline uint32_t cpu_BodyPointClass(float place, float halfWidth)
+{
+    return std::fabs(place) >= 0.8125f * halfWidth ? 4u : 1u;
+}
 
 // Throttle while revving on the grid t seconds after the start timer began.
 float cpu_RevThrottle(float t, uint32_t sideBit);

@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -85,9 +86,12 @@ uint32_t ai_MotionSample(const AI_MOTION_SET& set, AI_MOTION_SAMPLE* sample, flo
     }
     sample->index = i;
     uint32_t served = 0;
-    for (uint32_t k = 0; k < TM_CHANNELS; ++k) {
+    // Only the channels both wanted and present: the drivers ask for one.
+    constexpr uint32_t kAll = (1u << TM_CHANNELS) - 1;
+    for (uint32_t left = wanted & set.channelMask & kAll; left; left &= left - 1) {
+        const uint32_t k = uint32_t(std::countr_zero(left));
         const float* c = set.channels[k];
-        if (!((wanted & set.channelMask) & (1u << k)) || !c)
+        if (!c)
             continue;
         served |= 1u << k;
         const float v = c[i] + (c[next] - c[i]) * u;

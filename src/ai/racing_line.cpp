@@ -47,7 +47,7 @@ void ai_SetSectorList(const WCOL_MAP* map) { s_state.sectors = map; }
 const WCOL_MAP* ai_SectorList() { return s_state.sectors; }
 float ai_SectorHalfWidth(const WCOL_SEGMENT& sector) { return sector.values[6]; }
 
-float ai_WrapDistance(float u, float length)
+float ai_WrapDistanceOnto(float u, float length)
 {
     if (!std::isfinite(u) || !(length > 0.0f) || !std::isfinite(length))
         return 0.0f;

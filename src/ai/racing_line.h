@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 enum : uint32_t {
     AI_PATH_MAIN = 0,
@@ -52,8 +53,15 @@ const WCOL_MAP* ai_SectorList();
 float ai_SectorHalfWidth(const WCOL_SEGMENT& sector);
 
 // Any distance, wrapped into [0, length); 0 for a distance that is no number
-// or a line without length.
-float ai_WrapDistance(float distance, float length);
+// or a line without length. Inline: the drivers ask it many times a car every
+// step, and most distances are on the lap already.
+float ai_WrapDistanceOnto(float distance, float length);
+inline float ai_WrapDistance(float distance, float length)
+{
+    if (distance >= 0.0f && distance < length && length <= std::numeric_limits<float>::max())
+        return distance;
+    return ai_WrapDistanceOnto(distance, length);
+}
 
 // A null path stands for the main line.
 void ai_PathGetPos(const AI_PATH* path, float* position, float distance);

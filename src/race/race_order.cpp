@@ -5,6 +5,8 @@
 #include "race/hud.h"
 #include "race/race_setup.h"
 
+#include <cmath>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -32,6 +34,50 @@ OrderState g;
 uint32_t node(int32_t segment, uint32_t fallback)
 {
     return segment >= 0 && uint32_t(segment) < g.nodeCount ? uint32_t(segment) : fallback;
+}
+
+// race_OrderSort's order, reached from the last step's order, which is
+// nearly sorted already: one pass most steps instead of a sort from the grid.
+// The grid place breaks the ties that the sort from the grid leaves in grid
+// order, so the result is the same. Only where every car of the last order is
+// one of these cars and every line distance is a number (NaN compares equal
+// to everything: there the order of the start counts); false otherwise.
+bool sortFromLastOrder(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
+{
+    PHY_CAR* order[PHY_MAX_CARS];
+    uint32_t score[PHY_MAX_CARS], grid[PHY_MAX_CARS];
+    uint64_t seen = 0;
+    static_assert(PHY_MAX_CARS <= 64);
+    if (count > PHY_MAX_CARS)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ptrdiff_t at = g.order[i] - RaceSetup.Cars;
+        if (at < 0 || at >= ptrdiff_t(count) || (seen & (uint64_t(1) << at)) ||
+            std::isnan(g.order[i]->lineDistance))
+            return false;
+        seen |= uint64_t(1) << at;
+        order[i] = g.order[i];
+        grid[i] = uint32_t(at);
+        score[i] = scores[at];
+    }
+    bool swapped = true;
+    for (uint32_t pass = 0; pass + 1 < count && swapped; ++pass) {
+        swapped = false;
+        for (uint32_t i = 0; i + 1 < count - pass; ++i) {
+            const float a = order[i]->lineDistance, b = order[i + 1]->lineDistance;
+            const bool ahead = score[i + 1] > score[i] ||
+                               (score[i + 1] == score[i] && (b > a || (b == a && grid[i + 1] < grid[i])));
+            if (!ahead)
+                continue;
+            std::swap(order[i], order[i + 1]);
+            std::swap(score[i], score[i + 1]);
+            std::swap(grid[i], grid[i + 1]);
+            swapped = true;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        cars[i] = order[i];
+    return true;
 }
 
 } // namespace
@@ -79,7 +125,8 @@ uint32_t race_OrderStep(uint32_t raceTime)
         cars[i] = &car;
         scores[i] = s.positionScore;
     }
-    race_OrderSort(cars, scores, n);
+    if (!sortFromLastOrder(cars, scores, n))
+        race_OrderSort(cars, scores, n);
     for (uint32_t place = 0; place < n; ++place) {
         g.order[place] = cars[place];
         g.position[cars[place] - RaceSetup.Cars] = place;

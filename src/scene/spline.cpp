@@ -2,7 +2,10 @@
 
 #include "foundation/error_reporter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -273,12 +276,47 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
 
 namespace {
 
-// The table starts with the first and the last knot's times; then each
-// segment's entry: its two knots' times, then per channel the two points and
-// the two tangents.
-constexpr uint32_t kTableHead = 2;
-constexpr uint32_t kSegmentHead = 2;
-uint32_t segmentFloats(const SPLINE_DATA* spline) { return kSegmentHead + 4 * uint32_t(spline->numInfo); }
+// The table starts with the first and the last knot's times (and two floats
+// of padding); then each segment's entry: its two knots' times (and two of
+// padding), then the two points and the two tangents, each a group of the
+// channels padded with zeros to a multiple of four, so one segment's
+// channels blend four at a time, each channel's sum as the search's own.
+constexpr uint32_t kTableHead = 4;
+constexpr uint32_t kSegmentHead = 4;
+uint32_t laneCount(const SPLINE_DATA* spline) { return (uint32_t(spline->numInfo) + 3u) & ~3u; }
+uint32_t segmentFloats(const SPLINE_DATA* spline) { return kSegmentHead + 4 * laneCount(spline); }
+
+// clampBetween for a wrapping curve whose first knot is at +0, where a
+// parameter already inside the span is its own answer: t - 0 is t, t / span
+// is below 1 so no whole span comes off, and t + 0 is t again.
+float clampInTable(uint32_t flags, float t0, float tE, float t)
+{
+    if ((flags & SPLINE_FLAG_WRAP) && std::bit_cast<uint32_t>(t0) == 0u && t > 0.0f && t < tE &&
+        tE <= std::numeric_limits<float>::max())
+        return t;
+    return clampBetween(flags, t0, tE, t);
+}
+
+// Four channels of a segment's entry at u: the points and tangents lie a
+// group of lanes apart.
+template <uint32_t FixedLanes = 0>
+void blendGroup(const float* g, const Blend& b, float* v, uint32_t lanes = FixedLanes)
+{
+    if (FixedLanes)
+        lanes = FixedLanes;
+    for (uint32_t k = 0; k < 4; ++k)
+        v[k] = b.h1 * g[k] + b.h2 * g[lanes + k] + b.h3 * g[2 * lanes + k] + b.h4 * g[3 * lanes + k];
+}
+
+[[gnu::noinline]] void blendWide(const float* f, const Blend& b, float* out, uint32_t lanes, uint32_t channels)
+{
+    for (uint32_t c0 = 0; c0 < lanes; c0 += 4) {
+        float v[4];
+        blendGroup(f + c0, b, v, lanes);
+        for (uint32_t k = 0; k < 4 && c0 + k < channels; ++k)
+            out[c0 + k] = v[k];
+    }
+}
 
 } // namespace
 
@@ -293,6 +331,8 @@ uint32_t spline_SegmentTableFloats(const SPLINE_DATA* spline)
 void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table)
 {
     const int32_t channels = spline->numInfo;
+    const uint32_t lanes = laneCount(spline);
+    std::fill(table, table + spline_SegmentTableFloats(spline), 0.0f);
     table[0] = spline_KnotTime(spline, 0);
     table[1] = spline_KnotTime(spline, spline_LastKnot(spline));
     for (int32_t i = 0; i < spline_LastKnot(spline); ++i) {
@@ -304,20 +344,20 @@ void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table)
         const Neighbours nb = neighboursOf(spline, i, p1, p2);
         const bool hasPrev = nb.hasPrev, hasNext = nb.hasNext;
         const float *p0 = nb.p0, *p3 = nb.p3;
+        float* f = e + kSegmentHead;
         for (int32_t c = 0; c < channels; ++c) {
             const Tangents m = cardinalTangents(p0[c], p1[c], p2[c], p3[c], hasPrev, hasNext);
-            float* f = e + kSegmentHead + 4 * c;
-            f[0] = p1[c];
-            f[1] = p2[c];
-            f[2] = m.m1;
-            f[3] = m.m2;
+            f[c] = p1[c];
+            f[lanes + c] = p2[c];
+            f[2 * lanes + c] = m.m1;
+            f[3 * lanes + c] = m.m2;
         }
     }
 }
 
 uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess)
 {
-    const float clamped = clampBetween(spline->flags, table[0], table[1], t);
+    const float clamped = clampInTable(spline->flags, table[0], table[1], t);
     const uint32_t size = segmentFloats(spline);
     const int32_t last = spline_LastKnot(spline);
     const float* e = nullptr;
@@ -332,9 +372,20 @@ uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, 
     const float span = e[1] - e[0];
     const float u = span == 0.0f ? 0.0f : (clamped - e[0]) / span;
     const Blend b = blendOf(u);
-    for (int32_t c = 0; c < spline->numInfo; ++c) {
-        const float* f = e + kSegmentHead + 4 * c;
-        out[c] = b.h1 * f[0] + b.h2 * f[1] + b.h3 * f[2] + b.h4 * f[3];
+    const uint32_t lanes = laneCount(spline);
+    const uint32_t channels = uint32_t(spline->numInfo);
+    const float* f = e + kSegmentHead;
+    if (lanes == 4) { // up to four channels, as the drivers' lines have
+        float v[4];
+        blendGroup<4>(f, b, v);
+        switch (channels) {
+        case 4: out[3] = v[3]; [[fallthrough]];
+        case 3: out[2] = v[2]; [[fallthrough]];
+        case 2: out[1] = v[1]; [[fallthrough]];
+        default: out[0] = v[0];
+        }
+        return 1;
     }
+    blendWide(f, b, out, lanes, channels);
     return 1;
 }

@@ -95,7 +95,7 @@ TEST(Spline, AGuessedSegmentGivesTheSameBits)
     ASSERT_TRUE(spline_TimesNeverDecrease(&s));
     // The segment table gives the same bits too, for every guess.
     std::vector<float> table(spline_SegmentTableFloats(&s));
-    ASSERT_EQ(table.size(), 2 + (std::size(times) - 1) * (2 + 4 * 3));
+    ASSERT_EQ(table.size(), 4 + (std::size(times) - 1) * (4 + 4 * 4)); // channels padded to four
     spline_SegmentTableFill(&s, table.data());
     for (float t = -3.0f; t < 15.0f; t += 0.37f) {
         for (float u : {t, 1.0f, 4.0f, 12.0f, std::nextafter(4.0f, 0.0f)}) {
@@ -136,6 +136,46 @@ TEST(Spline, AGuessedSegmentGivesTheSameBits)
     keys[4 * 5 + 3] = 3.0f; // point 5 now before point 4
     EXPECT_FALSE(spline_TimesNeverDecrease(&s));
     EXPECT_EQ(spline_SegmentTableFloats(&s), 0u);
+}
+
+TEST(Spline, TheSegmentTableGivesTheSameBitsForAnyStartAndChannelCount)
+{
+    // Curves that start past zero (the wrap then takes its full course)
+    // and with more channels than one group of four blends at once.
+    struct Case {
+        float start;
+        int32_t channels;
+    };
+    for (const Case c : {Case{0.0f, 1}, Case{0.0f, 5}, Case{0.5f, 3}, Case{-2.25f, 4}, Case{3.0f, 9}}) {
+        const float times[] = {0, 1, 1, 2.5f, 4, 4, 4, 7, 8, 12};
+        const size_t floats = size_t(c.channels) + 1;
+        std::vector<float> keys;
+        for (float t : times) {
+            for (int32_t k = 0; k < c.channels; ++k)
+                keys.push_back(t * float(k + 1) - float(k * k) + 0.25f * t * t);
+            keys.push_back(t + c.start);
+        }
+        SPLINE_DATA s{};
+        s.flags = SPLINE_FLAG_TIME | SPLINE_FLAG_WRAP | SPLINE_FLAG_CLOSED | SPLINE_FLAG_NO_CLOSE;
+        s.numInfo = c.channels;
+        s.numPoints = uint32_t(std::size(times));
+        s.info = keys.data();
+        s.time = keys.data() + c.channels;
+        s.stride = uint32_t(floats * sizeof(float));
+        std::vector<float> table(spline_SegmentTableFloats(&s));
+        ASSERT_FALSE(table.empty());
+        spline_SegmentTableFill(&s, table.data());
+        for (float t = -3.0f; t < 17.0f; t += 0.31f) {
+            const float u = t + c.start;
+            std::vector<float> want(size_t(c.channels)), tabled(size_t(c.channels) + 1, 99.0f);
+            spline_Interpolate(&s, want.data(), u);
+            spline_InterpolateTable(&s, table.data(), tabled.data(), u, spline_FindSegment(&s, spline_ClampTime(&s, u)));
+            for (int32_t k = 0; k < c.channels; ++k)
+                EXPECT_EQ(std::bit_cast<uint32_t>(tabled[size_t(k)]), std::bit_cast<uint32_t>(want[size_t(k)]))
+                    << "start " << c.start << ", channels " << c.channels << ", t " << u << ", channel " << k;
+            EXPECT_EQ(tabled[size_t(c.channels)], 99.0f) << "written past the channels";
+        }
+    }
 }
 
 TEST(Spline, WrappingGivesOneResultPerPeriod)

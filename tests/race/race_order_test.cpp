@@ -1,0 +1,83 @@
+#include "race/race_order.h"
+
+#include "physics/car.h"
+#include "race/race_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kCars = 5;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// One step's scores and line distances, by grid place.
+struct OrderCase {
+    const char* what;
+    uint32_t score[kCars];
+    float distance[kCars];
+};
+
+// The order the field must take: a larger score first, then the car further
+// along its line, ties in grid order (a stable sort from the grid).
+std::vector<uint32_t> expectedOrder(const OrderCase& c)
+{
+    std::vector<uint32_t> grid(kCars);
+    for (uint32_t i = 0; i < kCars; ++i)
+        grid[i] = i;
+    // The race's own comparison, pairwise from the grid, as a bubble sort.
+    for (uint32_t pass = 0; pass + 1 < kCars; ++pass)
+        for (uint32_t i = 0; i + 1 < kCars - pass; ++i) {
+            const uint32_t a = grid[i], b = grid[i + 1];
+            if (c.score[b] > c.score[a] || (c.score[b] == c.score[a] && c.distance[b] > c.distance[a]))
+                std::swap(grid[i], grid[i + 1]);
+        }
+    return grid;
+}
+
+class RaceOrderStep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RaceSetup = RaceSetupBlock{};
+        RaceSetup.NumPlayers = kCars;
+        race_OrderInit(0, 0, 3, 0); // no segments: the scores are set by hand
+    }
+    void TearDown() override { RaceSetup = RaceSetupBlock{}; }
+};
+
+// The order is kept from one step to the next to sort less; it must come out
+// as the sort from the grid would put it whatever the last step's order was,
+// exact ties included, and a line distance that is no number.
+TEST_F(RaceOrderStep, EveryStepOrdersTheFieldAsASortFromTheGrid)
+{
+    const OrderCase steps[] = {
+        {"grid order", {0, 0, 0, 0, 0}, {5, 4, 3, 2, 1}},
+        {"reversed", {0, 0, 0, 0, 0}, {1, 2, 3, 4, 5}},
+        {"scores first", {1, 3, 2, 0, 3}, {9, 1, 8, 7, 2}},
+        {"exact ties after the reverse order", {2, 2, 2, 2, 2}, {3, 3, 3, 3, 3}},
+        {"ties apart by a distance", {2, 2, 2, 2, 2}, {3, 3, 4, 3, 3}},
+        {"signed zeros tie", {1, 1, 1, 1, 1}, {0.0f, -0.0f, 0.0f, -0.0f, 0.0f}},
+        {"a distance that is no number", {1, 1, 1, 1, 1}, {2, kNaN, 3, 1, 4}},
+        {"back from the one that was no number", {1, 1, 1, 1, 1}, {4, 3, 2, 1, 0}},
+        {"one car takes the lead", {1, 1, 1, 1, 2}, {4, 3, 2, 1, 0}},
+    };
+    for (const OrderCase& c : steps) {
+        for (uint32_t i = 0; i < kCars; ++i) {
+            race_CarProgress(i)->positionScore = c.score[i];
+            RaceSetup.Cars[i].lineDistance = c.distance[i];
+        }
+        ASSERT_EQ(race_OrderStep(0), 1u) << c.what;
+        const std::vector<uint32_t> want = expectedOrder(c);
+        for (uint32_t place = 0; place < kCars; ++place) {
+            EXPECT_EQ(race_OrderCar(place), &RaceSetup.Cars[want[place]]) << c.what << ", place " << place;
+            EXPECT_EQ(race_CarPosition(want[place]), place) << c.what << ", car " << want[place];
+        }
+    }
+}
+
+} // namespace
