@@ -195,8 +195,8 @@ size_t partedAt(const std::vector<std::string>& a, const std::vector<std::string
 // then closes the program. False when the guard ran out first.
 bool replayedFor(GameProcess& game, const fs::path& folder, const fs::path& hashes, size_t steps)
 {
-    const bool replayed =
-        game.waitUntil(folder, [&] { return stepLines(hashes, 'R').size() >= steps; }, kGameGuardMs);
+    StepLineCount replayLines(hashes, 'R');
+    const bool replayed = game.waitUntil(folder, [&] { return replayLines() >= steps; }, kGameGuardMs);
     game.signal(SIGTERM);
     game.wait(kGameGuardMs);
     return replayed;
@@ -228,8 +228,8 @@ TEST_F(DebugMenuRun, AQuickRaceWithOpponentsReplaysAsItWasRaced)
         GameProcess game;
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
         // The replay begins once the race has ended: its lines end the live ones.
-        const bool finished = game.waitUntil(m_game.path(), [&] { return !stepLines(live, 'R').empty(); },
-                                             kGameGuardMs);
+        StepLineCount replayLines(live, 'R');
+        const bool finished = game.waitUntil(m_game.path(), [&] { return replayLines() > 0; }, kGameGuardMs);
         l = stepLines(live, 'L');
         ASSERT_TRUE(finished && replayedFor(game, m_game.path(), live, l.size()))
             << l.size() << " live steps; " << tail(readText(log()));
