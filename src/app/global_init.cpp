@@ -25,6 +25,7 @@
 #include "platform/sdl_presenter.h"
 #include "platform/settings.h"
 #include "platform/video.h"
+#include "platform/window.h"
 #include "race/camera_ground.h"
 #include "race/game_glue.h"
 #include "race/gfx_content.h"
@@ -170,6 +171,18 @@ bool plainRelativePath(std::string_view path)
             return true;
         start = end + 1;
     }
+}
+
+// While the loader shows: the window's texture for the frames of the display
+// mode the settings name and the renderer's code to draw it, which the mode's
+// first frame would otherwise make after the loader. A mode the device setup
+// changes makes its own at its first frame; nothing else is touched.
+void prepareDisplayMode()
+{
+    const ConfigSettings& s = main_Settings;
+    uint32_t width = s.displayWidth, height = s.displayHeight;
+    main_ChooseDisplaySize(nullptr, &width, &height);
+    platform::window_PrepareFrame(int32_t(width), int32_t(height), s.renderDepth == 1 ? 32 : 16);
 }
 
 // The loader offers only its small setup button when every choice is known.
@@ -480,7 +493,9 @@ uint32_t main_GlobalInit()
     }
     if (loaderSeen)
         windows_SetLoaderPainter(windows_PaintLoader);
+    windows_SetLoaderPrepare(prepareDisplayMode);
     const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g.setupRequest);
+    windows_SetLoaderPrepare(nullptr);
     windows_SetLoaderPainter(nullptr);
     windows_FreeLoaderImages();
     if (loaded != 1) {

@@ -7,6 +7,8 @@
 // program is built for every x86-64 processor, so only these calls take AVX,
 // and only once the processor is known to have it.
 extern "C" {
+__attribute__((target("avx"))) __m256 Sleef_cinz_sinf8_u10avx(__m256);
+__attribute__((target("avx"))) __m256 Sleef_cinz_cosf8_u10avx(__m256);
 __attribute__((target("avx"))) __m256 Sleef_cinz_atanf8_u10avx(__m256);
 __attribute__((target("avx"))) __m256 Sleef_cinz_expf8_u10avx(__m256);
 }
@@ -42,6 +44,8 @@ void eight(float v[8])
 
 } // namespace
 
+void sim_Sin8(float v[8]) { eight<avx8<Sleef_cinz_sinf8_u10avx>, sim_Sin4>(v); }
+void sim_Cos8(float v[8]) { eight<avx8<Sleef_cinz_cosf8_u10avx>, sim_Cos4>(v); }
 void sim_Atan8(float v[8]) { eight<avx8<Sleef_cinz_atanf8_u10avx>, sim_Atan4>(v); }
 void sim_Exp8(float v[8]) { eight<avx8<Sleef_cinz_expf8_u10avx>, sim_Exp4>(v); }
 #endif

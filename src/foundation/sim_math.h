@@ -11,7 +11,7 @@
 // all four lanes (the same value in each: a lane's result is the scalar
 // one's, tests/physics/sim_math_test.cpp compares them over a sweep of every
 // float's bit patterns). sim_Sin4 and the like take four values in place, in
-// one call; sim_Atan8 and sim_Exp8 take eight, in one call of SLEEF's AVX
+// one call; sim_Sin8, sim_Cos8, sim_Atan8 and sim_Exp8 take eight, in one call of SLEEF's AVX
 // form where the processor has AVX (its lanes give the SSE2 form's bits: the
 // consistent forms are the same in every vector width), else in two.
 #pragma once
@@ -44,6 +44,8 @@ SIM_MATH_4(sim_Exp4, Sleef_cinz_expf4_u10sse2)
 #undef SIM_MATH_1
 #undef SIM_MATH_2
 #undef SIM_MATH_4
+void sim_Sin8(float v[8]);
+void sim_Cos8(float v[8]);
 void sim_Atan8(float v[8]);
 void sim_Exp8(float v[8]);
 #else
@@ -68,14 +70,15 @@ SIM_MATH_4(sim_Cos4, sim_Cos)
 SIM_MATH_4(sim_Atan4, sim_Atan)
 SIM_MATH_4(sim_Exp4, sim_Exp)
 #undef SIM_MATH_4
-inline void sim_Atan8(float v[8])
-{
-    sim_Atan4(v);
-    sim_Atan4(v + 4);
-}
-inline void sim_Exp8(float v[8])
-{
-    sim_Exp4(v);
-    sim_Exp4(v + 4);
-}
+#define SIM_MATH_8(name, four)                                                                                         \
+    inline void name(float v[8])                                                                                       \
+    {                                                                                                                  \
+        four(v);                                                                                                       \
+        four(v + 4);                                                                                                   \
+    }
+SIM_MATH_8(sim_Sin8, sim_Sin4)
+SIM_MATH_8(sim_Cos8, sim_Cos4)
+SIM_MATH_8(sim_Atan8, sim_Atan4)
+SIM_MATH_8(sim_Exp8, sim_Exp4)
+#undef SIM_MATH_8
 #endif

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -97,7 +98,7 @@ float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
 
 // What the effects and the sound read of a wheel: where it meets the ground
 // and how that point moves.
-void effectOutputs(PHY_WHEEL& w, const TMAT3& m, V3 contact, V3 velocity, float vLong, float vLat)
+void effectOutputs(PHY_WHEEL& w, const TMAT3& m, const V3& contact, const V3& velocity, float vLong, float vLat)
 {
     w.contactSpeed[0] = vLong;
     w.contactSpeed[1] = vLat;
@@ -106,6 +107,39 @@ void effectOutputs(PHY_WHEEL& w, const TMAT3& m, V3 contact, V3 velocity, float 
     const V3 heading = unit(toWorld(m, velocity), V3{});
     store3(w.contactHeading, heading);
     store3(w.contactAcross, cross(load3(w.groundNormal), heading));
+}
+
+// The sines and cosines of the four steer angles, taken again only when an
+// angle changed: the functions are pure, the same bits give the same bits.
+// Kept out of line, where it leaves the wheel loop's own code as it was.
+[[gnu::noinline]] void steerSinCos(PHY_DYNAMICS& d, const float steer[PHY_WHEELS], float sines[PHY_WHEELS],
+                                   float cosines[PHY_WHEELS])
+{
+    const size_t size = PHY_WHEELS * sizeof(float);
+    if (d.steerTrigSet && std::memcmp(d.steerTrigOf, steer, size) == 0) {
+        std::memcpy(sines, d.steerSin, size);
+        std::memcpy(cosines, d.steerCos, size);
+        return;
+    }
+    std::memcpy(sines, steer, size);
+    std::memcpy(cosines, steer, size);
+    sim_Sin4(sines);
+    sim_Cos4(cosines);
+    std::memcpy(d.steerTrigOf, steer, size);
+    std::memcpy(d.steerSin, sines, size);
+    std::memcpy(d.steerCos, cosines, size);
+    d.steerTrigSet = 1;
+}
+
+// Each wheel's slip tangent with its arc tangent, for the drivetrain's next step.
+[[gnu::noinline]] void keepSlipAtans(PHY_CAR* car, const float slipTan[PHY_WHEELS], const float atans[PHY_WHEELS])
+{
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        PHY_WHEEL& w = car->wheel[i];
+        w.slipAtanOf = slipTan[i];
+        w.slipAtan = atans[i];
+        w.slipAtanSet = 1;
+    }
 }
 
 // The four tyres in order, summing into the body force and torque.
@@ -144,10 +178,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             }
             steerK[i] = kk;
         }
-        steerSin[i] = steerCos[i] = steer[i];
     }
-    sim_Sin4(steerSin);
-    sim_Cos4(steerCos);
+    steerSinCos(d, steer, steerSin, steerCos);
 
     struct Contact {
         V3 c, vc, n, lat, roll;
@@ -219,7 +251,10 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     float alphas[PHY_WHEELS];
     TYRE_SLIP tyres[PHY_WHEELS];
     tyre_Slip4(slipRatio, slipTan, load, tyres, alphas);
+    keepSlipAtans(car, slipTan, alphas);
 
+    // What stops a tread slipping in one step is the same for every wheel.
+    const float give = (R * R * k + 4.0f * d.invMass) * dt;
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];
         uint32_t nibble = (states >> (4 * i)) & 15u;
@@ -229,7 +264,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             const bool front = i < 2;
             const bool rearSteer = !front && car->drivingMode == 4;
             const Contact& ct = contact[i];
-            const V3 c = ct.c, vc = ct.vc, n = ct.n, lat = ct.lat, roll = ct.roll;
+            // Read in place: copied out whole, the record cost more than the sums that use it.
+            const V3 &c = ct.c, &vc = ct.vc, &n = ct.n, &lat = ct.lat, &roll = ct.roll;
             const float a = ct.a, N = ct.N, vLong = ct.vLong, vLat = ct.vLat;
             const float alpha = alphas[i];
 
@@ -276,7 +312,6 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             // No more than half of what would stop the tread slipping in
             // one step: near rest full grip would overshoot every step and
             // the car would chatter instead of standing still.
-            const float give = (R * R * k + 4.0f * d.invMass) * dt;
             const float most = 0.5f * std::fabs(R * w.spin - vLong) / give;
             fx = std::clamp(fx, -most, most);
 
@@ -427,7 +462,11 @@ void phy_ContactSoundImpulse(PHY_CAR* car, float impulse, uint32_t type, uint32_
     std::copy(point, point + 3, s.contactPosition);
 }
 
-float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position[3])
+namespace {
+
+// The ripple under a wheel; where() gives the wheel's world position, asked
+// for only on a surface that ripples.
+template <typename Where> float rippleOf(const PHY_CAR* car, uint32_t wheel, Where where)
 {
     const int32_t id = car->wheel[wheel].surface;
     if (id < 0 || id >= int32_t(PHY_CONTACT_SURFACES))
@@ -444,6 +483,7 @@ float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position
     } else {
         return s.heightOffset;
     }
+    const float* position = where();
     float bump = 0.0f;
     for (float p : {position[0], position[2]}) {
         float r = std::fmod(p, period);
@@ -453,6 +493,13 @@ float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position
             bump += sim_Sin((r - centre) * freq + HALF_PI) - 0.36f;
     }
     return amplitude * 0.64f - bump * 0.5f * amplitude + s.heightOffset;
+}
+
+} // namespace
+
+float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position[3])
+{
+    return rippleOf(car, wheel, [position] { return position; });
 }
 
 void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t)
@@ -512,7 +559,6 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
         const V3 p = add(pos, toWorld(m, load3(d.bodyPoint[i])));
         if (query == 1) {
             store3(q.point, p);
-            store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
             q.levelLimit = INT32_MAX;
             q.surface = -1;
             if (map) {
@@ -520,7 +566,15 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
                 // may be far from the sector its query last looked in.
                 if (follow && !wcol_CheckSideNearby(map, &q))
                     wcol_FindNearest(map, &q);
-                wcol_Query(map, &q);
+                // A point clear of every plane and obstacle never reads its
+                // direction: most body points, most steps.
+                const uint32_t need = wcol_QueryStart(map, &q);
+                if (need != WCOL_QUERY_DONE) {
+                    store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
+                    wcol_QueryFinish(map, &q, need);
+                }
+            } else {
+                store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
             }
         }
         if (q.surface < 0 || !q.node || !(q.distance < 0.01f))
@@ -575,8 +629,10 @@ uint32_t phy_SuspensionStep(PHY_CAR* car, float dt)
         ++n;
         const float setupValue = w.tyreValue;
         float position[3];
-        store3(position, add(gv(d.bodyTransform->position), toWorld(*d.bodyTransform, load3(w.mount))));
-        const float h = phy_SurfaceRipple(car, i, position) + w.groundDistance;
+        const float h = rippleOf(car, i, [&] {
+            store3(position, add(gv(d.bodyTransform->position), toWorld(*d.bodyTransform, load3(w.mount))));
+            return position;
+        }) + w.groundDistance;
         const float x = setupValue > 0.0f ? std::clamp(1.0f - h / setupValue, 0.0f, 1.0f) : 1.0f;
         const float previous = w.compression == 1.0f ? x : w.compression;
         w.compression = x;

@@ -108,6 +108,11 @@ struct PHY_WHEEL {
     float steerOffset[2];  // m, x and z of the steered contact point
     float slipTangent;     // relaxed tangent of the slip angle
     float slipRatio;       //
+    // The arc tangent the wheel loop last took of a slip tangent, with that
+    // tangent (a pair only while slipAtanSet): the drivetrain's next step
+    // reuses it for the same tangent, bit for bit, instead of taking it again.
+    float slipAtanOf, slipAtan;
+    uint32_t slipAtanSet;
 
     // What effects and sound read of the wheel, written by the wheel loop.
     float contactSpeed[2];    // m/s at the contact point: [0] along the rolling direction, [1] sideways
@@ -235,6 +240,10 @@ struct PHY_DYNAMICS {
     float loadMoment[2];        // N m: lateral and longitudinal tyre-force moments for the next load split
     float lastContactNormal[3]; // world axes, the body contact's normal of the step before
     float bodySlipAngle;        // rad, atan(-vx / vz) of the body velocity
+    // The wheel loop's sines and cosines of its four steer angles, with the
+    // angles (valid while steerTrigSet): steering held still takes neither again.
+    float steerTrigOf[PHY_WHEELS], steerSin[PHY_WHEELS], steerCos[PHY_WHEELS];
+    uint32_t steerTrigSet;
     // Stuck and stopped timers (s).
     float stopTime;     // below 2 km/h
     float groundTime;   // wheels touching without a break while upside down

@@ -7,6 +7,7 @@
 #include "scene/world_collision.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -179,8 +180,13 @@ void phy_CarPointsUpdate(PHY_CAR* car)
     }
     const TMAT3& m = *car->dyn.bodyTransform;
     PHY_ATTACHMENTS& a = car->attach;
-    const float c = sim_Cos(car->dyn.steerAngle[0]);
-    const float s = sim_Sin(car->dyn.steerAngle[0]);
+    // The wheel loop keeps the front left wheel's sine and cosine with the
+    // angle it took them of, mostly the angle still steered.
+    const PHY_DYNAMICS& d = car->dyn;
+    const float angle = d.steerAngle[0];
+    const bool kept = d.steerTrigSet && std::memcmp(&d.steerTrigOf[0], &angle, sizeof angle) == 0;
+    const float c = kept ? d.steerCos[0] : sim_Cos(angle);
+    const float s = kept ? d.steerSin[0] : sim_Sin(angle);
     a.steeredForward[0] = c * m.zAxis.x + s * m.xAxis.x;
     a.steeredForward[1] = c * m.zAxis.y + s * m.xAxis.y;
     a.steeredForward[2] = c * m.zAxis.z + s * m.xAxis.z;

@@ -274,9 +274,22 @@ void driveAndBrakes(PHY_CAR* car, uint32_t mode, float dt)
     const bool fast = d.speedKmh >= 60.0f;
     float slipAngle[PHY_WHEELS];
     if (fast) {
-        for (uint32_t i = 0; i < PHY_WHEELS; ++i)
-            slipAngle[i] = car->wheel[i].slipTangent;
-        sim_Atan4(slipAngle);
+        // Only the wheels on the ground read theirs: where each of those
+        // still has the tangent the wheel loop took the arc tangent of, that
+        // one is the answer, bit for bit.
+        bool kept = true;
+        for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+            const PHY_WHEEL& w = car->wheel[i];
+            slipAngle[i] = w.slipAtan;
+            if ((d.controlFlags & (1u << (16 + i))) &&
+                (!w.slipAtanSet || std::memcmp(&w.slipAtanOf, &w.slipTangent, sizeof(float)) != 0))
+                kept = false;
+        }
+        if (!kept) {
+            for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+                slipAngle[i] = car->wheel[i].slipTangent;
+            sim_Atan4(slipAngle);
+        }
     }
     float sum = 0.0f;
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {

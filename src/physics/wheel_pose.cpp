@@ -83,7 +83,8 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
 
     // Each wheel's camber, heading and spin angles, turned in that order.
     TMAT3 pose[PHY_WHEELS];
-    float cosines[3][PHY_WHEELS], sines[3][PHY_WHEELS];
+    // Camber, heading and spin, four wheels each, one after the other.
+    float cosines[3 * PHY_WHEELS], sines[3 * PHY_WHEELS];
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];
         float s = w.spin;
@@ -126,20 +127,20 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
             break;
         }
         pose[i] = m;
-        cosines[0][i] = sines[0][i] = camber;
-        cosines[1][i] = sines[1][i] = heading;
-        cosines[2][i] = sines[2][i] = spin;
+        cosines[i] = sines[i] = camber;
+        cosines[PHY_WHEELS + i] = sines[PHY_WHEELS + i] = heading;
+        cosines[2 * PHY_WHEELS + i] = sines[2 * PHY_WHEELS + i] = spin;
     }
-    // The four wheels' sines and cosines in one go each, then the turns.
-    for (uint32_t turn = 0; turn < 3; ++turn) {
-        sim_Cos4(cosines[turn]);
-        sim_Sin4(sines[turn]);
-    }
+    // The twelve sines and cosines eight and four at a time, then the turns.
+    sim_Cos8(cosines);
+    sim_Cos4(cosines + 8);
+    sim_Sin8(sines);
+    sim_Sin4(sines + 8);
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         TMAT3& m = pose[i];
-        turnZ(m, cosines[0][i], sines[0][i]);
-        turnY(m, cosines[1][i], sines[1][i]);
-        turnX(m, cosines[2][i], sines[2][i]);
+        turnZ(m, cosines[i], sines[i]);
+        turnY(m, cosines[PHY_WHEELS + i], sines[PHY_WHEELS + i]);
+        turnX(m, cosines[2 * PHY_WHEELS + i], sines[2 * PHY_WHEELS + i]);
         ge_ObjectSetMatrix(car->wheel[i].object, &m);
     }
 }

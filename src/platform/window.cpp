@@ -17,24 +17,57 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
+// A texture the frames go to, with what it holds.
+struct FrameTexture {
+    SDL_Texture* texture = nullptr;
+    int32_t width = 0, height = 0;
+    Uint32 format = 0;
+
+    bool holds(int32_t w, int32_t h, Uint32 f) const { return texture && width == w && height == h && format == f; }
+    void drop()
+    {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        *this = FrameTexture{};
+    }
+    // Scaled pixels stay sharp: each one a block, never a blur.
+    bool make(SDL_Renderer* renderer, int32_t w, int32_t h, Uint32 f)
+    {
+        drop();
+        texture = SDL_CreateTexture(renderer, f, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!texture)
+            return false;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        width = w;
+        height = h;
+        format = f;
+        return true;
+    }
+};
+
 struct State {
     bool initialised = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int32_t textureWidth = 0, textureHeight = 0;
-    Uint32 textureFormat = 0;
+    FrameTexture frame;
+    // Made ahead for the frames to come (window_PrepareFrame); the present
+    // that needs such a texture takes it.
+    FrameTexture prepared;
     std::mutex eventLock; // events may be posted from other threads
     std::deque<WindowEvent> events;
     MessageBoxFn previousShower = nullptr;
     bool showerInstalled = false;
     bool presentHeld = false; // a modal dialog shows the frames
     bool vsync = false;       // the renderer presents on the retrace
+    // Full screen where no window manager would answer the switch (below).
+    bool unmanagedFullScreen = false;
     WindowRect shown{0, 0, 0, 0}; // where the last frame went in the output
     float presentScale = 1.0f;
     uint64_t uploads = 0; // frames put into the texture
@@ -88,13 +121,13 @@ void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode =
     g.events.push_back(WindowEvent{kind, value, count, scanCode});
 }
 
-void dropTexture()
+Uint32 formatOfDepth(int32_t bitsPerPixel)
 {
-    if (g.texture)
-        SDL_DestroyTexture(g.texture);
-    g.texture = nullptr;
-    g.textureWidth = g.textureHeight = 0;
-    g.textureFormat = 0;
+    if (bitsPerPixel == 16)
+        return SDL_MasksToPixelFormatEnum(16, 0xF800, 0x07E0, 0x001F, 0);
+    if (bitsPerPixel == 32)
+        return SDL_MasksToPixelFormatEnum(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    return SDL_PIXELFORMAT_UNKNOWN;
 }
 
 void translate(const SDL_Event& e)
@@ -108,7 +141,7 @@ void translate(const SDL_Event& e)
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Leaving full screen takes the display memory away, as the game's
             // display layer expects: its surfaces must be restored.
-            if (g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN))
+            if (window_IsFullScreen())
                 video_System()->LoseSurfaces();
             post(WINDOW_EVENT_ACTIVATE, 0);
             break;
@@ -226,11 +259,13 @@ uint32_t window_Destroy()
 {
     if (!g.window)
         return 0;
-    dropTexture();
+    g.frame.drop();
+    g.prepared.drop();
     if (g.renderer)
         SDL_DestroyRenderer(g.renderer);
     g.renderer = nullptr;
     g.vsync = false;
+    g.unmanagedFullScreen = false;
     SDL_DestroyWindow(g.window);
     g.window = nullptr;
     return 1;
@@ -285,6 +320,7 @@ uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScree
 {
     if (!g.window || width <= 0 || height <= 0)
         return 0;
+    g.unmanagedFullScreen = false;
     if (SDL_SetWindowFullscreen(g.window, 0) != 0)
         return 0;
     SDL_SetWindowSize(g.window, width, height);
@@ -292,10 +328,22 @@ uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScree
         SDL_DisplayMode want{};
         want.w = width;
         want.h = height;
-        SDL_DisplayMode mode{};
+        SDL_DisplayMode mode{}, desktop{};
         const int display = SDL_GetWindowDisplayIndex(g.window);
-        if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &mode))
+        const bool found = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &mode) != nullptr;
+        if (found)
             SDL_SetWindowDisplayMode(g.window, &mode);
+        // With no window manager to answer it, the switch leaves the window
+        // where and as large as it is, as the screen's mode when that is the
+        // desktop's already, after SDL has waited its tenth of a second for
+        // an answer: the game takes that for full screen at once. A mode to
+        // change, or a window manager, goes through the switch.
+        const bool sameMode = !found || (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0 &&
+                                         desktop.w == mode.w && desktop.h == mode.h);
+        if (sameMode && !window_detail::windowManagerRuns(g.window)) {
+            g.unmanagedFullScreen = true;
+            return 1;
+        }
         if (SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
             return 0;
     } else {
@@ -312,7 +360,10 @@ uint32_t window_GetSize(int32_t* width, int32_t* height)
     return 1;
 }
 
-uint32_t window_IsFullScreen() { return g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN) ? 1 : 0; }
+uint32_t window_IsFullScreen()
+{
+    return g.window && (g.unmanagedFullScreen || (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN)) ? 1 : 0;
+}
 
 uint32_t window_GetDesktopSize(int32_t* width, int32_t* height)
 {
@@ -425,6 +476,28 @@ uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_
     return 0;
 }
 
+uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel)
+{
+    const Uint32 format = formatOfDepth(bitsPerPixel);
+    if (width <= 0 || height <= 0 || format == SDL_PIXELFORMAT_UNKNOWN || window_IsHeadless())
+        return 0;
+    SDL_Renderer* renderer = window_SdlRenderer();
+    if (!renderer)
+        return 0;
+    if (!g.prepared.holds(width, height, format) && !g.prepared.make(renderer, width, height, format))
+        return 0;
+    // One black frame through it, drawn and flushed but never shown (the
+    // caller's frame clears over it): the renderer makes its code for such
+    // texture copies now. The first real frame fills all of the texture.
+    std::vector<uint8_t> black(size_t(width) * size_t(height) * size_t(bitsPerPixel / 8));
+    if (SDL_UpdateTexture(g.prepared.texture, nullptr, black.data(), width * (bitsPerPixel / 8)) != 0)
+        return 0;
+    const SDL_Rect placed{0, 0, width, height};
+    SDL_RenderCopy(renderer, g.prepared.texture, nullptr, &placed);
+    SDL_RenderFlush(renderer);
+    return 1;
+}
+
 uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
                              uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask)
 {
@@ -440,33 +513,29 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
         return 0;
-    const bool created = !g.texture || g.textureWidth != width || g.textureHeight != height || g.textureFormat != format;
+    const bool created = !g.frame.holds(width, height, format);
     if (created) {
-        dropTexture();
-        g.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!g.texture)
+        g.frame.drop();
+        if (g.prepared.holds(width, height, format))
+            std::swap(g.frame, g.prepared);
+        else if (!g.frame.make(renderer, width, height, format))
             return 0;
-        // Scaled pixels stay sharp: each one a block, never a blur.
-        SDL_SetTextureScaleMode(g.texture, SDL_ScaleModeNearest);
-        g.textureWidth = width;
-        g.textureHeight = height;
-        g.textureFormat = format;
     }
     // Only what changed since the texture's frame goes up, when that is known.
     const State::Changed changed = g.changed;
     g.changed.known = false;
     if (created || !changed.known || changed.pixels != pixels || changed.after != g.uploads) {
-        if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0)
+        if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
             return 0;
     } else if (changed.rect.w > 0 && changed.rect.h > 0 && changed.rect.x >= 0 && changed.rect.y >= 0 &&
                changed.rect.x + changed.rect.w <= width && changed.rect.y + changed.rect.h <= height) {
         const auto* from = static_cast<const uint8_t*>(pixels) + ptrdiff_t(changed.rect.y) * pitch +
                            ptrdiff_t(changed.rect.x) * (bitsPerPixel / 8);
-        if (SDL_UpdateTexture(g.texture, &changed.rect, from, pitch) != 0)
+        if (SDL_UpdateTexture(g.frame.texture, &changed.rect, from, pitch) != 0)
             return 0;
     } else if (changed.rect.w > 0 || changed.rect.h > 0) {
         // A rectangle partly off the frame says nothing sure.
-        if (SDL_UpdateTexture(g.texture, nullptr, pixels, pitch) != 0)
+        if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
             return 0;
     }
     ++g.uploads;
@@ -483,7 +552,7 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     }
     SDL_RenderClear(renderer);
     const SDL_Rect placed = placeFrame(renderer, width, height);
-    SDL_RenderCopy(renderer, g.texture, nullptr, &placed);
+    SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
     SDL_RenderPresent(renderer);
     return 1;
 }
@@ -517,9 +586,9 @@ void holdPresent(bool on) { g.presentHeld = on; }
 
 void drawLastFrame(SDL_Renderer* renderer)
 {
-    if (renderer && g.texture) {
-        const SDL_Rect placed = placeFrame(renderer, g.textureWidth, g.textureHeight);
-        SDL_RenderCopy(renderer, g.texture, nullptr, &placed);
+    if (renderer && g.frame.texture) {
+        const SDL_Rect placed = placeFrame(renderer, g.frame.width, g.frame.height);
+        SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
     }
 }
 
@@ -529,6 +598,7 @@ uint32_t window_LeaveFullScreen()
 {
     if (!g.window)
         return 0;
+    g.unmanagedFullScreen = false;
     return SDL_SetWindowFullscreen(g.window, 0) == 0 ? 1 : 0;
 }
 

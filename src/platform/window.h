@@ -86,6 +86,11 @@ uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_
 // The same for any 16- or 32-bit layout given by its colour masks.
 uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
                              uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask);
+// Makes ahead of time the texture frames of that size and depth (16 or 32,
+// as window_Present) go to and has the renderer draw through it once, unseen:
+// the first such present finds both ready. Main thread, between frames; a
+// present of another size or format makes its own. 0 headless or on failure.
+uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel);
 // Back to the desktop: a full-screen window becomes a plain window.
 uint32_t window_LeaveFullScreen();
 // Whether presents wait for the display's vertical retrace, as the flip

@@ -15,4 +15,8 @@ void holdPresent(bool on);
 // Copies the last presented frame onto the renderer, scaled to the window;
 // nothing when none was presented.
 void drawLastFrame(SDL_Renderer* renderer);
+// Whether a window manager looks after the window's full-screen state. On
+// X11 one that keeps the desktop conventions says so on the root window; on
+// other systems, and when it cannot be told, one is taken to run.
+bool windowManagerRuns(SDL_Window* window);
 } // namespace platform::window_detail

@@ -56,6 +56,13 @@ constexpr float kStoppedSpeed = 0.01f; // km/h: the intro waits until no car is 
 constexpr double kSettleFrame = 0.625; // s of the per-frame update after the settling steps
 constexpr double kDriveFrame = 3.75;   // s after the driving steps
 
+// The most steps a live run can take once its fade begins: the quarter
+// second the fade takes, the frame in progress, the frame it ends in and its
+// black frames, each frame at most the longest one. A replay waits in black
+// for the rest of its recording no longer than that.
+constexpr uint32_t kLongestFrameSteps = GAME_MAX_FRAME_TICKS * GAME_STEPS_PER_SECOND / GAME_TICKS_PER_SECOND;
+constexpr uint32_t kReplayTailSteps = GAME_STEPS_PER_SECOND / 4 + (GAME_FADE_BLACK_FRAMES + 2) * kLongestFrameSteps;
+
 struct LoopState {
     float fadeTarget = 1.0f;
     float fadeLevel = 1.0f;
@@ -76,6 +83,12 @@ struct LoopState {
     bool sessionLoop = false;             // the weekend's session menu runs
     uint32_t simulated = PHASE_COUNTDOWN; // the phase of the last step run without a picture
     bool computerDrivesHumans = false;    // kept from one race to the next
+    // A replay's recording ran out: no step runs past the race it holds.
+    bool recordingOut = false;
+    // A replay's picture went black at its finish before its recording ran
+    // out, at step `awaitedFrom`.
+    bool awaitingRecording = false;
+    uint32_t awaitedFrom = 0;
 };
 
 LoopState g;
@@ -374,6 +387,14 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
     // The first read of a frame polls the devices; later ones refresh.
     if (!ginput_ReadControls(firstOfFrame ? GINPUT_READ_RACE_STEP : GINPUT_READ_RACE_STEP | GINPUT_READ_REFRESH))
         return RUN_LEAVE;
+    // A replay runs no step past its recording: a step whose controls ran
+    // out was never raced (its human would drive on the device's keys). The
+    // picture fades on the last step the recording holds.
+    if (g.replayRun && (r.State & STATE_RUN_RESET)) {
+        g.recordingOut = true;
+        g.fadeTarget = 0.0f;
+        return 0;
+    }
     ginput_ApplyControlsAll();
     if (const int32_t menu = menuInput(float(GAME_STEP_SECONDS)))
         return menu;
@@ -394,14 +415,25 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
             g.fadeTarget = 0.0f;
     }
     endStep(phase, stepCount);
-    if (phase == PHASE_RACE) {
-        if (g.finishCountdown && r.StepCount >= g.finishCountdown)
-            g.fadeTarget = 0.0f;
-        // A replay whose controls ran out ends like a finish.
-        if (g.replayRun && (r.State & STATE_RUN_RESET))
-            g.fadeTarget = 0.0f;
-    }
+    if (phase == PHASE_RACE && g.finishCountdown && r.StepCount >= g.finishCountdown)
+        g.fadeTarget = 0.0f;
     return 0;
+}
+
+// Whether a replay's race phase, black after its finish, goes on for the
+// rest of its recording. The live run recorded every step of its fade and
+// its black frames, and how many those were followed its frames' lengths,
+// not the replay's: the replay ends where the recording does, so it never
+// stops short of the race it holds.
+bool awaitingRecording(Phase phase, int32_t result)
+{
+    if (phase != PHASE_RACE || result != 0 || !g.replayRun || g.recordingOut)
+        return false;
+    if (!g.awaitingRecording) {
+        g.awaitingRecording = true;
+        g.awaitedFrom = RaceSetup.StepCount;
+    }
+    return RaceSetup.StepCount - g.awaitedFrom < kReplayTailSteps;
 }
 
 // One phase to its end: the fourth black frame, or (countdown) step 960.
@@ -444,7 +476,7 @@ int32_t runPhaseFrames(Phase phase)
             uint32_t due = game_StepsFor(r.StepClock) - r.StepCount;
             if (phase == PHASE_COUNTDOWN && r.StepCount + due > GAME_COUNTDOWN_END)
                 due = GAME_COUNTDOWN_END - r.StepCount;
-            for (uint32_t i = 0; i < due && result == 0; ++i)
+            for (uint32_t i = 0; i < due && result == 0 && !g.recordingOut; ++i)
                 result = fixedStep(phase, i == 0);
             if (result == RUN_FAILED)
                 return RUN_FAILED;
@@ -474,7 +506,7 @@ int32_t runPhaseFrames(Phase phase)
             LOG_TRACE();
             return RUN_FAILED;
         }
-        if (g.fadeLevel == 0.0f && ++g.blackFrames >= GAME_FADE_BLACK_FRAMES)
+        if (g.fadeLevel == 0.0f && ++g.blackFrames >= GAME_FADE_BLACK_FRAMES && !awaitingRecording(phase, result))
             return result;
         if (result == 0 && countdownEnds(phase))
             return 0;
@@ -737,6 +769,7 @@ int32_t game_RacePhases(uint32_t runMode)
     g.pause = 0;
     g.menu.restart = g.menu.leave = g.menu.mode = 0;
     g.replayRun = (r.State & STATE_REPLAY) != 0;
+    g.recordingOut = g.awaitingRecording = false;
     if (race_EffectHooks().reset)
         race_EffectHooks().reset();
     game_FadeReset();

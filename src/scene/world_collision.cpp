@@ -381,21 +381,32 @@ uint32_t wcol_ObstacleTest(const WCOL_OBSTACLE* obstacles, uint32_t count, WCOL_
     return 0;
 }
 
-void wcol_Query(const WCOL_MAP* map, WCOL_QUERY* query)
+uint32_t wcol_QueryStart(const WCOL_MAP* map, WCOL_QUERY* query)
 {
     wcol_SideTest(map, query);
     query->surface = -1;
     if (!validSegment(map, query->segment))
-        return;
+        return WCOL_QUERY_DONE;
     const WCOL_SEGMENT& seg = map->segments[query->segment];
     float* p = query->point;
     for (int k = 0; k < 3; ++k)
         p[k] -= seg.origin[k];
+    if (seg.nodeCount && walkTree(map, seg.firstNode, p, nullptr).negative)
+        return WCOL_QUERY_PLANES;
+    return seg.obstacleCount ? WCOL_QUERY_OBSTACLES : WCOL_QUERY_DONE;
+}
+
+void wcol_QueryFinish(const WCOL_MAP* map, WCOL_QUERY* query, uint32_t need)
+{
+    if (need == WCOL_QUERY_DONE)
+        return;
+    const WCOL_SEGMENT& seg = map->segments[query->segment];
+    const float* p = query->point;
     const float* dir = query->direction;
 
     float best = kNoHit, bestD = 0.0f, bestC = 0.0f;
     const WCOL_NODE* accepted = nullptr;
-    if (seg.nodeCount && walkTree(map, seg.firstNode, p, nullptr).negative) {
+    if (need == WCOL_QUERY_PLANES) {
         for (uint32_t k = 0; k < seg.nodeCount; ++k) {
             const WCOL_NODE& n = map->nodes[seg.firstNode + k];
             if (!(int32_t(n.surface) < query->levelLimit))
@@ -425,9 +436,13 @@ void wcol_Query(const WCOL_MAP* map, WCOL_QUERY* query)
         query->normalAlong = bestC;
         return;
     }
-    wcol_ObstacleTest(map->obstacles ? map->obstacles + seg.firstObstacle : nullptr, seg.obstacleCount, query,
-                      query->levelLimit);
+    // Most segments have no obstacles: no call to find none.
+    if (seg.obstacleCount)
+        wcol_ObstacleTest(map->obstacles ? map->obstacles + seg.firstObstacle : nullptr, seg.obstacleCount, query,
+                          query->levelLimit);
 }
+
+void wcol_Query(const WCOL_MAP* map, WCOL_QUERY* query) { wcol_QueryFinish(map, query, wcol_QueryStart(map, query)); }
 
 void wcol_SplineEvaluate(const WCOL_MAP* map, float parameter, float* out)
 {

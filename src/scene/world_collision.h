@@ -79,6 +79,13 @@ void wcol_FindNearest(const WCOL_MAP* map, WCOL_QUERY* query);
 void wcol_SideTest(const WCOL_MAP* map, WCOL_QUERY* query);
 uint32_t wcol_CheckSideNearby(const WCOL_MAP* map, WCOL_QUERY* query);
 void wcol_Query(const WCOL_MAP* map, WCOL_QUERY* query);
+// wcol_Query in two halves, for a caller whose direction costs work: the
+// start finds the segment and the point's side of its planes, and says what
+// the finish needs the direction for; on WCOL_QUERY_DONE the answer is in
+// (nothing hit) and the direction is never read.
+enum : uint32_t { WCOL_QUERY_DONE, WCOL_QUERY_PLANES, WCOL_QUERY_OBSTACLES };
+uint32_t wcol_QueryStart(const WCOL_MAP* map, WCOL_QUERY* query);
+void wcol_QueryFinish(const WCOL_MAP* map, WCOL_QUERY* query, uint32_t need);
 // Circles against a point moving along the query's direction; 1 on a hit.
 uint32_t wcol_ObstacleTest(const WCOL_OBSTACLE* obstacles, uint32_t count, WCOL_QUERY* query, int32_t levelLimit);
 void wcol_SplineEvaluate(const WCOL_MAP* map, float parameter, float* out);

@@ -42,6 +42,7 @@ struct LoaderWindowState {
     // A repaint is due; the loader's dialogs paint it under themselves.
     std::atomic<uint32_t> repaint{0};
     uint32_t dialogFrames = 0; // main thread only
+    LoaderPrepareFn prepare = nullptr; // main thread only
 };
 
 LoaderWindowState g;
@@ -56,6 +57,9 @@ void repaintUnderDialog()
     // each page it first writes.
     if (++g.dialogFrames == 2)
         platform::heap_Prepare(LOADER_HEAP_BYTES);
+    // A frame later, the game's own preparations.
+    if (g.dialogFrames == 3 && g.prepare)
+        g.prepare();
 }
 
 double elapsedSeconds()
@@ -145,6 +149,8 @@ void windows_PaintProgress(PaintCanvas* canvas)
 uint32_t windows_GetProgress() { return g.progress.load(); }
 
 uint32_t windows_FullSetupChosen() { return g.fullSetup.load(); }
+
+void windows_SetLoaderPrepare(LoaderPrepareFn prepare) { g.prepare = prepare; }
 
 uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn setupRunner, uint32_t offerSetupButton)
 {

@@ -37,3 +37,9 @@ void windows_PaintProgress(PaintCanvas* canvas);
 uint32_t windows_GetProgress();
 // 1 once the full device setup was chosen in the current or last loader run.
 uint32_t windows_FullSetupChosen();
+// Work for the main thread while a shown loader waits out its minimum: run
+// once a loader run, in one of its first dialog frames, so that the start
+// after the loader has less to do. It must leave the game as it found it
+// should the device setup then change the choices. Null for none.
+using LoaderPrepareFn = void (*)();
+void windows_SetLoaderPrepare(LoaderPrepareFn prepare);

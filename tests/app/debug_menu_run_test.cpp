@@ -191,23 +191,60 @@ size_t partedAt(const std::vector<std::string>& a, const std::vector<std::string
     return n;
 }
 
-// Runs until the replay's step lines (kind 'R' of `hashes`) reach `steps`,
-// then closes the program. False when the guard ran out first.
-bool replayedFor(GameProcess& game, const fs::path& folder, const fs::path& hashes, size_t steps)
+// How a replay's step lines leave the race's; empty when they are the race,
+// every step to its last and none past it.
+std::string apartFromRace(const std::vector<std::string>& race, const std::vector<std::string>& replay)
 {
-    StepLineCount replayLines(hashes, 'R');
-    const bool replayed = game.waitUntil(folder, [&] { return replayLines() >= steps; }, kGameGuardMs);
+    const size_t parted = partedAt(race, replay);
+    if (parted == race.size() && replay.size() == race.size())
+        return "";
+    return std::to_string(replay.size()) + " steps replayed of the race's " + std::to_string(race.size()) +
+           ", parted at step line " + std::to_string(parted) + ":\n" +
+           (parted < race.size() ? race[parted] : "(the race had ended)") + "\n" +
+           (parted < replay.size() ? replay[parted] : "(the replay had ended)");
+}
+
+// The step lines of a run's first replay: up to the next replay's first
+// countdown step.
+std::vector<std::string> firstReplay(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> first;
+    for (const std::string& line : lines) {
+        if (!first.empty() && line.starts_with(" c 0 "))
+            break;
+        first.push_back(line);
+    }
+    return first;
+}
+
+// How often a program's log has said the main menu shows.
+size_t menusShown(const fs::path& log)
+{
+    const std::string text = readText(log);
+    size_t n = 0;
+    for (size_t at = text.find("Main menu shown"); at != std::string::npos; at = text.find("Main menu shown", at + 1))
+        ++n;
+    return n;
+}
+
+// Runs until `done`, then closes the program. False when the guard ran out
+// first.
+bool ranUntil(GameProcess& game, const fs::path& folder, const std::function<bool()>& done)
+{
+    const bool ran = game.waitUntil(folder, done, kGameGuardMs);
     game.signal(SIGTERM);
     game.wait(kGameGuardMs);
-    return replayed;
+    return ran;
 }
 
 // A quick single race with opponents, the computer at the player's keys,
 // frames of uneven length drawn from a seed: the replay after the finish
 // and "-replay" of the kept race (on frames of another seed) step as the
-// race did, every car, from the first countdown step on. The script ends
-// once the race is asked for: the computer's hands are on the keys of live
-// input only, a script's frames would hold the car on the grid.
+// race did, every car, from the first countdown step to the race's last
+// and none past it, though the steps of the fade and the black frames after
+// the finish follow each run's own frames. The script ends once the race is
+// asked for: the computer's hands are on the keys of live input only, a
+// script's frames would hold the car on the grid.
 TEST_F(DebugMenuRun, AQuickRaceWithOpponentsReplaysAsItWasRaced)
 {
     ASSERT_TRUE(config_Open());
@@ -218,28 +255,22 @@ TEST_F(DebugMenuRun, AQuickRaceWithOpponentsReplaysAsItWasRaced)
     script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER);
     m_game.write("race.rec", script.bytes());
     const fs::path live = m_game / "live.txt", replayed = m_game / "replayed.txt";
-    // Frames of 1 to 60 ms: as uneven as real time.
-    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "60");
+    // Frames of 1 to 120 ms: as uneven as real time.
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "120");
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    std::vector<std::string> l;
     {
         ScopedEnv jitter("VRAX2_FRAME_JITTER_SEED", "20261214");
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
         GameProcess game;
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
-        // The replay begins once the race has ended: its lines end the live ones.
-        StepLineCount replayLines(live, 'R');
-        const bool finished = game.waitUntil(m_game.path(), [&] { return replayLines() > 0; }, kGameGuardMs);
-        l = stepLines(live, 'L');
-        ASSERT_TRUE(finished && replayedFor(game, m_game.path(), live, l.size()))
-            << l.size() << " live steps; " << tail(readText(log()));
+        // The replay after the finish has ended once the next one begins.
+        StepLineCount replayStarts(live, "R c 0 ");
+        ASSERT_TRUE(ranUntil(game, m_game.path(), [&] { return replayStarts() >= 2; }))
+            << stepLines(live, 'L').size() << " live steps; " << tail(readText(log()));
     }
+    const std::vector<std::string> l = stepLines(live, 'L');
     ASSERT_GT(l.size(), size_t(960 + 1000)) << "a lap after the countdown";
-    const std::vector<std::string> r = stepLines(live, 'R');
-    const size_t parted = partedAt(l, r);
-    EXPECT_EQ(parted, l.size()) << "the replay after the race parted at step line " << parted << ":\n"
-                                << (parted < l.size() ? l[parted] : "") << "\n"
-                                << (parted < r.size() ? r[parted] : "");
+    EXPECT_EQ(apartFromRace(l, firstReplay(stepLines(live, 'R'))), "") << "the replay after the race";
 
     const fs::path kept = keptRace(m_game.path());
     ASSERT_FALSE(kept.empty()) << "the finished race is kept among the recordings";
@@ -248,14 +279,13 @@ TEST_F(DebugMenuRun, AQuickRaceWithOpponentsReplaysAsItWasRaced)
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", replayed.c_str());
         GameProcess game;
         const std::string name = "Recordings/" + kept.filename().string();
+        const size_t menusBefore = menusShown(log());
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay", name.c_str()}));
-        ASSERT_TRUE(replayedFor(game, m_game.path(), replayed, l.size())) << tail(readText(log()));
+        // The replay plays once, then the main menu shows.
+        ASSERT_TRUE(ranUntil(game, m_game.path(), [&] { return menusShown(log()) > menusBefore; }))
+            << tail(readText(log()));
     }
-    const std::vector<std::string> f = stepLines(replayed, 'R');
-    const size_t filePart = partedAt(l, f);
-    EXPECT_EQ(filePart, l.size()) << "-replay of the kept race parted at step line " << filePart << ":\n"
-                                  << (filePart < l.size() ? l[filePart] : "") << "\n"
-                                  << (filePart < f.size() ? f[filePart] : "");
+    EXPECT_EQ(apartFromRace(l, stepLines(replayed, 'R')), "") << "-replay of the kept race";
     EXPECT_TRUE(stepLines(replayed, 'L').empty());
 }
 

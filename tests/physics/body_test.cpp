@@ -551,3 +551,37 @@ TEST_F(FlatRoad, OnlyABrakeAboveWhatTheTyreHoldsLocksItsWheel)
         EXPECT_NEAR(car.dyn.bodyTransform->position.x, 0.0f, 0.5f) << c.what;
     }
 }
+
+// The wheel loop keeps the sines and cosines of its steer angles and each
+// wheel's slip tangent with its arc tangent, and the next step takes them
+// again only for changed arguments. A run whose kept values are thrown away
+// before every step (each one taken afresh) must match a run that keeps them,
+// bit for bit, also where the steering holds still, swings, or a slip tangent
+// is changed between steps the way a reset changes it.
+TEST_F(FlatRoad, KeptSinesAndArcTangentsGiveTheBitsOfNewOnes)
+{
+    auto run = [&](bool forget) {
+        PHY_CAR& car = launched();
+        uint32_t reused = 0;
+        for (int i = 0; i < 6 * 160; ++i) {
+            // Straight ahead, then a held turn, then a swing every step.
+            car.controls.steering = i < 320 ? 0.0f : i < 640 ? 0.25f : 0.25f * float((i % 7) - 3) / 3.0f;
+            if (i % 50 == 49)
+                car.wheel[i % PHY_WHEELS].slipTangent = 0.3f;
+            if (forget) {
+                car.dyn.steerTrigSet = 0;
+                for (PHY_WHEEL& w : car.wheel)
+                    w.slipAtanSet = 0;
+            } else {
+                reused += car.dyn.steerTrigSet && car.dyn.steerTrigOf[0] == car.dyn.steerAngle[0];
+            }
+            step(car);
+        }
+        EXPECT_GT(car.dyn.speedKmh, 60.0f); // the drivetrain takes the arc tangents from 60 km/h
+        if (!forget)
+            EXPECT_GT(reused, 0u);
+        return phy_StateHash(cars, 1);
+    };
+    const uint64_t fresh = run(true);
+    EXPECT_EQ(run(false), fresh);
+}

@@ -86,7 +86,8 @@ TEST(SimMath, VectorFormsGiveThePortableScalarBits)
         void (*eight)(float*);
         void (*four)(float*);
     };
-    for (const Eight& c : {Eight{"atan", sim_Atan8, sim_Atan4}, Eight{"exp", sim_Exp8, sim_Exp4}}) {
+    for (const Eight& c : {Eight{"sin", sim_Sin8, sim_Sin4}, Eight{"cos", sim_Cos8, sim_Cos4},
+                           Eight{"atan", sim_Atan8, sim_Atan4}, Eight{"exp", sim_Exp8, sim_Exp4}}) {
         uint32_t differ = 0, first = 0;
         for (uint64_t bits = 0; bits < (1ull << 32); bits += 8 * 9973) {
             float x[8], v[8];

@@ -150,6 +150,7 @@ protected:
     void TearDown() override
     {
         platform::clock_SetFixedFrame(0);
+        platform::clock_SetFrameJitter(0);
         input_SetPollMovesClock(1);
         game_SetStepHashFile(nullptr);
         game_SetLeaveAfterReplay(0);
@@ -227,6 +228,73 @@ TEST_F(RaceLoop, ALiveRaceAndItsReplayStepAlike)
     EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5}));
     EXPECT_TRUE(hashLines('L').empty());
     EXPECT_EQ(hashLines('R'), live);
+}
+
+// How many steps a run takes in its fade and its black frames after the
+// finish follows its frames' lengths. A replay ends where its recording
+// does whatever its own frames: not short of the race, nor past it on steps
+// never raced. The race on uneven frames (1 to 120 ms) and its replay after
+// the finish, then its file on frames of every kind.
+TEST_F(RaceLoop, AReplayEndsWhereItsRecordingEndsWhateverItsFrames)
+{
+    platform::clock_SetFixedFrame(120000000);
+    platform::clock_SetFrameJitter(20261214);
+    game_SetStepHashFile((dir / "hashes.txt").c_str());
+    game_SetLeaveAfterReplay(1);
+    EXPECT_EQ(game_RaceLoop(1), 1u);
+    const std::vector<std::string> live = hashLines('L');
+    ASSERT_GT(live.size(), 960u + 1120u);
+    // The lines of a run that ended elsewhere than the race, or stepped
+    // otherwise: where it ended, and whether it was the race all along.
+    const auto expectTheRace = [&](const std::vector<std::string>& replay) {
+        ASSERT_FALSE(replay.empty());
+        EXPECT_EQ(replay.back(), live.back()) << replay.size() << " steps replayed of " << live.size();
+        EXPECT_TRUE(std::equal(replay.begin(), replay.end(), live.begin(), live.end()));
+    };
+    expectTheRace(hashLines('R'));
+    // The replay file given to the program, played on the frames set: its
+    // step lines.
+    const auto replayFile = [&] {
+        std::remove((dir / "hashes.txt").c_str());
+        race = FakeRace{};
+        for (PHY_CAR& car : RaceSetup.Cars) { // as a program's load leaves them
+            car.wheel[0].compression = 0.0f;
+            car.driver.steering = 0.0f;
+        }
+        RaceSetup.State = STATE_REPLAY | STATE_NO_BEST_TIMES;
+        EXPECT_EQ(game_RaceLoop(1), 1u);
+        return hashLines('R');
+    };
+
+    struct Frames {
+        uint64_t nanoseconds;
+        uint32_t jitterSeed;
+    };
+    const Frames kinds[] = {{1000000, 0}, {7000000, 0}, {60000000, 7}, {120000000, 5}, {330000000, 0}, {625000000, 0}};
+    for (const Frames& frames : kinds) {
+        SCOPED_TRACE(std::to_string(frames.nanoseconds / 1000000) + " ms frames, seed " +
+                     std::to_string(frames.jitterSeed));
+        platform::clock_SetFixedFrame(frames.nanoseconds);
+        platform::clock_SetFrameJitter(frames.jitterSeed);
+        expectTheRace(replayFile());
+    }
+
+    // A file cut short replays the steps it holds and none past them, on
+    // which the device's nonsense would drive the human.
+    const std::vector<unsigned char> file = dir.read("$Temp$.RC");
+    ASSERT_GT(file.size(), size_t(REPLAY_HEADER_SIZE));
+    dir.write("$Temp$.RC",
+              std::vector<unsigned char>(file.begin(), file.end() - (file.size() - REPLAY_HEADER_SIZE) / 2));
+    RaceSetup.State = STATE_REPLAY;
+    ASSERT_EQ(replay_RunBegin(), 1u);
+    size_t held = 0;
+    for (PlayerControl record{}; replay_PlayControls(&record);)
+        ++held;
+    replay_RunEnd();
+    ASSERT_GT(held, 960u);
+    const std::vector<std::string> cut = replayFile();
+    ASSERT_EQ(cut.size(), held) << cut.back();
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), live.begin()));
 }
 
 // A live race whose recording could not be written is not replayed: the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -232,6 +233,49 @@ TEST_F(WorldCollision, ObstaclesAnswerWhenNoPlaneIsHit)
     WCOL_QUERY clear = query(4.0f, 1.0f, 10.5f, 1, 0, 0, 1);
     wcol_Query(map, &clear);
     EXPECT_EQ(clear.surface, -1);
+}
+
+// The query in two halves, the direction filled in only when the start asks
+// for it, answers as the whole query does: above and below the floor, by the
+// walls, inside and outside an obstacle's circle. Where the start says done,
+// the whole query hits nothing whatever the direction.
+TEST_F(WorldCollision, SplitQueryAnswersAsTheWholeOne)
+{
+    SmallMap small;
+    load(small.encode());
+    ASSERT_NE(map, nullptr);
+    struct Case {
+        float x, y, z;
+        uint32_t need;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 5.0f, WCOL_QUERY_DONE},       // above the floor, no obstacle in segment 0
+        {0.0f, -0.2f, 5.0f, WCOL_QUERY_PLANES},    // below it
+        {0.9f, 1.0f, 10.5f, WCOL_QUERY_OBSTACLES}, // inside the circle, above the floor
+        {4.0f, 1.0f, 10.5f, WCOL_QUERY_OBSTACLES}, // outside it: asked, nothing hit
+        {0.0f, -0.3f, 10.5f, WCOL_QUERY_PLANES},   // below the floor where the obstacle stands
+        {0.0f, 1.0f, 25.0f, WCOL_QUERY_DONE},
+    };
+    const float directions[][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0.6f, -0.8f}};
+    for (const Case& c : cases)
+        for (const float* d : directions) {
+            WCOL_QUERY whole = query(c.x, c.y, c.z, d[0], d[1], d[2], 0);
+            wcol_Query(map, &whole);
+            WCOL_QUERY split = query(c.x, c.y, c.z, 0, 0, 0, 0);
+            const uint32_t need = wcol_QueryStart(map, &split);
+            EXPECT_EQ(need, c.need) << c.x << " " << c.y << " " << c.z;
+            std::copy(d, d + 3, split.direction);
+            wcol_QueryFinish(map, &split, need);
+            EXPECT_EQ(split.segment, whole.segment);
+            EXPECT_EQ(split.surface, whole.surface) << c.x << " " << c.y << " " << c.z;
+            EXPECT_EQ(split.node, whole.node);
+            if (whole.surface >= 0) {
+                EXPECT_EQ(split.distance, whole.distance);
+                EXPECT_EQ(split.normalAlong, whole.normalAlong);
+            }
+            if (need == WCOL_QUERY_DONE)
+                EXPECT_EQ(whole.surface, -1);
+        }
 }
 
 TEST_F(WorldCollision, DamagedMapsAreRefused)

@@ -108,14 +108,31 @@ TEST_F(LoaderWindow, SetupFailuresFailTheRunAfterTheThreadEnds)
     EXPECT_TRUE(log.contains("Called by module ->"));
 }
 
+// The game's preparations while the loader shows: on the main thread, once a
+// shown run, in none without a display (nothing waits there to hide them in).
+int g_prepared = 0;
+std::thread::id g_preparedOn;
+void countPrepare()
+{
+    ++g_prepared;
+    g_preparedOn = std::this_thread::get_id();
+}
+
 TEST_F(LoaderWindow, DrawnSetupButtonIsClosedByTheLoaderThreadAndRepaintsTheLoaderUnderItself)
 {
+    g_prepared = 0;
+    windows_SetLoaderPrepare(countPrepare);
+    EXPECT_EQ(windows_RunLoader(startWork, &seven, setupOk, 1), 7u);
+    EXPECT_EQ(g_prepared, 0) << "headless";
     platform::dialog_SetForceInteractive(1);
     g_paints = 0;
     g_paintedUnderDialog.clear();
     windows_SetLoaderPainter(countPaint);
     EXPECT_EQ(windows_RunLoader(startWork, &seven, setupOk, 1), 7u);
     windows_SetLoaderPainter(nullptr);
+    windows_SetLoaderPrepare(nullptr);
+    EXPECT_EQ(g_prepared, 1);
+    EXPECT_EQ(g_preparedOn, std::this_thread::get_id());
     EXPECT_EQ(g_setupRuns, 0);
     // The first picture and the percentage moving under the dialog.
     EXPECT_GE(g_paints, 2);

@@ -188,16 +188,22 @@ size_t StepLineCount::operator()()
         // Written afresh: counted from its start again.
         m_read = 0;
         m_count = 0;
-        m_lineStart = true;
+        m_matched = 0;
     }
     in.seekg(std::streamoff(m_read));
     char block[65536];
     while (in.read(block, sizeof block) || in.gcount() > 0) {
         const std::streamsize n = in.gcount();
         for (std::streamsize i = 0; i < n; ++i) {
-            if (m_lineStart && block[i] == m_kind)
-                ++m_count;
-            m_lineStart = block[i] == '\n';
+            if (block[i] == '\n') {
+                m_matched = 0;
+            } else if (m_matched != std::string::npos) {
+                m_matched = block[i] == m_start[m_matched] ? m_matched + 1 : std::string::npos;
+                if (m_matched == m_start.size()) {
+                    ++m_count;
+                    m_matched = std::string::npos;
+                }
+            }
         }
         m_read += uint64_t(n);
     }
