@@ -72,6 +72,13 @@ public:
     const uint8_t* data() const { return m_fixed ? m_fixed : m_buffer.data(); }
     const std::vector<uint8_t>& buffer() const { return m_buffer; }
     std::vector<uint8_t> take() { return std::move(m_buffer); }
+    // Room for count more bytes of a growing buffer, where the writer knows
+    // the size it will reach: a large buffer is not moved as it grows.
+    void reserve(size_t count)
+    {
+        if (!m_fixed)
+            m_buffer.reserve(m_buffer.size() + count);
+    }
 
     void u8(uint8_t v) { put(&v, 1); }
     void i8(int8_t v) { u8(static_cast<uint8_t>(v)); }

@@ -141,6 +141,18 @@ bool waitFrame(bool inRace)
     return !(RaceSetup.State & STATE_QUIT);
 }
 
+// How long the between-races wait's frame waits for the server. The server's
+// clock is real, so on a fixed frame time (where the frame function's pacing
+// waits for nothing) the frame's own length passes in the socket's wait,
+// which ends at the first datagram; in real time a short wait, and the frame
+// function's pacing holds the frame to the player's rate. Either way a
+// waiting screen does not spin a core.
+double betweenFrameSeconds()
+{
+    const uint64_t fixed = platform::clock_FixedFrameNanoseconds();
+    return fixed ? double(fixed) / 1e9 : kFrameSeconds;
+}
+
 bool linkBroken(uint32_t result)
 {
     const char* text = nullptr;
@@ -489,7 +501,7 @@ uint32_t multi_Process()
         for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
             const uint8_t* message = nullptr;
             uint32_t length = 0;
-            const uint32_t result = poll(&message, &length, n == 0 ? kFrameSeconds : 0.0);
+            const uint32_t result = poll(&message, &length, n == 0 ? betweenFrameSeconds() : 0.0);
             flush();
             if (result == APROT_CLOSED) {
                 LOG_WARNING("Gameserver disconnected!");

@@ -241,23 +241,26 @@ int gfx_PolygonTransTexturedUVDisplayPlatform(GFX_HANDLE_PC** handle, const GFX_
 namespace {
 
 template <typename Indicator>
-int indicatorFrame(Indicator indicator)
+int indicatorFrame(Indicator indicator, uint32_t present)
 {
     if (!gd_BeginDraw())
         return 0;
     const int drawn = indicator();
     const int ended = gd_EndDraw();
-    return drawn == 1 && ended == 1 && frame_Present(FRAME_PRESENT_UNPACED) == 1 ? 1 : 0;
+    return drawn == 1 && ended == 1 && frame_Present(present) == 1 ? 1 : 0;
 }
 
 } // namespace
 
 int gfx_DrawAliveIndicatorPlatform()
 {
-    return indicatorFrame([] { return gd_DrawAliveIndicator(); });
+    // A wait's frame, paced as the menus' are: the wait is for something
+    // outside (the game server), and a waiting screen need not spin a core.
+    return indicatorFrame([] { return gd_DrawAliveIndicator(); }, FRAME_PRESENT_PACED);
 }
 
 int gfx_DrawLoadingIndicatorPlatform(float progress)
 {
-    return indicatorFrame([progress] { return gd_DrawLoadingIndicator(progress); });
+    // Loading frames show progress as it comes: the loading itself waits for nothing.
+    return indicatorFrame([progress] { return gd_DrawLoadingIndicator(progress); }, FRAME_PRESENT_UNPACED);
 }

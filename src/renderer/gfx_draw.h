@@ -61,6 +61,7 @@ int gfx_PolygonTransTexturedUVDisplayPlatform(GFX_HANDLE_PC** handle, const GFX_
 // One whole frame holding only an indicator over what the back buffer holds
 // (a loading picture put into every back buffer): begin, the activity bar or
 // the loading bar at progress 0..1, end and flip. Used while loading and
-// while the network waits. 1, or 0 when a step fails.
+// while the network waits. 1, or 0 when a step fails. The activity bar's
+// frame is paced as a loop's frame is; the loading bar's is shown at once.
 int gfx_DrawAliveIndicatorPlatform();
 int gfx_DrawLoadingIndicatorPlatform(float progress);

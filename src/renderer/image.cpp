@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 #include <mutex>
 #include <unordered_map>
 
@@ -505,6 +506,10 @@ uint32_t image_Copy(Image* destination, const Image* source)
     return 1;
 }
 
+// Above this many pixels a 16-bit picture converts through a table of its
+// words (building the table costs as much as converting 65,536 pixels).
+constexpr uint64_t kWordTablePixels = 2 * 65536;
+
 uint32_t image_ConvertCopy(Image* destination, const Image* source)
 {
     if (!checkCopy(destination, source))
@@ -519,7 +524,26 @@ uint32_t image_ConvertCopy(Image* destination, const Image* source)
         return 0;
     }
     // Quantising to a palette is not supported: a format-1 result stays zero.
-    if (result.format != IMAGE_FORMAT_PAL8) {
+    const uint32_t inBytes = image_BytesPerPixel(source->format), outBytes = image_BytesPerPixel(result.format);
+    if (result.format != IMAGE_FORMAT_PAL8 && inBytes == 2 && outBytes &&
+        uint64_t(source->width) * source->height > kWordTablePixels) {
+        // A large picture of 16-bit words (a frame saved every frame) goes
+        // through a table of all 65,536 words, each made by the pixel
+        // functions themselves: the same bytes for a fraction of the work.
+        std::vector<uint8_t> table(size_t(65536) * outBytes);
+        for (uint32_t word = 0; word < 65536; ++word) {
+            const uint8_t bytes[2] = {uint8_t(word), uint8_t(word >> 8)};
+            ImagePixel p;
+            image_ReadPixel(bytes, nullptr, source->format, p);
+            image_WritePixel(&table[size_t(word) * outBytes], result.format, p.a, p.r, p.g, p.b);
+        }
+        for (uint32_t y = 0; y < source->height; ++y) {
+            const uint8_t* in = pixelAt(*source, 0, y);
+            uint8_t* out = pixelAt(result, 0, y);
+            for (uint32_t x = 0; x < source->width; ++x, in += 2, out += outBytes)
+                std::memcpy(out, &table[(size_t(in[0]) | size_t(in[1]) << 8) * outBytes], outBytes);
+        }
+    } else if (result.format != IMAGE_FORMAT_PAL8) {
         for (uint32_t y = 0; y < source->height; ++y)
             for (uint32_t x = 0; x < source->width; ++x) {
                 ImagePixel p;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -106,16 +107,18 @@ bool lockScreen(Image* screen)
 // it is taken. True when written.
 bool writePicture(char* name, const Image& picture)
 {
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    if (!tga_Encode(nullptr, &picture, &bytes, &size)) {
+    // Encoded straight into the buffer that is written: a frame saved every
+    // frame is not copied once more.
+    std::vector<uint8_t> bytes;
+    if (!tga_EncodeBytes(&picture, bytes) || bytes.size() > UINT32_MAX) {
         LOG_TRACE();
         return false;
     }
+    const uint32_t size = uint32_t(bytes.size());
     UGP007_FileHandler handler;
     bool written = false;
     for (;;) {
-        const uint32_t e = handler.SaveFile(name, bytes, size, 0);
+        const uint32_t e = handler.SaveFile(name, bytes.data(), size, 0);
         if (e == FILE_OK) {
             written = true;
             break;
@@ -124,7 +127,6 @@ bool writePicture(char* name, const Image& picture)
         if (e != FILE_ERR_EXISTS || !str_IncrementNumber(name))
             break;
     }
-    mem_Free(bytes);
     return written;
 }
 

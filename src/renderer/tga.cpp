@@ -359,6 +359,7 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
     }
     uint32_t mapLength = mapped ? image->colourCount : 0;
     ByteWriter w;
+    w.reserve(TGA_HEADER_SIZE + size_t(mapLength) * 3 + size_t(image->width) * image->height * (bits / 8));
     w.u8(0); // id length
     w.u8(mapped ? 1 : 0);
     w.u8(mapped ? TGA_TYPE_COLOUR_MAPPED : TGA_TYPE_TRUE_COLOUR);
@@ -378,8 +379,16 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
         w.u8(rgb[0]);
     }
     uint32_t bytes = image_BytesPerPixel(image->format);
+    // Formats whose pixels the file stores byte for byte go a row at a time.
+    const bool asStored = image->format == IMAGE_FORMAT_PAL8 || image->format == IMAGE_FORMAT_BGR24 ||
+                          image->format == IMAGE_FORMAT_XRGB1555 || image->format == IMAGE_FORMAT_ARGB1555 ||
+                          image->format == IMAGE_FORMAT_BGRA32;
     for (uint32_t y = 0; y < image->height; ++y) {
         const uint8_t* row = image->pixels + size_t(y) * image->pitch;
+        if (asStored) {
+            w.bytes(row, size_t(image->width) * bytes);
+            continue;
+        }
         for (uint32_t x = 0; x < image->width; ++x) {
             const uint8_t* p = row + size_t(x) * bytes;
             switch (image->format) {

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -218,13 +217,6 @@ std::vector<std::string> firstReplay(const std::vector<std::string>& lines)
     return first;
 }
 
-size_t replayStarts(const fs::path& hashes)
-{
-    const std::vector<std::string> lines = stepLines(hashes, 'R');
-    return size_t(
-        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with(" c 0 "); }));
-}
-
 // How often a program's log has said the main menu shows.
 size_t menusShown(const fs::path& log)
 {
@@ -272,7 +264,8 @@ TEST_F(DebugMenuRun, AQuickRaceWithOpponentsReplaysAsItWasRaced)
         GameProcess game;
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
         // The replay after the finish has ended once the next one begins.
-        ASSERT_TRUE(ranUntil(game, m_game.path(), [&] { return replayStarts(live) >= 2; }))
+        StepLineCount replayStarts(live, "R c 0 ");
+        ASSERT_TRUE(ranUntil(game, m_game.path(), [&] { return replayStarts() >= 2; }))
             << stepLines(live, 'L').size() << " live steps; " << tail(readText(log()));
     }
     const std::vector<std::string> l = stepLines(live, 'L');

@@ -141,19 +141,21 @@ TEST_F(PlayersRoad, ARaceRefusedForTheCarsClassSaysWhy)
 TEST_F(PlayersRoad, AFinishedSessionLeadsBackToTheWeekendsMenu)
 {
     // In the race the script is read once a step of 6.25 ms: polls enough
-    // for the intro, the countdown, a lap (under a minute with the computer
-    // driving the car as its own), the wait after the finish and some of the
-    // replay, which goes round until it is left. Leaving it, the script is
-    // read once a frame.
-    constexpr int kRoundPolls = 11000;
+    // for the intro, the countdown, a lap with the computer driving the car
+    // as its own, the wait after the finish and some of the replay, which
+    // goes round until it is left. The ZID car's heat reaches its replay
+    // near poll 7,600, the VRAX car's shoot-out near 8,800: each run leaves
+    // after some 1,000 steps of it. Leaving it, the script is read once a
+    // frame.
     constexpr int kFadePolls = 20;
     struct Case {
         uint32_t car, function;
         const char *weekend, *session, *kept;
+        int roundPolls;
     };
     const Case cases[] = {
-        {FE_ZID_FIRST_CAR, 2, "ZidSingleRace", "Race", "Saved replay as 'Recordings\\Car_20_"},
-        {0, 1, "VraxSingleRace", "Shootout", "Saved replay as 'Recordings\\Car_0_"},
+        {FE_ZID_FIRST_CAR, 2, "ZidSingleRace", "Race", "Saved replay as 'Recordings\\Car_20_", 8600},
+        {0, 1, "VraxSingleRace", "Shootout", "Saved replay as 'Recordings\\Car_0_", 9800},
     };
     ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
     ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "200");
@@ -162,7 +164,7 @@ TEST_F(PlayersRoad, AFinishedSessionLeadsBackToTheWeekendsMenu)
         fs::remove(log());
         setSetting("GameCar", c.car);
         InputScript script;
-        sessionToFlag(script, c.function, c.session, kRoundPolls, kFadePolls);
+        sessionToFlag(script, c.function, c.session, c.roundPolls, kFadePolls);
         ASSERT_EQ(playScript("road.rec", script), 0) << c.session << ": " << said();
         EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.weekend, "enter Ingame",
                                       std::string("call ") + c.session, "call ContinueRace", "call Proceed",

@@ -45,7 +45,9 @@ constexpr float kClosingX = 230.0f + 90.0f, kClosingY = 400.0f + 11.0f;
 // screen's end falls to the next screen, a frame each: the waits are near
 // what they wait for.
 constexpr int kShortSession = 1500;
-constexpr int kRounds = 1, kRoundPolls = 11000; // raceToFlag: 69 s of race
+// raceToFlag: 54 s of race; each heat reaches its replay near poll 7,500
+// and is left after some 1,000 steps of it.
+constexpr int kRounds = 1, kRoundPolls = 8600;
 constexpr int kReplayPolls = 3000;              // into the kept race's replay
 constexpr int kStandingsPolls = 800;            // the standings' key held: 25 frames
 // Leaving a held race or its replay: the fade and the unload, a frame each.

@@ -230,11 +230,10 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
         ScopedEnv capture("VRAX2_SOUND_CAPTURE", raceWav.c_str());
         GameProcess game;
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "start.rec"}));
+        StepLineCount replayLines(live, 'R');
         const bool replayed = game.waitUntil(
             m_game.path(),
-            [&] {
-                return stepLines(live, 'R').size() >= kMusicCountdownSteps + kMusicReplaySeconds * kMusicStepsPerSecond;
-            },
+            [&] { return replayLines() >= kMusicCountdownSteps + kMusicReplaySeconds * kMusicStepsPerSecond; },
             kGameGuardMs);
         game.signal(SIGTERM);
         ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt");
@@ -363,9 +362,9 @@ TEST_F(RaceMusicRun, EveryDriverSoundsFromTheCountdownsStart)
             ScopedEnv capture("VRAX2_SOUND_CAPTURE", wav.c_str());
             GameProcess game;
             ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
+            StepLineCount liveLines(hashes, 'L');
             const bool raced = game.waitUntil(
-                m_game.path(),
-                [&] { return stepLines(hashes, 'L').size() >= kMusicCountdownSteps + kMusicStepsPerSecond; },
+                m_game.path(), [&] { return liveLines() >= kMusicCountdownSteps + kMusicStepsPerSecond; },
                 kGameGuardMs);
             game.signal(SIGTERM);
             ASSERT_EQ(game.wait(kGameGuardMs), 0);
@@ -444,8 +443,8 @@ TEST_F(RaceMusicRun, TheReplayOfAKeptRaceSoundsAsTheReplayAfterTheFinish)
         GameProcess game;
         if (!game.start(m_game.path(), args))
             return false;
-        const bool replayed = game.waitUntil(
-            m_game.path(), [&] { return stepLines(hashes, 'R').size() >= steps; }, kGameGuardMs);
+        StepLineCount replayLines(hashes, 'R');
+        const bool replayed = game.waitUntil(m_game.path(), [&] { return replayLines() >= steps; }, kGameGuardMs);
         game.signal(SIGTERM);
         return game.wait(kGameGuardMs) == 0 && replayed;
     };

@@ -22,9 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A lap with the computer at the wheel (about 32 s on the sample oval), the
-// wait after and the first of the replay: 69 s of race.
-constexpr int kTextRoundPolls = 11000;
+// A lap with the computer at the wheel, the wait after and the first of the
+// replay, a poll a race step: the VRAX car's shoot-out reaches its replay
+// near poll 8,800 and is left 2,200 steps into it, the ZID car's heat near
+// 7,600 and is left some 1,000 steps into it.
 constexpr int kTextFadePolls = 400;
 
 class ScreenTexts : public GameFolderTest {
@@ -90,17 +91,18 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
         const char* name;
         uint32_t car, function;
         const char* session;
+        int roundPolls;
     };
     const Case cases[] = {
-        {"shoot-out", 0, 1, "Shootout"},
-        {"heat", FE_ZID_FIRST_CAR, 2, "Race"},
+        {"shoot-out", 0, 1, "Shootout", 11000},
+        {"heat", FE_ZID_FIRST_CAR, 2, "Race", 8600},
     };
     for (const Case& c : cases) {
         fs::remove_all(m_pictures);
         fs::create_directories(m_pictures);
         setSetting("GameCar", c.car);
         InputScript script;
-        sessionToFlag(script, c.function, c.session, kTextRoundPolls, kTextFadePolls);
+        sessionToFlag(script, c.function, c.session, c.roundPolls, kTextFadePolls);
         ASSERT_EQ(playScript("texts.rec", script), 0) << c.name << said();
         const std::vector<std::string> shown = screens();
         keep(c.name);

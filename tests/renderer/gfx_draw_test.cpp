@@ -1,5 +1,6 @@
 // The 2D drawing calls and the texture handles of the 2D back end.
 #include "geodraw_fixture.h"
+#include "renderer/frame_present.h"
 #include "renderer/gfx_draw.h"
 #include "renderer/image.h"
 #include "shell/system_screen.h"
@@ -232,6 +233,31 @@ TEST_F(GfxDrawTest, IndicatorFramesDrawOnlyTheBarAndFlip)
     EXPECT_EQ(gfx_DrawLoadingIndicatorPlatform(2.0f), 1);
     ASSERT_EQ(gd_BeginDraw(), 1);
     EXPECT_EQ(gfx_DrawAliveIndicatorPlatform(), 0) << "a frame is already open";
+}
+
+// The activity bar is the frame of a wait on the network: the program's
+// frame function paces it like any loop's frame, so a waiting screen does
+// not spin a core. The loading bar shows progress at once.
+std::vector<uint32_t> g_presents;
+
+uint32_t recordPresents(uint32_t work, uint32_t argument)
+{
+    if (work != FRAME_WORK_PRESENT)
+        return 0;
+    g_presents.push_back(argument);
+    return uint32_t(frame_Show());
+}
+
+TEST_F(GfxDrawTest, TheActivityBarsFrameIsPacedAndTheLoadingBarsIsNot)
+{
+    FrameHooks hooks;
+    hooks.frame = recordPresents;
+    frame_SetHooks(&hooks);
+    g_presents.clear();
+    EXPECT_EQ(gfx_DrawAliveIndicatorPlatform(), 1);
+    EXPECT_EQ(gfx_DrawLoadingIndicatorPlatform(0.5f), 1);
+    frame_SetHooks(nullptr);
+    EXPECT_EQ(g_presents, (std::vector<uint32_t>{FRAME_PRESENT_PACED, FRAME_PRESENT_UNPACED}));
 }
 
 } // namespace

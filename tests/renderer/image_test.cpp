@@ -216,6 +216,44 @@ TEST(ImageFormats, QueriesFollowTheTable)
     }
 }
 
+// A large 16-bit picture converts through a table of its words: every word
+// of every 16-bit format gives the bytes the pixel functions give it, into
+// formats of each size, and a row's padding past its pixels is not read.
+TEST(ImageConvert, ALargeSixteenBitPictureGivesThePixelFunctionsBytes)
+{
+    constexpr uint32_t kWidth = 512, kHeight = 260, kPitch = kWidth * 2 + 6;
+    for (uint32_t from : {IMAGE_FORMAT_RGB565, IMAGE_FORMAT_XRGB1555, IMAGE_FORMAT_ARGB1555, IMAGE_FORMAT_ARGB4444})
+        for (uint32_t to : {IMAGE_FORMAT_BGR24, IMAGE_FORMAT_RGB565, IMAGE_FORMAT_ARGB4444, IMAGE_FORMAT_BGRA32,
+                            IMAGE_FORMAT_XRGB32}) {
+            if (from == to)
+                continue;
+            SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+            std::vector<uint8_t> pixels(size_t(kPitch) * kHeight, 0xEE);
+            for (uint32_t y = 0; y < kHeight; ++y)
+                for (uint32_t x = 0; x < kWidth; ++x) {
+                    const uint32_t word = (y * kWidth + x) * 40503u & 0xFFFF; // every word, then again
+                    pixels[size_t(y) * kPitch + x * 2] = uint8_t(word);
+                    pixels[size_t(y) * kPitch + x * 2 + 1] = uint8_t(word >> 8);
+                }
+            Image src{from, kWidth, kPitch, kHeight, pixels.data(), nullptr, 0};
+            Owned out;
+            out.image.format = to;
+            ASSERT_EQ(image_ConvertCopy(&out.image, &src), 1u);
+            const uint32_t bytes = image_BytesPerPixel(to);
+            size_t wrong = 0;
+            for (uint32_t y = 0; y < kHeight; ++y)
+                for (uint32_t x = 0; x < kWidth; ++x) {
+                    ImagePixel p;
+                    image_ReadPixel(&pixels[size_t(y) * kPitch + x * 2], nullptr, from, p);
+                    uint8_t expected[4] = {};
+                    image_WritePixel(expected, to, p.a, p.r, p.g, p.b);
+                    wrong += std::memcmp(out.image.pixels + size_t(y) * out.image.pitch + x * bytes, expected,
+                                         bytes) != 0;
+                }
+            EXPECT_EQ(wrong, 0u);
+        }
+}
+
 TEST(ImageConvert, FollowsThePixelRules)
 {
     // 4444 to 1555 keeps alpha only where the 4-bit alpha was 8 or more.

@@ -177,6 +177,39 @@ std::vector<std::string> stepLines(const fs::path& file, char kind)
     return lines;
 }
 
+size_t StepLineCount::operator()()
+{
+    std::ifstream in(m_file, std::ios::binary);
+    if (!in)
+        return m_count;
+    in.seekg(0, std::ios::end);
+    const uint64_t size = uint64_t(in.tellg());
+    if (size < m_read) {
+        // Written afresh: counted from its start again.
+        m_read = 0;
+        m_count = 0;
+        m_matched = 0;
+    }
+    in.seekg(std::streamoff(m_read));
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        const std::streamsize n = in.gcount();
+        for (std::streamsize i = 0; i < n; ++i) {
+            if (block[i] == '\n') {
+                m_matched = 0;
+            } else if (m_matched != std::string::npos) {
+                m_matched = block[i] == m_start[m_matched] ? m_matched + 1 : std::string::npos;
+                if (m_matched == m_start.size()) {
+                    ++m_count;
+                    m_matched = std::string::npos;
+                }
+            }
+        }
+        m_read += uint64_t(n);
+    }
+    return m_count;
+}
+
 std::string runUntilSavedFrame(const fs::path& folder, const std::vector<std::string>& args, const fs::path& frames,
                                uint32_t last)
 {

@@ -4,6 +4,7 @@
 #pragma once
 #include "support/file_wait.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -70,3 +71,23 @@ constexpr int kGameGuardMs = kWaitGuardMs;
 // The step hash lines (VRAX2_STEP_HASHES) of one kind, 'L' live or 'R'
 // replay, without the kind.
 std::vector<std::string> stepLines(const std::filesystem::path& file, char kind);
+// The number of those lines, or of the lines that begin with a longer start
+// ("R c 0 ": a replay's first countdown step), counted as the file grows:
+// each call reads only what was written since the last, so a wait that asks
+// on every write of a long race's hashes reads each line once. A line counts
+// once its start is written, as stepLines counts it.
+class StepLineCount {
+public:
+    StepLineCount(std::filesystem::path file, char kind) : StepLineCount(std::move(file), std::string(1, kind)) {}
+    StepLineCount(std::filesystem::path file, std::string start) : m_file(std::move(file)), m_start(std::move(start))
+    {
+    }
+    size_t operator()();
+
+private:
+    std::filesystem::path m_file;
+    std::string m_start;
+    uint64_t m_read = 0; // bytes of the file counted
+    size_t m_count = 0;
+    size_t m_matched = 0; // of the line's start so far; npos once it differs or counted
+};
