@@ -3,48 +3,114 @@
 # the subsystems before it in VRAX_SUBSYSTEMS (and so may use them).
 set(VRAX_LINKED_SUBSYSTEMS "")
 
-# Standard headers most files include, precompiled once per library (VRAX_PCH):
-# parsing them was about half of each file's compile time.
+# Standard headers most files include, precompiled (VRAX_PCH): parsing them
+# was about half of each file's compile time.
 set(VRAX_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <memory>
   <string> <utility> <vector>)
 
-# Under VRAX_UNITY the libraries below compile in batches too: each batch
-# parses the shared headers and instruments their inline functions once.
-# Left out are the libraries of which the dedicated server takes some files
-# while others call (or reach through another library) the client's libraries
-# or the display (platform, shell, scene, physics, race, multiplayer): the
-# server takes in only the objects it calls, and a batch would bring the
-# client's code along with the one file it needs
-# (tests/tools/server_link_test.cpp). Files compiled for a vector target of
-# their own stay single.
-set(VRAX_UNITY_LIBRARIES foundation ai renderer effects sound widgets frontend editor app)
-# Files whose file-scope names (a module's state `g`, helpers) repeat another
-# file's of the same library compile alone. A unity build (CI's) that fails
-# on a name defined twice puts the newer file here or renames the name.
-set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp ai/track_data.cpp app/event_script.cpp
-  app/global_init.cpp app/key_driver.cpp app/loader_images.cpp app/main_frame.cpp app/main_function.cpp
-  app/program_entry.cpp app/sound_capture.cpp effects/fx_rain.cpp foundation/timers.cpp
-  frontend/control_layout_actions.cpp frontend/game_dialog.cpp frontend/graphical_list.cpp
-  frontend/highscore_table.cpp frontend/main_menu_sample.cpp frontend/multi_screen_sample.cpp
-  frontend/setup_rows_sample.cpp frontend/setup_sample.cpp frontend/slider_vrax.cpp
-  renderer/drender_texture.cpp renderer/dx_errors.cpp renderer/geodraw_picture.cpp renderer/snapshot.cpp
-  sound/audio_commentary.cpp sound/audio_game.cpp sound/audio_platform.cpp sound/audio_tree.cpp
-  sound/cd_audio.cpp sound/sounder.cpp sound/sounder_ds.cpp widgets/text_graphical.cpp)
-function(vrax_unity_library target name)
-  if(VRAX_UNITY AND name IN_LIST VRAX_UNITY_LIBRARIES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VRAX_UNITY_BATCH})
-    get_target_property(sources ${target} SOURCES)
-    foreach(source IN LISTS sources)
-      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/src ${source})
-      file(STRINGS ${source} vector_target REGEX "target\\(\"")
-      if(vector_target OR relative IN_LIST VRAX_UNITY_ALONE)
-        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+# The libraries and programs compile with the same flags (the platform alone
+# adds the system libraries' definitions), so their precompiled headers are
+# made once, by a target of their own, not once a library.
+function(vrax_add_shared_pch)
+  if(VRAX_PCH)
+    set(source ${CMAKE_BINARY_DIR}/vrax_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The libraries' and programs' precompiled headers.\n")
+    add_library(vrax_pch OBJECT ${source})
+    target_include_directories(vrax_pch PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(vrax_pch PRIVATE PkgConfig::FMT)
+    target_precompile_headers(vrax_pch PRIVATE ${VRAX_PCH_HEADERS})
+  endif()
+endfunction()
+# A library's or program's precompiled headers: the shared ones.
+function(vrax_use_shared_pch target)
+  if(VRAX_PCH)
+    target_precompile_headers(${target} REUSE_FROM vrax_pch)
   endif()
 endfunction()
 
+# Under VRAX_UNITY the libraries below compile in batches too: each batch
+# parses the shared headers and instruments their inline functions once.
+# Files compiled for a vector target of their own stay single.
+set(VRAX_UNITY_LIBRARIES foundation ai renderer effects sound widgets frontend editor app)
+# Files whose file-scope names (a module's state `g`, helpers) repeat another
+# file's of the same library compile alone. A unity build (CI's) that fails
+# on a name defined twice puts the newer file here or renames the name. The
+# collision map's file stays alone as well: the physics hash's unoptimised
+# copy of it (tests/CMakeLists.txt) takes its place, and so must not come in
+# with another file of its library.
+set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp ai/track_data.cpp
+  app/event_script.cpp app/global_init.cpp app/key_driver.cpp app/loader_images.cpp app/main_frame.cpp
+  app/main_function.cpp app/program_entry.cpp app/sound_capture.cpp effects/fx_rain.cpp foundation/timers.cpp
+  frontend/control_layout_actions.cpp frontend/game_dialog.cpp frontend/graphical_list.cpp
+  frontend/highscore_table.cpp frontend/main_menu_sample.cpp frontend/multi_screen_sample.cpp
+  frontend/setup_rows_sample.cpp frontend/setup_sample.cpp frontend/slider_vrax.cpp physics/car_collide.cpp
+  physics/car_damage.cpp physics/track_zones.cpp physics/wheel_pose.cpp platform/haptics.cpp platform/input.cpp
+  platform/message_box.cpp platform/open_document.cpp platform/process.cpp platform/settings.cpp
+  platform/start_clock.cpp race/camera_ground.cpp race/camera_views.cpp race/championship.cpp race/commentary.cpp
+  race/debug_glue.cpp race/frame_clock.cpp race/game_glue.cpp race/game_random.cpp race/gfx_content.cpp
+  race/race_display.cpp race/race_hooks.cpp race/race_load.cpp race/race_loop.cpp race/race_order.cpp
+  race/race_setup.cpp race/race_weekend.cpp race/records.cpp race/replay.cpp race/units.cpp
+  renderer/drender_texture.cpp renderer/dx_errors.cpp renderer/geodraw_picture.cpp renderer/snapshot.cpp
+  scene/frame_draw_hooks.cpp scene/objects.cpp scene/sample_oval.cpp scene/world_collision.cpp
+  shell/control_layout.cpp shell/control_table.cpp shell/force_feedback.cpp shell/game_input.cpp
+  shell/input_devices.cpp shell/input_poll.cpp shell/input_rings.cpp shell/intro.cpp shell/languages.cpp
+  shell/main_window.cpp shell/menu_pointer.cpp shell/recordings.cpp shell/window_handle.cpp sound/audio_commentary.cpp
+  sound/audio_game.cpp sound/audio_platform.cpp sound/audio_tree.cpp sound/cd_audio.cpp sound/sounder.cpp
+  sound/sounder_ds.cpp widgets/text_graphical.cpp)
+# The dedicated server takes some files of the libraries below while others
+# call (or reach through another library) the client's libraries or the
+# display: it takes in only the objects it calls, and a batch would bring
+# the client's code along with the one file it needs
+# (tests/tools/server_link_test.cpp). So the files the server takes, listed
+# here, batch apart from the rest; the in-race display's (race/hud*) stay
+# single, as that test finds them by name. A unity build whose server link
+# test finds the client's functions in the server (a file the server now
+# takes, batched with the client's) adds that file here.
+set(VRAX_UNITY_SERVER_LIBRARIES platform shell scene physics race multiplayer)
+set(VRAX_SERVER_FILES multiplayer/aprot.cpp multiplayer/channel.cpp multiplayer/director.cpp multiplayer/limit.cpp
+  multiplayer/link.cpp multiplayer/message_layout.cpp multiplayer/query.cpp multiplayer/server.cpp
+  multiplayer/socket.cpp multiplayer/traffic.cpp physics/car.cpp physics/car_state.cpp platform/clock.cpp
+  platform/files.cpp platform/process.cpp platform/tcp.cpp platform/udp.cpp scene/spline.cpp
+  shell/file_load.cpp shell/main_package.cpp shell/track_table.cpp)
+function(vrax_unity_library target name)
+  if(VRAX_UNITY AND name IN_LIST VRAX_UNITY_LIBRARIES)
+    vrax_unity_batches(${target})
+  elseif(VRAX_UNITY AND name IN_LIST VRAX_UNITY_SERVER_LIBRARIES)
+    vrax_unity_batches(${target} SERVER_APART)
+  endif()
+endfunction()
+# A target's files in batches, but for those that must compile alone; with
+# SERVER_APART, the server's files (VRAX_SERVER_FILES) in batches of their own.
+function(vrax_unity_batches target)
+  cmake_parse_arguments(arg "SERVER_APART" "" "" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VRAX_UNITY_BATCH})
+  if(arg_SERVER_APART)
+    # Batches by group: a file in none compiles alone.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  endif()
+  set(count_server 0)
+  set(count_rest 0)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE full)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/src ${full})
+    file(STRINGS ${full} vector_target REGEX "target\\(\"")
+    if(vector_target OR relative IN_LIST VRAX_UNITY_ALONE)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    elseif(arg_SERVER_APART AND NOT relative MATCHES "^race/hud")
+      set(kind rest)
+      if(relative IN_LIST VRAX_SERVER_FILES)
+        set(kind server)
+      endif()
+      math(EXPR batch "${count_${kind}} / ${VRAX_UNITY_BATCH}")
+      math(EXPR count_${kind} "${count_${kind}} + 1")
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${kind}_${batch})
+    endif()
+  endforeach()
+endfunction()
+
 function(vrax_add_subsystems)
+  vrax_add_shared_pch()
   set(previous "")
   foreach(name IN LISTS ARGN)
     set(dir ${CMAKE_SOURCE_DIR}/src/${name})
@@ -73,8 +139,12 @@ function(vrax_add_subsystems)
       else()
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
       endif()
-      if(VRAX_PCH)
-        target_precompile_headers(vrax_${name} PRIVATE ${VRAX_PCH_HEADERS})
+      if(name STREQUAL "platform")
+        if(VRAX_PCH)
+          target_precompile_headers(vrax_${name} PRIVATE ${VRAX_PCH_HEADERS})
+        endif()
+      else()
+        vrax_use_shared_pch(vrax_${name})
       endif()
       vrax_unity_library(vrax_${name} ${name})
       set(previous vrax_${name})
@@ -90,6 +160,7 @@ endfunction()
 function(vrax_add_program name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE ${VRAX_ALL_LIBS})
+  vrax_use_shared_pch(${name})
 endfunction()
 
 # Game code reaches the system only through src/platform: a build that finds an
