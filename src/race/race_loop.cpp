@@ -938,6 +938,10 @@ int32_t game_SessionLoop(uint32_t argument)
     // What ended the session's race (its retire, its restart) is no request
     // of the weekend's menu.
     g.menu.leave = g.menu.restart = g.menu.menuShown = 0;
+    // Nor are its results: the weekend's menu lists the session itself. The
+    // in-race menu hides them once it is drawn, but an Escape and a Continue
+    // within one frame leave it undrawn.
+    hud_State().ActivateResults = 0;
     g.pause = 0;
     if (h.levels)
         h.levels(0.0f, 0.0f, 0.0f);

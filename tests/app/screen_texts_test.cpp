@@ -24,8 +24,11 @@ namespace {
 
 // A lap with the computer at the wheel, the wait after and the first of the
 // replay, a poll a race step: the VRAX car's shoot-out reaches its replay
-// near poll 8,800 and is left 2,200 steps into it, the ZID car's heat near
-// 7,600 and is left some 1,000 steps into it.
+// near poll 8,800 and is left some 1,000 steps into it, the ZID car's heat
+// near 7,600 and is left some 1,000 steps into it. The shoot-out's Escape
+// and Continue fall within one frame, so the in-race menu is never drawn
+// and the weekend's menu comes up straight from the results: the results
+// must not stay under its lists.
 constexpr int kTextFadePolls = 400;
 
 class ScreenTexts : public GameFolderTest {
@@ -94,7 +97,7 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
         int roundPolls;
     };
     const Case cases[] = {
-        {"shoot-out", 0, 1, "Shootout", 11000},
+        {"shoot-out", 0, 1, "Shootout", 9800},
         {"heat", FE_ZID_FIRST_CAR, 2, "Race", 8600},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "race/camera.h"
 #include "race/frame_clock.h"
+#include "race/hud.h"
 #include "race/race_display.h"
 #include "physics/physics.h"
 #include "race/race_hooks.h"
@@ -585,13 +586,18 @@ namespace {
 
 uint32_t g_sessionFrames = 0;
 uint32_t g_playersSeen = 99;
+uint32_t g_resultsSeen = 0;
 
-// The weekend's menu: the second session is chosen on the tenth frame.
+// The weekend's menu: the second session is chosen on the tenth frame. The
+// session's race left its results up (the in-race menu that hides them was
+// never drawn): the weekend's menu lists the session without them.
 TEST_F(RaceLoop, TheSessionLoopEndsWithTheChosenSession)
 {
+    hud_State().ActivateResults = 1;
     RaceFrontEndHooks menu;
     menu.menuRun = [](float) -> uint32_t {
         g_playersSeen = RaceSetup.NumPlayers;
+        g_resultsSeen |= hud_State().ActivateResults;
         if (++g_sessionFrames == 10)
             game_MenuWords().session[1] = 1;
         return 1;
@@ -600,6 +606,7 @@ TEST_F(RaceLoop, TheSessionLoopEndsWithTheChosenSession)
     EXPECT_EQ(game_SessionLoop(0), 4);
     EXPECT_GT(g_sessionFrames, 10u) << "the choice fades out first";
     EXPECT_EQ(g_playersSeen, 0u) << "no cars are shown";
+    EXPECT_EQ(g_resultsSeen, 0u) << "the race's results stayed under the weekend's menu";
     EXPECT_EQ(RaceSetup.NumPlayers, 3u);
     EXPECT_EQ(game_FadeLevel(), 0.0f);
 }
