@@ -179,6 +179,21 @@ protected:
         return lines;
     }
 
+    // The race's replay file given to the program, played on the frames
+    // set, as a program's load leaves the cars: its step lines.
+    std::vector<std::string> replayTheFile()
+    {
+        std::remove((dir / "hashes.txt").c_str());
+        race = FakeRace{};
+        for (PHY_CAR& car : RaceSetup.Cars) {
+            car.wheel[0].compression = 0.0f;
+            car.driver.steering = 0.0f;
+        }
+        RaceSetup.State = STATE_REPLAY | STATE_NO_BEST_TIMES;
+        EXPECT_EQ(game_RaceLoop(1), 1u);
+        return hashLines('R');
+    }
+
     // The stand-in runs at the begin of every physics step.
     static void stepWith(void (*step)(uint32_t))
     {
@@ -218,17 +233,10 @@ TEST_F(RaceLoop, ALiveRaceAndItsReplayStepAlike)
     EXPECT_TRUE(race_CarFinished(0));
 
     // A replay file given to the program: its first run plays back, alike.
-    std::remove((dir / "hashes.txt").c_str());
-    race = FakeRace{};
-    for (PHY_CAR& car : RaceSetup.Cars) { // as a program's load leaves them
-        car.wheel[0].compression = 0.0f;
-        car.driver.steering = 0.0f;
-    }
-    RaceSetup.State = STATE_REPLAY | STATE_NO_BEST_TIMES;
-    EXPECT_EQ(game_RaceLoop(1), 1u);
+    const std::vector<std::string> replayed = replayTheFile();
     EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5}));
     EXPECT_TRUE(hashLines('L').empty());
-    EXPECT_EQ(hashLines('R'), live);
+    EXPECT_EQ(replayed, live);
 }
 
 // How many steps a run takes in its fade and its black frames after the
@@ -253,19 +261,6 @@ TEST_F(RaceLoop, AReplayEndsWhereItsRecordingEndsWhateverItsFrames)
         EXPECT_TRUE(std::equal(replay.begin(), replay.end(), live.begin(), live.end()));
     };
     expectTheRace(hashLines('R'));
-    // The replay file given to the program, played on the frames set: its
-    // step lines.
-    const auto replayFile = [&] {
-        std::remove((dir / "hashes.txt").c_str());
-        race = FakeRace{};
-        for (PHY_CAR& car : RaceSetup.Cars) { // as a program's load leaves them
-            car.wheel[0].compression = 0.0f;
-            car.driver.steering = 0.0f;
-        }
-        RaceSetup.State = STATE_REPLAY | STATE_NO_BEST_TIMES;
-        EXPECT_EQ(game_RaceLoop(1), 1u);
-        return hashLines('R');
-    };
 
     struct Frames {
         uint64_t nanoseconds;
@@ -277,7 +272,7 @@ TEST_F(RaceLoop, AReplayEndsWhereItsRecordingEndsWhateverItsFrames)
                      std::to_string(frames.jitterSeed));
         platform::clock_SetFixedFrame(frames.nanoseconds);
         platform::clock_SetFrameJitter(frames.jitterSeed);
-        expectTheRace(replayFile());
+        expectTheRace(replayTheFile());
     }
 
     // A file cut short replays the steps it holds and none past them, on
@@ -293,7 +288,7 @@ TEST_F(RaceLoop, AReplayEndsWhereItsRecordingEndsWhateverItsFrames)
         ++held;
     replay_RunEnd();
     ASSERT_GT(held, 960u);
-    const std::vector<std::string> cut = replayFile();
+    const std::vector<std::string> cut = replayTheFile();
     ASSERT_EQ(cut.size(), held) << cut.back();
     EXPECT_TRUE(std::equal(cut.begin(), cut.end(), live.begin()));
 }
