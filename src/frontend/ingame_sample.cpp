@@ -358,9 +358,10 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     LoGroup* weekend = page(system, root, "RaceWeekendPage", "ActivateRaceWeekend");
     shown(system, weekend, "CircuitTitle", textOf(system, text(system, "Circuit"), kFont), 20, 10, 200, 20);
     shown(system, weekend, "WeekendTitle", textOf(system, text(system, "Title"), kFont), 220, 10, 400, 20);
-    // The lists stand below the race display's logos at the top right,
-    // which stay drawn over the menu.
-    constexpr float kListsTop = 100.0f;
+    // The lists and their headers stand below the logo a saved picture
+    // carries at the top right and its address line (down to y 80), so the
+    // times' header reads clear of it on every screenshot.
+    constexpr float kListsTop = 110.0f;
     shown(system, weekend, "ResultsTitleShown", textOf(system, text(system, "ResultsShow"), kFont), 230,
           kListsTop - 24.0f, 200, 20);
     shown(system, weekend, "TimeScoreTitle", textOf(system, text(system, "TimeScore"), kFont), 530, kListsTop - 24.0f,
