@@ -669,14 +669,20 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
 }
 
 // Fetches a row's depth or colour from at, span pixels of pixelBytes: its
-// first cache line, and for 32-bit pixels its last as well (a span of them
-// often reaches a second line, where 16-bit ones mostly fit in one; fetching
-// the end of those measured slower).
+// first cache line, and for 32-bit pixels every line up to its last (a span
+// of them often covers two or three lines and the loads of the lines between
+// were the row's main wait, where 16-bit ones mostly fit in one; fetching the
+// end of those measured slower).
 kInline void prefetchRow(const uint8_t* at, int32_t span, int32_t pixelBytes)
 {
     _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
-    if (pixelBytes == 4)
-        _mm_prefetch(reinterpret_cast<const char*>(at + span * 4), _MM_HINT_T0);
+    if (pixelBytes == 4) {
+        const uintptr_t line = ~uintptr_t{63};
+        const uintptr_t first = reinterpret_cast<uintptr_t>(at) & line;
+        const uintptr_t last = reinterpret_cast<uintptr_t>(at + span * 4) & line;
+        for (uintptr_t l = first + 64; l <= last; l += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(l), _MM_HINT_T0);
+    }
 }
 
 // A textured triangle row by row: the depth test a group of lanes at a
