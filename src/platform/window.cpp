@@ -121,13 +121,27 @@ void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode =
     g.events.push_back(WindowEvent{kind, value, count, scanCode});
 }
 
-Uint32 formatOfDepth(int32_t bitsPerPixel)
+// The colour masks of the game's 16- and 32-bit frames; false for another depth.
+struct FrameMasks {
+    uint32_t red, green, blue, alpha;
+};
+bool masksOfDepth(int32_t bitsPerPixel, FrameMasks& masks)
 {
     if (bitsPerPixel == 16)
-        return SDL_MasksToPixelFormatEnum(16, 0xF800, 0x07E0, 0x001F, 0);
-    if (bitsPerPixel == 32)
-        return SDL_MasksToPixelFormatEnum(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
-    return SDL_PIXELFORMAT_UNKNOWN;
+        masks = {0xF800, 0x07E0, 0x001F, 0};
+    else if (bitsPerPixel == 32)
+        masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    else
+        return false;
+    return true;
+}
+
+Uint32 formatOfDepth(int32_t bitsPerPixel)
+{
+    FrameMasks m;
+    if (!masksOfDepth(bitsPerPixel, m))
+        return SDL_PIXELFORMAT_UNKNOWN;
+    return SDL_MasksToPixelFormatEnum(bitsPerPixel, m.red, m.green, m.blue, m.alpha);
 }
 
 void translate(const SDL_Event& e)
@@ -469,11 +483,10 @@ SDL_Renderer* window_SdlRenderer()
 
 uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel)
 {
-    if (bitsPerPixel == 16)
-        return window_PresentMasks(pixels, pitch, width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
-    if (bitsPerPixel == 32)
-        return window_PresentMasks(pixels, pitch, width, height, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
-    return 0;
+    FrameMasks m;
+    if (!masksOfDepth(bitsPerPixel, m))
+        return 0;
+    return window_PresentMasks(pixels, pitch, width, height, bitsPerPixel, m.red, m.green, m.blue, m.alpha);
 }
 
 uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel)
