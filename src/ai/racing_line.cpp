@@ -61,10 +61,9 @@ float ai_WrapDistanceOnto(float u, float length)
     return u < length ? u : 0.0f;
 }
 
-void ai_PathGetPos(const AI_PATH* path, float* position, float distance)
+void ai_PathGetPosFull(const AI_PATH& line, float* position, float distance)
 {
-    if (!path)
-        path = &s_state.main;
+    const AI_PATH* path = &line;
     if (!path->lengthLookup || path->lookupCount < 2) {
         position[0] = position[1] = position[2] = 0.0f;
         return;
