@@ -109,13 +109,8 @@ float sampledSpeed(PHY_CAR* car)
     const uint32_t track = RaceSetup.TrackId;
     const float offset = track < RACE_TELEMETRY_TRACKS ? RaceSetup.TelemetryOffset[track] : 0.0f;
     PHY_DRIVER& d = car->driver;
-    AI_MOTION_SAMPLE sample{};
-    sample.index = d.lapSampleIndex;
-    const uint32_t speed = 1u << TM_SPEED;
-    if (!(ai_MotionSample(ai_MotionSet(lap, ai_TelemetryScale()), &sample, car->lineDistance + offset, speed) & speed))
+    if (!ai_MotionSpeed(lap, ai_TelemetryScale(), car->lineDistance + offset, &d.lapSampleIndex, &d.lapSpeed))
         return 0.0f;
-    d.lapSampleIndex = sample.index;
-    d.lapSpeed = sample.value[TM_SPEED].f;
     return d.lapSpeed;
 }
 
