@@ -211,7 +211,7 @@ float ai_CarLapDistance(PHY_CAR* car)
     if (!map || !path->sectorDistance || s < 0 || uint32_t(s) >= map->segmentCount ||
         path->sectorCount != map->segmentCount)
         return d;
-    const uint32_t n = (uint32_t(s) + 1) % map->segmentCount;
+    const uint32_t n = uint32_t(s) + 1 < map->segmentCount ? uint32_t(s) + 1 : 0; // no division a car a step
     const float f = ai_SectorFraction(map->segments[s], map->segments[n], car->driver.position.point);
     const float ds = path->sectorDistance[s], dn = path->sectorDistance[n];
     float delta = dn - ds;
