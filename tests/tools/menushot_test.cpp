@@ -166,7 +166,7 @@ TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlayi
         out << "move 120 60\nwait 0.1\nmenu System\\Save All\n";
         // Ping, Locked, Switch, Next; Page2, Back; Ping, Quit.
         for (auto [x, y, wait] : {std::tuple{121, 60, 0.1}, {120, 120, 0.1}, {120, 180, 0.1}, {120, 240, 0.5},
-                                  {120, 60, 0.1}, {120, 240, 0.5}, {121, 60, 0.1}, {120, 420, 1.0}})
+                                  {120, 60, 0.1}, {120, 240, 0.5}, {121, 60, 0.1}, {120, 360, 1.0}})
             out << "move " << x << " " << y << "\npress 1\nrelease\nwait " << wait << "\n";
     }
     const std::string trace = (dir() / "controls-trace.txt").string();
@@ -210,7 +210,7 @@ TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlayi
         ASSERT_NE(picture.image(), nullptr);
         ImagePixel p{};
         const Image* image = picture.image();
-        image_ReadPixel(image->pixels + size_t(100) * image->pitch + size_t(480) * image_BytesPerPixel(image->format),
+        image_ReadPixel(image->pixels + size_t(160) * image->pitch + size_t(380) * image_BytesPerPixel(image->format),
                         image->palette, image->format, p);
         movie[i] = p.r << 16 | p.g << 8 | p.b;
         // The button's face lies over the backdrop.
