@@ -107,10 +107,11 @@ void buildScreen(MeSystem* system)
     visual(system, group, "CarInfo1", 230, 290, 120, 60, GrObjectRef(new GrCarInfo1(system)));
     visual(system, group, "CarInfo2", 230, 360, 120, 60, GrObjectRef(new GrCarInfo2(system)));
     visual(system, group, "TeamInfo", 360, 296, 170, 120, GrObjectRef(new GrTeamInfo(system)));
-    visual(system, group, "DigitalSmall", 475, 185, 80, 20,
+    // The small digits' glyphs stand 28 units tall.
+    visual(system, group, "DigitalSmall", 475, 182, 80, 30,
            text(system, DaObjectRef(new DaToeFront(system)), "digital small"));
-    visual(system, group, "DigitalMedium", 475, 208, 120, 30, text(system, ownText(system, "1:23/45"), "digital medium"));
-    visual(system, group, "DigitalBig", 475, 242, 160, 40, text(system, ownText(system, "R-12"), "digital big"));
+    visual(system, group, "DigitalMedium", 475, 222, 120, 30, text(system, ownText(system, "1:23/45"), "digital medium"));
+    visual(system, group, "DigitalBig", 475, 256, 160, 40, text(system, ownText(system, "R-12"), "digital big"));
     // The backdrop lies behind everything.
     auto* backdrop = new GrPicture(system, ownText(system, "Backgrounds\\Menu01.TGA"));
     backdrop->SetScale(1);
