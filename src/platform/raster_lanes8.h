@@ -80,15 +80,21 @@ kInline void storei(int32_t* at, Vi v) { _mm256_store_si256(reinterpret_cast<Vi*
 kInline void storeuf(float* at, Vf v) { _mm256_storeu_ps(at, v); }
 kInline void storeui(int32_t* at, Vi v) { _mm256_storeu_si256(reinterpret_cast<Vi*>(at), v); }
 
-// quantiseDepth()'s 24-bit scaling, in double as there.
+// quantiseDepth()'s 24-bit scaling, in double as there (with AVX-512 all
+// eight in one register).
 kInline Vi quantise24(Vf c)
 {
+#ifdef RASTER_LANES8_AVX512
+    const __m512d d = _mm512_cvtps_pd(c);
+    return _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_mul_pd(d, _mm512_set1_pd(16777215.0)), _mm512_set1_pd(0.5)));
+#else
     const __m256d scale = _mm256_set1_pd(16777215.0), half = _mm256_set1_pd(0.5);
     const __m128i lo =
         _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(c)), scale), half));
     const __m128i hi =
         _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(c, 1)), scale), half));
     return _mm256_set_m128i(hi, lo);
+#endif
 }
 
 // Where each lane's level starts in the block that holds every level.

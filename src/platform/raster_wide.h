@@ -595,6 +595,14 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
             current = blendLanes(p, current, split(bor(gatherBytes(pixels, load(q.pixel), live), alphaBits)));
         alignas(64) uint32_t out[kLanes];
         storei(reinterpret_cast<int32_t*>(out), bor(join(current), alphaBits));
+        if (lanes == (1u << kLanes) - 1) {
+            // A full group (all but a queue's last) without a branch per
+            // pixel; a masked store per run of a row measured slower.
+#pragma GCC unroll 16
+            for (int32_t i = 0; i < kLanes; ++i)
+                std::memcpy(pixels + pixel[i], &out[i], 4);
+            return;
+        }
         for (uint32_t m = lanes; m != 0; m &= m - 1) {
             const int32_t i = __builtin_ctz(m);
             std::memcpy(pixels + pixel[i], &out[i], 4);
