@@ -486,7 +486,7 @@ template <typename Where> float rippleOf(const PHY_CAR* car, uint32_t wheel, Whe
     const float* position = where();
     float bump = 0.0f;
     for (float p : {position[0], position[2]}) {
-        float r = std::fmod(p, period);
+        float r = sim_Fmod(p, period);
         if (r < 0.0f)
             r += period;
         if (r >= lo && r < hi)
