@@ -96,17 +96,14 @@ float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
     return 1.0f;
 }
 
-// What the effects and the sound read of a wheel: where it meets the ground
-// and how that point moves.
-void effectOutputs(PHY_WHEEL& w, const TMAT3& m, const V3& contact, const V3& velocity, float vLong, float vLat)
+// Where a wheel meets the ground and how that point moves, in the body's
+// axes: the frame's update turns them into the world's for the effects.
+void contactOutputs(PHY_WHEEL& w, const V3& contact, const V3& velocity, float vLong, float vLat)
 {
     w.contactSpeed[0] = vLong;
     w.contactSpeed[1] = vLat;
-    store3(w.contactPoint, add(gv(m.position), toWorld(m, contact)));
+    store3(w.contactLocal, contact);
     store3(w.contactVelocity, velocity);
-    const V3 heading = unit(toWorld(m, velocity), V3{});
-    store3(w.contactHeading, heading);
-    store3(w.contactAcross, cross(load3(w.groundNormal), heading));
 }
 
 // The sines and cosines of the four steer angles, taken again only when an
@@ -355,11 +352,11 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             d.torque[2] += moment.z;
             d.loadMoment[0] += -c.y * force.x;
             d.loadMoment[1] += -c.y * force.z;
-            effectOutputs(w, m, c, vc, vLong, vLat);
+            contactOutputs(w, c, vc, vLong, vLat);
         } else {
             w.slipRatio = 0.0f;
             const V3 hanging = {w.mount[0], w.mount[1] - travel(w), w.mount[2]};
-            effectOutputs(w, m, hanging, V3{}, 0.0f, 0.0f);
+            contactOutputs(w, hanging, V3{}, 0.0f, 0.0f);
         }
         if (!(w.brakeTorque >= 1000.0f && std::fabs(w.spin) >= 3.14f))
             w.spin -= R * fx * k * dt;
@@ -431,6 +428,19 @@ void phy_AxesFromOrientation(TMAT3* m, const float q[4])
     m->xAxis = {1.0f - 2.0f * (q2 * q2 + q3 * q3), 2.0f * (q1 * q2 + q0 * q3), 2.0f * (q1 * q3 - q0 * q2)};
     m->yAxis = {2.0f * (q1 * q2 - q0 * q3), 1.0f - 2.0f * (q1 * q1 + q3 * q3), 2.0f * (q2 * q3 + q0 * q1)};
     m->zAxis = {2.0f * (q1 * q3 + q0 * q2), 2.0f * (q2 * q3 - q0 * q1), 1.0f - 2.0f * (q1 * q1 + q2 * q2)};
+}
+
+void phy_WheelContactUpdate(PHY_CAR* car)
+{
+    const TMAT3* m = car->dyn.bodyTransform;
+    if (!m)
+        return;
+    for (PHY_WHEEL& w : car->wheel) {
+        store3(w.contactPoint, add(gv(m->position), toWorld(*m, load3(w.contactLocal))));
+        const V3 heading = unit(toWorld(*m, load3(w.contactVelocity)), V3{});
+        store3(w.contactHeading, heading);
+        store3(w.contactAcross, cross(load3(w.groundNormal), heading));
+    }
 }
 
 void phy_ContactSoundBegin(PHY_CAR* car)

@@ -36,6 +36,11 @@ float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position
 // The body against the world; 1 when it touched in this step.
 uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t touching);
 
+// The wheels' contact points and directions in the world's axes, from what
+// the last step's wheel loop left in the body's: once a frame, for the
+// effects, not in every step.
+void phy_WheelContactUpdate(PHY_CAR* car);
+
 // The contact values of the car's sound block. Begin, at the start of a
 // body step, clears what the sound layers have acknowledged; the posts keep
 // the latest scrape and the strongest knock until the sound reads them.

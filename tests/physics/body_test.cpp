@@ -198,7 +198,9 @@ TEST_F(Body, SampleCarDrivesOffAndBrakesToRest)
     EXPECT_GT(top, 10.0f);
     EXPECT_EQ(car.dyn.gear, 2u); // up at 38.8 km/h
     EXPECT_NEAR(car.dyn.bodyTransform->position.x, 40.0f, 0.5f);
-    // Effects and sound see each tyre meet the road and roll along +z.
+    // Effects and sound see each tyre meet the road and roll along +z, once
+    // the frame's update has put the contacts in the world.
+    phy_WheelContactUpdate(&car);
     for (const PHY_WHEEL& w : car.wheel) {
         EXPECT_NEAR(w.contactPoint[1], 0.0f, 0.01f);
         EXPECT_NEAR(w.contactSpeed[0], car.dyn.bodyVelocity[2], 0.5f);
@@ -223,6 +225,7 @@ TEST_F(Body, WheelsInTheAirHangAndShowNoMotion)
     PHY_CAR& car = place(0, 5.0f);
     car.dyn.velocity[2] = 10.0f;
     step(car);
+    phy_WheelContactUpdate(&car);
     for (const PHY_WHEEL& w : car.wheel) {
         EXPECT_EQ(w.compression, 1.0f);
         const TMAT3& m = *car.dyn.bodyTransform;
