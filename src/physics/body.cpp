@@ -246,9 +246,33 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
         load[i] = N;
     }
     float alphas[PHY_WHEELS];
-    TYRE_SLIP tyres[PHY_WHEELS];
-    tyre_Slip4(slipRatio, slipTan, load, tyres, alphas);
+    TYRE_SLIP4 tyres;
+    tyre_Slip4(slipRatio, slipTan, load, &tyres, alphas);
     keepSlipAtans(car, slipTan, alphas);
+
+    // Each tyre's grip, then the four tyres' forces side by side (a wheel in
+    // the air costs a lane and its forces go unread).
+    float grip[PHY_WHEELS] = {}, gripLoads[PHY_WHEELS] = {};
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        if (!touching(d, i))
+            continue;
+        const PHY_WHEEL& w = car->wheel[i];
+        float mu = 1.0f;
+        if (w.surface >= 0 && w.surface < 32) {
+            const float* row = phy_SurfaceRow(w.surface, d.tyreType);
+            if (row) {
+                mu = row[0] + car->wetGrip * 0.7f * row[1];
+                if (((states >> (4 * i)) & 15u) == 2)
+                    mu *= row[2];
+            }
+        }
+        if (w.surface == 1)
+            mu *= d.tyreGrip;
+        grip[i] = mu;
+        gripLoads[i] = mu * load[i];
+    }
+    TYRE_FORCES4 forces;
+    tyre_CombinedForce4(tyres, load, gripLoads, &forces);
 
     // What stops a tread slipping in one step is the same for every wheel.
     const float give = (R * R * k + 4.0f * d.invMass) * dt;
@@ -265,19 +289,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             const V3 &c = ct.c, &vc = ct.vc, &n = ct.n, &lat = ct.lat, &roll = ct.roll;
             const float a = ct.a, N = ct.N, vLong = ct.vLong, vLat = ct.vLat;
             const float alpha = alphas[i];
-
-            float mu = 1.0f;
-            if (w.surface >= 0 && w.surface < 32) {
-                const float* row = phy_SurfaceRow(w.surface, d.tyreType);
-                if (row) {
-                    mu = row[0] + car->wetGrip * 0.7f * row[1];
-                    if (nibble == 2)
-                        mu *= row[2];
-                }
-            }
-            if (w.surface == 1)
-                mu *= d.tyreGrip;
-            const float gripLoad = mu * N;
+            const float mu = grip[i], gripLoad = gripLoads[i];
 
             const float T = slideThreshold(car, i);
             const bool still = std::fabs(w.spin) <= 0.05f && std::fabs(vLat) <= 0.05f;
@@ -292,10 +304,9 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
 
             float fy = 0.0f, mz = 0.0f;
             if (nibble == 1 || nibble == 2) {
-                const TYRE_FORCES f = tyre_CombinedForceOf(tyres[i], N, gripLoad);
-                fx = f.fx;
-                fy = f.fy;
-                mz = f.mz;
+                fx = forces.fx[i];
+                fy = forces.fy[i];
+                mz = forces.mz[i];
                 if (nibble == 2 && std::fabs(w.spin) < 0.05f && std::fabs(vLat) < 0.05f)
                     nibble = 1;
             }
