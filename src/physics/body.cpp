@@ -1,6 +1,7 @@
 #include "physics/body.h"
 
 #include "foundation/sim_math.h"
+#include "physics/lanes.h"
 #include "physics/physics.h"
 #include "physics/race_start.h"
 #include "physics/tuning.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -178,72 +180,116 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     }
     steerSinCos(d, steer, steerSin, steerCos);
 
-    struct Contact {
-        V3 c, vc, n, lat, roll;
-        float a, N, vLong, vLat;
-    } contact[PHY_WHEELS];
-    float slipRatio[PHY_WHEELS] = {}, slipTan[PHY_WHEELS] = {}, load[PHY_WHEELS] = {};
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         PHY_WHEEL& w = car->wheel[i];
         phy_WheelSpinStep(car, i, dt);
         if (std::fabs(w.spin) < 3.14f && w.brakeTorque > 1000.0f)
             w.spin = 0.0f;
-        if (!touching(d, i))
+    }
+
+    // Every touching tyre's contact and slip, the four wheels side by side
+    // (a lane each, a wheel in the air left out at the end).
+    const PHY_WHEEL* wh = car->wheel;
+    auto lanes = [wh](auto field) { return f4(field(wh[0]), field(wh[1]), field(wh[2]), field(wh[3])); };
+    const unsigned on = (d.controlFlags >> 16) & 15u;
+    const M4 onLane = m4(on);
+    const M4 steeredLane = m4(car->drivingMode == 4 ? 15u : 3u);
+    const F4 zero = f4(0.0f), one = f4(1.0f);
+    // Contact point, moved by the steering.
+    const F4 kk = load4(steerK), sinA = load4(steerSin), cosA = load4(steerCos);
+    const F4 dx = (one - cosA) * kk, dzSteer = kk * sinA;
+    const F4 dz = select(steeredLane, dzSteer, zero);
+    const F4 mountX = lanes([](const PHY_WHEEL& w) { return w.mount[0]; });
+    const F4 mountZ = lanes([](const PHY_WHEEL& w) { return w.mount[2]; });
+    const F4 cx = select(steeredLane, mountX + dx, mountX);
+    const F4 cy = lanes([](const PHY_WHEEL& w) { return w.mount[1] - w.compression * travel(w); });
+    const F4 cz = select(steeredLane, mountZ + dzSteer, mountZ);
+    const F4 a = select(steeredLane, load4(steer), zero);
+    // vBody + omega x c.
+    const F4 vcx = f4(vBody.x) + (f4(omega.y) * cz - f4(omega.z) * cy);
+    const F4 vcy = f4(vBody.y) + (f4(omega.z) * cx - f4(omega.x) * cz);
+    const F4 vcz = f4(vBody.z) + (f4(omega.x) * cy - f4(omega.y) * cx);
+    // The ground's normal in the body's axes, made unit (straight up without length).
+    const F4 gx = lanes([](const PHY_WHEEL& w) { return w.groundNormal[0]; });
+    const F4 gy = lanes([](const PHY_WHEEL& w) { return w.groundNormal[1]; });
+    const F4 gz = lanes([](const PHY_WHEEL& w) { return w.groundNormal[2]; });
+    const F4 bx = gx * f4(m.xAxis.x) + gy * f4(m.xAxis.y) + gz * f4(m.xAxis.z);
+    const F4 by = gx * f4(m.yAxis.x) + gy * f4(m.yAxis.y) + gz * f4(m.yAxis.z);
+    const F4 bz = gx * f4(m.zAxis.x) + gy * f4(m.zAxis.y) + gz * f4(m.zAxis.z);
+    const F4 bl = sqrt4(bx * bx + by * by + bz * bz);
+    const M4 bLong = bl > f4(1e-12f);
+    const F4 bk = one / bl;
+    const F4 nx = select(bLong, bx * bk, zero), ny = select(bLong, by * bk, one), nz = select(bLong, bz * bk, zero);
+    F4 N = max4(zero, -lanes([](const PHY_WHEEL& w) { return w.load; }));
+    N = select(ny < f4(0.9635f), N * max4(ny * ny, f4(0.25f)), N);
+    // The lateral direction: across the steered wheel, then along the ground.
+    const F4 Z = cz - f4(wh[3].mount[2], wh[3].mount[2], wh[0].mount[2], wh[0].mount[2]);
+    const F4 X = cosA / sinA * (Z - dz) - cx;
+    const M4 turned = steeredLane && (a != zero);
+    const M4 leftOf = X <= zero;
+    F4 lx = select(turned, select(leftOf, -X, X), one);
+    const F4 ly = zero;
+    F4 lz = select(turned, select(leftOf, Z, -Z), zero);
+    const F4 ln = lx * nx + ly * ny + lz * nz;
+    const F4 ax = lx - nx * ln, ay = ly - ny * ln, az = lz - nz * ln;
+    const F4 al = sqrt4(ax * ax + ay * ay + az * az);
+    const M4 alongLong = al > f4(1e-12f);
+    const F4 ak = one / al;
+    F4 latX = ax * ak, latY = ay * ak, latZ = az * ak;
+    // The fallback (across the ground's normal) only when the steered
+    // direction has no length along the ground.
+    if (bits4(!alongLong) & on) {
+        const F4 fx = ny * one - nz * zero, fy = nz * zero - nx * one, fz = nx * zero - ny * zero;
+        const F4 fl = sqrt4(fx * fx + fy * fy + fz * fz);
+        const M4 fLong = fl > f4(1e-12f);
+        const F4 fk = one / fl;
+        latX = select(alongLong, latX, select(fLong, fx * fk, one));
+        latY = select(alongLong, latY, select(fLong, fy * fk, zero));
+        latZ = select(alongLong, latZ, select(fLong, fz * fk, zero));
+    }
+    // roll = lat x n.
+    const F4 rx = latY * nz - latZ * ny, ry = latZ * nx - latX * nz, rz = latX * ny - latY * nx;
+    const F4 vLong = vcx * rx + vcy * ry + vcz * rz;
+    const F4 vLat = vcx * latX + vcy * latY + vcz * latZ;
+    // The tread takes up a new slip over a distance rolled (1 / TireRelaxK,
+    // some 0.62 m), not over a fixed time: relaxed per second, the slip
+    // lagged 0.6 s at every speed and the yaw rang at each turn of the wheel.
+    const F4 t0 = lanes([](const PHY_WHEEL& w) { return w.slipTangent; });
+    const F4 speed = abs4(vLong);
+    const F4 across = -vLat / speed;
+    const F4 relaxed = t0 + (across - t0) * f4(phy_Tune.tireRelaxK) * speed * f4(dt);
+    const F4 creep = select(vLat >= zero, f4(-0.00001f), f4(0.00001f));
+    const F4 t = select(speed > f4(3.0f), relaxed,
+                        select(speed > f4(0.1f), across, select(abs4(vLat) <= f4(0.01f), creep, -vLat * f4(10.0f))));
+    const F4 rim = f4(R) * lanes([](const PHY_WHEEL& w) { return w.spin; }) - vLong;
+    const F4 ratio = select(vLong != zero, rim / speed, rim * f4(100.0f));
+
+    // Kept for the forces wheel by wheel; the tyres' functions read zeros
+    // for a wheel in the air.
+    struct Contact {
+        float cx[4], cy[4], cz[4], vcx[4], vcy[4], vcz[4], nx[4], ny[4], nz[4];
+        float latX[4], latY[4], latZ[4], rx[4], ry[4], rz[4], a[4], vLong[4], vLat[4], dx[4], dz[4];
+    } ct;
+    float* const out[] = {ct.cx, ct.cy, ct.cz, ct.vcx, ct.vcy, ct.vcz, ct.nx, ct.ny, ct.nz, ct.latX,
+                          ct.latY, ct.latZ, ct.rx, ct.ry, ct.rz, ct.a, ct.vLong, ct.vLat, ct.dx, ct.dz};
+    const F4 values[] = {cx, cy, cz, vcx, vcy, vcz, nx, ny, nz, latX, latY, latZ, rx, ry, rz, a, vLong, vLat, dx, dz};
+    for (size_t k = 0; k < std::size(out); ++k)
+        store4(out[k], values[k]);
+    float slipRatio[PHY_WHEELS], slipTan[PHY_WHEELS], load[PHY_WHEELS];
+    store4(slipRatio, select(onLane, ratio, zero));
+    store4(slipTan, select(onLane, t, zero));
+    store4(load, select(onLane, N, zero));
+    const unsigned steeredBits = car->drivingMode == 4 ? 15u : 3u;
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        if (!(on & (1u << i)))
             continue;
-        Contact& ct = contact[i];
-        // Contact point, moved by the steering.
-        V3 c = {w.mount[0], w.mount[1] - w.compression * travel(w), w.mount[2]};
-        const bool front = i < 2;
-        const bool rearSteer = !front && car->drivingMode == 4;
-        float a = 0.0f, dz = 0.0f;
-        if (front || rearSteer) {
-            const float kk = steerK[i];
-            a = steer[i];
-            const float dx = (1.0f - steerCos[i]) * kk;
-            dz = kk * steerSin[i];
-            w.steerOffset[0] = dx;
-            w.steerOffset[1] = dz;
-            c.x += dx;
-            c.z += dz;
+        PHY_WHEEL& w = car->wheel[i];
+        if (steeredBits & (1u << i)) {
+            w.steerOffset[0] = ct.dx[i];
+            w.steerOffset[1] = ct.dz[i];
         }
-        const V3 vc = add(vBody, cross(omega, c));
-        const V3 n = unit(toBody(m, load3(w.groundNormal)), V3{0.0f, 1.0f, 0.0f});
-        float N = std::max(0.0f, -w.load);
-        if (n.y < 0.9635f)
-            N *= std::max(n.y * n.y, 0.25f);
-
-        V3 lat = {1.0f, 0.0f, 0.0f};
-        if ((front || rearSteer) && a != 0.0f) {
-            const float Z = c.z - car->wheel[front ? 3 : 0].mount[2];
-            const float X = steerCos[i] / steerSin[i] * (Z - dz) - c.x;
-            lat = X <= 0.0f ? V3{-X, 0.0f, Z} : V3{X, 0.0f, -Z};
-        }
-        // The fallback (across the ground's normal) only when the steered
-        // direction has no length along the ground.
-        const V3 along = sub(lat, mul(n, dot(lat, n)));
-        const float alongLength = length(along);
-        lat = alongLength > 1e-12f ? mul(along, 1.0f / alongLength)
-                                   : unit(cross(n, V3{0.0f, 0.0f, 1.0f}), V3{1.0f, 0.0f, 0.0f});
-        const V3 roll = cross(lat, n);
-        const float vLong = dot(vc, roll), vLat = dot(vc, lat);
-
-        float& t = w.slipTangent;
-        // The tread takes up a new slip over a distance rolled (1 / TireRelaxK,
-        // some 0.62 m), not over a fixed time: relaxed per second, the slip
-        // lagged 0.6 s at every speed and the yaw rang at each turn of the wheel.
-        if (std::fabs(vLong) > 3.0f)
-            t += (-vLat / std::fabs(vLong) - t) * phy_Tune.tireRelaxK * std::fabs(vLong) * dt;
-        else if (std::fabs(vLong) > 0.1f)
-            t = -vLat / std::fabs(vLong);
-        else if (std::fabs(vLat) <= 0.01f)
-            t = vLat >= 0.0f ? -0.00001f : 0.00001f;
-        else
-            t = -vLat * 10.0f;
-        w.slipRatio = vLong != 0.0f ? (R * w.spin - vLong) / std::fabs(vLong) : (R * w.spin - vLong) * 100.0f;
-        ct = Contact{c, vc, n, lat, roll, a, N, vLong, vLat};
-        slipRatio[i] = w.slipRatio;
-        slipTan[i] = t;
-        load[i] = N;
+        w.slipTangent = slipTan[i];
+        w.slipRatio = slipRatio[i];
     }
     float alphas[PHY_WHEELS];
     TYRE_SLIP4 tyres;
@@ -284,10 +330,10 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             onSurface1 = onSurface1 || w.surface == 1;
             const bool front = i < 2;
             const bool rearSteer = !front && car->drivingMode == 4;
-            const Contact& ct = contact[i];
-            // Read in place: copied out whole, the record cost more than the sums that use it.
-            const V3 &c = ct.c, &vc = ct.vc, &n = ct.n, &lat = ct.lat, &roll = ct.roll;
-            const float a = ct.a, N = ct.N, vLong = ct.vLong, vLat = ct.vLat;
+            const V3 c{ct.cx[i], ct.cy[i], ct.cz[i]}, vc{ct.vcx[i], ct.vcy[i], ct.vcz[i]};
+            const V3 n{ct.nx[i], ct.ny[i], ct.nz[i]}, lat{ct.latX[i], ct.latY[i], ct.latZ[i]};
+            const V3 roll{ct.rx[i], ct.ry[i], ct.rz[i]};
+            const float a = ct.a[i], N = load[i], vLong = ct.vLong[i], vLat = ct.vLat[i];
             const float alpha = alphas[i];
             const float mu = grip[i], gripLoad = gripLoads[i];
 
