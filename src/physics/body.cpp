@@ -153,7 +153,6 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const V3 vBody = load3(d.bodyVelocity);
     const float R = d.wheelRadius;
     const float k = phy_Tune.wheelInertia;
-    bool onSurface1 = false;
     d.wheelStates = 0;
 
     // The steered wheels' angles (the rear ones in four-wheel steering),
@@ -261,7 +260,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const F4 creep = select(vLat >= zero, f4(-0.00001f), f4(0.00001f));
     const F4 t = select(speed > f4(3.0f), relaxed,
                         select(speed > f4(0.1f), across, select(abs4(vLat) <= f4(0.01f), creep, -vLat * f4(10.0f))));
-    const F4 rim = f4(R) * lanes([](const PHY_WHEEL& w) { return w.spin; }) - vLong;
+    const F4 spin = lanes([](const PHY_WHEEL& w) { return w.spin; });
+    const F4 rim = f4(R) * spin - vLong;
     const F4 ratio = select(vLong != zero, rim / speed, rim * f4(100.0f));
 
     // Kept for the forces wheel by wheel; the tyres' functions read zeros
@@ -320,104 +320,136 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     TYRE_FORCES4 forces;
     tyre_CombinedForce4(tyres, load, gripLoads, &forces);
 
-    // What stops a tread slipping in one step is the same for every wheel.
-    const float give = (R * R * k + 4.0f * d.invMass) * dt;
+    // Each wheel's grip state: gripping (nibble 1) lets go past its slide
+    // threshold, sliding (2) takes hold again below it; a sliding wheel that
+    // has all but stopped grips.
+    float threshold[PHY_WHEELS];
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        threshold[i] = slideThreshold(car, i);
+    const F4 absSpin = abs4(spin), absLong = abs4(vLong), absLat = abs4(vLat), absRatio = abs4(ratio);
+    const F4 absAlpha = abs4(load4(alphas)), limit = N * load4(threshold) / f4(2048.0f);
+    const unsigned still = bits4(absSpin <= f4(0.05f) && absLat <= f4(0.05f));
+    const unsigned letsGo = bits4(absAlpha > limit || absRatio > f4(L));
+    const unsigned takesHold = bits4((absAlpha < limit || absLat < f4(0.1f)) && (absRatio < f4(L) || absLong < f4(0.1f)));
+    const unsigned stops = bits4(absSpin < f4(0.05f) && absLat < f4(0.05f));
+    uint32_t nibbles[PHY_WHEELS];
+    unsigned active = 0, gripping = 0, surface1 = 0, onSurface1 = 0;
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        PHY_WHEEL& w = car->wheel[i];
         uint32_t nibble = (states >> (4 * i)) & 15u;
-        float fx = 0.0f;
-        if (touching(d, i)) {
-            onSurface1 = onSurface1 || w.surface == 1;
-            const bool front = i < 2;
-            const bool rearSteer = !front && car->drivingMode == 4;
-            const V3 c{ct.cx[i], ct.cy[i], ct.cz[i]}, vc{ct.vcx[i], ct.vcy[i], ct.vcz[i]};
-            const V3 n{ct.nx[i], ct.ny[i], ct.nz[i]}, lat{ct.latX[i], ct.latY[i], ct.latZ[i]};
-            const V3 roll{ct.rx[i], ct.ry[i], ct.rz[i]};
-            const float a = ct.a[i], N = load[i], vLong = ct.vLong[i], vLat = ct.vLat[i];
-            const float alpha = alphas[i];
-            const float mu = grip[i], gripLoad = gripLoads[i];
-
-            const float T = slideThreshold(car, i);
-            const bool still = std::fabs(w.spin) <= 0.05f && std::fabs(vLat) <= 0.05f;
-            if (nibble == 1 && !still) {
-                if (std::fabs(alpha) > N * T / 2048.0f || std::fabs(w.slipRatio) > L)
+        const unsigned bit = 1u << i;
+        if (on & bit) {
+            if (nibble == 1 && !(still & bit)) {
+                if (letsGo & bit)
                     nibble = 2;
             } else if (nibble == 2) {
-                if ((std::fabs(alpha) < N * T / 2048.0f || std::fabs(vLat) < 0.1f) &&
-                    (std::fabs(w.slipRatio) < L || std::fabs(vLong) < 0.1f))
+                if (takesHold & bit)
                     nibble = 1;
             }
-
-            float fy = 0.0f, mz = 0.0f;
             if (nibble == 1 || nibble == 2) {
-                fx = forces.fx[i];
-                fy = forces.fy[i];
-                mz = forces.mz[i];
-                if (nibble == 2 && std::fabs(w.spin) < 0.05f && std::fabs(vLat) < 0.05f)
+                active |= bit;
+                if (nibble == 2 && (stops & bit))
                     nibble = 1;
+                if (nibble == 1)
+                    gripping |= bit;
             }
-            if (std::fabs(w.spin) < 0.1f && std::fabs(vLong) < 0.1f)
-                fx *= std::fabs(vLong) * 10.0f;
-            if (std::fabs(vLat) < 0.0625f)
-                fy *= std::fabs(vLat) * 16.0f;
-            w.lateralGrip = gripLoad > 0.0f ? std::min(std::fabs(fy) / gripLoad, 1.0f) : 0.0f;
-            if (front && onSurface1)
-                fx = std::max(fx, -8000.0f);
-            // No more than half of what would stop the tread slipping in
-            // one step: near rest full grip would overshoot every step and
-            // the car would chatter instead of standing still.
-            const float most = 0.5f * std::fabs(R * w.spin - vLong) / give;
-            fx = std::clamp(fx, -most, most);
+            // Any touching wheel so far on surface 1 holds the front wheels' braking.
+            if (car->wheel[i].surface == 1)
+                surface1 = 1;
+            if (surface1)
+                onSurface1 |= bit;
+        }
+        nibbles[i] = nibble;
+    }
 
-            if (nibble == 1 || nibble == 2) {
-                float G = gripLoad - std::fabs(fy);
-                if (G != 0.0f && std::fabs(vLat) >= 0.0625f) {
-                    G = std::min(G, 10000.0f);
-                    const float share = std::min(std::fabs(d.bodySlipAngle) + 0.25f, 1.0f) * G;
-                    d.bodyForce[0] += fy > 0.0f ? share : -share;
-                }
-                const float forward = vBody.z > 0.0f ? 1.0f : -1.0f;
-                float yaw;
-                if (nibble == 1) {
-                    yaw = (d.angularMomentum[1] >= 0.0f ? -mu : mu) * phy_TwScaled.staMY;
-                    if (front)
-                        yaw += forward * a * mu * phy_TwScaled.staSteer;
-                    else if (rearSteer)
-                        yaw -= forward * a * mu * phy_TwScaled.staSteer;
-                } else {
-                    yaw = mz;
-                    const float turn = (std::fabs(d.bodySlipAngle) + 0.25f) * phy_TwScaled.kinSteer * mu * a;
-                    if (front)
-                        yaw += forward * turn;
-                    else if (rearSteer)
-                        yaw -= forward * turn;
-                }
-                d.torque[1] += yaw * S;
-                if (front)
-                    car->steeringLoad += mz;
+    // The forces, side by side.
+    const M4 activeLane = m4(active), front = m4(3u), rearSteer = m4(car->drivingMode == 4 ? 12u : 0u);
+    F4 fx = select(activeLane, load4(forces.fx), zero);
+    F4 fy = select(activeLane, load4(forces.fy), zero);
+    const F4 mz = select(activeLane, load4(forces.mz), zero);
+    fx = select(absSpin < f4(0.1f) && absLong < f4(0.1f), fx * (absLong * f4(10.0f)), fx);
+    fy = select(absLat < f4(0.0625f), fy * (absLat * f4(16.0f)), fy);
+    const F4 gripLoad = load4(gripLoads), mu = load4(grip);
+    float lateralGrip[PHY_WHEELS];
+    store4(lateralGrip, select(gripLoad > zero, min4(abs4(fy) / gripLoad, one), zero));
+    fx = select(front && m4(onSurface1), max4(fx, f4(-8000.0f)), fx);
+    // No more than half of what would stop the tread slipping in one step:
+    // near rest full grip would overshoot every step and the car would
+    // chatter instead of standing still. The same give for every wheel.
+    const float give = (R * R * k + 4.0f * d.invMass) * dt;
+    const F4 most = f4(0.5f) * abs4(f4(R) * spin - vLong) / f4(give);
+    fx = select(fx < -most, -most, select(most < fx, most, fx));
+    // The grip left over pushes the body sideways.
+    F4 G = gripLoad - abs4(fy);
+    const unsigned pushes = bits4(activeLane && G != zero && absLat >= f4(0.0625f));
+    G = min4(G, f4(10000.0f));
+    const F4 share = min4(f4(std::fabs(d.bodySlipAngle) + 0.25f), one) * G;
+    float push[PHY_WHEELS];
+    store4(push, select(fy > zero, share, -share));
+    // The yaw: a gripping tyre's steady one, a sliding tyre's aligning moment,
+    // each with the steering's turn.
+    const F4 forward = f4(vBody.z > 0.0f ? 1.0f : -1.0f);
+    F4 yawGrip = select(f4(d.angularMomentum[1]) >= zero, -mu, mu) * f4(phy_TwScaled.staMY);
+    const F4 steerGrip = forward * a * mu * f4(phy_TwScaled.staSteer);
+    yawGrip = select(front, yawGrip + steerGrip, select(rearSteer, yawGrip - steerGrip, yawGrip));
+    const F4 turn = f4(std::fabs(d.bodySlipAngle) + 0.25f) * f4(phy_TwScaled.kinSteer) * mu * a;
+    const F4 steerSlide = forward * turn;
+    const F4 yawSlide = select(front, mz + steerSlide, select(rearSteer, mz - steerSlide, mz));
+    float yaw[PHY_WHEELS];
+    store4(yaw, select(m4(gripping), yawGrip, yawSlide) * f4(S));
+    // The tyre's force on the body and its moment about the centre.
+    const F4 susp = lanes([](const PHY_WHEEL& w) { return w.suspensionForce; });
+    const F4 Fx = latX * fy + rx * fx + nx * susp;
+    const F4 Fy = latY * fy + ry * fx + ny * susp;
+    const F4 Fz = latZ * fy + rz * fx + nz * susp;
+    struct Sums {
+        float Fx[4], Fy[4], Fz[4], Mx[4], My[4], Mz[4], Lx[4], Lz[4], fx[4], mz[4];
+    } sums;
+    store4(sums.Fx, Fx);
+    store4(sums.Fy, Fy);
+    store4(sums.Fz, Fz);
+    store4(sums.Mx, cy * Fz - cz * Fy);
+    store4(sums.My, cz * Fx - cx * Fz);
+    store4(sums.Mz, cx * Fy - cy * Fx);
+    store4(sums.Lx, -cy * Fx);
+    store4(sums.Lz, -cy * Fz);
+    store4(sums.fx, fx);
+    store4(sums.mz, mz);
+
+    // Summed into the body wheel by wheel, in order.
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        PHY_WHEEL& w = car->wheel[i];
+        const unsigned bit = 1u << i;
+        float wheelFx = 0.0f;
+        if (on & bit) {
+            w.lateralGrip = lateralGrip[i];
+            if (active & bit) {
+                if (pushes & bit)
+                    d.bodyForce[0] += push[i];
+                d.torque[1] += yaw[i];
+                if (i < 2)
+                    car->steeringLoad += sums.mz[i];
             }
-
+            wheelFx = sums.fx[i];
             const float launch = launchFactor(car, mode, w.slipRatio);
             d.bodyForce[2] *= launch;
-            const V3 force = add(add(mul(lat, fy), mul(roll, fx)), mul(n, w.suspensionForce));
-            d.bodyForce[0] += force.x;
-            d.bodyForce[1] += force.y;
-            d.bodyForce[2] += force.z;
-            const V3 moment = cross(c, force);
-            d.torque[0] += moment.x;
-            d.torque[1] += moment.y;
-            d.torque[2] += moment.z;
-            d.loadMoment[0] += -c.y * force.x;
-            d.loadMoment[1] += -c.y * force.z;
-            contactOutputs(w, c, vc, vLong, vLat);
+            d.bodyForce[0] += sums.Fx[i];
+            d.bodyForce[1] += sums.Fy[i];
+            d.bodyForce[2] += sums.Fz[i];
+            d.torque[0] += sums.Mx[i];
+            d.torque[1] += sums.My[i];
+            d.torque[2] += sums.Mz[i];
+            d.loadMoment[0] += sums.Lx[i];
+            d.loadMoment[1] += sums.Lz[i];
+            contactOutputs(w, V3{ct.cx[i], ct.cy[i], ct.cz[i]}, V3{ct.vcx[i], ct.vcy[i], ct.vcz[i]}, ct.vLong[i],
+                           ct.vLat[i]);
         } else {
             w.slipRatio = 0.0f;
             const V3 hanging = {w.mount[0], w.mount[1] - travel(w), w.mount[2]};
             contactOutputs(w, hanging, V3{}, 0.0f, 0.0f);
         }
         if (!(w.brakeTorque >= 1000.0f && std::fabs(w.spin) >= 3.14f))
-            w.spin -= R * fx * k * dt;
-        d.wheelStates = (d.wheelStates >> 4) | (nibble << 12);
+            w.spin -= R * wheelFx * k * dt;
+        d.wheelStates = (d.wheelStates >> 4) | (nibbles[i] << 12);
     }
 }
 
