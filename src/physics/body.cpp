@@ -651,11 +651,24 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
     uint32_t found = 0, first = 0, last = 0;
     int32_t smallest = INT32_MAX;
     uint32_t touchMask = 0;
+    // Every point in the world, four side by side.
+    float world[3][PHY_BODY_POINTS];
+    for (uint32_t i = 0; i < count; i += 4) {
+        const float(*b)[3] = d.bodyPoint + i;
+        auto lanes = [&](int k) {
+            return f4(b[0][k], i + 1 < count ? b[1][k] : 0.0f, i + 2 < count ? b[2][k] : 0.0f,
+                      i + 3 < count ? b[3][k] : 0.0f);
+        };
+        const F4 bx = lanes(0), by = lanes(1), bz = lanes(2);
+        store4(world[0] + i, f4(pos.x) + (f4(m.xAxis.x) * bx + f4(m.yAxis.x) * by + f4(m.zAxis.x) * bz));
+        store4(world[1] + i, f4(pos.y) + (f4(m.xAxis.y) * bx + f4(m.yAxis.y) * by + f4(m.zAxis.y) * bz));
+        store4(world[2] + i, f4(pos.z) + (f4(m.xAxis.z) * bx + f4(m.yAxis.z) * by + f4(m.zAxis.z) * bz));
+    }
     for (uint32_t i = 0; i < count && found < 4; ++i) {
         if (i < 8 && !(ct.flags & (4u << (i & 3))))
             continue;
         WCOL_QUERY& q = car->pointQuery[i].query;
-        const V3 p = add(pos, toWorld(m, load3(d.bodyPoint[i])));
+        const V3 p = {world[0][i], world[1][i], world[2][i]};
         if (query == 1) {
             store3(q.point, p);
             q.levelLimit = INT32_MAX;
@@ -714,9 +727,12 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
 uint32_t phy_SuspensionStep(PHY_CAR* car, float dt)
 {
     PHY_DYNAMICS& d = car->dyn;
+    PHY_WHEEL* wh = car->wheel;
     uint32_t n = 0;
+    unsigned down = 0;
+    float height[PHY_WHEELS] = {};
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        PHY_WHEEL& w = car->wheel[i];
+        PHY_WHEEL& w = wh[i];
         if (w.surface < 0) {
             w.compression = 1.0f;
             w.compressionRate = 0.0f;
@@ -726,29 +742,44 @@ uint32_t phy_SuspensionStep(PHY_CAR* car, float dt)
         }
         d.controlFlags |= 1u << (16 + i);
         ++n;
-        const float setupValue = w.tyreValue;
+        down |= 1u << i;
         float position[3];
-        const float h = rippleOf(car, i, [&] {
+        height[i] = rippleOf(car, i, [&] {
             store3(position, add(gv(d.bodyTransform->position), toWorld(*d.bodyTransform, load3(w.mount))));
             return position;
         }) + w.groundDistance;
-        const float x = setupValue > 0.0f ? std::clamp(1.0f - h / setupValue, 0.0f, 1.0f) : 1.0f;
-        const float previous = w.compression == 1.0f ? x : w.compression;
-        w.compression = x;
-        const float mm = 1.0f - (previous + x) * 0.5f;
-        const uint32_t axle = i >> 1;
-        const float spring = (0.5f * mm + 1.0f) * d.suspension[axle][0] * mm * setupValue;
-        const float delta = std::clamp((previous - x) * setupValue, -0.5f, 0.5f);
-        const float oldRate = w.compressionRate;
-        const float rate = dt > 0.0f ? 2.0f * (delta - dt * oldRate) / dt + oldRate : oldRate;
-        w.compressionRate = rate;
-        const float damper = std::min((mm + 1.0f) * d.suspension[2 + axle][0] * (rate + oldRate) * 0.5f, 60000.0f);
-        float force = damper + spring;
-        const float away = dot(load3(d.velocity), load3(w.groundNormal));
-        if (away > 2.0f)
-            force = std::min(force, std::max(32000.0f - 5000.0f * away, 0.0f));
-        w.suspensionForce = std::max(force, 0.0f);
     }
+    if (!down)
+        return 0;
+    // The springs and dampers of the wheels on the ground, side by side.
+    auto lanes = [wh](auto field) { return f4(field(wh[0]), field(wh[1]), field(wh[2]), field(wh[3])); };
+    const F4 zero = f4(0.0f), one = f4(1.0f), half = f4(0.5f);
+    const F4 setupValue = lanes([](const PHY_WHEEL& w) { return w.tyreValue; });
+    const F4 x = select(setupValue > zero, clamp4(one - load4(height) / setupValue, zero, one), one);
+    const F4 compression = lanes([](const PHY_WHEEL& w) { return w.compression; });
+    const F4 previous = select(compression == one, x, compression);
+    const F4 mm = one - (previous + x) * half;
+    const float(*s)[2] = d.suspension;
+    const F4 spring = (half * mm + one) * f4(s[0][0], s[0][0], s[1][0], s[1][0]) * mm * setupValue;
+    const F4 delta = clamp4((previous - x) * setupValue, f4(-0.5f), half);
+    const F4 oldRate = lanes([](const PHY_WHEEL& w) { return w.compressionRate; });
+    const F4 rate = dt > 0.0f ? f4(2.0f) * (delta - f4(dt) * oldRate) / f4(dt) + oldRate : oldRate;
+    const F4 damper = min4((mm + one) * f4(s[2][0], s[2][0], s[3][0], s[3][0]) * (rate + oldRate) * half, f4(60000.0f));
+    F4 force = damper + spring;
+    const F4 away = f4(d.velocity[0]) * lanes([](const PHY_WHEEL& w) { return w.groundNormal[0]; }) +
+                    f4(d.velocity[1]) * lanes([](const PHY_WHEEL& w) { return w.groundNormal[1]; }) +
+                    f4(d.velocity[2]) * lanes([](const PHY_WHEEL& w) { return w.groundNormal[2]; });
+    force = select(away > f4(2.0f), min4(force, max4(f4(32000.0f) - f4(5000.0f) * away, zero)), force);
+    float compressions[PHY_WHEELS], rates[PHY_WHEELS], forces[PHY_WHEELS];
+    store4(compressions, x);
+    store4(rates, rate);
+    store4(forces, max4(force, zero));
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        if (down & (1u << i)) {
+            wh[i].compression = compressions[i];
+            wh[i].compressionRate = rates[i];
+            wh[i].suspensionForce = forces[i];
+        }
     return n;
 }
 

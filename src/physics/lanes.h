@@ -49,3 +49,5 @@ inline unsigned bits4(M4 m) { return unsigned(_mm_movemask_ps(m.v)); }
 
 // m ? a : b, lane by lane.
 inline F4 select(M4 m, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))}; }
+// As std::clamp: v < lo ? lo : hi < v ? hi : v.
+inline F4 clamp4(F4 v, F4 lo, F4 hi) { return select(v < lo, lo, select(hi < v, hi, v)); }
