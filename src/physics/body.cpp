@@ -179,12 +179,10 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     }
     steerSinCos(d, steer, steerSin, steerCos);
 
-    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        PHY_WHEEL& w = car->wheel[i];
-        phy_WheelSpinStep(car, i, dt);
+    phy_WheelSpinStep4(car, dt);
+    for (PHY_WHEEL& w : car->wheel)
         if (std::fabs(w.spin) < 3.14f && w.brakeTorque > 1000.0f)
             w.spin = 0.0f;
-    }
 
     // Every touching tyre's contact and slip, the four wheels side by side
     // (a lane each, a wheel in the air left out at the end).

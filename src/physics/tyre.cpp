@@ -306,3 +306,33 @@ void phy_WheelSpinStep(PHY_CAR* car, uint32_t wheel, float dt)
     }
     wh.spin = w;
 }
+
+void phy_WheelSpinStep4(PHY_CAR* car, float dt)
+{
+    const PHY_WHEEL* wh = car->wheel;
+    const PHY_DYNAMICS& d = car->dyn;
+    auto lanes = [wh](auto field) { return f4(field(wh[0]), field(wh[1]), field(wh[2]), field(wh[3])); };
+    const F4 zero = f4(0.0f), k = f4(phy_Tune.wheelInertia), step = f4(dt);
+    F4 w = lanes([](const PHY_WHEEL& x) { return x.spin; });
+    const F4 brake = lanes([](const PHY_WHEEL& x) { return x.brakeTorque; }) * k * step;
+    const F4 slower = w - brake, faster = w + brake;
+    w = select(w > zero, select(slower < zero, zero, slower), select(w < zero, select(faster > zero, zero, faster), w));
+    const F4 drive = lanes([](const PHY_WHEEL& x) { return x.driveTorque; });
+    if (d.gear <= 1 && d.throttle > 0.1f) {
+        const F4 size = abs4(w);
+        F4 m;
+        if (d.driveType == 0 || d.driveType == 1)
+            m = select(m4(3u), f4(4.0f) - size, (f4(20.0f) - size) * f4(0.2f));
+        else if (d.driveType == 2)
+            m = (f4(25.0f) - size) * f4(0.2f);
+        else
+            m = f4(1.0f);
+        w = w + max4(m, f4(1.0f)) * k * drive * step;
+    } else {
+        w = w + drive * k * step;
+    }
+    float spins[PHY_WHEELS];
+    store4(spins, w);
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        car->wheel[i].spin = spins[i];
+}

@@ -73,5 +73,7 @@ void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float lo
                 float slipAngle[4]);
 void tyre_CombinedForce4(const TYRE_SLIP4& slip, const float load[4], const float gripLoad[4], TYRE_FORCES4* out);
 
-// Brake then drive torque on the wheel's spin for one step of dt seconds.
+// Brake then drive torque on the wheel's spin for one step of dt seconds;
+// the four wheels side by side, with the one-wheel step's bits.
 void phy_WheelSpinStep(PHY_CAR* car, uint32_t wheel, float dt);
+void phy_WheelSpinStep4(PHY_CAR* car, float dt);

@@ -145,4 +145,42 @@ TEST_F(Tyre, SpinStepBrakesToZeroAndLaunchesHarderInFirstGear)
     }
 }
 
+// The four wheels' spin step side by side gives each wheel the one-wheel
+// step's bits: spinning either way or still, braked past rest or not, in
+// the launch gears with each drive and above them.
+TEST_F(Tyre, FourSpinStepsSideBySideGiveEachWheelsOwnBits)
+{
+    const float spins[] = {0.0f, -0.0f, 0.5f, -0.5f, 3.0f, -30.0f, 120.0f};
+    const float brakes[] = {0.0f, 100.0f, 5000.0f};
+    const float drives[] = {0.0f, 300.0f, -800.0f};
+    uint32_t checked = 0;
+    for (uint32_t driveType = 0; driveType < 4; ++driveType)
+        for (uint32_t gear : {0u, 1u, 3u})
+            for (float throttle : {0.0f, 0.8f})
+                for (size_t a = 0; a < std::size(spins); ++a)
+                    for (size_t b = 0; b < std::size(brakes); ++b)
+                        for (size_t c = 0; c < std::size(drives); ++c) {
+                            PHY_CAR four{}, one{};
+                            four.dyn.driveType = one.dyn.driveType = driveType;
+                            four.dyn.gear = one.dyn.gear = gear;
+                            four.dyn.throttle = one.dyn.throttle = throttle;
+                            for (uint32_t i = 0; i < 4; ++i) {
+                                PHY_WHEEL& w = four.wheel[i];
+                                w.spin = spins[(a + i) % std::size(spins)];
+                                w.brakeTorque = brakes[(b + i) % std::size(brakes)];
+                                w.driveTorque = drives[(c + i) % std::size(drives)];
+                                one.wheel[i] = w;
+                            }
+                            phy_WheelSpinStep4(&four, 0.00625f);
+                            for (uint32_t i = 0; i < 4; ++i) {
+                                phy_WheelSpinStep(&one, i, 0.00625f);
+                                ASSERT_EQ(std::bit_cast<uint32_t>(four.wheel[i].spin),
+                                          std::bit_cast<uint32_t>(one.wheel[i].spin))
+                                    << "drive " << driveType << " gear " << gear << " wheel " << i;
+                                ++checked;
+                            }
+                        }
+    EXPECT_EQ(checked, 4u * 4u * 3u * 2u * std::size(spins) * std::size(brakes) * std::size(drives));
+}
+
 } // namespace
