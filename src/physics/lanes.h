@@ -1,10 +1,10 @@
-// Four floats worked side by side, one lane a wheel: every lane does exactly
-// the operation the scalar code does, in the same order (add, subtract,
-// multiply, divide and square root are exact per lane, and the baseline
-// x86-64 set has no fused multiply-add to contract them into), so a lane's
-// result has the scalar code's bits. Branches become both sides worked and
-// a choice by mask; min4 and max4 pick as std::min and std::max do, NaNs and
-// signed zeros included.
+// Four floats worked side by side, a lane a wheel or a body point: every
+// lane does exactly the operation the scalar code does, in the same order
+// (add, subtract, multiply, divide and square root are exact per lane, and
+// the baseline x86-64 set has no fused multiply-add to contract them into),
+// so a lane's result has the scalar code's bits. Branches become both sides
+// worked and a choice by mask; min4 and max4 pick as std::min and std::max
+// do, NaNs and signed zeros included.
 #pragma once
 #include <emmintrin.h>
 
