@@ -522,12 +522,39 @@ void phy_WheelContactUpdate(PHY_CAR* car)
     const TMAT3* m = car->dyn.bodyTransform;
     if (!m)
         return;
-    for (PHY_WHEEL& w : car->wheel) {
-        store3(w.contactPoint, add(gv(m->position), toWorld(*m, load3(w.contactLocal))));
-        const V3 heading = unit(toWorld(*m, load3(w.contactVelocity)), V3{});
-        store3(w.contactHeading, heading);
-        store3(w.contactAcross, cross(load3(w.groundNormal), heading));
-    }
+    // The four wheels side by side, each lane with the one-wheel sums.
+    PHY_WHEEL* wh = car->wheel;
+    auto lanes = [wh](auto field) { return f4(field(wh[0]), field(wh[1]), field(wh[2]), field(wh[3])); };
+    auto toWorld4 = [m](F4 x, F4 y, F4 z, int k) {
+        return f4((&m->xAxis.x)[k]) * x + f4((&m->yAxis.x)[k]) * y + f4((&m->zAxis.x)[k]) * z;
+    };
+    const F4 zero = f4(0.0f);
+    const F4 lx = lanes([](const PHY_WHEEL& w) { return w.contactLocal[0]; });
+    const F4 ly = lanes([](const PHY_WHEEL& w) { return w.contactLocal[1]; });
+    const F4 lz = lanes([](const PHY_WHEEL& w) { return w.contactLocal[2]; });
+    const F4 vx = lanes([](const PHY_WHEEL& w) { return w.contactVelocity[0]; });
+    const F4 vy = lanes([](const PHY_WHEEL& w) { return w.contactVelocity[1]; });
+    const F4 vz = lanes([](const PHY_WHEEL& w) { return w.contactVelocity[2]; });
+    const F4 gx = lanes([](const PHY_WHEEL& w) { return w.groundNormal[0]; });
+    const F4 gy = lanes([](const PHY_WHEEL& w) { return w.groundNormal[1]; });
+    const F4 gz = lanes([](const PHY_WHEEL& w) { return w.groundNormal[2]; });
+    const F4 hx = toWorld4(vx, vy, vz, 0), hy = toWorld4(vx, vy, vz, 1), hz = toWorld4(vx, vy, vz, 2);
+    const F4 l = sqrt4(hx * hx + hy * hy + hz * hz);
+    const M4 moving = l > f4(1e-12f);
+    const F4 k = f4(1.0f) / l;
+    const F4 ux = select(moving, hx * k, zero), uy = select(moving, hy * k, zero), uz = select(moving, hz * k, zero);
+    float out[9][4];
+    const F4 values[9] = {f4(m->position.x) + toWorld4(lx, ly, lz, 0), f4(m->position.y) + toWorld4(lx, ly, lz, 1),
+                           f4(m->position.z) + toWorld4(lx, ly, lz, 2), ux, uy, uz, gy * uz - gz * uy,
+                           gz * ux - gx * uz, gx * uy - gy * ux};
+    for (int v = 0; v < 9; ++v)
+        store4(out[v], values[v]);
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        for (int c = 0; c < 3; ++c) {
+            wh[i].contactPoint[c] = out[c][i];
+            wh[i].contactHeading[c] = out[3 + c][i];
+            wh[i].contactAcross[c] = out[6 + c][i];
+        }
 }
 
 void phy_ContactSoundBegin(PHY_CAR* car)
