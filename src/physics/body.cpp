@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -96,16 +95,6 @@ float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
         return d.driveType == 1 ? 0.2857143f : d.driveType == 2 ? 0.6666667f : 0.8888889f;
     }
     return 1.0f;
-}
-
-// Where a wheel meets the ground and how that point moves, in the body's
-// axes: the frame's update turns them into the world's for the effects.
-void contactOutputs(PHY_WHEEL& w, const V3& contact, const V3& velocity, float vLong, float vLat)
-{
-    w.contactSpeed[0] = vLong;
-    w.contactSpeed[1] = vLat;
-    store3(w.contactLocal, contact);
-    store3(w.contactVelocity, velocity);
 }
 
 // The sines and cosines of the four steer angles, taken again only when an
@@ -262,17 +251,30 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const F4 rim = f4(R) * spin - vLong;
     const F4 ratio = select(vLong != zero, rim / speed, rim * f4(100.0f));
 
-    // Kept for the forces wheel by wheel; the tyres' functions read zeros
-    // for a wheel in the air.
-    struct Contact {
-        float cx[4], cy[4], cz[4], vcx[4], vcy[4], vcz[4], nx[4], ny[4], nz[4];
-        float latX[4], latY[4], latZ[4], rx[4], ry[4], rz[4], a[4], vLong[4], vLat[4], dx[4], dz[4];
-    } ct;
-    float* const out[] = {ct.cx, ct.cy, ct.cz, ct.vcx, ct.vcy, ct.vcz, ct.nx, ct.ny, ct.nz, ct.latX,
-                          ct.latY, ct.latZ, ct.rx, ct.ry, ct.rz, ct.a, ct.vLong, ct.vLat, ct.dx, ct.dz};
-    const F4 values[] = {cx, cy, cz, vcx, vcy, vcz, nx, ny, nz, latX, latY, latZ, rx, ry, rz, a, vLong, vLat, dx, dz};
-    for (size_t k = 0; k < std::size(out); ++k)
-        store4(out[k], values[k]);
+    // What the effects read of each wheel: where it meets the ground (a
+    // wheel in the air hangs at its full travel) and how that point moves.
+    {
+        const F4 hanging = lanes([](const PHY_WHEEL& w) { return w.mount[1] - travel(w); });
+        float out[8][4];
+        const F4 values[8] = {select(onLane, vLong, zero), select(onLane, vLat, zero), select(onLane, cx, mountX),
+                              select(onLane, cy, hanging),  select(onLane, cz, mountZ), select(onLane, vcx, zero),
+                              select(onLane, vcy, zero),    select(onLane, vcz, zero)};
+        for (int v = 0; v < 8; ++v)
+            store4(out[v], values[v]);
+        for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+            PHY_WHEEL& w = car->wheel[i];
+            w.contactSpeed[0] = out[0][i];
+            w.contactSpeed[1] = out[1][i];
+            for (int c = 0; c < 3; ++c) {
+                w.contactLocal[c] = out[2 + c][i];
+                w.contactVelocity[c] = out[5 + c][i];
+            }
+        }
+    }
+    // The tyres' functions read zeros for a wheel in the air.
+    float offsetX[PHY_WHEELS], offsetZ[PHY_WHEELS];
+    store4(offsetX, dx);
+    store4(offsetZ, dz);
     float slipRatio[PHY_WHEELS], slipTan[PHY_WHEELS], load[PHY_WHEELS];
     store4(slipRatio, select(onLane, ratio, zero));
     store4(slipTan, select(onLane, t, zero));
@@ -283,8 +285,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             continue;
         PHY_WHEEL& w = car->wheel[i];
         if (steeredBits & (1u << i)) {
-            w.steerOffset[0] = ct.dx[i];
-            w.steerOffset[1] = ct.dz[i];
+            w.steerOffset[0] = offsetX[i];
+            w.steerOffset[1] = offsetZ[i];
         }
         w.slipTangent = slipTan[i];
         w.slipRatio = slipRatio[i];
@@ -438,12 +440,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             d.torque[2] += sums.Mz[i];
             d.loadMoment[0] += sums.Lx[i];
             d.loadMoment[1] += sums.Lz[i];
-            contactOutputs(w, V3{ct.cx[i], ct.cy[i], ct.cz[i]}, V3{ct.vcx[i], ct.vcy[i], ct.vcz[i]}, ct.vLong[i],
-                           ct.vLat[i]);
         } else {
             w.slipRatio = 0.0f;
-            const V3 hanging = {w.mount[0], w.mount[1] - travel(w), w.mount[2]};
-            contactOutputs(w, hanging, V3{}, 0.0f, 0.0f);
         }
         if (!(w.brakeTorque >= 1000.0f && std::fabs(w.spin) >= 3.14f))
             w.spin -= R * wheelFx * k * dt;
