@@ -176,7 +176,6 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     // Every touching tyre's contact and slip, the four wheels side by side
     // (a lane each, a wheel in the air left out at the end).
     const PHY_WHEEL* wh = car->wheel;
-    auto lanes = [wh](auto field) { return f4(field(wh[0]), field(wh[1]), field(wh[2]), field(wh[3])); };
     const unsigned on = (d.controlFlags >> 16) & 15u;
     const M4 onLane = m4(on);
     const M4 steeredLane = m4(car->drivingMode == 4 ? 15u : 3u);
@@ -185,10 +184,10 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const F4 kk = load4(steerK), sinA = load4(steerSin), cosA = load4(steerCos);
     const F4 dx = (one - cosA) * kk, dzSteer = kk * sinA;
     const F4 dz = select(steeredLane, dzSteer, zero);
-    const F4 mountX = lanes([](const PHY_WHEEL& w) { return w.mount[0]; });
-    const F4 mountZ = lanes([](const PHY_WHEEL& w) { return w.mount[2]; });
+    const F4 mountX = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[0]; });
+    const F4 mountZ = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[2]; });
     const F4 cx = select(steeredLane, mountX + dx, mountX);
-    const F4 cy = lanes([](const PHY_WHEEL& w) { return w.mount[1] - w.compression * travel(w); });
+    const F4 cy = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[1] - w.compression * travel(w); });
     const F4 cz = select(steeredLane, mountZ + dzSteer, mountZ);
     const F4 a = select(steeredLane, load4(steer), zero);
     // vBody + omega x c.
@@ -196,9 +195,9 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const F4 vcy = f4(vBody.y) + (f4(omega.z) * cx - f4(omega.x) * cz);
     const F4 vcz = f4(vBody.z) + (f4(omega.x) * cy - f4(omega.y) * cx);
     // The ground's normal in the body's axes, made unit (straight up without length).
-    const F4 gx = lanes([](const PHY_WHEEL& w) { return w.groundNormal[0]; });
-    const F4 gy = lanes([](const PHY_WHEEL& w) { return w.groundNormal[1]; });
-    const F4 gz = lanes([](const PHY_WHEEL& w) { return w.groundNormal[2]; });
+    const F4 gx = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[0]; });
+    const F4 gy = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[1]; });
+    const F4 gz = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[2]; });
     const F4 bx = gx * f4(m.xAxis.x) + gy * f4(m.xAxis.y) + gz * f4(m.xAxis.z);
     const F4 by = gx * f4(m.yAxis.x) + gy * f4(m.yAxis.y) + gz * f4(m.yAxis.z);
     const F4 bz = gx * f4(m.zAxis.x) + gy * f4(m.zAxis.y) + gz * f4(m.zAxis.z);
@@ -206,7 +205,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const M4 bLong = bl > f4(1e-12f);
     const F4 bk = one / bl;
     const F4 nx = select(bLong, bx * bk, zero), ny = select(bLong, by * bk, one), nz = select(bLong, bz * bk, zero);
-    F4 N = max4(zero, -lanes([](const PHY_WHEEL& w) { return w.load; }));
+    F4 N = max4(zero, -lanes4(wh, [](const PHY_WHEEL& w) { return w.load; }));
     N = select(ny < f4(0.9635f), N * max4(ny * ny, f4(0.25f)), N);
     // The lateral direction: across the steered wheel, then along the ground.
     const F4 Z = cz - f4(wh[3].mount[2], wh[3].mount[2], wh[0].mount[2], wh[0].mount[2]);
@@ -240,27 +239,30 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     // The tread takes up a new slip over a distance rolled (1 / TireRelaxK,
     // some 0.62 m), not over a fixed time: relaxed per second, the slip
     // lagged 0.6 s at every speed and the yaw rang at each turn of the wheel.
-    const F4 t0 = lanes([](const PHY_WHEEL& w) { return w.slipTangent; });
+    const F4 t0 = lanes4(wh, [](const PHY_WHEEL& w) { return w.slipTangent; });
     const F4 speed = abs4(vLong);
     const F4 across = -vLat / speed;
     const F4 relaxed = t0 + (across - t0) * f4(phy_Tune.tireRelaxK) * speed * f4(dt);
     const F4 creep = select(vLat >= zero, f4(-0.00001f), f4(0.00001f));
     const F4 t = select(speed > f4(3.0f), relaxed,
                         select(speed > f4(0.1f), across, select(abs4(vLat) <= f4(0.01f), creep, -vLat * f4(10.0f))));
-    const F4 spin = lanes([](const PHY_WHEEL& w) { return w.spin; });
+    const F4 spin = lanes4(wh, [](const PHY_WHEEL& w) { return w.spin; });
     const F4 rim = f4(R) * spin - vLong;
     const F4 ratio = select(vLong != zero, rim / speed, rim * f4(100.0f));
 
     // What the effects read of each wheel: where it meets the ground (a
     // wheel in the air hangs at its full travel) and how that point moves.
     {
-        const F4 hanging = lanes([](const PHY_WHEEL& w) { return w.mount[1] - travel(w); });
+        const F4 hanging = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[1] - travel(w); });
         float out[8][4];
-        const F4 values[8] = {select(onLane, vLong, zero), select(onLane, vLat, zero), select(onLane, cx, mountX),
-                              select(onLane, cy, hanging),  select(onLane, cz, mountZ), select(onLane, vcx, zero),
-                              select(onLane, vcy, zero),    select(onLane, vcz, zero)};
-        for (int v = 0; v < 8; ++v)
-            store4(out[v], values[v]);
+        store4(out[0], select(onLane, vLong, zero));
+        store4(out[1], select(onLane, vLat, zero));
+        store4(out[2], select(onLane, cx, mountX));
+        store4(out[3], select(onLane, cy, hanging));
+        store4(out[4], select(onLane, cz, mountZ));
+        store4(out[5], select(onLane, vcx, zero));
+        store4(out[6], select(onLane, vcy, zero));
+        store4(out[7], select(onLane, vcz, zero));
         for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
             PHY_WHEEL& w = car->wheel[i];
             w.contactSpeed[0] = out[0][i];
@@ -330,7 +332,8 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const F4 absAlpha = abs4(load4(alphas)), limit = N * load4(threshold) / f4(2048.0f);
     const unsigned still = bits4(absSpin <= f4(0.05f) && absLat <= f4(0.05f));
     const unsigned letsGo = bits4(absAlpha > limit || absRatio > f4(L));
-    const unsigned takesHold = bits4((absAlpha < limit || absLat < f4(0.1f)) && (absRatio < f4(L) || absLong < f4(0.1f)));
+    const unsigned takesHold =
+        bits4((absAlpha < limit || absLat < f4(0.1f)) && (absRatio < f4(L) || absLong < f4(0.1f)));
     const unsigned stops = bits4(absSpin < f4(0.05f) && absLat < f4(0.05f));
     uint32_t nibbles[PHY_WHEELS];
     unsigned active = 0, gripping = 0, surface1 = 0, onSurface1 = 0;
@@ -397,7 +400,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     float yaw[PHY_WHEELS];
     store4(yaw, select(m4(gripping), yawGrip, yawSlide) * f4(S));
     // The tyre's force on the body and its moment about the centre.
-    const F4 susp = lanes([](const PHY_WHEEL& w) { return w.suspensionForce; });
+    const F4 susp = lanes4(wh, [](const PHY_WHEEL& w) { return w.suspensionForce; });
     const F4 Fx = latX * fy + rx * fx + nx * susp;
     const F4 Fy = latY * fy + ry * fx + ny * susp;
     const F4 Fz = latZ * fy + rz * fx + nz * susp;
@@ -522,31 +525,33 @@ void phy_WheelContactUpdate(PHY_CAR* car)
         return;
     // The four wheels side by side, each lane with the one-wheel sums.
     PHY_WHEEL* wh = car->wheel;
-    auto lanes = [wh](auto field) { return f4(field(wh[0]), field(wh[1]), field(wh[2]), field(wh[3])); };
     auto toWorld4 = [m](F4 x, F4 y, F4 z, int k) {
         return f4((&m->xAxis.x)[k]) * x + f4((&m->yAxis.x)[k]) * y + f4((&m->zAxis.x)[k]) * z;
     };
     const F4 zero = f4(0.0f);
-    const F4 lx = lanes([](const PHY_WHEEL& w) { return w.contactLocal[0]; });
-    const F4 ly = lanes([](const PHY_WHEEL& w) { return w.contactLocal[1]; });
-    const F4 lz = lanes([](const PHY_WHEEL& w) { return w.contactLocal[2]; });
-    const F4 vx = lanes([](const PHY_WHEEL& w) { return w.contactVelocity[0]; });
-    const F4 vy = lanes([](const PHY_WHEEL& w) { return w.contactVelocity[1]; });
-    const F4 vz = lanes([](const PHY_WHEEL& w) { return w.contactVelocity[2]; });
-    const F4 gx = lanes([](const PHY_WHEEL& w) { return w.groundNormal[0]; });
-    const F4 gy = lanes([](const PHY_WHEEL& w) { return w.groundNormal[1]; });
-    const F4 gz = lanes([](const PHY_WHEEL& w) { return w.groundNormal[2]; });
+    const F4 lx = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactLocal[0]; });
+    const F4 ly = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactLocal[1]; });
+    const F4 lz = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactLocal[2]; });
+    const F4 vx = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactVelocity[0]; });
+    const F4 vy = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactVelocity[1]; });
+    const F4 vz = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactVelocity[2]; });
+    const F4 gx = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[0]; });
+    const F4 gy = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[1]; });
+    const F4 gz = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[2]; });
     const F4 hx = toWorld4(vx, vy, vz, 0), hy = toWorld4(vx, vy, vz, 1), hz = toWorld4(vx, vy, vz, 2);
     const F4 l = sqrt4(hx * hx + hy * hy + hz * hz);
     const M4 moving = l > f4(1e-12f);
     const F4 k = f4(1.0f) / l;
     const F4 ux = select(moving, hx * k, zero), uy = select(moving, hy * k, zero), uz = select(moving, hz * k, zero);
     float out[9][4];
-    const F4 values[9] = {f4(m->position.x) + toWorld4(lx, ly, lz, 0), f4(m->position.y) + toWorld4(lx, ly, lz, 1),
-                           f4(m->position.z) + toWorld4(lx, ly, lz, 2), ux, uy, uz, gy * uz - gz * uy,
-                           gz * ux - gx * uz, gx * uy - gy * ux};
-    for (int v = 0; v < 9; ++v)
-        store4(out[v], values[v]);
+    for (int c = 0; c < 3; ++c)
+        store4(out[c], f4((&m->position.x)[c]) + toWorld4(lx, ly, lz, c));
+    store4(out[3], ux);
+    store4(out[4], uy);
+    store4(out[5], uz);
+    store4(out[6], gy * uz - gz * uy);
+    store4(out[7], gz * ux - gx * uz);
+    store4(out[8], gx * uy - gy * ux);
     for (uint32_t i = 0; i < PHY_WHEELS; ++i)
         for (int c = 0; c < 3; ++c) {
             wh[i].contactPoint[c] = out[c][i];
@@ -678,11 +683,8 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
     float world[3][PHY_BODY_POINTS];
     for (uint32_t i = 0; i < count; i += 4) {
         const float(*b)[3] = d.bodyPoint + i;
-        auto lanes = [&](int k) {
-            return f4(b[0][k], i + 1 < count ? b[1][k] : 0.0f, i + 2 < count ? b[2][k] : 0.0f,
-                      i + 3 < count ? b[3][k] : 0.0f);
-        };
-        const F4 bx = lanes(0), by = lanes(1), bz = lanes(2);
+        const F4 bx = pointLanes4(b, count - i, 0), by = pointLanes4(b, count - i, 1),
+                 bz = pointLanes4(b, count - i, 2);
         store4(world[0] + i, f4(pos.x) + (f4(m.xAxis.x) * bx + f4(m.yAxis.x) * by + f4(m.zAxis.x) * bz));
         store4(world[1] + i, f4(pos.y) + (f4(m.xAxis.y) * bx + f4(m.yAxis.y) * by + f4(m.zAxis.y) * bz));
         store4(world[2] + i, f4(pos.z) + (f4(m.xAxis.z) * bx + f4(m.yAxis.z) * by + f4(m.zAxis.z) * bz));
@@ -775,23 +777,22 @@ uint32_t phy_SuspensionStep(PHY_CAR* car, float dt)
     if (!down)
         return 0;
     // The springs and dampers of the wheels on the ground, side by side.
-    auto lanes = [wh](auto field) { return f4(field(wh[0]), field(wh[1]), field(wh[2]), field(wh[3])); };
     const F4 zero = f4(0.0f), one = f4(1.0f), half = f4(0.5f);
-    const F4 setupValue = lanes([](const PHY_WHEEL& w) { return w.tyreValue; });
+    const F4 setupValue = lanes4(wh, [](const PHY_WHEEL& w) { return w.tyreValue; });
     const F4 x = select(setupValue > zero, clamp4(one - load4(height) / setupValue, zero, one), one);
-    const F4 compression = lanes([](const PHY_WHEEL& w) { return w.compression; });
+    const F4 compression = lanes4(wh, [](const PHY_WHEEL& w) { return w.compression; });
     const F4 previous = select(compression == one, x, compression);
     const F4 mm = one - (previous + x) * half;
     const float(*s)[2] = d.suspension;
     const F4 spring = (half * mm + one) * f4(s[0][0], s[0][0], s[1][0], s[1][0]) * mm * setupValue;
     const F4 delta = clamp4((previous - x) * setupValue, f4(-0.5f), half);
-    const F4 oldRate = lanes([](const PHY_WHEEL& w) { return w.compressionRate; });
+    const F4 oldRate = lanes4(wh, [](const PHY_WHEEL& w) { return w.compressionRate; });
     const F4 rate = dt > 0.0f ? f4(2.0f) * (delta - f4(dt) * oldRate) / f4(dt) + oldRate : oldRate;
     const F4 damper = min4((mm + one) * f4(s[2][0], s[2][0], s[3][0], s[3][0]) * (rate + oldRate) * half, f4(60000.0f));
     F4 force = damper + spring;
-    const F4 away = f4(d.velocity[0]) * lanes([](const PHY_WHEEL& w) { return w.groundNormal[0]; }) +
-                    f4(d.velocity[1]) * lanes([](const PHY_WHEEL& w) { return w.groundNormal[1]; }) +
-                    f4(d.velocity[2]) * lanes([](const PHY_WHEEL& w) { return w.groundNormal[2]; });
+    const F4 away = f4(d.velocity[0]) * lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[0]; }) +
+                    f4(d.velocity[1]) * lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[1]; }) +
+                    f4(d.velocity[2]) * lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[2]; });
     force = select(away > f4(2.0f), min4(force, max4(f4(32000.0f) - f4(5000.0f) * away, zero)), force);
     float compressions[PHY_WHEELS], rates[PHY_WHEELS], forces[PHY_WHEELS];
     store4(compressions, x);

@@ -120,11 +120,8 @@ float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out)
     // hull, four points side by side; then the first few inside, in order.
     for (uint32_t i = 0; i < count && out->inside < kMaxInside; i += 4) {
         const float(*p)[3] = a->dyn.bodyPoint + i;
-        auto lanes = [&](int k) {
-            return f4(p[0][k], i + 1 < count ? p[1][k] : 0.0f, i + 2 < count ? p[2][k] : 0.0f,
-                      i + 3 < count ? p[3][k] : 0.0f);
-        };
-        const F4 px = lanes(0), py = lanes(1), pz = lanes(2);
+        const F4 px = pointLanes4(p, count - i, 0), py = pointLanes4(p, count - i, 1),
+                 pz = pointLanes4(p, count - i, 2);
         const F4 wx = f4(ma->xAxis.x) * px + f4(ma->yAxis.x) * py + f4(ma->zAxis.x) * pz;
         const F4 wy = f4(ma->xAxis.y) * px + f4(ma->yAxis.y) * py + f4(ma->zAxis.y) * pz;
         const F4 wz = f4(ma->xAxis.z) * px + f4(ma->yAxis.z) * py + f4(ma->zAxis.z) * pz;

@@ -204,7 +204,7 @@ void phy_CarPointsUpdate(PHY_CAR* car)
     toWorld(m, p, true, a.pointB);
     // The four points (or directions) of each set side by side, as toWorld
     // does one: the same operations in each lane.
-    auto four = [&](uint32_t first, bool withPosition, float (*out)[3]) {
+    auto four = [&](uint32_t first, bool withPosition, float(*out)[3]) {
         const PhyWord* w = car->carData->word + first;
         F4 world[3];
         const float* rows[4] = {&m.xAxis.x, &m.yAxis.x, &m.zAxis.x, &m.position.x};

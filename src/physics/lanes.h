@@ -43,9 +43,22 @@ inline M4 operator!(M4 a) { return {_mm_xor_ps(a.v, _mm_castsi128_ps(_mm_set1_ep
 // Lane i set from bit i of a mask.
 inline M4 m4(unsigned bits)
 {
-    return {_mm_castsi128_ps(_mm_setr_epi32(bits & 1 ? -1 : 0, bits & 2 ? -1 : 0, bits & 4 ? -1 : 0, bits & 8 ? -1 : 0))};
+    return {
+        _mm_castsi128_ps(_mm_setr_epi32(bits & 1 ? -1 : 0, bits & 2 ? -1 : 0, bits & 4 ? -1 : 0, bits & 8 ? -1 : 0))};
 }
 inline unsigned bits4(M4 m) { return unsigned(_mm_movemask_ps(m.v)); }
+// Coordinate k of up to four points side by side; lanes past the last of
+// them (left counts the points from p on) read 0.
+inline F4 pointLanes4(const float (*p)[3], unsigned left, int k)
+{
+    return f4(p[0][k], left > 1 ? p[1][k] : 0.0f, left > 2 ? p[2][k] : 0.0f, left > 3 ? p[3][k] : 0.0f);
+}
+// Lane i from field(items[i]): four records (the wheels) side by side.
+template <typename T, typename Field>
+F4 lanes4(const T* items, Field field)
+{
+    return f4(field(items[0]), field(items[1]), field(items[2]), field(items[3]));
+}
 
 // m ? a : b, lane by lane.
 inline F4 select(M4 m, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))}; }

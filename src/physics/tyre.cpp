@@ -219,7 +219,8 @@ void tyre_CombinedForce4(const TYRE_SLIP4& s, const float load[4], const float g
     const M4 loaded = L > zero;
     const F4 slipRatio = load4(s.slipRatio), angle = load4(s.slipAngle);
     // latCurve and longCurve.
-    const F4 lat = select(loaded, (one - load4(s.latExp) - abs4(angle) * f4(phy_Tune.latNegK)) * load4(s.latPeak), zero);
+    const F4 lat =
+        select(loaded, (one - load4(s.latExp) - abs4(angle) * f4(phy_Tune.latNegK)) * load4(s.latPeak), zero);
     F4 f = (one - load4(s.longExp) - abs4(slipRatio) * f4(phy_Tune.longNegK)) * load4(s.longPeak);
     f = select(f < zero, zero, f);
     const F4 lon = select(loaded, select(slipRatio <= zero, -f, f), zero);
@@ -311,13 +312,12 @@ void phy_WheelSpinStep4(PHY_CAR* car, float dt)
 {
     const PHY_WHEEL* wh = car->wheel;
     const PHY_DYNAMICS& d = car->dyn;
-    auto lanes = [wh](auto field) { return f4(field(wh[0]), field(wh[1]), field(wh[2]), field(wh[3])); };
     const F4 zero = f4(0.0f), k = f4(phy_Tune.wheelInertia), step = f4(dt);
-    F4 w = lanes([](const PHY_WHEEL& x) { return x.spin; });
-    const F4 brake = lanes([](const PHY_WHEEL& x) { return x.brakeTorque; }) * k * step;
+    F4 w = lanes4(wh, [](const PHY_WHEEL& x) { return x.spin; });
+    const F4 brake = lanes4(wh, [](const PHY_WHEEL& x) { return x.brakeTorque; }) * k * step;
     const F4 slower = w - brake, faster = w + brake;
     w = select(w > zero, select(slower < zero, zero, slower), select(w < zero, select(faster > zero, zero, faster), w));
-    const F4 drive = lanes([](const PHY_WHEEL& x) { return x.driveTorque; });
+    const F4 drive = lanes4(wh, [](const PHY_WHEEL& x) { return x.driveTorque; });
     if (d.gear <= 1 && d.throttle > 0.1f) {
         const F4 size = abs4(w);
         F4 m;

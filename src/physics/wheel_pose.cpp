@@ -117,13 +117,15 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
     sim_Sin4(sines + 8);
     // The three turns of the four wheels side by side, each lane with the
     // one-wheel turns' operations (turnZ, turnY, turnX) in order.
-    auto lanes = [&pose](auto field) { return f4(field(pose[0]), field(pose[1]), field(pose[2]), field(pose[3])); };
-    F4 x[3] = {lanes([](const TMAT3& m) { return m.xAxis.x; }), lanes([](const TMAT3& m) { return m.xAxis.y; }),
-               lanes([](const TMAT3& m) { return m.xAxis.z; })};
-    F4 y[3] = {lanes([](const TMAT3& m) { return m.yAxis.x; }), lanes([](const TMAT3& m) { return m.yAxis.y; }),
-               lanes([](const TMAT3& m) { return m.yAxis.z; })};
-    F4 z[3] = {lanes([](const TMAT3& m) { return m.zAxis.x; }), lanes([](const TMAT3& m) { return m.zAxis.y; }),
-               lanes([](const TMAT3& m) { return m.zAxis.z; })};
+    F4 x[3] = {lanes4(pose, [](const TMAT3& m) { return m.xAxis.x; }),
+               lanes4(pose, [](const TMAT3& m) { return m.xAxis.y; }),
+               lanes4(pose, [](const TMAT3& m) { return m.xAxis.z; })};
+    F4 y[3] = {lanes4(pose, [](const TMAT3& m) { return m.yAxis.x; }),
+               lanes4(pose, [](const TMAT3& m) { return m.yAxis.y; }),
+               lanes4(pose, [](const TMAT3& m) { return m.yAxis.z; })};
+    F4 z[3] = {lanes4(pose, [](const TMAT3& m) { return m.zAxis.x; }),
+               lanes4(pose, [](const TMAT3& m) { return m.zAxis.y; }),
+               lanes4(pose, [](const TMAT3& m) { return m.zAxis.z; })};
     const F4 cZ = load4(cosines), sZ = load4(sines);
     const F4 cY = load4(cosines + PHY_WHEELS), sY = load4(sines + PHY_WHEELS);
     const F4 cX = load4(cosines + 2 * PHY_WHEELS), sX = load4(sines + 2 * PHY_WHEELS);
