@@ -273,10 +273,10 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
             }
         }
     }
-    // The tyres' functions read zeros for a wheel in the air.
     float offsetX[PHY_WHEELS], offsetZ[PHY_WHEELS];
     store4(offsetX, dx);
     store4(offsetZ, dz);
+    // The tyres' functions read zeros for a wheel in the air.
     float slipRatio[PHY_WHEELS], slipTan[PHY_WHEELS], load[PHY_WHEELS];
     store4(slipRatio, select(onLane, ratio, zero));
     store4(slipTan, select(onLane, t, zero));
@@ -379,7 +379,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     // near rest full grip would overshoot every step and the car would
     // chatter instead of standing still. The same give for every wheel.
     const float give = (R * R * k + 4.0f * d.invMass) * dt;
-    const F4 most = f4(0.5f) * abs4(f4(R) * spin - vLong) / f4(give);
+    const F4 most = f4(0.5f) * abs4(rim) / f4(give);
     fx = select(fx < -most, -most, select(most < fx, most, fx));
     // The grip left over pushes the body sideways.
     F4 G = gripLoad - abs4(fy);
