@@ -385,6 +385,11 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     F4 G = gripLoad - abs4(fy);
     const unsigned pushes = bits4(activeLane && G != zero && absLat >= f4(0.0625f));
     G = min4(G, f4(10000.0f));
+    // The body's slip angle, only where a push or a sliding tyre reads it.
+    if ((pushes | (active & ~gripping)) && !d.bodySlipTaken) {
+        d.bodySlipAngle = sim_Atan(d.bodySlipTangent);
+        d.bodySlipTaken = 1;
+    }
     const F4 share = min4(f4(std::fabs(d.bodySlipAngle) + 0.25f), one) * G;
     float push[PHY_WHEELS];
     store4(push, select(fy > zero, share, -share));
@@ -509,6 +514,8 @@ void recordKnock(PHY_CAR* car, float level, V3 point, V3 normal, int32_t surface
 }
 
 } // namespace
+
+float phy_BodySlipAngle(const PHY_DYNAMICS& d) { return d.bodySlipTaken ? d.bodySlipAngle : sim_Atan(d.bodySlipTangent); }
 
 void phy_AxesFromOrientation(TMAT3* m, const float q[4])
 {
@@ -964,7 +971,13 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
 
     const V3 vb = toBody(m, load3(d.velocity));
     store3(d.bodyVelocity, vb);
-    d.bodySlipAngle = vb.z != 0.0f ? sim_Atan(-vb.x / vb.z) : 0.0f;
+    if (vb.z != 0.0f) {
+        d.bodySlipTangent = -vb.x / vb.z;
+        d.bodySlipTaken = 0;
+    } else {
+        d.bodySlipAngle = 0.0f;
+        d.bodySlipTaken = 1;
+    }
 
     const uint32_t states = d.wheelStates;
     for (float* block : {d.bodyForce, d.torque})

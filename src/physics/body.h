@@ -21,6 +21,9 @@ enum : uint32_t {
 // One step of dt seconds. query 1 casts fresh rays, 0 reuses the last
 // answers. A step of dt <= 0 changes nothing.
 void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode);
+// The body's slip angle of the last step, its arc tangent taken here where
+// the step left it untaken (the same bits either way).
+float phy_BodySlipAngle(const PHY_DYNAMICS& d);
 // The body's three axes from its unit orientation quaternion (q0 the scalar).
 void phy_AxesFromOrientation(TMAT3* m, const float q[4]);
 void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t mode);

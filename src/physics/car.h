@@ -243,7 +243,13 @@ struct PHY_DYNAMICS {
     // Kept by the body step from one step to the next.
     float loadMoment[2];        // N m: lateral and longitudinal tyre-force moments for the next load split
     float lastContactNormal[3]; // world axes, the body contact's normal of the step before
-    float bodySlipAngle;        // rad, atan(-vx / vz) of the body velocity
+    // rad, atan(-vx / vz) of the body velocity (0 at vz 0): most steps no
+    // tyre reads it, so its arc tangent is taken when first read, from the
+    // step's -vx / vz (valid while bodySlipTaken is 0). Read it through
+    // phy_BodySlipAngle.
+    float bodySlipAngle;
+    float bodySlipTangent;
+    uint32_t bodySlipTaken;
     // The wheel loop's sines and cosines of its four steer angles, with the
     // angles (valid while steerTrigSet): steering held still takes neither again.
     float steerTrigOf[PHY_WHEELS], steerSin[PHY_WHEELS], steerCos[PHY_WHEELS];

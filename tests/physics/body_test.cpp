@@ -513,6 +513,32 @@ TEST_F(Body, ATyreThrownSidewaysShowsItsSideGripSpentAndARestingOneNone)
     }
 }
 
+// The body's slip angle is taken in a step only where a tyre reads it;
+// read afterwards it is the arc tangent of that step's -vx / vz all the
+// same: rolling straight (no tyre reads it), thrown sideways (the pushes
+// read it) and standing (0).
+TEST_F(Body, TheBodysSlipAngleReadsTheSameWhetherTheStepTookItOrNot)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f);
+    for (int i = 0; i < 800; ++i)
+        step(car);
+    const struct {
+        float vx, vz;
+        bool taken;
+    } cases[] = {{0.0f, 12.0f, false}, {15.0f, 5.0f, true}, {0.0f, 0.0f, true}};
+    for (const auto& c : cases) {
+        car.dyn.velocity[0] = c.vx;
+        car.dyn.velocity[2] = c.vz;
+        car.dyn.angularMomentum[1] = 0.0f;
+        step(car);
+        const float* vb = car.dyn.bodyVelocity;
+        const float want = vb[2] != 0.0f ? sim_Atan(-vb[0] / vb[2]) : 0.0f;
+        EXPECT_EQ(car.dyn.bodySlipTaken != 0, c.taken) << c.vx << ", " << c.vz;
+        EXPECT_EQ(phy_BodySlipAngle(car.dyn), want) << c.vx << ", " << c.vz;
+    }
+}
+
 // A full brake from 120 km/h: a brake stronger than the tyre can hold
 // stops its wheel dead and the tyre slides (slip -1, what lays a braking
 // mark) until the car stops; a weaker brake leaves the tyre rolling, however
