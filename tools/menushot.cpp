@@ -4,9 +4,12 @@
 // runs for a while or through a script of input events.
 //
 //   menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]
-//            [--folder DIR] [--seconds S] [--grid] [--outline]
+//            [--folder DIR] [--seconds S] [--grid] [--outline] [--imprint]
 //            [--pages WORD] [--drivers N] [--lint]
 //   menushot GAME SCREEN --lint [options]
+//
+// With --imprint the picture carries the imprint (logos and addresses) that
+// the game stamps on its screenshots.
 //
 // With --lint the last frame is checked as a player reads it, each finding
 // a line "lint: ..." and the status 1 when there is any: a text whose
@@ -14,7 +17,9 @@
 // texts drawn over each other, a placed control off the screen, two sibling
 // controls whose boxes cross (one holding the other is fine), a text id
 // without a language text, an opaque text whose contrast against what lies
-// behind it is under 4.5:1, and every glyph a font lacked during the run.
+// behind it is under 4.5:1, an opaque text that the imprint of a saved
+// picture of the screen would cover, and every glyph a font lacked during
+// the run.
 //
 // The screen "Multi" runs as the game runs the multiplayer screen, with the
 // page word (default 30: all four pages) and N sample drivers (default 0)
@@ -214,6 +219,7 @@ struct Options {
     uint32_t drivers = 0;
     bool multi = false; // the screen runs its pages
     bool trace = false, grid = false, outline = false;
+    bool imprint = false; // the picture carries a screenshot's imprint
     bool lint = false; // check the last frame instead of (or besides) saving it
 };
 
@@ -358,6 +364,9 @@ std::set<std::string> lintFindings(MenuScreen& screen)
             };
             screencheck_Contrasts(g_drawnTexts, screencheck_ReadableBox(&screen), picture, findings);
         }
+        // A saved picture of the screen carries the imprint over it.
+        screencheck_Imprint(g_drawnTexts, screencheck_ReadableBox(&screen),
+                            screencheck_ImprintBoxes(frame.width, frame.height), findings);
         drender_UnlockBackBuffer();
     }
     if (auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl()))
@@ -884,7 +893,7 @@ int shoot(const Options& options)
             if (!ok) {
                 if (!g_scriptFailed)
                     fail("a frame was not drawn");
-            } else if (!drawn || (!options.out.empty() && !tool_SaveBackBufferTga(out.string()))) {
+            } else if (!drawn || (!options.out.empty() && !tool_SaveBackBufferTga(out.string(), nullptr, options.imprint))) {
                 fail("the picture was not written");
             } else if (options.lint) {
                 const std::set<std::string> findings = lintFindings(*screen);
@@ -941,6 +950,8 @@ int main(int argc, char** argv)
             options.grid = true;
         else if (arg == "--outline")
             options.outline = true;
+        else if (arg == "--imprint")
+            options.imprint = true;
         else if (arg == "--lint")
             options.lint = true;
         else if (arg == "--pages" && more)
@@ -952,7 +963,7 @@ int main(int argc, char** argv)
     }
     if (plain.size() != 3 && !(options.lint && plain.size() == 2)) {
         std::fprintf(stderr, "usage: menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]\n"
-                             "                [--folder DIR] [--seconds S] [--grid] [--outline]\n"
+                             "                [--folder DIR] [--seconds S] [--grid] [--outline] [--imprint]\n"
                              "                [--pages WORD] [--drivers N] [--lint]\n"
                              "       menushot GAME SCREEN --lint [options]\n");
         return 2;

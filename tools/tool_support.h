@@ -3,6 +3,7 @@
 #pragma once
 #include "renderer/drender.h"
 #include "renderer/image.h"
+#include "renderer/snapshot.h"
 #include "renderer/tga.h"
 
 #include <cstdint>
@@ -20,9 +21,10 @@ inline uint32_t tool_LogToStderr(const char* line)
     return 1;
 }
 
-// Saves the 32-bit back buffer as an uncompressed TGA file. On failure,
-// *why (when given) says which step failed.
-inline bool tool_SaveBackBufferTga(const std::string& path, const char** why = nullptr)
+// Saves the 32-bit back buffer as an uncompressed TGA file, with the
+// imprint a screenshot of the game carries when asked. On failure, *why
+// (when given) says which step failed.
+inline bool tool_SaveBackBufferTga(const std::string& path, const char** why = nullptr, bool imprint = false)
 {
     const auto failed = [why](const char* step) {
         if (why)
@@ -38,6 +40,8 @@ inline bool tool_SaveBackBufferTga(const std::string& path, const char** why = n
                     static_cast<const uint8_t*>(shown.pixels) + size_t(y) * size_t(shown.pitch), shown.width * 4u);
     drender_UnlockBackBuffer();
     Image image{IMAGE_FORMAT_BGRX32, shown.width, shown.width * 4, shown.height, pixels.data(), nullptr, 0};
+    if (imprint)
+        snapshot_Imprint(&image);
     std::vector<uint8_t> file;
     if (shown.bitDepth != 32 || !tga_EncodeBytes(&image, file))
         return failed("the picture cannot be encoded");

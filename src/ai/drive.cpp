@@ -53,7 +53,8 @@ struct Frame {
     float body[3];
     float heading[3]; // the car's forward, unit, ground plane
     float lineDir[3]; // the line's direction at the car, unit
-    float n1[3], n2[3];
+    float n1[3];
+    float n2[3]; // a unit past N1: only the grid and file routines ask for it
     float aim[3];    // unit, body to N1
     float bend;      // c
     float clearance; // blocked-test clearance
@@ -109,19 +110,14 @@ float sampledSpeed(PHY_CAR* car)
     const uint32_t track = RaceSetup.TrackId;
     const float offset = track < RACE_TELEMETRY_TRACKS ? RaceSetup.TelemetryOffset[track] : 0.0f;
     PHY_DRIVER& d = car->driver;
-    AI_MOTION_SAMPLE sample{};
-    sample.index = d.lapSampleIndex;
-    const uint32_t speed = 1u << TM_SPEED;
-    if (!(ai_MotionSample(ai_MotionSet(lap, ai_TelemetryScale()), &sample, car->lineDistance + offset, speed) & speed))
+    if (!ai_MotionSpeed(lap, ai_TelemetryScale(), car->lineDistance + offset, &d.lapSampleIndex, &d.lapSpeed))
         return 0.0f;
-    d.lapSampleIndex = sample.index;
-    d.lapSpeed = sample.value[TM_SPEED].f;
     return d.lapSpeed;
 }
 
 // Common frame, steps 2 to 7: look-ahead, the recorded speed, the points,
 // the bend, the edges and the off-track classes. near is where N1 lies in
-// look-aheads, far where F lies.
+// look-aheads, far where F lies. N2 is left to the routines that use it.
 Frame commonFrame(PHY_CAR* car, float near, float far, bool mildBend)
 {
     PHY_DRIVER& d = car->driver;
@@ -133,7 +129,6 @@ Frame commonFrame(PHY_CAR* car, float near, float far, bool mildBend)
     float farPoint[3];
     const bool reversed = reversedTrack();
     pointAt(car, reversed, near * f.lookAhead, f.n1);
-    pointAt(car, reversed, near * f.lookAhead + 1.0f, f.n2);
     pointAt(car, reversed, far * f.lookAhead, farPoint);
     ai_detail::bodyPosition(car, f.body);
     carHeading(car, f.heading);
@@ -581,6 +576,8 @@ Routine routineFrame(PHY_CAR* car, uint32_t routine, uint32_t mode)
     const float far = routine == CPU_ROUTINE_GUIDED ? 1.0f : 2.0f;
     Routine r{};
     r.f = commonFrame(car, near, far, false);
+    if (routine != CPU_ROUTINE_GUIDED)
+        pointAt(car, reversedTrack(), near * r.f.lookAhead + 1.0f, r.f.n2);
     const float raw = cpu_RawTarget(r.f.sampled, d.skillClass, RaceSetup.SlowDown);
     d.targetSpeed = cpu_RoutineTarget(routine, raw, RaceSetup.SlowDown, d.sharpBend, d.lateralOffset, r.f.bend);
     // The guided human car drives as if alone.

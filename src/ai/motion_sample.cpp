@@ -46,6 +46,31 @@ uint32_t findSegment(const float* d, uint32_t n, float x, uint32_t i)
     return i > n - 2 ? n - 2 : i;
 }
 
+// Where position t falls among the lap's samples: the sample before it, the
+// one after it and how far along between them.
+struct Place {
+    uint32_t i, next;
+    float u;
+};
+
+Place placeOf(const float* d, uint32_t n, float t, float scale, float offset, float period, uint32_t index)
+{
+    const float x = wrap(t * scale + offset, period);
+    Place p{0, 0, 0.0f};
+    if (n >= 2) {
+        p.i = findSegment(d, n, x, index);
+        p.next = p.i + 1;
+        const float span = d[p.next] - d[p.i];
+        // Two samples at one distance leave nothing to blend: the first counts.
+        float u = span != 0.0f ? (x - d[p.i]) / span : 0.0f;
+        p.u = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f;
+    }
+    return p;
+}
+
+float blend(const float* c, const Place& p) { return c[p.i] + (c[p.next] - c[p.i]) * p.u; }
+float speedUnits(float v) { return v * 0.2777778f; }
+
 } // namespace
 
 AI_MOTION_SET ai_MotionSet(const TM_DATA* data, float scale)
@@ -72,18 +97,8 @@ uint32_t ai_MotionSample(const AI_MOTION_SET& set, AI_MOTION_SAMPLE* sample, flo
     const uint32_t n = set.sampleCount;
     if (!d || n == 0)
         return 0;
-    const float x = wrap(t * set.scale + set.offset, set.period);
-    uint32_t i = 0;
-    float u = 0.0f;
-    uint32_t next = 0;
-    if (n >= 2) {
-        i = findSegment(d, n, x, sample->index);
-        next = i + 1;
-        const float span = d[next] - d[i];
-        // Two samples at one distance leave nothing to blend: the first counts.
-        u = span != 0.0f ? (x - d[i]) / span : 0.0f;
-        u = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f;
-    }
+    const Place p = placeOf(d, n, t, set.scale, set.offset, set.period, sample->index);
+    const uint32_t i = p.i;
     sample->index = i;
     uint32_t served = 0;
     // Only the channels both wanted and present: the drivers ask for one.
@@ -94,11 +109,11 @@ uint32_t ai_MotionSample(const AI_MOTION_SET& set, AI_MOTION_SAMPLE* sample, flo
         if (!c)
             continue;
         served |= 1u << k;
-        const float v = c[i] + (c[next] - c[i]) * u;
+        const float v = blend(c, p);
         PhyWord& out = sample->value[k];
         switch (k) {
         case TM_THROTTLE: out.f = v * 0.2f; break;
-        case TM_SPEED: out.f = v * 0.2777778f; break;
+        case TM_SPEED: out.f = speedUnits(v); break;
         case TM_FRONT_BRAKE:
         case TM_BACK_BRAKE: out.f = v * 0.002f < 1.0f ? v * 0.002f : 1.0f; break;
         case TM_GEAR_POS: {
@@ -111,4 +126,18 @@ uint32_t ai_MotionSample(const AI_MOTION_SET& set, AI_MOTION_SAMPLE* sample, flo
         }
     }
     return served;
+}
+
+bool ai_MotionSpeed(const TM_DATA* lap, float scale, float t, uint32_t* index, float* speed)
+{
+    const float* d = lap ? lap->channels[TM_LAP_DISTANCE] : nullptr;
+    const float* c = lap ? lap->channels[TM_SPEED] : nullptr;
+    const uint32_t n = lap ? lap->sampleCount : 0;
+    if (!d || n == 0 || !c || !(lap->channelMask & (1u << TM_SPEED)))
+        return false;
+    // As ai_MotionSample on ai_MotionSet's set: offset 0, period the lap length.
+    const Place p = placeOf(d, n, t, scale, 0.0f, lap->lapLength, *index);
+    *index = p.i;
+    *speed = speedUnits(blend(c, p));
+    return true;
 }

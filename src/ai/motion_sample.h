@@ -30,3 +30,8 @@ AI_MOTION_SET ai_MotionSet(const TM_DATA* data, float scale);
 // written. Speed in m/s, throttle x 0.2, brakes x 0.002 (at most 1), steering
 // in radians with its sign reversed.
 uint32_t ai_MotionSample(const AI_MOTION_SET& set, AI_MOTION_SAMPLE* sample, float t, uint32_t wanted);
+// ai_MotionSample of the speed channel alone on ai_MotionSet(lap, scale), for
+// the drivers every step: the speed in m/s at position t, the search started
+// from *index and the sample found left there; false, with nothing written,
+// where the lap has no speed.
+bool ai_MotionSpeed(const TM_DATA* lap, float scale, float t, uint32_t* index, float* speed);

@@ -39,6 +39,49 @@ bool searchesLapDistance(const PHY_CAR* car, float d)
     return track == 7 && d > 100.0f && d < 150.0f;
 }
 
+// Whether a car goes ahead of another in the track order: further along its
+// lap, or as far along and earlier on the grid (the order the insertion from
+// the grid leaves equal distances in).
+bool goesAhead(const PHY_CAR* a, const PHY_CAR* b)
+{
+    return a->lineDistance > b->lineDistance || (a->lineDistance == b->lineDistance && a < b);
+}
+
+// The track order the insertion from the grid gives, reached from the last
+// step's order, which is nearly in order already: a pass of few moves most
+// steps. Only where the last order holds each of these cars once and every
+// line distance is a number; false otherwise.
+bool orderFromLast(PHY_CAR* cars, uint32_t count)
+{
+    PHY_CAR* order[PHY_MAX_CARS];
+    uint64_t seen = 0;
+    static_assert(PHY_MAX_CARS <= 64);
+    uint32_t n = 0;
+    for (PHY_CAR* at = s_state.head; at; at = at->raceNext) {
+        const ptrdiff_t i = at - cars;
+        if (n == count || i < 0 || i >= ptrdiff_t(count) || (seen & (uint64_t(1) << i)) || std::isnan(at->lineDistance))
+            return false;
+        seen |= uint64_t(1) << i;
+        order[n++] = at;
+    }
+    if (n != count)
+        return false;
+    for (uint32_t i = 1; i < count; ++i) {
+        PHY_CAR* car = order[i];
+        uint32_t j = i;
+        for (; j > 0 && goesAhead(car, order[j - 1]); --j)
+            order[j] = order[j - 1];
+        order[j] = car;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        order[i]->racePrev = i > 0 ? order[i - 1] : nullptr;
+        order[i]->raceNext = i + 1 < count ? order[i + 1] : nullptr;
+    }
+    s_state.head = order[0];
+    s_state.tail = order[count - 1];
+    return true;
+}
+
 } // namespace
 
 AI_PATH* ai_MainPath() { return &s_state.main; }
@@ -61,10 +104,9 @@ float ai_WrapDistanceOnto(float u, float length)
     return u < length ? u : 0.0f;
 }
 
-void ai_PathGetPos(const AI_PATH* path, float* position, float distance)
+void ai_PathGetPosFull(const AI_PATH& line, float* position, float distance)
 {
-    if (!path)
-        path = &s_state.main;
+    const AI_PATH* path = &line;
     if (!path->lengthLookup || path->lookupCount < 2) {
         position[0] = position[1] = position[2] = 0.0f;
         return;
@@ -169,7 +211,7 @@ float ai_CarLapDistance(PHY_CAR* car)
     if (!map || !path->sectorDistance || s < 0 || uint32_t(s) >= map->segmentCount ||
         path->sectorCount != map->segmentCount)
         return d;
-    const uint32_t n = (uint32_t(s) + 1) % map->segmentCount;
+    const uint32_t n = uint32_t(s) + 1 < map->segmentCount ? uint32_t(s) + 1 : 0; // no division a car a step
     const float f = ai_SectorFraction(map->segments[s], map->segments[n], car->driver.position.point);
     const float ds = path->sectorDistance[s], dn = path->sectorDistance[n];
     float delta = dn - ds;
@@ -197,6 +239,8 @@ void ai_UpdateRaceOrder()
         const AI_PATH* path = car->line ? car->line : &s_state.main;
         car->lineDistance = ai_WrapDistance(ai_CarLapDistance(car), path->length);
     }
+    if (count > 0 && orderFromLast(RaceSetup.Cars, count))
+        return;
     s_state.head = s_state.tail = nullptr;
     if (count == 0)
         return;

@@ -33,6 +33,9 @@ struct AI_PATH {
     // look-ups without working out each segment's tangents again (null
     // where the spline has none or there was no memory).
     float* segmentTable;
+    // The spline's last knot where spline_TablePoint3 answers the look-ups
+    // in line (the table is there and takes it), else 0.
+    int32_t quickLastKnot;
     float* sectorDistance; // per sector, distance of the line point nearest to its centre
     uint32_t sectorCount;
     float (*trackWidth)[2]; // every 5 units: edge distance on the negative, then the positive side
@@ -63,8 +66,28 @@ inline float ai_WrapDistance(float distance, float length)
     return ai_WrapDistanceOnto(distance, length);
 }
 
+// The line's point at a distance: inline where the segment table answers,
+// as it does for nearly every look-up the drivers make, many a car every step.
+void ai_PathGetPosFull(const AI_PATH& path, float* position, float distance);
+inline void ai_LinePoint(const AI_PATH& path, float* position, float distance)
+{
+    if (path.quickLastKnot > 0) {
+        const float u = ai_WrapDistance(distance + path.startOffset, path.length);
+        uint32_t i = uint32_t(u);
+        if (i + 1 >= path.lookupCount)
+            i = path.lookupCount - 2;
+        const float* l = path.lengthLookup;
+        const float parameter = l[i] + (l[i + 1] - l[i]) * (u - float(i));
+        if (spline_TablePoint3(path.segmentTable, path.quickLastKnot, position, parameter, path.lookupSegment[i]))
+            return;
+    }
+    ai_PathGetPosFull(path, position, distance);
+}
 // A null path stands for the main line.
-void ai_PathGetPos(const AI_PATH* path, float* position, float distance);
+inline void ai_PathGetPos(const AI_PATH* path, float* position, float distance)
+{
+    ai_LinePoint(path ? *path : *ai_MainPath(), position, distance);
+}
 void ai_TrackWidthAt(const AI_PATH* path, float* first, float distance, float* second);
 
 // The distance between lo and hi whose line point is nearest to a point,

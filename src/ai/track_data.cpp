@@ -184,6 +184,7 @@ uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
     freeBlock(path->lengthLookup);
     freeBlock(path->lookupSegment);
     freeBlock(path->segmentTable);
+    path->quickLastKnot = 0;
     path->lookupCount = 0;
     path->length = 0.0f;
     if (!path->keys || path->keyCount < 2 || !spline_Check(&path->spline)) {
@@ -272,6 +273,8 @@ uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
             if (path->segmentTable)
                 spline_SegmentTableFill(&path->spline, path->segmentTable);
         }
+        if (path->lookupSegment && spline_TableTakesPoint3(&path->spline, path->segmentTable))
+            path->quickLastKnot = spline_LastKnot(&path->spline);
     }
     path->length = length;
     return 1;

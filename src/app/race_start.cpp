@@ -42,6 +42,7 @@
 #include "shell/intro.h"
 #include "shell/track_table.h"
 #include "app/program_entry.h"
+#include "renderer/drender.h"
 #include "renderer/snapshot.h"
 #include "widgets/dialog.h"
 #include "sound/audio_game.h"
@@ -88,8 +89,13 @@ void keepFrameTexts(const char* pictureName)
         // With a dialog open, what a player reads is the dialog: the
         // screen behind it lies in shade.
         MeSystem* shown = ingame_Screen();
+        // The picture is the display's size; its imprint hides what lies
+        // under it.
+        uint32_t width = 0, height = 0, flags = 0;
+        drender_GetCurrentDisplayMode(&width, &height, &flags);
         const std::string lines =
-            screencheck_Write(g_frameTexts, screencheck_ReadableBox(shown ? shown : MainMenu::Current()));
+            screencheck_Write(g_frameTexts, screencheck_ReadableBox(shown ? shown : MainMenu::Current()),
+                              screencheck_ImprintBoxes(width, height));
         if (files::writeFileAtomic(name.c_str(), lines.data(), lines.size()) != files::ERR_NONE)
             LOG_WARNING("Screen texts not written: ", name.c_str());
     }

@@ -9,13 +9,18 @@ namespace {
 
 // The node where a sector's line lies: the node before its start node, in the
 // direction of the race.
+// Worked out for every car that moves on a node, so without divisions where
+// the start node lies on the loop, as it does.
 uint32_t sectorLine(const ProgressState& s, uint32_t sector)
 {
-    uint64_t n = s.nodeCount;
-    uint64_t start = s.sectorStart[sector] % n;
-    if (s.flags & PROGRESS_REVERSE)
-        return uint32_t((2 * n - 2 - start) % n);
-    return uint32_t((start + n - 1) % n);
+    const uint64_t n = s.nodeCount;
+    const uint64_t first = s.sectorStart[sector];
+    const uint64_t start = first < n ? first : first % n;
+    if (s.flags & PROGRESS_REVERSE) {
+        const uint64_t line = 2 * n - 2 - start; // n - 1 .. 2n - 2
+        return uint32_t(line >= n ? line - n : line);
+    }
+    return uint32_t(start == 0 ? n - 1 : start - 1);
 }
 
 // One step's crossing test over [from, from + delta). The range may run past

@@ -3,6 +3,8 @@
 // the steering-response page ("SteeringGroup") that a click on the title of
 // one of the axis actions opens.
 #pragma once
+#include "frontend/main_menu_sample.h"
+
 #include <cstdint>
 
 class MeSystem;
@@ -11,13 +13,15 @@ class LoGroup;
 
 // Where the page's parts lie in the page, in logical units.
 struct ControlsPagePlaces {
-    float listX = 40, listY = 100, listWidth = 195, listHeight = 150;
-    float editorX = 240, editorY = 100, editorWidth = 360, editorHeight = 300;
-    // The buttons just under the editor, 440 down the screen (the page lies 40
-    // below its top), clear of the screen's bottom edge.
-    float newX = 240, deleteX = 330, saveX = 420, buttonY = 400, buttonWidth = 80, buttonHeight = 24;
+    float listX = 40, listY = 50, listWidth = 195, listHeight = 150;
+    float editorX = 240, editorY = 50, editorWidth = 360, editorHeight = 300;
+    // The buttons just under the editor, 414 down the screen (the page lies 40
+    // below its top), right of the imprint a saved picture carries at the
+    // lower left.
+    float newX = 300, deleteX = 390, saveX = 480, buttonY = 374, buttonWidth = 80, buttonHeight = 24;
     // The page's button in the main group.
-    float pageX = 440, pageY = 160, pageWidth = 180, pageHeight = 22;
+    float pageX = FE_SAMPLE_PAGE_X, pageY = fe_SamplePageY(5), pageWidth = FE_SAMPLE_PAGE_WIDTH,
+          pageHeight = FE_SAMPLE_PAGE_HEIGHT;
 };
 inline constexpr ControlsPagePlaces kControlsPage{};
 

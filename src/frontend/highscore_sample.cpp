@@ -31,8 +31,8 @@ constexpr float kLanX = 300.0f, kLanY = FE_SAMPLE_BACK_Y, kLanWidth = 180.0f, kL
 void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame)
 {
     LoGroup* page = sample_NewGroup(system, "HighscoreGroup", "Highscores");
-    sample_Button(system, pages, "HighscorePage", "Highscores", new AcSetGroup(system, mainFrame, page, false), 440.0f, 220.0f,
-                  180.0f, 22.0f);
+    sample_Button(system, pages, "HighscorePage", "Highscores", new AcSetGroup(system, mainFrame, page, false),
+                  FE_SAMPLE_PAGE_X, fe_SamplePageY(7), FE_SAMPLE_PAGE_WIDTH, FE_SAMPLE_PAGE_HEIGHT);
 
     auto* table = new MeHighscore(system);
     table->SetSize(560.0f, 200.0f);

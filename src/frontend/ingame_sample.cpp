@@ -45,14 +45,16 @@ struct Placed {
     const char* name;
     float x, y;
 };
+// The pause menu and its options strip stand above the imprint a saved
+// picture carries at the lower left (from about 420 down).
 const Placed kButtons[] = {
-    {"ContinueRace", 230, 150},       {"RestartRace", 230, 180},     {"RetireRace", 230, 210},
-    {"GraphicsPage", 230, 250},       {"SoundPage", 230, 280},       {"SetupPage", 230, 310},
+    {"ContinueRace", 230, 100},       {"RestartRace", 230, 130},     {"RetireRace", 230, 160},
+    {"GraphicsPage", 230, 200},       {"SoundPage", 230, 230},       {"SetupPage", 230, 260},
     {"TestRun", 20, 80},              {"TimeQualifing", 20, 110},    {"Shootout", 20, 140},
     {"Race", 20, 170},                {"Proceed", 20, 220},          {"PrevResults", 265, 420},
     {"NextResults", 450, 420},
-    // In the options frame (340 units down), at the foot of their page.
-    {"SetGraphicsDefault", 20, 440},  {"SetSoundDefault", 20, 440},  {"SetCarSetupDefault", 20, 440},
+    // In the options frame (290 units down), at the foot of their page.
+    {"SetGraphicsDefault", 20, 390},  {"SetSoundDefault", 20, 390},  {"SetCarSetupDefault", 20, 390},
 };
 
 const Placed* placed(const char* name)
@@ -128,6 +130,8 @@ constexpr float kHudShade = 0.95f;
 // A sign's shade reaches this far around its text's box (the glyphs stand
 // two units above it), and signs stand a shade's height apart.
 constexpr float kSignMargin = 6.0f, kSignPitch = 26.0f;
+// The lap and place's shade, top right.
+constexpr float kHudPlaceTop = 86.0f;
 
 // A text while its word is set: a light, a sign or a warning, on a shade
 // of its own.
@@ -233,10 +237,13 @@ AcObject* fromStrip(MeSystem* system, MeFrame* frame, LoGroup* page)
 void hudPage(MeSystem* system, LoGroup* root)
 {
     LoGroup* hud = page(system, root, "HudPage", "ActivateHUD");
-    label(system, hud, "LapCaption", "Lap", 470, 10, 60);
-    shown(system, hud, "LapValue", textOf(system, text(system, "Lap"), kDigits), 530, 10, 100, 24);
-    label(system, hud, "PositionCaption", "Pos", 470, 40, 60);
-    shown(system, hud, "PositionValue", textOf(system, text(system, "Position"), kDigits), 530, 40, 100, 24);
+    // The lap and the place below the logo and address a saved picture
+    // carries in the upper right corner.
+    label(system, hud, "LapCaption", "Lap", 470, kHudPlaceTop + 4, 60);
+    shown(system, hud, "LapValue", textOf(system, text(system, "Lap"), kDigits), 530, kHudPlaceTop + 4, 100, 24);
+    label(system, hud, "PositionCaption", "Pos", 470, kHudPlaceTop + 34, 60);
+    shown(system, hud, "PositionValue", textOf(system, text(system, "Position"), kDigits), 530, kHudPlaceTop + 34, 100,
+          24);
     const char* const times[] = {"TotalTime", "BestTime", "CurrentTime", "LastLaps1", "LastLaps2", "LastLaps3"};
     const char* const timeWords[] = {"Total", "Best", "Lap", "Last 1", "Last 2", "Last 3"};
     for (uint32_t i = 0; i < 6; ++i) {
@@ -258,19 +265,19 @@ void hudPage(MeSystem* system, LoGroup* root)
                                         "Disqualified", "Disqualified", "Time out", "Spectator", "Waiting",
                                         "Get ready", "Waiting for replay"};
     for (uint32_t i = 0; i < 13; ++i)
-        flagged(system, hud, messages[i], messageWords[i], 220, 104 + kSignPitch * float(i), 240);
+        flagged(system, hud, messages[i], messageWords[i], 220, 80 + kSignPitch * float(i), 240);
     const char* const damage[] = {"EngineDamage", "GearboxDamage", "SteerDamage1", "SteerDamage2",
                                   "TyreDamage1",  "TyreDamage2",   "TyreDamage3",  "TyreDamage4"};
     const char* const damageWords[] = {"Engine", "Gearbox", "Steering 1", "Steering 2",
                                        "Tyre 1", "Tyre 2",  "Tyre 3",     "Tyre 4"};
     for (uint32_t i = 0; i < 8; ++i)
-        flagged(system, hud, damage[i], damageWords[i], 10, 250 + kSignPitch * float(i));
+        flagged(system, hud, damage[i], damageWords[i], 10, 160 + kSignPitch * float(i));
     for (uint32_t i = 0; i < 5; ++i) {
         const std::string light = "RPMLight" + std::to_string(i + 1);
         flagged(system, hud, light.c_str(), "*", 512 + 24.0f * float(i), 396, 12);
     }
     darkPanel(system, hud, "HudTimesPanel", 6, 6, 208, 140, kHudShade);
-    darkPanel(system, hud, "HudPlacePanel", 466, 6, 168, 62, kHudShade);
+    darkPanel(system, hud, "HudPlacePanel", 466, kHudPlaceTop, 168, 62, kHudShade);
 }
 
 void pauseMenu(MeSystem* system, LoGroup* root)
@@ -281,7 +288,7 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     enabledCall(system, menu, "RestartRace", "Restart", "EnableRestart");
     call(system, menu, "RetireRace", textOf(system, texts(system, "Retire"), kFont));
     auto* options =
-        sample_Place(system, menu, new MeFrame(system, 640.0f, 140.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 340.0f);
+        sample_Place(system, menu, new MeFrame(system, 640.0f, 190.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 290.0f);
     // The strip's empty page lies behind every options page, so that Escape
     // on one goes back to the strip (and only then closes the menu).
     options->EnableStack(true);
@@ -349,8 +356,8 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     // Behind the buttons and behind the options' pages.
     // Opaque: the buttons' grey labels read at 4.5:1 only on a near-black
     // ground, and the sky behind may be light.
-    darkPanel(system, menu, "IngameMenuPanel", 200, 140, 240, 200, 1.0f);
-    darkPanel(system, menu, "OptionsPanel", 0, 340, 640, 140);
+    darkPanel(system, menu, "IngameMenuPanel", 200, 90, 240, 200, 1.0f);
+    darkPanel(system, menu, "OptionsPanel", 0, 290, 640, 190);
 }
 
 void weekendMenu(MeSystem* system, LoGroup* root)
@@ -399,10 +406,10 @@ void infoPages(MeSystem* system, LoGroup* root)
     timeList(system, results, "ResultBestLaps", "BestLapTimesList", 545, 80, kRows);
     darkPanel(system, results, "ResultsPanel", 140, kTop - 10, 495, 16.0f * 10.0f + 44.0f);
 
-    // The standings held up over the race: below the display's logos, on
+    // The standings held up over the race: below the lap and the place, on
     // a shade of their own.
     LoGroup* game = page(system, root, "GameInfoPage", "ActivateGameInfo");
-    constexpr float kInfoTop = 100.0f;
+    constexpr float kInfoTop = kHudPlaceTop + 74.0f;
     list(system, game, "InfoPositions", words(system, "PositionsList"), 400, 30, kInfoTop);
     list(system, game, "InfoDrivers", texts(system, "DriverList"), 440, 190, kInfoTop);
     darkPanel(system, game, "InfoPanel", 394, kInfoTop - 6, 242, 16.0f * 19.0f + 12.0f, kHudShade);

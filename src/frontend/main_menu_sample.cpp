@@ -32,10 +32,11 @@ const char kFolder[] = "Data\\Menu\\Data\\Main\\";
 const char kFont[] = "normal";
 // The function buttons: a column in "MainFrame", which lies below the title.
 const float kMainFrameTop = 40.0f;
-const float kButtonLeft = 20.0f, kButtonTop = 10.0f, kButtonPitch = 30.0f;
+// Thirteen of them end above the imprint at the lower left.
+const float kButtonLeft = 20.0f, kButtonTop = 10.0f, kButtonPitch = 26.0f;
 const float kButtonWidth = 240.0f, kButtonHeight = 22.0f;
-// The page buttons, in the column on the right.
-const float kPageButtonWidth = 180.0f;
+// The car, track, race and options pages' own places begin here.
+const float kPageTop = FE_SAMPLE_PAGE_CONTENT_TOP;
 // A page's settings: the caption, the value (or its name) and its slider,
 // side by side inside the page's panel (210 to 630).
 const float kCaptionLeft = 216.0f, kCaptionWidth = 170.0f;
@@ -153,11 +154,12 @@ void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, uint32_
     const float functionsBottom = kButtonTop + kButtonPitch * float(FE_MAIN_FUNCTIONS - 1) + kButtonHeight;
     panel(system, mainGroup, "FunctionPanel", "Race", BARVRAX_LOWER_LEFT, kButtonLeft - 10.0f, 4.0f,
           kButtonWidth + 20.0f, functionsBottom + 12.0f);
-    panel(system, mainGroup, "PagePanel", "Menu", BARVRAX_LOWER_RIGHT, 430.0f, 4.0f, 200.0f, 280.0f);
+    panel(system, mainGroup, "PagePanel", "Menu", BARVRAX_LOWER_RIGHT, FE_SAMPLE_PAGE_X - 10.0f, FE_SAMPLE_PAGE_TOP - 6.0f,
+          200.0f, 280.0f);
     for (uint32_t i = 0; i < count; ++i) {
         const char* label = pages[i]->GetDescriptionText();
-        panel(system, pages[i], (std::string(label) + "Panel").c_str(), label, BARVRAX_LOWER_RIGHT, 210.0f, 2.0f,
-              420.0f, 300.0f);
+        panel(system, pages[i], (std::string(label) + "Panel").c_str(), label, BARVRAX_LOWER_RIGHT, 210.0f,
+              kPageTop + 2.0f, 420.0f, 300.0f);
     }
 }
 
@@ -198,7 +200,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     for (uint32_t i = 0; i < 4; ++i) {
         pageGroups[i] = sample_NewGroup(system, pages[i].group, pages[i].description);
         button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], false),
-               440.0f, 10.0f + 30.0f * float(i), kPageButtonWidth);
+               FE_SAMPLE_PAGE_X, fe_SamplePageY(i), FE_SAMPLE_PAGE_WIDTH);
         fe_SamplePageBack(system, pageGroups[i], (std::string(pages[i].group) + "Back").c_str(), back(system, main));
     }
     quitButton(system, baseGroup);
@@ -210,9 +212,9 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     // Car page: the make's logo, the car's info, a strip of cars that the
     // right button scrolls (further once championships are won).
     LoGroup* car = pageGroups[0];
-    setting<DaUL>(system, car, "Car", "Car", 0.0f, 36.0f, 10.0f, "CarName");
-    picture(system, car, "CarLogo", "CarLogo.tga", 20.0f, 10.0f, 96.0f, 40.0f);
-    picture(system, car, "CarInfo", "CarInfo.tga", 20.0f, 60.0f, 180.0f, 120.0f);
+    setting<DaUL>(system, car, "Car", "Car", 0.0f, 36.0f, kPageTop + 10.0f, "CarName");
+    picture(system, car, "CarLogo", "CarLogo.tga", 20.0f, kPageTop + 10.0f, 96.0f, 40.0f);
+    picture(system, car, "CarInfo", "CarInfo.tga", 20.0f, kPageTop + 60.0f, 180.0f, 120.0f);
     LoGroup* strip = sample_NewGroup(system, "CarStripGroup", "Cars");
     for (uint32_t i = 0; i < 4; ++i) {
         char name[32], file[32];
@@ -220,34 +222,37 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
         std::snprintf(file, sizeof file, "CarInfo%u.tga", i + 1);
         picture(system, strip, name, file, 72.0f * float(i), 0.0f, 64.0f, 40.0f);
     }
-    auto* carFrame = sample_Place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 220.0f, 60.0f);
+    auto* carFrame = sample_Place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 220.0f,
+                                 kPageTop + 60.0f);
     // Below the title menu's page column: no button of the title menu
     // lies under it.
     button(system, car, "CarFrameRight", ">",
-           new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), 440.0f, 276.0f, 30.0f);
-    setting<DaUL>(system, car, "TyreType", "Tyres", 0.0f, 2.0f, 120.0f, "TyreTypeName");
-    setting<DaINT>(system, car, "Transmission", "Gearbox", 0.0f, 1.0f, 150.0f, "TransmissionName");
-    setting<DaUL>(system, car, "AntiSpin", "Anti-spin", 0.0f, 1.0f, 180.0f);
+           new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), 440.0f, kPageTop + 276.0f,
+           30.0f);
+    setting<DaUL>(system, car, "TyreType", "Tyres", 0.0f, 2.0f, kPageTop + 120.0f, "TyreTypeName");
+    setting<DaINT>(system, car, "Transmission", "Gearbox", 0.0f, 1.0f, kPageTop + 150.0f, "TransmissionName");
+    setting<DaUL>(system, car, "AntiSpin", "Anti-spin", 0.0f, 1.0f, kPageTop + 180.0f);
 
     // Track page.
     LoGroup* track = pageGroups[1];
-    setting<DaUL>(system, track, "Track", "Track", 0.0f, float(trackCount ? trackCount - 1 : 0), 10.0f, "TrackName");
-    setting<DaUL>(system, track, "Direction", "Direction", 0.0f, 1.0f, 40.0f, "DirectionName");
-    picture(system, track, "TrackInfo", "TrackInfo.tga", 20.0f, 10.0f, 180.0f, 120.0f);
+    setting<DaUL>(system, track, "Track", "Track", 0.0f, float(trackCount ? trackCount - 1 : 0), kPageTop + 10.0f,
+                  "TrackName");
+    setting<DaUL>(system, track, "Direction", "Direction", 0.0f, 1.0f, kPageTop + 40.0f, "DirectionName");
+    picture(system, track, "TrackInfo", "TrackInfo.tga", 20.0f, kPageTop + 10.0f, 180.0f, 120.0f);
 
     // Race page.
     LoGroup* race = pageGroups[2];
-    setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, 10.0f);
-    setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, 40.0f);
-    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, 70.0f);
-    setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, 100.0f, "StartTypeName");
-    setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, 130.0f, "ConditionName");
-    setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, 160.0f);
-    setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, 190.0f);
-    setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, 220.0f);
-    setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, 250.0f, "DamageName");
+    setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, kPageTop + 10.0f);
+    setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, kPageTop + 40.0f);
+    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, kPageTop + 70.0f);
+    setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, kPageTop + 100.0f, "StartTypeName");
+    setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, kPageTop + 130.0f, "ConditionName");
+    setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, kPageTop + 160.0f);
+    setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, kPageTop + 190.0f);
+    setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, kPageTop + 220.0f);
+    setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, kPageTop + 250.0f, "DamageName");
     sample_Place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, named<DaString>(system, "ChampName"), kFont))),
-          "ChampNameValue", 220.0f, 280.0f);
+          "ChampNameValue", 220.0f, kPageTop + 280.0f);
 
     // Options page: a page for each kind of setting.
     fe_SampleOptionsPages(system, main, pageGroups[3]);
@@ -255,7 +260,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
 
     // The championship's closing pages.
     LoGroup* timeTrial = sample_NewGroup(system, "TimeTrialGroup", "New cars");
-    label(system, timeTrial, "TimeTrialText", "New cars to drive", 220.0f, 10.0f, 260.0f);
+    label(system, timeTrial, "TimeTrialText", "New cars to drive", 220.0f, kPageTop + 10.0f, 260.0f);
     fe_SamplePageBack(system, timeTrial, "TimeTrialBack", back(system, main));
     LoGroup* winner = sample_NewGroup(system, "WinnerGroup", "Champion");
     label(system, winner, "WinnerText", "Champion!", 260.0f, 200.0f);
@@ -268,7 +273,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     // the car strip, the season's end beside the saved seasons. In front of
     // the pages' panels.
     MeButton* newCars = button(system, car, "CarNewCars", "New cars", new AcSetGroup(system, main, timeTrial, false),
-                               476.0f, 276.0f, 144.0f);
+                               476.0f, kPageTop + 276.0f, 144.0f);
     car->MoveToFront(car->FindEntry(newCars));
     if (LoGroupRef seasons = system->GetLoadedGroup("ChampionshipGroup")) {
         MeButton* over = button(system, seasons.Get(), "ChampSeasonOver", "Season over",
@@ -346,6 +351,15 @@ bool fe_SampleMainButtonCentre(uint32_t function, float* x, float* y)
         return false;
     *x = kButtonLeft + kButtonWidth / 2.0f;
     *y = kMainFrameTop + kButtonTop + kButtonPitch * float(function) + kButtonHeight / 2.0f;
+    return true;
+}
+
+bool fe_SampleMainPageCentre(uint32_t row, float* x, float* y)
+{
+    if (row >= FE_SAMPLE_PAGE_ROWS || !x || !y)
+        return false;
+    *x = FE_SAMPLE_PAGE_X + FE_SAMPLE_PAGE_WIDTH / 2.0f;
+    *y = kMainFrameTop + fe_SamplePageY(row) + FE_SAMPLE_PAGE_HEIGHT / 2.0f;
     return true;
 }
 

@@ -550,6 +550,45 @@ bool MenuScreen::DeviceDrawText(const char* text, const char* font, const MeRect
     return ok;
 }
 
+namespace {
+
+// Where a text picture's glyph has ink (alpha), in screen units from where
+// it is drawn; false when it has none. Without its pixels, the whole picture.
+bool inkBox(const FONT_HANDLE_PC& picture, float x, float y, float* left, float* top, float* right, float* bottom)
+{
+    const Image* image = picture.image;
+    if (!image || !image->pixels || image->width < picture.width || image->height < picture.height) {
+        *left = x;
+        *top = y;
+        *right = x + float(picture.width);
+        *bottom = y + float(picture.height);
+        return picture.width && picture.height;
+    }
+    const uint32_t bytes = image_BytesPerPixel(image->format);
+    uint32_t x0 = picture.width, y0 = picture.height, x1 = 0, y1 = 0;
+    for (uint32_t py = 0; py < picture.height; ++py)
+        for (uint32_t px = 0; px < picture.width; ++px) {
+            ImagePixel p{};
+            image_ReadPixel(image->pixels + size_t(py) * image->pitch + size_t(px) * bytes, image->palette,
+                            image->format, p);
+            if (p.a == 0)
+                continue;
+            x0 = std::min(x0, px);
+            y0 = std::min(y0, py);
+            x1 = std::max(x1, px + 1);
+            y1 = std::max(y1, py + 1);
+        }
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    *left = x + float(x0);
+    *top = y + float(y0);
+    *right = x + float(x1);
+    *bottom = y + float(y1);
+    return true;
+}
+
+} // namespace
+
 bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRectRecord* rect)
 {
     if (!text || !rect)
@@ -567,6 +606,8 @@ bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRec
         const DigitalGlyph* minus = digitalGlyph('-');
         penX += float(minus->small[0] + minus->small[1]);
     }
+    // The checks of a screen's texts hear of the glyphs' ink as drawn.
+    MenuTextDrawn drawn{text, font, rect, 0.0f, 0.0f, 0.0f, 0.0f, -1};
     for (const char* c = text; *c; ++c) {
         const DigitalGlyph* glyph = digitalGlyph(*c);
         if (!glyph)
@@ -577,9 +618,19 @@ bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRec
             FONT_STATE state{0, 0, uint16_t(place(penX)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0,
                              uint16_t(game)};
             font_TextDisplayPlatform(&handle, &state, &colour);
+            float left, top, right, bottom;
+            if (g_textObserver && inkBox(*handle, float(place(penX)), float(place(penY)), &left, &top, &right, &bottom)) {
+                const bool first = drawn.right <= drawn.left;
+                drawn.left = first ? left : std::min(drawn.left, left);
+                drawn.top = first ? top : std::min(drawn.top, top);
+                drawn.right = first ? right : std::max(drawn.right, right);
+                drawn.bottom = first ? bottom : std::max(drawn.bottom, bottom);
+            }
         }
         penX += float(spacing[1]);
     }
+    if (g_textObserver)
+        g_textObserver(drawn);
     return true;
 }
 

@@ -95,14 +95,15 @@ void buildScreen(MeSystem* system)
     LoGroup* root = sample_NewGroup(system, "MultiGroup", "Multiplayer");
     sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "MultiFrame", 0.0f, 0.0f);
 
-    // In front: the Show button and the countdown.
+    // In front: the Show button and the countdown beside it, clear of the
+    // imprint a saved picture carries in the upper right corner.
     auto* caption = new GrText(system, ownText(system, "Next"), 1, "normal");
     *caption->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
     auto* show = sample_Place(system, root,
                        new MeButton(system, FE_MULTI_SHOW_WIDTH, FE_MULTI_SHOW_HEIGHT, GrObjectRef(caption)), "Show",
                        FE_MULTI_SHOW_X, FE_MULTI_SHOW_Y);
     *show->GetActionsRef() = AcObjectRef(new AcCallFunction(system, system->FindFunction("Show")));
-    visual(system, root, "Countdown", 560.0f, 12.0f, 60.0f, 30.0f,
+    visual(system, root, "Countdown", 560.0f, 438.0f, 60.0f, 30.0f,
            text(system, named(system, "MultiCountdown"), "digital medium"));
 
     // Score: position, name and points of each driver.

@@ -17,10 +17,18 @@ namespace {
 
 constexpr float kButtonWidth = 160.0f, kButtonHeight = 22.0f;
 // The note under a page's rows (fourteen at most): what its changes do,
-// and when.
-constexpr float kNoteX = 20.0f, kNoteY = 372.0f, kNoteWidth = 600.0f;
+// and when; beside the page's Back, above the imprint a saved picture
+// carries at the lower left.
+constexpr float kNoteX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH + 10.0f, kNoteY = FE_SAMPLE_BACK_Y + 7.0f;
+constexpr float kNoteWidth = 630.0f - kNoteX;
 
-SetupRowsLayout rows() { return SetupRowsLayout{}; }
+// A unit closer than the set-up's rows: fourteen end clear above the note.
+SetupRowsLayout rows()
+{
+    SetupRowsLayout at;
+    at.rowPitch = 24.0f;
+    return at;
+}
 
 LoGroup* page(MeSystem* system, MeFrame* main, const char* group, const char* description)
 {
@@ -122,6 +130,6 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
                       new AcSetGroup(system, main, opens[i].group, false), at.buttonX - kButtonWidth / 2.0f, y,
                       kButtonWidth, kButtonHeight);
         fe_SampleNote(system, options, (std::string(opens[i].button) + "Says").c_str(), opens[i].says, 220.0f,
-                      160.0f + 24.0f * float(i), 400.0f);
+                      FE_SAMPLE_PAGE_CONTENT_TOP + 160.0f + 24.0f * float(i), 400.0f);
     }
 }

@@ -15,9 +15,10 @@ class LoGroup;
 void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options);
 
 // Where the sample puts the options page's buttons, in logical units of the
-// screen (MainFrame lies 40 below its top): their centres, top to bottom
+// screen (MainFrame lies 40 below its top, the page's own places 44 below
+// that): their centres, top to bottom
 // graphics, sound, controls, player.
 struct OptionsPagePlaces {
-    float buttonX = 270 + 80, firstButtonY = 40 + 10 + 11, buttonPitch = 30;
+    float buttonX = 270 + 80, firstButtonY = 40 + 44 + 10 + 11, buttonPitch = 30;
 };
 inline constexpr OptionsPagePlaces kOptionsPage{};

@@ -11,8 +11,8 @@ void fe_SampleReplaysPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
 {
     const ReplaysPagePlaces& at = kReplaysPage;
     LoGroup* page = sample_NewGroup(system, "ReplaysGroup", "Replays");
-    sample_Button(system, mainGroup, "ReplaysPage", "Replays", new AcSetGroup(system, main, page, false), at.pageX - 90,
-                  at.pageY - 40 - 11, 180.0f, 22.0f);
+    sample_Button(system, mainGroup, "ReplaysPage", "Replays", new AcSetGroup(system, main, page, false),
+                  FE_SAMPLE_PAGE_X, fe_SamplePageY(8), FE_SAMPLE_PAGE_WIDTH, FE_SAMPLE_PAGE_HEIGHT);
     fe_SamplePageBack(system, page, "ReplaysGroupBack", new AcSetGroup(system, main, nullptr, true));
     auto* list = sample_Place(system, page, new MeReplayList(system), "ReplayList", 40.0f, 60.0f);
     list->SetSize(560.0f, 280.0f);

@@ -1,6 +1,7 @@
 // The sample main menu's Replays page: the races kept, newest first, with
 // Play and Delete (which asks first).
 #pragma once
+#include "frontend/main_menu_sample.h"
 
 class MeSystem;
 class MeFrame;
@@ -15,7 +16,7 @@ void fe_SampleReplaysPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup);
 // row, Play and Delete. The list spans the page, since a row (date, track,
 // name) is nearly 500 wide; Play and Delete stand under it.
 struct ReplaysPagePlaces {
-    float pageX = 530, pageY = 40 + 250 + 11;
+    float pageX = FE_SAMPLE_PAGE_X + FE_SAMPLE_PAGE_WIDTH / 2, pageY = 40 + fe_SamplePageY(8) + 11;
     float firstRowX = 200, firstRowY = 40 + 60 + 8;
     float playX = 160 + 40, playY = 40 + 356 + 12;
     float deleteX = 260 + 40, deleteY = 40 + 356 + 12;

@@ -17,15 +17,13 @@
 
 namespace {
 
-const float kPageX = 440.0f, kPageWidth = 180.0f, kPageHeight = 22.0f;
-
 // A page of MainFrame with its button in the page column and its Back.
 LoGroup* page(MeSystem* system, MeFrame* main, LoGroup* mainGroup, const char* group, const char* label,
-              const char* pageButton, float y)
+              const char* pageButton, uint32_t row)
 {
     LoGroup* made = sample_NewGroup(system, group, label);
-    sample_Button(system, mainGroup, pageButton, label, new AcSetGroup(system, main, made, false), kPageX, y, kPageWidth,
-                  kPageHeight);
+    sample_Button(system, mainGroup, pageButton, label, new AcSetGroup(system, main, made, false), FE_SAMPLE_PAGE_X,
+                  fe_SamplePageY(row), FE_SAMPLE_PAGE_WIDTH, FE_SAMPLE_PAGE_HEIGHT);
     fe_SamplePageBack(system, made, (std::string(group) + "Back").c_str(), new AcSetGroup(system, main, nullptr, true));
     return made;
 }
@@ -36,7 +34,7 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
 {
     LoGroupRef setup = system->GetLoadedGroup("SetupGroup");
     if (!setup) {
-        LoGroup* made = page(system, main, mainGroup, "SetupGroup", "Set-up", "SetupPage", 130.0f);
+        LoGroup* made = page(system, main, mainGroup, "SetupGroup", "Set-up", "SetupPage", 4);
         setup = LoGroupRef(made);
         // The whole set-up: the chassis here, tyres, gearbox and gears on
         // the page its Gears button opens (clear of the title menu's
@@ -54,7 +52,7 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
     sample_Button(system, setup.Get(), "SetupSave", "Save", new AcSaveCarSetup(system), 440.0f, 370.0f, 80.0f, 24.0f);
     sample_Button(system, setup.Get(), "SetupLoad", "Load", new AcLoadCarSetup(system), 530.0f, 370.0f, 80.0f, 24.0f);
 
-    LoGroup* champ = page(system, main, mainGroup, "ChampionshipGroup", "Championship", "ChampionshipPage", 190.0f);
+    LoGroup* champ = page(system, main, mainGroup, "ChampionshipGroup", "Championship", "ChampionshipPage", 6);
     auto* list = sample_Place(system, champ, new MeLoadChamp(system), "ChampList", 40.0f, 100.0f);
     list->SetSize(240.0f, 200.0f);
     sample_Button(system, champ, "ChampLoad", "Load", new AcLoadChamp(system), 300.0f, 100.0f, 80.0f, 24.0f);

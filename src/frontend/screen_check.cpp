@@ -1,5 +1,6 @@
 #include "frontend/screen_check.h"
 
+#include "renderer/snapshot.h"
 #include "widgets/dialog.h"
 
 #include <algorithm>
@@ -133,12 +134,21 @@ double screencheck_Contrast(const ScreenText& t, const ScreenPicture& picture)
     return ratio(text, background);
 }
 
+namespace {
+
+// A text fading in or out is not read yet.
+bool beingRead(const ScreenText& t, const ScreenBox& readable)
+{
+    return t.hasBox && t.colour[3] >= 0.99f && screencheck_Inside(t.box, readable, 1.0f);
+}
+
+} // namespace
+
 void screencheck_Contrasts(const std::vector<ScreenText>& texts, const ScreenBox& readable,
                            const ScreenPicture& picture, std::set<std::string>& findings)
 {
     for (const ScreenText& t : texts) {
-        // A text fading in or out is not read yet.
-        if (!t.hasBox || t.colour[3] < 0.99f || !screencheck_Inside(t.box, readable, 1.0f))
+        if (!beingRead(t, readable))
             continue;
         const double measured = screencheck_Contrast(t, picture);
         if (measured > 0.0 && measured < 4.5) {
@@ -147,6 +157,27 @@ void screencheck_Contrasts(const std::vector<ScreenText>& texts, const ScreenBox
             findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) + line);
         }
     }
+}
+
+std::vector<ScreenBox> screencheck_ImprintBoxes(uint32_t width, uint32_t height)
+{
+    std::vector<ScreenBox> boxes;
+    if (!width || !height)
+        return boxes;
+    const float sx = float(MENU_LOGICAL_WIDTH) / float(width), sy = float(MENU_LOGICAL_HEIGHT) / float(height);
+    for (const SnapshotBox& b : snapshot_ImprintBoxes(width, height))
+        boxes.push_back({float(b.left) * sx, float(b.top) * sy, float(b.right) * sx, float(b.bottom) * sy});
+    return boxes;
+}
+
+void screencheck_Imprint(const std::vector<ScreenText>& texts, const ScreenBox& readable,
+                         const std::vector<ScreenBox>& imprint, std::set<std::string>& findings)
+{
+    for (const ScreenText& t : texts)
+        for (const ScreenBox& covered : imprint)
+            if (beingRead(t, readable) && screencheck_Cross(t.box, covered))
+                findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) +
+                                " lies under the picture's imprint " + screencheck_BoxText(covered));
 }
 
 ScreenBox screencheck_ReadableBox(MeSystem* screen)
@@ -172,7 +203,8 @@ bool readBox(std::istringstream& in, ScreenBox& b) { return bool(in >> b.left >>
 
 } // namespace
 
-std::string screencheck_Write(const std::vector<ScreenText>& texts, const ScreenBox& readable)
+std::string screencheck_Write(const std::vector<ScreenText>& texts, const ScreenBox& readable,
+                              const std::vector<ScreenBox>& imprint)
 {
     std::ostringstream out;
     const ScreenBox& screen = SCREEN_CHECK_SCREEN;
@@ -180,6 +212,11 @@ std::string screencheck_Write(const std::vector<ScreenText>& texts, const Screen
         readable.bottom != screen.bottom) {
         out << "readable ";
         writeBox(out, readable);
+        out << '\n';
+    }
+    for (const ScreenBox& b : imprint) {
+        out << "imprint ";
+        writeBox(out, b);
         out << '\n';
     }
     for (const ScreenText& t : texts) {
@@ -194,18 +231,28 @@ std::string screencheck_Write(const std::vector<ScreenText>& texts, const Screen
     return out.str();
 }
 
-std::vector<ScreenText> screencheck_Read(const std::string& lines, ScreenBox* readable)
+std::vector<ScreenText> screencheck_Read(const std::string& lines, ScreenBox* readable,
+                                         std::vector<ScreenBox>* imprint)
 {
     std::vector<ScreenText> texts;
     std::istringstream all(lines);
     if (readable)
         *readable = SCREEN_CHECK_SCREEN;
+    if (imprint)
+        imprint->clear();
     for (std::string line; std::getline(all, line);) {
         if (line.rfind("readable ", 0) == 0) {
             std::istringstream box(line.substr(9));
             ScreenBox read{};
             if (readable && readBox(box, read))
                 *readable = read;
+            continue;
+        }
+        if (line.rfind("imprint ", 0) == 0) {
+            std::istringstream box(line.substr(8));
+            ScreenBox read{};
+            if (imprint && readBox(box, read))
+                imprint->push_back(read);
             continue;
         }
         // Three bars before the text; the text may hold bars of its own.

@@ -62,10 +62,23 @@ void screencheck_Contrasts(const std::vector<ScreenText>& texts, const ScreenBox
 // group where one is open, else the whole screen.
 ScreenBox screencheck_ReadableBox(MeSystem* screen);
 
+// Where a saved picture of that size in pixels carries its imprint (the
+// logos and their addresses, renderer/snapshot.h), in screen units; empty
+// while pictures carry none.
+std::vector<ScreenBox> screencheck_ImprintBoxes(uint32_t width, uint32_t height);
+// Every opaque text in `readable` that the imprint covers in part: it
+// cannot be read on a saved picture. A finding each.
+void screencheck_Imprint(const std::vector<ScreenText>& texts, const ScreenBox& readable,
+                         const std::vector<ScreenBox>& imprint, std::set<std::string>& findings);
+
 // The texts of a frame as lines of text: "L T R B|L T R B|HASBOX ID A|TEXT",
 // a line break in a text written as "\n" and a backslash as "\\"; first
-// "readable L T R B" when the readable part is not the whole screen.
-std::string screencheck_Write(const std::vector<ScreenText>& texts, const ScreenBox& readable = SCREEN_CHECK_SCREEN);
+// "readable L T R B" when the readable part is not the whole screen, and a
+// line "imprint L T R B" for each box of the picture's imprint.
+std::string screencheck_Write(const std::vector<ScreenText>& texts, const ScreenBox& readable = SCREEN_CHECK_SCREEN,
+                              const std::vector<ScreenBox>& imprint = {});
 // Lines that do not read are left out; the readable part (the whole screen
-// when the lines do not say) goes to `readable` when given.
-std::vector<ScreenText> screencheck_Read(const std::string& lines, ScreenBox* readable = nullptr);
+// when the lines do not say) goes to `readable` and the imprint's boxes to
+// `imprint` when given.
+std::vector<ScreenText> screencheck_Read(const std::string& lines, ScreenBox* readable = nullptr,
+                                         std::vector<ScreenBox>* imprint = nullptr);

@@ -93,22 +93,25 @@ void buildScreen(MeSystem* system)
     row(system, group, "Curve", "Curve", 200, DaObjectRef(new DaRcCurve(system)), 0, 255);
     row(system, group, "Scale", "Scale", 225, DaObjectRef(new DaRcScale(system)), 0, 255);
 
-    auto* feedback = place(system, group, new MeToggle(system), "ForceFeedback", 40, 255);
+    auto* feedback = place(system, group, new MeToggle(system), "ForceFeedback", 230, 255);
     feedback->SetSize(120, 20);
     *feedback->GetVariableRef() = DaObjectRef(new DaForceFeedback(system, "ForceFeedback"));
     *feedback->GetOnValueRef() = ownText(system, "1");
     *feedback->GetOffValueRef() = ownText(system, "0");
     *feedback->GetGraphicalRef() = text(system, ownText(system, "Force feedback"), "normal");
 
-    visual(system, group, "Curve", 475, 20, 160, 120, GrObjectRef(new GrResponseCurve(system)));
-    visual(system, group, "TrackInfo", 40, 290, 180, 170, GrObjectRef(new GrTrackInfo(system)));
+    // Clear of the imprint a saved picture carries in the upper right and
+    // lower left corners.
+    visual(system, group, "Curve", 475, 88, 160, 90, GrObjectRef(new GrResponseCurve(system)));
+    visual(system, group, "TrackInfo", 40, 258, 180, 162, GrObjectRef(new GrTrackInfo(system)));
     visual(system, group, "CarInfo1", 230, 290, 120, 60, GrObjectRef(new GrCarInfo1(system)));
     visual(system, group, "CarInfo2", 230, 360, 120, 60, GrObjectRef(new GrCarInfo2(system)));
-    visual(system, group, "TeamInfo", 360, 290, 170, 120, GrObjectRef(new GrTeamInfo(system)));
-    visual(system, group, "DigitalSmall", 475, 160, 80, 20,
+    visual(system, group, "TeamInfo", 360, 296, 170, 120, GrObjectRef(new GrTeamInfo(system)));
+    // The small digits' glyphs stand 28 units tall.
+    visual(system, group, "DigitalSmall", 475, 182, 80, 30,
            text(system, DaObjectRef(new DaToeFront(system)), "digital small"));
-    visual(system, group, "DigitalMedium", 475, 190, 120, 30, text(system, ownText(system, "1:23/45"), "digital medium"));
-    visual(system, group, "DigitalBig", 475, 230, 160, 40, text(system, ownText(system, "R-12"), "digital big"));
+    visual(system, group, "DigitalMedium", 475, 222, 120, 30, text(system, ownText(system, "1:23/45"), "digital medium"));
+    visual(system, group, "DigitalBig", 475, 256, 160, 40, text(system, ownText(system, "R-12"), "digital big"));
     // The backdrop lies behind everything.
     auto* backdrop = new GrPicture(system, ownText(system, "Backgrounds\\Menu01.TGA"));
     backdrop->SetScale(1);

@@ -513,14 +513,40 @@ void snapshot_BlendLogo(const Image* logo, Image* target, int32_t x, int32_t y)
         }
 }
 
-void snapshot_Imprint(Image* image)
+namespace {
+
+// The imprint laid out over a picture: each logo by its upper left corner,
+// each text line by its right edge and top, as they are drawn.
+struct ImprintPiece {
+    Image* logo = nullptr; // none when it did not load
+    int32_t logoX = 0, logoY = 0;
+    std::string text; // none when empty or without the font
+    int32_t textRight = 0, textTop = 0, textWidth = 0;
+};
+
+struct ImprintLayout {
+    Image* font = nullptr;
+    int32_t glyphHeight = 0;
+    std::vector<ImprintPiece> pieces;
+    ImprintLayout() = default;
+    ImprintLayout(const ImprintLayout&) = delete;
+    ImprintLayout& operator=(const ImprintLayout&) = delete;
+    ~ImprintLayout()
+    {
+        for (ImprintPiece& p : pieces)
+            freePicture(p.logo);
+        freePicture(font);
+    }
+};
+
+// False while the switch is off or no package is open: no imprint.
+bool layImprint(ImprintLayout& out, int32_t W, int32_t H)
 {
-    if (!state.imprint || !image || !image->pixels || !main_PakHandler)
-        return;
+    if (!state.imprint || !main_PakHandler)
+        return false;
     UGP007_FileHandler* files = main_PakHandler;
-    Image* font = loadPicture(files, SNAP_FONT_FILE);
-    const int32_t W = int32_t(image->width), H = int32_t(image->height);
-    const int32_t g = font ? int32_t(font->height / 16) : 0;
+    Image* font = out.font = loadPicture(files, SNAP_FONT_FILE);
+    const int32_t g = out.glyphHeight = font ? int32_t(font->height / 16) : 0;
     const int32_t baseline = font ? H - 4 - (g + 4) : H - 4;
 
     std::vector<Column> columns;
@@ -541,11 +567,19 @@ void snapshot_Imprint(Image* image)
         const int32_t textWidth = font ? int32_t(snapshot_TextWidth(font, c.text.c_str())) : 0;
         const int32_t logoWidth = c.logo ? int32_t(c.logo->width) : 0;
         const int32_t width = std::max(textWidth, logoWidth);
-        if (c.logo)
-            snapshot_BlendLogo(c.logo, image, x + (width - logoWidth) / 2, baseline - int32_t(c.logo->height));
-        if (font && !c.text.empty())
-            snapshot_DrawText(font, image, x + (width + textWidth) / 2, H - g - 6, c.text.c_str());
-        freePicture(c.logo);
+        ImprintPiece piece;
+        if (c.logo) {
+            piece.logo = c.logo;
+            piece.logoX = x + (width - logoWidth) / 2;
+            piece.logoY = baseline - int32_t(c.logo->height);
+        }
+        if (font && !c.text.empty()) {
+            piece.text = c.text;
+            piece.textRight = x + (width + textWidth) / 2;
+            piece.textTop = H - g - 6;
+            piece.textWidth = textWidth;
+        }
+        out.pieces.push_back(std::move(piece));
         x += width + 4;
     }
     // The product line's logo in the upper right corner, its text beneath.
@@ -553,12 +587,50 @@ void snapshot_Imprint(Image* image)
         const int32_t textWidth = font ? int32_t(snapshot_TextWidth(font, kImprintLine2)) : 0;
         const int32_t width = std::max(textWidth, int32_t(logo->width));
         const int32_t left = W - 4 - width;
-        snapshot_BlendLogo(logo, image, left + (width - int32_t(logo->width)) / 2, 4);
-        if (font)
-            snapshot_DrawText(font, image, left + (width + textWidth) / 2, int32_t(logo->height) + 6, kImprintLine2);
-        freePicture(logo);
+        ImprintPiece piece;
+        piece.logo = logo;
+        piece.logoX = left + (width - int32_t(logo->width)) / 2;
+        piece.logoY = 4;
+        if (font) {
+            piece.text = kImprintLine2;
+            piece.textRight = left + (width + textWidth) / 2;
+            piece.textTop = int32_t(logo->height) + 6;
+            piece.textWidth = textWidth;
+        }
+        out.pieces.push_back(std::move(piece));
     }
-    freePicture(font);
+    return true;
+}
+
+} // namespace
+
+void snapshot_Imprint(Image* image)
+{
+    ImprintLayout layout;
+    if (!image || !image->pixels || !layImprint(layout, int32_t(image->width), int32_t(image->height)))
+        return;
+    for (const ImprintPiece& p : layout.pieces) {
+        if (p.logo)
+            snapshot_BlendLogo(p.logo, image, p.logoX, p.logoY);
+        if (!p.text.empty())
+            snapshot_DrawText(layout.font, image, p.textRight, p.textTop, p.text.c_str());
+    }
+}
+
+std::vector<SnapshotBox> snapshot_ImprintBoxes(uint32_t width, uint32_t height)
+{
+    std::vector<SnapshotBox> boxes;
+    ImprintLayout layout;
+    if (!width || !height || !layImprint(layout, int32_t(width), int32_t(height)))
+        return boxes;
+    for (const ImprintPiece& p : layout.pieces) {
+        if (p.logo)
+            boxes.push_back({p.logoX, p.logoY, p.logoX + int32_t(p.logo->width), p.logoY + int32_t(p.logo->height)});
+        // The text darkens its rows down to one below the glyphs.
+        if (!p.text.empty())
+            boxes.push_back({p.textRight - p.textWidth, p.textTop, p.textRight, p.textTop + layout.glyphHeight + 1});
+    }
+    return boxes;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // name that is taken moves on to the next number.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct Image;
 
@@ -67,6 +68,14 @@ using SnapshotPresentListener = void (*)(const char* pictureName);
 void snapshot_SetPresentListener(SnapshotPresentListener listener);
 // Draws the imprint into the picture (nothing while the switch is off).
 void snapshot_Imprint(Image* image);
+// Where the imprint lies on a picture of that size, in its pixels: each
+// logo and each text line, as snapshot_Imprint draws them. A screen text
+// under one is hidden on every saved picture. Empty while the switch is off
+// or no package is open.
+struct SnapshotBox {
+    int32_t left, top, right, bottom;
+};
+std::vector<SnapshotBox> snapshot_ImprintBoxes(uint32_t width, uint32_t height);
 // Forgets the settings read, the frame saver's buffer and the text queue.
 void snapshot_Reset();
 

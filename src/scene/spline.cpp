@@ -29,17 +29,9 @@ Tangents cardinalTangents(float p0, float p1, float p2, float p3, bool hasPrev, 
     return {hasPrev ? (d01 + d12) / 2.0f : d12, hasNext ? (d12 + d23) / 2.0f : d12};
 }
 
-struct Blend {
-    float h1, h2, h3, h4;
-};
-
-// The cubic Hermite weights of the two points and the two tangents at u.
-Blend blendOf(float u)
-{
-    const float u2 = u * u, u3 = u2 * u;
-    const float h2 = 3.0f * u2 - 2.0f * u3;
-    return {1.0f - h2, h2, u3 - 2.0f * u2 + u, u3 - u2};
-}
+using spline_detail::Blend;
+using spline_detail::blendGroup;
+using spline_detail::blendOf;
 
 // The knots either side of segment i, wrapped round on a closed curve; a
 // missing one stands in as the segment's own end.
@@ -276,13 +268,8 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
 
 namespace {
 
-// The table starts with the first and the last knot's times (and two floats
-// of padding); then each segment's entry: its two knots' times (and two of
-// padding), then the two points and the two tangents, each a group of the
-// channels padded with zeros to a multiple of four, so one segment's
-// channels blend four at a time, each channel's sum as the search's own.
-constexpr uint32_t kTableHead = 4;
-constexpr uint32_t kSegmentHead = 4;
+using spline_detail::kSegmentHead;
+using spline_detail::kTableHead;
 uint32_t laneCount(const SPLINE_DATA* spline) { return (uint32_t(spline->numInfo) + 3u) & ~3u; }
 uint32_t segmentFloats(const SPLINE_DATA* spline) { return kSegmentHead + 4 * laneCount(spline); }
 
@@ -295,17 +282,6 @@ float clampInTable(uint32_t flags, float t0, float tE, float t)
         tE <= std::numeric_limits<float>::max())
         return t;
     return clampBetween(flags, t0, tE, t);
-}
-
-// Four channels of a segment's entry at u: the points and tangents lie a
-// group of lanes apart.
-template <uint32_t FixedLanes = 0>
-void blendGroup(const float* g, const Blend& b, float* v, uint32_t lanes = FixedLanes)
-{
-    if (FixedLanes)
-        lanes = FixedLanes;
-    for (uint32_t k = 0; k < 4; ++k)
-        v[k] = b.h1 * g[k] + b.h2 * g[lanes + k] + b.h3 * g[2 * lanes + k] + b.h4 * g[3 * lanes + k];
 }
 
 [[gnu::noinline]] void blendWide(const float* f, const Blend& b, float* out, uint32_t lanes, uint32_t channels)
@@ -368,10 +344,7 @@ uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, 
     }
     if (!e)
         return spline_InterpolateNear(spline, out, t, guess);
-    // As spline_LocalTime.
-    const float span = e[1] - e[0];
-    const float u = span == 0.0f ? 0.0f : (clamped - e[0]) / span;
-    const Blend b = blendOf(u);
+    const Blend b = blendOf(spline_detail::localTime(e, clamped));
     const uint32_t lanes = laneCount(spline);
     const uint32_t channels = uint32_t(spline->numInfo);
     const float* f = e + kSegmentHead;
@@ -388,4 +361,11 @@ uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, 
     }
     blendWide(f, b, out, lanes, channels);
     return 1;
+}
+
+bool spline_TableTakesPoint3(const SPLINE_DATA* spline, const float* table)
+{
+    return table && spline->numInfo == 3 && segmentFloats(spline) == spline_detail::kPoint3Floats &&
+           spline_SegmentTableFloats(spline) && (spline->flags & SPLINE_FLAG_WRAP) &&
+           std::bit_cast<uint32_t>(table[0]) == 0u && table[1] <= std::numeric_limits<float>::max();
 }

@@ -92,11 +92,13 @@ void buildScreen(MeSystem* system)
     *toggle->GetOffActionsRef() = AcObjectRef(call(system, "SwitchOff"));
     main->AppendControl(toggle, 40.0f, 160.0f);
     main->AppendControl(button(system, "Next", new AcSetGroup(system, root, page2.Get(), false)), 40.0f, 220.0f);
-    main->AppendControl(button(system, "Quit", new AcQuit(system)), 40.0f, 400.0f);
+    // Quit and the movie clear of the imprint a saved picture carries at the
+    // lower left and in the upper right corner.
+    main->AppendControl(button(system, "Quit", new AcQuit(system)), 40.0f, 340.0f);
     auto* movie = new GrBink(system, text(system, "Spin.avi"));
     movie->SetScale(1);
-    main->AppendControl(named(system, new MeVisual(system, 160.0f, 120.0f, GrObjectRef(movie)), "Movie"), 400.0f,
-                        40.0f);
+    main->AppendControl(named(system, new MeVisual(system, 160.0f, 120.0f, GrObjectRef(movie)), "Movie"), 300.0f,
+                        100.0f);
     // The backdrop lies behind everything.
     main->AppendControl(named(system,
                               new MeVisual(system, 640.0f, 480.0f, picture(system, "Backgrounds\\Menu01.TGA", true)),

@@ -103,8 +103,10 @@ void buildScreen(MeSystem* system)
     GrObjectRef under(new GrRectangle(system));
     *under->GetEffectRef() = FxObjectRef(masked(new FxColor(system, shade), 0xFF));
     *credits->GetChildRef() = std::move(under);
-    visual(system, group, "Credits", 360, 40, 240, 300, creditsRef);
-    visual(system, group, "Info", 40, 440, 300, 20, GrObjectRef(new GrInfo(system)));
+    // Clear of the imprint a saved picture carries in the upper right and
+    // lower left corners.
+    visual(system, group, "Credits", 360, 90, 240, 300, creditsRef);
+    visual(system, group, "Info", 40, 260, 300, 20, GrObjectRef(new GrInfo(system)));
     auto* crumbs = new GrFrameStack(system);
     crumbs->SetFrame(MeFrameRef(root));
     visual(system, group, "Crumbs", 360, 440, 200, 20, GrObjectRef(crumbs));

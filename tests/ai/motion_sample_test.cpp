@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -117,6 +118,39 @@ TEST(MotionSample, SearchesFromTheCachedIndexBothWays)
         ai_MotionSample(lap.set, &s, t, 1u << TM_RPM);
         EXPECT_FLOAT_EQ(s.value[TM_RPM].f, t / 10.0f);
     }
+}
+
+TEST(MotionSample, TheSpeedAloneGivesTheSampleOfTheSpeedChannel)
+{
+    Lap lap({0, 10, 20, 30, 40}, {36, 72, 18, 90, 36}, 40.0f);
+    TM_DATA data{};
+    data.channelMask = lap.set.channelMask;
+    data.sampleCount = lap.set.sampleCount;
+    data.lapLength = lap.set.period;
+    for (uint32_t k = 0; k < TM_CHANNELS; ++k)
+        data.channels[k] = const_cast<float*>(lap.set.channels[k]);
+    const float scale = 0.75f;
+    for (float t = -70.0f; t < 130.0f; t += 3.7f) {
+        for (uint32_t start : {0u, 2u, 4u, 99u}) {
+            SCOPED_TRACE(testing::Message() << "t " << t << " from " << start);
+            AI_MOTION_SAMPLE s{};
+            s.index = start;
+            EXPECT_EQ(ai_MotionSample(ai_MotionSet(&data, scale), &s, t, 1u << TM_SPEED), 1u << TM_SPEED);
+            uint32_t index = start;
+            float speed = -1.0f;
+            ASSERT_TRUE(ai_MotionSpeed(&data, scale, t, &index, &speed));
+            EXPECT_EQ(index, s.index);
+            EXPECT_EQ(std::bit_cast<uint32_t>(speed), std::bit_cast<uint32_t>(s.value[TM_SPEED].f));
+        }
+    }
+    // No speed channel, or no lap: nothing written.
+    uint32_t index = 3;
+    float speed = -1.0f;
+    data.channelMask &= ~(1u << TM_SPEED);
+    EXPECT_FALSE(ai_MotionSpeed(&data, scale, 5.0f, &index, &speed));
+    EXPECT_FALSE(ai_MotionSpeed(nullptr, scale, 5.0f, &index, &speed));
+    EXPECT_EQ(index, 3u);
+    EXPECT_EQ(speed, -1.0f);
 }
 
 } // namespace

@@ -199,6 +199,25 @@ TEST_F(RaceOrder, SortsCarsByLapDistanceKeepingTableOrderOnTies)
     EXPECT_NEAR(RaceSetup.Cars[0].lineDistance, length - 2.0f, 0.3f);
     EXPECT_EQ(order(), (std::vector<uint32_t>{0, 1, 2}));
 
+    // Ties keep grid order whatever the order of the step before.
+    place({100.0f, 100.0f, 100.0f});
+    ai_UpdateRaceOrder();
+    ASSERT_EQ(RaceSetup.Cars[0].lineDistance, RaceSetup.Cars[2].lineDistance);
+    EXPECT_EQ(order(), (std::vector<uint32_t>{0, 1, 2}));
+    place({20.0f, 30.0f, 40.0f});
+    ai_UpdateRaceOrder();
+    EXPECT_EQ(order(), (std::vector<uint32_t>{2, 1, 0}));
+    place({100.0f, 100.0f, 100.0f});
+    ai_UpdateRaceOrder();
+    EXPECT_EQ(order(), (std::vector<uint32_t>{0, 1, 2}));
+    // A car taken off the order in between: the order is made again in full.
+    place({20.0f, 30.0f, 40.0f});
+    ai_UpdateRaceOrder();
+    ai_CarClearLineState(&RaceSetup.Cars[1], nullptr);
+    place({60.0f, 50.0f, 40.0f});
+    ai_UpdateRaceOrder();
+    EXPECT_EQ(order(), (std::vector<uint32_t>{0, 1, 2}));
+
     place({42.0f});
     ai_UpdateRaceOrder();
     EXPECT_EQ(order(), (std::vector<uint32_t>{0}));

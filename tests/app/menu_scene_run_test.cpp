@@ -37,11 +37,12 @@ class MenuSceneRun : public GameFolderTest {};
 // menu only).
 TEST_F(MenuSceneRun, TheChosenCarTurnsBehindTheMainMenu)
 {
-    constexpr float kPageX = 530.0f, kRacePageY = 40.0f + 70.0f + 11.0f;
+    float racePageX = 0.0f, racePageY = 0.0f;
+    fe_SampleMainPageCentre(2, &racePageX, &racePageY);
     constexpr float kBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
     constexpr float kBackY = 40.0f + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
     InputScript s;
-    s.idle(20).pressAt(kPageX, kRacePageY).idle(30).pressAt(kBackX, kBackY).idle(60);
+    s.idle(20).pressAt(racePageX, racePageY).idle(30).pressAt(kBackX, kBackY).idle(60);
     m_game.write("menu.rec", s.bytes());
     const fs::path pictures = fs::current_path() / "menu_scene_run";
     fs::remove_all(pictures);

@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrameTop = 40.0f;     // MainFrame lies 40 below the screen's top
-constexpr float kPageColumnX = 530.0f; // the title menu's page buttons
-constexpr float kOptionsButtonY = kFrameTop + 100.0f + 11.0f;
 constexpr uint32_t kSettle = 25;       // polls for a page to come and settle
 
 // The lines of an event file: the pointer taken from where it is (the
@@ -62,7 +59,9 @@ TEST_F(MouseClickRun, AClickInsideOneLongFrameActsAndTheNextLandsWhereAimed)
         SCOPED_TRACE(inOnePoll ? "press and release inside one frame" : "press and release a frame apart");
         MouseEvents events(inOnePoll);
         uint32_t poll = 30; // the main menu is up and settled
-        poll = events.clickAt(poll, kPageColumnX, kOptionsButtonY);
+        float optionsX = 0.0f, optionsY = 0.0f;
+        fe_SampleMainPageCentre(3, &optionsX, &optionsY);
+        poll = events.clickAt(poll, optionsX, optionsY);
         poll = events.clickAt(poll, o.buttonX, o.firstButtonY + o.buttonPitch);
         poll = events.clickAt(poll, quitX, quitY);
         events.clickAt(poll, yesX, yesY);

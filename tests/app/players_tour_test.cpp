@@ -27,11 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Logical places of the sample main menu: the page column (MainFrame lies 40
-// below the screen's top), each page's Back, a championship's closing page.
+// Logical places of the sample main menu (MainFrame lies 40 below the
+// screen's top): each page's Back, a championship's closing page.
 constexpr float kFrameTop = 40.0f;
-constexpr float kPageX = 440.0f + 90.0f;
-const float kPageRows[] = {10, 40, 70, 100, 130, 160, 190, 220, 250}; // car .. highscores, replays
 constexpr float kBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
 constexpr float kBackY = kFrameTop + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
 constexpr float kClosingX = 230.0f + 90.0f, kClosingY = 400.0f + 11.0f;
@@ -88,8 +86,12 @@ InputScript tour()
 {
     InputScript s;
     s.idle(5);
-    for (float row : kPageRows)
-        s.pressAt(kPageX, kFrameTop + row + 11.0f).idle(kScreenFrames).pressAt(kBackX, kBackY).idle(kScreenFrames);
+    // Every page of the title menu's column, car .. highscores, replays.
+    for (uint32_t row = 0; row < FE_SAMPLE_PAGE_ROWS; ++row) {
+        float x = 0.0f, y = 0.0f;
+        fe_SampleMainPageCentre(row, &x, &y);
+        s.pressAt(x, y).idle(kScreenFrames).pressAt(kBackX, kBackY).idle(kScreenFrames);
+    }
 
     function(s, FN_TIME_ATTACK).idle(kShortSession);
     hold(s, "ContinueRace").idle(200);

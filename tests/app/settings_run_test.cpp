@@ -29,18 +29,25 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr float kSettingsFrameTop = 40.0f; // MainFrame lies 40 below the screen's top
-constexpr float kPageColumnX = 530.0f;  // the title menu's page buttons
 constexpr float kSliderX = 20.0f + 210.0f + 5.0f + 75.0f; // a row's slider, its middle
 constexpr int kSettingsSettle = 20;                       // frames for a page to come and settle
 constexpr float kNameFieldX = 20.0f + 210.0f + 5.0f + 92.0f; // the player's name field, its middle
-constexpr float kRacePageY = 70.0f;
-constexpr float kDamageSliderX = 532.0f + 46.0f; // the race page's sliders, their middle     // the title menu's Race page button
+constexpr float kDamageSliderX = 532.0f + 46.0f; // the race page's sliders, their middle
+// The options' rows stand a unit closer than the set-up's.
+constexpr float kOptionsPitch = 24.0f, kSetupPitch = 25.0f;
+enum : uint32_t { PAGE_RACE = 2, PAGE_OPTIONS = 3, PAGE_SETUP = 4 };
 constexpr const char* kName = "Tester 2";
 constexpr int kRaceFrames = 1300;       // a time attack's countdown and some racing
 
-float pageButtonY(float row) { return kSettingsFrameTop + row + 11.0f; }
+// The title menu's button of a page.
+InputScript& pressPage(InputScript& s, uint32_t row)
+{
+    float x = 0.0f, y = 0.0f;
+    fe_SampleMainPageCentre(row, &x, &y);
+    return s.moveHome().pressAt(x, y);
+}
 // The middle of row i's slider on a page of rows.
-float rowY(uint32_t i) { return kSettingsFrameTop + 10.0f + 25.0f * float(i) + 6.0f; }
+float rowY(uint32_t i, float pitch) { return kSettingsFrameTop + 10.0f + pitch * float(i) + 6.0f; }
 
 // A row: its index on its page and the presses that set it (+ Right, - Left).
 struct Row {
@@ -53,11 +60,11 @@ struct Row {
 // pointer on the new page's first control.
 InputScript& pressAt(InputScript& s, float x, float y) { return s.moveHome().pressAt(x, y); }
 
-void setRows(InputScript& s, const std::vector<Row>& rows, float x = kSliderX)
+void setRows(InputScript& s, const std::vector<Row>& rows, float pitch, float x = kSliderX)
 {
     s.moveHome();
     for (const Row& row : rows) {
-        s.moveTo(x, rowY(row.index)).idle(2);
+        s.moveTo(x, rowY(row.index, pitch)).idle(2);
         for (int i = 0; i < std::abs(row.presses); ++i)
             s.press(row.presses > 0 ? SCRIPT_KEY_RIGHT : SCRIPT_KEY_LEFT).idle(1);
     }
@@ -89,25 +96,29 @@ std::vector<unsigned char> settingEverything()
     timeAttackAndRetire(s);
     const OptionsPagePlaces& o = kOptionsPage;
     auto optionsPage = [&](uint32_t i) {
-        pressAt(s, kPageColumnX, pageButtonY(100)).idle(kSettingsSettle);
+        pressPage(s, PAGE_OPTIONS).idle(kSettingsSettle);
         pressAt(s, o.buttonX, o.firstButtonY + o.buttonPitch * float(i)).idle(kSettingsSettle);
     };
     // The race page's damage, one down (bodywork only), in its ninth row.
-    pressAt(s, kPageColumnX, pageButtonY(kRacePageY)).idle(kSettingsSettle);
-    s.moveHome().moveTo(kDamageSliderX, kSettingsFrameTop + 250.0f + 10.0f).idle(2).press(SCRIPT_KEY_LEFT).idle(2);
+    pressPage(s, PAGE_RACE).idle(kSettingsSettle);
+    s.moveHome()
+        .moveTo(kDamageSliderX, kSettingsFrameTop + FE_SAMPLE_PAGE_CONTENT_TOP + 250.0f + 10.0f)
+        .idle(2)
+        .press(SCRIPT_KEY_LEFT)
+        .idle(2);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     optionsPage(0);
-    setRows(s, kGraphics);
+    setRows(s, kGraphics, kOptionsPitch);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     optionsPage(1);
-    setRows(s, kSound);
+    setRows(s, kSound, kOptionsPitch);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     // The player: the name typed over the old one (Escape ends the typing
     // and keeps it), then the speed units.
     optionsPage(3);
     pressAt(s, kNameFieldX, kSettingsFrameTop + 10.0f + 10.0f).idle(2);
     s.type(std::string(31, '\b').c_str()).type(kName).idle(2).press(SCRIPT_KEY_ESCAPE).idle(2);
-    setRows(s, {{"Speedometer", 1, 1}});
+    setRows(s, {{"Speedometer", 1, 1}}, kOptionsPitch);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     // Controls: the joystick's layout (the built-in keyboard layout has no
     // file to keep it in), then the force-feedback switch under the list.
@@ -118,10 +129,10 @@ std::vector<unsigned char> settingEverything()
     s.press(SCRIPT_KEY_RIGHT).idle(2);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     // The car set-up: the chassis, then the gears' page.
-    pressAt(s, kPageColumnX, pageButtonY(130)).idle(kSettingsSettle);
-    setRows(s, kChassis);
+    pressPage(s, PAGE_SETUP).idle(kSettingsSettle);
+    setRows(s, kChassis, kSetupPitch);
     pressAt(s, 440.0f + 85.0f, kSettingsFrameTop + 330.0f + 12.0f).idle(kSettingsSettle);
-    setRows(s, kGears);
+    setRows(s, kGears, kSetupPitch);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     // The race on the new set-up, then Quit.
     timeAttackAndRetire(s);

@@ -221,6 +221,30 @@ TEST(LapTracker, ReverseDirection)
     EXPECT_FALSE(rev.s.flags & PROGRESS_WRONG_WAY);
 }
 
+TEST(LapTracker, SectorStartsPastTheLoopCountAsTheirPlaceOnIt)
+{
+    // A start node given as the loop's length more lies where its remainder
+    // does, both ways round: the same sectors, laps and times.
+    for (const uint32_t flags : {0u, uint32_t(PROGRESS_REVERSE)}) {
+        SCOPED_TRACE(flags);
+        Car onLoop(10, 3, flags), past(10, 3, flags);
+        past.s.sectorStart[0] = N;
+        past.s.sectorStart[1] = 30 + N;
+        past.s.sectorStart[2] = 60 + 3 * N;
+        uint32_t node = 10; // the wheel's node: down the numbers when reversed
+        for (int k = 0; k < 75; ++k) {
+            node = flags ? (node + N - 3) % N : (node + 3) % N;
+            onLoop.at(node);
+            past.at(node);
+            ASSERT_EQ(past.s.lap, onLoop.s.lap) << k;
+            ASSERT_EQ(past.s.sectorBits, onLoop.s.sectorBits) << k;
+            ASSERT_EQ(past.s.lastSectorPassed, onLoop.s.lastSectorPassed) << k;
+            ASSERT_EQ(past.s.positionScore, onLoop.s.positionScore) << k;
+        }
+        EXPECT_GE(onLoop.s.lap, 2u);
+    }
+}
+
 TEST(LapTracker, LastSectorLineCanBeTheStartLine)
 {
     Car car(20, 3, PROGRESS_LAST_SECTOR_IS_START);

@@ -1,6 +1,7 @@
 // The screen check's contrast over a picture of the frame, as the player's
 // tour measures its saved pictures: a text is read against what lies just
-// around it, in the picture's own pixels whatever its size.
+// around it, in the picture's own pixels whatever its size; and a text is
+// found under the imprint the picture carries.
 #include "frontend/screen_check.h"
 
 #include <cstdint>
@@ -114,6 +115,39 @@ TEST(ScreenCheck, TheReadablePartIsKeptWithTheTexts)
     EXPECT_EQ(read.top, SCREEN_CHECK_SCREEN.top);
     // A screen without a dialog reads whole; so does none at all.
     EXPECT_EQ(screencheck_ReadableBox(nullptr).right, SCREEN_CHECK_SCREEN.right);
+}
+
+// The imprint a saved picture carries travels with the texts too, and a
+// text it covers even in part is a finding; one beside it, one fading or
+// one behind a dialog's shade is not.
+TEST(ScreenCheck, ATextUnderThePicturesImprintIsFound)
+{
+    const std::vector<ScreenBox> imprint = {{24.0f, 422.0f, 120.0f, 462.0f}, {482.0f, 70.0f, 636.0f, 81.0f}};
+    ScreenText under = textAt({10.0f, 435.0f, 58.0f, 449.0f});
+    under.text = "Race";
+    ScreenText grazing = textAt({440.0f, 79.0f, 500.0f, 93.0f});
+    grazing.text = "Track";
+    ScreenText beside = textAt({130.0f, 435.0f, 170.0f, 449.0f});
+    ScreenText fading = textAt({30.0f, 430.0f, 60.0f, 440.0f});
+    fading.colour[3] = 0.5f;
+    std::vector<ScreenBox> read;
+    const std::vector<ScreenText> back =
+        screencheck_Read(screencheck_Write({under, grazing, beside, fading}, SCREEN_CHECK_SCREEN, imprint), nullptr,
+                         &read);
+    ASSERT_EQ(back.size(), 4u) << "the imprint's lines are not texts";
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].left, 482.0f);
+    EXPECT_EQ(read[1].bottom, 81.0f);
+    std::set<std::string> findings;
+    screencheck_Imprint(back, SCREEN_CHECK_SCREEN, read, findings);
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(*findings.begin(),
+              "text \"Race\" (10, 435)-(58, 449) lies under the picture's imprint (24, 422)-(120, 462)");
+    EXPECT_NE(findings.rbegin()->find("\"Track\""), std::string::npos);
+    // With a dialog open, the screen behind it lies in shade.
+    findings.clear();
+    screencheck_Imprint(back, ScreenBox{170.0f, 180.0f, 470.0f, 300.0f}, read, findings);
+    EXPECT_TRUE(findings.empty());
 }
 
 } // namespace

@@ -301,7 +301,36 @@ TEST_F(SnapshotTest, TheImprintPutsLogosAndTextAlongTheEdges)
     Image picture{IMAGE_FORMAT_BGR24, 320, 960, 240, pixels.data(), nullptr, 0};
     snapshot_SetImprint(1);
     snapshot_Imprint(&picture);
+    // Where it says the imprint lies: two logos and two texts, and every
+    // pixel it changed in one of them (a screen text is checked against
+    // these); none while the switch is off.
+    const std::vector<SnapshotBox> boxes = snapshot_ImprintBoxes(320, 240);
+    snapshot_SetImprint(0);
+    EXPECT_TRUE(snapshot_ImprintBoxes(320, 240).empty());
+    snapshot_SetImprint(1);
     main_PakHandler = nullptr;
+    EXPECT_TRUE(snapshot_ImprintBoxes(320, 240).empty()) << "no package open";
+    ASSERT_EQ(boxes.size(), 4u);
+    std::vector<uint32_t> inBox(boxes.size(), 0);
+    uint32_t outside = 0;
+    for (uint32_t y = 0; y < 240; ++y)
+        for (uint32_t x = 0; x < 320; ++x) {
+            uint8_t r, g, b;
+            snapshot_GetPixel(&picture, x, y, &r, &g, &b);
+            if (r == 128 && g == 128 && b == 128)
+                continue;
+            bool found = false;
+            for (size_t i = 0; i < boxes.size(); ++i)
+                if (int32_t(x) >= boxes[i].left && int32_t(x) < boxes[i].right && int32_t(y) >= boxes[i].top &&
+                    int32_t(y) < boxes[i].bottom) {
+                    ++inBox[i];
+                    found = true;
+                }
+            outside += found ? 0 : 1;
+        }
+    EXPECT_EQ(outside, 0u);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_GT(inBox[i], 0u) << "box " << i;
     auto changed = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
         uint32_t n = 0;
         for (uint32_t y = y0; y < y1; ++y)

@@ -97,6 +97,9 @@ TEST(Spline, AGuessedSegmentGivesTheSameBits)
     std::vector<float> table(spline_SegmentTableFloats(&s));
     ASSERT_EQ(table.size(), 4 + (std::size(times) - 1) * (4 + 4 * 4)); // channels padded to four
     spline_SegmentTableFill(&s, table.data());
+    // The inline look-up answers where it can, with the same bits again.
+    ASSERT_TRUE(spline_TableTakesPoint3(&s, table.data()));
+    uint32_t quickAnswers = 0, quickRefusals = 0;
     for (float t = -3.0f; t < 15.0f; t += 0.37f) {
         for (float u : {t, 1.0f, 4.0f, 12.0f, std::nextafter(4.0f, 0.0f)}) {
             float want[3], got[3], tabled[3];
@@ -104,21 +107,30 @@ TEST(Spline, AGuessedSegmentGivesTheSameBits)
             for (int32_t guess = -1; guess <= int32_t(std::size(times)) + 1; ++guess) {
                 spline_InterpolateNear(&s, got, u, guess);
                 spline_InterpolateTable(&s, table.data(), tabled, u, guess);
+                float quick[3] = {-1.0f, -1.0f, -1.0f};
+                const bool answered = spline_TablePoint3(table.data(), spline_LastKnot(&s), quick, u, guess);
+                ++(answered ? quickAnswers : quickRefusals);
                 for (int c = 0; c < 3; ++c) {
                     EXPECT_EQ(std::bit_cast<uint32_t>(got[c]), std::bit_cast<uint32_t>(want[c]))
                         << "t " << u << ", guess " << guess << ", channel " << c;
                     EXPECT_EQ(std::bit_cast<uint32_t>(tabled[c]), std::bit_cast<uint32_t>(want[c]))
                         << "table: t " << u << ", guess " << guess << ", channel " << c;
+                    EXPECT_EQ(std::bit_cast<uint32_t>(quick[c]), std::bit_cast<uint32_t>(answered ? want[c] : -1.0f))
+                        << "inline: t " << u << ", guess " << guess << ", channel " << c;
                 }
             }
         }
     }
+    // Both ways are taken: the near guesses inside the span, and the rest.
+    EXPECT_GT(quickAnswers, 100u);
+    EXPECT_GT(quickRefusals, 100u);
     // An open curve's end segments have one neighbour only.
     SPLINE_DATA open = s;
     open.flags = SPLINE_FLAG_TIME;
     std::vector<float> openTable(spline_SegmentTableFloats(&open));
     ASSERT_FALSE(openTable.empty());
     spline_SegmentTableFill(&open, openTable.data());
+    EXPECT_FALSE(spline_TableTakesPoint3(&open, openTable.data())); // it does not wrap
     for (float u = -1.0f; u < 13.0f; u += 0.29f) {
         float want[3], tabled[3];
         spline_Interpolate(&open, want, u);

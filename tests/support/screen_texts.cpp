@@ -16,12 +16,12 @@ fs::path textsOf(const fs::path& picture) { return fs::path(picture).replace_ext
 
 } // namespace
 
-std::vector<ScreenText> screenTexts(const fs::path& picture, ScreenBox* readable)
+std::vector<ScreenText> screenTexts(const fs::path& picture, ScreenBox* readable, std::vector<ScreenBox>* imprint)
 {
     std::ifstream in(textsOf(picture), std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
-    return screencheck_Read(all.str(), readable);
+    return screencheck_Read(all.str(), readable, imprint);
 }
 
 std::vector<std::string> screenTextFindings(const fs::path& folder)
@@ -37,8 +37,10 @@ std::vector<std::string> screenTextFindings(const fs::path& folder)
     for (const fs::path& file : kept) {
         std::set<std::string> findings;
         ScreenBox readable{};
-        const std::vector<ScreenText> texts = screenTexts(file, &readable);
+        std::vector<ScreenBox> imprint;
+        const std::vector<ScreenText> texts = screenTexts(file, &readable, &imprint);
         screencheck_Texts(texts, findings);
+        screencheck_Imprint(texts, readable, imprint, findings);
         // Each text against what the saved picture shows behind it.
         std::ifstream in(fs::path(file).replace_extension(".tga"), std::ios::binary);
         const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

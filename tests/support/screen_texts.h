@@ -3,7 +3,8 @@
 // texts that frame drew ("NAME.txt"). Read back, they are checked as
 // `menushot --lint` checks a screen's texts (an id without a text, a text
 // out of its box or the screen, two texts over each other, a text under
-// 4.5:1 contrast against what the picture shows behind it).
+// 4.5:1 contrast against what the picture shows behind it, a text under the
+// picture's imprint).
 #pragma once
 #include "frontend/screen_check.h"
 
@@ -12,11 +13,14 @@
 #include <vector>
 
 // The texts one picture's frame drew, in drawing order, and (given) the
-// part of the screen a player reads (an open dialog, else the screen).
-std::vector<ScreenText> screenTexts(const std::filesystem::path& picture, ScreenBox* readable = nullptr);
+// part of the screen a player reads (an open dialog, else the screen) and
+// the boxes the picture's imprint covers.
+std::vector<ScreenText> screenTexts(const std::filesystem::path& picture, ScreenBox* readable = nullptr,
+                                    std::vector<ScreenBox>* imprint = nullptr);
 // The findings of every kept screen in the folder, in the pictures' order,
 // each "NAME: finding"; besides the texts' own, each text whose contrast
-// against what its saved picture shows behind it is under 4.5:1.
+// against what its saved picture shows behind it is under 4.5:1, and each
+// text the picture's imprint covers.
 std::vector<std::string> screenTextFindings(const std::filesystem::path& folder);
 // The texts of a picture's frame as a reader takes them in: lines from the
 // top (texts whose boxes start within two units of each other share one),

@@ -1,7 +1,10 @@
 // Every sample screen and page read as a player reads it: menushot --lint
 // finds no text out of its box or over another, no control off the screen
-// or across another, no text id without a text and no glyph missing; and it
-// does find each of those on a screen made to have them.
+// or across another, no text id without a text, no glyph missing and no
+// text under the imprint a saved picture carries; and it finds a text under
+// an imprint made to cover one.
+#include "renderer/tga_sample.h"
+#include "shell/package_build.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/scoped_env.h"
@@ -62,6 +65,7 @@ const Page kPages[] = {
     {"Main", "new-cars", "group MainFrame TimeTrialGroup 0 0 push\n"},
     {"Main", "champion", "group BaseFrame WinnerGroup 0 0 push\n"},
     {"Main", "season-over", "group BaseFrame LooserGroup 0 0 push\n"},
+    {"Main", "replays", "group MainFrame ReplaysGroup 0 0 push\n"},
     {"Main", "quit", "click control Quit\n"},
     {"Main", "sound-defaults", "click control SetSoundDefault\n"},
     {"Ingame", "hud", "set ActivateHUD 1\n"},
@@ -83,6 +87,28 @@ const Page kPages[] = {
     {"Controls", "controls-screen", ""},
     {"Layout", "layout", ""},
 };
+
+// A saved picture carries the publisher's logo along its lower edge: one
+// tall enough to cover Quit is found over it, as a text a picture hides.
+TEST_F(MenuShotLint, ATextUnderTheImprintOfASavedPictureIsFound)
+{
+    const std::filesystem::path copy = dir() / "tall-publisher";
+    std::filesystem::remove_all(copy);
+    std::filesystem::copy(game(), copy, std::filesystem::copy_options::recursive);
+    std::vector<uint8_t> logo;
+    ASSERT_TRUE(tga_SampleLogo(logo, 480, 120, 230, 180, 20));
+    ASSERT_EQ(package_Write((copy / "Data/Publishers/Primary.ZQPublisher").string().c_str(),
+                            {{"Logo.TGA", logo}, {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")}}, 0),
+              1u);
+    const std::string out = (dir() / "tall-publisher-lint.txt").string();
+    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "100");
+    EXPECT_EQ(runProgram({VRAX_BIN_DIR "/menushot", copy.string(), "Main", "--lint"}, out), 1);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("lint: text \"Quit\" "), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(" lies under the picture's imprint ("), std::string::npos) << text.str();
+}
 
 TEST_F(MenuShotLint, EverySampleScreenAndPageReadsCleanly)
 {

@@ -6,6 +6,7 @@
 #include "renderer/image.h"
 #include "renderer/tga.h"
 #include "shell/control_layout.h"
+#include "frontend/controls_sample.h"
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
 #include "foundation/byte_io.h"
@@ -165,7 +166,7 @@ TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlayi
         out << "move 120 60\nwait 0.1\nmenu System\\Save All\n";
         // Ping, Locked, Switch, Next; Page2, Back; Ping, Quit.
         for (auto [x, y, wait] : {std::tuple{121, 60, 0.1}, {120, 120, 0.1}, {120, 180, 0.1}, {120, 240, 0.5},
-                                  {120, 60, 0.1}, {120, 240, 0.5}, {121, 60, 0.1}, {120, 420, 1.0}})
+                                  {120, 60, 0.1}, {120, 240, 0.5}, {121, 60, 0.1}, {120, 360, 1.0}})
             out << "move " << x << " " << y << "\npress 1\nrelease\nwait " << wait << "\n";
     }
     const std::string trace = (dir() / "controls-trace.txt").string();
@@ -209,7 +210,7 @@ TEST_F(MenuShot, TheControlsScreenClickedThroughSavedFromItsMenuAndItsMoviePlayi
         ASSERT_NE(picture.image(), nullptr);
         ImagePixel p{};
         const Image* image = picture.image();
-        image_ReadPixel(image->pixels + size_t(100) * image->pitch + size_t(480) * image_BytesPerPixel(image->format),
+        image_ReadPixel(image->pixels + size_t(160) * image->pitch + size_t(380) * image_BytesPerPixel(image->format),
                         image->palette, image->format, p);
         movie[i] = p.r << 16 | p.g << 8 | p.b;
         // The button's face lies over the backdrop.
@@ -405,8 +406,9 @@ TEST_F(MenuShot, TheInRaceScreenShowsItsHudAndItsPauseMenu)
     ASSERT_NE(blank.image(), nullptr);
     const Picture hud = shoot("hud", "set ActivateHUD 1\nwait 0.3\n", &lines);
     ASSERT_NE(hud.image(), nullptr);
-    EXPECT_EQ(litIn(blank, 470, 10, 630, 60), 0);
-    EXPECT_GT(litIn(hud, 470, 10, 630, 60), 20) << "the lap and position";
+    // Below the imprint's corner at the top right.
+    EXPECT_EQ(litIn(blank, 470, 90, 630, 140), 0);
+    EXPECT_GT(litIn(hud, 470, 90, 630, 140), 20) << "the lap and position";
     float pageX = 0, pageY = 0, defaultsX = 0, defaultsY = 0;
     ASSERT_TRUE(fe_SampleIngameButton("GraphicsPage", &pageX, &pageY));
     ASSERT_TRUE(fe_SampleIngameButton("SetGraphicsDefault", &defaultsX, &defaultsY));
@@ -952,14 +954,21 @@ protected:
     }
 };
 
-// The page lies in MainFrame, 40 below the screen's top: the editor's
-// first combination line at (340, 162), the list's second row at (120, 162);
-// a 200 x 120 dialog's buttons at (285, 255) and (355, 255).
+// The page lies in MainFrame, 40 below the screen's top: a click on the
+// editor's first combination line, on the list's second row; a 200 x 120
+// dialog's buttons at (285, 255) and (355, 255).
+std::string clickOnControlsPage(float x, float y)
+{
+    return "click " + std::to_string(int(x)) + " " + std::to_string(int(40.0f + y)) + "\n";
+}
+const std::string kFirstCombination = clickOnControlsPage(kControlsPage.editorX + 100.0f, kControlsPage.editorY + 22.0f);
+const std::string kSecondLayout = clickOnControlsPage(kControlsPage.listX + 80.0f, kControlsPage.listY + 22.0f);
+
 TEST_F(MenuShotControls, ANewLayoutWithAKeyBoundAndSavedHoldsThatKey)
 {
     const std::string folder = ownGame("controls-new");
     const auto dialogs = runPage(folder, "click control ControlLayoutNew\nwait 0.3\ntype Mine\nclick 285 255\n"
-                                         "wait 0.3\nclick 340 162\nkeyboard 30\n"
+                                         "wait 0.3\n" + kFirstCombination + "keyboard 30\n"
                                          "click control ControlLayoutSave\nwait 0.3\nclick 285 255\n");
     EXPECT_EQ(dialogs, (std::vector<std::string>{"NewControlLayoutDialog \"SID_407\" \"\"",
                                                  "SaveLayoutChangesDialog \"SID_415\" \"SID_404\""}));
@@ -977,7 +986,7 @@ TEST_F(MenuShotControls, DeleteDuringACaptureThenNoLeavesTheFileAsItWas)
     const std::vector<unsigned char> before = readBytes(joystick);
     const ControlLayout saved = layoutFile(joystick);
     ASSERT_NE(saved.actions[0].combinations[0].handles[0], 0u);
-    const auto dialogs = runPage(folder, "click 120 162\nclick 340 162\nkeyboard 211\n"
+    const auto dialogs = runPage(folder, kSecondLayout + kFirstCombination + "keyboard 211\n"
                                          "click control ControlLayoutSave\nwait 0.3\nclick 355 255\nwait 0.3\n"
                                          "click control ControlLayoutSave\nwait 0.3\n"
                                          "click control ControlLayoutNew\nwait 0.3\ntype Copy\nclick 285 255\n");
