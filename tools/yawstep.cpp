@@ -94,7 +94,7 @@ void line(const PHY_CAR& car, float t)
     std::printf("%6.2f kmh %6.1f in %5.2f steer %6.3f yawrate %7.3f yaw %7.2f vlat %6.2f slip %6.3f states %04x "
                 "t0 %6.3f t2 %6.3f fx %6.0f tq %7.0f x %7.2f z %7.2f gear %u\n",
                 t, speedKmh(car), car.controls.steering, d.steerAngle[0], d.angularVelocity[1], yawOf(car) * 57.29578f,
-                d.bodyVelocity[0], d.bodySlipAngle, d.wheelStates, car.wheel[0].slipTangent, car.wheel[2].slipTangent,
+                d.bodyVelocity[0], phy_BodySlipAngle(d), d.wheelStates, car.wheel[0].slipTangent, car.wheel[2].slipTangent,
                 d.bodyForce[0], d.torque[1], d.bodyTransform->position.x, d.bodyTransform->position.z, d.gear);
 }
 

@@ -15,6 +15,27 @@
 // form where the processor has AVX (its lanes give the SSE2 form's bits: the
 // consistent forms are the same in every vector width), else in two.
 #pragma once
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+// The remainder of x / y as std::fmod gives it, bit for bit (the remainder
+// is always exact, so any exact method gives the same float), without the
+// library call: for a quotient below 2^24, in doubles, where the quotient's
+// multiple of y and the difference are exact; the rounded quotient may be one
+// too large in size, which one step back puts right. Anything else (a NaN, an
+// infinity, y not a finite positive, a huge quotient) goes to the library.
+inline float sim_Fmod(float x, float y)
+{
+    if (!(y > 0.0f && y <= FLT_MAX) || !(std::fabs(x) < 16777216.0f * y))
+        return std::fmod(x, y);
+    const double dx = x, dy = y;
+    double r = dx - double(int64_t(dx / dy)) * dy;
+    if (x >= 0.0f ? r < 0.0 : r > 0.0)
+        r += x >= 0.0f ? dy : -dy;
+    return r == 0.0 ? std::copysign(0.0f, x) : float(r);
+}
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

@@ -1,6 +1,7 @@
 #include "physics/body.h"
 
 #include "foundation/sim_math.h"
+#include "physics/lanes.h"
 #include "physics/physics.h"
 #include "physics/race_start.h"
 #include "physics/tuning.h"
@@ -96,19 +97,6 @@ float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
     return 1.0f;
 }
 
-// What the effects and the sound read of a wheel: where it meets the ground
-// and how that point moves.
-void effectOutputs(PHY_WHEEL& w, const TMAT3& m, const V3& contact, const V3& velocity, float vLong, float vLat)
-{
-    w.contactSpeed[0] = vLong;
-    w.contactSpeed[1] = vLat;
-    store3(w.contactPoint, add(gv(m.position), toWorld(m, contact)));
-    store3(w.contactVelocity, velocity);
-    const V3 heading = unit(toWorld(m, velocity), V3{});
-    store3(w.contactHeading, heading);
-    store3(w.contactAcross, cross(load3(w.groundNormal), heading));
-}
-
 // The sines and cosines of the four steer angles, taken again only when an
 // angle changed: the functions are pure, the same bits give the same bits.
 // Kept out of line, where it leaves the wheel loop's own code as it was.
@@ -154,7 +142,6 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const V3 vBody = load3(d.bodyVelocity);
     const float R = d.wheelRadius;
     const float k = phy_Tune.wheelInertia;
-    bool onSurface1 = false;
     d.wheelStates = 0;
 
     // The steered wheels' angles (the rear ones in four-wheel steering),
@@ -181,189 +168,292 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     }
     steerSinCos(d, steer, steerSin, steerCos);
 
-    struct Contact {
-        V3 c, vc, n, lat, roll;
-        float a, N, vLong, vLat;
-    } contact[PHY_WHEELS];
-    float slipRatio[PHY_WHEELS] = {}, slipTan[PHY_WHEELS] = {}, load[PHY_WHEELS] = {};
-    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        PHY_WHEEL& w = car->wheel[i];
-        phy_WheelSpinStep(car, i, dt);
+    phy_WheelSpinStep4(car, dt);
+    for (PHY_WHEEL& w : car->wheel)
         if (std::fabs(w.spin) < 3.14f && w.brakeTorque > 1000.0f)
             w.spin = 0.0f;
-        if (!touching(d, i))
+
+    // Every touching tyre's contact and slip, the four wheels side by side
+    // (a lane each, a wheel in the air left out at the end).
+    const PHY_WHEEL* wh = car->wheel;
+    const unsigned on = (d.controlFlags >> 16) & 15u;
+    const M4 onLane = m4(on);
+    const M4 steeredLane = m4(car->drivingMode == 4 ? 15u : 3u);
+    const F4 zero = f4(0.0f), one = f4(1.0f);
+    // Contact point, moved by the steering.
+    const F4 kk = load4(steerK), sinA = load4(steerSin), cosA = load4(steerCos);
+    const F4 dx = (one - cosA) * kk, dzSteer = kk * sinA;
+    const F4 dz = select(steeredLane, dzSteer, zero);
+    const F4 mountX = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[0]; });
+    const F4 mountZ = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[2]; });
+    const F4 cx = select(steeredLane, mountX + dx, mountX);
+    const F4 cy = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[1] - w.compression * travel(w); });
+    const F4 cz = select(steeredLane, mountZ + dzSteer, mountZ);
+    const F4 a = select(steeredLane, load4(steer), zero);
+    // vBody + omega x c.
+    const F4 vcx = f4(vBody.x) + (f4(omega.y) * cz - f4(omega.z) * cy);
+    const F4 vcy = f4(vBody.y) + (f4(omega.z) * cx - f4(omega.x) * cz);
+    const F4 vcz = f4(vBody.z) + (f4(omega.x) * cy - f4(omega.y) * cx);
+    // The ground's normal in the body's axes, made unit (straight up without length).
+    const F4 gx = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[0]; });
+    const F4 gy = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[1]; });
+    const F4 gz = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[2]; });
+    const F4 bx = gx * f4(m.xAxis.x) + gy * f4(m.xAxis.y) + gz * f4(m.xAxis.z);
+    const F4 by = gx * f4(m.yAxis.x) + gy * f4(m.yAxis.y) + gz * f4(m.yAxis.z);
+    const F4 bz = gx * f4(m.zAxis.x) + gy * f4(m.zAxis.y) + gz * f4(m.zAxis.z);
+    const F4 bl = sqrt4(bx * bx + by * by + bz * bz);
+    const M4 bLong = bl > f4(1e-12f);
+    const F4 bk = one / bl;
+    const F4 nx = select(bLong, bx * bk, zero), ny = select(bLong, by * bk, one), nz = select(bLong, bz * bk, zero);
+    F4 N = max4(zero, -lanes4(wh, [](const PHY_WHEEL& w) { return w.load; }));
+    N = select(ny < f4(0.9635f), N * max4(ny * ny, f4(0.25f)), N);
+    // The lateral direction: across the steered wheel, then along the ground.
+    const F4 Z = cz - f4(wh[3].mount[2], wh[3].mount[2], wh[0].mount[2], wh[0].mount[2]);
+    const F4 X = cosA / sinA * (Z - dz) - cx;
+    const M4 turned = steeredLane && (a != zero);
+    const M4 leftOf = X <= zero;
+    F4 lx = select(turned, select(leftOf, -X, X), one);
+    const F4 ly = zero;
+    F4 lz = select(turned, select(leftOf, Z, -Z), zero);
+    const F4 ln = lx * nx + ly * ny + lz * nz;
+    const F4 ax = lx - nx * ln, ay = ly - ny * ln, az = lz - nz * ln;
+    const F4 al = sqrt4(ax * ax + ay * ay + az * az);
+    const M4 alongLong = al > f4(1e-12f);
+    const F4 ak = one / al;
+    F4 latX = ax * ak, latY = ay * ak, latZ = az * ak;
+    // The fallback (across the ground's normal) only when the steered
+    // direction has no length along the ground.
+    if (bits4(!alongLong) & on) {
+        const F4 fx = ny * one - nz * zero, fy = nz * zero - nx * one, fz = nx * zero - ny * zero;
+        const F4 fl = sqrt4(fx * fx + fy * fy + fz * fz);
+        const M4 fLong = fl > f4(1e-12f);
+        const F4 fk = one / fl;
+        latX = select(alongLong, latX, select(fLong, fx * fk, one));
+        latY = select(alongLong, latY, select(fLong, fy * fk, zero));
+        latZ = select(alongLong, latZ, select(fLong, fz * fk, zero));
+    }
+    // roll = lat x n.
+    const F4 rx = latY * nz - latZ * ny, ry = latZ * nx - latX * nz, rz = latX * ny - latY * nx;
+    const F4 vLong = vcx * rx + vcy * ry + vcz * rz;
+    const F4 vLat = vcx * latX + vcy * latY + vcz * latZ;
+    // The tread takes up a new slip over a distance rolled (1 / TireRelaxK,
+    // some 0.62 m), not over a fixed time: relaxed per second, the slip
+    // lagged 0.6 s at every speed and the yaw rang at each turn of the wheel.
+    const F4 t0 = lanes4(wh, [](const PHY_WHEEL& w) { return w.slipTangent; });
+    const F4 speed = abs4(vLong);
+    const F4 across = -vLat / speed;
+    const F4 relaxed = t0 + (across - t0) * f4(phy_Tune.tireRelaxK) * speed * f4(dt);
+    const F4 creep = select(vLat >= zero, f4(-0.00001f), f4(0.00001f));
+    const F4 t = select(speed > f4(3.0f), relaxed,
+                        select(speed > f4(0.1f), across, select(abs4(vLat) <= f4(0.01f), creep, -vLat * f4(10.0f))));
+    const F4 spin = lanes4(wh, [](const PHY_WHEEL& w) { return w.spin; });
+    const F4 rim = f4(R) * spin - vLong;
+    const F4 ratio = select(vLong != zero, rim / speed, rim * f4(100.0f));
+
+    // What the effects read of each wheel: where it meets the ground (a
+    // wheel in the air hangs at its full travel) and how that point moves.
+    {
+        const F4 hanging = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[1] - travel(w); });
+        float out[8][4];
+        store4(out[0], select(onLane, vLong, zero));
+        store4(out[1], select(onLane, vLat, zero));
+        store4(out[2], select(onLane, cx, mountX));
+        store4(out[3], select(onLane, cy, hanging));
+        store4(out[4], select(onLane, cz, mountZ));
+        store4(out[5], select(onLane, vcx, zero));
+        store4(out[6], select(onLane, vcy, zero));
+        store4(out[7], select(onLane, vcz, zero));
+        for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+            PHY_WHEEL& w = car->wheel[i];
+            w.contactSpeed[0] = out[0][i];
+            w.contactSpeed[1] = out[1][i];
+            for (int c = 0; c < 3; ++c) {
+                w.contactLocal[c] = out[2 + c][i];
+                w.contactVelocity[c] = out[5 + c][i];
+            }
+        }
+    }
+    float offsetX[PHY_WHEELS], offsetZ[PHY_WHEELS];
+    store4(offsetX, dx);
+    store4(offsetZ, dz);
+    // The tyres' functions read zeros for a wheel in the air.
+    float slipRatio[PHY_WHEELS], slipTan[PHY_WHEELS], load[PHY_WHEELS];
+    store4(slipRatio, select(onLane, ratio, zero));
+    store4(slipTan, select(onLane, t, zero));
+    store4(load, select(onLane, N, zero));
+    const unsigned steeredBits = car->drivingMode == 4 ? 15u : 3u;
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        if (!(on & (1u << i)))
             continue;
-        Contact& ct = contact[i];
-        // Contact point, moved by the steering.
-        V3 c = {w.mount[0], w.mount[1] - w.compression * travel(w), w.mount[2]};
-        const bool front = i < 2;
-        const bool rearSteer = !front && car->drivingMode == 4;
-        float a = 0.0f, dz = 0.0f;
-        if (front || rearSteer) {
-            const float kk = steerK[i];
-            a = steer[i];
-            const float dx = (1.0f - steerCos[i]) * kk;
-            dz = kk * steerSin[i];
-            w.steerOffset[0] = dx;
-            w.steerOffset[1] = dz;
-            c.x += dx;
-            c.z += dz;
+        PHY_WHEEL& w = car->wheel[i];
+        if (steeredBits & (1u << i)) {
+            w.steerOffset[0] = offsetX[i];
+            w.steerOffset[1] = offsetZ[i];
         }
-        const V3 vc = add(vBody, cross(omega, c));
-        const V3 n = unit(toBody(m, load3(w.groundNormal)), V3{0.0f, 1.0f, 0.0f});
-        float N = std::max(0.0f, -w.load);
-        if (n.y < 0.9635f)
-            N *= std::max(n.y * n.y, 0.25f);
-
-        V3 lat = {1.0f, 0.0f, 0.0f};
-        if ((front || rearSteer) && a != 0.0f) {
-            const float Z = c.z - car->wheel[front ? 3 : 0].mount[2];
-            const float X = steerCos[i] / steerSin[i] * (Z - dz) - c.x;
-            lat = X <= 0.0f ? V3{-X, 0.0f, Z} : V3{X, 0.0f, -Z};
-        }
-        // The fallback (across the ground's normal) only when the steered
-        // direction has no length along the ground.
-        const V3 along = sub(lat, mul(n, dot(lat, n)));
-        const float alongLength = length(along);
-        lat = alongLength > 1e-12f ? mul(along, 1.0f / alongLength)
-                                   : unit(cross(n, V3{0.0f, 0.0f, 1.0f}), V3{1.0f, 0.0f, 0.0f});
-        const V3 roll = cross(lat, n);
-        const float vLong = dot(vc, roll), vLat = dot(vc, lat);
-
-        float& t = w.slipTangent;
-        // The tread takes up a new slip over a distance rolled (1 / TireRelaxK,
-        // some 0.62 m), not over a fixed time: relaxed per second, the slip
-        // lagged 0.6 s at every speed and the yaw rang at each turn of the wheel.
-        if (std::fabs(vLong) > 3.0f)
-            t += (-vLat / std::fabs(vLong) - t) * phy_Tune.tireRelaxK * std::fabs(vLong) * dt;
-        else if (std::fabs(vLong) > 0.1f)
-            t = -vLat / std::fabs(vLong);
-        else if (std::fabs(vLat) <= 0.01f)
-            t = vLat >= 0.0f ? -0.00001f : 0.00001f;
-        else
-            t = -vLat * 10.0f;
-        w.slipRatio = vLong != 0.0f ? (R * w.spin - vLong) / std::fabs(vLong) : (R * w.spin - vLong) * 100.0f;
-        ct = Contact{c, vc, n, lat, roll, a, N, vLong, vLat};
-        slipRatio[i] = w.slipRatio;
-        slipTan[i] = t;
-        load[i] = N;
+        w.slipTangent = slipTan[i];
+        w.slipRatio = slipRatio[i];
     }
     float alphas[PHY_WHEELS];
-    TYRE_SLIP tyres[PHY_WHEELS];
-    tyre_Slip4(slipRatio, slipTan, load, tyres, alphas);
+    TYRE_SLIP4 tyres;
+    tyre_Slip4(slipRatio, slipTan, load, &tyres, alphas);
     keepSlipAtans(car, slipTan, alphas);
 
-    // What stops a tread slipping in one step is the same for every wheel.
-    const float give = (R * R * k + 4.0f * d.invMass) * dt;
+    // Each tyre's grip, then the four tyres' forces side by side (a wheel in
+    // the air costs a lane and its forces go unread).
+    float grip[PHY_WHEELS] = {}, gripLoads[PHY_WHEELS] = {};
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        PHY_WHEEL& w = car->wheel[i];
-        uint32_t nibble = (states >> (4 * i)) & 15u;
-        float fx = 0.0f;
-        if (touching(d, i)) {
-            onSurface1 = onSurface1 || w.surface == 1;
-            const bool front = i < 2;
-            const bool rearSteer = !front && car->drivingMode == 4;
-            const Contact& ct = contact[i];
-            // Read in place: copied out whole, the record cost more than the sums that use it.
-            const V3 &c = ct.c, &vc = ct.vc, &n = ct.n, &lat = ct.lat, &roll = ct.roll;
-            const float a = ct.a, N = ct.N, vLong = ct.vLong, vLat = ct.vLat;
-            const float alpha = alphas[i];
-
-            float mu = 1.0f;
-            if (w.surface >= 0 && w.surface < 32) {
-                const float* row = phy_SurfaceRow(w.surface, d.tyreType);
-                if (row) {
-                    mu = row[0] + car->wetGrip * 0.7f * row[1];
-                    if (nibble == 2)
-                        mu *= row[2];
-                }
+        if (!touching(d, i))
+            continue;
+        const PHY_WHEEL& w = car->wheel[i];
+        float mu = 1.0f;
+        if (w.surface >= 0 && w.surface < 32) {
+            const float* row = phy_SurfaceRow(w.surface, d.tyreType);
+            if (row) {
+                mu = row[0] + car->wetGrip * 0.7f * row[1];
+                if (((states >> (4 * i)) & 15u) == 2)
+                    mu *= row[2];
             }
-            if (w.surface == 1)
-                mu *= d.tyreGrip;
-            const float gripLoad = mu * N;
+        }
+        if (w.surface == 1)
+            mu *= d.tyreGrip;
+        grip[i] = mu;
+        gripLoads[i] = mu * load[i];
+    }
+    TYRE_FORCES4 forces;
+    tyre_CombinedForce4(tyres, load, gripLoads, &forces);
 
-            const float T = slideThreshold(car, i);
-            const bool still = std::fabs(w.spin) <= 0.05f && std::fabs(vLat) <= 0.05f;
-            if (nibble == 1 && !still) {
-                if (std::fabs(alpha) > N * T / 2048.0f || std::fabs(w.slipRatio) > L)
+    // Each wheel's grip state: gripping (nibble 1) lets go past its slide
+    // threshold, sliding (2) takes hold again below it; a sliding wheel that
+    // has all but stopped grips.
+    float threshold[PHY_WHEELS];
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        threshold[i] = slideThreshold(car, i);
+    const F4 absSpin = abs4(spin), absLong = abs4(vLong), absLat = abs4(vLat), absRatio = abs4(ratio);
+    const F4 absAlpha = abs4(load4(alphas)), limit = N * load4(threshold) / f4(2048.0f);
+    const unsigned still = bits4(absSpin <= f4(0.05f) && absLat <= f4(0.05f));
+    const unsigned letsGo = bits4(absAlpha > limit || absRatio > f4(L));
+    const unsigned takesHold =
+        bits4((absAlpha < limit || absLat < f4(0.1f)) && (absRatio < f4(L) || absLong < f4(0.1f)));
+    const unsigned stops = bits4(absSpin < f4(0.05f) && absLat < f4(0.05f));
+    uint32_t nibbles[PHY_WHEELS];
+    unsigned active = 0, gripping = 0, surface1 = 0, onSurface1 = 0;
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        uint32_t nibble = (states >> (4 * i)) & 15u;
+        const unsigned bit = 1u << i;
+        if (on & bit) {
+            if (nibble == 1 && !(still & bit)) {
+                if (letsGo & bit)
                     nibble = 2;
             } else if (nibble == 2) {
-                if ((std::fabs(alpha) < N * T / 2048.0f || std::fabs(vLat) < 0.1f) &&
-                    (std::fabs(w.slipRatio) < L || std::fabs(vLong) < 0.1f))
+                if (takesHold & bit)
                     nibble = 1;
             }
-
-            float fy = 0.0f, mz = 0.0f;
             if (nibble == 1 || nibble == 2) {
-                const TYRE_FORCES f = tyre_CombinedForceOf(tyres[i], N, gripLoad);
-                fx = f.fx;
-                fy = f.fy;
-                mz = f.mz;
-                if (nibble == 2 && std::fabs(w.spin) < 0.05f && std::fabs(vLat) < 0.05f)
+                active |= bit;
+                if (nibble == 2 && (stops & bit))
                     nibble = 1;
+                if (nibble == 1)
+                    gripping |= bit;
             }
-            if (std::fabs(w.spin) < 0.1f && std::fabs(vLong) < 0.1f)
-                fx *= std::fabs(vLong) * 10.0f;
-            if (std::fabs(vLat) < 0.0625f)
-                fy *= std::fabs(vLat) * 16.0f;
-            w.lateralGrip = gripLoad > 0.0f ? std::min(std::fabs(fy) / gripLoad, 1.0f) : 0.0f;
-            if (front && onSurface1)
-                fx = std::max(fx, -8000.0f);
-            // No more than half of what would stop the tread slipping in
-            // one step: near rest full grip would overshoot every step and
-            // the car would chatter instead of standing still.
-            const float most = 0.5f * std::fabs(R * w.spin - vLong) / give;
-            fx = std::clamp(fx, -most, most);
+            // Any touching wheel so far on surface 1 holds the front wheels' braking.
+            if (car->wheel[i].surface == 1)
+                surface1 = 1;
+            if (surface1)
+                onSurface1 |= bit;
+        }
+        nibbles[i] = nibble;
+    }
 
-            if (nibble == 1 || nibble == 2) {
-                float G = gripLoad - std::fabs(fy);
-                if (G != 0.0f && std::fabs(vLat) >= 0.0625f) {
-                    G = std::min(G, 10000.0f);
-                    const float share = std::min(std::fabs(d.bodySlipAngle) + 0.25f, 1.0f) * G;
-                    d.bodyForce[0] += fy > 0.0f ? share : -share;
-                }
-                const float forward = vBody.z > 0.0f ? 1.0f : -1.0f;
-                float yaw;
-                if (nibble == 1) {
-                    yaw = (d.angularMomentum[1] >= 0.0f ? -mu : mu) * phy_TwScaled.staMY;
-                    if (front)
-                        yaw += forward * a * mu * phy_TwScaled.staSteer;
-                    else if (rearSteer)
-                        yaw -= forward * a * mu * phy_TwScaled.staSteer;
-                } else {
-                    yaw = mz;
-                    const float turn = (std::fabs(d.bodySlipAngle) + 0.25f) * phy_TwScaled.kinSteer * mu * a;
-                    if (front)
-                        yaw += forward * turn;
-                    else if (rearSteer)
-                        yaw -= forward * turn;
-                }
-                d.torque[1] += yaw * S;
-                if (front)
-                    car->steeringLoad += mz;
+    // The forces, side by side.
+    const M4 activeLane = m4(active), front = m4(3u), rearSteer = m4(car->drivingMode == 4 ? 12u : 0u);
+    F4 fx = select(activeLane, load4(forces.fx), zero);
+    F4 fy = select(activeLane, load4(forces.fy), zero);
+    const F4 mz = select(activeLane, load4(forces.mz), zero);
+    fx = select(absSpin < f4(0.1f) && absLong < f4(0.1f), fx * (absLong * f4(10.0f)), fx);
+    fy = select(absLat < f4(0.0625f), fy * (absLat * f4(16.0f)), fy);
+    const F4 gripLoad = load4(gripLoads), mu = load4(grip);
+    float lateralGrip[PHY_WHEELS];
+    store4(lateralGrip, select(gripLoad > zero, min4(abs4(fy) / gripLoad, one), zero));
+    fx = select(front && m4(onSurface1), max4(fx, f4(-8000.0f)), fx);
+    // No more than half of what would stop the tread slipping in one step:
+    // near rest full grip would overshoot every step and the car would
+    // chatter instead of standing still. The same give for every wheel.
+    const float give = (R * R * k + 4.0f * d.invMass) * dt;
+    const F4 most = f4(0.5f) * abs4(rim) / f4(give);
+    fx = select(fx < -most, -most, select(most < fx, most, fx));
+    // The grip left over pushes the body sideways.
+    F4 G = gripLoad - abs4(fy);
+    const unsigned pushes = bits4(activeLane && G != zero && absLat >= f4(0.0625f));
+    G = min4(G, f4(10000.0f));
+    // The body's slip angle, only where a push or a sliding tyre reads it.
+    if ((pushes | (active & ~gripping)) && !d.bodySlipTaken) {
+        d.bodySlipAngle = sim_Atan(d.bodySlipTangent);
+        d.bodySlipTaken = 1;
+    }
+    const F4 share = min4(f4(std::fabs(d.bodySlipAngle) + 0.25f), one) * G;
+    float push[PHY_WHEELS];
+    store4(push, select(fy > zero, share, -share));
+    // The yaw: a gripping tyre's steady one, a sliding tyre's aligning moment,
+    // each with the steering's turn.
+    const F4 forward = f4(vBody.z > 0.0f ? 1.0f : -1.0f);
+    F4 yawGrip = select(f4(d.angularMomentum[1]) >= zero, -mu, mu) * f4(phy_TwScaled.staMY);
+    const F4 steerGrip = forward * a * mu * f4(phy_TwScaled.staSteer);
+    yawGrip = select(front, yawGrip + steerGrip, select(rearSteer, yawGrip - steerGrip, yawGrip));
+    const F4 turn = f4(std::fabs(d.bodySlipAngle) + 0.25f) * f4(phy_TwScaled.kinSteer) * mu * a;
+    const F4 steerSlide = forward * turn;
+    const F4 yawSlide = select(front, mz + steerSlide, select(rearSteer, mz - steerSlide, mz));
+    float yaw[PHY_WHEELS];
+    store4(yaw, select(m4(gripping), yawGrip, yawSlide) * f4(S));
+    // The tyre's force on the body and its moment about the centre.
+    const F4 susp = lanes4(wh, [](const PHY_WHEEL& w) { return w.suspensionForce; });
+    const F4 Fx = latX * fy + rx * fx + nx * susp;
+    const F4 Fy = latY * fy + ry * fx + ny * susp;
+    const F4 Fz = latZ * fy + rz * fx + nz * susp;
+    struct Sums {
+        float Fx[4], Fy[4], Fz[4], Mx[4], My[4], Mz[4], Lx[4], Lz[4], fx[4], mz[4];
+    } sums;
+    store4(sums.Fx, Fx);
+    store4(sums.Fy, Fy);
+    store4(sums.Fz, Fz);
+    store4(sums.Mx, cy * Fz - cz * Fy);
+    store4(sums.My, cz * Fx - cx * Fz);
+    store4(sums.Mz, cx * Fy - cy * Fx);
+    store4(sums.Lx, -cy * Fx);
+    store4(sums.Lz, -cy * Fz);
+    store4(sums.fx, fx);
+    store4(sums.mz, mz);
+
+    // Summed into the body wheel by wheel, in order.
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
+        PHY_WHEEL& w = car->wheel[i];
+        const unsigned bit = 1u << i;
+        float wheelFx = 0.0f;
+        if (on & bit) {
+            w.lateralGrip = lateralGrip[i];
+            if (active & bit) {
+                if (pushes & bit)
+                    d.bodyForce[0] += push[i];
+                d.torque[1] += yaw[i];
+                if (i < 2)
+                    car->steeringLoad += sums.mz[i];
             }
-
+            wheelFx = sums.fx[i];
             const float launch = launchFactor(car, mode, w.slipRatio);
             d.bodyForce[2] *= launch;
-            const V3 force = add(add(mul(lat, fy), mul(roll, fx)), mul(n, w.suspensionForce));
-            d.bodyForce[0] += force.x;
-            d.bodyForce[1] += force.y;
-            d.bodyForce[2] += force.z;
-            const V3 moment = cross(c, force);
-            d.torque[0] += moment.x;
-            d.torque[1] += moment.y;
-            d.torque[2] += moment.z;
-            d.loadMoment[0] += -c.y * force.x;
-            d.loadMoment[1] += -c.y * force.z;
-            effectOutputs(w, m, c, vc, vLong, vLat);
+            d.bodyForce[0] += sums.Fx[i];
+            d.bodyForce[1] += sums.Fy[i];
+            d.bodyForce[2] += sums.Fz[i];
+            d.torque[0] += sums.Mx[i];
+            d.torque[1] += sums.My[i];
+            d.torque[2] += sums.Mz[i];
+            d.loadMoment[0] += sums.Lx[i];
+            d.loadMoment[1] += sums.Lz[i];
         } else {
             w.slipRatio = 0.0f;
-            const V3 hanging = {w.mount[0], w.mount[1] - travel(w), w.mount[2]};
-            effectOutputs(w, m, hanging, V3{}, 0.0f, 0.0f);
         }
         if (!(w.brakeTorque >= 1000.0f && std::fabs(w.spin) >= 3.14f))
-            w.spin -= R * fx * k * dt;
-        d.wheelStates = (d.wheelStates >> 4) | (nibble << 12);
+            w.spin -= R * wheelFx * k * dt;
+        d.wheelStates = (d.wheelStates >> 4) | (nibbles[i] << 12);
     }
 }
 
@@ -425,12 +515,56 @@ void recordKnock(PHY_CAR* car, float level, V3 point, V3 normal, int32_t surface
 
 } // namespace
 
+float phy_BodySlipAngle(const PHY_DYNAMICS& d) { return d.bodySlipTaken ? d.bodySlipAngle : sim_Atan(d.bodySlipTangent); }
+
 void phy_AxesFromOrientation(TMAT3* m, const float q[4])
 {
     const float q0 = q[0], q1 = q[1], q2 = q[2], q3 = q[3];
     m->xAxis = {1.0f - 2.0f * (q2 * q2 + q3 * q3), 2.0f * (q1 * q2 + q0 * q3), 2.0f * (q1 * q3 - q0 * q2)};
     m->yAxis = {2.0f * (q1 * q2 - q0 * q3), 1.0f - 2.0f * (q1 * q1 + q3 * q3), 2.0f * (q2 * q3 + q0 * q1)};
     m->zAxis = {2.0f * (q1 * q3 + q0 * q2), 2.0f * (q2 * q3 - q0 * q1), 1.0f - 2.0f * (q1 * q1 + q2 * q2)};
+}
+
+void phy_WheelContactUpdate(PHY_CAR* car)
+{
+    const TMAT3* m = car->dyn.bodyTransform;
+    if (!m)
+        return;
+    // The four wheels side by side, each lane with the one-wheel sums.
+    PHY_WHEEL* wh = car->wheel;
+    auto toWorld4 = [m](F4 x, F4 y, F4 z, int k) {
+        return f4((&m->xAxis.x)[k]) * x + f4((&m->yAxis.x)[k]) * y + f4((&m->zAxis.x)[k]) * z;
+    };
+    const F4 zero = f4(0.0f);
+    const F4 lx = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactLocal[0]; });
+    const F4 ly = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactLocal[1]; });
+    const F4 lz = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactLocal[2]; });
+    const F4 vx = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactVelocity[0]; });
+    const F4 vy = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactVelocity[1]; });
+    const F4 vz = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactVelocity[2]; });
+    const F4 gx = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[0]; });
+    const F4 gy = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[1]; });
+    const F4 gz = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[2]; });
+    const F4 hx = toWorld4(vx, vy, vz, 0), hy = toWorld4(vx, vy, vz, 1), hz = toWorld4(vx, vy, vz, 2);
+    const F4 l = sqrt4(hx * hx + hy * hy + hz * hz);
+    const M4 moving = l > f4(1e-12f);
+    const F4 k = f4(1.0f) / l;
+    const F4 ux = select(moving, hx * k, zero), uy = select(moving, hy * k, zero), uz = select(moving, hz * k, zero);
+    float out[9][4];
+    for (int c = 0; c < 3; ++c)
+        store4(out[c], f4((&m->position.x)[c]) + toWorld4(lx, ly, lz, c));
+    store4(out[3], ux);
+    store4(out[4], uy);
+    store4(out[5], uz);
+    store4(out[6], gy * uz - gz * uy);
+    store4(out[7], gz * ux - gx * uz);
+    store4(out[8], gx * uy - gy * ux);
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        for (int c = 0; c < 3; ++c) {
+            wh[i].contactPoint[c] = out[c][i];
+            wh[i].contactHeading[c] = out[3 + c][i];
+            wh[i].contactAcross[c] = out[6 + c][i];
+        }
 }
 
 void phy_ContactSoundBegin(PHY_CAR* car)
@@ -486,7 +620,7 @@ template <typename Where> float rippleOf(const PHY_CAR* car, uint32_t wheel, Whe
     const float* position = where();
     float bump = 0.0f;
     for (float p : {position[0], position[2]}) {
-        float r = std::fmod(p, period);
+        float r = sim_Fmod(p, period);
         if (r < 0.0f)
             r += period;
         if (r >= lo && r < hi)
@@ -552,11 +686,21 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
     uint32_t found = 0, first = 0, last = 0;
     int32_t smallest = INT32_MAX;
     uint32_t touchMask = 0;
+    // Every point in the world, four side by side.
+    float world[3][PHY_BODY_POINTS];
+    for (uint32_t i = 0; i < count; i += 4) {
+        const float(*b)[3] = d.bodyPoint + i;
+        const F4 bx = pointLanes4(b, count - i, 0), by = pointLanes4(b, count - i, 1),
+                 bz = pointLanes4(b, count - i, 2);
+        store4(world[0] + i, f4(pos.x) + (f4(m.xAxis.x) * bx + f4(m.yAxis.x) * by + f4(m.zAxis.x) * bz));
+        store4(world[1] + i, f4(pos.y) + (f4(m.xAxis.y) * bx + f4(m.yAxis.y) * by + f4(m.zAxis.y) * bz));
+        store4(world[2] + i, f4(pos.z) + (f4(m.xAxis.z) * bx + f4(m.yAxis.z) * by + f4(m.zAxis.z) * bz));
+    }
     for (uint32_t i = 0; i < count && found < 4; ++i) {
         if (i < 8 && !(ct.flags & (4u << (i & 3))))
             continue;
         WCOL_QUERY& q = car->pointQuery[i].query;
-        const V3 p = add(pos, toWorld(m, load3(d.bodyPoint[i])));
+        const V3 p = {world[0][i], world[1][i], world[2][i]};
         if (query == 1) {
             store3(q.point, p);
             q.levelLimit = INT32_MAX;
@@ -615,9 +759,12 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
 uint32_t phy_SuspensionStep(PHY_CAR* car, float dt)
 {
     PHY_DYNAMICS& d = car->dyn;
+    PHY_WHEEL* wh = car->wheel;
     uint32_t n = 0;
+    unsigned down = 0;
+    float height[PHY_WHEELS] = {};
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        PHY_WHEEL& w = car->wheel[i];
+        PHY_WHEEL& w = wh[i];
         if (w.surface < 0) {
             w.compression = 1.0f;
             w.compressionRate = 0.0f;
@@ -627,29 +774,43 @@ uint32_t phy_SuspensionStep(PHY_CAR* car, float dt)
         }
         d.controlFlags |= 1u << (16 + i);
         ++n;
-        const float setupValue = w.tyreValue;
+        down |= 1u << i;
         float position[3];
-        const float h = rippleOf(car, i, [&] {
+        height[i] = rippleOf(car, i, [&] {
             store3(position, add(gv(d.bodyTransform->position), toWorld(*d.bodyTransform, load3(w.mount))));
             return position;
         }) + w.groundDistance;
-        const float x = setupValue > 0.0f ? std::clamp(1.0f - h / setupValue, 0.0f, 1.0f) : 1.0f;
-        const float previous = w.compression == 1.0f ? x : w.compression;
-        w.compression = x;
-        const float mm = 1.0f - (previous + x) * 0.5f;
-        const uint32_t axle = i >> 1;
-        const float spring = (0.5f * mm + 1.0f) * d.suspension[axle][0] * mm * setupValue;
-        const float delta = std::clamp((previous - x) * setupValue, -0.5f, 0.5f);
-        const float oldRate = w.compressionRate;
-        const float rate = dt > 0.0f ? 2.0f * (delta - dt * oldRate) / dt + oldRate : oldRate;
-        w.compressionRate = rate;
-        const float damper = std::min((mm + 1.0f) * d.suspension[2 + axle][0] * (rate + oldRate) * 0.5f, 60000.0f);
-        float force = damper + spring;
-        const float away = dot(load3(d.velocity), load3(w.groundNormal));
-        if (away > 2.0f)
-            force = std::min(force, std::max(32000.0f - 5000.0f * away, 0.0f));
-        w.suspensionForce = std::max(force, 0.0f);
     }
+    if (!down)
+        return 0;
+    // The springs and dampers of the wheels on the ground, side by side.
+    const F4 zero = f4(0.0f), one = f4(1.0f), half = f4(0.5f);
+    const F4 setupValue = lanes4(wh, [](const PHY_WHEEL& w) { return w.tyreValue; });
+    const F4 x = select(setupValue > zero, clamp4(one - load4(height) / setupValue, zero, one), one);
+    const F4 compression = lanes4(wh, [](const PHY_WHEEL& w) { return w.compression; });
+    const F4 previous = select(compression == one, x, compression);
+    const F4 mm = one - (previous + x) * half;
+    const float(*s)[2] = d.suspension;
+    const F4 spring = (half * mm + one) * f4(s[0][0], s[0][0], s[1][0], s[1][0]) * mm * setupValue;
+    const F4 delta = clamp4((previous - x) * setupValue, f4(-0.5f), half);
+    const F4 oldRate = lanes4(wh, [](const PHY_WHEEL& w) { return w.compressionRate; });
+    const F4 rate = dt > 0.0f ? f4(2.0f) * (delta - f4(dt) * oldRate) / f4(dt) + oldRate : oldRate;
+    const F4 damper = min4((mm + one) * f4(s[2][0], s[2][0], s[3][0], s[3][0]) * (rate + oldRate) * half, f4(60000.0f));
+    F4 force = damper + spring;
+    const F4 away = f4(d.velocity[0]) * lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[0]; }) +
+                    f4(d.velocity[1]) * lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[1]; }) +
+                    f4(d.velocity[2]) * lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[2]; });
+    force = select(away > f4(2.0f), min4(force, max4(f4(32000.0f) - f4(5000.0f) * away, zero)), force);
+    float compressions[PHY_WHEELS], rates[PHY_WHEELS], forces[PHY_WHEELS];
+    store4(compressions, x);
+    store4(rates, rate);
+    store4(forces, max4(force, zero));
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        if (down & (1u << i)) {
+            wh[i].compression = compressions[i];
+            wh[i].compressionRate = rates[i];
+            wh[i].suspensionForce = forces[i];
+        }
     return n;
 }
 
@@ -810,7 +971,13 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
 
     const V3 vb = toBody(m, load3(d.velocity));
     store3(d.bodyVelocity, vb);
-    d.bodySlipAngle = vb.z != 0.0f ? sim_Atan(-vb.x / vb.z) : 0.0f;
+    if (vb.z != 0.0f) {
+        d.bodySlipTangent = -vb.x / vb.z;
+        d.bodySlipTaken = 0;
+    } else {
+        d.bodySlipAngle = 0.0f;
+        d.bodySlipTaken = 1;
+    }
 
     const uint32_t states = d.wheelStates;
     for (float* block : {d.bodyForce, d.torque})

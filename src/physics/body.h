@@ -21,6 +21,9 @@ enum : uint32_t {
 // One step of dt seconds. query 1 casts fresh rays, 0 reuses the last
 // answers. A step of dt <= 0 changes nothing.
 void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode);
+// The body's slip angle of the last step, its arc tangent taken here where
+// the step left it untaken (the same bits either way).
+float phy_BodySlipAngle(const PHY_DYNAMICS& d);
 // The body's three axes from its unit orientation quaternion (q0 the scalar).
 void phy_AxesFromOrientation(TMAT3* m, const float q[4]);
 void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t mode);
@@ -35,6 +38,11 @@ void phy_WheelLoads(PHY_CAR* car, uint32_t touching);
 float phy_SurfaceRipple(const PHY_CAR* car, uint32_t wheel, const float position[3]);
 // The body against the world; 1 when it touched in this step.
 uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t touching);
+
+// The wheels' contact points and directions in the world's axes, from what
+// the last step's wheel loop left in the body's: once a frame, for the
+// effects, not in every step.
+void phy_WheelContactUpdate(PHY_CAR* car);
 
 // The contact values of the car's sound block. Begin, at the start of a
 // body step, clears what the sound layers have acknowledged; the posts keep

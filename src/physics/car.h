@@ -114,9 +114,13 @@ struct PHY_WHEEL {
     float slipAtanOf, slipAtan;
     uint32_t slipAtanSet;
 
-    // What effects and sound read of the wheel, written by the wheel loop.
+    // What effects and sound read of the wheel: the wheel loop writes the
+    // speeds, the point in body axes and its velocity every step, the
+    // frame's update (phy_WheelContactUpdate) the world's point and
+    // directions from them.
     float contactSpeed[2];    // m/s at the contact point: [0] along the rolling direction, [1] sideways
-    float contactPoint[3];    // world; a wheel in the air hangs at its full travel
+    float contactLocal[3];    // body axes; a wheel in the air hangs at its full travel
+    float contactPoint[3];    // world
     float contactVelocity[3]; // m/s, body axes; 0 in the air
     float contactHeading[3];  // world, the contact velocity's direction, 0 when still or in the air
     float contactAcross[3];   // world, ground normal x heading
@@ -239,7 +243,13 @@ struct PHY_DYNAMICS {
     // Kept by the body step from one step to the next.
     float loadMoment[2];        // N m: lateral and longitudinal tyre-force moments for the next load split
     float lastContactNormal[3]; // world axes, the body contact's normal of the step before
-    float bodySlipAngle;        // rad, atan(-vx / vz) of the body velocity
+    // rad, atan(-vx / vz) of the body velocity (0 at vz 0): most steps no
+    // tyre reads it, so its arc tangent is taken when first read, from the
+    // step's -vx / vz (valid while bodySlipTaken is 0). Read it through
+    // phy_BodySlipAngle.
+    float bodySlipAngle;
+    float bodySlipTangent;
+    uint32_t bodySlipTaken;
     // The wheel loop's sines and cosines of its four steer angles, with the
     // angles (valid while steerTrigSet): steering held still takes neither again.
     float steerTrigOf[PHY_WHEELS], steerSin[PHY_WHEELS], steerCos[PHY_WHEELS];

@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "physics/body.h"
 #include "physics/car_detail.h"
+#include "physics/lanes.h"
 #include "scene/objects.h"
 
 #include <algorithm>
@@ -115,15 +116,35 @@ float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out)
     const PHY_DYNAMICS& bd = b->dyn;
     V3 sum{0, 0, 0};
     const uint32_t count = std::min<uint32_t>(a->dyn.bodyPointCount, PHY_BODY_POINTS);
-    for (uint32_t i = 0; i < count && out->inside < kMaxInside; ++i) {
-        const V3 q = toBody(*mb, toWorld(*ma, load(a->dyn.bodyPoint[i]))) + origin;
-        bool inside = true;
-        for (uint32_t j = 0; j < PHY_HULL_PLANES && inside; ++j)
-            inside = planeSide(bd, j, q) < 0.0f;
-        if (inside) {
-            sum = sum + q;
-            ++out->inside;
+    // A's points in B's axes and whether each is inside every plane of B's
+    // hull, four points side by side; then the first few inside, in order.
+    for (uint32_t i = 0; i < count && out->inside < kMaxInside; i += 4) {
+        const float(*p)[3] = a->dyn.bodyPoint + i;
+        const F4 px = pointLanes4(p, count - i, 0), py = pointLanes4(p, count - i, 1),
+                 pz = pointLanes4(p, count - i, 2);
+        const F4 wx = f4(ma->xAxis.x) * px + f4(ma->yAxis.x) * py + f4(ma->zAxis.x) * pz;
+        const F4 wy = f4(ma->xAxis.y) * px + f4(ma->yAxis.y) * py + f4(ma->zAxis.y) * pz;
+        const F4 wz = f4(ma->xAxis.z) * px + f4(ma->yAxis.z) * py + f4(ma->zAxis.z) * pz;
+        const F4 qx = wx * f4(mb->xAxis.x) + wy * f4(mb->xAxis.y) + wz * f4(mb->xAxis.z) + f4(origin.x);
+        const F4 qy = wx * f4(mb->yAxis.x) + wy * f4(mb->yAxis.y) + wz * f4(mb->yAxis.z) + f4(origin.y);
+        const F4 qz = wx * f4(mb->zAxis.x) + wy * f4(mb->zAxis.y) + wz * f4(mb->zAxis.z) + f4(origin.z);
+        M4 inside = f4(0.0f) == f4(0.0f);
+        for (uint32_t j = 0; j < PHY_HULL_PLANES && bits4(inside); ++j) {
+            const float* n = bd.hullNormal[j];
+            inside = inside && (f4(n[0]) * qx + f4(n[1]) * qy + f4(n[2]) * qz + f4(bd.hullDistance[j]) < f4(0.0f));
         }
+        unsigned in = bits4(inside);
+        if (!in)
+            continue;
+        float x[4], y[4], z[4];
+        store4(x, qx);
+        store4(y, qy);
+        store4(z, qz);
+        for (uint32_t k = 0; k < 4 && i + k < count && out->inside < kMaxInside; ++k)
+            if (in & (1u << k)) {
+                sum = sum + V3{x[k], y[k], z[k]};
+                ++out->inside;
+            }
     }
     if (out->inside == 0)
         return out->depth;

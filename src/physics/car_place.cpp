@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/sim_math.h"
 #include "physics/car_setup.h"
+#include "physics/lanes.h"
 #include "physics/physics.h"
 #include "scene/world_collision.h"
 
@@ -201,16 +202,30 @@ void phy_CarPointsUpdate(PHY_CAR* car)
     toWorld(m, p, true, a.pointA);
     dataPoint(car->carData, CARDATA_POINT_A + 3, p);
     toWorld(m, p, true, a.pointB);
-    for (uint32_t i = 0; i < 4; ++i) {
-        dataPoint(car->carData, CARDATA_POINTS_C + i * 3, p);
-        toWorld(m, p, true, a.pointC[i]);
-        dataPoint(car->carData, CARDATA_POINTS_D + i * 3, p);
-        toWorld(m, p, true, a.pointD[i]);
-        dataPoint(car->carData, CARDATA_POINTS_F + i * 3, p);
-        toWorld(m, p, true, a.pointF[i]);
-        dataPoint(car->carData, CARDATA_DIRECTIONS_E + i * 3, p);
-        toWorld(m, p, false, a.directionE[i]);
-    }
+    // The four points (or directions) of each set side by side, as toWorld
+    // does one: the same operations in each lane.
+    auto four = [&](uint32_t first, bool withPosition, float(*out)[3]) {
+        const PhyWord* w = car->carData->word + first;
+        F4 world[3];
+        const float* rows[4] = {&m.xAxis.x, &m.yAxis.x, &m.zAxis.x, &m.position.x};
+        for (int k = 0; k < 3; ++k) {
+            world[k] = f4(w[0].f, w[3].f, w[6].f, w[9].f) * f4(rows[0][k]) +
+                       f4(w[1].f, w[4].f, w[7].f, w[10].f) * f4(rows[1][k]) +
+                       f4(w[2].f, w[5].f, w[8].f, w[11].f) * f4(rows[2][k]);
+            if (withPosition)
+                world[k] = world[k] + f4(rows[3][k]);
+        }
+        float v[3][4];
+        for (int k = 0; k < 3; ++k)
+            store4(v[k], world[k]);
+        for (uint32_t i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k)
+                out[i][k] = v[k][i];
+    };
+    four(CARDATA_POINTS_C, true, a.pointC);
+    four(CARDATA_POINTS_D, true, a.pointD);
+    four(CARDATA_POINTS_F, true, a.pointF);
+    four(CARDATA_DIRECTIONS_E, false, a.directionE);
 }
 
 void phy_CarPlaceOnPath(PHY_CAR* car, uint32_t unused)

@@ -313,8 +313,10 @@ uint32_t phy_UpdateCars(double dt)
     for (uint32_t i = 0; race.cars && i < race.carCount; ++i) {
         PHY_CAR* car = &race.cars[i];
         phy_WheelPoseUpdate(car, float(dt));
-        if (car->playerType != PHY_PLAYER_NETWORK)
+        if (car->playerType != PHY_PLAYER_NETWORK) {
+            phy_WheelContactUpdate(car);
             phy_SoundStateUpdate(car);
+        }
     }
     return 1;
 }

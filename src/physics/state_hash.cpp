@@ -1,5 +1,7 @@
 #include "physics/state_hash.h"
 
+#include "physics/body.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -36,7 +38,8 @@ template <typename Visitor> void visitCar(Visitor& h, const PHY_CAR& car)
     }
     const PHY_CONTACT& c = d.contact;
     h.u(c.flags), h.f(&c.timer), h.f(c.normal, 3), h.f(&c.penetration), h.f(c.point, 3), h.i(c.surface);
-    h.f(&c.bodyShare), h.f(d.loadMoment, 2), h.f(d.lastContactNormal, 3), h.f(&d.bodySlipAngle);
+    const float slip = phy_BodySlipAngle(d);
+    h.f(&c.bodyShare), h.f(d.loadMoment, 2), h.f(d.lastContactNormal, 3), h.f(&slip);
     for (const PHY_WHEEL& w : car.wheel) {
         h.f(&w.spin), h.f(&w.driveTorque), h.f(&w.brakeTorque), h.f(&w.load), h.f(&w.suspensionForce);
         h.f(w.steerOffset, 2), h.f(&w.slipTangent), h.f(&w.slipRatio), h.f(w.groundNormal, 3), h.i(w.surface);

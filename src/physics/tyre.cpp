@@ -1,10 +1,12 @@
 #include "physics/tyre.h"
 
 #include "foundation/sim_math.h"
+#include "physics/lanes.h"
 #include "physics/tuning.h"
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 const float tyre_LoadTable[TYRE_LOAD_ROWS][4] = {
     {0.40334f, 0.304949f, 1.02619f, 1.07073f},  {0.409451f, 0.309424f, 1.02661f, 1.0719f},
@@ -148,29 +150,103 @@ TYRE_SLIP tyre_Slip(float slipRatio, float slipTan, float load)
     return s;
 }
 
-void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP out[4],
+void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP4* out,
                 float slipAngle[4])
 {
-    float v[8];
-    for (int i = 0; i < 4; ++i) {
-        out[i] = slipOf(slipRatio[i], slipTan[i], load[i]);
-        v[i] = out[i].slipAngle;
-        v[4 + i] = slipTan[i];
-    }
+    // slipOf lane by lane.
+    TYRE_PARAMS params[4];
+    for (int i = 0; i < 4; ++i)
+        params[i] = tyre_LoadParams(load[i]);
+    __m128 p0 = _mm_loadu_ps(params[0].p), p1 = _mm_loadu_ps(params[1].p), p2 = _mm_loadu_ps(params[2].p),
+           p3 = _mm_loadu_ps(params[3].p);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    const F4 P0{p0}, P1{p1}, zero = f4(0.0f), one = f4(1.0f);
+    store4(out->latPeak, F4{p2});
+    store4(out->longPeak, F4{p3});
+    F4 s = load4(slipRatio);
+    const M4 negated = s < zero;
+    out->negated = bits4(negated);
+    s = select(negated, -s, s);
+    const F4 tangent = load4(slipTan), onePlus = one + s;
+    const M4 stuck = onePlus <= zero;
+    const F4 sa = select(stuck, tangent * f4(100.0f), tangent / onePlus);
+    const F4 sl = select(stuck, f4(100.0f), -s / onePlus);
+    const F4 a = P0 / (P1 + one);
+    const F4 b = -P1 / (P1 + one);
+    const F4 sx = select(b != zero, sl / b, zero);
+    const F4 sy = select(a != zero, sa / a, zero);
+    const F4 rho = sqrt4(sx * sx + sy * sy);
+    store4(out->sa, sa);
+    store4(out->sl, sl);
+    store4(out->sx, sx);
+    store4(out->sy, sy);
+    store4(out->r, sqrt4(sa * sa + sl * sl));
+    store4(out->rho, rho);
+    F4 q = rho * b;
+    q = select(sl <= zero, -q, q);
+    const F4 equivalent = select(q + one != zero, q / (q + one), f4(-100.0f));
+    store4(out->slipRatio, equivalent);
+    F4 e = rho * a;
+    e = select(sa <= zero, -e, e);
+
+    float v[8]; // the equivalent slip angles' arc tangents, then the slip tangents'
+    store4(v, e);
+    store4(v + 4, tangent);
     sim_Atan8(v);
-    float e[8]; // the lateral curves' exponents, then the longitudinal ones'
-    for (int i = 0; i < 4; ++i) {
-        out[i].slipAngle = v[i];
-        slipAngle[i] = v[4 + i];
-        exponentsOf(&out[i], load[i]);
-        e[i] = out[i].latExp;
-        e[4 + i] = out[i].longExp;
-    }
-    sim_Exp8(e);
-    for (int i = 0; i < 4; ++i) {
-        out[i].latExp = e[i];
-        out[i].longExp = e[4 + i];
-    }
+    const F4 angle = load4(v);
+    store4(out->slipAngle, angle);
+    store4(slipAngle, load4(v + 4));
+
+    // exponentsOf lane by lane: the lateral curves' exponents, then the longitudinal ones'.
+    const F4 L = load4(load);
+    auto exponent = [&](float posK, F4 slip) {
+        const F4 k = f4(posK);
+        const F4 c = k * f4(1.75f) - L * f4(0.0001f) * k + f4(5.0f);
+        return -abs4(select(c < one, one, c) * slip);
+    };
+    float x[8];
+    store4(x, exponent(phy_Tune.latPosK, angle));
+    store4(x + 4, exponent(phy_Tune.longPosK, equivalent));
+    sim_Exp8(x);
+    store4(out->latExp, load4(x));
+    store4(out->longExp, load4(x + 4));
+}
+
+void tyre_CombinedForce4(const TYRE_SLIP4& s, const float load[4], const float gripLoad[4], TYRE_FORCES4* out)
+{
+    const F4 zero = f4(0.0f), one = f4(1.0f);
+    const F4 L = load4(load), G = load4(gripLoad);
+    const M4 loaded = L > zero;
+    const F4 slipRatio = load4(s.slipRatio), angle = load4(s.slipAngle);
+    // latCurve and longCurve.
+    const F4 lat =
+        select(loaded, (one - load4(s.latExp) - abs4(angle) * f4(phy_Tune.latNegK)) * load4(s.latPeak), zero);
+    F4 f = (one - load4(s.longExp) - abs4(slipRatio) * f4(phy_Tune.longNegK)) * load4(s.longPeak);
+    f = select(f < zero, zero, f);
+    const F4 lon = select(loaded, select(slipRatio <= zero, -f, f), zero);
+    const F4 fyP = lat * G;
+    const F4 fxP = lon * G;
+    const F4 rho = load4(s.rho);
+    const F4 w = min4(rho, one);
+    const F4 rhoD = select(rho != zero, rho, f4(0.0001f));
+    const F4 u = load4(s.sy) / rhoD, v = load4(s.sx) / rhoD;
+    const F4 fxM = fxP - u * u * w * (fxP - fyP);
+    const F4 fyM = fyP - v * v * w * (fyP - fxP);
+    const F4 r = load4(s.r);
+    const F4 rD = select(r != zero, r, f4(0.0001f));
+    F4 fx = fxM * (-load4(s.sl) / rD);
+    const F4 fy = fyM * (load4(s.sa) / rD);
+    const M4 negated = m4(s.negated);
+    fx = select(negated, -fx, fx);
+    store4(out->slipRatio, select(negated, -slipRatio, slipRatio));
+    store4(out->slipAngle, angle);
+    store4(out->fx, fx);
+    store4(out->fy, fy);
+    // tyre_AlignMoment, then its share by the lateral force.
+    const F4 m = L * f4(0.5f) * f4(phy_Tune.alignMomScale) * angle * angle;
+    F4 mz = select(L < zero, zero, select(angle > zero, -m, m));
+    mz = select(fyP != zero, abs4(fy) / fyP * mz, mz);
+    store4(out->mz, mz);
 }
 
 TYRE_FORCES tyre_CombinedForceOf(const TYRE_SLIP& s, float load, float gripLoad)
@@ -230,4 +306,33 @@ void phy_WheelSpinStep(PHY_CAR* car, uint32_t wheel, float dt)
         w += wh.driveTorque * k * dt;
     }
     wh.spin = w;
+}
+
+void phy_WheelSpinStep4(PHY_CAR* car, float dt)
+{
+    const PHY_WHEEL* wh = car->wheel;
+    const PHY_DYNAMICS& d = car->dyn;
+    const F4 zero = f4(0.0f), k = f4(phy_Tune.wheelInertia), step = f4(dt);
+    F4 w = lanes4(wh, [](const PHY_WHEEL& x) { return x.spin; });
+    const F4 brake = lanes4(wh, [](const PHY_WHEEL& x) { return x.brakeTorque; }) * k * step;
+    const F4 slower = w - brake, faster = w + brake;
+    w = select(w > zero, select(slower < zero, zero, slower), select(w < zero, select(faster > zero, zero, faster), w));
+    const F4 drive = lanes4(wh, [](const PHY_WHEEL& x) { return x.driveTorque; });
+    if (d.gear <= 1 && d.throttle > 0.1f) {
+        const F4 size = abs4(w);
+        F4 m;
+        if (d.driveType == 0 || d.driveType == 1)
+            m = select(m4(3u), f4(4.0f) - size, (f4(20.0f) - size) * f4(0.2f));
+        else if (d.driveType == 2)
+            m = (f4(25.0f) - size) * f4(0.2f);
+        else
+            m = f4(1.0f);
+        w = w + max4(m, f4(1.0f)) * k * drive * step;
+    } else {
+        w = w + drive * k * step;
+    }
+    float spins[PHY_WHEELS];
+    store4(spins, w);
+    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
+        car->wheel[i].spin = spins[i];
 }

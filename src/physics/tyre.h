@@ -54,11 +54,26 @@ struct TYRE_SLIP {
     bool negated;    // the slip ratio was negative
 };
 TYRE_SLIP tyre_Slip(float slipRatio, float slipTan, float load);
-// Four tyres' slips at once, and each slip tangent's own arc tangent (the
-// wheel's slip angle) in slipAngle: the eight arc tangents go in one call.
-void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP out[4],
-                float slipAngle[4]);
 TYRE_FORCES tyre_CombinedForceOf(const TYRE_SLIP& slip, float load, float gripLoad);
 
-// Brake then drive torque on the wheel's spin for one step of dt seconds.
+// The same for four tyres side by side, a lane each (the wheel loop's four
+// wheels), with each lane's bits as the one-tyre functions give them: the
+// slips, and each slip tangent's own arc tangent (the wheel's slip angle) in
+// slipAngle, the eight arc tangents in one call; then the forces.
+struct TYRE_SLIP4 {
+    float latPeak[4], longPeak[4]; // the load's P2 and P3
+    float sa[4], sl[4], sx[4], sy[4], r[4], rho[4];
+    float slipRatio[4], slipAngle[4], latExp[4], longExp[4];
+    uint32_t negated; // bit i: tyre i's slip ratio was negative
+};
+struct TYRE_FORCES4 {
+    float slipRatio[4], slipAngle[4], fx[4], fy[4], mz[4];
+};
+void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP4* out,
+                float slipAngle[4]);
+void tyre_CombinedForce4(const TYRE_SLIP4& slip, const float load[4], const float gripLoad[4], TYRE_FORCES4* out);
+
+// Brake then drive torque on the wheel's spin for one step of dt seconds;
+// the four wheels side by side, with the one-wheel step's bits.
 void phy_WheelSpinStep(PHY_CAR* car, uint32_t wheel, float dt);
+void phy_WheelSpinStep4(PHY_CAR* car, float dt);

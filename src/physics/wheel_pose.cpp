@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "physics/car_detail.h"
+#include "physics/lanes.h"
 #include "foundation/sim_math.h"
 #include "scene/objects.h"
 
@@ -29,28 +30,6 @@ void follow(float& shown, float target, float dt)
 {
     const float step = kSteerRate * dt;
     shown += std::clamp(target - shown, -step, step);
-}
-
-// Turns about one axis by an angle given by its cosine c and sine s.
-void turnZ(TMAT3& m, float c, float s)
-{
-    const GE_VECTOR x = m.xAxis, y = m.yAxis;
-    m.xAxis = {x.x * c + y.x * s, x.y * c + y.y * s, x.z * c + y.z * s};
-    m.yAxis = {y.x * c - x.x * s, y.y * c - x.y * s, y.z * c - x.z * s};
-}
-
-void turnY(TMAT3& m, float c, float s)
-{
-    const GE_VECTOR x = m.xAxis, z = m.zAxis;
-    m.xAxis = {x.x * c - z.x * s, x.y * c - z.y * s, x.z * c - z.z * s};
-    m.zAxis = {z.x * c + x.x * s, z.y * c + x.y * s, z.z * c + x.z * s};
-}
-
-void turnX(TMAT3& m, float c, float s)
-{
-    const GE_VECTOR y = m.yAxis, z = m.zAxis;
-    m.yAxis = {y.x * c + z.x * s, y.y * c + z.y * s, y.z * c + z.z * s};
-    m.zAxis = {z.x * c - y.x * s, z.y * c - y.y * s, z.z * c - y.z * s};
 }
 
 } // namespace
@@ -136,11 +115,46 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
     sim_Cos4(cosines + 8);
     sim_Sin8(sines);
     sim_Sin4(sines + 8);
+    // The three turns of the four wheels side by side, each lane with the
+    // one-wheel turns' operations (turnZ, turnY, turnX) in order.
+    F4 x[3] = {lanes4(pose, [](const TMAT3& m) { return m.xAxis.x; }),
+               lanes4(pose, [](const TMAT3& m) { return m.xAxis.y; }),
+               lanes4(pose, [](const TMAT3& m) { return m.xAxis.z; })};
+    F4 y[3] = {lanes4(pose, [](const TMAT3& m) { return m.yAxis.x; }),
+               lanes4(pose, [](const TMAT3& m) { return m.yAxis.y; }),
+               lanes4(pose, [](const TMAT3& m) { return m.yAxis.z; })};
+    F4 z[3] = {lanes4(pose, [](const TMAT3& m) { return m.zAxis.x; }),
+               lanes4(pose, [](const TMAT3& m) { return m.zAxis.y; }),
+               lanes4(pose, [](const TMAT3& m) { return m.zAxis.z; })};
+    const F4 cZ = load4(cosines), sZ = load4(sines);
+    const F4 cY = load4(cosines + PHY_WHEELS), sY = load4(sines + PHY_WHEELS);
+    const F4 cX = load4(cosines + 2 * PHY_WHEELS), sX = load4(sines + 2 * PHY_WHEELS);
+    for (int k = 0; k < 3; ++k) {
+        const F4 x0 = x[k], y0 = y[k];
+        x[k] = x0 * cZ + y0 * sZ;
+        y[k] = y0 * cZ - x0 * sZ;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const F4 x0 = x[k], z0 = z[k];
+        x[k] = x0 * cY - z0 * sY;
+        z[k] = z0 * cY + x0 * sY;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const F4 y0 = y[k], z0 = z[k];
+        y[k] = y0 * cX + z0 * sX;
+        z[k] = z0 * cX - y0 * sX;
+    }
+    float out[9][4];
+    for (int k = 0; k < 3; ++k) {
+        store4(out[k], x[k]);
+        store4(out[3 + k], y[k]);
+        store4(out[6 + k], z[k]);
+    }
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         TMAT3& m = pose[i];
-        turnZ(m, cosines[i], sines[i]);
-        turnY(m, cosines[PHY_WHEELS + i], sines[PHY_WHEELS + i]);
-        turnX(m, cosines[2 * PHY_WHEELS + i], sines[2 * PHY_WHEELS + i]);
+        m.xAxis = {out[0][i], out[1][i], out[2][i]};
+        m.yAxis = {out[3][i], out[4][i], out[5][i]};
+        m.zAxis = {out[6][i], out[7][i], out[8][i]};
         ge_ObjectSetMatrix(car->wheel[i].object, &m);
     }
 }

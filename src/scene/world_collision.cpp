@@ -310,6 +310,11 @@ void wcol_SideTest(const WCOL_MAP* map, WCOL_QUERY* query)
     // A point ahead of every line (or behind every line) would walk round for
     // ever: one lap at most each way.
     const uint32_t n = map->segmentCount;
+    // Most queries still lie between their segment's line and the next one:
+    // the walk below would look at both lines and the first again, to stay.
+    if (n >= 2 && side(map->segments[i], query->point) > 0.0f &&
+        !(side(map->segments[nextIndex(map, i)], query->point) > 0.0f))
+        return;
     for (uint32_t steps = 0; steps < n && side(map->segments[i], query->point) > 0.0f; ++steps)
         i = nextIndex(map, i);
     uint32_t steps = 0;

@@ -198,7 +198,9 @@ TEST_F(Body, SampleCarDrivesOffAndBrakesToRest)
     EXPECT_GT(top, 10.0f);
     EXPECT_EQ(car.dyn.gear, 2u); // up at 38.8 km/h
     EXPECT_NEAR(car.dyn.bodyTransform->position.x, 40.0f, 0.5f);
-    // Effects and sound see each tyre meet the road and roll along +z.
+    // Effects and sound see each tyre meet the road and roll along +z, once
+    // the frame's update has put the contacts in the world.
+    phy_WheelContactUpdate(&car);
     for (const PHY_WHEEL& w : car.wheel) {
         EXPECT_NEAR(w.contactPoint[1], 0.0f, 0.01f);
         EXPECT_NEAR(w.contactSpeed[0], car.dyn.bodyVelocity[2], 0.5f);
@@ -223,6 +225,7 @@ TEST_F(Body, WheelsInTheAirHangAndShowNoMotion)
     PHY_CAR& car = place(0, 5.0f);
     car.dyn.velocity[2] = 10.0f;
     step(car);
+    phy_WheelContactUpdate(&car);
     for (const PHY_WHEEL& w : car.wheel) {
         EXPECT_EQ(w.compression, 1.0f);
         const TMAT3& m = *car.dyn.bodyTransform;
@@ -507,6 +510,32 @@ TEST_F(Body, ATyreThrownSidewaysShowsItsSideGripSpentAndARestingOneNone)
     for (const PHY_WHEEL& w : car.wheel) {
         EXPECT_GT(w.lateralGrip, 0.9f) << "sliding sideways: nearly all of it in use";
         EXPECT_LE(w.lateralGrip, 1.0f);
+    }
+}
+
+// The body's slip angle is taken in a step only where a tyre reads it;
+// read afterwards it is the arc tangent of that step's -vx / vz all the
+// same: rolling straight (no tyre reads it), thrown sideways (the pushes
+// read it) and standing (0).
+TEST_F(Body, TheBodysSlipAngleReadsTheSameWhetherTheStepTookItOrNot)
+{
+    ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+    PHY_CAR& car = place(0, 0.45f);
+    for (int i = 0; i < 800; ++i)
+        step(car);
+    const struct {
+        float vx, vz;
+        bool taken;
+    } cases[] = {{0.0f, 12.0f, false}, {15.0f, 5.0f, true}, {0.0f, 0.0f, true}};
+    for (const auto& c : cases) {
+        car.dyn.velocity[0] = c.vx;
+        car.dyn.velocity[2] = c.vz;
+        car.dyn.angularMomentum[1] = 0.0f;
+        step(car);
+        const float* vb = car.dyn.bodyVelocity;
+        const float want = vb[2] != 0.0f ? sim_Atan(-vb[0] / vb[2]) : 0.0f;
+        EXPECT_EQ(car.dyn.bodySlipTaken != 0, c.taken) << c.vx << ", " << c.vz;
+        EXPECT_EQ(phy_BodySlipAngle(car.dyn), want) << c.vx << ", " << c.vz;
     }
 }
 

@@ -113,4 +113,30 @@ TEST(SimMath, VectorFormsGiveThePortableScalarBits)
     }
 }
 
+// The remainder without the library call gives the library's bits: for the
+// ripple's periods and others, over every 9973rd float (every exponent and
+// sign, near and far multiples of the period, the NaNs and infinities) and
+// at the exact multiples, where the rounded quotient is the one that errs.
+TEST(SimMath, RemainderGivesTheLibraryBits)
+{
+    auto same = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+    };
+    const float periods[] = {0.2f, 0.8f, 1.0f, 3.0f, 0.001f, 1e-30f, 7.5e6f, -0.2f, 0.0f, INFINITY};
+    for (float y : periods) {
+        uint32_t differ = 0;
+        float first = 0.0f;
+        auto check = [&](float x) {
+            if (!same(sim_Fmod(x, y), std::fmod(x, y)) && differ++ == 0)
+                first = x;
+        };
+        for (uint64_t bits = 0; bits < (1ull << 32); bits += 9973)
+            check(std::bit_cast<float>(uint32_t(bits)));
+        for (int k = -100000; k <= 100000; ++k)
+            for (float x : {float(k) * y, std::nextafter(float(k) * y, 0.0f), std::nextafter(float(k) * y, INFINITY)})
+                check(x), check(-x);
+        EXPECT_EQ(differ, 0u) << "period " << y << ", first at " << first;
+    }
+}
+
 } // namespace

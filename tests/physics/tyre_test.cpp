@@ -1,9 +1,12 @@
+#include "foundation/sim_math.h"
 #include "physics/tuning.h"
 #include "physics/tyre.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -73,6 +76,45 @@ TEST_F(Tyre, CombinedForceOpposesSlipAndBrakingMirrorsDriving)
     EXPECT_EQ(none.fy, 0.0f);
 }
 
+// The four-tyre forms give each lane the one-tyre bits, over slips and loads
+// from rest to past every clamp: zero and negative slips, a slip ratio of -1
+// and beyond, no load, a load past the table, and values that are not finite.
+TEST_F(Tyre, FourTyresSideBySideGiveEachTyresOwnBits)
+{
+    const float ratios[] = {0.0f, -0.0f, 0.01f, -0.01f, 0.2f, -0.5f, -1.0f, -3.0f, 5.0f, 100.0f, NAN, INFINITY};
+    const float tangents[] = {0.0f, -0.0f, 0.001f, -0.05f, 0.3f, -2.0f, 40.0f, -INFINITY};
+    const float loads[] = {0.0f, -10.0f, 350.0f, 4000.0f, 9499.0f, 20000.0f};
+    auto bits = [](float x) { return std::isnan(x) ? 0x7fc00000u : std::bit_cast<uint32_t>(x); };
+    uint32_t checked = 0;
+    for (float ratio : ratios)
+        for (float tangent : tangents)
+            for (size_t k = 0; k < std::size(loads); ++k) {
+                // Four lanes of different inputs: this case in lane k % 4, its neighbours beside it.
+                float r[4], t[4], load[4], grip[4], alpha[4];
+                for (int i = 0; i < 4; ++i) {
+                    r[i] = i == int(k % 4) ? ratio : ratio * float(i + 1) * 0.5f;
+                    t[i] = i == int(k % 4) ? tangent : -tangent * float(i);
+                    load[i] = loads[(k + size_t(i)) % std::size(loads)];
+                    grip[i] = load[i] * (0.8f + 0.1f * float(i));
+                }
+                TYRE_SLIP4 slip;
+                TYRE_FORCES4 f;
+                tyre_Slip4(r, t, load, &slip, alpha);
+                tyre_CombinedForce4(slip, load, grip, &f);
+                for (int i = 0; i < 4; ++i) {
+                    const TYRE_FORCES want = tyre_CombinedForce(r[i], t[i], load[i], grip[i]);
+                    const float got[5] = {f.slipRatio[i], f.slipAngle[i], f.fx[i], f.fy[i], f.mz[i]};
+                    const float wanted[5] = {want.slipRatio, want.slipAngle, want.fx, want.fy, want.mz};
+                    for (int v = 0; v < 5; ++v)
+                        ASSERT_EQ(bits(got[v]), bits(wanted[v]))
+                            << "value " << v << " of ratio " << r[i] << " tangent " << t[i] << " load " << load[i];
+                    ASSERT_EQ(bits(alpha[i]), bits(sim_Atan(t[i])));
+                    ++checked;
+                }
+            }
+    EXPECT_EQ(checked, 4u * std::size(ratios) * std::size(tangents) * std::size(loads));
+}
+
 TEST_F(Tyre, SpinStepBrakesToZeroAndLaunchesHarderInFirstGear)
 {
     PHY_CAR car{};
@@ -101,6 +143,44 @@ TEST_F(Tyre, SpinStepBrakesToZeroAndLaunchesHarderInFirstGear)
         EXPECT_FLOAT_EQ(launch.wheel[c.wheel].spin, c.factor * phy_Tune.wheelInertia * 100.0f * 0.00625f)
             << c.driveType << " " << c.wheel;
     }
+}
+
+// The four wheels' spin step side by side gives each wheel the one-wheel
+// step's bits: spinning either way or still, braked past rest or not, in
+// the launch gears with each drive and above them.
+TEST_F(Tyre, FourSpinStepsSideBySideGiveEachWheelsOwnBits)
+{
+    const float spins[] = {0.0f, -0.0f, 0.5f, -0.5f, 3.0f, -30.0f, 120.0f};
+    const float brakes[] = {0.0f, 100.0f, 5000.0f};
+    const float drives[] = {0.0f, 300.0f, -800.0f};
+    uint32_t checked = 0;
+    for (uint32_t driveType = 0; driveType < 4; ++driveType)
+        for (uint32_t gear : {0u, 1u, 3u})
+            for (float throttle : {0.0f, 0.8f})
+                for (size_t a = 0; a < std::size(spins); ++a)
+                    for (size_t b = 0; b < std::size(brakes); ++b)
+                        for (size_t c = 0; c < std::size(drives); ++c) {
+                            PHY_CAR four{}, one{};
+                            four.dyn.driveType = one.dyn.driveType = driveType;
+                            four.dyn.gear = one.dyn.gear = gear;
+                            four.dyn.throttle = one.dyn.throttle = throttle;
+                            for (uint32_t i = 0; i < 4; ++i) {
+                                PHY_WHEEL& w = four.wheel[i];
+                                w.spin = spins[(a + i) % std::size(spins)];
+                                w.brakeTorque = brakes[(b + i) % std::size(brakes)];
+                                w.driveTorque = drives[(c + i) % std::size(drives)];
+                                one.wheel[i] = w;
+                            }
+                            phy_WheelSpinStep4(&four, 0.00625f);
+                            for (uint32_t i = 0; i < 4; ++i) {
+                                phy_WheelSpinStep(&one, i, 0.00625f);
+                                ASSERT_EQ(std::bit_cast<uint32_t>(four.wheel[i].spin),
+                                          std::bit_cast<uint32_t>(one.wheel[i].spin))
+                                    << "drive " << driveType << " gear " << gear << " wheel " << i;
+                                ++checked;
+                            }
+                        }
+    EXPECT_EQ(checked, 4u * 4u * 3u * 2u * std::size(spins) * std::size(brakes) * std::size(drives));
 }
 
 } // namespace
