@@ -448,6 +448,20 @@ void menu_SetTextObserver(MenuTextObserver observer) { g_textObserver = observer
 
 // Prints a line at the pen by the rectangle's alignment and moves the pen;
 // the drawn box grows by what was printed.
+namespace {
+
+// Grows a drawn text's box to take in a piece drawn (the first piece sets it).
+void widenDrawn(MenuTextDrawn& drawn, float left, float top, float right, float bottom)
+{
+    const bool first = drawn.right <= drawn.left;
+    drawn.left = first ? left : std::min(drawn.left, left);
+    drawn.top = first ? top : std::min(drawn.top, top);
+    drawn.right = first ? right : std::max(drawn.right, right);
+    drawn.bottom = first ? bottom : std::max(drawn.bottom, bottom);
+}
+
+} // namespace
+
 bool MenuScreen::printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
                            float* lineHeight, MenuTextDrawn* drawn)
 {
@@ -469,18 +483,7 @@ bool MenuScreen::printWide(const char16_t* wide, const MeRectRecord* rect, uint3
         const GFX_COLOUR colour = colourOf(rect);
         font_PrintW(&state, wide, &colour);
         if (drawn && top != 0xFFFF && !scaledToRect(rect)) {
-            const float lineTop = penY + float(top), lineBottom = penY + float(height);
-            if (drawn->right <= drawn->left) {
-                drawn->left = x;
-                drawn->right = x + float(width);
-                drawn->top = lineTop;
-                drawn->bottom = lineBottom;
-            } else {
-                drawn->left = std::min(drawn->left, x);
-                drawn->right = std::max(drawn->right, x + float(width));
-                drawn->top = std::min(drawn->top, lineTop);
-                drawn->bottom = std::max(drawn->bottom, lineBottom);
-            }
+            widenDrawn(*drawn, x, penY + float(top), x + float(width), penY + float(height));
         }
     }
     *penX += float(width);
@@ -619,13 +622,8 @@ bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRec
                              uint16_t(game)};
             font_TextDisplayPlatform(&handle, &state, &colour);
             float left, top, right, bottom;
-            if (g_textObserver && inkBox(*handle, float(place(penX)), float(place(penY)), &left, &top, &right, &bottom)) {
-                const bool first = drawn.right <= drawn.left;
-                drawn.left = first ? left : std::min(drawn.left, left);
-                drawn.top = first ? top : std::min(drawn.top, top);
-                drawn.right = first ? right : std::max(drawn.right, right);
-                drawn.bottom = first ? bottom : std::max(drawn.bottom, bottom);
-            }
+            if (g_textObserver && inkBox(*handle, float(place(penX)), float(place(penY)), &left, &top, &right, &bottom))
+                widenDrawn(drawn, left, top, right, bottom);
         }
         penX += float(spacing[1]);
     }

@@ -175,7 +175,7 @@ void screencheck_Imprint(const std::vector<ScreenText>& texts, const ScreenBox& 
 {
     for (const ScreenText& t : texts)
         for (const ScreenBox& covered : imprint)
-            if (beingRead(t, readable) && screencheck_Cross(t.box, covered))
+            if (screencheck_Cross(t.box, covered) && beingRead(t, readable))
                 findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) +
                                 " lies under the picture's imprint " + screencheck_BoxText(covered));
 }
