@@ -178,7 +178,9 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const PHY_WHEEL* wh = car->wheel;
     const unsigned on = (d.controlFlags >> 16) & 15u;
     const M4 onLane = m4(on);
-    const M4 steeredLane = m4(car->drivingMode == 4 ? 15u : 3u);
+    // The front wheels steer, and the rear ones too in four-wheel steering.
+    const unsigned steeredBits = car->drivingMode == 4 ? 15u : 3u;
+    const M4 steeredLane = m4(steeredBits);
     const F4 zero = f4(0.0f), one = f4(1.0f);
     // Contact point, moved by the steering.
     const F4 kk = load4(steerK), sinA = load4(steerSin), cosA = load4(steerCos);
@@ -279,7 +281,6 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     store4(slipRatio, select(onLane, ratio, zero));
     store4(slipTan, select(onLane, t, zero));
     store4(load, select(onLane, N, zero));
-    const unsigned steeredBits = car->drivingMode == 4 ? 15u : 3u;
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         if (!(on & (1u << i)))
             continue;
@@ -363,7 +364,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     }
 
     // The forces, side by side.
-    const M4 activeLane = m4(active), front = m4(3u), rearSteer = m4(car->drivingMode == 4 ? 12u : 0u);
+    const M4 activeLane = m4(active), front = m4(3u), rearSteer = m4(steeredBits & 12u);
     F4 fx = select(activeLane, load4(forces.fx), zero);
     F4 fy = select(activeLane, load4(forces.fy), zero);
     const F4 mz = select(activeLane, load4(forces.mz), zero);
