@@ -178,7 +178,9 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const PHY_WHEEL* wh = car->wheel;
     const unsigned on = (d.controlFlags >> 16) & 15u;
     const M4 onLane = m4(on);
-    const M4 steeredLane = m4(car->drivingMode == 4 ? 15u : 3u);
+    // The front wheels steer, and the rear ones too in four-wheel steering.
+    const unsigned steeredBits = car->drivingMode == 4 ? 15u : 3u;
+    const M4 steeredLane = m4(steeredBits);
     const F4 zero = f4(0.0f), one = f4(1.0f);
     // Contact point, moved by the steering.
     const F4 kk = load4(steerK), sinA = load4(steerSin), cosA = load4(steerCos);
@@ -198,9 +200,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     const F4 gx = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[0]; });
     const F4 gy = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[1]; });
     const F4 gz = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[2]; });
-    const F4 bx = gx * f4(m.xAxis.x) + gy * f4(m.xAxis.y) + gz * f4(m.xAxis.z);
-    const F4 by = gx * f4(m.yAxis.x) + gy * f4(m.yAxis.y) + gz * f4(m.yAxis.z);
-    const F4 bz = gx * f4(m.zAxis.x) + gy * f4(m.zAxis.y) + gz * f4(m.zAxis.z);
+    const F4 bx = toBody4(m, 0, gx, gy, gz), by = toBody4(m, 1, gx, gy, gz), bz = toBody4(m, 2, gx, gy, gz);
     const F4 bl = sqrt4(bx * bx + by * by + bz * bz);
     const M4 bLong = bl > f4(1e-12f);
     const F4 bk = one / bl;
@@ -281,7 +281,6 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     store4(slipRatio, select(onLane, ratio, zero));
     store4(slipTan, select(onLane, t, zero));
     store4(load, select(onLane, N, zero));
-    const unsigned steeredBits = car->drivingMode == 4 ? 15u : 3u;
     for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
         if (!(on & (1u << i)))
             continue;
@@ -365,7 +364,7 @@ void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
     }
 
     // The forces, side by side.
-    const M4 activeLane = m4(active), front = m4(3u), rearSteer = m4(car->drivingMode == 4 ? 12u : 0u);
+    const M4 activeLane = m4(active), front = m4(3u), rearSteer = m4(steeredBits & 12u);
     F4 fx = select(activeLane, load4(forces.fx), zero);
     F4 fy = select(activeLane, load4(forces.fy), zero);
     const F4 mz = select(activeLane, load4(forces.mz), zero);
@@ -532,9 +531,6 @@ void phy_WheelContactUpdate(PHY_CAR* car)
         return;
     // The four wheels side by side, each lane with the one-wheel sums.
     PHY_WHEEL* wh = car->wheel;
-    auto toWorld4 = [m](F4 x, F4 y, F4 z, int k) {
-        return f4((&m->xAxis.x)[k]) * x + f4((&m->yAxis.x)[k]) * y + f4((&m->zAxis.x)[k]) * z;
-    };
     const F4 zero = f4(0.0f);
     const F4 lx = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactLocal[0]; });
     const F4 ly = lanes4(wh, [](const PHY_WHEEL& w) { return w.contactLocal[1]; });
@@ -545,14 +541,14 @@ void phy_WheelContactUpdate(PHY_CAR* car)
     const F4 gx = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[0]; });
     const F4 gy = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[1]; });
     const F4 gz = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[2]; });
-    const F4 hx = toWorld4(vx, vy, vz, 0), hy = toWorld4(vx, vy, vz, 1), hz = toWorld4(vx, vy, vz, 2);
+    const F4 hx = toWorld4(*m, 0, vx, vy, vz), hy = toWorld4(*m, 1, vx, vy, vz), hz = toWorld4(*m, 2, vx, vy, vz);
     const F4 l = sqrt4(hx * hx + hy * hy + hz * hz);
     const M4 moving = l > f4(1e-12f);
     const F4 k = f4(1.0f) / l;
     const F4 ux = select(moving, hx * k, zero), uy = select(moving, hy * k, zero), uz = select(moving, hz * k, zero);
     float out[9][4];
     for (int c = 0; c < 3; ++c)
-        store4(out[c], f4((&m->position.x)[c]) + toWorld4(lx, ly, lz, c));
+        store4(out[c], f4(axisComponent(m->position, c)) + toWorld4(*m, c, lx, ly, lz));
     store4(out[3], ux);
     store4(out[4], uy);
     store4(out[5], uz);
@@ -692,9 +688,8 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
         const float(*b)[3] = d.bodyPoint + i;
         const F4 bx = pointLanes4(b, count - i, 0), by = pointLanes4(b, count - i, 1),
                  bz = pointLanes4(b, count - i, 2);
-        store4(world[0] + i, f4(pos.x) + (f4(m.xAxis.x) * bx + f4(m.yAxis.x) * by + f4(m.zAxis.x) * bz));
-        store4(world[1] + i, f4(pos.y) + (f4(m.xAxis.y) * bx + f4(m.yAxis.y) * by + f4(m.zAxis.y) * bz));
-        store4(world[2] + i, f4(pos.z) + (f4(m.xAxis.z) * bx + f4(m.yAxis.z) * by + f4(m.zAxis.z) * bz));
+        for (int k = 0; k < 3; ++k)
+            store4(world[k] + i, f4(axisComponent(m.position, k)) + toWorld4(m, k, bx, by, bz));
     }
     for (uint32_t i = 0; i < count && found < 4; ++i) {
         if (i < 8 && !(ct.flags & (4u << (i & 3))))

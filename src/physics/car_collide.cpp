@@ -122,12 +122,10 @@ float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out)
         const float(*p)[3] = a->dyn.bodyPoint + i;
         const F4 px = pointLanes4(p, count - i, 0), py = pointLanes4(p, count - i, 1),
                  pz = pointLanes4(p, count - i, 2);
-        const F4 wx = f4(ma->xAxis.x) * px + f4(ma->yAxis.x) * py + f4(ma->zAxis.x) * pz;
-        const F4 wy = f4(ma->xAxis.y) * px + f4(ma->yAxis.y) * py + f4(ma->zAxis.y) * pz;
-        const F4 wz = f4(ma->xAxis.z) * px + f4(ma->yAxis.z) * py + f4(ma->zAxis.z) * pz;
-        const F4 qx = wx * f4(mb->xAxis.x) + wy * f4(mb->xAxis.y) + wz * f4(mb->xAxis.z) + f4(origin.x);
-        const F4 qy = wx * f4(mb->yAxis.x) + wy * f4(mb->yAxis.y) + wz * f4(mb->yAxis.z) + f4(origin.y);
-        const F4 qz = wx * f4(mb->zAxis.x) + wy * f4(mb->zAxis.y) + wz * f4(mb->zAxis.z) + f4(origin.z);
+        const F4 wx = toWorld4(*ma, 0, px, py, pz), wy = toWorld4(*ma, 1, px, py, pz), wz = toWorld4(*ma, 2, px, py, pz);
+        const F4 qx = toBody4(*mb, 0, wx, wy, wz) + f4(origin.x);
+        const F4 qy = toBody4(*mb, 1, wx, wy, wz) + f4(origin.y);
+        const F4 qz = toBody4(*mb, 2, wx, wy, wz) + f4(origin.z);
         M4 inside = f4(0.0f) == f4(0.0f);
         for (uint32_t j = 0; j < PHY_HULL_PLANES && bits4(inside); ++j) {
             const float* n = bd.hullNormal[j];

@@ -206,18 +206,13 @@ void phy_CarPointsUpdate(PHY_CAR* car)
     // does one: the same operations in each lane.
     auto four = [&](uint32_t first, bool withPosition, float(*out)[3]) {
         const PhyWord* w = car->carData->word + first;
-        F4 world[3];
-        const float* rows[4] = {&m.xAxis.x, &m.yAxis.x, &m.zAxis.x, &m.position.x};
-        for (int k = 0; k < 3; ++k) {
-            world[k] = f4(w[0].f, w[3].f, w[6].f, w[9].f) * f4(rows[0][k]) +
-                       f4(w[1].f, w[4].f, w[7].f, w[10].f) * f4(rows[1][k]) +
-                       f4(w[2].f, w[5].f, w[8].f, w[11].f) * f4(rows[2][k]);
-            if (withPosition)
-                world[k] = world[k] + f4(rows[3][k]);
-        }
+        const F4 x = f4(w[0].f, w[3].f, w[6].f, w[9].f), y = f4(w[1].f, w[4].f, w[7].f, w[10].f),
+                 z = f4(w[2].f, w[5].f, w[8].f, w[11].f);
         float v[3][4];
-        for (int k = 0; k < 3; ++k)
-            store4(v[k], world[k]);
+        for (int k = 0; k < 3; ++k) {
+            const F4 world = toWorld4(m, k, x, y, z);
+            store4(v[k], withPosition ? world + f4(axisComponent(m.position, k)) : world);
+        }
         for (uint32_t i = 0; i < 4; ++i)
             for (int k = 0; k < 3; ++k)
                 out[i][k] = v[k][i];

@@ -6,6 +6,8 @@
 // worked and a choice by mask; min4 and max4 pick as std::min and std::max
 // do, NaNs and signed zeros included.
 #pragma once
+#include "scene/records.h"
+
 #include <emmintrin.h>
 
 struct F4 {
@@ -64,3 +66,18 @@ F4 lanes4(const T* items, Field field)
 inline F4 select(M4 m, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))}; }
 // As std::clamp: v < lo ? lo : hi < v ? hi : v.
 inline F4 clamp4(F4 v, F4 lo, F4 hi) { return select(v < lo, lo, select(hi < v, hi, v)); }
+
+// A vector's coordinate k in the world from its body-axes lanes (x, y, z),
+// and coordinate k in m's axes of a world vector, each summed as the scalar
+// transforms do: the axes' k-th components times the lanes, and the lanes'
+// dot with axis k.
+inline float axisComponent(const GE_VECTOR& a, int k) { return k == 0 ? a.x : k == 1 ? a.y : a.z; }
+inline F4 toWorld4(const TMAT3& m, int k, F4 x, F4 y, F4 z)
+{
+    return f4(axisComponent(m.xAxis, k)) * x + f4(axisComponent(m.yAxis, k)) * y + f4(axisComponent(m.zAxis, k)) * z;
+}
+inline F4 toBody4(const TMAT3& m, int k, F4 x, F4 y, F4 z)
+{
+    const GE_VECTOR& a = k == 0 ? m.xAxis : k == 1 ? m.yAxis : m.zAxis;
+    return x * f4(a.x) + y * f4(a.y) + z * f4(a.z);
+}

@@ -70,6 +70,20 @@ float latCurve(const TYRE_PARAMS& p, float load, float angle, float exponential)
 
 float curveExponent(float posK, float load, float slip) { return -std::fabs(curveStiffness(posK, load) * slip); }
 
+// A wheel's combined slip and its curves' exponentials, what the forces are
+// worked from.
+struct TYRE_SLIP {
+    TYRE_PARAMS params;
+    float sa, sl;    // slip angle's tangent and slip ratio, combined
+    float sx, sy;    // the same, normalised
+    float r, rho;    // their lengths
+    float slipRatio; // equivalent slip ratio (of the positive slip)
+    float slipAngle; // rad, equivalent slip angle
+    float latExp;    // the lateral curve's exponential
+    float longExp;   // the longitudinal curve's exponential
+    bool negated;    // the slip ratio was negative
+};
+
 // The combined slip up to its angle's arc tangent (e, left in slipAngle).
 TYRE_SLIP slipOf(float slipRatio, float slipTan, float load)
 {
@@ -140,7 +154,9 @@ float tyre_AlignMoment(float load, float angle)
     return angle > 0.0f ? -m : m;
 }
 
-TYRE_SLIP tyre_Slip(float slipRatio, float slipTan, float load)
+namespace {
+
+TYRE_SLIP slipWithCurves(float slipRatio, float slipTan, float load)
 {
     TYRE_SLIP s = slipOf(slipRatio, slipTan, load);
     s.slipAngle = sim_Atan(s.slipAngle);
@@ -149,6 +165,8 @@ TYRE_SLIP tyre_Slip(float slipRatio, float slipTan, float load)
     s.longExp = sim_Exp(s.longExp);
     return s;
 }
+
+} // namespace
 
 void tyre_Slip4(const float slipRatio[4], const float slipTan[4], const float load[4], TYRE_SLIP4* out,
                 float slipAngle[4])
@@ -249,7 +267,9 @@ void tyre_CombinedForce4(const TYRE_SLIP4& s, const float load[4], const float g
     store4(out->mz, mz);
 }
 
-TYRE_FORCES tyre_CombinedForceOf(const TYRE_SLIP& s, float load, float gripLoad)
+namespace {
+
+TYRE_FORCES forcesOf(const TYRE_SLIP& s, float load, float gripLoad)
 {
     TYRE_FORCES out{};
     out.slipRatio = s.slipRatio;
@@ -273,9 +293,11 @@ TYRE_FORCES tyre_CombinedForceOf(const TYRE_SLIP& s, float load, float gripLoad)
     return out;
 }
 
+} // namespace
+
 TYRE_FORCES tyre_CombinedForce(float slipRatio, float slipTan, float load, float gripLoad)
 {
-    return tyre_CombinedForceOf(tyre_Slip(slipRatio, slipTan, load), load, gripLoad);
+    return forcesOf(slipWithCurves(slipRatio, slipTan, load), load, gripLoad);
 }
 
 void phy_WheelSpinStep(PHY_CAR* car, uint32_t wheel, float dt)

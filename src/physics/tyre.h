@@ -38,28 +38,11 @@ float tyre_AlignMoment(float load, float angle);
 // slipRatio and slipTan of the wheel, load N (positive), gripLoad = mu x load.
 TYRE_FORCES tyre_CombinedForce(float slipRatio, float slipTan, float load, float gripLoad);
 
-// tyre_CombinedForce in two halves, so that the wheel loop takes the arc
-// tangent and exponentials of four tyres in one go: the combined slip of a
-// wheel and its curves' exponentials, then the forces. The same bits as
-// tyre_CombinedForce.
-struct TYRE_SLIP {
-    TYRE_PARAMS params;
-    float sa, sl;    // slip angle's tangent and slip ratio, combined
-    float sx, sy;    // the same, normalised
-    float r, rho;    // their lengths
-    float slipRatio; // equivalent slip ratio (of the positive slip)
-    float slipAngle; // rad, equivalent slip angle
-    float latExp;    // the lateral curve's exponential
-    float longExp;   // the longitudinal curve's exponential
-    bool negated;    // the slip ratio was negative
-};
-TYRE_SLIP tyre_Slip(float slipRatio, float slipTan, float load);
-TYRE_FORCES tyre_CombinedForceOf(const TYRE_SLIP& slip, float load, float gripLoad);
-
-// The same for four tyres side by side, a lane each (the wheel loop's four
-// wheels), with each lane's bits as the one-tyre functions give them: the
-// slips, and each slip tangent's own arc tangent (the wheel's slip angle) in
-// slipAngle, the eight arc tangents in one call; then the forces.
+// tyre_CombinedForce for four tyres side by side, a lane each (the wheel
+// loop's four wheels), with each lane's bits as the one-tyre function gives
+// them, in two halves: the slips, and each slip tangent's own arc tangent
+// (the wheel's slip angle) in slipAngle, the eight arc tangents in one call;
+// then the forces.
 struct TYRE_SLIP4 {
     float latPeak[4], longPeak[4]; // the load's P2 and P3
     float sa[4], sl[4], sx[4], sy[4], r[4], rho[4];
