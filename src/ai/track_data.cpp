@@ -128,9 +128,11 @@ uint16_t modeBlockWord(uint32_t offset)
     const RaceSetupBlock& r = RaceSetup;
     if (!r.Tracks || r.TrackId >= r.TrackCount || r.GameTrackMode > 1)
         return 0;
-    ByteReader reader(r.Tracks[r.TrackId].modeBlock[r.GameTrackMode], TRACK_MODE_BLOCK_SIZE);
-    reader.seek(offset);
-    return reader.u16le();
+    // Read in place: the drivers ask for the track's direction twice a car
+    // every step.
+    if (offset + 2 > TRACK_MODE_BLOCK_SIZE)
+        return 0;
+    return ByteReader::u16leAt(r.Tracks[r.TrackId].modeBlock[r.GameTrackMode] + offset);
 }
 
 } // namespace
