@@ -313,7 +313,14 @@ void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table)
 uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess)
 {
     const float clamped = clampBetween(spline->flags, table[0], table[1], t);
-    const float* e = spline_detail::entryNear(table, segmentFloats(spline), spline_LastKnot(spline), clamped, guess);
+    const uint32_t size = segmentFloats(spline);
+    const int32_t last = spline_LastKnot(spline);
+    const float* e = nullptr;
+    for (int32_t g = guess; g >= 0 && g <= guess + 1 && g + 1 <= last && !e; ++g) {
+        const float* at = table + kTableHead + size_t(g) * size;
+        if (at[0] <= clamped && clamped < at[1])
+            e = at;
+    }
     if (!e)
         return spline_InterpolateNear(spline, out, t, guess);
     const Blend b = blendOf(spline_detail::localTime(e, clamped));

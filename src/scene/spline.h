@@ -104,17 +104,6 @@ inline float localTime(const float* e, float t)
     return span == 0.0f ? 0.0f : (t - e[0]) / span;
 }
 
-// The entry of the guessed segment or the one after it that holds t, or null.
-inline const float* entryNear(const float* table, std::size_t entryFloats, int32_t lastKnot, float t, int32_t guess)
-{
-    for (int32_t g = guess; g >= 0 && g <= guess + 1 && g + 1 <= lastKnot; ++g) {
-        const float* at = table + kTableHead + std::size_t(g) * entryFloats;
-        if (at[0] <= t && t < at[1])
-            return at;
-    }
-    return nullptr;
-}
-
 } // namespace spline_detail
 
 inline bool spline_TablePoint3(const float* table, int32_t lastKnot, float* out, float t, int32_t guess)
@@ -123,7 +112,12 @@ inline bool spline_TablePoint3(const float* table, int32_t lastKnot, float* out,
     // As the look-up's clamp: a parameter inside the span is its own answer.
     if (!(t > 0.0f && t < table[1]))
         return false;
-    const float* e = entryNear(table, kPoint3Floats, lastKnot, t, guess);
+    const float* e = nullptr;
+    for (int32_t g = guess; g >= 0 && g <= guess + 1 && g + 1 <= lastKnot && !e; ++g) {
+        const float* at = table + kTableHead + std::size_t(g) * kPoint3Floats;
+        if (at[0] <= t && t < at[1])
+            e = at;
+    }
     if (!e)
         return false;
     float v[4];
