@@ -2,7 +2,6 @@
 
 #include "foundation/error_reporter.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -101,12 +100,9 @@ uint32_t ai_MotionSample(const AI_MOTION_SET& set, AI_MOTION_SAMPLE* sample, flo
     const uint32_t i = p.i;
     sample->index = i;
     uint32_t served = 0;
-    // Only the channels both wanted and present: the drivers ask for one.
-    constexpr uint32_t kAll = (1u << TM_CHANNELS) - 1;
-    for (uint32_t left = wanted & set.channelMask & kAll; left; left &= left - 1) {
-        const uint32_t k = uint32_t(std::countr_zero(left));
+    for (uint32_t k = 0; k < TM_CHANNELS; ++k) {
         const float* c = set.channels[k];
-        if (!c)
+        if (!((wanted & set.channelMask) & (1u << k)) || !c)
             continue;
         served |= 1u << k;
         const float v = blend(c, p);

@@ -68,9 +68,11 @@ inline float ai_WrapDistance(float distance, float length)
 
 // The line's point at a distance: inline where the segment table answers,
 // as it does for nearly every look-up the drivers make, many a car every step.
+// A null path stands for the main line.
 void ai_PathGetPosFull(const AI_PATH& path, float* position, float distance);
-inline void ai_LinePoint(const AI_PATH& path, float* position, float distance)
+inline void ai_PathGetPos(const AI_PATH* line, float* position, float distance)
 {
+    const AI_PATH& path = line ? *line : *ai_MainPath();
     if (path.quickLastKnot > 0) {
         const float u = ai_WrapDistance(distance + path.startOffset, path.length);
         uint32_t i = uint32_t(u);
@@ -82,11 +84,6 @@ inline void ai_LinePoint(const AI_PATH& path, float* position, float distance)
             return;
     }
     ai_PathGetPosFull(path, position, distance);
-}
-// A null path stands for the main line.
-inline void ai_PathGetPos(const AI_PATH* path, float* position, float distance)
-{
-    ai_LinePoint(path ? *path : *ai_MainPath(), position, distance);
 }
 void ai_TrackWidthAt(const AI_PATH* path, float* first, float distance, float* second);
 

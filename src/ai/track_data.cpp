@@ -3,6 +3,7 @@
 #include "ai/drive.h"
 #include "ai/driver_setup.h"
 #include "ai/line_tracking.h"
+#include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/strings.h"
@@ -127,12 +128,11 @@ uint16_t modeBlockWord(uint32_t offset)
     const RaceSetupBlock& r = RaceSetup;
     if (!r.Tracks || r.TrackId >= r.TrackCount || r.GameTrackMode > 1)
         return 0;
-    // Little-endian, read in place: the drivers ask for the track's
-    // direction twice a car every step.
+    // Read in place: the drivers ask for the track's direction twice a car
+    // every step.
     if (offset + 2 > TRACK_MODE_BLOCK_SIZE)
         return 0;
-    const uint8_t* b = r.Tracks[r.TrackId].modeBlock[r.GameTrackMode] + offset;
-    return uint16_t(b[0] | (b[1] << 8));
+    return ByteReader::u16leAt(r.Tracks[r.TrackId].modeBlock[r.GameTrackMode] + offset);
 }
 
 } // namespace

@@ -56,7 +56,7 @@ uint8_t ByteReader::u8()
 uint16_t ByteReader::u16le()
 {
     const uint8_t* p = view(2);
-    return p ? uint16_t(p[0] | p[1] << 8) : 0;
+    return p ? u16leAt(p) : 0;
 }
 
 uint32_t ByteReader::u32le()

@@ -31,6 +31,9 @@ public:
     uint8_t u8();
     int8_t i8() { return static_cast<int8_t>(u8()); }
     uint16_t u16le();
+    // A little-endian word at p, which the caller has checked lies inside its
+    // buffer: for a fixed offset read many times a step.
+    static uint16_t u16leAt(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
     uint32_t u32le();
     uint64_t u64le();
     int16_t i16le() { return static_cast<int16_t>(u16le()); }

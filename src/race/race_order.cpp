@@ -36,6 +36,30 @@ uint32_t node(int32_t segment, uint32_t fallback)
     return segment >= 0 && uint32_t(segment) < g.nodeCount ? uint32_t(segment) : fallback;
 }
 
+// Sorts cars by score, then by line distance, then by tie, larger first but
+// the smaller tie. A pass that swaps nothing leaves the later passes, which
+// look at the same neighbours, nothing to swap either. Only neighbours ever
+// swap, so two cars of one score and distance keep their order: with ties
+// rising from the start the tie changes nothing.
+void sortByScore(PHY_CAR** cars, uint32_t* score, uint32_t* tie, uint32_t count)
+{
+    bool swapped = true;
+    for (uint32_t pass = 0; pass + 1 < count && swapped; ++pass) {
+        swapped = false;
+        for (uint32_t i = 0; i + 1 < count - pass; ++i) {
+            const float a = cars[i]->lineDistance, b = cars[i + 1]->lineDistance;
+            const bool ahead = score[i + 1] > score[i] ||
+                               (score[i + 1] == score[i] && (b > a || (b == a && tie[i + 1] < tie[i])));
+            if (!ahead)
+                continue;
+            std::swap(cars[i], cars[i + 1]);
+            std::swap(score[i], score[i + 1]);
+            std::swap(tie[i], tie[i + 1]);
+            swapped = true;
+        }
+    }
+}
+
 // race_OrderSort's order, reached from the last step's order, which is
 // nearly sorted already: one pass most steps instead of a sort from the grid.
 // The grid place breaks the ties that the sort from the grid leaves in grid
@@ -60,21 +84,7 @@ bool sortFromLastOrder(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
         grid[i] = uint32_t(at);
         score[i] = scores[at];
     }
-    bool swapped = true;
-    for (uint32_t pass = 0; pass + 1 < count && swapped; ++pass) {
-        swapped = false;
-        for (uint32_t i = 0; i + 1 < count - pass; ++i) {
-            const float a = order[i]->lineDistance, b = order[i + 1]->lineDistance;
-            const bool ahead = score[i + 1] > score[i] ||
-                               (score[i + 1] == score[i] && (b > a || (b == a && grid[i + 1] < grid[i])));
-            if (!ahead)
-                continue;
-            std::swap(order[i], order[i + 1]);
-            std::swap(score[i], score[i + 1]);
-            std::swap(grid[i], grid[i + 1]);
-            swapped = true;
-        }
-    }
+    sortByScore(order, score, grid, count);
     for (uint32_t i = 0; i < count; ++i)
         cars[i] = order[i];
     return true;
@@ -140,24 +150,12 @@ uint32_t race_OrderStep(uint32_t raceTime)
 
 void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
 {
-    uint32_t score[PHY_MAX_CARS];
-    for (uint32_t i = 0; i < count && i < PHY_MAX_CARS; ++i)
+    uint32_t score[PHY_MAX_CARS], start[PHY_MAX_CARS];
+    for (uint32_t i = 0; i < count && i < PHY_MAX_CARS; ++i) {
         score[i] = scores[i];
-    // A pass that swaps nothing leaves the later passes, which look at the
-    // same neighbours, nothing to swap either.
-    bool swapped = true;
-    for (uint32_t pass = 0; pass + 1 < count && swapped; ++pass) {
-        swapped = false;
-        for (uint32_t i = 0; i + 1 < count - pass; ++i) {
-            const bool ahead = score[i + 1] > score[i] ||
-                               (score[i + 1] == score[i] && cars[i + 1]->lineDistance > cars[i]->lineDistance);
-            if (!ahead)
-                continue;
-            std::swap(cars[i], cars[i + 1]);
-            std::swap(score[i], score[i + 1]);
-            swapped = true;
-        }
+        start[i] = i;
     }
+    sortByScore(cars, score, start, count);
 }
 
 ProgressState* race_CarProgress(uint32_t grid) { return grid < PHY_MAX_CARS ? &g.progress[grid] : nullptr; }

@@ -273,27 +273,6 @@ using spline_detail::kTableHead;
 uint32_t laneCount(const SPLINE_DATA* spline) { return (uint32_t(spline->numInfo) + 3u) & ~3u; }
 uint32_t segmentFloats(const SPLINE_DATA* spline) { return kSegmentHead + 4 * laneCount(spline); }
 
-// clampBetween for a wrapping curve whose first knot is at +0, where a
-// parameter already inside the span is its own answer: t - 0 is t, t / span
-// is below 1 so no whole span comes off, and t + 0 is t again.
-float clampInTable(uint32_t flags, float t0, float tE, float t)
-{
-    if ((flags & SPLINE_FLAG_WRAP) && std::bit_cast<uint32_t>(t0) == 0u && t > 0.0f && t < tE &&
-        tE <= std::numeric_limits<float>::max())
-        return t;
-    return clampBetween(flags, t0, tE, t);
-}
-
-[[gnu::noinline]] void blendWide(const float* f, const Blend& b, float* out, uint32_t lanes, uint32_t channels)
-{
-    for (uint32_t c0 = 0; c0 < lanes; c0 += 4) {
-        float v[4];
-        blendGroup(f + c0, b, v, lanes);
-        for (uint32_t k = 0; k < 4 && c0 + k < channels; ++k)
-            out[c0 + k] = v[k];
-    }
-}
-
 } // namespace
 
 uint32_t spline_SegmentTableFloats(const SPLINE_DATA* spline)
@@ -333,7 +312,7 @@ void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table)
 
 uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess)
 {
-    const float clamped = clampInTable(spline->flags, table[0], table[1], t);
+    const float clamped = clampBetween(spline->flags, table[0], table[1], t);
     const uint32_t size = segmentFloats(spline);
     const int32_t last = spline_LastKnot(spline);
     const float* e = nullptr;
@@ -348,18 +327,12 @@ uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, 
     const uint32_t lanes = laneCount(spline);
     const uint32_t channels = uint32_t(spline->numInfo);
     const float* f = e + kSegmentHead;
-    if (lanes == 4) { // up to four channels, as the drivers' lines have
+    for (uint32_t c0 = 0; c0 < lanes; c0 += 4) {
         float v[4];
-        blendGroup<4>(f, b, v);
-        switch (channels) {
-        case 4: out[3] = v[3]; [[fallthrough]];
-        case 3: out[2] = v[2]; [[fallthrough]];
-        case 2: out[1] = v[1]; [[fallthrough]];
-        default: out[0] = v[0];
-        }
-        return 1;
+        blendGroup(f + c0, b, v, lanes);
+        for (uint32_t k = 0; k < 4 && c0 + k < channels; ++k)
+            out[c0 + k] = v[k];
     }
-    blendWide(f, b, out, lanes, channels);
     return 1;
 }
 
