@@ -1,7 +1,106 @@
 # One static library per subsystem folder under src/, built from every .cpp in
-# it, so adding a module never needs a build-file edit. A subsystem links all
-# the subsystems before it in VRAX_SUBSYSTEMS (and so may use them).
+# it, so adding a module never needs a build-file edit. A library links exactly
+# the subsystems its files include ("race/race_setup.h" links vrax_race):
+# publicly those its headers include, privately the rest. So the link graph is
+# the include graph, and a program takes in what it includes and what that
+# needs, not every library below it. platform_seam.cmake keeps the includes in
+# VRAX_SUBSYSTEMS' order; vrax_check_link_graph compares the two graphs.
 set(VRAX_LINKED_SUBSYSTEMS "")
+
+# The subsystems (folders of src/) that FILES include, directly or through
+# headers of their own folder that are not a subsystem's (a tool's "x.h"),
+# leaving out SELF. OUT_PUBLIC gets those included from a header (.h).
+function(vrax_included_subsystems out out_public self)
+  set(found "")
+  set(public "")
+  set(queue ${ARGN})
+  set(seen "")
+  while(queue)
+    list(POP_FRONT queue file)
+    if(file IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${file})
+    get_filename_component(folder ${file} DIRECTORY)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "\"([^\"]+)\"")
+        continue()
+      endif()
+      set(included ${CMAKE_MATCH_1})
+      if(included MATCHES "^([a-z_]+)/" AND CMAKE_MATCH_1 IN_LIST VRAX_SUBSYSTEMS_AND_APP)
+        if(NOT CMAKE_MATCH_1 STREQUAL self)
+          list(APPEND found ${CMAKE_MATCH_1})
+          if(file MATCHES "\\.h$")
+            list(APPEND public ${CMAKE_MATCH_1})
+          endif()
+        endif()
+      elseif(EXISTS ${folder}/${included} AND NOT ${folder}/${included} MATCHES "/src/")
+        list(APPEND queue ${folder}/${included})
+      elseif(EXISTS ${CMAKE_SOURCE_DIR}/tools/${included})
+        list(APPEND queue ${CMAKE_SOURCE_DIR}/tools/${included})
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES found)
+  list(REMOVE_DUPLICATES public)
+  set(${out} ${found} PARENT_SCOPE)
+  set(${out_public} ${public} PARENT_SCOPE)
+endfunction()
+
+# TARGET links the libraries of the subsystems its SOURCES include (and the
+# headers beside them): publicly where a header includes one, else privately.
+function(vrax_link_included target self)
+  set(headers "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(folder ${source} DIRECTORY)
+    file(GLOB beside ${folder}/*.h)
+    list(APPEND headers ${beside})
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  if(self)
+    vrax_included_subsystems(used used_public ${self} ${ARGN} ${headers})
+  else()
+    vrax_included_subsystems(used used_public "" ${ARGN})
+  endif()
+  foreach(name IN LISTS used)
+    if(name IN_LIST used_public)
+      target_link_libraries(${target} PUBLIC vrax_${name})
+    else()
+      target_link_libraries(${target} PRIVATE vrax_${name})
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY VRAX_INCLUDED_SUBSYSTEMS ${used})
+endfunction()
+
+# Fails the configure where a library's links differ from what its files
+# include: a link added by hand, or a library the includes no longer name.
+function(vrax_check_link_graph)
+  set(graph "")
+  foreach(target IN LISTS ARGN)
+    get_target_property(included ${target} VRAX_INCLUDED_SUBSYSTEMS)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(linked "")
+    foreach(link IN LISTS links)
+      if(link MATCHES "^(\\$<LINK_ONLY:)?vrax_([a-z_]+)>?$")
+        list(APPEND linked ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+    if(NOT included)
+      set(included "")
+    endif()
+    list(SORT included)
+    list(SORT linked)
+    list(REMOVE_DUPLICATES linked)
+    if(NOT included STREQUAL linked)
+      message(FATAL_ERROR "${target} links [${linked}] but its files include [${included}]: "
+        "a library links exactly the subsystems it includes (cmake/vrax.cmake)")
+    endif()
+    string(REPLACE ";" " " names "${included}")
+    string(APPEND graph "${target}: ${names}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/library_graph.txt "${graph}")
+endfunction()
 
 # Standard headers most files include, precompiled (VRAX_PCH): parsing them
 # was about half of each file's compile time.
@@ -111,14 +210,14 @@ endfunction()
 
 function(vrax_add_subsystems)
   vrax_add_shared_pch()
-  set(previous "")
+  set(VRAX_SUBSYSTEMS_AND_APP ${ARGN} app)
   foreach(name IN LISTS ARGN)
     set(dir ${CMAKE_SOURCE_DIR}/src/${name})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
     if(sources)
       add_library(vrax_${name} STATIC ${sources})
       target_include_directories(vrax_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-      target_link_libraries(vrax_${name} PUBLIC ${previous})
+      vrax_link_included(vrax_${name} ${name} ${sources})
       if(name STREQUAL "platform")
         # The system libraries are the platform's own: linked privately, their
         # headers are on no other library's include path.
@@ -147,19 +246,20 @@ function(vrax_add_subsystems)
         vrax_use_shared_pch(vrax_${name})
       endif()
       vrax_unity_library(vrax_${name} ${name})
-      set(previous vrax_${name})
       list(APPEND linked vrax_${name})
     endif()
   endforeach()
   set(VRAX_LINKED_SUBSYSTEMS ${linked} PARENT_SCOPE)
-  # The newest library links every older one: what executables link.
-  set(VRAX_ALL_LIBS ${previous} PARENT_SCOPE)
+  set(VRAX_SUBSYSTEMS_AND_APP ${VRAX_SUBSYSTEMS_AND_APP} PARENT_SCOPE)
+  # Every library: what the tests and benches link.
+  set(VRAX_ALL_LIBS ${linked} PARENT_SCOPE)
 endfunction()
 
 # A small command-line program in tools/ or src/app: name, then its sources.
+# It links the libraries its sources include.
 function(vrax_add_program name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE ${VRAX_ALL_LIBS})
+  vrax_link_included(${name} "" ${ARGN})
   vrax_use_shared_pch(${name})
 endfunction()
 
