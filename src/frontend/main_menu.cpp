@@ -19,6 +19,7 @@
 #include "renderer/geodraw_3d.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
+#include "scene/menu_scene.h"
 #include "shell/system_screen.h"
 #include "renderer/font.h"
 #include "renderer/gfx.h"
@@ -85,14 +86,6 @@ void keepSpeedometer()
     // The gauges convert as they label: the units chosen count from the
     // next race, not the next start of the game.
     unit_ApplySettings(main_Settings.units);
-}
-
-// The menu's 3D scene, over the backdrop and under the widgets.
-int drawScene()
-{
-    ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
-    gd_SetMenuSceneFlag();
-    return gd_Draw3DPicture();
 }
 
 // Whether music track 2 plays; no music layer: none.
@@ -339,7 +332,7 @@ bool MainMenu::Frame()
     if (presented && gd_BeginDraw()) {
         // The turning scene over the backdrop and under the widgets; an idle
         // menu draws again only the scene and the widgets over it.
-        gd_Draw2DKept(m_backdropQuads, scene ? drawScene : nullptr);
+        gd_Draw2DKept(m_backdropQuads, scene ? menu_SceneDrawPass : nullptr);
         gd_EndDraw();
         m_framesDrawn = m_framesDrawn < 2 ? m_framesDrawn + 1 : 2;
     }

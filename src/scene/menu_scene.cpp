@@ -35,6 +35,13 @@ void menu_SceneSetAnimation(SCENE* scene, float frameSeconds)
 
 void menu_SceneExit() { state = MenuSceneState{}; }
 
+int menu_SceneDrawPass()
+{
+    ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
+    gd_SetMenuSceneFlag();
+    return gd_Draw3DPicture();
+}
+
 int menu_SceneDrawPlatform()
 {
     step();
@@ -42,7 +49,6 @@ int menu_SceneDrawPlatform()
     if (!gd_BeginDraw())
         return 0;
     gd_ClearBack(0, 0, 0, 1);
-    gd_SetMenuSceneFlag();
-    const int drawn = gd_Draw3DPicture();
+    const int drawn = menu_SceneDrawPass();
     return gd_EndDraw() == 1 && drawn == 1 ? 1 : 0;
 }

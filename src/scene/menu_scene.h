@@ -15,5 +15,9 @@ void menu_SceneSetAnimation(SCENE* scene, float frameSeconds);
 // sets the menu-scene flag, draws the menus' 3D pass and ends the frame.
 // 1, or 0 when the frame cannot be begun or drawn.
 int menu_SceneDrawPlatform();
+// The scene's pass inside a frame already begun (the main menu's turntable,
+// drawn between its kept backdrop and its widgets): the viewport, the
+// menu-scene flag and the menus' 3D pass. 1 when the pass drew.
+int menu_SceneDrawPass();
 // Forgets the scene (module start and end).
 void menu_SceneExit();
