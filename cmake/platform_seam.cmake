@@ -24,6 +24,37 @@ set(flip "(^|[^A-Za-z0-9_])drender_Flip(WithVSync)?([^A-Za-z0-9_]|$)|(->|[.])Fli
 set(flip_allowed renderer/drender.h renderer/drender_surfaces.cpp renderer/frame_present.cpp)
 set(show "(^|[^A-Za-z0-9_])frame_Show([^A-Za-z0-9_]|$)")
 set(show_allowed renderer/frame_present.h renderer/frame_present.cpp app/main_frame.cpp)
+# A frame is shown, and held to the frame rate, by the program's loop
+# (app/activity_loop.cpp) through its frame function: an activity draws and
+# the loop presents. frame_Present is called in app/ (and defined in
+# renderer/frame_present.*); present_pending names the frames that are still
+# shown from inside a call, each with why.
+set(present "(^|[^A-Za-z0-9_])frame_Present[ \t]*\\(")
+set(present_allowed renderer/frame_present.h renderer/frame_present.cpp)
+set(present_pending
+  # frames shown inside one call of a lower layer: a display mode's first
+  # buffers, the backdrop put into every buffer, the loading bar of a race
+  # load and the network wait's activity bar, a movie's frames at the
+  # movie's own rate
+  renderer/drender_display.cpp renderer/menu_background.cpp renderer/gfx_draw.cpp renderer/intro_display.cpp)
+# Nothing but the program's loop waits for a frame's time. The waits named
+# here are no frame's: a key held until it is let go and the debugger's
+# pause (input_poll.cpp), the loader's thread and its button
+# (loader_window.cpp), a window in the background and a mouse grab tried
+# again (main_window.cpp); sleep_pending the frame waits not yet moved.
+set(sleep "(^|[^A-Za-z0-9_])clock_Sleep[A-Za-z]*[ \t]*\\(")
+set(sleep_allowed shell/input_poll.cpp shell/loader_window.cpp shell/main_window.cpp)
+set(sleep_pending
+  # the intro movies' frames wait for the movie's frame time (intro.cpp's loop)
+  shell/intro.cpp)
+# In the platform, the window (platform/window.cpp) is the one presenter of
+# the game's frames and of a modal dialog's, and the only file besides the
+# clock (and a wait for a child process) waits.
+set(platform_present "(^|[^A-Za-z0-9_])(SDL_RenderPresent|SDL_GL_SwapWindow|SDL_UpdateWindowSurface)[ \t]*\\(")
+set(platform_sleep "(^|[^A-Za-z0-9_.>])(SDL_Delay|sleep_for|sleep_until|usleep|nanosleep)[ \t]*\\(")
+set(platform_presenter platform/window.cpp)
+# (process.cpp waits for a child process to end, no frame.)
+set(platform_sleep_allowed platform/clock.cpp platform/window.cpp platform/process.cpp)
 
 set(headers "#[ \t]*include[ \t]*<(SDL2?/|SDL[._]|AL/|curl/|libav|libsw|sndfile|imgui|filesystem>|sys/stat\\.h>|unistd\\.h>|dirent\\.h>)")
 set(calls "(^|[^A-Za-z0-9_.>])(fopen|freopen|fstat|lstat|stat|access|mkdir|rmdir|opendir|sleep_for|sleep_until|usleep|nanosleep|localtime|localtime_r)[ \t]*\\(")
@@ -34,6 +65,9 @@ set(found "")
 set(detail "")
 set(upward "")
 set(presents "")
+set(loop_presents "")
+set(loop_sleeps "")
+set(platform_frames "")
 foreach(source IN LISTS sources)
   set(system_allowed FALSE)
   if(source MATCHES "^platform/" OR source IN_LIST pending)
@@ -56,6 +90,18 @@ foreach(source IN LISTS sources)
     if(NOT source MATCHES "^platform/" AND ((code MATCHES "${flip}" AND NOT source IN_LIST flip_allowed) OR
                                            (code MATCHES "${show}" AND NOT source IN_LIST show_allowed)))
       string(APPEND presents "  ${source}:${number}: ${line}\n")
+    endif()
+    if(NOT source MATCHES "^(app|platform)/" AND code MATCHES "${present}" AND
+       NOT source IN_LIST present_allowed AND NOT source IN_LIST present_pending)
+      string(APPEND loop_presents "  ${source}:${number}: ${line}\n")
+    endif()
+    if(NOT source MATCHES "^(app|platform)/" AND code MATCHES "${sleep}" AND
+       NOT source IN_LIST sleep_allowed AND NOT source IN_LIST sleep_pending)
+      string(APPEND loop_sleeps "  ${source}:${number}: ${line}\n")
+    endif()
+    if(source MATCHES "^platform/" AND ((code MATCHES "${platform_present}" AND NOT source IN_LIST platform_presenter) OR
+                                        (code MATCHES "${platform_sleep}" AND NOT source IN_LIST platform_sleep_allowed)))
+      string(APPEND platform_frames "  ${source}:${number}: ${line}\n")
     endif()
     # A module's internal header stays inside its own folder.
     if(code MATCHES "#[ \t]*include[ \t]*\"([a-z0-9_]+)/[a-z0-9_]+_detail\\.h\"")
@@ -82,6 +128,17 @@ endif()
 if(presents)
   message(FATAL_ERROR "A frame is shown only through frame_Present (renderer/frame_present.h), which the "
     "program's frame function (app/main_frame.cpp) serves; a second present call site:\n${presents}")
+endif()
+if(loop_presents)
+  message(FATAL_ERROR "A frame is shown by the program's loop (app/activity_loop.cpp): an activity draws, the loop "
+    "presents; a frame_Present call outside src/app:\n${loop_presents}")
+endif()
+if(loop_sleeps)
+  message(FATAL_ERROR "Only the program's loop (src/app) waits for a frame's time; a sleep outside it:\n${loop_sleeps}")
+endif()
+if(platform_frames)
+  message(FATAL_ERROR "In src/platform only the window (${platform_presenter}) presents, and only it and the clock "
+    "wait:\n${platform_frames}")
 endif()
 if(upward)
   string(REPLACE ";" " " order "${layers}")

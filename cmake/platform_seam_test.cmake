@@ -20,8 +20,7 @@ set(accepted
   "// fopen( in a comment is no call"
   "auto a = files::Access::Read"
   "int x = static_cast<int>(y)"
-  "settings.access(3)"
-  "platform::clock_Sleep(10)")
+  "settings.access(3)")
 cmake_minimum_required(VERSION 3.25)
 
 # Writes the line into a source of a fresh tree (and, for system calls, into
@@ -35,6 +34,10 @@ function(run_check folder source line expect_failure why)
     set(reason "Only src/platform may call the system")
   elseif(why STREQUAL "present")
     set(reason "A frame is shown only")
+  elseif(why STREQUAL "loop")
+    set(reason "(by the program's loop|Only the program's loop)")
+  elseif(why STREQUAL "platform")
+    set(reason "In src/platform only the window")
   elseif(why STREQUAL "detail")
     set(reason "_detail.h. header is included outside its folder")
   else()
@@ -74,10 +77,26 @@ run_check(${tree} race/game_glue.cpp "if (drender_Flip() != 1)" TRUE present)
 run_check(${tree} race/game_glue.cpp "const Display d = {lock, unlock, drender_Flip}" TRUE present)
 run_check(${tree} shell/example.cpp "r = primary->Flip(flags)" TRUE present)
 run_check(${tree} frontend/menu.cpp "frame_Show();" TRUE present)
-run_check(${tree} race/game_glue.cpp "if (frame_Present(FRAME_PRESENT_PACED) != 1)" FALSE present)
+run_check(${tree} app/activity_loop.cpp "if (frame_Present(FRAME_PRESENT_PACED) != 1)" FALSE present)
 run_check(${tree} race/game_glue.cpp "drender_FlipToGDI()" FALSE present)
 run_check(${tree} app/main_frame.cpp "return frame_Show()" FALSE present)
 run_check(${tree} renderer/frame_present.cpp "int frame_Show() { return drender_Flip(); }" FALSE present)
+
+# The loop: frame_Present and the clock's sleeps only in app/ (and the files
+# named as pending or as no frame's waits); in the platform only the window
+# presents, and only it and the clock wait.
+run_check(${tree} frontend/menu.cpp "if (frame_Present(FRAME_PRESENT_PACED) != 1)" TRUE loop)
+run_check(${tree} app/activity_loop.cpp "frame_Present(flags)" FALSE loop)
+run_check(${tree} race/race_loop.cpp "platform::clock_SleepReal(due - now)" TRUE loop)
+run_check(${tree} race/game_glue.cpp "if (frame_Present(FRAME_PRESENT_PACED) != 1)" TRUE loop)
+run_check(${tree} renderer/menu_background.cpp "frame_Present(FRAME_PRESENT_UNPACED)" FALSE loop)
+run_check(${tree} shell/example.cpp "platform::clock_Sleep(10)" TRUE loop)
+run_check(${tree} app/main_frame.cpp "platform::clock_SleepNanoseconds(period)" FALSE loop)
+run_check(${tree} shell/loader_window.cpp "platform::clock_SleepReal(BUTTON_POLL_MS)" FALSE loop)
+run_check(${tree} platform/dialogs.cpp "SDL_RenderPresent(renderer)" TRUE platform)
+run_check(${tree} platform/dialogs.cpp "SDL_Delay(2)" TRUE platform)
+run_check(${tree} platform/window.cpp "SDL_RenderPresent(renderer)" FALSE platform)
+run_check(${tree} platform/clock.cpp "std::this_thread::sleep_for(std::chrono::milliseconds(ms))" FALSE platform)
 
 foreach(line IN LISTS refused)
   run_check(${tree} shell/example.cpp ${line} TRUE system)

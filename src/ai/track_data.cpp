@@ -422,20 +422,18 @@ float ai_TelemetryScale() { return s_state.telemetryScale; }
 uint32_t* ai_TelemetryCursor() { return &s_state.telemetryCursor; }
 const float* ai_GearRatios() { return tm_GearTable; }
 
-void ai_InstallHooks()
+void ai_FillPhysicsHooks(PHY_HOOKS* hooks)
 {
-    PHY_HOOKS hooks = phy_GetHooks();
-    hooks.carInit = cpu_CarInit;
-    hooks.carResetToLine = cpu_CarResetToLine;
-    hooks.pathGetPos = ai_PathGetPos;
-    hooks.trackWidthAt = hookTrackWidth;
-    hooks.stepBegin = cpu_SetStepMode;
-    hooks.updateRaceOrder = ai_UpdateRaceOrder;
-    hooks.wheelSurfaceWearUpdate = cpu_WheelSurfaceWearUpdate;
-    hooks.pathPositionUpdate = cpu_PathPositionUpdate;
-    hooks.drive = cpu_Drive;
-    hooks.driveMode1 = cpu_DriveMode1;
-    hooks.driveMode3 = cpu_DriveMode3;
-    hooks.driveMode4 = cpu_DriveMode4;
-    phy_SetHooks(hooks);
+    hooks->carInit = cpu_CarInit;
+    hooks->carResetToLine = cpu_CarResetToLine;
+    hooks->pathGetPos = ai_PathGetPos;
+    hooks->trackWidthAt = hookTrackWidth;
+    hooks->stepBegin = cpu_SetStepMode;
+    hooks->updateRaceOrder = ai_UpdateRaceOrder;
+    hooks->wheelSurfaceWearUpdate = cpu_WheelSurfaceWearUpdate;
+    hooks->pathPositionUpdate = cpu_PathPositionUpdate;
+    hooks->drive = cpu_Drive;
+    hooks->driveMode1 = cpu_DriveMode1;
+    hooks->driveMode3 = cpu_DriveMode3;
+    hooks->driveMode4 = cpu_DriveMode4;
 }

@@ -6,6 +6,7 @@
 // sector list is set (ai_SetSectorList); the track unload calls ai_Exit.
 #pragma once
 #include "ai/racing_line.h"
+#include "physics/physics.h"
 #include "physics/telemetry.h"
 
 #include <cstdint>
@@ -50,5 +51,6 @@ float ai_TelemetryScale();
 uint32_t* ai_TelemetryCursor();
 const float* ai_GearRatios();
 
-// Fills the physics' hooks into the computer drivers, keeping the others.
-void ai_InstallHooks();
+// The computer drivers' entries of the physics' hooks, the others kept; the
+// program installs them (phy_SetHooks).
+void ai_FillPhysicsHooks(PHY_HOOKS* hooks);

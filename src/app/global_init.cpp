@@ -1,6 +1,7 @@
 #include "app/global_init.h"
 #include "app/sound_capture.h"
 
+#include "app/activity_loop.h"
 #include "app/device_setup.h"
 #include "app/loader_images.h"
 #include "app/main_frame.h"
@@ -453,15 +454,18 @@ uint32_t main_ApplyTrackGfxOptions()
 uint32_t main_GlobalInit()
 {
     ConfigSettings& s = main_Settings;
-    // Every frame loop polls, shows and keeps its frame rate through the
-    // program's one frame function.
+    // Every frame is the one loop's, which shows it and keeps the frame
+    // rate through the program's one frame function.
     main_FrameInstall();
+    loop_Install();
     // Widget files name their classes: every class is known before any loads.
     fe_RegisterClasses();
     // The edit menus' dialogs: reached only on a screen being edited ("-edit").
     ed_InstallDialogs();
     // The car physics reaches the computer drivers through these.
-    ai_InstallHooks();
+    PHY_HOOKS driverHooks = phy_GetHooks();
+    ai_FillPhysicsHooks(&driverHooks);
+    phy_SetHooks(driverHooks);
     // Race steps record the human players' controls into the replay, or play them from it.
     GInputHooks inputHooks = ginput_GetHooks();
     // Reading a player's layout also takes a screenshot on its key.
@@ -662,6 +666,7 @@ uint32_t main_GlobalExit()
     ginput_SetHooks(nullptr);
     gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});
     main_FrameLog();
+    loop_Remove();
     main_FrameRemove();
     gd_SetSceneHooks(GD_SCENE_HOOKS{});
     gd_SetEffectHooks(GD_EFFECT_HOOKS{});

@@ -21,6 +21,7 @@ constexpr uint32_t kVSyncFlag = 0x80;
 
 struct FrameState {
     uint64_t due = 0;        // wall clock: when the next paced frame may show; 0 before the first
+    uint64_t wallShown = 0;  // wall clock of the last frame held to it (FRAME_PRESENT_WALL_CLOCK)
     uint64_t firstShown = 0; // wall clock of the first frame shown
     FramePacing pacing{};
 };
@@ -48,8 +49,22 @@ void pace(uint64_t period)
     g.due = g.due && shown < g.due + period ? g.due + period : shown + period;
 }
 
+// A frame of a fixed frame time held to at least that time on the wall
+// clock; a frame already later than a frame past the last starts afresh.
+void holdToWallClock(uint64_t frame)
+{
+    const uint64_t now = platform::clock_WallNanoseconds();
+    const uint64_t due = g.wallShown + frame;
+    if (g.wallShown && now < due && due - now < frame + 1)
+        platform::clock_SleepReal(uint32_t((due - now) / 1000000));
+    g.wallShown = platform::clock_WallNanoseconds();
+}
+
 uint32_t present(uint32_t flags)
 {
+    if (flags & FRAME_PRESENT_WALL_CLOCK)
+        if (const uint64_t frame = platform::clock_FixedFrameNanoseconds())
+            holdToWallClock(frame);
     // The menus take the player's choice as the race does.
     if (drender_IsInitiated())
         drender_SetVSync(RaceSetup.GfxAdvanced & kVSyncFlag ? 1 : 0);

@@ -1,7 +1,7 @@
-// The program's frame function: every frame loop of the game (the menus, the
-// in-race screen, the weekend's pages, the debug menu, the multiplayer screen
-// and its waits, the race, the movies) polls and presents through it, by way
-// of shell/frame_hooks.h and renderer/frame_present.h, however the loops nest.
+// The program's frame function: the one loop (app/activity_loop.h) shows
+// every activity's frame through it, and input is polled through it by way
+// of shell/frame_hooks.h (the movies and the loading frames, which still show
+// themselves, reach it through renderer/frame_present.h).
 // A poll pumps the window and reads the input; a present shows the back
 // buffer and holds the frame to the frame rate: the display's retrace when
 // the "VSync" choice is on and the display can wait for it, else the

@@ -153,6 +153,7 @@ const EnvironmentSwitch kEnvironment[] = {
      "append a line per car state sent, network car played back, car lost and wait behind the activity bar to FILE"},
     {"VRAX2_MENU_TRACE=FILE",
      "append a line per main-menu event (enter, leave, call, return, result, page, quit) to FILE"},
+    {"VRAX2_ACTIVITY_TRACE=1", "the menu trace also gets a line per activity pushed and popped (push NAME, pop NAME RESULT)"},
     {"VRAX2_VIRTUAL_PAD=1", "a pad of 2 axes, 4 buttons and a hat that only the game sees (recordings drive it)"},
     {"VRAX2_SCREEN_PICTURES=FILE", "save a picture of the screen after each menu event, the first as FILE (TGA)"},
     {"VRAX2_LAUNCH_CLOCK=SECONDS",

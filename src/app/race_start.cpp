@@ -3,6 +3,7 @@
 #include "ai/driver_setup.h"
 #include "ai/racing_line.h"
 #include "ai/track_data.h"
+#include "app/activity_loop.h"
 #include "app/ingame_hooks.h"
 #include "app/key_driver.h"
 #include "app/main_function.h"
@@ -274,6 +275,7 @@ void main_RaceHooksInstall()
     music.stop = music_Stop;
     music.track = music_GetTrack;
     fe_SetMainMenuMusic(&music);
+    race_SetChampionshipResultHook(fe_MainMenuChampionshipResult);
     // The winner and extro movies stop the music and give it back after.
     IntroMusic introMusic;
     introMusic.track = music_GetTrack;
@@ -317,6 +319,7 @@ void main_RaceHooksRemove()
     fe_SetLobbyProgram(nullptr);
     fe_SetReplayPlayer(nullptr);
     fe_SetMainMenuMusic(nullptr);
+    race_SetChampionshipResultHook(nullptr);
     intro_SetMusic(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
@@ -387,9 +390,9 @@ uint32_t game_MainMenuRun()
     RaceSetupBlock& r = RaceSetup;
     if (uint32_t result = 0; !menuOpensAfterReplay(&result))
         return result;
-    auto menu = std::make_unique<MainMenu>();
-    menu->Run();
-    const bool started = menu->Started();
+    auto menu = std::make_unique<MainMenuActivity>();
+    loop_Run(*menu);
+    const bool started = menu->Menu().Started();
     // Leaving the main menu ends the program.
     r.State |= STATE_QUIT;
     menu.reset();

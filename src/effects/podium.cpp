@@ -8,7 +8,6 @@
 #include "scene/cameras.h"
 #include "scene/gfx_scene.h"
 #include "shell/system_screen.h"
-#include "renderer/frame_present.h"
 
 namespace {
 
@@ -114,7 +113,7 @@ uint32_t gfx_SetColourWords(float red, float green, float blue)
 
 void gfx_PodiumRequestSnapshot() { state.snapshotAsked = 1; }
 
-uint32_t gfx_PodiumDrawPlatform()
+uint32_t gfx_PodiumStep()
 {
     SCENE* scene = gfx_TrackSceneGet();
     if (scene != state.scene) {
@@ -145,7 +144,11 @@ uint32_t gfx_PodiumDrawPlatform()
         }
     }
     ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
-    frame_Present(FRAME_PRESENT_PACED);
+    return 1;
+}
+
+uint32_t gfx_PodiumDraw()
+{
     if (state.snapshotAsked) {
         state.snapshotAsked = 0;
         snapshot_TakeNext();

@@ -22,10 +22,13 @@ uint32_t gfx_ChampagneExit();
 uint32_t gfx_SetColourWords(float red, float green, float blue);
 // Asks for a screenshot of the next finished podium frame.
 void gfx_PodiumRequestSnapshot();
-// One podium frame: moves the sprays along with the scene time, flips the
-// previous frame (taking an asked-for shot), clears, draws the scene and the
-// drops through the menus' 3D pass and ends the frame. 1.
-uint32_t gfx_PodiumDrawPlatform();
+// A podium frame comes in two halves around the show of the frame drawn
+// before. The step moves the sprays along with the scene time (their drops
+// go to the particle pass) and sets the viewport. 1.
+uint32_t gfx_PodiumStep();
+// Once the previous frame is shown: takes an asked-for shot, clears, draws
+// the scene and the drops through the menus' 3D pass and ends the frame. 1.
+uint32_t gfx_PodiumDraw();
 
 // The drops' size and colour as their life runs (life fraction t, 0..1),
 // scaled by the podium's current size and intensity.

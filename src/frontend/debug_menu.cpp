@@ -344,12 +344,10 @@ bool screenSize(uint32_t* width, uint32_t* height)
     return true;
 }
 
-// One paced frame of the debug text on black: draw(width, height) writes
+// The debug text on black, for the loop to show: draw(width, height) writes
 // its lines. 1, or 0 when the scene could not be drawn (reported).
 template <class Draw> uint32_t textFrame(Draw draw)
 {
-    if (!frame_Present(FRAME_PRESENT_PACED))
-        return 1;
     Video3DDevice* device = beginScene();
     if (!device)
         return 0;
@@ -433,20 +431,122 @@ bool valueMenuInput(DbgValueMenu& menu)
 
 } // namespace
 
+namespace {
+
+// The value menu's passes: a step of the values, the frame drawn before
+// shown, the entries drawn, the keys read.
+class ValueMenuActivity : public Activity {
+public:
+    explicit ValueMenuActivity(DbgValueMenu& menu) : m_menu(menu) {}
+    const char* Name() const override { return "ValueMenu"; }
+
+    ActivityFrame Step() override
+    {
+        m_code = dbgchamp_ValueMenuStep(&m_menu);
+        m_menu.direction = 0;
+        return {};
+    }
+
+    void Presented(bool shown) override
+    {
+        if (shown && !drawValueMenu(m_menu)) {
+            LOG_TRACE();
+            Finish(int32_t(DBGCHAMP_VALUE_MENU_FAILED));
+            return;
+        }
+        if (!valueMenuInput(m_menu))
+            Finish(int32_t(m_code));
+    }
+
+private:
+    DbgValueMenu& m_menu;
+    uint32_t m_code = 0;
+};
+
+// The debug menu's passes until a key leaves it: the keys read, the frame
+// drawn before shown, the menu drawn.
+class DebugMenuActivity : public Activity {
+public:
+    const char* Name() const override { return "DebugMenu"; }
+
+    bool Begin() override
+    {
+        g_state.flags &= ~uint32_t(DBGMENU_LEAVE);
+        ginput_SetActive(ginput_Spare());
+        fe_MenuTrace("enter DebugMenu");
+        return true;
+    }
+
+    ActivityFrame Step() override
+    {
+        if (!dbgmenu_Input()) {
+            LOG_TRACE();
+            Finish(0);
+            return {false, FRAME_PRESENT_PACED};
+        }
+        return {};
+    }
+
+    void Presented(bool shown) override
+    {
+        if (shown && !dbgmenu_Draw()) {
+            LOG_TRACE();
+            Finish(0);
+            return;
+        }
+        if (g_state.flags & DBGMENU_LEAVE) {
+            fe_MenuTrace("leave DebugMenu");
+            Finish(1);
+        }
+    }
+};
+
+// "Loading.." on its own frames, shown as they come.
+class LoadingActivity : public Activity {
+public:
+    const char* Name() const override { return "Loading"; }
+    bool Begin() override
+    {
+        SetResult(1);
+        return DBGMENU_LOADING_FRAMES != 0;
+    }
+    ActivityFrame Step() override { return {true, FRAME_PRESENT_UNPACED}; }
+    void Presented(bool) override
+    {
+        if (!drawLoading()) {
+            Finish(0);
+            return;
+        }
+        if (++m_frames >= DBGMENU_LOADING_FRAMES)
+            Finish(1);
+    }
+
+private:
+    static bool drawLoading()
+    {
+        Video3DDevice* device = beginScene();
+        if (!device)
+            return false;
+        drender_ClearBackBuffer(nullptr, 0);
+        uint32_t width = 0, height = 0;
+        if (screenSize(&width, &height)) {
+            textStyle(DBGMENU_LOADING_COLOUR);
+            drender_TextPrintf(width / 2, height / 2, "Loading..");
+        }
+        return endScene(device) != 0;
+    }
+
+    uint32_t m_frames = 0;
+};
+
+} // namespace
+
 uint32_t dbgchamp_ValueMenu(DbgValueMenu* menu)
 {
     if (!menu)
         return 0;
-    for (;;) {
-        const uint32_t code = dbgchamp_ValueMenuStep(menu);
-        menu->direction = 0;
-        if (!drawValueMenu(*menu)) {
-            LOG_TRACE();
-            return DBGCHAMP_VALUE_MENU_FAILED;
-        }
-        if (!valueMenuInput(*menu))
-            return code;
-    }
+    ValueMenuActivity values(*menu);
+    return uint32_t(frame_RunActivity(values));
 }
 
 uint32_t dbgmenu_EditValues()
@@ -475,21 +575,8 @@ uint32_t dbgmenu_EditValues()
 
 uint32_t dbgmenu_ShowLoading()
 {
-    for (uint32_t frame = 0; frame < DBGMENU_LOADING_FRAMES; ++frame) {
-        frame_Present(FRAME_PRESENT_UNPACED);
-        Video3DDevice* device = beginScene();
-        if (!device)
-            return 0;
-        drender_ClearBackBuffer(nullptr, 0);
-        uint32_t width = 0, height = 0;
-        if (screenSize(&width, &height)) {
-            textStyle(DBGMENU_LOADING_COLOUR);
-            drender_TextPrintf(width / 2, height / 2, "Loading..");
-        }
-        if (!endScene(device))
-            return 0;
-    }
-    return 1;
+    LoadingActivity loading;
+    return uint32_t(frame_RunActivity(loading));
 }
 
 uint32_t dbgmenu_Start()
@@ -503,17 +590,8 @@ uint32_t dbgmenu_Start()
 
 uint32_t dbgmenu_Loop()
 {
-    g_state.flags &= ~uint32_t(DBGMENU_LEAVE);
-    ginput_SetActive(ginput_Spare());
-    fe_MenuTrace("enter DebugMenu");
-    while (!(g_state.flags & DBGMENU_LEAVE)) {
-        if (!dbgmenu_Input() || !dbgmenu_Present() || !dbgmenu_Draw()) {
-            LOG_TRACE();
-            return 0;
-        }
-    }
-    fe_MenuTrace("leave DebugMenu");
-    return 1;
+    DebugMenuActivity menu;
+    return uint32_t(frame_RunActivity(menu));
 }
 
 uint32_t dbgmenu_Loading()

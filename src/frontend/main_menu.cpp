@@ -34,7 +34,6 @@
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
 #include "widgets/effects_cull.h"
-#include "renderer/frame_present.h"
 #include "widgets/frame.h"
 
 #include <array>
@@ -97,19 +96,6 @@ void startMenuTrack()
         g_music.play(MAIN_MENU_MUSIC_TRACK, 1);
 }
 
-void championshipResult(uint32_t won)
-{
-    MainMenu* menu = MainMenu::Current();
-    // The podium comes before the closing page, which may give the player
-    // the car the season unlocked.
-    if (menu && menu->RunsRaces())
-        fe_MenuTrace("podium %u frames", fe_PodiumRun(fe_ChampionCar(), won));
-    if (menu)
-        menu->ShowChampionshipResult(won != 0);
-    else
-        fe_MenuTrace("result %s", won ? "won" : "lost");
-}
-
 // The turntable from the front and a little above, in the middle of the
 // screen between the two lists (the view narrow enough that it stays
 // clear of them).
@@ -163,6 +149,19 @@ const char* fe_CarLogoFile(uint32_t carId)
 
 void fe_SetMainMenuMusic(const MainMenuMusic* music) { g_music = music ? *music : MainMenuMusic{}; }
 
+void fe_MainMenuChampionshipResult(uint32_t won)
+{
+    MainMenu* menu = MainMenu::Current();
+    // The podium comes before the closing page, which may give the player
+    // the car the season unlocked.
+    if (menu && menu->RunsRaces())
+        fe_MenuTrace("podium %u frames", fe_PodiumRun(fe_ChampionCar(), won));
+    if (menu)
+        menu->ShowChampionshipResult(won != 0);
+    else
+        fe_MenuTrace("result %s", won ? "won" : "lost");
+}
+
 MainMenu* MainMenu::Current() { return g_current; }
 
 MainMenu::MainMenu(bool runsRaces) : m_runsRaces(runsRaces)
@@ -174,12 +173,10 @@ MainMenu::MainMenu(bool runsRaces) : m_runsRaces(runsRaces)
     std::memset(m_inputState, 0, sizeof m_inputState);
     registerAll(runsRaces);
     g_current = this;
-    race_SetChampionshipResultHook(championshipResult);
 }
 
 MainMenu::~MainMenu()
 {
-    race_SetChampionshipResultHook(nullptr);
     if (g_current == this)
         g_current = nullptr;
     keepSpeedometer();
@@ -295,7 +292,7 @@ void MainMenu::MusicStep()
         g_music.stop();
 }
 
-bool MainMenu::Frame()
+bool MainMenu::FrameStep()
 {
     RaceSetupBlock& r = RaceSetup;
     platform::clock_BeginFrame();
@@ -320,9 +317,15 @@ bool MainMenu::Frame()
     };
     const bool title = shows("BaseFrame", "BaseGroup") && shows("MainFrame", "MainGroup");
     const bool scene = title && SceneStep(m_frameTimer.accumulated);
+    m_sceneShown = scene;
     m_backdropQuads = 0;
     Draw();
-    const bool presented = frame_Present(FRAME_PRESENT_PACED) != 0;
+    return true;
+}
+
+void MainMenu::FramePresented(bool presented)
+{
+    const bool scene = m_sceneShown;
     // The present shows the frame drawn last time: after the first one, the
     // menu is on the screen, which is what a start is timed to.
     if (presented && m_framesDrawn == 1) {
@@ -336,7 +339,6 @@ bool MainMenu::Frame()
         gd_EndDraw();
         m_framesDrawn = m_framesDrawn < 2 ? m_framesDrawn + 1 : 2;
     }
-    return true;
 }
 
 bool MainMenu::SceneStep(double seconds)
@@ -362,11 +364,11 @@ bool MainMenu::SceneStep(double seconds)
     return true;
 }
 
-uint32_t MainMenu::Run()
+bool MainMenu::Begin()
 {
     m_started = false;
     if (!Enter())
-        return 0;
+        return false;
     // A menu without its frame, or a frame that shows nothing, is a black
     // screen only Alt+F4 leaves: the player is told, and the game ends.
     LoControlRef base = FindControl("BaseFrame");
@@ -377,14 +379,14 @@ uint32_t MainMenu::Run()
         windows_SetErrorMessage("VRAX 2 cannot show its main menu: its screen files in Data\\Menu\\Data\\Main "
                                 "are damaged or missing (the log says which).");
         release();
-        return 0;
+        return false;
     }
     if (const uint32_t count = fe_WinnerScrollCount())
         SetCarScrollRange(count);
     LOG_INFO("System loaded");
     if (!timer_Reset(&m_frameTimer)) {
         release();
-        return 0;
+        return false;
     }
     m_started = true;
     m_framesDrawn = 0;
@@ -393,12 +395,34 @@ uint32_t MainMenu::Run()
     RaceSetup.GameFlags = 0;
     input_KeyEventsClear();
     input_CharsClear();
-    while (Frame()) {
-    }
+    return true;
+}
+
+void MainMenu::End()
+{
+    if (!m_started)
+        return;
     fe_MenuTrace("quit");
     release();
-    return 0;
 }
+
+MainMenuActivity::MainMenuActivity(bool runsRaces) : m_menu(std::make_unique<MainMenu>(runsRaces)) {}
+
+MainMenuActivity::~MainMenuActivity() = default;
+
+bool MainMenuActivity::Begin() { return m_menu->Begin(); }
+
+ActivityFrame MainMenuActivity::Step()
+{
+    if (m_menu->FrameStep())
+        return {};
+    Finish(0);
+    return {false, FRAME_PRESENT_PACED};
+}
+
+void MainMenuActivity::Presented(bool shown) { m_menu->FramePresented(shown); }
+
+void MainMenuActivity::End() { m_menu->End(); }
 
 const LoGroup* MainMenu::shownPage(const char* frameName)
 {

@@ -8,8 +8,10 @@
 #include "foundation/timers.h"
 #include "frontend/menu_functions.h"
 #include "frontend/menu_screen.h"
+#include "shell/activity.h"
 
 #include <cstdint>
+#include <memory>
 
 // The menu's music through the program's music layer (tracks numbered from
 // 0; 65535 for none playing). Unset members: no music.
@@ -42,8 +44,11 @@ public:
     explicit MainMenu(bool runsRaces = true);
     ~MainMenu() override;
 
-    // The frame loop until the player leaves; 0.
-    uint32_t Run();
+    // The start of its run (MainMenuActivity): false when the menu cannot be
+    // shown (told to the player) or could not take its resources.
+    bool Begin();
+    // The end of a run that began: "quit" traced, its resources given up.
+    void End();
     uint32_t Enter() override;
     uint32_t Leave() override;
 
@@ -58,7 +63,7 @@ public:
     void ShowChampionshipResult(bool won);
     void SetCarScrollRange(uint32_t count) { fe_SetCarScrollRange(this, count); }
 
-    // Whether Run got past its start (Enter and the timer).
+    // Whether Begin got past its start (Enter and the timer).
     bool Started() const { return m_started; }
     // Races off (menushot): whatever would start play only traces.
     bool RunsRaces() const { return m_runsRaces; }
@@ -66,8 +71,11 @@ public:
     int32_t ShownLogoCar() const { return m_shown[0]; }
     int32_t ShownTrackInfo() const { return m_shown[1]; }
     int32_t ShownCarInfo() const { return m_shown[2]; }
-    // One frame of the loop (Run's step 7); false leaves the loop.
-    bool Frame();
+    // One frame until it is drawn; false leaves the menu.
+    bool FrameStep();
+    // The rest of the frame once the loop showed it: the start's log line,
+    // and the next frame's turning scene drawn over the kept backdrop.
+    void FramePresented(bool presented);
     // The music's step of a frame: a changed volume starts, levels or stops it.
     void MusicStep();
     // The 3D scene behind the widgets (the chosen car on the turntable,
@@ -96,13 +104,35 @@ private:
     float m_lastMusicVolume = 0.0f;
     int32_t m_shown[3] = {-1, -1, -1};
     bool m_started = false;
-    uint32_t m_framesDrawn = 0; // since Run began, counted up to 2
+    uint32_t m_framesDrawn = 0; // since Begin, counted up to 2
+    bool m_sceneShown = false;  // the frame drawn shows the turntable
     const LoGroup* m_tracedPage = nullptr; // the page of "MainFrame" the trace last named
     const LoGroup* m_tracedBase = nullptr; // and of "BaseFrame"
     bool m_runsRaces = true;
     bool m_sceneFailed = false; // a failed open is not tried again until the menu is left
     uint32_t m_sceneCar = ~0u;  // the car the scene last tried to show
     uint32_t m_backdropQuads = 0; // the 2D quads of this frame up to the last full-screen picture
+};
+
+// The end of a season as the main menu shows it (the race's championship
+// result hook, which the program installs): the podium, then the closing
+// page of the main menu that exists.
+void fe_MainMenuChampionshipResult(uint32_t won);
+
+// The main menu as the program's loop runs it: the root of the stack.
+class MainMenuActivity : public Activity {
+public:
+    explicit MainMenuActivity(bool runsRaces = true);
+    ~MainMenuActivity() override;
+    const char* Name() const override { return "Main"; }
+    bool Begin() override;
+    ActivityFrame Step() override;
+    void Presented(bool shown) override;
+    void End() override;
+    MainMenu& Menu() { return *m_menu; }
+
+private:
+    std::unique_ptr<MainMenu> m_menu;
 };
 
 // The main menu's 3D scene file and how its camera sees the turntable.

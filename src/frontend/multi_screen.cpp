@@ -58,6 +58,7 @@ private:
 
 void quit() { RaceSetup.State |= STATE_QUIT; }
 
+// The frame drawn; false (and nothing to show) when the draw failed.
 bool drawFrame(MultiMenu* menu)
 {
     if (!gd_BeginDraw())
@@ -65,8 +66,61 @@ bool drawFrame(MultiMenu* menu)
     gd_ClearBack(0, 0, 0, 1);
     menu->Draw();
     gd_Draw2D();
-    return gd_EndDraw() == 1 && frame_Present(FRAME_PRESENT_PACED) == 1;
+    return gd_EndDraw() == 1;
 }
+
+// The screen's pages until it has shown them all, the player closes the
+// window (Alt+F4 too) or its input fails.
+class MultiMenuActivity : public Activity {
+public:
+    MultiMenuActivity(MultiMenu* menu, void (*eachFrame)()) : m_menu(menu), m_eachFrame(eachFrame) {}
+    const char* Name() const override { return "Multi"; }
+
+    bool Begin() override
+    {
+        if (!timer_Reset(&m_timer)) {
+            LOG_TRACE();
+            SetResult(0);
+            return false;
+        }
+        SetResult(1);
+        hdl_QueueClear();
+        input_KeyEventsClear();
+        return !m_menu->IsDone();
+    }
+
+    ActivityFrame Step() override
+    {
+        timer_Update(&m_timer);
+        const float seconds = float(m_timer.delta);
+        m_menu->Tick(seconds);
+        if (frame_Poll(1) == INPUT_UPDATE_WINDOW_GONE || (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) ||
+            !m_menu->InputStep(seconds) || !m_menu->Update(seconds)) {
+            quit();
+            m_ended = true;
+        }
+        m_menu->Refresh();
+        if (m_eachFrame)
+            m_eachFrame();
+        m_drawn = drawFrame(m_menu);
+        return {m_drawn, FRAME_PRESENT_PACED};
+    }
+
+    void Presented(bool shown) override
+    {
+        if (!m_drawn || !shown)
+            LOG_TRACE();
+        if (m_ended || m_menu->IsDone())
+            Finish(Result());
+    }
+
+private:
+    MultiMenu* m_menu;
+    void (*m_eachFrame)();
+    Timer m_timer{};
+    bool m_ended = false;
+    bool m_drawn = false;
+};
 
 } // namespace
 
@@ -227,38 +281,13 @@ uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*ea
     menu->Build(pageWord, listValue);
     menu->LoadFrame();
     LOG_INFO("System loaded");
-    Timer timer{};
-    uint32_t result = 1;
-    if (!timer_Reset(&timer)) {
-        LOG_TRACE();
-        result = 0;
-    }
-    hdl_QueueClear();
-    input_KeyEventsClear();
-    while (result && !menu->IsDone()) {
-        timer_Update(&timer);
-        const float seconds = float(timer.delta);
-        menu->Tick(seconds);
-        bool ended = false;
-        if (frame_Poll(1) == INPUT_UPDATE_WINDOW_GONE || (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) ||
-            !menu->InputStep(seconds) || !menu->Update(seconds)) {
-            quit();
-            ended = true;
-        }
-        menu->Refresh();
-        if (eachFrame)
-            eachFrame();
-        if (!drawFrame(menu))
-            LOG_TRACE();
-        if (ended)
-            break;
-    }
+    MultiMenuActivity screen(menu, eachFrame);
+    const uint32_t result = uint32_t(frame_RunActivity(screen));
     delete menu;
-    if (!menu_TextsRelease(menu_TextPrerenderTable()) || !gfx_PrimitivesReset()) {
+    const bool released = menu_TextsRelease(menu_TextPrerenderTable()) && gfx_PrimitivesReset();
+    if (!released)
         LOG_TRACE();
-        result = 0;
-    }
     menu_PictureCacheFree();
     ginput_SetActive(nullptr);
-    return result && !(RaceSetup.State & STATE_QUIT) ? 1 : 0;
+    return result && released && !(RaceSetup.State & STATE_QUIT) ? 1 : 0;
 }

@@ -25,51 +25,82 @@ constexpr uint32_t kPictureFrames = 40;
 // The podium's night blue behind the scene, 0..255.
 constexpr float kClear[3] = {18.0f, 22.0f, 48.0f};
 
-uint32_t podiumFrames()
-{
-    // The drops live with the particle engine of the race; between races it
-    // is started here and stopped again after.
-    uint32_t dummy = 0;
-    GD_PRIMQUAD* buffer = nullptr;
-    const bool engineRan = pfx_GetPrimBuffer(&dummy, &buffer) != 0;
-    if (!engineRan && !pfx_Init())
-        LOG_TRACE();
-    const bool sprays = gfx_ChampagneInit() != 0;
-    gfx_SetColourWords(kClear[0], kClear[1], kClear[2]);
-    Timer timer{};
-    uint32_t frames = 0;
-    // A run's screen pictures take the podium with the sprays in full flow.
-    snapshot_ScreenChanged(kPictureFrames);
-    if (timer_Reset(&timer)) {
-        for (;;) {
-            // The poll begins the frame (and moves a fixed frame clock on).
-            if (!ginput_ReadControls(0) || intro_SkipKeysDown())
-                break;
-            timer_Update(&timer);
-            if (timer.accumulated >= FE_PODIUM_SECONDS)
-                break;
-            fe_ShowStep(timer.accumulated);
-            pfx_PrimBufferReset();
-            pfx_ViewUpdate();
-            pfx_FogUpdate();
-            gfx_PodiumDrawPlatform();
-            // The previous frame is the one on the screen now.
-            if (frames)
-                game_SaveFrame();
-            ++frames;
-        }
+// The podium's frames until its time is up, a skip key or a closing window:
+// each one a step of the sprays, the show of the frame drawn before, the
+// next frame drawn. The last frame drawn is shown too.
+class PodiumActivity : public Activity {
+public:
+    const char* Name() const override { return "Podium"; }
+
+    bool Begin() override
+    {
+        // The drops live with the particle engine of the race; between races
+        // it is started here and stopped again after.
+        uint32_t dummy = 0;
+        GD_PRIMQUAD* buffer = nullptr;
+        m_engineRan = pfx_GetPrimBuffer(&dummy, &buffer) != 0;
+        if (!m_engineRan && !pfx_Init())
+            LOG_TRACE();
+        m_sprays = gfx_ChampagneInit() != 0;
+        gfx_SetColourWords(kClear[0], kClear[1], kClear[2]);
+        // A run's screen pictures take the podium with the sprays in full flow.
+        snapshot_ScreenChanged(kPictureFrames);
+        return timer_Reset(&m_timer) != 0;
     }
-    // The last frame drawn is shown too.
-    if (frames && frame_Present(FRAME_PRESENT_PACED))
-        game_SaveFrame();
-    if (sprays)
-        gfx_ChampagneExit();
-    if (!engineRan)
-        pfx_Exit();
-    // The key that ended it is not the menu's.
-    input_KeyEventsClear();
-    return frames;
-}
+
+    ActivityFrame Step() override
+    {
+        // The poll begins the frame (and moves a fixed frame clock on).
+        if (!ginput_ReadControls(0) || intro_SkipKeysDown())
+            return last();
+        timer_Update(&m_timer);
+        if (m_timer.accumulated >= FE_PODIUM_SECONDS)
+            return last();
+        fe_ShowStep(m_timer.accumulated);
+        pfx_PrimBufferReset();
+        pfx_ViewUpdate();
+        pfx_FogUpdate();
+        gfx_PodiumStep();
+        return {};
+    }
+
+    void Presented(bool shown) override
+    {
+        if (Done()) {
+            if (shown)
+                game_SaveFrame();
+            return;
+        }
+        gfx_PodiumDraw();
+        // The previous frame is the one on the screen now.
+        if (m_frames)
+            game_SaveFrame();
+        ++m_frames;
+    }
+
+    void End() override
+    {
+        if (m_sprays)
+            gfx_ChampagneExit();
+        if (!m_engineRan)
+            pfx_Exit();
+        // The key that ended it is not the menu's.
+        input_KeyEventsClear();
+        SetResult(int32_t(m_frames));
+    }
+
+private:
+    ActivityFrame last()
+    {
+        Finish(int32_t(m_frames));
+        return {m_frames != 0, FRAME_PRESENT_PACED};
+    }
+
+    Timer m_timer{};
+    uint32_t m_frames = 0;
+    bool m_engineRan = false;
+    bool m_sprays = false;
+};
 
 } // namespace
 
@@ -91,7 +122,8 @@ uint32_t fe_PodiumRun(uint32_t carId, uint32_t won)
         intro_PlayWinner();
     uint32_t frames = 0;
     if (fe_ShowOpen(FE_PODIUM_SCENE, carId, kPodiumView)) {
-        frames = podiumFrames();
+        PodiumActivity podium;
+        frames = uint32_t(frame_RunActivity(podium));
         fe_ShowClose();
     }
     if (won)

@@ -14,7 +14,7 @@ constexpr double FE_PODIUM_SECONDS = 15.0;
 // is in the car table.
 uint32_t fe_ChampionCar();
 
-// Runs the podium loop for the car (shown without one when it does not
+// Runs the podium's frames (an activity on the program's loop) for the car (shown without one when it does not
 // load; without the scene file the loop is left out, the movies still
 // play). The frames it drew; 0 when it showed nothing.
 uint32_t fe_PodiumRun(uint32_t carId, uint32_t won);

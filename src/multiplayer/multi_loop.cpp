@@ -274,6 +274,117 @@ bool readPassword(const char* path)
     return true;
 }
 
+// The wait between races, a frame at a time, until the server sets up the
+// next race (1) or the link or the window goes (0). A frame of only the
+// activity bar shows while the next race is set up (the renderer's bar frame
+// shows itself, as the loading frames do); the socket's wait for the first
+// message paces the rest.
+class BetweenRacesActivity : public Activity {
+public:
+    const char* Name() const override { return "BetweenRaces"; }
+
+    ActivityFrame Step() override
+    {
+        if (!waitFrame(false))
+            return finish(0);
+        // While the next race is set up, a frame of only the activity bar.
+        if (g.joinSent && drender_IsInitiated()) {
+            drender_ClearBackBuffer(nullptr, 0);
+            if (!gfx_DrawAliveIndicatorPlatform())
+                return finish(0);
+            if (!g.activityTraced)
+                multi_TraceLine("A activity bar shown");
+            g.activityTraced = true;
+        }
+        for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
+            const uint8_t* message = nullptr;
+            uint32_t length = 0;
+            const uint32_t result = poll(&message, &length, n == 0 ? betweenFrameSeconds() : 0.0);
+            flush();
+            if (result == APROT_CLOSED) {
+                LOG_WARNING("Gameserver disconnected!");
+                multi_RunDeferred();
+                if (multi_Messages().pageWord != MULTI_PAGE_NONE && g.screen)
+                    g.screen(multi_Messages().pageWord);
+                quit();
+                return finish(0);
+            }
+            if (result == APROT_TIMED_OUT || result == APROT_FATAL || result == APROT_OVERFLOW) {
+                linkBroken(result);
+                return finish(0);
+            }
+            if (result == APROT_NOTHING)
+                break;
+            if (result != APROT_OK)
+                continue;
+            const uint32_t dispatched = multi_DispatchBetween(message, length);
+            if (dispatched == 0)
+                return finish(0);
+            if (dispatched == 2)
+                return finish(1);
+        }
+        return {false, FRAME_PRESENT_PACED};
+    }
+
+private:
+    ActivityFrame finish(int32_t result)
+    {
+        Finish(result);
+        return {false, FRAME_PRESENT_PACED};
+    }
+};
+
+// The wait of a network race's start for the grid, a frame at a time (the
+// socket's wait for the first message paces it): 0 once the grid is complete
+// (its histories written to the replay), 1 when the window or the link goes.
+class RaceSetupWaitActivity : public Activity {
+public:
+    explicit RaceSetupWaitActivity(ReplayFile* file) : m_file(file) {}
+    const char* Name() const override { return "RaceSetupWait"; }
+
+    ActivityFrame Step() override
+    {
+        if (!waitFrame(true))
+            return finish(1);
+        // One frame's wait for the first message.
+        const uint8_t* message = nullptr;
+        uint32_t length = 0;
+        uint32_t received = 1;
+        for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
+            const uint32_t result = poll(&message, &length, n == 0 ? kFrameSeconds : 0.0);
+            if (result == APROT_NOTHING)
+                break;
+            if (linkBroken(result)) {
+                received = 0;
+                break;
+            }
+            if (result == APROT_OK && !multi_DispatchInRace(message, length, false)) {
+                received = 0;
+                break;
+            }
+        }
+        if (givenUp(received))
+            return finish(1);
+        flush();
+        if (RaceSetup.NetRaceWord & NET_GRID_COMPLETE) {
+            static uint8_t block[PLAYBACK_BLOCK_SIZE];
+            multi_HistoriesWrite(block);
+            replay_WritePacked(m_file, block, sizeof block);
+            return finish(0);
+        }
+        return {false, FRAME_PRESENT_PACED};
+    }
+
+private:
+    ActivityFrame finish(int32_t result)
+    {
+        Finish(result);
+        return {false, FRAME_PRESENT_PACED};
+    }
+
+    ReplayFile* m_file;
+};
+
 } // namespace
 
 void multi_Reset()
@@ -486,46 +597,8 @@ uint32_t multi_Process()
     g.joinSent = false;
     g.activityTraced = false;
     g.illegalReported = 0;
-    for (;;) {
-        if (!waitFrame(false))
-            return 0;
-        // While the next race is set up, a frame of only the activity bar.
-        if (g.joinSent && drender_IsInitiated()) {
-            drender_ClearBackBuffer(nullptr, 0);
-            if (!gfx_DrawAliveIndicatorPlatform())
-                return 0;
-            if (!g.activityTraced)
-                multi_TraceLine("A activity bar shown");
-            g.activityTraced = true;
-        }
-        for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
-            const uint8_t* message = nullptr;
-            uint32_t length = 0;
-            const uint32_t result = poll(&message, &length, n == 0 ? betweenFrameSeconds() : 0.0);
-            flush();
-            if (result == APROT_CLOSED) {
-                LOG_WARNING("Gameserver disconnected!");
-                multi_RunDeferred();
-                if (multi_Messages().pageWord != MULTI_PAGE_NONE && g.screen)
-                    g.screen(multi_Messages().pageWord);
-                quit();
-                return 0;
-            }
-            if (result == APROT_TIMED_OUT || result == APROT_FATAL || result == APROT_OVERFLOW) {
-                linkBroken(result);
-                return 0;
-            }
-            if (result == APROT_NOTHING)
-                break;
-            if (result != APROT_OK)
-                continue;
-            const uint32_t dispatched = multi_DispatchBetween(message, length);
-            if (dispatched == 0)
-                return 0;
-            if (dispatched == 2)
-                return 1;
-        }
-    }
+    BetweenRacesActivity wait;
+    return uint32_t(frame_RunActivity(wait));
 }
 
 uint32_t multi_Tick()
@@ -643,36 +716,8 @@ uint32_t multi_WaitForRaceSetup()
             multi_HistoriesRead(block, sizeof block);
         return 0;
     }
-    for (;;) {
-        if (!waitFrame(true))
-            return 1;
-        // One frame's wait for the first message.
-        const uint8_t* message = nullptr;
-        uint32_t length = 0;
-        uint32_t received = 1;
-        for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
-            const uint32_t result = poll(&message, &length, n == 0 ? kFrameSeconds : 0.0);
-            if (result == APROT_NOTHING)
-                break;
-            if (linkBroken(result)) {
-                received = 0;
-                break;
-            }
-            if (result == APROT_OK && !multi_DispatchInRace(message, length, false)) {
-                received = 0;
-                break;
-            }
-        }
-        if (givenUp(received))
-            return 1;
-        flush();
-        if (RaceSetup.NetRaceWord & NET_GRID_COMPLETE) {
-            static uint8_t block[PLAYBACK_BLOCK_SIZE];
-            multi_HistoriesWrite(block);
-            replay_WritePacked(file, block, sizeof block);
-            return 0;
-        }
-    }
+    RaceSetupWaitActivity wait(file);
+    return uint32_t(frame_RunActivity(wait));
 }
 
 uint32_t multi_WaitForRaceEnd()

@@ -16,8 +16,6 @@ namespace platform {
 
 namespace {
 
-enum : uint32_t { FRAME_MS = 16, END_POLL_MS = 2 };
-
 struct DialogsState {
     std::atomic<uint32_t> running{0};
     std::atomic<uint32_t> endRequested{0};
@@ -319,15 +317,9 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         drawDialog(*spec, w, firstFrame, done, answer);
         firstFrame = false;
         ImGui::Render();
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        window_detail::drawLastFrame(renderer);
-        drawer.draw(ImGui::GetDrawData());
-        SDL_RenderPresent(renderer);
-        // An end asked from another thread (the loader's minimum reached)
-        // closes the dialog at once, not a frame later.
-        for (uint32_t waited = 0; waited < FRAME_MS && !g.endRequested; waited += END_POLL_MS)
-            SDL_Delay(END_POLL_MS);
+        window_detail::presentDialogFrame(
+            renderer, [](void* context) { static_cast<ImGuiRenderer*>(context)->draw(ImGui::GetDrawData()); },
+            &drawer, &g.endRequested);
     }
     drawer.shutdown();
     ImGui_ImplSDL2_Shutdown();

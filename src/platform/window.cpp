@@ -24,6 +24,9 @@ namespace platform {
 
 namespace {
 
+// A modal dialog's frames: about 60 a second, its end looked for meanwhile.
+enum : uint32_t { DIALOG_FRAME_MS = 16, DIALOG_POLL_MS = 2 };
+
 // A texture the frames go to, with what it holds.
 struct FrameTexture {
     SDL_Texture* texture = nullptr;
@@ -603,6 +606,18 @@ void drawLastFrame(SDL_Renderer* renderer)
         const SDL_Rect placed = placeFrame(renderer, g.frame.width, g.frame.height);
         SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
     }
+}
+
+void presentDialogFrame(SDL_Renderer* renderer, void (*drawOver)(void* context), void* context,
+                        const std::atomic<uint32_t>* interrupt)
+{
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    drawLastFrame(renderer);
+    drawOver(context);
+    SDL_RenderPresent(renderer);
+    for (uint32_t waited = 0; waited < DIALOG_FRAME_MS && !interrupt->load(); waited += DIALOG_POLL_MS)
+        SDL_Delay(DIALOG_POLL_MS);
 }
 
 } // namespace window_detail

@@ -21,7 +21,6 @@
 #include "shell/control_layout.h"
 #include "shell/control_table.h"
 #include "shell/file_load.h"
-#include "renderer/frame_present.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +33,7 @@ constexpr float kCoarseTurn = 30.0f;
 
 struct GlueState {
     char* frameName = nullptr;
+    uint32_t mirror = 0; // the frame being shown has the race's mirrors
     uint32_t snapshotLock = 0;
     float turn[3] = {};
 };
@@ -191,8 +191,15 @@ uint32_t game_RenderFrame(uint32_t mirror)
     DRENDER_SCREEN screen{};
     drender_GetScreen(&screen);
     ge_ViewportSet(0, 0, int32_t(screen.width), int32_t(screen.height), 1.0f, 0, 0);
-    if (frame_Present(FRAME_PRESENT_PACED) != 1)
-        return 1;
+    g.mirror = mirror;
+    return 1;
+}
+
+void game_FrameShown(bool shown)
+{
+    if (!shown)
+        return;
+    const uint32_t mirror = g.mirror;
     if (g.frameName && g.frameName[0]) {
         game_DrawPassValue(0);
         game_SaveFrame();
@@ -200,12 +207,11 @@ uint32_t game_RenderFrame(uint32_t mirror)
     gd_SetRearViewMirror(game_RearMirrorWanted(mirror, game_CameraMode(), game_CameraSubMode()));
     gd_SetRearViewMirrorFront(game_FrontMirrorWanted(mirror, game_CameraMode(), game_CameraSubMode()));
     if (gd_BeginDraw() != 1)
-        return 1;
+        return;
     gd_Draw3D();
     gd_Draw2D();
     gd_DrawDebug();
     gd_EndDraw();
-    return 1;
 }
 
 void game_CarModelsShow(uint32_t viewValue, uint32_t firstModel, uint32_t secondModel)

@@ -41,9 +41,14 @@ void game_SaveFrame();
 // is drawn; a bar that cannot be drawn leaves the load going (reported by
 // the drawing).
 void game_LoadingBar(float progress);
-// Draws one race frame: flip, frame saving, the mirror passes, then the 3D,
-// 2D and debug passes. 1 (a failed flip or begin skips the frame, no error).
+// A race frame comes in two halves around its show by the program's loop,
+// which shows the frame drawn before. The first readies it (the viewport,
+// whether it has the mirrors). 1.
 uint32_t game_RenderFrame(uint32_t mirror);
+// The second, once the loop showed the frame before: the frame saving, the
+// mirror passes, then the 3D, 2D and debug passes. A failed show or begin
+// skips the frame, no error.
+void game_FrameShown(bool shown);
 // The rear-view mirror wanted for a camera mode and sub-mode.
 uint32_t game_RearMirrorWanted(uint32_t mirror, uint32_t cameraMode, uint32_t subMode);
 // The front mirror wanted: the near chase view's.

@@ -24,6 +24,7 @@
 #include "race/race_order.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
+#include "renderer/frame_present.h"
 #include "scene/world_collision.h"
 #include "shell/game_input.h"
 #include "shell/input_poll.h"
@@ -99,17 +100,12 @@ const RaceNetworkHooks& net() { return race_NetworkHooks(); }
 
 // A live network race keeps the wall clock's pace even with fixed frames:
 // each frame takes at least its length, so every machine's race runs alike.
-uint64_t g_lastWall = 0;
-void paceNetworkFrame()
+// The program's loop holds the frame when it shows it.
+uint32_t phasePresentFlags()
 {
-    const uint64_t frame = platform::clock_FixedFrameNanoseconds();
-    if (!frame || !networked() || (RaceSetup.State & STATE_NO_BEST_TIMES))
-        return;
-    const uint64_t now = platform::clock_WallNanoseconds();
-    const uint64_t due = g_lastWall + frame;
-    if (g_lastWall && now < due && due - now < frame + 1)
-        platform::clock_SleepReal(uint32_t((due - now) / 1000000));
-    g_lastWall = platform::clock_WallNanoseconds();
+    const bool wallClock = platform::clock_FixedFrameNanoseconds() && networked() &&
+                           !(RaceSetup.State & STATE_NO_BEST_TIMES);
+    return wallClock ? uint32_t(FRAME_PRESENT_WALL_CLOCK) : uint32_t(FRAME_PRESENT_PACED);
 }
 
 // The network layer's wait in a countdown or race step: 0 go on, else the
@@ -436,19 +432,33 @@ bool awaitingRecording(Phase phase, int32_t result)
     return RaceSetup.StepCount - g.awaitedFrom < kReplayTailSteps;
 }
 
+const char* const kPhaseNames[] = {"RaceIntro", "Countdown", "Race"};
+
 // One phase to its end: the fourth black frame, or (countdown) step 960.
-int32_t runPhaseFrames(Phase phase)
-{
-    RaceSetupBlock& r = RaceSetup;
-    int32_t result = 0;
-    g.blackFrames = 0;
-    for (;;) {
-        paceNetworkFrame();
+// Each frame: the frame's time, its fixed steps (or, paused, the in-race
+// menu alone), the update, the display readied; the loop shows the frame
+// drawn before, then the race draws this one.
+class PhaseActivity : public Activity {
+public:
+    explicit PhaseActivity(Phase phase) : m_phase(phase) {}
+    const char* Name() const override { return kPhaseNames[m_phase]; }
+
+    bool Begin() override
+    {
+        g.blackFrames = 0;
+        return true;
+    }
+
+    ActivityFrame Step() override
+    {
+        RaceSetupBlock& r = RaceSetup;
+        const Phase phase = m_phase;
+        int32_t& result = m_result;
         double seconds = 0.0;
         uint32_t ticks = 0;
         if (!game_FrameTimeGet(&seconds, &ticks)) {
             LOG_TRACE();
-            return RUN_FAILED;
+            return failed();
         }
         const bool held = g.pause && !networked();
         frameBegins(seconds, ticks, uint8_t(GAME_FLAG_RACE_VIEW | (held ? 0 : GAME_FLAG_RUNNING)));
@@ -461,7 +471,7 @@ int32_t runPhaseFrames(Phase phase)
                 result = RUN_LEAVE;
             const int32_t menu = menuInput(float(seconds));
             if (menu == RUN_FAILED)
-                return RUN_FAILED;
+                return failed();
             if (result == 0)
                 result = menu;
             audioStep(phase == PHASE_INTRO, seconds);
@@ -479,7 +489,7 @@ int32_t runPhaseFrames(Phase phase)
             for (uint32_t i = 0; i < due && result == 0 && !g.recordingOut; ++i)
                 result = fixedStep(phase, i == 0);
             if (result == RUN_FAILED)
-                return RUN_FAILED;
+                return failed();
             r.PhaseTime = r.StepCount * 1000 / 16;
             r.StepLength = seconds;
             if (seconds > 0.0) {
@@ -498,19 +508,41 @@ int32_t runPhaseFrames(Phase phase)
             }
         }
         if (result == RUN_FAILED)
-            return RUN_FAILED;
+            return failed();
         if (result)
             g.fadeTarget = 0.0f;
         const uint32_t shown = phase == PHASE_INTRO ? game_DisplayIntro() : game_DisplayRace();
         if (!shown) {
             LOG_TRACE();
-            return RUN_FAILED;
+            return failed();
         }
-        if (g.fadeLevel == 0.0f && ++g.blackFrames >= GAME_FADE_BLACK_FRAMES && !awaitingRecording(phase, result))
-            return result;
-        if (result == 0 && countdownEnds(phase))
-            return 0;
+        return {true, phasePresentFlags()};
     }
+
+    void Presented(bool shown) override
+    {
+        game_FrameShown(shown);
+        if (g.fadeLevel == 0.0f && ++g.blackFrames >= GAME_FADE_BLACK_FRAMES && !awaitingRecording(m_phase, m_result))
+            Finish(m_result);
+        else if (m_result == 0 && countdownEnds(m_phase))
+            Finish(0);
+    }
+
+private:
+    ActivityFrame failed()
+    {
+        Finish(RUN_FAILED);
+        return {false, FRAME_PRESENT_PACED};
+    }
+
+    Phase m_phase;
+    int32_t m_result = 0;
+};
+
+int32_t runPhaseFrames(Phase phase)
+{
+    PhaseActivity frames(phase);
+    return frame_RunActivity(frames);
 }
 
 int32_t runPhase(Phase phase)
@@ -924,44 +956,29 @@ uint32_t game_RaceLoop(uint32_t runMode)
     return result == RUN_FAILED ? 0 : 1;
 }
 
-int32_t game_SessionLoop(uint32_t argument)
-{
-    RaceSetupBlock& r = RaceSetup;
-    const RaceSoundHooks& h = race_SoundHooks();
-    const float music = h.musicLevel ? h.musicLevel() : 0.0f;
-    if (argument == 0 && music != 0.0f && h.musicTarget)
-        h.musicTarget(0.0f);
-    const uint32_t savedPlayers = r.NumPlayers;
-    r.NumPlayers = PLAYERS_NONE;
-    for (uint32_t& word : g.menu.session)
-        word = 0;
-    // What ended the session's race (its retire, its restart) is no request
-    // of the weekend's menu.
-    g.menu.leave = g.menu.restart = g.menu.menuShown = 0;
-    // Nor are its results: the weekend's menu lists the session itself. The
-    // in-race menu hides them once it is drawn, but an Escape and a Continue
-    // within one frame leave it undrawn.
-    hud_State().ActivateResults = 0;
-    g.pause = 0;
-    if (h.levels)
-        h.levels(0.0f, 0.0f, 0.0f);
-    game_SetCameraMode(SESSION_CAMERA);
-    g.fadeTarget = 1.0f;
-    game_SetSpeedFactor(1.0);
-    r.RunTicks = r.PhaseTime = r.RaceTime = 0;
-    ginput_ClearAll();
-    input_SetPollMovesClock(0);
-    game_FrameClockReset();
-    int32_t result = 0;
-    uint32_t blackFrames = 0;
-    g.sessionLoop = true;
-    for (;;) {
+namespace {
+
+// The weekend's session menu over the tour of the track, until a session
+// is chosen or it is left and the picture has gone black. Each frame: the
+// frame's time, the commentary, the in-race menu's input and update, the
+// display readied; the loop shows the frame drawn before, then the session
+// draws this one.
+class SessionActivity : public Activity {
+public:
+    explicit SessionActivity(uint32_t argument) : m_argument(argument) {}
+    const char* Name() const override { return "Session"; }
+
+    ActivityFrame Step() override
+    {
+        RaceSetupBlock& r = RaceSetup;
+        const RaceSoundHooks& h = race_SoundHooks();
+        uint32_t& argument = m_argument;
+        int32_t& result = m_result;
         double seconds = 0.0;
         uint32_t ticks = 0;
         if (!game_FrameTimeGet(&seconds, &ticks)) {
             LOG_TRACE();
-            result = RUN_FAILED;
-            break;
+            return failed();
         }
         r.RunTicks += ticks;
         r.StepLength = seconds;
@@ -999,12 +1016,63 @@ int32_t game_SessionLoop(uint32_t argument)
         extraobj_Update(float(seconds));
         if (!game_DisplaySession()) {
             LOG_TRACE();
-            result = RUN_FAILED;
-            break;
+            return failed();
         }
-        if (g.fadeLevel == 0.0f && ++blackFrames >= GAME_FADE_BLACK_FRAMES)
-            break;
+        return {};
     }
+
+    void Presented(bool shown) override
+    {
+        game_FrameShown(shown);
+        if (g.fadeLevel == 0.0f && ++m_blackFrames >= GAME_FADE_BLACK_FRAMES)
+            Finish(m_result);
+    }
+
+private:
+    ActivityFrame failed()
+    {
+        Finish(RUN_FAILED);
+        return {false, FRAME_PRESENT_PACED};
+    }
+
+    uint32_t m_argument;
+    int32_t m_result = 0;
+    uint32_t m_blackFrames = 0;
+};
+
+} // namespace
+
+int32_t game_SessionLoop(uint32_t argument)
+{
+    RaceSetupBlock& r = RaceSetup;
+    const RaceSoundHooks& h = race_SoundHooks();
+    const float music = h.musicLevel ? h.musicLevel() : 0.0f;
+    if (argument == 0 && music != 0.0f && h.musicTarget)
+        h.musicTarget(0.0f);
+    const uint32_t savedPlayers = r.NumPlayers;
+    r.NumPlayers = PLAYERS_NONE;
+    for (uint32_t& word : g.menu.session)
+        word = 0;
+    // What ended the session's race (its retire, its restart) is no request
+    // of the weekend's menu.
+    g.menu.leave = g.menu.restart = g.menu.menuShown = 0;
+    // Nor are its results: the weekend's menu lists the session itself. The
+    // in-race menu hides them once it is drawn, but an Escape and a Continue
+    // within one frame leave it undrawn.
+    hud_State().ActivateResults = 0;
+    g.pause = 0;
+    if (h.levels)
+        h.levels(0.0f, 0.0f, 0.0f);
+    game_SetCameraMode(SESSION_CAMERA);
+    g.fadeTarget = 1.0f;
+    game_SetSpeedFactor(1.0);
+    r.RunTicks = r.PhaseTime = r.RaceTime = 0;
+    ginput_ClearAll();
+    input_SetPollMovesClock(0);
+    game_FrameClockReset();
+    g.sessionLoop = true;
+    SessionActivity session(argument);
+    const int32_t result = frame_RunActivity(session);
     g.sessionLoop = false;
     g.menu.leave = g.menu.restart = g.menu.menuShown = 0;
     g.pause = 0;

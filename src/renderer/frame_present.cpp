@@ -17,6 +17,13 @@ int frame_Present(uint32_t flags)
     return frame_Show();
 }
 
+int32_t frame_RunActivity(Activity& activity)
+{
+    if (activity_Hooks().run)
+        return activity_Run(activity);
+    return activity_RunPlain(activity, frame_Present);
+}
+
 int frame_Show()
 {
     // The one place a frame is shown: the screen pictures follow it here.

@@ -3,6 +3,7 @@
 // through frame_Show and paces the frames. frame_Show is the one call of the
 // renderer's flip: the build refuses another (cmake/platform_seam.cmake).
 #pragma once
+#include "shell/activity.h"
 #include "shell/frame_hooks.h"
 
 #include <cstdint>
@@ -14,6 +15,10 @@ int frame_Present(uint32_t flags);
 // The back buffer shown now (the flip, with the vertical retrace as the
 // device is set): for the program's frame function only.
 int frame_Show();
+
+// Runs the activity to its end on the program's loop (activity_Run); with no
+// program, a plain run whose frames are flipped as they come.
+int32_t frame_RunActivity(Activity& activity);
 
 // Frames shown so far (flips that succeeded).
 uint64_t frame_ShownCount();

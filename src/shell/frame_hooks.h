@@ -19,6 +19,9 @@ enum : uint32_t {
     // Shown at once, outside the frame rate: buffers filled as a display
     // mode starts, movie frames on the movie's own clock.
     FRAME_PRESENT_UNPACED = 1,
+    // A paced frame that, with a fixed frame time too, lasts at least that
+    // time on the wall clock: a live network race runs alike on every machine.
+    FRAME_PRESENT_WALL_CLOCK = 2,
 };
 
 struct FrameHooks {

@@ -39,7 +39,9 @@ protected:
         ASSERT_EQ(ai_Init(mainText.data(), uint32_t(mainText.size()), pitText.data(), uint32_t(pitText.size()),
                           lapText.data(), uint32_t(lapText.size())),
                   1u);
-        ai_InstallHooks();
+        PHY_HOOKS hooks = phy_GetHooks();
+        ai_FillPhysicsHooks(&hooks);
+        phy_SetHooks(hooks);
     }
     void TearDown() override
     {

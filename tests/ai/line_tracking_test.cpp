@@ -102,7 +102,9 @@ TEST_F(LineTracking, ReferencePointsAreMeasuredAcrossTheLine)
 
 TEST_F(LineTracking, ResetPutsTheCarBackBesideItsMainLine)
 {
-    ai_InstallHooks();
+    PHY_HOOKS hooks = phy_GetHooks();
+    ai_FillPhysicsHooks(&hooks);
+    phy_SetHooks(hooks);
     car.line = ai_PitPath();
     car.driver.pathIndex = AI_PATH_PIT;
     putCar(300.0f, 30.0f);

@@ -3,6 +3,7 @@
 #include "effects/podium.h"
 #include "effects_fixture.h"
 #include "foundation/package_handler.h"
+#include "renderer/frame_present.h"
 #include "renderer/geodraw.h"
 #include "renderer/tga_sample.h"
 #include "scene/gfx_scene.h"
@@ -14,6 +15,15 @@
 #include <filesystem>
 
 namespace {
+
+// One podium frame as the podium's activity makes it: the step, the show of
+// the frame drawn before, the next frame drawn.
+uint32_t podiumFrame()
+{
+    const uint32_t stepped = gfx_PodiumStep();
+    frame_Present(FRAME_PRESENT_PACED);
+    return stepped == 1 && gfx_PodiumDraw() == 1 ? 1u : 0u;
+}
 
 class Podium : public EffectsTest {
 protected:
@@ -68,7 +78,7 @@ protected:
     {
         scene_SetTime(scene, t);
         BeginFrame();
-        EXPECT_EQ(gfx_PodiumDrawPlatform(), 1u);
+        EXPECT_EQ(podiumFrame(), 1u);
         return ParticleQuads();
     }
 
@@ -108,7 +118,7 @@ TEST_F(Podium, TheFrameIsClearedInThePodiumColourAndTheChampagneNeedsTheEngine)
 {
     EXPECT_EQ(gfx_SetColourWords(10.9f, 200.5f, 99.0f), 1u);
     recorder.Clear();
-    EXPECT_EQ(gfx_PodiumDrawPlatform(), 1u) << "no scene: only the cleared frame";
+    EXPECT_EQ(podiumFrame(), 1u) << "no scene: only the cleared frame";
     EXPECT_EQ(recorder.Matching("Flip").size(), 1u);
     EXPECT_EQ(recorder.Matching("BeginScene").size(), 1u);
     DRENDER_SCREEN s;

@@ -201,7 +201,9 @@ bool racesim_Open(const std::string& gameFolder, const RacesimRace& settings)
         return fail("the scene engine does not start");
     g_sim->engine = true;
     phy_ModuleInit();
-    ai_InstallHooks();
+    PHY_HOOKS hooks = phy_GetHooks();
+    ai_FillPhysicsHooks(&hooks);
+    phy_SetHooks(hooks);
     phy_Drive = PHY_DRIVE_CONTEXT{};
     if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g_sim->carData, &g_sim->carDataCount) ||
         !loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_sim->drivers, &g_sim->driverCount) ||

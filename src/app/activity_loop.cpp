@@ -1,0 +1,106 @@
+#include "app/activity_loop.h"
+
+#include "app/main_frame.h"
+#include "frontend/menu_functions.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char kActivityTraceVariable[] = "VRAX2_ACTIVITY_TRACE";
+
+struct Entry {
+    Activity* activity = nullptr;
+    std::unique_ptr<Activity> owned; // null for an activity its caller keeps
+    bool begun = false;
+};
+
+struct LoopState {
+    std::vector<Entry> stack;
+    bool trace = false;
+};
+
+LoopState g;
+
+void pushEntry(Activity* activity, std::unique_ptr<Activity> owned)
+{
+    g.stack.push_back(Entry{activity, std::move(owned), false});
+    const size_t at = g.stack.size() - 1;
+    if (g.trace)
+        fe_MenuTrace("push %s", activity->Name());
+    // A start may push an activity of its own: the entry is found again by
+    // its place.
+    const bool begun = activity->Begin();
+    g.stack[at].begun = begun;
+}
+
+void pop()
+{
+    Entry entry = std::move(g.stack.back());
+    g.stack.pop_back();
+    entry.activity->End();
+    const int32_t result = entry.activity->Result();
+    if (g.trace)
+        fe_MenuTrace("pop %s %d", entry.activity->Name(), result);
+    if (!g.stack.empty())
+        g.stack.back().activity->Resume(*entry.activity, result);
+}
+
+// One frame of the game.
+void pass()
+{
+    Entry& top = g.stack.back();
+    if (!top.begun || top.activity->Done()) {
+        pop();
+        return;
+    }
+    Activity* stepped = top.activity;
+    const ActivityFrame frame = stepped->Step();
+    const bool shown = frame.present && main_Frame(FRAME_WORK_PRESENT, frame.presentFlags) == 1;
+    stepped->Presented(shown);
+    // A child pushed in the step runs first; the stepped one is popped when
+    // it is on top again.
+    if (stepped->Done() && g.stack.back().activity == stepped)
+        pop();
+}
+
+bool pushOwned(std::unique_ptr<Activity> activity)
+{
+    Activity* raw = activity.get();
+    pushEntry(raw, std::move(activity));
+    return true;
+}
+
+} // namespace
+
+int32_t loop_Run(Activity& activity)
+{
+    const size_t depth = g.stack.size();
+    pushEntry(&activity, nullptr);
+    while (g.stack.size() > depth)
+        pass();
+    return activity.Result();
+}
+
+uint32_t loop_Depth() { return uint32_t(g.stack.size()); }
+
+void loop_Install()
+{
+    g.stack.clear();
+    const char* trace = std::getenv(kActivityTraceVariable);
+    g.trace = trace && std::strcmp(trace, "1") == 0;
+    ActivityHooks hooks;
+    hooks.push = pushOwned;
+    hooks.run = loop_Run;
+    activity_SetHooks(&hooks);
+}
+
+void loop_Remove()
+{
+    activity_SetHooks(nullptr);
+    g.stack.clear();
+    g.trace = false;
+}
