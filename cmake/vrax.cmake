@@ -145,6 +145,7 @@ set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp
   frontend/setup_rows_sample.cpp frontend/setup_sample.cpp frontend/slider_vrax.cpp physics/car_collide.cpp
   physics/car_damage.cpp physics/track_zones.cpp physics/wheel_pose.cpp platform/haptics.cpp platform/input.cpp
   platform/message_box.cpp platform/open_document.cpp platform/process.cpp platform/settings.cpp
+  platform/settings_document.cpp
   platform/start_clock.cpp race/camera_ground.cpp race/camera_views.cpp race/championship.cpp race/commentary.cpp
   race/debug_glue.cpp race/frame_clock.cpp race/game_glue.cpp race/game_random.cpp race/gfx_content.cpp
   race/race_display.cpp race/race_hooks.cpp race/race_load.cpp race/race_loop.cpp race/race_order.cpp

@@ -1,11 +1,13 @@
 #include "physics/body.h"
 
 #include "foundation/sim_math.h"
+#include "physics/car_detail.h"
 #include "physics/lanes.h"
 #include "physics/physics.h"
 #include "physics/race_start.h"
 #include "physics/tuning.h"
 #include "physics/tyre.h"
+#include "physics/wheel_loop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,412 +51,6 @@ V3 toWorld(const TMAT3& m, V3 b)
     return add(add(mul(gv(m.xAxis), b.x), mul(gv(m.yAxis), b.y)), mul(gv(m.zAxis), b.z));
 }
 V3 toBody(const TMAT3& m, V3 w) { return {dot(w, gv(m.xAxis)), dot(w, gv(m.yAxis)), dot(w, gv(m.zAxis))}; }
-
-bool touching(const PHY_DYNAMICS& d, uint32_t wheel) { return (d.controlFlags >> (16 + wheel)) & 1u; }
-
-// The suspension travel: the ray runs from the mount this far down.
-float travel(const PHY_WHEEL& w) { return w.tyreValue; }
-
-uint32_t classColumn(const PHY_CAR* car) { return car->carClass < 2 ? car->carClass : 2; }
-
-// How far a wheel may slip sideways before it lets go.
-float slideThreshold(const PHY_CAR* car, uint32_t wheel)
-{
-    const PHY_CARSETUP* s = car->dyn.setup;
-    if (car->playerType != PHY_PLAYER_HUMAN || !s)
-        return 0.04f;
-    static const float K[7] = {0.0f, 0.017f, 0.033f, 0.05f, 0.067f, 0.083f, 0.1f};
-    static const float E[3] = {0.00275f, 0.0f, -0.00275f};
-    static const float C[2][3] = {{0.0275f, 0.0226f, 0.0275f}, {0.0176f, 0.0211f, 0.0176f}};
-    static const float D[2][3] = {{0.0274f, 0.0225f, 0.0425f}, {0.0176f, 0.021f, 0.0325f}};
-    const uint32_t setting = s->antiSpinSystem == 1 ? 1 : 0;
-    const uint32_t col = classColumn(car);
-    const float wi = 0.0f; // the per-wheel set-up words are not kept in the car record
-    if (wheel < 2)
-        return K[std::min(s->camberFront, 6u)] * 0.125f + E[std::min(s->rideheightFront, 2u)] + wi * 0.0625f +
-               C[setting][col] - 0.00625f;
-    return D[setting][col] - wi * 0.03125f + K[std::min(s->camberRear, 6u)] * 0.125f +
-           E[std::min(s->rideheightRear, 2u)] - 0.008375f;
-}
-
-float launchFactor(const PHY_CAR* car, uint32_t mode, float slip)
-{
-    const PHY_DYNAMICS& d = car->dyn;
-    if (car->playerType != PHY_PLAYER_HUMAN || mode != 5 || (car->carFlags & PHY_CARFLAG_ASSISTS))
-        return 1.0f;
-    const bool setting = d.setup && d.setup->antiSpinSystem == 1;
-    const float s = std::fabs(slip);
-    if (car->carClass == 1) {
-        if (setting ? (d.throttle > 0.25f && (d.gear == 1 || d.gear == 2) && s > 0.00625f)
-                    : (d.throttle > 0.75f && d.gear == 1 && s > 0.00625f))
-            return 0.37735847f;
-    } else if (car->carClass != 0) {
-        if (d.throttle > (setting ? 0.5f : 0.75f) && d.gear >= 1 && d.gear <= 3 && s > 0.00625f)
-            return 0.4f;
-    } else if (d.speedKmh < 40.0f && d.throttle > (setting ? 0.25f : 0.5f) && d.gear == 1 && s > 0.05f) {
-        return d.driveType == 1 ? 0.2857143f : d.driveType == 2 ? 0.6666667f : 0.8888889f;
-    }
-    return 1.0f;
-}
-
-// The sines and cosines of the four steer angles, taken again only when an
-// angle changed: the functions are pure, the same bits give the same bits.
-// Kept out of line, where it leaves the wheel loop's own code as it was.
-[[gnu::noinline]] void steerSinCos(PHY_DYNAMICS& d, const float steer[PHY_WHEELS], float sines[PHY_WHEELS],
-                                   float cosines[PHY_WHEELS])
-{
-    const size_t size = PHY_WHEELS * sizeof(float);
-    if (d.steerTrigSet && std::memcmp(d.steerTrigOf, steer, size) == 0) {
-        std::memcpy(sines, d.steerSin, size);
-        std::memcpy(cosines, d.steerCos, size);
-        return;
-    }
-    std::memcpy(sines, steer, size);
-    std::memcpy(cosines, steer, size);
-    sim_Sin4(sines);
-    sim_Cos4(cosines);
-    std::memcpy(d.steerTrigOf, steer, size);
-    std::memcpy(d.steerSin, sines, size);
-    std::memcpy(d.steerCos, cosines, size);
-    d.steerTrigSet = 1;
-}
-
-// Each wheel's slip tangent with its arc tangent, for the drivetrain's next step.
-[[gnu::noinline]] void keepSlipAtans(PHY_CAR* car, const float slipTan[PHY_WHEELS], const float atans[PHY_WHEELS])
-{
-    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        PHY_WHEEL& w = car->wheel[i];
-        w.slipAtanOf = slipTan[i];
-        w.slipAtan = atans[i];
-        w.slipAtanSet = 1;
-    }
-}
-
-// The four tyres in order, summing into the body force and torque.
-void wheelLoop(PHY_CAR* car, uint32_t mode, float dt, uint32_t states)
-{
-    PHY_DYNAMICS& d = car->dyn;
-    const TMAT3& m = *d.bodyTransform;
-    const float v = d.speedKmh;
-    const float S = v < 25.0f ? 0.0f : std::min((v - 25.0f) * 0.02f, 1.0f);
-    const float L = 0.075f * S + 0.075f;
-    const V3 omega = load3(d.angularVelocity);
-    const V3 vBody = load3(d.bodyVelocity);
-    const float R = d.wheelRadius;
-    const float k = phy_Tune.wheelInertia;
-    d.wheelStates = 0;
-
-    // The steered wheels' angles (the rear ones in four-wheel steering),
-    // then every tyre's slip up to the point where the arc tangents and
-    // exponentials are due: those go four tyres at a time (the tyres'
-    // functions are pure, so a wheel that turns out not to need them costs
-    // nothing but a lane), and the forces follow wheel by wheel in order.
-    float steer[PHY_WHEELS] = {}, steerSin[PHY_WHEELS], steerCos[PHY_WHEELS], steerK[PHY_WHEELS] = {};
-    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        const bool front = i < 2;
-        if (front || car->drivingMode == 4) {
-            float kk = phy_Tune.steerTweak;
-            if (front) {
-                steer[i] = d.steerAngle[i];
-                if (i == 1)
-                    kk = -kk;
-            } else {
-                steer[i] = d.steerAngle[i == 2 ? 1 : 0];
-                if (i == 2)
-                    kk = -kk;
-            }
-            steerK[i] = kk;
-        }
-    }
-    steerSinCos(d, steer, steerSin, steerCos);
-
-    phy_WheelSpinStep4(car, dt);
-    for (PHY_WHEEL& w : car->wheel)
-        if (std::fabs(w.spin) < 3.14f && w.brakeTorque > 1000.0f)
-            w.spin = 0.0f;
-
-    // Every touching tyre's contact and slip, the four wheels side by side
-    // (a lane each, a wheel in the air left out at the end).
-    const PHY_WHEEL* wh = car->wheel;
-    const unsigned on = (d.controlFlags >> 16) & 15u;
-    const M4 onLane = m4(on);
-    // The front wheels steer, and the rear ones too in four-wheel steering.
-    const unsigned steeredBits = car->drivingMode == 4 ? 15u : 3u;
-    const M4 steeredLane = m4(steeredBits);
-    const F4 zero = f4(0.0f), one = f4(1.0f);
-    // Contact point, moved by the steering.
-    const F4 kk = load4(steerK), sinA = load4(steerSin), cosA = load4(steerCos);
-    const F4 dx = (one - cosA) * kk, dzSteer = kk * sinA;
-    const F4 dz = select(steeredLane, dzSteer, zero);
-    const F4 mountX = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[0]; });
-    const F4 mountZ = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[2]; });
-    const F4 cx = select(steeredLane, mountX + dx, mountX);
-    const F4 cy = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[1] - w.compression * travel(w); });
-    const F4 cz = select(steeredLane, mountZ + dzSteer, mountZ);
-    const F4 a = select(steeredLane, load4(steer), zero);
-    // vBody + omega x c.
-    const F4 vcx = f4(vBody.x) + (f4(omega.y) * cz - f4(omega.z) * cy);
-    const F4 vcy = f4(vBody.y) + (f4(omega.z) * cx - f4(omega.x) * cz);
-    const F4 vcz = f4(vBody.z) + (f4(omega.x) * cy - f4(omega.y) * cx);
-    // The ground's normal in the body's axes, made unit (straight up without length).
-    const F4 gx = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[0]; });
-    const F4 gy = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[1]; });
-    const F4 gz = lanes4(wh, [](const PHY_WHEEL& w) { return w.groundNormal[2]; });
-    const F4 bx = toBody4(m, 0, gx, gy, gz), by = toBody4(m, 1, gx, gy, gz), bz = toBody4(m, 2, gx, gy, gz);
-    const F4 bl = sqrt4(bx * bx + by * by + bz * bz);
-    const M4 bLong = bl > f4(1e-12f);
-    const F4 bk = one / bl;
-    const F4 nx = select(bLong, bx * bk, zero), ny = select(bLong, by * bk, one), nz = select(bLong, bz * bk, zero);
-    F4 N = max4(zero, -lanes4(wh, [](const PHY_WHEEL& w) { return w.load; }));
-    N = select(ny < f4(0.9635f), N * max4(ny * ny, f4(0.25f)), N);
-    // The lateral direction: across the steered wheel, then along the ground.
-    const F4 Z = cz - f4(wh[3].mount[2], wh[3].mount[2], wh[0].mount[2], wh[0].mount[2]);
-    const F4 X = cosA / sinA * (Z - dz) - cx;
-    const M4 turned = steeredLane && (a != zero);
-    const M4 leftOf = X <= zero;
-    F4 lx = select(turned, select(leftOf, -X, X), one);
-    const F4 ly = zero;
-    F4 lz = select(turned, select(leftOf, Z, -Z), zero);
-    const F4 ln = lx * nx + ly * ny + lz * nz;
-    const F4 ax = lx - nx * ln, ay = ly - ny * ln, az = lz - nz * ln;
-    const F4 al = sqrt4(ax * ax + ay * ay + az * az);
-    const M4 alongLong = al > f4(1e-12f);
-    const F4 ak = one / al;
-    F4 latX = ax * ak, latY = ay * ak, latZ = az * ak;
-    // The fallback (across the ground's normal) only when the steered
-    // direction has no length along the ground.
-    if (bits4(!alongLong) & on) {
-        const F4 fx = ny * one - nz * zero, fy = nz * zero - nx * one, fz = nx * zero - ny * zero;
-        const F4 fl = sqrt4(fx * fx + fy * fy + fz * fz);
-        const M4 fLong = fl > f4(1e-12f);
-        const F4 fk = one / fl;
-        latX = select(alongLong, latX, select(fLong, fx * fk, one));
-        latY = select(alongLong, latY, select(fLong, fy * fk, zero));
-        latZ = select(alongLong, latZ, select(fLong, fz * fk, zero));
-    }
-    // roll = lat x n.
-    const F4 rx = latY * nz - latZ * ny, ry = latZ * nx - latX * nz, rz = latX * ny - latY * nx;
-    const F4 vLong = vcx * rx + vcy * ry + vcz * rz;
-    const F4 vLat = vcx * latX + vcy * latY + vcz * latZ;
-    // The tread takes up a new slip over a distance rolled (1 / TireRelaxK,
-    // some 0.62 m), not over a fixed time: relaxed per second, the slip
-    // lagged 0.6 s at every speed and the yaw rang at each turn of the wheel.
-    const F4 t0 = lanes4(wh, [](const PHY_WHEEL& w) { return w.slipTangent; });
-    const F4 speed = abs4(vLong);
-    const F4 across = -vLat / speed;
-    const F4 relaxed = t0 + (across - t0) * f4(phy_Tune.tireRelaxK) * speed * f4(dt);
-    const F4 creep = select(vLat >= zero, f4(-0.00001f), f4(0.00001f));
-    const F4 t = select(speed > f4(3.0f), relaxed,
-                        select(speed > f4(0.1f), across, select(abs4(vLat) <= f4(0.01f), creep, -vLat * f4(10.0f))));
-    const F4 spin = lanes4(wh, [](const PHY_WHEEL& w) { return w.spin; });
-    const F4 rim = f4(R) * spin - vLong;
-    const F4 ratio = select(vLong != zero, rim / speed, rim * f4(100.0f));
-
-    // What the effects read of each wheel: where it meets the ground (a
-    // wheel in the air hangs at its full travel) and how that point moves.
-    {
-        const F4 hanging = lanes4(wh, [](const PHY_WHEEL& w) { return w.mount[1] - travel(w); });
-        float out[8][4];
-        store4(out[0], select(onLane, vLong, zero));
-        store4(out[1], select(onLane, vLat, zero));
-        store4(out[2], select(onLane, cx, mountX));
-        store4(out[3], select(onLane, cy, hanging));
-        store4(out[4], select(onLane, cz, mountZ));
-        store4(out[5], select(onLane, vcx, zero));
-        store4(out[6], select(onLane, vcy, zero));
-        store4(out[7], select(onLane, vcz, zero));
-        for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-            PHY_WHEEL& w = car->wheel[i];
-            w.contactSpeed[0] = out[0][i];
-            w.contactSpeed[1] = out[1][i];
-            for (int c = 0; c < 3; ++c) {
-                w.contactLocal[c] = out[2 + c][i];
-                w.contactVelocity[c] = out[5 + c][i];
-            }
-        }
-    }
-    float offsetX[PHY_WHEELS], offsetZ[PHY_WHEELS];
-    store4(offsetX, dx);
-    store4(offsetZ, dz);
-    // The tyres' functions read zeros for a wheel in the air.
-    float slipRatio[PHY_WHEELS], slipTan[PHY_WHEELS], load[PHY_WHEELS];
-    store4(slipRatio, select(onLane, ratio, zero));
-    store4(slipTan, select(onLane, t, zero));
-    store4(load, select(onLane, N, zero));
-    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        if (!(on & (1u << i)))
-            continue;
-        PHY_WHEEL& w = car->wheel[i];
-        if (steeredBits & (1u << i)) {
-            w.steerOffset[0] = offsetX[i];
-            w.steerOffset[1] = offsetZ[i];
-        }
-        w.slipTangent = slipTan[i];
-        w.slipRatio = slipRatio[i];
-    }
-    float alphas[PHY_WHEELS];
-    TYRE_SLIP4 tyres;
-    tyre_Slip4(slipRatio, slipTan, load, &tyres, alphas);
-    keepSlipAtans(car, slipTan, alphas);
-
-    // Each tyre's grip, then the four tyres' forces side by side (a wheel in
-    // the air costs a lane and its forces go unread).
-    float grip[PHY_WHEELS] = {}, gripLoads[PHY_WHEELS] = {};
-    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        if (!touching(d, i))
-            continue;
-        const PHY_WHEEL& w = car->wheel[i];
-        float mu = 1.0f;
-        if (w.surface >= 0 && w.surface < 32) {
-            const float* row = phy_SurfaceRow(w.surface, d.tyreType);
-            if (row) {
-                mu = row[0] + car->wetGrip * 0.7f * row[1];
-                if (((states >> (4 * i)) & 15u) == 2)
-                    mu *= row[2];
-            }
-        }
-        if (w.surface == 1)
-            mu *= d.tyreGrip;
-        grip[i] = mu;
-        gripLoads[i] = mu * load[i];
-    }
-    TYRE_FORCES4 forces;
-    tyre_CombinedForce4(tyres, load, gripLoads, &forces);
-
-    // Each wheel's grip state: gripping (nibble 1) lets go past its slide
-    // threshold, sliding (2) takes hold again below it; a sliding wheel that
-    // has all but stopped grips.
-    float threshold[PHY_WHEELS];
-    for (uint32_t i = 0; i < PHY_WHEELS; ++i)
-        threshold[i] = slideThreshold(car, i);
-    const F4 absSpin = abs4(spin), absLong = abs4(vLong), absLat = abs4(vLat), absRatio = abs4(ratio);
-    const F4 absAlpha = abs4(load4(alphas)), limit = N * load4(threshold) / f4(2048.0f);
-    const unsigned still = bits4(absSpin <= f4(0.05f) && absLat <= f4(0.05f));
-    const unsigned letsGo = bits4(absAlpha > limit || absRatio > f4(L));
-    const unsigned takesHold =
-        bits4((absAlpha < limit || absLat < f4(0.1f)) && (absRatio < f4(L) || absLong < f4(0.1f)));
-    const unsigned stops = bits4(absSpin < f4(0.05f) && absLat < f4(0.05f));
-    uint32_t nibbles[PHY_WHEELS];
-    unsigned active = 0, gripping = 0, surface1 = 0, onSurface1 = 0;
-    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        uint32_t nibble = (states >> (4 * i)) & 15u;
-        const unsigned bit = 1u << i;
-        if (on & bit) {
-            if (nibble == 1 && !(still & bit)) {
-                if (letsGo & bit)
-                    nibble = 2;
-            } else if (nibble == 2) {
-                if (takesHold & bit)
-                    nibble = 1;
-            }
-            if (nibble == 1 || nibble == 2) {
-                active |= bit;
-                if (nibble == 2 && (stops & bit))
-                    nibble = 1;
-                if (nibble == 1)
-                    gripping |= bit;
-            }
-            // Any touching wheel so far on surface 1 holds the front wheels' braking.
-            if (car->wheel[i].surface == 1)
-                surface1 = 1;
-            if (surface1)
-                onSurface1 |= bit;
-        }
-        nibbles[i] = nibble;
-    }
-
-    // The forces, side by side.
-    const M4 activeLane = m4(active), front = m4(3u), rearSteer = m4(steeredBits & 12u);
-    F4 fx = select(activeLane, load4(forces.fx), zero);
-    F4 fy = select(activeLane, load4(forces.fy), zero);
-    const F4 mz = select(activeLane, load4(forces.mz), zero);
-    fx = select(absSpin < f4(0.1f) && absLong < f4(0.1f), fx * (absLong * f4(10.0f)), fx);
-    fy = select(absLat < f4(0.0625f), fy * (absLat * f4(16.0f)), fy);
-    const F4 gripLoad = load4(gripLoads), mu = load4(grip);
-    float lateralGrip[PHY_WHEELS];
-    store4(lateralGrip, select(gripLoad > zero, min4(abs4(fy) / gripLoad, one), zero));
-    fx = select(front && m4(onSurface1), max4(fx, f4(-8000.0f)), fx);
-    // No more than half of what would stop the tread slipping in one step:
-    // near rest full grip would overshoot every step and the car would
-    // chatter instead of standing still. The same give for every wheel.
-    const float give = (R * R * k + 4.0f * d.invMass) * dt;
-    const F4 most = f4(0.5f) * abs4(rim) / f4(give);
-    fx = select(fx < -most, -most, select(most < fx, most, fx));
-    // The grip left over pushes the body sideways.
-    F4 G = gripLoad - abs4(fy);
-    const unsigned pushes = bits4(activeLane && G != zero && absLat >= f4(0.0625f));
-    G = min4(G, f4(10000.0f));
-    // The body's slip angle, only where a push or a sliding tyre reads it.
-    if ((pushes | (active & ~gripping)) && !d.bodySlipTaken) {
-        d.bodySlipAngle = sim_Atan(d.bodySlipTangent);
-        d.bodySlipTaken = 1;
-    }
-    const F4 share = min4(f4(std::fabs(d.bodySlipAngle) + 0.25f), one) * G;
-    float push[PHY_WHEELS];
-    store4(push, select(fy > zero, share, -share));
-    // The yaw: a gripping tyre's steady one, a sliding tyre's aligning moment,
-    // each with the steering's turn.
-    const F4 forward = f4(vBody.z > 0.0f ? 1.0f : -1.0f);
-    F4 yawGrip = select(f4(d.angularMomentum[1]) >= zero, -mu, mu) * f4(phy_TwScaled.staMY);
-    const F4 steerGrip = forward * a * mu * f4(phy_TwScaled.staSteer);
-    yawGrip = select(front, yawGrip + steerGrip, select(rearSteer, yawGrip - steerGrip, yawGrip));
-    const F4 turn = f4(std::fabs(d.bodySlipAngle) + 0.25f) * f4(phy_TwScaled.kinSteer) * mu * a;
-    const F4 steerSlide = forward * turn;
-    const F4 yawSlide = select(front, mz + steerSlide, select(rearSteer, mz - steerSlide, mz));
-    float yaw[PHY_WHEELS];
-    store4(yaw, select(m4(gripping), yawGrip, yawSlide) * f4(S));
-    // The tyre's force on the body and its moment about the centre.
-    const F4 susp = lanes4(wh, [](const PHY_WHEEL& w) { return w.suspensionForce; });
-    const F4 Fx = latX * fy + rx * fx + nx * susp;
-    const F4 Fy = latY * fy + ry * fx + ny * susp;
-    const F4 Fz = latZ * fy + rz * fx + nz * susp;
-    struct Sums {
-        float Fx[4], Fy[4], Fz[4], Mx[4], My[4], Mz[4], Lx[4], Lz[4], fx[4], mz[4];
-    } sums;
-    store4(sums.Fx, Fx);
-    store4(sums.Fy, Fy);
-    store4(sums.Fz, Fz);
-    store4(sums.Mx, cy * Fz - cz * Fy);
-    store4(sums.My, cz * Fx - cx * Fz);
-    store4(sums.Mz, cx * Fy - cy * Fx);
-    store4(sums.Lx, -cy * Fx);
-    store4(sums.Lz, -cy * Fz);
-    store4(sums.fx, fx);
-    store4(sums.mz, mz);
-
-    // Summed into the body wheel by wheel, in order.
-    for (uint32_t i = 0; i < PHY_WHEELS; ++i) {
-        PHY_WHEEL& w = car->wheel[i];
-        const unsigned bit = 1u << i;
-        float wheelFx = 0.0f;
-        if (on & bit) {
-            w.lateralGrip = lateralGrip[i];
-            if (active & bit) {
-                if (pushes & bit)
-                    d.bodyForce[0] += push[i];
-                d.torque[1] += yaw[i];
-                if (i < 2)
-                    car->steeringLoad += sums.mz[i];
-            }
-            wheelFx = sums.fx[i];
-            const float launch = launchFactor(car, mode, w.slipRatio);
-            d.bodyForce[2] *= launch;
-            d.bodyForce[0] += sums.Fx[i];
-            d.bodyForce[1] += sums.Fy[i];
-            d.bodyForce[2] += sums.Fz[i];
-            d.torque[0] += sums.Mx[i];
-            d.torque[1] += sums.My[i];
-            d.torque[2] += sums.Mz[i];
-            d.loadMoment[0] += sums.Lx[i];
-            d.loadMoment[1] += sums.Lz[i];
-        } else {
-            w.slipRatio = 0.0f;
-        }
-        if (!(w.brakeTorque >= 1000.0f && std::fabs(w.spin) >= 3.14f))
-            w.spin -= R * wheelFx * k * dt;
-        d.wheelStates = (d.wheelStates >> 4) | (nibbles[i] << 12);
-    }
-}
 
 // How hard the body can be pushed at a point along a normal: 1/m plus the
 // turning the push causes.
@@ -643,7 +239,7 @@ void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t)
     for (PHY_WHEEL& w : car->wheel) {
         WCOL_QUERY& q = w.ground.query;
         if (query == 1) {
-            const V3 start = sub(add(pos, toWorld(m, load3(w.mount))), mul(up, travel(w)));
+            const V3 start = sub(add(pos, toWorld(m, load3(w.mount))), mul(up, phy_WheelTravel(w)));
             store3(q.point, start);
             store3(q.direction, mul(up, -1.0f));
             q.levelLimit = INT32_MAX;
@@ -819,7 +415,7 @@ void phy_WheelLoads(PHY_CAR* car, uint32_t n)
     const float B = phy_Tune.momentZDist * d.loadMoment[1];
     bool on[PHY_WHEELS];
     for (uint32_t i = 0; i < PHY_WHEELS; ++i)
-        on[i] = touching(d, i);
+        on[i] = phy_WheelTouching(d, i);
     float load[PHY_WHEELS] = {};
     float k = 1.0f;
     if (n == 1) {
@@ -984,13 +580,13 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
     phy_WheelLoads(car, n);
     d.loadMoment[0] = d.loadMoment[1] = 0.0f;
 
-    wheelLoop(car, mode, dt, states);
+    phy_WheelLoop(car, mode, dt, states);
 
     const V3 ext = load3(d.externalForce);
     if (n >= 2) {
         float c = 0.0f;
         for (uint32_t i = 0; i < PHY_WHEELS; ++i)
-            if (touching(d, i))
+            if (phy_WheelTouching(d, i))
                 if (const float* row = phy_SurfaceRow(car->wheel[i].surface, d.tyreType))
                     c += row[4];
         c /= float(n);

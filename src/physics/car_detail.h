@@ -16,3 +16,9 @@ inline TMAT3* phy_BodyMatrix(const PHY_CAR& car)
 {
     return car.dyn.bodyTransform ? car.dyn.bodyTransform : ge_ObjectGetMatrixPointer(car.dyn.bodyObject);
 }
+
+// Whether a wheel touched the ground in the last ground query.
+inline bool phy_WheelTouching(const PHY_DYNAMICS& d, uint32_t wheel) { return (d.controlFlags >> (16 + wheel)) & 1u; }
+
+// The suspension travel: the ray runs from the mount this far down.
+inline float phy_WheelTravel(const PHY_WHEEL& w) { return w.tyreValue; }
