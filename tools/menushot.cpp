@@ -770,8 +770,8 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
             if (command == "pop")
                 frame->PopGroup(timeIn, timeOut);
             else
-                frame->SetGroup(groupName == "-" ? LoGroupRef() : screen.Objects().FindGroup(groupName.c_str()), timeIn, timeOut,
-                                push == "push");
+                frame->SetGroup(groupName == "-" ? LoGroupRef() : screen.Objects().FindGroup(groupName.c_str()), timeIn,
+                                timeOut, push == "push");
         } else {
             std::fprintf(stderr, "menushot: unknown command %s\n", command.c_str());
         }

@@ -22,8 +22,9 @@ void EdGroupListBox::ReleaseReferences()
 
 LoGroupRef EdGroupListBox::GroupAt(int32_t row)
 {
-    return m_system && row >= 0 && uint32_t(row) < m_system->Objects().GetGroupCount() ? m_system->Objects().GetGroup(uint32_t(row))
-                                                                             : LoGroupRef();
+    return m_system && row >= 0 && uint32_t(row) < m_system->Objects().GetGroupCount()
+               ? m_system->Objects().GetGroup(uint32_t(row))
+               : LoGroupRef();
 }
 
 LoGroupRef EdGroupListBox::GetSelectedGroup() { return GroupAt(GetSelection()); }
@@ -99,7 +100,8 @@ const char* shownName(const char* name) { return name && *name ? name : "Unknown
 bool saveGroup(MeSystem* system, LoGroup* group)
 {
     const char* name = group->GetNameText();
-    if (!name || !*name || !system->Objects().SaveNamed(name, "group", [group](OutStream* out) { return group->Save(out); })) {
+    if (!name || !*name ||
+        !system->Objects().SaveNamed(name, "group", [group](OutStream* out) { return group->Save(out); })) {
         system->ShowMessage("Could not save group", shownName(name));
         return false;
     }

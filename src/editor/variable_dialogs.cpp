@@ -13,8 +13,9 @@ EdVariableListBox::EdVariableListBox(MeSystem* system, float width, float height
 DaObjectRef EdVariableListBox::GetSelectedVariable()
 {
     const int32_t row = GetSelection();
-    return m_system && row >= 0 && uint32_t(row) < m_system->Objects().GetVariableCount() ? m_system->Objects().GetVariable(uint32_t(row))
-                                                                                : DaObjectRef();
+    return m_system && row >= 0 && uint32_t(row) < m_system->Objects().GetVariableCount()
+               ? m_system->Objects().GetVariable(uint32_t(row))
+               : DaObjectRef();
 }
 
 void EdVariableListBox::SelectVariable(const DaObject* variable)

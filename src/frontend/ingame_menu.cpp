@@ -105,10 +105,12 @@ void addHudVariable(IngameMenu& m, const char* name)
     case HUD_KIND_TEXT: m.Objects().AddVariableString(name, static_cast<char*>(b->value), int32_t(b->count) - 1); break;
     case HUD_KIND_TEXT_PTR:
     case HUD_KIND_PTR_LIST:
-        m.Objects().AddVariable(DaObjectRef(new DaTextPointers(&m, static_cast<const char**>(b->value), int32_t(b->count), name)));
+        m.Objects().AddVariable(
+            DaObjectRef(new DaTextPointers(&m, static_cast<const char**>(b->value), int32_t(b->count), name)));
         break;
     case HUD_KIND_U32_LIST:
-        m.Objects().AddVariable(DaObjectRef(new DaULArray(&m, static_cast<uint32_t*>(b->value), int32_t(b->count), name)));
+        m.Objects().AddVariable(
+            DaObjectRef(new DaULArray(&m, static_cast<uint32_t*>(b->value), int32_t(b->count), name)));
         break;
     }
 }

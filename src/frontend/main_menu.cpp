@@ -454,7 +454,7 @@ InStream* MainMenu::OpenReadOriginal(const char* name)
 }
 
 bool MainMenuDevice::followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
-                                const char* file)
+                                      const char* file)
 {
     if (id == m_menu.m_shown[which])
         return MenuDrawDevice::DeviceDrawPicture(picture, rect);

@@ -48,8 +48,7 @@ public:
 
 private:
     bool drawPicture(const char* picture, const MeRectRecord* rect);
-    bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
-                          const char* file);
+    bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id, const char* file);
 
     MainMenu& m_menu;
 };

@@ -467,7 +467,7 @@ void widenDrawn(MenuTextDrawn& drawn, float left, float top, float right, float 
 } // namespace
 
 bool MenuDrawDevice::printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
-                           float* lineHeight, MenuTextDrawn* drawn)
+                               float* lineHeight, MenuTextDrawn* drawn)
 {
     int32_t width = 0, height = 0;
     uint32_t top = 0xFFFF;
@@ -676,7 +676,8 @@ bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
     return true;
 }
 
-bool MenuDrawDevice::DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t)
+bool MenuDrawDevice::DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
+                                         uint32_t)
 {
     if (!name || !pixels || width == 0 || height == 0 || width > 0x8000 || height > 0xFFFF ||
         std::strlen(name) >= MENU_PICTURE_NAME_SIZE)
@@ -727,7 +728,7 @@ bool MenuDrawDevice::DeviceSetPointerPosition(float x, float y, float* outX, flo
 }
 
 uint32_t MenuDrawDevice::MeasureText(const char* text, const char* font, int32_t count, float maxWidth, float* width,
-                                 float* height, bool fromStart, uint32_t offset)
+                                     float* height, bool fromStart, uint32_t offset)
 {
     if (width)
         *width = 0.0f;
@@ -787,7 +788,7 @@ uint32_t MenuDrawDevice::MeasureText(const char* text, const char* font, int32_t
 }
 
 float MenuDrawDevice::DeviceMeasureText(const char* text, const char* font, float, float, uint32_t, float* width,
-                                    float* height, uint32_t* lines)
+                                        float* height, uint32_t* lines)
 {
     float w = 0.0f, h = 0.0f;
     MeasureText(text, font, -1, -1.0f, &w, &h, true, 0);

@@ -113,7 +113,8 @@ void MultiMenu::addVariables()
     Objects().AddVariableUL("PlayerNumber", &h.PlayerNumber);
     // The lists are the HUD block's: the standings the in-race screen shows
     // under the same names. They hold const texts the lists never write.
-    Objects().AddVariable(DaObjectRef(new DaStringArray(this, const_cast<char**>(h.DriverList), MULTIMENU_ROWS, "DriverList")));
+    Objects().AddVariable(
+        DaObjectRef(new DaStringArray(this, const_cast<char**>(h.DriverList), MULTIMENU_ROWS, "DriverList")));
     Objects().AddVariable(DaObjectRef(new DaULArray(this, h.PositionsList, MULTIMENU_ROWS, "PositionsList")));
     Objects().AddVariable(
         DaObjectRef(new DaStringArray(this, const_cast<char**>(h.MiscTimesList), MULTIMENU_ROWS, "MiscTimesList")));

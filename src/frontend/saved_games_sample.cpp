@@ -58,6 +58,7 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
     sample_Button(system, champ, "ChampLoad", "Load", new AcLoadChamp(system), 300.0f, 100.0f, 80.0f, 24.0f);
     sample_Button(system, champ, "ChampDelete", "Delete", new AcDeleteChamp(system), 300.0f, 140.0f, 80.0f, 24.0f);
     auto* create = new AcCreateChamp(system);
-    *create->GetAfterRef() = AcObjectRef(new AcCallFunction(system, system->Objects().FindFunction("VraxChampionship")));
+    *create->GetAfterRef() =
+        AcObjectRef(new AcCallFunction(system, system->Objects().FindFunction("VraxChampionship")));
     sample_Button(system, champ, "ChampNew", "New", create, 300.0f, 180.0f, 80.0f, 24.0f);
 }

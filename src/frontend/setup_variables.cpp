@@ -212,8 +212,7 @@ void fe_AddOptionNames(MeSystem* screen)
             const ControlLayout* layout = fe_CurrentLayout();
             return uint32_t(layout && (layout->flags & CTRLLAYOUT_FLAG_FORCE_FEEDBACK) ? 1 : 0);
         },
-        switchName,
-        "ForceFeedbackName")));
+        switchName, "ForceFeedbackName")));
 }
 
 void fe_AddCarSetupVariables(MeSystem* screen)

@@ -65,7 +65,9 @@ int32_t LoControl::Paint(LoEntry* entry, MePoint position, const MeClipRect& cli
     else if (IsFocused())
         level = 3.0f;
     else if (IsHovered())
-        level = m_system && m_system->Input().GetHoverFade() >= 1.0f ? 2.0f : (m_system ? m_system->Input().GetHoverFade() : 0.0f) + 1.0f;
+        level = m_system && m_system->Input().GetHoverFade() >= 1.0f
+                    ? 2.0f
+                    : (m_system ? m_system->Input().GetHoverFade() : 0.0f) + 1.0f;
     else if (m_system && entry && m_system->Input().GetFadingValue(entry, &fading)) {
         level = fading + 1.0f;
         focusing = 0;
@@ -457,7 +459,8 @@ void LoControl::EditName()
 bool LoControl::SaveToFile()
 {
     const char* name = GetNameText();
-    const bool ok = m_system && m_system->Objects().SaveNamed(name, "control", [this](OutStream* out) { return Save(out); });
+    const bool ok =
+        m_system && m_system->Objects().SaveNamed(name, "control", [this](OutStream* out) { return Save(out); });
     if (!ok)
         me_ShowMessage(m_system, "Could not save control", name ? name : "");
     return ok;

@@ -91,7 +91,8 @@ float MeEditBox::measure(const std::string& text, float* height)
     uint32_t lines = 1;
     const char* font = m_text ? m_text->GetFont() : nullptr;
     if (m_system)
-        m_system->Device().DeviceMeasureText(text.c_str(), font ? font : "system", 1.0f, -1.0f, 0, &width, &lineHeight, &lines);
+        m_system->Device().DeviceMeasureText(text.c_str(), font ? font : "system", 1.0f, -1.0f, 0, &width, &lineHeight,
+                                             &lines);
     if (height)
         *height = lineHeight;
     return width;

@@ -173,7 +173,8 @@ float LoControl::MeasureText(const char* text)
     float width = 0.0f, height = 0.0f;
     uint32_t lines = 0;
     if (m_system && text)
-        m_system->Device().DeviceMeasureText(text, m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width, &height, &lines);
+        m_system->Device().DeviceMeasureText(text, m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width,
+                                             &height, &lines);
     return width;
 }
 
@@ -182,7 +183,8 @@ void LoControl::OnMenuRelease(LoEntry* entry, MePoint)
     // Players never reach the editor: only a screen being edited opens it.
     if (!m_system || !m_system->IsEditing())
         return;
-    auto* window = new MeEditMenuWindow(m_system, m_system->Input().GetPointerX(), m_system->Input().GetPointerY(), this);
+    auto* window =
+        new MeEditMenuWindow(m_system, m_system->Input().GetPointerX(), m_system->Input().GetPointerY(), this);
     // The active frame's group keeps the window; without one it goes here.
     LoControlRef hold(window);
     if (!window)
@@ -212,7 +214,8 @@ void LoControl::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
         auto place = [this](bool sizer) {
             LoControl* tool = sizer ? new MeSizer(m_system, this) : new MeMover(m_system, this, false);
             LoControlRef hold(tool);
-            LoEntry* placed = AddToActiveFrame(tool, m_system->Input().GetPointerX(), m_system->Input().GetPointerY(), true);
+            LoEntry* placed =
+                AddToActiveFrame(tool, m_system->Input().GetPointerX(), m_system->Input().GetPointerY(), true);
             if (placed)
                 SetHover(placed, true);
         };

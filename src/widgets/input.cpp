@@ -49,7 +49,6 @@ void MeInput::clear()
     m_fading.clear();
 }
 
-
 // ---------------------------------------------------------------- pointer, keys and characters
 
 bool MeInput::Send(LoEntry* entry, MeEvent event, uint32_t extra)

@@ -54,7 +54,6 @@ void MeObjects::releaseAll()
     m_functions.Clear();
 }
 
-
 // ---------------------------------------------------------------- MeAtomicFile
 
 struct MeAtomicFile::Impl {
@@ -64,10 +63,7 @@ struct MeAtomicFile::Impl {
     std::vector<uint8_t> bytes;
 };
 
-MeAtomicFile::MeAtomicFile(const char* path) : m_impl(new Impl)
-{
-    m_open = m_impl->writer.begin(path) == 0;
-}
+MeAtomicFile::MeAtomicFile(const char* path) : m_impl(new Impl) { m_open = m_impl->writer.begin(path) == 0; }
 
 MeAtomicFile::~MeAtomicFile()
 {
@@ -112,9 +108,15 @@ DaObjectRef MeObjects::append(DaObject* variable)
     return reference;
 }
 
-DaObjectRef MeObjects::AddVariableUB(const char* name, uint8_t* storage) { return append(new DaUB(&m_system, storage, name)); }
+DaObjectRef MeObjects::AddVariableUB(const char* name, uint8_t* storage)
+{
+    return append(new DaUB(&m_system, storage, name));
+}
 
-DaObjectRef MeObjects::AddVariableSW(const char* name, int16_t* storage) { return append(new DaSW(&m_system, storage, name)); }
+DaObjectRef MeObjects::AddVariableSW(const char* name, int16_t* storage)
+{
+    return append(new DaSW(&m_system, storage, name));
+}
 
 DaObjectRef MeObjects::AddVariableFloat(const char* name, float* storage)
 {
@@ -208,14 +210,16 @@ namespace {
 // sorted but for what was just appended, so each entry moves back past the
 // few names greater than its own: a screen's hundreds of controls, added one
 // at a time, cost a comparison or two each rather than passes over the list.
-template <class R> void sortByName(MeRefList<R>& list)
+template <class R>
+void sortByName(MeRefList<R>& list)
 {
     for (uint32_t i = 1; i < list.Count(); ++i)
         for (uint32_t j = i; j > 0 && std::strcmp(nameOf(list[j - 1].Get()), nameOf(list[j].Get())) > 0; --j)
             std::swap(list[j - 1], list[j]);
 }
 
-template <class R> R findByName(MeRefList<R>& list, const char* name)
+template <class R>
+R findByName(MeRefList<R>& list, const char* name)
 {
     for (R& item : list)
         if (std::strcmp(nameOf(item.Get()), name) == 0)
@@ -363,8 +367,7 @@ void reportDamaged(const std::string& file, const CountingReader& reader, bool o
 
 } // namespace
 
-MeObjects::FileRead MeObjects::readNamed(const char* name, const char* kind,
-                                        const std::function<bool(InStream*)>& read)
+MeObjects::FileRead MeObjects::readNamed(const char* name, const char* kind, const std::function<bool(InStream*)>& read)
 {
     if (!IsPlainFileName(name))
         return FileRead::Missing;
@@ -468,9 +471,8 @@ void MeObjects::loadBodies(size_t from)
     for (size_t i = from; i < m_pendingBodies.size(); ++i) {
         LoControlRef control = m_pendingBodies[i];
         const std::string name = nameOf(control.Get());
-        const FileRead result = readNamed(name.c_str(), "control", [&control](InStream* stream) {
-            return control->Load(stream);
-        });
+        const FileRead result =
+            readNamed(name.c_str(), "control", [&control](InStream* stream) { return control->Load(stream); });
         if (result == FileRead::Missing)
             m_system.ShowMessage("Control not found", name.empty() ? "Unknown name" : name.c_str());
         // The body reads the stored name again; the file's name stays.
@@ -560,4 +562,3 @@ const char* MeObjects::MakeDefaultName()
             return text;
     }
 }
-

@@ -216,7 +216,8 @@ float MePopupMenu::RowHeight()
     float width = 0.0f, height = 0.0f;
     uint32_t lines = 0;
     if (m_system)
-        m_system->Device().DeviceMeasureText("Ag", m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width, &height, &lines);
+        m_system->Device().DeviceMeasureText("Ag", m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width,
+                                             &height, &lines);
     return std::ceil(std::fmax(float(ME_MENU_ROW), height));
 }
 

@@ -20,7 +20,6 @@ std::vector<MeSystem*>& liveSystems()
 }
 } // namespace
 
-
 MeSystem::MeSystem(float width, float height)
     : m_objects(*this), m_input(*this, width, height), m_screenWidth(width), m_screenHeight(height)
 {
@@ -197,4 +196,3 @@ void MeSystem::ForgetEntryOf(MeSystem* system, const LoEntry* entry)
     if (system && std::find(live.begin(), live.end(), system) != live.end())
         system->m_input.ForgetEntry(entry);
 }
-

@@ -400,7 +400,9 @@ TEST_F(MenuFunctions, FunctionObjectsTraceAndNeverEndTheScreen)
     fe_MainMenuAddFunctions(&screen, &host, true);
     ASSERT_EQ(screen.Objects().GetFunctionCount(), 13u);
     rec.refuse = 1; // Leave
-    auto call = [&](const char* name) { return static_cast<MeFunction*>(screen.Objects().FindFunction(name).Get())->Call(); };
+    auto call = [&](const char* name) {
+        return static_cast<MeFunction*>(screen.Objects().FindFunction(name).Get())->Call();
+    };
     EXPECT_TRUE(call("TimeAttack"));
     EXPECT_TRUE(call("SetDifficultyDefault"));
     TestScreen shot;

@@ -479,7 +479,8 @@ TEST_F(MenuDrawing, IdCodesPrintTheirLanguageTextBetweenPlainRuns)
     // Unknown fonts and overlong runs answer false.
     EXPECT_FALSE(screen->Device().DeviceDrawText("A", "fancy", &rect, 0));
     EXPECT_FALSE(screen->Device().DeviceDrawText(std::string(128, 'a').c_str(), "small", &rect, 0));
-    EXPECT_TRUE(screen->Device().DeviceDrawText((std::string(127, 'a') + "\n" + std::string(127, 'a')).c_str(), "small", &rect, 0));
+    EXPECT_TRUE(screen->Device().DeviceDrawText((std::string(127, 'a') + "\n" + std::string(127, 'a')).c_str(), "small",
+                                                &rect, 0));
     gfx_PrimitivesReset();
 }
 
@@ -502,8 +503,9 @@ TEST_F(MenuDrawing, MeasureTextKeepsWhatFitsFromEitherEnd)
                           Case{0, 100.0f, true, 0, 0}, Case{128, 1e6f, true, 0, 0}, Case{8, four, false, 8, 4},
                           Case{8, full, false, 6, 6}, Case{8, 0.0f, false, 8, 0}, Case{200, 1e6f, false, 200, 0},
                           Case{-1, 1e6f, false, 3, 3}}) {
-        EXPECT_EQ(screen->MenuDevice().MeasureText("ABCDEFGH", "small", c.count, c.maxWidth, &w, &h, c.fromStart, c.offset),
-                  c.kept)
+        EXPECT_EQ(
+            screen->MenuDevice().MeasureText("ABCDEFGH", "small", c.count, c.maxWidth, &w, &h, c.fromStart, c.offset),
+            c.kept)
             << c.count << " " << c.maxWidth << " " << c.fromStart << " " << c.offset;
     }
     EXPECT_EQ(screen->MenuDevice().MeasureText(std::string(128, 'A').c_str(), "small", -1, -1.0f, &w, &h, true, 0), 0u);

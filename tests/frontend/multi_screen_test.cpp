@@ -156,7 +156,8 @@ TEST_F(MultiScreen, TheRowsComeFromTheCarRecordsAndTheServersListValues)
     EXPECT_EQ(screen->Objects().FindVariable("NLaps")->GetFloat(), 5.0f);
     EXPECT_EQ(screen->Objects().FindVariable("NDrivers")->GetFloat(), 3.0f);
     screen->Refresh();
-    DaObjectRef drivers = screen->Objects().FindVariable("DriverList"), points = screen->Objects().FindVariable("MiscTimesList"),
+    DaObjectRef drivers = screen->Objects().FindVariable("DriverList"),
+                points = screen->Objects().FindVariable("MiscTimesList"),
                 positions = screen->Objects().FindVariable("PositionsList");
     ASSERT_TRUE(drivers && points && positions);
     EXPECT_EQ(drivers->GetItemCount(), 19);

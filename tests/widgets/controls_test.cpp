@@ -78,7 +78,10 @@ protected:
         return entry;
     }
     DaObjectRef text(const char* value) { return DaObjectRef(new DaString(&screen, value, nullptr)); }
-    AcObjectRef call(const char* name) { return AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction(name))); }
+    AcObjectRef call(const char* name)
+    {
+        return AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction(name)));
+    }
     template <class T> std::vector<uint8_t> save(T* control)
     {
         BufferWriter out;

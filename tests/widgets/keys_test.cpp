@@ -99,7 +99,8 @@ TEST_F(Keys, TheFirstPressTakesTheFirstControlAndEachPressMovesOne)
               (std::vector<std::string>{"First", "Second", "Third", "Third", "Second", "Beside", "Second", "First"}));
     // The pointer sits on the control the keys chose, so a press there
     // presses it.
-    EXPECT_EQ(screen.Input().GetControlAt(screen.Input().GetPointerX(), screen.Input().GetPointerY()), screen.Input().GetHovered());
+    EXPECT_EQ(screen.Input().GetControlAt(screen.Input().GetPointerX(), screen.Input().GetPointerY()),
+              screen.Input().GetHovered());
 }
 
 // A screen opened with the pointer resting where an earlier screen left it
@@ -231,10 +232,10 @@ TEST_F(Keys, LeftAndRightSetValuesUpAndDownMove)
     screen.Objects().AddVariableUL("Car", &car);
     screen.Objects().AddVariableFloat("Volume", &volume);
     screen.Objects().AddVariableUL("Lights", &lights);
-    page->AppendControl(new MeSlider(&screen, 150, 16, screen.Objects().FindVariable("Car"), 0.0f, 36.0f, 1.0f, true), 100,
-                        100);
-    page->AppendControl(new MeSlider(&screen, 150, 16, screen.Objects().FindVariable("Volume"), 0.0f, 1.0f, 1.0f, true), 100,
-                        140);
+    page->AppendControl(new MeSlider(&screen, 150, 16, screen.Objects().FindVariable("Car"), 0.0f, 36.0f, 1.0f, true),
+                        100, 100);
+    page->AppendControl(new MeSlider(&screen, 150, 16, screen.Objects().FindVariable("Volume"), 0.0f, 1.0f, 1.0f, true),
+                        100, 140);
     auto* toggle = new MeToggle(&screen);
     *toggle->GetVariableRef() = screen.Objects().FindVariable("Lights");
     *toggle->GetOnValueRef() = DaObjectRef(new DaString(&screen, "1", nullptr));
