@@ -14,8 +14,8 @@
 // missing or a frame stopped. The current layout is put back afterwards.
 inline double controlsPageFrameMs(MainMenu& menu, int rounds)
 {
-    auto* main = dynamic_cast<MeFrame*>(menu.FindControl("MainFrame").Get());
-    LoGroupRef page = menu.FindGroup("ControlsGroup");
+    auto* main = dynamic_cast<MeFrame*>(menu.Objects().FindControl("MainFrame").Get());
+    LoGroupRef page = menu.Objects().FindGroup("ControlsGroup");
     if (!main || !page)
         return -1.0;
     main->SetGroup(page, 0.0f, 0.0f, true);

@@ -29,7 +29,7 @@ constexpr int kRounds = 2000;
 // False when the screen could not be loaded and edited.
 bool benchEditedScreen(PackageScreen* screen)
 {
-    LoControlRef root = screen->FindControl("TextsFrame");
+    LoControlRef root = screen->Objects().FindControl("TextsFrame");
     auto* frame = dynamic_cast<MeFrame*>(root.Get());
     LoGroup* shown = frame ? frame->GetGroup() : nullptr;
     LoEntry* edited = shown ? shown->GetControl(0) : nullptr;
@@ -40,7 +40,7 @@ bool benchEditedScreen(PackageScreen* screen)
     const float teal[4] = {0.1f, 0.5f, 0.6f, 1.0f};
     FxObjectRef effect(new FxColor(screen, teal));
     me_EdColorDialog(screen, static_cast<FxColor*>(effect.Get())->GetColorRef(), effect);
-    screen->MovePointer(20.0f, 20.0f);
+    screen->Input().MovePointer(20.0f, 20.0f);
     LoControlRef control(edited->control);
     control->OnMenuRelease(edited, MePoint{});
     const uint32_t open = screen->GetActiveGroup()->GetCount();
@@ -50,7 +50,7 @@ bool benchEditedScreen(PackageScreen* screen)
     for (int i = 0; i < kRounds; ++i) {
         const float t = float(i % 20);
         const auto start = std::chrono::steady_clock::now();
-        screen->MovePointer(24.0f + t, 24.0f + t * 0.25f);
+        screen->Input().MovePointer(24.0f + t, 24.0f + t * 0.25f);
         screen->Update(0.01f);
         screen->Draw();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

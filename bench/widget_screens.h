@@ -148,7 +148,7 @@ double menuFrameMs(MenuScreen& screen, int rounds, Frame frame)
         const auto start = std::chrono::steady_clock::now();
         if (frame_Present(FRAME_PRESENT_PACED) != 1 || !gd_BeginDraw())
             return -1.0;
-        screen.MovePointer(640.0f * t, 480.0f * t);
+        screen.Input().MovePointer(640.0f * t, 480.0f * t);
         const bool ran = frame(t);
         gd_Draw2DKept(0, nullptr);
         if (!ran || gd_EndDraw() != 1)

@@ -109,7 +109,7 @@ bool benchSampleScreens(const std::string& folder)
             for (const SampleScreen& sample : kScreens) {
                 auto* screen = new PackageScreen(sample.folder);
                 const auto start = std::chrono::steady_clock::now();
-                const bool loaded = bool(screen->FindControl(sample.root));
+                const bool loaded = bool(screen->Objects().FindControl(sample.root));
                 total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 screens += loaded ? 1 : 0;
                 if (i == 0 && !loaded)
@@ -121,12 +121,12 @@ bool benchSampleScreens(const std::string& folder)
         std::printf("widgets: load of every sample screen %.3f ms (target %g ms), %u screens\n", median(loads),
                     kLoadTargetMs, screens);
         auto* texts = new PackageScreen("Texts");
-        if (texts->FindControl("TextsFrame")) {
+        if (texts->Objects().FindControl("TextsFrame")) {
             std::vector<double> ms;
             for (int i = 0; i < kRounds; ++i) {
                 const float t = float(i % 100) / 100.0f;
                 const auto start = std::chrono::steady_clock::now();
-                texts->MovePointer(640.0f * t, 480.0f * t);
+                texts->Input().MovePointer(640.0f * t, 480.0f * t);
                 texts->Update(0.01f);
                 texts->Draw();
                 ms.push_back(
@@ -149,12 +149,12 @@ double quitQuestionFrameMs(MainMenu& menu)
 {
     float x = 0.0f, y = 0.0f;
     fe_SampleMainQuitCentre(&x, &y);
-    menu.MovePointer(x, y);
-    menu.PointerPress(1);
-    menu.PointerRelease();
+    menu.Input().MovePointer(x, y);
+    menu.Input().PointerPress(1);
+    menu.Input().PointerRelease();
     for (int i = 0; i < 30; ++i)
         menu.Update(0.01f);
-    if (menu.IsActive())
+    if (menu.Input().IsActive())
         return -1.0;
     return menuFrameMs(menu, kRounds, [&menu](float) {
         return menu.InputStep(0.01f) && menu.Update(0.01f) && (menu.Draw(), true);
@@ -174,7 +174,7 @@ bool benchGameMenus(const std::string& folder)
     {
         // Races off: the menu's race functions only trace, as in menushot.
         MainMenu menu(false);
-        if (!menu.FindControl("BaseFrame")) {
+        if (!menu.Objects().FindControl("BaseFrame")) {
             std::fprintf(stderr, "bench_widgets: the main menu did not load\n");
             ok = false;
         } else {
@@ -235,7 +235,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRounds; ++i) {
         const float t = float(i % 100) / 100.0f;
         const auto start = std::chrono::steady_clock::now();
-        screen->MovePointer(640.0f * t, 480.0f * t);
+        screen->Input().MovePointer(640.0f * t, 480.0f * t);
         screen->Update(0.01f);
         screen->Draw();
         const auto end = std::chrono::steady_clock::now();

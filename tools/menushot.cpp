@@ -201,8 +201,8 @@ public:
     void PrintVariables()
     {
         MeSystem* screen = std::exchange(m_screen, nullptr);
-        for (uint32_t i = 0; screen && i < screen->GetVariableCount(); ++i) {
-            DaObjectRef variable = screen->GetVariable(i);
+        for (uint32_t i = 0; screen && i < screen->Objects().GetVariableCount(); ++i) {
+            DaObjectRef variable = screen->Objects().GetVariable(i);
             const char* text = variable->GetText();
             std::printf("var %s = %s\n", variable->GetName() ? variable->GetName() : "-", text ? text : "");
         }
@@ -233,7 +233,7 @@ void outlineGroup(MenuScreen& screen, LoGroup* group, uint32_t depth)
         if (!entry || !entry->control)
             continue;
         float x = 0.0f, y = 0.0f;
-        if (screen.GetControlOrigin(entry, &x, &y)) {
+        if (screen.Input().GetControlOrigin(entry, &x, &y)) {
             const float w = entry->control->GetWidth(), h = entry->control->GetHeight();
             MeRectRecord line;
             line.colour[0] = line.colour[1] = line.colour[2] = 0.5f;
@@ -243,7 +243,7 @@ void outlineGroup(MenuScreen& screen, LoGroup* group, uint32_t depth)
                 line.top = side[1];
                 line.width = side[2];
                 line.height = side[3];
-                screen.DrawRect(&line);
+                screen.Device().DeviceDrawRect(&line);
             }
         }
         if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get()))
@@ -322,7 +322,7 @@ void lintGroup(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std:
         if (!entry || !entry->control)
             continue;
         float x = 0.0f, y = 0.0f;
-        if (!screen.GetControlOrigin(entry, &x, &y))
+        if (!screen.Input().GetControlOrigin(entry, &x, &y))
             continue;
         const Box box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()};
         const std::string name = controlName(entry->control.Get());
@@ -453,7 +453,7 @@ bool run(MenuScreen& screen, const Options& options, double seconds, float step,
 
 MeFrame* frameNamed(MenuScreen& screen, const std::string& name)
 {
-    return dynamic_cast<MeFrame*>(screen.FindControl(name.c_str()).Get());
+    return dynamic_cast<MeFrame*>(screen.Objects().FindControl(name.c_str()).Get());
 }
 
 // The frontmost dialog of the active frame's group, null when none shows.
@@ -506,12 +506,12 @@ bool scriptTarget(MenuScreen& screen, std::istringstream& in, MePoint* point, st
         return true;
     }
     if (kind == "control") {
-        for (uint32_t i = 0; i < screen.GetControlCount(); ++i) {
-            LoControlRef control = screen.GetControl(i);
+        for (uint32_t i = 0; i < screen.Objects().GetControlCount(); ++i) {
+            LoControlRef control = screen.Objects().GetControl(i);
             const char* name = control ? control->GetNameText() : nullptr;
             LoEntry* entry = name && rest == name ? me_FindEntry(&screen, control.Get()) : nullptr;
             float left = 0.0f, top = 0.0f;
-            if (entry && screen.GetControlOrigin(entry, &left, &top)) {
+            if (entry && screen.Input().GetControlOrigin(entry, &left, &top)) {
                 *point = MePoint{left + control->GetWidth() * 0.5f, top + control->GetHeight() * 0.5f};
                 return true;
             }
@@ -577,17 +577,17 @@ bool scriptTarget(MenuScreen& screen, std::istringstream& in, MePoint* point, st
 void placePointer(MenuScreen& screen, MePoint point)
 {
     float placedX = point.x, placedY = point.y;
-    screen.SetPointerPosition(point.x, point.y, &placedX, &placedY);
-    screen.MovePointer(placedX, placedY);
+    screen.Device().DeviceSetPointerPosition(point.x, point.y, &placedX, &placedY);
+    screen.Input().MovePointer(placedX, placedY);
 }
 
 void clickAt(MenuScreen& screen, MePoint point)
 {
     placePointer(screen, point);
     // A dialog may have opened under a pointer that did not move.
-    screen.RefreshHover();
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().RefreshHover();
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
 }
 
 // Prints the dialog trace lines while tracing.
@@ -656,7 +656,7 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
                 return refuse();
             // Where the pointer service puts it, as the next input step reads it.
             float placedX = point.x, placedY = point.y;
-            screen.SetPointerPosition(point.x, point.y, &placedX, &placedY);
+            screen.Device().DeviceSetPointerPosition(point.x, point.y, &placedX, &placedY);
             point = {placedX, placedY};
             if (command == "click")
                 clickAt(screen, point);
@@ -679,35 +679,35 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
             DaObject* variable = box->GetTextVariableRef()->Get();
             const char* old = variable ? variable->GetText() : nullptr;
             for (size_t n = old ? std::strlen(old) : 0; n > 0; --n) {
-                screen.PressKey(14);
-                screen.ReleaseKey(14);
+                screen.Input().PressKey(14);
+                screen.Input().ReleaseKey(14);
             }
             for (char c : text) {
-                screen.CharPress(uint16_t(uint8_t(c)));
-                screen.CharRelease(uint16_t(uint8_t(c)));
+                screen.Input().CharPress(uint16_t(uint8_t(c)));
+                screen.Input().CharRelease(uint16_t(uint8_t(c)));
             }
-            screen.PressKey(2);
-            screen.ReleaseKey(2);
+            screen.Input().PressKey(2);
+            screen.Input().ReleaseKey(2);
         } else if (command == "drag") {
             float dx = 0, dy = 0;
             in >> dx >> dy;
-            const float x = screen.GetPointerX(), y = screen.GetPointerY();
+            const float x = screen.Input().GetPointerX(), y = screen.Input().GetPointerY();
             const int steps = std::max(1, int(std::ceil(std::fmax(std::fabs(dx), std::fabs(dy)) / 4.0f)));
-            screen.PointerPress(1);
+            screen.Input().PointerPress(1);
             for (int i = 1; i <= steps; ++i)
                 placePointer(screen, MePoint{x + dx * float(i) / float(steps), y + dy * float(i) / float(steps)});
-            screen.PointerRelease();
+            screen.Input().PointerRelease();
         } else if (command == "press") {
             uint32_t button = 1;
             in >> button;
-            screen.PointerPress(button);
+            screen.Input().PointerPress(button);
         } else if (command == "release") {
-            screen.PointerRelease();
+            screen.Input().PointerRelease();
         } else if (command == "key") {
             uint32_t code = 0;
             in >> code;
-            screen.PressKey(uint16_t(code));
-            screen.ReleaseKey(uint16_t(code));
+            screen.Input().PressKey(uint16_t(code));
+            screen.Input().ReleaseKey(uint16_t(code));
         } else if (command == "keyboard") {
             uint32_t handle = 0;
             in >> handle;
@@ -725,14 +725,14 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
             std::string c;
             in >> c;
             const auto character = uint16_t(c.empty() ? ' ' : uint8_t(c[0]));
-            screen.CharPress(character);
-            screen.CharRelease(character);
+            screen.Input().CharPress(character);
+            screen.Input().CharRelease(character);
         } else if (command == "set") {
             // The variable's own parsing, as a widget editing it would.
             std::string name, text;
             in >> name;
             std::getline(in >> std::ws, text);
-            DaObjectRef variable = screen.FindVariable(name.c_str());
+            DaObjectRef variable = screen.Objects().FindVariable(name.c_str());
             if (!variable)
                 std::fprintf(stderr, "menushot: no variable %s\n", name.c_str());
             else
@@ -747,8 +747,8 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
             if (options.trace)
                 std::printf("menu %s\n", path.c_str());
             // Opened as the secondary button opens it over the hovered control.
-            screen.Press3();
-            screen.Release3();
+            screen.Input().PressKey(ME_KEY_MENU);
+            screen.Input().ReleaseKey(ME_KEY_MENU);
             LoGroup* active = screen.GetActiveGroup();
             LoEntry* front = active ? active->GetControl(0) : nullptr;
             auto* menu = front ? dynamic_cast<MePopupMenu*>(front->control.Get()) : nullptr;
@@ -770,8 +770,8 @@ bool runScript(MenuScreen& screen, const Options& options, float step, bool* end
             if (command == "pop")
                 frame->PopGroup(timeIn, timeOut);
             else
-                frame->SetGroup(groupName == "-" ? LoGroupRef() : screen.FindGroup(groupName.c_str()), timeIn, timeOut,
-                                push == "push");
+                frame->SetGroup(groupName == "-" ? LoGroupRef() : screen.Objects().FindGroup(groupName.c_str()), timeIn,
+                                timeOut, push == "push");
         } else {
             std::fprintf(stderr, "menushot: unknown command %s\n", command.c_str());
         }
@@ -844,20 +844,20 @@ int shoot(const Options& options)
             trace.SetScreen(screen);
         }
         uint32_t sampleLocked = 0, sampleToggle = 0;
-        screen->AddVariableUL("SampleLocked", &sampleLocked);
-        screen->AddVariableUL("SampleToggle", &sampleToggle);
+        screen->Objects().AddVariableUL("SampleLocked", &sampleLocked);
+        screen->Objects().AddVariableUL("SampleToggle", &sampleToggle);
         // The Texts screen's: a lap time, the lamp and its gate, a volume and
         // a name of at most 15 characters.
         uint32_t sampleTime = 8345, sampleLamp = 0, sampleGate = 0;
         float sampleVolume = 5.0f;
         char sampleText[16] = {};
-        screen->AddVariableUL("SampleTime", &sampleTime);
-        screen->AddVariableUL("SampleLamp", &sampleLamp);
-        screen->AddVariableUL("SampleGate", &sampleGate);
-        screen->AddVariableFloat("SampleVolume", &sampleVolume);
-        screen->AddVariableString("SampleText", sampleText, 15);
+        screen->Objects().AddVariableUL("SampleTime", &sampleTime);
+        screen->Objects().AddVariableUL("SampleLamp", &sampleLamp);
+        screen->Objects().AddVariableUL("SampleGate", &sampleGate);
+        screen->Objects().AddVariableFloat("SampleVolume", &sampleVolume);
+        screen->Objects().AddVariableString("SampleText", sampleText, 15);
         for (const char* name : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
-            screen->AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
+            screen->Objects().AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
         if (g_multi) {
             sampleDrivers(options.drivers);
             if (options.trace)
@@ -877,7 +877,7 @@ int shoot(const Options& options)
         const float step = nanoseconds ? float(double(nanoseconds) / 1e9) : 0.01f;
         if (!built) {
             fail("the in-race screen was not built");
-        } else if (!screen->FindControl(root.c_str())) {
+        } else if (!screen->Objects().FindControl(root.c_str())) {
             fail("the root control did not load");
         } else {
             bool ended = false;

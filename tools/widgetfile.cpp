@@ -88,12 +88,12 @@ public:
     explicit FolderScreen(std::string folder) : MeSystem(640.0f, 480.0f), m_folder(std::move(folder))
     {
         for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
-            AddFunction(ObjectRef(new MeFunction(entry.name)));
+            Objects().AddFunction(ObjectRef(new MeFunction(entry.name)));
         for (const IngameFunctionEntry& entry : kIngameFunctions)
-            AddFunction(ObjectRef(new MeFunction(entry.name)));
-        AddFunction(ObjectRef(new MeFunction("Show")));
+            Objects().AddFunction(ObjectRef(new MeFunction(entry.name)));
+        Objects().AddFunction(ObjectRef(new MeFunction("Show")));
         for (const char* font : menu_FontNames)
-            AddFont(font);
+            Objects().AddFont(font);
     }
     InStream* OpenRead(const char* name) override
     {
@@ -123,7 +123,7 @@ int resaveScreenFile(const std::string& inPath, const char* outPath, bool contro
     BufferWriter out;
     bool read = false, written = false;
     if (control) {
-        LoControlRef loaded = screen->FindControl(name.c_str());
+        LoControlRef loaded = screen->Objects().FindControl(name.c_str());
         read = bool(loaded);
         if (read) {
             const MeClass* c = loaded->GetClass();
@@ -131,7 +131,7 @@ int resaveScreenFile(const std::string& inPath, const char* outPath, bool contro
             written = loaded->Save(&out);
         }
     } else {
-        LoGroupRef loaded = screen->FindGroup(name.c_str());
+        LoGroupRef loaded = screen->Objects().FindGroup(name.c_str());
         read = bool(loaded);
         if (read) {
             fmt::print("LoGroup\t{}\n", name);
@@ -202,7 +202,7 @@ int resave(int argc, char** argv)
     // Outlives the records: declared before them.
     MeSystem system(640.0f, 480.0f);
     for (Variable& v : variables)
-        system.AddVariableFloat(v.name.c_str(), &v.value);
+        system.Objects().AddVariableFloat(v.name.c_str(), &v.value);
 
     std::vector<DaObjectRef> records;
     auto release = [&records]() {
@@ -224,7 +224,7 @@ int resave(int argc, char** argv)
         } else {
             const MeClass* c = record->GetClass();
             const char* name = record->GetName();
-            const bool bound = name && system.FindVariable(name).Get() == record.Get();
+            const bool bound = name && system.Objects().FindVariable(name).Get() == record.Get();
             const char* text = record->GetText();
             fmt::print("{}\t{}\t{}\t{}\t{:g}\n", c && c->GetName() ? c->GetName() : "", name ? name : "",
                        bound ? "bound" : "own", text ? text : "(null)", double(record->GetFloat()));

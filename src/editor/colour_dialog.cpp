@@ -62,7 +62,7 @@ void EdPaletteList::swatch(const MeClipRect& rect, const MeClipRect& clip, float
         record.height = bottom - top;
         std::memcpy(record.colour, rgba, sizeof(record.colour));
         record.flags = 1;
-        m_system->DrawRect(&record);
+        m_system->Device().DeviceDrawRect(&record);
     };
     const float frame[4] = {frameGrey, frameGrey, frameGrey, 1.0f};
     fill(rect, frame);

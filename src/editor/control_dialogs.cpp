@@ -12,8 +12,8 @@ const char* ed_CheckNewControlName(MeSystem* system, const char* name)
 {
     if (const char* refused = ed_CheckFileName(name))
         return refused;
-    for (uint32_t i = 0; system && i < system->GetControlCount(); ++i) {
-        LoControlRef control = system->GetControl(i);
+    for (uint32_t i = 0; system && i < system->Objects().GetControlCount(); ++i) {
+        LoControlRef control = system->Objects().GetControl(i);
         const char* other = control ? control->GetNameText() : nullptr;
         if (other && std::strcmp(other, name) == 0)
             return "Name in use";
@@ -128,7 +128,7 @@ EdNewControlDialog::EdNewControlDialog(MeSystem* system) : EdDialog(system, 130.
     const float w = GetClientWidth(), h = GetClientHeight();
     m_classes = LoControlRef(new EdClassList(system, w - 10.0f, h - 45.0f, ME_KIND_WIDGET));
     AddControl(m_classes, 5.0f, 5.0f);
-    m_name = DaStringRef(new DaString(system, system ? system->MakeDefaultName() : "", nullptr));
+    m_name = DaStringRef(new DaString(system, system ? system->Objects().MakeDefaultName() : "", nullptr));
     AddControl(LoControlRef(new MeEditBox(system, w - 10.0f, 10.0f, DaObjectRef(m_name), "system", -1)), 5.0f,
                h - 30.0f);
     AddButton(this, 25.0f, 5.0f, h - 15.0f, &EdNewControlDialog::OkPressed, "Ok");
@@ -157,7 +157,7 @@ bool EdNewControlDialog::OkPressed(uint8_t)
     // A nameless control could not be saved: an empty box keeps the default.
     std::string name = GetName();
     if (name.empty())
-        name = system->MakeDefaultName();
+        name = system->Objects().MakeDefaultName();
     if (const char* refused = ed_CheckNewControlName(system, name.c_str())) {
         me_OpenDialog<EdMessageDialog>(system, refused, name.c_str());
         return true;
@@ -167,7 +167,7 @@ bool EdNewControlDialog::OkPressed(uint8_t)
     LoControlRef control(std::move(made));
     if (control) {
         control->SetName(system, name.c_str());
-        system->AddControl(control);
+        system->Objects().AddControl(control);
     }
     Close();
     return true;
@@ -189,7 +189,7 @@ void EdLoadControlDialog::OnOk()
 {
     const std::string name = GetLine();
     if (!name.empty() && GetSystem())
-        GetSystem()->FindControl(name.c_str());
+        GetSystem()->Objects().FindControl(name.c_str());
 }
 
 // ---------------------------------------------------------------- Framelist

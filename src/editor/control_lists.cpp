@@ -57,12 +57,12 @@ int32_t EdControlList::loadedIndex(int32_t row)
 {
     if (row < 0 || !m_system)
         return -1;
-    const uint32_t count = m_system->GetControlCount();
+    const uint32_t count = m_system->Objects().GetControlCount();
     if (!m_filter)
         return uint32_t(row) < count ? row : -1;
     int32_t passed = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        LoControlRef control = m_system->GetControl(i);
+        LoControlRef control = m_system->Objects().GetControl(i);
         if (control && control->GetClass() == m_filter && passed++ == row)
             return int32_t(i);
     }
@@ -72,15 +72,15 @@ int32_t EdControlList::loadedIndex(int32_t row)
 LoControlRef EdControlList::ControlAt(int32_t row)
 {
     const int32_t index = loadedIndex(row);
-    return index >= 0 ? m_system->GetControl(uint32_t(index)) : LoControlRef();
+    return index >= 0 ? m_system->Objects().GetControl(uint32_t(index)) : LoControlRef();
 }
 
 LoControlRef EdControlList::GetSelectedControl() { return ControlAt(GetSelection()); }
 
 void EdControlList::SelectControl(LoControlRef control)
 {
-    for (uint32_t i = 0; control && m_system && i < m_system->GetControlCount(); ++i)
-        if (m_system->GetControl(i).Get() == control.Get()) {
+    for (uint32_t i = 0; control && m_system && i < m_system->Objects().GetControlCount(); ++i)
+        if (m_system->Objects().GetControl(i).Get() == control.Get()) {
             SetSelection(int32_t(i), false);
             return;
         }
@@ -99,10 +99,10 @@ int32_t EdControlList::GetItemCount()
     if (!m_system)
         return 0;
     if (!m_filter)
-        return int32_t(m_system->GetControlCount());
+        return int32_t(m_system->Objects().GetControlCount());
     int32_t count = 0;
-    for (uint32_t i = 0; i < m_system->GetControlCount(); ++i) {
-        LoControlRef control = m_system->GetControl(i);
+    for (uint32_t i = 0; i < m_system->Objects().GetControlCount(); ++i) {
+        LoControlRef control = m_system->Objects().GetControl(i);
         count += control && control->GetClass() == m_filter ? 1 : 0;
     }
     return count;

@@ -22,8 +22,9 @@ void EdGroupListBox::ReleaseReferences()
 
 LoGroupRef EdGroupListBox::GroupAt(int32_t row)
 {
-    return m_system && row >= 0 && uint32_t(row) < m_system->GetGroupCount() ? m_system->GetGroup(uint32_t(row))
-                                                                             : LoGroupRef();
+    return m_system && row >= 0 && uint32_t(row) < m_system->Objects().GetGroupCount()
+               ? m_system->Objects().GetGroup(uint32_t(row))
+               : LoGroupRef();
 }
 
 LoGroupRef EdGroupListBox::GetSelectedGroup() { return GroupAt(GetSelection()); }
@@ -31,8 +32,8 @@ LoGroupRef EdGroupListBox::GetSelectedGroup() { return GroupAt(GetSelection()); 
 void EdGroupListBox::SelectGroup(const LoGroup* group)
 {
     int32_t row = -1;
-    for (uint32_t i = 0; group && m_system && i < m_system->GetGroupCount(); ++i)
-        if (m_system->GetGroup(i).Get() == group) {
+    for (uint32_t i = 0; group && m_system && i < m_system->Objects().GetGroupCount(); ++i)
+        if (m_system->Objects().GetGroup(i).Get() == group) {
             row = int32_t(i);
             break;
         }
@@ -47,7 +48,7 @@ bool EdGroupListBox::SeekItem(int32_t row)
 
 bool EdGroupListBox::NextItem() { return SeekItem(m_iterator + 1); }
 
-int32_t EdGroupListBox::GetItemCount() { return m_system ? int32_t(m_system->GetGroupCount()) : 0; }
+int32_t EdGroupListBox::GetItemCount() { return m_system ? int32_t(m_system->Objects().GetGroupCount()) : 0; }
 
 const char* EdGroupListBox::GetItemText()
 {
@@ -69,7 +70,7 @@ void EdGroupListBox::OnMenuRelease(LoEntry*, MePoint point)
     if (!group || !m_system)
         return;
     MeSystem* system = m_system;
-    auto* menu = new MePopupWindow(system, system->GetPointerX(), system->GetPointerY());
+    auto* menu = new MePopupWindow(system, system->Input().GetPointerX(), system->Input().GetPointerY());
     LoControlRef hold(menu);
     if (!menu)
         return;
@@ -99,7 +100,8 @@ const char* shownName(const char* name) { return name && *name ? name : "Unknown
 bool saveGroup(MeSystem* system, LoGroup* group)
 {
     const char* name = group->GetNameText();
-    if (!name || !*name || !system->SaveNamed(name, "group", [group](OutStream* out) { return group->Save(out); })) {
+    if (!name || !*name ||
+        !system->Objects().SaveNamed(name, "group", [group](OutStream* out) { return group->Save(out); })) {
         system->ShowMessage("Could not save group", shownName(name));
         return false;
     }

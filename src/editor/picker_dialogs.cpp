@@ -16,7 +16,7 @@ EdFunctionList::EdFunctionList(MeSystem* system, float width, float height) : Lo
 
 ObjectRef EdFunctionList::FunctionAt(int32_t row)
 {
-    return m_system && row >= 0 ? m_system->GetFunction(uint32_t(row)) : ObjectRef();
+    return m_system && row >= 0 ? m_system->Objects().GetFunction(uint32_t(row)) : ObjectRef();
 }
 
 bool EdFunctionList::SeekItem(int32_t row)
@@ -27,7 +27,7 @@ bool EdFunctionList::SeekItem(int32_t row)
 
 bool EdFunctionList::NextItem() { return SeekItem(m_iterator + 1); }
 
-int32_t EdFunctionList::GetItemCount() { return m_system ? int32_t(m_system->GetFunctionCount()) : 0; }
+int32_t EdFunctionList::GetItemCount() { return m_system ? int32_t(m_system->Objects().GetFunctionCount()) : 0; }
 
 const char* EdFunctionList::GetItemText()
 {
@@ -42,7 +42,7 @@ EdFontList::EdFontList(MeSystem* system, float width, float height, const char* 
     : LoListBox(system, width, height)
 {
     for (int32_t row = 0; current && row < GetItemCount(); ++row)
-        if (std::strcmp(m_system->GetFontAt(uint32_t(row)), current) == 0) {
+        if (std::strcmp(m_system->Objects().GetFontAt(uint32_t(row)), current) == 0) {
             SetSelection(row, true);
             break;
         }
@@ -56,11 +56,11 @@ bool EdFontList::SeekItem(int32_t row)
 
 bool EdFontList::NextItem() { return SeekItem(m_iterator + 1); }
 
-int32_t EdFontList::GetItemCount() { return m_system ? int32_t(m_system->GetFontCount()) : 0; }
+int32_t EdFontList::GetItemCount() { return m_system ? int32_t(m_system->Objects().GetFontCount()) : 0; }
 
 const char* EdFontList::GetItemText()
 {
-    return m_system && m_iterator >= 0 ? m_system->GetFontAt(uint32_t(m_iterator)) : nullptr;
+    return m_system && m_iterator >= 0 ? m_system->Objects().GetFontAt(uint32_t(m_iterator)) : nullptr;
 }
 
 // ---------------------------------------------------------------- New effect
@@ -206,7 +206,7 @@ void EdFontsDialog::ReleaseReferences()
 bool EdFontsDialog::OkPressed(uint8_t)
 {
     const int32_t row = GetList() ? GetList()->GetSelection() : -1;
-    const char* font = row >= 0 && GetSystem() ? GetSystem()->GetFontAt(uint32_t(row)) : nullptr;
+    const char* font = row >= 0 && GetSystem() ? GetSystem()->Objects().GetFontAt(uint32_t(row)) : nullptr;
     if (!font)
         return true;
     if (m_target)

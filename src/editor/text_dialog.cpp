@@ -39,7 +39,7 @@ std::string ed_UnescapeLine(const char* line)
 
 const char* ed_CheckFileName(const char* name)
 {
-    return MeSystem::IsPlainFileName(name) && std::strlen(name) <= ED_NAME_MAX ? nullptr : "Invalid name";
+    return MeObjects::IsPlainFileName(name) && std::strlen(name) <= ED_NAME_MAX ? nullptr : "Invalid name";
 }
 
 namespace {
@@ -48,8 +48,8 @@ namespace {
 // called name.
 bool controlNameTaken(MeSystem* system, const char* name, const DaObject* nameVariable)
 {
-    for (uint32_t i = 0; i < system->GetControlCount(); ++i) {
-        LoControlRef control = system->GetControl(i);
+    for (uint32_t i = 0; i < system->Objects().GetControlCount(); ++i) {
+        LoControlRef control = system->Objects().GetControl(i);
         const char* other = control ? control->GetNameText() : nullptr;
         if (other && control->GetNameRef()->Get() != nameVariable && std::strcmp(other, name) == 0)
             return true;
@@ -59,8 +59,8 @@ bool controlNameTaken(MeSystem* system, const char* name, const DaObject* nameVa
 
 bool groupNameTaken(MeSystem* system, const char* name, const DaObject* nameVariable)
 {
-    for (uint32_t i = 0; i < system->GetGroupCount(); ++i) {
-        LoGroupRef group = system->GetGroup(i);
+    for (uint32_t i = 0; i < system->Objects().GetGroupCount(); ++i) {
+        LoGroupRef group = system->Objects().GetGroup(i);
         const char* other = group ? group->GetNameText() : nullptr;
         if (other && group->GetNameRef()->Get() != nameVariable && std::strcmp(other, name) == 0)
             return true;
@@ -142,7 +142,7 @@ bool EdTextDialog::CancelPressed(uint8_t)
 EdNewGroupDialog::EdNewGroupDialog(MeSystem* system) : EdTextDialog(system, "New group", DaObjectRef())
 {
     if (m_entry && system)
-        m_entry->SetFromText(system->MakeDefaultName());
+        m_entry->SetFromText(system->Objects().MakeDefaultName());
 }
 
 const char* EdNewGroupDialog::CheckLine(const char* line)
@@ -164,7 +164,7 @@ void EdNewGroupDialog::OnOk()
     if (!group)
         return;
     group->SetName(system, name.c_str());
-    system->AddGroup(group);
+    system->Objects().AddGroup(group);
 }
 
 EdLoadGroupDialog::EdLoadGroupDialog(MeSystem* system) : EdTextDialog(system, "Load group", DaObjectRef()) {}
@@ -175,5 +175,5 @@ void EdLoadGroupDialog::OnOk()
 {
     const std::string name = GetLine();
     if (!name.empty() && GetSystem())
-        GetSystem()->FindGroup(name.c_str());
+        GetSystem()->Objects().FindGroup(name.c_str());
 }

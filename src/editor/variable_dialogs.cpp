@@ -13,14 +13,15 @@ EdVariableListBox::EdVariableListBox(MeSystem* system, float width, float height
 DaObjectRef EdVariableListBox::GetSelectedVariable()
 {
     const int32_t row = GetSelection();
-    return m_system && row >= 0 && uint32_t(row) < m_system->GetVariableCount() ? m_system->GetVariable(uint32_t(row))
-                                                                                : DaObjectRef();
+    return m_system && row >= 0 && uint32_t(row) < m_system->Objects().GetVariableCount()
+               ? m_system->Objects().GetVariable(uint32_t(row))
+               : DaObjectRef();
 }
 
 void EdVariableListBox::SelectVariable(const DaObject* variable)
 {
-    for (uint32_t i = 0; variable && m_system && i < m_system->GetVariableCount(); ++i)
-        if (m_system->GetVariable(i).Get() == variable) {
+    for (uint32_t i = 0; variable && m_system && i < m_system->Objects().GetVariableCount(); ++i)
+        if (m_system->Objects().GetVariable(i).Get() == variable) {
             SetSelection(int32_t(i), false);
             return;
         }
@@ -28,9 +29,9 @@ void EdVariableListBox::SelectVariable(const DaObject* variable)
 
 bool EdVariableListBox::EditValue(int32_t row)
 {
-    if (row < 0 || !m_system || uint32_t(row) >= m_system->GetVariableCount())
+    if (row < 0 || !m_system || uint32_t(row) >= m_system->Objects().GetVariableCount())
         return true;
-    DaObjectRef variable = m_system->GetVariable(uint32_t(row));
+    DaObjectRef variable = m_system->Objects().GetVariable(uint32_t(row));
     const char* name = variable ? variable->GetName() : nullptr;
     me_OpenDialog<EdTextDialog>(m_system, name ? name : "Edit value of unknown name", variable);
     return true;
@@ -44,13 +45,13 @@ bool EdVariableListBox::SeekItem(int32_t row)
 
 bool EdVariableListBox::NextItem() { return SeekItem(m_iterator + 1); }
 
-int32_t EdVariableListBox::GetItemCount() { return m_system ? int32_t(m_system->GetVariableCount()) : 0; }
+int32_t EdVariableListBox::GetItemCount() { return m_system ? int32_t(m_system->Objects().GetVariableCount()) : 0; }
 
 const char* EdVariableListBox::GetItemText()
 {
     if (m_iterator < 0 || m_iterator >= GetItemCount())
         return nullptr;
-    DaObjectRef variable = m_system->GetVariable(uint32_t(m_iterator));
+    DaObjectRef variable = m_system->Objects().GetVariable(uint32_t(m_iterator));
     // The system's list holds the variable: its name outlives this call.
     return variable ? variable->GetName() : nullptr;
 }
@@ -62,9 +63,9 @@ void EdVariableListBox::OnMenuRelease(LoEntry*, MePoint point)
         point.x >= GetWidth() - GetScrollBarWidth())
         return;
     const double row = std::floor(double(point.y) / double(rowHeight)) + double(GetFirstVisible());
-    if (row >= double(GetItemCount()) || !m_system->GetVariable(uint32_t(row)))
+    if (row >= double(GetItemCount()) || !m_system->Objects().GetVariable(uint32_t(row)))
         return;
-    auto* menu = new MePopupWindow(m_system, m_system->GetPointerX(), m_system->GetPointerY());
+    auto* menu = new MePopupWindow(m_system, m_system->Input().GetPointerX(), m_system->Input().GetPointerY());
     LoControlRef hold(menu);
     if (menu)
         menu->AddItem(nullptr, me_MenuCommand("Value", ObjectRef(this), [this, row] { EditValue(int32_t(row)); }));
@@ -219,7 +220,7 @@ const char* EdNewVariableDialog::GetName()
 bool EdNewVariableDialog::OkPressed(uint8_t)
 {
     const char* name = GetName();
-    DaObjectRef variable = GetSystem() ? GetSystem()->FindVariable(name) : DaObjectRef();
+    DaObjectRef variable = GetSystem() ? GetSystem()->Objects().FindVariable(name) : DaObjectRef();
     MeClass* chosen = GetClassList() ? GetClassList()->GetSelectedClass() : nullptr;
     if (!variable && chosen) {
         ObjectRef made;

@@ -212,7 +212,7 @@ GameDialog::GameDialog(MeSystem* system, float width, float height, DaObjectRef 
                                  0.0f, 0.0f);
         shade->SetGroup(std::move(darkness), kFadeTime, 0.0f, true);
     }
-    system->SetActive(false);
+    system->Input().SetActive(false);
 }
 
 GameDialog::~GameDialog() = default;
@@ -248,7 +248,7 @@ bool GameDialog::Update(float dt, LoEntry* entry)
         othersOpen = other && dynamic_cast<GameDialog*>(other->control.Get());
     }
     if (system && !othersOpen)
-        system->SetActive(true);
+        system->Input().SetActive(true);
     return ran;
 }
 

@@ -68,8 +68,8 @@ void MeHighscore::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPai
         return;
     auto* text = static_cast<GrTextAbstract*>(m_textGraphical.Get());
     auto* time = static_cast<GrTextAbstract*>(m_timeGraphical.Get());
-    const char* small = m_system ? m_system->FindFont("small") : nullptr;
-    const char* normal = m_system ? m_system->FindFont("normal") : nullptr;
+    const char* small = m_system ? m_system->Objects().FindFont("small") : nullptr;
+    const char* normal = m_system ? m_system->Objects().FindFont("normal") : nullptr;
 
     float x = position.x, y = position.y;
     uint32_t reference = 0;
@@ -150,5 +150,5 @@ void fe_AddHighscoreScroll(MeSystem* system)
     DaObjectRef scroll(new DaHighscoreScroll(system));
     if (scroll)
         scroll->SetName("HighscoreScroll");
-    system->AddVariable(std::move(scroll));
+    system->Objects().AddVariable(std::move(scroll));
 }

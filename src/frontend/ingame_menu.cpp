@@ -97,18 +97,20 @@ void addHudVariable(IngameMenu& m, const char* name)
     }
     // The pause menu's word is the race loop's, which the input step toggles.
     if (std::strcmp(name, "ActivateIngameMenu") == 0) {
-        m.AddVariableUL(name, &game_MenuWords().menuShown);
+        m.Objects().AddVariableUL(name, &game_MenuWords().menuShown);
         return;
     }
     switch (b->kind) {
-    case HUD_KIND_U32: m.AddVariableUL(name, static_cast<uint32_t*>(b->value)); break;
-    case HUD_KIND_TEXT: m.AddVariableString(name, static_cast<char*>(b->value), int32_t(b->count) - 1); break;
+    case HUD_KIND_U32: m.Objects().AddVariableUL(name, static_cast<uint32_t*>(b->value)); break;
+    case HUD_KIND_TEXT: m.Objects().AddVariableString(name, static_cast<char*>(b->value), int32_t(b->count) - 1); break;
     case HUD_KIND_TEXT_PTR:
     case HUD_KIND_PTR_LIST:
-        m.AddVariable(DaObjectRef(new DaTextPointers(&m, static_cast<const char**>(b->value), int32_t(b->count), name)));
+        m.Objects().AddVariable(
+            DaObjectRef(new DaTextPointers(&m, static_cast<const char**>(b->value), int32_t(b->count), name)));
         break;
     case HUD_KIND_U32_LIST:
-        m.AddVariable(DaObjectRef(new DaULArray(&m, static_cast<uint32_t*>(b->value), int32_t(b->count), name)));
+        m.Objects().AddVariable(
+            DaObjectRef(new DaULArray(&m, static_cast<uint32_t*>(b->value), int32_t(b->count), name)));
         break;
     }
 }
@@ -118,19 +120,19 @@ void registerVariables(IngameMenu& m)
     RaceSetupBlock& r = RaceSetup;
     ConfigSettings& s = main_Settings;
     PHY_CARSETUP& setup = r.CarSetup;
-    auto add = [&m](DaObject* variable) { m.AddVariable(DaObjectRef(variable)); };
-    m.AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
-    m.AddVariableUL("Car", &r.GameCar);
-    m.AddVariableUL("Track", &r.TrackId);
+    auto add = [&m](DaObject* variable) { m.Objects().AddVariable(DaObjectRef(variable)); };
+    m.Objects().AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
+    m.Objects().AddVariableUL("Car", &r.GameCar);
+    m.Objects().AddVariableUL("Track", &r.TrackId);
     for (const char* name : kHudDisplayNames)
         addHudVariable(m, name);
     // The settings as the main menu binds them (the detail levels are signed).
     add(new DaFloatRound(&m, &s.fieldOfView, 1.0f, "FOV"));
     add(new DaFloatPercent(&m, &s.viewDistance, "ViewDistance"));
-    m.AddVariableINT("CarDetail", &s.carDetail);
-    m.AddVariableINT("TrackDetail", &s.trackDetail);
-    m.AddVariableUL("RearMirror", &s.rearMirror);
-    m.AddVariableUL("NameTags", &s.nameTags);
+    m.Objects().AddVariableINT("CarDetail", &s.carDetail);
+    m.Objects().AddVariableINT("TrackDetail", &s.trackDetail);
+    m.Objects().AddVariableUL("RearMirror", &s.rearMirror);
+    m.Objects().AddVariableUL("NameTags", &s.nameTags);
     static const char* const kFlags[8] = {"BestLine", "Skidmarks", "Envmap", "Demomap", "Lensref", "HUD", "Sky", "VSync"};
     for (uint32_t bit = 0; bit < 8; ++bit)
         add(new DaULFlag(&m, &r.GfxAdvanced, 1u << bit, kFlags[bit]));
@@ -141,36 +143,36 @@ void registerVariables(IngameMenu& m)
     add(new DaFloatPercent(&m, &s.volumeMenu, "MenuVolume"));
     for (const char* name : kHudListNames)
         addHudVariable(m, name);
-    m.AddVariableString("Circuit", m.Circuit, int32_t(sizeof m.Circuit) - 1);
-    m.AddVariableUL("ActivateChampButtons", &m.ActivateChampButtons);
-    m.AddVariableUL("EnableTestRun", &m.EnableTestRun);
-    m.AddVariableUL("EnableTimeQualifing", &m.EnableTimeQualifing);
-    m.AddVariableUL("EnableShootout", &m.EnableShootout);
-    m.AddVariableUL("EnableHeat", &m.EnableHeat);
-    m.AddVariableString("ResultsShow", m.ResultsShow, int32_t(sizeof m.ResultsShow) - 1);
-    m.AddVariableString("Heat", m.Heat, int32_t(sizeof m.Heat) - 1);
-    m.AddVariableString("TimeScore", m.TimeScore, int32_t(sizeof m.TimeScore) - 1);
-    m.AddVariableString("Title", m.Title, int32_t(sizeof m.Title) - 1);
-    m.AddVariableUL("AntiSpin", &setup.antiSpinSystem);
+    m.Objects().AddVariableString("Circuit", m.Circuit, int32_t(sizeof m.Circuit) - 1);
+    m.Objects().AddVariableUL("ActivateChampButtons", &m.ActivateChampButtons);
+    m.Objects().AddVariableUL("EnableTestRun", &m.EnableTestRun);
+    m.Objects().AddVariableUL("EnableTimeQualifing", &m.EnableTimeQualifing);
+    m.Objects().AddVariableUL("EnableShootout", &m.EnableShootout);
+    m.Objects().AddVariableUL("EnableHeat", &m.EnableHeat);
+    m.Objects().AddVariableString("ResultsShow", m.ResultsShow, int32_t(sizeof m.ResultsShow) - 1);
+    m.Objects().AddVariableString("Heat", m.Heat, int32_t(sizeof m.Heat) - 1);
+    m.Objects().AddVariableString("TimeScore", m.TimeScore, int32_t(sizeof m.TimeScore) - 1);
+    m.Objects().AddVariableString("Title", m.Title, int32_t(sizeof m.Title) - 1);
+    m.Objects().AddVariableUL("AntiSpin", &setup.antiSpinSystem);
     add(new DaBreakBalance(&m, &setup.brakeBalance, "BrakeBalance"));
-    m.AddVariableUL("RideHeightFront", &setup.rideheightFront);
-    m.AddVariableUL("RideHeightRear", &setup.rideheightRear);
-    m.AddVariableUL("TyreType", &r.GameTyre);
+    m.Objects().AddVariableUL("RideHeightFront", &setup.rideheightFront);
+    m.Objects().AddVariableUL("RideHeightRear", &setup.rideheightRear);
+    m.Objects().AddVariableUL("TyreType", &r.GameTyre);
     add(new DaToeFront(&m));
     add(new DaToeRear(&m));
     add(new DaCamber(&m, &setup.camberFront, "CamberFront"));
     add(new DaCamber(&m, &setup.camberRear, "CamberRear"));
     // The transmission is 0 or 1: the same bits as an int.
-    m.AddVariableINT("Transmission", reinterpret_cast<int32_t*>(&r.GameTransmission));
+    m.Objects().AddVariableINT("Transmission", reinterpret_cast<int32_t*>(&r.GameTransmission));
     for (uint32_t gear = 0; gear < 6; ++gear) {
         char name[8];
         std::snprintf(name, sizeof name, "Gear%u", gear + 1);
         add(new DaFloatRound(&m, &setup.gearRatio[gear], 0.01f, name));
     }
-    m.AddVariableUL("AntiRollBarFront", &setup.antiRollBarFront);
-    m.AddVariableUL("AntiRollBarRear", &setup.antiRollBarRear);
-    m.AddVariableUL("DampersFront", &setup.dampersFront);
-    m.AddVariableUL("DampersRear", &setup.dampersRear);
+    m.Objects().AddVariableUL("AntiRollBarFront", &setup.antiRollBarFront);
+    m.Objects().AddVariableUL("AntiRollBarRear", &setup.antiRollBarRear);
+    m.Objects().AddVariableUL("DampersFront", &setup.dampersFront);
+    m.Objects().AddVariableUL("DampersRear", &setup.dampersRear);
     // The choices the option and set-up pages show by name.
     fe_AddSetupNames(&m);
     fe_AddOptionNames(&m);
@@ -380,7 +382,7 @@ bool IngameFunction::Call()
     return result;
 }
 
-IngameMenu::IngameMenu()
+IngameMenu::IngameMenu() : MenuScreen(&m_device)
 {
     for (uint32_t& word : m_inputState)
         word = 0;
@@ -408,7 +410,7 @@ InStream* IngameMenu::OpenReadOriginal(const char* name)
     return OpenScreenOriginal("Ingame", name);
 }
 
-bool IngameMenu::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
+bool IngameMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
 {
     const int32_t track = int32_t(RaceSetup.TrackId);
     if (picture && std::strcmp(picture, kTrackInfo) == 0 && track != g_trackInfoTrack) {
@@ -420,7 +422,7 @@ bool IngameMenu::DeviceDrawPicture(const char* picture, const MeRectRecord* rect
         if (!ReloadPicture(picture, file))
             return false;
     }
-    return MenuScreen::DeviceDrawPicture(picture, rect);
+    return MenuDrawDevice::DeviceDrawPicture(picture, rect);
 }
 
 int32_t ingamemenu_TrackInfoTrack() { return g_trackInfoTrack; }
@@ -468,9 +470,9 @@ bool ingamemenu_Build(IngameMenu& m)
     sessionSwitches(m, r.GameType);
     registerVariables(m);
     for (const IngameFunctionEntry& entry : kIngameFunctions)
-        m.AddFunction(ObjectRef(new IngameFunction(entry.name, &m, entry.run, 0)));
-    m.FindControl("GameFrame");
-    m.SetPointerVisible(false);
+        m.Objects().AddFunction(ObjectRef(new IngameFunction(entry.name, &m, entry.run, 0)));
+    m.Objects().FindControl("GameFrame");
+    m.Input().SetPointerVisible(false);
     audio_SampleLoad(MENU_CLICK_SAMPLE);
     fe_MenuTrace("enter Ingame");
     return true;
@@ -498,7 +500,7 @@ bool ingamemenu_Update(IngameMenu& m, float seconds)
 bool ingamemenu_Run(IngameMenu& m, float seconds)
 {
     const HudState& h = hud_State();
-    m.SetPointerVisible(h.ActivateRaceWeekend == 1 || game_MenuWords().menuShown == 1);
+    m.Input().SetPointerVisible(h.ActivateRaceWeekend == 1 || game_MenuWords().menuShown == 1);
     if (!m.Update(seconds))
         return false;
     hud_GaugeDialDraw(&m.rpmTexture);

@@ -48,6 +48,13 @@ private:
     uint32_t m_argument;
 };
 
+// The in-race screen's drawing: "TrackInfo.tga" shows the race's track,
+// read once a track.
+class IngameMenuDevice : public MenuDrawDevice {
+public:
+    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
+};
+
 class IngameMenu : public MenuScreen {
 public:
     IngameMenu();
@@ -57,8 +64,6 @@ public:
     OutStream* OpenWrite(const char* name) override;
     InStream* OpenRead(const char* name) override;
     InStream* OpenReadOriginal(const char* name) override;
-    // "TrackInfo.tga" shows the race's track, read once a track.
-    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
 
     float infoTimer = 0.0f;     // s since the last session action
     float commentMark = 0.0f;   // timer when the championship's first closing comment finished
@@ -78,6 +83,9 @@ public:
     char Title[32] = {};
     // The engine-speed gauge's picture, held while the screen is built.
     GFX_HANDLE_PC* rpmTexture = nullptr;
+
+private:
+    IngameMenuDevice m_device;
 };
 
 // The track whose picture "TrackInfo.tga" holds; -1 none.

@@ -168,14 +168,14 @@ MeButton* call(MeSystem* system, LoGroup* group, const char* function, GrObjectR
                float x = 0.0f, float y = 0.0f)
 {
     return button(system, group, function, std::move(caption),
-                  new AcCallFunction(system, system->FindFunction(function)), atTable, x, y);
+                  new AcCallFunction(system, system->Objects().FindFunction(function)), atTable, x, y);
 }
 
 // A "Defaults" button: it asks first and says what it did.
 void defaults(MeSystem* system, LoGroup* group, const char* function, const char* title, const char* question,
               const char* told)
 {
-    AcObject* reset = new AcCallFunction(system, system->FindFunction(function));
+    AcObject* reset = new AcCallFunction(system, system->Objects().FindFunction(function));
     button(system, group, function, textOf(system, ownText(system, "Defaults"), kFont),
            fe_SampleAskFirst(system, title, question, told, reset), false, 20, 100);
 }
@@ -457,9 +457,9 @@ void infoPages(MeSystem* system, LoGroup* root)
 void buildScreen(MeSystem* system)
 {
     for (const char* font : menu_FontNames)
-        system->AddFont(font);
+        system->Objects().AddFont(font);
     for (const IngameFunctionEntry& entry : kIngameFunctions)
-        system->AddFunction(ObjectRef(new MeFunction(entry.name)));
+        system->Objects().AddFunction(ObjectRef(new MeFunction(entry.name)));
     LoGroup* root = sample_NewGroup(system, "GameGroup", "In-race screen");
     sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "GameFrame", 0, 0);
     // The front page first: it lies on top and takes the pointer first.

@@ -164,7 +164,7 @@ void fe_MainMenuChampionshipResult(uint32_t won)
 
 MainMenu* MainMenu::Current() { return g_current; }
 
-MainMenu::MainMenu(bool runsRaces) : m_runsRaces(runsRaces)
+MainMenu::MainMenu(bool runsRaces) : MenuScreen(&m_device), m_runsRaces(runsRaces)
 {
     Speedometer = main_Settings.units & UNITS_SPEED_MASK;
     // The pointer throws particles.
@@ -187,41 +187,41 @@ void MainMenu::registerAll(bool runsRaces)
 {
     RaceSetupBlock& r = RaceSetup;
     ConfigSettings& s = main_Settings;
-    AddVariableUL("ChampType", &ChampType);
-    AddVariable(DaObjectRef(new DaChampName(this)));
-    AddVariableUL("LapOrRace", &LapOrRace);
+    Objects().AddVariableUL("ChampType", &ChampType);
+    Objects().AddVariable(DaObjectRef(new DaChampName(this)));
+    Objects().AddVariableUL("LapOrRace", &LapOrRace);
     fe_AddHighscoreScroll(this);
     fe_AddRaceVariables(this);
-    AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
-    AddVariableUL("Difficulty", &r.GameDifficulty);
-    AddVariableUL("CatchUp", &r.GameCatchup);
-    AddVariableUL("Speedometer", &Speedometer);
+    Objects().AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
+    Objects().AddVariableUL("Difficulty", &r.GameDifficulty);
+    Objects().AddVariableUL("CatchUp", &r.GameCatchup);
+    Objects().AddVariableUL("Speedometer", &Speedometer);
     // The gauges show miles for every choice but the first.
     fe_AddNameOf(this, "SpeedometerName", &Speedometer,
                  [](uint32_t units) { return int32_t(hud_SpeedUnitTextId(units) - MENU_TEXT_ID_BASE); });
-    AddVariableUL("Rules", &r.GameRules);
-    AddVariableUL("AiPhysics", &r.GameAIPhysics);
+    Objects().AddVariableUL("Rules", &r.GameRules);
+    Objects().AddVariableUL("AiPhysics", &r.GameAIPhysics);
     // The cars' damage (off, the bodywork only, or faults too), which the
     // race takes at its start.
-    AddVariableUL("Damage", &r.GameDamage);
+    Objects().AddVariableUL("Damage", &r.GameDamage);
     fe_AddNameOf(this, "DamageName", &r.GameDamage,
                  [](uint32_t level) { return int32_t(FE_DAMAGE_NAME_TEXT + (level < 2 ? level : 2)); });
-    AddVariable(DaObjectRef(new DaFloatRound(this, &s.fieldOfView, 1.0f, "FOV")));
-    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.viewDistance, "ViewDistance")));
+    Objects().AddVariable(DaObjectRef(new DaFloatRound(this, &s.fieldOfView, 1.0f, "FOV")));
+    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.viewDistance, "ViewDistance")));
     // The two detail levels are signed words in the settings.
-    AddVariableINT("CarDetail", &s.carDetail);
-    AddVariableINT("TrackDetail", &s.trackDetail);
-    AddVariableUL("RearMirror", &s.rearMirror);
-    AddVariableUL("NameTags", &s.nameTags);
+    Objects().AddVariableINT("CarDetail", &s.carDetail);
+    Objects().AddVariableINT("TrackDetail", &s.trackDetail);
+    Objects().AddVariableUL("RearMirror", &s.rearMirror);
+    Objects().AddVariableUL("NameTags", &s.nameTags);
     static const char* const kFlags[8] = {"BestLine", "Skidmarks", "Envmap", "Demomap",
                                           "Lensref",  "HUD",       "Sky",    "VSync"};
     for (uint32_t bit = 0; bit < 8; ++bit)
-        AddVariable(DaObjectRef(new DaULFlag(this, &r.GfxAdvanced, 1u << bit, kFlags[bit])));
-    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeCars, "CarVolume")));
-    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeSpeech, "SpeechVolume")));
-    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeEnv, "EnvironmentVolume")));
-    AddVariable(DaObjectRef(new DaFloatPercent(this, &r.SoundVolumeMusic, "MusicVolume")));
-    AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeMenu, "MenuVolume")));
+        Objects().AddVariable(DaObjectRef(new DaULFlag(this, &r.GfxAdvanced, 1u << bit, kFlags[bit])));
+    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeCars, "CarVolume")));
+    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeSpeech, "SpeechVolume")));
+    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeEnv, "EnvironmentVolume")));
+    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &r.SoundVolumeMusic, "MusicVolume")));
+    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeMenu, "MenuVolume")));
     fe_MainMenuAddFunctions(this, this, runsRaces);
     fe_AddCarSetupVariables(this);
     fe_AddOptionNames(this);
@@ -371,7 +371,7 @@ bool MainMenu::Begin()
         return false;
     // A menu without its frame, or a frame that shows nothing, is a black
     // screen only Alt+F4 leaves: the player is told, and the game ends.
-    LoControlRef base = FindControl("BaseFrame");
+    LoControlRef base = Objects().FindControl("BaseFrame");
     auto* frame = dynamic_cast<MeFrame*>(base.Get());
     if (!frame || !frame->GetGroup() || frame->GetGroup()->GetCount() == 0) {
         LOG_ERROR("The main menu cannot be shown: its screen files are damaged or missing",
@@ -426,7 +426,7 @@ void MainMenuActivity::End() { m_menu->End(); }
 
 const LoGroup* MainMenu::shownPage(const char* frameName)
 {
-    LoControlRef pages = GetLoadedControl(frameName);
+    LoControlRef pages = Objects().GetLoadedControl(frameName);
     auto* frame = dynamic_cast<MeFrame*>(pages.Get());
     return frame ? frame->GetGroup() : nullptr;
 }
@@ -446,7 +446,7 @@ void MainMenu::tracePage()
 
 bool MainMenu::BackAtTop()
 {
-    LoControlRef quit = GetLoadedControl("Quit");
+    LoControlRef quit = Objects().GetLoadedControl("Quit");
     auto* button = dynamic_cast<MeButton*>(quit.Get());
     AcObjectRef actions(button ? *button->GetActionsRef() : AcObjectRef());
     if (!actions)
@@ -470,18 +470,18 @@ InStream* MainMenu::OpenReadOriginal(const char* name)
     return OpenScreenOriginal("Main", name);
 }
 
-bool MainMenu::followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
-                                const char* file)
+bool MainMenuDevice::followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
+                                      const char* file)
 {
-    if (id == m_shown[which])
-        return MenuScreen::DeviceDrawPicture(picture, rect);
+    if (id == m_menu.m_shown[which])
+        return MenuDrawDevice::DeviceDrawPicture(picture, rect);
     // Recorded first: a picture that cannot be loaded is reported once a
     // change, and its entry draws nothing meanwhile.
-    m_shown[which] = id;
-    return ReloadPicture(picture, file) && MenuScreen::DeviceDrawPicture(picture, rect);
+    m_menu.m_shown[which] = id;
+    return ReloadPicture(picture, file) && MenuDrawDevice::DeviceDrawPicture(picture, rect);
 }
 
-bool MainMenu::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
+bool MainMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
 {
     const bool drawn = drawPicture(picture, rect);
     // The 3D scene goes in front of the last picture that fills the screen.
@@ -490,12 +490,12 @@ bool MainMenu::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
         uint32_t count = 0;
         GFX_PRIMITIVE* quads = nullptr;
         if (gfx_PrimitivesGet(&count, &quads))
-            m_backdropQuads = count;
+            m_menu.m_backdropQuads = count;
     }
     return drawn;
 }
 
-bool MainMenu::drawPicture(const char* picture, const MeRectRecord* rect)
+bool MainMenuDevice::drawPicture(const char* picture, const MeRectRecord* rect)
 {
     const RaceSetupBlock& r = RaceSetup;
     char file[64];
@@ -511,7 +511,7 @@ bool MainMenu::drawPicture(const char* picture, const MeRectRecord* rect)
         std::snprintf(file, sizeof file, "Data\\Menu\\CarInfo%u.tga", r.GameCar + 1);
         return followingPicture(picture, rect, SHOWN_CAR_INFO, int32_t(r.GameCar), file);
     }
-    return MenuScreen::DeviceDrawPicture(picture, rect);
+    return MenuDrawDevice::DeviceDrawPicture(picture, rect);
 }
 
 void MainMenu::ShowChampionshipResult(bool won) { fe_ShowChampionshipResult(this, won ? 1 : 0); }

@@ -38,6 +38,23 @@ extern uint32_t Speedometer;
 // text id 987; shared with the in-race screen.
 const uint16_t* menu_TextPrerenderTable();
 
+class MainMenu;
+
+// The main menu's drawing: "CarLogo.tga", "TrackInfo.tga" and "CarInfo.tga"
+// follow the settings, and the 3D scene goes in front of the last picture
+// that fills the screen.
+class MainMenuDevice : public MenuDrawDevice {
+public:
+    explicit MainMenuDevice(MainMenu& menu) : m_menu(menu) {}
+    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
+
+private:
+    bool drawPicture(const char* picture, const MeRectRecord* rect);
+    bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id, const char* file);
+
+    MainMenu& m_menu;
+};
+
 class MainMenu : public MenuScreen, public MainMenuHost {
 public:
     // Races off (menushot): the race-starting functions only trace.
@@ -55,8 +72,6 @@ public:
     OutStream* OpenWrite(const char* name) override;
     InStream* OpenRead(const char* name) override;
     InStream* OpenReadOriginal(const char* name) override;
-    // "CarLogo.tga", "TrackInfo.tga" and "CarInfo.tga" follow the settings.
-    bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
     // Escape on the title page asks the Quit button's question.
     bool BackAtTop() override;
 
@@ -88,6 +103,10 @@ public:
     static MainMenu* Current();
 
 private:
+    // The device draws the pictures that follow the settings into the
+    // shown-picture ids and counts the backdrop's quads.
+    friend class MainMenuDevice;
+
     // "page NAME" into the menu trace when the pages frame shows another,
     // or the whole menu's frame another than it showed (a season's closing
     // page) or its own again.
@@ -96,9 +115,6 @@ private:
     void registerAll(bool runsRaces);
     // Leave without its trace line: the loop's end, which "quit" traces.
     uint32_t release();
-    bool drawPicture(const char* picture, const MeRectRecord* rect);
-    bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
-                          const char* file);
 
     Timer m_frameTimer{};
     float m_lastMusicVolume = 0.0f;
@@ -112,6 +128,7 @@ private:
     bool m_sceneFailed = false; // a failed open is not tried again until the menu is left
     uint32_t m_sceneCar = ~0u;  // the car the scene last tried to show
     uint32_t m_backdropQuads = 0; // the 2D quads of this frame up to the last full-screen picture
+    MainMenuDevice m_device{*this};
 };
 
 // The end of a season as the main menu shows it (the race's championship

@@ -166,7 +166,7 @@ void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, uint32_
 void buildScreen(MeSystem* system, uint32_t trackCount)
 {
     for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
-        system->AddFunction(ObjectRef(new MeFunction(entry.name)));
+        system->Objects().AddFunction(ObjectRef(new MeFunction(entry.name)));
     LoGroup* baseGroup = sample_NewGroup(system, "BaseGroup", "Main menu");
     LoGroup* mainGroup = sample_NewGroup(system, "MainGroup", "Title menu");
     auto* base = sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(baseGroup)), "BaseFrame", 0, 0);
@@ -180,7 +180,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     // The functions down the left, the pages and Quit on the right.
     for (uint32_t i = 0; i < FE_MAIN_FUNCTIONS; ++i) {
         const char* function = kMainMenuFunctions[i].name;
-        AcObject* call = new AcCallFunction(system, system->FindFunction(function));
+        AcObject* call = new AcCallFunction(system, system->Objects().FindFunction(function));
         button(system, mainGroup, function, kLabels[i], i >= kFirstDefaults ? askFirst(system, i, call) : call,
                kButtonLeft, kButtonTop + kButtonPitch * float(i));
     }
@@ -275,7 +275,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     MeButton* newCars = button(system, car, "CarNewCars", "New cars", new AcSetGroup(system, main, timeTrial, false),
                                476.0f, kPageTop + 276.0f, 144.0f);
     car->MoveToFront(car->FindEntry(newCars));
-    if (LoGroupRef seasons = system->GetLoadedGroup("ChampionshipGroup")) {
+    if (LoGroupRef seasons = system->Objects().GetLoadedGroup("ChampionshipGroup")) {
         MeButton* over = button(system, seasons.Get(), "ChampSeasonOver", "Season over",
                                 new AcSetGroup(system, base, looser, false), 300.0f, 220.0f, 136.0f);
         seasons->MoveToFront(seasons->FindEntry(over));

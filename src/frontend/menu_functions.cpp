@@ -248,14 +248,14 @@ bool setSaveName(const char* prefix)
 
 template <class T> MeTypedRef<T> loaded(MeSystem* system, const char* name)
 {
-    return MeTypedRef<T>(ObjectRef(system->GetLoadedControl(name)));
+    return MeTypedRef<T>(ObjectRef(system->Objects().GetLoadedControl(name)));
 }
 
 void showGroup(MeSystem* system, MeFrame* frame, const char* group, bool found, float time, bool push)
 {
     if (!frame)
         return;
-    LoGroupRef shown = found ? system->FindGroup(group) : system->GetLoadedGroup(group);
+    LoGroupRef shown = found ? system->Objects().FindGroup(group) : system->Objects().GetLoadedGroup(group);
     if (shown)
         frame->SetGroup(shown, time, time, push);
 }
@@ -508,7 +508,7 @@ void fe_MainMenuAddFunctions(MeSystem* system, MainMenuHost* host, bool runsRace
 {
     for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
         if (MainMenuFunction* function = new MainMenuFunction(system, host, entry, 0, runsRaces))
-            system->AddFunction(ObjectRef(function));
+            system->Objects().AddFunction(ObjectRef(function));
 }
 
 uint32_t fe_WinnerScrollCount()

@@ -279,7 +279,7 @@ std::string screenFilePath(const char* screen, const char* name)
 
 } // namespace
 
-bool MenuScreen::ReloadPicture(const char* picture, const char* file)
+bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file)
 {
     PictureCacheEntry* entry = menu_PictureFind(picture);
     if (entry) {
@@ -302,7 +302,7 @@ bool MenuScreen::ReloadPicture(const char* picture, const char* file)
 
 InStream* MenuScreen::OpenScreenFile(const char* screen, const char* name)
 {
-    if (!screen || !IsPlainFileName(name))
+    if (!screen || !MeObjects::IsPlainFileName(name))
         return nullptr;
     const std::string path = screenFilePath(screen, name);
     std::vector<uint8_t> bytes;
@@ -318,7 +318,7 @@ InStream* MenuScreen::OpenScreenFile(const char* screen, const char* name)
 
 InStream* MenuScreen::OpenScreenOriginal(const char* screen, const char* name)
 {
-    if (!screen || !IsPlainFileName(name))
+    if (!screen || !MeObjects::IsPlainFileName(name))
         return nullptr;
     const std::string path = screenFilePath(screen, name);
     uint32_t size = 0;
@@ -334,7 +334,7 @@ InStream* MenuScreen::OpenScreenOriginal(const char* screen, const char* name)
 
 OutStream* MenuScreen::CreateScreenFile(const char* screen, const char* name)
 {
-    if (!screen || !IsPlainFileName(name))
+    if (!screen || !MeObjects::IsPlainFileName(name))
         return nullptr;
     const std::string path = screenFilePath(screen, name);
     // A write-protected file stays as it is.
@@ -394,13 +394,17 @@ uint32_t MenuFileReader::Read(void* buffer, uint32_t count)
 
 // ---------------------------------------------------------------- screen
 
-MenuScreen::MenuScreen()
-    : MeSystem(float(MENU_LOGICAL_WIDTH), float(MENU_LOGICAL_HEIGHT)),
-      m_scaleX(float(sys_ScreenWidth) * 0.0015625f), m_scaleY(float(sys_ScreenHeight) * 0.0020833334f)
+MenuDrawDevice::MenuDrawDevice()
+    : m_scaleX(float(sys_ScreenWidth) * 0.0015625f), m_scaleY(float(sys_ScreenHeight) * 0.0020833334f)
 {
-    SetDrawDevice(this);
+}
+
+MenuScreen::MenuScreen(MenuDrawDevice* device)
+    : MeSystem(float(MENU_LOGICAL_WIDTH), float(MENU_LOGICAL_HEIGHT)), m_menuDevice(device ? device : &m_ownDevice)
+{
+    SetDrawDevice(m_menuDevice);
     for (uint32_t i = 0; i < MENU_FONTS; ++i)
-        m_hudFonts[i] = AddFont(menu_FontNames[i]);
+        m_hudFonts[i] = Objects().AddFont(menu_FontNames[i]);
     input_KeyEventsClear();
 }
 
@@ -413,7 +417,7 @@ MenuScreen::~MenuScreen()
 
 void MenuScreen::ResetPointerState() { g_pointer = PointerState{}; }
 
-uint32_t MenuScreen::GameFontOf(const char* font)
+uint32_t MenuDrawDevice::GameFontOf(const char* font)
 {
     if (named(font, "system") || named(font, "small"))
         return GAME_FONT_SMALL;
@@ -428,7 +432,7 @@ uint32_t MenuScreen::GameFontOf(const char* font)
     return 0;
 }
 
-bool MenuScreen::DeviceDrawRect(const MeRectRecord* rect)
+bool MenuDrawDevice::DeviceDrawRect(const MeRectRecord* rect)
 {
     if (!rect)
         return false;
@@ -462,8 +466,8 @@ void widenDrawn(MenuTextDrawn& drawn, float left, float top, float right, float 
 
 } // namespace
 
-bool MenuScreen::printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
-                           float* lineHeight, MenuTextDrawn* drawn)
+bool MenuDrawDevice::printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
+                               float* lineHeight, MenuTextDrawn* drawn)
 {
     int32_t width = 0, height = 0;
     uint32_t top = 0xFFFF;
@@ -490,7 +494,7 @@ bool MenuScreen::printWide(const char16_t* wide, const MeRectRecord* rect, uint3
     return true;
 }
 
-bool MenuScreen::DeviceDrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t)
+bool MenuDrawDevice::DeviceDrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t)
 {
     if (!text || !rect)
         return false;
@@ -592,7 +596,7 @@ bool inkBox(const FONT_HANDLE_PC& picture, float x, float y, float* left, float*
 
 } // namespace
 
-bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRectRecord* rect)
+bool MenuDrawDevice::DrawDigitalText(const char* text, const char* font, const MeRectRecord* rect)
 {
     if (!text || !rect)
         return false;
@@ -632,7 +636,7 @@ bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRec
     return true;
 }
 
-bool MenuScreen::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
+bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
 {
     if (!picture || !rect)
         return false;
@@ -672,7 +676,8 @@ bool MenuScreen::DeviceDrawPicture(const char* picture, const MeRectRecord* rect
     return true;
 }
 
-bool MenuScreen::DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels, uint32_t)
+bool MenuDrawDevice::DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
+                                         uint32_t)
 {
     if (!name || !pixels || width == 0 || height == 0 || width > 0x8000 || height > 0xFFFF ||
         std::strlen(name) >= MENU_PICTURE_NAME_SIZE)
@@ -706,7 +711,7 @@ bool MenuScreen::DeviceUploadPicture(const char* name, uint32_t width, uint32_t 
     return true;
 }
 
-bool MenuScreen::DeviceSetPointerPosition(float x, float y, float* outX, float* outY)
+bool MenuDrawDevice::DeviceSetPointerPosition(float x, float y, float* outX, float* outY)
 {
     auto pixels = [](float v, float scale) {
         const float p = v * scale;
@@ -722,8 +727,8 @@ bool MenuScreen::DeviceSetPointerPosition(float x, float y, float* outX, float* 
     return true;
 }
 
-uint32_t MenuScreen::MeasureText(const char* text, const char* font, int32_t count, float maxWidth, float* width,
-                                 float* height, bool fromStart, uint32_t offset)
+uint32_t MenuDrawDevice::MeasureText(const char* text, const char* font, int32_t count, float maxWidth, float* width,
+                                     float* height, bool fromStart, uint32_t offset)
 {
     if (width)
         *width = 0.0f;
@@ -782,8 +787,8 @@ uint32_t MenuScreen::MeasureText(const char* text, const char* font, int32_t cou
     return n;
 }
 
-float MenuScreen::DeviceMeasureText(const char* text, const char* font, float, float, uint32_t, float* width,
-                                    float* height, uint32_t* lines)
+float MenuDrawDevice::DeviceMeasureText(const char* text, const char* font, float, float, uint32_t, float* width,
+                                        float* height, uint32_t* lines)
 {
     float w = 0.0f, h = 0.0f;
     MeasureText(text, font, -1, -1.0f, &w, &h, true, 0);
@@ -848,8 +853,9 @@ void MenuScreen::stepPointer()
     input_PointerStep();
     int32_t px = 0, py = 0;
     input_PointerGet(&px, &py);
-    const auto x = int32_t(m_scaleX > 0.0f ? std::trunc(float(px) / m_scaleX) : float(px));
-    const auto y = int32_t(m_scaleY > 0.0f ? std::trunc(float(py) / m_scaleY) : float(py));
+    const float scaleX = m_menuDevice->GetScaleX(), scaleY = m_menuDevice->GetScaleY();
+    const auto x = int32_t(scaleX > 0.0f ? std::trunc(float(px) / scaleX) : float(px));
+    const auto y = int32_t(scaleY > 0.0f ? std::trunc(float(py) / scaleY) : float(py));
     if (!g_pointer.started) {
         g_pointer.started = true;
         g_pointer.x = px;
@@ -862,10 +868,10 @@ void MenuScreen::stepPointer()
     // finds the pointer where the last one left it: no move of the player's.
     if (!m_pointerPlaced) {
         m_pointerPlaced = true;
-        PlacePointer(float(x), float(y));
+        Input().PlacePointer(float(x), float(y));
         return;
     }
-    MovePointer(float(x), float(y));
+    Input().MovePointer(float(x), float(y));
 }
 
 // Travel into the edges throws sparks from the pointer picture, when it has
@@ -914,7 +920,7 @@ void MenuScreen::repeatPress(float seconds)
         m_repeatTimer += seconds;
     const int32_t tenths = tenthsOf(m_repeatTimer);
     if (tenths != before && tenths > 3)
-        PointerPress(uint32_t(tenths));
+        Input().PointerPress(uint32_t(tenths));
 }
 
 void MenuScreen::stepPointerButton(float seconds)
@@ -923,14 +929,14 @@ void MenuScreen::stepPointerButton(float seconds)
     if (hdl_GetFlag0(GAME_MOUSE_LEFT)) {
         if (!flag) {
             audio_PlaySample(0, MENU_CLICK_SAMPLE, main_Settings.volumeMenu, 2.0f, nullptr);
-            PointerPress(1);
+            Input().PointerPress(1);
             flag = 1;
             m_repeatTimer = 0.0f;
         } else {
             repeatPress(seconds);
         }
     } else if (flag) {
-        PointerRelease();
+        Input().PointerRelease();
         flag = 0;
     }
     // The second button opens edit menus; only a designer's "-edit" run has
@@ -938,11 +944,11 @@ void MenuScreen::stepPointerButton(float seconds)
     uint32_t& edit = m_inputState[MENU_HELD_EDIT];
     if (IsEditing() && hdl_GetFlag0(GAME_MOUSE_RIGHT)) {
         if (!edit) {
-            Press3();
+            Input().PressKey(ME_KEY_MENU);
             edit = 1;
         }
     } else if (edit) {
-        Release3();
+        Input().ReleaseKey(ME_KEY_MENU);
         edit = 0;
     }
 }
@@ -958,7 +964,7 @@ void MenuScreen::stepRaceKeys()
     // shown menu it first steps back (a question, a page), and only at the
     // menu's top leaves the menu; either way once.
     m_backTaken = pause && !r.TextEntry && (pressed(ACTION_BACK) || pressed(ACTION_PAUSE));
-    if (pause && !r.TextEntry && menuShown && pressed(ACTION_PAUSE) && Back())
+    if (pause && !r.TextEntry && menuShown && pressed(ACTION_PAUSE) && Input().Back())
         return stepRaceHolds(replay);
     if (pause && !r.TextEntry) {
         menuShown ^= 1;
@@ -1017,10 +1023,10 @@ void MenuScreen::stepMenuKeys(float seconds)
                 if (key.code == 2 && m_backTaken) {
                     // The race keys took this Escape.
                 } else if (key.code == 1) {
-                    PointerPress(1);
+                    Input().PointerPress(1);
                     m_repeatTimer = 0.0f;
                 } else {
-                    PressKey(key.code);
+                    Input().PressKey(key.code);
                 }
             } else if (key.code == 1) {
                 repeatPress(seconds);
@@ -1028,9 +1034,9 @@ void MenuScreen::stepMenuKeys(float seconds)
         } else if (flag) {
             flag = 0;
             if (key.code == 1)
-                PointerRelease();
+                Input().PointerRelease();
             else
-                ReleaseKey(key.code);
+                Input().ReleaseKey(key.code);
         }
     }
 }
@@ -1044,13 +1050,13 @@ void MenuScreen::stepTypedCharacter()
     const bool press = kind == KEY_EVENT_CHAR;
     if (code == 8) {
         if (press)
-            PressKey(14);
+            Input().PressKey(ME_KEY_BACKSPACE);
         else
-            ReleaseKey(14);
+            Input().ReleaseKey(ME_KEY_BACKSPACE);
     } else if (code >= 32) {
         if (press)
-            CharPress(code);
+            Input().CharPress(code);
         else
-            CharRelease(code);
+            Input().CharRelease(code);
     }
 }

@@ -1,10 +1,11 @@
 // The base of every menu screen: a widget system in a logical screen of
-// 640 x 480 units that the 2D back end scales to the display. It draws the
-// framework's rectangles, texts (with language texts named by id codes) and
-// pictures, keeps the process-wide cache of menu pictures, places the menus'
-// pointer, and once a frame turns the game's controls into the framework's
-// input (InputStep). It is its own system's drawing device. Each screen
-// derives from it and opens its own folder's files.
+// 640 x 480 units that the 2D back end scales to the display, which once a
+// frame turns the game's controls into the framework's input (InputStep),
+// and its drawing device (MenuDrawDevice): the framework's rectangles, texts
+// (with language texts named by id codes) and pictures, the process-wide
+// cache of menu pictures, the menus' pointer placed. Each screen derives
+// from MenuScreen and opens its own folder's files; one that draws a picture
+// its own way gives the screen a device derived from MenuDrawDevice.
 #pragma once
 #include "foundation/streams.h"
 #include "widgets/system.h"
@@ -116,16 +117,11 @@ private:
     uint32_t m_position = 0;
 };
 
-class MenuScreen : public MeSystem, public MeDrawDevice {
+// What a menu screen draws through: the 2D back end, in the logical screen's
+// units scaled to the display.
+class MenuDrawDevice : public MeDrawDevice {
 public:
-    MenuScreen();
-    // Frees the whole picture cache.
-    ~MenuScreen() override;
-
-    // Once a frame after the game input was polled and before Update: the
-    // quit request, the pointer, the race keys while a race runs, the menu
-    // keys and one typed character. 0 when the program is to quit.
-    uint32_t InputStep(float seconds);
+    MenuDrawDevice();
 
     bool DeviceDrawRect(const MeRectRecord* rect) override;
     // The fonts "system" and "small" (game font 2), "normal" (1) and
@@ -140,7 +136,6 @@ public:
     // The framework's measure: the whole text, one line.
     float DeviceMeasureText(const char* text, const char* font, float scale, float maxWidth, uint32_t flags,
                             float* width, float* height, uint32_t* lines) override;
-    using MeSystem::MeasureText;
     // How many characters fit maxWidth: with fromStart, count characters
     // from offset, cut at the end; otherwise the first count (at most
     // offset), cut at the front. Width and height of the last measure out.
@@ -150,12 +145,42 @@ public:
     // fonts from their glyph texts.
     virtual bool DrawDigitalText(const char* text, const char* font, const MeRectRecord* rect);
 
-    const char* GetHudFont(uint32_t index) const { return index < MENU_FONTS ? m_hudFonts[index] : nullptr; }
+    // Display pixels per logical unit.
     float GetScaleX() const { return m_scaleX; }
     float GetScaleY() const { return m_scaleY; }
-
     // The game font a font name draws with; 0 when none.
     static uint32_t GameFontOf(const char* font);
+
+protected:
+    // The cached picture of that name now holds the file's picture (a
+    // picture that follows the settings); false, reported, when the file
+    // cannot be loaded: the entry then draws nothing.
+    static bool ReloadPicture(const char* picture, const char* file);
+
+private:
+    bool printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
+                   float* lineHeight, MenuTextDrawn* drawn);
+
+    float m_scaleX;
+    float m_scaleY;
+};
+
+class MenuScreen : public MeSystem {
+public:
+    // The screen draws through device (which must outlive it: a member of
+    // the derived screen), or through a MenuDrawDevice of its own for null.
+    explicit MenuScreen(MenuDrawDevice* device = nullptr);
+    // Frees the whole picture cache.
+    ~MenuScreen() override;
+
+    // Once a frame after the game input was polled and before Update: the
+    // quit request, the pointer, the race keys while a race runs, the menu
+    // keys and one typed character. 0 when the program is to quit.
+    uint32_t InputStep(float seconds);
+
+    MenuDrawDevice& MenuDevice() { return *m_menuDevice; }
+    const char* GetHudFont(uint32_t index) const { return index < MENU_FONTS ? m_hudFonts[index] : nullptr; }
+
     // Process-wide pointer state, for a new run of the program (tests).
     static void ResetPointerState();
     // The next pointer position is where the pointer rests, no move of the
@@ -177,22 +202,14 @@ protected:
     static InStream* OpenScreenFile(const char* screen, const char* name);
     // The loose file written whole or not at all, its folders made.
     static OutStream* CreateScreenFile(const char* screen, const char* name);
-    // The cached picture of that name now holds the file's picture (a
-    // picture that follows the settings); false, reported, when the file
-    // cannot be loaded: the entry then draws nothing.
-    static bool ReloadPicture(const char* picture, const char* file);
 
     uint32_t m_inputState[MENU_INPUT_WORDS] = {};
-    float m_scaleX;
-    float m_scaleY;
     float m_repeatTimer = 0.0f; // s the held input has been held
     bool m_backTaken = false;   // this step's Escape went to the race keys
     bool m_pointerPlaced = false; // the screen was told where the pointer rests
     const char* m_hudFonts[MENU_FONTS] = {};
 
 private:
-    bool printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
-                   float* lineHeight, MenuTextDrawn* drawn);
     void stepPointer();
     void stepEdges(int32_t x, int32_t y);
     void stepPointerButton(float seconds);
@@ -201,4 +218,7 @@ private:
     void stepRaceHolds(bool replay);
     void stepMenuKeys(float seconds);
     void stepTypedCharacter();
+
+    MenuDrawDevice m_ownDevice;
+    MenuDrawDevice* m_menuDevice;
 };

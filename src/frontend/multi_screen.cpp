@@ -157,24 +157,25 @@ void MultiMenu::setTexts()
 void MultiMenu::addVariables()
 {
     HudState& h = hud_State();
-    AddVariableUL("ActivateScore", &ActivateScore);
-    AddVariableUL("ActivateTrack", &ActivateTrack);
-    AddVariableUL("ActivateCar", &ActivateCar);
-    AddVariableUL("ActivateSetup", &ActivateSetup);
-    AddVariableUL("MultiCountdown", &MultiCountdown);
+    Objects().AddVariableUL("ActivateScore", &ActivateScore);
+    Objects().AddVariableUL("ActivateTrack", &ActivateTrack);
+    Objects().AddVariableUL("ActivateCar", &ActivateCar);
+    Objects().AddVariableUL("ActivateSetup", &ActivateSetup);
+    Objects().AddVariableUL("MultiCountdown", &MultiCountdown);
     fe_AddRaceVariables(this);
-    AddVariableUL("NDrivers", &h.NDrivers);
-    AddVariableUL("PlayerNumber", &h.PlayerNumber);
+    Objects().AddVariableUL("NDrivers", &h.NDrivers);
+    Objects().AddVariableUL("PlayerNumber", &h.PlayerNumber);
     // The lists are the HUD block's: the standings the in-race screen shows
     // under the same names. They hold const texts the lists never write.
-    AddVariable(DaObjectRef(new DaStringArray(this, const_cast<char**>(h.DriverList), MULTIMENU_ROWS, "DriverList")));
-    AddVariable(DaObjectRef(new DaULArray(this, h.PositionsList, MULTIMENU_ROWS, "PositionsList")));
-    AddVariable(
+    Objects().AddVariable(
+        DaObjectRef(new DaStringArray(this, const_cast<char**>(h.DriverList), MULTIMENU_ROWS, "DriverList")));
+    Objects().AddVariable(DaObjectRef(new DaULArray(this, h.PositionsList, MULTIMENU_ROWS, "PositionsList")));
+    Objects().AddVariable(
         DaObjectRef(new DaStringArray(this, const_cast<char**>(h.MiscTimesList), MULTIMENU_ROWS, "MiscTimesList")));
-    AddVariableString("Circuit", Circuit, MULTIMENU_TEXT_ID_SIZE - 1);
-    AddVariableString("TimeScore", TimeScore, MULTIMENU_TEXT_ID_SIZE - 1);
+    Objects().AddVariableString("Circuit", Circuit, MULTIMENU_TEXT_ID_SIZE - 1);
+    Objects().AddVariableString("TimeScore", TimeScore, MULTIMENU_TEXT_ID_SIZE - 1);
     fe_AddCarSetupVariables(this);
-    AddFunction(ObjectRef(new MultiMenuFunction(this)));
+    Objects().AddFunction(ObjectRef(new MultiMenuFunction(this)));
 }
 
 void MultiMenu::Build(uint32_t pageWord, MultiListValueFn listValue)
@@ -198,7 +199,7 @@ void MultiMenu::Build(uint32_t pageWord, MultiListValueFn listValue)
 
 bool MultiMenu::LoadFrame()
 {
-    if (!FindControl(kRoot)) {
+    if (!Objects().FindControl(kRoot)) {
         LOG_ERROR("The multiplayer screen's ", kRoot, " did not load");
         return false;
     }

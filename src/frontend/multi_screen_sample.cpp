@@ -91,7 +91,7 @@ void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char*
 
 void buildScreen(MeSystem* system)
 {
-    system->AddFunction(ObjectRef(new MeFunction("Show")));
+    system->Objects().AddFunction(ObjectRef(new MeFunction("Show")));
     LoGroup* root = sample_NewGroup(system, "MultiGroup", "Multiplayer");
     sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "MultiFrame", 0.0f, 0.0f);
 
@@ -102,7 +102,7 @@ void buildScreen(MeSystem* system)
     auto* show = sample_Place(system, root,
                        new MeButton(system, FE_MULTI_SHOW_WIDTH, FE_MULTI_SHOW_HEIGHT, GrObjectRef(caption)), "Show",
                        FE_MULTI_SHOW_X, FE_MULTI_SHOW_Y);
-    *show->GetActionsRef() = AcObjectRef(new AcCallFunction(system, system->FindFunction("Show")));
+    *show->GetActionsRef() = AcObjectRef(new AcCallFunction(system, system->Objects().FindFunction("Show")));
     visual(system, root, "Countdown", 560.0f, 438.0f, 60.0f, 30.0f,
            text(system, named(system, "MultiCountdown"), "digital medium"));
 

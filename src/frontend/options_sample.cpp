@@ -109,7 +109,7 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
     fe_SampleNote(system, sound, "SoundNote", "The volumes change at once", kNoteX, kNoteY, kNoteWidth);
     LoGroup* player = page(system, main, "PlayerGroup", "Player");
     playerPage(system, player);
-    LoGroupRef controls = system->GetLoadedGroup("ControlsGroup");
+    LoGroupRef controls = system->Objects().GetLoadedGroup("ControlsGroup");
 
     struct Opens {
         const char* button;

@@ -32,7 +32,7 @@ LoGroup* page(MeSystem* system, MeFrame* main, LoGroup* mainGroup, const char* g
 
 void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
 {
-    LoGroupRef setup = system->GetLoadedGroup("SetupGroup");
+    LoGroupRef setup = system->Objects().GetLoadedGroup("SetupGroup");
     if (!setup) {
         LoGroup* made = page(system, main, mainGroup, "SetupGroup", "Set-up", "SetupPage", 4);
         setup = LoGroupRef(made);
@@ -58,6 +58,7 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
     sample_Button(system, champ, "ChampLoad", "Load", new AcLoadChamp(system), 300.0f, 100.0f, 80.0f, 24.0f);
     sample_Button(system, champ, "ChampDelete", "Delete", new AcDeleteChamp(system), 300.0f, 140.0f, 80.0f, 24.0f);
     auto* create = new AcCreateChamp(system);
-    *create->GetAfterRef() = AcObjectRef(new AcCallFunction(system, system->FindFunction("VraxChampionship")));
+    *create->GetAfterRef() =
+        AcObjectRef(new AcCallFunction(system, system->Objects().FindFunction("VraxChampionship")));
     sample_Button(system, champ, "ChampNew", "New", create, 300.0f, 180.0f, 80.0f, 24.0f);
 }

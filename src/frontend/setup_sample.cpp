@@ -29,7 +29,7 @@ DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new
 template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
 {
     control->SetName(system, name);
-    system->AddControl(LoControlRef(control));
+    system->Objects().AddControl(LoControlRef(control));
     group->AppendControl(control, x, y);
     return control;
 }
@@ -72,13 +72,13 @@ void row(MeSystem* system, LoGroup* group, const char* name, const char* label, 
 void buildScreen(MeSystem* system)
 {
     for (const char* font : menu_FontNames)
-        system->AddFont(font);
+        system->Objects().AddFont(font);
     LoGroupRef main(new LoGroup(system, "SetupMain", "Car set-up"));
-    system->AddGroup(main);
+    system->Objects().AddGroup(main);
     LoGroup* group = main.Get();
     auto* root = new MeFrame(system, 640.0f, 480.0f, main);
     root->SetName(system, "SetupFrame");
-    system->AddControl(LoControlRef(root));
+    system->Objects().AddControl(LoControlRef(root));
 
     row(system, group, "Brake", "Brake balance", 20, DaObjectRef(new DaBreakBalance(system, nullptr, "BrakeBalance")),
         0, 2);

@@ -69,7 +69,7 @@ template <uint32_t Mask> int32_t flagName(uint32_t word) { return switchName(wor
 void fe_AddNameOf(MeSystem* screen, const char* name, const uint32_t* value, FeNameOf nameOf)
 {
     if (screen && value && nameOf)
-        screen->AddVariable(DaObjectRef(new DaNameOf(screen, value, nameOf, name)));
+        screen->Objects().AddVariable(DaObjectRef(new DaNameOf(screen, value, nameOf, name)));
 }
 
 ME_DEFINE_CLASS(DaBreakBalance)
@@ -166,13 +166,13 @@ void fe_AddRaceVariables(MeSystem* screen)
     if (!screen)
         return;
     RaceSetupBlock& r = RaceSetup;
-    screen->AddVariableUL("Direction", &r.GameTrackMode);
-    screen->AddVariableUL("StartType", &r.GameStartMode);
-    screen->AddVariableUL("NLaps", &r.GameNLaps);
-    screen->AddVariableUL("NOpponents", &r.GameNOpponents);
-    screen->AddVariableUL("Condition", &r.GameAtmosphere);
-    screen->AddVariableUL("Track", &r.TrackId);
-    screen->AddVariableUL("Car", &r.GameCar);
+    screen->Objects().AddVariableUL("Direction", &r.GameTrackMode);
+    screen->Objects().AddVariableUL("StartType", &r.GameStartMode);
+    screen->Objects().AddVariableUL("NLaps", &r.GameNLaps);
+    screen->Objects().AddVariableUL("NOpponents", &r.GameNOpponents);
+    screen->Objects().AddVariableUL("Condition", &r.GameAtmosphere);
+    screen->Objects().AddVariableUL("Track", &r.TrackId);
+    screen->Objects().AddVariableUL("Car", &r.GameCar);
     fe_AddNameOf(screen, "DirectionName", &r.GameTrackMode, directionName);
     fe_AddNameOf(screen, "StartTypeName", &r.GameStartMode, startName);
     fe_AddNameOf(screen, "ConditionName", &r.GameAtmosphere, conditionName);
@@ -206,14 +206,13 @@ void fe_AddOptionNames(MeSystem* screen)
     for (const auto& flag : kFlags)
         fe_AddNameOf(screen, flag.name, flags, flag.nameOf);
     // Force feedback is the current layout's, whichever that is.
-    screen->AddVariable(DaObjectRef(new DaNameOf(
+    screen->Objects().AddVariable(DaObjectRef(new DaNameOf(
         screen,
         [] {
             const ControlLayout* layout = fe_CurrentLayout();
             return uint32_t(layout && (layout->flags & CTRLLAYOUT_FLAG_FORCE_FEEDBACK) ? 1 : 0);
         },
-        switchName,
-        "ForceFeedbackName")));
+        switchName, "ForceFeedbackName")));
 }
 
 void fe_AddCarSetupVariables(MeSystem* screen)
@@ -223,15 +222,15 @@ void fe_AddCarSetupVariables(MeSystem* screen)
     RaceSetupBlock& r = RaceSetup;
     PHY_CARSETUP& s = r.CarSetup;
     // Each made by its class is added, and the making reference let go.
-    auto add = [screen](DaObject* variable) { screen->AddVariable(DaObjectRef(variable)); };
+    auto add = [screen](DaObject* variable) { screen->Objects().AddVariable(DaObjectRef(variable)); };
     add(new DaForceFeedback(screen, "ForceFeedback"));
     // The transmission is 0 or 1: the same bits as an int.
-    screen->AddVariableINT("Transmission", reinterpret_cast<int32_t*>(&r.GameTransmission));
+    screen->Objects().AddVariableINT("Transmission", reinterpret_cast<int32_t*>(&r.GameTransmission));
     add(new DaBreakBalance(screen, &s.brakeBalance, "BrakeBalance"));
-    screen->AddVariableUL("RideHeightFront", &s.rideheightFront);
-    screen->AddVariableUL("RideHeightRear", &s.rideheightRear);
-    screen->AddVariableUL("AntiSpin", &s.antiSpinSystem);
-    screen->AddVariableUL("TyreType", &r.GameTyre);
+    screen->Objects().AddVariableUL("RideHeightFront", &s.rideheightFront);
+    screen->Objects().AddVariableUL("RideHeightRear", &s.rideheightRear);
+    screen->Objects().AddVariableUL("AntiSpin", &s.antiSpinSystem);
+    screen->Objects().AddVariableUL("TyreType", &r.GameTyre);
     fe_AddSetupNames(screen);
     add(new DaToeFront(screen));
     add(new DaToeRear(screen));
@@ -242,8 +241,8 @@ void fe_AddCarSetupVariables(MeSystem* screen)
         std::snprintf(name, sizeof name, "Gear%u", gear + 1);
         add(new DaFloatRound(screen, &s.gearRatio[gear], 0.01f, name));
     }
-    screen->AddVariableUL("AntiRollBarFront", &s.antiRollBarFront);
-    screen->AddVariableUL("AntiRollBarRear", &s.antiRollBarRear);
-    screen->AddVariableUL("DampersFront", &s.dampersFront);
-    screen->AddVariableUL("DampersRear", &s.dampersRear);
+    screen->Objects().AddVariableUL("AntiRollBarFront", &s.antiRollBarFront);
+    screen->Objects().AddVariableUL("AntiRollBarRear", &s.antiRollBarRear);
+    screen->Objects().AddVariableUL("DampersFront", &s.dampersFront);
+    screen->Objects().AddVariableUL("DampersRear", &s.dampersRear);
 }

@@ -40,7 +40,7 @@ LoControlRef loadFrame(MeSystem* system, const char* name)
 {
     if (!system || !*name)
         return LoControlRef();
-    LoControlRef control = system->LoadControl(name);
+    LoControlRef control = system->Objects().LoadControl(name);
     return dynamic_cast<MeFrame*>(control.Get()) ? control : LoControlRef();
 }
 
@@ -218,7 +218,7 @@ bool AcCallFunction::Load(InStream* stream, MeSystem* system)
     char name[ME_CLASS_NAME_SIZE];
     if (!readName(stream, name))
         return false;
-    m_function = system && *name ? system->FindFunction(name) : ObjectRef();
+    m_function = system && *name ? system->Objects().FindFunction(name) : ObjectRef();
     return true;
 }
 
@@ -361,7 +361,7 @@ bool AcSetGroup::Load(InStream* stream, MeSystem* system)
     if (!readName(stream, name) || !me_ReadF32(stream, &timeIn) || !me_ReadF32(stream, &timeOut))
         return false;
     if (*name && system)
-        m_group = system->LoadGroup(name);
+        m_group = system->Objects().LoadGroup(name);
     m_timeIn = timeIn == 0.0f ? 0.0f : kStandardTime;
     m_timeOut = timeOut == 0.0f ? 0.0f : kStandardTime;
     return true;
@@ -426,8 +426,8 @@ bool AcMove::OnEvent(MeSystem* system, LoEntry* position, MeEvent event)
         return true;
     if (event.category == ME_EVENT_PRESS && event.code == 1) {
         if (!m_dragging) {
-            m_lastX = system->GetPointerX();
-            m_lastY = system->GetPointerY();
+            m_lastX = system->Input().GetPointerX();
+            m_lastY = system->Input().GetPointerY();
         }
         m_dragging = 1;
     } else if ((event.category == ME_EVENT_RELEASE || event.category == ME_EVENT_RELEASE_OUTSIDE) && event.code == 1) {
@@ -436,7 +436,7 @@ bool AcMove::OnEvent(MeSystem* system, LoEntry* position, MeEvent event)
         // The target's entry is looked up each time: it may have left its
         // group, and then it is left alone.
         LoEntry* moved = m_target ? me_FindEntry(system, m_target.Get()) : position;
-        const float x = system->GetPointerX(), y = system->GetPointerY();
+        const float x = system->Input().GetPointerX(), y = system->Input().GetPointerY();
         if (moved) {
             moved->x += x - m_lastX;
             moved->y += y - m_lastY;

@@ -65,8 +65,10 @@ int32_t LoControl::Paint(LoEntry* entry, MePoint position, const MeClipRect& cli
     else if (IsFocused())
         level = 3.0f;
     else if (IsHovered())
-        level = m_system && m_system->GetHoverFade() >= 1.0f ? 2.0f : (m_system ? m_system->GetHoverFade() : 0.0f) + 1.0f;
-    else if (m_system && entry && m_system->GetFadingValue(entry, &fading)) {
+        level = m_system && m_system->Input().GetHoverFade() >= 1.0f
+                    ? 2.0f
+                    : (m_system ? m_system->Input().GetHoverFade() : 0.0f) + 1.0f;
+    else if (m_system && entry && m_system->Input().GetFadingValue(entry, &fading)) {
         level = fading + 1.0f;
         focusing = 0;
     }
@@ -107,15 +109,15 @@ bool LoControl::IsEnabled() { return true; }
 
 bool LoControl::IsHovered()
 {
-    return m_system && m_system->GetHovered() && m_system->GetHovered()->control.Get() == this;
+    return m_system && m_system->Input().GetHovered() && m_system->Input().GetHovered()->control.Get() == this;
 }
 
 bool LoControl::IsFocused()
 {
-    return m_system && m_system->GetFocused() && m_system->GetFocused()->control.Get() == this;
+    return m_system && m_system->Input().GetFocused() && m_system->Input().GetFocused()->control.Get() == this;
 }
 
-bool LoControl::IsCaptured() { return IsHovered() && m_system->IsCaptured(); }
+bool LoControl::IsCaptured() { return IsHovered() && m_system->Input().IsCaptured(); }
 
 bool LoControl::CanFocus() { return false; }
 
@@ -288,39 +290,39 @@ bool LoControl::WriteText(OutStream* stream, const char* text)
 
 void LoControl::SetHover(LoEntry* entry, bool notify)
 {
-    if (!m_system || entry == m_system->GetHovered())
+    if (!m_system || entry == m_system->Input().GetHovered())
         return;
-    m_system->SetCapture(false);
-    LoEntry* old = m_system->GetHovered();
+    m_system->Input().SetCapture(false);
+    LoEntry* old = m_system->Input().GetHovered();
     if (old && notify)
-        m_system->Send(old, MeEvent{ME_EVENT_POINTER_OUT, 0}, 0);
-    m_system->SetHover(entry, true);
+        m_system->Input().Send(old, MeEvent{ME_EVENT_POINTER_OUT, 0}, 0);
+    m_system->Input().SetHover(entry, true);
     if (entry && entry->control && notify)
-        m_system->Send(entry, MeEvent{ME_EVENT_POINTER_IN, 0}, 0);
+        m_system->Input().Send(entry, MeEvent{ME_EVENT_POINTER_IN, 0}, 0);
 }
 
 void LoControl::SetFocus(LoEntry* entry)
 {
     if (m_system)
-        m_system->SetFocus(entry);
+        m_system->Input().SetFocus(entry);
 }
 
 void LoControl::CapturePointer()
 {
     if (m_system)
-        m_system->SetCapture(true);
+        m_system->Input().SetCapture(true);
 }
 
 void LoControl::ReleasePointer()
 {
     if (m_system)
-        m_system->SetCapture(false);
+        m_system->Input().SetCapture(false);
 }
 
 void LoControl::RefreshPointer()
 {
     if (m_system)
-        m_system->RefreshHover();
+        m_system->Input().RefreshHover();
 }
 
 LoEntry* LoControl::AddToActiveFrame(LoControl* control, float x, float y, bool onTop)
@@ -364,7 +366,7 @@ bool LoControl::DrawRect(const MeClipRect& rect, const MeClipRect& clip, float g
     record.colour[0] = record.colour[1] = record.colour[2] = grey;
     record.colour[3] = alpha;
     record.flags = 1;
-    return m_system->DrawRect(&record);
+    return m_system->Device().DeviceDrawRect(&record);
 }
 
 int32_t LoControl::DrawGraphical(GrObjectRef graphical, const MeClipRect& rect, const float colour[4],
@@ -420,8 +422,8 @@ LoControlRef LoControl::Paste(float x, float y)
     LoControlRef control(std::move(made));
     if (!control || !control->Load(&in))
         return LoControlRef();
-    control->SetName(m_system, m_system->MakeDefaultName());
-    m_system->AddControl(control);
+    control->SetName(m_system, m_system->Objects().MakeDefaultName());
+    m_system->Objects().AddControl(control);
     // Into the innermost frame under the point, in its own coordinates.
     LoEntry* root = m_system->GetFirstEntry();
     MeFrame* frame = root->control ? dynamic_cast<MeFrame*>(root->control.Get()) : nullptr;
@@ -457,7 +459,8 @@ void LoControl::EditName()
 bool LoControl::SaveToFile()
 {
     const char* name = GetNameText();
-    const bool ok = m_system && m_system->SaveNamed(name, "control", [this](OutStream* out) { return Save(out); });
+    const bool ok =
+        m_system && m_system->Objects().SaveNamed(name, "control", [this](OutStream* out) { return Save(out); });
     if (!ok)
         me_ShowMessage(m_system, "Could not save control", name ? name : "");
     return ok;

@@ -51,7 +51,7 @@ template <class C>
 C* named(MeSystem* system, C* control, const char* name)
 {
     control->SetName(system, name);
-    system->AddControl(LoControlRef(control));
+    system->Objects().AddControl(LoControlRef(control));
     return control;
 }
 
@@ -64,17 +64,17 @@ MeButton* button(MeSystem* system, const char* name, AcObject* action)
 
 AcObject* call(MeSystem* system, const char* function)
 {
-    return new AcCallFunction(system, system->FindFunction(function));
+    return new AcCallFunction(system, system->Objects().FindFunction(function));
 }
 
 void buildScreen(MeSystem* system)
 {
     for (const char* function : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
-        system->AddFunction(ObjectRef(new MeFunction(function)));
+        system->Objects().AddFunction(ObjectRef(new MeFunction(function)));
     LoGroupRef main(new LoGroup(system, "ControlsMain", "Controls"));
     LoGroupRef page2(new LoGroup(system, "ControlsPage2", "Page 2"));
-    system->AddGroup(main);
-    system->AddGroup(page2);
+    system->Objects().AddGroup(main);
+    system->Objects().AddGroup(page2);
     MeFrame* root = named(system, new MeFrame(system, 640.0f, 480.0f, main), "ControlsFrame");
     root->EnableStack(true);
 

@@ -92,7 +92,7 @@ bool DaObject::LoadByName(InStream* stream, DaObjectRef* reference, MeSystem* sy
     if (!object || !object->Load(stream, system))
         return false;
     if (object->GetName() && system) {
-        DaObjectRef live = system->FindVariable(object->GetName());
+        DaObjectRef live = system->Objects().FindVariable(object->GetName());
         if (live) {
             *reference = std::move(live);
             return true;

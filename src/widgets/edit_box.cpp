@@ -63,7 +63,7 @@ void MeEditBox::SetTextVariable(DaObjectRef variable)
 void MeEditBox::SetFontByName(const char* name)
 {
     if (m_text)
-        m_text->SetFont(m_system ? m_system->FindFont(name) : "system");
+        m_text->SetFont(m_system ? m_system->Objects().FindFont(name) : "system");
 }
 
 std::string MeEditBox::currentText()
@@ -91,7 +91,8 @@ float MeEditBox::measure(const std::string& text, float* height)
     uint32_t lines = 1;
     const char* font = m_text ? m_text->GetFont() : nullptr;
     if (m_system)
-        m_system->MeasureText(text.c_str(), font ? font : "system", 1.0f, -1.0f, 0, &width, &lineHeight, &lines);
+        m_system->Device().DeviceMeasureText(text.c_str(), font ? font : "system", 1.0f, -1.0f, 0, &width, &lineHeight,
+                                             &lines);
     if (height)
         *height = lineHeight;
     return width;
@@ -132,7 +133,7 @@ void MeEditBox::updateShown()
 
 bool MeEditBox::BeginEditing(LoEntry* entry)
 {
-    if (!m_system || !m_system->HoverWithKeys(entry))
+    if (!m_system || !m_system->Input().HoverWithKeys(entry))
         return false;
     CapturePointer();
     m_caret = m_variable ? int32_t(currentText().size()) : 0;
@@ -149,19 +150,19 @@ bool MeEditBox::OnPress(LoEntry*, MePoint point, uint32_t data)
     if (IsEditing()) {
         m_first = 0;
         ReleasePointer();
-        const bool fromKeys = m_system && !m_system->PointerMoved();
+        const bool fromKeys = m_system && !m_system->Input().PointerMoved();
         if (m_system && (fromKeys || outside)) {
             SetFocus(nullptr);
             RefreshPointer();
             if (fromKeys) {
                 // Enter: the text is done, and the keys go on to the first
                 // control below (a dialog's OK).
-                m_system->FocusBelow();
+                m_system->Input().FocusBelow();
             } else {
                 // The click that ends editing is not lost: it goes on to
                 // what lies under the pointer (a dialog's OK takes the
                 // typed text).
-                m_system->PointerPress(data);
+                m_system->Input().PointerPress(data);
             }
             return true;
         }

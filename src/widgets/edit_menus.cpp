@@ -165,7 +165,7 @@ void LoControl::DrawText(const char* text, MePoint position, const MeClipRect& c
     rect.height = clip.y + clip.height - position.y;
     rect.colour[0] = rect.colour[1] = rect.colour[2] = grey;
     rect.colour[3] = 1.0f;
-    m_system->DrawText(text, m_system->FindFont("system"), &rect, 0);
+    m_system->Device().DeviceDrawText(text, m_system->Objects().FindFont("system"), &rect, 0);
 }
 
 float LoControl::MeasureText(const char* text)
@@ -173,7 +173,8 @@ float LoControl::MeasureText(const char* text)
     float width = 0.0f, height = 0.0f;
     uint32_t lines = 0;
     if (m_system && text)
-        m_system->MeasureText(text, m_system->FindFont("system"), 1.0f, -1.0f, 1, &width, &height, &lines);
+        m_system->Device().DeviceMeasureText(text, m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width,
+                                             &height, &lines);
     return width;
 }
 
@@ -182,13 +183,14 @@ void LoControl::OnMenuRelease(LoEntry* entry, MePoint)
     // Players never reach the editor: only a screen being edited opens it.
     if (!m_system || !m_system->IsEditing())
         return;
-    auto* window = new MeEditMenuWindow(m_system, m_system->GetPointerX(), m_system->GetPointerY(), this);
+    auto* window =
+        new MeEditMenuWindow(m_system, m_system->Input().GetPointerX(), m_system->Input().GetPointerY(), this);
     // The active frame's group keeps the window; without one it goes here.
     LoControlRef hold(window);
     if (!window)
         return;
     float x = 0.0f, y = 0.0f;
-    const bool editable = m_system->GetControlOrigin(entry, &x, &y);
+    const bool editable = m_system->Input().GetControlOrigin(entry, &x, &y);
     BuildEditMenu(entry, window, editable);
 }
 
@@ -201,7 +203,7 @@ void LoControl::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
         return;
     const ObjectRef self(this);
     menu->AddItem("Edit", me_MenuCommand("Copy", self, [this] { Copy(); }));
-    const float pasteX = m_system->GetPointerX(), pasteY = m_system->GetPointerY();
+    const float pasteX = m_system->Input().GetPointerX(), pasteY = m_system->Input().GetPointerY();
     menu->AddItem("Edit", me_MenuCommand("Paste", self, [this, pasteX, pasteY] { Paste(pasteX, pasteY); }));
     menu->AddItem(nullptr, me_MenuCommand("Name", self, [this] { EditName(); }));
     // The description holds text variables only: the binding menu sees it
@@ -212,7 +214,8 @@ void LoControl::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
         auto place = [this](bool sizer) {
             LoControl* tool = sizer ? new MeSizer(m_system, this) : new MeMover(m_system, this, false);
             LoControlRef hold(tool);
-            LoEntry* placed = AddToActiveFrame(tool, m_system->GetPointerX(), m_system->GetPointerY(), true);
+            LoEntry* placed =
+                AddToActiveFrame(tool, m_system->Input().GetPointerX(), m_system->Input().GetPointerY(), true);
             if (placed)
                 SetHover(placed, true);
         };
@@ -275,13 +278,13 @@ MeMenuItem* MeSystem::BuildEditMenu(MePopupMenu* menu)
     menu->AddItem("System\\Grid", me_MenuCommand(m_edit.gridSnap ? "Turn off snap" : "Turn on snap", ObjectRef(),
                                                  [this] { m_edit.gridSnap = !m_edit.gridSnap; }));
     menu->AddItem("System", me_MenuCommand("Focus in time", ObjectRef(), [this] {
-                      me_EdTextDialog(this, DaObjectRef(new DaMilliseconds(this, &m_focusIn)),
+                      me_EdTextDialog(this, DaObjectRef(new DaMilliseconds(this, &m_input.m_focusIn)),
                                       "Set focus in time (milliseconds)");
                   }));
     menu->AddItem("System", me_MenuCommand("Focus out time", ObjectRef(), [this] {
-                      me_EdTextDialog(this, DaObjectRef(new DaMilliseconds(this, &m_focusOut)),
+                      me_EdTextDialog(this, DaObjectRef(new DaMilliseconds(this, &m_input.m_focusOut)),
                                       "Set focus out time (milliseconds)");
                   }));
-    menu->AddItem("System", me_MenuCommand("Save All", ObjectRef(), [this] { SaveAll(); }));
+    menu->AddItem("System", me_MenuCommand("Save All", ObjectRef(), [this] { Objects().SaveAll(); }));
     return menu->AddItem("System", me_MenuCommand("Quit", ObjectRef(), [this] { Quit(0.0f); }));
 }

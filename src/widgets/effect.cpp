@@ -253,7 +253,7 @@ static MeRectRecord rectOf(const GrPaintRecord* record)
 bool FxPaint::PassRect(MeSystem*, GrPaintRecord* record, GrPainter*)
 {
     const MeRectRecord rect = rectOf(record);
-    return m_system && m_system->DrawRect(&rect);
+    return m_system && m_system->Device().DeviceDrawRect(&rect);
 }
 
 bool FxPaint::PassText(MeSystem*, const char* text, const char* font, uint32_t length, GrPaintRecord* record,
@@ -263,11 +263,11 @@ bool FxPaint::PassText(MeSystem*, const char* text, const char* font, uint32_t l
         return false;
     const MeRectRecord rect = rectOf(record);
     const std::string copy(text ? text : "", text ? length : 0);
-    return m_system->DrawText(copy.c_str(), font, &rect, rect.flags);
+    return m_system->Device().DeviceDrawText(copy.c_str(), font, &rect, rect.flags);
 }
 
 bool FxPaint::PassPicture(MeSystem*, const char* picture, GrPaintRecord* record, GrPainter*)
 {
     const MeRectRecord rect = rectOf(record);
-    return m_system && m_system->DrawPicture(picture, &rect);
+    return m_system && m_system->Device().DeviceDrawPicture(picture, &rect);
 }

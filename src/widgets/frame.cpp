@@ -206,7 +206,7 @@ bool MeFrame::Load(InStream* stream)
     m_group.Clear();
     m_incoming.Clear();
     if (length > 0 && m_system) {
-        m_group = m_system->LoadGroup(name.data());
+        m_group = m_system->Objects().LoadGroup(name.data());
         if (m_group && me_GroupReaches(m_group.Get(), this))
             refuseCycle();
         if (m_group) {

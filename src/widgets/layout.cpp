@@ -232,7 +232,7 @@ bool LoGroup::Load(InStream* stream, MeSystem* system)
             return false;
         if (length == 0)
             continue;
-        LoControlRef control = system ? system->LoadControl(text.data()) : LoControlRef();
+        LoControlRef control = system ? system->Objects().LoadControl(text.data()) : LoControlRef();
         if (control)
             AppendControl(control.Get(), x, y);
     }

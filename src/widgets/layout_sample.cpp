@@ -13,7 +13,7 @@ const char kFolder[] = "Data\\Menu\\Data\\Layout\\";
 LoGroupRef addGroup(MeSystem* system, const char* name, const char* description)
 {
     LoGroupRef group(new LoGroup(system, name, description));
-    system->AddGroup(group);
+    system->Objects().AddGroup(group);
     return group;
 }
 
@@ -21,7 +21,7 @@ MeFrame* addFrame(MeSystem* system, const char* name, float width, float height,
 {
     auto* frame = new MeFrame(system, width, height, std::move(group));
     frame->SetName(system, name);
-    system->AddControl(LoControlRef(frame));
+    system->Objects().AddControl(LoControlRef(frame));
     return frame;
 }
 

@@ -140,7 +140,7 @@ bool GrBink::Open(MeSystem* system, const char* path)
     std::memset(m_frameBuffer, 0x7F, size);
     const char* text = m_variable ? m_variable->GetText() : nullptr;
     if (system && text)
-        system->UploadPicture(text, m_bufferWidth, m_bufferHeight, m_frameBuffer, 0);
+        system->Device().DeviceUploadPicture(text, m_bufferWidth, m_bufferHeight, m_frameBuffer, 0);
     return true;
 }
 
@@ -196,7 +196,7 @@ bool GrBink::Paint(MeSystem* system, GrPaintRecord* record, GrPainter* painter)
         if (got == 1) {
             ++m_shown;
             if (system)
-                system->UploadPicture(text, width, height, m_frameBuffer, 0);
+                system->Device().DeviceUploadPicture(text, width, height, m_frameBuffer, 0);
         }
     }
     if (!GrPicture::Paint(system, record, painter))

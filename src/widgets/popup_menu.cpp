@@ -208,7 +208,7 @@ bool MePopupMenu::origin(float* x, float* y)
 {
     LoGroup* group = m_system ? m_system->GetActiveGroup() : nullptr;
     LoEntry* entry = group ? group->FindEntry(this) : nullptr;
-    return entry && m_system->GetControlOrigin(entry, x, y);
+    return entry && m_system->Input().GetControlOrigin(entry, x, y);
 }
 
 float MePopupMenu::RowHeight()
@@ -216,7 +216,8 @@ float MePopupMenu::RowHeight()
     float width = 0.0f, height = 0.0f;
     uint32_t lines = 0;
     if (m_system)
-        m_system->MeasureText("Ag", m_system->FindFont("system"), 1.0f, -1.0f, 1, &width, &height, &lines);
+        m_system->Device().DeviceMeasureText("Ag", m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width,
+                                             &height, &lines);
     return std::ceil(std::fmax(float(ME_MENU_ROW), height));
 }
 
@@ -341,7 +342,7 @@ bool MePopupMenu::OnPress(LoEntry*, MePoint, uint32_t data)
 {
     if (data != 1 || !m_system)
         return true;
-    m_pressed = EntryAt(m_system->GetPointerX(), m_system->GetPointerY());
+    m_pressed = EntryAt(m_system->Input().GetPointerX(), m_system->Input().GetPointerY());
     if (!m_pressed)
         Close();
     else
@@ -382,7 +383,7 @@ void MePopupMenu::OnMenuPress(LoEntry* entry, MePoint point, uint32_t)
     // The keys that stand for the secondary button carry no data word.
     if (!m_system)
         return;
-    if (EntryAt(m_system->GetPointerX(), m_system->GetPointerY())) {
+    if (EntryAt(m_system->Input().GetPointerX(), m_system->Input().GetPointerY())) {
         OnPress(entry, point, 1);
         return;
     }
@@ -398,7 +399,7 @@ void MePopupMenu::OnPointerMove(LoEntry*, MePoint)
 {
     if (!m_system)
         return;
-    m_pressed = EntryAt(m_system->GetPointerX(), m_system->GetPointerY());
+    m_pressed = EntryAt(m_system->Input().GetPointerX(), m_system->Input().GetPointerY());
     if (m_pressed && m_pressed->firstChild)
         m_pressed->open = 1;
 }
@@ -424,7 +425,7 @@ bool MePopupMenu::RunPath(const char* path)
     runPressed();
     // As after a release: the control under the pointer takes the hover.
     if (system)
-        system->RefreshHover();
+        system->Input().RefreshHover();
     return true;
 }
 
@@ -452,7 +453,7 @@ void MeEditMenuWindow::Draw(LoEntry* entry, MePoint position, const MeClipRect& 
     LoControl* edited = m_edited.Get();
     LoEntry* placed = me_FindEntry(m_system, edited);
     float x = 0.0f, y = 0.0f;
-    if (placed && m_system->GetControlOrigin(placed, &x, &y)) {
+    if (placed && m_system->Input().GetControlOrigin(placed, &x, &y)) {
         const float green[4] = {0.0f, 1.0f, 0.0f, 0.2f};
         DrawGraphical(*m_system->GetMarkerGraphicRef(), MeClipRect{x, y, edited->GetWidth(), edited->GetHeight()},
                       green, clip, painter);
@@ -518,12 +519,12 @@ void MeMover::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter
 void MeMover::OnPointerIn(LoEntry* entry)
 {
     float x = 0.0f, y = 0.0f;
-    if (!m_system || !m_system->GetControlOrigin(entry, &x, &y))
+    if (!m_system || !m_system->Input().GetControlOrigin(entry, &x, &y))
         return;
     float cx = x + GetWidth() * 0.5f, cy = y + GetHeight() * 0.5f;
     float outX = cx, outY = cy;
-    m_system->SetPointerPosition(cx, cy, &outX, &outY);
-    m_system->MovePointer(outX, outY);
+    m_system->Device().DeviceSetPointerPosition(cx, cy, &outX, &outY);
+    m_system->Input().MovePointer(outX, outY);
 }
 
 void MeMover::OnPointerOut(LoEntry*) { Close(); }

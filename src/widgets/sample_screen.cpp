@@ -33,7 +33,7 @@ std::vector<PackageMember> widgets_SampleScreenMembers(const char* folder, const
     std::vector<PackageMember> members;
     auto* system = new SampleWriter();
     build(system);
-    if (system->SaveAll())
+    if (system->Objects().SaveAll())
         for (auto& [name, bytes] : system->files)
             members.push_back({folder + name, bytes});
     delete system;

@@ -24,7 +24,7 @@ template <class C>
 C* sample_Place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
 {
     control->SetName(system, name);
-    system->AddControl(LoControlRef(control));
+    system->Objects().AddControl(LoControlRef(control));
     if (group)
         group->AppendControl(control, x, y);
     return control;
@@ -39,6 +39,6 @@ MeButton* sample_Button(MeSystem* system, LoGroup* group, const char* name, cons
 inline LoGroup* sample_NewGroup(MeSystem* system, const char* name, const char* description)
 {
     LoGroupRef group(new LoGroup(system, name, description));
-    system->AddGroup(group);
+    system->Objects().AddGroup(group);
     return group.Get();
 }

@@ -27,8 +27,8 @@ int hexDigit(uint8_t c)
 // none such.
 bool fontIndex(MeSystem* system, const uint8_t* name, size_t length, uint32_t* index)
 {
-    for (uint32_t i = 0; system && i < system->GetFontCount(); ++i) {
-        const char* font = system->GetFontAt(i);
+    for (uint32_t i = 0; system && i < system->Objects().GetFontCount(); ++i) {
+        const char* font = system->Objects().GetFontAt(i);
         if (font && std::strlen(font) == length && std::memcmp(font, name, length) == 0) {
             *index = i;
             return true;
@@ -39,8 +39,8 @@ bool fontIndex(MeSystem* system, const uint8_t* name, size_t length, uint32_t* i
 
 const char* fontAt(MeSystem* system, uint32_t index)
 {
-    const char* font = system ? system->GetFontAt(index) : nullptr;
-    return font ? font : system ? system->FindFont(nullptr) : "system";
+    const char* font = system ? system->Objects().GetFontAt(index) : nullptr;
+    return font ? font : system ? system->Objects().FindFont(nullptr) : "system";
 }
 
 uint32_t u32At(const uint8_t* bytes)
@@ -129,7 +129,7 @@ void GrScroller::ReloadText(MeSystem* system)
 {
     const char* name = m_textFile ? m_textFile->GetText() : nullptr;
     // Beside the control files, under a plain file name like theirs.
-    if (!system || !MeSystem::IsPlainFileName(name))
+    if (!system || !MeObjects::IsPlainFileName(name))
         return;
     InStream* stream = system->OpenRead(name);
     if (!stream)

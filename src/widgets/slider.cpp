@@ -113,7 +113,7 @@ void MeSlider::followVariable()
 bool MeSlider::OnPress(LoEntry* entry, MePoint point, uint32_t data)
 {
     // Only the pointer grabs: a press from a key leaves the slider alone.
-    if (data != 1 || !m_system || !m_system->PointerMoved())
+    if (data != 1 || !m_system || !m_system->Input().PointerMoved())
         return true;
     CapturePointer();
     const double p = m_horizontal ? point.x : point.y;

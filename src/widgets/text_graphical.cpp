@@ -17,7 +17,7 @@ const char* const kSystemFont = "system";
 
 const char* findFont(MeSystem* system, const char* name)
 {
-    return system ? system->FindFont(name) : kSystemFont;
+    return system ? system->Objects().FindFont(name) : kSystemFont;
 }
 
 // A u8 length and the bytes; a null text is the length 0. Longer than a
@@ -163,7 +163,7 @@ GrInfo::GrInfo(MeSystem* owner, const char* fontName) : GrTextAbstract(owner, fo
 
 bool GrInfo::Paint(MeSystem* system, GrPaintRecord* record, GrPainter* painter)
 {
-    LoEntry* hovered = system ? system->GetHovered() : nullptr;
+    LoEntry* hovered = system ? system->Input().GetHovered() : nullptr;
     const char* text = hovered && hovered->control ? hovered->control->GetDescriptionText() : nullptr;
     return paintText(system, record, painter, text, text ? uint32_t(std::strlen(text)) : 0);
 }
@@ -201,6 +201,6 @@ bool GrFrameStack::Load(InStream* stream, MeSystem* system)
         return false;
     m_frame.Clear();
     if (length && system)
-        m_frame = MeFrameRef(ObjectRef(system->LoadControl(name)));
+        m_frame = MeFrameRef(ObjectRef(system->Objects().LoadControl(name)));
     return true;
 }

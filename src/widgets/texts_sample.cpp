@@ -49,7 +49,7 @@ GrObjectRef picture(MeSystem* system, const char* name, FxObject* effects, bool 
 template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
 {
     control->SetName(system, name);
-    system->AddControl(LoControlRef(control));
+    system->Objects().AddControl(LoControlRef(control));
     group->AppendControl(control, x, y);
     return control;
 }
@@ -63,11 +63,11 @@ MeVisual* visual(MeSystem* system, LoGroup* group, const char* name, float x, fl
 void buildScreen(MeSystem* system)
 {
     LoGroupRef main(new LoGroup(system, "TextsMain", "Texts page"));
-    system->AddGroup(main);
+    system->Objects().AddGroup(main);
     LoGroup* group = main.Get();
     auto* root = new MeFrame(system, 640.0f, 480.0f, main);
     root->SetName(system, "TextsFrame");
-    system->AddControl(LoControlRef(root));
+    system->Objects().AddControl(LoControlRef(root));
     root->EnableStack(true);
     root->EnableStackText(true);
     FxObjectRef fade(masked(new FxFadeAlpha(system), FX_MODE_NORMAL_IN));

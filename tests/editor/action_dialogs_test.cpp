@@ -86,21 +86,21 @@ TEST_F(ActionDialogs, TheKeyFieldRecordsTheNextButtonOrCharacter)
     auto* dialog = frontAs<EdEventDialog>();
     ASSERT_TRUE(dialog);
     click(field(dialog));
-    EXPECT_TRUE(screen.IsCaptured());
-    screen.PressKey(3);
+    EXPECT_TRUE(screen.Input().IsCaptured());
+    screen.Input().PressKey(3);
     EXPECT_EQ(dialog->GetWorking()->code, 3);
-    EXPECT_TRUE(screen.IsCaptured());
-    screen.ReleaseKey(3);
-    EXPECT_FALSE(screen.IsCaptured());
+    EXPECT_TRUE(screen.Input().IsCaptured());
+    screen.Input().ReleaseKey(3);
+    EXPECT_FALSE(screen.Input().IsCaptured());
     EXPECT_EQ(dialog->GetWorking()->code, 3);
 
     ASSERT_TRUE(pick(dialog, "Unicode press"));
     click(field(dialog));
-    screen.CharPress('q');
-    screen.CharRelease('q');
+    screen.Input().CharPress('q');
+    screen.Input().CharRelease('q');
     char buffer[2];
     EXPECT_STREQ(child<EdKeyField>(dialog)->GetShownText(buffer), "q");
-    EXPECT_FALSE(screen.IsCaptured());
+    EXPECT_FALSE(screen.Input().IsCaptured());
     press(dialog, "Ok");
     EXPECT_EQ(trigger.category, ME_EVENT_CHAR_PRESS);
     EXPECT_EQ(trigger.code, 'q');
@@ -115,7 +115,7 @@ TEST_F(ActionDialogs, CategoriesWithoutACodeShowADarkBoxAndNeverCapture)
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(darkBox()) << int(category);
         click(field(dialog));
-        EXPECT_FALSE(screen.IsCaptured()) << int(category);
+        EXPECT_FALSE(screen.Input().IsCaptured()) << int(category);
         press(dialog, "Cancel");
     }
     EXPECT_EQ(child<EdEventTypeList>(me_OpenDialog<EdEventDialog>(&screen, nullptr))->GetItemCount(), 15);

@@ -33,7 +33,7 @@ protected:
     {
         LoControlRef ref(control);
         ref->SetName(&screen, name);
-        screen.AddControl(ref);
+        screen.Objects().AddControl(ref);
         return ref;
     }
     LoControlRef frame(const char* name, LoGroupRef group = LoGroupRef())
@@ -45,7 +45,7 @@ protected:
         LoGroupRef g(new LoGroup(&screen));
         if (name)
             g->SetName(&screen, name);
-        screen.AddGroup(g);
+        screen.Objects().AddGroup(g);
         return g;
     }
     std::vector<std::string> order(LoGroup* g)
@@ -166,7 +166,7 @@ TEST_F(ControlDialogs, NewControlTakesTheFirstFreeDefaultNameAndChecksTheTypedOn
     frontAs<EdMessageDialog>()->Close();
     type(dialog, "");
     press(dialog, "Ok"); // empty keeps the default name
-    LoControlRef made = screen.GetControl(screen.GetControlCount() - 1);
+    LoControlRef made = screen.Objects().GetControl(screen.Objects().GetControlCount() - 1);
     EXPECT_STREQ(made->GetNameText(), "default3");
     EXPECT_EQ(made->GetClass(), MeButton::s_descriptor);
 }

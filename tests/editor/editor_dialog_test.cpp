@@ -32,13 +32,13 @@ TEST_F(EditorTest, AButtonRunsOnlyWhenReleasedOverItAndLooksPressedWhileHeld)
     };
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     ASSERT_TRUE(buttonAt(&x0, &y0));
-    screen.MovePointer(ok.x, ok.y);
-    screen.PointerPress(1);
+    screen.Input().MovePointer(ok.x, ok.y);
+    screen.Input().PointerPress(1);
     ASSERT_TRUE(buttonAt(&x1, &y1));
     EXPECT_FLOAT_EQ(x1, x0 + 1);
     EXPECT_FLOAT_EQ(y1, y0 + 1);
-    screen.MovePointer(ok.x + 100, ok.y + 100);
-    screen.PointerRelease();
+    screen.Input().MovePointer(ok.x + 100, ok.y + 100);
+    screen.Input().PointerRelease();
     EXPECT_EQ(dialogCount(), 1u); // released outside: nothing ran
     ASSERT_TRUE(buttonAt(&x1, &y1));
     EXPECT_FLOAT_EQ(x1, x0);
@@ -89,11 +89,11 @@ TEST_F(EditorTest, DraggingTheBackDialogRaisesAndMovesOnlyIt)
     back->GetPlacement()->x = 100.0f;
     back->GetPlacement()->y = 100.0f;
     const float topX = top->GetPlacement()->x, topY = top->GetPlacement()->y;
-    screen.MovePointer(110.0f, 105.0f);
-    screen.PointerPress(1);
+    screen.Input().MovePointer(110.0f, 105.0f);
+    screen.Input().PointerPress(1);
     for (int i = 1; i <= 5; ++i)
-        screen.MovePointer(110.0f + 4.0f * float(i), 105.0f + 2.0f * float(i));
-    screen.PointerRelease();
+        screen.Input().MovePointer(110.0f + 4.0f * float(i), 105.0f + 2.0f * float(i));
+    screen.Input().PointerRelease();
     EXPECT_EQ(front(), back);
     EXPECT_FLOAT_EQ(back->GetPlacement()->x, 120.0f);
     EXPECT_FLOAT_EQ(back->GetPlacement()->y, 110.0f);
@@ -112,10 +112,10 @@ TEST_F(EditorTest, ATitleBarDraggedAwayKeepsSixteenUnitsOnTheScreen)
          {Case{-2000, 0, 16 - 129, 190}, Case{2000, 0, 623, 190}, Case{0, -2000, 255, -1}, Case{0, 2000, 255, 467}}) {
         dialog->GetPlacement()->x = 255.0f;
         dialog->GetPlacement()->y = 190.0f;
-        screen.MovePointer(300.0f, 195.0f);
-        screen.PointerPress(1);
-        screen.MovePointer(300.0f + c.dx, 195.0f + c.dy);
-        screen.PointerRelease();
+        screen.Input().MovePointer(300.0f, 195.0f);
+        screen.Input().PointerPress(1);
+        screen.Input().MovePointer(300.0f + c.dx, 195.0f + c.dy);
+        screen.Input().PointerRelease();
         EXPECT_FLOAT_EQ(dialog->GetPlacement()->x, c.x) << c.dx << " " << c.dy;
         EXPECT_FLOAT_EQ(dialog->GetPlacement()->y, c.y) << c.dx << " " << c.dy;
     }

@@ -56,11 +56,11 @@ protected:
     }
     void click(MePoint point)
     {
-        screen.MovePointer(point.x, point.y);
+        screen.Input().MovePointer(point.x, point.y);
         // A dialog may have opened under a pointer that did not move.
-        screen.RefreshHover();
-        screen.PointerPress(1);
-        screen.PointerRelease();
+        screen.Input().RefreshHover();
+        screen.Input().PointerPress(1);
+        screen.Input().PointerRelease();
     }
     void clickClient(EdDialog* dialog, float x, float y) { click(at(dialog, x, y)); }
     // The button of that label in the dialog, its centre on the screen.
@@ -109,15 +109,15 @@ protected:
         click(MePoint{placed->x + entry->x + 2.0f, placed->y + entry->y + 5.0f});
         const char* old = (*box->GetTextVariableRef())->GetText();
         for (size_t n = old ? std::string(old).size() : 0; n > 0; --n) {
-            screen.PressKey(14);
-            screen.ReleaseKey(14);
+            screen.Input().PressKey(14);
+            screen.Input().ReleaseKey(14);
         }
         for (char c : line) {
-            screen.CharPress(uint16_t(uint8_t(c)));
-            screen.CharRelease(uint16_t(uint8_t(c)));
+            screen.Input().CharPress(uint16_t(uint8_t(c)));
+            screen.Input().CharRelease(uint16_t(uint8_t(c)));
         }
-        screen.PressKey(2);
-        screen.ReleaseKey(2);
+        screen.Input().PressKey(2);
+        screen.Input().ReleaseKey(2);
     }
     std::string boxText(EdDialog* dialog)
     {

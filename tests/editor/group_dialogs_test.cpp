@@ -23,20 +23,20 @@ protected:
         LoGroupRef g(new LoGroup(system));
         if (name)
             g->SetName(system, name);
-        system->AddGroup(g);
+        system->Objects().AddGroup(g);
         return g;
     }
     LoControlRef control(MeSystem* system, const char* name, LoControl* made)
     {
         LoControlRef ref(made);
         ref->SetName(system, name);
-        system->AddControl(ref);
+        system->Objects().AddControl(ref);
         return ref;
     }
     int32_t rowOf(MeSystem* system, const LoGroup* g)
     {
-        for (uint32_t i = 0; i < system->GetGroupCount(); ++i)
-            if (system->GetGroup(i).Get() == g)
+        for (uint32_t i = 0; i < system->Objects().GetGroupCount(); ++i)
+            if (system->Objects().GetGroup(i).Get() == g)
                 return int32_t(i);
         return -1;
     }
@@ -130,7 +130,7 @@ TEST_F(GroupDialogs, TheViewerFollowsTheSelectedGroupAndShowsANewGroupAtOnce)
     viewer->GetControls()->SetSelection(0, false);
     press(viewer, "Remove");
     EXPECT_EQ(main->GetCount(), 0u);
-    EXPECT_TRUE(screen.FindControl("Go")); // still loaded
+    EXPECT_TRUE(screen.Objects().FindControl("Go")); // still loaded
     EXPECT_EQ(front(), viewer);            // no button closes it
 }
 
@@ -173,7 +173,7 @@ TEST_F(GroupDialogs, SaveGroupAndContentWritesFourFilesThatLoadBackTheSame)
         bytes.push_back(dir.read(file));
 
     TestScreen fresh(dir.path());
-    LoGroupRef loaded = fresh.FindGroup("Main");
+    LoGroupRef loaded = fresh.Objects().FindGroup("Main");
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->GetCount(), 3u);
     const char* order[] = {"Right", "Middle", "Left"};
@@ -227,20 +227,20 @@ TEST_F(GroupViewerMenus, ARowsMenuMovesItsControlOutsideTheViewer)
     LoEntry* listEntry = nullptr;
     child<EdGroupControlList>(viewer, &listEntry);
     const MePoint row{viewer->GetPlacement()->x + listEntry->x + 20, viewer->GetPlacement()->y + listEntry->y + 5};
-    screen.MovePointer(row.x, row.y);
-    screen.Press3();
-    screen.Release3();
+    screen.Input().MovePointer(row.x, row.y);
+    screen.Input().PressKey(ME_KEY_MENU);
+    screen.Input().ReleaseKey(ME_KEY_MENU);
     auto* menu = dynamic_cast<MeEditMenuWindow*>(active()->GetControl(0)->control.Get());
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->GetEdited(), go.Get());
     LoControlRef hold(menu);
     ASSERT_TRUE(menu->RunPath("Move"));
-    LoEntry* mover = screen.GetHovered();
+    LoEntry* mover = screen.Input().GetHovered();
     ASSERT_TRUE(mover);
     EXPECT_TRUE(dynamic_cast<MeMover*>(mover->control.Get()));
-    screen.PointerPress(1);
-    screen.MovePointer(screen.GetPointerX() + 100, screen.GetPointerY() + 50);
-    screen.PointerRelease();
+    screen.Input().PointerPress(1);
+    screen.Input().MovePointer(screen.Input().GetPointerX() + 100, screen.Input().GetPointerY() + 50);
+    screen.Input().PointerRelease();
     EXPECT_EQ(main->FindEntry(go.Get())->x, 100.0f);
     EXPECT_EQ(main->FindEntry(go.Get())->y, 50.0f);
 }

@@ -52,8 +52,8 @@ TEST_F(PickerDialogs, NewGraphicalGoesInFrontOfTheSlotsGraphical)
 
 TEST_F(PickerDialogs, FunctionOpensOnTheActionsFunctionAndOkKeepsIt)
 {
-    ObjectRef start = screen.AddFunction(ObjectRef(new MeFunction("Start")));
-    ObjectRef quit = screen.AddFunction(ObjectRef(new MeFunction("Quit")));
+    ObjectRef start = screen.Objects().AddFunction(ObjectRef(new MeFunction("Start")));
+    ObjectRef quit = screen.Objects().AddFunction(ObjectRef(new MeFunction("Quit")));
     AcObjectRef action(new AcCallFunction(&screen, quit));
     ObjectRef* target = static_cast<AcCallFunction*>(action.Get())->GetFunctionRef();
     me_EdFunctionDialog(&screen, target, action);
@@ -75,7 +75,7 @@ TEST_F(PickerDialogs, FunctionOpensOnTheActionsFunctionAndOkKeepsIt)
 TEST_F(PickerDialogs, FontsOpensOnTheCurrentFontAndOkWithoutARowStaysOpen)
 {
     for (int i = 0; i < 20; ++i)
-        screen.AddFont(("font" + std::to_string(i)).c_str());
+        screen.Objects().AddFont(("font" + std::to_string(i)).c_str());
     GrObjectRef text(new GrText(&screen, "font17"));
     me_EdFontsDialog(&screen, text);
     auto* dialog = frontAs<EdFontsDialog>();

@@ -102,10 +102,10 @@ TEST_F(TextDialog, NamesThatBecomeFileNamesAreChecked)
 {
     LoControlRef taken(new MeVisual(&screen));
     taken->SetName(&screen, "Taken");
-    screen.AddControl(taken);
+    screen.Objects().AddControl(taken);
     LoControlRef edited(new MeVisual(&screen));
     edited->SetName(&screen, "Mine");
-    screen.AddControl(edited);
+    screen.Objects().AddControl(edited);
     struct Case {
         const char* typed;
         const char* refusal; // null: accepted
@@ -140,23 +140,23 @@ TEST_F(TextDialog, NewGroupStartsWithAFreeDefaultName)
     press(front(), "Cancel");
     LoControlRef control(new MeVisual(&screen));
     control->SetName(&screen, "default1");
-    screen.AddControl(control);
+    screen.Objects().AddControl(control);
     LoGroupRef group(new LoGroup(&screen));
     group->SetName(&screen, "default2");
-    screen.AddGroup(group);
+    screen.Objects().AddGroup(group);
     auto* dialog = me_OpenDialog<EdNewGroupDialog>(&screen);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(boxText(dialog), "default3");
     press(dialog, "Ok");
-    ASSERT_EQ(screen.GetGroupCount(), 2u);
-    EXPECT_TRUE(screen.FindGroup("default3"));
+    ASSERT_EQ(screen.Objects().GetGroupCount(), 2u);
+    EXPECT_TRUE(screen.Objects().FindGroup("default3"));
     // A taken group name is refused.
     dialog = me_OpenDialog<EdNewGroupDialog>(&screen);
     type(dialog, "default2");
     press(dialog, "Ok");
     ASSERT_TRUE(frontAs<EdMessageDialog>());
     EXPECT_STREQ(front()->GetTitle(), "Name in use");
-    EXPECT_EQ(screen.GetGroupCount(), 2u);
+    EXPECT_EQ(screen.Objects().GetGroupCount(), 2u);
 }
 
 TEST_F(TextDialog, LoadGroupAsksOnlyForANameAndReportsOneNotFound)

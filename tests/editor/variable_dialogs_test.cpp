@@ -16,8 +16,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        screen.AddVariableFloat("Speed", &speed);
-        screen.AddVariableString("Driver", driver, 15);
+        screen.Objects().AddVariableFloat("Speed", &speed);
+        screen.Objects().AddVariableString("Driver", driver, 15);
     }
     float speed = 1.5f;
     char driver[16] = "Ann";
@@ -47,7 +47,7 @@ TEST_F(VariableDialogs, NewVariableBindsByNameOrMakesAPrivateVariable)
     EXPECT_EQ(dialog->GetClassList()->GetSelectedClass(), DaString::s_descriptor);
     EXPECT_EQ(boxText(dialog), "Driver");
     press(dialog, "Ok");
-    EXPECT_EQ(reference.Get(), screen.FindVariable("Driver").Get()); // the system's, not the one it held
+    EXPECT_EQ(reference.Get(), screen.Objects().FindVariable("Driver").Get()); // the system's, not the one it held
 
     me_EdNewVariableDialog(&screen, &reference);
     dialog = frontAs<EdNewVariableDialog>();
@@ -57,13 +57,13 @@ TEST_F(VariableDialogs, NewVariableBindsByNameOrMakesAPrivateVariable)
     ASSERT_TRUE(reference);
     EXPECT_EQ(reference->GetClass(), DaFloat::s_descriptor);
     EXPECT_STREQ(reference->GetName(), "Private");
-    EXPECT_FALSE(screen.FindVariable("Private"));
-    EXPECT_EQ(screen.GetVariableCount(), 2u);
+    EXPECT_FALSE(screen.Objects().FindVariable("Private"));
+    EXPECT_EQ(screen.Objects().GetVariableCount(), 2u);
 }
 
 TEST_F(VariableDialogs, VariablePicksARowAndOkWithoutOneClears)
 {
-    DaObjectRef reference = screen.FindVariable("Speed");
+    DaObjectRef reference = screen.Objects().FindVariable("Speed");
     me_EdVariableDialog(&screen, &reference);
     auto* dialog = frontAs<EdVariableDialog>();
     ASSERT_TRUE(dialog);
@@ -71,7 +71,7 @@ TEST_F(VariableDialogs, VariablePicksARowAndOkWithoutOneClears)
     EXPECT_EQ(dialog->GetList()->GetSelection(), 0);
     ASSERT_TRUE(pick(dialog, "Driver"));
     press(dialog, "Ok");
-    EXPECT_EQ(reference.Get(), screen.FindVariable("Driver").Get());
+    EXPECT_EQ(reference.Get(), screen.Objects().FindVariable("Driver").Get());
 
     // A variable the system does not list: no row is selected, Ok clears.
     reference = DaObjectRef(new DaFloat(&screen));
@@ -95,14 +95,14 @@ TEST_F(VariableDialogs, TheVariableListEditsAValueFromARowsMenu)
     ASSERT_TRUE(list);
     LoEntry* placed = dialog->GetPlacement();
     // Below the last row: no menu.
-    screen.MovePointer(placed->x + entry->x + 5, placed->y + entry->y + 50);
-    screen.Press3();
-    screen.Release3();
+    screen.Input().MovePointer(placed->x + entry->x + 5, placed->y + entry->y + 50);
+    screen.Input().PressKey(ME_KEY_MENU);
+    screen.Input().ReleaseKey(ME_KEY_MENU);
     EXPECT_EQ(front(), dialog);
     // Over "Speed": "Value" opens a prompt titled with its name.
-    screen.MovePointer(placed->x + entry->x + 5, placed->y + entry->y + 5);
-    screen.Press3();
-    screen.Release3();
+    screen.Input().MovePointer(placed->x + entry->x + 5, placed->y + entry->y + 5);
+    screen.Input().PressKey(ME_KEY_MENU);
+    screen.Input().ReleaseKey(ME_KEY_MENU);
     auto* menu = dynamic_cast<MePopupMenu*>(active()->GetControl(0)->control.Get());
     ASSERT_TRUE(menu);
     LoControlRef hold(menu);

@@ -162,7 +162,7 @@ protected:
     void SetUp() override
     {
         GameScreen::SetUp();
-        screen.AddVariableFloat("Value", &value);
+        screen.Objects().AddVariableFloat("Value", &value);
     }
     MeSliderVrax* slider(DaObjectRef variable)
     {
@@ -188,7 +188,7 @@ protected:
 
 TEST_F(LabelledSlider, LabelsTheValueOverTheCursorAndTheRangeBelow)
 {
-    MeSliderVrax* s = slider(screen.FindVariable("Value"));
+    MeSliderVrax* s = slider(screen.Objects().FindVariable("Value"));
     const DaObjectRef own = *(*s->GetLabelRef())->GetVariableRef();
     const float over = 50 + s->GetCursorPosition() + s->GetCursorLength() * 0.5f;
     EXPECT_EQ(texts(), (std::vector<Label>{{"5", {over, 88, 0, 10}},
@@ -220,16 +220,16 @@ TEST_F(LabelledSlider, WithoutAVariableOnlyTheSliderIsDrawn)
 
 TEST_F(LabelledSlider, RecordsKeepTheFourDataInTheirOrder)
 {
-    MeSliderVrax* s = slider(screen.FindVariable("Value"));
+    MeSliderVrax* s = slider(screen.Objects().FindVariable("Value"));
     *s->GetLeftDataRef() = DaObjectRef(new DaString(&screen, "slow", nullptr));
-    *s->GetRightDataRef() = screen.FindVariable("Value");
+    *s->GetRightDataRef() = screen.Objects().FindVariable("Value");
     *s->GetTopDataRef() = DaObjectRef(new DaString(&screen, "top", nullptr));
     LoControlRef copy = roundTrip(s);
     auto* read = static_cast<MeSliderVrax*>(copy.Get());
     ASSERT_TRUE(read);
     EXPECT_STREQ((*read->GetLeftDataRef())->GetText(), "slow");
     EXPECT_FALSE(*read->GetMiddleDataRef());
-    EXPECT_EQ(read->GetRightDataRef()->Get(), screen.FindVariable("Value").Get());
+    EXPECT_EQ(read->GetRightDataRef()->Get(), screen.Objects().FindVariable("Value").Get());
     EXPECT_STREQ((*read->GetTopDataRef())->GetText(), "top");
     EXPECT_EQ(read->GetMaximum(), 10.0f);
     ObjectRef::ReleaseControl(&copy);

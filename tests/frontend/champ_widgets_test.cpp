@@ -292,9 +292,9 @@ TEST_F(ChampPage, DeleteTakesTheChosenSaveOnceAndTheChoiceGoesToNone)
 TEST_F(ChampPage, NewAsksOnlyWhenTheChampionshipSaveExists)
 {
     auto* after = new CountingFunction("VraxChampionship");
-    screen.AddFunction(ObjectRef(after));
+    screen.Objects().AddFunction(ObjectRef(after));
     AcCreateChamp create(&screen);
-    *create.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("VraxChampionship")));
+    *create.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("VraxChampionship")));
     EXPECT_TRUE(create.Run(&screen, nullptr));
     EXPECT_EQ(after->calls, 1);
     EXPECT_TRUE(g_champTrace.empty());
@@ -306,15 +306,15 @@ TEST_F(ChampPage, NewAsksOnlyWhenTheChampionshipSaveExists)
     for (float t = 0; t < 0.3f; t += 0.05f)
         screen.Update(0.05f);
     // 260 x 120 at (190, 180): "SID_034" is 100 wide at (30, 65).
-    screen.MovePointer(270, 255);
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().MovePointer(270, 255);
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_EQ(after->calls, 2);
 
     // A list that answers false is answered false.
     AcCreateChamp refusing(&screen);
-    screen.AddFunction(ObjectRef(new CountingFunction("No", false)));
-    *refusing.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("No")));
+    screen.Objects().AddFunction(ObjectRef(new CountingFunction("No", false)));
+    *refusing.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("No")));
     fs::remove(dir / "SavedGames/Championship.sav");
     EXPECT_FALSE(refusing.Run(&screen, nullptr));
     create.ReleaseReferences();
@@ -348,8 +348,8 @@ TEST_F(ChampPage, TheClassesAreMadeByNameAndNewKeepsItsList)
     EXPECT_EQ(roundTrip(list).Get()->GetClass(), list->GetClass());
 
     AcCreateChamp create(&screen);
-    screen.AddFunction(ObjectRef(new CountingFunction("VraxChampionship")));
-    *create.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("VraxChampionship")));
+    screen.Objects().AddFunction(ObjectRef(new CountingFunction("VraxChampionship")));
+    *create.GetAfterRef() = AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("VraxChampionship")));
     BufferWriter out;
     ASSERT_TRUE(create.Save(&out));
     const std::vector<uint8_t> bytes = out.Take();

@@ -55,7 +55,7 @@ protected:
         ctrllayout_SetCurrent(ctrllayout_FindByName("Wheel"));
         EditedAxis = 0;
         function = new CountingFunction("Response");
-        screen.AddFunction(ObjectRef(function));
+        screen.Objects().AddFunction(ObjectRef(function));
         g_layoutTrace.clear();
         me_SetDialogTrace(keepLayoutTrace);
     }
@@ -105,7 +105,7 @@ protected:
     {
         auto* made = new MeControlLayout(&screen);
         made->SetSize(360, height);
-        *made->GetActionsRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("Response")));
+        *made->GetActionsRef() = AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("Response")));
         place(made, 100, 50);
         return made;
     }
@@ -356,11 +356,11 @@ TEST_F(ControlLayoutPage, StripPressesAndDragsLandOnShownActionsOnly)
                              {27, 140, 17}, {27, 250, 27}, {16, 0, 0},   {7, 149, 7},  {7, 150, 20}};
     for (const Press& p : presses) {
         e->SetFirstAction(p.from);
-        screen.MovePointer(100 + 355, 50 + p.y);
-        screen.PointerPress(1);
+        screen.Input().MovePointer(100 + 355, 50 + p.y);
+        screen.Input().PointerPress(1);
         EXPECT_EQ(e->GetFirstAction(), p.first) << "from " << p.from << " at " << p.y;
         EXPECT_TRUE(e->IsDragging());
-        screen.PointerRelease();
+        screen.Input().PointerRelease();
         EXPECT_FALSE(e->IsDragging());
         EXPECT_EQ(e->GetCapturedCell(), -1);
     }
@@ -372,21 +372,21 @@ TEST_F(ControlLayoutPage, StripPressesAndDragsLandOnShownActionsOnly)
     const Drag drags[] = {{12.5f * 7, 7}, {12.5f * 8, 16}, {12.5f * 19, 27}, {-40, 0}, {900, 27}};
     for (const Drag& d : drags) {
         e->SetFirstAction(0);
-        screen.MovePointer(100 + 355, 50);
-        screen.PointerPress(1);
-        screen.MovePointer(100 + 355, 50 + d.y);
+        screen.Input().MovePointer(100 + 355, 50);
+        screen.Input().PointerPress(1);
+        screen.Input().MovePointer(100 + 355, 50 + d.y);
         EXPECT_EQ(e->GetFirstAction(), d.first) << d.y;
-        screen.PointerRelease();
+        screen.Input().PointerRelease();
     }
     // Wherever it is pressed or dragged to, no hidden action comes first.
     for (float y = 0; y < 300; y += 3) {
         e->SetFirstAction(0);
-        screen.MovePointer(100 + 355, 50 + y);
-        screen.PointerPress(1);
+        screen.Input().MovePointer(100 + 355, 50 + y);
+        screen.Input().PointerPress(1);
         EXPECT_FALSE(e->GetFirstAction() >= 8 && e->GetFirstAction() <= 15) << "press " << y;
-        screen.MovePointer(100 + 355, 50 + 300 - y);
+        screen.Input().MovePointer(100 + 355, 50 + 300 - y);
         EXPECT_FALSE(e->GetFirstAction() >= 8 && e->GetFirstAction() <= 15) << "drag " << y;
-        screen.PointerRelease();
+        screen.Input().PointerRelease();
     }
 }
 
@@ -445,7 +445,7 @@ TEST_F(ControlLayoutPage, LeavingAChangedLayoutAsksAndNoReadsItBackThenSwitches)
 TEST_F(ControlLayoutPage, SavingRunsTheFollowUpOnceWithOrWithoutAQuestion)
 {
     auto* save = new AcSaveControlLayout(&screen);
-    *save->GetFollowUpRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("Response")));
+    *save->GetFollowUpRef() = AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("Response")));
     AcObjectRef hold(save);
     // Nothing to save: the follow-up at once, no dialog.
     EXPECT_TRUE(AcObject::DispatchEvent(save, &screen, nullptr, MeEvent{ME_EVENT_RELEASE, 1}));
@@ -587,7 +587,7 @@ TEST_F(ControlLayoutPage, TheClassesAreRegisteredAndTheirRecordsLoadBack)
     }
     MeControlLayout* e = editor();
     auto* save = new AcSaveControlLayout(&screen);
-    *save->GetFollowUpRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("Response")));
+    *save->GetFollowUpRef() = AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("Response")));
     *(*e->GetActionsRef())->GetNextRef() = AcObjectRef(save);
     e->SetName(&screen, "Editor");
     LoControlRef copy = roundTrip(e);

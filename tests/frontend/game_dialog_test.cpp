@@ -25,14 +25,14 @@ protected:
     {
         GameScreen::SetUp();
         yes = new CountingFunction("Yes");
-        screen.AddFunction(ObjectRef(yes));
+        screen.Objects().AddFunction(ObjectRef(yes));
         g_dialogTrace.clear();
         me_SetDialogTrace(keepDialogTrace);
     }
     void TearDown() override { me_SetDialogTrace(nullptr); }
 
     DaObjectRef text(const char* value) { return DaObjectRef(new DaString(&screen, value, nullptr)); }
-    AcObjectRef callYes() { return AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("Yes"))); }
+    AcObjectRef callYes() { return AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("Yes"))); }
     GameQuestionDialog* ask(float width = 200, AcObjectRef yesList = AcObjectRef())
     {
         return me_OpenDialog<GameQuestionDialog>(&screen, width, 120.0f, text("Quit?"), text("Sure?"),
@@ -70,7 +70,7 @@ TEST_F(GameDialogs, NoClosesWithoutTheYesListAndYesRunsItOnce)
 {
     GameQuestionDialog* dialog = ask();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(screen.IsActive());
+    EXPECT_FALSE(screen.Input().IsActive());
     // Centred: 200 x 120 at (220, 180), the shade behind it.
     ASSERT_NE(entryOf(dialog), nullptr);
     EXPECT_EQ(entryOf(dialog)->x, 220.0f);
@@ -80,11 +80,11 @@ TEST_F(GameDialogs, NoClosesWithoutTheYesListAndYesRunsItOnce)
     run(0.3f);
     click(355, 255); // "SID_035"
     EXPECT_TRUE(dialog->IsClosing());
-    EXPECT_FALSE(screen.IsActive());
+    EXPECT_FALSE(screen.Input().IsActive());
     EXPECT_TRUE(shadeDrawn());
     run(0.3f);
     EXPECT_EQ(activeCount(), 0u);
-    EXPECT_TRUE(screen.IsActive());
+    EXPECT_TRUE(screen.Input().IsActive());
     EXPECT_EQ(yes->calls, 0);
 
     dialog = ask();
@@ -102,7 +102,7 @@ TEST_F(GameDialogs, NoClosesWithoutTheYesListAndYesRunsItOnce)
     run(0.3f);
     EXPECT_EQ(yes->calls, 1);
     EXPECT_EQ(activeCount(), 0u);
-    EXPECT_TRUE(screen.IsActive());
+    EXPECT_TRUE(screen.Input().IsActive());
     EXPECT_EQ(g_dialogTrace, (std::vector<std::string>{"dialog open GameQuestionDialog \"Quit?\" \"Sure?\"",
                                                        "dialog close GameQuestionDialog",
                                                        "dialog open GameQuestionDialog \"Quit?\" \"Sure?\"",
@@ -187,10 +187,10 @@ TEST_F(GameDialogs, DraggingTheBackgroundMovesTheDialogNotTheShade)
 {
     GameQuestionDialog* dialog = ask();
     run(0.3f);
-    screen.MovePointer(230, 190);
-    screen.PointerPress(1);
-    screen.MovePointer(250, 200);
-    screen.PointerRelease();
+    screen.Input().MovePointer(230, 190);
+    screen.Input().PointerPress(1);
+    screen.Input().MovePointer(250, 200);
+    screen.Input().PointerRelease();
     EXPECT_EQ(entryOf(dialog)->x, 240.0f);
     EXPECT_EQ(entryOf(dialog)->y, 190.0f);
     EXPECT_EQ(entryOf(dialog->GetShade())->x, 0.0f);
@@ -204,7 +204,7 @@ TEST_F(GameDialogs, TheKeysLandOnTheAnswersAlone)
 {
     ask();
     run(0.3f);
-    screen.MovePointer(600, 470); // the pointer far away: the keys lead
+    screen.Input().MovePointer(600, 470); // the pointer far away: the keys lead
     struct Press {
         uint16_t key;
         float x, y; // where the pointer then rests: the answer's centre
@@ -213,14 +213,14 @@ TEST_F(GameDialogs, TheKeysLandOnTheAnswersAlone)
     const Press presses[] = {{7, yesX, row}, {6, noX, row}, {4, yesX, row}, {6, noX, row}, {5, noX, row},
                              {4, yesX, row}, {5, yesX, row}, {4, yesX, row}, {7, yesX, row}};
     for (size_t i = 0; i < std::size(presses); ++i) {
-        screen.PressKey(presses[i].key);
-        screen.ReleaseKey(presses[i].key);
-        EXPECT_EQ(screen.GetPointerX(), presses[i].x) << "press " << i;
-        EXPECT_EQ(screen.GetPointerY(), presses[i].y) << "press " << i;
+        screen.Input().PressKey(presses[i].key);
+        screen.Input().ReleaseKey(presses[i].key);
+        EXPECT_EQ(screen.Input().GetPointerX(), presses[i].x) << "press " << i;
+        EXPECT_EQ(screen.Input().GetPointerY(), presses[i].y) << "press " << i;
     }
     // Enter on "Yes" after the walk answers yes.
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_EQ(yes->calls, 1);
 }
 
@@ -232,10 +232,10 @@ TEST_F(GameDialogs, TheScreenStaysInactiveUntilTheLastDialogHasGone)
     run(0.3f);
     second->Close();
     run(0.3f);
-    EXPECT_FALSE(screen.IsActive());
+    EXPECT_FALSE(screen.Input().IsActive());
     first->Close();
     run(0.3f);
-    EXPECT_TRUE(screen.IsActive());
+    EXPECT_TRUE(screen.Input().IsActive());
     EXPECT_EQ(activeCount(), 0u);
 }
 
@@ -258,7 +258,7 @@ TEST_F(GameDialogs, WithoutAnActiveFrameNoDialogIsMade)
     LoControlRef active = screen.GetActiveEntry()->control;
     screen.GetActiveEntry()->control.Clear();
     EXPECT_EQ(ask(), nullptr);
-    EXPECT_TRUE(screen.IsActive());
+    EXPECT_TRUE(screen.Input().IsActive());
     EXPECT_TRUE(g_dialogTrace.empty());
     // The action that could not ask still answers true, and runs nothing.
     AcObjectRef action(new AcOpenDialog(&screen));
@@ -297,7 +297,7 @@ TEST_F(OpenDialogActions, WithoutAYesListBothButtonsOnlyClose)
 TEST_F(OpenDialogActions, TheVariableDecidesWhetherToAsk)
 {
     float ask = 0.0f;
-    screen.AddVariableFloat("Ask", &ask);
+    screen.Objects().AddVariableFloat("Ask", &ask);
     auto* open = new AcOpenDialogVariable(&screen);
     AcObjectRef action(open);
     *open->GetYesRef() = callYes();
@@ -305,7 +305,7 @@ TEST_F(OpenDialogActions, TheVariableDecidesWhetherToAsk)
     EXPECT_TRUE(open->Run(&screen, nullptr));
     EXPECT_EQ(yes->calls, 1);
     EXPECT_EQ(activeCount(), 0u);
-    *open->GetVariableRef() = screen.FindVariable("Ask");
+    *open->GetVariableRef() = screen.Objects().FindVariable("Ask");
     EXPECT_TRUE(open->Run(&screen, nullptr));
     EXPECT_EQ(yes->calls, 2);
     EXPECT_EQ(activeCount(), 0u);
@@ -328,13 +328,13 @@ TEST_F(OpenDialogActions, TheVariableDecidesWhetherToAsk)
 TEST_F(OpenDialogActions, RecordsKeepTitleTextYesListAndVariable)
 {
     float ask = 1.0f;
-    screen.AddVariableFloat("Ask", &ask);
+    screen.Objects().AddVariableFloat("Ask", &ask);
     auto* open = new AcOpenDialogVariable(&screen);
     AcObjectRef action(open);
     *open->GetTitleRef() = text("Quit VRAX 2?");
     *open->GetTextRef() = text("Your settings are saved.");
     *open->GetYesRef() = AcObjectRef(new AcQuit(&screen));
-    *open->GetVariableRef() = screen.FindVariable("Ask");
+    *open->GetVariableRef() = screen.Objects().FindVariable("Ask");
     for (AcObject* a : {static_cast<AcObject*>(open), static_cast<AcObject*>(new AcOpenDialog(&screen))}) {
         AcObjectRef hold(a);
         BufferWriter out;
@@ -358,7 +358,7 @@ TEST_F(OpenDialogActions, RecordsKeepTitleTextYesListAndVariable)
             EXPECT_STREQ((*r->GetTitleRef())->GetText(), "Quit VRAX 2?");
             EXPECT_STREQ((*r->GetTextRef())->GetText(), "Your settings are saved.");
             EXPECT_STREQ((*r->GetYesRef())->GetClass()->GetName(), "AcQuit");
-            EXPECT_EQ(r->GetVariableRef()->Get(), screen.FindVariable("Ask").Get());
+            EXPECT_EQ(r->GetVariableRef()->Get(), screen.Objects().FindVariable("Ask").Get());
             // The record: title, text, the yes list, then the variable.
             const std::vector<uint8_t> tail = RecordBytes()
                                                   .bytes(saveRecord(*open->GetTitleRef()))

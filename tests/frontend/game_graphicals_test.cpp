@@ -218,8 +218,8 @@ TEST(CarSetupVariables, AreRegisteredByNameOverTheSetup)
     TestScreen screen;
     fe_AddCarSetupVariables(&screen);
     std::vector<std::string> names;
-    for (uint32_t i = 0; i < screen.GetVariableCount(); ++i)
-        names.push_back(screen.GetVariable(i)->GetName());
+    for (uint32_t i = 0; i < screen.Objects().GetVariableCount(); ++i)
+        names.push_back(screen.Objects().GetVariable(i)->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"ForceFeedback", "Transmission", "BrakeBalance", "RideHeightFront",
                                                "RideHeightRear", "AntiSpin", "TyreType", "TyreTypeName",
                                                "TransmissionName", "AntiSpinName", "ToeFront", "ToeRear",
@@ -233,21 +233,21 @@ TEST(CarSetupVariables, AreRegisteredByNameOverTheSetup)
     for (const Case& c : {Case{"ToeFront", "3"}, Case{"CamberFront", "7.3"}, Case{"BrakeBalance", "1.25"},
                           Case{"Gear3", "1.234"}, Case{"TyreType", "2"}, Case{"Transmission", "1"},
                           Case{"DampersRear", "2"}})
-        screen.FindVariable(c.name)->SetFromText(c.text);
+        screen.Objects().FindVariable(c.name)->SetFromText(c.text);
     const PHY_CARSETUP& s = RaceSetup.CarSetup;
     EXPECT_EQ(s.toeFront, 11u);
     EXPECT_EQ(s.camberFront, 6u);
     EXPECT_EQ(s.brakeBalance, 1.2f);
-    EXPECT_STREQ(screen.FindVariable("BrakeBalance")->GetText(), "40 / 60");
+    EXPECT_STREQ(screen.Objects().FindVariable("BrakeBalance")->GetText(), "40 / 60");
     // A choice shows as its name's text id, a value without a name as its number.
-    EXPECT_STREQ(screen.FindVariable("TyreTypeName")->GetText(), "SID_792");
-    EXPECT_STREQ(screen.FindVariable("TransmissionName")->GetText(), "SID_794");
+    EXPECT_STREQ(screen.Objects().FindVariable("TyreTypeName")->GetText(), "SID_792");
+    EXPECT_STREQ(screen.Objects().FindVariable("TransmissionName")->GetText(), "SID_794");
     RaceSetup.GameTyre = 7;
-    EXPECT_STREQ(screen.FindVariable("TyreTypeName")->GetText(), "7");
-    screen.FindVariable("TyreTypeName")->SetFromText("1");
+    EXPECT_STREQ(screen.Objects().FindVariable("TyreTypeName")->GetText(), "7");
+    screen.Objects().FindVariable("TyreTypeName")->SetFromText("1");
     EXPECT_EQ(RaceSetup.GameTyre, 7u);
     RaceSetup.GameTyre = 2;
-    EXPECT_STREQ(screen.FindVariable("Gear3")->GetText(), "1.23");
+    EXPECT_STREQ(screen.Objects().FindVariable("Gear3")->GetText(), "1.23");
     EXPECT_EQ(RaceSetup.GameTyre, 2u);
     EXPECT_EQ(RaceSetup.GameTransmission, 1u);
     EXPECT_EQ(s.dampersRear, 2u);
@@ -286,25 +286,25 @@ TEST(SetupSample, LoadsWholeOverTheSetupAndSavesItsOwnBytes)
     fe_RegisterClasses();
     RaceSetup = RaceSetupBlock{};
     auto* screen = new SetupReader(members);
-    ASSERT_TRUE(screen->FindControl("SetupFrame"));
+    ASSERT_TRUE(screen->Objects().FindControl("SetupFrame"));
     // The sliders edit the screen's variables, the response rows their own.
-    auto* brake = dynamic_cast<MeSlider*>(screen->FindControl("BrakeSlider").Get());
+    auto* brake = dynamic_cast<MeSlider*>(screen->Objects().FindControl("BrakeSlider").Get());
     ASSERT_NE(brake, nullptr);
-    EXPECT_EQ(brake->GetVariableRef()->Get(), screen->FindVariable("BrakeBalance").Get());
+    EXPECT_EQ(brake->GetVariableRef()->Get(), screen->Objects().FindVariable("BrakeBalance").Get());
     EXPECT_STREQ(brake->GetClass()->GetName(), "MeSliderVrax"); // the range labelled below it
-    auto* deadzone = dynamic_cast<MeSlider*>(screen->FindControl("DeadzoneSlider").Get());
+    auto* deadzone = dynamic_cast<MeSlider*>(screen->Objects().FindControl("DeadzoneSlider").Get());
     ASSERT_NE(deadzone, nullptr);
     EXPECT_STREQ(deadzone->GetVariableRef()->Get()->GetClass()->GetName(), "DaRcDeadzone");
-    auto* curve = dynamic_cast<MeVisual*>(screen->FindControl("Curve").Get());
+    auto* curve = dynamic_cast<MeVisual*>(screen->Objects().FindControl("Curve").Get());
     ASSERT_NE(curve, nullptr);
     EXPECT_STREQ(curve->GetGraphicalRef()->Get()->GetClass()->GetName(), "GrResponseCurve");
     for (const char* name : {"TrackInfo", "CarInfo1", "CarInfo2", "TeamInfo", "DigitalSmall", "DigitalMedium",
                              "DigitalBig", "ForceFeedback", "SetupBackdrop"})
-        EXPECT_TRUE(screen->FindControl(name)) << name;
-    auto* big = dynamic_cast<MeVisual*>(screen->FindControl("DigitalBig").Get());
+        EXPECT_TRUE(screen->Objects().FindControl(name)) << name;
+    auto* big = dynamic_cast<MeVisual*>(screen->Objects().FindControl("DigitalBig").Get());
     ASSERT_NE(big, nullptr);
     EXPECT_STREQ(big->GetGraphicalRef()->Get()->GetFont(), "digital big");
-    EXPECT_TRUE(screen->SaveAll());
+    EXPECT_TRUE(screen->Objects().SaveAll());
     for (const PackageMember& m : members) {
         const std::string name = m.path.substr(m.path.rfind('\\') + 1);
         EXPECT_EQ(screen->saved[name], m.data) << name;

@@ -21,22 +21,22 @@ protected:
         fe_RegisterClasses();
         me_ClearDialogCalls();
         for (const char* font : {"small", "normal"})
-            screen.AddFont(font);
+            screen.Objects().AddFont(font);
         root = makeRootFrame(&screen);
     }
 
     LoEntry* place(LoControl* control, float x, float y)
     {
         LoEntry* entry = root->GetGroup()->AppendControl(control, x, y);
-        screen.RefreshHover();
+        screen.Input().RefreshHover();
         return entry;
     }
     // A press and release of the first button at (x, y).
     void click(float x, float y)
     {
-        screen.MovePointer(x, y);
-        screen.PointerPress(1);
-        screen.PointerRelease();
+        screen.Input().MovePointer(x, y);
+        screen.Input().PointerPress(1);
+        screen.Input().PointerRelease();
     }
     // Frames of 0.05 s for that long.
     void run(float seconds)

@@ -23,9 +23,9 @@ protected:
             names.push_back("item" + std::to_string(i));
         for (std::string& name : names)
             pointers.push_back(name.data());
-        screen.AddVariable(DaObjectRef(new DaStringArray(&screen, pointers.data(), 10, "Names")));
-        screen.AddVariableFloat("Visible", &visible);
-        screen.AddVariableFloat("Chosen", &chosen);
+        screen.Objects().AddVariable(DaObjectRef(new DaStringArray(&screen, pointers.data(), 10, "Names")));
+        screen.Objects().AddVariableFloat("Visible", &visible);
+        screen.Objects().AddVariableFloat("Chosen", &chosen);
         // A frame 50 high at (100, 100) to clip the list.
         clipFrame = new MeFrame(&screen, 200, 50, LoGroupRef(new LoGroup(&screen)));
         place(clipFrame, 100, 100);
@@ -34,7 +34,7 @@ protected:
     {
         auto* l = new MeGraphicalList(&screen);
         l->SetSize(100, 20);
-        l->SetGraphical(GrObjectRef(new GrText(&screen, screen.FindVariable("Names"), "normal")));
+        l->SetGraphical(GrObjectRef(new GrText(&screen, screen.Objects().FindVariable("Names"), "normal")));
         if (clipped)
             clipFrame->GetGroup()->AppendControl(l, 0, 0);
         else
@@ -70,7 +70,7 @@ TEST_F(GraphicalList, TheVisibleCountLimitsTheCopies)
 {
     MeGraphicalList* l = list(false);
     EXPECT_EQ(copies().size(), 10u); // no count: every item the clip allows
-    *l->GetVisibleRef() = screen.FindVariable("Visible");
+    *l->GetVisibleRef() = screen.Objects().FindVariable("Visible");
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct Case {
         float visible;
@@ -100,7 +100,7 @@ TEST_F(GraphicalList, CopiesStopWhereTheNextLiesOutsideTheClip)
     EXPECT_EQ(copies().size(), 1u);
     // On one spot every copy is drawn until the count is reached.
     l->SetStep(0, 0);
-    *l->GetVisibleRef() = screen.FindVariable("Visible");
+    *l->GetVisibleRef() = screen.Objects().FindVariable("Visible");
     visible = 7;
     const std::vector<Copy> drawn = copies();
     ASSERT_EQ(drawn.size(), 7u);
@@ -111,8 +111,8 @@ TEST_F(GraphicalList, CopiesStopWhereTheNextLiesOutsideTheClip)
 TEST_F(GraphicalList, TheChosenItemIsYellowAndTheListKeepsItsCurrentItem)
 {
     MeGraphicalList* l = list(true);
-    *l->GetChosenRef() = screen.FindVariable("Chosen");
-    DaObjectRef names = screen.FindVariable("Names");
+    *l->GetChosenRef() = screen.Objects().FindVariable("Chosen");
+    DaObjectRef names = screen.Objects().FindVariable("Names");
     names->SelectItem(6);
     chosen = 2.0f;
     std::vector<Copy> drawn = copies();
@@ -140,14 +140,14 @@ TEST_F(GraphicalList, RecordsRoundTripAndAnUnknownCountClassEndsTheRecord)
 {
     MeGraphicalList* l = list(true);
     l->SetStep(2.5f, -20.0f);
-    *l->GetVisibleRef() = screen.FindVariable("Visible");
+    *l->GetVisibleRef() = screen.Objects().FindVariable("Visible");
     *l->GetChosenRef() = DaObjectRef(new DaFloat(&screen));
     LoControlRef copy = roundTrip(l);
     auto* read = static_cast<MeGraphicalList*>(copy.Get());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->GetStepX(), 2.5f);
     EXPECT_EQ(read->GetStepY(), -20.0f);
-    EXPECT_EQ(read->GetVisibleRef()->Get(), screen.FindVariable("Visible").Get());
+    EXPECT_EQ(read->GetVisibleRef()->Get(), screen.Objects().FindVariable("Visible").Get());
     EXPECT_TRUE(dynamic_cast<DaFloat*>(read->GetChosenRef()->Get()));
     ObjectRef::ReleaseControl(&copy);
 

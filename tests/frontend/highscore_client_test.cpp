@@ -237,7 +237,7 @@ TEST_F(HighscoreClientTest, AFailedConnectIsShownAsTheConnectDialogClosesAndLeav
     EXPECT_EQ(g_dialogs.back(), "dialog close ConnectDialog");
     EXPECT_EQ(g_notices.size(), 1u);
     EXPECT_FALSE(highscore_IsConnected());
-    EXPECT_TRUE(screen.IsActive());
+    EXPECT_TRUE(screen.Input().IsActive());
 
     // Refused: at once or on the client's first frame.
     g_notices.clear();

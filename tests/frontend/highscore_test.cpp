@@ -31,8 +31,8 @@ protected:
         RaceSetup.TrackId = 0;
         RaceSetup.GameTrackMode = 0;
         fe_HighscoreScroll = 0;
-        screen.AddFont("small");
-        screen.AddFont("normal");
+        screen.Objects().AddFont("small");
+        screen.Objects().AddFont("normal");
     }
     void TearDown() override
     {

@@ -115,7 +115,7 @@ protected:
     }
     std::string Text(const char* name)
     {
-        DaObjectRef v = screen->FindVariable(name);
+        DaObjectRef v = screen->Objects().FindVariable(name);
         EXPECT_TRUE(v) << name;
         const char* text = v ? v->GetText() : nullptr;
         return text ? text : "(null)";
@@ -151,22 +151,22 @@ TEST_F(IngameTest, TheBuildBindsEveryNameWithItsFirstValue)
     game_MenuWords().session[4] = 7;
     game_MenuWords().leave = 1;
     Build();
-    EXPECT_EQ(screen->GetVariableCount(), uint32_t(INGAME_VARIABLES));
+    EXPECT_EQ(screen->Objects().GetVariableCount(), uint32_t(INGAME_VARIABLES));
     uint32_t count = 0;
     const HudBinding* bindings = hud_Bindings(&count);
     for (uint32_t i = 0; i < count; ++i)
-        EXPECT_TRUE(screen->FindVariable(bindings[i].name)) << bindings[i].name;
+        EXPECT_TRUE(screen->Objects().FindVariable(bindings[i].name)) << bindings[i].name;
     for (const char* name : {"PlayerName", "FOV", "VSync", "MenuVolume", "Circuit", "Title", "AntiSpin", "ToeRear",
                              "Gear6", "DampersRear", "EnableHeat"})
-        EXPECT_TRUE(screen->FindVariable(name)) << name;
+        EXPECT_TRUE(screen->Objects().FindVariable(name)) << name;
     // The names the in-race menu files call, and no others.
     const char* const functions[] = {
         "ContinueRace",      "RestartRace", "RetireRace", "PrevResults", "NextResults",        "TestRun",
         "TimeQualifing",     "Shootout",    "Race",       "Proceed",     "SetGraphicsDefault", "SetSoundDefault",
         "SetCarSetupDefault"};
-    EXPECT_EQ(screen->GetFunctionCount(), uint32_t(std::size(functions)));
+    EXPECT_EQ(screen->Objects().GetFunctionCount(), uint32_t(std::size(functions)));
     for (const char* name : functions)
-        EXPECT_TRUE(screen->FindFunction(name)) << name;
+        EXPECT_TRUE(screen->Objects().FindFunction(name)) << name;
 
     const HudState& h = hud_State();
     EXPECT_EQ(h.TimeOutTime, 0xFFFFFFFFu);
@@ -185,9 +185,9 @@ TEST_F(IngameTest, TheBuildBindsEveryNameWithItsFirstValue)
     EXPECT_EQ(screen->newResults, 1u);
     EXPECT_EQ(Text("Circuit"), "SID_227");
     EXPECT_EQ(Text("Heat"), "SID_046");
-    EXPECT_TRUE(screen->GetLoadedControl("GameFrame"));
-    EXPECT_EQ(screen->GetFirstControl(), screen->GetLoadedControl("GameFrame").Get());
-    EXPECT_FALSE(screen->IsPointerVisible());
+    EXPECT_TRUE(screen->Objects().GetLoadedControl("GameFrame"));
+    EXPECT_EQ(screen->GetFirstControl(), screen->Objects().GetLoadedControl("GameFrame").Get());
+    EXPECT_FALSE(screen->Input().IsPointerVisible());
     EXPECT_NE(screen->rpmTexture, nullptr);
     EXPECT_NE(Trace().find("enter Ingame\n"), std::string::npos);
 }
@@ -232,11 +232,11 @@ TEST_F(IngameTest, TheCircuitShowsNothingPastTheLastTextId)
 TEST_F(IngameTest, SettingsThroughTheVariablesAreStoredAsTheirClassesSay)
 {
     Build();
-    screen->FindVariable("FOV")->SetFloat(79.6f);
+    screen->Objects().FindVariable("FOV")->SetFloat(79.6f);
     EXPECT_FLOAT_EQ(main_Settings.fieldOfView, 80.0f);
-    screen->FindVariable("Gear1")->SetFloat(1.234f);
+    screen->Objects().FindVariable("Gear1")->SetFloat(1.234f);
     EXPECT_NEAR(RaceSetup.CarSetup.gearRatio[0], 1.23f, 1e-6f);
-    screen->FindVariable("HUD")->SetFloat(0.0f);
+    screen->Objects().FindVariable("HUD")->SetFloat(0.0f);
     EXPECT_EQ(RaceSetup.GfxAdvanced, 0xDFu);
     // The buttons' labels follow the display's pointers; a null one is empty.
     HudState& h = hud_State();
@@ -247,7 +247,7 @@ TEST_F(IngameTest, SettingsThroughTheVariablesAreStoredAsTheirClassesSay)
     h.ChatHistory[0] = nullptr;
     EXPECT_EQ(Text("ChatHistory"), "");
     // The pause word is the race loop's.
-    screen->FindVariable("ActivateIngameMenu")->SetFloat(1.0f);
+    screen->Objects().FindVariable("ActivateIngameMenu")->SetFloat(1.0f);
     EXPECT_EQ(game_MenuWords().menuShown, 1u);
 }
 
@@ -259,7 +259,7 @@ TEST_F(IngameTest, AFailingBuildKeepsNothing)
     const uint32_t textures = gfx_TextureCount();
     EXPECT_FALSE(ingamemenu_Build(*screen));
     EXPECT_EQ(gfx_TextureCount(), textures);
-    EXPECT_EQ(screen->GetVariableCount(), 0u);
+    EXPECT_EQ(screen->Objects().GetVariableCount(), 0u);
     EXPECT_EQ(Trace().find("enter Ingame"), std::string::npos);
 }
 
@@ -276,20 +276,20 @@ TEST_F(IngameTest, TheTrackPictureIsReadOnceATrackIntoOneEntry)
     RaceSetup.TrackId = 0;
     LogCapture log;
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(screen->DrawPicture("TrackInfo.tga", &rect));
+        EXPECT_TRUE(screen->Device().DeviceDrawPicture("TrackInfo.tga", &rect));
     EXPECT_EQ(ingamemenu_TrackInfoTrack(), 0);
     EXPECT_EQ(menu_PictureCount(), 1u);
     // The replaced picture goes once the frame's 2D queue is drawn.
     gfx_TexturesRetiredFree();
     EXPECT_EQ(gfx_TextureCount(), textures + 1);
     // Another letter case is another picture: the base looks for the file.
-    EXPECT_FALSE(screen->DrawPicture("trackinfo.tga", &rect));
+    EXPECT_FALSE(screen->Device().DeviceDrawPicture("trackinfo.tga", &rect));
     EXPECT_TRUE(log.contains("Can't load picture: Data\\Menu\\trackinfo.tga"));
     // A track without its picture leaves the entry without one, reported once.
     log.clear();
     RaceSetup.TrackId = 5;
-    EXPECT_FALSE(screen->DrawPicture("TrackInfo.tga", &rect));
-    EXPECT_FALSE(screen->DrawPicture("TrackInfo.tga", &rect));
+    EXPECT_FALSE(screen->Device().DeviceDrawPicture("TrackInfo.tga", &rect));
+    EXPECT_FALSE(screen->Device().DeviceDrawPicture("TrackInfo.tga", &rect));
     EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\TrackInfo6.tga"), 1);
     EXPECT_EQ(menu_PictureFind("TrackInfo.tga")->picture, nullptr);
     // A new screen reads it again.
@@ -309,7 +309,7 @@ TEST_F(IngameTest, ThePointerShowsOnlyWithTheWeekendOrThePauseMenu)
         h.ActivateRaceWeekend = c.weekend;
         game_MenuWords().menuShown = c.paused;
         ASSERT_TRUE(ingamemenu_Run(*screen, 0.01f));
-        EXPECT_EQ(screen->IsPointerVisible(), c.shown) << c.weekend << c.paused;
+        EXPECT_EQ(screen->Input().IsPointerVisible(), c.shown) << c.weekend << c.paused;
     }
 }
 
@@ -504,15 +504,15 @@ TEST_F(IngameTest, TheActionsRaiseTheirWordsAndSetTheVolumes)
     RaceMenuWords& words = game_MenuWords();
     silence();
     words.menuShown = 1;
-    ASSERT_TRUE(screen->FindFunction("ContinueRace").Get());
-    ASSERT_TRUE(static_cast<MeFunction*>(screen->FindFunction("ContinueRace").Get())->Call());
+    ASSERT_TRUE(screen->Objects().FindFunction("ContinueRace").Get());
+    ASSERT_TRUE(static_cast<MeFunction*>(screen->Objects().FindFunction("ContinueRace").Get())->Call());
     EXPECT_EQ(words.menuShown, 0u);
     EXPECT_EQ(levels(), (std::vector<float>{0.2f, 0.3f, 0.4f, 0.5f}));
     for (const char* name : {"RestartRace", "RetireRace"}) {
         silence();
         words = RaceMenuWords{};
         words.menuShown = 1;
-        ASSERT_TRUE(static_cast<MeFunction*>(screen->FindFunction(name).Get())->Call());
+        ASSERT_TRUE(static_cast<MeFunction*>(screen->Objects().FindFunction(name).Get())->Call());
         EXPECT_EQ(words.menuShown, 0u);
         EXPECT_EQ(words.restart, std::strcmp(name, "RestartRace") == 0 ? 1u : 0u);
         EXPECT_EQ(words.leave, std::strcmp(name, "RetireRace") == 0 ? 1u : 0u);
@@ -527,7 +527,7 @@ TEST_F(IngameTest, TheActionsRaiseTheirWordsAndSetTheVolumes)
         for (int press = 0; press < 2; ++press) {
             screen->infoTimer = screen->commentMark = screen->standingsMark = 3.0f;
             screen->newResults = screen->autoStandings = 0;
-            ASSERT_TRUE(static_cast<MeFunction*>(screen->FindFunction(sessions[i]).Get())->Call());
+            ASSERT_TRUE(static_cast<MeFunction*>(screen->Objects().FindFunction(sessions[i]).Get())->Call());
             EXPECT_EQ(words.session[i], 1u);
             EXPECT_EQ(screen->infoTimer + screen->commentMark + screen->standingsMark, 0.0f);
             EXPECT_EQ(screen->newResults + screen->autoStandings, 2u);
@@ -544,14 +544,14 @@ TEST_F(IngameTest, TheDefaultsAreTheMainMenus)
     Build();
     RaceSetup.GfxAdvanced = 0;
     main_Settings.fieldOfView = 100.0f;
-    ASSERT_TRUE(static_cast<MeFunction*>(screen->FindFunction("SetGraphicsDefault").Get())->Call());
+    ASSERT_TRUE(static_cast<MeFunction*>(screen->Objects().FindFunction("SetGraphicsDefault").Get())->Call());
     EXPECT_EQ(RaceSetup.GfxAdvanced, 0xFFu);
     EXPECT_FLOAT_EQ(main_Settings.fieldOfView, 80.0f);
     RaceSetup.SoundVolumeMusic = 0.0f;
-    ASSERT_TRUE(static_cast<MeFunction*>(screen->FindFunction("SetSoundDefault").Get())->Call());
+    ASSERT_TRUE(static_cast<MeFunction*>(screen->Objects().FindFunction("SetSoundDefault").Get())->Call());
     EXPECT_EQ(RaceSetup.SoundVolumeMusic, main_Settings.volumeMusic);
     RaceSetup.CarSetup.dampersFront = 99;
-    ASSERT_TRUE(static_cast<MeFunction*>(screen->FindFunction("SetCarSetupDefault").Get())->Call());
+    ASSERT_TRUE(static_cast<MeFunction*>(screen->Objects().FindFunction("SetCarSetupDefault").Get())->Call());
     EXPECT_EQ(RaceSetup.CarSetup.dampersFront, main_Settings.carSetup.dampersFront);
 }
 
@@ -565,15 +565,15 @@ TEST_F(IngameTest, HiddenPagesTakeNoPointer)
     EXPECT_FALSE(fe_SampleIngameButton("NoSuch", &x, &y));
     ASSERT_TRUE(fe_SampleIngameButton("RetireRace", &x, &y));
     game_MenuWords().menuShown = 0;
-    screen->MovePointer(x, y);
-    screen->PointerPress(1);
-    screen->PointerRelease();
+    screen->Input().MovePointer(x, y);
+    screen->Input().PointerPress(1);
+    screen->Input().PointerRelease();
     EXPECT_EQ(game_MenuWords().leave, 0u);
     game_MenuWords().menuShown = 1;
-    screen->MovePointer(x + 1, y);
+    screen->Input().MovePointer(x + 1, y);
     ASSERT_TRUE(ingamemenu_Run(*screen, 0.01f));
-    screen->PointerPress(1);
-    screen->PointerRelease();
+    screen->Input().PointerPress(1);
+    screen->Input().PointerRelease();
     ASSERT_TRUE(ingamemenu_Run(*screen, 0.01f));
     EXPECT_EQ(game_MenuWords().leave, 1u);
 }

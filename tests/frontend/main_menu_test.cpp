@@ -79,18 +79,18 @@ TEST_F(MainMenuTest, EveryNameOfTheTableIsBoundWithItsClass)
         {"DampersRear", "DaUL"},
     };
     for (const Row& row : rows) {
-        DaObjectRef variable = menu->FindVariable(row.name);
+        DaObjectRef variable = menu->Objects().FindVariable(row.name);
         ASSERT_TRUE(variable) << row.name;
         EXPECT_STREQ(variable->GetClass()->GetName(), row.className) << row.name;
     }
     for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
-        EXPECT_TRUE(menu->FindFunction(entry.name)) << entry.name;
+        EXPECT_TRUE(menu->Objects().FindFunction(entry.name)) << entry.name;
     // The flags bind the graphics word bit by bit, the name the race logic's
     // save name.
-    menu->FindVariable("Sky")->SetFromText("1");
+    menu->Objects().FindVariable("Sky")->SetFromText("1");
     EXPECT_EQ(RaceSetup.GfxAdvanced, 0x40u);
-    menu->FindVariable("ChampName")->SetFromText("Season");
-    EXPECT_STREQ(menu->FindVariable("ChampName")->GetText(), "Season");
+    menu->Objects().FindVariable("ChampName")->SetFromText("Season");
+    EXPECT_STREQ(menu->Objects().FindVariable("ChampName")->GetText(), "Season");
     delete menu;
 }
 
@@ -100,7 +100,7 @@ TEST_F(MainMenuTest, TheSpeedometerKeepsTheOtherUnitBits)
     main_Settings.units = 0x3C | 1;
     auto* menu = new MainMenu(false);
     EXPECT_EQ(Speedometer, 1u);
-    menu->FindVariable("Speedometer")->SetFromText("2");
+    menu->Objects().FindVariable("Speedometer")->SetFromText("2");
     delete menu;
     EXPECT_EQ(main_Settings.units, 0x3Cu | 2u);
 }
@@ -143,14 +143,14 @@ TEST_F(MainMenuTest, PicturesFollowTheCarOncePerChange)
     LogCapture log;
     RaceSetup.GameCar = 3;
     for (int frame = 0; frame < 3; ++frame)
-        menu->DrawPicture("CarLogo.tga", &rect);
+        menu->Device().DeviceDrawPicture("CarLogo.tga", &rect);
     EXPECT_EQ(menu->ShownLogoCar(), 3);
     EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\LogoFenwick.tga"), 1);
     RaceSetup.GameCar = 37;
-    menu->DrawPicture("CarLogo.tga", &rect);
-    menu->DrawPicture("CarLogo.tga", &rect);
+    menu->Device().DeviceDrawPicture("CarLogo.tga", &rect);
+    menu->Device().DeviceDrawPicture("CarLogo.tga", &rect);
     EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\oblo_logo.tga"), 1);
-    EXPECT_TRUE(menu->DrawPicture("CarInfo.tga", &rect));
+    EXPECT_TRUE(menu->Device().DeviceDrawPicture("CarInfo.tga", &rect));
     EXPECT_EQ(menu->ShownCarInfo(), -1);
     EXPECT_EQ(menu_PictureFind("CarInfo.tga"), nullptr);
     delete menu;
@@ -164,7 +164,7 @@ TEST_F(MainMenuTest, SavesGoToTheScreensFolder)
     const std::string previous = files::currentFolder();
     files::setCurrentFolder(dir.str().c_str());
     auto* menu = new MainMenu(false);
-    EXPECT_TRUE(menu->SaveNamed("Probe", "control", [](OutStream* out) { return out->PutByte(7) == 1; }));
+    EXPECT_TRUE(menu->Objects().SaveNamed("Probe", "control", [](OutStream* out) { return out->PutByte(7) == 1; }));
     EXPECT_EQ(menu->OpenWrite("..\\Probe.control"), nullptr) << "no name outside the folder";
     delete menu;
     files::setCurrentFolder(previous.c_str());

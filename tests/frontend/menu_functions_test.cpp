@@ -398,16 +398,18 @@ TEST_F(MenuFunctions, FunctionObjectsTraceAndNeverEndTheScreen)
     fe_SetMenuTraceFile(trace.c_str());
     TestScreen screen;
     fe_MainMenuAddFunctions(&screen, &host, true);
-    ASSERT_EQ(screen.GetFunctionCount(), 13u);
+    ASSERT_EQ(screen.Objects().GetFunctionCount(), 13u);
     rec.refuse = 1; // Leave
-    auto call = [&](const char* name) { return static_cast<MeFunction*>(screen.FindFunction(name).Get())->Call(); };
+    auto call = [&](const char* name) {
+        return static_cast<MeFunction*>(screen.Objects().FindFunction(name).Get())->Call();
+    };
     EXPECT_TRUE(call("TimeAttack"));
     EXPECT_TRUE(call("SetDifficultyDefault"));
     TestScreen shot;
     fe_MainMenuAddFunctions(&shot, &host, false);
     rec = Recorder{};
-    EXPECT_TRUE(static_cast<MeFunction*>(shot.FindFunction("ZidChampionship").Get())->Call());
-    EXPECT_TRUE(static_cast<MeFunction*>(shot.FindFunction("SetCarInZidRange").Get())->Call());
+    EXPECT_TRUE(static_cast<MeFunction*>(shot.Objects().FindFunction("ZidChampionship").Get())->Call());
+    EXPECT_TRUE(static_cast<MeFunction*>(shot.Objects().FindFunction("SetCarInZidRange").Get())->Call());
     EXPECT_TRUE(rec.calls.empty());
     EXPECT_EQ(RaceSetup.GameCar, 20u);
     std::ifstream in(trace);
@@ -424,7 +426,7 @@ struct ResultScreen {
     {
         for (const char* name : {"MainGroup", "TimeTrialGroup", "WinnerGroup", "LooserGroup", "Other"}) {
             LoGroupRef group(new LoGroup(&screen, name));
-            screen.AddGroup(group);
+            screen.Objects().AddGroup(group);
             groups.push_back(group);
         }
         mainFrame = MeFrameRef(new MeFrame(&screen, 640.0f, 480.0f, groups[4]));
@@ -436,9 +438,9 @@ struct ResultScreen {
         button->SetName(&screen, "CarFrameRight");
         scroll = new AcScrollFrame(&screen, mainFrame.Get(), AC_SCROLL_HORIZONTAL, 8.0f, 100.0f);
         *button->GetActionsRef() = AcObjectRef(scroll);
-        screen.AddControl(LoControlRef(ObjectRef(mainFrame)));
-        screen.AddControl(LoControlRef(ObjectRef(baseFrame)));
-        screen.AddControl(LoControlRef(ObjectRef(button)));
+        screen.Objects().AddControl(LoControlRef(ObjectRef(mainFrame)));
+        screen.Objects().AddControl(LoControlRef(ObjectRef(baseFrame)));
+        screen.Objects().AddControl(LoControlRef(ObjectRef(button)));
         particles = new FxParticle(&screen);
         GrObjectRef pointer(new GrRectangle(&screen));
         *pointer->GetEffectRef() = FxObjectRef(particles);

@@ -94,14 +94,14 @@ protected:
         screen = new MenuScreen();
         probe = new Probe(screen);
         LoGroupRef group(new LoGroup(screen, "Group", "Group"));
-        screen->AddGroup(group);
+        screen->Objects().AddGroup(group);
         auto* root = new MeFrame(screen, 640, 480, group);
         root->SetName(screen, "Root");
-        screen->AddControl(LoControlRef(root));
+        screen->Objects().AddControl(LoControlRef(root));
         group->AppendControl(probe, 0, 0);
-        screen->AddControl(LoControlRef(probe));
+        screen->Objects().AddControl(LoControlRef(probe));
         screen->SetFirstControl(root);
-        screen->RefreshHover();
+        screen->Input().RefreshHover();
     }
     void TearDown() override
     {
@@ -189,7 +189,7 @@ TEST_F(InputStepTest, AQuitRequestEndsTheStepBeforeThePointer)
     input_PointerSet(10, 10);
     EXPECT_EQ(screen->InputStep(0.1f), 0u);
     EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
-    EXPECT_EQ(screen->GetPointerX(), 320.0f); // not moved: the step ended first
+    EXPECT_EQ(screen->Input().GetPointerX(), 320.0f); // not moved: the step ended first
     record.values[31] = 0;
     EXPECT_EQ(screen->InputStep(0.1f), 0u); // the bit stays
 }
@@ -386,7 +386,7 @@ TEST(MenuPointer, MovesByTheMousesCountsWithinTheDisplay)
     {
         MenuScreen screen;
         float lx = 0, ly = 0;
-        EXPECT_TRUE(screen.SetPointerPosition(100.9f, 479.0f, &lx, &ly));
+        EXPECT_TRUE(screen.Device().DeviceSetPointerPosition(100.9f, 479.0f, &lx, &ly));
         EXPECT_EQ(lx, 100.0f);
         EXPECT_EQ(ly, 478.0f); // 598 pixels back in units, truncated
         input_PointerGet(&x, &y);
@@ -458,28 +458,29 @@ TEST_F(MenuDrawing, IdCodesPrintTheirLanguageTextBetweenPlainRuns)
 {
     const MeRectRecord rect = Rect(40, 100, 300, 20);
     // "Continue" is the sample language's text of SID_025 (id 185).
-    ASSERT_TRUE(screen->DrawText("Lap Continue x", "small", &rect, 0));
+    ASSERT_TRUE(screen->Device().DeviceDrawText("Lap Continue x", "small", &rect, 0));
     const auto plain = Corners();
-    ASSERT_TRUE(screen->DrawText("Lap SID_025 x", "small", &rect, 0));
+    ASSERT_TRUE(screen->Device().DeviceDrawText("Lap SID_025 x", "small", &rect, 0));
     const auto coded = Corners();
     EXPECT_FALSE(plain.empty());
     EXPECT_EQ(coded, plain);
     // A code of 987 or more, and one cut by the length, stay characters.
     for (const char* text : {"SID_987", "SID_01"}) {
-        ASSERT_TRUE(screen->DrawText(text, "small", &rect, 0));
+        ASSERT_TRUE(screen->Device().DeviceDrawText(text, "small", &rect, 0));
         const auto asCode = Corners();
         EXPECT_EQ(asCode.size(), std::strlen(text)) << text;
     }
     // A line feed starts the next line at the left edge, lower.
-    ASSERT_TRUE(screen->DrawText("A\nB", "normal", &rect, 0));
+    ASSERT_TRUE(screen->Device().DeviceDrawText("A\nB", "normal", &rect, 0));
     const auto lines = Corners();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].first, lines[1].first);
     EXPECT_GT(lines[1].second, lines[0].second);
     // Unknown fonts and overlong runs answer false.
-    EXPECT_FALSE(screen->DrawText("A", "fancy", &rect, 0));
-    EXPECT_FALSE(screen->DrawText(std::string(128, 'a').c_str(), "small", &rect, 0));
-    EXPECT_TRUE(screen->DrawText((std::string(127, 'a') + "\n" + std::string(127, 'a')).c_str(), "small", &rect, 0));
+    EXPECT_FALSE(screen->Device().DeviceDrawText("A", "fancy", &rect, 0));
+    EXPECT_FALSE(screen->Device().DeviceDrawText(std::string(128, 'a').c_str(), "small", &rect, 0));
+    EXPECT_TRUE(screen->Device().DeviceDrawText((std::string(127, 'a') + "\n" + std::string(127, 'a')).c_str(), "small",
+                                                &rect, 0));
     gfx_PrimitivesReset();
 }
 
@@ -487,10 +488,10 @@ TEST_F(MenuDrawing, MeasureTextKeepsWhatFitsFromEitherEnd)
 {
     float w = 0, h = 0;
     float full = 0;
-    EXPECT_EQ(screen->MeasureText("ABCDEFGH", "small", -1, -1.0f, &full, &h, true, 0), 8u);
+    EXPECT_EQ(screen->MenuDevice().MeasureText("ABCDEFGH", "small", -1, -1.0f, &full, &h, true, 0), 8u);
     EXPECT_GT(full, 0.0f);
     float four = 0;
-    EXPECT_EQ(screen->MeasureText("ABCDEFGH", "small", 4, -1.0f, &four, &h, true, 0), 4u);
+    EXPECT_EQ(screen->MenuDevice().MeasureText("ABCDEFGH", "small", 4, -1.0f, &four, &h, true, 0), 4u);
     struct Case {
         int32_t count;
         float maxWidth;
@@ -502,29 +503,30 @@ TEST_F(MenuDrawing, MeasureTextKeepsWhatFitsFromEitherEnd)
                           Case{0, 100.0f, true, 0, 0}, Case{128, 1e6f, true, 0, 0}, Case{8, four, false, 8, 4},
                           Case{8, full, false, 6, 6}, Case{8, 0.0f, false, 8, 0}, Case{200, 1e6f, false, 200, 0},
                           Case{-1, 1e6f, false, 3, 3}}) {
-        EXPECT_EQ(screen->MeasureText("ABCDEFGH", "small", c.count, c.maxWidth, &w, &h, c.fromStart, c.offset),
-                  c.kept)
+        EXPECT_EQ(
+            screen->MenuDevice().MeasureText("ABCDEFGH", "small", c.count, c.maxWidth, &w, &h, c.fromStart, c.offset),
+            c.kept)
             << c.count << " " << c.maxWidth << " " << c.fromStart << " " << c.offset;
     }
-    EXPECT_EQ(screen->MeasureText(std::string(128, 'A').c_str(), "small", -1, -1.0f, &w, &h, true, 0), 0u);
+    EXPECT_EQ(screen->MenuDevice().MeasureText(std::string(128, 'A').c_str(), "small", -1, -1.0f, &w, &h, true, 0), 0u);
     // A text that is one code is the language text; eight characters are not a code.
     float coded = 0, plain = 0, code8 = 0, chars8 = 0;
-    screen->MeasureText("SID_043", "small", -1, -1.0f, &coded, &h, true, 0);
-    screen->MeasureText("Results", "small", -1, -1.0f, &plain, &h, true, 0);
+    screen->MenuDevice().MeasureText("SID_043", "small", -1, -1.0f, &coded, &h, true, 0);
+    screen->MenuDevice().MeasureText("Results", "small", -1, -1.0f, &plain, &h, true, 0);
     EXPECT_EQ(coded, plain);
-    screen->MeasureText("SID_0433", "small", -1, -1.0f, &code8, &h, true, 0);
-    screen->MeasureText("SID_0434", "small", -1, -1.0f, &chars8, &h, true, 0);
+    screen->MenuDevice().MeasureText("SID_0433", "small", -1, -1.0f, &code8, &h, true, 0);
+    screen->MenuDevice().MeasureText("SID_0434", "small", -1, -1.0f, &chars8, &h, true, 0);
     EXPECT_EQ(code8, chars8);
     EXPECT_NE(code8, plain);
     // The digital fonts measure with their own game fonts, not with nothing.
-    screen->MeasureText("12", "digital small", -1, -1.0f, &w, &h, true, 0);
+    screen->MenuDevice().MeasureText("12", "digital small", -1, -1.0f, &w, &h, true, 0);
     EXPECT_GT(w, 0.0f);
 }
 
 TEST_F(MenuDrawing, DigitalGlyphsFollowTheSpacingAndSignsLineUp)
 {
     const MeRectRecord left = Rect(100, 50, 100, 20);
-    ASSERT_TRUE(screen->DrawText("1-2", "digital medium", &left, 0));
+    ASSERT_TRUE(screen->Device().DeviceDrawText("1-2", "digital medium", &left, 0));
     // "1" 10 / 6, "-" 3 / 13, "2" 0 / 16; the pen starts at the left edge.
     const auto medium = Corners();
     ASSERT_EQ(medium.size(), 3u);
@@ -534,16 +536,16 @@ TEST_F(MenuDrawing, DigitalGlyphsFollowTheSpacingAndSignsLineUp)
     EXPECT_EQ(medium[0].second, 47);
     // Right-aligned, "12" leaves the sign's room and lines up with "-12".
     const MeRectRecord right = Rect(100, 50, 100, 20, 2);
-    ASSERT_TRUE(screen->DrawText("12", "digital small", &right, 0));
+    ASSERT_TRUE(screen->Device().DeviceDrawText("12", "digital small", &right, 0));
     const auto unsigned12 = Corners();
-    ASSERT_TRUE(screen->DrawText("-12", "digital small", &right, 0));
+    ASSERT_TRUE(screen->Device().DeviceDrawText("-12", "digital small", &right, 0));
     const auto signed12 = Corners();
     ASSERT_EQ(unsigned12.size(), 2u);
     ASSERT_EQ(signed12.size(), 3u);
     EXPECT_EQ(unsigned12[0], signed12[1]);
     EXPECT_EQ(unsigned12[1], signed12[2]);
     // Other characters are passed over.
-    ASSERT_TRUE(screen->DrawText("a1.", "digital small", &left, 0));
+    ASSERT_TRUE(screen->Device().DeviceDrawText("a1.", "digital small", &left, 0));
     EXPECT_EQ(Corners().size(), 1u);
 }
 
@@ -553,26 +555,26 @@ TEST_F(MenuDrawing, PicturesLoadOnceAndAMissingOneIsReportedOnce)
     const MeRectRecord rect = Rect(10, 20, 64, 32);
     // The sample game's pictures lie in its package; here one is made by hand.
     std::vector<uint8_t> pixels(16 * 16 * 2, 0x55);
-    ASSERT_TRUE(screen->UploadPicture("X.tga", 16, 16, pixels.data(), 0));
-    ASSERT_TRUE(screen->DrawPicture("X.tga", &rect));
-    ASSERT_TRUE(screen->DrawPicture("X.tga", &rect));
+    ASSERT_TRUE(screen->Device().DeviceUploadPicture("X.tga", 16, 16, pixels.data(), 0));
+    ASSERT_TRUE(screen->Device().DeviceDrawPicture("X.tga", &rect));
+    ASSERT_TRUE(screen->Device().DeviceDrawPicture("X.tga", &rect));
     EXPECT_EQ(menu_PictureCount(), 1u);
     EXPECT_EQ(Queued().size(), 2u);
     gfx_PrimitivesReset();
     // The upload refreshes the same entry.
-    ASSERT_TRUE(screen->UploadPicture("X.tga", 16, 16, pixels.data(), 0));
+    ASSERT_TRUE(screen->Device().DeviceUploadPicture("X.tga", 16, 16, pixels.data(), 0));
     EXPECT_EQ(menu_PictureCount(), 1u);
 
-    EXPECT_FALSE(screen->DrawPicture("Missing.tga", &rect));
-    EXPECT_FALSE(screen->DrawPicture("Missing.tga", &rect));
+    EXPECT_FALSE(screen->Device().DeviceDrawPicture("Missing.tga", &rect));
+    EXPECT_FALSE(screen->Device().DeviceDrawPicture("Missing.tga", &rect));
     EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\Missing.tga"), 1);
     EXPECT_EQ(menu_PictureCount(), 2u);
     // Names that leave the folder or do not fit an entry are refused, once.
     for (const std::string& name : {std::string("..\\Main.dta"), std::string("\\abs.tga"), std::string("C:x.tga"),
                                     std::string("a\\..\\b.tga"), std::string(256, 'p')}) {
         // Each frame draws it again: reported once all the same.
-        EXPECT_FALSE(screen->DrawPicture(name.c_str(), &rect)) << name;
-        EXPECT_FALSE(screen->DrawPicture(name.c_str(), &rect)) << name;
+        EXPECT_FALSE(screen->Device().DeviceDrawPicture(name.c_str(), &rect)) << name;
+        EXPECT_FALSE(screen->Device().DeviceDrawPicture(name.c_str(), &rect)) << name;
         EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\" + name.substr(0, 40)), 1) << name;
     }
     EXPECT_EQ(menu_PictureCount(), 2u);
@@ -614,7 +616,7 @@ TEST_F(MenuPackage, APictureLoadsOnceAndDrawsFromTheCache)
     const MeRectRecord rect = Rect(10, 20, 64, 32);
     const uint32_t textures = gfx_TextureCount();
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(screen->DrawPicture("X.tga", &rect));
+        ASSERT_TRUE(screen->Device().DeviceDrawPicture("X.tga", &rect));
     EXPECT_EQ(gfx_TextureCount(), textures + 1);
     EXPECT_EQ(menu_PictureCount(), 1u);
     const auto drawn = Queued();
@@ -623,7 +625,7 @@ TEST_F(MenuPackage, APictureLoadsOnceAndDrawsFromTheCache)
     EXPECT_FLOAT_EQ(drawn[0].vertices[2].x - drawn[0].vertices[0].x, 16.0f);
     gfx_PrimitivesReset();
     const MeRectRecord scaled = Rect(10, 20, 64, 32, 0, 1);
-    ASSERT_TRUE(screen->DrawPicture("X.tga", &scaled));
+    ASSERT_TRUE(screen->Device().DeviceDrawPicture("X.tga", &scaled));
     const auto stretched = Queued();
     ASSERT_EQ(stretched.size(), 1u);
     EXPECT_FLOAT_EQ(stretched[0].vertices[2].x - stretched[0].vertices[0].x, 64.0f);

@@ -118,8 +118,8 @@ TEST_F(MultiScreen, ShowMovesToTheNextPageAtOnceWithAFreshCountdown)
     for (int i = 0; i < 520; ++i)
         screen->Tick(0.01f);
     EXPECT_EQ(screen->MultiCountdown, 9u);
-    EXPECT_STREQ(screen->FindVariable("MultiCountdown")->GetText(), "9");
-    ObjectRef show = screen->FindFunction("Show");
+    EXPECT_STREQ(screen->Objects().FindVariable("MultiCountdown")->GetText(), "9");
+    ObjectRef show = screen->Objects().FindFunction("Show");
     ASSERT_TRUE(show);
     EXPECT_TRUE(static_cast<MeFunction*>(show.Get())->Call());
     EXPECT_EQ(screen->ActivateTrack, 0u);
@@ -150,14 +150,15 @@ TEST_F(MultiScreen, TheRowsComeFromTheCarRecordsAndTheServersListValues)
     }
     make(MULTIMENU_PAGE_SCORE, [](uint32_t car) { return 10u - 4u * car; });
     // Before the first refresh every row names the player.
-    EXPECT_STREQ(screen->FindVariable("DriverList")->GetText(), "Me");
-    EXPECT_STREQ(screen->FindVariable("Circuit")->GetText(), "SID_229");
-    EXPECT_STREQ(screen->FindVariable("TimeScore")->GetText(), "SID_276");
-    EXPECT_EQ(screen->FindVariable("NLaps")->GetFloat(), 5.0f);
-    EXPECT_EQ(screen->FindVariable("NDrivers")->GetFloat(), 3.0f);
+    EXPECT_STREQ(screen->Objects().FindVariable("DriverList")->GetText(), "Me");
+    EXPECT_STREQ(screen->Objects().FindVariable("Circuit")->GetText(), "SID_229");
+    EXPECT_STREQ(screen->Objects().FindVariable("TimeScore")->GetText(), "SID_276");
+    EXPECT_EQ(screen->Objects().FindVariable("NLaps")->GetFloat(), 5.0f);
+    EXPECT_EQ(screen->Objects().FindVariable("NDrivers")->GetFloat(), 3.0f);
     screen->Refresh();
-    DaObjectRef drivers = screen->FindVariable("DriverList"), points = screen->FindVariable("MiscTimesList"),
-                positions = screen->FindVariable("PositionsList");
+    DaObjectRef drivers = screen->Objects().FindVariable("DriverList"),
+                points = screen->Objects().FindVariable("MiscTimesList"),
+                positions = screen->Objects().FindVariable("PositionsList");
     ASSERT_TRUE(drivers && points && positions);
     EXPECT_EQ(drivers->GetItemCount(), 19);
     const char* wantPoints[3] = {"10", "6", "2"};
@@ -169,13 +170,13 @@ TEST_F(MultiScreen, TheRowsComeFromTheCarRecordsAndTheServersListValues)
         EXPECT_STREQ(points->GetText(), wantPoints[i]);
         EXPECT_EQ(positions->GetFloat(), float(i + 1));
     }
-    EXPECT_EQ(screen->FindVariable("PlayerNumber")->GetFloat(), 1.0f);
+    EXPECT_EQ(screen->Objects().FindVariable("PlayerNumber")->GetFloat(), 1.0f);
     // Track changes show at the next refresh; the set-up's variables edit
     // the race set-up's record.
     RaceSetup.TrackId = 0;
     screen->Refresh();
-    EXPECT_STREQ(screen->FindVariable("Circuit")->GetText(), "SID_227");
-    screen->FindVariable("CamberFront")->SetFromText("4");
+    EXPECT_STREQ(screen->Objects().FindVariable("Circuit")->GetText(), "SID_227");
+    screen->Objects().FindVariable("CamberFront")->SetFromText("4");
     EXPECT_EQ(RaceSetup.CarSetup.camberFront, 4u);
     // Without a human player the first row is the local one.
     RaceSetup.Cars[1].playerType = PHY_PLAYER_NETWORK;
@@ -197,16 +198,16 @@ TEST_F(MultiScreen, TheSampleScreenLoadsWholeAndSavesItsOwnBytes)
     ASSERT_TRUE(screen->LoadFrame());
     for (const char* name : {"ScorePage", "TrackPage", "CarPage", "SetupPage", "ScoreDrivers", "ScorePositions",
                              "ScorePoints", "CarFrameRight", "Countdown", "BrakeSlider", "TrackInfo", "MultiBackdrop"})
-        EXPECT_TRUE(screen->FindControl(name)) << name;
-    auto* brake = dynamic_cast<MeSlider*>(screen->FindControl("BrakeSlider").Get());
+        EXPECT_TRUE(screen->Objects().FindControl(name)) << name;
+    auto* brake = dynamic_cast<MeSlider*>(screen->Objects().FindControl("BrakeSlider").Get());
     ASSERT_NE(brake, nullptr);
-    EXPECT_EQ(brake->GetVariableRef()->Get(), screen->FindVariable("BrakeBalance").Get());
+    EXPECT_EQ(brake->GetVariableRef()->Get(), screen->Objects().FindVariable("BrakeBalance").Get());
     EXPECT_STREQ(brake->GetClass()->GetName(), "MeSliderVrax");
-    auto* show = dynamic_cast<MeButton*>(screen->FindControl("Show").Get());
+    auto* show = dynamic_cast<MeButton*>(screen->Objects().FindControl("Show").Get());
     ASSERT_NE(show, nullptr);
     EXPECT_EQ(show->GetWidth(), FE_MULTI_SHOW_WIDTH);
     EXPECT_EQ(show->GetHeight(), FE_MULTI_SHOW_HEIGHT);
-    EXPECT_TRUE(screen->SaveAll());
+    EXPECT_TRUE(screen->Objects().SaveAll());
     for (const PackageMember& m : members) {
         const std::string name = m.path.substr(m.path.rfind('\\') + 1);
         EXPECT_EQ(screen->saved[name], m.data) << name;
@@ -224,13 +225,13 @@ TEST_F(MultiScreen, DownAndSelectFromTheCentrePressShowOnEveryPage)
     std::vector<std::string> hovered;
     for (int page = 0; page < 4 && !screen->IsDone(); ++page) {
         screen->Update(0.01f);
-        screen->MovePointer(320.0f, 240.0f);
-        screen->PressKey(7);
-        screen->ReleaseKey(7);
-        LoEntry* entry = screen->GetHovered();
+        screen->Input().MovePointer(320.0f, 240.0f);
+        screen->Input().PressKey(7);
+        screen->Input().ReleaseKey(7);
+        LoEntry* entry = screen->Input().GetHovered();
         hovered.push_back(entry && entry->control ? entry->control->GetNameText() : "-");
-        screen->PointerPress(1);
-        screen->PointerRelease();
+        screen->Input().PointerPress(1);
+        screen->Input().PointerRelease();
         screen->Update(0.01f);
     }
     EXPECT_EQ(hovered, (std::vector<std::string>{"Show", "Show", "Show", "Show"}));
@@ -239,10 +240,10 @@ TEST_F(MultiScreen, DownAndSelectFromTheCentrePressShowOnEveryPage)
     delete screen;
     make(MULTIMENU_PAGE_SCORE | MULTIMENU_PAGE_SETUP);
     ASSERT_TRUE(screen->LoadFrame());
-    LoControlRef slider = screen->FindControl("BrakeSlider");
+    LoControlRef slider = screen->Objects().FindControl("BrakeSlider");
     ASSERT_TRUE(slider);
     EXPECT_FALSE(slider->IsEnabled());
-    static_cast<MeFunction*>(screen->FindFunction("Show").Get())->Call();
+    static_cast<MeFunction*>(screen->Objects().FindFunction("Show").Get())->Call();
     EXPECT_TRUE(slider->IsEnabled());
 }
 
@@ -268,7 +269,7 @@ TEST_F(MultiScreen, TheCarStripReachesTheWinnersCarsOnlyWhenTheRaceAllowsThem)
         RaceSetup.GameWinnerZID = c.zid;
         make(MULTIMENU_PAGE_CAR);
         ASSERT_TRUE(screen->LoadFrame());
-        auto* button = dynamic_cast<MeButton*>(screen->FindControl("CarFrameRight").Get());
+        auto* button = dynamic_cast<MeButton*>(screen->Objects().FindControl("CarFrameRight").Get());
         ASSERT_NE(button, nullptr);
         auto* scroll = dynamic_cast<AcScrollFrame*>(button->GetActionsRef()->Get());
         ASSERT_NE(scroll, nullptr);

@@ -23,7 +23,7 @@ public:
     FileScreen() : MeSystem(640.0f, 480.0f)
     {
         for (const char* font : menu_FontNames)
-            AddFont(font);
+            Objects().AddFont(font);
     }
     InStream* OpenRead(const char* name) override
     {
@@ -40,8 +40,8 @@ public:
             if (name.size() <= 8 || name.compare(name.size() - 8, 8, ".control") != 0)
                 continue;
             bool loaded = false;
-            for (uint32_t i = 0; i < GetControlCount() && !loaded; ++i) {
-                const char* control = GetControl(i)->GetNameText();
+            for (uint32_t i = 0; i < Objects().GetControlCount() && !loaded; ++i) {
+                const char* control = Objects().GetControl(i)->GetNameText();
                 loaded = control && name.compare(0, name.size() - 8, control) == 0 && std::strlen(control) == name.size() - 8;
             }
             if (!loaded)
@@ -88,23 +88,23 @@ void runFiles(const uint8_t* data, size_t size, bool groupFirst)
     if (root.empty() || screen->files.count("Root.control"))
         root = "Root";
     if (groupFirst)
-        screen->FindGroup("Main");
-    screen->FindControl(root.c_str());
-    screen->FindGroup("Main");
+        screen->Objects().FindGroup("Main");
+    screen->Objects().FindControl(root.c_str());
+    screen->Objects().FindGroup("Main");
     screen->Update(0.25f);
     screen->Draw();
-    screen->MovePointer(100.0f, 100.0f);
-    screen->PointerPress(1);
-    screen->Press6();
-    screen->MovePointer(300.0f, 200.0f);
-    screen->PointerRelease();
+    screen->Input().MovePointer(100.0f, 100.0f);
+    screen->Input().PointerPress(1);
+    screen->Input().PressKey(ME_KEY_RIGHT);
+    screen->Input().MovePointer(300.0f, 200.0f);
+    screen->Input().PointerRelease();
     if (auto* root = dynamic_cast<MeFrame*>(screen->GetFirstControl())) {
-        root->SetGroup(screen->FindGroup("Other"), 0.0f, 0.0f, true);
+        root->SetGroup(screen->Objects().FindGroup("Other"), 0.0f, 0.0f, true);
         root->PopGroup(0.0f, 0.0f);
     }
     screen->Update(1.0f);
     screen->Draw();
-    screen->SaveAll();
+    screen->Objects().SaveAll();
     const auto saved = screen->saved;
     // A screen whose files read in part may still hold a control whose body
     // did not read (a frame a stack text names): only a screen whose control
@@ -119,11 +119,11 @@ void runFiles(const uint8_t* data, size_t size, bool groupFirst)
     for (const auto& [name, bytes] : saved) {
         const std::string stem = name.substr(0, name.rfind('.'));
         if (name.size() > 8 && name.compare(name.size() - 8, 8, ".control") == 0)
-            again->FindControl(stem.c_str());
+            again->Objects().FindControl(stem.c_str());
         else
-            again->FindGroup(stem.c_str());
+            again->Objects().FindGroup(stem.c_str());
     }
-    again->SaveAll();
+    again->Objects().SaveAll();
     for (const auto& [name, bytes] : saved) {
         auto found = again->saved.find(name);
         if (found == again->saved.end() || found->second != bytes)
@@ -139,16 +139,16 @@ void runClipboard(const uint8_t* data, size_t size)
     auto* screen = new FileScreen();
     auto* root = new MeFrame(screen, 640.0f, 480.0f, LoGroupRef(new LoGroup(screen, "Main")));
     root->SetName(screen, "Root");
-    screen->AddControl(LoControlRef(root));
+    screen->Objects().AddControl(LoControlRef(root));
     screen->SetFirstControl(root);
     screen->GetEditState().clipboard.assign(data, data + size);
     if (LoControlRef pasted = root->Paste(100.0f, 100.0f)) {
         for (int i = 0; i < 3; ++i) {
             screen->Update(0.4f);
             screen->Draw();
-            screen->MovePointer(120.0f + 40.0f * float(i), 110.0f);
-            screen->PointerPress(1);
-            screen->PointerRelease();
+            screen->Input().MovePointer(120.0f + 40.0f * float(i), 110.0f);
+            screen->Input().PointerPress(1);
+            screen->Input().PointerRelease();
         }
         pasted->Copy();
         root->Paste(300.0f, 300.0f);

@@ -19,9 +19,9 @@ MeSystem* screen()
     static MeSystem* system = [] {
         me_RegisterClasses();
         auto* s = new MeSystem(640.0f, 480.0f);
-        s->AddVariableUL("SoundOn", &soundOn);
-        s->AddVariableFloat("Volume", &volume);
-        s->AddVariableString("Label", label, 15);
+        s->Objects().AddVariableUL("SoundOn", &soundOn);
+        s->Objects().AddVariableFloat("Volume", &volume);
+        s->Objects().AddVariableString("Label", label, 15);
         return s;
     }();
     return system;

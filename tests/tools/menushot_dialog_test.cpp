@@ -39,16 +39,16 @@ protected:
         writer->folder = folder;
         auto text = [&](const char* t) { return DaObjectRef(new DaString(writer, t, nullptr)); };
         LoGroupRef main(new LoGroup(writer, "QuitMain", "Main"));
-        writer->AddGroup(main);
+        writer->Objects().AddGroup(main);
         auto* root = new MeFrame(writer, 640, 480, main);
         root->SetName(writer, "QuitFrame");
-        writer->AddControl(LoControlRef(root));
+        writer->Objects().AddControl(LoControlRef(root));
         auto* panel = new MeBarVrax(writer, 300, 200);
         panel->SetName(writer, "Panel");
         panel->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_BOTTOM | BARVRAX_LINE_LEFT | BARVRAX_LINE_RIGHT);
         panel->SetLabelPosition(BARVRAX_UPPER_LEFT);
         panel->SetGraphical(GrObjectRef(new GrText(writer, text("Panel"), "small")));
-        writer->AddControl(LoControlRef(panel));
+        writer->Objects().AddControl(LoControlRef(panel));
         main->AppendControl(panel, 20, 20);
         auto* quit = new MeButton(writer, 64, 24, GrObjectRef(new GrText(writer, text("Quit"), 1, "normal")));
         quit->SetName(writer, "Quit");
@@ -57,9 +57,9 @@ protected:
         *ask->GetTextRef() = text("Your settings are saved.");
         *ask->GetYesRef() = AcObjectRef(new AcQuit(writer));
         *quit->GetActionsRef() = AcObjectRef(ask);
-        writer->AddControl(LoControlRef(quit));
+        writer->Objects().AddControl(LoControlRef(quit));
         main->AppendControl(quit, 560, 440);
-        EXPECT_TRUE(writer->SaveAll());
+        EXPECT_TRUE(writer->Objects().SaveAll());
         delete writer;
         // The descriptors live in the memory manager's blocks: gone before a
         // later test frees them all, as at the program's end.

@@ -99,20 +99,20 @@ TEST_F(MenuShot, AScriptTracesHoverPressStackAndQuit)
         writer->folder = folder;
         LoGroupRef main(new LoGroup(writer, "TraceMain", "Main"));
         LoGroupRef options(new LoGroup(writer, "TraceOptions", "Options"));
-        writer->AddGroup(main);
-        writer->AddGroup(options);
+        writer->Objects().AddGroup(main);
+        writer->Objects().AddGroup(options);
         auto* root = new MeFrame(writer, 640, 480, main);
         root->SetName(writer, "TraceFrame");
         root->EnableStack(true);
         root->EnableStackText(true);
-        writer->AddControl(LoControlRef(root));
+        writer->Objects().AddControl(LoControlRef(root));
         for (auto [name, x] : {std::pair{"A", 100.0f}, {"B", 300.0f}}) {
             auto* frame = new MeFrame(writer, 50, 50, LoGroupRef());
             frame->SetName(writer, name);
-            writer->AddControl(LoControlRef(frame));
+            writer->Objects().AddControl(LoControlRef(frame));
             main->AppendControl(frame, x, 100);
         }
-        EXPECT_TRUE(writer->SaveAll());
+        EXPECT_TRUE(writer->Objects().SaveAll());
         delete writer;
         // The descriptors live in the memory manager's blocks: gone before a
         // later test frees them all, as at the program's end.

@@ -23,15 +23,15 @@ protected:
         me_ClearDialogCalls();
         ping = new CountingFunction("Ping");
         pong = new CountingFunction("Pong", false);
-        screen.AddFunction(ObjectRef(ping));
-        screen.AddFunction(ObjectRef(pong));
+        screen.Objects().AddFunction(ObjectRef(ping));
+        screen.Objects().AddFunction(ObjectRef(pong));
         main = LoGroupRef(new LoGroup(&screen, "Main", "Main"));
         other = LoGroupRef(new LoGroup(&screen, "Other", "Other"));
-        screen.AddGroup(main);
-        screen.AddGroup(other);
+        screen.Objects().AddGroup(main);
+        screen.Objects().AddGroup(other);
         frame = new MeFrame(&screen, 640.0f, 480.0f, main);
         frame->SetName(&screen, "Frame");
-        screen.AddControl(LoControlRef(frame));
+        screen.Objects().AddControl(LoControlRef(frame));
         screen.SetFirstControl(frame);
     }
 
@@ -67,7 +67,7 @@ protected:
 TEST_F(Actions, AListIsItsRecordsAndAZeroByteAndReadsBackInOrder)
 {
     AcObjectRef list(new AcQuit(&screen));
-    *list->GetNextRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("Ping")));
+    *list->GetNextRef() = AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("Ping")));
     const std::vector<uint8_t> bytes = save(list);
     EXPECT_EQ(bytes, RecordBytes().named("AcQuit").named("AcCallFunction").named("Ping").u8(0).take());
 
@@ -106,8 +106,8 @@ TEST_F(Actions, ABrokenRecordFailsTheWholeListAndLeavesItEmpty)
 TEST_F(Actions, ANameLongerThanItsLengthByteFailsTheSave)
 {
     const std::string longName(300, 'x');
-    screen.AddFunction(ObjectRef(new CountingFunction(longName.c_str())));
-    AcObjectRef list(new AcCallFunction(&screen, screen.FindFunction(longName.c_str())));
+    screen.Objects().AddFunction(ObjectRef(new CountingFunction(longName.c_str())));
+    AcObjectRef list(new AcCallFunction(&screen, screen.Objects().FindFunction(longName.c_str())));
     BufferWriter out;
     EXPECT_FALSE(AcObject::SaveActionList(&out, &list));
     ObjectRef::ReleaseAction(&list);
@@ -194,10 +194,10 @@ TEST_F(Actions, ASetGroupReadsZeroAsZeroAndAnyOtherTimeAsStandard)
 
 TEST_F(Actions, OnlyTheTriggerRunsAnActionAndAFalseEndsTheDispatch)
 {
-    AcObjectRef list(new AcCallFunction(&screen, screen.FindFunction("Ping")));
-    *list->GetNextRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("Pong")));
+    AcObjectRef list(new AcCallFunction(&screen, screen.Objects().FindFunction("Ping")));
+    *list->GetNextRef() = AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("Pong")));
     AcObject* second = list->GetNextRef()->Get();
-    *second->GetNextRef() = AcObjectRef(new AcCallFunction(&screen, screen.FindFunction("Ping")));
+    *second->GetNextRef() = AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction("Ping")));
 
     // The category matches, the code does not: passed by.
     EXPECT_TRUE(AcObject::DispatchEvent(list.Get(), &screen, nullptr, MeEvent{ME_EVENT_RELEASE, 3}));
@@ -226,28 +226,28 @@ TEST_F(Actions, AMoveFollowsThePointersTravelWhileDragging)
     auto* probe = new Probe(&screen, 20, 20);
     LoEntry* placed = main->AppendControl(probe, 100, 100);
     AcObjectRef move(new AcMove(&screen, probe));
-    screen.MovePointer(110, 110);
+    screen.Input().MovePointer(110, 110);
     move->OnEvent(&screen, nullptr, MeEvent{ME_EVENT_PRESS, 1});
-    screen.MovePointer(115, 118);
+    screen.Input().MovePointer(115, 118);
     move->OnEvent(&screen, nullptr, MeEvent{ME_EVENT_POINTER_MOVE, 0});
     EXPECT_EQ(placed->x, 105.0f);
     EXPECT_EQ(placed->y, 108.0f);
     move->OnEvent(&screen, nullptr, MeEvent{ME_EVENT_RELEASE, 1});
-    screen.MovePointer(200, 200);
+    screen.Input().MovePointer(200, 200);
     move->OnEvent(&screen, nullptr, MeEvent{ME_EVENT_POINTER_MOVE, 0});
     EXPECT_EQ(placed->x, 105.0f);
 
     // A target that left its group is left alone.
     move->OnEvent(&screen, nullptr, MeEvent{ME_EVENT_PRESS, 1});
     main->RemoveControl(probe, &screen);
-    screen.MovePointer(250, 250);
+    screen.Input().MovePointer(250, 250);
     EXPECT_TRUE(move->OnEvent(&screen, nullptr, MeEvent{ME_EVENT_POINTER_MOVE, 0}));
 
     // Without a target it moves the entry the event came with.
     LoEntry own{LoControlRef(), 1, 2};
     AcObjectRef free(new AcMove(&screen));
     free->OnEvent(&screen, &own, MeEvent{ME_EVENT_PRESS, 1});
-    screen.MovePointer(260, 240);
+    screen.Input().MovePointer(260, 240);
     free->OnEvent(&screen, &own, MeEvent{ME_EVENT_POINTER_MOVE, 0});
     EXPECT_EQ(own.x, 11.0f);
     EXPECT_EQ(own.y, -8.0f);

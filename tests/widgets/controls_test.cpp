@@ -66,19 +66,22 @@ protected:
         me_ClearDialogCalls();
         root = makeRootFrame(&screen);
         ping = new CountingFunction("Ping");
-        screen.AddFunction(ObjectRef(ping));
-        screen.AddVariableUL("Enabled", &enabled);
-        screen.AddVariableUL("Toggle", &toggleValue);
+        screen.Objects().AddFunction(ObjectRef(ping));
+        screen.Objects().AddVariableUL("Enabled", &enabled);
+        screen.Objects().AddVariableUL("Toggle", &toggleValue);
     }
 
     LoEntry* place(LoControl* control, float x, float y)
     {
         LoEntry* entry = root->GetGroup()->AppendControl(control, x, y);
-        screen.RefreshHover();
+        screen.Input().RefreshHover();
         return entry;
     }
     DaObjectRef text(const char* value) { return DaObjectRef(new DaString(&screen, value, nullptr)); }
-    AcObjectRef call(const char* name) { return AcObjectRef(new AcCallFunction(&screen, screen.FindFunction(name))); }
+    AcObjectRef call(const char* name)
+    {
+        return AcObjectRef(new AcCallFunction(&screen, screen.Objects().FindFunction(name)));
+    }
     template <class T> std::vector<uint8_t> save(T* control)
     {
         BufferWriter out;
@@ -96,21 +99,21 @@ TEST_F(Controls, ADisabledButtonRunsNothingButStillOpensItsMenu)
 {
     auto* button = new MeButton(&screen, 40, 20);
     *button->GetActionsRef() = call("Ping");
-    *button->GetEnableRef() = screen.FindVariable("Enabled");
+    *button->GetEnableRef() = screen.Objects().FindVariable("Enabled");
     LoEntry* entry = place(button, 100, 100);
-    screen.MovePointer(110, 110);
+    screen.Input().MovePointer(110, 110);
     EXPECT_EQ(button->GetHighlight(), 1.0f);
 
     enabled = 0;
     EXPECT_EQ(button->GetHighlight(), 0.0f) << "hovered, but switched off";
     EXPECT_FALSE(button->HandleEvent(entry, MePoint{}, MeEvent{ME_EVENT_PRESS, 1}, 1));
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_EQ(ping->calls, 0);
     EXPECT_FALSE(button->HandleEvent(entry, MePoint{}, MeEvent{ME_EVENT_CHAR_PRESS, 'a'}, 0));
     EXPECT_TRUE(button->HandleEvent(entry, MePoint{}, MeEvent{ME_EVENT_POINTER_MOVE, 0}, 0));
-    screen.Press3();
-    screen.Release3();
+    screen.Input().PressKey(ME_KEY_MENU);
+    screen.Input().ReleaseKey(ME_KEY_MENU);
     ASSERT_EQ(screen.GetActiveGroup()->GetCount(), 1u);
     auto* menu = dynamic_cast<MePopupMenu*>(screen.GetActiveGroup()->GetControl(0)->control.Get());
     ASSERT_NE(menu, nullptr);
@@ -119,22 +122,22 @@ TEST_F(Controls, ADisabledButtonRunsNothingButStillOpensItsMenu)
     menu->RunPath("Save");
 
     enabled = 1;
-    screen.MovePointer(110, 110);
-    screen.PointerPress(1);
+    screen.Input().MovePointer(110, 110);
+    screen.Input().PointerPress(1);
     EXPECT_EQ(ping->calls, 0) << "the default trigger is the release";
-    screen.PointerRelease();
+    screen.Input().PointerRelease();
     EXPECT_EQ(ping->calls, 1);
 }
 
 TEST_F(Controls, AButtonWhoseActionAnswersFalseEndsTheScreen)
 {
-    screen.AddFunction(ObjectRef(new CountingFunction("Stop", false)));
+    screen.Objects().AddFunction(ObjectRef(new CountingFunction("Stop", false)));
     auto* button = new MeButton(&screen, 40, 20);
     *button->GetActionsRef() = call("Stop");
     place(button, 100, 100);
-    screen.MovePointer(110, 110);
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().MovePointer(110, 110);
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_TRUE(screen.IsQuitting());
     EXPECT_FALSE(screen.Update(0.0f));
 }
@@ -234,7 +237,7 @@ TEST_F(Controls, AToggleFollowsItsVariable)
         toggleValue = c.value;
         LoControlRef toggle(new MeToggle(&screen));
         auto* t = static_cast<MeToggle*>(toggle.Get());
-        *t->GetVariableRef() = screen.FindVariable("Toggle");
+        *t->GetVariableRef() = screen.Objects().FindVariable("Toggle");
         if (c.onValue)
             *t->GetOnValueRef() = text("1");
         if (c.offValue)
@@ -255,20 +258,20 @@ TEST_F(Controls, AToggleFollowsItsVariable)
 TEST_F(Controls, ClickingAToggleSwitchesItAndSetsTheVariable)
 {
     auto* t = new MeToggle(&screen);
-    *t->GetVariableRef() = screen.FindVariable("Toggle");
+    *t->GetVariableRef() = screen.Objects().FindVariable("Toggle");
     *t->GetOnValueRef() = text("1");
     *t->GetOnActionsRef() = call("Ping");
     place(t, 100, 100);
     screen.Update(0.01f);
-    screen.MovePointer(110, 110);
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().MovePointer(110, 110);
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_EQ(toggleValue, 1u);
     EXPECT_EQ(t->GetState(), ME_TOGGLE_ON);
     EXPECT_EQ(ping->calls, 1);
     // Without an off value it stays on.
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_EQ(toggleValue, 1u);
     EXPECT_EQ(t->GetState(), ME_TOGGLE_ON);
     EXPECT_EQ(ping->calls, 1);
@@ -282,7 +285,7 @@ TEST_F(Controls, AToggleAskedForItsHighlightRunsItsActionsOnItsOwnScreen)
 {
     LoControlRef toggle(new MeToggle(&screen));
     auto* t = static_cast<MeToggle*>(toggle.Get());
-    *t->GetVariableRef() = screen.FindVariable("Toggle");
+    *t->GetVariableRef() = screen.Objects().FindVariable("Toggle");
     *t->GetOnValueRef() = text("1");
     *t->GetOffActionsRef() = AcObjectRef(new AcQuit(&screen));
     EXPECT_EQ(t->GetHighlight(), 0.0f);
@@ -300,12 +303,12 @@ TEST_F(Controls, RecordsReadBackAsWritten)
     LoControlRef button(new MeButton(&screen, 160, 40, picture("Button.tga")));
     button->SetName(&screen, "Ping");
     auto* b = static_cast<MeButton*>(button.Get());
-    *b->GetEnableRef() = screen.FindVariable("Enabled");
+    *b->GetEnableRef() = screen.Objects().FindVariable("Enabled");
     *b->GetActionsRef() = call("Ping");
     *(*b->GetActionsRef())->GetNextRef() = AcObjectRef(new AcQuit(&screen));
     LoControlRef toggle(new MeToggle(&screen));
     auto* t = static_cast<MeToggle*>(toggle.Get());
-    *t->GetVariableRef() = screen.FindVariable("Toggle");
+    *t->GetVariableRef() = screen.Objects().FindVariable("Toggle");
     *t->GetOnValueRef() = text("1");
     *t->GetOffValueRef() = text("0");
     *t->GetOnActionsRef() = call("Ping");

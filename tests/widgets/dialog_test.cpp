@@ -65,18 +65,18 @@ TEST_F(Dialog, TheLaterDialogLiesInFrontAndAPressRaisesTheOther)
     EXPECT_FLOAT_EQ(second->GetPlacement()->y, 200.0f);
     first->GetPlacement()->x = 200.0f;
 
-    screen.MovePointer(230.0f, 210.0f);
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().MovePointer(230.0f, 210.0f);
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_EQ(active()->GetControl(0)->control.Get(), first);
     // The placement follows the entry wherever it went in the group.
     EXPECT_EQ(first->GetPlacement(), active()->GetControl(0));
     EXPECT_FLOAT_EQ(first->GetPlacement()->x, 200.0f);
 
     // A press where both lie raises the one in front: nothing changes.
-    screen.MovePointer(285.0f, 210.0f);
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().MovePointer(285.0f, 210.0f);
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_EQ(active()->GetControl(0)->control.Get(), first);
 }
 
@@ -90,7 +90,7 @@ TEST_F(Dialog, ChildrenAddedLaterDrawLastAndAreHitFirst)
     screen.Draw();
     EXPECT_EQ(drawn, (Lines{"shadow", "body", "title"}));
     // The dialog lies at (220, 190): its children at (230, 200).
-    LoEntry* hit = screen.GetControlAt(235.0f, 205.0f);
+    LoEntry* hit = screen.Input().GetControlAt(235.0f, 205.0f);
     ASSERT_TRUE(hit && hit->control);
     EXPECT_STREQ(hit->control->GetNameText(), "title");
 }

@@ -47,20 +47,20 @@ protected:
     }
     void click(float x, float y)
     {
-        screen.MovePointer(x, y);
-        screen.PointerPress(1);
-        screen.PointerRelease();
+        screen.Input().MovePointer(x, y);
+        screen.Input().PointerPress(1);
+        screen.Input().PointerRelease();
     }
     void type(const char* text)
     {
         for (const char* c = text; *c; ++c)
-            screen.CharPress(uint16_t(uint8_t(*c)));
+            screen.Input().CharPress(uint16_t(uint8_t(*c)));
     }
     void keys(std::initializer_list<uint16_t> codes)
     {
         for (uint16_t code : codes) {
-            screen.PressKey(code);
-            screen.ReleaseKey(code);
+            screen.Input().PressKey(code);
+            screen.Input().ReleaseKey(code);
         }
     }
 
@@ -200,9 +200,9 @@ TEST_F(Entry, APressOutsideEndsEditingAndTheCaretBlinks)
     screen.Update(0.4f); // a whole period: the blink starts again
     EXPECT_TRUE(caretRects().empty());
 
-    screen.MovePointer(400, 400);
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().MovePointer(400, 400);
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_FALSE(box->IsEditing());
     type("z");
     EXPECT_STREQ(text->GetText(), "abc");
@@ -210,9 +210,9 @@ TEST_F(Entry, APressOutsideEndsEditingAndTheCaretBlinks)
 
 TEST_F(Entry, TheBoxRecordKeepsLimitVariableEffectsBackgroundAndFont)
 {
-    screen.AddFont("digital");
+    screen.Objects().AddFont("digital");
     DaObjectRef text(new DaString(&screen, buffer, 15, "SampleText"));
-    screen.AddVariable(text);
+    screen.Objects().AddVariable(text);
     MeEditBox* box = addBox(160.0f, 8, text);
     box->SetName(&screen, "Name");
     box->SetFontByName("digital");
@@ -260,17 +260,17 @@ TEST_F(Slider, TheCursorShowsTheValueAndDragsHoldTheEnds)
     MeSlider* slider = addSlider(0, 10, 1);
     EXPECT_FLOAT_EQ(slider->GetCursorLength(), 10.0f);
     EXPECT_FLOAT_EQ(slider->GetCursorPosition(), 50.0f);
-    screen.MovePointer(40 + 55, 110);
-    screen.PointerPress(1); // on the cursor: grabbed where pressed
+    screen.Input().MovePointer(40 + 55, 110);
+    screen.Input().PointerPress(1); // on the cursor: grabbed where pressed
     EXPECT_FLOAT_EQ(value, 5.0f);
-    screen.MovePointer(40 + 500, 110);
+    screen.Input().MovePointer(40 + 500, 110);
     EXPECT_FLOAT_EQ(value, 10.0f);
     EXPECT_FLOAT_EQ(slider->GetCursorPosition(), 100.0f);
-    screen.MovePointer(40 + 58, 110);
+    screen.Input().MovePointer(40 + 58, 110);
     EXPECT_FLOAT_EQ(value, 5.3f);
-    screen.MovePointer(-300, 110);
+    screen.Input().MovePointer(-300, 110);
     EXPECT_FLOAT_EQ(value, 0.0f);
-    screen.PointerRelease();
+    screen.Input().PointerRelease();
     // Not held: a change elsewhere moves the cursor at the next draw.
     value = 7.0f;
     screen.Draw();
@@ -289,11 +289,11 @@ TEST_F(Slider, APressBesideTheCursorPagesByWholeLengths)
     for (const Case& c : cases) {
         value = 5.0f;
         screen.Draw();
-        screen.MovePointer(40 + c.press, 110);
-        screen.PointerPress(1);
+        screen.Input().MovePointer(40 + c.press, 110);
+        screen.Input().PointerPress(1);
         EXPECT_FLOAT_EQ(slider->GetCursorPosition(), c.cursor) << c.press;
         EXPECT_FLOAT_EQ(value, c.value) << c.press;
-        screen.PointerRelease();
+        screen.Input().PointerRelease();
     }
 }
 
@@ -302,15 +302,15 @@ TEST_F(Slider, APressBesideTheCursorPagesByWholeLengths)
 TEST_F(Slider, ArrowsAreConsumedWhileHeldAndStepTheValueOtherwise)
 {
     MeSlider* slider = addSlider(0, 10, 1);
-    screen.MovePointer(40 + 55, 110);
-    screen.PointerPress(1);
+    screen.Input().MovePointer(40 + 55, 110);
+    screen.Input().PointerPress(1);
     for (uint16_t code : {4, 5, 6, 7})
         EXPECT_TRUE(slider->OnPressOther(code, nullptr, {}, 0));
     EXPECT_FALSE(slider->OnPressOther(2, nullptr, {}, 0));
-    screen.Press6();
+    screen.Input().PressKey(ME_KEY_RIGHT);
     EXPECT_FLOAT_EQ(value, 5.0f);
-    EXPECT_EQ(screen.GetHovered()->control.Get(), slider);
-    screen.PointerRelease();
+    EXPECT_EQ(screen.Input().GetHovered()->control.Get(), slider);
+    screen.Input().PointerRelease();
     EXPECT_TRUE(slider->OnPressOther(6, nullptr, {}, 0));
     EXPECT_FLOAT_EQ(value, 6.0f);
     EXPECT_FALSE(slider->OnPressOther(7, nullptr, {}, 0));
@@ -328,10 +328,10 @@ TEST_F(Slider, DegenerateRangesGiveTheMinimumAndPageNothing)
         if (slider)
             root->GetGroup()->RemoveControl(slider, &screen);
         slider = addSlider(c.minimum, c.maximum, c.visible);
-        screen.MovePointer(40 + 100, 110);
-        screen.PointerPress(1);
-        screen.MovePointer(40 + 20, 110);
-        screen.PointerRelease();
+        screen.Input().MovePointer(40 + 100, 110);
+        screen.Input().PointerPress(1);
+        screen.Input().MovePointer(40 + 20, 110);
+        screen.Input().PointerRelease();
         EXPECT_FALSE(std::isnan(value));
         EXPECT_TRUE(std::isfinite(slider->GetCursorPosition()));
         EXPECT_GE(slider->GetCursorLength(), 0.0f);
@@ -345,7 +345,7 @@ TEST_F(Slider, DegenerateRangesGiveTheMinimumAndPageNothing)
 
 TEST_F(Slider, LoadKeepsStoredGraphicalsAndFillsInTheStandardOnes)
 {
-    screen.AddVariable(volume);
+    screen.Objects().AddVariable(volume);
     MeSlider* slider = addSlider(0, 10, 1);
     slider->SetName(&screen, "Volume");
     GrObjectRef mine(new ProbeRect(&screen));

@@ -64,7 +64,7 @@ protected:
     // The name of the hovered control; "" for none.
     std::string hovered()
     {
-        LoEntry* entry = screen.GetHovered();
+        LoEntry* entry = screen.Input().GetHovered();
         const char* name = entry && entry->control ? entry->control->GetNameText() : nullptr;
         return name ? name : "";
     }
@@ -72,8 +72,8 @@ protected:
     {
         std::vector<std::string> seen;
         for (uint16_t key : keys) {
-            screen.PressKey(key);
-            screen.ReleaseKey(key);
+            screen.Input().PressKey(key);
+            screen.Input().ReleaseKey(key);
             seen.push_back(hovered());
         }
         return seen;
@@ -94,12 +94,13 @@ TEST_F(Keys, TheFirstPressTakesTheFirstControlAndEachPressMovesOne)
     add(page, "Third", 100, 180);
     add(page, "First", 100, 100);
     add(page, "Decoration", 50, 50)->focusable = false;
-    screen.MovePointer(600, 470); // far from everything
+    screen.Input().MovePointer(600, 470); // far from everything
     EXPECT_EQ(walk({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_RIGHT, KEY_LEFT, KEY_UP}),
               (std::vector<std::string>{"First", "Second", "Third", "Third", "Second", "Beside", "Second", "First"}));
     // The pointer sits on the control the keys chose, so a press there
     // presses it.
-    EXPECT_EQ(screen.GetControlAt(screen.GetPointerX(), screen.GetPointerY()), screen.GetHovered());
+    EXPECT_EQ(screen.Input().GetControlAt(screen.Input().GetPointerX(), screen.Input().GetPointerY()),
+              screen.Input().GetHovered());
 }
 
 // A screen opened with the pointer resting where an earlier screen left it
@@ -111,7 +112,7 @@ TEST_F(Keys, WhereThePointerRestsAtTheStartLeadsNoKeys)
     add(page, "Continue", 230, 150);
     add(page, "Retire", 230, 210);
     add(page, "CarSetup", 230, 310);
-    screen.PlacePointer(140, 70);
+    screen.Input().PlacePointer(140, 70);
     EXPECT_EQ(walk({KEY_DOWN, KEY_DOWN, KEY_DOWN}), (std::vector<std::string>{"Continue", "Retire", "CarSetup"}));
 
     BackScreen moved;
@@ -122,11 +123,11 @@ TEST_F(Keys, WhereThePointerRestsAtTheStartLeadsNoKeys)
     auto* high = new Probe(&moved, 60, 20);
     high->SetName(&moved, "High");
     frame->GetGroup()->AppendControl(high, 230, 150);
-    moved.PlacePointer(140, 70);
-    moved.MovePointer(250, 250); // the player's move
-    moved.PressKey(KEY_DOWN);
-    ASSERT_NE(moved.GetHovered(), nullptr);
-    EXPECT_STREQ(moved.GetHovered()->control->GetNameText(), "Low");
+    moved.Input().PlacePointer(140, 70);
+    moved.Input().MovePointer(250, 250); // the player's move
+    moved.Input().PressKey(KEY_DOWN);
+    ASSERT_NE(moved.Input().GetHovered(), nullptr);
+    EXPECT_STREQ(moved.Input().GetHovered()->control->GetNameText(), "Low");
 }
 
 // A page changed by keys (its button pressed with Enter) loses its hovered
@@ -144,7 +145,7 @@ TEST_F(Keys, ANewPageStartsAtItsFirstControl)
     EXPECT_EQ(walk({KEY_DOWN}), std::vector<std::string>{"Lower"});
     // A pointer move hands the lead back to the pointer: the hover is what
     // lies under it (the page's frame), and no update takes it away.
-    screen.MovePointer(5, 5);
+    screen.Input().MovePointer(5, 5);
     screen.Update(0.05f);
     EXPECT_EQ(hovered(), "root");
 }
@@ -162,17 +163,17 @@ TEST_F(Keys, EscapeGoesBackOneStep)
     int cancels = 0;
     ASSERT_NE(me_OpenDialog<Cancelled>(&screen, &cancels), nullptr);
 
-    screen.PressKey(KEY_BACK);
+    screen.Input().PressKey(KEY_BACK);
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 0u) << "the dialog closed";
     EXPECT_EQ(root->GetGroup(), second.Get()) << "the page stays while a dialog closes";
 
-    screen.PressKey(KEY_BACK);
+    screen.Input().PressKey(KEY_BACK);
     screen.Update(0.5f);
     EXPECT_EQ(root->GetGroup(), page);
     EXPECT_EQ(screen.backsAtTop, 0);
 
-    screen.PressKey(KEY_BACK);
+    screen.Input().PressKey(KEY_BACK);
     EXPECT_EQ(screen.backsAtTop, 1);
     EXPECT_EQ(root->GetGroup(), page);
 }
@@ -183,20 +184,20 @@ TEST_F(Keys, EscapeGoesBackOneStep)
 TEST_F(Keys, EscapePressesThePagesOwnBack)
 {
     auto* kept = new CountingFunction("KeepSettings");
-    screen.AddFunction(ObjectRef(kept));
+    screen.Objects().AddFunction(ObjectRef(kept));
     add(page, "Open", 100, 100);
     LoGroupRef second(new LoGroup(&screen));
     add(second.Get(), "Setting", 100, 200);
     auto* back = new MeButton(&screen, 60, 20);
-    AcObjectRef actions(new AcCallFunction(&screen, screen.FindFunction("KeepSettings")));
+    AcObjectRef actions(new AcCallFunction(&screen, screen.Objects().FindFunction("KeepSettings")));
     *actions->GetNextRef() = AcObjectRef(new AcSetGroup(&screen, root, nullptr, true));
     *back->GetActionsRef() = std::move(actions);
     second->AppendControl(back, 100, 400);
     root->SetGroup(second, 0.0f, 0.0f, true);
     screen.Update(0.05f);
 
-    screen.PressKey(KEY_BACK);
-    screen.ReleaseKey(KEY_BACK);
+    screen.Input().PressKey(KEY_BACK);
+    screen.Input().ReleaseKey(KEY_BACK);
     screen.Update(0.5f);
     EXPECT_EQ(kept->calls, 1);
     EXPECT_EQ(root->GetGroup(), page);
@@ -228,15 +229,15 @@ TEST_F(Keys, LeftAndRightSetValuesUpAndDownMove)
     uint32_t car = 5;
     float volume = 0.5f;
     uint32_t lights = 0;
-    screen.AddVariableUL("Car", &car);
-    screen.AddVariableFloat("Volume", &volume);
-    screen.AddVariableUL("Lights", &lights);
-    page->AppendControl(new MeSlider(&screen, 150, 16, screen.FindVariable("Car"), 0.0f, 36.0f, 1.0f, true), 100,
-                        100);
-    page->AppendControl(new MeSlider(&screen, 150, 16, screen.FindVariable("Volume"), 0.0f, 1.0f, 1.0f, true), 100,
-                        140);
+    screen.Objects().AddVariableUL("Car", &car);
+    screen.Objects().AddVariableFloat("Volume", &volume);
+    screen.Objects().AddVariableUL("Lights", &lights);
+    page->AppendControl(new MeSlider(&screen, 150, 16, screen.Objects().FindVariable("Car"), 0.0f, 36.0f, 1.0f, true),
+                        100, 100);
+    page->AppendControl(new MeSlider(&screen, 150, 16, screen.Objects().FindVariable("Volume"), 0.0f, 1.0f, 1.0f, true),
+                        100, 140);
     auto* toggle = new MeToggle(&screen);
-    *toggle->GetVariableRef() = screen.FindVariable("Lights");
+    *toggle->GetVariableRef() = screen.Objects().FindVariable("Lights");
     *toggle->GetOnValueRef() = DaObjectRef(new DaString(&screen, "1", nullptr));
     *toggle->GetOffValueRef() = DaObjectRef(new DaString(&screen, "0", nullptr));
     page->AppendControl(toggle, 160, 180);
@@ -260,8 +261,8 @@ TEST_F(Keys, LeftAndRightSetValuesUpAndDownMove)
     };
     int i = 0;
     for (const Step& step : steps) {
-        screen.PressKey(step.key);
-        screen.ReleaseKey(step.key);
+        screen.Input().PressKey(step.key);
+        screen.Input().ReleaseKey(step.key);
         EXPECT_EQ(car, step.car) << "step " << i;
         EXPECT_NEAR(volume, step.volume, 1e-6) << "step " << i;
         EXPECT_EQ(lights, step.lights) << "step " << i;
@@ -269,7 +270,7 @@ TEST_F(Keys, LeftAndRightSetValuesUpAndDownMove)
     }
     // The ends hold.
     for (int k = 0; k < 10; ++k)
-        screen.PressKey(KEY_LEFT);
+        screen.Input().PressKey(KEY_LEFT);
     EXPECT_EQ(car, 0u);
 }
 
@@ -293,16 +294,16 @@ TEST_F(Keys, AFieldReadyForTypingAndTheClickThatEndsIt)
     dialog->AddControl(LoControlRef(cancel), 100, 70);
     ASSERT_TRUE(field->BeginEditing(at));
     for (char c : std::string("Fast"))
-        screen.CharPress(uint16_t(c));
+        screen.Input().CharPress(uint16_t(c));
     EXPECT_STREQ(name, "Fast");
 
     Recorder recorder;
     screen.SetObserver(&recorder);
     float x = 0.0f, y = 0.0f;
-    ASSERT_TRUE(screen.GetControlOrigin(dialog->GetGroup()->FindEntry(ok), &x, &y));
-    screen.MovePointer(x + 10, y + 10);
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    ASSERT_TRUE(screen.Input().GetControlOrigin(dialog->GetGroup()->FindEntry(ok), &x, &y));
+    screen.Input().MovePointer(x + 10, y + 10);
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     const std::vector<std::string> lines = recorder.take();
     bool pressed = false, released = false;
     for (const std::string& line : lines) {
@@ -314,9 +315,9 @@ TEST_F(Keys, AFieldReadyForTypingAndTheClickThatEndsIt)
 
     // By keys: Enter ends the typing and goes on to OK below.
     ASSERT_TRUE(field->BeginEditing(at));
-    screen.CharPress('!');
-    screen.PointerPress(1);
-    screen.PointerRelease();
+    screen.Input().CharPress('!');
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
     EXPECT_STREQ(name, "Fast!");
     EXPECT_EQ(hovered(), "OK");
 }

@@ -83,7 +83,7 @@ TEST_F(Layout, GroupFilesRoundTripAndSkipMissingControls)
             if (i != 1)
                 ASSERT_TRUE(p->SaveToFile());
         }
-        ASSERT_TRUE(screen.SaveNamed("Menu", "group", [&](OutStream* out) { return g->Save(out); }));
+        ASSERT_TRUE(screen.Objects().SaveNamed("Menu", "group", [&](OutStream* out) { return g->Save(out); }));
     }
     const auto bytes = dir.read("Menu.group");
     // The name and description records, then the entries by name.
@@ -101,7 +101,7 @@ TEST_F(Layout, GroupFilesRoundTripAndSkipMissingControls)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected.take());
 
     TestScreen screen(dir.path());
-    LoGroupRef g = screen.FindGroup("Menu");
+    LoGroupRef g = screen.Objects().FindGroup("Menu");
     ASSERT_TRUE(g);
     EXPECT_STREQ(g->GetDescriptionText(), "Main");
     ASSERT_EQ(g->GetCount(), 2u);
@@ -111,8 +111,8 @@ TEST_F(Layout, GroupFilesRoundTripAndSkipMissingControls)
     EXPECT_EQ(g->GetControl(1)->y, 40.5f);
     EXPECT_EQ(g->GetControl(1)->control->GetWidth(), 50.0f);
     EXPECT_TRUE(dialogSaid("Control not found", "Missing"));
-    EXPECT_EQ(screen.FindGroup("Menu").Get(), g.Get()); // loaded once
-    EXPECT_FALSE(screen.FindGroup("Nothing"));
+    EXPECT_EQ(screen.Objects().FindGroup("Menu").Get(), g.Get()); // loaded once
+    EXPECT_FALSE(screen.Objects().FindGroup("Nothing"));
     EXPECT_TRUE(dialogSaid("Group not found", "Nothing"));
 }
 
@@ -315,7 +315,7 @@ void saveFrame(MeSystem* system, const char* name, const char* groupName, const 
         g->AppendControl(p, 1, 1);
     }
     ASSERT_TRUE(frame->SaveToFile());
-    ASSERT_TRUE(system->SaveNamed(groupName, "group", [&](OutStream* out) { return g->Save(out); }));
+    ASSERT_TRUE(system->Objects().SaveNamed(groupName, "group", [&](OutStream* out) { return g->Save(out); }));
     LoControlRef control(frame);
     frame.Clear();
     ObjectRef::ReleaseControl(&control);
@@ -330,13 +330,13 @@ TEST_F(Layout, LoadedFramesFadeInAndNamedControlsLoadOnce)
         saveFrame(&writer, "Solo", "G3", {});
     }
     TestScreen screen(dir.path());
-    LoControlRef f1 = screen.FindControl("F1");
+    LoControlRef f1 = screen.Objects().FindControl("F1");
     ASSERT_TRUE(f1);
     EXPECT_EQ(screen.GetFirstControl(), f1.Get());
     EXPECT_EQ(opened(screen, "F1.control"), 2); // header, then body
     EXPECT_EQ(opened(screen, "F2.control"), 2);
-    EXPECT_EQ(screen.GetControlCount(), 2u);
-    LoControlRef solo = screen.FindControl("Solo");
+    EXPECT_EQ(screen.Objects().GetControlCount(), 2u);
+    LoControlRef solo = screen.Objects().FindControl("Solo");
     ASSERT_TRUE(solo);
     EXPECT_EQ(screen.GetFirstControl(), f1.Get());
     auto* frame = static_cast<MeFrame*>(solo.Get());
@@ -351,8 +351,8 @@ TEST_F(Layout, LoadedFramesFadeInAndNamedControlsLoadOnce)
     // The frames hold each other: every walk ends.
     screen.SetFirstControl(f1.Get());
     EXPECT_TRUE(screen.Draw());
-    screen.MovePointer(1.5f, 1.5f);
-    screen.Press6();
+    screen.Input().MovePointer(1.5f, 1.5f);
+    screen.Input().PressKey(ME_KEY_RIGHT);
     EXPECT_TRUE(screen.Update(0.1f));
     screen.Quit(0);
 }
@@ -366,16 +366,16 @@ TEST_F(Layout, AFrameInItsOwnGroupEnds)
         saveFrame(&writer, "Self", "Loop", {"Self"});
     }
     TestScreen screen(dir.path());
-    LoControlRef self = screen.FindControl("Self");
+    LoControlRef self = screen.Objects().FindControl("Self");
     ASSERT_TRUE(self);
     EXPECT_EQ(static_cast<MeFrame*>(self.Get())->GetGroup()->GetCount(), 0u);
     EXPECT_TRUE(dialogSaid("Frame would contain itself", "Self"));
     EXPECT_TRUE(screen.Update(1.0f));
     EXPECT_TRUE(screen.Draw());
-    screen.MovePointer(2, 2);
-    screen.PointerPress(1);
-    screen.PointerRelease();
-    screen.Press5();
+    screen.Input().MovePointer(2, 2);
+    screen.Input().PointerPress(1);
+    screen.Input().PointerRelease();
+    screen.Input().PressKey(ME_KEY_UP);
     screen.Quit(0);
 }
 
@@ -388,11 +388,11 @@ TEST_F(Layout, LoadersRefuseWhatIsNoPlainFileName)
     for (const Case& c : {Case{"Layout Main_1.x-y", true}, Case{"..", false}, Case{"a..b", false},
                           Case{"a/b", false}, Case{"a\\b", false}, Case{"C:x", false}, Case{"", false},
                           Case{"/abs", false}})
-        EXPECT_EQ(MeSystem::IsPlainFileName(c.name), c.plain) << c.name;
+        EXPECT_EQ(MeObjects::IsPlainFileName(c.name), c.plain) << c.name;
     TestScreen screen(dir.path());
-    EXPECT_FALSE(screen.FindControl("../escape"));
+    EXPECT_FALSE(screen.Objects().FindControl("../escape"));
     EXPECT_TRUE(dialogSaid("Control not found", "../escape"));
-    EXPECT_FALSE(screen.FindGroup("sub/group"));
+    EXPECT_FALSE(screen.Objects().FindGroup("sub/group"));
     EXPECT_TRUE(dialogSaid("Group not found", "sub/group"));
     EXPECT_TRUE(std::none_of(screen.calls.begin(), screen.calls.end(),
                              [](const std::string& c) { return c.rfind("OpenRead", 0) == 0; }));
@@ -406,17 +406,17 @@ TEST_F(Layout, ControlFilesAreReportedAndRenamedByTheirFile)
         TestScreen writer(dir.path());
         Probe* p = probe(&writer, "Other");
         LoControlRef hold(p);
-        ASSERT_TRUE(writer.SaveNamed("Renamed", "control", [&](OutStream* out) { return p->Save(out); }));
+        ASSERT_TRUE(writer.Objects().SaveNamed("Renamed", "control", [&](OutStream* out) { return p->Save(out); }));
     }
     TestScreen screen(dir.path());
-    EXPECT_FALSE(screen.FindControl("Wrong"));
+    EXPECT_FALSE(screen.Objects().FindControl("Wrong"));
     EXPECT_TRUE(dialogSaid("Unknown control class", "DaFloat"));
-    EXPECT_FALSE(screen.FindControl("Short"));
-    EXPECT_EQ(screen.GetControlCount(), 0u);
-    LoControlRef renamed = screen.FindControl("Renamed");
+    EXPECT_FALSE(screen.Objects().FindControl("Short"));
+    EXPECT_EQ(screen.Objects().GetControlCount(), 0u);
+    LoControlRef renamed = screen.Objects().FindControl("Renamed");
     ASSERT_TRUE(renamed);
     EXPECT_STREQ(renamed->GetNameText(), "Renamed");
-    EXPECT_EQ(screen.FindControl("Renamed").Get(), renamed.Get());
+    EXPECT_EQ(screen.Objects().FindControl("Renamed").Get(), renamed.Get());
     EXPECT_EQ(opened(screen, "Renamed.control"), 2);
 }
 
@@ -461,7 +461,7 @@ TEST_F(Layout, CopyKeepsTheWholeRecordAndPasteGoesIntoTheInnermostFrame)
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->x, 50.0f);
     EXPECT_EQ(placed->y, 70.0f);
-    EXPECT_EQ(screen.GetControl(0).Get(), pasted.Get());
+    EXPECT_EQ(screen.Objects().GetControl(0).Get(), pasted.Get());
 }
 
 } // namespace

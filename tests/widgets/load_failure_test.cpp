@@ -47,28 +47,28 @@ TEST(LoadFailure, AControlWhoseBodyFailsLeavesItsGroup)
     {
         TestScreen writer(folder.path());
         LoGroupRef group(new LoGroup(&writer, "G", "Group"));
-        writer.AddGroup(group);
+        writer.Objects().AddGroup(group);
         for (const char* name : {"Good", "Bad"}) {
             auto* probe = new Probe(&writer);
             probe->SetName(&writer, name);
-            writer.AddControl(LoControlRef(probe));
+            writer.Objects().AddControl(LoControlRef(probe));
             group->AppendControl(probe, 10, 10);
         }
-        ASSERT_TRUE(writer.SaveAll());
+        ASSERT_TRUE(writer.Objects().SaveAll());
     }
     // The bad control's file loses its height.
     const std::vector<unsigned char> bad = folder.read("Bad.control");
     folder.write("Bad.control", std::vector<unsigned char>(bad.begin(), bad.end() - 4));
     me_ClearDialogCalls();
     TestScreen reader(folder.path());
-    LoGroupRef group = reader.FindGroup("G");
+    LoGroupRef group = reader.Objects().FindGroup("G");
     ASSERT_TRUE(group);
     ASSERT_EQ(group->GetCount(), 1u);
     EXPECT_STREQ(group->GetControl(0)->control->GetNameText(), "Good");
-    EXPECT_EQ(reader.GetControlCount(), 1u);
-    ASSERT_TRUE(reader.SaveAll());
+    EXPECT_EQ(reader.Objects().GetControlCount(), 1u);
+    ASSERT_TRUE(reader.Objects().SaveAll());
     TestScreen again(folder.path());
-    LoGroupRef reread = again.FindGroup("G");
+    LoGroupRef reread = again.Objects().FindGroup("G");
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->GetCount(), 1u);
     me_ClearDialogCalls();
@@ -90,20 +90,20 @@ TEST(LoadFailure, AGroupThatListsTheFrameShowingItLosesThatEntry)
             std::vector<MeFrame*> frames;
             for (const std::string& name : c.frames) {
                 LoGroupRef group(new LoGroup(&writer, (name + "Group").c_str(), "Group"));
-                writer.AddGroup(group);
+                writer.Objects().AddGroup(group);
                 auto* frame = new MeFrame(&writer, 640, 480, group);
                 frame->SetName(&writer, name.c_str());
-                writer.AddControl(LoControlRef(frame));
+                writer.Objects().AddControl(LoControlRef(frame));
                 auto* probe = new Probe(&writer);
                 probe->SetName(&writer, (name + "Button").c_str());
-                writer.AddControl(LoControlRef(probe));
+                writer.Objects().AddControl(LoControlRef(probe));
                 group->AppendControl(probe, 10, 10);
                 if (!frames.empty())
                     frames.back()->GetGroup()->AppendControl(frame, 0, 0);
                 frames.push_back(frame);
             }
             frames.back()->GetGroup()->AppendControl(frames.front(), 0, 0);
-            ASSERT_TRUE(writer.SaveAll());
+            ASSERT_TRUE(writer.Objects().SaveAll());
             for (MeFrame* frame : frames)
                 frame->GetGroup()->RemoveControl(frames.front(), &writer);
         }
@@ -115,7 +115,7 @@ TEST(LoadFailure, AGroupThatListsTheFrameShowingItLosesThatEntry)
         keepSeed(c.frames.size() == 1 ? "frame_cycle.bin" : "frame_cycle_two.bin", archive(folder, files));
         me_ClearDialogCalls();
         TestScreen reader(folder.path());
-        LoControlRef base = reader.FindControl("BaseFrame");
+        LoControlRef base = reader.Objects().FindControl("BaseFrame");
         ASSERT_TRUE(base);
         auto* frame = static_cast<MeFrame*>(base.Get());
         ASSERT_TRUE(frame->GetGroup());
@@ -126,7 +126,7 @@ TEST(LoadFailure, AGroupThatListsTheFrameShowingItLosesThatEntry)
         EXPECT_EQ(me_DialogCalls()[0].title, "Frame would contain itself");
         // Drawn once per frame, not nested in itself.
         reader.Draw();
-        auto* button = dynamic_cast<Probe*>(reader.GetLoadedControl("BaseFrameButton").Get());
+        auto* button = dynamic_cast<Probe*>(reader.Objects().GetLoadedControl("BaseFrameButton").Get());
         ASSERT_TRUE(button);
         EXPECT_EQ(button->draws, 1);
         me_ClearDialogCalls();
@@ -158,17 +158,17 @@ TEST(LoadFailure, ADamagedLooseFileIsNamedAndTheGamesOwnCopyIsRead)
     {
         TestScreen writer(original.path());
         LoGroupRef group(new LoGroup(&writer, "BaseGroup", "Main menu"));
-        writer.AddGroup(group);
+        writer.Objects().AddGroup(group);
         auto* frame = new MeFrame(&writer, 640, 480, group);
         frame->SetName(&writer, "BaseFrame");
-        writer.AddControl(LoControlRef(frame));
+        writer.Objects().AddControl(LoControlRef(frame));
         for (const char* name : {"Quit", "Options"}) {
             auto* probe = new Probe(&writer);
             probe->SetName(&writer, name);
-            writer.AddControl(LoControlRef(probe));
+            writer.Objects().AddControl(LoControlRef(probe));
             group->AppendControl(probe, 10, 10);
         }
-        ASSERT_TRUE(writer.SaveAll());
+        ASSERT_TRUE(writer.Objects().SaveAll());
     }
     const std::vector<unsigned char> frame = original.read("BaseFrame.control");
     const std::vector<unsigned char> group = original.read("BaseGroup.group");
@@ -201,7 +201,7 @@ TEST(LoadFailure, ADamagedLooseFileIsNamedAndTheGamesOwnCopyIsRead)
             LogCapture log;
             me_ClearDialogCalls();
             LooseScreen reader(loose.path(), withOriginal ? original.path() : std::filesystem::path());
-            LoControlRef base = reader.FindControl("BaseFrame");
+            LoControlRef base = reader.Objects().FindControl("BaseFrame");
             std::string lines;
             for (const std::string& line : log.lines())
                 lines += line + "\n";
@@ -234,8 +234,8 @@ TEST(LoadFailure, ARecordsComplaintNamesItsFile)
         TestScreen writer(folder.path());
         auto* probe = new Probe(&writer);
         probe->SetName(&writer, "Back");
-        writer.AddControl(LoControlRef(probe));
-        ASSERT_TRUE(writer.SaveAll());
+        writer.Objects().AddControl(LoControlRef(probe));
+        ASSERT_TRUE(writer.Objects().SaveAll());
     }
     // The name's variable class becomes one nobody registered.
     std::vector<unsigned char> bytes = folder.read("Back.control");
@@ -246,11 +246,11 @@ TEST(LoadFailure, ARecordsComplaintNamesItsFile)
     folder.write("Back.control", bytes);
     LogCapture log;
     TestScreen reader(folder.path());
-    EXPECT_FALSE(reader.FindControl("Back"));
+    EXPECT_FALSE(reader.Objects().FindControl("Back"));
     EXPECT_TRUE(log.contains("Unknown data class: DaZtring in Back.control")) << (log.lines().empty() ? "" : log.lines()[0]);
     // A missing control named with a path keeps the name apart from the text.
     log.clear();
-    EXPECT_FALSE(reader.FindControl("Gone"));
+    EXPECT_FALSE(reader.Objects().FindControl("Gone"));
     reader.ShowMessage("Control not found", "../Controls/Back");
     EXPECT_TRUE(log.contains("Control not found: ../Controls/Back"));
     me_ClearDialogCalls();

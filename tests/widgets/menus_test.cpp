@@ -48,16 +48,16 @@ protected:
         probe = new Probe(&screen, 40.0f, 30.0f);
         probe->SetName(&screen, "P");
         root->GetGroup()->AppendControl(probe, 100, 100);
-        screen.RefreshHover();
+        screen.Input().RefreshHover();
     }
     void TearDown() override { me_SetEditorDialogs(nullptr); }
 
     // The menu the secondary button opens over the point.
     MePopupMenu* openMenuAt(float x, float y)
     {
-        screen.MovePointer(x, y);
-        screen.Press3();
-        screen.Release3();
+        screen.Input().MovePointer(x, y);
+        screen.Input().PressKey(ME_KEY_MENU);
+        screen.Input().ReleaseKey(ME_KEY_MENU);
         return openMenu();
     }
     MePopupMenu* openMenu()
@@ -68,9 +68,9 @@ protected:
     }
     void click(float x, float y)
     {
-        screen.MovePointer(x, y);
-        screen.PointerPress(1);
-        screen.PointerRelease();
+        screen.Input().MovePointer(x, y);
+        screen.Input().PointerPress(1);
+        screen.Input().PointerRelease();
     }
     int dialogs(const char* title)
     {
@@ -215,12 +215,12 @@ TEST_F(Menus, FocusTimesAreEditedInMilliseconds)
     edited->SetFromText("250");
     edited.Clear();
     // The fade now takes a quarter second.
-    screen.MovePointer(110, 110);
+    screen.Input().MovePointer(110, 110);
     screen.Update(1.0f);
-    screen.MovePointer(5, 5);
+    screen.Input().MovePointer(5, 5);
     float value = 0.0f;
     screen.Update(0.125f);
-    ASSERT_TRUE(screen.GetFadingValue(root->GetGroup()->FindEntry(probe), &value));
+    ASSERT_TRUE(screen.Input().GetFadingValue(root->GetGroup()->FindEntry(probe), &value));
     EXPECT_FLOAT_EQ(value, 0.5f);
 }
 
@@ -232,39 +232,39 @@ TEST_F(Menus, TheMoverSnapsToTheGridAndTheSizerNeverGoesNegative)
     MePopupMenu* menu = openMenuAt(110, 110);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->RunPath("Move"));
-    LoEntry* mover = screen.GetHovered();
+    LoEntry* mover = screen.Input().GetHovered();
     ASSERT_NE(mover, nullptr);
     ASSERT_NE(dynamic_cast<MeMover*>(mover->control.Get()), nullptr);
     float x = 0, y = 0;
-    ASSERT_TRUE(screen.GetControlOrigin(mover, &x, &y));
+    ASSERT_TRUE(screen.Input().GetControlOrigin(mover, &x, &y));
     // The pointer went to the mover's centre; drag by (13, 21).
-    EXPECT_EQ(screen.GetPointerX(), x + 20.0f);
-    screen.PointerPress(1);
-    screen.MovePointer(x + 33.0f, y + 36.0f);
+    EXPECT_EQ(screen.Input().GetPointerX(), x + 20.0f);
+    screen.Input().PointerPress(1);
+    screen.Input().MovePointer(x + 33.0f, y + 36.0f);
     EXPECT_EQ(placed->x, 112.0f);
     EXPECT_EQ(placed->y, 120.0f);
-    screen.PointerRelease();
+    screen.Input().PointerRelease();
     EXPECT_EQ(screen.GetActiveGroup()->GetCount(), 0u) << "the mover closes on release";
 
     screen.GetEditState().gridSnap = false;
     menu = openMenuAt(115, 125);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->RunPath("Size"));
-    LoEntry* sizer = screen.GetHovered();
+    LoEntry* sizer = screen.Input().GetHovered();
     ASSERT_NE(dynamic_cast<MeSizer*>(sizer->control.Get()), nullptr);
-    screen.PointerPress(1);
-    screen.MovePointer(0, 0);
+    screen.Input().PointerPress(1);
+    screen.Input().MovePointer(0, 0);
     EXPECT_EQ(probe->GetWidth(), 0.0f);
     EXPECT_EQ(probe->GetHeight(), 0.0f);
-    screen.MovePointer(screen.GetPointerX() + 300, 0);
+    screen.Input().MovePointer(screen.Input().GetPointerX() + 300, 0);
     EXPECT_GT(probe->GetWidth(), 0.0f);
-    screen.PointerRelease();
+    screen.Input().PointerRelease();
 }
 
 TEST_F(Menus, TheBindingMenuEditsChoosesOrDropsAVariable)
 {
     uint32_t value = 3;
-    DaObjectRef bound = screen.AddVariableUL("Laps", &value);
+    DaObjectRef bound = screen.Objects().AddVariableUL("Laps", &value);
     auto* made = new DaBooleanExpression(&screen, bound, DaObjectRef(new DaFloat(&screen)), nullptr);
     DaObjectRef expression(made);
     MeMenuItem* menu = DaObject::BuildEditMenu(&screen, &expression, "Variable");
@@ -301,7 +301,7 @@ TEST_F(Menus, AMenuHoldsItsControlAfterTheControlLeavesItsGroup)
     screen.Draw();
     ASSERT_TRUE(menu->RunPath("Move")) << "an unplaced control offers no move, but the entry was built";
     screen.Draw();
-    screen.MovePointer(300, 300);
+    screen.Input().MovePointer(300, 300);
     // Dragging an unplaced control puts it nowhere and leaves it as it was.
     EXPECT_EQ(root->GetGroup()->FindEntry(probe), nullptr);
     EXPECT_EQ(probe->GetWidth(), 40.0f);

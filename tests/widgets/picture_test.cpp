@@ -78,14 +78,14 @@ protected:
 
 TEST_F(Pictures, TheCursorIsDrawnAtThePointerWhileShown)
 {
-    screen.MovePointer(100, 50);
+    screen.Input().MovePointer(100, 50);
     screen.Draw();
     EXPECT_EQ(screen.pictures(), std::vector<std::string>{"DrawPicture Cursor.tga 100 50 24 24 0"});
     screen.calls.clear();
-    screen.HidePointer();
+    screen.Input().HidePointer();
     screen.Draw();
     EXPECT_TRUE(screen.pictures().empty());
-    screen.MovePointer(101, 50);
+    screen.Input().MovePointer(101, 50);
     screen.Quit(1.0f);
     screen.Draw();
     EXPECT_TRUE(screen.pictures().empty());
@@ -97,7 +97,7 @@ TEST_F(Pictures, APictureWithoutTextPaintsOnlyItsChild)
     *picture->GetChildRef() = GrObjectRef(new GrRectangle(&screen));
     MeFrame* root = makeRootFrame(&screen);
     root->GetGroup()->AppendControl(new MeVisual(&screen, 50, 50, GrObjectRef(picture)), 10, 10);
-    screen.HidePointer();
+    screen.Input().HidePointer();
     screen.Draw();
     EXPECT_TRUE(screen.pictures().empty());
     EXPECT_EQ(std::count(screen.calls.begin(), screen.calls.end(), "DrawRect"), 1);

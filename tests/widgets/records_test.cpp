@@ -118,7 +118,7 @@ TEST_F(Records, EveryDataClassRoundTrips)
 TEST_F(Records, ANamedRecordBindsToTheSystemsVariableAndAnUnnamedOneKeepsItsValue)
 {
     uint32_t soundOn = 1;
-    DaObjectRef live = screen.AddVariableUL("SoundOn", &soundOn);
+    DaObjectRef live = screen.Objects().AddVariableUL("SoundOn", &soundOn);
     const std::vector<uint8_t> bytes = RecordBytes()
                                            .named("DaUL")
                                            .named("SoundOn")

@@ -41,35 +41,35 @@ TEST_F(System, RegistersVariablesOverTheGamesStorage)
             const char* text;
         };
         const Added added[] = {
-            {screen->AddVariableUB("Laps", &laps), DaUB::s_descriptor, "3"},
-            {screen->AddVariableSW("Grid", &grid), DaSW::s_descriptor, "-4"},
-            {screen->AddVariableFloat("Volume", &volume), DaFloat::s_descriptor, "0.5"},
-            {screen->AddVariableINT("Score", &score), DaINT::s_descriptor, "-7"},
-            {screen->AddVariableUL("SoundOn", &sound), DaUL::s_descriptor, "1"},
-            {screen->AddVariableString("Player", player, 15), DaString::s_descriptor, "Ann"},
-            {screen->AddVariableString("Copy", player, -1), DaString::s_descriptor, "Ann"},
+            {screen->Objects().AddVariableUB("Laps", &laps), DaUB::s_descriptor, "3"},
+            {screen->Objects().AddVariableSW("Grid", &grid), DaSW::s_descriptor, "-4"},
+            {screen->Objects().AddVariableFloat("Volume", &volume), DaFloat::s_descriptor, "0.5"},
+            {screen->Objects().AddVariableINT("Score", &score), DaINT::s_descriptor, "-7"},
+            {screen->Objects().AddVariableUL("SoundOn", &sound), DaUL::s_descriptor, "1"},
+            {screen->Objects().AddVariableString("Player", player, 15), DaString::s_descriptor, "Ann"},
+            {screen->Objects().AddVariableString("Copy", player, -1), DaString::s_descriptor, "Ann"},
         };
         for (const Added& a : added) {
             ASSERT_TRUE(a.variable);
             EXPECT_EQ(a.variable->GetClass(), a.cls);
             EXPECT_STREQ(a.variable->GetText(), a.text);
-            EXPECT_EQ(screen->FindVariable(a.variable->GetName()).Get(), a.variable.Get());
+            EXPECT_EQ(screen->Objects().FindVariable(a.variable->GetName()).Get(), a.variable.Get());
         }
-        EXPECT_EQ(screen->GetVariableCount(), 7u);
-        EXPECT_FALSE(screen->FindVariable("laps")); // names match exactly
-        EXPECT_FALSE(screen->FindVariable(nullptr));
+        EXPECT_EQ(screen->Objects().GetVariableCount(), 7u);
+        EXPECT_FALSE(screen->Objects().FindVariable("laps")); // names match exactly
+        EXPECT_FALSE(screen->Objects().FindVariable(nullptr));
 
-        screen->FindVariable("Laps")->SetFromText("5");
+        screen->Objects().FindVariable("Laps")->SetFromText("5");
         EXPECT_EQ(laps, 5);
-        screen->FindVariable("Player")->SetFromText("Bertram");
+        screen->Objects().FindVariable("Player")->SetFromText("Bertram");
         EXPECT_STREQ(player, "Bertram");
-        screen->FindVariable("Copy")->SetFromText("Cleo");
+        screen->Objects().FindVariable("Copy")->SetFromText("Cleo");
         EXPECT_STREQ(player, "Bertram"); // a copy of its own
 
         // The first of two of one name wins; an existing variable is shared.
         DaObjectRef again(new DaFloat(nullptr, nullptr, "Laps"));
-        EXPECT_EQ(screen->AddVariable(again).Get(), again.Get());
-        EXPECT_EQ(screen->FindVariable("Laps").Get(), added[0].variable.Get());
+        EXPECT_EQ(screen->Objects().AddVariable(again).Get(), again.Get());
+        EXPECT_EQ(screen->Objects().FindVariable("Laps").Get(), added[0].variable.Get());
         EXPECT_EQ(again->GetCount(), 2u);
         delete screen;
         EXPECT_EQ(again->GetCount(), 1u);
@@ -82,16 +82,16 @@ TEST_F(System, KeepsFunctionsByNameAndBreaksCyclesWhenItGoes)
     auto* screen = new TestScreen();
     auto* quit = new CountingFunction("Quit", false);
     ObjectRef keep(quit);
-    EXPECT_EQ(screen->AddFunction(ObjectRef(quit)).Get(), quit);
-    screen->AddFunction(ObjectRef(new CountingFunction("Start")));
-    EXPECT_FALSE(screen->AddFunction(ObjectRef(new DaFloat(nullptr)))); // no function
-    EXPECT_EQ(screen->GetFunctionCount(), 2u);
-    ObjectRef found = screen->FindFunction("Quit");
+    EXPECT_EQ(screen->Objects().AddFunction(ObjectRef(quit)).Get(), quit);
+    screen->Objects().AddFunction(ObjectRef(new CountingFunction("Start")));
+    EXPECT_FALSE(screen->Objects().AddFunction(ObjectRef(new DaFloat(nullptr)))); // no function
+    EXPECT_EQ(screen->Objects().GetFunctionCount(), 2u);
+    ObjectRef found = screen->Objects().FindFunction("Quit");
     ASSERT_EQ(found.Get(), quit);
     EXPECT_FALSE(static_cast<MeFunction*>(found.Get())->Call());
     EXPECT_EQ(quit->calls, 1);
-    EXPECT_FALSE(screen->FindFunction("quit"));
-    EXPECT_FALSE(screen->FindFunction(nullptr));
+    EXPECT_FALSE(screen->Objects().FindFunction("quit"));
+    EXPECT_FALSE(screen->Objects().FindFunction(nullptr));
     found.Clear();
 
     // A function that holds an expression over a variable that is bound to
@@ -99,7 +99,7 @@ TEST_F(System, KeepsFunctionsByNameAndBreaksCyclesWhenItGoes)
     auto* loop = new DaBooleanExpression(nullptr);
     DaObjectRef loopRef(loop);
     loop->Variable1() = loopRef;
-    screen->AddVariable(loopRef);
+    screen->Objects().AddVariable(loopRef);
     quit->held = loopRef;
     loopRef.Clear();
     delete screen;
@@ -125,13 +125,13 @@ TEST_F(System, ShowsItsMessagesThroughTheDialogThatLogsThem)
     MeSystem base(320.0f, 240.0f);
     EXPECT_EQ(base.OpenRead("Main.control"), nullptr);
     EXPECT_EQ(base.OpenWrite("Main.control"), nullptr);
-    EXPECT_TRUE(base.DrawRect(nullptr));
-    EXPECT_TRUE(base.DrawText("x", nullptr, nullptr, 0));
-    EXPECT_TRUE(base.LoadPicture("Cursor.tga", nullptr));
-    EXPECT_TRUE(base.UploadPicture("Spin.avi", 0, 0, nullptr, 0));
-    EXPECT_TRUE(base.FreePicture(0));
-    EXPECT_TRUE(base.SetPointerPosition(1, 2, nullptr, nullptr));
-    EXPECT_EQ(base.MeasureText("x", nullptr, 1, 0, 0, nullptr, nullptr, nullptr), 0.0f);
+    EXPECT_TRUE(base.Device().DeviceDrawRect(nullptr));
+    EXPECT_TRUE(base.Device().DeviceDrawText("x", nullptr, nullptr, 0));
+    EXPECT_TRUE(base.Device().DeviceLoadPicture("Cursor.tga", nullptr));
+    EXPECT_TRUE(base.Device().DeviceUploadPicture("Spin.avi", 0, 0, nullptr, 0));
+    EXPECT_TRUE(base.Device().DeviceFreePicture(0));
+    EXPECT_TRUE(base.Device().DeviceSetPointerPosition(1, 2, nullptr, nullptr));
+    EXPECT_EQ(base.Device().DeviceMeasureText("x", nullptr, 1, 0, 0, nullptr, nullptr, nullptr), 0.0f);
 }
 
 // Answers false (and measures 7) where the base device answers true, and
@@ -174,25 +174,25 @@ TEST_F(System, DrawsThroughTheDeviceItIsGivenAndTheBaseWithoutOne)
     MeSystem system(320.0f, 240.0f);
     RefusingDevice device;
     system.SetDrawDevice(&device);
-    EXPECT_EQ(system.GetDrawDevice(), &device);
+    EXPECT_EQ(&system.Device(), &device);
     MeRectRecord rect;
     rect.left = 5.0f;
-    EXPECT_FALSE(system.DrawRect(&rect));
-    EXPECT_FALSE(system.DrawText("x", "small", &rect, 0));
-    EXPECT_FALSE(system.LoadPicture("Cursor.tga", nullptr));
-    EXPECT_FALSE(system.UploadPicture("Spin.avi", 1, 1, nullptr, 0));
-    EXPECT_FALSE(system.FreePicture(3));
-    EXPECT_FALSE(system.DrawPicture("Button.tga", &rect));
-    EXPECT_FALSE(system.SetPointerPosition(9.0f, 2.0f, nullptr, nullptr));
-    EXPECT_EQ(system.MeasureText("abc", "small", 1, 0, 0, nullptr, nullptr, nullptr), 7.0f);
+    EXPECT_FALSE(system.Device().DeviceDrawRect(&rect));
+    EXPECT_FALSE(system.Device().DeviceDrawText("x", "small", &rect, 0));
+    EXPECT_FALSE(system.Device().DeviceLoadPicture("Cursor.tga", nullptr));
+    EXPECT_FALSE(system.Device().DeviceUploadPicture("Spin.avi", 1, 1, nullptr, 0));
+    EXPECT_FALSE(system.Device().DeviceFreePicture(3));
+    EXPECT_FALSE(system.Device().DeviceDrawPicture("Button.tga", &rect));
+    EXPECT_FALSE(system.Device().DeviceSetPointerPosition(9.0f, 2.0f, nullptr, nullptr));
+    EXPECT_EQ(system.Device().DeviceMeasureText("abc", "small", 1, 0, 0, nullptr, nullptr, nullptr), 7.0f);
     EXPECT_EQ(device.calls,
               (std::vector<std::string>{"rect 5", "x 5", "Cursor.tga", "Spin.avi", "3", "Button.tga 5", "9", "abc"}));
 
     // Null puts the base back: nothing drawn, true.
     system.SetDrawDevice(nullptr);
-    EXPECT_NE(system.GetDrawDevice(), nullptr);
-    EXPECT_TRUE(system.DrawRect(&rect));
-    EXPECT_EQ(system.MeasureText("abc", "small", 1, 0, 0, nullptr, nullptr, nullptr), 0.0f);
+    EXPECT_NE(&system.Device(), nullptr);
+    EXPECT_TRUE(system.Device().DeviceDrawRect(&rect));
+    EXPECT_EQ(system.Device().DeviceMeasureText("abc", "small", 1, 0, 0, nullptr, nullptr, nullptr), 0.0f);
     EXPECT_EQ(device.calls.size(), 8u);
 }
 

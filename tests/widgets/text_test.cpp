@@ -106,7 +106,7 @@ TEST_F(Texts, TextDrawsItsVariableWithItsAlignAndScale)
 
 TEST_F(Texts, TheRecordNamesTheFontAndAnUnknownOneLoadsAsSystem)
 {
-    const char* digital = screen.AddFont("digital");
+    const char* digital = screen.Objects().AddFont("digital");
     DaObjectRef words(new DaString(&screen, "Hi", nullptr));
     auto* text = new GrText(&screen, words, uint8_t(1), "digital");
     GrObjectRef hold(text);
@@ -149,10 +149,10 @@ TEST_F(Texts, InfoShowsTheDescriptionUnderThePointer)
     root->GetGroup()->AppendControl(probe, 100, 100);
     screen.SetFirstControl(root);
     GrObjectRef info(new GrInfo(&screen));
-    screen.MovePointer(5, 5);
+    screen.Input().MovePointer(5, 5);
     ASSERT_TRUE(paintGraphical(&screen, info.Get()));
     EXPECT_TRUE(screen.take().empty());
-    screen.MovePointer(120, 120);
+    screen.Input().MovePointer(120, 120);
     ASSERT_TRUE(paintGraphical(&screen, info.Get()));
     const std::vector<Drawn> drawn = screen.take();
     ASSERT_EQ(drawn.size(), 1u);
@@ -250,8 +250,8 @@ protected:
 
 TEST_F(Scroller, MarkupBecomesLinesColoursAndFonts)
 {
-    screen.AddFont("digital");
-    screen.AddFont("ab");
+    screen.Objects().AddFont("digital");
+    screen.Objects().AddFont("ab");
     using Bytes = std::vector<uint8_t>;
     struct Case {
         std::string source;
@@ -359,8 +359,8 @@ TEST_F(Scroller, AMissingFileKeepsTheTextThereIs)
 
 TEST_F(Scroller, AFontBeyondTheDrawingSystemsListIsDrawnInSystem)
 {
-    files.AddFont("one");
-    files.AddFont("two");
+    files.Objects().AddFont("one");
+    files.Objects().AddFont("two");
     GrScroller* scroller = make(&files, "<ftwo>X");
     const std::vector<Drawn> drawn = paint(&screen, &screen, scroller);
     ASSERT_EQ(drawn.size(), 1u);

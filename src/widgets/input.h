@@ -1,0 +1,175 @@
+// The input side of a screen of widgets: the pointer, the hovered and the
+// focused control with their fades, the capture, and the walk of the keys
+// from control to control. It turns the game's input calls into widget
+// events, sent to controls at their place on the system's screen (the
+// active frame first, then the first control while the system is active).
+#pragma once
+#include "widgets/control.h"
+
+#include <cstdint>
+#include <vector>
+
+class MeSystem;
+
+// The keys of PressKey and ReleaseKey, by their code in the events: the four
+// directions move the hover when the hovered control does not consume them,
+// Escape steps back; the others go to the hovered control (the editor opens
+// its edit menus on the release of ME_KEY_MENU, a text entry deletes on
+// ME_KEY_BACKSPACE).
+enum MeKey : uint16_t {
+    ME_KEY_BACK = 2, // Escape
+    ME_KEY_MENU = 3,
+    ME_KEY_LEFT = 4,
+    ME_KEY_UP = 5,
+    ME_KEY_RIGHT = 6,
+    ME_KEY_DOWN = 7,
+    ME_KEY_8 = 8,
+    ME_KEY_9 = 9,
+    ME_KEY_13 = 13,
+    ME_KEY_BACKSPACE = 14,
+};
+
+class MeInput {
+public:
+    // The pointer starts at the centre of the screen.
+    MeInput(MeSystem& system, float width, float height);
+    MeInput(const MeInput&) = delete;
+    MeInput& operator=(const MeInput&) = delete;
+
+    // The pointer.
+    void MovePointer(float x, float y);
+    // Where the pointer rests when a screen starts: no move of the player's
+    // (PointerMoved stays as it was), so the keys still begin at the first
+    // control.
+    void PlacePointer(float x, float y);
+    float GetPointerX() const { return m_pointerX; }
+    float GetPointerY() const { return m_pointerY; }
+    bool PointerMoved() const { return m_pointerMoved != 0; }
+    // In pixels per second, applied at each update.
+    void SetPointerVelocity(float x, float y)
+    {
+        m_velocityX = x;
+        m_velocityY = y;
+    }
+    // The pointer's picture is drawn while it is visible and shown (a move
+    // shows it).
+    void SetPointerVisible(bool visible) { m_pointerVisible = visible ? 1 : 0; }
+    bool IsPointerVisible() const { return m_pointerVisible != 0; }
+    void ShowPointer() { m_pointerShown = 1; }
+    void HidePointer() { m_pointerShown = 0; }
+    bool IsPointerDrawn() const { return m_pointerVisible && m_pointerShown; }
+
+    // Buttons, keys and characters.
+    void PointerPress(uint32_t button);
+    void PointerRelease();
+    // A key of MeKey: the directions move the hover when the hovered
+    // control does not consume them. With nothing to move from (no control
+    // hovered, or one that is gone or cannot take the focus) a direction
+    // hovers the first control (FocusFirst). Escape is one step back (Back),
+    // except that it ends the typing of a text being edited.
+    void PressKey(uint16_t code);
+    void ReleaseKey(uint16_t code);
+    void CharPress(uint16_t character);
+    void CharRelease(uint16_t character);
+
+    // Whether the first control takes input (the active frame always does);
+    // switched off, nothing is hovered or focused.
+    void SetActive(bool active);
+    bool IsActive() const { return m_active != 0; }
+
+    // Geometry: the entry's origin on the screen; the entry under a point.
+    bool GetControlOrigin(const LoEntry* entry, float* x, float* y);
+    LoEntry* GetControlAt(float x, float y);
+    // Sends an event to the entry's control at the pointer, made local;
+    // dropped when the entry's origin cannot be found.
+    bool Send(LoEntry* entry, MeEvent event, uint32_t extra);
+
+    // Hover and focus.
+    void RefreshHover();
+    // Remember: the old hovered control fades out.
+    void SetHover(LoEntry* entry, bool remember);
+    void SetFocus(LoEntry* entry) { m_focused = entry; }
+    LoEntry* GetHovered() const { return m_hovered; }
+    LoEntry* GetFocused() const { return m_focused; }
+    float GetHoverFade() const { return m_hoverFade; }
+    // The fading-out value of an entry; false when it is not fading.
+    bool GetFadingValue(const LoEntry* entry, float* value) const;
+    uint32_t GetFadingCount() const { return uint32_t(m_fading.size()); }
+    void SetFocusTimes(float in, float out)
+    {
+        m_focusIn = in;
+        m_focusOut = out;
+    }
+    bool IsCaptured() const { return m_capture != 0; }
+    void SetCapture(bool on) { m_capture = on ? 1 : 0; }
+    // Takes the entry out of hover, focus, capture and fading (it goes).
+    void ForgetEntry(const LoEntry* entry);
+
+    // Navigation. The nearest control within 45 degrees of the direction,
+    // else the nearest anywhere on that side, as seen from the hovered
+    // control (from the pointer when none is hovered). False when there is
+    // none.
+    bool Navigate(float angle);
+    // Hovers the first control that can take the focus, in reading order (top
+    // to bottom, then left to right), with the pointer on its centre: in the
+    // active frame when something there can take it (an open dialog), else
+    // on the screen. False when there is none.
+    bool FocusFirst();
+    // Hovers the first control in reading order that lies wholly below the
+    // hovered one (a dialog's OK below its text field). False when none.
+    bool FocusBelow();
+    // Hovers the entry as the keys do: the pointer on its centre, the old
+    // hovered control told pointer out and the entry pointer in. False when
+    // the entry is not shown.
+    bool HoverWithKeys(LoEntry* entry);
+    // Whether the hovered control is one the keys can go on from: shown,
+    // enabled and able to take the focus.
+    bool HoverIsKeyTarget();
+    // One step back, as Escape asks: an open dialog gets its Cancel, an open
+    // popup menu closes, else the deepest shown frame with a page behind it
+    // goes back to that page, else the system's BackAtTop. False when
+    // nothing happened.
+    bool Back();
+
+    // The system's update: the pointer moved by its velocity, a lost hover
+    // found again while the keys lead, before the controls' updates.
+    void Step(float dt);
+    // After the first control's update: the fades move on.
+    void StepFades(float dt);
+
+private:
+    // The system's end: nothing hovered, focused or fading any more.
+    friend class MeSystem;
+    void clear();
+
+    void raisePressed();
+
+    struct Fading {
+        LoEntry* entry;
+        float value;
+    };
+
+    MeSystem& m_system;
+    // The system's roots: the active frame's entry and the first control's.
+    LoEntry& m_activeEntry;
+    LoEntry& m_firstEntry;
+    uint8_t m_active = 1;
+    LoEntry* m_focused = nullptr;
+    LoEntry* m_hovered = nullptr;
+    float m_hoverFade = 0.0f;
+    uint8_t m_capture = 0;
+    std::vector<Fading> m_fading;
+    float m_focusIn = 0.05f;
+    float m_focusOut = 0.5f;
+    float m_pointerX;
+    float m_pointerY;
+    uint8_t m_pointerVisible = 1;
+    uint8_t m_pointerShown = 1;
+    uint8_t m_pointerMoved = 0;
+    // Set by a key, cleared by a pointer move: while the keys lead, a hover
+    // that is lost (its page went, a dialog opened or closed) goes to the
+    // first control again at the next update.
+    uint8_t m_keysLead = 0;
+    float m_velocityX = 0.0f;
+    float m_velocityY = 0.0f;
+};
