@@ -272,6 +272,9 @@ uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
     }
     DialogSpec spec{};
     spec.title = "VRAX 2 network game";
+    // The whole window, so that every button and the list's rows show.
+    spec.width = 780;
+    spec.height = 460;
     spec.items = dialog;
     spec.itemCount = 10;
     spec.defaultResult = ANSWER_JOIN;
