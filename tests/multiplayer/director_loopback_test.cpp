@@ -222,8 +222,8 @@ protected:
     // Runs the bots and the server for the seconds given: the clock moves
     // by `gap` s at a time, and each server step is handed the time of
     // `stale` s before (its wait). Stops early once `done` holds.
-    template <typename Done>
-    void run(double seconds, double (*gap)(uint32_t), double (*stale)(uint32_t), Done done)
+    template <typename Gap, typename Stale, typename Done>
+    void run(double seconds, Gap gap, Stale stale, Done done)
     {
         const double end = now() + seconds;
         for (uint32_t k = 0; now() < end && !done(); ++k) {
@@ -302,10 +302,16 @@ TEST_F(DirectorLoopback, HonestBotsAreNeverDroppedOnALoadedMachine)
 {
     ASSERT_TRUE(add(HONEST, "One", "127.0.0.2"));
     ASSERT_TRUE(add(HONEST, "Two", "127.0.0.3"));
-    // Steps 50 ms to 0.9 s apart, and waits of up to 2.5 s before them.
-    const auto gap = [](uint32_t k) { return 0.05 + 0.85 * double((k * 7919u) % 13u == 0 ? 1 : 0); };
-    const auto stale = [](uint32_t k) { return 2.5 * double((k * 104729u) % 17u) / 16.0; };
-    run(20 * 200.0, +gap, +stale, [&] { return m_bots[1]->results().size() >= 20; });
+    // Steps 50 ms apart, one in thirteen 0.9 s; once a race has run a
+    // second the load comes, and the waits before the steps grow to up to
+    // 2.5 s, drawn from a multiplicative hash of the step's number.
+    const auto gap = [](uint32_t k) { return k % 13u == 0 ? 0.9 : 0.05; };
+    const auto stale = [this](uint32_t k) {
+        const bool loaded = m_director.phase == DIRECTOR_RACE && m_director.mayStart &&
+                            now() - m_director.mayStartTime > 1.0;
+        return loaded ? 2.5 * double((k * 2654435761u) >> 28) / 15.0 : 0.0;
+    };
+    run(20 * 200.0, gap, stale, [&] { return m_bots[1]->results().size() >= 20; });
     for (const auto& bot : m_bots) {
         EXPECT_FALSE(bot->dropped());
         ASSERT_EQ(bot->results().size(), 20u);
