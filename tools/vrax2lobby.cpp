@@ -217,15 +217,25 @@ int play(const Lobby& lobby, const std::string& address)
     return code;
 }
 
-// The server to join: the address typed, else the row chosen, else the
-// first found; "" for none.
-std::string chosen(const Lobby& lobby, int32_t row)
+// The server to join: an address typed in this showing, else the row
+// chosen, else the address typed before, else the first found; "" for none.
+// A remembered address never wins over the row the player picked.
+std::string chosen(const Lobby& lobby, int32_t row, bool typed)
 {
-    if (lobby.address[0])
+    if (typed && lobby.address[0])
         return lobby.address;
     if (row >= 0 && size_t(row) < lobby.servers.size())
         return lobby.servers[size_t(row)].address;
+    if (lobby.address[0])
+        return lobby.address;
     return lobby.servers.empty() ? "" : lobby.servers[0].address;
+}
+
+// A stop asked for by a signal ends the dialog on its next frame.
+void stopDialog()
+{
+    if (g_stop)
+        platform::dialog_EndModal(ANSWER_QUIT);
 }
 
 // One showing of the lobby's dialog: its answer, and whether nobody saw it.
@@ -262,6 +272,9 @@ uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
     }
     DialogSpec spec{};
     spec.title = "VRAX 2 network game";
+    // The whole window, so that every button and the list's rows show.
+    spec.width = 780;
+    spec.height = 460;
     spec.items = dialog;
     spec.itemCount = 10;
     spec.defaultResult = ANSWER_JOIN;
@@ -313,27 +326,32 @@ int main(int argc, char** argv)
     loadSettings(lobby);
     // A window for the dialog; without a display the dialog answers itself.
     platform::window_Init();
-    platform::window_Create("VRAX 2 network game", 800, 480);
+    // The window is made hidden: shown here, where someone can see it.
+    if (platform::window_Create("VRAX 2 network game", 800, 480) && !platform::window_IsHeadless())
+        platform::window_Show();
+    platform::dialog_SetFrameHook(&stopDialog);
     int exitCode = 0;
     int32_t row = -1;
     refresh(lobby);
     while (!g_stop) {
         bool unseen = false;
+        const std::string before = lobby.address;
         const uint32_t answer = ask(lobby, &row, &unseen);
-        if (answer == ANSWER_QUIT)
+        const bool typed = before != lobby.address;
+        if (answer == ANSWER_QUIT || g_stop)
             break;
         if (answer == ANSWER_REFRESH) {
             refresh(lobby);
             continue;
         }
         if (answer == ANSWER_FAVOURITE) {
-            const std::string address = chosen(lobby, row);
+            const std::string address = chosen(lobby, row, typed);
             if (!address.empty())
                 lobby.favourites.push_back(address);
             saveSettings(lobby);
             continue;
         }
-        const std::string address = answer == ANSWER_HOST ? host(lobby) : chosen(lobby, row);
+        const std::string address = answer == ANSWER_HOST ? host(lobby) : chosen(lobby, row, typed);
         if (address.empty()) {
             std::fprintf(stderr, "vrax2lobby: no game server to join\n");
             exitCode = 1;
@@ -355,6 +373,7 @@ int main(int argc, char** argv)
         platform::process_Wait(lobby.hosted, 10000, nullptr);
     }
     std::memset(lobby.password, 0, sizeof lobby.password);
+    platform::dialog_SetFrameHook(nullptr);
     platform::window_Destroy();
     platform::window_Quit();
     config_Close();

@@ -24,6 +24,8 @@
 #include "multiplayer/server.h"
 #include "server_program.h"
 #include "physics/car.h"
+#include "physics/car_setup.h"
+#include "physics/telemetry.h"
 #include "scene/world_collision.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
@@ -68,7 +70,11 @@ struct GameData {
     TrackEntry* tracks = nullptr;
     uint32_t trackCount = 0;
     uint32_t carCount = 0;
+    CarDataRecord* cars = nullptr;
     std::vector<WCOL_MAP*> maps; // by track id, loaded when first raced
+    // By track id, loaded with the map: the track's gear table (from its
+    // recorded lap), on which class 0 cars and the top gears run.
+    std::vector<std::vector<float>> gears;
 };
 
 GameData g_data;
@@ -92,17 +98,48 @@ bool openData()
         g_data.tracks = track_ReadTable(tracks, size, &g_data.trackCount);
     file_Free(tracks);
     void* cars = file_Load("Data\\Car\\Cars.Bin", &size);
-    if (cars) {
-        CarDataRecord* records = cardata_ReadTable(cars, size, &g_data.carCount);
-        mem_Free(records);
-    }
+    if (cars)
+        g_data.cars = cardata_ReadTable(cars, size, &g_data.carCount);
     file_Free(cars);
     if (!g_data.tracks || !g_data.carCount) {
         std::fprintf(stderr, "vrax2server: the game data has no track or car table\n");
         return false;
     }
     g_data.maps.assign(g_data.trackCount, nullptr);
+    g_data.gears.assign(g_data.trackCount, {});
     return true;
+}
+
+// A file of the track's folder.
+std::string trackFile(uint32_t trackId, const char* file)
+{
+    const TrackEntry& entry = g_data.tracks[trackId];
+    const char* location = track_LocationName(track_LocationIndex(entry));
+    const char* variant = track_VariantName(track_VariantIndex(entry));
+    char name[192];
+    std::snprintf(name, sizeof name, "Data\\Location\\%s\\%s\\%s", location ? location : "", variant ? variant : "",
+                  file);
+    return name;
+}
+
+// The track's gear table from its recorded lap, as a race load takes it.
+void loadGears(uint32_t trackId)
+{
+    if (!g_data.gears[trackId].empty())
+        return;
+    const std::string name = trackFile(trackId, "Track.tmd");
+    uint32_t size = 0;
+    void* text = file_Load(name.c_str(), &size);
+    TM_DATA* data = text ? tm_Parse(static_cast<char*>(text), size) : nullptr;
+    std::vector<float> gears(TM_GEARS, 0.0f);
+    if (data && tm_CalcGearRatios(data, gears.data()))
+        g_data.gears[trackId] = gears;
+    else
+        g_data.gears[trackId] = {0.0f}; // tried
+        std::fprintf(stderr, "vrax2server: no gear table in '%s': its cars' speed is bounded by a fixed figure\n",
+                     name.c_str());
+    mem_Free(data);
+    file_Free(text);
 }
 
 const WCOL_MAP* trackMap(uint32_t trackId, void*)
@@ -111,11 +148,9 @@ const WCOL_MAP* trackMap(uint32_t trackId, void*)
         return nullptr;
     if (g_data.maps[trackId])
         return g_data.maps[trackId];
-    const TrackEntry& entry = g_data.tracks[trackId];
-    const char* location = track_LocationName(track_LocationIndex(entry));
-    const char* variant = track_VariantName(track_VariantIndex(entry));
-    char name[192];
-    std::snprintf(name, sizeof name, "Data\\Location\\%s\\%s\\Track.WC", location ? location : "", variant ? variant : "");
+    loadGears(trackId);
+    const std::string file = trackFile(trackId, "Track.WC");
+    const char* name = file.c_str();
     uint32_t size = 0;
     void* data = file_Load(name, &size);
     if (data)
@@ -124,6 +159,16 @@ const WCOL_MAP* trackMap(uint32_t trackId, void*)
     if (!g_data.maps[trackId])
         std::fprintf(stderr, "vrax2server: no collision map '%s': laps are not counted on this track\n", name);
     return g_data.maps[trackId];
+}
+
+// The car's top speed on the track: at its rev limit through its longest
+// gear, on the track's gear table (loaded with the track's map, which the
+// race set-up asks for first).
+double carTopSpeed(uint32_t car, uint32_t track, void*)
+{
+    if (car >= g_data.carCount || track >= g_data.trackCount || g_data.gears[track].size() != TM_GEARS)
+        return 0.0;
+    return phy_TopSpeed(&g_data.cars[car], car, g_data.gears[track].data());
 }
 
 // ---- status answers ----
@@ -204,6 +249,8 @@ void closeData()
             wcol_MapFree(map);
     mem_Free(g_data.tracks);
     g_data.tracks = nullptr;
+    mem_Free(g_data.cars);
+    g_data.cars = nullptr;
     main_PakHandler = nullptr;
 }
 
@@ -261,6 +308,7 @@ int main(int argc, char** argv)
     rules.trackCount = g_data.trackCount;
     rules.carCount = g_data.carCount;
     rules.trackMap = trackMap;
+    rules.carTopSpeed = carTopSpeed;
     director_Start(&director, &server, rules);
     std::fprintf(stderr, "vrax2server: port %u, at most %u players, %u from one address%s\n", port, maxPlayers,
                  perAddress, server.settings.password[0] ? ", password" : "");

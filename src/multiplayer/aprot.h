@@ -73,6 +73,11 @@ enum : uint32_t {
     APROT_NOTHING = 25,
     APROT_BAN_LIST_FULL = 26,
     APROT_MASTER_FAILED = 27,
+    // Refusals beyond the four of the original protocol: this address holds
+    // as many players as the server lets one address have; this address's
+    // clients left without joining again and again, so it waits a while.
+    APROT_ADDRESS_FULL = 28,
+    APROT_HELD_OFF = 29,
 };
 
 // One transport message (types 0 to 7), unpacked. Fields a type does not

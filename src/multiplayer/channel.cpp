@@ -255,6 +255,7 @@ uint32_t readHeld(Channel* channel, const uint8_t** message, uint32_t* length)
             continue;
         }
         held.readOffset += lengthWord;
+        channel->lastReadTime = held.timeReceived;
         *message = held.buffer + offset + kLengthWordSize;
         *length = lengthWord - kLengthWordSize;
         return 1;
@@ -275,6 +276,7 @@ uint32_t readReliable(Channel* channel, const uint8_t** message, uint32_t* lengt
     uint32_t lengthWord = wordAt(first->buffer, first->readOffset);
     uint32_t total = lengthWord - kLengthWordSize;
     uint32_t collected = std::min(first->used - first->readOffset - kLengthWordSize, total);
+    double arrived = first->time;
     std::memcpy(channel->reassembly, first->buffer + first->readOffset + kLengthWordSize, collected);
     // The pieces that follow open the packets of the next sequences.
     // Every piece but the last fills its packet.
@@ -295,8 +297,10 @@ uint32_t readReliable(Channel* channel, const uint8_t** message, uint32_t* lengt
         uint32_t available = std::min(next->used - APROT_HEADER_SIZE - kLengthWordSize, total - collected);
         std::memcpy(channel->reassembly + collected, next->buffer + APROT_HEADER_SIZE + kLengthWordSize, available);
         collected += available;
+        arrived = std::max(arrived, next->time);
         pieces[pieceCount++] = next;
     }
+    channel->lastReadTime = arrived;
     advance(channel, first, lengthWord);
     for (uint32_t i = 0; i < pieceCount; ++i)
         advance(channel, pieces[i], wordAt(pieces[i]->buffer, APROT_HEADER_SIZE));

@@ -63,6 +63,7 @@ struct Channel {
     // window overflowed; the channel takes and gives nothing more.
     uint32_t failure;
     bool lastReadReliable; // the message channel_Read gave last came reliably
+    double lastReadTime;   // s, when the last piece of that message arrived
 };
 
 // Allocates the window for a connection; counters start at 0. ownSlot is the

@@ -66,7 +66,10 @@ uint32_t leaveReason(uint32_t reason)
 // A refusal's reason as the connect's result; anything unknown is an error.
 uint32_t refusalResult(uint32_t reason)
 {
-    return reason >= APROT_WRONG_VERSION && reason <= APROT_SERVER_FULL ? reason : uint32_t(APROT_FATAL);
+    return (reason >= APROT_WRONG_VERSION && reason <= APROT_SERVER_FULL) || reason == APROT_ADDRESS_FULL ||
+                   reason == APROT_HELD_OFF
+               ? reason
+               : uint32_t(APROT_FATAL);
 }
 
 uint32_t fail(AprotClient* client, uint32_t result)
@@ -128,6 +131,13 @@ uint32_t client_ConnectStart(AprotClient* client, const char* address, const cha
     client_Close(client, APROT_CLOSED);
     if (!socket_OpenToHost(&client->socket, host, port))
         return APROT_HOST_FAILED;
+    if (client->localAddress[0]) {
+        const SocketAddress peer = client->socket.peer;
+        socket_Close(&client->socket);
+        if (!socket_OpenOnPort(&client->socket, client->localAddress, 0))
+            return APROT_HOST_FAILED;
+        client->socket.peer = peer;
+    }
     client->server = client->socket.peer;
     client->ownSlot = 0;
     aprot_CopyPassword(client->password, password);

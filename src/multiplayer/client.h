@@ -44,6 +44,8 @@ struct AprotClient {
     double attemptDeadline; // s
     char password[APROT_PASSWORD_SIZE];
     AprotClockFn clock; // timer_ReadClock when not set
+    // The address it sends from (set before connecting); empty: any.
+    char localAddress[SOCKET_TEXT_SIZE];
 };
 
 // Readies a zeroed record (its clock may be set before): APROT_OK,

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -74,7 +75,7 @@ void send(Director* d, uint32_t client, const uint8_t* data, uint32_t length, ui
 void tell(Director* d, uint32_t client, const char* text)
 {
     uint8_t m[MULTI_CHAT_SHOWN + 1] = {uint8_t(MSG_CHAT)};
-    const int n = std::snprintf(reinterpret_cast<char*>(m + 1), MULTI_CHAT_SHOWN, "Game server: %s", text);
+    const int n = std::snprintf(reinterpret_cast<char*>(m + 1), MULTI_CHAT_SHOWN, "%s: %s", DIRECTOR_SERVER_NAME, text);
     const uint32_t used = n < 0 ? 0u : n >= int(MULTI_CHAT_SHOWN) ? uint32_t(MULTI_CHAT_SHOWN) - 1 : uint32_t(n);
     send(d, client, m, used + 2);
 }
@@ -107,10 +108,14 @@ void caught(Director* d, DirectorPlayer& p, const char* why)
 // One token from a bucket of burst tokens refilled at rate a second.
 bool take(double& tokens, double& time, double now, double rate, double burst)
 {
-    tokens += (now - time) * rate;
+    // Messages are judged by when they arrived, which may lie a little
+    // before the last one counted.
+    if (now > time) {
+        tokens += (now - time) * rate;
+        time = now;
+    }
     if (tokens > burst)
         tokens = burst;
-    time = now;
     if (tokens < 1.0)
         return false;
     tokens -= 1.0;
@@ -313,9 +318,17 @@ void startProgress(Director* d, ProgressState& s)
 
 void startRace(Director* d)
 {
+    DirectorPlayer* all[DIRECTOR_MAX_PLAYERS];
     DirectorPlayer* list[DIRECTOR_MAX_PLAYERS];
-    const uint32_t n = byOrder(d, list);
+    uint32_t n = 0;
+    const uint32_t players = byOrder(d, all);
+    for (uint32_t i = 0; i < players; ++i)
+        if (all[i]->ready)
+            list[n++] = all[i];
+    if (n == 0)
+        return;
     const DirectorPlayer* gm = list[0];
+    d->twoReadySince = d->readySince = -1.0;
     d->phase = DIRECTOR_RACE;
     d->gridCount = n;
     d->track = gm->track;
@@ -345,8 +358,15 @@ void startRace(Director* d)
         p.segment = -1;
         p.havePosition = false;
         p.lastTime = 0;
+        p.lastElapsed = 0.0;
         p.moveAllowance = DIRECTOR_MOVE_BURST;
-        p.raceBase = -1.0;
+        p.haveAlong = p.lapVoid = false;
+        p.progressAllowance = DIRECTOR_MOVE_BURST;
+        if (d->server && d->server->running)
+            server_SetClientTimeOut(d->server, p.client, DIRECTOR_LOAD_TIME_OUT);
+        p.topSpeed = d->settings.carTopSpeed ? d->settings.carTopSpeed(p.car, d->track, d->settings.user) : 0.0;
+        if (!(p.topSpeed > 0.0))
+            p.topSpeed = DIRECTOR_TOP_SPEED;
         startProgress(d, p.progress);
     }
     for (uint32_t g = 0; g < n; ++g) {
@@ -411,10 +431,69 @@ void endReplay(Director* d)
     LOG_INFO(text);
 }
 
+// Where a car is along the track's centre line, judged from the segment the
+// lap tracker found: far from the line, or further along it than the car can
+// drive since its last state (a chord across the infield, a jump), and the
+// lap it is on does not count.
+void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* position)
+{
+    const WCOL_MAP* m = d->map;
+    const uint32_t n = m->segmentCount;
+    const double total = wcol_GetTotalLength(m);
+    if (n < 2 || !(total > 0.0))
+        return;
+    double nearest = -1.0, along = 0.0;
+    // The pieces of the line on either side of the segment's origin.
+    for (uint32_t k = 0; k < 2; ++k) {
+        const uint32_t a = (segment + n - 1 + k) % n, b = (a + 1) % n;
+        if (b == 0 && !(m->flags & WCOL_CLOSED))
+            continue;
+        const float* from = m->segments[a].origin;
+        const float* to = m->segments[b].origin;
+        double piece[3], rel[3], length2 = 0.0, dot = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            piece[i] = double(to[i]) - from[i];
+            rel[i] = double(position[i]) - from[i];
+            length2 += piece[i] * piece[i];
+            dot += piece[i] * rel[i];
+        }
+        const double t = length2 > 0.0 ? std::clamp(dot / length2, 0.0, 1.0) : 0.0;
+        double off2 = 0.0;
+        for (int i = 0; i < 3; ++i)
+            off2 += (rel[i] - t * piece[i]) * (rel[i] - t * piece[i]);
+        const double off = std::sqrt(off2);
+        if (nearest < 0.0 || off < nearest) {
+            nearest = off;
+            along = double(m->segments[a].distance) + t * std::sqrt(length2);
+        }
+    }
+    if (nearest > DIRECTOR_OFF_TRACK)
+        p.lapVoid = true;
+    if (p.haveAlong) {
+        double ahead = std::fmod(along - p.along, total);
+        if (ahead >= total / 2)
+            ahead -= total;
+        else if (ahead < -total / 2)
+            ahead += total;
+        if (d->options & MSG_JOIN_DIRECTION)
+            ahead = -ahead;
+        const double allowance = std::min(p.progressAllowance, DIRECTOR_MOVE_BURST) +
+                                 p.lastElapsed * p.topSpeed * DIRECTOR_SPEED_MARGIN - std::max(ahead, 0.0);
+        if (allowance >= 0.0) {
+            p.progressAllowance = std::min(allowance, DIRECTOR_MOVE_BURST);
+        } else {
+            p.lapVoid = true;
+            p.progressAllowance = DIRECTOR_MOVE_BURST;
+        }
+    }
+    p.haveAlong = true;
+    p.along = along;
+}
+
 // A car's position through the lap tracker; a new lap is a crossing.
 void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETSTATE& state)
 {
-    if (!d->map || p.finished || raceTime <= 1 || !d->gridComplete)
+    if (!d->map || p.finished || !d->gridComplete)
         return;
     WCOL_QUERY q{};
     q.point[0] = state.position[0];
@@ -427,6 +506,7 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
     p.segment = q.segment;
     if (q.segment < 0 || uint32_t(q.segment) >= d->map->segmentCount)
         return;
+    judgeTrack(d, p, uint32_t(q.segment), state.position);
     ProgressState& s = p.progress;
     s.candidateCount = 1;
     s.candidates[0] = uint32_t(q.segment);
@@ -436,9 +516,11 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
     // The last line crossing finishes the car without counting on.
     const bool done = (s.flags & PROGRESS_FINISHED) != 0;
     const uint32_t allSectors = (1u << s.sectorCount) - 1;
-    if ((s.lap > before || done) && sectorsBefore != allSectors) {
-        // Three quarters of the nodes without every sector in order: a
-        // short cut or a jump, not a lap. It starts again from the line.
+    if ((s.lap > before || done) && (sectorsBefore != allSectors || p.lapVoid)) {
+        // Three quarters of the nodes without every sector in order, or a
+        // lap that took a jump or left the track: a short cut, not a lap.
+        // It starts again from the line.
+        p.lapVoid = false;
         s.lap = before;
         s.flags &= ~uint32_t(PROGRESS_FINISHED);
         s.progress = 0;
@@ -469,37 +551,28 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
 
 // Whether a car state can be a real car's: its race time no further ahead
 // than the server's clock since it let the cars start, and its move from the
-// last state within what the car can drive in the race time between them (an
+// last state within what its car can drive in the time between them (an
 // allowance of DIRECTOR_MOVE_BURST m taking up jitter). A state older than
 // the last is passed over; a state no car could send drops its sender.
-// *raceTime: ms of the server's clock since this car's start, which is the
-// earliest the states received put it at (never before the server let the
-// cars start): a delayed state cannot shorten a lap, a forged clock only
-// lengthens them.
+// *raceTime: ms of the server's clock from the race's start, which the
+// server set for every car alike, to when the state arrived: neither a
+// client's clock nor a delayed state can shorten a lap.
 bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NETSTATE& state, uint32_t* raceTime)
 {
     // Before the start a client sends race time 1.
-    const bool racing = clientTime > 1 && d->gridComplete;
-    if (racing && double(clientTime) > (d->now - d->mayStartTime + DIRECTOR_CLOCK_SLACK) * 1000.0) {
+    const bool clockRuns = clientTime > 1 && d->gridComplete;
+    if (clockRuns && double(clientTime) > (d->now - d->mayStartTime + DIRECTOR_CLOCK_SLACK) * 1000.0) {
         caught(d, p, "its race clock runs ahead of the server's");
         return false;
     }
-    if (racing) {
-        double base = d->now - double(clientTime) / 1000.0;
-        if (base < d->mayStartTime)
-            base = d->mayStartTime;
-        if (p.raceBase < 0.0 || base < p.raceBase)
-            p.raceBase = base;
-    }
-    const double seen = racing ? (d->now - p.raceBase) * 1000.0 : 0.0;
     // Before the start the clock reads 1, and 0 while a rolling start's
     // field drives up to the line: those states come in any order.
     if (p.havePosition && clientTime < p.lastTime && p.lastTime > 1)
         return false;
-    // Between race times as the client counts them; before the start (and
-    // for its first state of the race) by the server's clock.
-    const double elapsed = racing && p.lastTime > 1 ? double(clientTime - p.lastTime) / 1000.0
-                                                    : d->now - p.lastReceived;
+    // Between race times as the client counts them; before its clock runs
+    // (and for its first state of the race) by when they arrived.
+    const double elapsed = clockRuns && p.lastTime > 1 ? double(clientTime - p.lastTime) / 1000.0
+                                                       : std::max(d->now - p.lastReceived, 0.0);
     if (p.havePosition) {
         const double dx = double(state.position[0]) - p.position[0];
         const double dy = double(state.position[1]) - p.position[1];
@@ -510,7 +583,7 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
         // distance by standing still, and a state after lost ones (or a long
         // quiet spell) is judged by the whole time between them.
         double allowance = std::min(p.moveAllowance, DIRECTOR_MOVE_BURST) +
-                           elapsed * d->settings.topSpeed * DIRECTOR_SPEED_MARGIN - move;
+                           elapsed * p.topSpeed * DIRECTOR_SPEED_MARGIN - move;
         if (!(allowance >= 0.0)) {
             caught(d, p, "its car moved further than a car can");
             return false;
@@ -522,7 +595,8 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
         p.position[i] = state.position[i];
     p.lastTime = clientTime;
     p.lastReceived = d->now;
-    *raceTime = racing ? uint32_t(seen) : 0u;
+    p.lastElapsed = elapsed;
+    *raceTime = d->gridComplete ? uint32_t(std::max(d->now - d->mayStartTime, 0.0) * 1000.0) : 0u;
     return true;
 }
 
@@ -566,19 +640,80 @@ void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t l
     }
 }
 
+// What a name reads as: its letters and digits, lower case, accents off,
+// digits that pass for letters as those letters; spaces, control
+// characters and punctuation dropped. Two names that read alike are one.
+std::string nameSkeleton(const char* name)
+{
+    // Latin-1 letters from 0xC0 by their plain letter ('?' none).
+    static const char kFold[] = "aaaaaaaceeeeiiii"
+                                "dnooooo?ouuuuyts"
+                                "aaaaaaaceeeeiiii"
+                                "dnooooo?ouuuuyty";
+    std::string out;
+    for (const char* c = name; *c; ++c) {
+        uint32_t ch = uint8_t(*c);
+        if (ch >= 0xC0)
+            ch = uint8_t(kFold[ch - 0xC0]);
+        if (ch >= 'A' && ch <= 'Z')
+            ch += 'a' - 'A';
+        switch (ch) {
+        case '0': ch = 'o'; break;
+        case '1':
+        case '!':
+        case '|':
+        case 'i': ch = 'l'; break;
+        case '3': ch = 'e'; break;
+        case '4':
+        case '@': ch = 'a'; break;
+        case '5':
+        case '$': ch = 's'; break;
+        case '7': ch = 't'; break;
+        default: break;
+        }
+        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
+            out += char(ch);
+    }
+    return out;
+}
+
 bool nameTaken(Director* d, const DirectorPlayer& self, const char* name)
 {
+    const std::string key = nameSkeleton(name);
     bool taken = false;
-    eachPlayer(d, [&](DirectorPlayer& p) { taken = taken || (&p != &self && std::strcmp(p.name, name) == 0); });
+    eachPlayer(d, [&](DirectorPlayer& p) { taken = taken || (&p != &self && nameSkeleton(p.name) == key); });
     return taken;
 }
 
-// The joined name, or with " (n)" behind it when another player has it, so
-// that nobody's chat or place can pass for someone else's.
-void uniqueName(Director* d, DirectorPlayer& p, const uint8_t* name)
+// Text as others see it: control characters dropped, blanks at either end
+// trimmed.
+void cleanText(char* text)
+{
+    char* to = text;
+    for (const char* c = text; *c; ++c)
+        if (uint8_t(*c) >= 0x20 && uint8_t(*c) != 0x7F)
+            *to++ = *c;
+    *to = '\0';
+    while (to > text && to[-1] == ' ')
+        *--to = '\0';
+    const size_t lead = std::strspn(text, " ");
+    std::memmove(text, text + lead, std::strlen(text + lead) + 1);
+}
+
+// A name that reads as the server's own, anywhere in it: its lines could
+// pass for the server's notices.
+bool serversName(const char* name) { return nameSkeleton(name).find(nameSkeleton(DIRECTOR_SERVER_NAME)) != std::string::npos; }
+
+// The joined name, cleaned, or with " (n)" behind it when another player's
+// reads the same, so that nobody's chat or place can pass for someone
+// else's. False for a name left empty or one that passes for the server.
+bool uniqueName(Director* d, DirectorPlayer& p, const uint8_t* name)
 {
     char base[DIRECTOR_NAME_SIZE];
     multi_CopyName(base, sizeof base, name, DIRECTOR_NAME_SIZE);
+    cleanText(base);
+    if (nameSkeleton(base).empty() || serversName(base))
+        return false;
     std::memcpy(p.name, base, sizeof p.name);
     for (uint32_t n = 2; nameTaken(d, p, p.name) && n <= SERVER_MAX_CLIENTS + 1; ++n) {
         char suffix[8];
@@ -586,6 +721,7 @@ void uniqueName(Director* d, DirectorPlayer& p, const uint8_t* name)
         const int keep = int(DIRECTOR_NAME_SIZE) - 1 - length;
         std::snprintf(p.name, sizeof p.name, "%.*s%s", keep, base, suffix);
     }
+    return true;
 }
 
 void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
@@ -614,10 +750,18 @@ void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t lengt
     // The name stays the first join's; the rest may change for the next race.
     const bool first = !p.player;
     if (first) {
+        if (!uniqueName(d, p, name)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Game server: client %u refused: a name that is none or the server's",
+                          p.client);
+            LOG_INFO(text);
+            tell(d, p.client, "you are dropped: choose a name of your own, not the server's");
+            dropClient(d, p.client);
+            return;
+        }
         p.player = true;
         p.order = d->nextOrder++;
         p.notReadySince = d->now;
-        uniqueName(d, p, name);
         char text[80];
         std::snprintf(text, sizeof text, "Game server: %s joined", p.name);
         LOG_INFO(text);
@@ -644,8 +788,11 @@ void statusCode(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t
     }
     if (!p.inRace)
         return;
-    if (message[1] == MSG_CODE_LOOP_BEGUN && d->phase == DIRECTOR_RACE)
+    if (message[1] == MSG_CODE_LOOP_BEGUN && d->phase == DIRECTOR_RACE) {
         p.loopBegun = true;
+        if (d->server && d->server->running)
+            server_SetClientTimeOut(d->server, p.client, SERVER_CLIENT_TIME_OUT);
+    }
     else if (message[1] == MSG_CODE_LEAVE_REPLAY && d->phase == DIRECTOR_REPLAY)
         p.replayDone = true;
 }
@@ -662,6 +809,9 @@ void chat(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t lengt
     }
     char text[MULTI_CHAT_MAX + 1];
     multi_CopyName(text, sizeof text, message + 1, length - 1);
+    cleanText(text);
+    if (!text[0])
+        return;
     uint8_t m[MULTI_CHAT_SHOWN + 1] = {uint8_t(MSG_CHAT)};
     const int n = std::snprintf(reinterpret_cast<char*>(m + 1), MULTI_CHAT_SHOWN, "%s: %s", p.name, text);
     const uint32_t used = n < 0 ? 0u : n >= int(MULTI_CHAT_SHOWN) ? uint32_t(MULTI_CHAT_SHOWN) - 1 : uint32_t(n);
@@ -689,21 +839,11 @@ bool allFinishedOrLeft(Director* d)
 }
 
 // Once two players are ready, the others have DIRECTOR_REJOIN_WAIT s to
-// join again; whoever has not is dropped, so one player cannot stop the
-// races.
+// join again, counted once for the race: a player who leaves and comes back
+// starts nothing anew. Whoever was waited for the whole time is dropped; the
+// race starts with those ready, and the rest wait for the next.
 void dropLateJoiners(Director* d, DirectorPlayer** list, uint32_t n)
 {
-    uint32_t ready = 0;
-    for (uint32_t i = 0; i < n; ++i)
-        ready += list[i]->ready ? 1 : 0;
-    if (ready < 2 || ready == n) {
-        d->twoReadySince = -1.0;
-        return;
-    }
-    if (d->twoReadySince < 0.0)
-        d->twoReadySince = d->now;
-    if (d->now - d->twoReadySince < DIRECTOR_REJOIN_WAIT)
-        return;
     for (uint32_t i = 0; i < n; ++i)
         if (!list[i]->ready && d->now - list[i]->notReadySince >= DIRECTOR_REJOIN_WAIT) {
             char text[96];
@@ -713,25 +853,33 @@ void dropLateJoiners(Director* d, DirectorPlayer** list, uint32_t n)
             tell(d, list[i]->client, "you are dropped: the race could wait no longer");
             dropClient(d, list[i]->client);
         }
-    d->twoReadySince = -1.0;
 }
 
 void lobbyStep(Director* d)
 {
     DirectorPlayer* list[DIRECTOR_MAX_PLAYERS];
-    uint32_t n = byOrder(d, list);
-    dropLateJoiners(d, list, n);
-    n = byOrder(d, list);
-    bool ready = n >= 2;
-    for (uint32_t i = 0; i < n && ready; ++i)
-        ready = list[i]->ready;
-    if (!ready) {
+    const uint32_t n = byOrder(d, list);
+    uint32_t ready = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        ready += list[i]->ready ? 1 : 0;
+    if (ready < 2) {
+        d->twoReadySince = d->readySince = -1.0;
+        return;
+    }
+    if (d->twoReadySince < 0.0)
+        d->twoReadySince = d->now;
+    const bool waited = d->now - d->twoReadySince >= DIRECTOR_REJOIN_WAIT;
+    if (ready < n) {
         d->readySince = -1.0;
+        if (waited) {
+            dropLateJoiners(d, list, n);
+            startRace(d);
+        }
         return;
     }
     if (d->readySince < 0.0)
         d->readySince = d->now;
-    if (n >= d->settings.maxPlayers || d->now - d->readySince >= DIRECTOR_START_WAIT)
+    if (waited || n >= d->settings.maxPlayers || d->now - d->readySince >= DIRECTOR_START_WAIT)
         startRace(d);
 }
 
@@ -840,6 +988,9 @@ void director_Step(Director* director, double now, double wait)
         const uint32_t result = server_Poll(d->server, &client, &message, &length, n == 0 ? wait : 0.0);
         if (result == APROT_NOTHING)
             break;
+        // Each message is judged at the time it arrived, which lies after
+        // the now read before this step's wait.
+        d->now = result == APROT_OK ? d->server->lastArrival : server_Now(d->server);
         if (result == SERVER_JOINED)
             director_Joined(d, client);
         else if (result == APROT_OK)
@@ -847,6 +998,7 @@ void director_Step(Director* director, double now, double wait)
         else if (client)
             director_Left(d, client);
     }
+    now = std::max(now, server_Now(d->server));
     // Slots whose client is gone from the server while between races.
     for (uint32_t c = 1; c <= SERVER_MAX_CLIENTS; ++c) {
         DirectorPlayer& p = d->players[c - 1];
@@ -872,6 +1024,9 @@ void director_Tick(Director* director, double now)
                               p.client, DIRECTOR_JOIN_WAIT, count);
                 LOG_INFO(text);
             }
+            // Its address waits longer each time before it may connect again.
+            if (d->server && d->server->running)
+                server_HoldOff(d->server, p.client);
             dropClient(d, p.client);
         }
     switch (d->phase) {

@@ -10,18 +10,24 @@
 // every player has joined again after its screen and two or more are in (5 s
 // after that, at once when the server is full); the grid is the join order,
 // and a player arriving during a race waits for the next. Nobody can hold
-// the others up: a client that has not joined within 10 s is dropped, and
-// once two players are ready, whoever has not joined again 30 s later is
-// dropped and the race starts without it.
+// the others up: a client that has not joined within 10 s is dropped (and
+// its address waits longer each time before the server answers it again),
+// and once two players are ready the race waits 30 s at most, counted once
+// for the race whoever leaves and comes back: then it starts with those
+// ready, and whoever was waited for all that time is dropped.
 //
-// Nor does it believe a client's clock or positions: laps are timed by the
-// server's own clock from the states it receives, a state that moves the car
-// further than a car can drive in the time since the last one (or claims more
-// race time than the server has seen) has its sender told and dropped, and a
-// lap counts only through the track's sectors in order, in the race's
-// direction. Car states go on at no more than the rate the sender's join
-// announced, chat at a few lines a second; a sender far over that is warned,
-// then dropped. Names are made unique ("Name (2)").
+// Nor does it believe a client's clock or positions: every car's race runs
+// from the moment the server let the cars start, each message is judged at
+// the time it arrived, a state that moves the car further than its own car
+// can drive in the time since the last one (or claims more race time than
+// the server has seen) has its sender told and dropped, and a lap counts only
+// through the track's sectors in order, in the race's direction, without a
+// jump along the track beyond the car's speed (a chord across the infield)
+// and without leaving the track far behind. Car states go on at no more than
+// the rate the sender's join announced, chat at a few lines a second without
+// control characters; a sender far over that is warned, then dropped. Names
+// are made unique by how they read ("Name (2)"), and none may read as the
+// server's own.
 #pragma once
 #include "foundation/lap_tracker.h"
 #include "multiplayer/limit.h"
@@ -38,6 +44,9 @@ enum : uint32_t {
     DIRECTOR_NAME_SIZE = 20,
 };
 
+// Who the server's own lines in the chat are from; no player's name may read
+// like it.
+constexpr const char* DIRECTOR_SERVER_NAME = "Game server";
 constexpr double DIRECTOR_START_WAIT = 5.0;   // s after the second player is ready
 constexpr double DIRECTOR_MAY_START = 10.0;   // s at most for every "loop begun"
 constexpr double DIRECTOR_GRID_WAIT = 10.0;   // s at most for every player's first state
@@ -46,20 +55,22 @@ constexpr double DIRECTOR_REPLAY_WAIT = 30.0; // s at most for every "left the r
 constexpr double DIRECTOR_STATUS_INTERVAL = 0.5;
 constexpr double DIRECTOR_JOIN_WAIT = 10.0;   // s from connecting to the first join
 constexpr double DIRECTOR_REJOIN_WAIT = 30.0; // s after two players are ready for the others
-// A car's top speed in m/s, against which states are checked with a margin
-// for knocks and falls, and a distance allowance of DIRECTOR_MOVE_BURST m for
-// jitter and resets. It is a chosen figure, not one read from the data: a
-// car's speed is bounded by its engine's rev limit (8450, 6750 and 17950 rpm
-// by class) through its top gear, and that gear comes from each car's data
-// and each track's gear table, lengthened by up to a fifth by the player's
-// set-up, which the server neither loads nor sees; a car also falls and is
-// knocked faster than it drives. The fastest class on its 0.28 m wheels at
-// its rev limit drives 105.6 / r m/s with a top gear of r (final drive 5):
-// 100 m/s is that class with a top gear of about 1.05, and the margin takes
-// the bound to 150 m/s, a top gear down to about 0.7.
+// s a grid player's link may be silent while its game loads the race, until
+// it says its race loop has begun; then the server's usual time-out again.
+constexpr double DIRECTOR_LOAD_TIME_OUT = 60.0;
+// A car's speed is bounded by its own data: its top speed at its gearing
+// (its engine's rev limit through its longest gear, with the longest set-up,
+// on the track's gear table), which the server's carTopSpeed gives. States
+// are checked against that top speed times DIRECTOR_SPEED_MARGIN (a car in
+// another's slipstream, pushed or going downhill passes its own top speed a
+// little), with an allowance of DIRECTOR_MOVE_BURST m for jitter, knocks and
+// resets. DIRECTOR_TOP_SPEED stands in for a car whose top speed is unknown.
 constexpr double DIRECTOR_TOP_SPEED = 100.0;
-constexpr double DIRECTOR_SPEED_MARGIN = 1.5;
+constexpr double DIRECTOR_SPEED_MARGIN = 1.25;
 constexpr double DIRECTOR_MOVE_BURST = 30.0;
+// A car further than this (m) from the track's centre line is off anything
+// drivable: the lap it is on does not count.
+constexpr double DIRECTOR_OFF_TRACK = 25.0;
 // A client's race clock may run ahead of what the server saw by this much (s).
 constexpr double DIRECTOR_CLOCK_SLACK = 1.5;
 constexpr double DIRECTOR_CHAT_RATE = 2.0;  // lines a second
@@ -83,7 +94,9 @@ struct DirectorSettings {
     // The collision map of a track, for the lap count; null: laps are not counted.
     const WCOL_MAP* (*trackMap)(uint32_t trackId, void* user) = nullptr;
     void* user = nullptr;
-    double topSpeed = DIRECTOR_TOP_SPEED; // m/s, before the margin
+    // A car's top speed (m/s, before the margin) on a track; null, or 0 for
+    // a car or track without usable data: DIRECTOR_TOP_SPEED.
+    double (*carTopSpeed)(uint32_t car, uint32_t track, void* user) = nullptr;
     // Where the director's messages go; null: the server's send.
     uint32_t (*send)(void* user, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags) = nullptr;
     // How a client is dropped; null: what is queued for it is sent, then the
@@ -110,15 +123,20 @@ struct DirectorPlayer {
     ReportThrottle ignored;
     double connected; // s, when its client connected
     double notReadySince; // s
-    // The check of its car states: the last position and race time it
-    // claimed, the distance it may still move beyond its speed, and the
-    // server's time its race began at (< 0 not yet).
+    // The check of its car states: its car's top speed (m/s), the last
+    // position and race time it claimed, when it came, and the distances it
+    // may still move, and advance along the track, beyond its speed.
+    double topSpeed;
     bool havePosition;
     float position[3];
     uint32_t lastTime; // ms, the sender's race time
     double lastReceived; // s
+    double lastElapsed; // s between its last two states
     double moveAllowance; // m
-    double raceBase; // s
+    bool haveAlong;
+    double along;            // m along the track's centre line, of its last state
+    double progressAllowance; // m
+    bool lapVoid; // its lap under way took a jump along the track or left it: it does not count
     // Its rate limits: tokens and when they were counted, and what came over.
     double stateTokens, stateTime, chatTokens, chatTime;
     double overSince;

@@ -473,6 +473,12 @@ uint32_t multi_Init()
         case APROT_WRONG_PASSWORD: std::snprintf(text, sizeof text, "Invalid password!"); break;
         case APROT_BANNED: std::snprintf(text, sizeof text, "You're banned!"); break;
         case APROT_SERVER_FULL: std::snprintf(text, sizeof text, "Server full!"); break;
+        case APROT_ADDRESS_FULL:
+            std::snprintf(text, sizeof text, "The server takes no more players from your address!");
+            break;
+        case APROT_HELD_OFF:
+            std::snprintf(text, sizeof text, "Joined without playing too often: try again in a while!");
+            break;
         case APROT_NO_ANSWER: std::snprintf(text, sizeof text, "Server not found!"); break;
         case APROT_HOST_FAILED:
             title = "DNS lockup failed!";

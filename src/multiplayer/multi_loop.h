@@ -27,7 +27,9 @@ enum : uint32_t {
 };
 
 constexpr double MULTI_CONNECT_TIME_OUT = 10.0; // s
-constexpr double MULTI_BETWEEN_TIME_OUT = 90.0; // s
+// s: the server pings every two seconds, so this long without a word from
+// it between races means it is gone.
+constexpr double MULTI_BETWEEN_TIME_OUT = 10.0;
 // In the race the server's status comes twice a second: five seconds
 // without a word is a lost connection, not a slow one.
 constexpr double MULTI_RACE_TIME_OUT = 5.0; // s

@@ -189,10 +189,19 @@ uint32_t admit(AprotServer* server, const AprotTransport& request, uint32_t leng
         refuse(server, from, APROT_BANNED);
         return APROT_NOTHING;
     }
+    for (const ServerHold& hold : server->holds)
+        if (hold.address && hold.address == from.address && time < hold.until) {
+            refuse(server, from, APROT_HELD_OFF);
+            return APROT_NOTHING;
+        }
     uint32_t slot = 0;
     while (slot < count && server->clients[slot].state)
         ++slot;
-    if (slot == count || clientsAt(server, from.address) >= server->settings.perAddress) {
+    if (clientsAt(server, from.address) >= server->settings.perAddress) {
+        refuse(server, from, APROT_ADDRESS_FULL);
+        return APROT_NOTHING;
+    }
+    if (slot == count) {
         refuse(server, from, APROT_SERVER_FULL);
         return APROT_NOTHING;
     }
@@ -525,6 +534,7 @@ uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** mess
                 continue;
             if (channel_Read(&c.channel, message, length)) {
                 *client = i + 1;
+                server->lastArrival = c.channel.lastReadTime;
                 if (flags)
                     *flags = c.channel.lastReadReliable ? uint32_t(CHANNEL_RELIABLE) : 0u;
                 return APROT_OK;
@@ -536,6 +546,10 @@ uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** mess
         if (taken >= SERVER_DATAGRAMS_PER_POLL || !socket_ReceiveFrom(&server->socket, server->receive, &received))
             return APROT_NOTHING;
         SocketAddress from = server->socket.peer;
+        // Each datagram is stamped when it is taken, not when the poll
+        // began: a poll may take many, and its caller judges the messages
+        // by when they came.
+        time = now(server);
         if (received == 0)
             continue;
         uint8_t first = server->receive[0];
@@ -566,6 +580,8 @@ uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** mess
     }
 }
 
+double server_Now(const AprotServer* server) { return now(server); }
+
 uint32_t server_DropClient(AprotServer* server, uint32_t client, uint32_t reason)
 {
     ServerClient* c = clientOf(server, client);
@@ -587,6 +603,37 @@ uint32_t server_SetClientTimeOut(AprotServer* server, uint32_t client, double se
         return APROT_BAD_CLIENT;
     c->timeOut = seconds;
     return APROT_OK;
+}
+
+double server_HoldOff(AprotServer* server, uint32_t client)
+{
+    const ServerClient* c = clientOf(server, client);
+    if (!c || !c->state)
+        return 0.0;
+    const double time = now(server);
+    const uint32_t address = c->address.address;
+    ServerHold* hold = nullptr;
+    for (ServerHold& h : server->holds)
+        if (h.address == address)
+            hold = &h;
+    if (!hold) {
+        // A free entry, else the one struck longest ago makes room.
+        for (ServerHold& h : server->holds)
+            if (!hold || (hold->address && (!h.address || h.last < hold->last)))
+                hold = &h;
+        *hold = ServerHold{address, 0, 0.0, 0.0};
+    } else if (time - hold->last > SERVER_HOLD_FORGET) {
+        hold->strikes = 0;
+    }
+    hold->strikes += 1;
+    double seconds = SERVER_HOLD_FIRST;
+    for (uint32_t k = 1; k < hold->strikes && seconds < SERVER_HOLD_MOST; ++k)
+        seconds *= 2.0;
+    if (seconds > SERVER_HOLD_MOST)
+        seconds = SERVER_HOLD_MOST;
+    hold->last = time;
+    hold->until = time + seconds;
+    return seconds;
 }
 
 uint32_t server_Ban(AprotServer* server, const char* address, double seconds)

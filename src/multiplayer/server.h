@@ -30,7 +30,9 @@ enum : uint32_t {
     SERVER_JOINED = 1,
 };
 
-constexpr double SERVER_CLIENT_TIME_OUT = 40.0;     // s, at admission
+// s, at admission: pings go both ways every two seconds, so a link this
+// quiet is gone, and the place of a player lost without a goodbye is free.
+constexpr double SERVER_CLIENT_TIME_OUT = 10.0;
 constexpr double SERVER_PING_INTERVAL = 2.0;        // s
 constexpr double SERVER_ACCEPT_INTERVAL = 0.5;      // s between accepts to a pending client
 constexpr double SERVER_ACCEPT_GIVE_UP = 5.0;       // s from a connect request to its acknowledgement
@@ -42,6 +44,13 @@ constexpr double SERVER_MALFORMED_GIVE_UP = 5.0;    // s a client may send nothi
 constexpr double SERVER_REPLY_BURST = 10.0;
 constexpr double SERVER_REPLY_RATE = 1.0; // replies/s
 constexpr double SERVER_HEARTBEAT_INTERVAL = 300.0; // s
+// An address whose clients are dropped for not taking part waits before it
+// is answered again: SERVER_HOLD_FIRST s the first time, twice as long each
+// time after, at most SERVER_HOLD_MOST; forgotten after SERVER_HOLD_FORGET s
+// without another.
+constexpr double SERVER_HOLD_FIRST = 5.0;
+constexpr double SERVER_HOLD_MOST = 600.0;
+constexpr double SERVER_HOLD_FORGET = 1800.0;
 
 struct ServerSettings {
     uint32_t maxClients;                 // 1 to SERVER_MAX_CLIENTS
@@ -76,6 +85,13 @@ struct ServerClient {
     double malformedSince;    // s
 };
 
+struct ServerHold {
+    uint32_t address; // IPv4, host byte order; 0 free
+    uint32_t strikes;
+    double until; // s
+    double last;  // s, the last strike
+};
+
 struct ServerBan {
     char address[SERVER_TEXT_SIZE]; // dotted text; empty = free entry
     double expiry;                  // s; 0 = never
@@ -93,8 +109,10 @@ struct AprotServer {
     QueryResponder query;
     RateLimit replies; // connection replies
     ServerBan bans[SERVER_BANS];
+    ServerHold holds[LIMIT_SOURCES];
     ServerClient clients[SERVER_MAX_CLIENTS]; // client n in clients[n - 1]
     AprotClockFn clock;
+    double lastArrival; // s, when the message the poll gave last arrived
 };
 
 // Settings with the defaults: 16 clients, 4 from one address, window 32,
@@ -120,12 +138,19 @@ uint32_t server_Flush(AprotServer* server);
 // dropped (its reason or APROT_TIMED_OUT, with *client; APROT_FATAL after
 // nothing but malformed packets for 5 s), or nothing is left
 // to read (APROT_NOTHING). Waits up to wait seconds for a first datagram.
-// The message stays valid until the next poll.
+// The message stays valid until the next poll; lastArrival says when the
+// datagram that completed it was taken.
 uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** message, uint32_t* length, double wait,
                      uint32_t* flags = nullptr);
+// The server's clock, s.
+double server_Now(const AprotServer* server);
 // Sends client n a disconnect with the reason (four times) and frees its slot.
 uint32_t server_DropClient(AprotServer* server, uint32_t client, uint32_t reason);
 uint32_t server_SetClientTimeOut(AprotServer* server, uint32_t client, double seconds);
+// Counts a strike against client n's address, which is refused
+// (APROT_HELD_OFF) for longer with each: the seconds it now waits, 0 for a
+// bad number.
+double server_HoldOff(AprotServer* server, uint32_t client);
 // Refuses a dotted address for the seconds given (0: for good).
 uint32_t server_Ban(AprotServer* server, const char* address, double seconds);
 uint32_t server_ClientAddress(const AprotServer* server, uint32_t client, char out[SOCKET_TEXT_SIZE], uint16_t* port);

@@ -58,27 +58,7 @@ float word(const CarDataRecord* data, uint32_t index) { return data->word[index]
 
 uint32_t classIndex(const PHY_CAR* car) { return car->carClass < 2 ? car->carClass : 2; }
 
-bool positiveFinite(float v) { return std::isfinite(v) && v > 0.0f; }
-
 uint32_t clampIndex(uint32_t index, uint32_t last) { return index < last ? index : last; }
-
-// 1 - (s - 1) x 0.5: a set-up gear factor.
-float gearFactor(float s) { return 1.0f - (s - 1.0f) * 0.5f; }
-
-// What phy_Init refuses before touching the car: numbers the steps would
-// divide by or index with.
-bool dataUsable(const CarDataRecord* data)
-{
-    const uint32_t gears = data->word[CARDATA_GEAR_COUNT].u;
-    if (gears < 1 || gears > PHY_GEARS || data->word[CARDATA_DRIVE_TYPE].u > 2)
-        return false;
-    if (!positiveFinite(word(data, CARDATA_MASS)))
-        return false;
-    for (uint32_t i = 0; i < 3; ++i)
-        if (!positiveFinite(word(data, CARDATA_INERTIA + i)))
-            return false;
-    return positiveFinite(word(data, CARDATA_TYRE_FRONT)) && positiveFinite(word(data, CARDATA_TYRE_FRONT + 1));
-}
 
 float drivingModeTyreFactor(const PHY_CAR* car)
 {
@@ -100,14 +80,14 @@ void setTopGears(PHY_CAR* car)
     const bool classicRear = d.driveType == 1 && car->carClass == 0;
     if (car->playerType == PHY_PLAYER_HUMAN) {
         if (d.driveType == 0 || classicRear)
-            d.ratio[6] = gearFactor(s.gearRatio[5]) * g6;
+            d.ratio[6] = phy_GearFactor(s.gearRatio[5]) * g6;
         else if (d.driveType == 2)
-            d.ratio[6] = gearFactor(s.gearRatio[5]) * 1.0125f * g6;
+            d.ratio[6] = phy_GearFactor(s.gearRatio[5]) * 1.0125f * g6;
         return;
     }
     if (d.driveType == 0 || classicRear || d.driveType == 2) {
-        d.ratio[5] = gearFactor(s.gearRatio[4]) * 1.05f * g5;
-        d.ratio[6] = d.driveType == 2 ? gearFactor(s.gearRatio[5]) * 1.0125f * g6 : gearFactor(s.gearRatio[5]) * g6;
+        d.ratio[5] = phy_GearFactor(s.gearRatio[4]) * 1.05f * g5;
+        d.ratio[6] = d.driveType == 2 ? phy_GearFactor(s.gearRatio[5]) * 1.0125f * g6 : phy_GearFactor(s.gearRatio[5]) * g6;
     }
 }
 
@@ -148,12 +128,7 @@ PHY_CARSETUP phy_CpuSetupDefaults()
     return s;
 }
 
-uint32_t phy_CarClassOf(uint32_t carModelId)
-{
-    if (carModelId < 20)
-        return 0;
-    return carModelId < 37 ? 1 : 2;
-}
+
 
 void phy_SetGearRatios(PHY_CAR* car)
 {
@@ -163,7 +138,7 @@ void phy_SetGearRatios(PHY_CAR* car)
         float base = word(car->carData, CARDATA_RATIO_REVERSE + g);
         if (car->carClass == 0 && g > 0)
             base = tm_GearTable[g - 1];
-        d.ratio[g] = gearFactor(s) * 1.025f * base;
+        d.ratio[g] = phy_GearFactor(s) * 1.025f * base;
     }
 }
 
@@ -283,7 +258,7 @@ uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t object
         LOG_NULL_ARG();
         return 0;
     }
-    if (!dataUsable(data)) {
+    if (!phy_DataUsable(data)) {
         LOG_ERROR(kInitFailed);
         return 0;
     }
@@ -307,7 +282,7 @@ uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t object
     d.engineValue = ((word(data, CARDATA_ENGINE_VALUE) + 500.0f) / 7000.0f - 1.0f) * 0.75f + 0.65f;
 
     const bool small = car->carClass >= 2;
-    d.wheelRadius = small ? 0.28f : 0.33f;
+    d.wheelRadius = phy_WheelRadius(car->carClass);
     d.wheelWidth = small ? 0.3f : 0.2f;
     d.gearCount = data->word[CARDATA_GEAR_COUNT].u;
     d.bodyPointCount = PHY_BODY_POINTS;
@@ -341,7 +316,7 @@ uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t object
         d.inertia[k] = d.mass * word(data, CARDATA_INERTIA + k);
         d.invInertia[k] = 1.0f / d.inertia[k];
     }
-    d.finalDrive = 5.0f;
+    d.finalDrive = PHY_FINAL_DRIVE;
     d.wheelCircumference = d.wheelRadius * kTwoPi;
     d.driveType = data->word[CARDATA_DRIVE_TYPE].u;
 

@@ -4,6 +4,7 @@
 // fault events run again are here too.
 #pragma once
 #include "physics/car.h"
+#include "physics/car_class.h"
 
 #include <cstdint>
 
@@ -19,8 +20,6 @@ extern const int16_t phy_TorqueTable[PHY_TORQUE_ENTRIES];
 extern PHY_CARSETUP phy_CpuSetup;
 PHY_CARSETUP phy_CpuSetupDefaults();
 
-// 0, 1 or 2 from the car's model id: below 20, 20..36, from 37.
-uint32_t phy_CarClassOf(uint32_t carModelId);
 
 // Sets one car up: objects are the scene handles of the body and the four
 // wheels; setup is the human's own set-up, or null for computer and network

@@ -321,7 +321,7 @@ void driveAndBrakes(PHY_CAR* car, uint32_t mode, float dt)
 float phy_TorqueCurve(PHY_CAR* car)
 {
     PHY_DYNAMICS& d = car->dyn;
-    const float limit = car->carClass == 0 ? 8450.0f : car->carClass == 1 ? 6750.0f : 17950.0f;
+    const float limit = phy_RevLimit(car->carClass);
     if (d.engineRpm > limit) {
         d.engineRpm = limit + 32.0f + float(int32_t(phy_Rand() & 63) - 31);
         d.throttle = 0.0f;

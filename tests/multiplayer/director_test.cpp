@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -32,6 +33,8 @@ struct Sink {
     std::vector<Out> out;
     std::vector<uint32_t> dropped;
     const WCOL_MAP* map = nullptr; // every track's collision map
+    double topSpeed = 0.0;         // every car's, m/s; 0 unknown
+    std::vector<std::pair<uint32_t, uint32_t>> askedSpeed; // (car, track)
 };
 
 uint32_t record(void* user, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags)
@@ -91,6 +94,10 @@ protected:
         s.send = record;
         s.drop = recordDrop;
         s.trackMap = [](uint32_t, void* user) { return static_cast<Sink*>(user)->map; };
+        s.carTopSpeed = [](uint32_t car, uint32_t track, void* user) {
+            static_cast<Sink*>(user)->askedSpeed.emplace_back(car, track);
+            return static_cast<Sink*>(user)->topSpeed;
+        };
         s.user = &sink;
         ASSERT_EQ(director_Start(&d, &server, s), 1u);
     }
@@ -427,7 +434,7 @@ TEST_F(DirectorTest, APlayerWhoNeverJoinsAgainDoesNotStopTheRaces)
     EXPECT_EQ(sink.dropped, std::vector<uint32_t>{3});
     ASSERT_FALSE(chatTo(3).empty());
     EXPECT_EQ(chatTo(3).back().rfind("Game server: you are dropped", 0), 0u);
-    director_Tick(&d, 45.0);
+    // The wait is over: the race starts with those ready at once.
     ASSERT_EQ(d.phase, DIRECTOR_RACE);
     EXPECT_EQ(d.gridCount, 2u);
 
@@ -449,9 +456,80 @@ TEST_F(DirectorTest, APlayerWhoNeverJoinsAgainDoesNotStopTheRaces)
     EXPECT_TRUE(sink.dropped.empty());
     director_Tick(&d, 111.0);
     EXPECT_EQ(sink.dropped, std::vector<uint32_t>{2});
-    director_Tick(&d, 116.0);
     ASSERT_EQ(d.phase, DIRECTOR_RACE);
     EXPECT_EQ(d.gridCount, 2u);
+}
+
+// A blocker that is never ready and leaves and comes back again and again,
+// as a new client each time, holds no race up: the wait that began when two
+// were ready runs on, and when it is over the race starts with those ready.
+TEST_F(DirectorTest, ABlockerComingBackAgainAndAgainDoesNotRestartTheWait)
+{
+    twoReady();
+    director_Tick(&d, 10.0);
+    uint32_t blocker = 3;
+    for (double t = 10.0; t < 40.0; t += 4.0) {
+        director_Joined(&d, blocker);
+        message(blocker, join("Blocker"));
+        director_Tick(&d, t);
+        EXPECT_EQ(d.phase, DIRECTOR_LOBBY) << t;
+        director_Left(&d, blocker);
+        blocker = blocker == 3 ? 4 : 3;
+    }
+    director_Joined(&d, blocker);
+    message(blocker, join("Blocker"));
+    director_Tick(&d, 39.9);
+    EXPECT_EQ(d.phase, DIRECTOR_LOBBY);
+    director_Tick(&d, 40.0);
+    ASSERT_EQ(d.phase, DIRECTOR_RACE);
+    EXPECT_EQ(d.gridCount, 2u);
+    EXPECT_EQ(d.grid[0], 1u);
+    EXPECT_EQ(d.grid[1], 2u);
+    // Only just back, it is not dropped: it waits for the next race.
+    EXPECT_TRUE(sink.dropped.empty());
+    EXPECT_EQ(d.players[blocker - 1].client, blocker);
+    EXPECT_FALSE(d.players[blocker - 1].inRace);
+}
+
+// Names are one when they read alike: case, blanks, control characters,
+// accents and digits standing for letters make no other name. A name that
+// reads as the server's, anywhere in it, makes no player; chat loses its
+// control characters.
+TEST_F(DirectorTest, NamesThatReadAlikeAreOneAndTheServersNameIsRefused)
+{
+    const char* refused[] = {"Game server", "game SERVER", " Game\tserver ", "GameServer", "Gam\xe9" " Server",
+                             "G4me 5erver", "Game_server (2)", "xGame server:", "\x01\x02", "   "};
+    uint32_t c = 1;
+    for (const char* name : refused) {
+        director_Joined(&d, c);
+        message(c, join(name));
+        EXPECT_EQ(d.players[c - 1].client, 0u) << name;
+        ASSERT_FALSE(chatTo(c).empty()) << name;
+        EXPECT_EQ(chatTo(c).back().rfind("Game server: you are dropped", 0), 0u) << name;
+        ++c;
+    }
+    EXPECT_EQ(director_PlayerCount(&d), 0u);
+    EXPECT_EQ(sink.dropped.size(), std::size(refused));
+
+    struct Case {
+        const char* joined;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Victim", "Victim"},         {"victim", "victim (2)"},      {" Victim\t", "Victim (3)"},
+        {"Vic\x01tim", "Victim (4)"}, {"V\xed" "ctim", "V\xed" "ctim (5)"}, {"V1ct1m", "V1ct1m (6)"},
+        {"Other", "Other"},
+    };
+    for (const Case& k : cases) {
+        director_Joined(&d, c);
+        message(c, join(k.joined));
+        EXPECT_STREQ(d.players[c - 1].name, k.shown) << k.joined;
+        ++c;
+    }
+    out.clear();
+    message(c - 1, Bytes{9, 'h', 'i', '\n', 'G', 'a', 'm', 'e', ' ', 's', 'e', 'r', 'v', 'e', 'r', ':', '\r', 'x', 0x1B, 0});
+    ASSERT_FALSE(chatTo(c - 1).empty());
+    EXPECT_EQ(chatTo(c - 1).back(), "Other: hiGame server:x");
 }
 
 TEST_F(DirectorTest, CarStatesAndChatAreRateLimitedAndAFloodIsWarnedThenDropped)
@@ -671,6 +749,150 @@ TEST_F(DirectorLapTest, ACheatingClientIsDroppedAndNeitherWinsNorScores)
         EXPECT_EQ(r.u32le(), 2u) << c.name; // the cheat's grid place: second, no time
         EXPECT_EQ(r.u32le(), 594000u) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Cars whose data give them a top speed of 30 m/s; the honest one drives
+// 28 m/s along the centre line from 25 m behind the line.
+class DirectorJudgeTest : public DirectorLapTest {
+protected:
+    void SetUp() override
+    {
+        DirectorLapTest::SetUp();
+        sink.topSpeed = kTop;
+    }
+    static constexpr float kTop = 30.0f;
+    static constexpr float kHonest = 2.8f; // m a state
+    static float honest(uint32_t k) { return -25.0f + kHonest * float(k); }
+};
+
+// The speed bound is the car's own: twice the car's top speed was credited
+// under a fixed bound of 150 m/s; now it is caught and dropped, and the
+// honest car wins. The bound is asked for each car on the race's track.
+TEST_F(DirectorJudgeTest, TwiceItsCarsTopSpeedIsCaughtAndAtItsTopSpeedIsNot)
+{
+    struct Case {
+        const char* name;
+        float perState; // m
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"at its top speed", 3.0f, false},
+        {"at the margin's edge", 3.6f, false},
+        {"at twice its top speed", 6.0f, true},
+        {"at three times", 9.0f, true},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(0);
+        EXPECT_EQ(sink.askedSpeed, (std::vector<std::pair<uint32_t, uint32_t>>{{3, 2}, {4, 2}})) << c.name;
+        drive([&](uint32_t k) { return -25.0f + c.perState * float(k); }, [](uint32_t k) { return 100 * k; },
+              &DirectorJudgeTest::honest);
+        EXPECT_EQ(sink.dropped, c.dropped ? std::vector<uint32_t>{1} : std::vector<uint32_t>{}) << c.name;
+        if (c.dropped) {
+            EXPECT_FALSE(d.players[0].finished) << c.name;
+            EXPECT_TRUE(d.players[1].finished) << c.name;
+            EXPECT_EQ(chatTo(1).back(), "Game server: you are dropped: its car moved further than a car can")
+                << c.name;
+        } else {
+            EXPECT_TRUE(d.players[0].finished) << c.name;
+        }
+    }
+}
+
+// Ways round the track that are no lap: straight across the infield from
+// one straight to the other (a chord, within the car's speed, far from the
+// line) and a detour 30 m out beside the track, each within the car's own
+// speed: no lap counts until the car has driven a whole one after it, so
+// the honest car beside it wins.
+TEST_F(DirectorJudgeTest, AChordADetourOrAHopAlongTheTrackIsNoProgress)
+{
+    // Along the line to s, then across: the straights lie at x = +40 and
+    // x = -40, the first driven towards +z from s = 0 at z = -60.
+    struct Case {
+        const char* name;
+        std::function<void(uint32_t, float*, float*)> at;
+    };
+    const auto along = [](float s, float* x, float* z) {
+        float p[3];
+        oval_Point(s, 0.0f, p);
+        *x = p[0];
+        *z = p[2];
+    };
+    const Case cases[] = {
+        {"across the infield",
+         [&](uint32_t k, float* x, float* z) {
+             // Up the straight to z = 0, across to the far straight at 28 m/s,
+             // then on along the line from there.
+             const float s = honest(k);
+             if (s < 60.0f)
+                 return along(s, x, z);
+             const float over = (s - 60.0f);
+             if (over < 80.0f) {
+                 *x = 40.0f - over;
+                 *z = 0.0f;
+                 return;
+             }
+             // The far straight at z = 0 lies 120 + 125.7 + 60 along.
+             along(305.7f + over - 80.0f, x, z);
+         }},
+        {"a detour 30 m out",
+         [&](uint32_t k, float* x, float* z) {
+             // Out beside the first straight and back, 5 m out for every
+             // 10 m along.
+             float p[3];
+             const float s = honest(k);
+             const float out = s < 20.0f ? 0.0f : s < 80.0f ? (s - 20.0f) * 0.5f : std::max(0.0f, 30.0f - (s - 80.0f) * 0.5f);
+             oval_Point(s, out, p);
+             *x = p[0];
+             *z = p[2];
+         }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(0);
+        // Both cars driven by position, ten states a second.
+        for (uint32_t car = 1; car <= 2; ++car) {
+            float x, z;
+            if (car == 1)
+                c.at(0, &x, &z);
+            else
+                along(honest(0), &x, &z);
+            message(car, carState(car - 1, 1, x, z));
+        }
+        director_Tick(&d, 16.05);
+        for (uint32_t k = 1; k < 400 && !d.players[1].finished; ++k) {
+            d.now = 16.05 + 0.1 * k;
+            float x, z;
+            c.at(k, &x, &z);
+            message(1, carState(0, 100 * k, x, z));
+            along(honest(k), &x, &z);
+            message(2, carState(1, 100 * k, x, z));
+            director_Tick(&d, d.now);
+        }
+        ASSERT_TRUE(d.players[1].finished) << c.name;
+        EXPECT_FALSE(d.players[0].finished) << c.name;
+        EXPECT_EQ(d.players[0].lapsDone, 0u) << c.name;
+    }
+}
+
+// A car that drives off while its clock claims it has not started gains
+// nothing: every car's race runs from the start the server set, so the
+// same drive finishes in the same time however late its clock starts.
+TEST_F(DirectorJudgeTest, AClockThatStartsLateGainsNothing)
+{
+    race(0);
+    drive(&DirectorJudgeTest::honest, [](uint32_t k) { return k < 30 ? 1u : 100 * (k - 30) + 2; },
+          &DirectorJudgeTest::honest);
+    ASSERT_TRUE(d.players[0].finished);
+    ASSERT_TRUE(d.players[1].finished);
+    EXPECT_EQ(d.players[0].finishTime, d.players[1].finishTime);
+    EXPECT_TRUE(sink.dropped.empty());
 }
 
 } // namespace

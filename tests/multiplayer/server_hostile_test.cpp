@@ -4,6 +4,7 @@
 // Every flood here is a fixed number of datagrams.
 #include "multiplayer/game_fixture.h"
 
+#include "multiplayer/multi_loop.h"
 #include "support/log_capture.h"
 
 #include <cmath>
@@ -307,3 +308,79 @@ TEST_F(Hostile, AStatusFloodFromManyAddressesLeavesPlayersTheirRate)
 }
 
 } // namespace
+
+namespace {
+
+// A client of the test's that connects from a loopback address of its own.
+AprotClient* from(AprotClient* client, const char* address)
+{
+    std::snprintf(client->localAddress, sizeof client->localAddress, "%s", address);
+    return client;
+}
+
+} // namespace
+
+// A refusal says why: an address holding its share of places hears so, not
+// that the server is full. An address whose clients are dropped for not
+// taking part waits before it is answered again, twice as long each time,
+// while other addresses come in.
+TEST_F(Hostile, RefusalsSayWhyAndAnAddressStruckAgainAndAgainWaitsLongerEachTime)
+{
+    ServerSettings s = settings(3);
+    s.perAddress = 2;
+    ASSERT_EQ(start(s), APROT_OK);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(connect(from(newClient(), "127.0.0.2"), address()), APROT_OK) << i;
+    EXPECT_EQ(connect(from(newClient(), "127.0.0.2"), address()), uint32_t(APROT_ADDRESS_FULL));
+    AprotClient* idler = from(newClient(), "127.0.0.3");
+    ASSERT_EQ(connect(idler, address()), APROT_OK);
+    EXPECT_EQ(connect(from(newClient(), "127.0.0.4"), address()), uint32_t(APROT_SERVER_FULL));
+    serve();
+
+    for (double hold : {5.0, 10.0, 20.0, 40.0}) {
+        const uint32_t number = idler->ownSlot;
+        EXPECT_EQ(server_HoldOff(server.get(), number), hold);
+        server_DropClient(server.get(), number, APROT_CLOSED);
+        hear(idler);
+        EXPECT_EQ(connect(idler, address()), uint32_t(APROT_HELD_OFF)) << hold;
+        // Another address is not held.
+        AprotClient* other = from(newClient(), "127.0.0.4");
+        EXPECT_EQ(connect(other, address()), APROT_OK) << hold;
+        client_Disconnect(other);
+        serve();
+        clock.advanceSeconds(hold - 1.0);
+        EXPECT_EQ(connect(idler, address()), uint32_t(APROT_HELD_OFF)) << hold;
+        clock.advanceSeconds(1.5);
+        ASSERT_EQ(connect(idler, address()), APROT_OK) << hold;
+        serve();
+    }
+    EXPECT_EQ(server_HoldOff(server.get(), 99), 0.0);
+}
+
+// A player lost without a goodbye frees its place once its link has been
+// silent for the server's time-out of 10 s, and a client hears a silent
+// server between races within the same.
+TEST_F(Game, ALostPlayerOrServerIsNoticedWithinTenSeconds)
+{
+    ASSERT_EQ(start(settings()), APROT_OK);
+    AprotClient* lost = newClient();
+    ASSERT_EQ(join(lost), 1u);
+    client_SetTimeOut(lost, MULTI_BETWEEN_TIME_OUT);
+    clock.advanceSeconds(9.5);
+    EXPECT_TRUE(serve().empty());
+    clock.advanceSeconds(1.0);
+    auto events = serve();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].result, APROT_TIMED_OUT);
+    EXPECT_EQ(events[0].client, 1u);
+
+    AprotClient* waiting = newClient();
+    ASSERT_EQ(join(waiting), 1u);
+    client_SetTimeOut(waiting, MULTI_BETWEEN_TIME_OUT);
+    clock.advanceSeconds(9.5);
+    EXPECT_TRUE(hear(waiting).empty());
+    clock.advanceSeconds(1.0);
+    events = hear(waiting);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].result, APROT_TIMED_OUT);
+}

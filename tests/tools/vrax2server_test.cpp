@@ -201,10 +201,13 @@ std::string browse(const std::string& address)
     return answers;
 }
 
-std::unique_ptr<AprotClient> connected(const std::string& address, const char* password, uint32_t* result)
+// A client connected from a loopback address of its own (from: empty, any).
+std::unique_ptr<AprotClient> connected(const std::string& address, const char* password, uint32_t* result,
+                                       const char* from = "")
 {
     auto client = std::make_unique<AprotClient>();
     client_Init(client.get(), APROT_GAME_VERSION, 32);
+    std::snprintf(client->localAddress, sizeof client->localAddress, "%s", from);
     *result = client_Connect(client.get(), address.c_str(), password, 10.0);
     return client;
 }
@@ -272,7 +275,8 @@ TEST(Vrax2Server, AnswersABrowseAndTakesItsPasswordFromAFile)
 }
 
 // One address holds at most four places unless the server is told more, and
-// a connection that never joins is dropped after 10 s, freeing its place.
+// says so to a fifth; a connection that never joins is dropped after 10 s,
+// freeing its place for others while its address waits a while.
 TEST(Vrax2Server, OneAddressHoldsFourPlacesAndASilentConnectionIsDropped)
 {
     GameServer server;
@@ -284,11 +288,13 @@ TEST(Vrax2Server, OneAddressHoldsFourPlacesAndASilentConnectionIsDropped)
         ASSERT_EQ(result, uint32_t(APROT_OK)) << i;
     }
     auto fifth = connected(server.address(), "", &result);
-    EXPECT_EQ(result, uint32_t(APROT_SERVER_FULL));
+    EXPECT_EQ(result, uint32_t(APROT_ADDRESS_FULL));
     // None of the four joins: each is told goodbye.
     EXPECT_EQ(untilLeft(clients[0].get()), uint32_t(APROT_CLOSED));
     ASSERT_TRUE(waitForText(server.log(), "no join within 10 s"));
-    auto later = connected(server.address(), "", &result);
+    auto again = connected(server.address(), "", &result);
+    EXPECT_EQ(result, uint32_t(APROT_HELD_OFF));
+    auto other = connected(server.address(), "", &result, "127.0.0.2");
     EXPECT_EQ(result, uint32_t(APROT_OK));
 
     GameServer wider;
