@@ -436,7 +436,7 @@ bool MenuScreen::DeviceDrawRect(const MeRectRecord* rect)
     const int16_t right = place(rect->left + rect->width), bottom = place(rect->top + rect->height);
     const GFX_POINT16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     const GFX_COLOUR colour = colourOf(rect);
-    gfx_Polygon4DrawPlatform(corners, &colour, 0);
+    gfx_Polygon4DrawPlatform(corners, &colour, m_drawLayer);
     return true;
 }
 
@@ -479,7 +479,7 @@ bool MenuScreen::printWide(const char16_t* wide, const MeRectRecord* rect, uint3
             x = *penX + rect->width - float(width);
     }
     if (width > 0 && height > 0) {
-        FONT_STATE state{0, 0, uint16_t(place(x)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
+        FONT_STATE state{m_drawLayer, 0, uint16_t(place(x)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
         const GFX_COLOUR colour = colourOf(rect);
         font_PrintW(&state, wide, &colour);
         if (drawn && top != 0xFFFF && !scaledToRect(rect)) {
@@ -618,7 +618,7 @@ bool MenuScreen::DrawDigitalText(const char* text, const char* font, const MeRec
         const int16_t* spacing = small ? glyph->small : glyph->medium;
         penX += float(spacing[0]);
         if (FONT_HANDLE_PC* handle = menu_TextGet(game, glyph->id)) {
-            FONT_STATE state{0, 0, uint16_t(place(penX)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0,
+            FONT_STATE state{m_drawLayer, 0, uint16_t(place(penX)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0,
                              uint16_t(game)};
             font_TextDisplayPlatform(&handle, &state, &colour);
             float left, top, right, bottom;
@@ -661,6 +661,7 @@ bool MenuScreen::DeviceDrawPicture(const char* picture, const MeRectRecord* rect
     if (!entry->picture)
         return false;
     GFX_SPRITE sprite{};
+    sprite.layer = m_drawLayer;
     sprite.x = place(rect->left);
     sprite.y = place(rect->top);
     if (scaledToRect(rect)) {
