@@ -102,6 +102,22 @@ TEST_F(NameTagsRun, TagsStandOverTheCarsAheadAndNothingElseChanges)
         }
     }
     EXPECT_GT(framesWithTags, 5u);
+    // The speed and the gear, small white glyphs at the lower right, stand
+    // on a dark plate whatever the road behind: light glyph pixels on a
+    // near-black ground (the frame is still fading in, the glyphs grey).
+    SavedFrame hud;
+    ASSERT_TRUE(readSavedFrame(tagsFrameName(on, TAGS_LAST_FRAME), &hud));
+    const FrameRect plate = {510, 428, 112, 38};
+    unsigned dark = 0, light = 0;
+    for (uint32_t y = plate.y; y < plate.y + plate.height; ++y)
+        for (uint32_t x = plate.x; x < plate.x + plate.width; ++x) {
+            const uint32_t c = hud.at(x, y);
+            const uint32_t sum = (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+            dark += sum < 3 * 45 ? 1 : 0;
+            light += sum > 3 * 120 ? 1 : 0;
+        }
+    EXPECT_GT(dark * 10, plate.width * plate.height * 7) << "the plate behind the speed and gear";
+    EXPECT_GT(light, 20u) << "the speed and gear glyphs";
 }
 
 
