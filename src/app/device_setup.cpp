@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "race/race_setup.h"
 #include "renderer/drender.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
@@ -276,8 +277,11 @@ uint32_t dlg_DeviceSetup()
         uint32_t result = DLG_QUIT;
         if (!runDialog(spec, &result))
             return 0;
-        if (result == DLG_QUIT)
+        if (result == DLG_QUIT) {
+            // The player's own choice: the start ends without a failure.
+            RaceSetup.State |= STATE_QUIT;
             return 0;
+        }
 
         // The render device counts at once: the render setup lists its modes.
         if (device >= 0)

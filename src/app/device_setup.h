@@ -40,7 +40,8 @@ extern const char DLG_MANUAL_FILE[]; // "doc\Manual.PDF"
 std::string dlg_PublisherAddress(const char* package);
 
 // 1 for OK (the chosen device, sound driver and language are stored and
-// written as settings), 0 for Quit.
+// written as settings), 0 for Quit (which also sets STATE_QUIT, so the start
+// ends cleanly) or a dialog that could not be shown.
 uint32_t dlg_DeviceSetup();
 // 1 for OK (display mode, texture scale and graphics flags stored), 0 for Cancel.
 uint32_t dlg_RenderSetup();

@@ -19,13 +19,14 @@ IngameMenu* g_screen = nullptr;
 uint32_t g_runFinished = 0; // the race loop's finish word as last seen
 uint32_t g_gameInfo = 0;    // the standings as last shown
 uint32_t g_menuShown = 0;   // the in-race menu as last shown
+uint32_t g_finishGaps = 0;  // the gap table held up at the finish, as last shown
 constexpr uint32_t RESULTS_PICTURE_FLIPS = 12; // the results are in
 constexpr uint32_t MENU_PICTURE_FLIPS = 2;     // the menu is up (a click may follow soon)
 
 uint32_t screenCreate()
 {
     g_screen = new IngameMenu();
-    g_runFinished = g_gameInfo = g_menuShown = 0;
+    g_runFinished = g_gameInfo = g_menuShown = g_finishGaps = 0;
     return ingamemenu_Build(*g_screen) ? 1 : 0;
 }
 
@@ -103,6 +104,11 @@ void ingame_DisplayStep()
     if (h.ActivateGameInfo && !g_gameInfo)
         snapshot_ScreenChanged(RESULTS_PICTURE_FLIPS);
     g_gameInfo = h.ActivateGameInfo;
+    // So are the cars round the player's held up at the finish.
+    const uint32_t finishGaps = h.Finish && h.NDiffTimes ? 1 : 0;
+    if (finishGaps && !g_finishGaps)
+        snapshot_ScreenChanged(RESULTS_PICTURE_FLIPS);
+    g_finishGaps = finishGaps;
     if (words.menuShown && !g_menuShown)
         snapshot_ScreenChanged(MENU_PICTURE_FLIPS);
     g_menuShown = words.menuShown;

@@ -503,9 +503,15 @@ uint32_t gmain_Main(int argCount, char** argVector)
     // Errors of the program's entry (the data package) stay: a start that
     // then fails tells them as its cause.
     uint32_t result = 0;
-    if (!gmain_Init())
-        tellFailure("VRAX 2 could not start: ");
-    else if (!(result = gmain_Loop()))
+    if (!gmain_Init()) {
+        // Quit in the device setup stops the start on purpose.
+        if (RaceSetup.State & STATE_QUIT) {
+            LOG_INFO("Quit chosen before the game started");
+            result = 1;
+        } else {
+            tellFailure("VRAX 2 could not start: ");
+        }
+    } else if (!(result = gmain_Loop()))
         tellFailure("The race could not run: ");
     gmain_Exit();
     return result;

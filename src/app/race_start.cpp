@@ -209,8 +209,12 @@ void main_RaceHooksInstall()
             view.listener[2] = m.position.z;
         }
         audio_SetViews(&view, 1);
-        // The race loop's word on the frame reaches the sound drivers.
+        // The race loop's word on the frame reaches the sound drivers. The
+        // weekend's menu shows the race's scene but no race: its cars and
+        // trackside stay silent under it (the race's end stopped them).
         audio_Frame.gameFlags = RaceSetup.GameFlags;
+        if (game_SessionLoopRuns())
+            audio_Frame.gameFlags &= ~uint32_t(AUDIO_RACE_VIEW);
         audio_Frame.frameTime = RaceSetup.FrameTime;
         RaceSetup.ViewedCar = view.target >= 0 ? uint32_t(view.target) : uint32_t(PHY_MAX_CARS);
         audio_Update(float(seconds), true);

@@ -81,7 +81,7 @@ const char* const kHudDisplayNames[] = {
     "RPMLight2", "RPMLight3", "RPMLight4", "RPMLight5", "TyreDamage1", "TyreDamage2", "TyreDamage3", "TyreDamage4",
     "SteerDamage1", "SteerDamage2", "EngineDamage", "GearboxDamage", "TotalTime", "BestTime", "LastLaps1",
     "LastLaps2", "LastLaps3", "CurrentTime", "Lap", "Position", "TimeOutTime", "NDiffTimes", "DiffPlayer",
-    "DiffPositions", "DiffInitials", "FPS", "AFPS", "Wheel", "Throttle", "Brakes", "Ping", "PacketLosses",
+    "DiffPositions", "DiffInitials", "DiffNames", "FPS", "AFPS", "Wheel", "Throttle", "Brakes", "Ping", "PacketLosses",
     "Multiple", "OutOfOrder", "Prediction", "Rate", "Predict", "SendBandwidth", "ReceiveBandwidth",
     "TotalBandwidth"};
 const char* const kHudListNames[] = {"ResultsTitle", "NDrivers",         "PlayerNumber",  "DriverList",
@@ -384,6 +384,8 @@ bool IngameFunction::Call()
 
 IngameMenu::IngameMenu() : MenuScreen(&m_device)
 {
+    // Over the name tags the race draws in the layer below.
+    m_drawLayer = 1;
     for (uint32_t& word : m_inputState)
         word = 0;
 }

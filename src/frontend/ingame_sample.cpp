@@ -193,11 +193,11 @@ void enabledCall(MeSystem* system, LoGroup* group, const char* function, const c
 }
 
 void list(MeSystem* system, LoGroup* group, const char* name, DaObjectRef items, float x, float width,
-          float y = 60.0f, const char* font = kSmall, float rows = 19.0f)
+          float y = 60.0f, const char* font = kSmall, float rows = 19.0f, const char* count = "NDrivers")
 {
     shown(system, group, (std::string(name) + "Rows").c_str(),
-          GrObjectRef(new GrListVrax(system, std::move(items), word(system, "NDrivers"), 16.0f, font)), x, y,
-          width, 16.0f * rows);
+          GrObjectRef(new GrListVrax(system, std::move(items), word(system, count), 16.0f, font)), x, y, width,
+          16.0f * rows);
 }
 
 // A column of times in hundredths, "mm:ss:hh" a row, in the narrower font:
@@ -266,6 +266,10 @@ void hudPage(MeSystem* system, LoGroup* root)
                                         "Get ready", "Waiting for replay"};
     for (uint32_t i = 0; i < 13; ++i)
         flagged(system, hud, messages[i], messageWords[i], 220, 80 + kSignPitch * float(i), 240);
+    // The time-out's time on its sign's shade, only while it runs.
+    auto* timeOut = new GrTime(system, word(system, "TimeOutTime"), kFont);
+    *timeOut->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, "TimeOut")));
+    shown(system, hud, "TimeOutShown", GrObjectRef(timeOut), 360, 80 + kSignPitch * 8.0f, 100, 20);
     const char* const damage[] = {"EngineDamage", "GearboxDamage", "SteerDamage1", "SteerDamage2",
                                   "TyreDamage1",  "TyreDamage2",   "TyreDamage3",  "TyreDamage4"};
     const char* const damageWords[] = {"Engine", "Gearbox", "Steering 1", "Steering 2",
@@ -423,12 +427,18 @@ void infoPages(MeSystem* system, LoGroup* root)
         shown(system, stat, (std::string(statNames[i]) + "Value").c_str(), textOf(system, value, kFont), 120,
               240 + 20.0f * float(i), 80, 20);
     }
+    // The gap table (from a crossing of the line to the next sector line,
+    // and held after the finish): the cars round the shown one, front to
+    // back, each with its place, whole name and gap. Its own place is at the
+    // top between the times and the lap and place, above the signs, on a
+    // shade of its own; its rows are the table's, never the standings'.
     LoGroup* gap = page(system, root, "GapPage", "NDiffTimes");
-    list(system, gap, "GapPositions", words(system, "DiffPositions"), 470, 30);
-    list(system, gap, "GapInitials", texts(system, "DiffInitials"), 510, 60);
-    shown(system, gap, "GapPlayer", textOf(system, word(system, "DiffPlayer"), kSmall), 580, 60, 40, 16);
-    shown(system, gap, "TimeOutShown", GrObjectRef(new GrTime(system, word(system, "TimeOutTime"), kFont)), 470, 380,
-          100, 20);
+    constexpr float kGapTop = 6.0f, kGapRows = float(HUD_GAP_ENTRIES);
+    list(system, gap, "GapPositions", words(system, "DiffPositions"), 226, 26, kGapTop, kSmall, kGapRows,
+         "NDiffTimes");
+    list(system, gap, "GapNames", texts(system, "DiffNames"), 254, 124, kGapTop, kSmall, kGapRows, "NDiffTimes");
+    list(system, gap, "GapTimes", texts(system, "MiscTimesList"), 380, 80, kGapTop, kFont, kGapRows, "NDiffTimes");
+    darkPanel(system, gap, "GapPanel", 220, 0, 242, kGapTop + 16.0f * kGapRows + 4.0f, kHudShade);
 
     LoGroup* network = page(system, root, "NetworkPage", "ActivateNetworkStatus");
     const char* const netNames[] = {"Ping", "PacketLosses", "Multiple", "OutOfOrder", "Prediction", "Rate", "Predict",

@@ -440,7 +440,7 @@ bool MenuDrawDevice::DeviceDrawRect(const MeRectRecord* rect)
     const int16_t right = place(rect->left + rect->width), bottom = place(rect->top + rect->height);
     const GFX_POINT16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     const GFX_COLOUR colour = colourOf(rect);
-    gfx_Polygon4DrawPlatform(corners, &colour, 0);
+    gfx_Polygon4DrawPlatform(corners, &colour, m_drawLayer);
     return true;
 }
 
@@ -483,7 +483,7 @@ bool MenuDrawDevice::printWide(const char16_t* wide, const MeRectRecord* rect, u
             x = *penX + rect->width - float(width);
     }
     if (width > 0 && height > 0) {
-        FONT_STATE state{0, 0, uint16_t(place(x)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
+        FONT_STATE state{m_drawLayer, 0, uint16_t(place(x)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
         const GFX_COLOUR colour = colourOf(rect);
         font_PrintW(&state, wide, &colour);
         if (drawn && top != 0xFFFF && !scaledToRect(rect)) {
@@ -622,7 +622,7 @@ bool MenuDrawDevice::DrawDigitalText(const char* text, const char* font, const M
         const int16_t* spacing = small ? glyph->small : glyph->medium;
         penX += float(spacing[0]);
         if (FONT_HANDLE_PC* handle = menu_TextGet(game, glyph->id)) {
-            FONT_STATE state{0, 0, uint16_t(place(penX)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0,
+            FONT_STATE state{m_drawLayer, 0, uint16_t(place(penX)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0,
                              uint16_t(game)};
             font_TextDisplayPlatform(&handle, &state, &colour);
             float left, top, right, bottom;
@@ -665,6 +665,7 @@ bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
     if (!entry->picture)
         return false;
     GFX_SPRITE sprite{};
+    sprite.layer = m_drawLayer;
     sprite.x = place(rect->left);
     sprite.y = place(rect->top);
     if (scaledToRect(rect)) {

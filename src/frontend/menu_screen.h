@@ -208,6 +208,9 @@ protected:
     bool m_backTaken = false;   // this step's Escape went to the race keys
     bool m_pointerPlaced = false; // the screen was told where the pointer rests
     const char* m_hudFonts[MENU_FONTS] = {};
+    // The 2D layer the screen draws in: the in-race screen draws above the
+    // race's own marks (the name tags), so that its panels cover them.
+    uint16_t m_drawLayer = 0;
 
 private:
     void stepPointer();

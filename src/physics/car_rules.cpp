@@ -188,3 +188,10 @@ void phy_ResetFade(PHY_CAR* car, float dt)
     }
     phy_SetFadeLevel(fade);
 }
+
+void phy_ResetFadeReturn(float dt)
+{
+    const float fade = phy_GetFadeLevel();
+    if (fade < 1.0f)
+        phy_SetFadeLevel(std::min(fade + 2.0f * dt, 1.0f));
+}

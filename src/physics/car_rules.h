@@ -24,6 +24,10 @@ uint32_t phy_ResetDetect(PHY_CAR* car, float dt);
 // Fades out while bit 20 is set, puts the car back on its line once black
 // for 1.5 s, then fades back in.
 void phy_ResetFade(PHY_CAR* car, float dt);
+// A player's car the computer drives for a while (down the pit lane, after
+// the finish) runs no reset fade: a fade it left begun comes back in at the
+// fade's own pace, so the picture never stays black.
+void phy_ResetFadeReturn(float dt);
 // Cars a computer routine drives: 0 when the car is to be put back on its
 // line at once (no fade), 1 otherwise.
 uint32_t phy_CpuStuckCheck(PHY_CAR* car, float dt);

@@ -68,6 +68,7 @@ void humanCar(PHY_CAR* car, uint32_t mode, float dt, uint32_t index)
     if (phy_GetPitAutoDrive()) {
         car->controlSource = 0;
         car->controls.third = 0.0f;
+        phy_ResetFadeReturn(dt);
         computerDrive(car, mode, dt, index, car->driver.pitSubState ? kStuckLimit : kPitStuckLimit);
     } else if (mode == 1 || mode == 3 || mode == 4) {
         car->controlSource = 0;
@@ -82,6 +83,7 @@ void humanCar(PHY_CAR* car, uint32_t mode, float dt, uint32_t index)
     } else {
         car->controlSource = 0;
         car->controls.third = 0.0f;
+        phy_ResetFadeReturn(dt);
         computerDrive(car, mode, dt, index, kStuckLimit);
     }
     // The player's own network record, as the other machines will see it.

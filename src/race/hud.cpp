@@ -110,6 +110,7 @@ const HudBinding kBindings[] = {
     HUD_U32(DiffPlayer),
     HUD_LIST(DiffPositions, HUD_KIND_U32_LIST),
     HUD_LIST(DiffInitials, HUD_KIND_PTR_LIST),
+    HUD_LIST(DiffNames, HUD_KIND_PTR_LIST),
     HUD_U32(FPS),
     HUD_U32(AFPS),
     HUD_TEXT(Wheel),

@@ -59,6 +59,9 @@ struct HudState {
     uint32_t NDiffTimes, DiffPlayer;
     uint32_t DiffPositions[HUD_GAP_ENTRIES];
     const char* DiffInitials[HUD_GAP_ENTRIES];
+    // Each entry's whole name, beside its initials: the screen shows the
+    // names where it has the room.
+    const char* DiffNames[HUD_GAP_ENTRIES];
     // The information panel. The control texts hold "-100%" (six bytes).
     uint32_t FPS, AFPS;
     char Wheel[8], Throttle[8], Brakes[8];

@@ -26,6 +26,9 @@ const float kNeedleTable[10] = {0, 2, 4, 6, 9, 12, 15, 21, 27, 33};
 const int16_t kGaugeX = HUD_GAUGE_X, kGaugeY = HUD_GAUGE_Y; // the needle's pivot
 const uint32_t kNeedleSteps = 33;
 const uint32_t kGaugeLayer = 6;
+// The name tags lie under every panel of the in-race screen (which draws
+// from layer 1): a tag never covers the results or the pause menu.
+const uint32_t kTagLayer = 0;
 const uint32_t kGaugeFont = 1;
 const GFX_COLOUR kShadow{0, 0, 0, 160};
 const GFX_COLOUR kNeedle{255, 64, 32, 255};
@@ -95,6 +98,12 @@ const uint16_t kDigitWidth[10] = {11, 7, 11, 11, 11, 11, 11, 11, 11, 11};
 const uint16_t kSpeedRight = 560, kSpeedY = 431, kUnitY = 452;
 const uint16_t kGearLabelX = 584, kGearX = 600, kGearY = 440;
 const uint16_t kDialSize = 128;
+// The plate behind the speed, its unit and the gear: the glyphs are small
+// and white, and the road and sky under them may be nearly as light, so
+// they stand on a dark shade of their own (clear of the dial and of the
+// shift lights above).
+const GFX_RECT kPlate{508, 426, 116, 42};
+const GFX_COLOUR kPlateShade{0, 0, 0, 210};
 
 } // namespace
 
@@ -170,6 +179,8 @@ void drawGearAndSpeed(const PHY_CAR& car)
         std::snprintf(text, sizeof(text), "R");
     else
         std::snprintf(text, sizeof(text), "%u", gear % 10);
+    const GFX_COLOUR plate[4] = {kPlateShade, kPlateShade, kPlateShade, kPlateShade};
+    gfx_PolygonTransGouraudDisplayPlatform(&kPlate, plate, kGaugeLayer - 2);
     glyphText(kGearLabel, kGearLabelX, kGearY, FONT_ALIGN_LEFT);
     glyphText(text, uint16_t(kGearX + (gear < 7 ? kGearOffset[gear] : 0)), kGearY, FONT_ALIGN_LEFT);
     glyphId(hud_SpeedUnitTextId(main_Settings.units), kSpeedRight, kUnitY, FONT_ALIGN_RIGHT);
@@ -255,7 +266,7 @@ void hud_NameTagsDraw()
     std::vector<std::array<int32_t, 4>> placed;
     for (const Tag& t : tags) {
         FONT_STATE state{};
-        state.layer = kGaugeLayer;
+        state.layer = kTagLayer;
         state.x = uint16_t(int32_t(t.x));
         state.y = uint16_t(int32_t(t.y));
         state.align = FONT_ALIGN_CENTRE;

@@ -20,9 +20,28 @@ bool finished(const PHY_CAR& car) { return car.statusFlags & PHY_STATUS_FINISHED
 
 uint32_t humanTime(const PHY_CAR& car) { return finished(car) ? car.race.raceTime / 100 : HUD_NO_TIME; }
 
-// A lap for a computer car that has none yet, from its driver's speed.
-uint32_t estimatedLap(const PHY_CAR& car)
+// The pace the field drives on this track: the mean best lap (hundredths)
+// of the cars that have one; 0 when none has.
+uint32_t fieldLap()
 {
+    uint64_t sum = 0;
+    uint32_t laps = 0;
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        if (const uint32_t best = RaceSetup.Cars[i].race.bestLap / 100) {
+            sum += best;
+            ++laps;
+        }
+    return laps ? uint32_t(sum / laps) : 0;
+}
+
+// A lap for a computer car that has none yet. Once the field has driven
+// laps here, it is the field's pace and up to a twentieth more (the table's
+// laps and spreads belong to other tracks: on a short one they gave laps
+// twice as long as any car drove); before that, from its driver's speed.
+uint32_t estimatedLap(const PHY_CAR& car, uint32_t field)
+{
+    if (field)
+        return field + game_Rand() % (field / 20 + 1);
     const RaceSetupBlock& rs = RaceSetup;
     float speed = 0.0f;
     if (rs.Drivers && car.driverId < rs.DriverCount)
@@ -73,6 +92,7 @@ void hud_RaceResults()
     // A network race has its results from the server.
     if ((rs.State & STATE_NETWORK) || count == 0)
         return;
+    const uint32_t field = fieldLap();
     for (uint32_t i = 0; i < count; ++i) {
         PHY_CAR& car = rs.Cars[i];
         uint32_t lap = car.race.bestLap / 100;
@@ -81,7 +101,7 @@ void hud_RaceResults()
             time = car.playerType == PHY_PLAYER_HUMAN ? humanTime(car) : car.race.raceTime / 100;
         } else {
             if (lap == 0)
-                lap = estimatedLap(car);
+                lap = estimatedLap(car, field);
             time = estimatedTime(car, lap, reference);
         }
         if (lap == 0)

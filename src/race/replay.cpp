@@ -74,6 +74,7 @@ struct ReplayState {
     uint32_t resultPosition[REPLAY_MAX_PLAYERS] = {};
     uint32_t resultRaceTime[REPLAY_MAX_PLAYERS] = {};
     bool finishedRace = false; // a player has a race time
+    bool headerResults = false; // this run's results were taken from its header
     char keptName[RACE_TEXT_SIZE] = {};
 };
 
@@ -550,6 +551,7 @@ uint32_t replay_RunBegin()
         replay_Close(g.open);
     uint8_t header[REPLAY_HEADER_SIZE];
     g.finishedRace = false;
+    g.headerResults = false;
     g.resultPlayers = 0;
     if (RaceSetup.State & STATE_REPLAY) {
         g.open = replay_OpenRead();
@@ -616,11 +618,15 @@ uint32_t replay_RunResults()
         PHY_CAR& car = RaceSetup.Cars[i];
         car.resultPosition = g.resultPosition[i];
         car.resultRaceTime = g.resultRaceTime[i];
-        // The header keeps no best lap.
+        // The header keeps no best lap: the replayed run shows each as it
+        // is driven again (replay_HeaderResults).
         car.resultBestLap = HUD_NO_TIME;
     }
+    g.headerResults = g.resultPlayers > 0;
     return g.finishedRace ? 1 : 0;
 }
+
+uint32_t replay_HeaderResults() { return g.open && !g.open->writing && g.headerResults ? 1 : 0; }
 
 uint32_t replay_LiveRecorded() { return g.liveFailed ? 0 : 1; }
 

@@ -91,6 +91,9 @@ uint32_t replay_RunEnd();
 // race as the replay after the live finish shows them. 1 when a player
 // finished that race (has a race time), else 0 (also outside a replay run).
 uint32_t replay_RunResults();
+// 1 while the run playing is a replay whose results came from its header
+// (replay_RunResults): their best laps are those the run drives.
+uint32_t replay_HeaderResults();
 // 1 while the live run's file has been written without a failure since its
 // begin: only such a run may be replayed.
 uint32_t replay_LiveRecorded();

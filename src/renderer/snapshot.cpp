@@ -167,24 +167,6 @@ Image* loadPicture(UGP007_FileHandler* handler, const char* name)
     return tga_Load(handler, name, nullptr);
 }
 
-// A frame of a 16-bit screen scaled down by taking every step-th pixel,
-// written at once; the screen is unlocked here.
-uint32_t saveScaled16(char* fileName, const Image& screen, uint32_t step)
-{
-    const uint32_t w = std::max(screen.width / step, 1u), h = std::max(screen.height / step, 1u);
-    std::vector<uint8_t> pixels(size_t(w) * h * 2);
-    Image small{screen.format, w, w * 2, h, pixels.data(), nullptr, 0};
-    const bool scaled = snapshot_Scale16(&small, &screen, step) != 0;
-    drender_UnlockFrontBuffer();
-    Image picture;
-    if (!scaled || !pictureOf(small, &picture))
-        return 0;
-    snapshot_Imprint(&picture);
-    const bool written = writePicture(fileName, picture);
-    image_ReleaseBuffers(&picture);
-    return written ? 1 : 0;
-}
-
 // One column of the imprint row: a logo and its text centred in it.
 struct Column {
     Image* logo;
@@ -340,8 +322,6 @@ uint32_t snapshot_SaveFrame(char* fileName)
     Image screen;
     if (!lockScreen(&screen))
         return 0;
-    if (m == 1 && image_BytesPerPixel(screen.format) == 2)
-        return saveScaled16(fileName, screen, s);
     const uint32_t cw = (screen.width + s - 1) / s, ch = (screen.height + s - 1) / s;
     if (cw != state.cellWidth || ch != state.cellHeight) {
         state.cells.assign(size_t(cw) * ch * 3, 0.0f);

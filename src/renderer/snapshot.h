@@ -27,8 +27,8 @@ extern const char SNAP_FONT_FILE[];    // "Data\Menu\SnapFont.TGA"
 void snapshot_SetImprint(uint32_t on);
 void snapshot_SetFrameOptions(int32_t mixFrames, int32_t scaleFrames);
 
-// The 16-bit scaler of the frame saver: nearest-neighbour offset tables
-// for a target of width x height pixels (rows rowPitch bytes apart) taking
+// The 16-bit nearest-neighbour scaler (the frame saver takes cell means
+// instead): offset tables for a target of width x height pixels (rows rowPitch bytes apart) taking
 // every xStep-th pixel of every yStep-th row of a source whose rows are
 // sourcePitch bytes apart. 1, or 0 for a zero size or step.
 uint32_t snapshot_ScaleTables(uint32_t rowPitch, uint32_t xStep, uint32_t yStep, uint32_t sourcePitch,

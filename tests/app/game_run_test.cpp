@@ -114,7 +114,7 @@ TEST_F(GameRun, StartsAndShutsDownOnACloseWithACompleteLog)
 
 // The device set-up of "-setup", its Manual button pressed: the game
 // folder's manual goes to the document opener, named as the host names it,
-// and Quit then ends the program.
+// and Quit then ends the program cleanly.
 TEST_F(GameRun, TheSetupDialogsManualButtonOpensTheGameFoldersManual)
 {
     const fs::path opened = m_game / "opened.txt", opener = m_game / "opener.sh";
@@ -126,10 +126,13 @@ TEST_F(GameRun, TheSetupDialogsManualButtonOpensTheGameFoldersManual)
     ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-setup"}));
     ASSERT_TRUE(game.waitForText(opened, "\n", kStartTimeoutMs)) << readText(m_game / "stdout.txt");
     EXPECT_EQ(readText(opened), fs::canonical(m_game / "doc" / "Manual.PDF").string() + "\n");
-    EXPECT_GE(game.wait(kEndTimeoutMs), 0);
+    // Quit is the player's choice, no failure: status 0 and no "could not start".
+    EXPECT_EQ(game.wait(kEndTimeoutMs), 0) << readText(m_game / "stdout.txt");
     const std::string text = readText(log());
     EXPECT_NE(text.find("answered with its button 'Manual'"), std::string::npos) << text;
     EXPECT_NE(text.find("answered with its button 'Quit'"), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not start"), std::string::npos) << text;
+    EXPECT_EQ(readText(m_game / "stdout.txt").find("could not start"), std::string::npos);
 }
 
 // A close of the window in the middle of the race leaves the race without

@@ -7,6 +7,7 @@
 // menus and the replays, is silent through the live race, and the two
 // devices summed never reach full scale (sox sums them too).
 #include "frontend/debug_menu.h"
+#include "frontend/menu_functions.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/run_program.h"
@@ -500,6 +501,70 @@ TEST_F(RaceMusicRun, TheReplayOfAKeptRaceSoundsAsTheReplayAfterTheFinish)
             EXPECT_NEAR(b[k], a[k], r.tolerance)
                 << "second " << k << " of the replay's race (dBFS, 250-500 Hz); -replay minus in-game:" << levels;
     }
+}
+
+
+// The race heard after its end: a weekend's race session (the ZID class's
+// single race, the computer at the player's car) run to its flag and into
+// its replay, ended from the menu over the replay ("End the replay"), which
+// leads to the weekend's menu. The race device's mix, captured with the
+// menus, falls silent there within a second: no car's engine or trackside
+// sound plays on under the weekend's menu. Nor does the end of the replay
+// leave trace lines of failed calls in the log.
+TEST_F(RaceMusicRun, TheRaceFallsSilentWhenItsReplayEndsInTheWeekendsMenu)
+{
+    // Polls as in the players' road: the heat reaches its replay near poll
+    // 7,600; the menu over the replay comes some 1,000 steps into it.
+    constexpr int kRacePolls = 8600, kFadePolls = 20, kMenuPolls = 40;
+    constexpr double kFrameSeconds = 0.2, kSettle = 1.0;
+    setShortRaces();
+    setSetting("GameCar", FE_ZID_FIRST_CAR);
+    InputScript script;
+    script.idle(5);
+    pressFunction(script, 2).idle(20);
+    pressIngame(script, "Race");
+    raceToFlag(script, 1, kRacePolls, kFadePolls);
+    // The weekend's menu stays up a while (a poll a frame), then the way out.
+    script.idle(kMenuPolls);
+    pressIngame(script, "Proceed").idle(kFadePolls);
+    quitYes(script);
+    m_game.write("weekend.rec", script.bytes());
+
+    const fs::path wav = m_game / "weekend.wav", trace = m_game / "trace.txt";
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
+    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "200");
+    ScopedEnv menus("VRAX2_SOUND_CAPTURE_MENUS", "1");
+    ScopedEnv capture("VRAX2_SOUND_CAPTURE", wav.c_str());
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    {
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "weekend.rec"}));
+        const bool quit = game.waitForText(trace, "quit", 2 * kGameGuardMs);
+        if (!quit)
+            game.signal(SIGTERM);
+        ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt");
+        ASSERT_TRUE(quit) << readText(trace);
+    }
+    const std::string text = readText(trace);
+    ASSERT_NE(text.find("call ContinueRace"), std::string::npos) << text << readText(log());
+    std::string why;
+    MusicHeard run;
+    ASSERT_TRUE(readRun(wav, &run, &why)) << why;
+    // The weekend's menu: the frames after the replay's last, up to the
+    // menu's own time (Proceed comes after it).
+    size_t lastReplay = run.frames.size();
+    for (size_t i = 0; i < run.frames.size(); ++i)
+        if (run.frames[i].replay && run.frames[i].phase != MUSIC_PHASE_NONE)
+            lastReplay = i;
+    ASSERT_LT(lastReplay + 1, run.frames.size()) << "the replay ran and the weekend's menu followed";
+    const size_t menuStart = run.frames[lastReplay + 1].first;
+    const size_t from = menuStart + size_t(kSettle * run.race.rate);
+    const size_t to = menuStart + size_t((kMenuPolls - 5) * kFrameSeconds * run.race.rate);
+    ASSERT_LT(to, run.race.left.size()) << "the weekend's menu was heard";
+    const double level = dbfs(raceRms(run, {{from, to}}));
+    EXPECT_LT(level, -60.0) << "the race device under the weekend's menu (dBFS RMS)";
+    const std::string logged = readText(log());
+    EXPECT_EQ(logged.find("Called by module"), std::string::npos) << logged;
 }
 
 } // namespace

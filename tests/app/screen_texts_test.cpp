@@ -61,10 +61,11 @@ protected:
     ScopedEnv m_screens{"VRAX2_SCREEN_PICTURES", (m_pictures / "screen0000.tga").c_str()};
 };
 
-// The first screen among them that shows the line; -1 when none does.
-int screenWith(const std::vector<std::string>& screens, const TextPattern& line)
+// The first screen among them (from `from` on) that shows the line; -1 when
+// none does.
+int screenWith(const std::vector<std::string>& screens, const TextPattern& line, size_t from = 0)
 {
-    for (size_t i = 0; i < screens.size(); ++i) {
+    for (size_t i = from; i < screens.size(); ++i) {
         std::istringstream lines(screens[i]);
         for (std::string l; std::getline(lines, l);)
             if (line.search(l))
@@ -95,10 +96,11 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
         uint32_t car, function;
         const char* session;
         int roundPolls;
+        bool field; // against the computer: the finish holds up the cars round the player's
     };
     const Case cases[] = {
-        {"shoot-out", 0, 1, "Shootout", 9800},
-        {"heat", FE_ZID_FIRST_CAR, 2, "Race", 8600},
+        {"shoot-out", 0, 1, "Shootout", 9800, false},
+        {"heat", FE_ZID_FIRST_CAR, 2, "Race", 8600, true},
     };
     for (const Case& c : cases) {
         fs::remove_all(m_pictures);
@@ -114,9 +116,19 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
         const int page = screenWith(shown, results);
         EXPECT_GE(page, 0) << c.name << ": no results row of the player\n" << all(shown);
         EXPECT_LT(screenWith(shown, TextPattern("^1 Tester 00:00:00 0$")), 0) << c.name;
+        // Before them, at the finish of a race against the computer, the
+        // cars round the player's are held up on a place of their own: the
+        // player's row, its whole name and no gap (linted below with every
+        // screen: over no other text).
+        const int standings = screenWith(shown, TextPattern("^[0-9]+ Tester 00:00:00$"));
+        if (c.field) {
+            EXPECT_GE(standings, 0) << c.name << ": no finish standings\n" << all(shown);
+            EXPECT_LT(standings, page) << c.name;
+        }
         // The weekend's menu: position, name, the session's time.
         const TextPattern weekend(std::string("^[0-9]+ Tester ") + kTime + "$");
-        EXPECT_GT(screenWith(shown, weekend), page) << c.name << ": no weekend row of the player\n" << all(shown);
+        EXPECT_GT(screenWith(shown, weekend, size_t(std::max(page, 0))), page)
+            << c.name << ": no weekend row of the player\n" << all(shown);
         // Each screen passed reads as menushot --lint reads one: the HUD,
         // the results over the race, the weekend's lists and the menus.
         std::string findings;

@@ -89,6 +89,40 @@ TEST_F(HudResults, ComputerCarsWithoutALapStillGetAFiniteTime)
     EXPECT_EQ(Car(2).resultRaceTime, first[1]);
 }
 
+// After the player retires, a computer car that has not yet set a lap is
+// estimated at the pace the field drives here (the mean of the laps set, up
+// to a twentieth more), not at another track's: its race total too.
+TEST_F(HudResults, ACarWithoutALapIsEstimatedAtTheFieldsPace)
+{
+    Cars(4);
+    PHY_CAR& human = Car(0);
+    human.playerType = PHY_PLAYER_HUMAN;
+    human.carModelId = 40;
+    human.race.raceTime = 2000000; // retired: no time, no reference
+    DriverEntry drivers[1] = {};
+    RaceSetup.Drivers = drivers;
+    RaceSetup.DriverCount = 1;
+    RaceSetup.TrackId = 0; // the table's lap: 9811 hundredths
+    const uint32_t laps[3] = {3200, 3300, 0};
+    for (uint32_t k = 1; k < 4; ++k) {
+        Car(k).driverId = 0;
+        Car(k).race.raceTime = 2000000;
+        Car(k).race.currentLap = 1;
+        Car(k).race.bestLap = laps[k - 1] * 100;
+    }
+    for (uint32_t seed : {1u, 777u, 4242u}) {
+        SCOPED_TRACE(seed);
+        game_SeedRandom(seed);
+        hud_RaceResults();
+        const uint32_t lap = Car(3).resultBestLap;
+        EXPECT_GE(lap, 3250u);
+        EXPECT_LE(lap, 3250u + 3250u / 20);
+        // Three whole laps to go at (lap +- 200) x 3 after 200 s.
+        EXPECT_GE(Car(3).resultRaceTime, 20000 + (lap - 200) * 3);
+        EXPECT_LE(Car(3).resultRaceTime, 20000 + (lap + 200) * 3);
+    }
+}
+
 TEST_F(HudResults, RecordsAloneInANetworkRaceAndBrokenCarsGetNoTime)
 {
     Cars(2);

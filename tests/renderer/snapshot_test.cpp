@@ -220,24 +220,38 @@ TEST_F(SnapshotTest, TheSixteenBitScalerTakesEveryStepthPixel)
     EXPECT_EQ(snapshot_ScaleTables(8, 2, 2, 12, 0, 3), 0u);
 }
 
-// The frame saver scales a 16-bit screen through the scaler: a frame
-// scaled by 2 is a quarter of the screen, each pixel the one at twice its
-// place.
-TEST_F(SnapshotTest, TheFrameSaverScalesASixteenBitScreenByPickingPixels)
+// A single frame scaled down is the mean of each s x s cell, also on a
+// 16-bit screen, and a size that does not divide by s is rounded up (the
+// edge cells are still divided by s x s).
+TEST_F(SnapshotTest, TheFrameSaverScalesASingleFrameToTheMeanOfEachCell)
 {
-    snapshot_SetFrameOptions(1, 2);
-    // Columns alternate green and black: picking keeps green, a mean would not.
-    FillScreen(0x07E0, 0);
-    char name[SNAP_NAME_SIZE] = "Scaled00001.TGA";
-    ASSERT_EQ(snapshot_SaveFrame(name), 1u);
-    Image* saved = Load(name);
-    ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->width, 320u);
-    EXPECT_EQ(saved->height, 240u);
-    uint8_t r, g, b;
-    ASSERT_EQ(snapshot_GetPixel(saved, 17, 33, &r, &g, &b), 1u);
-    EXPECT_EQ(g, 252);
-    image_Free(saved);
+    struct Case {
+        int32_t scale;
+        uint32_t width, height;
+        uint32_t x, y;
+        uint8_t green;
+    };
+    // Columns alternate black and green (252), the odd ones green: picking a
+    // corner would keep 0.
+    const Case cases[] = {
+        {2, 320, 240, 17, 33, 126},
+        {3, 214, 160, 10, 10, 252 * 3 / 9},   // columns 30-32: one green of three
+        {3, 214, 160, 213, 159, 252 * 3 / 9}, // the last cell holds only column 639 (green) of rows 477-479
+    };
+    for (const Case& c : cases) {
+        snapshot_SetFrameOptions(1, c.scale);
+        FillScreen(0, 0x07E0);
+        char name[SNAP_NAME_SIZE] = "Scaled00001.TGA";
+        ASSERT_EQ(snapshot_SaveFrame(name), 1u) << c.scale;
+        Image* saved = Load(name);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->width, c.width) << c.scale;
+        EXPECT_EQ(saved->height, c.height) << c.scale;
+        uint8_t r, g, b;
+        ASSERT_EQ(snapshot_GetPixel(saved, c.x, c.y, &r, &g, &b), 1u);
+        EXPECT_NEAR(g, c.green, 1) << c.scale << " at " << c.x << "," << c.y;
+        image_Free(saved);
+    }
 }
 
 TEST_F(SnapshotTest, LogosBlendByTheirAlphaAndTextDarkensItsGround)

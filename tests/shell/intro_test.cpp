@@ -9,6 +9,7 @@
 #include "shell/input_devices.h"
 #include "shell/main_package.h"
 #include "shell/main_window.h"
+#include "support/sample_game.h"
 #include "support/sdl_events.h"
 #include "support/temp_dir.h"
 #include "support/test_movie.h"
@@ -156,6 +157,23 @@ TEST_F(IntroTest, AMovieMissingFromTheGameFolderIsFoundUnderTheDataRoot)
     main_DataRoot[0] = '\0';
     EXPECT_EQ(presenter.presents - before, 5u);
     EXPECT_TRUE(log.lines().empty());
+}
+
+// The sample folder, as mkdata writes it, carries a winner movie and a
+// closing movie, so a won season plays both: each shown whole, frame by
+// frame, without a word in the log.
+TEST_F(IntroTest, TheSampleFoldersWinnerAndClosingMoviesPlayWhole)
+{
+    ASSERT_TRUE(copyMkdataFolder(dir / "game")) << "mkdata is not built";
+    fs::current_path(dir / "game");
+    Start();
+    uint32_t before = presenter.presents;
+    EXPECT_EQ(intro_PlayWinner(), 1);
+    EXPECT_EQ(presenter.presents - before, 12u) << "the winner movie's frames";
+    before = presenter.presents;
+    EXPECT_EQ(intro_PlayExtro(), 1);
+    EXPECT_EQ(presenter.presents - before, 6u) << "the closing movie's frames";
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 TEST_F(IntroTest, MissingMoviesAreLeftOutSilently)

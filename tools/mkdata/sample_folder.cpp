@@ -275,7 +275,12 @@ uint32_t sample_WriteGameFolder(const char* folder)
     if (!writeFile(top / SAMPLE_SETTINGS, package_TextBytes(settings)) ||
         !writeFile(top / "readme.txt", package_TextBytes(kReadme)) ||
         !writeFile(top / "doc" / "Manual.PDF", dlg_SampleManual()) ||
-        !writeFile(top / "Data/Movies/Spin.avi", movie)) {
+        !writeFile(top / "Data/Movies/Spin.avi", movie) ||
+        // The season's end: the winner movie before the podium and the
+        // closing one after it (the container is found by its content,
+        // whatever the name says).
+        !writeFile(top / "Data/Movies/Winner.bik", widgets_SampleMovie(64, 48, 12, 12)) ||
+        !writeFile(top / "Data/Movies/Extro.BIK", widgets_SampleMovie(64, 48, 6, 12))) {
         LOG_TRACE();
         return 0;
     }
