@@ -23,6 +23,7 @@ struct FrameState {
     uint64_t due = 0;        // wall clock: when the next paced frame may show; 0 before the first
     uint64_t firstShown = 0; // wall clock of the first frame shown
     FramePacing pacing{};
+    bool pathLogged = false; // how the frames reach the window
 };
 
 FrameState g;
@@ -57,6 +58,12 @@ uint32_t present(uint32_t flags)
         if (const uint64_t period = main_FramePeriod(main_Settings.frameLimit))
             pace(period);
     const int shown = frame_Show();
+    if (!g.pathLogged) {
+        if (const char* path = platform::window_PresentPath()) {
+            LOG_INFO("Frames shown through ", path);
+            g.pathLogged = true;
+        }
+    }
     soundcapture_Presented();
     const uint64_t now = platform::clock_WallNanoseconds();
     if (!g.pacing.shown++)

@@ -19,4 +19,9 @@ void drawLastFrame(SDL_Renderer* renderer);
 // X11 one that keeps the desktop conventions says so on the root window; on
 // other systems, and when it cannot be told, one is taken to run.
 bool windowManagerRuns(SDL_Window* window);
+// Whether the window's X server lets a graphics library draw with the
+// hardware (it offers DRI3 or DRI2); true on other systems and when it
+// cannot be told. A virtual display (Xvfb, a VNC server) or a remote one
+// does not.
+bool displayDrawsDirectly(SDL_Window* window);
 } // namespace platform::window_detail
