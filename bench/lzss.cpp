@@ -1,10 +1,21 @@
-// Pack and unpack throughput of the LZSS coder on 8 MiB of mixed data (text,
-// noise and zero runs in turns). Figures are MiB/s of unpacked data, one core;
-// the closing line sets unpacking beside zstd's level-3 decoder on the same
-// data, measured in the same run.
+// The LZSS coder on the game's own data: every member of the sample folder's
+// packages (as mkdata writes them), each packed and unpacked as a stream of
+// its own, as the game stores and loads them; beside it zstd (level 3) and
+// lz4 (its default) on the same members, each member its own frame too.
+// Rounds alternate the three decoders so that a loaded machine slows all
+// alike; each round's times give a ratio, and the best round of each is its
+// figure. Figures are MiB/s of unpacked data, one core (run it pinned:
+// taskset -c N). The packer's output is hashed so that a change of the
+// packed bytes shows.
+//
+//   bench_lzss [GAME_FOLDER [ROUNDS (9)]]   (without a folder the sample
+//                                            folder is written first)
 #include "foundation/lzss.h"
+#include "foundation/packed_file.h"
+#include "foundation/pdi_directory.h"
+#include "sample_game.h"
 
-#include <benchmark/benchmark.h>
+#include <lz4.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -12,41 +23,73 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr size_t kSize = 8u << 20;
 // Every package and track load unpacks: at least as fast as a modern
-// general-purpose decoder (zstd's) on the same data.
+// general-purpose decoder (zstd's) on the same data; packing at 50 MiB/s.
 constexpr double kUnpackTarget = 1.0; // times zstd -3's decoder
+constexpr double kPackTarget = 50.0;  // MiB/s
 
-std::vector<uint8_t> mixedData()
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+struct Member {
+    std::vector<uint8_t> data;             // as the game reads it
+    std::vector<uint8_t> lzss, zstd, lz4;  // each packed alone
+};
+
+std::vector<uint8_t> readWhole(const std::filesystem::path& path)
 {
-    static const char words[] = "The quick brown fox jumps over the lazy dog. Cars.Bin Tracks.Bin gear ratio "
-                                "brake balance anti-roll bar damper toe camber ride height tyres. ";
-    std::vector<uint8_t> out;
-    out.reserve(kSize);
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
-    uint32_t turn = 0;
-    while (out.size() < kSize) {
-        size_t block = std::min<size_t>(1024 + next() % 6144, kSize - out.size());
-        for (size_t i = 0; i < block; ++i) {
-            switch (turn % 3) {
-            case 0: out.push_back(uint8_t(words[(i * 7 + next() % 3) % (sizeof words - 1)])); break;
-            case 1: out.push_back(uint8_t(next() >> 24)); break;
-            default: out.push_back(0); break;
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The members of every package under the folder, unpacked where stored packed.
+std::vector<Member> packageMembers(const std::string& folder, size_t* packages)
+{
+    std::vector<Member> members;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    *packages = 0;
+    for (const auto& path : paths) {
+        std::vector<uint8_t> bytes = readWhole(path);
+        if (bytes.size() < PDI_HEADER_SIZE || bytes[0] != 'P' || bytes[1] != 'D' || bytes[2] != 'I')
+            continue;
+        PdiDirectory directory;
+        if (!directory.Parse(bytes.data(), bytes.size(), bytes.size(), path.string().c_str()))
+            continue;
+        ++*packages;
+        const PDI_HEADER& header = directory.Header();
+        for (uint32_t node = 0; node < header.capacity; ++node) {
+            const PDI_ENTRY* e = directory.Node(uint16_t(node));
+            if (!e || !(e->kind & PDI_KIND_FILE))
+                continue;
+            uint8_t* stored = bytes.data() + header.headerSize + e->offset;
+            Member m;
+            PACKED_FILE_HEADER packed{};
+            if (packed_HasHeader(stored, e->size, &packed)) {
+                std::vector<uint8_t> copy(stored, stored + e->size);
+                m.data.resize(packed.unpackedSize);
+                if (!packed_Restore(path.string().c_str(), copy.data(), copy.size(), packed, m.data.data()))
+                    std::abort();
+            } else {
+                m.data.assign(stored, stored + e->size);
             }
+            if (!m.data.empty())
+                members.push_back(std::move(m));
         }
-        ++turn;
     }
-    return out;
+    return members;
 }
 
 struct Packer {
@@ -57,114 +100,133 @@ struct Packer {
     LzssState s{ring.data(), lesser.data(), greater.data(), parents.data(), 0, 0};
 };
 
-const std::vector<uint8_t>& input()
+uint64_t fnv1a(uint64_t hash, const std::vector<uint8_t>& bytes)
 {
-    static std::vector<uint8_t> data = mixedData();
-    return data;
+    for (uint8_t b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash;
 }
 
-std::vector<uint8_t> packed()
+double median(std::vector<double> values)
 {
-    Packer p;
-    std::vector<uint8_t> out(kSize + kSize / 8 + 16);
-    size_t length = out.size();
-    if (!lzss_Pack(&p.s, input().data(), input().size(), out.data(), &length))
-        std::abort();
-    out.resize(length);
-    return out;
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void BM_Pack(benchmark::State& state)
+double loadAverage()
 {
-    Packer p;
-    std::vector<uint8_t> out(kSize + kSize / 8 + 16);
-    for (auto _ : state) {
-        size_t length = out.size();
-        benchmark::DoNotOptimize(lzss_Pack(&p.s, input().data(), input().size(), out.data(), &length));
-        state.counters["ratio"] = double(length) / double(kSize);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
-}
-
-void BM_Unpack(benchmark::State& state)
-{
-    static std::vector<uint8_t> stream = packed();
-    std::vector<uint8_t> out(kSize);
-    for (auto _ : state) {
-        if (!lzss_Unpack(stream.data(), stream.size(), out.data(), out.size()))
-            std::abort();
-        benchmark::DoNotOptimize(out.data());
-    }
-    if (out != input())
-        std::abort();
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
-}
-
-// The items (literals and matches) of a packed stream: what the unpacker's
-// inner loop walks, one flag bit each.
-size_t itemCount(const std::vector<uint8_t>& stream)
-{
-    size_t items = 0;
-    for (size_t in = 0; in < stream.size();) {
-        uint32_t flags = stream[in++];
-        for (int i = 0; i < 8 && in < stream.size(); ++i, flags >>= 1, ++items)
-            in += (flags & 1) ? 1 : 2;
-    }
-    return items;
-}
-
-// Unpacking against zstd's decoder (packed at level 3) on the same data, in
-// alternating rounds so that a loaded machine slows both alike; the best
-// round of each counts. Run it pinned to one core (taskset -c N).
-void sideBySide()
-{
-    constexpr int kRounds = 25;
-    const std::vector<uint8_t> stream = packed();
-    std::vector<uint8_t> zstdStream(ZSTD_compressBound(kSize));
-    const size_t zstdLength = ZSTD_compress(zstdStream.data(), zstdStream.size(), input().data(), kSize, 3);
-    if (ZSTD_isError(zstdLength))
-        std::abort();
-    ZSTD_DCtx* context = ZSTD_createDCtx();
-    std::vector<uint8_t> out(kSize);
-    double bestLzss = 1e9, bestZstd = 1e9; // s
-    using Clock = std::chrono::steady_clock;
-    for (int round = 0; round < kRounds; ++round) {
-        std::fill(out.begin(), out.end(), 0xA5);
-        auto start = Clock::now();
-        if (!lzss_Unpack(stream.data(), stream.size(), out.data(), out.size()))
-            std::abort();
-        bestLzss = std::min(bestLzss, std::chrono::duration<double>(Clock::now() - start).count());
-        if (out != input())
-            std::abort();
-        std::fill(out.begin(), out.end(), 0xA5);
-        start = Clock::now();
-        if (ZSTD_decompressDCtx(context, out.data(), out.size(), zstdStream.data(), zstdLength) != kSize)
-            std::abort();
-        bestZstd = std::min(bestZstd, std::chrono::duration<double>(Clock::now() - start).count());
-        if (out != input())
-            std::abort();
-    }
-    ZSTD_freeDCtx(context);
-    const double mib = double(kSize) / (1024.0 * 1024.0);
-    const double items = double(itemCount(stream));
-    std::printf("lzss unpack: %.0f MiB/s (%.2f ns an item, ratio %.3f), zstd -3 decoder: %.0f MiB/s (ratio %.3f) "
-                "on the same data: %.2fx (target %.1fx)\n",
-                mib / bestLzss, bestLzss * 1e9 / items, double(stream.size()) / double(kSize), mib / bestZstd,
-                double(zstdLength) / double(kSize), bestZstd / bestLzss, kUnpackTarget);
+    double load[1] = {0.0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0.0;
 }
 
 } // namespace
 
-BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    BenchGameFolder folder(argc, argv, "lzss");
+    if (folder.path().empty())
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sideBySide();
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+    size_t packages = 0;
+    std::vector<Member> members = packageMembers(folder.path(), &packages);
+    size_t total = 0, largest = 0;
+    for (const Member& m : members) {
+        total += m.data.size();
+        largest = std::max(largest, m.data.size());
+    }
+    if (members.empty()) {
+        std::fprintf(stderr, "bench_lzss: no package members in %s\n", folder.path().c_str());
+        return 1;
+    }
+    const double mib = double(total) / (1024.0 * 1024.0);
+    std::printf("lzss: %zu members of %zu packages, %.1f MiB, each its own stream; %d rounds; load %.2f\n",
+                members.size(), packages, mib, rounds, loadAverage());
+
+    // Packing: the best of three passes over all members for each coder.
+    Packer packer;
+    std::vector<uint8_t> scratch(largest + largest / 8 + 64);
+    double packLzss = 1e9, packZstd = 1e9, packLz4 = 1e9;
+    size_t lzssBytes = 0, zstdBytes = 0, lz4Bytes = 0;
+    uint64_t packedHash = 1469598103934665603ull;
+    for (int pass = 0; pass < 3; ++pass) {
+        auto start = Clock::now();
+        for (Member& m : members) {
+            size_t length = scratch.size();
+            if (!lzss_Pack(&packer.s, m.data.data(), m.data.size(), scratch.data(), &length))
+                std::abort();
+            m.lzss.assign(scratch.begin(), scratch.begin() + ptrdiff_t(length));
+        }
+        packLzss = std::min(packLzss, secondsSince(start));
+        start = Clock::now();
+        for (Member& m : members) {
+            m.zstd.resize(ZSTD_compressBound(m.data.size()));
+            const size_t length = ZSTD_compress(m.zstd.data(), m.zstd.size(), m.data.data(), m.data.size(), 3);
+            if (ZSTD_isError(length))
+                std::abort();
+            m.zstd.resize(length);
+        }
+        packZstd = std::min(packZstd, secondsSince(start));
+        start = Clock::now();
+        for (Member& m : members) {
+            m.lz4.resize(size_t(LZ4_compressBound(int(m.data.size()))));
+            const int length = LZ4_compress_default(reinterpret_cast<const char*>(m.data.data()),
+                                                    reinterpret_cast<char*>(m.lz4.data()), int(m.data.size()),
+                                                    int(m.lz4.size()));
+            if (length <= 0)
+                std::abort();
+            m.lz4.resize(size_t(length));
+        }
+        packLz4 = std::min(packLz4, secondsSince(start));
+    }
+    for (const Member& m : members) {
+        lzssBytes += m.lzss.size();
+        zstdBytes += m.zstd.size();
+        lz4Bytes += m.lz4.size();
+        packedHash = fnv1a(packedHash, m.lzss);
+    }
+
+    // Unpacking in alternating rounds, every output checked.
+    std::vector<uint8_t> out(largest + 64);
+    ZSTD_DCtx* context = ZSTD_createDCtx();
+    std::vector<double> lzss, zstd, lz4, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        for (const Member& m : members)
+            if (!lzss_Unpack(m.lzss.data(), m.lzss.size(), out.data(), m.data.size()))
+                std::abort();
+        lzss.push_back(secondsSince(start));
+        start = Clock::now();
+        for (const Member& m : members)
+            if (ZSTD_decompressDCtx(context, out.data(), m.data.size(), m.zstd.data(), m.zstd.size()) != m.data.size())
+                std::abort();
+        zstd.push_back(secondsSince(start));
+        start = Clock::now();
+        for (const Member& m : members)
+            if (LZ4_decompress_safe(reinterpret_cast<const char*>(m.lz4.data()), reinterpret_cast<char*>(out.data()),
+                                    int(m.lz4.size()), int(m.data.size())) != int(m.data.size()))
+                std::abort();
+        lz4.push_back(secondsSince(start));
+        ratios.push_back(zstd.back() / lzss.back());
+    }
+    ZSTD_freeDCtx(context);
+    for (const Member& m : members) {
+        if (!lzss_Unpack(m.lzss.data(), m.lzss.size(), out.data(), m.data.size()) ||
+            !std::equal(m.data.begin(), m.data.end(), out.begin()))
+            std::abort();
+    }
+    const double best = *std::min_element(lzss.begin(), lzss.end());
+    const double bestZstd = *std::min_element(zstd.begin(), zstd.end());
+    const double bestLz4 = *std::min_element(lz4.begin(), lz4.end());
+    std::printf("lzss pack: %.1f MiB/s (target %.0f), ratio %.3f, packed bytes hash %016llx; zstd -3: %.0f MiB/s, "
+                "ratio %.3f; lz4: %.0f MiB/s, ratio %.3f\n",
+                mib / packLzss, kPackTarget, double(lzssBytes) / double(total),
+                static_cast<unsigned long long>(packedHash), mib / packZstd, double(zstdBytes) / double(total),
+                mib / packLz4, double(lz4Bytes) / double(total));
+    std::printf("lzss unpack: %.0f MiB/s; zstd -3 decoder: %.0f MiB/s; lz4 decoder: %.0f MiB/s (best rounds)\n",
+                mib / best, mib / bestZstd, mib / bestLz4);
+    std::printf("lzss unpack against zstd -3's decoder, round by round: %.2f-%.2fx, median %.2fx, best against best "
+                "%.2fx (target %.1fx); load %.2f\n",
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                median(ratios), bestZstd / best, kUnpackTarget, loadAverage());
     return 0;
 }

@@ -24,6 +24,7 @@ struct FrameState {
     uint64_t wallShown = 0;  // wall clock of the last frame held to it (FRAME_PRESENT_WALL_CLOCK)
     uint64_t firstShown = 0; // wall clock of the first frame shown
     FramePacing pacing{};
+    bool pathLogged = false; // how the frames reach the window
 };
 
 FrameState g;
@@ -72,6 +73,12 @@ uint32_t present(uint32_t flags)
         if (const uint64_t period = main_FramePeriod(main_Settings.frameLimit))
             pace(period);
     const int shown = frame_Show();
+    if (!g.pathLogged) {
+        if (const char* path = platform::window_PresentPath()) {
+            LOG_INFO("Frames shown through ", path);
+            g.pathLogged = true;
+        }
+    }
     soundcapture_Presented();
     const uint64_t now = platform::clock_WallNanoseconds();
     if (!g.pacing.shown++)

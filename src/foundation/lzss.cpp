@@ -2,8 +2,13 @@
 
 #include "foundation/error_reporter.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -13,6 +18,27 @@ constexpr uint32_t N = LZSS_RING_SIZE;
 constexpr uint32_t F = LZSS_MAX_MATCH;
 constexpr uint32_t START = N - F; // 4078: first write position of the window
 constexpr uint32_t MASK = N - 1;
+
+static_assert(std::endian::native == std::endian::little, "the first differing byte of a word is its lowest");
+
+// Where two keys in the window first differ after their common first byte,
+// F when they are equal: word compares, as long matches fill most data.
+inline uint32_t keysDifferAt(const uint8_t* a, const uint8_t* b)
+{
+    static_assert(F == 18, "two words and a byte cover a key after its first byte");
+    uint64_t x, y;
+    std::memcpy(&x, a + 1, 8);
+    std::memcpy(&y, b + 1, 8);
+    if (x != y)
+        return 1 + uint32_t(std::countr_zero(x ^ y)) / 8;
+    std::memcpy(&x, a + 9, 8);
+    std::memcpy(&y, b + 9, 8);
+    if (x != y)
+        return 9 + uint32_t(std::countr_zero(x ^ y)) / 8;
+    return a[17] == b[17] ? F : 17;
+}
+
+inline bool keysEqual(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && keysDifferAt(a, b) == F; }
 
 void initTree(LzssState* s)
 {
@@ -25,39 +51,60 @@ void initTree(LzssState* s)
 // Hangs position r into the tree of its first byte and leaves the longest
 // earlier match of its 18-byte key in the state. An equal key replaces the
 // older position, which leaves the tree.
-void insertNode(LzssState* s, uint32_t r)
+//
+// *equalBefore is the position whose equal key the insert before this one
+// replaced (LZSS_NONE if none). Inside a long match the next position's key
+// most often equals the one after it: when that position is still in the
+// tree with an equal key, the walk from the root would end there (the keys in
+// a tree are distinct and only an equal key reaches the full length), so it
+// is replaced at once, with the same tree and match the walk would give.
+void insertNode(LzssState* s, uint32_t r, uint32_t* equalBefore)
 {
     uint8_t* ring = s->ring;
     uint32_t* lesser = s->lesser;
     uint32_t* greater = s->greater;
     uint32_t* parents = s->parents;
     const uint8_t* key = ring + r;
-    int cmp = 1;
-    uint32_t p = N + 1 + key[0];
     greater[r] = lesser[r] = LZSS_NONE;
-    s->matchLength = 0;
-    for (;;) {
-        uint32_t* child = cmp >= 0 ? greater : lesser;
-        if (child[p] == LZSS_NONE) {
-            child[p] = r;
-            parents[r] = p;
-            return;
-        }
-        p = child[p];
-        uint32_t i = 1;
-        const uint8_t* other = ring + p;
-        for (; i < F; ++i) {
-            cmp = int(key[i]) - int(other[i]);
-            if (cmp != 0)
-                break;
-        }
-        if (i > s->matchLength) {
-            s->matchPosition = p;
-            s->matchLength = i;
+    uint32_t p = (*equalBefore + 1) & MASK;
+    if (*equalBefore != LZSS_NONE && parents[p] != LZSS_NONE && keysEqual(key, ring + p)) {
+        s->matchPosition = p;
+        s->matchLength = F;
+    } else {
+        p = N + 1 + key[0];
+        uint32_t* child = greater;
+        uint32_t matchLength = 0;
+        for (;;) {
+            if (child[p] == LZSS_NONE) {
+                child[p] = r;
+                parents[r] = p;
+                s->matchLength = matchLength;
+                *equalBefore = LZSS_NONE;
+                return;
+            }
+            p = child[p];
+            const uint8_t* other = ring + p;
+            const uint32_t i = keysDifferAt(key, other);
             if (i >= F)
                 break;
+            if (i > matchLength) {
+                s->matchPosition = p;
+                matchLength = i;
+            }
+            // A branch, not a select: the processor walks on along the way
+            // it guesses while the bytes of the node are still loading, where
+            // a select would make every step wait for them.
+            if (key[i] >= other[i]) {
+                child = greater;
+            } else {
+                child = lesser;
+                asm("" : "+r"(child));
+            }
         }
+        s->matchPosition = p;
+        s->matchLength = F;
     }
+    *equalBefore = p;
     parents[r] = parents[p];
     lesser[r] = lesser[p];
     greater[r] = greater[p];
@@ -130,9 +177,10 @@ bool lzss_Pack(LzssState* s, const uint8_t* input, size_t inputLength, uint8_t* 
     uint32_t len = 0;
     while (len < F && in < inputLength)
         ring[r + len++] = input[in++];
+    uint32_t equalBefore = LZSS_NONE;
     for (uint32_t i = 1; i <= F; ++i)
-        insertNode(s, r - i);
-    insertNode(s, r);
+        insertNode(s, r - i, &equalBefore);
+    insertNode(s, r, &equalBefore);
 
     uint8_t code[17];
     code[0] = 0;
@@ -169,14 +217,14 @@ bool lzss_Pack(LzssState* s, const uint8_t* input, size_t inputLength, uint8_t* 
                 ring[sPos + N] = c;
             sPos = (sPos + 1) & MASK;
             r = (r + 1) & MASK;
-            insertNode(s, r);
+            insertNode(s, r, &equalBefore);
         }
         while (i++ < last) {
             deleteNode(s, sPos);
             sPos = (sPos + 1) & MASK;
             r = (r + 1) & MASK;
             if (--len)
-                insertNode(s, r);
+                insertNode(s, r, &equalBefore);
         }
     } while (len > 0);
     if (codeLength > 1) {
@@ -362,9 +410,181 @@ template <bool Early>
     *outPosition = out;
 }
 
-bool unpackFast(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength)
+#if defined(__x86_64__)
+
+// The same groups with byte shuffles (SSSE3), every item the same way and
+// without a branch on its kind or distance. The 16 bytes before the next
+// write are kept in a register, so that a match reaching fewer than 16 bytes
+// back (runs and the short repeats of pictures: most matches in the game's
+// data) spreads its pattern from there rather than load what the items
+// before it have only just stored, which would wait for the stores to
+// retire. A literal copies 32 bytes of the input and a match from further
+// back 32 bytes of the output; each item reads 32 bytes from its start.
+constexpr size_t kWideGroupInput = 1 + 8 * 2 + 32;
+
+// Row d (1..15): where each of the 32 bytes a match d back writes comes from
+// in the 16 bytes before it; then which bytes the loads give (row 0: all).
+struct alignas(16) SpreadRow {
+    uint8_t first[16], second[16], loaded[16];
+};
+
+// Row L (1..18): the 16 bytes before the next write after an item of L
+// bytes, taken from those before it and the item's two halves.
+struct alignas(16) TailRow {
+    uint8_t before[16], first[16], second[16];
+};
+
+constexpr uint8_t kShuffleZero = 0x80;
+
+constexpr std::array<SpreadRow, 16> spreadRows()
+{
+    std::array<SpreadRow, 16> rows{};
+    for (uint32_t i = 0; i < 16; ++i) {
+        rows[0].first[i] = rows[0].second[i] = kShuffleZero;
+        rows[0].loaded[i] = 0xFF;
+    }
+    for (uint32_t d = 1; d < 16; ++d)
+        for (uint32_t i = 0; i < 16; ++i) {
+            rows[d].first[i] = uint8_t(16 - d + i % d);
+            rows[d].second[i] = uint8_t(16 - d + (16 + i) % d);
+            rows[d].loaded[i] = 0;
+        }
+    return rows;
+}
+
+constexpr std::array<TailRow, LZSS_MAX_MATCH + 1> tailRows()
+{
+    std::array<TailRow, LZSS_MAX_MATCH + 1> rows{};
+    for (uint32_t length = 0; length <= LZSS_MAX_MATCH; ++length)
+        for (uint32_t i = 0; i < 16; ++i) {
+            const int32_t at = int32_t(length) - 16 + int32_t(i); // from the item's start
+            rows[length].before[i] = at < 0 ? uint8_t(16 + at) : kShuffleZero;
+            rows[length].first[i] = at >= 0 && at < 16 ? uint8_t(at) : kShuffleZero;
+            rows[length].second[i] = at >= 16 ? uint8_t(at - 16) : kShuffleZero;
+        }
+    return rows;
+}
+
+constexpr std::array<SpreadRow, 16> kSpreadRows = spreadRows();
+constexpr std::array<TailRow, LZSS_MAX_MATCH + 1> kTailRows = tailRows();
+
+[[gnu::target("ssse3")]] inline __m128i load16(const void* from)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(from));
+}
+
+[[gnu::target("ssse3")]] inline __m128i row16(const uint8_t* row)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(row));
+}
+
+// The 16 bytes before output + out, the cleared window's blanks where they
+// lie before the output.
+[[gnu::target("ssse3")]] __m128i tailAt(const uint8_t* output, size_t out)
+{
+    if (out >= 16)
+        return load16(output + out - 16);
+    uint8_t bytes[32];
+    std::memset(bytes, ' ', 16);
+    if (out)
+        std::memcpy(bytes + 16, output, out);
+    return load16(bytes + out);
+}
+
+// One item of a group; AllMatches where the group's flag byte says so, which
+// leaves the literal's choices out (most groups of the game's data).
+template <bool Early, bool AllMatches>
+[[gnu::always_inline, gnu::target("ssse3")]] inline void spreadItem(const uint8_t* input, size_t& in, uint8_t* output,
+                                                                     size_t& out, uint32_t literal, __m128i& tail)
+{
+    const size_t matchMask = AllMatches ? ~size_t(0) : size_t(literal) - 1;
+    const uint32_t b0 = input[in], b1 = input[in + 1];
+    const uint32_t position = b0 | ((b1 & 0xF0) << 4);
+    const uint32_t length =
+        AllMatches ? (b1 & 0x0F) + LZSS_THRESHOLD + 1 : 1 + (((b1 & 0x0F) + LZSS_THRESHOLD) & uint32_t(matchMask));
+    const size_t distance = ((uint32_t(START + out) - position - 1) & MASK) + 1;
+    uint8_t* dst = output + out;
+    // In the first window a match from 16 bytes back or more may reach
+    // before the output: byte by byte.
+    if (Early && (matchMask & (distance > out) & (distance >= 16))) [[unlikely]] {
+        copyFromClearedWindow(output, out, distance, length);
+        tail = tailAt(output, out + length);
+    } else {
+        const size_t nearMask = size_t(0) - (matchMask & (distance < 16));
+        // Literals and near matches load from the input (a near match's
+        // loads go unused), far matches from the output.
+        const uintptr_t fromInput = reinterpret_cast<uintptr_t>(input + in);
+        const uintptr_t fromOutput = reinterpret_cast<uintptr_t>(dst) - distance;
+        const uintptr_t from = fromInput ^ ((fromInput ^ fromOutput) & matchMask & ~nearMask);
+        const SpreadRow& spread = kSpreadRows[distance & nearMask];
+        const __m128i first =
+            _mm_or_si128(_mm_shuffle_epi8(tail, row16(spread.first)),
+                         _mm_and_si128(load16(reinterpret_cast<const void*>(from)), row16(spread.loaded)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
+        // Loaded after the store above: a match 16 to 31 bytes back reads
+        // what it has just written.
+        const __m128i second =
+            _mm_or_si128(_mm_shuffle_epi8(tail, row16(spread.second)),
+                         _mm_and_si128(load16(reinterpret_cast<const void*>(from + 16)), row16(spread.loaded)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), second);
+        const TailRow& next = kTailRows[length];
+        tail = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(tail, row16(next.before)), _mm_shuffle_epi8(first, row16(next.first))),
+            _mm_shuffle_epi8(second, row16(next.second)));
+    }
+    in += AllMatches ? 2 : 2 - literal;
+    out += length;
+}
+
+template <bool Early>
+[[gnu::noinline, gnu::target("ssse3")]] void unpackGroupsSpread(const uint8_t* input, size_t inputLength,
+                                                                 size_t* inPosition, uint8_t* output,
+                                                                 size_t expectedLength, size_t* outPosition)
+{
+    size_t in = *inPosition, out = *outPosition;
+    __m128i tail = tailAt(output, out);
+    while (inputLength - in >= kWideGroupInput && expectedLength - out >= kGroupOutput && (!Early || out < N)) {
+        uint32_t flags = input[in++];
+        if (flags == 0xFF) {
+            const __m128i literals = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + in));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(output + out), literals);
+            tail = _mm_alignr_epi8(literals, tail, 8);
+            in += 8;
+            out += 8;
+        } else if (flags == 0) {
+#pragma GCC unroll 8
+            for (int item = 0; item < 8; ++item)
+                spreadItem<Early, true>(input, in, output, out, 0, tail);
+        } else {
+#pragma GCC unroll 8
+            for (int item = 0; item < 8; ++item)
+                spreadItem<Early, false>(input, in, output, out, (flags >> item) & 1, tail);
+        }
+    }
+    *inPosition = in;
+    *outPosition = out;
+}
+
+bool canSpread()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+#else
+bool canSpread() { return false; }
+#endif
+
+bool unpackFast(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength, bool spread)
 {
     size_t in = 0, out = 0;
+#if defined(__x86_64__)
+    if (spread && canSpread()) {
+        unpackGroupsSpread<true>(input, inputLength, &in, output, expectedLength, &out);
+        unpackGroupsSpread<false>(input, inputLength, &in, output, expectedLength, &out);
+        return unpackCarefully(input, inputLength, &in, output, expectedLength, &out);
+    }
+#endif
     unpackGroups<true>(input, inputLength, &in, output, expectedLength, &out);
     unpackGroups<false>(input, inputLength, &in, output, expectedLength, &out);
     return unpackCarefully(input, inputLength, &in, output, expectedLength, &out);
@@ -384,8 +604,20 @@ bool lzss_UnpackFile(const uint8_t* input, size_t inputLength, uint8_t* output, 
         LOG_NULL_ARG();
         return false;
     }
-    if (unpackFast(input, inputLength, output, expectedLength))
+    if (unpackFast(input, inputLength, output, expectedLength, true))
         return true;
     log_ReportAt(kind ? kind : LOG_KIND_ERROR, __LINE__, __FILE__, kCorrupt, name ? name : log_EmptyText);
+    return false;
+}
+
+bool lzss_UnpackPortable(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength)
+{
+    if ((!input && inputLength) || (!output && expectedLength)) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    if (unpackFast(input, inputLength, output, expectedLength, false))
+        return true;
+    LOG_ERROR(kCorrupt);
     return false;
 }

@@ -37,8 +37,9 @@ bool lzss_Pack(LzssState* state, const uint8_t* input, size_t inputLength, uint8
 // truncated streams are reported and refused; output is never written past
 // expectedLength. Needs no state: the window is read back from the output.
 // Away from the ends of both buffers it decodes whole groups with one bounds
-// check each and stores wider than a match; what a refused stream leaves in
-// output beyond the bytes already unpacked is unspecified.
+// check each and stores wider than a match (with byte shuffles where the
+// processor has them); what a refused stream leaves in output beyond the
+// bytes already unpacked is unspecified.
 bool lzss_Unpack(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength);
 
 // lzss_Unpack for a stream read from a file: a refusal names the file and is
@@ -50,3 +51,7 @@ bool lzss_UnpackFile(const uint8_t* input, size_t inputLength, uint8_t* output, 
 // The same decoding one item at a time with every bound checked: the answer
 // and the bytes lzss_Unpack must agree with, kept for tests and fuzzing.
 bool lzss_UnpackCareful(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength);
+
+// lzss_Unpack as on a processor without byte shuffles (SSSE3), for tests
+// and fuzzing on one that has them.
+bool lzss_UnpackPortable(const uint8_t* input, size_t inputLength, uint8_t* output, size_t expectedLength);

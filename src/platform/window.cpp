@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <pthread.h>
+#include <unistd.h>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -74,6 +76,8 @@ struct State {
     WindowRect shown{0, 0, 0, 0}; // where the last frame went in the output
     float presentScale = 1.0f;
     uint64_t uploads = 0; // frames put into the texture
+    char presentPath[160] = {}; // window_PresentPath
+    bool redraw = true;         // the window lost its picture: draw the next frame whatever it holds
     // What the next frame changes (window_NextFrameChanged), for the upload
     // after `uploads` of these pixels only.
     struct Changed {
@@ -162,7 +166,11 @@ void translate(const SDL_Event& e)
                 video_System()->LoseSurfaces();
             post(WINDOW_EVENT_ACTIVATE, 0);
             break;
-        case SDL_WINDOWEVENT_EXPOSED: post(WINDOW_EVENT_PAINT, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            g.redraw = true;
+            post(WINDOW_EVENT_PAINT, 0);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: g.redraw = true; break;
         default: break;
         }
         break;
@@ -282,6 +290,7 @@ uint32_t window_Destroy()
         SDL_DestroyRenderer(g.renderer);
     g.renderer = nullptr;
     g.vsync = false;
+    g.redraw = true;
     g.unmanagedFullScreen = false;
     SDL_DestroyWindow(g.window);
     g.window = nullptr;
@@ -338,6 +347,7 @@ uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScree
     if (!g.window || width <= 0 || height <= 0)
         return 0;
     g.unmanagedFullScreen = false;
+    g.redraw = true;
     if (SDL_SetWindowFullscreen(g.window, 0) != 0)
         return 0;
     SDL_SetWindowSize(g.window, width, height);
@@ -473,16 +483,74 @@ SDL_Window* window_SdlWindow() { return g.window; }
 
 void* window_Handle() { return g.window; }
 
+namespace {
+
+// Why frames should not go through a graphics library's renderer, or null
+// where they should. Without hardware to draw with, the library (Mesa's
+// software driver and its compiler, some 50 MB) would only copy in software
+// the frames our rasterizer has drawn, at the cost of loading it.
+const char* softwareOnlyReason()
+{
+    if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && *driver)
+        return SDL_strcasecmp(driver, "software") == 0 ? "SDL_RENDER_DRIVER names it" : nullptr;
+    if (const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); software && *software && std::strcmp(software, "0"))
+        return "LIBGL_ALWAYS_SOFTWARE is set";
+    if (access("/dev/dri", F_OK) != 0)
+        return "no graphics device in /dev/dri";
+    if (!window_detail::displayDrawsDirectly(g.window))
+        return "the display offers no direct rendering";
+    return nullptr;
+}
+
+// SDL's software renderer, drawing into the window's own surface. SDL would
+// back that surface with a texture of a hardware renderer (loading the
+// graphics library after all) unless told not to.
+SDL_Renderer* makeSoftwareRenderer()
+{
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+void makeRenderer()
+{
+    if (window_IsHeadless()) {
+        // Nothing is shown: the dummy driver's renderer takes the frames.
+        g.renderer = SDL_CreateRenderer(g.window, -1, 0);
+        return;
+    }
+    if (const char* reason = softwareOnlyReason()) {
+        g.renderer = makeSoftwareRenderer();
+        if (g.renderer)
+            std::snprintf(g.presentPath, sizeof g.presentPath,
+                          "SDL's software renderer into the window's surface (%s)", reason);
+        return;
+    }
+    g.renderer = SDL_CreateRenderer(g.window, -1, 0);
+    SDL_RendererInfo info{};
+    if (g.renderer && SDL_GetRendererInfo(g.renderer, &info) == 0) {
+        std::snprintf(g.presentPath, sizeof g.presentPath, "SDL's renderer \"%s\"", info.name ? info.name : "");
+        return;
+    }
+    g.renderer = makeSoftwareRenderer();
+    if (g.renderer)
+        std::snprintf(g.presentPath, sizeof g.presentPath,
+                      "SDL's software renderer into the window's surface (no other renderer: %s)", SDL_GetError());
+}
+
+} // namespace
+
 SDL_Renderer* window_SdlRenderer()
 {
     if (!g.window)
         return nullptr;
     if (!g.renderer)
-        g.renderer = SDL_CreateRenderer(g.window, -1, 0);
+        makeRenderer();
     if (!g.renderer)
         g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
     return g.renderer;
 }
+
+const char* window_PresentPath() { return g.presentPath[0] ? g.presentPath : nullptr; }
 
 uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel)
 {
@@ -540,6 +608,7 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     // Only what changed since the texture's frame goes up, when that is known.
     const State::Changed changed = g.changed;
     g.changed.known = false;
+    bool same = false; // the frame the window shows already
     if (created || !changed.known || changed.pixels != pixels || changed.after != g.uploads) {
         if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
             return 0;
@@ -553,10 +622,18 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
         // A rectangle partly off the frame says nothing sure.
         if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
             return 0;
+    } else {
+        same = true;
     }
     ++g.uploads;
     if (g.presentHeld)
         return 1;
+    // The window keeps showing a frame that did not change, unless it lost
+    // its picture since; a present that waits for the retrace still paces
+    // the loop, so it is made all the same.
+    if (same && !g.redraw && !g.vsync && !window_IsHeadless())
+        return 1;
+    g.redraw = false;
     // Headless nobody sees the window: the frame goes to the texture as to a
     // display's, at its own size, but is not copied on into the dummy
     // driver's window, a software conversion of every pixel that nobody
@@ -598,7 +675,12 @@ float window_PresentScale() { return g.presentScale > 0.0f ? g.presentScale : 1.
 
 namespace window_detail {
 
-void holdPresent(bool on) { g.presentHeld = on; }
+void holdPresent(bool on)
+{
+    g.presentHeld = on;
+    // A dialog drew over the last frame.
+    g.redraw = true;
+}
 
 void drawLastFrame(SDL_Renderer* renderer)
 {

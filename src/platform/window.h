@@ -98,6 +98,13 @@ uint32_t window_LeaveFullScreen();
 uint32_t window_SetVSync(uint32_t on);
 // 1 when a present waits for the retrace, so the display paces the frames.
 uint32_t window_PresentsWithVSync();
+// How the frames reach the window, once the first window drawing chose it:
+// through SDL's renderer of the graphics library where the display has
+// hardware to draw with, else through SDL's software renderer into the
+// window's own surface, which loads no graphics library (a library drawing
+// in software would only copy what our rasterizer drew). The text says which
+// and why; null before the choice (and headless, where nothing is shown).
+const char* window_PresentPath();
 
 // The window as an opaque handle that devices attach to; null when there is
 // none. Only the platform layer knows what it points at.

@@ -28,4 +28,9 @@ void presentDialogFrame(SDL_Renderer* renderer, void (*drawOver)(void* context),
 // X11 one that keeps the desktop conventions says so on the root window; on
 // other systems, and when it cannot be told, one is taken to run.
 bool windowManagerRuns(SDL_Window* window);
+// Whether the window's X server lets a graphics library draw with the
+// hardware (it offers DRI3 or DRI2); true on other systems and when it
+// cannot be told. A virtual display (Xvfb, a VNC server) or a remote one
+// does not.
+bool displayDrawsDirectly(SDL_Window* window);
 } // namespace platform::window_detail

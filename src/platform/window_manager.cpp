@@ -15,26 +15,51 @@ struct Xlib {
     decltype(&XGetWindowProperty) getWindowProperty = nullptr;
     decltype(&XDefaultRootWindow) defaultRootWindow = nullptr;
     decltype(&XFree) free = nullptr;
+    decltype(&XQueryExtension) queryExtension = nullptr;
     bool ready = false;
 
     Xlib()
     {
         ready = library.open("libX11.so.6") && library.resolve("XInternAtom", &internAtom) &&
                 library.resolve("XGetWindowProperty", &getWindowProperty) &&
-                library.resolve("XDefaultRootWindow", &defaultRootWindow) && library.resolve("XFree", &free);
+                library.resolve("XDefaultRootWindow", &defaultRootWindow) && library.resolve("XFree", &free) &&
+                library.resolve("XQueryExtension", &queryExtension);
     }
 };
 
-} // namespace
+Xlib& xlib()
+{
+    static Xlib x;
+    return x;
+}
 
-bool windowManagerRuns(SDL_Window* window)
+// The window's X display; null on another system.
+Display* x11Display(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
+} // namespace
+
+bool displayDrawsDirectly(SDL_Window* window)
+{
+    Display* display = x11Display(window);
+    Xlib& x = xlib();
+    if (!display || !x.ready)
         return true;
-    static Xlib x;
-    Display* display = info.info.x11.display;
+    int opcode = 0, event = 0, error = 0;
+    return x.queryExtension(display, "DRI3", &opcode, &event, &error) ||
+           x.queryExtension(display, "DRI2", &opcode, &event, &error);
+}
+
+bool windowManagerRuns(SDL_Window* window)
+{
+    Display* display = x11Display(window);
+    Xlib& x = xlib();
     if (!x.ready || !display)
         return true;
     // A window manager that keeps the desktop conventions names its own

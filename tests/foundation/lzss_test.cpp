@@ -45,16 +45,22 @@ std::vector<uint8_t> packAll(const std::vector<uint8_t>& in)
 bool unpack(const std::vector<uint8_t>& in, size_t expected, std::vector<uint8_t>* out, const std::string& name = "")
 {
     LogCapture log;
-    std::vector<uint8_t> fast(expected, 0xEE), careful(expected, 0xEE);
+    std::vector<uint8_t> fast(expected, 0xEE), careful(expected, 0xEE), portable(expected, 0xEE);
     bool ok = lzss_Unpack(in.data(), in.size(), fast.data(), expected);
     bool carefulOk = lzss_UnpackCareful(in.data(), in.size(), careful.data(), expected);
+    bool portableOk = lzss_UnpackPortable(in.data(), in.size(), portable.data(), expected);
     *out = std::move(fast);
     EXPECT_EQ(ok, carefulOk) << name << ", expecting " << expected << " bytes from " << in.size();
+    EXPECT_EQ(portableOk, carefulOk) << name << ", expecting " << expected << " bytes from " << in.size();
     if (ok && carefulOk) {
         EXPECT_EQ(*out, careful) << name << ", expecting " << expected << " bytes from " << in.size();
     }
+    if (portableOk && carefulOk) {
+        EXPECT_EQ(portable, careful) << name << ", expecting " << expected << " bytes from " << in.size();
+    }
     // Each refusal is reported once.
-    EXPECT_EQ(log.count("Fatal! buffer overrun possible due to corrupt data"), (ok ? 0 : 1) + (carefulOk ? 0 : 1))
+    EXPECT_EQ(log.count("Fatal! buffer overrun possible due to corrupt data"),
+              (ok ? 0 : 1) + (carefulOk ? 0 : 1) + (portableOk ? 0 : 1))
         << name;
     return ok;
 }
@@ -131,6 +137,41 @@ std::vector<uint8_t> unpackThroughRing(const std::vector<uint8_t>& stream)
     return out;
 }
 
+// Rows of pixels as pictures hold them: runs of one colour of 3 or 4 bytes,
+// of every length, between noise, with rows a window back repeating.
+std::vector<uint8_t> pictureRows(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> out;
+    uint32_t state = seed;
+    auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    while (out.size() < size) {
+        const uint32_t kind = next() % 4;
+        if (kind == 0) {
+            for (uint32_t k = next() % 40; k > 0; --k)
+                out.push_back(uint8_t(next()));
+        } else if (kind == 3 && out.size() > 5000) {
+            const size_t from = out.size() - 4096 + next() % 64;
+            for (uint32_t k = next() % 300; k > 0; --k)
+                out.push_back(out[from + k % 64]);
+        } else {
+            const uint32_t width = kind == 1 ? 3 : 4;
+            uint8_t pixel[4] = {uint8_t(next()), uint8_t(next() % 2), uint8_t(next()), 0};
+            for (uint32_t k = next() % 200; k > 0; --k)
+                out.push_back(pixel[k % width]);
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+uint64_t fnv1a(const std::vector<uint8_t>& bytes)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
+
 TEST(Lzss, PacksToTheKnownStream)
 {
     struct Known {
@@ -150,6 +191,36 @@ TEST(Lzss, PacksToTheKnownStream)
         std::vector<uint8_t> back;
         ASSERT_TRUE(unpack(c.stream, std::strlen(c.input), &back));
         EXPECT_EQ(back, sample::bytes(c.input));
+    }
+}
+
+// Every file and package member packed so far holds these streams: the
+// packer's shortcuts (the next position's equal key taken without a walk of
+// the tree) must choose the same matches as the walk. Lengths and hashes are
+// those of the packer before the shortcuts.
+TEST(Lzss, PacksTheSameBytesAsBefore)
+{
+    struct Known {
+        const char* name;
+        std::vector<uint8_t> data;
+        size_t length;
+        uint64_t hash;
+    };
+    const Known cases[] = {
+        {"picture rows", pictureRows(60000, 7), 13498, 0x4ca276ca10e27a8bull},
+        {"picture rows, another seed", pictureRows(20000, 99), 4330, 0x6884173885cadee7ull},
+        {"text", sample::text(30000), 4658, 0x52025dcc2edcefd2ull},
+        {"mixed", sample::mixed(50000, 3), 23500, 0xea57cb9fcfd2223aull},
+        {"run", sample::run(9000, 0), 1064, 0x671a3dd66bd0f69dull},
+    };
+    State st;
+    for (const auto& c : cases) {
+        const auto packed = pack(st, c.data, c.data.size() + c.data.size() / 8 + 16);
+        EXPECT_EQ(packed.size(), c.length) << c.name;
+        EXPECT_EQ(fnv1a(packed), c.hash) << c.name;
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(unpack(packed, c.data.size(), &back, c.name));
+        EXPECT_EQ(back, c.data) << c.name;
     }
 }
 
@@ -238,7 +309,7 @@ TEST(Lzss, RefusesCorruptStreamsWithoutWritingPastTheOutput)
     };
     for (const auto& c : cases) {
         // Room for exactly the expected bytes: ASan catches any write beyond.
-        for (auto* decode : {lzss_Unpack, lzss_UnpackCareful}) {
+        for (auto* decode : {lzss_Unpack, lzss_UnpackCareful, lzss_UnpackPortable}) {
             LogCapture log;
             std::vector<uint8_t> out(c.expected);
             EXPECT_FALSE(decode(c.stream.data(), c.stream.size(), out.data(), out.size())) << c.name;
@@ -299,6 +370,35 @@ TEST(Lzss, GroupDecoderAgreesWithItemDecoderOnCraftedStreams)
             for (size_t distance : {1, 20, 9, 16, 8})
                 for (int k = 0; k < 16; ++k)
                     w.match(distance, 18);
+    }
+    {
+        // A match fewer than 16 bytes back spreads its pattern from the
+        // bytes before it as the items before it left them: after a group
+        // of literals, a single literal, a match of every length, near or
+        // far, each followed by matches of every short distance and length.
+        auto& w = add("short distances after every kind of item");
+        w.literals("0123456789abcdefghijklmnopqrstuv");
+        for (uint32_t before = 0; before < 20; ++before) {
+            for (size_t distance = 1; distance < 17; ++distance) {
+                if (before == 0)
+                    w.literals("ABCDEFGH");
+                else if (before == 1)
+                    w.literals("!");
+                else if (before < 18)
+                    w.match(before % 2 ? 5 : 40, before + 1);
+                else
+                    w.match(before == 18 ? 1 : 4096, 18);
+                w.match(distance, 3 + uint32_t(distance + before) % 16).literals(std::string(before % 3, '.'));
+            }
+        }
+    }
+    {
+        // In the first bytes the short distances reach before the output,
+        // into the blanks the window starts with.
+        auto& w = add("short distances into the starting blanks");
+        w.match(5, 4).literals("a").match(15, 18).match(3, 7).literals("bc").match(1, 18).match(14, 9);
+        for (int k = 0; k < 30; ++k)
+            w.match(size_t(k % 15 + 1), 18).literals("d");
     }
     {
         // Every flag byte, literal runs of every length, matches of every

@@ -511,9 +511,16 @@ int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, doub
         for (uint32_t i = 0; i < steps; ++i)
             racesim_Step();
         const double cpu = threadSeconds() - cpuStart;
-        std::printf("%s: %u cars, %u steps: %.1f x real time (target %.0f; %.1f x on its own processor time)\n", name,
-                    phy_GetRace().carCount, steps, timesRealTime(steps, secondsSince(start)), target,
-                    timesRealTime(steps, cpu));
+        const double wall = secondsSince(start);
+        // The machine's load beside the figures: on a busy one the wall
+        // clock also counts the time other programs held the core.
+        double load[1] = {0.0};
+        if (getloadavg(load, 1) != 1)
+            load[0] = 0.0;
+        std::printf("%s: %u cars, %u steps: %.1f x real time in %.3f s wall (target %.0f), %.1f x on its own "
+                    "processor time of %.3f s; load %.2f\n",
+                    name, phy_GetRace().carCount, steps, timesRealTime(steps, wall), wall, target,
+                    timesRealTime(steps, cpu), cpu, load[0]);
     });
 }
 

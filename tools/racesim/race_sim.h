@@ -68,7 +68,8 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps);
 
 // The race benches: a sample folder (written to a temporary folder when none
 // is given), opened and settled, then `steps` race steps timed; prints
-// "<name>: 19 cars, N steps: X.X x real time (target T)". The exit status.
+// "<name>: 19 cars, N steps: X.X x real time in W s wall (target T), Y.Y x
+// on its own processor time of C s; load L". The exit status.
 int racesim_Bench(const char* name, const char* gameFolder, uint32_t steps, double target);
 // The drivers' bench: a race of `laps` laps run to its end as
 // racesim_RunLaps runs it, timed; prints "<name>: N cars L laps, finished F,
