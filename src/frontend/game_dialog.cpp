@@ -185,11 +185,13 @@ GameDialog::GameDialog(MeSystem* system, float width, float height, DaObjectRef 
     auto* frame = new MeBarVrax(system, width - 20.0f, height - 15.0f);
     if (frame) {
         frame->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_RIGHT);
-        frame->SetLabelPosition(BARVRAX_NONE);
+        // The right line stops above the title's row.
+        frame->SetLabelPosition(BARVRAX_LOWER_RIGHT);
     }
     AddControl(LoControlRef(frame), 10.0f, 10.0f);
     // The title in the lower right corner, in a line as wide as the frame:
-    // the frame's own label box holds only a word or two.
+    // the frame's own label box holds only a word or two, so the frame
+    // keeps no label of its own.
     AddControl(LoControlRef(new MeVisual(system, width - 20.0f, kTitleHeight,
                                          GrObjectRef(new GrText(system, m_title, kRight, "small")))),
                10.0f, height - 5.0f - kTitleHeight);
