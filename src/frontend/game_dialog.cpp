@@ -236,6 +236,13 @@ bool GameDialog::Update(float dt, LoEntry* entry)
     // Leaving the screen may drop the last reference: held to the end.
     LoControlRef hold(this);
     const bool ran = MeDialog::Update(dt, entry);
+    // Enter selects what the keys hover: a dialog of one answer offers it
+    // as soon as its content has come in.
+    if (m_defaultButton && m_answerable && GetGroup() && !GetIncoming() && m_system) {
+        if (LoEntry* button = GetGroup()->FindEntry(m_defaultButton))
+            m_system->HoverWithKeys(button);
+        m_defaultButton = nullptr;
+    }
     if (!ran || GetGroup() || GetIncoming() || GetOutgoing())
         return ran;
     MeSystem* system = m_system;
@@ -348,7 +355,7 @@ GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const 
     if (!GetPlacement())
         return;
     AddTextLine(m_text, Layout().content);
-    AddAnswerButton(Layout().buttons[0], &GameDialog::AnswerClose, 0);
+    SetDefaultButton(AddAnswerButton(Layout().buttons[0], &GameDialog::AnswerClose, 0));
 }
 
 const char* GameMessageDialog::GetTraceText() { return textOrEmpty(m_text); }

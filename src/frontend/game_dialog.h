@@ -95,6 +95,8 @@ public:
     void Cancel() override;
 
 protected:
+    // The button Enter presses: the keys hover it once the content is in.
+    void SetDefaultButton(MeButton* button) { m_defaultButton = button; }
     // A text line showing the variable, centred in the rectangle.
     void AddTextLine(DaObjectRef text, const GameDialogRect& rect);
     // A button with the label; its actions are the answer, then (when there
@@ -116,6 +118,9 @@ private:
     DaObjectRef m_title;
     MeFrameRef m_shade;
     MeButton* m_cancelButton = nullptr; // the last answer button, held by the dialog's group
+    // The button that Enter presses: the keys' hover goes to it once the
+    // dialog's content is in place (null: none).
+    MeButton* m_defaultButton = nullptr;
     // 1 until the dialog closes: the buttons' enable variable.
     uint32_t m_answerable = 1;
 };

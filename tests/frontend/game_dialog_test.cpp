@@ -253,6 +253,23 @@ TEST_F(GameDialogs, TheMessageHasOneButtonThatCloses)
     EXPECT_EQ(g_dialogTrace.front(), "dialog open GameMessageDialog \"Information\" \"Hello\"");
 }
 
+// A message's one answer is where the keys are once it has come in: Enter
+// (the select key, a press where the keys hover) closes it, wherever the
+// pointer lay when it opened.
+TEST_F(GameDialogs, EnterClosesAMessage)
+{
+    screen.MovePointer(600, 470);
+    GameMessageDialog* dialog = me_OpenDialog<GameMessageDialog>(&screen, "Information", "Hello");
+    run(0.3f);
+    EXPECT_EQ(screen.GetPointerX(), 170.0f + 150.0f);
+    EXPECT_EQ(screen.GetPointerY(), 180.0f + 75.0f);
+    screen.PointerPress(1);
+    screen.PointerRelease();
+    EXPECT_TRUE(dialog->IsClosing());
+    run(0.3f);
+    EXPECT_EQ(activeCount(), 0u);
+}
+
 TEST_F(GameDialogs, WithoutAnActiveFrameNoDialogIsMade)
 {
     LoControlRef active = screen.GetActiveEntry()->control;
