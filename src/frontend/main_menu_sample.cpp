@@ -251,7 +251,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
            30.0f);
     setting<DaUL>(system, car, "TyreType", "Tyres", 0.0f, 2.0f, kPageTop + 120.0f, "TyreTypeName");
     setting<DaINT>(system, car, "Transmission", "Gearbox", 0.0f, 1.0f, kPageTop + 150.0f, "TransmissionName");
-    setting<DaUL>(system, car, "AntiSpin", "Anti-spin", 0.0f, 1.0f, kPageTop + 180.0f);
+    setting<DaUL>(system, car, "AntiSpin", "Anti-spin", 0.0f, 1.0f, kPageTop + 180.0f, "AntiSpinName");
 
     // Track page.
     LoGroup* track = pageGroups[1];
@@ -267,9 +267,12 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, kPageTop + 10.0f + kRacePitch * 2.0f);
     setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 3.0f, "StartTypeName");
     setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 4.0f, "ConditionName");
-    setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 5.0f);
-    setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 6.0f);
-    setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 7.0f);
+    setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 5.0f,
+                  "RulesName");
+    setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 6.0f,
+                  "CatchUpName");
+    setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 7.0f,
+                  "AiPhysicsName");
     setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, kPageTop + 10.0f + kRacePitch * 8.0f, "DamageName");
     sample_Place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, named<DaString>(system, "ChampName"), kFont))),
           "ChampNameValue", 220.0f, kPageTop + 10.0f + kRacePitch * 9.0f);
