@@ -236,13 +236,6 @@ bool GameDialog::Update(float dt, LoEntry* entry)
     // Leaving the screen may drop the last reference: held to the end.
     LoControlRef hold(this);
     const bool ran = MeDialog::Update(dt, entry);
-    // Enter selects what the keys hover: a dialog of one answer offers it
-    // as soon as its content has come in.
-    if (m_defaultButton && m_answerable && GetGroup() && !GetIncoming() && m_system) {
-        if (LoEntry* button = GetGroup()->FindEntry(m_defaultButton))
-            m_system->HoverWithKeys(button);
-        m_defaultButton = nullptr;
-    }
     if (!ran || GetGroup() || GetIncoming() || GetOutgoing())
         return ran;
     MeSystem* system = m_system;
@@ -305,6 +298,36 @@ void GameDialog::AddEditField(DaObjectRef text, int32_t maxCharacters)
     LoControlRef hold(field);
     if (LoEntry* entry = AddControl(std::move(hold), box.x, box.y))
         field->BeginEditing(entry);
+}
+
+bool GameDialog::PressDefault(const LoEntry* hovered)
+{
+    LoGroup* group = GetGroup();
+    LoEntry* entry = m_defaultButton && group ? group->FindEntry(m_defaultButton) : nullptr;
+    if (IsClosing() || !entry)
+        return false;
+    // A button of the dialog under the pointer takes the select itself.
+    if (hovered && hovered->control && dynamic_cast<MeButton*>(hovered->control.Get()) &&
+        group->FindEntry(hovered->control.Get()))
+        return false;
+    LoControlRef hold(m_defaultButton);
+    AcObjectRef actions(*m_defaultButton->GetActionsRef());
+    if (actions)
+        AcObject::DispatchEvent(actions.Get(), m_system, entry, MeEvent{ME_EVENT_RELEASE, 1});
+    return true;
+}
+
+bool gamedialog_SelectDefault(MeSystem* system)
+{
+    LoGroup* active = system ? system->GetActiveGroup() : nullptr;
+    // The front-most first.
+    for (uint32_t i = 0; active && i < active->GetCount(); ++i)
+        if (LoEntry* entry = active->GetControl(i))
+            if (auto* dialog = dynamic_cast<GameDialog*>(entry->control.Get())) {
+                LoControlRef hold(dialog);
+                return dialog->PressDefault(system->GetHovered());
+            }
+    return false;
 }
 
 void GameDialog::Cancel()
