@@ -269,10 +269,18 @@ endfunction()
 # or sleep call, in any other folder of src/ stops with the offending lines; so
 # does one that includes another folder's internal (_detail.h) header, or a
 # library that includes a header of one after it in the subsystem order.
+# The check runs again only when a source file, the list of them or the
+# script changed since it last passed (its stamp), not on every build.
 function(vrax_add_platform_seam_check)
   set(script ${CMAKE_SOURCE_DIR}/cmake/platform_seam.cmake)
-  add_custom_target(platform_seam ALL
+  file(GLOB_RECURSE seam_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/src/*.cpp
+       ${CMAKE_SOURCE_DIR}/src/*.c ${CMAKE_SOURCE_DIR}/src/*.hpp)
+  set(stamp ${CMAKE_BINARY_DIR}/platform_seam.stamp)
+  add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${CMAKE_SOURCE_DIR}/src -DVRAX_SEAM_LAYERS=${VRAX_SEAM_LAYERS} -P ${script}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${script} ${seam_sources}
     COMMENT "Checking that only src/platform calls the system and that no library includes one above it"
     VERBATIM)
+  add_custom_target(platform_seam ALL DEPENDS ${stamp})
 endfunction()

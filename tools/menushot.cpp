@@ -14,12 +14,22 @@
 // With --lint the last frame is checked as a player reads it, each finding
 // a line "lint: ..." and the status 1 when there is any: a text whose
 // drawn glyphs leave the box it was drawn for or the screen, two different
-// texts drawn over each other, a placed control off the screen, two sibling
+// texts drawn over each other, a text running into a control other than
+// the one it was drawn for, a text or a pressable control on a lined
+// panel's line or label box, a placed control off the screen, two sibling
 // controls whose boxes cross (one holding the other is fine), a text id
 // without a language text, an opaque text whose contrast against what lies
 // behind it is under 4.5:1, an opaque text that the imprint of a saved
 // picture of the screen would cover, and every glyph a font lacked during
-// the run.
+// the run. With a dialog open, the dialog's own texts are read.
+//
+// --lint without --events walks every page of the screen: each page that a
+// button of a page on show opens (a group change of a frame, a question it
+// asks) is opened as the button would, linted half a second later under a
+// line "page PATH" and closed again; then the in-race screen's pages, each
+// alone by its word ("Activate..."); the multiplayer screen's pages as
+// they follow each other; the main menu's refusal message. The walk ends
+// with "pages N, with findings M" and the status 1 when M is not 0.
 //
 // The screen "Multi" runs as the game runs the multiplayer screen, with the
 // page word (default 30: all four pages) and N sample drivers (default 0)
@@ -62,7 +72,13 @@
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "frontend/main_menu.h"
+#include "frontend/bar_vrax.h"
+#include "frontend/control_layout_widgets.h"
+#include "frontend/game_dialog.h"
 #include "frontend/ingame_menu.h"
+#include "frontend/ingame_page.h"
+#include "frontend/menu_functions.h"
+#include "frontend/open_dialog.h"
 #include "frontend/menu_screen.h"
 #include "frontend/multi_screen.h"
 #include "frontend/race_series.h"
@@ -95,6 +111,8 @@
 #include "widgets/class_registry.h"
 #include "widgets/dialog.h"
 #include "widgets/edit_box.h"
+#include "widgets/effects_cull.h"
+#include "widgets/focusable.h"
 #include "widgets/frame.h"
 #include "widgets/popup_menu.h"
 #include "widgets/system.h"
@@ -111,6 +129,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -340,12 +359,106 @@ void lintGroup(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std:
     }
 }
 
+MeDialog* frontDialog(MenuScreen& screen);
+
+// A frame draws its group: it says so, and no culling effect on it keeps
+// it out while its variable is 0 (the multiplayer screen's pages).
+bool frameShows(MeFrame* frame)
+{
+    if (!frame || !frame->ShowsGroup())
+        return false;
+    for (FxObject* effect = frame->GetEffectRef()->Get(); effect; effect = effect->GetNextRef()->Get())
+        if (auto* cull = dynamic_cast<FxCullVariable*>(effect))
+            if (DaObject* variable = cull->GetVariableRef()->Get(); variable && variable->GetFloat() == 0.0f)
+                return false;
+    return true;
+}
+
+// The lined panels on show: their lines and label boxes carry no text but
+// the label's own, and no control a player presses lies across them but
+// one holding the whole panel (a dialog's drag surface).
+void lintPanels(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std::string>& findings)
+{
+    if (!group || depth > ME_MAX_FRAME_DEPTH)
+        return;
+    struct Placed {
+        LoControl* control;
+        Box box;
+    };
+    std::vector<Placed> placed;
+    for (uint32_t i = 0; i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        float x = 0.0f, y = 0.0f;
+        if (entry && entry->control && screen.GetControlOrigin(entry, &x, &y))
+            placed.push_back({entry->control.Get(), Box{x, y, x + entry->control->GetWidth(),
+                                                        y + entry->control->GetHeight()}});
+    }
+    for (const Placed& p : placed) {
+        if (auto* frame = dynamic_cast<MeFrame*>(p.control); frameShows(frame))
+            lintPanels(screen, frame->GetGroup(), depth + 1, findings);
+        auto* bar = dynamic_cast<MeBarVrax*>(p.control);
+        if (!bar)
+            continue;
+        std::vector<ScreenPanelPiece> pieces;
+        for (const BarVraxPiece& piece : bar->GetPieces(p.box.left, p.box.top))
+            pieces.push_back({piece.label, Box{piece.left, piece.top, piece.left + piece.width, piece.top + piece.height}});
+        std::vector<ScreenControl> pressable;
+        for (const Placed& other : placed)
+            if (dynamic_cast<LoFocusable*>(other.control))
+                pressable.push_back({controlName(other.control), other.box});
+        screencheck_Panel(g_drawnTexts, controlName(bar), p.box, pieces, pressable, findings);
+    }
+}
+
+// The placed controls on show that are not frames nor panels: what a
+// control's text may not run into unless the control holds the place the
+// text was drawn from (a slider's labels hang below it, a list's rows lie
+// in it, a picture may lie behind a caption).
+void leafControls(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vector<ScreenControl>& out)
+{
+    for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        float x = 0.0f, y = 0.0f;
+        if (!entry || !entry->control || !screen.GetControlOrigin(entry, &x, &y))
+            continue;
+        if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get())) {
+            if (frameShows(frame))
+                leafControls(screen, frame->GetGroup(), depth + 1, out);
+        } else if (!dynamic_cast<MeBarVrax*>(entry->control.Get())) {
+            out.push_back({controlName(entry->control.Get()),
+                           Box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()}});
+        }
+    }
+}
+
 // The texts of the last frame: an id without a text, a text leaving the
 // box it was drawn for or the screen, two texts over each other; then the
 // controls, and the glyphs the fonts lacked during the whole run.
+// With a dialog open the screen behind lies in shade, and the dialog's
+// body covers what of it lies under the dialog: the texts read are those
+// drawn for the dialog's own controls (not its body nor the surface that
+// drags it, which span the whole dialog).
+void keepDialogTexts(MenuScreen& screen)
+{
+    MeDialog* dialog = frontDialog(screen);
+    if (!dialog)
+        return;
+    std::vector<ScreenControl> own;
+    leafControls(screen, dialog->GetGroup(), 1, own);
+    const float whole = dialog->GetWidth() * dialog->GetHeight() * 0.9f;
+    std::erase_if(own, [whole](const ScreenControl& c) {
+        return (c.box.right - c.box.left) * (c.box.bottom - c.box.top) >= whole;
+    });
+    std::erase_if(g_drawnTexts, [&own](const ScreenText& t) {
+        return std::none_of(own.begin(), own.end(),
+                            [&t](const ScreenControl& c) { return inside(t.control, c.box, 0.5f); });
+    });
+}
+
 std::set<std::string> lintFindings(MenuScreen& screen)
 {
     std::set<std::string> findings;
+    keepDialogTexts(screen);
     screencheck_Texts(g_drawnTexts, findings);
     // Legible: at least 4.5:1 against what is behind each opaque text; with
     // a dialog open, the dialog's texts (the screen behind lies in shade).
@@ -373,6 +486,21 @@ std::set<std::string> lintFindings(MenuScreen& screen)
         lintGroup(screen, root->GetGroup(), 1, findings);
     if (MeFrame* active = screen.GetActiveFrame(); active && active != screen.GetFirstControl())
         lintGroup(screen, active->GetGroup(), 1, findings);
+    // With a dialog open, its own panel and controls; else the screen's.
+    std::vector<ScreenControl> leaves;
+    if (MeDialog* dialog = frontDialog(screen)) {
+        lintPanels(screen, dialog->GetGroup(), 1, findings);
+        leafControls(screen, dialog->GetGroup(), 1, leaves);
+    } else {
+        auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl());
+        MeFrame* active = screen.GetActiveFrame();
+        for (MeFrame* frame : {root, active == root ? nullptr : active})
+            if (frame) {
+                lintPanels(screen, frame->GetGroup(), 1, findings);
+                leafControls(screen, frame->GetGroup(), 1, leaves);
+            }
+    }
+    screencheck_TextsOnControls(g_drawnTexts, leaves, screencheck_ReadableBox(&screen), findings);
     for (const auto& [slot, code] : font_MissingGlyphs()) {
         char line[64];
         std::snprintf(line, sizeof line, "glyph U+%04X is missing from font %u", unsigned(code), slot);
@@ -403,8 +531,21 @@ long g_frame = 0;
 // The multiplayer screen when "Multi" runs: its pages step with the frames.
 MultiMenu* g_multi = nullptr;
 
+// The page walk over the multiplayer screen's pages, while it runs: each
+// page is linted once it has shown for a while.
+struct PageWalk;
+bool lintShown(PageWalk& walk, const std::string& name);
+PageWalk* g_multiWalk = nullptr;
+std::string g_multiPage;
+long g_multiPageBegan = 0;
+bool g_tracePages = false;
+
 void tracePage(const char* page, void*)
 {
+    g_multiPage = page ? page : "";
+    g_multiPageBegan = g_frame;
+    if (!g_tracePages)
+        return;
     if (page)
         std::printf("page %s %ld\n", page, g_frame);
     else
@@ -444,6 +585,9 @@ bool run(MenuScreen& screen, const Options& options, double seconds, float step,
         if (g_multi)
             g_multi->Refresh();
         if (!drawFrame(screen, options))
+            return false;
+        if (g_multiWalk && !g_multiPage.empty() && double(g_frame - g_multiPageBegan) * double(step) >= 0.5 &&
+            double(g_frame - 1 - g_multiPageBegan) * double(step) < 0.5 && !lintShown(*g_multiWalk, "Multi " + g_multiPage))
             return false;
         if (g_multi && g_multi->IsDone())
             *ended = true;
@@ -622,6 +766,179 @@ bool keyboardFrame(MenuScreen& screen, const Options& options, float step, bool*
     if (PlayerControl* active = ginput_GetActive())
         ginput_ReadActive(active);
     return run(screen, options, step, step, ended);
+}
+
+
+// ---------------------------------------------------------------- the page walk
+
+// Every page of the screen, each made visible as the screen's own buttons
+// make it (a button's group change, a question it asks) and linted once it
+// has settled: "page NAME" and its findings, the walk's end
+// "pages N, with findings M". The in-race screen's pages show by their words
+// ("Activate..."), one at a time; the multiplayer screen's by their time.
+struct PageWalk {
+    MenuScreen& screen;
+    const Options& options;
+    float step;
+    bool* ended;
+    std::set<std::string> seen; // the pages and questions opened so far
+    uint32_t pages = 0, dirty = 0;
+};
+
+// What slides in takes a quarter second; a page is read after half a second.
+constexpr double kPageSettle = 0.5;
+
+// Lints the frame drawn now under the page's name.
+bool lintShown(PageWalk& walk, const std::string& name)
+{
+    g_drawnTexts.clear();
+    menu_SetTextObserver(noteText);
+    const bool drawn = drawFrame(walk.screen, walk.options);
+    menu_SetTextObserver(nullptr);
+    if (!drawn)
+        return false;
+    const std::set<std::string> findings = lintFindings(walk.screen);
+    std::printf("page %s\n", name.c_str());
+    for (const std::string& finding : findings)
+        std::printf("lint: %s\n", finding.c_str());
+    ++walk.pages;
+    walk.dirty += findings.empty() ? 0u : 1u;
+    std::fflush(stdout);
+    return true;
+}
+
+bool settleAndLint(PageWalk& walk, const std::string& name)
+{
+    return run(walk.screen, walk.options, kPageSettle, walk.step, walk.ended) && !*walk.ended &&
+           lintShown(walk, name);
+}
+
+// A control that runs actions when pressed: a button, or the binding
+// editor (which opens the steering page).
+struct Pressable {
+    LoControl* control;
+    AcObject* actions;
+};
+
+// The buttons of the groups on show, frames inside them included.
+void shownButtons(LoGroup* group, uint32_t depth, std::vector<Pressable>& out)
+{
+    for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        LoControl* control = entry ? entry->control.Get() : nullptr;
+        if (auto* button = dynamic_cast<MeButton*>(control))
+            out.push_back({button, button->GetActionsRef()->Get()});
+        else if (auto* editor = dynamic_cast<MeControlLayout*>(control))
+            out.push_back({editor, editor->GetActionsRef()->Get()});
+        else if (auto* frame = dynamic_cast<MeFrame*>(control); frameShows(frame))
+            shownButtons(frame->GetGroup(), depth + 1, out);
+    }
+}
+
+std::vector<Pressable> shownButtons(MenuScreen& screen)
+{
+    std::vector<Pressable> out;
+    if (auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl()))
+        shownButtons(root->GetGroup(), 1, out);
+    if (MeFrame* active = screen.GetActiveFrame(); active && active != screen.GetFirstControl())
+        shownButtons(active->GetGroup(), 1, out);
+    return out;
+}
+
+std::string groupName(LoGroup* group)
+{
+    const char* name = group ? group->GetNameText() : nullptr;
+    return name && *name ? name : "unnamed group";
+}
+
+bool walkPage(PageWalk& walk, const std::string& name, uint32_t depth)
+{
+    if (!settleAndLint(walk, name))
+        return false;
+    if (depth > ME_MAX_FRAME_DEPTH)
+        return true;
+    // What the buttons of this page open, taken before any of it opens.
+    struct Opening {
+        std::string name;
+        AcObjectRef action;
+        bool question;
+    };
+    std::vector<Opening> openings;
+    for (const Pressable& button : shownButtons(walk.screen))
+        for (AcObject* action = button.actions; action; action = action->GetNextRef()->Get()) {
+            auto* change = dynamic_cast<AcSetGroup*>(action);
+            auto* frame = change ? dynamic_cast<MeFrame*>(change->GetFrame()) : nullptr;
+            // The variable form may run its list at once: only plain questions.
+            const bool question = typeid(*action) == typeid(AcOpenDialog) || typeid(*action) == typeid(AcShowMessage);
+            if (frame && change->GetGroup() && frame->GetGroup() != change->GetGroup()) {
+                const std::string page = groupName(change->GetGroup());
+                if (walk.seen.insert(page).second)
+                    openings.push_back({page, AcObjectRef(action), false});
+            } else if (question) {
+                const std::string asked = controlName(button.control) + " asks";
+                if (walk.seen.insert(asked).second)
+                    openings.push_back({asked, AcObjectRef(action), true});
+            }
+        }
+    for (const Opening& opening : openings) {
+        if (*walk.ended)
+            break;
+        const std::string path = name + " > " + opening.name;
+        if (opening.question) {
+            opening.action->Run(&walk.screen, nullptr);
+            if (!settleAndLint(walk, path))
+                return false;
+            if (MeDialog* dialog = frontDialog(walk.screen))
+                dialog->Close();
+            continue;
+        }
+        auto* change = static_cast<AcSetGroup*>(opening.action.Get());
+        LoControlRef frame(change->GetFrame());
+        opening.action->Run(&walk.screen, nullptr);
+        if (!walkPage(walk, path, depth + 1))
+            return false;
+        static_cast<MeFrame*>(frame.Get())->PopGroup(0.0f, 0.0f);
+    }
+    return true;
+}
+
+// The in-race screen's pages: their words, each page alone.
+std::vector<DaObjectRef> pageWords(MenuScreen& screen)
+{
+    std::vector<DaObjectRef> words;
+    for (uint32_t i = 0; i < screen.GetControlCount(); ++i) {
+        LoControlRef control = screen.GetControl(i);
+        auto* page = dynamic_cast<MePageVrax*>(control.Get());
+        DaObjectRef word = page ? *page->GetVariableRef() : DaObjectRef();
+        const char* name = word ? word->GetName() : nullptr;
+        if (name && std::strncmp(name, "Activate", 8) == 0 &&
+            std::none_of(words.begin(), words.end(), [&](const DaObjectRef& w) { return w.Get() == word.Get(); }))
+            words.push_back(word);
+    }
+    return words;
+}
+
+// The walk over the whole screen; its status: 1 when any page has findings.
+int walkScreen(MenuScreen& screen, const Options& options, float step, bool* ended)
+{
+    PageWalk walk{screen, options, step, ended};
+    bool ok = walkPage(walk, options.screen, 1);
+    const std::vector<DaObjectRef> words = pageWords(screen);
+    for (size_t i = 0; ok && i < words.size(); ++i) {
+        for (const DaObjectRef& word : words)
+            word->SetFloat(word.Get() == words[i].Get() ? 1.0f : 0.0f);
+        walk.seen.clear();
+        ok = walkPage(walk, options.screen + " " + words[i]->GetName(), 1);
+    }
+    // A refusal is told in a message of its own.
+    if (ok && options.screen == "Main") {
+        me_OpenDialog<GameMessageDialog>(&screen, FE_TEXT_REFUSAL_TITLE, FE_TEXT_FUNCTION_FAILED);
+        ok = settleAndLint(walk, options.screen + " > refusal");
+    }
+    if (!ok)
+        return fail("a page was not drawn");
+    std::printf("pages %u, with findings %u\n", walk.pages, walk.dirty);
+    return walk.dirty ? 1 : 0;
 }
 
 bool runScript(MenuScreen& screen, const Options& options, float step, bool* ended)
@@ -860,8 +1177,8 @@ int shoot(const Options& options)
             screen->Objects().AddFunction(ObjectRef(new ShotFunction(name, &options.trace)));
         if (g_multi) {
             sampleDrivers(options.drivers);
-            if (options.trace)
-                g_multi->SetPageObserver(tracePage, nullptr);
+            g_tracePages = options.trace;
+            g_multi->SetPageObserver(tracePage, nullptr);
             g_multi->Build(options.pages, samplePoints);
             g_multi->LoadFrame();
         } else if (!mainMenu && !ingame) {
@@ -881,6 +1198,24 @@ int shoot(const Options& options)
             fail("the root control did not load");
         } else {
             bool ended = false;
+            const bool walk = options.lint && options.events.empty();
+            if (walk && local.multi) {
+                // The pages follow each other by their time, to the end.
+                PageWalk pages{*screen, local, step, &ended};
+                g_multiWalk = &pages;
+                const bool ran = run(*screen, local, 3600.0, step, &ended);
+                g_multiWalk = nullptr;
+                std::printf("pages %u, with findings %u\n", pages.pages, pages.dirty);
+                result = !ran ? fail("a page was not drawn") : pages.dirty || !pages.pages ? 1 : 0;
+            } else if (walk) {
+                result = run(*screen, local, options.seconds, step, &ended) && !ended
+                             ? walkScreen(*screen, local, step, &ended)
+                             : fail("the screen ended before its pages were walked");
+            }
+            if (walk) {
+                if (result == 0 && !options.out.empty() && !tool_SaveBackBufferTga(out.string(), nullptr, options.imprint))
+                    result = fail("the picture was not written");
+            } else {
             const bool ok = options.events.empty() ? run(*screen, local, options.seconds, step, &ended)
                                                    : runScript(*screen, local, step, &ended);
             // The check looks at the last frame only: what slides in or out
@@ -903,6 +1238,7 @@ int shoot(const Options& options)
                 result = findings.empty() ? 0 : 1;
             } else {
                 result = 0;
+            }
             }
         }
         trace.PrintVariables();

@@ -24,14 +24,15 @@ MeBarVrax::MeBarVrax(MeSystem* system, float width, float height)
 {
 }
 
-void MeBarVrax::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
+std::vector<BarVraxPiece> MeBarVrax::GetPieces(float x, float y)
 {
-    const float x = position.x, y = position.y, width = GetWidth(), height = GetHeight();
+    std::vector<BarVraxPiece> pieces;
+    const float width = GetWidth(), height = GetHeight();
     // A bar lower than its label would give negative sizes: those pieces
     // are left out rather than drawn inside out.
-    auto piece = [&](const GrObjectRef& graphical, float left, float top, float w, float h) {
+    auto piece = [&](bool label, float left, float top, float w, float h) {
         if (w >= 0.0f && h >= 0.0f)
-            DrawGraphical(graphical, MeClipRect{left, top, w, h}, kWhite, clip, painter);
+            pieces.push_back(BarVraxPiece{label, left, top, w, h});
     };
     const uint32_t position4 = m_position <= BARVRAX_LOWER_RIGHT ? m_position : BARVRAX_NONE;
     const bool upper = position4 == BARVRAX_UPPER_LEFT || position4 == BARVRAX_UPPER_RIGHT;
@@ -42,21 +43,30 @@ void MeBarVrax::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPaint
         const bool left = position4 == BARVRAX_UPPER_LEFT || position4 == BARVRAX_LOWER_LEFT;
         const float labelX = left ? x : x + width - kLabelWidth;
         const float labelY = upper ? y : y + span;
-        piece(*GetGraphicalRef(), labelX, labelY, kLabelWidth, kLabelHeight);
+        if (*GetGraphicalRef())
+            piece(true, labelX, labelY, kLabelWidth, kLabelHeight);
         // The label's own short line where the frame has none on its side.
         if (upper && !(m_lines & BARVRAX_LINE_TOP))
-            piece(m_bar, labelX, top, kLabelWidth, kLine);
+            piece(false, labelX, top, kLabelWidth, kLine);
         if (lower && !(m_lines & BARVRAX_LINE_BOTTOM))
-            piece(m_bar, labelX, top + span - kLine, kLabelWidth, kLine);
+            piece(false, labelX, top + span - kLine, kLabelWidth, kLine);
     }
     if (m_lines & BARVRAX_LINE_TOP)
-        piece(m_bar, x, top, width, kLine);
+        piece(false, x, top, width, kLine);
     if (m_lines & BARVRAX_LINE_LEFT)
-        piece(m_bar, x, top + kLine, kLine, span - 2.0f * kLine);
+        piece(false, x, top + kLine, kLine, span - 2.0f * kLine);
     if (m_lines & BARVRAX_LINE_RIGHT)
-        piece(m_bar, x + width - kLine, top, kLine, span - kLine);
+        piece(false, x + width - kLine, top, kLine, span - kLine);
     if (m_lines & BARVRAX_LINE_BOTTOM)
-        piece(m_bar, x, top + span - kLine, width, kLine);
+        piece(false, x, top + span - kLine, width, kLine);
+    return pieces;
+}
+
+void MeBarVrax::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
+{
+    for (const BarVraxPiece& p : GetPieces(position.x, position.y))
+        DrawGraphical(p.label ? *GetGraphicalRef() : m_bar, MeClipRect{p.left, p.top, p.width, p.height}, kWhite,
+                      clip, painter);
 }
 
 void MeBarVrax::ReleaseReferences()

@@ -6,6 +6,7 @@
 #include "widgets/button.h"
 
 #include <cstdint>
+#include <vector>
 
 enum : uint32_t {
     BARVRAX_NONE = 0,
@@ -22,6 +23,12 @@ enum : uint8_t {
     BARVRAX_LINE_RIGHT = 8,
 };
 
+// One piece the bar draws: its label box or a line, placed.
+struct BarVraxPiece {
+    bool label;
+    float left, top, width, height;
+};
+
 class MeBarVrax : public MeVisual {
 public:
     // 8 x 8, as the registry makes it.
@@ -33,6 +40,9 @@ public:
     // The label in its corner box, then the lines, all in the bar
     // graphical's look. A position beyond LowerRight draws as None.
     void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter) override;
+    // What Draw paints with the bar at (x, y): the label box first, then
+    // the lines (the screen check keeps texts and controls off them).
+    std::vector<BarVraxPiece> GetPieces(float x, float y);
     void ReleaseReferences() override;
     // After the visual's record: the line mask (u8), the label position
     // (u32), the bar graphical's effect chain.

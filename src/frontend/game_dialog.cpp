@@ -185,11 +185,13 @@ GameDialog::GameDialog(MeSystem* system, float width, float height, DaObjectRef 
     auto* frame = new MeBarVrax(system, width - 20.0f, height - 15.0f);
     if (frame) {
         frame->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_RIGHT);
-        frame->SetLabelPosition(BARVRAX_NONE);
+        // The right line stops above the title's row.
+        frame->SetLabelPosition(BARVRAX_LOWER_RIGHT);
     }
     AddControl(LoControlRef(frame), 10.0f, 10.0f);
     // The title in the lower right corner, in a line as wide as the frame:
-    // the frame's own label box holds only a word or two.
+    // the frame's own label box holds only a word or two, so the frame
+    // keeps no label of its own.
     AddControl(LoControlRef(new MeVisual(system, width - 20.0f, kTitleHeight,
                                          GrObjectRef(new GrText(system, m_title, kRight, "small")))),
                10.0f, height - 5.0f - kTitleHeight);
@@ -298,6 +300,36 @@ void GameDialog::AddEditField(DaObjectRef text, int32_t maxCharacters)
         field->BeginEditing(entry);
 }
 
+bool GameDialog::PressDefault(const LoEntry* hovered)
+{
+    LoGroup* group = GetGroup();
+    LoEntry* entry = m_defaultButton && group ? group->FindEntry(m_defaultButton) : nullptr;
+    if (IsClosing() || !entry)
+        return false;
+    // A button of the dialog under the pointer takes the select itself.
+    if (hovered && hovered->control && dynamic_cast<MeButton*>(hovered->control.Get()) &&
+        group->FindEntry(hovered->control.Get()))
+        return false;
+    LoControlRef hold(m_defaultButton);
+    AcObjectRef actions(*m_defaultButton->GetActionsRef());
+    if (actions)
+        AcObject::DispatchEvent(actions.Get(), m_system, entry, MeEvent{ME_EVENT_RELEASE, 1});
+    return true;
+}
+
+bool gamedialog_SelectDefault(MeSystem* system)
+{
+    LoGroup* active = system ? system->GetActiveGroup() : nullptr;
+    // The front-most first.
+    for (uint32_t i = 0; active && i < active->GetCount(); ++i)
+        if (LoEntry* entry = active->GetControl(i))
+            if (auto* dialog = dynamic_cast<GameDialog*>(entry->control.Get())) {
+                LoControlRef hold(dialog);
+                return dialog->PressDefault(system->GetHovered());
+            }
+    return false;
+}
+
 void GameDialog::Cancel()
 {
     LoGroup* group = GetGroup();
@@ -346,7 +378,7 @@ GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const 
     if (!GetPlacement())
         return;
     AddTextLine(m_text, Layout().content);
-    AddAnswerButton(Layout().buttons[0], &GameDialog::AnswerClose, 0);
+    SetDefaultButton(AddAnswerButton(Layout().buttons[0], &GameDialog::AnswerClose, 0));
 }
 
 const char* GameMessageDialog::GetTraceText() { return textOrEmpty(m_text); }

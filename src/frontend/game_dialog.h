@@ -77,6 +77,10 @@ public:
     // the screen (the dialog traced closed), and the screen is active again
     // when no other game dialog is left open.
     bool Update(float dt, LoEntry* entry) override;
+    // The select key: presses the default button, unless a button of the
+    // dialog is hovered (it takes the press) or there is none or the
+    // dialog closes; true when it pressed.
+    bool PressDefault(const LoEntry* hovered);
     // Starts the closing transition, once; the buttons take no further
     // answer from then on.
     void Close() override;
@@ -95,6 +99,8 @@ public:
     void Cancel() override;
 
 protected:
+    // The button the select key (Enter) presses.
+    void SetDefaultButton(MeButton* button) { m_defaultButton = button; }
     // A text line showing the variable, centred in the rectangle.
     void AddTextLine(DaObjectRef text, const GameDialogRect& rect);
     // A button with the label; its actions are the answer, then (when there
@@ -116,6 +122,8 @@ private:
     DaObjectRef m_title;
     MeFrameRef m_shade;
     MeButton* m_cancelButton = nullptr; // the last answer button, held by the dialog's group
+    // The button the select key presses (null: none), held by the group.
+    MeButton* m_defaultButton = nullptr;
     // 1 until the dialog closes: the buttons' enable variable.
     uint32_t m_answerable = 1;
 };
@@ -167,3 +175,8 @@ public:
 private:
     DaObjectRef m_text;
 };
+
+// The select key over the front game dialog of the system's active group:
+// its default button is pressed when the pointer is not on one of its
+// buttons (true); else the select is the pointer's press as before.
+bool gamedialog_SelectDefault(MeSystem* system);

@@ -332,7 +332,8 @@ void pauseMenu(MeSystem* system, LoGroup* root)
                            i % graphicsRows.rowsPerColumn, row.variable, row.caption, row.minimum, row.maximum,
                            row.shownName, row.shownName ? FE_RANGE_SWITCH : FE_RANGE_NUMBERS);
     }
-    defaults(system, graphics, "SetGraphicsDefault", "Graphics defaults", "Reset graphics?", "Graphics set to defaults");
+    defaults(system, graphics, "SetGraphicsDefault", FE_SAMPLE_GRAPHICS_DEFAULTS, "Reset graphics?",
+             "Graphics set to defaults");
     fe_SampleNote(system, graphics, "GraphicsOptionsNote", "Lens and view from next session", 230, 102, 400);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "CarVolume")), "Cars", 0, 100, 0);
     setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "SpeechVolume")), "Speech", 0, 100, 22);
@@ -455,10 +456,11 @@ void infoPages(MeSystem* system, LoGroup* root)
     }
 
     LoGroup* chat = page(system, root, "ChatPage", "ActivateChat");
-    shown(system, chat, "ChatLine", textOf(system, text(system, "Chat"), kSmall), 20, 450, 600, 16);
+    // Right of the lower left corner a saved picture's imprint covers.
+    shown(system, chat, "ChatLine", textOf(system, text(system, "Chat"), kSmall), 270, 450, 350, 16);
     shown(system, chat, "ChatLines",
-          GrObjectRef(new GrListVrax(system, texts(system, "ChatHistory"), DaObjectRef(), 16.0f, kSmall)), 20, 360,
-          600, 80);
+          GrObjectRef(new GrListVrax(system, texts(system, "ChatHistory"), DaObjectRef(), 16.0f, kSmall)), 270, 360,
+          350, 80);
 
     LoGroup* proceed = page(system, root, "ProceedPage", "ActivateProceedText");
     label(system, proceed, "ProceedText", "Press Enter", 260, 420, 160);

@@ -35,8 +35,20 @@ const float kMainFrameTop = 40.0f;
 // Thirteen of them end above the imprint at the lower left.
 const float kButtonLeft = 20.0f, kButtonTop = 10.0f, kButtonPitch = 26.0f;
 const float kButtonWidth = 240.0f, kButtonHeight = 22.0f;
-// The car, track, race and options pages' own places begin here.
+// The car, track, race and options pages' own places begin here; each
+// page's panel (kPagePanelHeight) closes below its last row with a line
+// 12 above its bottom, the label's row under it.
 const float kPageTop = FE_SAMPLE_PAGE_CONTENT_TOP;
+const float kPagePanelTop = kPageTop + 2.0f, kPagePanelHeight = 300.0f;
+const float kPageInnerBottom = kPagePanelTop + kPagePanelHeight - 14.0f;
+// The car page's strip buttons: the last row, clear of the panel's line,
+// between the title menu's function column and its page column (which
+// lie under the page).
+const float kCarButtonsTop = kPageInnerBottom - 4.0f - kButtonHeight;
+const float kNewCarsLeft = 270.0f, kNewCarsWidth = 124.0f, kScrollLeft = 400.0f;
+// The race page's rows, so that its ninth and the championship's name
+// end above the line.
+const float kRacePitch = 28.0f;
 // A page's settings: the caption, the value (or its name) and its slider,
 // side by side inside the page's panel (210 to 630).
 const float kCaptionLeft = 216.0f, kCaptionWidth = 170.0f;
@@ -101,18 +113,21 @@ AcObject* back(MeSystem* system, MeFrame* frame) { return new AcSetGroup(system,
 // to undo it: each asks first, and says what it did.
 const uint32_t kFirstDefaults = 8;
 struct DefaultsWords {
+    const char* title;    // the question's title line is 180 wide: 15 letters
     const char* question; // the question's line is 180 wide
     const char* told;     // the message's 280
 };
 const DefaultsWords kDefaultsWords[FE_MAIN_FUNCTIONS - kFirstDefaults] = {
-    {"Reset the wheel?", "Wheel set to defaults"},      {"Reset set-up?", "Set-up set to defaults"},
-    {"Reset the level?", "Level set to defaults"},      {"Reset graphics?", "Graphics set to defaults"},
-    {"Reset the sound?", "Sound set to defaults"}};
+    {"Wheel defaults", "Reset the wheel?", "Wheel set to defaults"},
+    {"Set-up defaults", "Reset set-up?", "Set-up set to defaults"},
+    {"Level defaults", "Reset the level?", "Level set to defaults"},
+    {FE_SAMPLE_GRAPHICS_DEFAULTS, "Reset graphics?", "Graphics set to defaults"},
+    {"Sound defaults", "Reset the sound?", "Sound set to defaults"}};
 
 AcObject* askFirst(MeSystem* system, uint32_t function, AcObject* call)
 {
     const DefaultsWords& words = kDefaultsWords[function - kFirstDefaults];
-    return fe_SampleAskFirst(system, kLabels[function], words.question, words.told, call);
+    return fe_SampleAskFirst(system, words.title, words.question, words.told, call);
 }
 
 // Quit in the lower right corner of the whole menu, on every page; it asks
@@ -154,12 +169,15 @@ void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, uint32_
     const float functionsBottom = kButtonTop + kButtonPitch * float(FE_MAIN_FUNCTIONS - 1) + kButtonHeight;
     panel(system, mainGroup, "FunctionPanel", "Race", BARVRAX_LOWER_LEFT, kButtonLeft - 10.0f, 4.0f,
           kButtonWidth + 20.0f, functionsBottom + 12.0f);
-    panel(system, mainGroup, "PagePanel", "Menu", BARVRAX_LOWER_RIGHT, FE_SAMPLE_PAGE_X - 10.0f, FE_SAMPLE_PAGE_TOP - 6.0f,
-          200.0f, 280.0f);
+    // Its line under the last (ninth) page button.
+    const float pagesBottom = fe_SamplePageY(8) + FE_SAMPLE_PAGE_HEIGHT;
+    const float pagePanelTop = FE_SAMPLE_PAGE_TOP - 6.0f;
+    panel(system, mainGroup, "PagePanel", "Menu", BARVRAX_LOWER_RIGHT, FE_SAMPLE_PAGE_X - 10.0f, pagePanelTop, 200.0f,
+          pagesBottom - pagePanelTop + 18.0f);
     for (uint32_t i = 0; i < count; ++i) {
         const char* label = pages[i]->GetDescriptionText();
         panel(system, pages[i], (std::string(label) + "Panel").c_str(), label, BARVRAX_LOWER_RIGHT, 210.0f,
-              kPageTop + 2.0f, 420.0f, 300.0f);
+              kPagePanelTop, 420.0f, kPagePanelHeight);
     }
 }
 
@@ -224,14 +242,16 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     }
     auto* carFrame = sample_Place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 220.0f,
                                  kPageTop + 60.0f);
-    // Below the title menu's page column: no button of the title menu
+    // Left of the title menu's page column: no button of the title menu
     // lies under it.
+
+
     button(system, car, "CarFrameRight", ">",
-           new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), 440.0f, kPageTop + 276.0f,
+           new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)), kScrollLeft, kCarButtonsTop,
            30.0f);
     setting<DaUL>(system, car, "TyreType", "Tyres", 0.0f, 2.0f, kPageTop + 120.0f, "TyreTypeName");
     setting<DaINT>(system, car, "Transmission", "Gearbox", 0.0f, 1.0f, kPageTop + 150.0f, "TransmissionName");
-    setting<DaUL>(system, car, "AntiSpin", "Anti-spin", 0.0f, 1.0f, kPageTop + 180.0f);
+    setting<DaUL>(system, car, "AntiSpin", "Anti-spin", 0.0f, 1.0f, kPageTop + 180.0f, "AntiSpinName");
 
     // Track page.
     LoGroup* track = pageGroups[1];
@@ -242,17 +262,20 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
 
     // Race page.
     LoGroup* race = pageGroups[2];
-    setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, kPageTop + 10.0f);
-    setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, kPageTop + 40.0f);
-    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, kPageTop + 70.0f);
-    setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, kPageTop + 100.0f, "StartTypeName");
-    setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, kPageTop + 130.0f, "ConditionName");
-    setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, kPageTop + 160.0f);
-    setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, kPageTop + 190.0f);
-    setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, kPageTop + 220.0f);
-    setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, kPageTop + 250.0f, "DamageName");
+    setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, kPageTop + 10.0f + kRacePitch * 0.0f);
+    setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, kPageTop + 10.0f + kRacePitch * 1.0f);
+    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, kPageTop + 10.0f + kRacePitch * 2.0f);
+    setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 3.0f, "StartTypeName");
+    setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 4.0f, "ConditionName");
+    setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 5.0f,
+                  "RulesName");
+    setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 6.0f,
+                  "CatchUpName");
+    setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 7.0f,
+                  "AiPhysicsName");
+    setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, kPageTop + 10.0f + kRacePitch * 8.0f, "DamageName");
     sample_Place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, named<DaString>(system, "ChampName"), kFont))),
-          "ChampNameValue", 220.0f, kPageTop + 280.0f);
+          "ChampNameValue", 220.0f, kPageTop + 10.0f + kRacePitch * 9.0f);
 
     // Options page: a page for each kind of setting.
     fe_SampleOptionsPages(system, main, pageGroups[3]);
@@ -273,7 +296,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     // the car strip, the season's end beside the saved seasons. In front of
     // the pages' panels.
     MeButton* newCars = button(system, car, "CarNewCars", "New cars", new AcSetGroup(system, main, timeTrial, false),
-                               476.0f, kPageTop + 276.0f, 144.0f);
+                               kNewCarsLeft, kCarButtonsTop, kNewCarsWidth);
     car->MoveToFront(car->FindEntry(newCars));
     if (LoGroupRef seasons = system->Objects().GetLoadedGroup("ChampionshipGroup")) {
         MeButton* over = button(system, seasons.Get(), "ChampSeasonOver", "Season over",

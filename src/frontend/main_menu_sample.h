@@ -33,6 +33,8 @@ constexpr float fe_SamplePageY(uint32_t row) { return FE_SAMPLE_PAGE_TOP + FE_SA
 // The car, track, race and options pages begin this far down their frame,
 // below the imprint's corner.
 constexpr float FE_SAMPLE_PAGE_CONTENT_TOP = 44.0f;
+// The title of the graphics defaults' question, which holds 15 letters.
+inline constexpr char FE_SAMPLE_GRAPHICS_DEFAULTS[] = "Screen defaults";
 // An action that asks the question under the title first, and on yes runs
 // the call and then tells what it did: for the buttons that put settings
 // back to their defaults.

@@ -1,5 +1,7 @@
 #include "frontend/menu_screen.h"
 
+#include "frontend/game_dialog.h"
+
 #include "foundation/error_reporter.h"
 #include "foundation/path.h"
 #include "foundation/streams.h"
@@ -1024,7 +1026,9 @@ void MenuScreen::stepMenuKeys(float seconds)
                 if (key.code == 2 && m_backTaken) {
                     // The race keys took this Escape.
                 } else if (key.code == 1) {
-                    Input().PointerPress(1);
+                    // A message's answer takes Enter wherever the pointer is.
+                    if (!gamedialog_SelectDefault(this))
+                        Input().PointerPress(1);
                     m_repeatTimer = 0.0f;
                 } else {
                     Input().PressKey(key.code);

@@ -53,7 +53,8 @@ void visual(MeSystem* system, LoGroup* group, const char* name, float x, float y
 
 void label(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y)
 {
-    visual(system, group, name, x, y, 150.0f, 16.0f, text(system, ownText(system, caption), "small"));
+    // "Brake balance" fills 152 units.
+    visual(system, group, name, x, y, 155.0f, 16.0f, text(system, ownText(system, caption), "small"));
 }
 
 // A page: a frame over the screen's top part, drawn only while its flag is set.
@@ -83,9 +84,11 @@ void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char*
                  float minimum, float maximum, float x, float y)
 {
     label(system, group, (std::string(name) + "Label").c_str(), caption, x, y);
+    // The range's first label is centred under the slider's left end: half
+    // a label's room (24) keeps it clear of the caption.
     auto* slider = sample_Place(system, group,
-                         new MeSliderVrax(system, 120.0f, 12.0f, std::move(variable), minimum, maximum, 1.0f, true),
-                         (std::string(name) + "Slider").c_str(), x + 155.0f, y + 2.0f);
+                         new MeSliderVrax(system, 96.0f, 12.0f, std::move(variable), minimum, maximum, 1.0f, true),
+                         (std::string(name) + "Slider").c_str(), x + 179.0f, y + 2.0f);
     *slider->GetEnableRef() = named(system, "ActivateSetup");
 }
 
@@ -117,8 +120,9 @@ void buildScreen(MeSystem* system)
     LoGroup* track = page(system, root, "TrackPage", "TrackGroup", "Track", "ActivateTrack");
     visual(system, track, "TrackName", 40.0f, 20.0f, 300.0f, 20.0f, text(system, namedText(system, "Circuit", "SID_227"), "normal"));
     visual(system, track, "TrackInfo", 40.0f, 60.0f, 260.0f, 160.0f, GrObjectRef(new GrTrackInfo(system)));
-    label(system, track, "LapsLabel", "Laps", 340.0f, 60.0f);
-    visual(system, track, "LapsValue", 500.0f, 60.0f, 60.0f, 16.0f, text(system, named(system, "NLaps"), "small"));
+    // Below the upper right corner a saved picture's imprint covers.
+    label(system, track, "LapsLabel", "Laps", 340.0f, 100.0f);
+    visual(system, track, "LapsValue", 500.0f, 100.0f, 60.0f, 16.0f, text(system, named(system, "NLaps"), "small"));
 
     // Car: its facts and the strip of cars that "CarFrameRight" scrolls.
     LoGroup* car = page(system, root, "CarPage", "CarGroup", "Car", "ActivateCar");
@@ -168,8 +172,10 @@ void buildScreen(MeSystem* system)
     };
     for (uint32_t i = 0; i < sizeof sliders / sizeof sliders[0]; ++i) {
         const Slider& s = sliders[i];
+        // The right column starts lower: its sliders' labels would lie
+        // under the imprint a saved picture carries in the upper right.
         setupSlider(system, setup, s.name, s.caption, DaObjectRef(s.variable), s.minimum, s.maximum,
-                    i < 6 ? 10.0f : 330.0f, 40.0f + 40.0f * float(i % 6));
+                    i < 6 ? 10.0f : 330.0f, (i < 6 ? 40.0f : 100.0f) + 40.0f * float(i % 6));
     }
 
     // The backdrop lies behind everything.

@@ -87,6 +87,51 @@ void screencheck_Texts(const std::vector<ScreenText>& texts, std::set<std::strin
 
 namespace {
 
+// A text being read: drawn in a box, not fading.
+bool opaqueText(const ScreenText& t) { return t.hasBox && t.colour[3] >= 0.99f; }
+
+// Where a text's glyphs put ink: its box without the font's empty rows
+// above and below the letters.
+ScreenBox inked(const ScreenText& t) { return ScreenBox{t.box.left, t.box.top + 2.0f, t.box.right, t.box.bottom - 2.0f}; }
+
+} // namespace
+
+void screencheck_TextsOnControls(const std::vector<ScreenText>& texts, const std::vector<ScreenControl>& controls,
+                                 const ScreenBox& readable, std::set<std::string>& findings)
+{
+    for (const ScreenText& t : texts) {
+        if (!opaqueText(t) || !screencheck_Inside(t.box, readable, 1.0f))
+            continue;
+        const ScreenBox from{t.control.left, t.control.top, t.control.left, t.control.top};
+        for (const ScreenControl& c : controls)
+            if (screencheck_Cross(inked(t), c.box) && !screencheck_Inside(from, c.box, 0.5f) &&
+                !screencheck_Cross(t.control, c.box))
+                findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) +
+                                " runs into control " + c.name + " " + screencheck_BoxText(c.box));
+    }
+}
+
+void screencheck_Panel(const std::vector<ScreenText>& texts, const std::string& name, const ScreenBox& box,
+                       const std::vector<ScreenPanelPiece>& pieces, const std::vector<ScreenControl>& pressable,
+                       std::set<std::string>& findings)
+{
+    for (const ScreenPanelPiece& piece : pieces) {
+        const std::string what = std::string(piece.label ? "the label box " : "a line ") +
+                                 screencheck_BoxText(piece.box) + " of panel " + name;
+        for (const ScreenText& t : texts) {
+            const bool own = piece.label && screencheck_Inside(t.control, piece.box, 0.5f);
+            if (opaqueText(t) && !own && screencheck_Cross(inked(t), piece.box))
+                findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) + " lies on " +
+                                what);
+        }
+        for (const ScreenControl& c : pressable)
+            if (screencheck_Cross(c.box, piece.box) && !screencheck_Inside(box, c.box, 0.0f))
+                findings.insert("control " + c.name + " " + screencheck_BoxText(c.box) + " lies on " + what);
+    }
+}
+
+namespace {
+
 // The relative luminance of an sRGB colour (0..255 channels).
 double luminance(const uint8_t rgb[3])
 {

@@ -42,6 +42,31 @@ ScreenText screencheck_FromDrawn(const MenuTextDrawn& drawn);
 // it after "lint: ".
 void screencheck_Texts(const std::vector<ScreenText>& texts, std::set<std::string>& findings);
 
+// A placed control as the check sees it.
+struct ScreenControl {
+    std::string name;
+    ScreenBox box;
+};
+
+// Each opaque text in `readable` whose glyphs' ink runs into a control
+// that neither holds the point the text was drawn from nor meets the box
+// it was drawn for (a slider's range labels hang below it, a list's rows
+// lie in it, a picture behind a caption holds it): a finding each.
+void screencheck_TextsOnControls(const std::vector<ScreenText>& texts, const std::vector<ScreenControl>& controls,
+                                 const ScreenBox& readable, std::set<std::string>& findings);
+
+// One piece a lined panel draws: a line, or the box of its label.
+struct ScreenPanelPiece {
+    bool label;
+    ScreenBox box;
+};
+// A lined panel's pieces carry no opaque text's ink but its label's own
+// (a text drawn for the label box), and no control a player presses lies
+// across them but one holding the whole panel `box`: a finding each.
+void screencheck_Panel(const std::vector<ScreenText>& texts, const std::string& name, const ScreenBox& box,
+                       const std::vector<ScreenPanelPiece>& pieces, const std::vector<ScreenControl>& pressable,
+                       std::set<std::string>& findings);
+
 // A picture of the frame to measure texts against: its size in pixels and
 // each pixel's red, green and blue (0..255). The screen's 640 x 480 units
 // are spread over the whole picture.

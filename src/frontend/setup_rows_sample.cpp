@@ -19,8 +19,9 @@ namespace {
 const char kFont[] = "small";
 // The slider's bar in the upper half of a row, its range labels under it.
 constexpr float kSliderHeight = 10.0f, kRowHeight = 20.0f, kCompactHeight = 18.0f, kGap = 5.0f;
-// Between the slider and the value: room for half its last range label.
-constexpr float kValueGap = 24.0f;
+// Between the slider and the value, and between the caption and the
+// slider: room for half a range label (four letters).
+constexpr float kValueGap = 24.0f, kLabelRoom = 24.0f;
 
 DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
@@ -124,10 +125,12 @@ void row(MeSystem* system, LoGroup* group, const SetupRowsLayout& at, float x, f
         sample_Place(system, group, new MeSlider(system, at.sliderWidth, 12.0f, variable, minimum, maximum, 1.0f, true),
                      (base + "Slider").c_str(), sliderX, y + 2.0f);
     } else {
+        // The range labels are centred under the slider's ends: the first
+        // one's left half keeps clear of the caption.
         auto* slider = sample_Place(system, group,
-                                    new MeSliderVrax(system, at.sliderWidth, kSliderHeight, variable, minimum,
-                                                     maximum, 1.0f, true),
-                                    (base + "Slider").c_str(), sliderX, y + 1.0f);
+                                    new MeSliderVrax(system, at.sliderWidth - kLabelRoom, kSliderHeight, variable,
+                                                     minimum, maximum, 1.0f, true),
+                                    (base + "Slider").c_str(), sliderX + kLabelRoom, y + 1.0f);
         // The value stands beside the slider: no label over its cursor.
         *slider->GetTopDataRef() = ownText(system, "");
         labelRange(system, slider, minimum, maximum, labels);

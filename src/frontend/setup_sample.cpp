@@ -52,8 +52,10 @@ GrObjectRef text(MeSystem* system, DaObjectRef variable, const char* font)
 void rowSlider(MeSystem* system, LoGroup* group, const char* name, float y, DaObjectRef variable, float minimum,
                float maximum)
 {
-    auto* slider = place(system, group, new MeSliderVrax(system, 160, 10, variable, minimum, maximum, 1, true), name,
-                         205, y);
+    // The range's first label is centred under the slider's left end: half
+    // a label's room (24) keeps it clear of the caption.
+    auto* slider = place(system, group, new MeSliderVrax(system, 136, 10, variable, minimum, maximum, 1, true), name,
+                         229, y);
     *slider->GetTopDataRef() = ownText(system, "");
 }
 
@@ -106,7 +108,8 @@ void buildScreen(MeSystem* system)
     visual(system, group, "TrackInfo", 40, 258, 180, 162, GrObjectRef(new GrTrackInfo(system)));
     visual(system, group, "CarInfo1", 230, 290, 120, 60, GrObjectRef(new GrCarInfo1(system)));
     visual(system, group, "CarInfo2", 230, 360, 120, 60, GrObjectRef(new GrCarInfo2(system)));
-    visual(system, group, "TeamInfo", 360, 296, 170, 120, GrObjectRef(new GrTeamInfo(system)));
+    // Its first line's glyphs stand a unit above the box: clear of the big digits.
+    visual(system, group, "TeamInfo", 360, 300, 170, 120, GrObjectRef(new GrTeamInfo(system)));
     // The small digits' glyphs stand 28 units tall.
     visual(system, group, "DigitalSmall", 475, 182, 80, 30,
            text(system, DaObjectRef(new DaToeFront(system)), "digital small"));

@@ -178,6 +178,11 @@ void fe_AddRaceVariables(MeSystem* screen)
     fe_AddNameOf(screen, "ConditionName", &r.GameAtmosphere, conditionName);
     fe_AddNameOf(screen, "TrackName", &r.TrackId, trackName);
     fe_AddNameOf(screen, "CarName", &r.GameCar, carName);
+    // The race's switches by their words: the black-flag rules, the
+    // catch-up, the computer drivers' full physics.
+    fe_AddNameOf(screen, "RulesName", &r.GameRules, switchName);
+    fe_AddNameOf(screen, "CatchUpName", &r.GameCatchup, switchName);
+    fe_AddNameOf(screen, "AiPhysicsName", &r.GameAIPhysics, switchName);
 }
 
 void fe_AddSetupNames(MeSystem* screen)

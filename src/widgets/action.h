@@ -139,6 +139,9 @@ public:
     float GetTimeOut() const { return m_timeOut; }
     // Whether it steps the frame back along its stack (a page's Back).
     bool StepsBack(const LoControl* frame) const { return m_useStack && frame && m_frame.Get() == frame; }
+    // The frame it changes and the group it puts there (none when it steps back).
+    LoControl* GetFrame() const { return m_frame.Get(); }
+    LoGroup* GetGroup() const { return m_useStack ? nullptr : m_group.Get(); }
 
 private:
     LoControlRef m_frame;

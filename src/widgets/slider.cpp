@@ -217,6 +217,14 @@ void MeSlider::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainte
                                   ? MeClipRect{position.x + m_cursor, position.y + 1.0f, length, height - 2.0f}
                                   : MeClipRect{position.x + 1.0f, position.y + m_cursor, width - 2.0f, length};
     DrawGraphical(m_cursorGraphic, cursor, kWhite, clip, painter);
+    // The slider the keys or the pointer are on is marked: a line in the
+    // cursor's look along the bar's lower edge (a row's caption and value
+    // do not show which row the keys move).
+    if (GetHighlight() > 0.0f) {
+        const MeClipRect mark = m_horizontal ? MeClipRect{position.x, position.y + height - 1.0f, width, 1.0f}
+                                             : MeClipRect{position.x + width - 1.0f, position.y, 1.0f, height};
+        DrawGraphical(m_cursorGraphic, mark, kWhite, clip, painter);
+    }
 }
 
 void MeSlider::ReleaseReferences()

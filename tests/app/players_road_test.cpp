@@ -102,6 +102,24 @@ TEST_F(PlayersRoad, MultiplayerWithoutTheLobbyProgramSaysWhyAndTheMenuStays)
     EXPECT_EQ(readText(log()).find("Failed to start multiplayer lobby interface"), std::string::npos);
 }
 
+// A message is answered by Enter alone: the pointer still rests on the
+// Multiplayer button under the dialog's shade, and the key closes the
+// message before Quit asks.
+TEST_F(PlayersRoad, ARefusalIsAnsweredByEnterAlone)
+{
+    InputScript script;
+    script.idle(5);
+    pressFunction(script, 5).idle(20);
+    script.press(SCRIPT_KEY_ENTER).idle(20);
+    quitYes(script);
+    ASSERT_EQ(playScript("road.rec", script), 0) << said();
+    EXPECT_TRUE(inOrder(trace(), {"call Multiplayer", "return Multiplayer 0",
+                                  "dialog open GameMessageDialog \"SID_815\" \"SID_817\"",
+                                  "dialog close GameMessageDialog",
+                                  "dialog open GameQuestionDialog \"Quit VRAX 2?\" \"Your settings are saved.\"",
+                                  "quit"}));
+}
+
 // A race of a class the chosen car is not in is refused, and the player is
 // told to choose one of the class's cars: the single race and the
 // championship of each class.

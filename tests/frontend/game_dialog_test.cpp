@@ -253,6 +253,33 @@ TEST_F(GameDialogs, TheMessageHasOneButtonThatCloses)
     EXPECT_EQ(g_dialogTrace.front(), "dialog open GameMessageDialog \"Information\" \"Hello\"");
 }
 
+// Enter (the select key) answers a message wherever the pointer lies; over
+// a question it is the pointer's press, and on the message's own button
+// that button takes it.
+TEST_F(GameDialogs, EnterClosesAMessage)
+{
+    screen.MovePointer(600, 470);
+    GameMessageDialog* dialog = me_OpenDialog<GameMessageDialog>(&screen, "Information", "Hello");
+    run(0.3f);
+    EXPECT_TRUE(gamedialog_SelectDefault(&screen));
+    EXPECT_TRUE(dialog->IsClosing());
+    EXPECT_FALSE(gamedialog_SelectDefault(&screen)) << "a closing message takes no second answer";
+    EXPECT_EQ(screen.GetPointerX(), 600.0f) << "the pointer stays where the player left it";
+    run(0.3f);
+    EXPECT_EQ(activeCount(), 0u);
+
+    ask();
+    run(0.3f);
+    EXPECT_FALSE(gamedialog_SelectDefault(&screen));
+    EXPECT_EQ(yes->calls, 0);
+
+    GameMessageDialog* over = me_OpenDialog<GameMessageDialog>(&screen, "Information", "Hello");
+    run(0.3f);
+    screen.MovePointer(170 + 150, 180 + 75);
+    EXPECT_FALSE(gamedialog_SelectDefault(&screen)) << "the hovered button takes the press";
+    EXPECT_FALSE(over->IsClosing());
+}
+
 TEST_F(GameDialogs, WithoutAnActiveFrameNoDialogIsMade)
 {
     LoControlRef active = screen.GetActiveEntry()->control;

@@ -151,3 +151,94 @@ TEST(ScreenCheck, ATextUnderThePicturesImprintIsFound)
 }
 
 } // namespace
+
+namespace {
+
+// A text of glyph box `box`, drawn for the rectangle `from`.
+ScreenText drawnFor(const char* text, const ScreenBox& box, const ScreenBox& from, float alpha = 1.0f)
+{
+    ScreenText t;
+    t.text = text;
+    t.box = box;
+    t.control = from;
+    t.hasBox = true;
+    t.colour[3] = alpha;
+    return t;
+}
+
+} // namespace
+
+// A slider's range labels hang below it (drawn from a point on its lower
+// edge): one that runs into the caption beside it is found, one that
+// only reaches into the font's empty rows over the next row is not, nor a
+// text over the control it was drawn for or over a picture holding it.
+TEST(ScreenCheck, ATextRunningIntoAnotherControlIsFound)
+{
+    const std::vector<ScreenControl> controls = {{"CarDetailLabel", {20, 98, 230, 118}},
+                                                 {"CarDetailSlider", {235, 99, 385, 109}},
+                                                 {"TrackDetailLabel", {20, 122, 230, 142}},
+                                                 {"Backdrop", {0, 0, 640, 480}}};
+    struct Case {
+        const char* name;
+        ScreenText text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a range label into the caption", drawnFor("0", {223, 108, 247, 122}, {235, 109, 235, 119}), true},
+        {"a range label clear of it", drawnFor("0", {241, 108, 253, 122}, {247, 109, 247, 119}), false},
+        {"only the font's empty rows over the next row", drawnFor("0", {241, 110, 253, 124}, {247, 111, 247, 121}),
+         false},
+        {"the caption in its own box", drawnFor("Car detail", {20, 100, 140, 114}, {20, 98, 230, 118}), false},
+        {"a fading text", drawnFor("0", {223, 108, 247, 122}, {235, 109, 235, 119}, 0.5f), false},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> findings;
+        screencheck_TextsOnControls({c.text}, controls, SCREEN_CHECK_SCREEN, findings);
+        EXPECT_EQ(!findings.empty(), c.found) << c.name;
+        if (c.found && !findings.empty())
+            EXPECT_NE(findings.begin()->find("runs into control CarDetailLabel"), std::string::npos) << *findings.begin();
+    }
+}
+
+// A panel's lines and label box: a row cut by its bottom line, a button on
+// it, a title across its side line are found; the panel's own label, a
+// text just clear of a line and the dialog's drag surface (which holds the
+// whole panel) are not.
+TEST(ScreenCheck, WhatLiesOnAPanelsLinesIsFound)
+{
+    const ScreenBox panel{210, 86, 630, 386};
+    const std::vector<ScreenPanelPiece> pieces = {{true, {560, 374, 630, 386}},
+                                                  {false, {210, 86, 630, 88}},
+                                                  {false, {210, 372, 630, 374}},
+                                                  {false, {628, 86, 630, 372}}};
+    struct Case {
+        const char* name;
+        std::vector<ScreenText> texts;
+        std::vector<ScreenControl> pressable;
+        const char* finding; // null: none
+    };
+    const Case cases[] = {
+        {"the last row cut by the bottom line", {drawnFor("Championship", {220, 363, 364, 377}, {220, 364, 420, 384})},
+         {}, "text \"Championship\""},
+        {"a button across the bottom line", {}, {{"CarNewCars", {476, 360, 620, 382}}}, "control CarNewCars"},
+        {"a title across the side line", {drawnFor("Quit?", {580, 300, 640, 314}, {220, 300, 640, 312})}, {},
+         "text \"Quit?\""},
+        {"a text under the label box's line", {drawnFor("Sky", {300, 300, 336, 314}, {300, 300, 400, 312})}, {},
+         nullptr},
+        {"the panel's own label", {drawnFor("Car", {560, 373, 596, 387}, {560, 374, 630, 386})}, {}, nullptr},
+        {"a row ending just above the line", {drawnFor("Damage", {220, 359, 292, 373}, {220, 356, 420, 372})}, {},
+         nullptr},
+        {"the drag surface holding the panel", {}, {{"DragSurface", {200, 80, 640, 400}}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> findings;
+        screencheck_Panel(c.texts, "CarPanel", panel, pieces, c.pressable, findings);
+        if (!c.finding) {
+            EXPECT_TRUE(findings.empty()) << c.name << ": " << *findings.begin();
+            continue;
+        }
+        ASSERT_FALSE(findings.empty()) << c.name;
+        EXPECT_EQ(findings.begin()->rfind(c.finding, 0), 0u) << c.name << ": " << *findings.begin();
+        EXPECT_NE(findings.begin()->find("of panel CarPanel"), std::string::npos) << *findings.begin();
+    }
+}

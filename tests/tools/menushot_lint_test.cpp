@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -116,6 +117,56 @@ TEST_F(MenuShotLint, EverySampleScreenAndPageReadsCleanly)
         std::string findings;
         EXPECT_EQ(lint(page.screen, page.name, page.events, &findings), 0) << page.name << ":\n" << findings;
         EXPECT_EQ(findings.find("lint:"), std::string::npos) << page.name << ":\n" << findings;
+    }
+}
+
+// Without a script the tool walks every page of the screen as its own
+// buttons open them (and the in-race screen's pages by their words, the
+// multiplayer screen's by their time), lints each once it has settled and
+// names it: every page of every sample screen is clean.
+struct Walked {
+    const char* screen;
+    std::vector<const char*> pages; // among the pages named
+};
+
+const Walked kWalks[] = {
+    {"Main",
+     {"page Main", "page Main > Quit asks", "page Main > SetDifficultyDefault asks", "page Main > CarGroup",
+      "page Main > CarGroup > TimeTrialGroup", "page Main > RaceGroup", "page Main > OptionsGroup > GraphicsGroup",
+      "page Main > OptionsGroup > SoundGroup", "page Main > SetupGroup > SetupGearsGroup",
+      "page Main > ControlsGroup > SteeringGroup", "page Main > HighscoreGroup", "page Main > ReplaysGroup",
+      "page Main > ChampionshipGroup > LooserGroup", "page Main > refusal"}},
+    {"Ingame",
+     {"page Ingame ActivateIngameMenu", "page Ingame ActivateIngameMenu > SetupOptions > SetupOptionsGears",
+      "page Ingame ActivateIngameMenu > GraphicsOptions > SetGraphicsDefault asks", "page Ingame ActivateRaceWeekend",
+      "page Ingame ActivateResults", "page Ingame ActivateChat"}},
+    {"Multi", {"page Multi score", "page Multi track", "page Multi car", "page Multi setup"}},
+    {"Texts", {"page Texts"}},
+    {"Setup", {"page Setup"}},
+    {"Controls", {"page Controls"}},
+    {"Layout", {"page Layout"}},
+};
+
+TEST_F(MenuShotLint, EveryPageOfEveryScreenIsWalkedAndReadsCleanly)
+{
+    for (const Walked& walked : kWalks) {
+        const std::string screen = walked.screen;
+        const std::string out = (dir() / ("walk-" + screen + ".txt")).string();
+        const bool ownFrames = screen == "Texts" || screen == "Controls";
+        ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", ownFrames ? nullptr : "100");
+        const int status = runProgram({VRAX_BIN_DIR "/menushot", game(), screen, "--lint"}, out);
+        std::ifstream in(out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        EXPECT_EQ(status, 0) << screen << ":\n" << all;
+        for (const char* page : walked.pages)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), page), lines.end()) << page << " in\n" << all;
+        EXPECT_EQ(all.find("lint:"), std::string::npos) << all;
+        EXPECT_NE(all.find(", with findings 0\n"), std::string::npos) << all;
     }
 }
 

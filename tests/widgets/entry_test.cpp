@@ -277,6 +277,28 @@ TEST_F(Slider, TheCursorShowsTheValueAndDragsHoldTheEnds)
     EXPECT_FLOAT_EQ(slider->GetCursorPosition(), 70.0f);
 }
 
+// The slider the keys are on is marked by a line along its bar's lower
+// edge; one the keys have left is not.
+TEST_F(Slider, TheSliderTheKeysAreOnIsMarked)
+{
+    addSlider(0, 10, 1);
+    auto marks = [this] {
+        screen.take();
+        screen.Draw();
+        int found = 0;
+        for (const Drawn& d : screen.take())
+            found += d.kind == 'R' && d.rect[0] == 40.0f && d.rect[1] == 119.0f && d.rect[2] == 110.0f &&
+                     d.rect[3] == 1.0f;
+        return found;
+    };
+    screen.MovePointer(600, 400);
+    EXPECT_EQ(marks(), 0);
+    keys({7}); // the first control the keys take
+    EXPECT_EQ(marks(), 1);
+    screen.MovePointer(600, 400);
+    EXPECT_EQ(marks(), 0);
+}
+
 TEST_F(Slider, APressBesideTheCursorPagesByWholeLengths)
 {
     struct Case {
