@@ -27,6 +27,7 @@
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 #include "shell/input_rings.h"
+#include "shell/main_window.h"
 #include "shell/window_handle.h"
 #include "sound/audio_game.h"
 #include "widgets/action.h"
@@ -306,6 +307,10 @@ bool MainMenu::FrameStep()
         return false;
     audio_Update(float(seconds), false);
     if (!Update(float(seconds)))
+        return false;
+    // A close of the window during a race the update ran ends the menu
+    // here: its frame would load and draw its pictures again for nobody.
+    if (windows_QuitRequested())
         return false;
     tracePage();
     // The turntable stands between the title menu's two columns; a page's
