@@ -40,8 +40,15 @@ void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame
     // The screen's scroll variable, bound by name when the page loads.
     DaObjectRef scroll(new DaHighscoreScroll(system));
     scroll->SetName("HighscoreScroll");
-    sample_Place(system, page, new MeSliderVrax(system, 300.0f, 16.0f, std::move(scroll), 0.0f, 5.0f, 1.0f, true),
-                 "HighscoreSlider", 40.0f, 300.0f);
+    // Its ends in words: the table's top and its end, no number over the
+    // cursor.
+    auto* scroller = sample_Place(system, page,
+                                  new MeSliderVrax(system, 300.0f, 16.0f, std::move(scroll), 0.0f, 5.0f, 1.0f, true),
+                                  "HighscoreSlider", 40.0f, 300.0f);
+    *scroller->GetTopDataRef() = DaObjectRef(new DaString(system, "", nullptr));
+    *scroller->GetLeftDataRef() = DaObjectRef(new DaString(system, "Top", nullptr));
+    *scroller->GetMiddleDataRef() = DaObjectRef(new DaString(system, "", nullptr));
+    *scroller->GetRightDataRef() = DaObjectRef(new DaString(system, "End", nullptr));
     // Above the table: best laps or best race times.
     SetupRowsLayout row;
     row.left = 40.0f;
@@ -49,7 +56,7 @@ void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame
     row.captionWidth = 70.0f;
     row.sliderWidth = 60.0f;
     row.valueWidth = 190.0f;
-    fe_SampleOptionRow(system, page, row, 0, 0, "LapOrRace", "Table", 0.0f, 1.0f, "LapOrRaceName");
+    fe_SampleOptionRow(system, page, row, 0, 0, "LapOrRace", "Table", 0.0f, 1.0f, "LapOrRaceName", FE_RANGE_NONE);
     sample_Button(system, page, "HighscoreLan", "LAN highscores", new AcUploadHighscores(system), kLanX, kLanY, kLanWidth,
                   kLanHeight);
     fe_SamplePageBack(system, page, "HighscoreGroupBack", new AcSetGroup(system, mainFrame, nullptr, true));

@@ -97,6 +97,11 @@ DaObjectRef number(MeSystem* system, float value)
 // whole steps has no middle label unless the middle is a step.
 void labelRange(MeSystem* system, MeSliderVrax* slider, float minimum, float maximum, FeRangeLabels labels)
 {
+    if (labels == FE_RANGE_NONE) {
+        for (DaObjectRef* end : {slider->GetLeftDataRef(), slider->GetMiddleDataRef(), slider->GetRightDataRef()})
+            *end = ownText(system, "");
+        return;
+    }
     if (labels == FE_RANGE_SWITCH || labels == FE_RANGE_SPEED_UNITS) {
         const bool units = labels == FE_RANGE_SPEED_UNITS;
         *slider->GetLeftDataRef() = ownText(system, units ? "SID_813" : "SID_780");

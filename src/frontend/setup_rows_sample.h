@@ -37,7 +37,9 @@ void fe_SampleSetupRows(MeSystem* system, LoGroup* group, uint32_t first, uint32
 
 // How a row labels its slider's range: its numbers, off and on, or the
 // speed units' names.
-enum FeRangeLabels : uint32_t { FE_RANGE_NUMBERS, FE_RANGE_SWITCH, FE_RANGE_SPEED_UNITS };
+// FE_RANGE_NONE: no labels under the slider (the value's name beside it
+// says what each end is).
+enum FeRangeLabels : uint32_t { FE_RANGE_NUMBERS, FE_RANGE_SWITCH, FE_RANGE_SPEED_UNITS, FE_RANGE_NONE };
 
 // One option row of the same look: the caption, a slider over the named
 // variable from minimum to maximum with its range labelled, and the value,
