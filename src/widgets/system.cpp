@@ -218,9 +218,25 @@ ObjectRef MeSystem::FindFunction(const char* name)
 
 void MeSystem::ShowMessage(const char* text, const char* argument)
 {
-    // A record's complaint names, in the log, the file it is in.
-    const std::string where = m_readingFile.empty() ? std::string() : " in " + m_readingFile;
+    // A record's complaint names the file it is in, once: the file may be
+    // read again (its original after it, a group after its controls).
+    const std::string where = ReadingFileNote();
+    if (!where.empty()) {
+        const std::string said = std::string(text ? text : "") + '\n' + (argument ? argument : "") + where;
+        if (std::find(m_told.begin(), m_told.end(), said) != m_told.end())
+            return;
+        m_told.push_back(said);
+    }
     me_EdMessageDialog(this, text, argument, where.c_str());
+}
+
+void MeSystem::showMissing(const char* text, const char* name)
+{
+    // The file being read names what is not there: it does not work, and
+    // the game's own copy may serve in its place.
+    if (!m_readingFile.empty())
+        m_namesMissing.push_back(m_readingFile);
+    ShowMessage(text, name);
 }
 
 // ---------------------------------------------------------------- fonts
@@ -431,12 +447,18 @@ MeSystem::FileRead MeSystem::readNamed(const char* name, const char* kind,
     if (!stream)
         return FileRead::Missing;
     CountingReader first(stream);
-    const bool ok = read(&first);
+    const size_t missingBefore = m_namesMissing.size();
+    const bool whole = read(&first);
     delete stream;
-    if (ok)
+    const bool namesMissing =
+        std::find(m_namesMissing.begin() + missingBefore, m_namesMissing.end(), file) != m_namesMissing.end();
+    InStream* original = whole && !namesMissing ? nullptr : OpenReadOriginal(file.c_str());
+    if (whole && (!namesMissing || !original))
         return FileRead::Read;
-    InStream* original = OpenReadOriginal(file.c_str());
-    reportDamaged(file, first, false, !original);
+    if (whole)
+        LOG_WARNING("Widget file names what the screen does not have", file.c_str());
+    else
+        reportDamaged(file, first, false, !original);
     if (!original)
         return FileRead::Damaged;
     m_damagedFiles.push_back(file);
@@ -498,7 +520,7 @@ LoControlRef MeSystem::LoadControl(const char* name)
         return true;
     });
     if (result == FileRead::Missing)
-        ShowMessage("Control not found", name);
+        showMissing("Control not found", name);
     if (result != FileRead::Read)
         control.Clear();
     if (control) {
@@ -519,7 +541,7 @@ void MeSystem::loadBodies(size_t from)
             return control->Load(stream);
         });
         if (result == FileRead::Missing)
-            ShowMessage("Control not found", name.empty() ? "Unknown name" : name.c_str());
+            showMissing("Control not found", name.empty() ? "Unknown name" : name.c_str());
         // The body reads the stored name again; the file's name stays.
         if (result == FileRead::Read && name != nameOf(control.Get()))
             control->SetName(this, name.c_str());
@@ -564,7 +586,7 @@ LoGroupRef MeSystem::LoadGroup(const char* name)
         return group && group->Load(stream, this);
     });
     if (result == FileRead::Missing)
-        ShowMessage("Group not found", name);
+        showMissing("Group not found", name);
     if (result != FileRead::Read)
         return LoGroupRef();
     if (!group->GetNameText() || std::strcmp(group->GetNameText(), name) != 0)

@@ -179,6 +179,9 @@ public:
 
     // The framework's message dialog, for every load and save failure.
     void ShowMessage(const char* text, const char* argument);
+    // " in FILE" while a widget file is read (what its records name is
+    // reported with it), else empty.
+    std::string ReadingFileNote() const { return m_readingFile.empty() ? std::string() : " in " + m_readingFile; }
 
     // Fonts: the stored name equal to name (copied in when new); FindFont
     // answers "system" for a null or unknown name.
@@ -373,6 +376,7 @@ private:
     FileRead readNamed(const char* name, const char* kind, const std::function<bool(InStream*)>& read);
     // Reads the original copy (and deletes the stream); a failure is logged.
     bool readOriginal(const std::string& file, InStream* original, const std::function<bool(InStream*)>& read);
+    void showMissing(const char* text, const char* name);
     void raisePressed();
 
     struct Fading {
@@ -391,6 +395,10 @@ private:
     std::string m_readingFile;
     // Files found damaged, read from the original copy since, unreported.
     std::vector<std::string> m_damagedFiles;
+    // Messages about files already given, and the files that named a
+    // control or group that is not there.
+    std::vector<std::string> m_told;
+    std::vector<std::string> m_namesMissing;
     LoEntry m_activeEntry;
     LoEntry m_firstEntry;
     LoEntry* m_focused = nullptr;

@@ -133,24 +133,6 @@ TEST(LoadFailure, AGroupThatListsTheFrameShowingItLosesThatEntry)
     }
 }
 
-// Loose files in one folder before the game's own copies in another.
-class LooseScreen : public TestScreen {
-public:
-    LooseScreen(std::filesystem::path loose, std::filesystem::path original)
-        : TestScreen(std::move(loose)), m_original(std::move(original))
-    {
-    }
-    InStream* OpenReadOriginal(const char* name) override
-    {
-        if (m_original.empty() || !std::filesystem::exists(m_original / name))
-            return nullptr;
-        return new FileStream((m_original / name).c_str(), false);
-    }
-
-private:
-    std::filesystem::path m_original;
-};
-
 TEST(LoadFailure, ADamagedLooseFileIsNamedAndTheGamesOwnCopyIsRead)
 {
     registerProbes();
