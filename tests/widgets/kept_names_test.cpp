@@ -31,24 +31,14 @@ FileBytes filesOf(const TempDir& folder)
     return files;
 }
 
-// The widget-file fuzz target's input of these files (selector 0, the first
-// file the root): per file a u8 name length, the name, a u16 size, the bytes.
+// The fuzz target's input of the files, the root first.
 std::vector<uint8_t> keptNamesArchive(const FileBytes& files, const std::string& root)
 {
-    std::vector<uint8_t> out{0};
-    std::vector<std::string> order{root};
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> ordered{{root, files.at(root)}};
     for (const auto& [name, bytes] : files)
         if (name != root)
-            order.push_back(name);
-    for (const std::string& name : order) {
-        const std::vector<unsigned char>& bytes = files.at(name);
-        out.push_back(uint8_t(name.size()));
-        out.insert(out.end(), name.begin(), name.end());
-        out.push_back(uint8_t(bytes.size()));
-        out.push_back(uint8_t(bytes.size() >> 8));
-        out.insert(out.end(), bytes.begin(), bytes.end());
-    }
-    return out;
+            ordered.emplace_back(name, bytes);
+    return widgetFilesArchive(ordered);
 }
 
 MeButton* keptNamesButton(MeSystem* system, const char* name, AcObject* actions)
