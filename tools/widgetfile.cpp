@@ -30,10 +30,13 @@
 #include "widgets/class_registry.h"
 #include "widgets/data_object.h"
 #include "widgets/layout.h"
+#include "widgets/record_io.h"
 #include "widgets/system.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -107,9 +110,40 @@ private:
     std::string m_folder;
 };
 
+bool sameLetter(char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); }
+
+// The packages hold upper-case names: a file's kind is its extension in
+// either case.
 bool endsWith(const std::string& text, const std::string& end)
 {
-    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() > end.size() && std::equal(end.begin(), end.end(), text.end() - long(end.size()), sameLetter);
+}
+
+bool equalNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameLetter);
+}
+
+// The name a screen file stores for itself (a control's after its class
+// name, a group's first), or empty when it does not read.
+std::string storedName(const std::string& path, bool control)
+{
+    std::vector<uint8_t> bytes;
+    if (files::readFile(path.c_str(), &bytes) != files::ERR_NONE)
+        return std::string();
+    MemReader in(bytes.data(), uint32_t(bytes.size()));
+    char className[ME_CLASS_NAME_SIZE];
+    uint8_t length = 0;
+    if (control && (!me_ReadClassName(&in, className, &length) || length == 0))
+        return std::string();
+    MeSystem scratch(640.0f, 480.0f);
+    DaObjectRef name;
+    if (!DaObject::LoadByName(&in, &name, &scratch) || !name)
+        return std::string();
+    const char* text = name->GetText();
+    std::string stored = text ? text : "";
+    ObjectRef::ReleaseData(&name);
+    return stored;
 }
 
 // A control or group file read whole and written back.
@@ -118,7 +152,12 @@ int resaveScreenFile(const std::string& inPath, const char* outPath, bool contro
     const size_t slash = inPath.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? std::string() : inPath.substr(0, slash + 1);
     const std::string file = inPath.substr(folder.size());
-    const std::string name = file.substr(0, file.rfind('.'));
+    std::string name = file.substr(0, file.rfind('.'));
+    // A file whose name differs from its control's or group's in case alone
+    // is found either way: the stored name stays as it is.
+    const std::string stored = storedName(inPath, control);
+    if (stored != name && equalNoCase(name, stored))
+        name = stored;
     FolderScreen* screen = new FolderScreen(folder);
     BufferWriter out;
     bool read = false, written = false;

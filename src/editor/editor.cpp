@@ -15,11 +15,15 @@
 
 namespace {
 
-void openMessage(MeSystem* system, const char* text, const char* argument)
+void openMessage(MeSystem* system, const char* text, const char* argument, const char* where)
 {
-    // The log keeps every message, also those no screen can show.
-    LOG_WARNING(text ? text : "", argument ? argument : "");
-    if (system && system->GetActiveGroup())
+    // The log keeps every message with the file it is about, also those no
+    // screen can show.
+    LOG_WARNING(text ? text : "", argument ? argument : "", where ? where : "");
+    // A file's complaint is the editor's business: over the player's game
+    // (which reads the game's own copy in its place) the log has it.
+    const bool aboutFile = where && *where;
+    if (system && system->GetActiveGroup() && (!aboutFile || system->IsEditing()))
         me_OpenDialog<EdMessageDialog>(system, text, argument);
 }
 

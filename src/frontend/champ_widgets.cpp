@@ -111,6 +111,9 @@ bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
     }
     case FE_CHAMP_LOAD_REFUSED:
         tellWhy(system, uint32_t(chosen), lastErrorReason());
+        // A refused save of its kind is kept aside, off the list.
+        champ_SaveListBuild();
+        g_selection = -1;
         return true;
     case FE_CHAMP_LOAD_RACE_FAILED:
         // A close of the window ends the menu as before; a weekend that

@@ -647,14 +647,14 @@ bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
     if (!entry) {
         if (!menu_PictureNameAllowed(picture)) {
             if (std::find(g_refusedPictures.begin(), g_refusedPictures.end(), picture) == g_refusedPictures.end()) {
-                LOG_ERROR(kCantLoad, path.c_str());
+                LOG_ERROR(kCantLoad, path.c_str(), ReadingFileNote().c_str());
                 g_refusedPictures.push_back(picture);
             }
             return false;
         }
         GFX_HANDLE_PC* handle = nullptr;
         if (gfx_TextureLoadPlatform(&handle, path.c_str()) != 1) {
-            LOG_ERROR(kCantLoad, path.c_str());
+            LOG_ERROR(kCantLoad, path.c_str(), ReadingFileNote().c_str());
             handle = nullptr;
         }
         // A missing picture is remembered too, so it is reported once.

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "race/car_setup_file.h"
 #include "race/commentary.h"
+#include "race/kept_aside.h"
 #include "race/game_random.h"
 #include "race/race_setup.h"
 
@@ -214,20 +215,60 @@ uint32_t* words(ChampStanding& e) { return &e.kind; }
 const uint32_t* words(const ChampStanding& e) { return &e.kind; }
 static_assert(sizeof(ChampStanding) == CHAMP_STANDING_WORDS * 4);
 
-bool weekendValid(const WeekendRecord& r, bool four)
+constexpr uint32_t kNone = ~0u;
+// The most a season gives: two races of 15 points and two fastest-time
+// bonuses each weekend, and the last weekend's second race counted twice.
+constexpr uint32_t kMaxPoints = CHAMP_WEEKENDS * (2 * 15 + 2) + 15;
+constexpr uint32_t kMaxBonus = CHAMP_WEEKENDS * 2;
+constexpr uint32_t kMaxTeam = 7;
+
+bool flag(uint32_t word) { return word <= 1; }
+
+// Why a weekend record is none the season writes, or null.
+const char* weekendRefusal(const WeekendRecord& r, bool four)
 {
-    if (r.trackId >= CHAMP_TRACKS || r.condition > 1)
-        return false;
+    if (r.trackId >= CHAMP_TRACKS)
+        return "a weekend's track";
+    if (!flag(r.condition))
+        return "a weekend's weather";
+    const uint32_t flags[] = {r.practiceDone, r.session1Done, r.raceDone[0], r.raceDone[1],
+                              r.session2Done, r.won,          r.bonus[0],    r.bonus[1]};
+    for (uint32_t word : flags)
+        if (!flag(word))
+            return "a weekend's flags";
     for (uint32_t i = 0; i < (four ? 4u : 3u); ++i)
         if (r.sessions[i].laps > RACE_MAX_LAPS || r.sessions[i].players == 0 ||
             r.sessions[i].players > CHAMP_MAX_ENTRIES)
-            return false;
-    return true;
+            return "a session's laps or players";
+    return nullptr;
 }
 
-bool standingValid(const ChampStanding& e)
+// Why a standings entry is none the season writes, or null. Active entries
+// race with the kind's cars and drivers (numbered from carBase, one per
+// entry); what an entry has not had yet is "none" (all bits set).
+const char* standingRefusal(const ChampStanding& e, uint32_t carBase)
 {
-    return e.kind <= 1 && e.active <= 1 && (e.active == 0 || e.grid < CHAMP_MAX_ENTRIES);
+    if (e.kind > 1 || e.active > 1 || (e.active == 1 && e.grid >= CHAMP_MAX_ENTRIES))
+        return "an entry's kind or grid place";
+    const bool active = e.active == 1;
+    auto numbered = [&](uint32_t id) {
+        return (id >= carBase && id < carBase + CHAMP_MAX_ENTRIES) || (!active && id == kNone);
+    };
+    if (!numbered(e.carId) || !numbered(e.driverId))
+        return "an entry's car or driver";
+    if (e.team != kNone && e.team > kMaxTeam)
+        return "an entry's team";
+    if (e.transmission != kNone && e.transmission > 1)
+        return "an entry's transmission";
+    for (uint32_t place : e.place)
+        if (place != kNone && place >= CHAMP_MAX_ENTRIES)
+            return "an entry's places";
+    auto counted = [&](uint32_t value, uint32_t most) { return value <= most || (!active && value == kNone); };
+    if (!counted(e.points, kMaxPoints) || !counted(e.bonus, kMaxBonus))
+        return "an entry's points";
+    if (!counted(e.wins[0], CHAMP_WEEKENDS) || !counted(e.wins[1], CHAMP_WEEKENDS))
+        return "an entry's wins";
+    return nullptr;
 }
 
 } // namespace
@@ -550,15 +591,20 @@ bool ChampPlayerData::Load(ByteReader& in)
     // The race length's factor follows from its option when the season is
     // made: a factor that does not is a damaged save (or not a number).
     const float expectedFactor = option == 0 ? 0.25f : option == 1 ? 0.5f : 1.0f;
-    bool valid = entries >= 1 && entries <= MaxEntries() && playerEntry < CHAMP_MAX_ENTRIES &&
-                 level <= CHAMP_MAX_DIFFICULTY && weekend <= CHAMP_WEEKENDS && factor == expectedFactor;
+    const char* refusal = nullptr;
+    if (entries < 1 || entries > MaxEntries() || playerEntry >= CHAMP_MAX_ENTRIES)
+        refusal = "the number of entries or the player's entry";
+    else if (level > CHAMP_MAX_DIFFICULTY || weekend > CHAMP_WEEKENDS || factor != expectedFactor)
+        refusal = "the difficulty, weekend or race length";
     for (const WeekendRecord& r : weekends)
-        valid = valid && weekendValid(r, four);
+        refusal = refusal ? refusal : weekendRefusal(r, four);
+    const uint32_t carBase = four ? 0u : uint32_t(CHAMP_KIND3_CAR_BASE);
     for (const ChampStanding& e : entry)
-        valid = valid && standingValid(e);
-    valid = valid && entry[playerEntry].kind == 0 && entry[playerEntry].active == 1;
-    if (!valid) {
-        LOG_ERROR("Championship::Load: Saved championship out of range");
+        refusal = refusal ? refusal : standingRefusal(e, carBase);
+    if (!refusal && (entry[playerEntry].kind != 0 || entry[playerEntry].active != 1))
+        refusal = "the player's entry";
+    if (refusal) {
+        LOG_ERROR(("Championship::Load: Saved championship out of range (" + std::string(refusal) + ")").c_str());
         return false;
     }
     g.raceLengthOption = option;
@@ -696,8 +742,17 @@ uint32_t champ_Load(ChampPlayerData* c, uint32_t i)
     std::vector<uint8_t> bytes;
     if (!c || !readSave(i, &bytes))
         return 0;
-    if (!champ_LoadImage(c, bytes.data(), bytes.size()))
+    if (!champ_LoadImage(c, bytes.data(), bytes.size())) {
+        // A save of this kind that does not load is kept aside: the list no
+        // longer offers it, and no save under its name replaces it. (One of
+        // the other kind belongs to the other championship.)
+        if (!bytes.empty() && bytes[0] == c->GetKind()) {
+            const std::string path = savePath(g.saves[i].c_str());
+            if (!race_KeepAside(path.c_str(), "Saved championship refused,"))
+                LOG_WARNING("Saved championship refused, it stays where it is:", path.c_str());
+        }
         return 0;
+    }
     str_CopyCut(g.saveName, sizeof g.saveName, g.saves[i].c_str());
     return 1;
 }

@@ -6,8 +6,10 @@
 #include "foundation/packed_file.h"
 #include "foundation/strings.h"
 #include "platform/files.h"
+#include "race/kept_aside.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 const char RECORDS_FILE[] = "Highscores\\Highscores.dta";
@@ -110,6 +112,24 @@ void readTable(ByteReader& in, RecordTable& table)
     }
 }
 
+// What no table the game writes holds, or null: a time beyond "no time",
+// a table out of order (best first), a name not padded with zeros.
+const char* tableRefusal(const RecordTable& table)
+{
+    for (uint32_t i = 0; i < RECORDS_ENTRIES; ++i) {
+        const RecordEntry& e = table.entry[i];
+        if (timeOf(e) > RECORDS_NO_TIME)
+            return "a time beyond 99 minutes";
+        if (i > 0 && timeOf(e) < timeOf(table.entry[i - 1]))
+            return "a table not in order of time";
+        const size_t length = strnlen(e.name, RECORDS_NAME_SIZE);
+        for (size_t k = length; k < RECORDS_NAME_SIZE; ++k)
+            if (e.name[k] != 0)
+                return "a name not padded with zeros";
+    }
+    return nullptr;
+}
+
 void writeTable(ByteWriter& out, const RecordTable& table)
 {
     for (const RecordEntry& e : table.entry) {
@@ -131,19 +151,12 @@ void forEachTable(Block& b, Fn fn)
                 fn(table);
 }
 
-// Moves a file that would otherwise be overwritten aside to NAME.bak, or
-// NAME.1.bak and on when older ones are there; none is replaced.
+// A bad file kept aside; when it cannot be, the save at shut-down leaves it
+// alone.
 uint32_t keepAside(const char* name, const char* reason)
 {
-    for (int n = 0; n < 100; ++n) {
-        std::string backup = std::string(name) + (n ? "." + std::to_string(n) : std::string()) + ".bak";
-        if (files::exists(backup.c_str()))
-            continue;
-        if (files::moveFile(name, backup.c_str()) != files::ERR_NONE)
-            break;
-        LOG_WARNING(reason, name, ("kept aside as " + backup).c_str());
+    if (race_KeepAside(name, reason))
         return 1;
-    }
     LOG_ERROR("Can't keep the best-time file aside, it will not be overwritten:", name);
     g.blockedFile = name;
     return 0;
@@ -284,22 +297,44 @@ std::vector<uint8_t> records_WriteImage()
     return out.take();
 }
 
-uint32_t records_ReadImage(const void* data, size_t size)
+namespace {
+
+// The block from a whole image, or why not: it changes only when every
+// table is in range.
+const char* readImage(const void* data, size_t size)
 {
-    if (!data || size != RECORDS_FILE_SIZE) {
-        LOG_ERROR("Best-time table has the wrong size");
-        return 0;
-    }
+    if (!data || size != RECORDS_FILE_SIZE)
+        return "the wrong size";
     // With the size checked every read below succeeds.
-    RecordBlock& b = g.block;
+    auto read = std::make_unique<RecordBlock>();
+    RecordBlock& b = *read;
     ByteReader in(data, size);
     forEachTable(b, [&](RecordTable& table) { readTable(in, table); });
     in.bytes(b.name1, sizeof b.name1);
     in.bytes(b.name2, sizeof b.name2);
+    const char* refusal = nullptr;
+    forEachTable(b, [&](const RecordTable& table) {
+        if (!refusal)
+            refusal = tableRefusal(table);
+    });
+    if (refusal)
+        return refusal;
     // The texts are handed out as C strings.
     b.name1[RECORDS_TEXT_SIZE - 1] = 0;
     b.name2[RECORDS_TEXT_SIZE - 1] = 0;
+    g.block = b;
     g.filled = true;
+    return nullptr;
+}
+
+} // namespace
+
+uint32_t records_ReadImage(const void* data, size_t size)
+{
+    if (const char* refusal = readImage(data, size)) {
+        LOG_ERROR(("Best-time table refused, it has " + std::string(refusal)).c_str());
+        return 0;
+    }
     return 1;
 }
 
@@ -324,12 +359,10 @@ uint32_t records_LoadFile(const char* name)
     void* data = handler.LoadFile(name, &size);
     if (!data)
         return keepAside(name, "Best-time file can't be read,");
-    bool whole = size == RECORDS_FILE_SIZE;
-    if (whole)
-        records_ReadImage(data, size);
+    const char* refusal = readImage(data, size);
     handler.FreeBuffer(data);
-    if (!whole)
-        return keepAside(name, "Best-time file has the wrong size,");
+    if (refusal)
+        return keepAside(name, ("Best-time file refused, it has " + std::string(refusal) + ",").c_str());
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "shell/recordings.h"
 
 #include <cstring>
+#include <string>
 
 struct ReplayFile {
     files::Handle handle = files::INVALID_HANDLE;
@@ -409,6 +410,21 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
     const RaceSetupBlock& r = RaceSetup;
     if (trackIndex(header[HDR_LOCATION], header[HDR_VARIANT]) < 0) {
         LOG_ERROR("Replay track not found!");
+        return 0;
+    }
+    // What a race is set up with: a race of no laps never ends, and the
+    // weather and difficulty index tables.
+    const uint32_t laps = header[HDR_LAPS];
+    if (laps < 1 || laps > RACE_MAX_LAPS) {
+        LOG_ERROR("Replay header out of range: laps ", std::to_string(laps).c_str());
+        return 0;
+    }
+    if (header[HDR_ATMOSPHERE] > REPLAY_MAX_ATMOSPHERE) {
+        LOG_ERROR("Replay header out of range: weather ", std::to_string(header[HDR_ATMOSPHERE]).c_str());
+        return 0;
+    }
+    if (header[HDR_DIFFICULTY] > REPLAY_MAX_DIFFICULTY) {
+        LOG_ERROR("Replay header out of range: difficulty ", std::to_string(header[HDR_DIFFICULTY]).c_str());
         return 0;
     }
     // A car, driver or tyre outside the tables would be read past their ends

@@ -21,6 +21,8 @@ enum : uint32_t {
     REPLAY_NAME_BYTES = 20,
     REPLAY_NAMED_DRIVER = 230, // driver ids from here on are people: their name is stored
     REPLAY_TYRES = 3,
+    REPLAY_MAX_ATMOSPHERE = 1, // 0 day, 1 rain
+    REPLAY_MAX_DIFFICULTY = 4, // the last row of the difficulty tables
 };
 
 // Header flag bits.
@@ -64,8 +66,8 @@ uint32_t replay_ReadPacked(ReplayFile* file, uint8_t* bytes, size_t n);
 // result words are written at the run's end.
 void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE]);
 // Checks a header image against the tables of the race set-up: the magic,
-// the player count, the track, and each entry's car, driver and tyre. 1, or
-// 0 with the reason reported.
+// the player count, the track, the laps, weather and difficulty, and each
+// entry's car, driver and tyre. 1, or 0 with the reason reported.
 uint32_t replay_CheckHeader(const uint8_t* header, size_t size);
 // Reads the temporary file's header: 1 when it is whole and starts with the
 // magic, else 0 (a wrong magic is reported). The file is closed again.

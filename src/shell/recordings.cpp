@@ -275,7 +275,9 @@ uint32_t record_LoadFile(const char* path, RecordCheckFn check)
         return 0;
     }
     if (check && !check(static_cast<const uint8_t*>(data), size)) {
-        LOG_ERROR("Replay file refused: ", path);
+        // The check said why; the file it was about follows.
+        const std::string why = log_LastError();
+        LOG_ERROR("Replay file refused: ", path, why.empty() ? "" : (" (" + why + ")").c_str());
         handler.FreeBuffer(data);
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "widgets/system.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 ME_DEFINE_CLASS(AcObject)
@@ -36,21 +37,38 @@ bool readName(InStream* stream, char* name)
     return true;
 }
 
+// What the screen has under the name, else the name as the file gave it:
+// a save writes back what was read, so a name this program does not know
+// survives an edit of the screen.
+const char* nameOrKept(const char* known, const std::string& kept)
+{
+    return known ? known : kept.empty() ? nullptr : kept.c_str();
+}
+
+// The name is kept whenever the reference stays empty; it is dropped when
+// the name was resolved.
+std::string keepUnresolved(bool resolved, const char* name) { return resolved ? std::string() : std::string(name); }
+
 LoControlRef loadFrame(MeSystem* system, const char* name)
 {
     if (!system || !*name)
         return LoControlRef();
     LoControlRef control = system->Objects().LoadControl(name);
-    return dynamic_cast<MeFrame*>(control.Get()) ? control : LoControlRef();
+    if (control && !dynamic_cast<MeFrame*>(control.Get())) {
+        system->ShowMessage("Not a frame", name);
+        return LoControlRef();
+    }
+    return control;
 }
 
 MeFrame* frameOf(const LoControlRef& control) { return static_cast<MeFrame*>(control.Get()); }
 
 // "Target frame": the editor's list of frames chooses the action's frame.
-void addTargetFrame(MeMenuItem* menu, AcObject* action, MeSystem* system, LoControlRef* frame)
+void addTargetFrame(MeMenuItem* menu, AcObject* action, MeSystem* system, LoControlRef* frame, std::string* kept)
 {
     MeMenuItem::AddPath(&menu->firstChild, nullptr,
-                        me_MenuCommand("Target frame", ObjectRef(action), [system, frame, action] {
+                        me_MenuCommand("Target frame", ObjectRef(action), [system, frame, action, kept] {
+                            kept->clear();
                             me_EdFrameListDialog(system, frame, ObjectRef(action));
                         }));
 }
@@ -210,7 +228,7 @@ void AcCallFunction::ReleaseReferences() { ObjectRef::ReleaseFunction(&m_functio
 bool AcCallFunction::Save(OutStream* stream)
 {
     MeFunction* function = GetFunction();
-    return writeName(stream, function ? function->GetName() : nullptr);
+    return writeName(stream, nameOrKept(function ? function->GetName() : nullptr, m_keptName));
 }
 
 bool AcCallFunction::Load(InStream* stream, MeSystem* system)
@@ -219,6 +237,10 @@ bool AcCallFunction::Load(InStream* stream, MeSystem* system)
     if (!readName(stream, name))
         return false;
     m_function = system && *name ? system->Objects().FindFunction(name) : ObjectRef();
+    m_keptName = keepUnresolved(m_function || !*name, name);
+    // The button does nothing until a program with that function reads it.
+    if (system && !m_keptName.empty())
+        system->ShowMessage("Unknown function", name);
     return true;
 }
 
@@ -233,6 +255,8 @@ void AcCallFunction::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     AcObject::BuildEditMenu(system, menu);
     MeMenuItem::AddPath(&menu->firstChild, nullptr, me_MenuCommand("Set Function", ObjectRef(this), [this, system] {
+        // Whoever sets the function here replaces the unknown one.
+        m_keptName.clear();
         me_EdFunctionDialog(system, &m_function, ObjectRef(this));
     }));
 }
@@ -261,7 +285,7 @@ void AcScrollFrame::ReleaseReferences() { m_frame.Clear(); }
 
 bool AcScrollFrame::Save(OutStream* stream)
 {
-    const char* name = m_frame ? m_frame->GetNameText() : nullptr;
+    const char* name = nameOrKept(m_frame ? m_frame->GetNameText() : nullptr, m_keptFrame);
     return writeName(stream, name) && me_PutByte(stream, uint8_t(m_direction)) && me_WriteF32(stream, m_step) &&
            me_WriteF32(stream, m_end);
 }
@@ -273,6 +297,7 @@ bool AcScrollFrame::Load(InStream* stream, MeSystem* system)
     if (!readName(stream, name) || !me_GetByte(stream, &direction))
         return false;
     m_frame = loadFrame(system, name);
+    m_keptFrame = keepUnresolved(m_frame || !*name, name);
     m_direction = direction;
     *GetTrigger() = direction == AC_SCROLL_TO_HIGHLIGHTED ? AcTrigger{ME_EVENT_SHOW, 0} : AcTrigger{ME_EVENT_PRESS, 1};
     return me_ReadF32(stream, &m_step) && me_ReadF32(stream, &m_end);
@@ -303,7 +328,7 @@ void AcScrollFrame::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
     AcObject::BuildEditMenu(system, menu);
     MeMenuItem** level = &menu->firstChild;
     const ObjectRef self(this);
-    addTargetFrame(menu, this, system, &m_frame);
+    addTargetFrame(menu, this, system, &m_frame, &m_keptFrame);
     const char* names[] = {"Horizontal", "Vertical", "To highest eventlevel"};
     for (uint32_t direction = 0; direction < 3; ++direction)
         MeMenuItem::AddPath(level, "Scroll direction",
@@ -335,12 +360,12 @@ void AcSetGroup::ReleaseReferences()
 
 bool AcSetGroup::Save(OutStream* stream)
 {
-    const char* frame = m_frame ? m_frame->GetNameText() : nullptr;
+    const char* frame = nameOrKept(m_frame ? m_frame->GetNameText() : nullptr, m_keptFrame);
     if (!writeName(stream, frame) || !me_PutByte(stream, m_useStack))
         return false;
     if (m_useStack)
         return true;
-    const char* group = m_group ? m_group->GetNameText() : nullptr;
+    const char* group = nameOrKept(m_group ? m_group->GetNameText() : nullptr, m_keptGroup);
     // -1 stands for the standard time.
     return writeName(stream, group) && me_WriteF32(stream, m_timeIn == 0.0f ? 0.0f : -1.0f) &&
            me_WriteF32(stream, m_timeOut == 0.0f ? 0.0f : -1.0f);
@@ -353,8 +378,10 @@ bool AcSetGroup::Load(InStream* stream, MeSystem* system)
     if (!readName(stream, name) || !me_GetByte(stream, &useStack))
         return false;
     m_frame = loadFrame(system, name);
+    m_keptFrame = keepUnresolved(m_frame || !*name, name);
     m_useStack = useStack ? 1 : 0;
     m_group.Clear();
+    m_keptGroup.clear();
     if (m_useStack)
         return true;
     float timeIn = 0.0f, timeOut = 0.0f;
@@ -362,6 +389,7 @@ bool AcSetGroup::Load(InStream* stream, MeSystem* system)
         return false;
     if (*name && system)
         m_group = system->Objects().LoadGroup(name);
+    m_keptGroup = keepUnresolved(m_group || !*name, name);
     m_timeIn = timeIn == 0.0f ? 0.0f : kStandardTime;
     m_timeOut = timeOut == 0.0f ? 0.0f : kStandardTime;
     return true;
@@ -385,17 +413,20 @@ void AcSetGroup::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
     AcObject::BuildEditMenu(system, menu);
     MeMenuItem** level = &menu->firstChild;
     const ObjectRef self(this);
-    addTargetFrame(menu, this, system, &m_frame);
+    addTargetFrame(menu, this, system, &m_frame, &m_keptFrame);
     MeMenuItem::AddPath(level, "Target Group", me_MenuCommand("Browse", self, [this, system] {
                             m_useStack = 0;
+                            m_keptGroup.clear();
                             me_EdGroupListDialog(system, &m_group, ObjectRef(this));
                         }));
     MeMenuItem::AddPath(level, "Target Group", me_MenuCommand("Use frame group stack", self, [this] {
                             m_group.Clear();
+                            m_keptGroup.clear();
                             m_useStack = 1;
                         }));
     MeMenuItem::AddPath(level, "Target Group", me_MenuCommand("Use no group", self, [this] {
                             m_group.Clear();
+                            m_keptGroup.clear();
                             m_useStack = 0;
                         }));
     for (float* time : {&m_timeIn, &m_timeOut}) {

@@ -6,6 +6,7 @@
 #include "widgets/data_object.h"
 
 #include <cstdint>
+#include <string>
 
 class MeFrame;
 class MeMenuItem;
@@ -77,6 +78,8 @@ public:
 
 private:
     ObjectRef m_function;
+    // A function name this program does not have, written back as read.
+    std::string m_keptName;
 };
 
 // Ends the screen after a delay.
@@ -113,6 +116,7 @@ public:
 
 private:
     LoControlRef m_frame;
+    std::string m_keptFrame; // a frame name the screen does not have, written back as read
     uint32_t m_direction = AC_SCROLL_HORIZONTAL;
     float m_step = 0.0f;
     float m_end = 0.0f;
@@ -146,6 +150,9 @@ public:
 private:
     LoControlRef m_frame;
     LoGroupRef m_group;
+    // Names the screen does not have, written back as read.
+    std::string m_keptFrame;
+    std::string m_keptGroup;
     uint8_t m_useStack = 0;
     // Either the standard time or zero.
     float m_timeIn = kStandardTime;

@@ -28,7 +28,7 @@ void me_ClearDialogCalls() { g_calls.clear(); }
 void me_EdMessageDialog(MeSystem* system, const char* text, const char* argument, const char* where)
 {
     if (g_dialogs.message)
-        return g_dialogs.message(system, text, argument);
+        return g_dialogs.message(system, text, argument, where ? where : "");
     record("EdMessageDialog", system, text, nullptr, argument);
     LOG_WARNING(text ? text : "", argument ? argument : "", where ? where : "");
 }

@@ -12,7 +12,9 @@
 class MeSystem;
 
 struct MeEditorDialogs {
-    void (*message)(MeSystem* system, const char* text, const char* argument) = nullptr;
+    // where: " in FILE" for a complaint about the widget file being read,
+    // else empty.
+    void (*message)(MeSystem* system, const char* text, const char* argument, const char* where) = nullptr;
     // A one-line text entry for a variable's value.
     void (*text)(MeSystem* system, DaObjectRef variable, const char* title) = nullptr;
     // Stores the variable chosen (or made) in *target. The owner is what

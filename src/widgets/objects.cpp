@@ -367,6 +367,15 @@ void reportDamaged(const std::string& file, const CountingReader& reader, bool o
 
 } // namespace
 
+void MeObjects::showMissing(const char* text, const char* name)
+{
+    // The file being read names what is not there: it does not work, and
+    // the game's own copy may serve in its place.
+    if (!m_readingFile.empty())
+        m_namesMissing.push_back(m_readingFile);
+    m_system.ShowMessage(text, name);
+}
+
 MeObjects::FileRead MeObjects::readNamed(const char* name, const char* kind, const std::function<bool(InStream*)>& read)
 {
     if (!IsPlainFileName(name))
@@ -387,12 +396,18 @@ MeObjects::FileRead MeObjects::readNamed(const char* name, const char* kind, con
     if (!stream)
         return FileRead::Missing;
     CountingReader first(stream);
-    const bool ok = read(&first);
+    const size_t missingBefore = m_namesMissing.size();
+    const bool whole = read(&first);
     delete stream;
-    if (ok)
+    const bool namesMissing =
+        std::find(m_namesMissing.begin() + missingBefore, m_namesMissing.end(), file) != m_namesMissing.end();
+    InStream* original = whole && !namesMissing ? nullptr : m_system.OpenReadOriginal(file.c_str());
+    if (whole && (!namesMissing || !original))
         return FileRead::Read;
-    InStream* original = m_system.OpenReadOriginal(file.c_str());
-    reportDamaged(file, first, false, !original);
+    if (whole)
+        LOG_WARNING("Widget file names what the screen does not have", file.c_str());
+    else
+        reportDamaged(file, first, false, !original);
     if (!original)
         return FileRead::Damaged;
     m_damagedFiles.push_back(file);
@@ -454,7 +469,7 @@ LoControlRef MeObjects::LoadControl(const char* name)
         return true;
     });
     if (result == FileRead::Missing)
-        m_system.ShowMessage("Control not found", name);
+        showMissing("Control not found", name);
     if (result != FileRead::Read)
         control.Clear();
     if (control) {
@@ -474,7 +489,7 @@ void MeObjects::loadBodies(size_t from)
         const FileRead result =
             readNamed(name.c_str(), "control", [&control](InStream* stream) { return control->Load(stream); });
         if (result == FileRead::Missing)
-            m_system.ShowMessage("Control not found", name.empty() ? "Unknown name" : name.c_str());
+            showMissing("Control not found", name.empty() ? "Unknown name" : name.c_str());
         // The body reads the stored name again; the file's name stays.
         if (result == FileRead::Read && name != nameOf(control.Get()))
             control->SetName(&m_system, name.c_str());
@@ -519,7 +534,7 @@ LoGroupRef MeObjects::LoadGroup(const char* name)
         return group && group->Load(stream, &m_system);
     });
     if (result == FileRead::Missing)
-        m_system.ShowMessage("Group not found", name);
+        showMissing("Group not found", name);
     if (result != FileRead::Read)
         return LoGroupRef();
     if (!group->GetNameText() || std::strcmp(group->GetNameText(), name) != 0)

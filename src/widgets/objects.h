@@ -130,6 +130,9 @@ private:
     FileRead readNamed(const char* name, const char* kind, const std::function<bool(InStream*)>& read);
     // Reads the original copy (and deletes the stream); a failure is logged.
     bool readOriginal(const std::string& file, InStream* original, const std::function<bool(InStream*)>& read);
+    // Reports a control or group the file being read names and does not
+    // find, and notes that file as not working.
+    void showMissing(const char* text, const char* name);
 
     MeSystem& m_system;
     MeRefList<DaObjectRef> m_variables;
@@ -143,4 +146,6 @@ private:
     std::string m_readingFile;
     // Files found damaged, read from the original copy since, unreported.
     std::vector<std::string> m_damagedFiles;
+    // The files that named a control or group that is not there.
+    std::vector<std::string> m_namesMissing;
 };

@@ -63,9 +63,21 @@ bool MeSystem::Cue(const char*) { return true; }
 
 void MeSystem::ShowMessage(const char* text, const char* argument)
 {
-    // A record's complaint names, in the log, the file it is in.
-    const std::string where = m_objects.m_readingFile.empty() ? std::string() : " in " + m_objects.m_readingFile;
+    // A record's complaint names the file it is in, once: the file may be
+    // read again (its original after it, a group after its controls).
+    const std::string where = ReadingFileNote();
+    if (!where.empty()) {
+        const std::string said = std::string(text ? text : "") + '\n' + (argument ? argument : "") + where;
+        if (std::find(m_told.begin(), m_told.end(), said) != m_told.end())
+            return;
+        m_told.push_back(said);
+    }
     me_EdMessageDialog(this, text, argument, where.c_str());
+}
+
+std::string MeSystem::ReadingFileNote() const
+{
+    return m_objects.m_readingFile.empty() ? std::string() : " in " + m_objects.m_readingFile;
 }
 
 void MeSystem::SetFirstControl(LoControl* control)

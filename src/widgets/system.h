@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class InStream;
 class OutStream;
@@ -74,6 +76,9 @@ public:
 
     // The framework's message dialog, for every load and save failure.
     void ShowMessage(const char* text, const char* argument);
+    // " in FILE" while a widget file is read (what its records name is
+    // reported with it), else empty.
+    std::string ReadingFileNote() const;
 
     // The system's entries of every edit menu ("System\\..."); the last
     // entry added.
@@ -139,4 +144,6 @@ private:
     MeObserver* m_observer = nullptr;
     static inline MeDrawDevice s_noDevice;
     MeDrawDevice* m_device = &s_noDevice;
+    // Messages about files already given: a file may be read again.
+    std::vector<std::string> m_told;
 };

@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -257,6 +259,19 @@ TEST_F(ProgramFaults, ADamagedLooseScreenFileIsNamedAndThePackagesCopyUsed)
     const std::string text = readText(log());
     EXPECT_NE(text.find("Damaged widget file: BaseFrame.control: ends early, at byte"), std::string::npos) << text;
     EXPECT_NE(text.find("The game's own copy is used in its place: BaseFrame.control"), std::string::npos) << text;
+
+    // Whole, but naming a group that is not there: the package's copy serves
+    // as well, and the log names the file that names the group.
+    std::vector<unsigned char> misnamed(frame.begin(), frame.end());
+    const std::string group = "BaseGroup";
+    auto at = std::search(misnamed.begin(), misnamed.end(), group.begin(), group.end());
+    ASSERT_NE(at, misnamed.end());
+    *(at + 8) = 'q';
+    m_game.write("Data/Menu/Data/Main/BaseFrame.control", misnamed);
+    ASSERT_EQ(runToEnd({"-nointro", "-script", "quit.rec"}), 0) << said();
+    const std::string named = readText(log());
+    EXPECT_NE(named.find("Group not found: BaseGrouq in BaseFrame.control"), std::string::npos) << named;
+    EXPECT_NE(named.find("The game's own copy is used in its place: BaseFrame.control"), std::string::npos) << named;
 
     // A control that is no frame in the frame's place leaves nothing to show.
     std::vector<uint8_t> quit;

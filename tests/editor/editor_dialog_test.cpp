@@ -1,5 +1,9 @@
 // The editor dialogs' frame and buttons, and the message box.
 #include "editor/message_dialog.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "widgets/action.h"
+#include "widgets/button.h"
 #include "widgets/picture.h"
 
 #include "editor_fixture.h"
@@ -159,6 +163,42 @@ TEST_F(EditorTest, AnUnknownGraphicalClassInAFileOpensAMessage)
     ASSERT_TRUE(message);
     EXPECT_STREQ(message->GetTitle(), "Unknown graphical class");
     EXPECT_STREQ(message->GetTraceText(), "GrNoSuchThing");
+}
+
+} // namespace
+
+namespace {
+
+// A screen file naming a function the reader does not have: over a screen
+// being edited the editor's message opens; over the player's game the log
+// alone says it, with the file.
+TEST_F(EditorTest, AFilesComplaintOpensTheMessageOnlyWhileEditing)
+{
+    TempDir folder;
+    {
+        TestScreen writer(folder.path());
+        writer.AddFunction(ObjectRef(new MeFunction("Ping")));
+        auto* button = new MeButton(&writer, 40.0f, 20.0f);
+        button->SetName(&writer, "Go");
+        *button->GetActionsRef() = AcObjectRef(new AcCallFunction(&writer, writer.FindFunction("Ping")));
+        writer.AddControl(LoControlRef(button));
+        ASSERT_TRUE(writer.SaveAll());
+    }
+    for (bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        LogCapture log;
+        TestScreen reader(folder.path());
+        reader.SetEditing(editing);
+        ASSERT_TRUE(reader.FindControl("Go"));
+        EXPECT_EQ(log.count("Unknown function: Ping in Go.control"), 1) << ::testing::PrintToString(log.lines());
+        LoEntry* entry = reader.GetActiveGroup() ? reader.GetActiveGroup()->GetControl(0) : nullptr;
+        const bool opened = entry && dynamic_cast<EdMessageDialog*>(entry->control.Get());
+        EXPECT_EQ(opened, editing);
+        // A message of the editor's own (no file read) opens in both.
+        me_ShowMessage(&reader, "Invalid name", "x");
+        entry = reader.GetActiveGroup()->GetControl(0);
+        EXPECT_TRUE(entry && dynamic_cast<EdMessageDialog*>(entry->control.Get()));
+    }
 }
 
 } // namespace

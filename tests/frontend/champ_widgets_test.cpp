@@ -214,25 +214,34 @@ TEST_F(ChampPage, OtherKindsAndRefusedSavesStartNothingAndSayWhy)
     show();
     ASSERT_EQ(rows(), (std::vector<std::string>{"Empty", "Three", "Torn", "Zero"}));
     AcLoadChamp load(&screen);
-    const char* const told[] = {
-        "\"Empty\" cannot be continued: the file is empty or is no saved championship",
-        "\"Three\" cannot be continued: it is no saved championship (kind 3)",
-        "\"Torn\" cannot be continued: Saved championship has the wrong size",
-        "\"Zero\" cannot be continued: the file is empty or is no saved championship",
+    // A save of a championship's kind that is refused is kept aside and
+    // leaves the list; the others stay.
+    const std::pair<const char*, const char*> told[] = {
+        {"Empty", "\"Empty\" cannot be continued: the file is empty or is no saved championship"},
+        {"Three", "\"Three\" cannot be continued: it is no saved championship (kind 3)"},
+        {"Torn", "\"Torn\" cannot be continued: Saved championship has the wrong size"},
+        {"Zero", "\"Zero\" cannot be continued: the file is empty or is no saved championship"},
     };
-    for (int32_t row = 0; row < 4; ++row) {
-        SCOPED_TRACE(row);
+    for (const auto& [name, text] : told) {
+        SCOPED_TRACE(name);
         g_champTrace.clear();
-        choose(row);
+        show();
+        const std::vector<std::string> listed = rows();
+        const auto at = std::find(listed.begin(), listed.end(), name);
+        ASSERT_NE(at, listed.end());
+        choose(int32_t(at - listed.begin()));
         EXPECT_TRUE(load.Run(&screen, nullptr));
         EXPECT_TRUE(g_calls.empty());
-        EXPECT_TRUE(traced(std::string("dialog open GameMessageDialog \"Championship\" \"") + told[row] + "\""))
+        EXPECT_TRUE(traced(std::string("dialog open GameMessageDialog \"Championship\" \"") + text + "\""))
             << (g_champTrace.empty() ? "" : g_champTrace.back());
     }
+    show();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Empty", "Three", "Zero"}));
+    EXPECT_EQ(dir.read("SavedGames/Torn.sav.bak"), std::vector<unsigned char>(100, 1));
 
     saveSeason(CHAMP_KIND_4, "Whole");
     show();
-    choose(3); // between Torn and Zero
+    choose(2); // between Three and Zero
     struct FailingHost : MainMenuHost {
         uint32_t Enter() override { return 1; }
         uint32_t Leave() override { return 0; }

@@ -533,6 +533,18 @@ TEST_F(ChampionshipSaveTest, DamagedSaveChangesNothing)
         {entries + 0 * 76, 2, false},          // entry kind
         {entries + 1 * 76 + 18 * 4, 2, false}, // active
         {entries + 2 * 76 + 3 * 4, 19, false}, // grid of an active entry
+        {entries + 2 * 76 + 2 * 4, 1024, false}, // the player's car
+        {entries + 2 * 76 + 1 * 4, 19, false},   // the player's driver
+        {entries + 4 * 76 + 2 * 4, 20, false},   // an inactive entry's car: neither none nor a kind-1 car
+        {weekend0 + 4, 0x20000000, false},       // practice done
+        {weekend0 + 64 + 12, 2, false},          // a race done
+        {weekend0 + 24, 7, false},               // championship won
+        {entries + 2 * 76 + 14 * 4, 8388608, false}, // points
+        {entries + 2 * 76 + 15 * 4, 17, false},      // fastest-time bonus
+        {entries + 2 * 76 + 16 * 4, 9, false},       // wins of race 1
+        {entries + 2 * 76 + 10 * 4, 19, false},      // a place
+        {entries + 2 * 76 + 4 * 4, 8, false},        // team
+        {entries + 2 * 76 + 5 * 4, 2, false},        // transmission
     };
     for (const Field& f : fields) {
         std::vector<uint8_t> bad = good;
@@ -548,6 +560,35 @@ TEST_F(ChampionshipSaveTest, DamagedSaveChangesNothing)
         EXPECT_TRUE(log.contains("out of range")) << f.offset;
         EXPECT_EQ(image(), good) << f.offset;
     }
+}
+
+// A save of the championship's kind that is refused is kept aside, named,
+// and the reason is the last error (which the page shows the player).
+TEST_F(ChampionshipSaveTest, ARefusedSaveIsKeptAsideWithItsReason)
+{
+    std::vector<uint8_t> bad = image();
+    ByteWriter(&bad[61 + 8 * 64 + 2 * 76 + 2 * 4], 4).u32le(1024); // the player's car
+    files::createDirectory("SavedGames");
+    dir.write("SavedGames/Broken.sav", std::vector<unsigned char>(bad.begin(), bad.end()));
+    std::vector<uint8_t> other = image();
+    other[0] = CHAMP_KIND_3;
+    dir.write("SavedGames/Other.sav", std::vector<unsigned char>(other.begin(), other.end()));
+    ASSERT_EQ(champ_SaveListBuild(), 1u);
+    ASSERT_EQ(champ_SaveListCount(), 2u);
+    log.clear();
+    log_ClearLastError();
+    EXPECT_EQ(champ_Load(&four, 0), 0u);
+    EXPECT_STREQ(log_LastError(), "Championship::Load: Saved championship out of range (an entry's car or driver)");
+    EXPECT_TRUE(log.contains("Saved championship refused,")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("Broken.sav: kept aside as SavedGames\\Broken.sav.bak"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(dir.read("SavedGames/Broken.sav.bak"), std::vector<unsigned char>(bad.begin(), bad.end()));
+    // The other kind's save is the other championship's: it stays.
+    EXPECT_EQ(champ_Load(&four, 1), 0u);
+    EXPECT_TRUE(files::exists("SavedGames\\Other.sav"));
+    champ_SaveListBuild();
+    ASSERT_EQ(champ_SaveListCount(), 1u);
+    EXPECT_STREQ(champ_SaveListGetName(0), "Other");
 }
 
 TEST_F(ChampionshipSaveTest, OnlyBareNamesAreSaved)

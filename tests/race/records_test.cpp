@@ -189,6 +189,15 @@ TEST_F(RecordsTest, SavedFileLoadsBack)
     EXPECT_EQ(std::memcmp(image.data() + 176800, "First text\0", 11), 0);
 }
 
+// The default image with bytes of its first table replaced.
+std::vector<uint8_t> patchedImage(size_t offset, std::vector<uint8_t> bytes)
+{
+    records_Reset();
+    std::vector<uint8_t> image = records_WriteImage();
+    std::copy(bytes.begin(), bytes.end(), image.begin() + long(offset));
+    return image;
+}
+
 TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
 {
     // fault: what the log says of a packed file that does not unpack, as a
@@ -209,6 +218,13 @@ TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
          "Packed data don't match the size in their header : "},
         {"packed body cut", varied(RECORDS_FILE_SIZE), true, 3,
          "Fatal! buffer overrun possible due to corrupt data: "},
+        // Whole, and read, but holding what no table the game writes holds.
+        {"0xFF bytes stored plain", std::vector<uint8_t>(RECORDS_FILE_SIZE, 0xFF), false, 0,
+         "Best-time file refused, it has a time beyond 99 minutes, "},
+        {"a table out of order", patchedImage(1 * 20 + 16, {0x01, 0x20, 0x03, 0x00}), false, 0,
+         "Best-time file refused, it has a table not in order of time, "},
+        {"a name not padded", patchedImage(3 * 20 + 12, {'x'}), true, 0,
+         "Best-time file refused, it has a name not padded with zeros, "},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -301,6 +301,10 @@ TEST_F(ReplayTest, BadHeadersAreRefused)
         {"driver the table lacks", 38 + 24, 2, "Illegal replay header"},
         {"tyre 3", 38 + 218 + 23, 3, "Illegal replay header"},
         {"no human player", 38 + 218 + 20, 0, "Replay has no human player"},
+        {"no laps", 3, 0, "Replay header out of range: laps 0"},
+        {"255 laps", 3, 255, "Replay header out of range: laps 255"},
+        {"weather 200", 6, 200, "Replay header out of range: weather 200"},
+        {"difficulty 200", 7, 200, "Replay header out of range: difficulty 200"},
     };
     for (const Case& c : cases) {
         uint8_t header[REPLAY_HEADER_SIZE];

@@ -4,18 +4,24 @@
 #include "frontend/main_menu_sample.h"
 #include "frontend/multi_screen_sample.h"
 #include "frontend/registration.h"
+#include "frontend/setup_sample.h"
 #include "widgets/class_registry.h"
 #include "widgets/data_expression.h"
 #include "widgets/data_numeric.h"
 #include "widgets/data_string.h"
+#include "widgets/controls_sample.h"
+#include "widgets/layout_sample.h"
 #include "widgets/registration.h"
+#include "widgets/texts_sample.h"
 
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -164,23 +170,43 @@ TEST_F(WidgetFileTool, RefusesABadRecordAndWritesNothing)
 TEST_F(WidgetFileTool, ResavesEveryScreenFileOfTheSampleScreensByteForByte)
 {
     fe_RegisterClasses(); // the game's own classes too
+    std::map<std::string, std::string> storedNames; // capitals file name -> the name it holds
+    // The screens of the game and the framework's samples; the Controls
+    // screen's functions are the sample's own, which the tool does not know
+    // (their names are kept all the same), and once more with its file
+    // names in capitals, as the packages hold them.
     struct Screen {
         const char* folder;
         std::vector<PackageMember> members;
+        bool capitals = false;
     };
     const Screen screens[] = {{"Main", fe_SampleMainMembers(1)},
                               {"Ingame", fe_SampleIngameMembers()},
-                              {"Multi", fe_SampleMultiMembers()}};
+                              {"Multi", fe_SampleMultiMembers()},
+                              {"Setup", fe_SampleSetupMembers()},
+                              {"Texts", widgets_SampleTextsMembers()},
+                              {"Layout", widgets_SampleLayoutMembers()},
+                              {"Controls", widgets_SampleControlsMembers()},
+                              {"CONTROLS2", widgets_SampleControlsMembers(), true}};
     size_t files = 0;
     for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.folder);
         ASSERT_FALSE(screen.members.empty());
         std::filesystem::create_directories(dir / screen.folder);
         std::vector<std::string> names;
         for (const PackageMember& m : screen.members) {
-            const std::string name = m.path.substr(m.path.rfind('\\') + 1);
+            std::string name = m.path.substr(m.path.rfind('\\') + 1);
+            const bool screenFile =
+                name.find(".control") != std::string::npos || name.find(".group") != std::string::npos;
+            const std::string stored = name.substr(0, name.rfind('.'));
+            if (screen.capitals)
+                std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::toupper(c)); });
             write(std::string(screen.folder) + "/" + name, m.data);
-            if (name.find(".control") != std::string::npos || name.find(".group") != std::string::npos)
+            if (screenFile)
                 names.push_back(name);
+            // The name listed is the one the file holds, whatever the file's case.
+            if (screenFile && screen.capitals)
+                storedNames[name] = stored;
         }
         // The whole folder in one run, each file into the folder "out".
         const std::string out = std::string("out") + screen.folder;
@@ -193,9 +219,12 @@ TEST_F(WidgetFileTool, ResavesEveryScreenFileOfTheSampleScreensByteForByte)
             const auto differ = std::mismatch(saved.begin(), saved.end(), original.begin(), original.end());
             EXPECT_TRUE(saved == original) << "first difference at byte " << (differ.first - saved.begin()) << " of "
                                            << original.size();
-            EXPECT_NE(listed.find("\t" + name.substr(0, name.rfind('.')) + "\n"), std::string::npos);
+            const std::string stem = storedNames.count(name) ? storedNames[name] : name.substr(0, name.rfind('.'));
+            EXPECT_NE(listed.find("\t" + stem + "\n"), std::string::npos);
             ++files;
         }
+        if (std::string(screen.folder) == "Controls")
+            EXPECT_NE(text("err.txt").find("Unknown function: Ping in "), std::string::npos) << text("err.txt");
     }
     EXPECT_GT(files, 100u);
 

@@ -19,20 +19,13 @@
 
 namespace {
 
-// The widget-file fuzz target's input of these files (selector 0, the first
-// file the root): per file a u8 name length, the name, a u16 size, the bytes.
+// The fuzz target's input of these files of the folder, in this order.
 std::vector<uint8_t> archive(const TempDir& folder, const std::vector<std::string>& names)
 {
-    std::vector<uint8_t> out{0};
-    for (const std::string& name : names) {
-        const std::vector<unsigned char> bytes = folder.read(name);
-        out.push_back(uint8_t(name.size()));
-        out.insert(out.end(), name.begin(), name.end());
-        out.push_back(uint8_t(bytes.size()));
-        out.push_back(uint8_t(bytes.size() >> 8));
-        out.insert(out.end(), bytes.begin(), bytes.end());
-    }
-    return out;
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> files;
+    for (const std::string& name : names)
+        files.emplace_back(name, folder.read(name));
+    return widgetFilesArchive(files);
 }
 
 void keepSeed(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -132,24 +125,6 @@ TEST(LoadFailure, AGroupThatListsTheFrameShowingItLosesThatEntry)
         me_ClearDialogCalls();
     }
 }
-
-// Loose files in one folder before the game's own copies in another.
-class LooseScreen : public TestScreen {
-public:
-    LooseScreen(std::filesystem::path loose, std::filesystem::path original)
-        : TestScreen(std::move(loose)), m_original(std::move(original))
-    {
-    }
-    InStream* OpenReadOriginal(const char* name) override
-    {
-        if (m_original.empty() || !std::filesystem::exists(m_original / name))
-            return nullptr;
-        return new FileStream((m_original / name).c_str(), false);
-    }
-
-private:
-    std::filesystem::path m_original;
-};
 
 TEST(LoadFailure, ADamagedLooseFileIsNamedAndTheGamesOwnCopyIsRead)
 {

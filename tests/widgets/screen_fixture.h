@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A test class's descriptor and the two operations, in the header.
@@ -102,6 +103,22 @@ inline MeFrame* makeRootFrame(MeSystem* system)
     root->SetName(system, "root");
     system->SetFirstControl(root);
     return root;
+}
+
+// The widget-file fuzz target's input of these files (selector 0, the first
+// file the root): per file a u8 name length, the name, a u16 size, the bytes.
+inline std::vector<uint8_t>
+widgetFilesArchive(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& files)
+{
+    std::vector<uint8_t> out{0};
+    for (const auto& [name, bytes] : files) {
+        out.push_back(uint8_t(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(uint8_t(bytes.size()));
+        out.push_back(uint8_t(bytes.size() >> 8));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
 }
 
 inline void registerProbes()

@@ -240,7 +240,7 @@ TEST_F(System, DialogStandInsRecordTheirCallsUntilTheEditorFillsThem)
     // Installed entries take the calls.
     static int messages = 0;
     MeEditorDialogs editor;
-    editor.message = [](MeSystem*, const char*, const char*) { ++messages; };
+    editor.message = [](MeSystem*, const char*, const char*, const char*) { ++messages; };
     me_SetEditorDialogs(&editor);
     me_ClearDialogCalls();
     LogCapture log;

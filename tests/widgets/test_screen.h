@@ -1,5 +1,6 @@
 // A screen for the widget tests: a system, its own drawing device, whose
-// drawing, file and text operations record their calls (and open files in a test folder), and
+// drawing, file and text operations record their calls (and open files in a test folder; the loose
+// screen has a folder of the game's own copies too), and
 // functions that count their calls.
 #pragma once
 #include "foundation/streams.h"
@@ -62,6 +63,24 @@ public:
 
 private:
     std::filesystem::path m_folder;
+};
+
+// Loose files in one folder before the game's own copies in another.
+class LooseScreen : public TestScreen {
+public:
+    LooseScreen(std::filesystem::path loose, std::filesystem::path original)
+        : TestScreen(std::move(loose)), m_original(std::move(original))
+    {
+    }
+    InStream* OpenReadOriginal(const char* name) override
+    {
+        if (m_original.empty() || !std::filesystem::exists(m_original / name))
+            return nullptr;
+        return new FileStream((m_original / name).c_str(), false);
+    }
+
+private:
+    std::filesystem::path m_original;
 };
 
 // Counts its calls; answers what it was told to.
