@@ -389,7 +389,7 @@ void lintPanels(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std
     for (uint32_t i = 0; i < group->GetCount(); ++i) {
         LoEntry* entry = group->GetControl(i);
         float x = 0.0f, y = 0.0f;
-        if (entry && entry->control && screen.GetControlOrigin(entry, &x, &y))
+        if (entry && entry->control && screen.Input().GetControlOrigin(entry, &x, &y))
             placed.push_back({entry->control.Get(), Box{x, y, x + entry->control->GetWidth(),
                                                         y + entry->control->GetHeight()}});
     }
@@ -419,7 +419,7 @@ void leafControls(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vecto
     for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
         LoEntry* entry = group->GetControl(i);
         float x = 0.0f, y = 0.0f;
-        if (!entry || !entry->control || !screen.GetControlOrigin(entry, &x, &y))
+        if (!entry || !entry->control || !screen.Input().GetControlOrigin(entry, &x, &y))
             continue;
         if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get())) {
             if (frameShows(frame))
@@ -906,8 +906,8 @@ bool walkPage(PageWalk& walk, const std::string& name, uint32_t depth)
 std::vector<DaObjectRef> pageWords(MenuScreen& screen)
 {
     std::vector<DaObjectRef> words;
-    for (uint32_t i = 0; i < screen.GetControlCount(); ++i) {
-        LoControlRef control = screen.GetControl(i);
+    for (uint32_t i = 0; i < screen.Objects().GetControlCount(); ++i) {
+        LoControlRef control = screen.Objects().GetControl(i);
         auto* page = dynamic_cast<MePageVrax*>(control.Get());
         DaObjectRef word = page ? *page->GetVariableRef() : DaObjectRef();
         const char* name = word ? word->GetName() : nullptr;

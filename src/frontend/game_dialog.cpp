@@ -325,7 +325,7 @@ bool gamedialog_SelectDefault(MeSystem* system)
         if (LoEntry* entry = active->GetControl(i))
             if (auto* dialog = dynamic_cast<GameDialog*>(entry->control.Get())) {
                 LoControlRef hold(dialog);
-                return dialog->PressDefault(system->GetHovered());
+                return dialog->PressDefault(system->Input().GetHovered());
             }
     return false;
 }

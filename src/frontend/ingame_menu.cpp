@@ -385,7 +385,7 @@ bool IngameFunction::Call()
 IngameMenu::IngameMenu() : MenuScreen(&m_device)
 {
     // Over the name tags the race draws in the layer below.
-    m_drawLayer = 1;
+    MenuDevice().SetLayer(1);
     for (uint32_t& word : m_inputState)
         word = 0;
 }

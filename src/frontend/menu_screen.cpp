@@ -401,9 +401,15 @@ MenuDrawDevice::MenuDrawDevice()
 {
 }
 
+std::string MenuDrawDevice::readingFileNote() const
+{
+    return m_system ? m_system->ReadingFileNote() : std::string();
+}
+
 MenuScreen::MenuScreen(MenuDrawDevice* device)
     : MeSystem(float(MENU_LOGICAL_WIDTH), float(MENU_LOGICAL_HEIGHT)), m_menuDevice(device ? device : &m_ownDevice)
 {
+    m_menuDevice->SetSystem(this);
     SetDrawDevice(m_menuDevice);
     for (uint32_t i = 0; i < MENU_FONTS; ++i)
         m_hudFonts[i] = Objects().AddFont(menu_FontNames[i]);
@@ -415,6 +421,7 @@ MenuScreen::~MenuScreen()
     menu_PictureCacheFree();
     // The system outlives this part of it: it draws through the base.
     SetDrawDevice(nullptr);
+    m_menuDevice->SetSystem(nullptr);
 }
 
 void MenuScreen::ResetPointerState() { g_pointer = PointerState{}; }
@@ -647,14 +654,14 @@ bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
     if (!entry) {
         if (!menu_PictureNameAllowed(picture)) {
             if (std::find(g_refusedPictures.begin(), g_refusedPictures.end(), picture) == g_refusedPictures.end()) {
-                LOG_ERROR(kCantLoad, path.c_str(), ReadingFileNote().c_str());
+                LOG_ERROR(kCantLoad, path.c_str(), readingFileNote().c_str());
                 g_refusedPictures.push_back(picture);
             }
             return false;
         }
         GFX_HANDLE_PC* handle = nullptr;
         if (gfx_TextureLoadPlatform(&handle, path.c_str()) != 1) {
-            LOG_ERROR(kCantLoad, path.c_str(), ReadingFileNote().c_str());
+            LOG_ERROR(kCantLoad, path.c_str(), readingFileNote().c_str());
             handle = nullptr;
         }
         // A missing picture is remembered too, so it is reported once.

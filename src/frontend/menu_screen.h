@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct GFX_HANDLE_PC;
 
@@ -145,6 +146,13 @@ public:
     // fonts from their glyph texts.
     virtual bool DrawDigitalText(const char* text, const char* font, const MeRectRecord* rect);
 
+    // The 2D layer the device draws in: the in-race screen draws above the
+    // race's own marks (the name tags), so that its panels cover them.
+    void SetLayer(uint16_t layer) { m_drawLayer = layer; }
+    // The system that draws through the device: its messages name the
+    // widget file being read.
+    void SetSystem(const MeSystem* system) { m_system = system; }
+
     // Display pixels per logical unit.
     float GetScaleX() const { return m_scaleX; }
     float GetScaleY() const { return m_scaleY; }
@@ -161,8 +169,13 @@ private:
     bool printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
                    float* lineHeight, MenuTextDrawn* drawn);
 
+    // " in FILE" while the system reads a widget file, else empty.
+    std::string readingFileNote() const;
+
     float m_scaleX;
     float m_scaleY;
+    uint16_t m_drawLayer = 0;
+    const MeSystem* m_system = nullptr;
 };
 
 class MenuScreen : public MeSystem {
@@ -208,9 +221,6 @@ protected:
     bool m_backTaken = false;   // this step's Escape went to the race keys
     bool m_pointerPlaced = false; // the screen was told where the pointer rests
     const char* m_hudFonts[MENU_FONTS] = {};
-    // The 2D layer the screen draws in: the in-race screen draws above the
-    // race's own marks (the name tags), so that its panels cover them.
-    uint16_t m_drawLayer = 0;
 
 private:
     void stepPointer();

@@ -177,19 +177,19 @@ TEST_F(EditorTest, AFilesComplaintOpensTheMessageOnlyWhileEditing)
     TempDir folder;
     {
         TestScreen writer(folder.path());
-        writer.AddFunction(ObjectRef(new MeFunction("Ping")));
+        writer.Objects().AddFunction(ObjectRef(new MeFunction("Ping")));
         auto* button = new MeButton(&writer, 40.0f, 20.0f);
         button->SetName(&writer, "Go");
-        *button->GetActionsRef() = AcObjectRef(new AcCallFunction(&writer, writer.FindFunction("Ping")));
-        writer.AddControl(LoControlRef(button));
-        ASSERT_TRUE(writer.SaveAll());
+        *button->GetActionsRef() = AcObjectRef(new AcCallFunction(&writer, writer.Objects().FindFunction("Ping")));
+        writer.Objects().AddControl(LoControlRef(button));
+        ASSERT_TRUE(writer.Objects().SaveAll());
     }
     for (bool editing : {false, true}) {
         SCOPED_TRACE(editing);
         LogCapture log;
         TestScreen reader(folder.path());
         reader.SetEditing(editing);
-        ASSERT_TRUE(reader.FindControl("Go"));
+        ASSERT_TRUE(reader.Objects().FindControl("Go"));
         EXPECT_EQ(log.count("Unknown function: Ping in Go.control"), 1) << ::testing::PrintToString(log.lines());
         LoEntry* entry = reader.GetActiveGroup() ? reader.GetActiveGroup()->GetControl(0) : nullptr;
         const bool opened = entry && dynamic_cast<EdMessageDialog*>(entry->control.Get());

@@ -258,13 +258,13 @@ TEST_F(GameDialogs, TheMessageHasOneButtonThatCloses)
 // that button takes it.
 TEST_F(GameDialogs, EnterClosesAMessage)
 {
-    screen.MovePointer(600, 470);
+    screen.Input().MovePointer(600, 470);
     GameMessageDialog* dialog = me_OpenDialog<GameMessageDialog>(&screen, "Information", "Hello");
     run(0.3f);
     EXPECT_TRUE(gamedialog_SelectDefault(&screen));
     EXPECT_TRUE(dialog->IsClosing());
     EXPECT_FALSE(gamedialog_SelectDefault(&screen)) << "a closing message takes no second answer";
-    EXPECT_EQ(screen.GetPointerX(), 600.0f) << "the pointer stays where the player left it";
+    EXPECT_EQ(screen.Input().GetPointerX(), 600.0f) << "the pointer stays where the player left it";
     run(0.3f);
     EXPECT_EQ(activeCount(), 0u);
 
@@ -275,7 +275,7 @@ TEST_F(GameDialogs, EnterClosesAMessage)
 
     GameMessageDialog* over = me_OpenDialog<GameMessageDialog>(&screen, "Information", "Hello");
     run(0.3f);
-    screen.MovePointer(170 + 150, 180 + 75);
+    screen.Input().MovePointer(170 + 150, 180 + 75);
     EXPECT_FALSE(gamedialog_SelectDefault(&screen)) << "the hovered button takes the press";
     EXPECT_FALSE(over->IsClosing());
 }

@@ -291,11 +291,11 @@ TEST_F(Slider, TheSliderTheKeysAreOnIsMarked)
                      d.rect[3] == 1.0f;
         return found;
     };
-    screen.MovePointer(600, 400);
+    screen.Input().MovePointer(600, 400);
     EXPECT_EQ(marks(), 0);
     keys({7}); // the first control the keys take
     EXPECT_EQ(marks(), 1);
-    screen.MovePointer(600, 400);
+    screen.Input().MovePointer(600, 400);
     EXPECT_EQ(marks(), 0);
 }
 

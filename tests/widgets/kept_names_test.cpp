@@ -46,7 +46,7 @@ MeButton* keptNamesButton(MeSystem* system, const char* name, AcObject* actions)
     auto* button = new MeButton(system, 40.0f, 20.0f);
     button->SetName(system, name);
     *button->GetActionsRef() = AcObjectRef(actions);
-    system->AddControl(LoControlRef(button));
+    system->Objects().AddControl(LoControlRef(button));
     return button;
 }
 
@@ -71,9 +71,9 @@ TEST(KeptNames, WhatAFileNamesAndTheScreenLacksIsToldOnceAndWrittenBack)
     const Case cases[] = {
         {"unknown function, twice in one file",
          [](MeSystem* w) {
-             w->AddFunction(ObjectRef(new MeFunction("Ping")));
-             AcObject* first = new AcCallFunction(w, w->FindFunction("Ping"));
-             *first->GetNextRef() = AcObjectRef(new AcCallFunction(w, w->FindFunction("Ping")));
+             w->Objects().AddFunction(ObjectRef(new MeFunction("Ping")));
+             AcObject* first = new AcCallFunction(w, w->Objects().FindFunction("Ping"));
+             *first->GetNextRef() = AcObjectRef(new AcCallFunction(w, w->Objects().FindFunction("Ping")));
              keptNamesButton(w, "Go", first);
          },
          {"Unknown function: Ping in Go.control"},
@@ -90,7 +90,7 @@ TEST(KeptNames, WhatAFileNamesAndTheScreenLacksIsToldOnceAndWrittenBack)
          [](MeSystem* w) {
              auto* back = new Probe(w);
              back->SetName(w, "Back");
-             w->AddControl(LoControlRef(back));
+             w->Objects().AddControl(LoControlRef(back));
              MeFrame* frame = unsavedFrame(w, "Back");
              keptNamesButton(w, "Go", new AcScrollFrame(w, frame, AC_SCROLL_VERTICAL, 4.0f, 40.0f));
          },
@@ -103,7 +103,7 @@ TEST(KeptNames, WhatAFileNamesAndTheScreenLacksIsToldOnceAndWrittenBack)
         {
             TestScreen writer(folder.path());
             c.build(&writer);
-            ASSERT_TRUE(writer.SaveAll());
+            ASSERT_TRUE(writer.Objects().SaveAll());
         }
         const FileBytes written = filesOf(folder);
         const std::vector<uint8_t> seed = keptNamesArchive(written, "Go.control");
@@ -112,11 +112,11 @@ TEST(KeptNames, WhatAFileNamesAndTheScreenLacksIsToldOnceAndWrittenBack)
         LogCapture log;
         {
             TestScreen reader(folder.path()); // knows no function
-            ASSERT_TRUE(reader.FindControl("Go"));
+            ASSERT_TRUE(reader.Objects().FindControl("Go"));
             for (const std::string& said : c.said)
                 EXPECT_EQ(log.count(said), 1) << ::testing::PrintToString(log.lines());
             EXPECT_EQ(me_DialogCalls().size(), c.said.size());
-            ASSERT_TRUE(reader.SaveAll());
+            ASSERT_TRUE(reader.Objects().SaveAll());
         }
         EXPECT_EQ(filesOf(folder), written);
     }
@@ -128,17 +128,17 @@ void writeBaseScreen(const TempDir& folder, const char* groupName, const char* c
 {
     TestScreen writer(folder.path());
     LoGroupRef group(new LoGroup(&writer, groupName, "Main menu"));
-    writer.AddGroup(group);
+    writer.Objects().AddGroup(group);
     auto* frame = new MeFrame(&writer, 640, 480, group);
     frame->SetName(&writer, "BaseFrame");
-    writer.AddControl(LoControlRef(frame));
+    writer.Objects().AddControl(LoControlRef(frame));
     for (const char* name : {"Quit", controlName}) {
         auto* probe = new Probe(&writer);
         probe->SetName(&writer, name);
-        writer.AddControl(LoControlRef(probe));
+        writer.Objects().AddControl(LoControlRef(probe));
         group->AppendControl(probe, 10, 10);
     }
-    ASSERT_TRUE(writer.SaveAll());
+    ASSERT_TRUE(writer.Objects().SaveAll());
 }
 
 TEST(KeptNames, ALooseFileNamingWhatIsNotThereGivesWayToTheGamesCopy)
@@ -175,7 +175,7 @@ TEST(KeptNames, ALooseFileNamingWhatIsNotThereGivesWayToTheGamesCopy)
             me_ClearDialogCalls();
             LogCapture log;
             LooseScreen reader(loose.path(), withOriginal ? original.path() : std::filesystem::path());
-            LoControlRef base = reader.FindControl("BaseFrame");
+            LoControlRef base = reader.Objects().FindControl("BaseFrame");
             EXPECT_EQ(log.count(c.said), 1) << ::testing::PrintToString(log.lines());
             auto* frame = dynamic_cast<MeFrame*>(base.Get());
             ASSERT_TRUE(frame);
