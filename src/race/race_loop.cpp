@@ -28,6 +28,7 @@
 #include "scene/world_collision.h"
 #include "shell/game_input.h"
 #include "shell/input_poll.h"
+#include "shell/main_window.h"
 #include "shell/recordings.h"
 
 #include <cinttypes>
@@ -511,6 +512,10 @@ public:
             return failed();
         if (result)
             g.fadeTarget = 0.0f;
+        // A close of the window leaves at once: the fade would only pace
+        // frames nobody sees while the player waits for the program to end.
+        if (result && windows_QuitRequested())
+            return result;
         const uint32_t shown = phase == PHASE_INTRO ? game_DisplayIntro() : game_DisplayRace();
         if (!shown) {
             LOG_TRACE();
