@@ -386,6 +386,7 @@ IngameMenu::IngameMenu() : MenuScreen(&m_device)
 {
     // Over the name tags the race draws in the layer below.
     MenuDevice().SetLayer(1);
+    MenuDevice().SetSystem(this);
     for (uint32_t& word : m_inputState)
         word = 0;
 }

@@ -167,6 +167,7 @@ MainMenu* MainMenu::Current() { return g_current; }
 
 MainMenu::MainMenu(bool runsRaces) : MenuScreen(&m_device), m_runsRaces(runsRaces)
 {
+    m_device.SetSystem(this);
     Speedometer = main_Settings.units & UNITS_SPEED_MASK;
     // The pointer throws particles.
     if (GrObject* pointer = GetCursorRef()->Get())

@@ -409,7 +409,9 @@ std::string MenuDrawDevice::readingFileNote() const
 MenuScreen::MenuScreen(MenuDrawDevice* device)
     : MeSystem(float(MENU_LOGICAL_WIDTH), float(MENU_LOGICAL_HEIGHT)), m_menuDevice(device ? device : &m_ownDevice)
 {
-    m_menuDevice->SetSystem(this);
+    // A derived screen's device is not made yet: the screen tells it once it is.
+    if (m_menuDevice == &m_ownDevice)
+        m_ownDevice.SetSystem(this);
     SetDrawDevice(m_menuDevice);
     for (uint32_t i = 0; i < MENU_FONTS; ++i)
         m_hudFonts[i] = Objects().AddFont(menu_FontNames[i]);
@@ -421,7 +423,6 @@ MenuScreen::~MenuScreen()
     menu_PictureCacheFree();
     // The system outlives this part of it: it draws through the base.
     SetDrawDevice(nullptr);
-    m_menuDevice->SetSystem(nullptr);
 }
 
 void MenuScreen::ResetPointerState() { g_pointer = PointerState{}; }

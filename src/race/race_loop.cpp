@@ -514,8 +514,10 @@ public:
             g.fadeTarget = 0.0f;
         // A close of the window leaves at once: the fade would only pace
         // frames nobody sees while the player waits for the program to end.
-        if (result && windows_QuitRequested())
-            return result;
+        if (result && windows_QuitRequested()) {
+            Finish(result);
+            return {false, FRAME_PRESENT_PACED};
+        }
         const uint32_t shown = phase == PHASE_INTRO ? game_DisplayIntro() : game_DisplayRace();
         if (!shown) {
             LOG_TRACE();
