@@ -48,7 +48,7 @@ const float kCarButtonsTop = kPageInnerBottom - 4.0f - kButtonHeight;
 const float kNewCarsLeft = 270.0f, kNewCarsWidth = 124.0f, kScrollLeft = 400.0f;
 // The race page's rows, so that its ninth and the championship's name
 // end above the line.
-const float kRacePitch = 28.0f;
+const float kRacePitch = FE_SAMPLE_RACE_PITCH;
 // A page's settings: the caption, the value (or its name) and its slider,
 // side by side inside the page's panel (210 to 630).
 const float kCaptionLeft = 216.0f, kCaptionWidth = 170.0f;

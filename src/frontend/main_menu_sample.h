@@ -33,6 +33,13 @@ constexpr float fe_SamplePageY(uint32_t row) { return FE_SAMPLE_PAGE_TOP + FE_SA
 // The car, track, race and options pages begin this far down their frame,
 // below the imprint's corner.
 constexpr float FE_SAMPLE_PAGE_CONTENT_TOP = 44.0f;
+// The race page's rows: the first's top below the content's, and their pitch.
+constexpr float FE_SAMPLE_RACE_FIRST_ROW = 10.0f;
+constexpr float FE_SAMPLE_RACE_PITCH = 28.0f;
+// The set-up's gears page starts its rows this much lower than the chassis
+// page: the gearbox's name reaches under the corner a saved picture's
+// imprint covers.
+constexpr float FE_SAMPLE_GEAR_ROWS_DROP = 10.0f;
 // The title of the graphics defaults' question, which holds 15 letters.
 inline constexpr char FE_SAMPLE_GRAPHICS_DEFAULTS[] = "Screen defaults";
 // An action that asks the question under the title first, and on yes runs

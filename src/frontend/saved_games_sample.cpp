@@ -41,10 +41,8 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
         // buttons, above Save and Load).
         fe_SampleSetupRows(system, made, 0, FE_SETUP_CHASSIS_ROWS, SetupRowsLayout{});
         LoGroup* gears = sample_NewGroup(system, "SetupGearsGroup", "Gears");
-        // A row lower than the chassis: the gearbox's name ("Automatic")
-        // reaches under the corner a saved picture's imprint covers.
         SetupRowsLayout gearRows;
-        gearRows.top += 10.0f;
+        gearRows.top += FE_SAMPLE_GEAR_ROWS_DROP;
         fe_SampleSetupRows(system, gears, FE_SETUP_CHASSIS_ROWS, FE_SETUP_ROWS - FE_SETUP_CHASSIS_ROWS, gearRows);
         fe_SamplePageBack(system, gears, "SetupGearsGroupBack", new AcSetGroup(system, main, nullptr, true));
         sample_Button(system, made, "SetupGears", "Gears", new AcSetGroup(system, main, gears, false), 440.0f, 330.0f,

@@ -514,9 +514,11 @@ public:
             g.fadeTarget = 0.0f;
         // A close of the window leaves at once: the fade would only pace
         // frames nobody sees while the player waits for the program to end.
+        // The frame drawn last is still shown (and kept where frames are
+        // saved); none is readied after it.
         if (result && windows_QuitRequested()) {
             Finish(result);
-            return {false, FRAME_PRESENT_PACED};
+            return {true, phasePresentFlags()};
         }
         const uint32_t shown = phase == PHASE_INTRO ? game_DisplayIntro() : game_DisplayRace();
         if (!shown) {

@@ -268,7 +268,9 @@ std::vector<std::pair<uint32_t, uint32_t>> textRowRuns(const SavedFrame& f, cons
             text = neutral(f.at(x, y), 170, 255);
         if (!text)
             continue;
-        if (!runs.empty() && runs.back().second + 1 == y)
+        // A row of a glyph drawn dimmer than the threshold (the 640 x 480
+        // digits are 7 rows high) does not split the glyph.
+        if (!runs.empty() && runs.back().second + 2 >= y)
             runs.back().second = y;
         else
             runs.emplace_back(y, y);
@@ -318,7 +320,7 @@ TEST_F(RacePicture, TheRaceDisplayFitsTheScreenAtEachResolution)
         EXPECT_NEAR(large.g, small.g, 16.0f);
         EXPECT_NEAR(large.b, small.b, 16.0f);
     }
-    const FrameRect speedDigits = {530, 425, 40, 40}; // the digits over their unit, left of the gear
+    const FrameRect speedDigits = {530, 428, 40, 37}; // the digits over their unit on their plate, left of the gear
     const FrameRect dialFace = {414, 374, 50, 50};    // round the needle's pivot
     for (const SavedFrame& f : shown) {
         SCOPED_TRACE(f.width);

@@ -47,7 +47,7 @@ InputScript& pressPage(InputScript& s, uint32_t row)
     return s.moveHome().pressAt(x, y);
 }
 // The middle of row i's slider on a page of rows.
-float rowY(uint32_t i, float pitch) { return kSettingsFrameTop + 10.0f + pitch * float(i) + 6.0f; }
+float rowY(uint32_t i, float pitch, float down = 0.0f) { return kSettingsFrameTop + 10.0f + down + pitch * float(i) + 6.0f; }
 
 // A row: its index on its page and the presses that set it (+ Right, - Left).
 struct Row {
@@ -60,11 +60,11 @@ struct Row {
 // pointer on the new page's first control.
 InputScript& pressAt(InputScript& s, float x, float y) { return s.moveHome().pressAt(x, y); }
 
-void setRows(InputScript& s, const std::vector<Row>& rows, float pitch, float x = kSliderX)
+void setRows(InputScript& s, const std::vector<Row>& rows, float pitch, float x = kSliderX, float down = 0.0f)
 {
     s.moveHome();
     for (const Row& row : rows) {
-        s.moveTo(x, rowY(row.index, pitch)).idle(2);
+        s.moveTo(x, rowY(row.index, pitch, down)).idle(2);
         for (int i = 0; i < std::abs(row.presses); ++i)
             s.press(row.presses > 0 ? SCRIPT_KEY_RIGHT : SCRIPT_KEY_LEFT).idle(1);
     }
@@ -102,7 +102,8 @@ std::vector<unsigned char> settingEverything()
     // The race page's damage, one down (bodywork only), in its ninth row.
     pressPage(s, PAGE_RACE).idle(kSettingsSettle);
     s.moveHome()
-        .moveTo(kDamageSliderX, kSettingsFrameTop + FE_SAMPLE_PAGE_CONTENT_TOP + 250.0f + 10.0f)
+        .moveTo(kDamageSliderX, kSettingsFrameTop + FE_SAMPLE_PAGE_CONTENT_TOP + FE_SAMPLE_RACE_FIRST_ROW +
+                                    FE_SAMPLE_RACE_PITCH * 8.0f + 10.0f)
         .idle(2)
         .press(SCRIPT_KEY_LEFT)
         .idle(2);
@@ -132,7 +133,7 @@ std::vector<unsigned char> settingEverything()
     pressPage(s, PAGE_SETUP).idle(kSettingsSettle);
     setRows(s, kChassis, kSetupPitch);
     pressAt(s, 440.0f + 85.0f, kSettingsFrameTop + 330.0f + 12.0f).idle(kSettingsSettle);
-    setRows(s, kGears, kSetupPitch);
+    setRows(s, kGears, kSetupPitch, kSliderX, FE_SAMPLE_GEAR_ROWS_DROP);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle).press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     // The race on the new set-up, then Quit.
     timeAttackAndRetire(s);
