@@ -23,36 +23,36 @@ struct LoopState {
     bool trace = false;
 };
 
-LoopState g;
+LoopState loop;
 
 void pushEntry(Activity* activity, std::unique_ptr<Activity> owned)
 {
-    g.stack.push_back(Entry{activity, std::move(owned), false});
-    const size_t at = g.stack.size() - 1;
-    if (g.trace)
+    loop.stack.push_back(Entry{activity, std::move(owned), false});
+    const size_t at = loop.stack.size() - 1;
+    if (loop.trace)
         fe_MenuTrace("push %s", activity->Name());
     // A start may push an activity of its own: the entry is found again by
     // its place.
     const bool begun = activity->Begin();
-    g.stack[at].begun = begun;
+    loop.stack[at].begun = begun;
 }
 
 void pop()
 {
-    Entry entry = std::move(g.stack.back());
-    g.stack.pop_back();
+    Entry entry = std::move(loop.stack.back());
+    loop.stack.pop_back();
     entry.activity->End();
     const int32_t result = entry.activity->Result();
-    if (g.trace)
+    if (loop.trace)
         fe_MenuTrace("pop %s %d", entry.activity->Name(), result);
-    if (!g.stack.empty())
-        g.stack.back().activity->Resume(*entry.activity, result);
+    if (!loop.stack.empty())
+        loop.stack.back().activity->Resume(*entry.activity, result);
 }
 
 // One frame of the game.
 void pass()
 {
-    Entry& top = g.stack.back();
+    Entry& top = loop.stack.back();
     if (!top.begun || top.activity->Done()) {
         pop();
         return;
@@ -63,7 +63,7 @@ void pass()
     stepped->Presented(shown);
     // A child pushed in the step runs first; the stepped one is popped when
     // it is on top again.
-    if (stepped->Done() && g.stack.back().activity == stepped)
+    if (stepped->Done() && loop.stack.back().activity == stepped)
         pop();
 }
 
@@ -78,20 +78,20 @@ bool pushOwned(std::unique_ptr<Activity> activity)
 
 int32_t loop_Run(Activity& activity)
 {
-    const size_t depth = g.stack.size();
+    const size_t depth = loop.stack.size();
     pushEntry(&activity, nullptr);
-    while (g.stack.size() > depth)
+    while (loop.stack.size() > depth)
         pass();
     return activity.Result();
 }
 
-uint32_t loop_Depth() { return uint32_t(g.stack.size()); }
+uint32_t loop_Depth() { return uint32_t(loop.stack.size()); }
 
 void loop_Install()
 {
-    g.stack.clear();
+    loop.stack.clear();
     const char* trace = std::getenv(kActivityTraceVariable);
-    g.trace = trace && std::strcmp(trace, "1") == 0;
+    loop.trace = trace && std::strcmp(trace, "1") == 0;
     ActivityHooks hooks;
     hooks.push = pushOwned;
     hooks.run = loop_Run;
@@ -101,6 +101,6 @@ void loop_Install()
 void loop_Remove()
 {
     activity_SetHooks(nullptr);
-    g.stack.clear();
-    g.trace = false;
+    loop.stack.clear();
+    loop.trace = false;
 }

@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kFullTurn = 6.2831855f;
 
-float word(const CarDataRecord* data, uint32_t index) { return data->word[index].f; }
+float dataWord(const CarDataRecord* data, uint32_t index) { return data->word[index].f; }
 
 bool positiveFinite(float v) { return std::isfinite(v) && v > 0.0f; }
 
@@ -26,12 +26,12 @@ bool phy_DataUsable(const CarDataRecord* data)
     const uint32_t gears = data->word[CARDATA_GEAR_COUNT].u;
     if (gears < 1 || gears > PHY_GEARS || data->word[CARDATA_DRIVE_TYPE].u > 2)
         return false;
-    if (!positiveFinite(word(data, CARDATA_MASS)))
+    if (!positiveFinite(dataWord(data, CARDATA_MASS)))
         return false;
     for (uint32_t i = 0; i < 3; ++i)
-        if (!positiveFinite(word(data, CARDATA_INERTIA + i)))
+        if (!positiveFinite(dataWord(data, CARDATA_INERTIA + i)))
             return false;
-    return positiveFinite(word(data, CARDATA_TYRE_FRONT)) && positiveFinite(word(data, CARDATA_TYRE_FRONT + 1));
+    return positiveFinite(dataWord(data, CARDATA_TYRE_FRONT)) && positiveFinite(dataWord(data, CARDATA_TYRE_FRONT + 1));
 }
 
 float phy_RevLimit(uint32_t carClass) { return carClass == 0 ? 8450.0f : carClass == 1 ? 6750.0f : 17950.0f; }
@@ -53,7 +53,7 @@ float phy_TopSpeed(const CarDataRecord* data, uint32_t carModelId, const float t
             lowest = ratio;
     };
     for (uint32_t g = 1; g <= gears; ++g)
-        take(longest * 1.025f * (carClass == 0 ? trackGears[g - 1] : word(data, CARDATA_RATIO_REVERSE + g)));
+        take(longest * 1.025f * (carClass == 0 ? trackGears[g - 1] : dataWord(data, CARDATA_RATIO_REVERSE + g)));
     // A human's sixth gear as setTopGears makes it.
     if (gears == PHY_GEARS && (drive == 0 || (drive == 1 && carClass == 0)))
         take(longest * trackGears[PHY_GEARS - 1]);
@@ -62,6 +62,6 @@ float phy_TopSpeed(const CarDataRecord* data, uint32_t carModelId, const float t
     if (lowest == 0.0f)
         return 0.0f;
     const float wheelTurns = phy_RevLimit(carClass) / 60.0f / (PHY_FINAL_DRIVE * lowest);
-    return wheelTurns * phy_WheelRadius(carClass) * kTwoPi;
+    return wheelTurns * phy_WheelRadius(carClass) * kFullTurn;
 }
 

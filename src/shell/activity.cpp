@@ -2,22 +2,22 @@
 
 namespace {
 
-ActivityHooks g_hooks;
+ActivityHooks g_activityHooks;
 
 } // namespace
 
-void activity_SetHooks(const ActivityHooks* hooks) { g_hooks = hooks ? *hooks : ActivityHooks{}; }
+void activity_SetHooks(const ActivityHooks* hooks) { g_activityHooks = hooks ? *hooks : ActivityHooks{}; }
 
-const ActivityHooks& activity_Hooks() { return g_hooks; }
+const ActivityHooks& activity_Hooks() { return g_activityHooks; }
 
 bool activity_Push(std::unique_ptr<Activity> activity)
 {
-    return activity && g_hooks.push ? g_hooks.push(std::move(activity)) : false;
+    return activity && g_activityHooks.push ? g_activityHooks.push(std::move(activity)) : false;
 }
 
 int32_t activity_Run(Activity& activity)
 {
-    return g_hooks.run ? g_hooks.run(activity) : activity_RunPlain(activity, nullptr);
+    return g_activityHooks.run ? g_activityHooks.run(activity) : activity_RunPlain(activity, nullptr);
 }
 
 int32_t activity_RunPlain(Activity& activity, int (*present)(uint32_t flags))

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kSettle = 25;       // polls for a page to come and settle
+constexpr uint32_t kClickSettle = 25;       // polls for a page to come and settle
 
 // The lines of an event file: the pointer taken from where it is (the
 // display's centre at the start) onto a place, and the left button's click.
@@ -36,7 +36,7 @@ public:
         m_y += dy;
         m_text += std::to_string(poll + 2) + " down 0\n";
         m_text += std::to_string(poll + (m_inOnePoll ? 2 : 3)) + " up 0\n";
-        return poll + kSettle;
+        return poll + kClickSettle;
     }
     const std::string& text() const { return m_text; }
 

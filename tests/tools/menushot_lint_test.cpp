@@ -129,7 +129,7 @@ struct Walked {
     std::vector<const char*> pages; // among the pages named
 };
 
-const Walked kWalks[] = {
+const Walked kPageWalks[] = {
     {"Main",
      {"page Main", "page Main > Quit asks", "page Main > SetDifficultyDefault asks", "page Main > CarGroup",
       "page Main > CarGroup > TimeTrialGroup", "page Main > RaceGroup", "page Main > OptionsGroup > GraphicsGroup",
@@ -149,7 +149,7 @@ const Walked kWalks[] = {
 
 TEST_F(MenuShotLint, EveryPageOfEveryScreenIsWalkedAndReadsCleanly)
 {
-    for (const Walked& walked : kWalks) {
+    for (const Walked& walked : kPageWalks) {
         const std::string screen = walked.screen;
         const std::string out = (dir() / ("walk-" + screen + ".txt")).string();
         const bool ownFrames = screen == "Texts" || screen == "Controls";
