@@ -169,9 +169,9 @@ set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp
 set(VRAX_UNITY_SERVER_LIBRARIES platform shell scene physics race multiplayer)
 set(VRAX_SERVER_FILES multiplayer/aprot.cpp multiplayer/channel.cpp multiplayer/director.cpp multiplayer/limit.cpp
   multiplayer/link.cpp multiplayer/message_layout.cpp multiplayer/query.cpp multiplayer/server.cpp
-  multiplayer/socket.cpp multiplayer/traffic.cpp physics/car.cpp physics/car_state.cpp platform/clock.cpp
-  platform/files.cpp platform/process.cpp platform/tcp.cpp platform/udp.cpp scene/spline.cpp
-  shell/file_load.cpp shell/main_package.cpp shell/track_table.cpp)
+  multiplayer/socket.cpp multiplayer/traffic.cpp physics/car.cpp physics/car_class.cpp physics/car_state.cpp
+  physics/telemetry.cpp platform/clock.cpp platform/files.cpp platform/process.cpp platform/tcp.cpp platform/udp.cpp
+  scene/spline.cpp shell/file_load.cpp shell/main_package.cpp shell/track_table.cpp)
 function(vrax_unity_library target name)
   if(VRAX_UNITY AND name IN_LIST VRAX_UNITY_LIBRARIES)
     vrax_unity_batches(${target})
