@@ -44,7 +44,7 @@ uint32_t packedState(uint32_t car, uint32_t time, uint8_t out[PHY_STATE_FULL_SIZ
     s.position[2] = float(time) * 0.01f;
     s.orientation[0] = 0.9f;
     s.orientation[2] = 0.43f;
-    s.valueA = 40.0f;
+    s.speedMagnitude = 40.0f;
     s.engineRpm = 6000.0f;
     return phy_CarStatePack(out, PHY_STATE_FULL_SIZE, s, 0);
 }

@@ -433,7 +433,7 @@ void ai_FillPhysicsHooks(PHY_HOOKS* hooks)
     hooks->wheelSurfaceWearUpdate = cpu_WheelSurfaceWearUpdate;
     hooks->pathPositionUpdate = cpu_PathPositionUpdate;
     hooks->drive = cpu_Drive;
-    hooks->driveMode1 = cpu_DriveMode1;
-    hooks->driveMode3 = cpu_DriveMode3;
-    hooks->driveMode4 = cpu_DriveMode4;
+    hooks->driveToGrid = cpu_DriveMode1;
+    hooks->driveInFiles = cpu_DriveMode3;
+    hooks->driveAlongLine = cpu_DriveMode4;
 }

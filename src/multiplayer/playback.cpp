@@ -40,7 +40,7 @@ void entryFields(Io& io, Entry& e)
         io.f32(v);
     for (auto& v : s.orientation)
         io.f32(v);
-    io.f32(s.valueA);
+    io.f32(s.speedMagnitude);
     io.f32(s.engineRpm);
     io.f32(s.cleared);
     io.f32(s.steering);
@@ -54,9 +54,9 @@ void entryFields(Io& io, Entry& e)
     for (auto& v : s.wheelType)
         io.i32(v);
     io.u32(s.modeBits);
-    io.u8(s.byteB);
+    io.u8(s.damageAndSound);
     io.u8(s.modeLowBits);
-    io.u8(s.byteC);
+    io.u8(s.damageBits);
     io.spare(1);
 }
 
@@ -112,7 +112,7 @@ void multi_Interpolate(PHY_NETSTATE* out, const PHY_NETSTATE& a, const PHY_NETST
     PHY_NETSTATE r = b;
     lerp(r.position, a.position, b.position, 3, t);
     lerp(r.axis, a.axis, b.axis, 3, t);
-    r.valueA = a.valueA + (b.valueA - a.valueA) * t;
+    r.speedMagnitude = a.speedMagnitude + (b.speedMagnitude - a.speedMagnitude) * t;
     r.engineRpm = a.engineRpm + (b.engineRpm - a.engineRpm) * t;
     r.cleared = a.cleared + (b.cleared - a.cleared) * t;
     r.steering = a.steering + (b.steering - a.steering) * t;

@@ -391,7 +391,7 @@ struct PHY_NETSTATE {
     float position[3];     // m
     float axis[3];         // a unit direction of the body
     float orientation[4];  // quaternion q0 (scalar), q1, q2, q3
-    float valueA;          // m/s, the speed without its sign, 0 .. 255
+    float speedMagnitude;  // m/s, the speed without its sign, 0 .. 255
     float engineRpm;       // rpm
     float cleared;         // 0 after every receipt
     float steering;        // -1..1
@@ -401,9 +401,9 @@ struct PHY_NETSTATE {
     float wheelValue[4];   // 0..1
     int32_t wheelType[4];  // -1..31
     uint32_t modeBits;     // 0..7
-    uint8_t byteB;         // engine damage in the top two bits, the sound's six-bit value below
+    uint8_t damageAndSound; // engine damage (0..3) in the top two bits, the sound's six-bit value below
     uint8_t modeLowBits;   // 0..31
-    uint8_t byteC;         // the damage bits
+    uint8_t damageBits;    // the collision damage's bits
 };
 
 // The car's race progress and result: the race order step keeps the lap,

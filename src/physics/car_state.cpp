@@ -72,8 +72,8 @@ void writePose(ByteWriter& w, const Common& c, Format f)
 struct Fields {
     Common pose;
     float axis[3];
-    float valueA, engineRpm, steering;
-    uint8_t mode, byteB, byteC;
+    float speedMagnitude, engineRpm, steering;
+    uint8_t mode, damageAndSound, damageBits;
     uint8_t nibbles[4];
     int8_t type[4];
     float wheelValue[4];
@@ -92,28 +92,28 @@ uint32_t write(uint8_t* out, size_t capacity, const Fields& d, uint32_t format)
     if (f == Format::Full) {
         for (float a : d.axis)
             w.i8(unit127(a));
-        w.u8(uint8_t(scaled(d.valueA, 1.0f, 0, 255)));
+        w.u8(uint8_t(scaled(d.speedMagnitude, 1.0f, 0, 255)));
         w.u8(rpmByte(d.engineRpm));
         for (uint8_t n : d.nibbles)
             w.u8(n);
         for (int8_t t : d.type)
             w.i8(t);
         w.u8(d.mode);
-        w.u8(d.byteB);
+        w.u8(d.damageAndSound);
         for (float v : d.wheelValue)
             w.u8(uint8_t(scaled(v, 255.0f, 0, 255)));
         w.i8(unit127(d.steering));
-        w.u8(d.byteC);
+        w.u8(d.damageBits);
     } else if (f == Format::Short) {
-        w.u8(uint8_t(scaled(d.valueA, 1.0f, 0, 255)));
+        w.u8(uint8_t(scaled(d.speedMagnitude, 1.0f, 0, 255)));
         w.u8(rpmByte(d.engineRpm));
         w.u8(d.mode);
-        w.u8(d.byteB);
+        w.u8(d.damageAndSound);
         w.i8(unit127(d.steering));
         w.i8(d.type[0]);
-        w.u8(d.byteC);
+        w.u8(d.damageBits);
     } else {
-        w.u8(d.byteC);
+        w.u8(d.damageBits);
     }
     return w.ok() && w.size() == size ? size : 0;
 }
@@ -144,12 +144,12 @@ uint32_t phy_CarStatePack(uint8_t* out, size_t capacity, const PHY_NETSTATE& s, 
         d.type[i] = typeByte(s.wheelType[i]);
         d.wheelValue[i] = s.wheelValue[i];
     }
-    d.valueA = s.valueA;
+    d.speedMagnitude = s.speedMagnitude;
     d.engineRpm = s.engineRpm;
     d.steering = s.steering;
     d.mode = modeByte(s.modeBits, s.modeLowBits);
-    d.byteB = s.byteB;
-    d.byteC = s.byteC;
+    d.damageAndSound = s.damageAndSound;
+    d.damageBits = s.damageBits;
     return write(out, capacity, d, format);
 }
 
@@ -173,7 +173,7 @@ uint32_t phy_CarStatePackFromCarAt(uint8_t* out, size_t capacity, const PHY_CAR*
         d.wheelValue[i] = car->wheel[i].compression;
     }
     const float speed = snd.longitudinalSpeed;
-    d.valueA = std::fabs(speed);
+    d.speedMagnitude = std::fabs(speed);
     d.engineRpm = snd.engineRpm;
     d.steering = car->dyn.steerAngle[0];
     uint32_t low = 0;
@@ -184,8 +184,8 @@ uint32_t phy_CarStatePackFromCarAt(uint8_t* out, size_t capacity, const PHY_CAR*
     if (!(speed < 0.0f))
         low |= 4;
     d.mode = modeByte(snd.modeWord, low);
-    d.byteB = uint8_t(scaled(car->engineDamage, 5.4545455f, 0, 3) << 6 | (snd.sixBitValue & 63));
-    d.byteC = car->damageBits;
+    d.damageAndSound = uint8_t(scaled(car->engineDamage, 5.4545455f, 0, 3) << 6 | (snd.sixBitValue & 63));
+    d.damageBits = car->damageBits;
     return write(out, capacity, d, format);
 }
 
@@ -211,7 +211,7 @@ uint32_t phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t s
     if (f == Format::Full) {
         for (float& a : s.axis)
             a = float(r.i8()) * (1.0f / 127.0f);
-        s.valueA = float(r.u8());
+        s.speedMagnitude = float(r.u8());
         s.engineRpm = float(r.u8()) * 64.0f;
         for (int i = 0; i < 4; ++i) {
             const uint8_t b = r.u8();
@@ -223,12 +223,12 @@ uint32_t phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t s
         const uint8_t mode = r.u8();
         s.modeBits = mode >> 5;
         s.modeLowBits = mode & 31;
-        s.byteB = r.u8();
+        s.damageAndSound = r.u8();
         for (float& v : s.wheelValue)
             v = float(r.u8()) * (1.0f / 255.0f);
         s.steering = float(r.i8()) * (1.0f / 127.0f);
         s.steeringCopy = s.steering;
-        s.byteC = r.u8();
+        s.damageBits = r.u8();
     } else {
         const float* q = s.orientation;
         s.axis[0] = 2.0f * (q[0] * q[2] + q[3] * q[1]);
@@ -239,12 +239,12 @@ uint32_t phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t s
             s.wheelBalance[i] = 0.0f;
         }
         if (f == Format::Short) {
-            s.valueA = float(r.u8());
+            s.speedMagnitude = float(r.u8());
             s.engineRpm = float(r.u8()) * 64.0f;
             const uint8_t mode = r.u8();
             s.modeBits = mode >> 5;
             s.modeLowBits = mode & 31;
-            s.byteB = r.u8();
+            s.damageAndSound = r.u8();
             s.steering = float(r.i8()) * (1.0f / 127.0f);
             s.steeringCopy = s.steering;
             const int32_t type = wheelType(r.i8());
@@ -252,12 +252,12 @@ uint32_t phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t s
                 s.wheelType[i] = type;
                 s.wheelValue[i] = 0.8f;
             }
-            s.byteC = r.u8();
+            s.damageBits = r.u8();
         } else {
-            s.valueA = 30.0f;
+            s.speedMagnitude = 30.0f;
             s.engineRpm = 7500.0f;
             s.modeBits = 4;
-            s.byteB = 0;
+            s.damageAndSound = 0;
             s.modeLowBits = 5;
             s.steering = 0.0f;
             s.steeringCopy = 0.0f;
@@ -266,7 +266,7 @@ uint32_t phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t s
                     s.wheelType[i] = 1;
                     s.wheelValue[i] = 0.8f;
                 }
-            s.byteC = r.u8();
+            s.damageBits = r.u8();
         }
     }
     if (r.failed())

@@ -72,7 +72,7 @@ void humanCar(PHY_CAR* car, uint32_t mode, float dt, uint32_t index)
         computerDrive(car, mode, dt, index, car->driver.pitSubState ? kStuckLimit : kPitStuckLimit);
     } else if (mode == 1 || mode == 3 || mode == 4) {
         car->controlSource = 0;
-        runHook(mode == 1 ? hooks.driveMode1 : mode == 3 ? hooks.driveMode3 : hooks.driveMode4, car, mode, dt, index);
+        runHook(mode == 1 ? hooks.driveToGrid : mode == 3 ? hooks.driveInFiles : hooks.driveAlongLine, car, mode, dt, index);
     } else if (!(car->statusFlags & PHY_STATUS_COMPUTER)) {
         car->controlSource = car->controlSourceSaved;
         phy_ResetDetect(car, dt);
@@ -99,8 +99,8 @@ void computerCar(PHY_CAR* car, uint32_t mode, float dt, uint32_t index)
     switch (mode) {
     case 0:
     case 2: runHook(hooks.drive, car, mode, dt, index); break;
-    case 1: runHook(hooks.driveMode1, car, mode, dt, index); break;
-    case 3: runHook(hooks.driveMode3, car, mode, dt, index); break;
+    case 1: runHook(hooks.driveToGrid, car, mode, dt, index); break;
+    case 3: runHook(hooks.driveInFiles, car, mode, dt, index); break;
     case 5: computerDrive(car, mode, dt, index, kStuckLimit); break;
     default: break; // mode 4: computer cars stand still
     }
@@ -332,12 +332,12 @@ void phy_NetCarApplyState(PHY_CAR* car, const PHY_NETSTATE& state)
     PHY_DYNAMICS& d = car->dyn;
     PhyCarSound& snd = car->sound;
     snd.modeWord = state.modeBits;
-    snd.sixBitValue = uint8_t(state.byteB & 63);
-    car->engineDamage = float(state.byteB >> 6) * 0.18333334f;
+    snd.sixBitValue = uint8_t(state.damageAndSound & 63);
+    car->engineDamage = float(state.damageAndSound >> 6) * 0.18333334f;
     snd.modeFlag[0] = (state.modeLowBits & 1) ? 1.0f : 0.0f;
     snd.modeFlag[1] = (state.modeLowBits & 2) ? 1.0f : 0.0f;
     std::memcpy(snd.velocityDirection, state.axis, sizeof state.axis);
-    const float speed = (state.modeLowBits & 4) ? state.valueA : -state.valueA;
+    const float speed = (state.modeLowBits & 4) ? state.speedMagnitude : -state.speedMagnitude;
     snd.longitudinalSpeed = speed;
     d.speedKmh = speed;
     d.engineRpm = state.engineRpm;
@@ -352,7 +352,7 @@ void phy_NetCarApplyState(PHY_CAR* car, const PHY_NETSTATE& state)
         if (state.wheelType[i] != -1)
             d.controlFlags |= 1u << (16 + i);
     }
-    car->damageBits = state.byteC;
+    car->damageBits = state.damageBits;
     snd.collisionImpulse = 0.0f;
     snd.frictionValue = 0.0f;
 
@@ -363,7 +363,7 @@ void phy_NetCarApplyState(PHY_CAR* car, const PHY_NETSTATE& state)
     std::memcpy(d.orientation, state.orientation, sizeof d.orientation);
     phy_AxesFromOrientation(m, d.orientation);
     for (uint32_t k = 0; k < 3; ++k)
-        d.velocity[k] = state.valueA * state.axis[k];
+        d.velocity[k] = state.speedMagnitude * state.axis[k];
     const GE_VECTOR* rows[3] = {&m->xAxis, &m->yAxis, &m->zAxis};
     for (uint32_t k = 0; k < 3; ++k)
         d.bodyVelocity[k] = rows[k]->x * d.velocity[0] + rows[k]->y * d.velocity[1] + rows[k]->z * d.velocity[2];

@@ -70,11 +70,14 @@ struct PHY_HOOKS {
     // The computer drivers' routines, picked per car by the step mode: drive
     // for modes 0, 2 and 5, the others for their own mode. They take the car,
     // the step mode, the step (s), the car's grid index and the frame parity.
-    // Unset: the car is not driven in that step.
+    // Unset: the car is not driven in that step. The routines of modes 1, 3
+    // and 4 are `cpu_DriveMode1` (to its grid slot), `cpu_DriveMode3` (two
+    // files at a capped speed) and `cpu_DriveMode4` (the human car along the
+    // line, no traffic).
     void (*drive)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
-    void (*driveMode1)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
-    void (*driveMode3)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
-    void (*driveMode4)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
+    void (*driveToGrid)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
+    void (*driveInFiles)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
+    void (*driveAlongLine)(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t parity) = nullptr;
 };
 
 // Init clears the race and the hooks; Exit clears the race only.

@@ -158,15 +158,15 @@ TEST_F(Playback, TheOtherValuesMixAndThePerWheelTypesComeFromTheNewer)
     b.wheelValue[3] = 1.0f;
     a.wheelType[2] = 5;
     b.wheelType[2] = 9;
-    a.byteC = 1;
-    b.byteC = 2;
+    a.damageBits = 1;
+    b.damageBits = 2;
     a.orientation[0] = b.orientation[0] = 1.0f;
     multi_Interpolate(&out, a, b, 0.25f);
     EXPECT_EQ(out.position[1], 2.5f);
     EXPECT_EQ(out.engineRpm, 1500.0f);
     EXPECT_EQ(out.wheelValue[3], 0.25f);
     EXPECT_EQ(out.wheelType[2], 9);
-    EXPECT_EQ(out.byteC, 2);
+    EXPECT_EQ(out.damageBits, 2);
 }
 
 TEST_F(Playback, ACarSilentFor20sIsMarkedLostOnceAndSkipped)
@@ -217,9 +217,9 @@ TEST_F(Playback, TheHistoriesBlockIsWrittenAndReadFieldByField)
     stream(100, 1500, 2);
     PlaybackHistory& h = multi_Playback().history[1];
     h.entries[0].state.wheelType[3] = -1;
-    h.entries[0].state.byteB = 0xAB;
+    h.entries[0].state.damageAndSound = 0xAB;
     h.entries[0].state.modeLowBits = 0x1C;
-    h.entries[0].state.byteC = 0xCD;
+    h.entries[0].state.damageBits = 0xCD;
     h.entries[0].state.modeBits = 7;
     std::vector<uint8_t> block(PLAYBACK_BLOCK_SIZE);
     multi_HistoriesWrite(block.data());
@@ -268,7 +268,7 @@ TEST_F(Playback, EveryFieldOfAHistoryComesBackFromTheBlock)
     ASSERT_EQ(multi_HistoriesRead(block.data(), block.size()), 1u);
     EXPECT_EQ(std::memcmp(&h, &before, offsetof(PlaybackHistory, entries)), 0);
     // Up to the state's last byte; the record's padding is no field.
-    const size_t fields = offsetof(PlaybackEntry, state) + offsetof(PHY_NETSTATE, byteC) + 1;
+    const size_t fields = offsetof(PlaybackEntry, state) + offsetof(PHY_NETSTATE, damageBits) + 1;
     for (uint32_t e = 0; e < PLAYBACK_ENTRIES; ++e)
         EXPECT_EQ(std::memcmp(&h.entries[e], &before.entries[e], fields), 0) << "entry " << e;
     ASSERT_EQ(PLAYBACK_ENTRY_SIZE, fields + 1); // and the spare byte

@@ -22,7 +22,7 @@ PHY_NETSTATE sampleState()
     s.axis[2] = -0.5f;
     const float q[4] = {0.5f, -0.5f, 0.5f, 0.5f};
     std::memcpy(s.orientation, q, sizeof q);
-    s.valueA = 42.9f;
+    s.speedMagnitude = 42.9f;
     s.engineRpm = 7500.0f;
     s.steering = -0.5f;
     const float level[4] = {1.0f, 0.5f, 0.0f, 0.2f}, balance[4] = {-1.0f, 0.5f, 0.0f, 1.0f};
@@ -34,8 +34,8 @@ PHY_NETSTATE sampleState()
     std::memcpy(s.wheelType, type, sizeof type);
     s.modeBits = 5;
     s.modeLowBits = 6;
-    s.byteB = 0xC5;
-    s.byteC = 0x3A;
+    s.damageAndSound = 0xC5;
+    s.damageBits = 0x3A;
     return s;
 }
 
@@ -90,7 +90,7 @@ TEST(CarState, FullRecordLaysOutEveryFieldAndComesBack)
     EXPECT_EQ(back.modeBits, 5u);
     EXPECT_EQ(back.modeLowBits, 6u);
     EXPECT_EQ(back.wheelType[2], 24);
-    EXPECT_EQ(back.byteC, 0x3A);
+    EXPECT_EQ(back.damageBits, 0x3A);
 }
 
 TEST(CarState, ShortAndMinimalRecordsFillTheRestByRule)
@@ -102,7 +102,7 @@ TEST(CarState, ShortAndMinimalRecordsFillTheRestByRule)
     EXPECT_EQ(rec[15], 0xFF); // wheel 0's type
     PHY_NETSTATE back{};
     ASSERT_EQ(phy_CarStateUnpack(&back, rec, 17, 1), 1u);
-    EXPECT_EQ(back.valueA, 42.0f);
+    EXPECT_EQ(back.speedMagnitude, 42.0f);
     EXPECT_EQ(back.engineRpm, 7488.0f);
     EXPECT_EQ(back.modeBits, 5u);
     for (int i = 0; i < 4; ++i) {
@@ -122,7 +122,7 @@ TEST(CarState, ShortAndMinimalRecordsFillTheRestByRule)
     remote.wheelValue[1] = 0.1f;
     ASSERT_EQ(phy_CarStateUnpack(&remote, rec, 11, 2), 1u);
     EXPECT_EQ(remote.engineRpm, 7500.0f);
-    EXPECT_EQ(remote.valueA, 30.0f);
+    EXPECT_EQ(remote.speedMagnitude, 30.0f);
     EXPECT_EQ(remote.modeBits, 4u);
     EXPECT_EQ(remote.modeLowBits, 5u);
     const int32_t wantTypes[4] = {1, 3, 1, -1};
@@ -159,7 +159,7 @@ TEST(CarState, PeersRecordsAreCheckedAndRangesHeld)
     fast.engineRpm = 20000.0f;
     fast.position[0] = 5000.0f;
     fast.position[1] = -5000.0f;
-    fast.valueA = 400.0f;
+    fast.speedMagnitude = 400.0f;
     ASSERT_EQ(phy_CarStatePack(rec, sizeof rec, fast, 0), 35u);
     EXPECT_EQ(rec[18], 255);
     EXPECT_EQ(rec[17], 255);
@@ -190,12 +190,12 @@ TEST_F(CarStateFromCar, HumanCarsOwnRecordTakesItsFieldsFromTheCar)
     PHY_NETSTATE s{};
     ASSERT_EQ(phy_CarStateUnpack(&s, rec, sizeof rec, 0), 1u);
     EXPECT_EQ(s.position[0], 1000.5f);
-    EXPECT_EQ(s.valueA, 12.0f);
+    EXPECT_EQ(s.speedMagnitude, 12.0f);
     EXPECT_EQ(s.engineRpm, 255.0f * 64.0f); // held, not wrapped
     EXPECT_EQ(s.modeBits, 3u);
     EXPECT_EQ(s.modeLowBits, 2u); // reversing: bit 2 clear
-    EXPECT_EQ(s.byteB, 2 << 6 | 9);
-    EXPECT_EQ(s.byteC, 0x55);
+    EXPECT_EQ(s.damageAndSound, 2 << 6 | 9);
+    EXPECT_EQ(s.damageBits, 0x55);
     EXPECT_EQ(s.wheelValue[2], 1.0f);
     EXPECT_EQ(s.wheelType[1], 27);
     EXPECT_NEAR(s.steering, 0.5f, 1.0f / 127.0f);

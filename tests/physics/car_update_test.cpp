@@ -41,9 +41,9 @@ protected:
         s_resets = 0;
         PHY_HOOKS hooks;
         hooks.drive = drive;
-        hooks.driveMode1 = mode1;
-        hooks.driveMode3 = mode3;
-        hooks.driveMode4 = mode4;
+        hooks.driveToGrid = mode1;
+        hooks.driveInFiles = mode3;
+        hooks.driveAlongLine = mode4;
         hooks.carResetToLine = reset;
         phy_SetHooks(hooks);
         ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 3), 1u);
@@ -323,11 +323,11 @@ TEST_F(CarUpdate, NetworkCarTakesItsReceivedState)
     s.position[0] = 40.0f, s.position[1] = 0.5f, s.position[2] = 10.0f;
     s.orientation[0] = 1.0f;
     s.axis[2] = 1.0f;
-    s.valueA = 20.0f;
+    s.speedMagnitude = 20.0f;
     s.engineRpm = 5000.0f;
     s.modeLowBits = 4 | 1; // moving forward, first sound flag
-    s.byteB = 2 << 6;
-    s.byteC = 0x21;
+    s.damageAndSound = 2 << 6;
+    s.damageBits = 0x21;
     s.steering = 0.1f;
     s.steeringCopy = 0.1f;
     s.wheelType[0] = 3, s.wheelType[1] = -1, s.wheelType[2] = 3, s.wheelType[3] = 3;
