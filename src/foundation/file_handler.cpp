@@ -305,6 +305,31 @@ uint8_t* UGP007_FileHandler::BuildPacked(const void* buffer, uint32_t size, uint
     return work;
 }
 
+UGP007_FileHandler::SaveBytes::~SaveBytes()
+{
+    if (work)
+        mem_Free(work);
+}
+
+bool UGP007_FileHandler::PrepareSave(const void* buffer, uint32_t size, uint32_t mode, SaveBytes* out)
+{
+    out->data = static_cast<const uint8_t*>(buffer);
+    out->length = size;
+    if (!(mode & (SAVE_MODE_PACK | SAVE_MODE_ENCRYPT)))
+        return true;
+    uint32_t packedLength = 0;
+    out->work = BuildPacked(buffer, size, mode, &packedLength, &out->kindFlags);
+    if (!out->work) {
+        LOG_TRACE();
+        return false;
+    }
+    if (packedLength) {
+        out->data = out->work;
+        out->length = packedLength;
+    }
+    return true;
+}
+
 uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, uint32_t size, uint32_t mode, uint32_t)
 {
     if (uint32_t e = CheckReady(name && (buffer || !size)))
@@ -320,22 +345,11 @@ uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, ui
         LOG_ERROR(kCantOpen, name);
         return FILE_ERR_OPEN_WRITE;
     }
-    const void* data = buffer;
-    uint32_t length = size;
-    uint8_t* work = nullptr;
-    if (mode & (SAVE_MODE_PACK | SAVE_MODE_ENCRYPT)) {
-        uint32_t packedLength = 0;
-        uint16_t flags = 0;
-        work = BuildPacked(buffer, size, mode, &packedLength, &flags);
-        if (!work) {
-            LOG_TRACE();
-            return FILE_ERR_FAILED;
-        }
-        if (packedLength) {
-            data = work;
-            length = packedLength;
-        }
-    }
+    SaveBytes bytes;
+    if (!PrepareSave(buffer, size, mode, &bytes))
+        return FILE_ERR_FAILED;
+    const uint8_t* data = bytes.data;
+    const uint32_t length = bytes.length;
     uint32_t result = FILE_OK;
     if (!(mode & SAVE_MODE_OVERWRITE)) {
         // Exclusive creation: a file that appeared since the look above (a
@@ -351,8 +365,6 @@ uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, ui
             LOG_ERROR("Can't write file :", name, ErrorText(e));
             result = FILE_ERR_WRITE;
         }
-        if (work)
-            mem_Free(work);
         return result;
     }
     // The old file stays whole until the new one is complete on disk.
@@ -369,8 +381,6 @@ uint32_t UGP007_FileHandler::SavePacked(const char* name, const void* buffer, ui
             result = FILE_ERR_WRITE;
         }
     }
-    if (work)
-        mem_Free(work);
     return result;
 }
 

@@ -138,6 +138,21 @@ protected:
     bool CheckInitialised() const;
     // FILE_OK when initialised and given its arguments; otherwise the error, reported.
     uint32_t CheckReady(bool argumentsGiven) const;
+    // The bytes a save writes: the caller's own, or their packed (and
+    // encrypted) copy in a work buffer that is freed with the holder.
+    struct SaveBytes {
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;    // bytes
+        uint16_t kindFlags = 0; // the member kind bits the packing sets
+        uint8_t* work = nullptr;
+        SaveBytes() = default;
+        SaveBytes(const SaveBytes&) = delete;
+        SaveBytes& operator=(const SaveBytes&) = delete;
+        ~SaveBytes();
+    };
+    // Fills out with the bytes to write in this mode; false (reported) when
+    // the work buffer cannot be had.
+    bool PrepareSave(const void* buffer, uint32_t size, uint32_t mode, SaveBytes* out);
     // Builds header and body of packed data into a new work buffer under the
     // memory owner; *length 0 means store the caller's data plain. Null when the
     // buffer cannot be had.

@@ -226,34 +226,19 @@ uint32_t UGP007_PakFileHandler::SavePacked(const char* path, const void* buffer,
         return FILE_ERR_DELETE;
     }
 
-    const uint8_t* data = static_cast<const uint8_t*>(buffer);
-    uint32_t length = size;
-    uint16_t kindFlags = 0;
-    uint8_t* work = nullptr;
-    if (mode & (SAVE_MODE_PACK | SAVE_MODE_ENCRYPT)) {
-        uint32_t packedLength = 0;
-        work = BuildPacked(buffer, size, mode, &packedLength, &kindFlags);
-        if (!work) {
-            LOG_TRACE();
-            return FILE_ERR_FAILED;
-        }
-        if (packedLength) {
-            data = work;
-            length = packedLength;
-        }
-    }
-    auto done = [&](uint32_t result) {
-        if (work)
-            mem_Free(work);
-        return result;
-    };
+    SaveBytes bytes;
+    if (!PrepareSave(buffer, size, mode, &bytes))
+        return FILE_ERR_FAILED;
+    const uint8_t* data = bytes.data;
+    const uint32_t length = bytes.length;
+    const uint16_t kindFlags = bytes.kindFlags;
 
     if (!found) {
         if (!StoreMember(data, length, kindFlags, time)) {
             LOG_TRACE();
-            return done(FILE_ERR_WRITE);
+            return FILE_ERR_WRITE;
         }
-        return done(FILE_OK);
+        return FILE_OK;
     }
 
     // Overwriting: one rewrite of the whole package without the old data and
@@ -263,27 +248,20 @@ uint32_t UGP007_PakFileHandler::SavePacked(const char* path, const void* buffer,
     PDI_ENTRY old;
     if (!DetachMember(existing, true, &old)) {
         LOG_TRACE();
-        return done(FILE_ERR_NODE_REMOVE);
+        return FILE_ERR_NODE_REMOVE;
     }
     if (!PreparePath(path, pdi_text::kSplitError))
-        return done(FILE_ERR_FAILED);
-    uint16_t node = m_directory.CreatePath(m_path);
-    if (node == PDI_NONE) {
+        return FILE_ERR_FAILED;
+    if (!AddMemberNode(length, kindFlags, time)) {
         LOG_TRACE();
-        return done(FILE_ERR_WRITE);
+        return FILE_ERR_WRITE;
     }
-    PDI_ENTRY& e = m_directory.At(node);
-    e.time = time ? time : uint32_t(std::time(nullptr));
-    e.offset = m_directory.Header().dataSize;
-    e.size = length;
-    e.kind |= kindFlags;
-    m_directory.Header().dataSize += length;
     if (!RewritePackage(m_directory.Serialize(), oldHeaderSize, oldDataSize, old.offset, old.size, data, length)) {
         LOG_TRACE();
-        return done(FILE_ERR_WRITE);
+        return FILE_ERR_WRITE;
     }
     rollback.Keep();
-    return done(FILE_OK);
+    return FILE_OK;
 }
 
 uint32_t UGP007_PakFileHandler::SaveFile(const char* path, const void* buffer, uint32_t size, uint32_t time)
