@@ -34,19 +34,15 @@ set(present_allowed renderer/frame_present.h renderer/frame_present.cpp)
 set(present_pending
   # frames shown inside one call of a lower layer: a display mode's first
   # buffers, the backdrop put into every buffer, the loading bar of a race
-  # load and the network wait's activity bar, a movie's frames at the
-  # movie's own rate
-  renderer/drender_display.cpp renderer/menu_background.cpp renderer/gfx_draw.cpp renderer/intro_display.cpp)
+  # load and the network wait's activity bar
+  renderer/drender_display.cpp renderer/menu_background.cpp renderer/gfx_draw.cpp)
 # Nothing but the program's loop waits for a frame's time. The waits named
 # here are no frame's: a key held until it is let go and the debugger's
 # pause (input_poll.cpp), the loader's thread and its button
 # (loader_window.cpp), a window in the background and a mouse grab tried
-# again (main_window.cpp); sleep_pending the frame waits not yet moved.
+# again (main_window.cpp).
 set(sleep "(^|[^A-Za-z0-9_])clock_Sleep[A-Za-z]*[ \t]*\\(")
 set(sleep_allowed shell/input_poll.cpp shell/loader_window.cpp shell/main_window.cpp)
-set(sleep_pending
-  # the intro movies' frames wait for the movie's frame time (intro.cpp's loop)
-  shell/intro.cpp)
 # In the platform, the window (platform/window.cpp) is the one presenter of
 # the game's frames and of a modal dialog's, and the only file besides the
 # clock (and a wait for a child process) waits.
@@ -96,7 +92,7 @@ foreach(source IN LISTS sources)
       string(APPEND loop_presents "  ${source}:${number}: ${line}\n")
     endif()
     if(NOT source MATCHES "^(app|platform)/" AND code MATCHES "${sleep}" AND
-       NOT source IN_LIST sleep_allowed AND NOT source IN_LIST sleep_pending)
+       NOT source IN_LIST sleep_allowed)
       string(APPEND loop_sleeps "  ${source}:${number}: ${line}\n")
     endif()
     if(source MATCHES "^platform/" AND ((code MATCHES "${platform_present}" AND NOT source IN_LIST platform_presenter) OR

@@ -61,17 +61,18 @@ void pass()
     const ActivityFrame frame = stepped->Step();
     const bool shown = frame.present && main_Frame(FRAME_WORK_PRESENT, frame.presentFlags) == 1;
     stepped->Presented(shown);
+    if (!frame.present && frame.wakeAt)
+        main_WaitUntil(frame.wakeAt);
     // A child pushed in the step runs first; the stepped one is popped when
     // it is on top again.
     if (stepped->Done() && loop.stack.back().activity == stepped)
         pop();
 }
 
-bool pushOwned(std::unique_ptr<Activity> activity)
+void pushOwned(std::unique_ptr<Activity> activity)
 {
     Activity* raw = activity.get();
     pushEntry(raw, std::move(activity));
-    return true;
 }
 
 } // namespace

@@ -89,6 +89,12 @@ uint32_t present(uint32_t flags)
 
 } // namespace
 
+void main_WaitUntil(uint64_t ticks)
+{
+    if (platform::clock_PerformanceCounter() < ticks)
+        platform::clock_Sleep(1);
+}
+
 uint64_t main_FramePeriod(uint32_t framesPerSecond)
 {
     return framesPerSecond ? 1000000000u / uint64_t(framesPerSecond) : 0;

@@ -1,7 +1,7 @@
 // The program's frame function: the one loop (app/activity_loop.h) shows
 // every activity's frame through it, and input is polled through it by way
-// of shell/frame_hooks.h (the movies and the loading frames, which still show
-// themselves, reach it through renderer/frame_present.h).
+// of shell/frame_hooks.h (the loading frames and a display mode's first
+// buffers, shown inside one call, reach it through renderer/frame_present.h).
 // A poll pumps the window and reads the input; a present shows the back
 // buffer and holds the frame to the frame rate: the display's retrace when
 // the "VSync" choice is on and the display can wait for it, else the
@@ -18,6 +18,12 @@ uint32_t main_Frame(uint32_t work, uint32_t argument);
 // removing puts back the plain poll and present.
 void main_FrameInstall();
 void main_FrameRemove();
+
+// An activity with nothing to show before the performance-counter tick
+// `ticks` (a movie between its frames): waits a millisecond at most, so the
+// activity still hears the player's keys at once, and nothing once the tick
+// has passed.
+void main_WaitUntil(uint64_t ticks);
 
 // Nanoseconds a paced frame lasts at a limit of frames a second; 0 (no
 // limit) for 0.

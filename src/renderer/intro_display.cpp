@@ -1,7 +1,6 @@
 #include "renderer/intro_display.h"
 
 #include "renderer/drender.h"
-#include "renderer/frame_present.h"
 
 namespace {
 
@@ -22,10 +21,7 @@ int clearBuffers()
     return front && back;
 }
 
-// A movie keeps its own frame rate.
-int flip() { return frame_Present(FRAME_PRESENT_UNPACED); }
-
-const IntroDisplay kDisplay = {lockBackBuffer, drender_UnlockBackBuffer, clearBuffers, flip};
+const IntroDisplay kDisplay = {lockBackBuffer, drender_UnlockBackBuffer, clearBuffers};
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // The device layer as the movie player's display: the back buffer, its
-// clears and the flip.
+// clears (the game's loop shows each movie frame).
 #pragma once
 #include "shell/intro.h"
 

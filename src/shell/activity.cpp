@@ -12,7 +12,10 @@ const ActivityHooks& activity_Hooks() { return g_activityHooks; }
 
 bool activity_Push(std::unique_ptr<Activity> activity)
 {
-    return activity && g_activityHooks.push ? g_activityHooks.push(std::move(activity)) : false;
+    if (!activity || !g_activityHooks.push)
+        return false;
+    g_activityHooks.push(std::move(activity));
+    return true;
 }
 
 int32_t activity_Run(Activity& activity)

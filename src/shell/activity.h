@@ -14,6 +14,10 @@
 struct ActivityFrame {
     bool present = true;                     // false: nothing was drawn, nothing is shown
     uint32_t presentFlags = FRAME_PRESENT_PACED; // FRAME_PRESENT_*
+    // Clock ticks (platform::clock_PerformanceCounter): with nothing shown,
+    // the activity has nothing to do before then; the loop waits a moment
+    // before stepping it again. 0: step it again at once.
+    uint64_t wakeAt = 0;
 };
 
 class Activity {
@@ -57,7 +61,7 @@ private:
 // activity cannot be pushed (a push returns false, a run 0 without a frame).
 struct ActivityHooks {
     // Puts the activity on top of the stack; it runs from the next pass.
-    bool (*push)(std::unique_ptr<Activity> activity) = nullptr;
+    void (*push)(std::unique_ptr<Activity> activity) = nullptr;
     // Pushes the activity and runs the loop until it is popped again, then
     // gives its result: for the callers whose next call needs that result
     // (a race's function that loads, runs, replays and returns what came of
@@ -69,6 +73,7 @@ struct ActivityHooks {
 void activity_SetHooks(const ActivityHooks* hooks);
 const ActivityHooks& activity_Hooks();
 
+// False when no loop runs (the activity is dropped).
 bool activity_Push(std::unique_ptr<Activity> activity);
 // Runs the activity to its end (ActivityHooks::run). The layers above the
 // renderer call frame_RunActivity (renderer/frame_present.h), which shows a

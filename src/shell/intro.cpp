@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/movie.h"
 #include "shell/config_values.h"
+#include "shell/activity.h"
 #include "shell/control_table.h"
 #include "shell/input_devices.h"
 #include "shell/main_package.h"
@@ -145,6 +146,123 @@ int intro_PlayExtro()
     return 1;
 }
 
+namespace {
+
+// One movie on the game's loop: each Step decodes the next frame into the
+// back buffer for the loop to show at once, then waits for that frame's
+// time to pass, listening for a skip meanwhile.
+class MovieActivity final : public Activity {
+public:
+    explicit MovieActivity(const char* name) : m_name(name) {}
+    ~MovieActivity() override { close(); }
+
+    const char* Name() const override { return "movie"; }
+
+    bool Begin() override
+    {
+        std::string error;
+        m_movie = platform::movie_Open(m_name, &error);
+        if (!m_movie) {
+            LOG_WARNING("Couldn't open movie '", m_name, ("' (" + error + ")" + kSkipped).c_str());
+            return false;
+        }
+        IntroPicture picture{};
+        if (!g.display || !g.display->lockBackBuffer(&picture)) {
+            LOG_WARNING("Couldn't get backbuffer surface pointer", kSkipped);
+            return false;
+        }
+        g.display->unlockBackBuffer();
+        if (!movieFormat(picture, &m_format)) {
+            LOG_WARNING("Unsupported primary surface format", kSkipped);
+            return false;
+        }
+        g.display->clearBuffers();
+        m_ticksPerFrame = double(platform::clock_PerformanceFrequency()) / platform::movie_FrameRate(m_movie);
+        m_start = now();
+        return true;
+    }
+
+    ActivityFrame Step() override
+    {
+        if (m_waiting) {
+            if (skipRequested()) {
+                Finish(1);
+                return {false};
+            }
+            // With a fixed frame time the clock moves on only with the
+            // frames, so there is nothing to wait for.
+            if (!m_fixedFrames && now() < m_due) {
+                ActivityFrame frame{false};
+                frame.wakeAt = m_due;
+                return frame;
+            }
+            m_waiting = false;
+        }
+        // Decoded straight into the back buffer, stretched over the whole of it.
+        IntroPicture picture{};
+        if (!g.display->lockBackBuffer(&picture)) {
+            // The layer has tried to restore the surface and reported it.
+            LOG_WARNING("Couldn't lock backbuffer", kSkipped);
+            Finish(m_shown ? 1 : 0);
+            return {false};
+        }
+        std::string error;
+        const int r = platform::movie_NextFrame(m_movie, picture.pixels, picture.pitch, picture.width,
+                                                picture.height, m_format, &error);
+        g.display->unlockBackBuffer();
+        if (r == 0) {
+            Finish(1);
+            return {false};
+        }
+        if (r < 0) {
+            LOG_WARNING("Couldn't decode movie '", m_name, ("' (" + error + ")" + kSkipped).c_str());
+            Finish(m_shown ? 1 : 0);
+            return {false};
+        }
+        // A movie keeps its own frame rate, not the game's.
+        m_decoded = true;
+        return {true, FRAME_PRESENT_UNPACED};
+    }
+
+    void Presented(bool shown) override
+    {
+        if (!m_decoded)
+            return;
+        // Each movie frame is a frame of the game, shown or not; a decoder
+        // that falls behind still gives the player one chance a frame to skip.
+        m_decoded = false;
+        ++m_shown;
+        (void)shown;
+        platform::clock_BeginFrame();
+        m_fixedFrames = platform::clock_FixedFrameNanoseconds() != 0;
+        m_due = m_start + uint64_t(double(m_shown) * m_ticksPerFrame);
+        m_waiting = true;
+    }
+
+    void End() override { close(); }
+
+private:
+    void close()
+    {
+        if (m_movie)
+            platform::movie_Close(m_movie);
+        m_movie = nullptr;
+    }
+
+    const char* m_name;
+    platform::Movie* m_movie = nullptr;
+    platform::MoviePixelFormat m_format = platform::MoviePixelFormat::RGB565;
+    double m_ticksPerFrame = 0; // clock ticks
+    uint64_t m_start = 0;       // clock ticks
+    uint64_t m_due = 0;         // clock ticks: when the next frame is due
+    uint64_t m_shown = 0;       // frames
+    bool m_decoded = false; // a frame waits in the back buffer to be shown
+    bool m_waiting = false;
+    bool m_fixedFrames = false;
+};
+
+} // namespace
+
 int intro_PlayMovie(const char* name)
 {
     if (!(main_Settings.gfxFlags & GFX_FLAG_MOVIES))
@@ -154,66 +272,6 @@ int intro_PlayMovie(const char* name)
         return 0;
     }
     // The movie's sound track is not played: the sound layer is not built yet.
-    std::string error;
-    platform::Movie* movie = platform::movie_Open(name, &error);
-    if (!movie) {
-        LOG_WARNING("Couldn't open movie '", name, ("' (" + error + ")" + kSkipped).c_str());
-        return 0;
-    }
-    IntroPicture picture{};
-    if (!g.display || !g.display->lockBackBuffer(&picture)) {
-        LOG_WARNING("Couldn't get backbuffer surface pointer", kSkipped);
-        platform::movie_Close(movie);
-        return 0;
-    }
-    g.display->unlockBackBuffer();
-    platform::MoviePixelFormat format;
-    if (!movieFormat(picture, &format)) {
-        LOG_WARNING("Unsupported primary surface format", kSkipped);
-        platform::movie_Close(movie);
-        return 0;
-    }
-    g.display->clearBuffers();
-
-    const double ticksPerFrame = double(platform::clock_PerformanceFrequency()) / platform::movie_FrameRate(movie);
-    const uint64_t start = now();
-    uint64_t shown = 0;
-    int result = 1;
-    for (;;) {
-        // Decoded straight into the back buffer, stretched over the whole of it.
-        if (!g.display->lockBackBuffer(&picture)) {
-            // The layer has tried to restore the surface and reported it.
-            LOG_WARNING("Couldn't lock backbuffer", kSkipped);
-            result = shown ? 1 : 0;
-            break;
-        }
-        int r = platform::movie_NextFrame(movie, picture.pixels, picture.pitch, picture.width, picture.height, format,
-                                          &error);
-        g.display->unlockBackBuffer();
-        if (r == 0)
-            break;
-        if (r < 0) {
-            LOG_WARNING("Couldn't decode movie '", name, ("' (" + error + ")" + kSkipped).c_str());
-            result = shown ? 1 : 0;
-            break;
-        }
-        g.display->flip();
-        ++shown;
-        // Each movie frame is a frame of the game: with a fixed frame time the
-        // clock moves on only here, so there is nothing to wait for.
-        platform::clock_BeginFrame();
-        const bool fixedFrames = platform::clock_FixedFrameNanoseconds() != 0;
-        // Wait for the next frame's time, listening for a skip meanwhile; a
-        // decoder that falls behind still gives the player one chance a frame.
-        const uint64_t due = start + uint64_t(double(shown) * ticksPerFrame);
-        bool skip = skipRequested();
-        while (!skip && !fixedFrames && now() < due) {
-            platform::clock_Sleep(1);
-            skip = skipRequested();
-        }
-        if (skip)
-            break;
-    }
-    platform::movie_Close(movie);
-    return result;
+    MovieActivity movie(name);
+    return int(activity_Run(movie));
 }

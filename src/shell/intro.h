@@ -1,7 +1,8 @@
 // The movie player of start-up (publisher and intro movies) and of the
 // winner and extro movies: each movie plays full-screen on the display's back
-// buffer, stretched to the whole of it, one flip a frame, until it ends or the
-// player asks to skip it. Movies that are missing are left out without a word.
+// buffer, stretched to the whole of it, one frame of the game's loop a movie
+// frame (an activity, shell/activity.h), until it ends or the player asks to
+// skip it. Movies that are missing are left out without a word.
 //
 // The player draws through a display it is given rather than calling the
 // renderer: the renderer is built on top of the shell. The renderer hands out
@@ -23,7 +24,6 @@ struct IntroDisplay {
     int (*lockBackBuffer)(IntroPicture* picture); // 1 or 0
     int (*unlockBackBuffer)();
     int (*clearBuffers)(); // front and back, black
-    int (*flip)();
 };
 
 // Null: no display, every movie is skipped with a warning.

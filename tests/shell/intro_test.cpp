@@ -2,9 +2,11 @@
 
 #include "platform/clock.h"
 #include "renderer/drender_fixture.h"
+#include "renderer/frame_present.h"
 #include "renderer/intro_display.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "shell/activity.h"
 #include "shell/config_values.h"
 #include "shell/input_devices.h"
 #include "shell/main_package.h"
@@ -52,12 +54,18 @@ protected:
         platform::clock_SetSource(steppingClock);
         intro_SetDisplay(drender_IntroDisplay());
         intro_SetSkipCheck(askSkip, &skip);
+        // A movie is an activity of the game's loop; here each of its frames
+        // is shown as it comes.
+        ActivityHooks loop;
+        loop.run = [](Activity& activity) { return activity_RunPlain(activity, frame_Present); };
+        activity_SetHooks(&loop);
         previousFolder = fs::current_path();
         fs::current_path(dir.path());
     }
     void TearDown() override
     {
         fs::current_path(previousFolder);
+        activity_SetHooks(nullptr);
         intro_SetSkipCheck(intro_SkipKeysWentDown, nullptr);
         intro_SetDisplay(nullptr);
         platform::clock_SetSource(nullptr);
