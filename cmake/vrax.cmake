@@ -143,8 +143,8 @@ set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp
   frontend/control_layout_actions.cpp frontend/game_dialog.cpp frontend/graphical_list.cpp
   frontend/highscore_table.cpp frontend/main_menu_sample.cpp frontend/multi_screen_sample.cpp
   frontend/setup_rows_sample.cpp frontend/setup_sample.cpp frontend/slider_vrax.cpp physics/car_collide.cpp
-  physics/car_damage.cpp physics/track_zones.cpp physics/wheel_pose.cpp platform/haptics.cpp platform/input.cpp
-  platform/message_box.cpp platform/open_document.cpp platform/process.cpp platform/settings.cpp
+  physics/car_damage.cpp physics/track_zones.cpp physics/wheel_pose.cpp platform_media/haptics.cpp platform_media/input.cpp
+  platform_media/message_box.cpp platform/open_document.cpp platform/process.cpp platform/settings.cpp
   platform/settings_document.cpp
   platform/start_clock.cpp race/camera_ground.cpp race/camera_views.cpp race/championship.cpp race/commentary.cpp
   race/debug_glue.cpp race/frame_clock.cpp race/game_glue.cpp race/game_random.cpp race/gfx_content.cpp
@@ -166,7 +166,7 @@ set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp
 # single, as that test finds them by name. A unity build whose server link
 # test finds the client's functions in the server (a file the server now
 # takes, batched with the client's) adds that file here.
-set(VRAX_UNITY_SERVER_LIBRARIES platform shell scene physics race multiplayer)
+set(VRAX_UNITY_SERVER_LIBRARIES platform platform_media shell scene physics race multiplayer)
 set(VRAX_SERVER_FILES multiplayer/aprot.cpp multiplayer/channel.cpp multiplayer/director.cpp multiplayer/limit.cpp
   multiplayer/link.cpp multiplayer/message_layout.cpp multiplayer/query.cpp multiplayer/server.cpp
   multiplayer/socket.cpp multiplayer/traffic.cpp physics/car.cpp physics/car_class.cpp physics/car_state.cpp
@@ -209,6 +209,14 @@ function(vrax_unity_batches target)
   endforeach()
 endfunction()
 
+# A library opened at its first use (platform/shared_library.h): TARGET gets
+# the headers of the pkg-config package OPENED, never its library.
+function(vrax_opened_headers target opened)
+  target_include_directories(${target} SYSTEM PRIVATE
+    $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_COMPILE_OPTIONS>)
+endfunction()
+
 function(vrax_add_subsystems)
   vrax_add_shared_pch()
   set(VRAX_SUBSYSTEMS_AND_APP ${ARGN} app)
@@ -220,26 +228,27 @@ function(vrax_add_subsystems)
       target_include_directories(vrax_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
       vrax_link_included(vrax_${name} ${name} ${sources})
       if(name STREQUAL "platform")
-        # The system libraries are the platform's own: linked privately, their
-        # headers are on no other library's include path.
-        target_link_libraries(vrax_${name} PRIVATE PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::SNDFILE
-          PkgConfig::IMGUI ${CMAKE_DL_LIBS})
-        # FFmpeg and libcurl are opened when first used (platform/shared_library.h):
-        # their headers only, never their libraries on the link line.
-        foreach(opened IN ITEMS FFMPEG CURL)
-          target_include_directories(vrax_${name} SYSTEM PRIVATE
-            $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_INCLUDE_DIRECTORIES>)
-          target_compile_options(vrax_${name} PRIVATE
-            $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_COMPILE_OPTIONS>)
-        endforeach()
+        # libcurl is opened when first used (platform/shared_library.h): its
+        # headers only, never its library on the link line.
+        vrax_opened_headers(vrax_${name} CURL)
+        target_link_libraries(vrax_${name} PRIVATE ${CMAKE_DL_LIBS})
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT Threads::Threads)
+      elseif(name STREQUAL "platform_media")
+        # The window, sound and dialog libraries are the media library's own:
+        # linked privately, their headers are on no other library's include
+        # path, and a program that needs no window (the game server) never
+        # links them. FFmpeg is opened when a movie first plays.
+        target_link_libraries(vrax_${name} PRIVATE PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::SNDFILE
+          PkgConfig::IMGUI)
+        vrax_opened_headers(vrax_${name} FFMPEG)
+        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
       elseif(name STREQUAL "foundation")
         # SLEEF: the simulation's deterministic maths (foundation/sim_math.h).
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT PkgConfig::SLEEF)
       else()
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
       endif()
-      if(name STREQUAL "platform")
+      if(name MATCHES "^platform")
         if(VRAX_PCH)
           target_precompile_headers(vrax_${name} PRIVATE ${VRAX_PCH_HEADERS})
         endif()

@@ -20,10 +20,10 @@
 #include "foundation/error_reporter.h"
 #include "multiplayer/aprot.h"
 #include "multiplayer/client.h"
-#include "platform/dialogs.h"
+#include "platform_media/dialogs.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/window.h"
+#include "platform_media/window.h"
 #include "server_program.h"
 #include "shell/config.h"
 
