@@ -18,8 +18,8 @@
 // ends when that game ends.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
-#include "multiplayer/aprot.h"
-#include "multiplayer/client.h"
+#include "network/aprot.h"
+#include "network/client.h"
 #include "platform_media/dialogs.h"
 #include "platform/files.h"
 #include "platform/process.h"

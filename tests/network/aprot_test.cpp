@@ -1,4 +1,4 @@
-#include "multiplayer/aprot.h"
+#include "network/aprot.h"
 
 #include "support/log_capture.h"
 

@@ -6,7 +6,7 @@
 // of a channel's state is in its record, so any number can run side by side.
 // Time is passed in by the caller, in seconds of its own clock.
 #pragma once
-#include "multiplayer/aprot.h"
+#include "network/aprot.h"
 
 #include <cstdint>
 

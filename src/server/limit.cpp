@@ -1,4 +1,4 @@
-#include "multiplayer/limit.h"
+#include "server/limit.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "multiplayer/director.h"
+#include "server/director.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
-#include "multiplayer/message_layout.h"
+#include "network/message_layout.h"
 #include "physics/car_state.h"
 
 #include <algorithm>

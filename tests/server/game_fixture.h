@@ -2,9 +2,9 @@
 // clock the test moves by hand; raw sockets stand in for misbehaving peers,
 // a silent server and a master server.
 #pragma once
-#include "multiplayer/client.h"
-#include "multiplayer/link.h"
-#include "multiplayer/server.h"
+#include "network/client.h"
+#include "network/link.h"
+#include "server/server.h"
 
 #include "foundation/timers.h"
 #include "support/fake_clock.h"

@@ -5,13 +5,13 @@
 // connects as a client; this serves game-server programs, tests and the bench.
 // All of a server's state is in its record. Single thread per record.
 #pragma once
-#include "multiplayer/aprot.h"
-#include "multiplayer/channel.h"
-#include "multiplayer/limit.h"
-#include "multiplayer/link.h"
-#include "multiplayer/query.h"
-#include "multiplayer/socket.h"
-#include "multiplayer/traffic.h"
+#include "network/aprot.h"
+#include "network/channel.h"
+#include "server/limit.h"
+#include "network/link.h"
+#include "server/query.h"
+#include "network/socket.h"
+#include "network/traffic.h"
 
 #include <cstdint>
 

@@ -7,11 +7,11 @@
 // sends a status query to an address (a broadcast address reaches every
 // server of the local network) and hands each answer to a callback.
 #pragma once
-#include "multiplayer/aprot.h"
-#include "multiplayer/channel.h"
-#include "multiplayer/link.h"
-#include "multiplayer/socket.h"
-#include "multiplayer/traffic.h"
+#include "network/aprot.h"
+#include "network/channel.h"
+#include "network/link.h"
+#include "network/socket.h"
+#include "network/traffic.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "multiplayer/client.h"
+#include "network/client.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/timers.h"

@@ -1,7 +1,7 @@
 // A game server and its clients in one process on loopback sockets, with a
 // clock the test moves by hand; raw sockets stand in for misbehaving peers,
 // a silent server and a master server.
-#include "multiplayer/game_fixture.h"
+#include "server/game_fixture.h"
 
 #include "support/log_capture.h"
 

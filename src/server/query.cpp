@@ -1,4 +1,4 @@
-#include "multiplayer/query.h"
+#include "server/query.h"
 
 #include "foundation/error_reporter.h"
 

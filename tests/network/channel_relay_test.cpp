@@ -1,7 +1,7 @@
 // Two channel ends on loopback sockets talking through a relay that drops,
 // doubles and holds back datagrams, on a clock the test moves by hand.
-#include "multiplayer/channel.h"
-#include "multiplayer/socket.h"
+#include "network/channel.h"
+#include "network/socket.h"
 
 #include "foundation/timers.h"
 #include "support/fake_clock.h"

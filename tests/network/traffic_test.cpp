@@ -1,7 +1,7 @@
 // The traffic figures of the network display, from histories written by hand.
-#include "multiplayer/traffic.h"
+#include "network/traffic.h"
 
-#include "multiplayer/aprot.h"
+#include "network/aprot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Small pieces both ends of the game's protocol share: the address texts
 // players type and the sending of transport messages.
 #pragma once
-#include "multiplayer/aprot.h"
-#include "multiplayer/channel.h"
-#include "multiplayer/socket.h"
-#include "multiplayer/traffic.h"
+#include "network/aprot.h"
+#include "network/channel.h"
+#include "network/socket.h"
+#include "network/traffic.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "multiplayer/socket.h"
+#include "network/socket.h"
 
 #include "platform/udp.h"
 #include "support/log_capture.h"

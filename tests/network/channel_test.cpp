@@ -1,6 +1,6 @@
 // Two channel ends wired back to back in memory: every datagram one flushes
 // is handed to the other (or dropped, doubled, held back) by the test.
-#include "multiplayer/channel.h"
+#include "network/channel.h"
 
 #include "support/log_capture.h"
 

@@ -1,6 +1,6 @@
-#include "multiplayer/traffic.h"
+#include "network/traffic.h"
 
-#include "multiplayer/aprot.h"
+#include "network/aprot.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "multiplayer/server.h"
+#include "server/server.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
-#include "multiplayer/link.h"
+#include "network/link.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,11 +6,11 @@
 // the others cheat in one way each. The server's steps are handed a time
 // read before their socket wait, as the dedicated server's loop does, and on
 // a loaded machine that wait, and the gaps between steps, run long.
-#include "multiplayer/director.h"
+#include "server/director.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/timers.h"
-#include "multiplayer/client.h"
+#include "network/client.h"
 #include "multiplayer/game_messages.h"
 #include "physics/car_state.h"
 #include "scene/sample_oval.h"

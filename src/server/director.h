@@ -30,8 +30,8 @@
 // server's own.
 #pragma once
 #include "foundation/lap_tracker.h"
-#include "multiplayer/limit.h"
-#include "multiplayer/server.h"
+#include "server/limit.h"
+#include "server/server.h"
 #include "scene/world_collision.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "multiplayer/link.h"
+#include "network/link.h"
 
 #include <cmath>
 #include <cstring>

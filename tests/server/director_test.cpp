@@ -2,7 +2,7 @@
 // sends recorded: players from valid joins only, the screens before and
 // after a race, the start rules, car states passed on with the sender's own
 // grid byte, and everything it must not take from a client ignored.
-#include "multiplayer/director.h"
+#include "server/director.h"
 
 #include "foundation/byte_io.h"
 #include "multiplayer/game_messages.h"

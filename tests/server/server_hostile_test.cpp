@@ -2,7 +2,7 @@
 // test's clock: forged round trips, senders that never acknowledge, one
 // address on many ports, malformed packets without end and a status flood.
 // Every flood here is a fixed number of datagrams.
-#include "multiplayer/game_fixture.h"
+#include "server/game_fixture.h"
 
 #include "multiplayer/multi_loop.h"
 #include "support/log_capture.h"

@@ -1,4 +1,4 @@
-#include "multiplayer/aprot.h"
+#include "network/aprot.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"

@@ -1,4 +1,4 @@
-#include "multiplayer/channel.h"
+#include "network/channel.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"

@@ -1,6 +1,6 @@
 // The status answers and heartbeats of the game server, driven without a
 // network: packets go to a list.
-#include "multiplayer/query.h"
+#include "server/query.h"
 
 #include "support/log_capture.h"
 

@@ -1,4 +1,4 @@
-#include "multiplayer/socket.h"
+#include "network/socket.h"
 
 #include "foundation/error_reporter.h"
 #include "platform/tcp.h"

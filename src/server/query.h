@@ -11,7 +11,7 @@
 // an answer has a fixed ceiling, and answers are rate-limited per source
 // address and overall.
 #pragma once
-#include "multiplayer/limit.h"
+#include "server/limit.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "multiplayer/message_layout.h"
+#include "network/message_layout.h"
 
 #include "foundation/byte_io.h"
 #include "physics/car_state.h"
