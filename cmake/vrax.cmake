@@ -152,7 +152,8 @@ set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp
   platform_media/message_box.cpp platform/open_document.cpp platform/process.cpp platform/settings.cpp
   platform/settings_document.cpp
   platform/start_clock.cpp race/camera_ground.cpp race/camera_views.cpp race/championship.cpp race/commentary.cpp
-  race/debug_glue.cpp race/frame_clock.cpp race/game_glue.cpp race/game_random.cpp race/gfx_content.cpp
+  race/debug_glue.cpp race/frame_clock.cpp race/game_glue.cpp race/game_random.cpp race/gfx_content.cpp race/hud.cpp
+  race/hud_gauges.cpp race/hud_lists.cpp race/hud_results.cpp
   race/race_display.cpp race/race_hooks.cpp race/race_load.cpp race/race_loop.cpp race/race_order.cpp
   race/race_setup.cpp race/race_weekend.cpp race/records.cpp race/replay.cpp race/units.cpp
   renderer/drender_texture.cpp renderer/dx_errors.cpp renderer/geodraw_picture.cpp renderer/snapshot.cpp
