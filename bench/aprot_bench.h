@@ -1,6 +1,6 @@
 // What the game-server benches share: their clocks and the players' join.
 #pragma once
-#include "multiplayer/client.h"
+#include "network/client.h"
 
 #include <chrono>
 #include <ctime>

@@ -11,8 +11,8 @@
 // past 10 KB in one kind.
 #include "aprot_bench.h"
 #include "foundation/error_reporter.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
+#include "network/client.h"
+#include "server/server.h"
 #include "support/loopback_server.h"
 
 #include <atomic>

@@ -5,8 +5,8 @@
 // a wait; the figure is that thread's CPU time over 10 s. Fails when a
 // reliable message does not come back whole and in order.
 #include "aprot_bench.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
+#include "network/client.h"
+#include "server/server.h"
 #include "support/loopback_server.h"
 
 #include <atomic>

@@ -9,7 +9,7 @@
 #include "effects/fx.h"
 #include "effects/fx_sample.h"
 #include "foundation/package_handler.h"
-#include "platform/video_software.h"
+#include "platform_media/video_software.h"
 #include "physics/car.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"

@@ -1,7 +1,7 @@
 // What the effects benches share: a headless 640 x 480 renderer and scene
 // engine with one current camera, and a set-up failure that ends the bench.
 #pragma once
-#include "platform/video_software.h"
+#include "platform_media/video_software.h"
 #include "renderer/drender.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"

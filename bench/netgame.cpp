@@ -14,7 +14,7 @@
 // it (asleep in the socket until a datagram or its next timer); the figure is
 // its thread's CPU time over 5 s, as a share of one core.
 #include "aprot_bench.h"
-#include "multiplayer/director.h"
+#include "server/director.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/playback.h"
 #include "physics/car_state.h"

@@ -8,7 +8,7 @@
 #include "effects/fx.h"
 #include "effects/particles.h"
 #include "effects/skidmarks.h"
-#include "platform/video_software.h"
+#include "platform_media/video_software.h"
 #include "renderer/drender.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"

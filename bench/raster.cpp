@@ -7,9 +7,9 @@
 // the frame rate scales with the threads. On a loaded machine the median
 // frame suffers most from threads waiting for a core: RASTER_BENCH_BEST=1
 // reports the best frame instead.
-#include "platform/raster.h"
-#include "platform/raster_detail.h"
-#include "platform/raster_tiles.h"
+#include "platform_media/raster.h"
+#include "platform_media/raster_detail.h"
+#include "platform_media/raster_tiles.h"
 #include "support/raster_scene.h"
 
 #include <cstdlib>

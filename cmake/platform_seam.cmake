@@ -1,4 +1,5 @@
-# Fails when a source file under VRAX_SEAM_ROOT, outside its platform folder,
+# Fails when a source file under VRAX_SEAM_ROOT, outside its platform folders
+# (platform/, the core, and platform_media/),
 # includes a system library's header or calls the file system, a folder or a
 # sleep directly: those go through the platform services. Fails too when a
 # file includes another folder's internal header (one ending in _detail.h),
@@ -43,15 +44,18 @@ set(present_pending
 # again (main_window.cpp).
 set(sleep "(^|[^A-Za-z0-9_])clock_Sleep[A-Za-z]*[ \t]*\\(")
 set(sleep_allowed shell/input_poll.cpp shell/loader_window.cpp shell/main_window.cpp)
-# In the platform, the window (platform/window.cpp) is the one presenter of
+# In the platform, the window (platform_media/window.cpp) is the one presenter of
 # the game's frames and of a modal dialog's, and the only file besides the
 # clock (and a wait for a child process) waits.
 set(platform_present "(^|[^A-Za-z0-9_])(SDL_RenderPresent|SDL_GL_SwapWindow|SDL_UpdateWindowSurface)[ \t]*\\(")
 set(platform_sleep "(^|[^A-Za-z0-9_.>])(SDL_Delay|sleep_for|sleep_until|usleep|nanosleep)[ \t]*\\(")
-set(platform_presenter platform/window.cpp)
+set(platform_presenter platform_media/window.cpp)
 # (process.cpp waits for a child process to end, no frame.)
-set(platform_sleep_allowed platform/clock.cpp platform/window.cpp platform/process.cpp)
+set(platform_sleep_allowed platform/clock.cpp platform_media/window.cpp platform/process.cpp)
 
+# The core (platform/) serves the game server too, which links no window,
+# sound or movie library: their headers are the media library's alone.
+set(media_headers "#[ \t]*include[ \t]*<(SDL2?/|SDL[._]|AL/|libav|libsw|sndfile|imgui|backends/imgui)")
 set(headers "#[ \t]*include[ \t]*<(SDL2?/|SDL[._]|AL/|curl/|libav|libsw|sndfile|imgui|filesystem>|sys/stat\\.h>|unistd\\.h>|dirent\\.h>)")
 set(calls "(^|[^A-Za-z0-9_.>])(fopen|freopen|fstat|lstat|stat|access|mkdir|rmdir|opendir|sleep_for|sleep_until|usleep|nanosleep|localtime|localtime_r)[ \t]*\\(")
 set(names "std::filesystem|std::this_thread::sleep")
@@ -64,9 +68,10 @@ set(presents "")
 set(loop_presents "")
 set(loop_sleeps "")
 set(platform_frames "")
+set(core_media "")
 foreach(source IN LISTS sources)
   set(system_allowed FALSE)
-  if(source MATCHES "^platform/" OR source IN_LIST pending)
+  if(source MATCHES "^platform(_media)?/" OR source IN_LIST pending)
     set(system_allowed TRUE)
   endif()
   string(REGEX MATCH "^[^/]+" folder "${source}")
@@ -83,21 +88,24 @@ foreach(source IN LISTS sources)
     if(NOT system_allowed AND (code MATCHES "${headers}" OR code MATCHES "${calls}" OR code MATCHES "${names}"))
       string(APPEND found "  ${source}:${number}: ${line}\n")
     endif()
-    if(NOT source MATCHES "^platform/" AND ((code MATCHES "${flip}" AND NOT source IN_LIST flip_allowed) OR
+    if(NOT source MATCHES "^platform(_media)?/" AND ((code MATCHES "${flip}" AND NOT source IN_LIST flip_allowed) OR
                                            (code MATCHES "${show}" AND NOT source IN_LIST show_allowed)))
       string(APPEND presents "  ${source}:${number}: ${line}\n")
     endif()
-    if(NOT source MATCHES "^(app|platform)/" AND code MATCHES "${present}" AND
+    if(NOT source MATCHES "^(app|platform|platform_media)/" AND code MATCHES "${present}" AND
        NOT source IN_LIST present_allowed AND NOT source IN_LIST present_pending)
       string(APPEND loop_presents "  ${source}:${number}: ${line}\n")
     endif()
-    if(NOT source MATCHES "^(app|platform)/" AND code MATCHES "${sleep}" AND
+    if(NOT source MATCHES "^(app|platform|platform_media)/" AND code MATCHES "${sleep}" AND
        NOT source IN_LIST sleep_allowed)
       string(APPEND loop_sleeps "  ${source}:${number}: ${line}\n")
     endif()
-    if(source MATCHES "^platform/" AND ((code MATCHES "${platform_present}" AND NOT source IN_LIST platform_presenter) OR
+    if(source MATCHES "^platform(_media)?/" AND ((code MATCHES "${platform_present}" AND NOT source IN_LIST platform_presenter) OR
                                         (code MATCHES "${platform_sleep}" AND NOT source IN_LIST platform_sleep_allowed)))
       string(APPEND platform_frames "  ${source}:${number}: ${line}\n")
+    endif()
+    if(source MATCHES "^platform/" AND code MATCHES "${media_headers}")
+      string(APPEND core_media "  ${source}:${number}: ${line}\n")
     endif()
     # A module's internal header stays inside its own folder.
     if(code MATCHES "#[ \t]*include[ \t]*\"([a-z0-9_]+)/[a-z0-9_]+_detail\\.h\"")
@@ -116,7 +124,11 @@ foreach(source IN LISTS sources)
 endforeach()
 
 if(found)
-  message(FATAL_ERROR "Only src/platform may call the system directly; use a platform service instead:\n${found}")
+  message(FATAL_ERROR "Only src/platform and src/platform_media may call the system directly; use a platform service instead:\n${found}")
+endif()
+if(core_media)
+  message(FATAL_ERROR "The platform's core (src/platform) includes no window, sound or movie library's header; "
+    "those services live in src/platform_media:\n${core_media}")
 endif()
 if(detail)
   message(FATAL_ERROR "An internal (_detail.h) header is included outside its folder:\n${detail}")

@@ -1,5 +1,5 @@
 # Runs the platform seam check on small source trees of its own: each line
-# below that calls the system must be refused outside the platform folder, and
+# below that calls the system must be refused outside the platform folders, and
 # each harmless one accepted.
 #   cmake -DVRAX_SEAM_SCRIPT=<platform_seam.cmake> -DVRAX_SEAM_WORK=<folder> -P platform_seam_test.cmake
 set(refused
@@ -24,20 +24,22 @@ set(accepted
 cmake_minimum_required(VERSION 3.25)
 
 # Writes the line into a source of a fresh tree (and, for system calls, into
-# platform/ where it is always allowed), runs the check with a short layer
+# platform_media/, where it is always allowed), runs the check with a short layer
 # order and compares its verdict: a refusal must name the line and say why.
 function(run_check folder source line expect_failure why)
   file(REMOVE_RECURSE ${folder})
   file(WRITE ${folder}/${source} "int a[2] = {0, 1}\n${line}\n")
   if(why STREQUAL "system")
-    file(WRITE ${folder}/platform/example.cpp "${line}\n")
-    set(reason "Only src/platform may call the system")
+    file(WRITE ${folder}/platform_media/example.cpp "${line}\n")
+    set(reason "Only src/platform and src/platform_media may call the system")
   elseif(why STREQUAL "present")
     set(reason "A frame is shown only")
   elseif(why STREQUAL "loop")
     set(reason "(by the program's loop|Only the program's loop)")
   elseif(why STREQUAL "platform")
     set(reason "In src/platform only the window")
+  elseif(why STREQUAL "core")
+    set(reason "The platform's core .src/platform. includes no window")
   elseif(why STREQUAL "detail")
     set(reason "_detail.h. header is included outside its folder")
   else()
@@ -56,7 +58,7 @@ endfunction()
 set(tree ${VRAX_SEAM_WORK}/tree)
 # Internal headers: another folder's is refused, the folder's own accepted.
 run_check(${tree} shell/example.cpp "#include \"renderer/drender_detail.h\"" TRUE detail)
-run_check(${tree} shell/example.cpp "#include \"platform/window_detail.h\"" TRUE detail)
+run_check(${tree} shell/example.cpp "#include \"platform_media/window_detail.h\"" TRUE detail)
 run_check(${tree} shell/example.cpp "#include \"shell/input_detail.h\"" FALSE detail)
 run_check(${tree} shell/example.cpp "#include \"renderer/drender.h\"" FALSE detail)
 
@@ -93,10 +95,20 @@ run_check(${tree} renderer/menu_background.cpp "frame_Present(FRAME_PRESENT_UNPA
 run_check(${tree} shell/example.cpp "platform::clock_Sleep(10)" TRUE loop)
 run_check(${tree} app/main_frame.cpp "platform::clock_SleepNanoseconds(period)" FALSE loop)
 run_check(${tree} shell/loader_window.cpp "platform::clock_SleepReal(BUTTON_POLL_MS)" FALSE loop)
-run_check(${tree} platform/dialogs.cpp "SDL_RenderPresent(renderer)" TRUE platform)
-run_check(${tree} platform/dialogs.cpp "SDL_Delay(2)" TRUE platform)
-run_check(${tree} platform/window.cpp "SDL_RenderPresent(renderer)" FALSE platform)
+run_check(${tree} platform_media/dialogs.cpp "SDL_RenderPresent(renderer)" TRUE platform)
+run_check(${tree} platform_media/dialogs.cpp "SDL_Delay(2)" TRUE platform)
+run_check(${tree} platform/files.cpp "SDL_Delay(2)" TRUE platform)
+run_check(${tree} platform_media/window.cpp "SDL_RenderPresent(renderer)" FALSE platform)
 run_check(${tree} platform/clock.cpp "std::this_thread::sleep_for(std::chrono::milliseconds(ms))" FALSE platform)
+
+# The core serves the game server: system headers, but no window, sound or
+# movie library's.
+run_check(${tree} platform/files.cpp "#include <SDL2/SDL.h>" TRUE core)
+run_check(${tree} platform/tcp.cpp "#include <AL/al.h>" TRUE core)
+run_check(${tree} platform/upload.cpp "#include <libavcodec/avcodec.h>" TRUE core)
+run_check(${tree} platform_media/window.cpp "#include <SDL2/SDL.h>" FALSE core)
+run_check(${tree} platform/files.cpp "#include <sys/stat.h>" FALSE core)
+run_check(${tree} platform/upload.cpp "#include <curl/curl.h>" FALSE core)
 
 foreach(line IN LISTS refused)
   run_check(${tree} shell/example.cpp ${line} TRUE system)

@@ -129,8 +129,13 @@ endfunction()
 
 # Under VRAX_UNITY the libraries below compile in batches too: each batch
 # parses the shared headers and instruments their inline functions once.
-# Files compiled for a vector target of their own stay single.
-set(VRAX_UNITY_LIBRARIES foundation ai renderer effects sound widgets frontend editor app)
+# Files compiled for a vector target of their own stay single. The shell, the
+# scene and the physics do not batch: the dedicated server links them for
+# the few files of theirs it calls (it takes in only the objects it calls),
+# and a batch would bring the client's code in the same files along
+# (tests/tools/server_link_test.cpp).
+set(VRAX_UNITY_LIBRARIES platform platform_media foundation network server race ai renderer effects sound widgets
+  frontend multiplayer editor app)
 # Files whose file-scope names (a module's state `g`, helpers) repeat another
 # file's of the same library compile alone. A unity build (CI's) that fails
 # on a name defined twice puts the newer file here or renames the name. The
@@ -143,11 +148,12 @@ set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp
   frontend/control_layout_actions.cpp frontend/game_dialog.cpp frontend/graphical_list.cpp
   frontend/highscore_table.cpp frontend/main_menu_sample.cpp frontend/multi_screen_sample.cpp
   frontend/setup_rows_sample.cpp frontend/setup_sample.cpp frontend/slider_vrax.cpp physics/car_collide.cpp
-  physics/car_damage.cpp physics/track_zones.cpp physics/wheel_pose.cpp platform/haptics.cpp platform/input.cpp
-  platform/message_box.cpp platform/open_document.cpp platform/process.cpp platform/settings.cpp
+  physics/car_damage.cpp physics/track_zones.cpp physics/wheel_pose.cpp platform_media/haptics.cpp platform_media/input.cpp
+  platform_media/message_box.cpp platform/open_document.cpp platform/process.cpp platform/settings.cpp
   platform/settings_document.cpp
   platform/start_clock.cpp race/camera_ground.cpp race/camera_views.cpp race/championship.cpp race/commentary.cpp
-  race/debug_glue.cpp race/frame_clock.cpp race/game_glue.cpp race/game_random.cpp race/gfx_content.cpp
+  race/debug_glue.cpp race/frame_clock.cpp race/game_glue.cpp race/game_random.cpp race/gfx_content.cpp race/hud.cpp
+  race/hud_gauges.cpp race/hud_lists.cpp race/hud_results.cpp
   race/race_display.cpp race/race_hooks.cpp race/race_load.cpp race/race_loop.cpp race/race_order.cpp
   race/race_setup.cpp race/race_weekend.cpp race/records.cpp race/replay.cpp race/units.cpp
   renderer/drender_texture.cpp renderer/dx_errors.cpp renderer/geodraw_picture.cpp renderer/snapshot.cpp
@@ -157,39 +163,14 @@ set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp
   shell/main_window.cpp shell/menu_pointer.cpp shell/recordings.cpp shell/window_handle.cpp sound/audio_commentary.cpp
   sound/audio_game.cpp sound/audio_platform.cpp sound/audio_tree.cpp sound/cd_audio.cpp sound/sounder.cpp
   sound/sounder_ds.cpp widgets/text_graphical.cpp)
-# The dedicated server takes some files of the libraries below while others
-# call (or reach through another library) the client's libraries or the
-# display: it takes in only the objects it calls, and a batch would bring
-# the client's code along with the one file it needs
-# (tests/tools/server_link_test.cpp). So the files the server takes, listed
-# here, batch apart from the rest; the in-race display's (race/hud*) stay
-# single, as that test finds them by name. A unity build whose server link
-# test finds the client's functions in the server (a file the server now
-# takes, batched with the client's) adds that file here.
-set(VRAX_UNITY_SERVER_LIBRARIES platform shell scene physics race multiplayer)
-set(VRAX_SERVER_FILES multiplayer/aprot.cpp multiplayer/channel.cpp multiplayer/director.cpp multiplayer/limit.cpp
-  multiplayer/link.cpp multiplayer/message_layout.cpp multiplayer/query.cpp multiplayer/server.cpp
-  multiplayer/socket.cpp multiplayer/traffic.cpp physics/car.cpp physics/car_class.cpp physics/car_state.cpp
-  physics/telemetry.cpp platform/clock.cpp platform/files.cpp platform/process.cpp platform/tcp.cpp platform/udp.cpp
-  scene/spline.cpp shell/file_load.cpp shell/main_package.cpp shell/track_table.cpp)
 function(vrax_unity_library target name)
   if(VRAX_UNITY AND name IN_LIST VRAX_UNITY_LIBRARIES)
     vrax_unity_batches(${target})
-  elseif(VRAX_UNITY AND name IN_LIST VRAX_UNITY_SERVER_LIBRARIES)
-    vrax_unity_batches(${target} SERVER_APART)
   endif()
 endfunction()
-# A target's files in batches, but for those that must compile alone; with
-# SERVER_APART, the server's files (VRAX_SERVER_FILES) in batches of their own.
+# A target's files in batches, but for those that must compile alone.
 function(vrax_unity_batches target)
-  cmake_parse_arguments(arg "SERVER_APART" "" "" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VRAX_UNITY_BATCH})
-  if(arg_SERVER_APART)
-    # Batches by group: a file in none compiles alone.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
-  endif()
-  set(count_server 0)
-  set(count_rest 0)
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE full)
@@ -197,16 +178,38 @@ function(vrax_unity_batches target)
     file(STRINGS ${full} vector_target REGEX "target\\(\"")
     if(vector_target OR relative IN_LIST VRAX_UNITY_ALONE)
       set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    elseif(arg_SERVER_APART AND NOT relative MATCHES "^race/hud")
-      set(kind rest)
-      if(relative IN_LIST VRAX_SERVER_FILES)
-        set(kind server)
-      endif()
-      math(EXPR batch "${count_${kind}} / ${VRAX_UNITY_BATCH}")
-      math(EXPR count_${kind} "${count_${kind}} + 1")
-      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${kind}_${batch})
     endif()
   endforeach()
+endfunction()
+
+# The vrax_ libraries TARGET links, directly or through them, in OUT: what
+# goes on its link line.
+function(vrax_linked_closure out target)
+  set(queue ${target})
+  set(found "")
+  while(queue)
+    list(POP_FRONT queue current)
+    get_target_property(links ${current} LINK_LIBRARIES)
+    if(NOT links)
+      continue()
+    endif()
+    foreach(link IN LISTS links)
+      if(link MATCHES "^(\\$<LINK_ONLY:)?(vrax_[a-z_]+)>?$" AND NOT CMAKE_MATCH_2 IN_LIST found)
+        list(APPEND found ${CMAKE_MATCH_2})
+        list(APPEND queue ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+  endwhile()
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# A library opened at its first use (platform/shared_library.h): TARGET gets
+# the headers of the pkg-config package OPENED, never its library.
+function(vrax_opened_headers target opened)
+  target_include_directories(${target} SYSTEM PRIVATE
+    $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_COMPILE_OPTIONS>)
 endfunction()
 
 function(vrax_add_subsystems)
@@ -220,26 +223,27 @@ function(vrax_add_subsystems)
       target_include_directories(vrax_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
       vrax_link_included(vrax_${name} ${name} ${sources})
       if(name STREQUAL "platform")
-        # The system libraries are the platform's own: linked privately, their
-        # headers are on no other library's include path.
-        target_link_libraries(vrax_${name} PRIVATE PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::SNDFILE
-          PkgConfig::IMGUI ${CMAKE_DL_LIBS})
-        # FFmpeg and libcurl are opened when first used (platform/shared_library.h):
-        # their headers only, never their libraries on the link line.
-        foreach(opened IN ITEMS FFMPEG CURL)
-          target_include_directories(vrax_${name} SYSTEM PRIVATE
-            $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_INCLUDE_DIRECTORIES>)
-          target_compile_options(vrax_${name} PRIVATE
-            $<TARGET_PROPERTY:PkgConfig::${opened},INTERFACE_COMPILE_OPTIONS>)
-        endforeach()
+        # libcurl is opened when first used (platform/shared_library.h): its
+        # headers only, never its library on the link line.
+        vrax_opened_headers(vrax_${name} CURL)
+        target_link_libraries(vrax_${name} PRIVATE ${CMAKE_DL_LIBS})
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT Threads::Threads)
+      elseif(name STREQUAL "platform_media")
+        # The window, sound and dialog libraries are the media library's own:
+        # linked privately, their headers are on no other library's include
+        # path, and a program that needs no window (the game server) never
+        # links them. FFmpeg is opened when a movie first plays.
+        target_link_libraries(vrax_${name} PRIVATE PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::SNDFILE
+          PkgConfig::IMGUI)
+        vrax_opened_headers(vrax_${name} FFMPEG)
+        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
       elseif(name STREQUAL "foundation")
         # SLEEF: the simulation's deterministic maths (foundation/sim_math.h).
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT PkgConfig::SLEEF)
       else()
         target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
       endif()
-      if(name STREQUAL "platform")
+      if(name MATCHES "^platform")
         if(VRAX_PCH)
           target_precompile_headers(vrax_${name} PRIVATE ${VRAX_PCH_HEADERS})
         endif()

@@ -19,8 +19,8 @@
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
+#include "network/client.h"
+#include "server/server.h"
 #include "server_program.h"
 #include "platform/files.h"
 

@@ -13,7 +13,7 @@
 // played, --only keeps every other layer silent. The driver's own engine
 // loop stays off, so the output is the car's layers alone.
 #include "foundation/error_reporter.h"
-#include "platform/sound.h"
+#include "platform_media/sound.h"
 #include "race/race_setup.h"
 #include "sound/audio_game_detail.h"
 #include "sound/audio_platform.h"

@@ -3,8 +3,8 @@
 // layouts. Shared by menushot and the widget benches, so that both draw the
 // main menu and the in-race screen as the game sets them up.
 #pragma once
-#include "platform/video.h"
-#include "platform/video_software.h"
+#include "platform_media/video.h"
+#include "platform_media/video_software.h"
 #include "renderer/drender.h"
 #include "renderer/font.h"
 #include "renderer/gfx.h"

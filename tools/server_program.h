@@ -2,7 +2,7 @@
 // SIGINT or SIGTERM that their loops watch, and the password read from a
 // file so that it never shows on a command line.
 #pragma once
-#include "multiplayer/aprot.h"
+#include "network/aprot.h"
 #include "platform/files.h"
 
 #include <csignal>

@@ -16,10 +16,10 @@
 // --list prints the drivers this machine offers, one a line.
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
-#include "platform/sound.h"
+#include "platform_media/sound.h"
 #include "shell/main_package.h"
 #include "platform/files.h"
-#include "platform/music.h"
+#include "platform_media/music.h"
 #include "sound/audio_platform.h"
 #include "sound/cd_audio.h"
 #include "sound/samples.h"

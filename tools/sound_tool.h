@@ -3,7 +3,7 @@
 #pragma once
 #include "tool_support.h"
 #include "foundation/package_handler.h"
-#include "platform/sound.h"
+#include "platform_media/sound.h"
 #include "shell/main_package.h"
 #include "foundation/error_reporter.h"
 #include "sound/samples.h"

@@ -1,6 +1,7 @@
 // What the command-line tools share: the log on standard error and the
 // picture on the back buffer saved as a TGA file.
 #pragma once
+#include "tool_log.h"
 #include "renderer/drender.h"
 #include "renderer/image.h"
 #include "renderer/snapshot.h"
@@ -12,14 +13,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-// The log's output callback for a tool: each line on standard error.
-inline uint32_t tool_LogToStderr(const char* line)
-{
-    if (line[0])
-        std::fprintf(stderr, "%s\n", line);
-    return 1;
-}
 
 // Saves the 32-bit back buffer as an uncompressed TGA file, with the
 // imprint a screenshot of the game carries when asked. On failure, *why

@@ -18,12 +18,12 @@
 // ends when that game ends.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
-#include "multiplayer/aprot.h"
-#include "multiplayer/client.h"
-#include "platform/dialogs.h"
+#include "network/aprot.h"
+#include "network/client.h"
+#include "platform_media/dialogs.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/window.h"
+#include "platform_media/window.h"
 #include "server_program.h"
 #include "shell/config.h"
 

@@ -15,13 +15,13 @@
 //       come from its "Data\Main.dta". Answers status queries (a LAN browse,
 //       qstat) on its port with its name, track, players and slots.
 //       SIGINT or SIGTERM ends it, saying goodbye to every player.
-#include "tool_support.h"
+#include "tool_log.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
 #include "foundation/timers.h"
-#include "multiplayer/director.h"
-#include "multiplayer/server.h"
+#include "server/director.h"
+#include "server/server.h"
 #include "server_program.h"
 #include "physics/car.h"
 #include "physics/car_setup.h"

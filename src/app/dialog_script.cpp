@@ -1,7 +1,7 @@
 #include "app/dialog_script.h"
 
 #include "foundation/error_reporter.h"
-#include "platform/dialogs.h"
+#include "platform_media/dialogs.h"
 #include "platform/open_document.h"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "platform/files.h"
-#include "platform/input.h"
+#include "platform_media/input.h"
 
 #include <cstdio>
 #include <cstdlib>

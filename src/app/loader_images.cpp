@@ -5,8 +5,8 @@
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
 #include "platform/files.h"
-#include "platform/system_font.h"
-#include "platform/window.h"
+#include "platform_media/system_font.h"
+#include "platform_media/window.h"
 #include "renderer/tga.h"
 #include "shell/main_window.h"
 

@@ -3,7 +3,7 @@
 #include "app/program_entry.h"
 #include "platform/heap.h"
 #include "platform/start_clock.h"
-#include "platform/window.h"
+#include "platform_media/window.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include "app/sound_capture.h"
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
-#include "platform/window.h"
+#include "platform_media/window.h"
 #include "race/race_setup.h"
 #include "renderer/drender.h"
 #include "renderer/frame_present.h"

@@ -3,7 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "frontend/menu_functions.h"
 #include "frontend/setup_variables.h"
-#include "platform/video.h"
+#include "platform_media/video.h"
 #include "race/debug_glue.h"
 #include "race/race_controls.h"
 #include "race/race_setup.h"

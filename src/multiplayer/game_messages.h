@@ -3,8 +3,8 @@
 // table. The layouts themselves, which the game server's director shares,
 // are in message_layout.h.
 #pragma once
-#include "multiplayer/client.h"
-#include "multiplayer/message_layout.h"
+#include "network/client.h"
+#include "network/message_layout.h"
 #include "physics/car.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
-#include "multiplayer/client.h"
+#include "network/client.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/playback.h"
 #include "physics/car_update.h"

@@ -10,7 +10,7 @@
 // frame, reads the input once and begins a frame of the clock, and ends on
 // the quit bit, the window's close or a deadline on that frame clock.
 #pragma once
-#include "multiplayer/aprot.h"
+#include "network/aprot.h"
 
 #include <cstdint>
 

@@ -14,7 +14,7 @@
 //   debug text, sprites and single primitives          drender_text.cpp
 //   the device layer's own state (internal)            drender_detail.h
 #pragma once
-#include "platform/video.h"
+#include "platform_media/video.h"
 
 #include <cstdint>
 

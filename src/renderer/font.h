@@ -6,7 +6,7 @@
 // glyph by glyph from the pre-rendered one-character strings, and the menu
 // layer adds a one-pixel offset and a black drop shadow.
 #pragma once
-#include "platform/video.h"
+#include "platform_media/video.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "renderer/font_sample.h"
 
-#include "platform/system_font.h"
+#include "platform_media/system_font.h"
 #include "renderer/font.h"
 #include "renderer/image.h"
 #include "renderer/snapshot.h"

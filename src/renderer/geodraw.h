@@ -4,7 +4,7 @@
 // Each pass starts with gd_ResetStateCache, because other code talks to the
 // same device between passes.
 #pragma once
-#include "platform/video.h"
+#include "platform_media/video.h"
 
 #include <cstdint>
 

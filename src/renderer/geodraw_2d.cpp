@@ -1,8 +1,8 @@
 // The screen-space passes: the 2D back end's queued quads and lines, the
 // debug overlay, and the activity and loading bars along the bottom edge.
 #include "foundation/error_reporter.h"
-#include "platform/video.h"
-#include "platform/flip_changed.h"
+#include "platform_media/video.h"
+#include "platform_media/flip_changed.h"
 #include "renderer/dbgtext.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw_detail.h"

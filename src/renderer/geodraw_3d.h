@@ -3,7 +3,7 @@
 // so it reaches both through hooks the program installs; a hook left unset
 // means "nothing this frame".
 #pragma once
-#include "platform/video.h"
+#include "platform_media/video.h"
 #include "renderer/geodraw_prim.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // hand the 3D passes: already transformed and lit, so the passes only set
 // states by its kind and draw it as two triangles (0, 1, 2 and 0, 2, 3).
 #pragma once
-#include "platform/video.h"
+#include "platform_media/video.h"
 
 #include <cstdint>
 

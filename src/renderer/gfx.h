@@ -2,7 +2,7 @@
 // strips, already in screen pixels as transformed vertices, which the 2D pass
 // draws and empties each frame. Both buffers are allocated once at start.
 #pragma once
-#include "platform/video.h"
+#include "platform_media/video.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // live at once. The handle a caller keeps is a pointer to the record; the
 // calls take the address of that pointer.
 #pragma once
-#include "platform/video.h"
+#include "platform_media/video.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // one device texture, or a grid of tiles on devices whose textures cannot
 // hold it. The 2D pass draws the prepared vertices behind everything else.
 #pragma once
-#include "platform/video.h"
+#include "platform_media/video.h"
 
 #include <cstdint>
 

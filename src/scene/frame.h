@@ -3,7 +3,7 @@
 // device, sorted into the lists of one frame record by texture and kind. The
 // renderer walks the lists and draws; nothing is drawn here.
 #pragma once
-#include "platform/video.h"
+#include "platform_media/video.h"
 #include "scene/records.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "shell/config_sample.h"
 
 #include "platform/settings.h"
-#include "platform/video_software.h"
+#include "platform_media/video_software.h"
 
 std::string config_SampleDeviceName()
 {

@@ -1,7 +1,7 @@
 // The game's way to run a modal dialog: the platform's dialog, with a log line
 // when no one could see it and it was answered with its default button.
 #pragma once
-#include "platform/dialogs.h"
+#include "platform_media/dialogs.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "foundation/text_parser.h"
-#include "platform/message_box.h"
+#include "platform_media/message_box.h"
 #include "shell/config_values.h"
 #include "platform/files.h"
 #include "shell/config.h"

@@ -5,7 +5,7 @@
 // that holds the wheel stiff. Made at race start, updated each frame from the
 // car's values, stopped and freed at race end (the race logic walks its cars).
 #pragma once
-#include "platform/haptics.h"
+#include "platform_media/haptics.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
-#include "platform/input.h"
+#include "platform_media/input.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/movie.h"
+#include "platform_media/movie.h"
 #include "shell/config_values.h"
 #include "shell/activity.h"
 #include "shell/control_table.h"

@@ -2,10 +2,10 @@
 
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform_media/dialogs.h"
 #include "platform/heap.h"
-#include "platform/window.h"
-#include "platform/system_font.h"
+#include "platform_media/window.h"
+#include "platform_media/system_font.h"
 #include "shell/dialog_box.h"
 #include "shell/main_window.h"
 

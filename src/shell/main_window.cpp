@@ -4,7 +4,7 @@
 #include "foundation/timers.h"
 #include "platform/clock.h"
 #include "platform/open_document.h"
-#include "platform/window.h"
+#include "platform_media/window.h"
 #include "shell/input_rings.h"
 #include "shell/window_handle.h"
 

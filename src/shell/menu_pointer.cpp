@@ -1,6 +1,6 @@
 #include "shell/menu_pointer.h"
 
-#include "platform/window.h"
+#include "platform_media/window.h"
 #include "shell/control_table.h"
 #include "shell/system_screen.h"
 

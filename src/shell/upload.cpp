@@ -3,7 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform_media/system_info.h"
 #include "platform/upload.h"
 #include "shell/config.h"
 #include "shell/config_values.h"

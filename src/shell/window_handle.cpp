@@ -1,6 +1,6 @@
 #include "shell/window_handle.h"
 
-#include "platform/message_box.h"
+#include "platform_media/message_box.h"
 
 namespace {
 struct WindowHandleState {

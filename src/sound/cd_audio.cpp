@@ -3,7 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/music.h"
+#include "platform_media/music.h"
 #include "sound/cd_audio_detail.h"
 #include "sound/sounder.h"
 

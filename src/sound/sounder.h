@@ -6,7 +6,7 @@
 // Also here: the list of the drivers this machine offers, and the two mixer
 // lines (wave output and CD music) that the game saves, sets and restores.
 #pragma once
-#include "platform/sound.h"
+#include "platform_media/sound.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "widgets/picture.h"
 
 #include "foundation/error_reporter.h"
-#include "platform/movie.h"
+#include "platform_media/movie.h"
 #include "widgets/popup_menu.h"
 #include "widgets/record_io.h"
 #include "widgets/system.h"

@@ -1,8 +1,8 @@
 #include "start_fixture.h"
 
 #include "app/device_setup.h"
-#include "platform/dialogs.h"
-#include "platform/message_box.h"
+#include "platform_media/dialogs.h"
+#include "platform_media/message_box.h"
 #include "platform/open_document.h"
 #include "shell/config_sample.h"
 #include "shell/upload.h"

@@ -3,7 +3,7 @@
 // (setting the car on the way), starts a time attack, holds it, opens a
 // page of its options and steps back from it, retires and quits through
 // the Quit question.
-#include "platform/input.h"
+#include "platform_media/input.h"
 #include "shell/config.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"

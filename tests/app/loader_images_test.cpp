@@ -7,7 +7,7 @@
 #include "mkdata/sample_folder.h"
 #include "support/sample_game.h"
 #include "renderer/tga.h"
-#include "platform/window.h"
+#include "platform_media/window.h"
 #include "shell/loader_window.h"
 #include "shell/main_package.h"
 #include "shell/main_window.h"

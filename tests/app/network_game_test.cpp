@@ -8,9 +8,9 @@
 // changes nothing, and the joiner's saved race replays the other car on the
 // path it drove.
 #include "foundation/byte_io.h"
-#include "multiplayer/client.h"
+#include "network/client.h"
 #include "multiplayer/game_messages.h"
-#include "multiplayer/socket.h"
+#include "network/socket.h"
 #include "physics/car_state.h"
 #include "shell/config.h"
 #include "support/game_server.h"

@@ -2,8 +2,8 @@
 // server end on loopback, already full) refuses it; the game says why and
 // goes on without the network; the password from its file, which the server
 // took (a wrong one is refused before a full house), never shows.
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
+#include "network/client.h"
+#include "server/server.h"
 #include "support/game_run_fixture.h"
 #include "support/loopback_server.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
 #include "support/sample_game.h"
-#include "platform/window.h"
+#include "platform_media/window.h"
 #include "race/records.h"
 #include "renderer/drender.h"
 #include "shell/config.h"

@@ -2,8 +2,8 @@
 // u16 length and that many bytes, each one datagram. Each is read as a
 // transport message, or expanded, taken by the channel and read out to the
 // end; the channel answers with its acknowledgements.
-#include "multiplayer/aprot.h"
-#include "multiplayer/channel.h"
+#include "network/aprot.h"
+#include "network/channel.h"
 
 #include <cstddef>
 #include <cstdint>

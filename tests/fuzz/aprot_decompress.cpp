@@ -1,6 +1,6 @@
 // The byte-repeat expansion over arbitrary bytes: it never writes past the
 // body's room, and whatever packs shorter expands back to itself.
-#include "multiplayer/aprot.h"
+#include "network/aprot.h"
 
 #include <cstddef>
 #include <cstdint>

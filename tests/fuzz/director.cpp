@@ -2,7 +2,7 @@
 // byte (low two bits: the client 1 to 4; bit 2: that client joins the
 // server afresh; bit 3: it leaves; bit 4: a second passes), a u16 length
 // and that many bytes, handed to the director as that client's message.
-#include "multiplayer/director.h"
+#include "server/director.h"
 
 #include <cstddef>
 #include <cstdint>

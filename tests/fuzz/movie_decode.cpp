@@ -1,4 +1,4 @@
-#include "platform/movie.h"
+#include "platform_media/movie.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // The music player on arbitrary track files: whatever the file holds, the
 // length query and a play that streams it to its end neither crash nor hang,
 // and a file the player takes plays at once.
-#include "platform/music.h"
+#include "platform_media/music.h"
 #include "support/fuzz_file.h"
 
 #include <cstdlib>

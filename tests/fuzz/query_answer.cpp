@@ -2,7 +2,7 @@
 // input is the query text (up to its first zero byte, as the server cuts it).
 // The callbacks write as much as their buffers take, so the answer's ceiling
 // is tested; every packet and the whole answer must stay within it.
-#include "multiplayer/query.h"
+#include "server/query.h"
 
 #include <cstddef>
 #include <cstdint>

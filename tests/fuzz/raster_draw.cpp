@@ -3,7 +3,7 @@
 // Layout: 8 state bytes, then vertices of 32 bytes (x, y, z, rhw, diffuse,
 // specular, u, v, little-endian).
 #include "foundation/byte_io.h"
-#include "platform/raster.h"
+#include "platform_media/raster.h"
 #include "support/canvas.h"
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // sending side runs too. The sending socket and the server's record are set
 // up once per process; each input starts the server afresh on the same port,
 // so no input meets another's clients.
-#include "multiplayer/server.h"
+#include "server/server.h"
 #include "support/loopback_server.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Typed text arrives as UTF-8 from the window system; any bytes must convert.
-#include "platform/input.h"
+#include "platform_media/input.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // recorder; tear-down shuts the layer down and checks that nothing is left.
 #pragma once
 #include "foundation/memory.h"
-#include "platform/video_software.h"
+#include "platform_media/video_software.h"
 #include "renderer/drender.h"
 #include "shell/window_handle.h"
 #include "support/log_capture.h"

@@ -1,4 +1,4 @@
-#include "platform/video.h"
+#include "platform_media/video.h"
 #include "renderer/dx_errors.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // through the scene hooks.
 #include "geodraw_fixture.h"
 #include "effects/fx_sample.h"
-#include "platform/video_software.h"
+#include "platform_media/video_software.h"
 #include "renderer/geodraw_3d.h"
 #include "renderer/geodraw_detail.h"
 #include "renderer/image.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include "drender_fixture.h"
 #include "renderer/geodraw.h"
-#include "platform/raster.h"
+#include "platform_media/raster.h"
 #include "renderer/gfx.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/window.h"
+#include "platform_media/window.h"
 #include "shell/dialog_box.h"
 #include "shell/main_window.h"
 #include "support/log_capture.h"

@@ -2,8 +2,8 @@
 // SDL events and poll like a frame would.
 #pragma once
 #include "foundation/memory.h"
-#include "platform/input.h"
-#include "platform/window.h"
+#include "platform_media/input.h"
+#include "platform_media/window.h"
 #include "shell/input_devices.h"
 #include "shell/input_rings.h"
 #include "shell/main_window.h"

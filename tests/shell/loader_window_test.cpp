@@ -1,5 +1,5 @@
-#include "platform/dialogs.h"
-#include "platform/window.h"
+#include "platform_media/dialogs.h"
+#include "platform_media/window.h"
 #include "shell/loader_window.h"
 #include "shell/main_window.h"
 #include "support/fake_clock.h"

@@ -1,6 +1,6 @@
 #include "input_fixture.h"
 #include "foundation/timers.h"
-#include "platform/window.h"
+#include "platform_media/window.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "shell/window_handle.h"

@@ -1,7 +1,7 @@
 #include "shell/upload.h"
 
-#include "platform/dialogs.h"
-#include "platform/message_box.h"
+#include "platform_media/dialogs.h"
+#include "platform_media/message_box.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "support/ftp_server.h"

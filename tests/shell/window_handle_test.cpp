@@ -1,4 +1,4 @@
-#include "platform/message_box.h"
+#include "platform_media/message_box.h"
 #include "shell/window_handle.h"
 
 #include <gtest/gtest.h>

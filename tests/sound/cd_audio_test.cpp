@@ -2,7 +2,7 @@
 // auto-loop thread on an injected clock, and what the loopback device heard.
 #include "sound/cd_audio.h"
 
-#include "platform/music.h"
+#include "platform_media/music.h"
 #include "sound/cd_audio_detail.h"
 #include "sound/cd_audio_sample.h"
 #include "sound/samples.h"

@@ -1,7 +1,7 @@
 // A small colour and depth buffer for rasterizer tests, with a guard border
 // of canary pixels around the drawable area so a stray write shows up.
 #pragma once
-#include "platform/raster.h"
+#include "platform_media/raster.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // A game server on a free loopback port, for the tests, fuzz targets and
 // benches that need one running.
 #pragma once
-#include "multiplayer/server.h"
+#include "server/server.h"
 
 #include <cstdio>
 

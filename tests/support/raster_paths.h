@@ -1,6 +1,6 @@
 // The rasterizer's vector paths, for tests that hold them to each other.
 #pragma once
-#include "platform/raster_detail.h"
+#include "platform_media/raster_detail.h"
 
 #include <vector>
 

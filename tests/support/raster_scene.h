@@ -4,8 +4,8 @@
 // five alpha-blended. Header-only, so the bench (which links no test code)
 // and the tests draw the very same frames.
 #pragma once
-#include "platform/raster.h"
-#include "platform/raster_tiles.h"
+#include "platform_media/raster.h"
+#include "platform_media/raster_tiles.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "support/sdl_events.h"
 
-#include "platform/input.h"
-#include "platform/window.h"
-#include "platform/window_detail.h"
+#include "platform_media/input.h"
+#include "platform_media/window.h"
+#include "platform_media/window_detail.h"
 
 #include <SDL2/SDL.h>
 

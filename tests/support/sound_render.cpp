@@ -1,7 +1,7 @@
 #include "support/sound_render.h"
 
-#include "platform/music.h"
-#include "platform/sound.h"
+#include "platform_media/music.h"
+#include "platform_media/sound.h"
 #include "sound/samples.h"
 #include "support/run_program.h"
 

@@ -1,7 +1,7 @@
 // The aprot program as separate processes on loopback: a server, clients and
 // browses, and Debian's qstat reading the server's status answers.
-#include "multiplayer/aprot.h"
-#include "multiplayer/socket.h"
+#include "network/aprot.h"
+#include "network/socket.h"
 #include "support/file_wait.h"
 #include "support/loopback_server.h"
 #include "support/run_program.h"

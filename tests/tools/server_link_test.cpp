@@ -1,7 +1,7 @@
 // The dedicated server runs on a host with no graphics or sound libraries:
 // its program names none of them as a dependency, calls none of their
-// functions, and holds no function of the client's libraries (drawing,
-// widgets, screens, sound, effects, the in-race display). Read from the
+// functions, links none of the client's libraries and holds no function of
+// them (drawing, the window, widgets, screens, sound, effects, the race). Read from the
 // built program's own ELF tables, so a sanitizer's runtime (linked in or as
 // a library of its own) changes nothing here.
 #include <gtest/gtest.h>
@@ -192,6 +192,23 @@ TEST(ServerLink, TheGameOpensItsMovieAndUploadLibrariesOnlyWhenUsed)
             EXPECT_FALSE(startsWithAny(s.name, {"av_", "avcodec_", "avformat_", "avio_", "sws_", "curl_"})) << s.name;
 }
 
+// The server is built from the platform's core, the network layer, the
+// server and the simulation: no library of the client's is on its link line
+// (the libraries the build links it with, through theirs), so none can give
+// it a function by a new call.
+TEST(ServerLink, LinksNoLibraryOfTheClient)
+{
+    const std::vector<std::string> linked = split(VRAX_SERVER_LINKED, ':');
+    auto links = [&](const std::string& library) {
+        return std::find(linked.begin(), linked.end(), library) != linked.end();
+    };
+    // The check itself: the list is the server's.
+    for (const char* own : {"vrax_platform", "vrax_network", "vrax_server", "vrax_physics"})
+        EXPECT_TRUE(links(own)) << own;
+    for (const std::string& client : split(VRAX_SERVER_NEVER_LINKED, ':'))
+        EXPECT_FALSE(links(client)) << client << " is on the server's link line";
+}
+
 TEST(ServerLink, HoldsNoFunctionOfTheClientsLibraries)
 {
     const ElfTables server = readElf(kServer);
@@ -203,10 +220,6 @@ TEST(ServerLink, HoldsNoFunctionOfTheClientsLibraries)
         ASSERT_FALSE(names.empty()) << library;
         client.insert(names.begin(), names.end());
     }
-    // The race's records may serve a server one day; its in-race display never.
-    const std::set<std::string> hud = archiveSymbols(VRAX_RACE_LIBRARY, "hud");
-    ASSERT_FALSE(hud.empty()) << VRAX_RACE_LIBRARY;
-    client.insert(hud.begin(), hud.end());
     // Weak symbols are inline functions and templates every object may carry.
     uint32_t found = 0;
     for (const Symbol& s : server.symbols)

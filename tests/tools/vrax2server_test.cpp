@@ -1,6 +1,6 @@
 // The game server program as a separate process on loopback: its command
 // line, its refusal to run without game data, and a player's welcome.
-#include "multiplayer/client.h"
+#include "network/client.h"
 #include "multiplayer/game_messages.h"
 #include "support/file_wait.h"
 #include "support/game_server.h"

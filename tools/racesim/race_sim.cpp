@@ -14,7 +14,7 @@
 #include "physics/drivetrain.h"
 #include "physics/physics.h"
 #include "physics/state_hash.h"
-#include "platform/video_software.h"
+#include "platform_media/video_software.h"
 #include "race/frame_clock.h"
 #include "race/game_random.h"
 #include "race/gfx_content.h"

@@ -4,7 +4,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/file_handler.h"
 #include "foundation/package_handler.h"
-#include "platform/video_software.h"
+#include "platform_media/video_software.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"

@@ -1,0 +1,85 @@
+#include "network/link.h"
+
+#include <cmath>
+#include <cstring>
+
+uint32_t link_ParseAddress(const char* text, uint16_t defaultPort, char host[LINK_HOST_SIZE], uint16_t* port)
+{
+    if (!text || !host || !port)
+        return 0;
+    size_t length = strnlen(text, LINK_HOST_SIZE);
+    if (length == 0 || length >= LINK_HOST_SIZE)
+        return 0;
+    const char* colon = std::strchr(text, ':');
+    size_t hostLength = colon ? size_t(colon - text) : length;
+    if (hostLength == 0)
+        return 0;
+    uint32_t value = defaultPort;
+    if (colon) {
+        const char* p = colon + 1;
+        value = 0;
+        if (!*p)
+            return 0;
+        for (; *p; ++p) {
+            if (*p < '0' || *p > '9')
+                return 0;
+            value = value * 10 + uint32_t(*p - '0');
+            if (value > 65535)
+                return 0;
+        }
+        if (value == 0)
+            return 0;
+    }
+    std::memcpy(host, text, hostLength);
+    host[hostLength] = '\0';
+    *port = uint16_t(value);
+    return 1;
+}
+
+uint32_t link_SendTransport(SocketRecord* socket, const AprotTransport& message, uint32_t count)
+{
+    uint8_t datagram[APROT_DATAGRAM_SIZE];
+    uint32_t length = aprot_WriteTransport(&message, datagram, sizeof datagram);
+    if (!length)
+        return 0;
+    uint32_t ok = 1;
+    for (uint32_t i = 0; i < count; ++i)
+        ok &= socket_Send(socket, datagram, length);
+    return ok;
+}
+
+uint32_t link_RoundTrip(float echoed, double pingSent, double now, double* trip)
+{
+    if (!trip || !std::isfinite(echoed) || echoed < float(pingSent) || echoed > float(now))
+        return 0;
+    double seconds = now - double(echoed);
+    *trip = seconds > 0 ? seconds : 0;
+    return 1;
+}
+
+bool link_SameAddress(const SocketAddress& a, const SocketAddress& b)
+{
+    return a.address == b.address && a.port == b.port;
+}
+
+uint32_t link_Queue(Channel* channel, const void* data, uint32_t length, uint32_t flags)
+{
+    if (!data)
+        return APROT_BAD_ARGUMENT;
+    if (length == 0)
+        return APROT_EMPTY_MESSAGE;
+    return channel_Queue(channel, data, length, flags) ? APROT_OK : APROT_SEND_FAILED;
+}
+
+uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* sent, double now)
+{
+    const uint8_t* datagram = nullptr;
+    uint32_t length = 0;
+    uint32_t result = APROT_OK;
+    for (uint32_t n = 0; n < channel->windowSize && channel_NextDatagram(channel, now, &datagram, &length); ++n) {
+        if (!socket_Send(socket, datagram, length))
+            result = APROT_SEND_FAILED;
+        traffic_Record(sent, uint16_t(datagram[1] | datagram[2] << 8), length, now);
+    }
+    return result;
+}

@@ -1,0 +1,336 @@
+#include "platform_media/dialogs.h"
+
+#include "platform_media/input_detail.h"
+#include "platform_media/window.h"
+#include "platform_media/window_detail.h"
+
+#include <SDL2/SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct DialogsState {
+    std::atomic<uint32_t> running{0};
+    std::atomic<uint32_t> endRequested{0};
+    std::atomic<uint32_t> endResult{0};
+    uint32_t forceInteractive = 0;
+    DialogAnswerFn answerHook = nullptr;
+    void* answerContext = nullptr;
+    DialogFrameFn frameHook = nullptr;
+};
+
+DialogsState g;
+
+// While a dialog is shown, what the game presents becomes its backdrop.
+struct HeldPresent {
+    HeldPresent() { window_detail::holdPresent(true); }
+    ~HeldPresent() { window_detail::holdPresent(false); }
+};
+
+// Our own small renderer for ImGui's draw lists through SDL's renderer.
+struct ImGuiRenderer {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* font = nullptr;
+
+    bool init(SDL_Renderer* r)
+    {
+        renderer = r;
+        ImGuiIO& io = ImGui::GetIO();
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        font = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!font)
+            return false;
+        SDL_UpdateTexture(font, nullptr, pixels, w * 4);
+        SDL_SetTextureBlendMode(font, SDL_BLENDMODE_BLEND);
+        io.Fonts->SetTexID(static_cast<ImTextureID>(font));
+        return true;
+    }
+
+    void shutdown()
+    {
+        if (font)
+            SDL_DestroyTexture(font);
+        font = nullptr;
+        ImGui::GetIO().Fonts->SetTexID(nullptr);
+    }
+
+    void draw(const ImDrawData* data)
+    {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        for (int n = 0; n < data->CmdListsCount; ++n) {
+            const ImDrawList* list = data->CmdLists[n];
+            const ImDrawVert* vertices = list->VtxBuffer.Data;
+            const ImDrawIdx* indices = list->IdxBuffer.Data;
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                if (cmd.UserCallback) {
+                    cmd.UserCallback(list, &cmd);
+                    continue;
+                }
+                const ImVec2 o = data->DisplayPos;
+                SDL_Rect clip{static_cast<int>(cmd.ClipRect.x - o.x), static_cast<int>(cmd.ClipRect.y - o.y),
+                              static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x),
+                              static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y)};
+                if (clip.w <= 0 || clip.h <= 0)
+                    continue;
+                SDL_RenderSetClipRect(renderer, &clip);
+                const ImDrawVert* v = vertices + cmd.VtxOffset;
+                SDL_RenderGeometryRaw(renderer, static_cast<SDL_Texture*>(cmd.GetTexID()), &v->pos.x,
+                                      sizeof(ImDrawVert), reinterpret_cast<const SDL_Color*>(&v->col),
+                                      sizeof(ImDrawVert), &v->uv.x, sizeof(ImDrawVert),
+                                      list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset), indices + cmd.IdxOffset,
+                                      static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
+            }
+        }
+        SDL_RenderSetClipRect(renderer, nullptr);
+    }
+};
+
+// One frame of the dialog; sets done and result when a button ends it.
+// On its first frame (focus set) the first text field takes the keyboard, so
+// typing goes there at once.
+void drawDialog(const DialogSpec& spec, int windowWidth, bool focus, bool& done, uint32_t& result)
+{
+    const ImVec2 size(static_cast<float>(spec.width > 0 ? spec.width : 320),
+                      static_cast<float>(spec.height > 0 ? spec.height : 0));
+    if (spec.rightMargin >= 0 && spec.topMargin >= 0) {
+        ImGui::SetNextWindowPos(
+            ImVec2(static_cast<float>(windowWidth - spec.rightMargin) - size.x, static_cast<float>(spec.topMargin)));
+    } else {
+        const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
+        ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    }
+    ImGui::SetNextWindowSize(size);
+    bool open = true;
+    ImGui::Begin(spec.title ? spec.title : "", &open,
+                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | (spec.height > 0 ? 0 : ImGuiWindowFlags_AlwaysAutoResize));
+    for (uint32_t i = 0; i < spec.itemCount; ++i) {
+        const DialogItem& item = spec.items[i];
+        if (item.kind & DIALOG_SAME_LINE)
+            ImGui::SameLine();
+        ImGui::PushID(static_cast<int>(i));
+        const char* label = item.label ? item.label : "";
+        switch (item.kind & 0xFF) {
+        case DIALOG_TEXT: ImGui::TextUnformatted(label); break;
+        case DIALOG_LIST_BOX:
+            if (item.value && ImGui::BeginListBox(label)) {
+                for (int32_t k = 0; k < item.itemCount; ++k) {
+                    const bool selected = *item.value == k;
+                    if (ImGui::Selectable(item.items[k] ? item.items[k] : "", selected))
+                        *item.value = k;
+                }
+                ImGui::EndListBox();
+            }
+            break;
+        case DIALOG_CHECK_BOX:
+            if (item.value) {
+                bool on = *item.value != 0;
+                if (ImGui::Checkbox(label, &on))
+                    *item.value = on ? 1 : 0;
+            }
+            break;
+        case DIALOG_SLIDER:
+            if (item.value)
+                ImGui::SliderInt(label, item.value, item.minimum, item.maximum);
+            break;
+        case DIALOG_BUTTON: {
+            const bool disabled = dialog_ItemDisabled(item) != 0;
+            ImGui::BeginDisabled(disabled);
+            if (ImGui::Button(label) && !disabled) {
+                done = true;
+                result = item.result;
+            }
+            ImGui::EndDisabled();
+            break;
+        }
+        case DIALOG_TEXT_FIELD:
+            if (item.text && item.textSize) {
+                if (label[0])
+                    ImGui::TextUnformatted(label);
+                const std::string id = std::string("##") + label;
+                if (focus) {
+                    ImGui::SetKeyboardFocusHere();
+                    focus = false;
+                }
+                if (item.kind & DIALOG_MANY_LINES) {
+                    const float lines = float(item.minimum > 0 ? item.minimum : 6);
+                    ImGui::InputTextMultiline(id.c_str(), item.text, item.textSize,
+                                              ImVec2(-1.0f, lines * ImGui::GetTextLineHeightWithSpacing()));
+                } else {
+                    ImGui::SetNextItemWidth(-1.0f);
+                    ImGui::InputText(id.c_str(), item.text, item.textSize);
+                }
+            }
+            break;
+        default: break;
+        }
+        ImGui::PopID();
+    }
+    ImGui::End();
+    if (!open) {
+        done = true;
+        result = spec.cancelResult;
+    }
+}
+
+// false when only disabled buttons give the result.
+bool resultAllowed(const DialogSpec& spec, uint32_t result)
+{
+    bool given = false;
+    for (uint32_t i = 0; i < spec.itemCount; ++i) {
+        const DialogItem& item = spec.items[i];
+        if ((item.kind & 0xFF) == DIALOG_BUTTON && item.result == result) {
+            if (!dialog_ItemDisabled(item))
+                return true;
+            given = true;
+        }
+    }
+    return !given;
+}
+
+struct RunningFlag {
+    RunningFlag() { g.running = 1; }
+    ~RunningFlag()
+    {
+        g.running = 0;
+        g.endRequested = 0;
+    }
+};
+
+} // namespace
+
+uint32_t dialog_ItemDisabled(const DialogItem& item)
+{
+    return (item.kind & 0xFF) == DIALOG_BUTTON && item.rule && !item.rule(item.ruleContext) ? 1 : 0;
+}
+
+void dialog_SetForceInteractive(uint32_t on) { g.forceInteractive = on; }
+
+uint32_t dialog_Shown() { return !window_IsHeadless() || g.forceInteractive ? 1 : 0; }
+
+DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context)
+{
+    DialogAnswerFn previous = g.answerHook;
+    g.answerHook = hook;
+    g.answerContext = context;
+    return previous;
+}
+
+DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook)
+{
+    DialogFrameFn previous = g.frameHook;
+    g.frameHook = hook;
+    return previous;
+}
+
+uint32_t dialog_IsRunning() { return g.running.load(); }
+
+uint32_t dialog_EndModal(uint32_t result)
+{
+    if (!g.running)
+        return 0;
+    g.endResult = result;
+    g.endRequested = 1;
+    return 1;
+}
+
+uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
+{
+    if (!spec || !result || (spec->itemCount && !spec->items))
+        return 0;
+    if (g.answerHook) {
+        RunningFlag running;
+        if (!g.answerHook(g.answerContext, spec, result))
+            return 0;
+        if (!resultAllowed(*spec, *result))
+            *result = spec->cancelResult;
+        return DIALOG_ANSWERED;
+    }
+    if (!dialog_Shown()) {
+        *result = spec->defaultResult;
+        return DIALOG_ANSWERED_HEADLESS;
+    }
+    SDL_Window* window = window_SdlWindow();
+    SDL_Renderer* renderer = window_SdlRenderer();
+    if (!window || !renderer)
+        return 0;
+
+    g.endRequested = 0;
+    RunningFlag running;
+    IMGUI_CHECKVERSION();
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGuiRenderer drawer;
+    if (!ImGui_ImplSDL2_InitForSDLRenderer(window) || !drawer.init(renderer)) {
+        drawer.shutdown();
+        ImGui::DestroyContext(context);
+        return 0;
+    }
+    HeldPresent held;
+    bool done = false;
+    bool firstFrame = true;
+    bool quitSeen = false;
+    uint32_t answer = spec->cancelResult;
+    while (!done) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            sysinput_detail::handleEvent(e); // keys let go meanwhile are not left held
+            if (e.type == SDL_QUIT) {
+                // The game sees the close after the dialog.
+                quitSeen = true;
+                done = true;
+                answer = spec->cancelResult;
+            } else if (e.type == SDL_KEYDOWN && !ImGui::GetIO().WantTextInput) {
+                if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                    resultAllowed(*spec, spec->defaultResult)) {
+                    done = true;
+                    answer = spec->defaultResult;
+                } else if (e.key.keysym.sym == SDLK_ESCAPE) {
+                    done = true;
+                    answer = spec->cancelResult;
+                }
+            }
+        }
+        if (g.endRequested) {
+            done = true;
+            answer = g.endResult;
+        }
+        if (done)
+            break;
+        if (g.frameHook)
+            g.frameHook();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        drawDialog(*spec, w, firstFrame, done, answer);
+        firstFrame = false;
+        ImGui::Render();
+        window_detail::presentDialogFrame(
+            renderer, [](void* context) { static_cast<ImGuiRenderer*>(context)->draw(ImGui::GetDrawData()); },
+            &drawer, &g.endRequested);
+    }
+    drawer.shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(context);
+    if (quitSeen) {
+        SDL_Event q{};
+        q.type = SDL_QUIT;
+        SDL_PushEvent(&q);
+    }
+    *result = answer;
+    return DIALOG_ANSWERED;
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#include "platform_media/message_box.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+void showOnStderr(const char* title, const char* text, MessageBoxIcon)
+{
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+    std::fflush(stderr);
+}
+
+struct MessageBoxState {
+    std::atomic<MessageBoxFn> shower{&showOnStderr};
+};
+
+MessageBoxState g;
+
+} // namespace
+
+MessageBoxFn messagebox_SetShower(MessageBoxFn shower)
+{
+    MessageBoxFn previous = g.shower.exchange(shower ? shower : &showOnStderr);
+    return previous == &showOnStderr ? nullptr : previous;
+}
+
+void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon) { g.shower.load()(title, text, icon); }
+
+} // namespace platform

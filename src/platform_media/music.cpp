@@ -1,0 +1,420 @@
+#include "platform_media/music.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+enum : uint32_t {
+    QUEUE = 4,           // buffers in flight
+    CHUNK_FRAMES = 4096, // frames a buffer holds
+    RENDER_STEP = 1024,  // frames the loopback renders between two feeds
+};
+
+constexpr auto kFeedInterval = std::chrono::milliseconds(20);
+
+struct State {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread feeder;
+    bool quit = false;
+
+    bool open = false;
+    SoundDeviceKind kind = SoundDeviceKind::Default;
+    uint32_t outputRate = 0;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    PFNALCSETTHREADCONTEXTPROC setThreadContext = nullptr;
+    ALuint source = 0;
+    ALuint buffers[QUEUE] = {};
+
+    SNDFILE* file = nullptr;
+    uint32_t channels = 0;
+    uint32_t rate = 0;
+    bool active = false; // a file plays (maybe paused) and has not ended
+    bool paused = false;
+    bool endOfFile = false;
+    bool loop = false; // the file's start follows its end
+    uint32_t starts = 0;
+    uint32_t wraps = 0;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // A program that ends without closing the player still ends cleanly.
+    ~State()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            quit = true;
+        }
+        wake.notify_all();
+        if (feeder.joinable())
+            feeder.join();
+    }
+};
+
+State g_state;
+
+// The player's context is current only on the thread that works on it, so
+// the sound service's own context stays the process's current one.
+class ContextScope {
+public:
+    ContextScope() { g_state.setThreadContext(g_state.context); }
+    ~ContextScope() { g_state.setThreadContext(nullptr); }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+};
+
+void closeFile()
+{
+    if (g_state.file)
+        sf_close(g_state.file);
+    g_state.file = nullptr;
+}
+
+// Decodes the next chunk into the buffer; false at the end of the file. A
+// looping file goes on from its start inside the same chunk, so that the
+// source never runs dry at the seam and the loop is heard without a gap.
+bool fill(ALuint buffer)
+{
+    if (!g_state.file || g_state.endOfFile)
+        return false;
+    const uint32_t channels = g_state.channels;
+    std::vector<int16_t> pcm(size_t(CHUNK_FRAMES) * channels);
+    sf_count_t frames = 0;
+    bool wrapped = false; // nothing read since the last seek to the start
+    while (frames < CHUNK_FRAMES) {
+        const sf_count_t got =
+            sf_readf_short(g_state.file, pcm.data() + size_t(frames) * channels, CHUNK_FRAMES - frames);
+        if (got > 0) {
+            frames += got;
+            wrapped = false;
+            continue;
+        }
+        // A file that gives nothing from its start would loop for ever.
+        if (!g_state.loop || wrapped || sf_seek(g_state.file, 0, SEEK_SET) != 0)
+            break;
+        wrapped = true;
+        ++g_state.wraps;
+    }
+    if (frames <= 0) {
+        g_state.endOfFile = true;
+        return false;
+    }
+    const ALenum format = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(buffer, format, pcm.data(), ALsizei(size_t(frames) * channels * sizeof(int16_t)),
+                 ALsizei(g_state.rate));
+    return true;
+}
+
+void stopSource()
+{
+    alSourceStop(g_state.source);
+    alSourcei(g_state.source, AL_BUFFER, 0);
+}
+
+// Hands decoded data to the source as it uses it up. Lock held.
+void feed()
+{
+    if (!g_state.open)
+        return;
+    ContextScope scope;
+    alListenerf(AL_GAIN, float(sound_GetLineLevel(SoundLine::Cd)) / float(SOUND_LINE_MAX));
+    if (!g_state.active)
+        return;
+    ALint processed = 0;
+    alGetSourcei(g_state.source, AL_BUFFERS_PROCESSED, &processed);
+    for (ALint i = 0; i < processed; ++i) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(g_state.source, 1, &buffer);
+        if (fill(buffer))
+            alSourceQueueBuffers(g_state.source, 1, &buffer);
+    }
+    ALint queued = 0, state = AL_STOPPED;
+    alGetSourcei(g_state.source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(g_state.source, AL_SOURCE_STATE, &state);
+    if (queued == 0) {
+        // Everything decoded has been heard: the file has ended.
+        g_state.active = false;
+        stopSource();
+        closeFile();
+    } else if (!g_state.paused && state != AL_PLAYING) {
+        // Fed too late: go on from where the data ran out.
+        alSourcePlay(g_state.source);
+    }
+}
+
+void feederLoop()
+{
+    std::unique_lock<std::mutex> hold(g_state.lock);
+    while (!g_state.quit) {
+        feed();
+        g_state.wake.wait_for(hold, kFeedInterval, [] { return g_state.quit; });
+    }
+}
+
+SNDFILE* openFile(const char* hostPath, SF_INFO* info)
+{
+    if (!hostPath)
+        return nullptr;
+    *info = SF_INFO{};
+    SNDFILE* file = sf_open(hostPath, SFM_READ, info);
+    if (file && (info->channels < 1 || info->channels > 2 || info->samplerate <= 0)) {
+        sf_close(file);
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
+
+uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    if (g_state.open || outputRate == 0 || !alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context"))
+        return 0;
+    auto setThreadContext =
+        reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+    if (!setThreadContext)
+        return 0;
+    std::vector<ALCint> attributes = {ALC_FREQUENCY, ALCint(outputRate)};
+    ALCdevice* device = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    if (kind != SoundDeviceKind::Default) {
+        auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || !open || !render)
+            return 0;
+        device = open(nullptr);
+        attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                             ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE});
+    } else {
+        device = alcOpenDevice(nullptr);
+    }
+    if (!device)
+        return 0;
+    attributes.push_back(0);
+    ALCcontext* context = alcCreateContext(device, attributes.data());
+    if (!context) {
+        alcCloseDevice(device);
+        return 0;
+    }
+    g_state.device = device;
+    g_state.context = context;
+    g_state.render = render;
+    g_state.setThreadContext = setThreadContext;
+    g_state.kind = kind;
+    g_state.outputRate = outputRate;
+    {
+        ContextScope scope;
+        alGetError();
+        alDistanceModel(AL_NONE);
+        alGenSources(1, &g_state.source);
+        alGenBuffers(QUEUE, g_state.buffers);
+        alSourcei(g_state.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(g_state.source, AL_ROLLOFF_FACTOR, 0.0f);
+        // The file's left and right reach the speakers as they are.
+        alSourcei(g_state.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteSources(1, &g_state.source);
+            alDeleteBuffers(QUEUE, g_state.buffers);
+            setThreadContext(nullptr);
+            alcDestroyContext(context);
+            alcCloseDevice(device);
+            g_state.device = nullptr;
+            g_state.context = nullptr;
+            g_state.source = 0;
+            return 0;
+        }
+    }
+    g_state.open = true;
+    g_state.quit = false;
+    g_state.starts = 0;
+    g_state.wraps = 0;
+    g_state.feeder = std::thread(feederLoop);
+    return 1;
+}
+
+void music_Close()
+{
+    std::thread feeder;
+    {
+        std::lock_guard<std::mutex> hold(g_state.lock);
+        if (!g_state.open)
+            return;
+        g_state.quit = true;
+        feeder = std::move(g_state.feeder);
+    }
+    g_state.wake.notify_all();
+    if (feeder.joinable())
+        feeder.join();
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    {
+        ContextScope scope;
+        stopSource();
+        alDeleteSources(1, &g_state.source);
+        alDeleteBuffers(QUEUE, g_state.buffers);
+    }
+    closeFile();
+    alcDestroyContext(g_state.context);
+    alcCloseDevice(g_state.device);
+    g_state.open = false;
+    g_state.active = g_state.paused = g_state.endOfFile = false;
+    g_state.device = nullptr;
+    g_state.context = nullptr;
+    g_state.source = 0;
+    std::fill(std::begin(g_state.buffers), std::end(g_state.buffers), 0u);
+}
+
+uint32_t music_IsOpen()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.open ? 1 : 0;
+}
+
+uint32_t music_FileSeconds(const char* hostPath, uint32_t* seconds)
+{
+    SF_INFO info;
+    SNDFILE* file = openFile(hostPath, &info);
+    if (!file)
+        return 0;
+    sf_close(file);
+    if (seconds)
+        *seconds = uint32_t(std::max<sf_count_t>(info.frames, 0) / info.samplerate);
+    return 1;
+}
+
+uint32_t music_Play(const char* hostPath, uint32_t loop)
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    if (!g_state.open)
+        return 0;
+    SF_INFO info;
+    SNDFILE* file = openFile(hostPath, &info);
+    if (!file)
+        return 0;
+    ContextScope scope;
+    stopSource();
+    closeFile();
+    g_state.file = file;
+    g_state.channels = uint32_t(info.channels);
+    g_state.rate = uint32_t(info.samplerate);
+    g_state.endOfFile = false;
+    g_state.paused = false;
+    g_state.loop = loop != 0;
+    uint32_t queued = 0;
+    for (ALuint buffer : g_state.buffers) {
+        if (!fill(buffer))
+            break;
+        alSourceQueueBuffers(g_state.source, 1, &buffer);
+        ++queued;
+    }
+    g_state.active = queued > 0;
+    if (!g_state.active) {
+        // No sound at its start: refused like a file that does not open, so
+        // that nobody takes it for a track that plays and ended at once.
+        closeFile();
+        return 0;
+    }
+    alSourcePlay(g_state.source);
+    ++g_state.starts;
+    return 1;
+}
+
+uint32_t music_Stop()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    if (!g_state.open)
+        return 0;
+    ContextScope scope;
+    stopSource();
+    closeFile();
+    g_state.active = g_state.paused = false;
+    return 1;
+}
+
+namespace {
+
+uint32_t setPaused(bool paused)
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    if (!g_state.open)
+        return 0;
+    if (g_state.active && g_state.paused != paused) {
+        ContextScope scope;
+        if (paused)
+            alSourcePause(g_state.source);
+        else
+            alSourcePlay(g_state.source);
+    }
+    g_state.paused = paused;
+    return 1;
+}
+
+} // namespace
+
+uint32_t music_Pause() { return setPaused(true); }
+
+uint32_t music_Resume() { return setPaused(false); }
+
+uint32_t music_IsPlaying()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    feed();
+    return g_state.open && g_state.active && !g_state.paused ? 1 : 0;
+}
+
+uint32_t music_Starts()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.starts;
+}
+
+uint32_t music_OutputRate()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.open ? g_state.outputRate : 0;
+}
+
+SoundDeviceKind music_Kind()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.kind;
+}
+
+uint32_t music_Wraps()
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    return g_state.wraps;
+}
+
+uint32_t music_Render(float* out, uint32_t frames)
+{
+    std::lock_guard<std::mutex> hold(g_state.lock);
+    if (!g_state.open || g_state.kind == SoundDeviceKind::Default || !out)
+        return 0;
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t step = std::min<uint32_t>(RENDER_STEP, frames - done);
+        feed();
+        g_state.render(g_state.device, out + size_t(done) * 2, ALCsizei(step));
+        done += step;
+    }
+    return 1;
+}
+
+} // namespace platform

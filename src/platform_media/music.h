@@ -1,0 +1,55 @@
+// The music player: audio files (WAV, FLAC, Ogg Vorbis, anything libsndfile
+// reads) streamed to an output device of its own, so the music goes on
+// whatever the sound driver does and only the CD mixer line scales it.
+//
+// A background thread keeps the stream fed while a file plays; on the
+// loopback device the renderer feeds it too, so what a test renders never
+// depends on how fast that thread runs. Every operation may be called from
+// any thread.
+#pragma once
+#include "platform_media/sound.h"
+
+#include <cstdint>
+
+namespace platform {
+
+// Opens the player's device: the machine's default output, or a loopback
+// device rendering float stereo at the rate (the recording kind renders into
+// memory as the loopback one does). 1, or 0 when it does not open or the
+// player is open already.
+uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate);
+// Stops playing, joins the feeding thread and closes the device. Safe when
+// closed.
+void music_Close();
+uint32_t music_IsOpen();
+// The output rate the player opened with (Hz); 0 while closed.
+uint32_t music_OutputRate();
+// The kind of device the player opened last.
+SoundDeviceKind music_Kind();
+
+// The length of an audio file in whole seconds (fractions dropped); 1, or 0
+// when the file cannot be read as audio.
+uint32_t music_FileSeconds(const char* hostPath, uint32_t* seconds);
+
+// Plays the file from its start, in place of whatever played; with loop 1
+// its start follows its end without a gap until it is stopped or another
+// plays. 0 when the player is closed or the file cannot be read; a file that
+// opens but gives no sound is refused too, after what played has stopped.
+uint32_t music_Play(const char* hostPath, uint32_t loop);
+// Each 1, or 0 when the player is closed.
+uint32_t music_Stop();
+uint32_t music_Pause();
+uint32_t music_Resume();
+// 1 while a file plays: started, not paused, not stopped and not at its end.
+uint32_t music_IsPlaying();
+// How many times music_Play has started a file since the player opened.
+uint32_t music_Starts();
+// How many times a looping file has gone on from its start since the player
+// opened.
+uint32_t music_Wraps();
+
+// Loopback device: mixes the next frames into out (interleaved left, right);
+// 0 on any other device. The CD line level (sound_SetLineLevel) is the gain.
+uint32_t music_Render(float* out, uint32_t frames);
+
+} // namespace platform

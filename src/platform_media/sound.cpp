@@ -1,0 +1,800 @@
+#include "platform_media/sound.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/efx.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+// A voice sounds through a pair of sources placed hard left and hard right:
+// OpenAL Soft gives a hard-panned source its full level on one side and
+// exactly nothing on the other, so the two sides' gains carry the pan.
+// A stereo buffer is split into one mono buffer per side for the same reason.
+enum : uint32_t { SIDES = 2 };
+
+struct Buffer {
+    SoundPcmFormat format;
+    uint32_t bytes = 0;
+    ALuint al[SIDES] = {0, 0}; // left and right data (the same for mono)
+    uint32_t voices = 0;       // voices on it
+    bool released = false;
+};
+
+struct Voice {
+    uint32_t buffer = 0;
+    int32_t volume = 0;
+    int32_t pan = 0;
+    uint32_t frequency = 0;
+    bool playing = false; // as last asked; the sources tell when it ended
+    bool looping = false;
+    bool hasSources = false;
+    ALuint sources[SIDES] = {0, 0};
+    // 3-D voices: one source at a place in the world.
+    bool positional = false;
+    float position[3] = {};
+    float velocity[3] = {};
+    float minDistance = 1, maxDistance = 1e9f; // units
+    uint32_t mode = 0;                         // 1: silent past the maximum
+
+    uint32_t sourceCount() const { return positional ? 1u : uint32_t(SIDES); }
+};
+
+// The parts of the effects extension the reverb uses.
+struct Efx {
+    LPALGENEFFECTS genEffects = nullptr;
+    LPALDELETEEFFECTS deleteEffects = nullptr;
+    LPALEFFECTI effecti = nullptr;
+    LPALEFFECTF effectf = nullptr;
+    LPALGENAUXILIARYEFFECTSLOTS genSlots = nullptr;
+    LPALDELETEAUXILIARYEFFECTSLOTS deleteSlots = nullptr;
+    LPALAUXILIARYEFFECTSLOTI sloti = nullptr;
+    LPALAUXILIARYEFFECTSLOTF slotf = nullptr;
+    bool loaded() const
+    {
+        return genEffects && deleteEffects && effecti && effectf && genSlots && deleteSlots && sloti && slotf;
+    }
+};
+
+struct State {
+    bool open = false;
+    SoundDeviceKind kind = SoundDeviceKind::Default;
+    uint32_t rate = 0;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    std::map<uint32_t, Buffer> buffers;
+    std::map<uint32_t, Voice> voices;
+    uint32_t nextId = 1;
+    std::vector<std::string> calls;
+    SoundOpenOptions options;
+    bool mirror = true; // game z is negated for the device
+    float listener[3] = {};
+    LPALDEFERUPDATESSOFT defer = nullptr;
+    LPALPROCESSUPDATESSOFT process = nullptr;
+    Efx efx;
+    ALuint effect = 0, slot = 0;
+};
+
+State g_state;
+// The mixer lines outlive any device, as the machine's mixer does; the
+// music player's thread reads the CD line.
+std::atomic<uint32_t> g_lines[2] = {SOUND_LINE_MAX, SOUND_LINE_MAX};
+
+bool usesOpenAl() { return g_state.open && g_state.kind != SoundDeviceKind::Recording; }
+
+void record(const std::string& call)
+{
+    if (g_state.open && g_state.kind == SoundDeviceKind::Recording)
+        g_state.calls.push_back(call);
+}
+
+Voice* findVoice(uint32_t id)
+{
+    auto it = g_state.voices.find(id);
+    return it == g_state.voices.end() ? nullptr : &it->second;
+}
+
+Buffer* findBuffer(uint32_t id)
+{
+    auto it = g_state.buffers.find(id);
+    return it == g_state.buffers.end() ? nullptr : &it->second;
+}
+
+void applyWaveLine()
+{
+    if (usesOpenAl())
+        alListenerf(AL_GAIN, float(g_lines[0]) / float(SOUND_LINE_MAX));
+}
+
+void sideGains(const Voice& v, float gains[SIDES])
+{
+    const float volume = sound_VolumeGain(v.volume);
+    // A positive pan turns the left side down, a negative one the right.
+    gains[0] = volume * (v.pan > 0 ? sound_VolumeGain(-v.pan) : 1.0f);
+    gains[1] = volume * (v.pan < 0 ? sound_VolumeGain(v.pan) : 1.0f);
+}
+
+void mapped(const float in[3], float out[3])
+{
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = g_state.mirror ? -in[2] : in[2];
+}
+
+bool beyondMaximum(const Voice& v)
+{
+    float d2 = 0;
+    for (int i = 0; i < 3; ++i)
+        d2 += (v.position[i] - g_state.listener[i]) * (v.position[i] - g_state.listener[i]);
+    return d2 > v.maxDistance * v.maxDistance;
+}
+
+void applyVoice(const Voice& v)
+{
+    if (!usesOpenAl() || !v.hasSources)
+        return;
+    const Buffer* b = findBuffer(v.buffer);
+    const float pitch = b && b->format.samplesPerSec ? float(v.frequency) / float(b->format.samplesPerSec) : 1.0f;
+    if (v.positional) {
+        const ALuint s = v.sources[0];
+        const bool silent = v.mode == 1 && beyondMaximum(v);
+        alSourcef(s, AL_GAIN, silent ? 0.0f : sound_VolumeGain(v.volume));
+        alSourcef(s, AL_PITCH, pitch);
+        alSourcei(s, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
+        float at[3], velocity[3];
+        mapped(v.position, at);
+        mapped(v.velocity, velocity);
+        alSourcefv(s, AL_POSITION, at);
+        alSourcefv(s, AL_VELOCITY, velocity);
+        alSourcef(s, AL_REFERENCE_DISTANCE, v.minDistance);
+        alSourcef(s, AL_MAX_DISTANCE, v.maxDistance);
+        return;
+    }
+    float gains[SIDES];
+    sideGains(v, gains);
+    for (uint32_t side = 0; side < SIDES; ++side) {
+        alSourcef(v.sources[side], AL_GAIN, gains[side]);
+        alSourcef(v.sources[side], AL_PITCH, pitch);
+        alSourcei(v.sources[side], AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
+    }
+}
+
+void freeSources(Voice& v)
+{
+    if (!v.hasSources)
+        return;
+    const ALsizei n = ALsizei(v.sourceCount());
+    alSourceStopv(n, v.sources);
+    for (ALsizei i = 0; i < n; ++i)
+        alSourcei(v.sources[i], AL_BUFFER, 0);
+    alDeleteSources(n, v.sources);
+    v.sources[0] = v.sources[1] = 0;
+    v.hasSources = false;
+}
+
+// A one-shot voice whose sources have run out has ended: its sources go back.
+void refresh(Voice& v)
+{
+    if (!usesOpenAl() || !v.hasSources)
+        return;
+    ALint state = AL_STOPPED;
+    alGetSourcei(v.sources[0], AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) {
+        v.playing = false;
+        freeSources(v);
+    }
+}
+
+bool acquireSources(Voice& v)
+{
+    if (v.hasSources)
+        return true;
+    const Buffer* b = findBuffer(v.buffer);
+    if (!b)
+        return false;
+    const ALsizei n = ALsizei(v.sourceCount());
+    alGetError();
+    alGenSources(n, v.sources);
+    if (alGetError() != AL_NO_ERROR) {
+        // Sources of ended voices may still be held: hand them back and retry.
+        for (auto& [id, other] : g_state.voices)
+            refresh(other);
+        alGenSources(n, v.sources);
+        if (alGetError() != AL_NO_ERROR)
+            return false;
+    }
+    if (v.positional) {
+        const ALuint s = v.sources[0];
+        alSourcei(s, AL_SOURCE_RELATIVE, AL_FALSE);
+        alSourcef(s, AL_ROLLOFF_FACTOR, 1.0f);
+        alSourcei(s, AL_BUFFER, ALint(b->al[0]));
+        if (g_state.slot)
+            alSource3i(s, AL_AUXILIARY_SEND_FILTER, ALint(g_state.slot), 0, AL_FILTER_NULL);
+        v.hasSources = true;
+        return true;
+    }
+    static const float kSide[SIDES] = {-1.0f, 1.0f};
+    for (uint32_t side = 0; side < SIDES; ++side) {
+        ALuint s = v.sources[side];
+        alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(s, AL_POSITION, kSide[side], 0.0f, 0.0f);
+        alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
+        alSourcei(s, AL_BUFFER, ALint(b->al[side]));
+    }
+    v.hasSources = true;
+    return true;
+}
+
+void freeBuffer(uint32_t id)
+{
+    Buffer* b = findBuffer(id);
+    if (!b)
+        return;
+    if (usesOpenAl()) {
+        if (b->al[1] && b->al[1] != b->al[0])
+            alDeleteBuffers(1, &b->al[1]);
+        alDeleteBuffers(1, &b->al[0]);
+    }
+    g_state.buffers.erase(id);
+}
+
+// One channel of interleaved PCM as mono bytes.
+std::vector<uint8_t> channel(const uint8_t* pcm, uint32_t bytes, uint32_t bytesPerSample, uint32_t which)
+{
+    const uint32_t frame = bytesPerSample * 2;
+    std::vector<uint8_t> out;
+    out.reserve(bytes / 2);
+    for (uint32_t i = 0; i + frame <= bytes; i += frame)
+        out.insert(out.end(), pcm + i + which * bytesPerSample, pcm + i + (which + 1) * bytesPerSample);
+    return out;
+}
+
+// A stopped voice on a buffer, at full volume, centred, at the buffer's rate.
+uint32_t addVoice(uint32_t buffer, Buffer* b, bool positional)
+{
+    Voice v;
+    v.buffer = buffer;
+    v.positional = positional;
+    v.frequency = b->format.samplesPerSec;
+    ++b->voices;
+    const uint32_t id = g_state.nextId++;
+    g_state.voices[id] = v;
+    return id;
+}
+
+// Sets one of a voice's values and hands it on to its sources.
+template <typename T>
+uint32_t setVoice(uint32_t voice, const char* what, T Voice::*field, T value)
+{
+    Voice* v = findVoice(voice);
+    if (!v)
+        return 0;
+    v->*field = value;
+    record(std::string(what) + " " + std::to_string(voice) + " " + std::to_string(value));
+    applyVoice(*v);
+    return 1;
+}
+
+} // namespace
+
+float sound_VolumeGain(int32_t volume)
+{
+    if (volume <= SOUND_VOLUME_MIN)
+        return 0.0f;
+    if (volume >= 0)
+        return 1.0f;
+    return float(std::pow(10.0, double(volume) / 2000.0));
+}
+
+uint32_t sound_ProbeDefault()
+{
+    if (g_state.open && g_state.kind == SoundDeviceKind::Default)
+        return 1;
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device)
+        return 0;
+    alcCloseDevice(device);
+    return 1;
+}
+
+namespace {
+
+template <typename T>
+void loadProc(T* to, const char* name)
+{
+    *to = reinterpret_cast<T>(alGetProcAddress(name));
+}
+
+// The reverb's effect and slot on the current context; false when the
+// device cannot send to a slot or the reverb does not load.
+bool makeReverb(State& s)
+{
+    if (!alcIsExtensionPresent(s.device, "ALC_EXT_EFX"))
+        return false;
+    ALCint sends = 0;
+    alcGetIntegerv(s.device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+    if (sends < 1)
+        return false;
+    Efx& e = s.efx;
+    loadProc(&e.genEffects, "alGenEffects");
+    loadProc(&e.deleteEffects, "alDeleteEffects");
+    loadProc(&e.effecti, "alEffecti");
+    loadProc(&e.effectf, "alEffectf");
+    loadProc(&e.genSlots, "alGenAuxiliaryEffectSlots");
+    loadProc(&e.deleteSlots, "alDeleteAuxiliaryEffectSlots");
+    loadProc(&e.sloti, "alAuxiliaryEffectSloti");
+    loadProc(&e.slotf, "alAuxiliaryEffectSlotf");
+    if (!e.loaded())
+        return false;
+    alGetError();
+    e.genEffects(1, &s.effect);
+    e.effecti(s.effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+    e.genSlots(1, &s.slot);
+    e.slotf(s.slot, AL_EFFECTSLOT_GAIN, 0.0f);
+    e.sloti(s.slot, AL_EFFECTSLOT_EFFECT, ALint(s.effect));
+    if (alGetError() != AL_NO_ERROR) {
+        if (s.slot)
+            e.deleteSlots(1, &s.slot);
+        if (s.effect)
+            e.deleteEffects(1, &s.effect);
+        s.slot = s.effect = 0;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t sound_Open(SoundDeviceKind kind, uint32_t outputRate)
+{
+    return sound_OpenWith(kind, outputRate, SoundOpenOptions{});
+}
+
+uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOptions& options)
+{
+    if (g_state.open || outputRate == 0)
+        return 0;
+    State fresh;
+    fresh.kind = kind;
+    fresh.rate = outputRate;
+    fresh.options = options;
+    if (kind != SoundDeviceKind::Recording) {
+        std::vector<ALCint> attributes = {ALC_FREQUENCY, ALCint(outputRate)};
+        if (kind == SoundDeviceKind::Loopback) {
+            if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+                return 0;
+            auto open =
+                reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+            fresh.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+            if (!open || !fresh.render)
+                return 0;
+            fresh.device = open(nullptr);
+            attributes.insert(attributes.end(),
+                              {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT});
+        } else {
+            fresh.device = alcOpenDevice(nullptr);
+        }
+        if (!fresh.device)
+            return 0;
+        attributes.insert(attributes.end(), {ALC_HRTF_SOFT, options.hrtf ? ALC_TRUE : ALC_FALSE});
+        if (options.reverb)
+            attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, 1});
+        attributes.push_back(0);
+        fresh.context = alcCreateContext(fresh.device, attributes.data());
+        if (!fresh.context || !alcMakeContextCurrent(fresh.context)) {
+            if (fresh.context)
+                alcDestroyContext(fresh.context);
+            alcCloseDevice(fresh.device);
+            return 0;
+        }
+        if (options.reverb && !makeReverb(fresh)) {
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(fresh.context);
+            alcCloseDevice(fresh.device);
+            return 0;
+        }
+        // 2-D voices have no rolloff, so only 3-D voices feel the distance.
+        alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+        alDopplerFactor(1.0f);
+        loadProc(&fresh.defer, "alDeferUpdatesSOFT");
+        loadProc(&fresh.process, "alProcessUpdatesSOFT");
+    }
+    fresh.open = true;
+    g_state = std::move(fresh);
+    applyWaveLine();
+    return 1;
+}
+
+SoundHrtf sound_HrtfState()
+{
+    if (!usesOpenAl() || !alcIsExtensionPresent(g_state.device, "ALC_SOFT_HRTF"))
+        return SoundHrtf::None;
+    ALCint enabled = 0, status = 0;
+    alcGetIntegerv(g_state.device, ALC_HRTF_SOFT, 1, &enabled);
+    alcGetIntegerv(g_state.device, ALC_HRTF_STATUS_SOFT, 1, &status);
+    if (enabled)
+        return SoundHrtf::Enabled;
+    return status == ALC_HRTF_UNSUPPORTED_FORMAT_SOFT ? SoundHrtf::Unsupported : SoundHrtf::Disabled;
+}
+
+uint32_t sound_ReverbAvailable()
+{
+    if (g_state.open && g_state.kind == SoundDeviceKind::Recording)
+        return g_state.options.reverb ? 1 : 0;
+    return usesOpenAl() && g_state.slot ? 1 : 0;
+}
+
+void sound_Close()
+{
+    if (!g_state.open)
+        return;
+    if (usesOpenAl()) {
+        for (auto& [id, v] : g_state.voices)
+            freeSources(v);
+        if (g_state.slot) {
+            g_state.efx.deleteSlots(1, &g_state.slot);
+            g_state.efx.deleteEffects(1, &g_state.effect);
+        }
+        for (auto& [id, b] : g_state.buffers) {
+            if (b.al[1] && b.al[1] != b.al[0])
+                alDeleteBuffers(1, &b.al[1]);
+            alDeleteBuffers(1, &b.al[0]);
+        }
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(g_state.context);
+        alcCloseDevice(g_state.device);
+    }
+    g_state = State{};
+}
+
+uint32_t sound_IsOpen() { return g_state.open ? 1 : 0; }
+SoundDeviceKind sound_Kind() { return g_state.kind; }
+uint32_t sound_OutputRate() { return g_state.open ? g_state.rate : 0; }
+
+uint32_t sound_CreateBuffer(const void* pcm, uint32_t bytes, const SoundPcmFormat& format)
+{
+    if (!g_state.open || (!pcm && bytes) || (format.channels != 1 && format.channels != 2) ||
+        (format.bits != 8 && format.bits != 16) || format.samplesPerSec == 0)
+        return 0;
+    const uint32_t bytesPerSample = format.bits / 8u;
+    if (bytes % (bytesPerSample * format.channels))
+        return 0;
+    Buffer b;
+    b.format = format;
+    b.bytes = bytes;
+    if (usesOpenAl()) {
+        const ALenum mono = format.bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+        const auto* bytesIn = static_cast<const uint8_t*>(pcm);
+        alGetError();
+        if (format.channels == 1) {
+            alGenBuffers(1, &b.al[0]);
+            alBufferData(b.al[0], mono, pcm, ALsizei(bytes), ALsizei(format.samplesPerSec));
+            b.al[1] = b.al[0];
+        } else {
+            alGenBuffers(SIDES, b.al);
+            for (uint32_t side = 0; side < SIDES; ++side) {
+                std::vector<uint8_t> data = channel(bytesIn, bytes, bytesPerSample, side);
+                alBufferData(b.al[side], mono, data.data(), ALsizei(data.size()), ALsizei(format.samplesPerSec));
+            }
+        }
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(ALsizei(format.channels == 1 ? 1u : uint32_t(SIDES)), b.al);
+            return 0;
+        }
+    }
+    const uint32_t id = g_state.nextId++;
+    g_state.buffers[id] = b;
+    record("buffer " + std::to_string(id) + " " + std::to_string(bytes) + " bytes " + std::to_string(format.channels) +
+           "x" + std::to_string(format.bits) + " " + std::to_string(format.samplesPerSec));
+    return id;
+}
+
+void sound_ReleaseBuffer(uint32_t buffer)
+{
+    Buffer* b = findBuffer(buffer);
+    if (!b)
+        return;
+    record("release buffer " + std::to_string(buffer));
+    b->released = true;
+    if (b->voices == 0)
+        freeBuffer(buffer);
+}
+
+uint32_t sound_BufferCount() { return uint32_t(g_state.buffers.size()); }
+
+uint32_t sound_CreateVoice(uint32_t buffer)
+{
+    Buffer* b = findBuffer(buffer);
+    if (!b || b->released)
+        return 0;
+    const uint32_t id = addVoice(buffer, b, false);
+    record("voice " + std::to_string(id) + " on " + std::to_string(buffer));
+    return id;
+}
+
+uint32_t sound_CreateVoice3D(uint32_t buffer)
+{
+    Buffer* b = findBuffer(buffer);
+    if (!b || b->released)
+        return 0;
+    const uint32_t id = addVoice(buffer, b, true);
+    record("voice3d " + std::to_string(id) + " on " + std::to_string(buffer));
+    return id;
+}
+
+uint32_t sound_IsVoice3D(uint32_t voice)
+{
+    const Voice* v = findVoice(voice);
+    return v && v->positional ? 1 : 0;
+}
+
+uint32_t sound_SetVoice3D(uint32_t voice, bool positional)
+{
+    Voice* v = findVoice(voice);
+    if (!v)
+        return 0;
+    freeSources(*v);
+    v->playing = false;
+    v->positional = positional;
+    record(std::string(positional ? "voice3d " : "voice2d ") + std::to_string(voice));
+    return 1;
+}
+
+namespace {
+
+std::string vectorText(const float v[3])
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%g %g %g", double(v[0]), double(v[1]), double(v[2]));
+    return text;
+}
+
+uint32_t setVector3D(uint32_t voice, const char* what, float (Voice::*field)[3], const float value[3])
+{
+    Voice* v = findVoice(voice);
+    if (!v || !v->positional || !value)
+        return 0;
+    std::memcpy(v->*field, value, sizeof(float) * 3);
+    record(std::string(what) + " " + std::to_string(voice) + " " + vectorText(value));
+    applyVoice(*v);
+    return 1;
+}
+
+} // namespace
+
+uint32_t sound_SetPosition3D(uint32_t voice, const float position[3])
+{
+    return setVector3D(voice, "position", &Voice::position, position);
+}
+
+uint32_t sound_SetVelocity3D(uint32_t voice, const float velocity[3])
+{
+    return setVector3D(voice, "velocity", &Voice::velocity, velocity);
+}
+
+uint32_t sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint32_t mode)
+{
+    Voice* v = findVoice(voice);
+    if (!v || !v->positional || !(minimum > 0) || !(maximum >= minimum) || mode > 1)
+        return 0;
+    v->minDistance = minimum;
+    v->maxDistance = maximum;
+    v->mode = mode;
+    char text[96];
+    std::snprintf(text, sizeof text, "distances %u %g %g %u", voice, double(minimum), double(maximum), mode);
+    record(text);
+    applyVoice(*v);
+    return 1;
+}
+
+uint32_t sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3])
+{
+    if (!g_state.open || !position || !velocity || !forward || !up)
+        return 0;
+    std::memcpy(g_state.listener, position, sizeof g_state.listener);
+    record("listener " + vectorText(position) + " / " + vectorText(velocity) + " / " + vectorText(forward) + " / " +
+           vectorText(up));
+    if (usesOpenAl()) {
+        float p[3], v[3], orientation[6];
+        mapped(position, p);
+        mapped(velocity, v);
+        mapped(forward, orientation);
+        mapped(up, orientation + 3);
+        alListenerfv(AL_POSITION, p);
+        alListenerfv(AL_VELOCITY, v);
+        alListenerfv(AL_ORIENTATION, orientation);
+    }
+    return 1;
+}
+
+void sound_SetMirrorZ(bool mirror) { g_state.mirror = mirror; }
+
+void sound_DeferUpdates()
+{
+    if (usesOpenAl() && g_state.defer)
+        g_state.defer();
+}
+
+uint32_t sound_CommitUpdates()
+{
+    if (!g_state.open)
+        return 0;
+    record("commit");
+    if (usesOpenAl()) {
+        // Voices silent past their maximum follow the listener.
+        for (auto& [id, v] : g_state.voices)
+            if (v.positional && v.mode == 1)
+                applyVoice(v);
+        if (g_state.process)
+            g_state.process();
+    }
+    return 1;
+}
+
+uint32_t sound_GetDeviceListener(float position[3], float forward[3], float up[3])
+{
+    if (!usesOpenAl() || !position || !forward || !up)
+        return 0;
+    float orientation[6] = {};
+    alGetListenerfv(AL_POSITION, position);
+    alGetListenerfv(AL_ORIENTATION, orientation);
+    std::memcpy(forward, orientation, sizeof(float) * 3);
+    std::memcpy(up, orientation + 3, sizeof(float) * 3);
+    return 1;
+}
+
+uint32_t sound_SetReverb(float volume, float decaySeconds, float damping)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "reverb %g %g %g", double(volume), double(decaySeconds), double(damping));
+    record(text);
+    if (g_state.open && g_state.kind == SoundDeviceKind::Recording)
+        return g_state.options.reverb ? 1 : 0;
+    if (!usesOpenAl() || !g_state.slot)
+        return 0;
+    const Efx& e = g_state.efx;
+    e.effectf(g_state.effect, AL_REVERB_DECAY_TIME,
+              std::clamp(decaySeconds, AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME));
+    // Damping shortens the highs' decay against the lows'.
+    e.effectf(g_state.effect, AL_REVERB_DECAY_HFRATIO,
+              std::clamp(1.0f - damping, AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO));
+    e.sloti(g_state.slot, AL_EFFECTSLOT_EFFECT, ALint(g_state.effect));
+    e.slotf(g_state.slot, AL_EFFECTSLOT_GAIN, std::clamp(volume, 0.0f, 1.0f));
+    return 1;
+}
+
+uint32_t sound_DuplicateVoice(uint32_t voice)
+{
+    Voice* v = findVoice(voice);
+    Buffer* b = v ? findBuffer(v->buffer) : nullptr;
+    if (!b)
+        return 0;
+    // A released buffer still serves the voices of the sample it holds.
+    const uint32_t id = addVoice(v->buffer, b, v->positional);
+    record("duplicate " + std::to_string(voice) + " as " + std::to_string(id));
+    return id;
+}
+
+void sound_DeleteVoice(uint32_t voice)
+{
+    Voice* v = findVoice(voice);
+    if (!v)
+        return;
+    record("delete voice " + std::to_string(voice));
+    freeSources(*v);
+    const uint32_t buffer = v->buffer;
+    g_state.voices.erase(voice);
+    Buffer* b = findBuffer(buffer);
+    if (b && --b->voices == 0 && b->released)
+        freeBuffer(buffer);
+}
+
+uint32_t sound_VoiceCount() { return uint32_t(g_state.voices.size()); }
+
+uint32_t sound_SetVolume(uint32_t voice, int32_t volume)
+{
+    return setVoice(voice, "volume", &Voice::volume, std::clamp<int32_t>(volume, SOUND_VOLUME_MIN, SOUND_VOLUME_MAX));
+}
+
+uint32_t sound_SetPan(uint32_t voice, int32_t pan)
+{
+    return setVoice(voice, "pan", &Voice::pan, std::clamp<int32_t>(pan, SOUND_PAN_LEFT, SOUND_PAN_RIGHT));
+}
+
+uint32_t sound_SetFrequency(uint32_t voice, uint32_t frequency)
+{
+    return setVoice(voice, "frequency", &Voice::frequency,
+                    std::clamp<uint32_t>(frequency, SOUND_FREQUENCY_MIN, SOUND_FREQUENCY_MAX));
+}
+
+uint32_t sound_Play(uint32_t voice, uint32_t loop)
+{
+    Voice* v = findVoice(voice);
+    if (!v)
+        return 0;
+    refresh(*v);
+    const bool wasPlaying = v->playing;
+    v->looping = loop != 0;
+    if (usesOpenAl()) {
+        if (!acquireSources(*v))
+            return 0;
+        applyVoice(*v);
+        // Both sides start in the same mixing step.
+        if (!wasPlaying)
+            alSourcePlayv(ALsizei(v->sourceCount()), v->sources);
+    }
+    v->playing = true;
+    record(std::string(wasPlaying ? "loop " : "play ") + std::to_string(voice) + (loop ? " loop" : " once"));
+    return 1;
+}
+
+uint32_t sound_Stop(uint32_t voice)
+{
+    Voice* v = findVoice(voice);
+    if (!v)
+        return 0;
+    freeSources(*v);
+    v->playing = false;
+    record("stop " + std::to_string(voice));
+    return 1;
+}
+
+uint32_t sound_GetStatus(uint32_t voice, uint32_t* status)
+{
+    Voice* v = findVoice(voice);
+    if (!v || !status)
+        return 0;
+    refresh(*v);
+    *status = v->playing ? (SOUND_STATUS_PLAYING | (v->looping ? SOUND_STATUS_LOOPING : 0u)) : 0u;
+    return 1;
+}
+
+uint32_t sound_GetState(uint32_t voice, SoundVoiceState* state)
+{
+    Voice* v = findVoice(voice);
+    if (!v || !state)
+        return 0;
+    refresh(*v);
+    state->buffer = v->buffer;
+    state->volume = v->volume;
+    state->pan = v->pan;
+    state->frequency = v->frequency;
+    state->playing = v->playing;
+    state->looping = v->looping;
+    return 1;
+}
+
+uint32_t sound_SetLineLevel(SoundLine line, uint32_t level)
+{
+    const uint32_t previous =
+        g_lines[line == SoundLine::Wave ? 0 : 1].exchange(std::min<uint32_t>(level, SOUND_LINE_MAX));
+    applyWaveLine();
+    return previous;
+}
+
+uint32_t sound_GetLineLevel(SoundLine line) { return g_lines[line == SoundLine::Wave ? 0 : 1]; }
+
+uint32_t sound_Render(float* out, uint32_t frames)
+{
+    if (!g_state.open || g_state.kind != SoundDeviceKind::Loopback || !out)
+        return 0;
+    g_state.render(g_state.device, out, ALCsizei(frames));
+    return 1;
+}
+
+const std::vector<std::string>& sound_Calls() { return g_state.calls; }
+
+void sound_ClearCalls() { g_state.calls.clear(); }
+
+} // namespace platform

@@ -1,0 +1,732 @@
+#include "platform_media/window.h"
+#include "platform_media/window_changed.h"
+
+#include "platform/close_signal.h"
+#include "platform_media/input.h"
+#include "platform_media/input_detail.h"
+#include "platform_media/message_box.h"
+#include "platform_media/window_detail.h"
+#include "platform_media/video.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cerrno>
+#include <pthread.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// A modal dialog's frames: about 60 a second, its end looked for meanwhile.
+enum : uint32_t { DIALOG_FRAME_MS = 16, DIALOG_POLL_MS = 2 };
+
+// A texture the frames go to, with what it holds.
+struct FrameTexture {
+    SDL_Texture* texture = nullptr;
+    int32_t width = 0, height = 0;
+    Uint32 format = 0;
+
+    bool holds(int32_t w, int32_t h, Uint32 f) const { return texture && width == w && height == h && format == f; }
+    void drop()
+    {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        *this = FrameTexture{};
+    }
+    // Scaled pixels stay sharp: each one a block, never a blur.
+    bool make(SDL_Renderer* renderer, int32_t w, int32_t h, Uint32 f)
+    {
+        drop();
+        texture = SDL_CreateTexture(renderer, f, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!texture)
+            return false;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        width = w;
+        height = h;
+        format = f;
+        return true;
+    }
+};
+
+struct State {
+    bool initialised = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    FrameTexture frame;
+    // Made ahead for the frames to come (window_PrepareFrame); the present
+    // that needs such a texture takes it.
+    FrameTexture prepared;
+    std::mutex eventLock; // events may be posted from other threads
+    std::deque<WindowEvent> events;
+    MessageBoxFn previousShower = nullptr;
+    bool showerInstalled = false;
+    bool presentHeld = false; // a modal dialog shows the frames
+    bool vsync = false;       // the renderer presents on the retrace
+    // Full screen where no window manager would answer the switch (below).
+    bool unmanagedFullScreen = false;
+    WindowRect shown{0, 0, 0, 0}; // where the last frame went in the output
+    float presentScale = 1.0f;
+    uint64_t uploads = 0; // frames put into the texture
+    char presentPath[160] = {}; // window_PresentPath
+    bool redraw = true;         // the window lost its picture: draw the next frame whatever it holds
+    // What the next frame changes (window_NextFrameChanged), for the upload
+    // after `uploads` of these pixels only.
+    struct Changed {
+        bool known = false;
+        const void* pixels = nullptr;
+        uint64_t after = 0;
+        SDL_Rect rect{};
+    } changed;
+};
+
+State g;
+
+// The frame into the output as large as it fits, its aspect kept, centred;
+// remembered for the pointer.
+SDL_Rect placeFrame(SDL_Renderer* renderer, int32_t width, int32_t height)
+{
+    int32_t outWidth = width, outHeight = height;
+    if (SDL_GetRendererOutputSize(renderer, &outWidth, &outHeight) != 0 || outWidth <= 0 || outHeight <= 0) {
+        outWidth = width;
+        outHeight = height;
+    }
+    g.shown = window_FitFrame(outWidth, outHeight, width, height);
+    g.presentScale = width > 0 ? float(g.shown.width) / float(width) : 1.0f;
+    return SDL_Rect{g.shown.x, g.shown.y, g.shown.width, g.shown.height};
+}
+
+// Set by the signal handler, taken by the pump.
+std::atomic<int> g_closeSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// The thread that caught the close signals: a signal that lands on another
+// thread is passed on to it, so the wait it is in ends.
+pthread_t g_signalThread;
+
+extern "C" void onCloseSignal(int number)
+{
+    const int saved = errno;
+    g_closeSignal.store(number);
+    closeSignal_Note();
+    if (!pthread_equal(pthread_self(), g_signalThread))
+        pthread_kill(g_signalThread, number);
+    errno = saved;
+}
+
+void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode = 0)
+{
+    std::lock_guard<std::mutex> lock(g.eventLock);
+    g.events.push_back(WindowEvent{kind, value, count, scanCode});
+}
+
+// The colour masks of the game's 16- and 32-bit frames; false for another depth.
+struct FrameMasks {
+    uint32_t red, green, blue, alpha;
+};
+bool masksOfDepth(int32_t bitsPerPixel, FrameMasks& masks)
+{
+    if (bitsPerPixel == 16)
+        masks = {0xF800, 0x07E0, 0x001F, 0};
+    else if (bitsPerPixel == 32)
+        masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    else
+        return false;
+    return true;
+}
+
+Uint32 formatOfDepth(int32_t bitsPerPixel)
+{
+    FrameMasks m;
+    if (!masksOfDepth(bitsPerPixel, m))
+        return SDL_PIXELFORMAT_UNKNOWN;
+    return SDL_MasksToPixelFormatEnum(bitsPerPixel, m.red, m.green, m.blue, m.alpha);
+}
+
+void translate(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT: post(WINDOW_EVENT_CLOSE, 0); break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: post(WINDOW_EVENT_CLOSE, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: post(WINDOW_EVENT_ACTIVATE, 1); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Leaving full screen takes the display memory away, as the game's
+            // display layer expects: its surfaces must be restored.
+            if (window_IsFullScreen())
+                video_System()->LoseSurfaces();
+            post(WINDOW_EVENT_ACTIVATE, 0);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            g.redraw = true;
+            post(WINDOW_EVENT_PAINT, 0);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: g.redraw = true; break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (uint32_t c = sysinput_detail::controlCharacterOf(e.key.keysym.sym))
+            post(WINDOW_EVENT_CHAR, c, 1);
+        break;
+    case SDL_KEYUP: {
+        const uint32_t code = sysinput_ScanCodeFromSdl(e.key.keysym.scancode);
+        if (code)
+            post(WINDOW_EVENT_KEY_UP, sysinput_KeyLabel(code), 0, code);
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        uint8_t latin[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+        const uint32_t n = sysinput_Utf8ToLatin1(e.text.text, latin, sizeof(latin));
+        for (uint32_t i = 0; i < n; ++i)
+            if (latin[i] >= 32)
+                post(WINDOW_EVENT_CHAR, latin[i], 1);
+        break;
+    }
+    default: break;
+    }
+}
+
+// The player's message box: the game window steps aside for it.
+void showBox(const char* title, const char* text, MessageBoxIcon icon)
+{
+    Uint32 flags = SDL_MESSAGEBOX_ERROR;
+    if (icon == MessageBoxIcon::Information)
+        flags = SDL_MESSAGEBOX_INFORMATION;
+    else if (icon == MessageBoxIcon::Warning)
+        flags = SDL_MESSAGEBOX_WARNING;
+    if (g.window)
+        SDL_HideWindow(g.window);
+    SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", nullptr);
+}
+
+} // namespace
+
+uint32_t window_CatchCloseSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onCloseSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a call waiting on the system returns, and the waits of
+    // the services see the close (close_signal.h).
+    action.sa_flags = 0;
+    g_signalThread = pthread_self();
+    closeSignal_Clear();
+    sigset_t close;
+    sigemptyset(&close);
+    for (int number : {SIGINT, SIGTERM}) {
+        if (sigaction(number, &action, nullptr) != 0)
+            return 0;
+        sigaddset(&close, number);
+    }
+    return pthread_sigmask(SIG_UNBLOCK, &close, nullptr) == 0;
+}
+
+uint32_t window_Init()
+{
+    if (g.initialised)
+        return 1;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return 0;
+    g.initialised = true;
+    // Without a display the text goes where message_box.h sends it (stderr).
+    if (!window_IsHeadless()) {
+        g.previousShower = messagebox_SetShower(&showBox);
+        g.showerInstalled = true;
+    }
+    return 1;
+}
+
+uint32_t window_Quit()
+{
+    if (!g.initialised)
+        return 1;
+    window_Destroy();
+    {
+        std::lock_guard<std::mutex> lock(g.eventLock);
+        g.events.clear();
+    }
+    if (g.showerInstalled)
+        messagebox_SetShower(g.previousShower);
+    g.showerInstalled = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    g.initialised = false;
+    return 1;
+}
+
+uint32_t window_IsHeadless()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver)
+        return 1;
+    return (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) ? 1 : 0;
+}
+
+uint32_t window_Create(const char* title, int32_t width, int32_t height)
+{
+    if (!g.initialised || g.window || width <= 0 || height <= 0)
+        return 0;
+    g.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_HIDDEN);
+    return g.window ? 1 : 0;
+}
+
+uint32_t window_Destroy()
+{
+    if (!g.window)
+        return 0;
+    g.frame.drop();
+    g.prepared.drop();
+    if (g.renderer)
+        SDL_DestroyRenderer(g.renderer);
+    g.renderer = nullptr;
+    g.vsync = false;
+    g.redraw = true;
+    g.unmanagedFullScreen = false;
+    SDL_DestroyWindow(g.window);
+    g.window = nullptr;
+    return 1;
+}
+
+uint32_t window_Exists() { return g.window ? 1 : 0; }
+
+uint32_t window_Show()
+{
+    if (!g.window)
+        return 0;
+    SDL_ShowWindow(g.window);
+    SDL_RaiseWindow(g.window);
+    return 1;
+}
+
+uint32_t window_Hide()
+{
+    if (!g.window)
+        return 0;
+    SDL_HideWindow(g.window);
+    return 1;
+}
+
+uint32_t window_Minimise()
+{
+    if (!g.window)
+        return 0;
+    SDL_MinimizeWindow(g.window);
+    return 1;
+}
+
+uint32_t window_Maximise()
+{
+    if (!g.window)
+        return 0;
+    // A full-screen window already covers the screen; a windowed game keeps its mode size.
+    SDL_RestoreWindow(g.window);
+    SDL_RaiseWindow(g.window);
+    return 1;
+}
+
+uint32_t window_Restore()
+{
+    if (!g.window)
+        return 0;
+    SDL_RestoreWindow(g.window);
+    return 1;
+}
+
+uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen)
+{
+    if (!g.window || width <= 0 || height <= 0)
+        return 0;
+    g.unmanagedFullScreen = false;
+    g.redraw = true;
+    if (SDL_SetWindowFullscreen(g.window, 0) != 0)
+        return 0;
+    SDL_SetWindowSize(g.window, width, height);
+    if (fullScreen) {
+        SDL_DisplayMode want{};
+        want.w = width;
+        want.h = height;
+        SDL_DisplayMode mode{}, desktop{};
+        const int display = SDL_GetWindowDisplayIndex(g.window);
+        const bool found = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &mode) != nullptr;
+        if (found)
+            SDL_SetWindowDisplayMode(g.window, &mode);
+        // With no window manager to answer it, the switch leaves the window
+        // where and as large as it is, as the screen's mode when that is the
+        // desktop's already, after SDL has waited its tenth of a second for
+        // an answer: the game takes that for full screen at once. A mode to
+        // change, or a window manager, goes through the switch.
+        const bool sameMode = !found || (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0 &&
+                                         desktop.w == mode.w && desktop.h == mode.h);
+        if (sameMode && !window_detail::windowManagerRuns(g.window)) {
+            g.unmanagedFullScreen = true;
+            return 1;
+        }
+        if (SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
+            return 0;
+    } else {
+        SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    return 1;
+}
+
+uint32_t window_GetSize(int32_t* width, int32_t* height)
+{
+    if (!g.window || !width || !height)
+        return 0;
+    SDL_GetWindowSize(g.window, width, height);
+    return 1;
+}
+
+uint32_t window_IsFullScreen()
+{
+    return g.window && (g.unmanagedFullScreen || (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN)) ? 1 : 0;
+}
+
+uint32_t window_GetDesktopSize(int32_t* width, int32_t* height)
+{
+    if (!g.initialised || !width || !height)
+        return 0;
+    SDL_DisplayMode mode{};
+    const int display = g.window ? SDL_GetWindowDisplayIndex(g.window) : 0;
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0)
+        return 0;
+    *width = mode.w;
+    *height = mode.h;
+    return 1;
+}
+
+uint32_t window_ShowCursor(uint32_t visible)
+{
+    if (!g.initialised)
+        return 0;
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    return 1;
+}
+
+uint32_t window_WarpPointer(int32_t x, int32_t y)
+{
+    if (!g.window)
+        return 0;
+    if (window_IsHeadless())
+        return 1;
+    // Frame units to the window's, through the scaling of the frames.
+    const float scale = window_PresentScale();
+    SDL_WarpMouseInWindow(g.window, g.shown.x + int32_t(float(x) * scale), g.shown.y + int32_t(float(y) * scale));
+    // The warp arrives as a motion event, which would move the game's
+    // pointer back by as much.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    return 1;
+}
+
+uint32_t window_CaptureMouse(uint32_t on)
+{
+    if (!g.window)
+        return 0;
+    if (window_IsHeadless())
+        return 1;
+    SDL_SetWindowGrab(g.window, on ? SDL_TRUE : SDL_FALSE);
+    return (SDL_GetWindowGrab(g.window) == SDL_TRUE) == (on != 0) ? 1 : 0;
+}
+
+uint32_t window_HasFocus()
+{
+    if (!g.window)
+        return 0;
+    if (window_IsHeadless())
+        return 1;
+    return (SDL_GetWindowFlags(g.window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
+}
+
+uint32_t window_Pump()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return 0;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        sysinput_detail::handleEvent(e);
+        translate(e);
+    }
+    if (g_closeSignal.exchange(0))
+        post(WINDOW_EVENT_CLOSE, 0);
+    return 1;
+}
+
+uint32_t window_NextEvent(WindowEvent* event)
+{
+    std::lock_guard<std::mutex> lock(g.eventLock);
+    if (!event || g.events.empty())
+        return 0;
+    *event = g.events.front();
+    g.events.pop_front();
+    return 1;
+}
+
+uint32_t window_PostEvent(const WindowEvent& event)
+{
+    std::lock_guard<std::mutex> lock(g.eventLock);
+    g.events.push_back(event);
+    return 1;
+}
+
+SDL_Window* window_SdlWindow() { return g.window; }
+
+void* window_Handle() { return g.window; }
+
+namespace {
+
+// Why frames should not go through a graphics library's renderer, or null
+// where they should. Without hardware to draw with, the library (Mesa's
+// software driver and its compiler, some 50 MB) would only copy in software
+// the frames our rasterizer has drawn, at the cost of loading it.
+const char* softwareOnlyReason()
+{
+    if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && *driver)
+        return SDL_strcasecmp(driver, "software") == 0 ? "SDL_RENDER_DRIVER names it" : nullptr;
+    if (const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); software && *software && std::strcmp(software, "0"))
+        return "LIBGL_ALWAYS_SOFTWARE is set";
+    if (access("/dev/dri", F_OK) != 0)
+        return "no graphics device in /dev/dri";
+    if (!window_detail::displayDrawsDirectly(g.window))
+        return "the display offers no direct rendering";
+    return nullptr;
+}
+
+// SDL's software renderer, drawing into the window's own surface. SDL would
+// back that surface with a texture of a hardware renderer (loading the
+// graphics library after all) unless told not to.
+SDL_Renderer* makeSoftwareRenderer()
+{
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+void makeRenderer()
+{
+    if (window_IsHeadless()) {
+        // Nothing is shown: the dummy driver's renderer takes the frames.
+        g.renderer = SDL_CreateRenderer(g.window, -1, 0);
+        return;
+    }
+    if (const char* reason = softwareOnlyReason()) {
+        g.renderer = makeSoftwareRenderer();
+        if (g.renderer)
+            std::snprintf(g.presentPath, sizeof g.presentPath,
+                          "SDL's software renderer into the window's surface (%s)", reason);
+        return;
+    }
+    g.renderer = SDL_CreateRenderer(g.window, -1, 0);
+    SDL_RendererInfo info{};
+    if (g.renderer && SDL_GetRendererInfo(g.renderer, &info) == 0) {
+        std::snprintf(g.presentPath, sizeof g.presentPath, "SDL's renderer \"%s\"", info.name ? info.name : "");
+        return;
+    }
+    g.renderer = makeSoftwareRenderer();
+    if (g.renderer)
+        std::snprintf(g.presentPath, sizeof g.presentPath,
+                      "SDL's software renderer into the window's surface (no other renderer: %s)", SDL_GetError());
+}
+
+} // namespace
+
+SDL_Renderer* window_SdlRenderer()
+{
+    if (!g.window)
+        return nullptr;
+    if (!g.renderer)
+        makeRenderer();
+    if (!g.renderer)
+        g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+    return g.renderer;
+}
+
+const char* window_PresentPath() { return g.presentPath[0] ? g.presentPath : nullptr; }
+
+uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel)
+{
+    FrameMasks m;
+    if (!masksOfDepth(bitsPerPixel, m))
+        return 0;
+    return window_PresentMasks(pixels, pitch, width, height, bitsPerPixel, m.red, m.green, m.blue, m.alpha);
+}
+
+uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel)
+{
+    const Uint32 format = formatOfDepth(bitsPerPixel);
+    if (width <= 0 || height <= 0 || format == SDL_PIXELFORMAT_UNKNOWN || window_IsHeadless())
+        return 0;
+    SDL_Renderer* renderer = window_SdlRenderer();
+    if (!renderer)
+        return 0;
+    if (!g.prepared.holds(width, height, format) && !g.prepared.make(renderer, width, height, format))
+        return 0;
+    // One black frame through it, drawn and flushed but never shown (the
+    // caller's frame clears over it): the renderer makes its code for such
+    // texture copies now. The first real frame fills all of the texture.
+    std::vector<uint8_t> black(size_t(width) * size_t(height) * size_t(bitsPerPixel / 8));
+    if (SDL_UpdateTexture(g.prepared.texture, nullptr, black.data(), width * (bitsPerPixel / 8)) != 0)
+        return 0;
+    const SDL_Rect placed{0, 0, width, height};
+    SDL_RenderCopy(renderer, g.prepared.texture, nullptr, &placed);
+    SDL_RenderFlush(renderer);
+    return 1;
+}
+
+uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
+                             uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return 0;
+    if (bitsPerPixel != 16 && bitsPerPixel != 32)
+        return 0;
+    if (pitch < width * (bitsPerPixel / 8))
+        return 0;
+    const Uint32 format = SDL_MasksToPixelFormatEnum(bitsPerPixel, redMask, greenMask, blueMask, alphaMask);
+    if (format == SDL_PIXELFORMAT_UNKNOWN)
+        return 0;
+    SDL_Renderer* renderer = window_SdlRenderer();
+    if (!renderer)
+        return 0;
+    const bool created = !g.frame.holds(width, height, format);
+    if (created) {
+        g.frame.drop();
+        if (g.prepared.holds(width, height, format))
+            std::swap(g.frame, g.prepared);
+        else if (!g.frame.make(renderer, width, height, format))
+            return 0;
+    }
+    // Only what changed since the texture's frame goes up, when that is known.
+    const State::Changed changed = g.changed;
+    g.changed.known = false;
+    bool same = false; // the frame the window shows already
+    if (created || !changed.known || changed.pixels != pixels || changed.after != g.uploads) {
+        if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
+            return 0;
+    } else if (changed.rect.w > 0 && changed.rect.h > 0 && changed.rect.x >= 0 && changed.rect.y >= 0 &&
+               changed.rect.x + changed.rect.w <= width && changed.rect.y + changed.rect.h <= height) {
+        const auto* from = static_cast<const uint8_t*>(pixels) + ptrdiff_t(changed.rect.y) * pitch +
+                           ptrdiff_t(changed.rect.x) * (bitsPerPixel / 8);
+        if (SDL_UpdateTexture(g.frame.texture, &changed.rect, from, pitch) != 0)
+            return 0;
+    } else if (changed.rect.w > 0 || changed.rect.h > 0) {
+        // A rectangle partly off the frame says nothing sure.
+        if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
+            return 0;
+    } else {
+        same = true;
+    }
+    ++g.uploads;
+    if (g.presentHeld)
+        return 1;
+    // The window keeps showing a frame that did not change, unless it lost
+    // its picture since; a present that waits for the retrace still paces
+    // the loop, so it is made all the same.
+    if (same && !g.redraw && !g.vsync && !window_IsHeadless())
+        return 1;
+    g.redraw = false;
+    // Headless nobody sees the window: the frame goes to the texture as to a
+    // display's, at its own size, but is not copied on into the dummy
+    // driver's window, a software conversion of every pixel that nobody
+    // reads and that would cost more than drawing a menu frame.
+    if (window_IsHeadless()) {
+        g.shown = WindowRect{0, 0, width, height};
+        g.presentScale = 1.0f;
+        return 1;
+    }
+    SDL_RenderClear(renderer);
+    const SDL_Rect placed = placeFrame(renderer, width, height);
+    SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
+    SDL_RenderPresent(renderer);
+    return 1;
+}
+
+void window_NextFrameChanged(const void* pixels, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    g.changed.known = pixels != nullptr;
+    g.changed.pixels = pixels;
+    g.changed.after = g.uploads;
+    g.changed.rect = right > left && bottom > top ? SDL_Rect{left, top, right - left, bottom - top} : SDL_Rect{};
+}
+
+WindowRect window_FitFrame(int32_t outWidth, int32_t outHeight, int32_t width, int32_t height)
+{
+    if (outWidth <= 0 || outHeight <= 0 || width <= 0 || height <= 0)
+        return WindowRect{0, 0, outWidth > 0 ? outWidth : 0, outHeight > 0 ? outHeight : 0};
+    // The smaller of the two scales, in whole output units.
+    int32_t w = outWidth, h = int32_t(int64_t(outWidth) * height / width);
+    if (h > outHeight) {
+        h = outHeight;
+        w = int32_t(int64_t(outHeight) * width / height);
+    }
+    return WindowRect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
+}
+
+float window_PresentScale() { return g.presentScale > 0.0f ? g.presentScale : 1.0f; }
+
+namespace window_detail {
+
+void holdPresent(bool on)
+{
+    g.presentHeld = on;
+    // A dialog drew over the last frame.
+    g.redraw = true;
+}
+
+void drawLastFrame(SDL_Renderer* renderer)
+{
+    if (renderer && g.frame.texture) {
+        const SDL_Rect placed = placeFrame(renderer, g.frame.width, g.frame.height);
+        SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
+    }
+}
+
+void presentDialogFrame(SDL_Renderer* renderer, void (*drawOver)(void* context), void* context,
+                        const std::atomic<uint32_t>* interrupt)
+{
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    drawLastFrame(renderer);
+    drawOver(context);
+    SDL_RenderPresent(renderer);
+    for (uint32_t waited = 0; waited < DIALOG_FRAME_MS && !interrupt->load(); waited += DIALOG_POLL_MS)
+        SDL_Delay(DIALOG_POLL_MS);
+}
+
+} // namespace window_detail
+
+uint32_t window_LeaveFullScreen()
+{
+    if (!g.window)
+        return 0;
+    g.unmanagedFullScreen = false;
+    return SDL_SetWindowFullscreen(g.window, 0) == 0 ? 1 : 0;
+}
+
+uint32_t window_SetVSync(uint32_t on)
+{
+    if (window_IsHeadless())
+        return 1;
+    SDL_Renderer* renderer = window_SdlRenderer();
+    if (!renderer)
+        return 0;
+    if (g.vsync == (on != 0))
+        return 1;
+    if (SDL_RenderSetVSync(renderer, on ? 1 : 0) != 0)
+        return 0;
+    g.vsync = on != 0;
+    return 1;
+}
+
+uint32_t window_PresentsWithVSync() { return g.renderer && g.vsync && !window_IsHeadless() ? 1 : 0; }
+
+} // namespace platform

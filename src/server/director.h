@@ -1,0 +1,190 @@
+// The game server's race director: on top of a server end it turns the
+// connected clients into players, shows them the multiplayer screen's
+// pages, sets races up, passes car states and chat on, counts laps from the
+// received positions over the track's collision map, and tells everyone the
+// race status. It trusts no client: a message it cannot take is ignored and
+// reported at most once a minute per player.
+//
+// A client is a player from its first valid join; the first is the game
+// master, whose track, laps and options the races take. A race starts once
+// every player has joined again after its screen and two or more are in (5 s
+// after that, at once when the server is full); the grid is the join order,
+// and a player arriving during a race waits for the next. Nobody can hold
+// the others up: a client that has not joined within 10 s is dropped (and
+// its address waits longer each time before the server answers it again),
+// and once two players are ready the race waits 30 s at most, counted once
+// for the race whoever leaves and comes back: then it starts with those
+// ready, and whoever was waited for all that time is dropped.
+//
+// Nor does it believe a client's clock or positions: every car's race runs
+// from the moment the server let the cars start, each message is judged at
+// the time it arrived, a state that moves the car further than its own car
+// can drive in the time since the last one (or claims more race time than
+// the server has seen) has its sender told and dropped, and a lap counts only
+// through the track's sectors in order, in the race's direction, without a
+// jump along the track beyond the car's speed (a chord across the infield)
+// and without leaving the track far behind. Car states go on at no more than
+// the rate the sender's join announced, chat at a few lines a second without
+// control characters; a sender far over that is warned, then dropped. Names
+// are made unique by how they read ("Name (2)"), and none may read as the
+// server's own.
+#pragma once
+#include "foundation/lap_tracker.h"
+#include "server/limit.h"
+#include "server/server.h"
+#include "scene/world_collision.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    DIRECTOR_MAX_PLAYERS = 19,
+    DIRECTOR_DEFAULT_PLAYERS = 8,
+    DIRECTOR_DEFAULT_RATE = 40,
+    DIRECTOR_MESSAGES_PER_STEP = 1024,
+    DIRECTOR_NAME_SIZE = 20,
+};
+
+// Who the server's own lines in the chat are from; no player's name may read
+// like it.
+constexpr const char* DIRECTOR_SERVER_NAME = "Game server";
+constexpr double DIRECTOR_START_WAIT = 5.0;   // s after the second player is ready
+constexpr double DIRECTOR_MAY_START = 10.0;   // s at most for every "loop begun"
+constexpr double DIRECTOR_GRID_WAIT = 10.0;   // s at most for every player's first state
+constexpr double DIRECTOR_FINISH_WAIT = 60.0; // s after the first finish
+constexpr double DIRECTOR_REPLAY_WAIT = 30.0; // s at most for every "left the replay"
+constexpr double DIRECTOR_STATUS_INTERVAL = 0.5;
+constexpr double DIRECTOR_JOIN_WAIT = 10.0;   // s from connecting to the first join
+constexpr double DIRECTOR_REJOIN_WAIT = 30.0; // s after two players are ready for the others
+// s a grid player's link may be silent while its game loads the race, until
+// it says its race loop has begun; then the server's usual time-out again.
+constexpr double DIRECTOR_LOAD_TIME_OUT = 60.0;
+// A car's speed is bounded by its own data: its top speed at its gearing
+// (its engine's rev limit through its longest gear, with the longest set-up,
+// on the track's gear table), which the server's carTopSpeed gives. States
+// are checked against that top speed times DIRECTOR_SPEED_MARGIN (a car in
+// another's slipstream, pushed or going downhill passes its own top speed a
+// little), with an allowance of DIRECTOR_MOVE_BURST m for jitter, knocks and
+// resets. DIRECTOR_TOP_SPEED stands in for a car whose top speed is unknown.
+constexpr double DIRECTOR_TOP_SPEED = 100.0;
+constexpr double DIRECTOR_SPEED_MARGIN = 1.25;
+constexpr double DIRECTOR_MOVE_BURST = 30.0;
+// A car further than this (m) from the track's centre line is off anything
+// drivable: the lap it is on does not count.
+constexpr double DIRECTOR_OFF_TRACK = 25.0;
+// A client's race clock may run ahead of what the server saw by this much (s).
+constexpr double DIRECTOR_CLOCK_SLACK = 1.5;
+constexpr double DIRECTOR_CHAT_RATE = 2.0;  // lines a second
+constexpr double DIRECTOR_CHAT_BURST = 4.0; // lines at once
+// Messages over the limits within one second that earn a warning, the second
+// time a drop.
+constexpr uint32_t DIRECTOR_FLOOD_COUNT = 80;
+constexpr uint32_t DIRECTOR_SECTORS = 4;
+
+enum DirectorPhase : uint32_t {
+    DIRECTOR_LOBBY,  // between races
+    DIRECTOR_RACE,   // set up, starting or running
+    DIRECTOR_REPLAY, // over; the players watch its replay
+};
+
+struct DirectorSettings {
+    uint32_t maxPlayers = DIRECTOR_DEFAULT_PLAYERS; // 2..19
+    uint32_t maxRate = DIRECTOR_DEFAULT_RATE;       // car states a second a client may send
+    uint32_t trackCount = 0;                        // the tables the joins are checked against
+    uint32_t carCount = 0;
+    // The collision map of a track, for the lap count; null: laps are not counted.
+    const WCOL_MAP* (*trackMap)(uint32_t trackId, void* user) = nullptr;
+    void* user = nullptr;
+    // A car's top speed (m/s, before the margin) on a track; null, or 0 for
+    // a car or track without usable data: DIRECTOR_TOP_SPEED.
+    double (*carTopSpeed)(uint32_t car, uint32_t track, void* user) = nullptr;
+    // Where the director's messages go; null: the server's send.
+    uint32_t (*send)(void* user, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags) = nullptr;
+    // How a client is dropped; null: what is queued for it is sent, then the
+    // server drops it.
+    void (*drop)(void* user, uint32_t client) = nullptr;
+};
+
+struct DirectorPlayer {
+    uint32_t client;  // server client number; 0 free
+    bool player;      // its first valid join came
+    uint32_t order;   // join order
+    char name[DIRECTOR_NAME_SIZE];
+    uint32_t car, variant, rate, track, laps, options;
+    bool ready;    // joined again after its screen
+    bool inRace;   // on this race's grid
+    uint32_t grid;
+    bool loopBegun, stateSeen, finished, replayDone;
+    uint32_t lapsDone;
+    bool crossed; // a crossing not yet told
+    uint32_t lastCross, lapStart, bestLap, finishTime; // ms of the server's clock since this car's start
+    uint32_t points;
+    int32_t segment;
+    ProgressState progress;
+    ReportThrottle ignored;
+    double connected; // s, when its client connected
+    double notReadySince; // s
+    // The check of its car states: its car's top speed (m/s), the last
+    // position and race time it claimed, when it came, and the distances it
+    // may still move, and advance along the track, beyond its speed.
+    double topSpeed;
+    bool havePosition;
+    float position[3];
+    uint32_t lastTime; // ms, the sender's race time
+    double lastReceived; // s
+    double lastElapsed; // s between its last two states
+    double moveAllowance; // m
+    bool haveAlong;
+    double along;            // m along the track's centre line, of its last state
+    double progressAllowance; // m
+    bool lapVoid; // its lap under way took a jump along the track or left it: it does not count
+    // Its rate limits: tokens and when they were counted, and what came over.
+    double stateTokens, stateTime, chatTokens, chatTime;
+    double overSince;
+    uint32_t overCount;
+    bool warned;
+};
+
+struct Director {
+    AprotServer* server;
+    DirectorSettings settings;
+    DirectorPhase phase;
+    bool anyRaceRun;
+    uint32_t nextOrder;
+    DirectorPlayer players[SERVER_MAX_CLIENTS]; // client n in players[n - 1]
+    // The race under way.
+    uint32_t gridCount;
+    uint32_t grid[DIRECTOR_MAX_PLAYERS]; // client numbers by grid position
+    bool gridGone[DIRECTOR_MAX_PLAYERS]; // its player left during the race
+    uint32_t track, laps, options;
+    const WCOL_MAP* map;
+    double readySince; // s; < 0 not all ready
+    double twoReadySince; // s; < 0 fewer than two ready
+    double setupTime, mayStartTime, firstFinish, overTime, lastStatus;
+    bool mayStart, gridComplete, raceOver, replayOver;
+    uint32_t lastBits;
+    uint32_t races;
+    double now;
+    ReportThrottle unjoined; // clients dropped for not joining
+};
+
+// Starts the director on a running server. 1, or 0 for settings out of range.
+uint32_t director_Start(Director* director, AprotServer* server, const DirectorSettings& settings);
+// Takes what the server received (waiting up to wait s for the first
+// datagram) and moves the race on; now in s.
+void director_Step(Director* director, double now, double wait = 0.0);
+// The timers alone: races start and end, statuses go out (director_Step
+// runs it after its poll).
+void director_Tick(Director* director, double now);
+// Hands one client message to the director as the server's poll would.
+void director_Message(Director* director, uint32_t client, const uint8_t* message, uint32_t length);
+void director_Joined(Director* director, uint32_t client);
+void director_Left(Director* director, uint32_t client);
+// Seconds the program may wait in the socket for the next datagram before
+// one of the director's timers is due.
+double director_Wait(const Director* director);
+// Frees the director (the server stays).
+void director_Stop(Director* director);
+
+// Players (joined) and the number of the game master (0 none).
+uint32_t director_PlayerCount(const Director* director);
+uint32_t director_GameMaster(const Director* director);

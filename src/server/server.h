@@ -1,0 +1,164 @@
+// The server end of the game's protocol: one UDP port, up to 127 client slots
+// each with its own reliable channel, admission with version and password
+// checks and a ban list, pings and time-outs per client, and on the same port
+// the master-server heartbeat and status answers. The game itself only
+// connects as a client; this serves game-server programs, tests and the bench.
+// All of a server's state is in its record. Single thread per record.
+#pragma once
+#include "network/aprot.h"
+#include "network/channel.h"
+#include "server/limit.h"
+#include "network/link.h"
+#include "server/query.h"
+#include "network/socket.h"
+#include "network/traffic.h"
+
+#include <cstdint>
+
+enum : uint32_t {
+    // Client numbers run from 1; the sender byte's seven bits tell 1 to 127
+    // apart from the server's 0, so that is the most a server admits.
+    SERVER_MAX_CLIENTS = APROT_MAX_SLOT,
+    SERVER_BANS = 32,
+    SERVER_TEXT_SIZE = 256,          // addresses: text and terminator
+    SERVER_DATAGRAMS_PER_POLL = 128, // at most this many datagrams are taken in one poll
+    SERVER_PER_ADDRESS = 4,          // clients one address may hold, by default
+    // Client states (bits).
+    SERVER_PENDING = 1, // accepted, acknowledgement not yet seen
+    SERVER_CONNECTED = 2,
+    // Poll result: a client joined (its acknowledgement arrived).
+    SERVER_JOINED = 1,
+};
+
+// s, at admission: pings go both ways every two seconds, so a link this
+// quiet is gone, and the place of a player lost without a goodbye is free.
+constexpr double SERVER_CLIENT_TIME_OUT = 10.0;
+constexpr double SERVER_PING_INTERVAL = 2.0;        // s
+constexpr double SERVER_ACCEPT_INTERVAL = 0.5;      // s between accepts to a pending client
+constexpr double SERVER_ACCEPT_GIVE_UP = 5.0;       // s from a connect request to its acknowledgement
+constexpr double SERVER_MALFORMED_GIVE_UP = 5.0;    // s a client may send nothing but malformed packets
+// Connection replies (accepts and refusals) per source address: a bucket of
+// 10 (or twice the per-address limit when that is more), refilled by 1 a
+// second. No overall bucket: a reply is never longer than its request, and a
+// shared one would let any flood lock players out.
+constexpr double SERVER_REPLY_BURST = 10.0;
+constexpr double SERVER_REPLY_RATE = 1.0; // replies/s
+constexpr double SERVER_HEARTBEAT_INTERVAL = 300.0; // s
+// An address whose clients are dropped for not taking part waits before it
+// is answered again: SERVER_HOLD_FIRST s the first time, twice as long each
+// time after, at most SERVER_HOLD_MOST; forgotten after SERVER_HOLD_FORGET s
+// without another.
+constexpr double SERVER_HOLD_FIRST = 5.0;
+constexpr double SERVER_HOLD_MOST = 600.0;
+constexpr double SERVER_HOLD_FORGET = 1800.0;
+
+struct ServerSettings {
+    uint32_t maxClients;                 // 1 to SERVER_MAX_CLIENTS
+    uint32_t perAddress;                 // clients one IPv4 address may hold (players behind one NAT share one)
+    uint32_t windowSize;                 // N slots each way per client, 1 to CHANNEL_MAX_WINDOW
+    char localAddress[SERVER_TEXT_SIZE]; // to bind; empty: any
+    uint32_t port;                       // 1 to 65535
+    char password[APROT_PASSWORD_SIZE];  // empty: none
+    char master[SERVER_TEXT_SIZE];       // "host" or "host:port"; empty: no master server
+    char queryKey[QUERY_KEY_SIZE];       // empty: QUERY_DEFAULT_KEY
+    QueryCallbacks callbacks;
+};
+
+struct ServerClient {
+    uint32_t state;        // SERVER_PENDING, SERVER_CONNECTED; 0 free
+    double timeOut;        // s; 0 = never
+    double admitted;       // s, the connect request
+    double lastAcceptSent; // s
+    double lastReceive;    // s
+    double lastPingSent;   // s
+    double roundTrip;      // s
+    SocketAddress address;
+    Channel channel;
+    TrafficHistory sent;
+    TrafficHistory received;
+    // Until it acknowledges, the sender address may be someone else's: the
+    // server sends it no more bytes than it received from it.
+    uint32_t bytesIn;
+    uint32_t bytesOut;
+    ReportThrottle malformed; // reports of its malformed packets
+    bool malformedRun;        // its packets since malformedSince were all malformed
+    double malformedSince;    // s
+};
+
+struct ServerHold {
+    uint32_t address; // IPv4, host byte order; 0 free
+    uint32_t strikes;
+    double until; // s
+    double last;  // s, the last strike
+};
+
+struct ServerBan {
+    char address[SERVER_TEXT_SIZE]; // dotted text; empty = free entry
+    double expiry;                  // s; 0 = never
+};
+
+struct AprotServer {
+    bool running;
+    uint32_t version; // protocol version word
+    ServerSettings settings;
+    SocketRecord socket;
+    uint8_t receive[APROT_RECEIVE_BUFFER_SIZE];
+    bool hasMaster;
+    SocketAddress master;
+    double lastHeartbeat; // s
+    QueryResponder query;
+    RateLimit replies; // connection replies
+    ServerBan bans[SERVER_BANS];
+    ServerHold holds[LIMIT_SOURCES];
+    ServerClient clients[SERVER_MAX_CLIENTS]; // client n in clients[n - 1]
+    AprotClockFn clock;
+    double lastArrival; // s, when the message the poll gave last arrived
+};
+
+// Settings with the defaults: 16 clients, 4 from one address, window 32,
+// port 16600, no password, no master server, the default query key.
+ServerSettings server_DefaultSettings();
+
+// Starts a server on the record (its clock may be set before). APROT_OK, or
+// APROT_PORT_ZERO, APROT_TOO_MANY_CLIENTS, APROT_BAD_ARGUMENT (window size,
+// a per-address limit of 0),
+// APROT_PORT_FAILED, APROT_MASTER_FAILED; failures are reported and leave it
+// stopped.
+uint32_t server_Start(AprotServer* server, uint32_t gameVersion, const ServerSettings* settings);
+uint32_t server_SetQueryCallbacks(AprotServer* server, const QueryCallbacks* callbacks);
+// Announces a change to the master server. APROT_SEND_FAILED or APROT_OK.
+uint32_t server_Heartbeat(AprotServer* server);
+// Queues a message for client n (flags: CHANNEL_RELIABLE).
+uint32_t server_Send(AprotServer* server, uint32_t client, const void* data, uint32_t length, uint32_t flags);
+// Sends what each connected client's channel has due.
+uint32_t server_Flush(AprotServer* server);
+// Runs the server's timers and takes datagrams until a client's message is
+// complete (APROT_OK, with *client, *message, *length and, when asked, *flags
+// CHANNEL_RELIABLE or 0), a client joined (SERVER_JOINED), left or was
+// dropped (its reason or APROT_TIMED_OUT, with *client; APROT_FATAL after
+// nothing but malformed packets for 5 s), or nothing is left
+// to read (APROT_NOTHING). Waits up to wait seconds for a first datagram.
+// The message stays valid until the next poll; lastArrival says when the
+// datagram that completed it was taken.
+uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** message, uint32_t* length, double wait,
+                     uint32_t* flags = nullptr);
+// The server's clock, s.
+double server_Now(const AprotServer* server);
+// Sends client n a disconnect with the reason (four times) and frees its slot.
+uint32_t server_DropClient(AprotServer* server, uint32_t client, uint32_t reason);
+uint32_t server_SetClientTimeOut(AprotServer* server, uint32_t client, double seconds);
+// Counts a strike against client n's address, which is refused
+// (APROT_HELD_OFF) for longer with each: the seconds it now waits, 0 for a
+// bad number.
+double server_HoldOff(AprotServer* server, uint32_t client);
+// Refuses a dotted address for the seconds given (0: for good).
+uint32_t server_Ban(AprotServer* server, const char* address, double seconds);
+uint32_t server_ClientAddress(const AprotServer* server, uint32_t client, char out[SOCKET_TEXT_SIZE], uint16_t* port);
+// 1 when client n is connected.
+uint32_t server_IsConnected(const AprotServer* server, uint32_t client);
+// Client n's round trip in whole milliseconds (0 for a bad number).
+uint32_t server_ClientPing(const AprotServer* server, uint32_t client);
+uint32_t server_ClientStatistics(const AprotServer* server, uint32_t client, AprotStatistics* out);
+// Says goodbye to every connected client, tells the master server, and frees
+// everything.
+void server_Stop(AprotServer* server);

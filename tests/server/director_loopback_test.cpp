@@ -1,0 +1,324 @@
+// The race director on a real server end on loopback, with the test's clock,
+// raced by bots: clients of the real client end, each from a loopback
+// address of its own, that join, get ready, count their race clock from the
+// race status that lets them start and drive the sample oval's centre line
+// by car states ten times a second. An honest bot drives its car's speed;
+// the others cheat in one way each. The server's steps are handed a time
+// read before their socket wait, as the dedicated server's loop does, and on
+// a loaded machine that wait, and the gaps between steps, run long.
+#include "server/director.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/timers.h"
+#include "network/client.h"
+#include "multiplayer/game_messages.h"
+#include "physics/car_state.h"
+#include "scene/sample_oval.h"
+#include "scene/world_collision_sample.h"
+#include "support/fake_clock.h"
+#include "support/loopback_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kTopSpeed = 30.0; // m/s, every car's
+constexpr float kHonestSpeed = 28.0f;
+
+enum BotKind { HONEST, TWICE_AS_FAST, CHORD, LATE_CLOCK };
+
+class Bot {
+public:
+    Bot(BotKind kind, const char* name, const char* from) : m_kind(kind), m_name(name)
+    {
+        EXPECT_EQ(client_Init(&m_client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
+        std::snprintf(m_client.localAddress, sizeof m_client.localAddress, "%s", from);
+    }
+    ~Bot() { client_Disconnect(&m_client); }
+    AprotClient* client() { return &m_client; }
+    void joined() { send(join()); }
+    bool dropped() const { return m_dropped; }
+    uint32_t grid() const { return m_grid; }
+    const std::vector<std::vector<uint8_t>>& results() const { return m_results; }
+
+    // What it hears, and a state when one is due (ten a second of now).
+    void step(double now)
+    {
+        if (m_dropped)
+            return;
+        for (;;) {
+            const uint8_t* m = nullptr;
+            uint32_t length = 0;
+            const uint32_t result = client_Poll(&m_client, &m, &length, 0.0);
+            if (result == APROT_NOTHING)
+                break;
+            if (result != APROT_OK) {
+                m_dropped = true;
+                return;
+            }
+            hear(m, length, now);
+        }
+        if (m_racing && now >= m_nextState) {
+            m_nextState = now + 0.1;
+            sendState(now);
+        }
+        client_Flush(&m_client);
+    }
+
+private:
+    std::vector<uint8_t> join() const
+    {
+        std::vector<uint8_t> m(MSG_JOIN_SIZE, 0);
+        m[0] = MSG_JOIN;
+        m[3] = 10; // states a second
+        m[4] = 0;  // track
+        m[5] = 1;  // laps
+        std::memcpy(m.data() + 17, m_name.c_str(), m_name.size());
+        return m;
+    }
+    void send(const std::vector<uint8_t>& m, uint32_t flags = CHANNEL_RELIABLE)
+    {
+        client_Send(&m_client, m.data(), uint32_t(m.size()), flags);
+    }
+    void statusCode(uint8_t code)
+    {
+        std::vector<uint8_t> m(MSG_STATUS_CODE_SIZE, 0);
+        m[0] = MSG_STATUS_CODE;
+        m[1] = code;
+        send(m);
+    }
+    void hear(const uint8_t* m, uint32_t length, double now)
+    {
+        switch (m[0]) {
+        case MSG_SHOW_SCREEN: send(join()); break;
+        case MSG_RACE_SETUP:
+            m_grid = m[3];
+            m_racing = true;
+            m_started = false;
+            m_nextState = now;
+            statusCode(MSG_CODE_LOOP_BEGUN);
+            break;
+        case MSG_RACE_STATUS:
+            if (length > 1 && (m[1] & MSG_STATUS_MAY_START) && !m_started) {
+                m_started = true;
+                m_start = now;
+            }
+            if (length > 1 && (m[1] & MSG_STATUS_RACE_OVER) && m_racing) {
+                m_racing = false;
+                statusCode(MSG_CODE_LEAVE_REPLAY);
+            }
+            break;
+        case MSG_RESULTS: m_results.emplace_back(m, m + length); break;
+        default: break;
+        }
+    }
+    // Where it drives: the centre line from 25 m behind the start line (the
+    // cars may overlap: nothing here collides).
+    void position(double driven, float* x, float* z) const
+    {
+        const float s = -25.0f + float(driven);
+        float p[3];
+        if (m_kind == CHORD && s > 60.0f && s < 140.0f) {
+            // Straight across the infield to the far straight, and on along
+            // the line from there.
+            *x = 40.0f - (s - 60.0f);
+            *z = 0.0f;
+            return;
+        }
+        oval_Point(m_kind == CHORD && s >= 140.0f ? s + 165.66f : s, 0.0f, p);
+        *x = p[0];
+        *z = p[2];
+    }
+    void sendState(double now)
+    {
+        const double since = m_started ? now - m_start : 0.0;
+        const double speed = m_kind == TWICE_AS_FAST ? 2.0 * kHonestSpeed : kHonestSpeed;
+        uint32_t time = 1;
+        if (m_started) {
+            time = 2 + uint32_t(since * 1000.0);
+            // Its clock claims it has not started for its first 3 s.
+            if (m_kind == LATE_CLOCK)
+                time = since < 3.0 ? 1u : 2 + uint32_t((since - 3.0) * 1000.0);
+        }
+        PHY_NETSTATE s{};
+        position(since * speed, &s.position[0], &s.position[2]);
+        s.position[1] = 0.3f;
+        s.orientation[0] = 1.0f;
+        uint8_t packed[PHY_STATE_FULL_SIZE];
+        phy_CarStatePack(packed, sizeof packed, s, 0);
+        std::vector<uint8_t> m(MSG_CAR_STATE_SIZE);
+        multi_BuildCarState(m.data(), MSG_CAR_STATE_SIZE, m_grid, time, packed, sizeof packed);
+        send(m, 0);
+    }
+
+    BotKind m_kind;
+    std::string m_name;
+    AprotClient m_client{};
+    bool m_dropped = false, m_racing = false, m_started = false;
+    uint32_t m_grid = 0;
+    double m_start = 0.0, m_nextState = 0.0;
+    std::vector<std::vector<uint8_t>> m_results;
+};
+
+class DirectorLoopback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        timer_Restart();
+        const std::vector<uint8_t> oval = wcol_SampleOval();
+        m_map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
+        ASSERT_NE(m_map, nullptr);
+        ServerSettings s = server_DefaultSettings();
+        s.maxClients = 4;
+        ASSERT_EQ(startOnLoopback(&m_server, &s), APROT_OK);
+        DirectorSettings rules;
+        rules.maxPlayers = 4;
+        rules.trackCount = 1;
+        rules.carCount = 1;
+        rules.user = this;
+        rules.trackMap = [](uint32_t, void* user) -> const WCOL_MAP* {
+            return static_cast<DirectorLoopback*>(user)->m_map;
+        };
+        rules.carTopSpeed = [](uint32_t, uint32_t, void*) { return kTopSpeed; };
+        ASSERT_EQ(director_Start(&m_director, &m_server, rules), 1u);
+    }
+    void TearDown() override
+    {
+        m_bots.clear();
+        director_Stop(&m_director);
+        server_Stop(&m_server);
+        if (m_map)
+            wcol_MapFree(m_map);
+    }
+    // The server's own clock, which the test's drives.
+    double now() const { return timer_ReadClock(); }
+    std::string address() const { return "127.0.0.1:" + std::to_string(m_server.settings.port); }
+
+    // A bot connected (the server stepped meanwhile) and joined: true when in.
+    bool add(BotKind kind, const char* name, const char* from)
+    {
+        m_bots.push_back(std::make_unique<Bot>(kind, name, from));
+        Bot& bot = *m_bots.back();
+        uint32_t result = client_ConnectStart(bot.client(), address().c_str(), "", 10.0);
+        for (int i = 0; i < 100 && result == APROT_OK; ++i) {
+            director_Step(&m_director, now());
+            const uint32_t step = client_ConnectStep(bot.client());
+            if (step != APROT_NOTHING) {
+                result = step;
+                break;
+            }
+            m_clock.advanceSeconds(0.05);
+        }
+        if (result != APROT_OK)
+            return false;
+        bot.joined();
+        return true;
+    }
+    // Runs the bots and the server for the seconds given: the clock moves
+    // by `gap` s at a time, and each server step is handed the time of
+    // `stale` s before (its wait). Stops early once `done` holds.
+    template <typename Gap, typename Stale, typename Done>
+    void run(double seconds, Gap gap, Stale stale, Done done)
+    {
+        const double end = now() + seconds;
+        for (uint32_t k = 0; now() < end && !done(); ++k) {
+            for (auto& bot : m_bots)
+                bot->step(now());
+            director_Step(&m_director, now() - stale(k));
+            m_clock.advanceSeconds(gap(k));
+        }
+    }
+    static double even(uint32_t) { return 0.05; }
+    static double fresh(uint32_t) { return 0.0; }
+
+    FakeClock m_clock{7'000'000'000};
+    AprotServer m_server{};
+    Director m_director{};
+    WCOL_MAP* m_map = nullptr;
+    std::vector<std::unique_ptr<Bot>> m_bots;
+};
+
+// The results' finish time (hundredths) of a grid place.
+uint32_t finishOf(const std::vector<uint8_t>& results, uint32_t grid)
+{
+    ByteReader r(results.data() + 1 + 12 * grid + 4, 4);
+    return r.u32le();
+}
+
+uint32_t placeOf(const std::vector<uint8_t>& results, uint32_t grid)
+{
+    ByteReader r(results.data() + 1 + 12 * grid, 4);
+    return r.u32le();
+}
+
+// Each cheat races an honest bot over the network and wins nothing: twice
+// its car's speed is dropped; straight across the infield its lap does not
+// count; a clock that starts 3 s late finishes no sooner than the honest
+// car for the same drive.
+TEST_F(DirectorLoopback, NoCheatingBotWinsARaceAgainstAnHonestOne)
+{
+    struct Case {
+        BotKind kind;
+        const char* name;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {TWICE_AS_FAST, "twice as fast", true},
+        {CHORD, "across the infield", false},
+        {LATE_CLOCK, "a clock started 3 s late", false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        // The honest bot takes the first slot, so that a dead heat is its.
+        ASSERT_TRUE(add(HONEST, "Honest", "127.0.0.2")) << c.name;
+        ASSERT_TRUE(add(c.kind, "Cheat", "127.0.0.3")) << c.name;
+        Bot& honest = *m_bots[0];
+        Bot& cheat = *m_bots[1];
+        run(200.0, &even, &fresh, [&] { return !honest.results().empty(); });
+        ASSERT_EQ(honest.results().size(), 1u) << c.name;
+        EXPECT_FALSE(honest.dropped()) << c.name;
+        EXPECT_EQ(cheat.dropped(), c.dropped) << c.name;
+        const std::vector<uint8_t>& results = honest.results()[0];
+        EXPECT_EQ(placeOf(results, honest.grid()), 1u) << c.name;
+        if (c.kind == LATE_CLOCK) {
+            // Side by side all the way, a dead heat at best.
+            EXPECT_GE(finishOf(results, cheat.grid()), finishOf(results, honest.grid())) << c.name;
+            EXPECT_LT(finishOf(results, honest.grid()), 594000u) << c.name;
+        }
+    }
+}
+
+// Two honest bots race twenty races on a loaded machine: the server's steps
+// come late and unevenly, and each is handed a time read long before it
+// took its datagrams. Neither is ever taken for a cheat, and both finish
+// every race.
+TEST_F(DirectorLoopback, HonestBotsAreNeverDroppedOnALoadedMachine)
+{
+    ASSERT_TRUE(add(HONEST, "One", "127.0.0.2"));
+    ASSERT_TRUE(add(HONEST, "Two", "127.0.0.3"));
+    // Steps 50 ms apart, one in thirteen 0.9 s; once a race has run a
+    // second the load comes, and the waits before the steps grow to up to
+    // 2.5 s, drawn from a multiplicative hash of the step's number.
+    const auto gap = [](uint32_t k) { return k % 13u == 0 ? 0.9 : 0.05; };
+    const auto stale = [this](uint32_t k) {
+        const bool loaded = m_director.phase == DIRECTOR_RACE && m_director.mayStart &&
+                            now() - m_director.mayStartTime > 1.0;
+        return loaded ? 2.5 * double((k * 2654435761u) >> 28) / 15.0 : 0.0;
+    };
+    run(20 * 200.0, gap, stale, [&] { return m_bots[1]->results().size() >= 20; });
+    for (const auto& bot : m_bots) {
+        EXPECT_FALSE(bot->dropped());
+        ASSERT_EQ(bot->results().size(), 20u);
+        for (const auto& results : bot->results())
+            for (uint32_t g = 0; g < 2; ++g)
+                EXPECT_LT(finishOf(results, g), 594000u);
+    }
+}
+
+} // namespace
