@@ -167,7 +167,8 @@ set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp
 # test finds the client's functions in the server (a file the server now
 # takes, batched with the client's) adds that file here.
 set(VRAX_UNITY_SERVER_LIBRARIES platform shell scene physics race multiplayer)
-set(VRAX_SERVER_FILES multiplayer/aprot.cpp multiplayer/channel.cpp multiplayer/director.cpp multiplayer/limit.cpp
+set(VRAX_SERVER_FILES multiplayer/aprot.cpp multiplayer/channel.cpp multiplayer/director.cpp multiplayer/director_judge.cpp
+  multiplayer/director_players.cpp multiplayer/limit.cpp
   multiplayer/link.cpp multiplayer/message_layout.cpp multiplayer/query.cpp multiplayer/server.cpp
   multiplayer/socket.cpp multiplayer/traffic.cpp physics/car.cpp physics/car_class.cpp physics/car_state.cpp
   physics/telemetry.cpp platform/clock.cpp platform/files.cpp platform/process.cpp platform/tcp.cpp platform/udp.cpp
