@@ -143,4 +143,42 @@ TEST(Vrax2Lobby, ClosingItsWindowEndsItAndBringsBackTheGameThatHandedOver)
     EXPECT_NE(text(dir, "out.txt").find("game started again"), std::string::npos) << text(dir, "out.txt");
 }
 
+// An address and a password typed into the lobby's fields: Join starts the
+// game on that address with the password in a file only the player can
+// read (the stand-in game copies it while it runs), gone again afterwards;
+// the typed address stays in the settings.
+TEST(Vrax2Lobby, JoinsATypedAddressWithATypedPassword)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    ShownLobby shown;
+    ASSERT_TRUE(shown.display.up());
+    const TempDir& dir = shown.dir;
+    dir.write("vrax2", std::string("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.part\"\n"
+                                   "cat \"$5\" >> \"$(dirname \"$0\")/args.part\"\n"
+                                   "mv \"$(dirname \"$0\")/args.part\" \"$(dirname \"$0\")/args.txt\"\n"));
+    const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
+    const int lobby = shown.start({"-browse", nobody, "-seconds", "0.5"});
+    ASSERT_GT(lobby, 0);
+    const std::string window = shown.display.window("VRAX 2 network game");
+    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
+    ASSERT_TRUE(shown.display.drawnPicture(window, (dir / "shot.png").string()));
+    // The address field, the password field, then the Join button.
+    ASSERT_TRUE(shown.display.click(window, 390, 213));
+    ASSERT_TRUE(shown.display.type("127.0.0.5:16601"));
+    ASSERT_TRUE(shown.display.click(window, 390, 293));
+    ASSERT_TRUE(shown.display.type("Secret"));
+    ASSERT_TRUE(shown.display.click(window, 36, 316));
+    ASSERT_TRUE(waitForFile(dir / "args.txt")) << text(dir, "err.txt");
+    const std::string args = text(dir, "args.txt");
+    const std::string passwordFile = (shown.config / "vrax2" / "lobby-password.txt").string();
+    EXPECT_EQ(args, "-address\n127.0.0.5:16601\n-lobby\n-passwordfile\n" + passwordFile + "\nSecret");
+    EXPECT_TRUE(waitForText(dir / "out.txt", "game ended (0)"));
+    EXPECT_FALSE(fs::exists(passwordFile));
+    EXPECT_NE(text(shown.config, "vrax2/settings.txt").find("\"LobbyAddress\"=\"127.0.0.5:16601\""),
+              std::string::npos)
+        << text(shown.config, "vrax2/settings.txt");
+    ::kill(lobby, SIGTERM);
+    EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+}
+
 } // namespace
