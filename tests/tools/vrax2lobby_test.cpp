@@ -82,8 +82,18 @@ struct ShownLobby {
         return startProgram(argv, (dir / "out.txt").string(), (dir / "err.txt").string());
     }
 
+    // Starts it and waits until its window shows the dialog: the window, or
+    // "" when it did not.
+    std::string startDrawn(const std::vector<std::string>& options)
+    {
+        pid = start(options);
+        const std::string window = pid > 0 ? display.window("VRAX 2 network game") : "";
+        return !window.empty() && display.drawnPicture(window, (dir / "shot.png").string()) ? window : "";
+    }
+
     VirtualDisplay display;
     TempDir dir, config;
+    int pid = -1;
     ScopedEnv home{"XDG_CONFIG_HOME", config.str().c_str()};
     ScopedEnv x{"DISPLAY", display.name().c_str()};
     ScopedEnv video{"SDL_VIDEODRIVER", "x11"};
@@ -130,11 +140,9 @@ TEST(Vrax2Lobby, ClosingItsWindowEndsItAndBringsBackTheGameThatHandedOver)
     ASSERT_TRUE(shown.display.up());
     const TempDir& dir = shown.dir;
     const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
-    const int lobby = shown.start({"-browse", nobody, "-seconds", "0.5", "-game"});
-    ASSERT_GT(lobby, 0);
-    const std::string window = shown.display.window("VRAX 2 network game");
+    const std::string window = shown.startDrawn({"-browse", nobody, "-seconds", "0.5", "-game"});
     ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
-    ASSERT_TRUE(shown.display.drawnPicture(window, (dir / "shot.png").string()));
+    const int lobby = shown.pid;
     // The close box at the right of the dialog's title bar.
     ASSERT_TRUE(shown.display.click(window, 778, 19));
     EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
@@ -157,11 +165,9 @@ TEST(Vrax2Lobby, JoinsATypedAddressWithATypedPassword)
                                    "cat \"$5\" >> \"$(dirname \"$0\")/args.part\"\n"
                                    "mv \"$(dirname \"$0\")/args.part\" \"$(dirname \"$0\")/args.txt\"\n"));
     const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
-    const int lobby = shown.start({"-browse", nobody, "-seconds", "0.5"});
-    ASSERT_GT(lobby, 0);
-    const std::string window = shown.display.window("VRAX 2 network game");
+    const std::string window = shown.startDrawn({"-browse", nobody, "-seconds", "0.5"});
     ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
-    ASSERT_TRUE(shown.display.drawnPicture(window, (dir / "shot.png").string()));
+    const int lobby = shown.pid;
     // The address field, the password field, then the Join button.
     ASSERT_TRUE(shown.display.click(window, 390, 213));
     ASSERT_TRUE(shown.display.type("127.0.0.5:16601"));
@@ -179,6 +185,38 @@ TEST(Vrax2Lobby, JoinsATypedAddressWithATypedPassword)
         << text(shown.config, "vrax2/settings.txt");
     ::kill(lobby, SIGTERM);
     EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+}
+
+// An address typed and added to the favourites is kept in the settings, and
+// the next lobby asks it beside the browse: it finds the server there and,
+// without a display, joins it.
+TEST(Vrax2Lobby, AnAddressAddedToTheFavouritesIsAskedNextTime)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    GameServer server;
+    ASSERT_TRUE(server.start(2, {"-name", "Favourite"}));
+    ShownLobby shown;
+    ASSERT_TRUE(shown.display.up());
+    const TempDir& dir = shown.dir;
+    const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
+    const std::string window = shown.startDrawn({"-browse", nobody, "-seconds", "0.5"});
+    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
+    const int lobby = shown.pid;
+    ASSERT_TRUE(shown.display.click(window, 390, 213));
+    ASSERT_TRUE(shown.display.type(server.address()));
+    ASSERT_TRUE(shown.display.click(window, 190, 316));
+    EXPECT_TRUE(waitForText(shown.config / "vrax2" / "settings.txt",
+                            "\"LobbyFavourites\"=\"" + server.address() + "\""));
+    ::kill(lobby, SIGTERM);
+    EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+
+    ScopedEnv headless("SDL_VIDEODRIVER", "dummy");
+    EXPECT_EQ(runProgram({(dir / "vrax2lobby").string(), "-browse", nobody, "-seconds", "1"},
+                         (dir / "again.txt").string()),
+              0);
+    const std::string said = text(dir, "again.txt");
+    EXPECT_NE(said.find("server " + server.address() + " \"Favourite\""), std::string::npos) << said;
+    EXPECT_NE(said.find("joining " + server.address()), std::string::npos) << said;
 }
 
 } // namespace
