@@ -5,17 +5,22 @@
 // its own for a LAN game, and starts vrax2 in network mode on the server
 // chosen; when that game ends the lobby comes back.
 //
-//   vrax2lobby [-browse ADDRESS[:PORT]]... [-seconds S] [-- GAME OPTIONS...]
-//       -browse: ask this address too (default: the LAN's broadcast address
-//       and the favourites); -seconds: how long a browse waits for answers
-//       (default 1); the options after "--" go to vrax2 as they are.
+//   vrax2lobby [-browse ADDRESS[:PORT]]... [-seconds S] [-hostport PORT] [-game]
+//              [-- GAME OPTIONS...]
+//       -browse: ask this address (default: the addresses of the setting
+//       "LobbyBrowse", else the LAN's broadcast address; the favourites are
+//       asked as well); -seconds: how long a browse waits for answers
+//       (default 1); -hostport: the port of a LAN game hosted here (default
+//       16600); -game: started by the game as it handed over, so the game
+//       comes back when the lobby ends (not when a signal stops it); the
+//       options after "--" go to vrax2 as they are.
 //
 // It runs in the game folder beside vrax2 and vrax2server (scripts/play
 // installs it there) and keeps its settings in the game's own: "PlayerName",
-// "LobbyAddress" (the last address typed) and "LobbyFavourites" (addresses
-// separated by spaces). Without a display its dialog takes its default at
-// once: it joins the first server found (or the address typed last), and
-// ends when that game ends.
+// "LobbyAddress" (the last address typed), "LobbyFavourites" and
+// "LobbyBrowse" (addresses separated by spaces). Without a display its
+// dialog takes its default at once: it joins the first server found (or the
+// address typed last), and ends when that game ends.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "network/aprot.h"
@@ -43,12 +48,13 @@ enum : uint32_t {
     ANSWER_HOST = 4,
     ANSWER_QUIT = 5,
     FIELD_SIZE = 64,
-    HOST_PORT = 16600,
+    DEFAULT_HOST_PORT = 16600,
 };
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vrax2lobby [-browse ADDRESS[:PORT]]... [-seconds S] [-- GAME OPTIONS...]\n");
+    std::fprintf(stderr, "usage: vrax2lobby [-browse ADDRESS[:PORT]]... [-seconds S] [-hostport PORT] [-game]\n"
+                         "                  [-- GAME OPTIONS...]\n");
     return 2;
 }
 
@@ -140,6 +146,8 @@ struct Lobby {
     std::vector<std::string> favourites;
     std::vector<Server> servers;
     int64_t hosted = -1; // our own vrax2server
+    uint32_t hostPort = DEFAULT_HOST_PORT;
+    bool gameComesBack = false; // "-game"
 };
 
 void loadSettings(Lobby& lobby)
@@ -149,6 +157,9 @@ void loadSettings(Lobby& lobby)
     std::snprintf(lobby.name, sizeof lobby.name, "%s", config_GetString("PlayerName", "Player"));
     std::snprintf(lobby.address, sizeof lobby.address, "%s", config_GetString("LobbyAddress", ""));
     lobby.favourites = words(config_GetString("LobbyFavourites", ""));
+    // Addresses given on the command line stand in for the setting's.
+    if (lobby.browseAddresses.empty())
+        lobby.browseAddresses = words(config_GetString("LobbyBrowse", ""));
 }
 
 void saveSettings(const Lobby& lobby)
@@ -291,12 +302,24 @@ uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
 std::string host(Lobby& lobby)
 {
     if (lobby.hosted < 0)
-        lobby.hosted = platform::process_Spawn("vrax2server", {"vrax2server", std::to_string(HOST_PORT)});
+        lobby.hosted = platform::process_Spawn("vrax2server", {"vrax2server", std::to_string(lobby.hostPort)});
     if (lobby.hosted < 0) {
         std::fprintf(stderr, "vrax2lobby: vrax2server did not start (it belongs beside vrax2lobby)\n");
         return "";
     }
-    return "127.0.0.1:" + std::to_string(HOST_PORT);
+    return "127.0.0.1:" + std::to_string(lobby.hostPort);
+}
+
+// The game that handed over to the lobby, back on its main menu.
+void startGameAgain(const Lobby& lobby)
+{
+    std::vector<std::string> args = {"vrax2"};
+    args.insert(args.end(), lobby.gameOptions.begin(), lobby.gameOptions.end());
+    if (platform::process_Spawn("vrax2", args) < 0)
+        std::fprintf(stderr, "vrax2lobby: vrax2 did not start (it belongs beside vrax2lobby)\n");
+    else
+        std::printf("game started again\n");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -313,6 +336,14 @@ int main(int argc, char** argv)
         }
         if (arg == "-browse" && i + 1 < argc) {
             lobby.browseAddresses.push_back(argv[++i]);
+        } else if (arg == "-hostport" && i + 1 < argc) {
+            char* end = nullptr;
+            const long port = std::strtol(argv[++i], &end, 10);
+            if (*end || port < 1 || port > 65535)
+                return usage();
+            lobby.hostPort = uint32_t(port);
+        } else if (arg == "-game") {
+            lobby.gameComesBack = true;
         } else if (arg == "-seconds" && i + 1 < argc) {
             char* end = nullptr;
             lobby.seconds = std::strtod(argv[++i], &end);
@@ -377,5 +408,7 @@ int main(int argc, char** argv)
     platform::window_Destroy();
     platform::window_Quit();
     config_Close();
+    if (lobby.gameComesBack && !g_stop)
+        startGameAgain(lobby);
     return exitCode;
 }

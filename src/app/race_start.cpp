@@ -438,13 +438,16 @@ uint32_t game_MultiplayerLoop()
         const uint32_t started = race_Start();
         const uint32_t ran = started && race_Frame(1) > 0;
         const uint32_t ended = race_End();
+        // The player's own race settings back in place of the server's
+        // set-up however the race ended: the main menu after a lost link
+        // shows them, and the game's exit writes them to the settings.
+        multi_Tick();
         if (multi_MenuAfterLostLink())
             return menuAfterLostLink();
         if (!ended || !ran) {
             LOG_TRACE();
             return 0;
         }
-        multi_Tick();
         if (r.State & STATE_QUIT)
             break;
     }

@@ -524,7 +524,8 @@ void multi_ScreenFrame()
 
 uint32_t multi_StartLobby(const char* program)
 {
-    if (!program || platform::process_Spawn(program, {program}) < 0) {
+    // "-game": the lobby starts the game again when the player leaves it.
+    if (!program || platform::process_Spawn(program, {program, "-game"}) < 0) {
         LOG_ERROR("Failed to start multiplayer lobby interface: ", program ? program : "");
         return 0;
     }

@@ -51,9 +51,9 @@ bool multi_MenuAfterLostLink();
 uint32_t multi_Init();
 // At shut-down: the player name into the race set-up, and a goodbye.
 void multi_Exit();
-// Starts the lobby program (beside the executable), detached, with no
-// arguments: 1, or 0 with "Failed to start multiplayer lobby interface: "
-// and the program reported.
+// Starts the lobby program (beside the executable), detached, told by
+// "-game" that the game comes back when the lobby ends: 1, or 0 with
+// "Failed to start multiplayer lobby interface: " and the program reported.
 uint32_t multi_StartLobby(const char* program);
 // Between races: 1 when a race is set up to be driven, 0 when network mode ends.
 uint32_t multi_Process();

@@ -3,19 +3,17 @@
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "network/message_layout.h"
+#include "server/director_detail.h"
 #include "physics/car_state.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
+namespace director_detail {
 namespace {
 
 enum : uint32_t {
-    SECTOR_DISPLAY_TIME = 30000, // the lap tracker's times are 1/10000 s
-    WRONG_WAY_TIME = 20000,
     // Screen pages as the client's page word takes them (page n sets bit n + 1).
     PAGE_TRACK = 0,
     PAGE_CAR = 1,
@@ -37,7 +35,8 @@ constexpr uint32_t kPlayers = DIRECTOR_MAX_PLAYERS;
 constexpr uint32_t kDriverListSize = uint32_t(MSG_DRIVER_LIST_HEADER) + kPlayers * uint32_t(MSG_DRIVER_ENTRY);
 constexpr uint32_t kRaceSetupSize = uint32_t(MSG_RACE_SETUP_HEADER) + kPlayers * uint32_t(MSG_RACE_SETUP_ENTRY);
 constexpr uint32_t kResultsSize = 1 + kPlayers * uint32_t(MSG_RESULTS_ENTRY);
-constexpr uint32_t kCarStateSize = uint32_t(MSG_CAR_STATE_HEADER) + uint32_t(PHY_STATE_MAX_SIZE);
+
+} // namespace
 
 DirectorPlayer* slot(Director* d, uint32_t client)
 {
@@ -63,7 +62,7 @@ void ignored(Director* d, DirectorPlayer& p, const char* what, uint32_t type)
     LOG_WARNING(text);
 }
 
-void send(Director* d, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags = CHANNEL_RELIABLE)
+void send(Director* d, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags)
 {
     if (d->settings.send)
         d->settings.send(d->settings.user, client, data, length, flags);
@@ -144,18 +143,12 @@ bool overLimit(Director* d, DirectorPlayer& p)
     return true;
 }
 
-template <typename F>
-void eachPlayer(Director* d, F f)
-{
-    for (DirectorPlayer& p : d->players)
-        if (p.client && p.player)
-            f(p);
-}
-
-void toPlayers(Director* d, const uint8_t* data, uint32_t length, uint32_t flags = CHANNEL_RELIABLE)
+void toPlayers(Director* d, const uint8_t* data, uint32_t length, uint32_t flags)
 {
     eachPlayer(d, [&](DirectorPlayer& p) { send(d, p.client, data, length, flags); });
 }
+
+namespace {
 
 // Players in join order.
 uint32_t byOrder(Director* d, DirectorPlayer** out)
@@ -202,6 +195,8 @@ void sendDriverList(Director* d, uint32_t client)
     send(d, client, out, msg_Write(m, out, sizeof out));
 }
 
+} // namespace
+
 // Before the first race: driver list, car and set-up pages, then the screen.
 void welcome(Director* d, DirectorPlayer& p)
 {
@@ -210,6 +205,8 @@ void welcome(Director* d, DirectorPlayer& p)
     sendPage(d, p.client, PAGE_SETUP);
     sendShow(d, p.client);
 }
+
+namespace {
 
 uint32_t statusBits(const Director* d)
 {
@@ -292,30 +289,6 @@ void sendCarFlags(Director* d)
     }
 }
 
-// The lap tracker of one car: the start line at node 0 and the sectors
-// spread evenly after it in the race's direction, so that a lap counts
-// only through all of them in order.
-void startProgress(Director* d, ProgressState& s)
-{
-    state_BlockInit(&s);
-    const uint32_t n = d->map ? d->map->segmentCount : 0;
-    s.nodeCount = n;
-    s.lapLimit = d->laps;
-    s.sectorDisplayTime = SECTOR_DISPLAY_TIME;
-    s.wrongWayTime = WRONG_WAY_TIME;
-    const bool reverse = (d->options & MSG_JOIN_DIRECTION) != 0;
-    if (reverse)
-        s.flags |= PROGRESS_REVERSE;
-    s.sectorCount = n >= 4 * DIRECTOR_SECTORS ? uint32_t(DIRECTOR_SECTORS) : 1u;
-    for (uint32_t k = 0; k < s.sectorCount; ++k) {
-        const uint32_t along = k * n / s.sectorCount;
-        // Against the node order a sector's line lies at the node before its
-        // start as the race runs (the tracker mirrors the starts). A track
-        // without a map has no nodes and counts no laps.
-        s.sectorStart[k] = reverse && n ? (n - along) % n : along;
-    }
-}
-
 void startRace(Director* d)
 {
     DirectorPlayer* all[DIRECTOR_MAX_PLAYERS];
@@ -386,8 +359,8 @@ void startRace(Director* d)
         send(d, list[g]->client, m, msg_Write(setup, m, sizeof m));
     }
     char text[128];
-    std::snprintf(text, sizeof text, "Game server: race %u, %u players, track %u, %u laps%s%s%s", d->races, n,
-                  d->track, d->laps, (d->options & MSG_JOIN_DIRECTION) ? ", reversed" : "",
+    std::snprintf(text, sizeof text, "Game server: race %u, %u players, track %u, %u laps%s%s%s", d->races, n, d->track,
+                  d->laps, (d->options & MSG_JOIN_DIRECTION) ? ", reversed" : "",
                   (d->options & MSG_JOIN_START_TYPE) ? ", rolling start" : "",
                   (d->options & MSG_JOIN_CONDITION) ? ", rain" : "");
     LOG_INFO(text);
@@ -429,393 +402,6 @@ void endReplay(Director* d)
     char text[64];
     std::snprintf(text, sizeof text, "Game server: race %u over, results sent", d->races);
     LOG_INFO(text);
-}
-
-// Where a car is along the track's centre line, judged from the segment the
-// lap tracker found: far from the line, or further along it than the car can
-// drive since its last state (a chord across the infield, a jump), and the
-// lap it is on does not count.
-void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* position)
-{
-    const WCOL_MAP* m = d->map;
-    const uint32_t n = m->segmentCount;
-    const double total = wcol_GetTotalLength(m);
-    if (n < 2 || !(total > 0.0))
-        return;
-    double nearest = -1.0, along = 0.0;
-    // The pieces of the line on either side of the segment's origin.
-    for (uint32_t k = 0; k < 2; ++k) {
-        const uint32_t a = (segment + n - 1 + k) % n, b = (a + 1) % n;
-        if (b == 0 && !(m->flags & WCOL_CLOSED))
-            continue;
-        const float* from = m->segments[a].origin;
-        const float* to = m->segments[b].origin;
-        double piece[3], rel[3], length2 = 0.0, dot = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            piece[i] = double(to[i]) - from[i];
-            rel[i] = double(position[i]) - from[i];
-            length2 += piece[i] * piece[i];
-            dot += piece[i] * rel[i];
-        }
-        const double t = length2 > 0.0 ? std::clamp(dot / length2, 0.0, 1.0) : 0.0;
-        double off2 = 0.0;
-        for (int i = 0; i < 3; ++i)
-            off2 += (rel[i] - t * piece[i]) * (rel[i] - t * piece[i]);
-        const double off = std::sqrt(off2);
-        if (nearest < 0.0 || off < nearest) {
-            nearest = off;
-            along = double(m->segments[a].distance) + t * std::sqrt(length2);
-        }
-    }
-    if (nearest > DIRECTOR_OFF_TRACK)
-        p.lapVoid = true;
-    if (p.haveAlong) {
-        double ahead = std::fmod(along - p.along, total);
-        if (ahead >= total / 2)
-            ahead -= total;
-        else if (ahead < -total / 2)
-            ahead += total;
-        if (d->options & MSG_JOIN_DIRECTION)
-            ahead = -ahead;
-        const double allowance = std::min(p.progressAllowance, DIRECTOR_MOVE_BURST) +
-                                 p.lastElapsed * p.topSpeed * DIRECTOR_SPEED_MARGIN - std::max(ahead, 0.0);
-        if (allowance >= 0.0) {
-            p.progressAllowance = std::min(allowance, DIRECTOR_MOVE_BURST);
-        } else {
-            p.lapVoid = true;
-            p.progressAllowance = DIRECTOR_MOVE_BURST;
-        }
-    }
-    p.haveAlong = true;
-    p.along = along;
-}
-
-// A car's position through the lap tracker; a new lap is a crossing.
-void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETSTATE& state)
-{
-    if (!d->map || p.finished || !d->gridComplete)
-        return;
-    WCOL_QUERY q{};
-    q.point[0] = state.position[0];
-    q.point[1] = state.position[1];
-    q.point[2] = state.position[2];
-    q.segment = p.segment;
-    if (!wcol_CheckSideNearby(d->map, &q))
-        wcol_FindNearest(d->map, &q);
-    wcol_SideTest(d->map, &q);
-    p.segment = q.segment;
-    if (q.segment < 0 || uint32_t(q.segment) >= d->map->segmentCount)
-        return;
-    judgeTrack(d, p, uint32_t(q.segment), state.position);
-    ProgressState& s = p.progress;
-    s.candidateCount = 1;
-    s.candidates[0] = uint32_t(q.segment);
-    const uint32_t before = s.lap;
-    const uint32_t sectorsBefore = s.sectorBits;
-    state_BlockUpdate(&s, raceTime * 10);
-    // The last line crossing finishes the car without counting on.
-    const bool done = (s.flags & PROGRESS_FINISHED) != 0;
-    const uint32_t allSectors = (1u << s.sectorCount) - 1;
-    if ((s.lap > before || done) && (sectorsBefore != allSectors || p.lapVoid)) {
-        // Three quarters of the nodes without every sector in order, or a
-        // lap that took a jump or left the track: a short cut, not a lap.
-        // It starts again from the line.
-        p.lapVoid = false;
-        s.lap = before;
-        s.flags &= ~uint32_t(PROGRESS_FINISHED);
-        s.progress = 0;
-        s.sectorBits = 1;
-        s.previousNode = int32_t(s.currentNode);
-        return;
-    }
-    if (s.lap > before || done) {
-        const uint32_t laps = done ? s.lap : s.lap - 1;
-        p.lapsDone = laps < d->laps ? laps : d->laps;
-        const uint32_t lap = raceTime - p.lapStart;
-        if (raceTime > p.lapStart && (p.bestLap == 0 || lap < p.bestLap))
-            p.bestLap = lap;
-        p.lapStart = raceTime;
-        p.lastCross = raceTime;
-        p.crossed = true;
-        char text[96];
-        std::snprintf(text, sizeof text, "Game server: %s lap %u at %u ms", p.name, p.lapsDone, raceTime);
-        LOG_INFO(text);
-        if (p.lapsDone >= d->laps) {
-            p.finished = true;
-            p.finishTime = raceTime;
-            if (d->firstFinish < 0.0)
-                d->firstFinish = d->now;
-        }
-    }
-}
-
-// Whether a car state can be a real car's: its race time no further ahead
-// than the server's clock since it let the cars start, and its move from the
-// last state within what its car can drive in the time between them (an
-// allowance of DIRECTOR_MOVE_BURST m taking up jitter). A state older than
-// the last is passed over; a state no car could send drops its sender.
-// *raceTime: ms of the server's clock from the race's start, which the
-// server set for every car alike, to when the state arrived: neither a
-// client's clock nor a delayed state can shorten a lap.
-bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NETSTATE& state, uint32_t* raceTime)
-{
-    // Before the start a client sends race time 1.
-    const bool clockRuns = clientTime > 1 && d->gridComplete;
-    if (clockRuns && double(clientTime) > (d->now - d->mayStartTime + DIRECTOR_CLOCK_SLACK) * 1000.0) {
-        caught(d, p, "its race clock runs ahead of the server's");
-        return false;
-    }
-    // Before the start the clock reads 1, and 0 while a rolling start's
-    // field drives up to the line: those states come in any order.
-    if (p.havePosition && clientTime < p.lastTime && p.lastTime > 1)
-        return false;
-    // Between race times as the client counts them; before its clock runs
-    // (and for its first state of the race) by when they arrived.
-    const double elapsed = clockRuns && p.lastTime > 1 ? double(clientTime - p.lastTime) / 1000.0
-                                                       : std::max(d->now - p.lastReceived, 0.0);
-    if (p.havePosition) {
-        const double dx = double(state.position[0]) - p.position[0];
-        const double dy = double(state.position[1]) - p.position[1];
-        const double dz = double(state.position[2]) - p.position[2];
-        const double move = std::sqrt(dx * dx + dy * dy + dz * dz);
-        // What a car can drive in the time since the last state, and what
-        // it left unused before, up to the allowance: a car cannot save up
-        // distance by standing still, and a state after lost ones (or a long
-        // quiet spell) is judged by the whole time between them.
-        double allowance = std::min(p.moveAllowance, DIRECTOR_MOVE_BURST) +
-                           elapsed * p.topSpeed * DIRECTOR_SPEED_MARGIN - move;
-        if (!(allowance >= 0.0)) {
-            caught(d, p, "its car moved further than a car can");
-            return false;
-        }
-        p.moveAllowance = std::min(allowance, DIRECTOR_MOVE_BURST);
-    }
-    p.havePosition = true;
-    for (int i = 0; i < 3; ++i)
-        p.position[i] = state.position[i];
-    p.lastTime = clientTime;
-    p.lastReceived = d->now;
-    p.lastElapsed = elapsed;
-    *raceTime = d->gridComplete ? uint32_t(std::max(d->now - d->mayStartTime, 0.0) * 1000.0) : 0u;
-    return true;
-}
-
-void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
-{
-    const uint32_t form = message[0] - MSG_CAR_STATE;
-    const uint32_t size = phy_CarStateSize(form);
-    if (length < MSG_CAR_STATE_HEADER + size) {
-        ignored(d, p, "a short car state", message[0]);
-        return;
-    }
-    if (d->phase == DIRECTOR_LOBBY || !p.inRace)
-        return;
-    if (message[1] != p.grid) {
-        ignored(d, p, "a car state for another grid position", message[0]);
-        return;
-    }
-    PHY_NETSTATE state{};
-    if (!phy_CarStateUnpack(&state, message + MSG_CAR_STATE_HEADER, size, form)) {
-        ignored(d, p, "a car state that does not unpack", message[0]);
-        return;
-    }
-    if (!take(p.stateTokens, p.stateTime, d->now, double(p.rate), double(p.rate))) {
-        overLimit(d, p);
-        return;
-    }
-    ByteReader r(message + 2, 4);
-    const uint32_t clientTime = r.u32le();
-    uint32_t raceTime = 0;
-    if (!plausible(d, p, clientTime, state, &raceTime))
-        return;
-    p.stateSeen = true;
-    countLap(d, p, raceTime, state);
-    uint8_t out[kCarStateSize];
-    std::memcpy(out, message, MSG_CAR_STATE_HEADER + size);
-    out[1] = uint8_t(p.grid);
-    for (uint32_t g = 0; g < d->gridCount; ++g) {
-        DirectorPlayer* other = onGrid(d, g);
-        if (other && other != &p)
-            send(d, other->client, out, MSG_CAR_STATE_HEADER + size, 0);
-    }
-}
-
-// What a name reads as: its letters and digits, lower case, accents off,
-// digits that pass for letters as those letters; spaces, control
-// characters and punctuation dropped. Two names that read alike are one.
-std::string nameSkeleton(const char* name)
-{
-    // Latin-1 letters from 0xC0 by their plain letter ('?' none).
-    static const char kFold[] = "aaaaaaaceeeeiiii"
-                                "dnooooo?ouuuuyts"
-                                "aaaaaaaceeeeiiii"
-                                "dnooooo?ouuuuyty";
-    std::string out;
-    for (const char* c = name; *c; ++c) {
-        uint32_t ch = uint8_t(*c);
-        if (ch >= 0xC0)
-            ch = uint8_t(kFold[ch - 0xC0]);
-        if (ch >= 'A' && ch <= 'Z')
-            ch += 'a' - 'A';
-        switch (ch) {
-        case '0': ch = 'o'; break;
-        case '1':
-        case '!':
-        case '|':
-        case 'i': ch = 'l'; break;
-        case '3': ch = 'e'; break;
-        case '4':
-        case '@': ch = 'a'; break;
-        case '5':
-        case '$': ch = 's'; break;
-        case '7': ch = 't'; break;
-        default: break;
-        }
-        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
-            out += char(ch);
-    }
-    return out;
-}
-
-bool nameTaken(Director* d, const DirectorPlayer& self, const char* name)
-{
-    const std::string key = nameSkeleton(name);
-    bool taken = false;
-    eachPlayer(d, [&](DirectorPlayer& p) { taken = taken || (&p != &self && nameSkeleton(p.name) == key); });
-    return taken;
-}
-
-// Text as others see it: control characters dropped, blanks at either end
-// trimmed.
-void cleanText(char* text)
-{
-    char* to = text;
-    for (const char* c = text; *c; ++c)
-        if (uint8_t(*c) >= 0x20 && uint8_t(*c) != 0x7F)
-            *to++ = *c;
-    *to = '\0';
-    while (to > text && to[-1] == ' ')
-        *--to = '\0';
-    const size_t lead = std::strspn(text, " ");
-    std::memmove(text, text + lead, std::strlen(text + lead) + 1);
-}
-
-// A name that reads as the server's own, anywhere in it: its lines could
-// pass for the server's notices.
-bool serversName(const char* name) { return nameSkeleton(name).find(nameSkeleton(DIRECTOR_SERVER_NAME)) != std::string::npos; }
-
-// The joined name, cleaned, or with " (n)" behind it when another player's
-// reads the same, so that nobody's chat or place can pass for someone
-// else's. False for a name left empty or one that passes for the server.
-bool uniqueName(Director* d, DirectorPlayer& p, const uint8_t* name)
-{
-    char base[DIRECTOR_NAME_SIZE];
-    multi_CopyName(base, sizeof base, name, DIRECTOR_NAME_SIZE);
-    cleanText(base);
-    if (nameSkeleton(base).empty() || serversName(base))
-        return false;
-    std::memcpy(p.name, base, sizeof p.name);
-    for (uint32_t n = 2; nameTaken(d, p, p.name) && n <= SERVER_MAX_CLIENTS + 1; ++n) {
-        char suffix[8];
-        const int length = std::snprintf(suffix, sizeof suffix, " (%u)", n);
-        const int keep = int(DIRECTOR_NAME_SIZE) - 1 - length;
-        std::snprintf(p.name, sizeof p.name, "%.*s%s", keep, base, suffix);
-    }
-    return true;
-}
-
-void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
-{
-    if (length < MSG_JOIN_SIZE) {
-        ignored(d, p, "a short join", MSG_JOIN);
-        return;
-    }
-    MsgJoin m;
-    msg_Read(m, message, length);
-    const uint32_t options = m.options;
-    const uint32_t rate = m.rate;
-    const uint32_t track = m.track;
-    const uint32_t laps = m.laps;
-    const uint32_t car = m.car;
-    const uint32_t variant = m.variant;
-    const uint8_t* name = reinterpret_cast<const uint8_t*>(m.name);
-    bool terminated = false;
-    for (uint32_t i = 0; i < DIRECTOR_NAME_SIZE; ++i)
-        terminated = terminated || name[i] == 0;
-    if (!terminated || name[0] == 0 || track >= d->settings.trackCount || car >= d->settings.carCount ||
-        !multi_RateAllowed(rate)) {
-        ignored(d, p, "a join out of range", MSG_JOIN);
-        return;
-    }
-    // The name stays the first join's; the rest may change for the next race.
-    const bool first = !p.player;
-    if (first) {
-        if (!uniqueName(d, p, name)) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Game server: client %u refused: a name that is none or the server's",
-                          p.client);
-            LOG_INFO(text);
-            tell(d, p.client, "you are dropped: choose a name of your own, not the server's");
-            dropClient(d, p.client);
-            return;
-        }
-        p.player = true;
-        p.order = d->nextOrder++;
-        p.notReadySince = d->now;
-        char text[80];
-        std::snprintf(text, sizeof text, "Game server: %s joined", p.name);
-        LOG_INFO(text);
-    }
-    p.rate = rate <= d->settings.maxRate ? rate : multi_RateAtMost(d->settings.maxRate);
-    if (p.inRace)
-        return; // a rate change during the race
-    p.track = track;
-    p.laps = laps;
-    p.car = car;
-    p.variant = variant;
-    p.options = options;
-    if (first)
-        welcome(d, p);
-    else
-        p.ready = true;
-}
-
-void statusCode(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
-{
-    if (length < 2) {
-        ignored(d, p, "a short status code", MSG_STATUS_CODE);
-        return;
-    }
-    if (!p.inRace)
-        return;
-    if (message[1] == MSG_CODE_LOOP_BEGUN && d->phase == DIRECTOR_RACE) {
-        p.loopBegun = true;
-        if (d->server && d->server->running)
-            server_SetClientTimeOut(d->server, p.client, SERVER_CLIENT_TIME_OUT);
-    }
-    else if (message[1] == MSG_CODE_LEAVE_REPLAY && d->phase == DIRECTOR_REPLAY)
-        p.replayDone = true;
-}
-
-void chat(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
-{
-    if (length < 2) {
-        ignored(d, p, "a short chat", MSG_CHAT);
-        return;
-    }
-    if (!take(p.chatTokens, p.chatTime, d->now, DIRECTOR_CHAT_RATE, DIRECTOR_CHAT_BURST)) {
-        overLimit(d, p);
-        return;
-    }
-    char text[MULTI_CHAT_MAX + 1];
-    multi_CopyName(text, sizeof text, message + 1, length - 1);
-    cleanText(text);
-    if (!text[0])
-        return;
-    uint8_t m[MULTI_CHAT_SHOWN + 1] = {uint8_t(MSG_CHAT)};
-    const int n = std::snprintf(reinterpret_cast<char*>(m + 1), MULTI_CHAT_SHOWN, "%s: %s", p.name, text);
-    const uint32_t used = n < 0 ? 0u : n >= int(MULTI_CHAT_SHOWN) ? uint32_t(MULTI_CHAT_SHOWN) - 1 : uint32_t(n);
-    toPlayers(d, m, used + 2);
 }
 
 bool allOnGrid(Director* d, bool DirectorPlayer::*flag)
@@ -902,6 +488,7 @@ void raceStep(Director* d)
 }
 
 } // namespace
+} // namespace director_detail
 
 uint32_t director_Start(Director* director, AprotServer* server, const DirectorSettings& settings)
 {
@@ -920,7 +507,7 @@ uint32_t director_Start(Director* director, AprotServer* server, const DirectorS
 
 void director_Joined(Director* director, uint32_t client)
 {
-    DirectorPlayer* p = slot(director, client);
+    DirectorPlayer* p = director_detail::slot(director, client);
     if (!p)
         return;
     *p = DirectorPlayer{};
@@ -935,7 +522,7 @@ void director_Joined(Director* director, uint32_t client)
 
 void director_Left(Director* director, uint32_t client)
 {
-    DirectorPlayer* p = slot(director, client);
+    DirectorPlayer* p = director_detail::slot(director, client);
     if (!p || !p->client)
         return;
     if (p->player) {
@@ -949,31 +536,31 @@ void director_Left(Director* director, uint32_t client)
     *p = DirectorPlayer{};
     // Its grid place stays, out of the race.
     if (racing)
-        sendCarFlags(director);
+        director_detail::sendCarFlags(director);
 }
 
 void director_Message(Director* director, uint32_t client, const uint8_t* message, uint32_t length)
 {
-    DirectorPlayer* p = slot(director, client);
+    DirectorPlayer* p = director_detail::slot(director, client);
     if (!p || !p->client || !message || length == 0)
         return;
     const uint32_t type = message[0];
     if (!p->player && type != MSG_JOIN) {
-        ignored(director, *p, "a message before the join", type);
+        director_detail::ignored(director, *p, "a message before the join", type);
         return;
     }
     switch (type) {
-    case MSG_JOIN: join(director, *p, message, length); break;
-    case MSG_CHAT: chat(director, *p, message, length); break;
+    case MSG_JOIN: director_detail::join(director, *p, message, length); break;
+    case MSG_CHAT: director_detail::chat(director, *p, message, length); break;
     case MSG_CAR_STATE:
     case MSG_CAR_STATE_SHORT:
-    case MSG_CAR_STATE_SHORTEST: carState(director, *p, message, length); break;
-    case MSG_STATUS_CODE: statusCode(director, *p, message, length); break;
+    case MSG_CAR_STATE_SHORTEST: director_detail::carState(director, *p, message, length); break;
+    case MSG_STATUS_CODE: director_detail::statusCode(director, *p, message, length); break;
     case MSG_VIEWED_CAR:
         if (length < MSG_VIEWED_CAR_SIZE)
-            ignored(director, *p, "a short viewed car", type);
+            director_detail::ignored(director, *p, "a short viewed car", type);
         break;
-    default: ignored(director, *p, "a message of the server's or of no type", type); break;
+    default: director_detail::ignored(director, *p, "a message of the server's or of no type", type); break;
     }
 }
 
@@ -1027,24 +614,25 @@ void director_Tick(Director* director, double now)
             // Its address waits longer each time before it may connect again.
             if (d->server && d->server->running)
                 server_HoldOff(d->server, p.client);
-            dropClient(d, p.client);
+            director_detail::dropClient(d, p.client);
         }
     switch (d->phase) {
-    case DIRECTOR_LOBBY: lobbyStep(d); break;
-    case DIRECTOR_RACE: raceStep(d); break;
+    case DIRECTOR_LOBBY: director_detail::lobbyStep(d); break;
+    case DIRECTOR_RACE: director_detail::raceStep(d); break;
     case DIRECTOR_REPLAY:
-        if (allOnGrid(d, &DirectorPlayer::replayDone) || d->now - d->overTime >= DIRECTOR_REPLAY_WAIT)
-            endReplay(d);
+        if (director_detail::allOnGrid(d, &DirectorPlayer::replayDone) || d->now - d->overTime >= DIRECTOR_REPLAY_WAIT)
+            director_detail::endReplay(d);
         break;
     }
     if (d->phase != DIRECTOR_LOBBY) {
         bool crossing = false;
         for (uint32_t g = 0; g < d->gridCount; ++g)
-            crossing = crossing || (onGrid(d, g) && onGrid(d, g)->crossed);
-        if (crossing || statusBits(d) != d->lastBits || d->now - d->lastStatus >= DIRECTOR_STATUS_INTERVAL) {
-            sendStatus(d);
+            crossing = crossing || (director_detail::onGrid(d, g) && director_detail::onGrid(d, g)->crossed);
+        if (crossing || director_detail::statusBits(d) != d->lastBits ||
+            d->now - d->lastStatus >= DIRECTOR_STATUS_INTERVAL) {
+            director_detail::sendStatus(d);
             if (crossing)
-                sendCarFlags(d);
+                director_detail::sendCarFlags(d);
         }
     }
 }

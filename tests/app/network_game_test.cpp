@@ -317,6 +317,25 @@ protected:
         config_Close();
         return ok;
     }
+    // The laps and opponents of a player's settings.
+    static void setOwnRaceSettings(const fs::path& config, uint32_t laps, uint32_t opponents)
+    {
+        ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
+        ASSERT_TRUE(config_Open());
+        config_SetDword("GameNLaps", laps);
+        config_SetDword("GameNOpponents", opponents);
+        config_Close();
+    }
+    static std::pair<uint32_t, uint32_t> ownRaceSettings(const fs::path& config)
+    {
+        ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
+        if (!config_Open())
+            return {0, 0};
+        const std::pair<uint32_t, uint32_t> settings{config_GetDword("GameNLaps", 0),
+                                                     config_GetDword("GameNOpponents", 0)};
+        config_Close();
+        return settings;
+    }
     // Starts vrax2lobby in `game` (a copy beside its vrax2), browsing the
     // test's server, with its game's traces in the folder; its pid.
     int startLobby(const fs::path& game, const fs::path& config)
@@ -468,6 +487,8 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
     ASSERT_TRUE(m_server.start(7, {"-peraddress", "7"}));
     ASSERT_TRUE(playerSettings(m_game.path(), m_config.path(), "First"));
     ASSERT_TRUE(playerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
+    // The second player's own race settings differ from the game master's.
+    setOwnRaceSettings(m_secondConfig.path(), 3, 5);
     const int lobby = startLobby(m_game.path(), m_config.path());
     ASSERT_GT(lobby, 0);
     GameProcess second;
@@ -506,6 +527,9 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
         << readText(m_secondGame / "stdout.txt");
     EXPECT_TRUE(second.signal(SIGTERM));
     EXPECT_EQ(second.wait(kGameGuardMs), 0);
+    // What it wrote at its end are its own race settings, not the set-up of
+    // the server's race it was in when the link broke.
+    EXPECT_EQ(ownRaceSettings(m_secondConfig.path()), std::make_pair(3u, 5u));
     EXPECT_EQ(waitProgram(lobby), 0);
     EXPECT_EQ(readText(m_game / "menu.txt").find("enter Main"), std::string::npos) << readText(m_game / "menu.txt");
     for (const fs::path& game : {m_game.path(), m_secondGame.path()}) {

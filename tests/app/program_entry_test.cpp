@@ -325,18 +325,23 @@ TEST_F(DataPackage, TheGameFolderFirstThenTheDataRoot)
     }
 }
 
-TEST(Lobby, StartsOnlyTheProgramBesideTheExecutable)
+// The lobby is told that the game handed over to it, so that the game
+// comes back when the player leaves the lobby.
+TEST(Lobby, StartsOnlyTheProgramBesideTheExecutableToldTheGameComesBack)
 {
     TempDir folder;
     const fs::path started = folder / "started";
-    folder.write("vrax2lobby", "#!/bin/sh\ntouch '" + started.string() + "'\n");
+    folder.write("vrax2lobby", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + started.string() + ".part'\nmv '" +
+                                   started.string() + ".part' '" + started.string() + "'\n");
     fs::permissions(folder / "vrax2lobby", fs::perms::owner_all);
     platform::process_SetProgramFolder(folder.str().c_str());
     {
         LogCapture log;
         EXPECT_EQ(main_StartLobby(), 1u);
     }
-    EXPECT_TRUE(waitForFile(started));
+    ASSERT_TRUE(waitForFile(started));
+    const auto args = folder.read("started");
+    EXPECT_EQ(std::string(args.begin(), args.end()), "-game\n");
 
     fs::remove(folder / "vrax2lobby");
     LogCapture log;

@@ -3,7 +3,8 @@
 // address of its own, that join, get ready, count their race clock from the
 // race status that lets them start and drive the sample oval's centre line
 // by car states ten times a second. An honest bot drives its car's speed;
-// the others cheat in one way each. The server's steps are handed a time
+// the others cheat in one way each, or (a blocker) never get ready and,
+// once dropped for it, come straight back and join again. The server's steps are handed a time
 // read before their socket wait, as the dedicated server's loop does, and on
 // a loaded machine that wait, and the gaps between steps, run long.
 #include "server/director.h"
@@ -30,20 +31,27 @@ namespace {
 constexpr double kTopSpeed = 30.0; // m/s, every car's
 constexpr float kHonestSpeed = 28.0f;
 
-enum BotKind { HONEST, TWICE_AS_FAST, CHORD, LATE_CLOCK };
+enum BotKind { HONEST, TWICE_AS_FAST, CHORD, LATE_CLOCK, BLOCKER };
 
 class Bot {
 public:
-    Bot(BotKind kind, const char* name, const char* from) : m_kind(kind), m_name(name)
+    Bot(BotKind kind, const char* name, const char* from) : m_kind(kind), m_name(name), m_from(from)
     {
         EXPECT_EQ(client_Init(&m_client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
         std::snprintf(m_client.localAddress, sizeof m_client.localAddress, "%s", from);
     }
     ~Bot() { client_Disconnect(&m_client); }
     AprotClient* client() { return &m_client; }
-    void joined() { send(join()); }
+    void joined(const std::string& server)
+    {
+        m_server = server;
+        ++m_joins;
+        send(join());
+    }
     bool dropped() const { return m_dropped; }
     uint32_t grid() const { return m_grid; }
+    uint32_t joins() const { return m_joins; }
+    uint32_t setups() const { return m_setups; }
     const std::vector<std::vector<uint8_t>>& results() const { return m_results; }
 
     // What it hears, and a state when one is due (ten a second of now).
@@ -51,6 +59,17 @@ public:
     {
         if (m_dropped)
             return;
+        if (m_connecting) {
+            const uint32_t result = client_ConnectStep(&m_client);
+            if (result == APROT_NOTHING)
+                return;
+            m_connecting = false;
+            if (result != APROT_OK) {
+                m_dropped = true;
+                return;
+            }
+            joined(m_server);
+        }
         for (;;) {
             const uint8_t* m = nullptr;
             uint32_t length = 0;
@@ -58,7 +77,10 @@ public:
             if (result == APROT_NOTHING)
                 break;
             if (result != APROT_OK) {
-                m_dropped = true;
+                if (m_kind == BLOCKER)
+                    connectAgain();
+                else
+                    m_dropped = true;
                 return;
             }
             hear(m, length, now);
@@ -71,6 +93,16 @@ public:
     }
 
 private:
+    // From the same address, at once.
+    void connectAgain()
+    {
+        client_Disconnect(&m_client);
+        m_client = AprotClient{};
+        EXPECT_EQ(client_Init(&m_client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
+        std::snprintf(m_client.localAddress, sizeof m_client.localAddress, "%s", m_from.c_str());
+        m_connecting = client_ConnectStart(&m_client, m_server.c_str(), "", 10.0) == APROT_OK;
+        m_dropped = !m_connecting;
+    }
     std::vector<uint8_t> join() const
     {
         std::vector<uint8_t> m(MSG_JOIN_SIZE, 0);
@@ -95,8 +127,13 @@ private:
     void hear(const uint8_t* m, uint32_t length, double now)
     {
         switch (m[0]) {
-        case MSG_SHOW_SCREEN: send(join()); break;
+        case MSG_SHOW_SCREEN:
+            // A blocker never says it is ready for the race.
+            if (m_kind != BLOCKER)
+                send(join());
+            break;
         case MSG_RACE_SETUP:
+            ++m_setups;
             m_grid = m[3];
             m_racing = true;
             m_started = false;
@@ -157,10 +194,10 @@ private:
     }
 
     BotKind m_kind;
-    std::string m_name;
+    std::string m_name, m_from, m_server;
     AprotClient m_client{};
-    bool m_dropped = false, m_racing = false, m_started = false;
-    uint32_t m_grid = 0;
+    bool m_dropped = false, m_racing = false, m_started = false, m_connecting = false;
+    uint32_t m_grid = 0, m_joins = 0, m_setups = 0;
     double m_start = 0.0, m_nextState = 0.0;
     std::vector<std::vector<uint8_t>> m_results;
 };
@@ -216,7 +253,7 @@ protected:
         }
         if (result != APROT_OK)
             return false;
-        bot.joined();
+        bot.joined(address());
         return true;
     }
     // Runs the bots and the server for the seconds given: the clock moves
@@ -319,6 +356,26 @@ TEST_F(DirectorLoopback, HonestBotsAreNeverDroppedOnALoadedMachine)
             for (uint32_t g = 0; g < 2; ++g)
                 EXPECT_LT(finishOf(results, g), 594000u);
     }
+}
+
+// A blocker never gets ready: dropped for it once the race has waited for
+// it, it connects again from its address at once and joins anew, race
+// after race. The wait is the race's, not the player's: the honest bots
+// race on, and the blocker is never on a grid.
+TEST_F(DirectorLoopback, ABlockerJoiningAgainAndAgainHoldsNoRaceUpAndRacesNone)
+{
+    ASSERT_TRUE(add(HONEST, "One", "127.0.0.2"));
+    ASSERT_TRUE(add(HONEST, "Two", "127.0.0.3"));
+    ASSERT_TRUE(add(BLOCKER, "Blocker", "127.0.0.4"));
+    run(3 * 200.0, &even, &fresh, [&] { return m_bots[1]->results().size() >= 3; });
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_FALSE(m_bots[i]->dropped());
+        EXPECT_EQ(m_bots[i]->results().size(), 3u);
+    }
+    const Bot& blocker = *m_bots[2];
+    EXPECT_FALSE(blocker.dropped()) << "refused when it came back";
+    EXPECT_GE(blocker.joins(), 3u) << "it came back fewer than twice";
+    EXPECT_EQ(blocker.setups(), 0u);
 }
 
 } // namespace

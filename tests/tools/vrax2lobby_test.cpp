@@ -8,14 +8,15 @@
 #include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/virtual_display.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -69,33 +70,36 @@ TEST(Vrax2Lobby, SaysSoWhenNoServerAnswers)
     EXPECT_FALSE(fs::exists(dir / "args.txt"));
 }
 
-// A virtual X display of its own for the length of a test.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
+// A lobby's folder and settings, and its environment on a virtual display
+// of its own.
+struct ShownLobby {
+    ShownLobby() { lobbyFolder(dir); }
+    // Starts it with the options, its output in the folder; its pid.
+    int start(const std::vector<std::string>& options) const
     {
-        for (int n = 90 + int(::getpid() % 50); n < 190 && m_pid < 0; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            m_name = ":" + std::to_string(n);
-            m_pid = startProgram({"Xvfb", m_name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-            for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        std::vector<std::string> argv = {(dir / "vrax2lobby").string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return startProgram(argv, (dir / "out.txt").string(), (dir / "err.txt").string());
     }
-    ~VirtualDisplay()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            waitProgram(m_pid);
-        }
-    }
-    bool up() const { return m_pid > 0; }
-    const std::string& name() const { return m_name; }
 
-private:
-    int m_pid = -1;
-    std::string m_name;
+    // Starts it and waits until its window shows the dialog: the window, or
+    // "" when it did not.
+    std::string startDrawn(const std::vector<std::string>& options)
+    {
+        pid = start(options);
+        const std::string window = pid > 0 ? display.window("VRAX 2 network game") : "";
+        return !window.empty() && display.drawnPicture(window, (dir / "shot.png").string()) ? window : "";
+    }
+
+    VirtualDisplay display;
+    TempDir dir, config;
+    int pid = -1;
+    ScopedEnv home{"XDG_CONFIG_HOME", config.str().c_str()};
+    ScopedEnv x{"DISPLAY", display.name().c_str()};
+    ScopedEnv video{"SDL_VIDEODRIVER", "x11"};
+    // The X libraries that SDL loads and unloads again leave blocks behind
+    // whose library can no longer be named at exit.
+    ScopedEnv leaks{"ASAN_OPTIONS", "detect_leaks=0"};
 };
 
 // On a display the lobby's window is shown (it is made hidden), its picture
@@ -103,47 +107,116 @@ private:
 // dialog waits for the player, with no game started.
 TEST(Vrax2Lobby, ShowsItsWindowOnADisplayAndEndsOnSigterm)
 {
-    ASSERT_TRUE(programAvailable("Xvfb") && programAvailable("xwininfo") && programAvailable("convert"))
-        << "scripts/deps installs xvfb, x11-utils and imagemagick";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.up());
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    ShownLobby shown;
+    ASSERT_TRUE(shown.display.up());
+    const TempDir& dir = shown.dir;
     GameServer server;
     ASSERT_TRUE(server.start(2, {"-name", "Shown Server"}));
-    TempDir dir, config;
-    lobbyFolder(dir);
-    ScopedEnv home("XDG_CONFIG_HOME", config.str().c_str());
-    ScopedEnv x("DISPLAY", display.name().c_str());
-    ScopedEnv video("SDL_VIDEODRIVER", "x11");
-    // The X libraries that SDL loads and unloads again leave blocks behind
-    // whose library can no longer be named at exit.
-    ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
-    const int lobby = startProgram({(dir / "vrax2lobby").string(), "-browse", server.address(), "-seconds", "1"},
-                                   (dir / "out.txt").string(), (dir / "err.txt").string());
+    const int lobby = shown.start({"-browse", server.address(), "-seconds", "1"});
     ASSERT_GT(lobby, 0);
     ASSERT_TRUE(waitForText(dir / "out.txt", "server " + server.address())) << text(dir, "err.txt");
     // Mapped and viewable under its title.
-    std::string info;
-    for (int i = 0; i < 100 && info.find("IsViewable") == std::string::npos; ++i) {
-        runProgram({"xwininfo", "-display", display.name(), "-name", "VRAX 2 network game"}, (dir / "win.txt").string());
-        info = text(dir, "win.txt");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info << text(dir, "err.txt");
+    const std::string window = shown.display.window("VRAX 2 network game");
+    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
     // The window's picture shows the dialog with the server's row: the
     // list's rows are lighter than its empty box, so the window is far from
-    // black (the first frames may take a moment).
+    // black.
     const std::string shot = (dir / "shot.png").string();
-    double mean = 0.0;
-    for (int i = 0; i < 50 && !(mean > 0.1); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(runProgram({"import", "-display", display.name(), "-window", "VRAX 2 network game", shot}), 0);
-        ASSERT_EQ(runProgram({"convert", shot, "-format", "%[fx:mean]", "info:"}, (dir / "mean.txt").string()), 0);
-        mean = std::stod(text(dir, "mean.txt"));
-    }
-    EXPECT_GT(mean, 0.1) << "a black window";
+    ASSERT_TRUE(shown.display.drawnPicture(window, shot));
+    EXPECT_GT(shown.display.meanLevel(shot, 0, 0, 800, 480), 0.1) << "a black window";
     ::kill(lobby, SIGTERM);
     EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
     EXPECT_FALSE(fs::exists(dir / "args.txt"));
+}
+
+// The dialog's close box ends the lobby as its Quit does; a lobby the game
+// handed over to ("-game") then starts the game again, with nothing to join.
+// A signal ends it without that (the test above).
+TEST(Vrax2Lobby, ClosingItsWindowEndsItAndBringsBackTheGameThatHandedOver)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    ShownLobby shown;
+    ASSERT_TRUE(shown.display.up());
+    const TempDir& dir = shown.dir;
+    const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
+    const std::string window = shown.startDrawn({"-browse", nobody, "-seconds", "0.5", "-game"});
+    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
+    const int lobby = shown.pid;
+    // The close box at the right of the dialog's title bar.
+    ASSERT_TRUE(shown.display.click(window, 778, 19));
+    EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+    EXPECT_TRUE(waitForText(dir / "args.txt", "\n"));
+    EXPECT_EQ(text(dir, "args.txt"), "\n") << "the game started again with arguments";
+    EXPECT_NE(text(dir, "out.txt").find("game started again"), std::string::npos) << text(dir, "out.txt");
+}
+
+// An address and a password typed into the lobby's fields: Join starts the
+// game on that address with the password in a file only the player can
+// read (the stand-in game copies it while it runs), gone again afterwards;
+// the typed address stays in the settings.
+TEST(Vrax2Lobby, JoinsATypedAddressWithATypedPassword)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    ShownLobby shown;
+    ASSERT_TRUE(shown.display.up());
+    const TempDir& dir = shown.dir;
+    dir.write("vrax2", std::string("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.part\"\n"
+                                   "cat \"$5\" >> \"$(dirname \"$0\")/args.part\"\n"
+                                   "mv \"$(dirname \"$0\")/args.part\" \"$(dirname \"$0\")/args.txt\"\n"));
+    const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
+    const std::string window = shown.startDrawn({"-browse", nobody, "-seconds", "0.5"});
+    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
+    const int lobby = shown.pid;
+    // The address field, the password field, then the Join button.
+    ASSERT_TRUE(shown.display.click(window, 390, 213));
+    ASSERT_TRUE(shown.display.type("127.0.0.5:16601"));
+    ASSERT_TRUE(shown.display.click(window, 390, 293));
+    ASSERT_TRUE(shown.display.type("Secret"));
+    ASSERT_TRUE(shown.display.click(window, 36, 316));
+    ASSERT_TRUE(waitForFile(dir / "args.txt")) << text(dir, "err.txt");
+    const std::string args = text(dir, "args.txt");
+    const std::string passwordFile = (shown.config / "vrax2" / "lobby-password.txt").string();
+    EXPECT_EQ(args, "-address\n127.0.0.5:16601\n-lobby\n-passwordfile\n" + passwordFile + "\nSecret");
+    EXPECT_TRUE(waitForText(dir / "out.txt", "game ended (0)"));
+    EXPECT_FALSE(fs::exists(passwordFile));
+    EXPECT_NE(text(shown.config, "vrax2/settings.txt").find("\"LobbyAddress\"=\"127.0.0.5:16601\""),
+              std::string::npos)
+        << text(shown.config, "vrax2/settings.txt");
+    ::kill(lobby, SIGTERM);
+    EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+}
+
+// An address typed and added to the favourites is kept in the settings, and
+// the next lobby asks it beside the browse: it finds the server there and,
+// without a display, joins it.
+TEST(Vrax2Lobby, AnAddressAddedToTheFavouritesIsAskedNextTime)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    GameServer server;
+    ASSERT_TRUE(server.start(2, {"-name", "Favourite"}));
+    ShownLobby shown;
+    ASSERT_TRUE(shown.display.up());
+    const TempDir& dir = shown.dir;
+    const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
+    const std::string window = shown.startDrawn({"-browse", nobody, "-seconds", "0.5"});
+    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
+    const int lobby = shown.pid;
+    ASSERT_TRUE(shown.display.click(window, 390, 213));
+    ASSERT_TRUE(shown.display.type(server.address()));
+    ASSERT_TRUE(shown.display.click(window, 190, 316));
+    EXPECT_TRUE(waitForText(shown.config / "vrax2" / "settings.txt",
+                            "\"LobbyFavourites\"=\"" + server.address() + "\""));
+    ::kill(lobby, SIGTERM);
+    EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+
+    ScopedEnv headless("SDL_VIDEODRIVER", "dummy");
+    EXPECT_EQ(runProgram({(dir / "vrax2lobby").string(), "-browse", nobody, "-seconds", "1"},
+                         (dir / "again.txt").string()),
+              0);
+    const std::string said = text(dir, "again.txt");
+    EXPECT_NE(said.find("server " + server.address() + " \"Favourite\""), std::string::npos) << said;
+    EXPECT_NE(said.find("joining " + server.address()), std::string::npos) << said;
 }
 
 } // namespace

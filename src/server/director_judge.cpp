@@ -1,0 +1,260 @@
+// The director's judging of car states: whether a state can be a real
+// car's, where it puts the car along the track, and the laps it counts.
+#include "server/director_detail.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/error_reporter.h"
+#include "network/message_layout.h"
+#include "physics/car_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace director_detail {
+namespace {
+
+enum : uint32_t {
+    SECTOR_DISPLAY_TIME = 30000, // the lap tracker's times are 1/10000 s
+    WRONG_WAY_TIME = 20000,
+};
+
+constexpr uint32_t kCarStateSize = uint32_t(MSG_CAR_STATE_HEADER) + uint32_t(PHY_STATE_MAX_SIZE);
+
+// Where a car is along the track's centre line, judged from the segment the
+// lap tracker found: far from the line, or further along it than the car can
+// drive since its last state (a chord across the infield, a jump), and the
+// lap it is on does not count.
+void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* position)
+{
+    const WCOL_MAP* m = d->map;
+    const uint32_t n = m->segmentCount;
+    const double total = wcol_GetTotalLength(m);
+    if (n < 2 || !(total > 0.0))
+        return;
+    double nearest = -1.0, along = 0.0;
+    // The pieces of the line on either side of the segment's origin.
+    for (uint32_t k = 0; k < 2; ++k) {
+        const uint32_t a = (segment + n - 1 + k) % n, b = (a + 1) % n;
+        if (b == 0 && !(m->flags & WCOL_CLOSED))
+            continue;
+        const float* from = m->segments[a].origin;
+        const float* to = m->segments[b].origin;
+        double piece[3], rel[3], length2 = 0.0, dot = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            piece[i] = double(to[i]) - from[i];
+            rel[i] = double(position[i]) - from[i];
+            length2 += piece[i] * piece[i];
+            dot += piece[i] * rel[i];
+        }
+        const double t = length2 > 0.0 ? std::clamp(dot / length2, 0.0, 1.0) : 0.0;
+        double off2 = 0.0;
+        for (int i = 0; i < 3; ++i)
+            off2 += (rel[i] - t * piece[i]) * (rel[i] - t * piece[i]);
+        const double off = std::sqrt(off2);
+        if (nearest < 0.0 || off < nearest) {
+            nearest = off;
+            along = double(m->segments[a].distance) + t * std::sqrt(length2);
+        }
+    }
+    if (nearest > DIRECTOR_OFF_TRACK)
+        p.lapVoid = true;
+    if (p.haveAlong) {
+        double ahead = std::fmod(along - p.along, total);
+        if (ahead >= total / 2)
+            ahead -= total;
+        else if (ahead < -total / 2)
+            ahead += total;
+        if (d->options & MSG_JOIN_DIRECTION)
+            ahead = -ahead;
+        const double allowance = std::min(p.progressAllowance, DIRECTOR_MOVE_BURST) +
+                                 p.lastElapsed * p.topSpeed * DIRECTOR_SPEED_MARGIN - std::max(ahead, 0.0);
+        if (allowance >= 0.0) {
+            p.progressAllowance = std::min(allowance, DIRECTOR_MOVE_BURST);
+        } else {
+            p.lapVoid = true;
+            p.progressAllowance = DIRECTOR_MOVE_BURST;
+        }
+    }
+    p.haveAlong = true;
+    p.along = along;
+}
+
+// A car's position through the lap tracker; a new lap is a crossing.
+void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETSTATE& state)
+{
+    if (!d->map || p.finished || !d->gridComplete)
+        return;
+    WCOL_QUERY q{};
+    q.point[0] = state.position[0];
+    q.point[1] = state.position[1];
+    q.point[2] = state.position[2];
+    q.segment = p.segment;
+    if (!wcol_CheckSideNearby(d->map, &q))
+        wcol_FindNearest(d->map, &q);
+    wcol_SideTest(d->map, &q);
+    p.segment = q.segment;
+    if (q.segment < 0 || uint32_t(q.segment) >= d->map->segmentCount)
+        return;
+    judgeTrack(d, p, uint32_t(q.segment), state.position);
+    ProgressState& s = p.progress;
+    s.candidateCount = 1;
+    s.candidates[0] = uint32_t(q.segment);
+    const uint32_t before = s.lap;
+    const uint32_t sectorsBefore = s.sectorBits;
+    state_BlockUpdate(&s, raceTime * 10);
+    // The last line crossing finishes the car without counting on.
+    const bool done = (s.flags & PROGRESS_FINISHED) != 0;
+    const uint32_t allSectors = (1u << s.sectorCount) - 1;
+    if ((s.lap > before || done) && (sectorsBefore != allSectors || p.lapVoid)) {
+        // Three quarters of the nodes without every sector in order, or a
+        // lap that took a jump or left the track: a short cut, not a lap.
+        // It starts again from the line.
+        p.lapVoid = false;
+        s.lap = before;
+        s.flags &= ~uint32_t(PROGRESS_FINISHED);
+        s.progress = 0;
+        s.sectorBits = 1;
+        s.previousNode = int32_t(s.currentNode);
+        return;
+    }
+    if (s.lap > before || done) {
+        const uint32_t laps = done ? s.lap : s.lap - 1;
+        p.lapsDone = laps < d->laps ? laps : d->laps;
+        const uint32_t lap = raceTime - p.lapStart;
+        if (raceTime > p.lapStart && (p.bestLap == 0 || lap < p.bestLap))
+            p.bestLap = lap;
+        p.lapStart = raceTime;
+        p.lastCross = raceTime;
+        p.crossed = true;
+        char text[96];
+        std::snprintf(text, sizeof text, "Game server: %s lap %u at %u ms", p.name, p.lapsDone, raceTime);
+        LOG_INFO(text);
+        if (p.lapsDone >= d->laps) {
+            p.finished = true;
+            p.finishTime = raceTime;
+            if (d->firstFinish < 0.0)
+                d->firstFinish = d->now;
+        }
+    }
+}
+
+// Whether a car state can be a real car's: its race time no further ahead
+// than the server's clock since it let the cars start, and its move from the
+// last state within what its car can drive in the time between them (an
+// allowance of DIRECTOR_MOVE_BURST m taking up jitter). A state older than
+// the last is passed over; a state no car could send drops its sender.
+// *raceTime: ms of the server's clock from the race's start, which the
+// server set for every car alike, to when the state arrived: neither a
+// client's clock nor a delayed state can shorten a lap.
+bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NETSTATE& state, uint32_t* raceTime)
+{
+    // Before the start a client sends race time 1.
+    const bool clockRuns = clientTime > 1 && d->gridComplete;
+    if (clockRuns && double(clientTime) > (d->now - d->mayStartTime + DIRECTOR_CLOCK_SLACK) * 1000.0) {
+        caught(d, p, "its race clock runs ahead of the server's");
+        return false;
+    }
+    // Before the start the clock reads 1, and 0 while a rolling start's
+    // field drives up to the line: those states come in any order.
+    if (p.havePosition && clientTime < p.lastTime && p.lastTime > 1)
+        return false;
+    // Between race times as the client counts them; before its clock runs
+    // (and for its first state of the race) by when they arrived.
+    const double elapsed =
+        clockRuns && p.lastTime > 1 ? double(clientTime - p.lastTime) / 1000.0 : std::max(d->now - p.lastReceived, 0.0);
+    if (p.havePosition) {
+        const double dx = double(state.position[0]) - p.position[0];
+        const double dy = double(state.position[1]) - p.position[1];
+        const double dz = double(state.position[2]) - p.position[2];
+        const double move = std::sqrt(dx * dx + dy * dy + dz * dz);
+        // What a car can drive in the time since the last state, and what
+        // it left unused before, up to the allowance: a car cannot save up
+        // distance by standing still, and a state after lost ones (or a long
+        // quiet spell) is judged by the whole time between them.
+        double allowance =
+            std::min(p.moveAllowance, DIRECTOR_MOVE_BURST) + elapsed * p.topSpeed * DIRECTOR_SPEED_MARGIN - move;
+        if (!(allowance >= 0.0)) {
+            caught(d, p, "its car moved further than a car can");
+            return false;
+        }
+        p.moveAllowance = std::min(allowance, DIRECTOR_MOVE_BURST);
+    }
+    p.havePosition = true;
+    for (int i = 0; i < 3; ++i)
+        p.position[i] = state.position[i];
+    p.lastTime = clientTime;
+    p.lastReceived = d->now;
+    p.lastElapsed = elapsed;
+    *raceTime = d->gridComplete ? uint32_t(std::max(d->now - d->mayStartTime, 0.0) * 1000.0) : 0u;
+    return true;
+}
+
+} // namespace
+
+// The lap tracker of one car: the start line at node 0 and the sectors
+// spread evenly after it in the race's direction, so that a lap counts
+// only through all of them in order.
+void startProgress(Director* d, ProgressState& s)
+{
+    state_BlockInit(&s);
+    const uint32_t n = d->map ? d->map->segmentCount : 0;
+    s.nodeCount = n;
+    s.lapLimit = d->laps;
+    s.sectorDisplayTime = SECTOR_DISPLAY_TIME;
+    s.wrongWayTime = WRONG_WAY_TIME;
+    const bool reverse = (d->options & MSG_JOIN_DIRECTION) != 0;
+    if (reverse)
+        s.flags |= PROGRESS_REVERSE;
+    s.sectorCount = n >= 4 * DIRECTOR_SECTORS ? uint32_t(DIRECTOR_SECTORS) : 1u;
+    for (uint32_t k = 0; k < s.sectorCount; ++k) {
+        const uint32_t along = k * n / s.sectorCount;
+        // Against the node order a sector's line lies at the node before its
+        // start as the race runs (the tracker mirrors the starts). A track
+        // without a map has no nodes and counts no laps.
+        s.sectorStart[k] = reverse && n ? (n - along) % n : along;
+    }
+}
+
+void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
+{
+    const uint32_t form = message[0] - MSG_CAR_STATE;
+    const uint32_t size = phy_CarStateSize(form);
+    if (length < MSG_CAR_STATE_HEADER + size) {
+        ignored(d, p, "a short car state", message[0]);
+        return;
+    }
+    if (d->phase == DIRECTOR_LOBBY || !p.inRace)
+        return;
+    if (message[1] != p.grid) {
+        ignored(d, p, "a car state for another grid position", message[0]);
+        return;
+    }
+    PHY_NETSTATE state{};
+    if (!phy_CarStateUnpack(&state, message + MSG_CAR_STATE_HEADER, size, form)) {
+        ignored(d, p, "a car state that does not unpack", message[0]);
+        return;
+    }
+    if (!take(p.stateTokens, p.stateTime, d->now, double(p.rate), double(p.rate))) {
+        overLimit(d, p);
+        return;
+    }
+    ByteReader r(message + 2, 4);
+    const uint32_t clientTime = r.u32le();
+    uint32_t raceTime = 0;
+    if (!plausible(d, p, clientTime, state, &raceTime))
+        return;
+    p.stateSeen = true;
+    countLap(d, p, raceTime, state);
+    uint8_t out[kCarStateSize];
+    std::memcpy(out, message, MSG_CAR_STATE_HEADER + size);
+    out[1] = uint8_t(p.grid);
+    for (uint32_t g = 0; g < d->gridCount; ++g) {
+        DirectorPlayer* other = onGrid(d, g);
+        if (other && other != &p)
+            send(d, other->client, out, MSG_CAR_STATE_HEADER + size, 0);
+    }
+}
+
+} // namespace director_detail

@@ -1,0 +1,197 @@
+// The director's handling of what players send between races and in them:
+// their joins and names, their status codes and their chat.
+#include "server/director_detail.h"
+
+#include "foundation/error_reporter.h"
+#include "network/message_layout.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace director_detail {
+namespace {
+
+// What a name reads as: its letters and digits, lower case, accents off,
+// digits that pass for letters as those letters; spaces, control
+// characters and punctuation dropped. Two names that read alike are one.
+std::string nameSkeleton(const char* name)
+{
+    // Latin-1 letters from 0xC0 by their plain letter ('?' none).
+    static const char kFold[] = "aaaaaaaceeeeiiii"
+                                "dnooooo?ouuuuyts"
+                                "aaaaaaaceeeeiiii"
+                                "dnooooo?ouuuuyty";
+    std::string out;
+    for (const char* c = name; *c; ++c) {
+        uint32_t ch = uint8_t(*c);
+        if (ch >= 0xC0)
+            ch = uint8_t(kFold[ch - 0xC0]);
+        if (ch >= 'A' && ch <= 'Z')
+            ch += 'a' - 'A';
+        switch (ch) {
+        case '0': ch = 'o'; break;
+        case '1':
+        case '!':
+        case '|':
+        case 'i': ch = 'l'; break;
+        case '3': ch = 'e'; break;
+        case '4':
+        case '@': ch = 'a'; break;
+        case '5':
+        case '$': ch = 's'; break;
+        case '7': ch = 't'; break;
+        default: break;
+        }
+        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
+            out += char(ch);
+    }
+    return out;
+}
+
+bool nameTaken(Director* d, const DirectorPlayer& self, const char* name)
+{
+    const std::string key = nameSkeleton(name);
+    bool taken = false;
+    eachPlayer(d, [&](DirectorPlayer& p) { taken = taken || (&p != &self && nameSkeleton(p.name) == key); });
+    return taken;
+}
+
+// Text as others see it: control characters dropped, blanks at either end
+// trimmed.
+void cleanText(char* text)
+{
+    char* to = text;
+    for (const char* c = text; *c; ++c)
+        if (uint8_t(*c) >= 0x20 && uint8_t(*c) != 0x7F)
+            *to++ = *c;
+    *to = '\0';
+    while (to > text && to[-1] == ' ')
+        *--to = '\0';
+    const size_t lead = std::strspn(text, " ");
+    std::memmove(text, text + lead, std::strlen(text + lead) + 1);
+}
+
+// A name that reads as the server's own, anywhere in it: its lines could
+// pass for the server's notices.
+bool serversName(const char* name)
+{
+    return nameSkeleton(name).find(nameSkeleton(DIRECTOR_SERVER_NAME)) != std::string::npos;
+}
+
+// The joined name, cleaned, or with " (n)" behind it when another player's
+// reads the same, so that nobody's chat or place can pass for someone
+// else's. False for a name left empty or one that passes for the server.
+bool uniqueName(Director* d, DirectorPlayer& p, const uint8_t* name)
+{
+    char base[DIRECTOR_NAME_SIZE];
+    multi_CopyName(base, sizeof base, name, DIRECTOR_NAME_SIZE);
+    cleanText(base);
+    if (nameSkeleton(base).empty() || serversName(base))
+        return false;
+    std::memcpy(p.name, base, sizeof p.name);
+    for (uint32_t n = 2; nameTaken(d, p, p.name) && n <= SERVER_MAX_CLIENTS + 1; ++n) {
+        char suffix[8];
+        const int length = std::snprintf(suffix, sizeof suffix, " (%u)", n);
+        const int keep = int(DIRECTOR_NAME_SIZE) - 1 - length;
+        std::snprintf(p.name, sizeof p.name, "%.*s%s", keep, base, suffix);
+    }
+    return true;
+}
+
+} // namespace
+
+void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
+{
+    if (length < MSG_JOIN_SIZE) {
+        ignored(d, p, "a short join", MSG_JOIN);
+        return;
+    }
+    MsgJoin m;
+    msg_Read(m, message, length);
+    const uint32_t options = m.options;
+    const uint32_t rate = m.rate;
+    const uint32_t track = m.track;
+    const uint32_t laps = m.laps;
+    const uint32_t car = m.car;
+    const uint32_t variant = m.variant;
+    const uint8_t* name = reinterpret_cast<const uint8_t*>(m.name);
+    bool terminated = false;
+    for (uint32_t i = 0; i < DIRECTOR_NAME_SIZE; ++i)
+        terminated = terminated || name[i] == 0;
+    if (!terminated || name[0] == 0 || track >= d->settings.trackCount || car >= d->settings.carCount ||
+        !multi_RateAllowed(rate)) {
+        ignored(d, p, "a join out of range", MSG_JOIN);
+        return;
+    }
+    // The name stays the first join's; the rest may change for the next race.
+    const bool first = !p.player;
+    if (first) {
+        if (!uniqueName(d, p, name)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Game server: client %u refused: a name that is none or the server's",
+                          p.client);
+            LOG_INFO(text);
+            tell(d, p.client, "you are dropped: choose a name of your own, not the server's");
+            dropClient(d, p.client);
+            return;
+        }
+        p.player = true;
+        p.order = d->nextOrder++;
+        p.notReadySince = d->now;
+        char text[80];
+        std::snprintf(text, sizeof text, "Game server: %s joined", p.name);
+        LOG_INFO(text);
+    }
+    p.rate = rate <= d->settings.maxRate ? rate : multi_RateAtMost(d->settings.maxRate);
+    if (p.inRace)
+        return; // a rate change during the race
+    p.track = track;
+    p.laps = laps;
+    p.car = car;
+    p.variant = variant;
+    p.options = options;
+    if (first)
+        welcome(d, p);
+    else
+        p.ready = true;
+}
+
+void statusCode(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
+{
+    if (length < 2) {
+        ignored(d, p, "a short status code", MSG_STATUS_CODE);
+        return;
+    }
+    if (!p.inRace)
+        return;
+    if (message[1] == MSG_CODE_LOOP_BEGUN && d->phase == DIRECTOR_RACE) {
+        p.loopBegun = true;
+        if (d->server && d->server->running)
+            server_SetClientTimeOut(d->server, p.client, SERVER_CLIENT_TIME_OUT);
+    } else if (message[1] == MSG_CODE_LEAVE_REPLAY && d->phase == DIRECTOR_REPLAY)
+        p.replayDone = true;
+}
+
+void chat(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
+{
+    if (length < 2) {
+        ignored(d, p, "a short chat", MSG_CHAT);
+        return;
+    }
+    if (!take(p.chatTokens, p.chatTime, d->now, DIRECTOR_CHAT_RATE, DIRECTOR_CHAT_BURST)) {
+        overLimit(d, p);
+        return;
+    }
+    char text[MULTI_CHAT_MAX + 1];
+    multi_CopyName(text, sizeof text, message + 1, length - 1);
+    cleanText(text);
+    if (!text[0])
+        return;
+    uint8_t m[MULTI_CHAT_SHOWN + 1] = {uint8_t(MSG_CHAT)};
+    const int n = std::snprintf(reinterpret_cast<char*>(m + 1), MULTI_CHAT_SHOWN, "%s: %s", p.name, text);
+    const uint32_t used = n < 0 ? 0u : n >= int(MULTI_CHAT_SHOWN) ? uint32_t(MULTI_CHAT_SHOWN) - 1 : uint32_t(n);
+    toPlayers(d, m, used + 2);
+}
+
+} // namespace director_detail
