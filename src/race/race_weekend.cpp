@@ -3,6 +3,7 @@
 #include "race/championship.h"
 #include "race/game_random.h"
 #include "race/race_hooks.h"
+#include "race/race_pace.h"
 #include "race/race_setup.h"
 
 #include <utility>
@@ -13,7 +14,6 @@ enum : uint32_t {
     PRACTICE_LAPS = 25,
     SWAPS = 1000,
     SIMULATED_SPREAD = 500, // 1/100 s
-    WET_PENALTY = 1000,     // 1/100 s a lap
     KIND3_EXTRA = 700,      // 1/100 s a lap
     SKIPPED_RACE_EXTRA = 800,
     WORD_FIRST_TIME = 6, // standings word of time[0]
@@ -262,16 +262,13 @@ void ChampWeekend::gridFromTimes(uint32_t word)
 
 void ChampWeekend::simulateResults(ChampSession& s, uint32_t difficulty, uint32_t extra)
 {
-    const uint32_t base = trackBase(trackId) + difficultyOffset(difficulty) + 1 + extra;
+    const uint32_t pace = pace_TrackLap(trackId, difficulty);
     for (const ChampStanding& e : g.entry) {
         if (e.active != 1 || e.grid >= CHAMP_MAX_ENTRIES)
             continue;
-        uint32_t lap = base + game_Rand() % SIMULATED_SPREAD;
+        uint32_t lap =
+            pace_SimulatedLap(pace, trackId, difficulty, game_Rand() % SIMULATED_SPREAD, 1 + extra, condition);
         uint32_t key = lap * s.laps;
-        if (condition) {
-            lap += WET_PENALTY;
-            key += WET_PENALTY * s.laps;
-        }
         if (e.kind == 0)
             lap = key = CHAMP_NO_TIME;
         s.resultKey[e.grid] = key;
@@ -452,6 +449,7 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
             if (!raceDone[0]) {
                 const uint32_t offset = difficultyOffset(difficulty);
                 const uint32_t laps = sessions[1].laps;
+                const uint32_t pace = pace_TrackLap(trackId, difficulty);
                 for (ChampStanding& e : g.entry) {
                     if (e.active != 1)
                         continue;
@@ -459,9 +457,11 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
                         e.time[2] = CHAMP_NO_TIME;
                         continue;
                     }
+                    // The draw spans the difficulty's offset and the driver's spread.
                     const uint32_t spread = offset - champ_DriverSpreadX(e.driverId) + 1;
                     const uint32_t draw = spread ? game_Rand() % spread : 0;
-                    e.time[2] = (draw + trackBase(trackId) + SKIPPED_RACE_EXTRA) * laps;
+                    e.time[2] = pace ? pace_SimulatedLap(pace, trackId, difficulty, draw, 0, condition) * laps
+                                     : (draw + trackBase(trackId) + SKIPPED_RACE_EXTRA) * laps;
                 }
                 raceDone[0] = 1;
             }
