@@ -205,6 +205,7 @@ void ChampWeekend::shuffleStartOrder()
 uint32_t ChampWeekend::Start(uint32_t entryCount, uint32_t gameType, uint32_t weekendIndex)
 {
     practiceDone = 0;
+    proceeded = 0;
     g.eventIndex = weekendIndex;
     g.count = entryCount;
     race_SetupClear();
@@ -444,6 +445,11 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
             }
             break;
         case SESSION_CODE_END: {
+            if (raceDone[0] && raceDone[1])
+                break;
+            // The races left are scored now, and the weekend's menu shows
+            // the result before the next Proceed leaves it.
+            proceeded = 1;
             session1Done = 1;
             champ_AwardSkippedRacePoints(*this);
             if (!raceDone[0]) {
@@ -465,7 +471,9 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
                 }
                 raceDone[0] = 1;
             }
+            raceDone[1] = 1;
             FastestBonus();
+            code = SESSION_CODE_SCORED;
             break;
         }
         default: break;
@@ -583,6 +591,19 @@ uint32_t ChampWeekend4::Step(uint32_t difficulty)
                 FastestBonus();
                 break;
             }
+            break;
+        case SESSION_CODE_END:
+            if (raceDone[0] && raceDone[1])
+                break;
+            // The sessions left are scored now (the races by the skipped-race
+            // rule), and the weekend's menu shows the result before the next
+            // Proceed leaves it.
+            proceeded = 1;
+            session1Done = session2Done = 1;
+            FastestBonus();
+            champ_AwardSkippedRacePoints(*this);
+            raceDone[0] = raceDone[1] = 1;
+            code = SESSION_CODE_SCORED;
             break;
         default: break;
         }
