@@ -1,5 +1,6 @@
 #include "app/race_start.h"
 
+#include "ai/drive_rules.h"
 #include "ai/driver_setup.h"
 #include "ai/racing_line.h"
 #include "ai/track_data.h"
@@ -176,6 +177,9 @@ void main_RaceHooksInstall()
     drivers.seed = []() { cpu_SeedRand(CPU_RAND_SEED); };
     drivers.mainLine = []() -> const AI_PATH* { return ai_MainPath(); };
     drivers.pitLine = []() -> const AI_PATH* { return ai_PitPath(); };
+    drivers.paceFactor = [](uint32_t trackId, uint32_t difficulty) {
+        return cpu_MainLineTarget(1.0f, trackId, difficulty);
+    };
     race_SetDriverHooks(&drivers);
 
     RaceEffectHooks effects;

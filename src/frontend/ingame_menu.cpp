@@ -149,6 +149,7 @@ void registerVariables(IngameMenu& m)
     m.Objects().AddVariableUL("EnableTimeQualifing", &m.EnableTimeQualifing);
     m.Objects().AddVariableUL("EnableShootout", &m.EnableShootout);
     m.Objects().AddVariableUL("EnableHeat", &m.EnableHeat);
+    m.Objects().AddVariableUL("ProceedAsks", &m.ProceedAsks);
     m.Objects().AddVariableString("ResultsShow", m.ResultsShow, int32_t(sizeof m.ResultsShow) - 1);
     m.Objects().AddVariableString("Heat", m.Heat, int32_t(sizeof m.Heat) - 1);
     m.Objects().AddVariableString("TimeScore", m.TimeScore, int32_t(sizeof m.TimeScore) - 1);
@@ -203,14 +204,14 @@ void sessionSwitches(IngameMenu& m, uint32_t gameType)
 }
 
 // The session-done words of a weekend: test run, qualifying, shoot-out,
-// first heat, second heat.
+// first heat, second heat; and whether the player ended it early.
 struct WeekendDone {
-    uint32_t testRun, qualifying, shootout, heat1, heat2;
+    uint32_t testRun, qualifying, shootout, heat1, heat2, proceeded;
 };
 
 WeekendDone doneOf(const ChampWeekend& w, const ChampWeekend4* four)
 {
-    return {w.practiceDone, w.session1Done, four ? four->session2Done : 0u, w.raceDone[0], w.raceDone[1]};
+    return {w.practiceDone, w.session1Done, four ? four->session2Done : 0u, w.raceDone[0], w.raceDone[1], w.proceeded};
 }
 
 // The championship's weekend being driven; null once the season is over.
@@ -306,15 +307,18 @@ void refresh(IngameMenu& m, const WeekendDone& done, bool fourSessions, uint32_t
     m.EnableTimeQualifing = !(done.qualifying || done.shootout || done.heat1 || done.heat2);
     m.EnableShootout = fourSessions && !(done.shootout || done.heat1 || done.heat2);
     m.EnableHeat = !done.heat2;
+    m.ProceedAsks = !(done.heat1 && done.heat2);
     const uint32_t count = champ_Standings().count;
     h.NDrivers = count < HUD_LIST_ROWS ? count : uint32_t(HUD_LIST_ROWS);
     h.PlayerNumber = 0;
     if (m.newResults) {
-        m.resultsPage = done.heat2                  ? INGAME_PAGE_HEAT2
-                        : done.heat1                ? INGAME_PAGE_HEAT1
+        // Ended early, the weekend's result is its standings.
+        m.resultsPage = done.proceeded                  ? INGAME_PAGE_STANDINGS
+                        : done.heat2                    ? INGAME_PAGE_HEAT2
+                        : done.heat1                    ? INGAME_PAGE_HEAT1
                         : fourSessions && done.shootout ? INGAME_PAGE_SHOOTOUT
-                        : done.qualifying           ? INGAME_PAGE_QUALIFYING
-                                                    : INGAME_PAGE_STANDINGS;
+                        : done.qualifying               ? INGAME_PAGE_QUALIFYING
+                                                        : INGAME_PAGE_STANDINGS;
         if (championship && !champ_Save(championship))
             LOG_TRACE();
         m.newResults = 0;

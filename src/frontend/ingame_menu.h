@@ -26,9 +26,9 @@ enum : uint32_t {
     INGAME_PAGE_STANDINGS = 4,
     INGAME_PAGES = 5,
     INGAME_FUNCTIONS = 13,
-    INGAME_VARIABLES = 132 + 16, // the bound names and the names of the choices shown
-    INGAME_TEXT_ID_BASE = 227, // a track id plus this is its name's text-id code
-    INGAME_NO_SCORE = 594000,  // hundredths: no time
+    INGAME_VARIABLES = 133 + 16, // the bound names and the names of the choices shown
+    INGAME_TEXT_ID_BASE = 227,   // a track id plus this is its name's text-id code
+    INGAME_NO_SCORE = 594000,    // hundredths: no time
 };
 
 // One of the screen's actions: true when done (every one is).
@@ -74,6 +74,9 @@ public:
     uint32_t EnableTimeQualifing = 0;
     uint32_t EnableShootout = 0;
     uint32_t EnableHeat = 0;
+    // 1 while Proceed would end the weekend before its races were driven
+    // (the sample screen asks first then).
+    uint32_t ProceedAsks = 0;
     uint32_t newResults = 0;
     uint32_t autoStandings = 0;
     char Circuit[8] = {};

@@ -4,6 +4,7 @@
 #include "frontend/ingame_page.h"
 #include "frontend/main_menu_sample.h"
 #include "frontend/menu_screen.h"
+#include "frontend/open_dialog.h"
 #include "frontend/registration.h"
 #include "frontend/setup_rows_sample.h"
 #include "race/hud.h"
@@ -383,7 +384,14 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     enabledCall(system, weekend, "TimeQualifing", "Qualifying", "EnableTimeQualifing");
     enabledCall(system, weekend, "Shootout", "Shoot-out", "EnableShootout");
     enabledCall(system, weekend, "Race", "Race", "EnableHeat");
-    call(system, weekend, "Proceed", textOf(system, ownText(system, "Proceed"), kFont));
+    // Proceed ends the weekend; while races are left it asks first, as
+    // they are scored without the player.
+    auto* ask = new AcOpenDialogVariable(system);
+    *ask->GetTitleRef() = ownText(system, "End weekend?");
+    *ask->GetTextRef() = ownText(system, "Skipped races: you last.");
+    *ask->GetYesRef() = AcObjectRef(new AcCallFunction(system, system->Objects().FindFunction("Proceed")));
+    *ask->GetVariableRef() = word(system, "ProceedAsks");
+    button(system, weekend, "Proceed", textOf(system, ownText(system, "Proceed"), kFont), ask);
     call(system, weekend, "PrevResults", textOf(system, ownText(system, "<"), kFont));
     call(system, weekend, "NextResults", textOf(system, ownText(system, ">"), kFont));
     list(system, weekend, "Positions", words(system, "PositionsList"), 230, 30, kListsTop);

@@ -9,6 +9,7 @@
 #include "race/championship.h"
 #include "race/commentary.h"
 #include "race/game_random.h"
+#include "race/race_pace.h"
 #include "race/race_setup.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
@@ -71,24 +72,18 @@ std::string g_lobbyProgram;
 void (*g_traceListener)(const char* line) = nullptr;
 const char* g_refusal = nullptr; // why the function now running refuses
 
-uint32_t difficultyBase()
-{
-    const uint32_t level = RaceSetup.GameDifficulty;
-    return CHAMP_DIFFICULTY_OFFSET[level < CHAMP_MAX_DIFFICULTY ? level : uint32_t(CHAMP_MAX_DIFFICULTY)];
-}
-
-uint32_t trackBase() { return RaceSetup.TrackId < CHAMP_TRACKS ? CHAMP_TRACK_BASE_TIME[RaceSetup.TrackId] : 0u; }
-
 // One simulated session score of a computer entry: a draw within the
-// driver's spread on top of the bases. A spread of none or less counts as
-// one (no draw can fall in it).
-uint32_t simulatedScore(uint32_t driverId, uint32_t extra)
+// driver's spread, at the drivers' race pace on the race's track (over the
+// bases of the tables where the track has no recorded lap). A spread of
+// none or less counts as one (no draw can fall in it).
+uint32_t simulatedScore(uint32_t pace, uint32_t driverId, uint32_t extra)
 {
     const int32_t k = int32_t(champ_DriverSpreadX(driverId));
     int32_t m = int32_t(1u - uint32_t(k));
     if (m <= 0)
         m = 1;
-    return game_Rand() % uint32_t(m) + difficultyBase() + trackBase() + extra;
+    const RaceSetupBlock& r = RaceSetup;
+    return pace_SimulatedLap(pace, r.TrackId, r.GameDifficulty, game_Rand() % uint32_t(m), extra, 0);
 }
 
 struct ClassRules {
@@ -145,9 +140,10 @@ void singleRaceStandings(const ClassRules& rules, uint32_t opponents)
             }
     }
     game_SeedRandomFromTime();
+    const uint32_t pace = pace_TrackLap(RaceSetup.TrackId, RaceSetup.GameDifficulty);
     for (ChampStanding& e : st.entry)
         for (uint32_t s = 0; s < rules.simulated; ++s)
-            e.time[s] = e.active == 1 ? simulatedScore(e.driverId, rules.extra) : CHAMP_NOT_TAKING_PART;
+            e.time[s] = e.active == 1 ? simulatedScore(pace, e.driverId, rules.extra) : CHAMP_NOT_TAKING_PART;
     for (uint32_t s = 0; s < rules.simulated; ++s)
         own.time[s] = CHAMP_NO_TIME;
 }

@@ -310,6 +310,9 @@ uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
     for (uint32_t i = 0; i < playerCount(); ++i) {
         PHY_CAR& car = rs.Cars[i];
         MultiCarRace& c = g_messages.cars[i];
+        // The race's length, which the display shows beside the lap: no
+        // lap tracker counts a network car's laps.
+        car.race.totalLaps = laps;
         if (car.statusFlags & PHY_STATUS_FINISHED)
             continue;
         const uint32_t b = lapByte[i];

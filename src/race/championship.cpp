@@ -8,6 +8,7 @@
 #include "race/commentary.h"
 #include "race/kept_aside.h"
 #include "race/game_random.h"
+#include "race/race_pace.h"
 #include "race/race_setup.h"
 
 #include <cstring>
@@ -32,7 +33,6 @@ enum : uint32_t {
     DEFAULT_RACE_LENGTH_OPTION = 2,
     PRACTICE_LAPS = 25,
     BASE_TIME_EXTRA_3 = 700, // 1/100 s
-    WET_EXTRA = 1000,        // 1/100 s
     SESSION_START_SOLO = 8,
     SESSION_START_LATE = 4,
 };
@@ -414,9 +414,8 @@ void ChampPlayerData::computerBaseTimes(uint32_t weekend)
     const bool four = GetKind() == CHAMP_KIND_4;
     const uint32_t level = difficulty > CHAMP_MAX_DIFFICULTY ? CHAMP_MAX_DIFFICULTY : difficulty;
     const ChampWeekend& w = Weekend(weekend);
-    const uint32_t base =
-        CHAMP_TRACK_BASE_TIME[w.trackId < CHAMP_TRACKS ? w.trackId : 0] + CHAMP_DIFFICULTY_OFFSET[level];
-    const uint32_t wet = w.condition ? uint32_t(WET_EXTRA) : 0u;
+    // The laps at the drivers' race pace on the weekend's track.
+    const uint32_t pace = pace_TrackLap(w.trackId, level);
     ChampStandings& st = champ_Standings();
     for (ChampStanding& e : st.entry) {
         if (e.active != 1) {
@@ -427,12 +426,15 @@ void ChampPlayerData::computerBaseTimes(uint32_t weekend)
         }
         const uint32_t spread = 1 - champ_DriverSpreadX(e.driverId);
         // A driver too fast for the formula has no spread: he draws 0.
-        auto draw = [spread]() { return spread ? game_Rand() % spread : 0u; };
+        auto lap = [&](uint32_t extra) {
+            const uint32_t draw = spread ? game_Rand() % spread : 0u;
+            return pace_SimulatedLap(pace, w.trackId, level, draw, extra, w.condition);
+        };
         if (four) {
-            e.time[0] = draw() + base + wet;
-            e.time[1] = draw() + base + kSecondTimeExtra[level] + wet;
+            e.time[0] = lap(0);
+            e.time[1] = lap(kSecondTimeExtra[level]);
         } else {
-            e.time[0] = draw() + base + BASE_TIME_EXTRA_3 + wet;
+            e.time[0] = lap(BASE_TIME_EXTRA_3);
         }
     }
     if (st.playerEntry < CHAMP_MAX_ENTRIES) {

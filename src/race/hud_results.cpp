@@ -4,6 +4,7 @@
 #include "foundation/lap_tracker.h"
 #include "race/game_random.h"
 #include "race/hud_detail.h"
+#include "race/race_pace.h"
 #include "race/race_setup.h"
 #include "race/records.h"
 
@@ -37,7 +38,8 @@ uint32_t fieldLap()
 // A lap for a computer car that has none yet. Once the field has driven
 // laps here, it is the field's pace and up to a twentieth more (the table's
 // laps and spreads belong to other tracks: on a short one they gave laps
-// twice as long as any car drove); before that, from its driver's speed.
+// twice as long as any car drove); before that, from its driver's speed at
+// the drivers' pace on the track.
 uint32_t estimatedLap(const PHY_CAR& car, uint32_t field)
 {
     if (field)
@@ -52,8 +54,12 @@ uint32_t estimatedLap(const PHY_CAR& car, uint32_t field)
     if (n == 0)
         n = 1;
     const uint32_t level = rs.GameDifficulty < 5 ? rs.GameDifficulty : 4;
+    const uint32_t draw = game_Rand() % n;
+    // The drivers' race pace on this track where it has a recorded lap.
+    if (const uint32_t pace = pace_TrackLap(rs.TrackId, level))
+        return pace_SimulatedLap(pace, rs.TrackId, level, draw, 0, rs.GameAtmosphere);
     const uint32_t track = rs.TrackId < 8 ? rs.TrackId : 7;
-    return game_Rand() % n + kLevelPenalty[level] + kBaseLap[track];
+    return draw + kLevelPenalty[level] + kBaseLap[track];
 }
 
 // The race time of a car that did not finish: its time so far plus the

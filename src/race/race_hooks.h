@@ -28,6 +28,10 @@ struct RaceDriverHooks {
     // description. Unset: none, and cars are not placed on a line.
     const AI_PATH* (*mainLine)() = nullptr;
     const AI_PATH* (*pitLine)() = nullptr;
+    // The factor on the recorded lap's speeds at which the drivers take a
+    // track at a difficulty: their race pace, which the laps simulated for
+    // them follow (race_pace.h). Unset: 1, the recorded lap's own pace.
+    float (*paceFactor)(uint32_t trackId, uint32_t difficulty) = nullptr;
 };
 
 // The race effects.

@@ -3,6 +3,7 @@
 #include "race/championship.h"
 #include "race/game_random.h"
 #include "race/race_hooks.h"
+#include "race/race_pace.h"
 #include "race/race_setup.h"
 
 #include <utility>
@@ -13,7 +14,6 @@ enum : uint32_t {
     PRACTICE_LAPS = 25,
     SWAPS = 1000,
     SIMULATED_SPREAD = 500, // 1/100 s
-    WET_PENALTY = 1000,     // 1/100 s a lap
     KIND3_EXTRA = 700,      // 1/100 s a lap
     SKIPPED_RACE_EXTRA = 800,
     WORD_FIRST_TIME = 6, // standings word of time[0]
@@ -205,6 +205,7 @@ void ChampWeekend::shuffleStartOrder()
 uint32_t ChampWeekend::Start(uint32_t entryCount, uint32_t gameType, uint32_t weekendIndex)
 {
     practiceDone = 0;
+    proceeded = 0;
     g.eventIndex = weekendIndex;
     g.count = entryCount;
     race_SetupClear();
@@ -262,16 +263,13 @@ void ChampWeekend::gridFromTimes(uint32_t word)
 
 void ChampWeekend::simulateResults(ChampSession& s, uint32_t difficulty, uint32_t extra)
 {
-    const uint32_t base = trackBase(trackId) + difficultyOffset(difficulty) + 1 + extra;
+    const uint32_t pace = pace_TrackLap(trackId, difficulty);
     for (const ChampStanding& e : g.entry) {
         if (e.active != 1 || e.grid >= CHAMP_MAX_ENTRIES)
             continue;
-        uint32_t lap = base + game_Rand() % SIMULATED_SPREAD;
+        uint32_t lap =
+            pace_SimulatedLap(pace, trackId, difficulty, game_Rand() % SIMULATED_SPREAD, 1 + extra, condition);
         uint32_t key = lap * s.laps;
-        if (condition) {
-            lap += WET_PENALTY;
-            key += WET_PENALTY * s.laps;
-        }
         if (e.kind == 0)
             lap = key = CHAMP_NO_TIME;
         s.resultKey[e.grid] = key;
@@ -447,11 +445,17 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
             }
             break;
         case SESSION_CODE_END: {
+            if (raceDone[0] && raceDone[1])
+                break;
+            // The races left are scored now, and the weekend's menu shows
+            // the result before the next Proceed leaves it.
+            proceeded = 1;
             session1Done = 1;
             champ_AwardSkippedRacePoints(*this);
             if (!raceDone[0]) {
                 const uint32_t offset = difficultyOffset(difficulty);
                 const uint32_t laps = sessions[1].laps;
+                const uint32_t pace = pace_TrackLap(trackId, difficulty);
                 for (ChampStanding& e : g.entry) {
                     if (e.active != 1)
                         continue;
@@ -459,13 +463,17 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
                         e.time[2] = CHAMP_NO_TIME;
                         continue;
                     }
+                    // The draw spans the difficulty's offset and the driver's spread.
                     const uint32_t spread = offset - champ_DriverSpreadX(e.driverId) + 1;
                     const uint32_t draw = spread ? game_Rand() % spread : 0;
-                    e.time[2] = (draw + trackBase(trackId) + SKIPPED_RACE_EXTRA) * laps;
+                    e.time[2] = pace ? pace_SimulatedLap(pace, trackId, difficulty, draw, 0, condition) * laps
+                                     : (draw + trackBase(trackId) + SKIPPED_RACE_EXTRA) * laps;
                 }
                 raceDone[0] = 1;
             }
+            raceDone[1] = 1;
             FastestBonus();
+            code = SESSION_CODE_SCORED;
             break;
         }
         default: break;
@@ -583,6 +591,19 @@ uint32_t ChampWeekend4::Step(uint32_t difficulty)
                 FastestBonus();
                 break;
             }
+            break;
+        case SESSION_CODE_END:
+            if (raceDone[0] && raceDone[1])
+                break;
+            // The sessions left are scored now (the races by the skipped-race
+            // rule), and the weekend's menu shows the result before the next
+            // Proceed leaves it.
+            proceeded = 1;
+            session1Done = session2Done = 1;
+            FastestBonus();
+            champ_AwardSkippedRacePoints(*this);
+            raceDone[0] = raceDone[1] = 1;
+            code = SESSION_CODE_SCORED;
             break;
         default: break;
         }

@@ -25,6 +25,9 @@ enum : uint32_t {
     SESSION_CODE_SESSION2 = 4,
     SESSION_CODE_RACE = 5,
     SESSION_CODE_END = 6,
+    // A weekend's own: the sessions left were scored at an early end, and
+    // its menu comes again to show the result.
+    SESSION_CODE_SCORED = 7,
 };
 
 // One entry of the standings.
@@ -123,6 +126,11 @@ public:
     uint32_t startOrder[CHAMP_MAX_ENTRIES] = {};
     ChampSession sessions[3];
     uint32_t session1BonusGiven = 0;
+    // 1 once the player ended the weekend before its races were all driven
+    // (Proceed): the sessions left were scored without him and the
+    // weekend's menu shows its result, from which the next Proceed leaves.
+    // Not saved; every Start clears it.
+    uint32_t proceeded = 0;
 
 protected:
     void setRace(uint32_t race, uint8_t laps, uint8_t players, uint32_t startFlag);

@@ -1,6 +1,6 @@
 // The car sound layers: each car's stack of engine, surface, slide, friction
-// and impulse layers, and the common step that turns curves and fades into
-// volume and pitch, which the environment's layers use too.
+// and impulse layers, built from its sound tree, and the step that chooses
+// the materials under its wheels and runs every layer each frame.
 #include "foundation/error_reporter.h"
 #include "race/race_setup.h"
 #include "sound/audio_game_detail.h"
@@ -12,10 +12,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr float kMinFade = 0.05f;         // s, stands for a fade time of 0
-constexpr float kWobbleRate = 125.66371f; // rad/s, 20 Hz
-constexpr float kHandbrakeFade = 0.08f;   // s
 
 const char* const kMaterialNames[AUDIO_MATERIAL_NAMES] = {
     "GRASS",      "ASPHALT",   "GRAVEL",     "WATER",        "MUD",          "SAND",
@@ -58,481 +54,6 @@ const LayerKind* kindOf(uint8_t kind)
     return nullptr;
 }
 
-// What the layer moves act in: the set and car whose layers step (null for
-// the track's and the speech layers) and the frame's seconds.
-struct State {
-    AudioCarSet* set = nullptr;
-    PHY_CAR* car = nullptr;
-    float dt = 0;
-};
-State g_state;
-
-// Calls a driver operation with the node's id base added.
-template <typename F>
-bool withBase(SoundInstance* node, F f)
-{
-    const uint16_t own = node->sampleId;
-    node->sampleId = uint16_t(own + node->idBase);
-    const bool result = f(node);
-    node->sampleId = own;
-    return result;
-}
-
-float fadeParam(const AudioLayer* l, uint32_t n) { return audio_NodeGetFadeParam(&l->view, n); }
-float nonZero(float v) { return v == 0 ? kMinFade : v; }
-bool started(const AudioLayer* l) { return l->node && (l->node->flags & SOUND_FLAG_STARTED); }
-float throttleGain() { return 0.5f + 0.5f * g_state.set->throttle; }
-uint32_t engineState() { return g_state.car ? g_state.car->sound.soundFlags : 0; }
-bool shifting() { return (engineState() & (PHY_SOUND_UPSHIFT | PHY_SOUND_DOWNSHIFT)) != 0; }
-float rpm() { return g_state.car ? g_state.car->sound.engineRpm : 0; }
-float absSpeed() { return g_state.car ? std::fabs(g_state.car->sound.longitudinalSpeed) : 0; }
-
-const float* classPosition(AudioLayer* l, AudioCarSet* set)
-{
-    const uint8_t c = l->node->layerClass;
-    if (set && set->relation == RELATION_INCAR && c != CLASS_CONTACT && c != CLASS_IMPULSE0 && c != CLASS_IMPULSE1 &&
-        c != CLASS_OWN)
-        return nullptr;
-    switch (c) {
-    case CLASS_ENGINE: return set ? set->rel[POS_ENGINE] : nullptr;
-    case CLASS_SECOND: return set ? set->rel[POS_SECOND] : nullptr;
-    case CLASS_BODY: return set ? set->rel[POS_BODY] : nullptr;
-    case CLASS_LISTENER: return nullptr;
-    case CLASS_CONTACT: return set ? set->rel[POS_CONTACT] : nullptr;
-    case CLASS_IMPULSE0: return set ? set->rel[POS_IMPULSE0] : nullptr;
-    case CLASS_IMPULSE1: return set ? set->rel[POS_IMPULSE1] : nullptr;
-    default: return l->playAt;
-    }
-}
-
-void nodeStop(AudioLayer* l)
-{
-    if (!started(l))
-        return;
-    withBase(l->node, audio_SoundStopPlatform);
-    l->node->flags &= ~uint32_t(SOUND_FLAG_STARTED | SOUND_FLAG_FADING_OUT | SOUND_FLAG_FADING_IN);
-}
-
-void reap(AudioLayer* l)
-{
-    if (started(l) && !withBase(l->node, audio_SoundIsPlayingPlatform))
-        nodeStop(l);
-}
-
-bool start(AudioLayer* l)
-{
-    SoundInstance* node = l->node;
-    if (!node || node->sampleId == 0)
-        return false;
-    if (node->flags & SOUND_FLAG_VARIANTS)
-        node->flags &= ~uint32_t(SOUND_FLAG_BUFFERS);
-    const float minDistance = audio_NodeGetDistance(&l->view, 4);
-    bool ok = (node->flags & SOUND_FLAG_BUFFERS) ||
-              withBase(node, [&](SoundInstance* n) { return audio_SoundCreatePlatform(n, 1, minDistance, 150); });
-    if (!ok)
-        return false;
-    node->flags |= SOUND_FLAG_BUFFERS;
-    const float* at = classPosition(l, g_state.set);
-    if (!withBase(node, [&](SoundInstance* n) { return audio_SoundPlayPlatform(n, at); }))
-        return false;
-    l->fadeTime = 0;
-    l->gain = 1;
-    l->pitchOffset = 0;
-    node->flags = (node->flags & ~uint32_t(SOUND_FLAG_FADING_OUT)) | SOUND_FLAG_STARTED | SOUND_FLAG_FADING_IN;
-    return true;
-}
-
-void trigger(AudioLayer* l)
-{
-    reap(l);
-    if (!started(l)) {
-        start(l);
-        return;
-    }
-    if (l->node->flags & SOUND_FLAG_FADING_OUT) {
-        const float f = std::clamp(1.0f - l->fadeTime / nonZero(fadeParam(l, 2)), 0.0f, 1.0f);
-        l->fadeTime = fadeParam(l, 1) * f;
-        l->gain = 1;
-        l->node->flags = (l->node->flags & ~uint32_t(SOUND_FLAG_FADING_OUT)) | SOUND_FLAG_FADING_IN;
-    }
-}
-
-void release(AudioLayer* l)
-{
-    if (!started(l))
-        return;
-    SoundInstance* node = l->node;
-    if (node->flags & SOUND_FLAG_FADING_IN)
-        l->gain = std::min(l->fadeTime / nonZero(fadeParam(l, 1)), 1.0f);
-    if (!(node->flags & SOUND_FLAG_FADING_OUT)) {
-        node->flags = (node->flags & ~uint32_t(SOUND_FLAG_FADING_IN)) | SOUND_FLAG_FADING_OUT;
-        l->fadeTime = 0;
-    }
-}
-
-// One variant of a group, never the one played last while there is another.
-void randomVariant(AudioLayer* l)
-{
-    if (!(l->node->flags & SOUND_FLAG_VARIANTS))
-        return;
-    const uint32_t count = l->view.variantCount;
-    if (count == 0) {
-        l->node->sampleId = 0;
-        return;
-    }
-    uint32_t r = count == 1 ? 0 : uint32_t(audio_RandomRange(0, int32_t(count) - 2));
-    if (count > 1 && l->view.variants->raw[r] == l->node->sampleId)
-        ++r;
-    l->node->sampleId = l->view.variants->raw[r];
-}
-
-// Any variant of a group.
-void anyVariant(AudioLayer* l)
-{
-    if (!(l->node->flags & SOUND_FLAG_VARIANTS))
-        return;
-    const uint32_t count = l->view.variantCount;
-    l->node->sampleId = count ? l->view.variants->raw[audio_RandomRange(0, int32_t(count) - 1)] : 0;
-}
-
-void startAtOnce(AudioLayer* l)
-{
-    if (start(l))
-        l->node->flags &= ~uint32_t(SOUND_FLAG_FADING_IN);
-}
-
-void wobble(AudioLayer* l, float amplitude)
-{
-    l->pitchOffset = amplitude * std::sin(kWobbleRate * l->phase);
-    l->phase += g_state.dt;
-}
-
-void apply(AudioLayer* l, float v)
-{
-    SoundInstance* node = l->node;
-    float volumeFactor = 1, pitchFactor = 1;
-    for (uint32_t c = 0; c < AUDIO_CURVES; ++c) {
-        const uint32_t shift = 4 * c;
-        if (!(node->flags & (0x30000u << shift)) || !l->view.curves)
-            continue;
-        const float input = (node->flags & (0x10000u << shift)) ? rpm() : absSpeed();
-        const float out = audio_CurveEval(l->view.curves->point[c], input);
-        if (node->flags & (0x40000u << shift))
-            volumeFactor *= out;
-        if (node->flags & (0x80000u << shift))
-            pitchFactor *= out;
-    }
-    float volume = node->volume * volumeFactor * l->gain * v;
-    const float pitch = node->pitch * pitchFactor + l->pitchOffset;
-    bool done = false;
-    if (node->flags & SOUND_FLAG_FADING_OUT) {
-        const float fadeTime = nonZero(fadeParam(l, 2));
-        volume = std::max(fadeTime - l->fadeTime, 0.0f) * volume / fadeTime;
-        l->fadeTime += g_state.dt;
-        done = l->fadeTime >= fadeTime;
-    } else if (node->flags & SOUND_FLAG_FADING_IN) {
-        // The frame is heard at the level the fade reaches by its end: a
-        // sound started in a long frame (the countdown's first, on a loaded
-        // machine) sounds through it instead of staying silent for all of it.
-        const float fadeTime = nonZero(fadeParam(l, 1));
-        l->fadeTime += g_state.dt;
-        volume = std::min(l->fadeTime, fadeTime) * volume / fadeTime;
-        if (l->fadeTime > fadeTime) {
-            node->flags &= ~uint32_t(SOUND_FLAG_FADING_IN);
-            l->fadeTime = 0;
-        }
-    }
-    l->volume = volume;
-    l->pitch = pitch;
-    withBase(node, [&](SoundInstance* n) { return audio_SoundSetPitchPlatform(n, pitch); });
-    withBase(node, [&](SoundInstance* n) { return audio_SoundSetVolumePlatform(n, volume); });
-    if (done)
-        nodeStop(l);
-}
-
-// Engine layer handlers.
-void hardThrottle(AudioLayer* l, bool loop)
-{
-    const bool up = engineState() & PHY_SOUND_UPSHIFT;
-    if (up)
-        l->flags |= LAYERF_TRIGGERED;
-    else if (l->flags & LAYERF_TRIGGERED)
-        l->flags = uint8_t((l->flags & ~LAYERF_TRIGGERED) | LAYERF_REARMED);
-    if (l->flags & LAYERF_TRIGGERED) {
-        wobble(l, 0.12f);
-        return;
-    }
-    AudioCarSet* set = g_state.set;
-    if (set->throttle == 0) {
-        release(l);
-        return;
-    }
-    l->phase = 0;
-    const bool fresh = set->prevThrottle == 0, rearmed = l->flags & LAYERF_REARMED;
-    if (fresh || rearmed) {
-        l->gain = throttleGain();
-        const float timer = fresh || fadeParam(l, 3) != 0 ? 1.0f : -0.1f;
-        l->timer = timer;
-        if (!loop && timer == 1.0f)
-            nodeStop(l);
-        l->flags &= uint8_t(~LAYERF_REARMED);
-    }
-    if (!loop) {
-        if (l->timer >= 0) {
-            trigger(l);
-            if (started(l)) {
-                l->pitchOffset = float(audio_RandomRange(-2, 2)) * 0.01f;
-                l->gain = throttleGain();
-                if (l->timer >= 0)
-                    l->timer -= g_state.dt;
-            }
-        } else {
-            release(l);
-        }
-        return;
-    }
-    if (l->timer > 0)
-        l->timer -= g_state.dt;
-    else
-        trigger(l);
-    if (started(l)) {
-        l->pitchOffset = float(audio_RandomRange(-2, 2)) * 0.01f;
-        l->gain = throttleGain();
-    }
-}
-
-void turbo(AudioLayer* l)
-{
-    AudioCarSet* set = g_state.set;
-    if (set->throttle != 0) {
-        release(l);
-        l->flags &= uint8_t(~LAYERF_TRIGGERED);
-        return;
-    }
-    if (started(l)) {
-        reap(l);
-        l->flags &= uint8_t(~LAYERF_TRIGGERED);
-        return;
-    }
-    l->flags &= uint8_t(~LAYERF_REARMED);
-    if (set->prevThrottle != 0 && rpm() > 3000 && rpm() < 10000)
-        l->flags |= LAYERF_REARMED;
-    else if (l->flags & LAYERF_TRIGGERED)
-        l->flags |= LAYERF_REARMED;
-    if (!(l->flags & LAYERF_REARMED))
-        return;
-    if (!(l->flags & LAYERF_TRIGGERED)) {
-        l->timer = float(audio_RandomRange(80, 160)) * 0.01f;
-        l->flags |= LAYERF_TRIGGERED;
-        return;
-    }
-    l->timer -= g_state.dt;
-    if (l->timer < 0) {
-        l->flags &= uint8_t(~LAYERF_TRIGGERED);
-        trigger(l);
-        l->gain = float(audio_RandomRange(85, 100)) * 0.01f;
-    }
-}
-
-void boom(AudioLayer* l)
-{
-    AudioCarSet* set = g_state.set;
-    if (set->throttle != 0) {
-        release(l);
-        l->flags &= uint8_t(~LAYERF_TRIGGERED);
-        return;
-    }
-    if (engineState() & PHY_SOUND_IDLE) {
-        nodeStop(l);
-        return;
-    }
-    g_state.car->sound.soundEvent |= 2;
-    if (set->prevThrottle == 0 && !(l->flags & LAYERF_TRIGGERED))
-        return;
-    l->flags &= uint8_t(~LAYERF_REARMED);
-    if (!(l->flags & LAYERF_TRIGGERED)) {
-        l->timer = float(audio_RandomRange(15, 25)) * 0.01f;
-        l->flags |= LAYERF_TRIGGERED | LAYERF_REARMED;
-    }
-    l->timer -= g_state.dt;
-    if (l->timer >= 0) {
-        l->flags |= LAYERF_REARMED;
-    } else if (started(l)) {
-        reap(l);
-        if (started(l))
-            l->flags |= LAYERF_REARMED;
-    }
-    if (l->flags & LAYERF_REARMED) {
-        reap(l);
-        return;
-    }
-    l->flags &= uint8_t(~LAYERF_SPARE);
-    randomVariant(l);
-    trigger(l);
-}
-
-void whine(AudioLayer* l)
-{
-    AudioCarSet* set = g_state.set;
-    if (set->throttle != 0) {
-        trigger(l);
-    } else {
-        release(l);
-        l->gain = throttleGain();
-    }
-    if (!started(l))
-        return;
-    if (!(engineState() & PHY_SOUND_UPSHIFT) && l->timer <= 0) {
-        l->flags &= uint8_t(~(LAYERF_TRIGGERED | LAYERF_REARMED));
-        l->gain = throttleGain();
-        return;
-    }
-    if (!(l->flags & LAYERF_REARMED)) {
-        l->flags |= LAYERF_REARMED;
-        const uint32_t gear = g_state.car->sound.gear;
-        if (gear > 2 && audio_RandomRange(0, 9) > 2)
-            l->flags |= LAYERF_TRIGGERED;
-        else if (gear < 3 && audio_RandomRange(0, 9) < 3)
-            l->flags |= LAYERF_TRIGGERED;
-        l->flags |= LAYERF_GATE;
-        l->timer = 0.4f;
-        l->second = -0.1f;
-    }
-    if (l->flags & LAYERF_TRIGGERED) {
-        if (l->second < 0) {
-            l->second = float(audio_RandomRange(4, 8)) * 0.01f;
-            l->gain = (l->flags & LAYERF_GATE) ? 0.0f : 1.3f * throttleGain();
-            l->flags ^= LAYERF_GATE;
-        }
-        l->second -= g_state.dt;
-    }
-    l->timer -= g_state.dt;
-}
-
-void bigBoom(AudioLayer* l)
-{
-    if (g_state.set->throttle != 0) {
-        l->flags &= uint8_t(~LAYERF_TRIGGERED);
-    } else {
-        if (!(l->flags & LAYERF_TRIGGERED)) {
-            l->timer = 0.2f;
-            l->flags |= LAYERF_TRIGGERED;
-        }
-        l->timer -= g_state.dt;
-        if (l->timer < 0) {
-            reap(l);
-            const int32_t draw = started(l) ? 100 : audio_RandomRange(0, 99);
-            if (fadeParam(l, 3) > float(draw)) {
-                randomVariant(l);
-                g_state.car->sound.soundEvent |= 1;
-                startAtOnce(l);
-            } else {
-                l->timer = 0.2f;
-            }
-        }
-    }
-    if (rpm() < 1700) {
-        reap(l);
-        l->flags &= uint8_t(~LAYERF_TRIGGERED);
-    }
-}
-
-void engineHandler(AudioLayer* l)
-{
-    AudioCarSet* set = g_state.set;
-    const uint32_t state = engineState();
-    switch (l->node->layerKind) {
-    case LAYER_ENGINE:
-        if (!shifting()) {
-            l->phase = 0;
-            if (set->throttle == 0)
-                release(l);
-            else
-                trigger(l);
-        } else {
-            wobble(l, 0.12f);
-        }
-        if (started(l) && l->phase == 0)
-            l->pitchOffset = float(audio_RandomRange(-2, 2)) * 0.01f;
-        break;
-    case LAYER_NOTHROTTLE:
-        if (set->throttle != 0 || (state & PHY_SOUND_IDLE))
-            release(l);
-        else
-            trigger(l);
-        if (shifting())
-            wobble(l, 0.24f);
-        else
-            l->phase = 0;
-        break;
-    case LAYER_IDLING:
-        if (state & PHY_SOUND_IDLE)
-            trigger(l);
-        else
-            release(l);
-        break;
-    case LAYER_HARDTHROTTLE: hardThrottle(l, false); break;
-    case LAYER_HARDTHROTTLELOOP: hardThrottle(l, true); break;
-    case LAYER_TURBO: turbo(l); break;
-    case LAYER_BOOM: boom(l); break;
-    case LAYER_WHINE: whine(l); break;
-    case LAYER_CHATTER:
-        if (set->throttle != 0)
-            release(l);
-        else if (set->prevThrottle != 0 && rpm() > 1500 && absSpeed() > 18)
-            trigger(l);
-        break;
-    case LAYER_BIGBOOM: bigBoom(l); break;
-    case LAYER_GEARBOOMS:
-        if (!shifting() || set->throttle == 0) {
-            reap(l);
-            l->flags &= uint8_t(~LAYERF_TRIGGERED);
-        } else if (!started(l) && !(l->flags & LAYERF_TRIGGERED) && fadeParam(l, 3) > float(audio_RandomRange(0, 99))) {
-            randomVariant(l);
-            g_state.car->sound.soundEvent |= 1;
-            startAtOnce(l);
-        }
-        break;
-    case LAYER_GEARCHANGE:
-        if (shifting() && !(l->flags & LAYERF_TRIGGERED)) {
-            l->flags |= LAYERF_TRIGGERED;
-            nodeStop(l);
-            const bool inCar = set->relation == RELATION_INCAR;
-            l->node->volume = inCar ? 0.55f : 0.45f;
-            if (inCar)
-                l->node->pan = 0.2f;
-            startAtOnce(l);
-        } else if (!shifting()) {
-            reap(l);
-            l->flags &= uint8_t(~LAYERF_TRIGGERED);
-        }
-        break;
-    case LAYER_HANDBRAKE:
-        if (state & PHY_SOUND_HANDBRAKE) {
-            if (l->timer == 0) {
-                nodeStop(l);
-                const bool inCar = set->relation == RELATION_INCAR;
-                l->node->volume = inCar ? 0.6f : 0.3f;
-                if (inCar)
-                    l->node->pan = 0.2f;
-                startAtOnce(l);
-                l->fadeTime = 0;
-                l->timer = 1.0f;
-            }
-        } else {
-            l->timer = 0;
-            if (started(l)) {
-                l->gain = 12.5f * (kHandbrakeFade - l->fadeTime);
-                l->fadeTime += g_state.dt;
-                if (l->fadeTime >= kHandbrakeFade)
-                    nodeStop(l);
-            }
-        }
-        break;
-    default: break;
-    }
-}
-
 // Each slot in use runs its handler, then the common step while it sounds.
 void runSlots(AudioLayer* slots, uint32_t count, void (*handler)(AudioLayer*), float level)
 {
@@ -541,68 +62,68 @@ void runSlots(AudioLayer* slots, uint32_t count, void (*handler)(AudioLayer*), f
         if (l->material == AUDIO_NO_MATERIAL)
             continue;
         handler(l);
-        if (started(l))
-            apply(l, level);
+        if (audio_LayerStarted(l))
+            audio_LayerApply(l, level);
     }
 }
 
 uint32_t wheelsOn(uint8_t material)
 {
     uint32_t n = 0;
-    for (int16_t m : g_state.car->sound.wheelMaterial)
+    for (int16_t m : audio_LayerCar()->sound.wheelMaterial)
         n += m >= 0 && uint32_t(m) == material ? 1 : 0;
     return n;
 }
 
 void surfaceHandler(AudioLayer* l)
 {
-    reap(l);
+    audio_LayerReap(l);
     const uint32_t count = wheelsOn(l->material);
-    if (started(l)) {
+    if (audio_LayerStarted(l)) {
         if (count == 0)
-            nodeStop(l);
+            audio_LayerStop(l);
         else
             l->gain = 0.25f * float(count);
     } else if (count) {
-        randomVariant(l);
-        trigger(l);
+        audio_LayerRandomVariant(l);
+        audio_LayerTrigger(l);
         l->gain = 0.25f * float(count);
     }
 }
 
 void slideHandler(AudioLayer* l)
 {
-    reap(l);
-    const PhyCarSound& s = g_state.car->sound;
+    audio_LayerReap(l);
+    const PhyCarSound& s = audio_LayerCar()->sound;
     float amount = 0;
     for (uint32_t w = 0; w < PHY_WHEELS; ++w)
         if (s.wheelMaterial[w] >= 0 && uint32_t(s.wheelMaterial[w]) == l->material)
             amount += std::fabs(s.skidLevel[w]) + std::fabs(s.spinLevel[w]);
     amount *= 0.35f;
     amount = amount > 1 ? 1 : amount < 0.25f ? 0 : amount;
-    if (started(l)) {
+    if (audio_LayerStarted(l)) {
         if (amount == 0)
-            release(l);
+            audio_LayerRelease(l);
         else {
-            trigger(l);
+            audio_LayerTrigger(l);
             l->gain = amount;
         }
     } else if (amount != 0) {
-        randomVariant(l);
-        trigger(l);
+        audio_LayerRandomVariant(l);
+        audio_LayerTrigger(l);
         l->gain = amount;
     }
 }
 
 void frictionHandler(AudioLayer* l)
 {
-    reap(l);
-    AudioCarSet* set = g_state.set;
+    audio_LayerReap(l);
+    AudioCarSet* set = audio_LayerSet();
     if (l->material == set->material && set->frictionLevel > 0.2f) {
-        trigger(l);
+        audio_LayerTrigger(l);
         l->gain = set->frictionLevel;
     } else {
-        release(l);
+        audio_LayerRelease(l);
     }
 }
 
@@ -621,13 +142,13 @@ void writeFadeIn(AudioLayer* l, float seconds)
 
 void impulseHandler(AudioLayer* l)
 {
-    reap(l);
-    AudioCarSet* set = g_state.set;
-    if (l->material != set->material || set->intensity <= 0.2f || started(l))
+    audio_LayerReap(l);
+    AudioCarSet* set = audio_LayerSet();
+    if (l->material != set->material || set->intensity <= 0.2f || audio_LayerStarted(l))
         return;
-    anyVariant(l);
+    audio_LayerAnyVariant(l);
     writeFadeIn(l, 0.55f - 0.5f * set->intensity);
-    trigger(l);
+    audio_LayerTrigger(l);
 }
 
 // Puts a tree node into a slot as the layer's own copy.
@@ -717,9 +238,9 @@ void setStep(AudioCarSet* set, PHY_CAR* car)
         set->prevThrottle = 0;
     }
     for (uint32_t i = 0; i < set->engineCount; ++i)
-        set->engineNode[i].pan = set->relation == RELATION_NEAR ? fadeParam(&set->engine[i], 4) : 0.0f;
+        set->engineNode[i].pan = set->relation == RELATION_NEAR ? audio_LayerFadeParam(&set->engine[i], 4) : 0.0f;
     for (uint32_t i = 0; i < AUDIO_SURFACE_SLOTS; ++i)
-        set->slideNode[i].pan = set->relation == RELATION_NEAR ? fadeParam(&set->slide[i], 4) : 0.0f;
+        set->slideNode[i].pan = set->relation == RELATION_NEAR ? audio_LayerFadeParam(&set->slide[i], 4) : 0.0f;
     set->impulseFactor = set->relation == RELATION_INCAR ? 1.4f : 1.0f;
     set->frictionFactor = set->relation == RELATION_INCAR ? 1.3f : 1.0f;
 
@@ -832,8 +353,6 @@ const char* audio_MaterialName(uint32_t material)
 
 char audio_MaterialClass(uint32_t material) { return material < 24 ? 'R' : material < 32 ? 'S' : 'W'; }
 
-void audio_LayerStop(AudioLayer* layer) { nodeStop(layer); }
-
 void audio_ForgetLayer(AudioLayer* layer) { audio_ReleaseParams(&layer->view); }
 
 bool audio_CarSetBuild(AudioCarSet* set, SoundInstance* carNode, uint8_t sameModel, uint8_t setCount)
@@ -907,7 +426,7 @@ bool audio_CarSetBuild(AudioCarSet* set, SoundInstance* carNode, uint8_t sameMod
 
 void audio_CarSetStop(AudioCarSet* set)
 {
-    forEachLayer(set, [](AudioLayer* l) { nodeStop(l); });
+    forEachLayer(set, [](AudioLayer* l) { audio_LayerStop(l); });
 }
 
 void audio_CarSetFree(AudioCarSet* set)
@@ -927,7 +446,6 @@ void audio_CarSetFree(AudioCarSet* set)
 
 void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt)
 {
-    State& g = g_state;
     if (!set || set->car < 0 || uint32_t(set->car) >= PHY_MAX_CARS)
         return;
     PHY_CAR* car = &RaceSetup.Cars[set->car];
@@ -936,9 +454,7 @@ void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt)
     while (setIndex < audio_CarSetCount() && audio_CarSet(setIndex) != set)
         ++setIndex;
     setStep(set, car);
-    g.set = set;
-    g.car = car;
-    g.dt = dt;
+    audio_LayerContext(set, car, dt);
     car->sound.soundEvent = 0;
     const float kept = audio_Frame.carLevel;
     float level = audio_CarOutput();
@@ -947,14 +463,14 @@ void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt)
     for (uint32_t i = 0; i < set->engineCount; ++i) {
         AudioLayer* l = &set->engine[i];
         if (vs && setIndex < AUDIO_MAX_SETS && vs->muted[setIndex]) {
-            release(l);
+            audio_LayerRelease(l);
         } else {
             const LayerKind* k = kindOf(l->node->layerKind);
             if (k && set->detail <= k->maxDetail)
-                engineHandler(l);
+                audio_EngineLayerStep(l);
         }
-        if (started(l))
-            apply(l, set->relation == RELATION_INCAR ? level * fadeParam(l, 5) : level);
+        if (audio_LayerStarted(l))
+            audio_LayerApply(l, set->relation == RELATION_INCAR ? level * audio_LayerFadeParam(l, 5) : level);
     }
     if (set->detail <= 1) {
         if (set->detail == 0)
@@ -971,24 +487,5 @@ void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt)
         }
     }
     audio_Frame.carLevel = kept;
-    g.set = nullptr;
-    g.car = nullptr;
+    audio_LayerContext(nullptr, nullptr, dt);
 }
-
-void audio_CarLayersExit() { g_state = State{}; }
-
-void audio_LayerContext(AudioCarSet* set, PHY_CAR* car, float dt) { g_state = State{set, car, dt}; }
-
-bool audio_LayerStarted(const AudioLayer* layer) { return started(layer); }
-
-void audio_LayerReap(AudioLayer* layer) { reap(layer); }
-
-void audio_LayerTrigger(AudioLayer* layer) { trigger(layer); }
-
-void audio_LayerRelease(AudioLayer* layer) { release(layer); }
-
-void audio_LayerAnyVariant(AudioLayer* layer) { anyVariant(layer); }
-
-void audio_LayerStartAtOnce(AudioLayer* layer) { startAtOnce(layer); }
-
-void audio_LayerApply(AudioLayer* layer, float level) { apply(layer, level); }

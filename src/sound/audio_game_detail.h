@@ -161,21 +161,38 @@ void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt);
 bool audio_CarSetBuild(AudioCarSet* set, SoundInstance* carNode, uint8_t sameModel, uint8_t setCount);
 void audio_CarSetFree(AudioCarSet* set);
 void audio_CarSetStop(AudioCarSet* set);
-// Clears the car layers' own state.
-void audio_CarLayersExit();
-void audio_LayerStop(AudioLayer* layer);
 void audio_ForgetLayer(AudioLayer* layer);
-// The common layer moves, for the environment's and the speech layers too:
-// the context they act in (the set and car whose layers step, null for
-// others; the frame's seconds), then start, fade in and out, variants and
-// the step that turns curves and fades into volume and pitch at a level.
+// One engine layer's frame, by its kind (audio_car_engine.cpp), in the
+// context audio_LayerContext set.
+void audio_EngineLayerStep(AudioLayer* layer);
+
+// The common layer moves (audio_layer.cpp), for the environment's and the
+// speech layers too: the context they act in (the set and car whose layers
+// step, null for others; the frame's seconds), then start, fade in and out,
+// variants and the step that turns curves and fades into volume and pitch
+// at a level.
 void audio_LayerContext(AudioCarSet* set, PHY_CAR* car, float dt);
+// Clears the context.
+void audio_CarLayersExit();
+AudioCarSet* audio_LayerSet();
+PHY_CAR* audio_LayerCar();
+float audio_LayerSeconds();
+// The context car's revs and its speed, 0 without a car.
+float audio_LayerRpm();
+float audio_LayerSpeed();
+// Parameter n of the layer's fade record.
+float audio_LayerFadeParam(const AudioLayer* layer, uint32_t n);
+void audio_LayerStop(AudioLayer* layer);
 bool audio_LayerStarted(const AudioLayer* layer);
 void audio_LayerReap(AudioLayer* layer);
 void audio_LayerTrigger(AudioLayer* layer);
 void audio_LayerRelease(AudioLayer* layer);
+// One variant of a group, never the one played last while there is another.
+void audio_LayerRandomVariant(AudioLayer* layer);
 void audio_LayerAnyVariant(AudioLayer* layer);
 void audio_LayerStartAtOnce(AudioLayer* layer);
+// A 20 Hz wobble of the pitch by the amplitude.
+void audio_LayerWobble(AudioLayer* layer, float amplitude);
 void audio_LayerApply(AudioLayer* layer, float level);
 
 // The environment step (audio_environment.cpp): track sounds, spoken

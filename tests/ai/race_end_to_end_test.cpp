@@ -6,11 +6,13 @@
 #include "mkdata/sample_folder.h"
 #include "support/sample_game.h"
 #include "racesim/race_sim.h"
+#include "race/race_weekend.h"
 #include "support/game_folder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -82,6 +84,31 @@ TEST_F(DriversRace, EveryCarFinishesThreeCleanLapsAtThePaceOfTheRecordedLap)
         }
     }
     EXPECT_TRUE(sameLaps(run, race(kLaps, enough)));
+}
+
+// The laps simulated for the rivals in the sessions the player drives alone
+// (the qualifying and the shoot-out that set this race's grid) are the laps
+// they race: each rival's within a tenth of its best flying lap in the race
+// (the better of laps 2 and 3: one of them may be lost in traffic).
+TEST_F(DriversRace, RivalsSimulatedQualifyingLapsAreThoseTheyRace)
+{
+    const RacesimLaps run = race(kLaps, 10 * 60 * kStepsPerSecond);
+    ASSERT_EQ(run.cars, uint32_t(RACESIM_CARS));
+    const ChampStandings& st = champ_Standings();
+    uint32_t rivals = 0;
+    for (const ChampStanding& e : st.entry) {
+        if (e.active != 1 || e.kind != 1)
+            continue;
+        ASSERT_LT(e.grid, run.cars);
+        ASSERT_EQ(run.lapsDone[e.grid], kLaps) << "driver " << e.driverId;
+        const float raced = std::min(run.lapTime[e.grid][1], run.lapTime[e.grid][2]); // s
+        for (uint32_t session = 0; session < 2; ++session) {
+            const float simulated = float(e.time[session]) / 100.0f;
+            EXPECT_NEAR(simulated, raced, 0.1f * raced) << "driver " << e.driverId << " session " << session + 1;
+        }
+        ++rivals;
+    }
+    EXPECT_EQ(rivals, run.cars - 1);
 }
 
 // A longer race with the black flag on: three computer cars shown it during

@@ -43,7 +43,8 @@ class ActivityStackRun : public GameFolderTest {};
 
 // A heat of the ZID class's single race weekend, the computer at the car's
 // wheel: its replay goes round until Continue leaves it for the weekend's
-// menu, whose Proceed ends the weekend (polls as in PlayersRoad).
+// menu, whose Proceed ends the weekend (the second heat scored, the
+// weekend's result on its menu, Proceed again; polls as in PlayersRoad).
 TEST_F(ActivityStackRun, MenuWeekendRaceReplayResultsAndBackThroughOneStack)
 {
     setShortRaces();
@@ -81,7 +82,12 @@ TEST_F(ActivityStackRun, MenuWeekendRaceReplayResultsAndBackThroughOneStack)
         "push Race",
         "call ContinueRace",
         "pop Race 2",
-        // The weekend's menu with the heat's results, then Proceed.
+        // The weekend's menu with the heat's results, then Proceed: the
+        // second heat scored, the menu again with the weekend's result, and
+        // Proceed out of it.
+        "push Session",
+        "call Proceed",
+        "pop Session 7",
         "push Session",
         "call Proceed",
         "pop Session 7",

@@ -413,7 +413,8 @@ TEST_F(GameRun, TheMainMenuRunsATimeAttackThatReturnsToIt)
 
 // A single race weekend from the main menu: its menu runs the test run,
 // Escape holds it and "ContinueRace" goes on, Escape again and "RetireRace"
-// leave it, "Proceed" ends the weekend, and Alt+F4 the main menu.
+// leave it, "Proceed" (asking first, then over the weekend's result) ends
+// the weekend, and Alt+F4 the main menu.
 TEST_F(GameRun, ARaceWeekendIsLeftThroughItsMenus)
 {
     const fs::path trace = m_game / "trace.txt", live = m_game / "live.txt";
@@ -423,7 +424,7 @@ TEST_F(GameRun, ARaceWeekendIsLeftThroughItsMenus)
     pressIngame(script, "TestRun").idle(400).press(SCRIPT_KEY_ESCAPE).idle(3);
     pressIngame(script, "ContinueRace").idle(200).press(SCRIPT_KEY_ESCAPE).idle(3);
     pressIngame(script, "RetireRace").idle(60);
-    pressIngame(script, "Proceed").idle(20).quit();
+    proceedEarly(script, 20).quit();
     m_game.write("weekend.rec", script.bytes());
     // The test run reads the script once a step whatever the frame's
     // length: frames of 200 ms draw it in a tenth of the pictures.
@@ -436,7 +437,7 @@ TEST_F(GameRun, ARaceWeekendIsLeftThroughItsMenus)
     const std::string text = readText(trace);
     size_t at = 0;
     for (const char* line : {"call VraxSingleRace\n", "enter Ingame\n", "call TestRun\n", "call ContinueRace\n",
-                             "call RetireRace\n", "call Proceed\n", "leave Ingame\n", "enter Main\n",
+                             "call RetireRace\n", "call Proceed\n", "call Proceed\n", "leave Ingame\n", "enter Main\n",
                              "return VraxSingleRace 1\n", "quit\n"}) {
         const size_t found = text.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << text;

@@ -3,6 +3,8 @@
 // wheel: every page of the main menu, a time attack held and retired, a single
 // race weekend (ZID class) through every session to its end, a championship of each
 // class through every weekend to its closing page (one left by keyboard),
+// ended early with Proceed after each kind of session (it asks first, and
+// the weekend's result follows),
 // the standings held up during a heat, the Replays page playing the last
 // race kept and deleting it, and Quit (No, then Yes).
 // A picture of every screen it passes is kept under the build folder
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,14 +115,26 @@ InputScript tour()
             s.idle(kShortSession).hold(SCRIPT_KEY_TAB, kStandingsPolls);
         raceToFlag(s, kRounds, heat == 0 ? kRoundPolls - kShortSession - kStandingsPolls : kRoundPolls, kFadePolls);
     }
+    // Both heats driven: Proceed ends the weekend without asking.
     ingame(s, "Proceed");
 
     for (uint32_t championship : {FN_ZID_CHAMPIONSHIP, FN_VRAX_CHAMPIONSHIP}) {
         if (championship == FN_VRAX_CHAMPIONSHIP)
             function(s, FN_VRAX_CLASS);
         function(s, championship);
-        for (uint32_t weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend)
-            ingame(s, "Proceed", 3 * kScreenFrames);
+        // Proceed after each kind of session (none, the test run, the
+        // qualifying or shoot-out, the first heat), each left early: it
+        // asks, Yes scores the races left, and Proceed again over the
+        // weekend's result ends it.
+        const char* const before[] = {nullptr, "TestRun",
+                                      championship == FN_ZID_CHAMPIONSHIP ? "TimeQualifing" : "Shootout", "Race"};
+        for (uint32_t weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend) {
+            if (weekend < std::size(before) && before[weekend]) {
+                ingame(s, before[weekend], kShortSession);
+                hold(s, "RetireRace");
+            }
+            proceedEarly(s, 3 * kScreenFrames);
+        }
         // Both seasons are lost to the one driver: the closing page left by
         // its Continue, the first by keyboard (Escape presses it).
         s.idle(kPodiumFrames);
@@ -164,8 +179,8 @@ std::vector<std::string> errorLines(const std::string& log)
 class PlayersTour : public GameFolderTest {};
 
 // One-lap races against one driver on frames of 200 ms: the whole road,
-// both seasons of eight weekends each left at once with Proceed, is under
-// three minutes of the game's run on a loaded machine.
+// both seasons of eight weekends each ended early with Proceed, is a few
+// minutes of the game's run on a loaded machine.
 TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
 {
     setShortRaces();
@@ -200,12 +215,20 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         "call ZidSingleRace", "enter Ingame", "call TestRun", "call RetireRace", "call TimeQualifing",
         "call RetireRace", "call Race", "call ContinueRace", "call Race", "call ContinueRace", "call Proceed",
         "leave Ingame", "enter Main", "return ZidSingleRace 1",
-        "call ZidChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
-        "call Proceed", "call Proceed", "call Proceed", "result lost", "return ZidChampionship 1",
+        "call ZidChampionship", "dialog open GameQuestionDialog", "call Proceed", "call Proceed",
+        "call TestRun", "call RetireRace", "call Proceed", "call Proceed",
+        "call TimeQualifing", "call RetireRace", "call Proceed", "call Proceed",
+        "call Race", "call RetireRace", "call Proceed", "call Proceed",
+        "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
+        "call Proceed", "call Proceed", "result lost", "return ZidChampionship 1",
         "page LooserGroup", "page BaseGroup",
         "call SetCarInVraxRange", "return SetCarInVraxRange 1",
-        "call VraxChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
-        "call Proceed", "call Proceed", "call Proceed", "result lost", "return VraxChampionship 1",
+        "call VraxChampionship", "dialog open GameQuestionDialog", "call Proceed", "call Proceed",
+        "call TestRun", "call RetireRace", "call Proceed", "call Proceed",
+        "call Shootout", "call RetireRace", "call Proceed", "call Proceed",
+        "call Race", "call RetireRace", "call Proceed", "call Proceed",
+        "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
+        "call Proceed", "call Proceed", "result lost", "return VraxChampionship 1",
         "page LooserGroup", "page BaseGroup",
         "call PlayReplay", "enter Ingame", "call RetireRace", "leave Ingame", "return PlayReplay 1",
         "dialog open GameQuestionDialog", "delete replay", "quit"};

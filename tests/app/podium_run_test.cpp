@@ -55,7 +55,7 @@ TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
     pressFunction(s, PODIUM_ZID_CLASS).idle(SCREEN_FRAMES);
     pressFunction(s, PODIUM_ZID_CHAMPIONSHIP).idle(SCREEN_FRAMES);
     for (unsigned weekend = 0; weekend < PODIUM_WEEKENDS; ++weekend)
-        pressIngame(s, "Proceed").idle(3 * SCREEN_FRAMES);
+        proceedEarly(s, 3 * SCREEN_FRAMES);
     // The podium reads the script too: it must not run out meanwhile.
     s.idle(2 * PODIUM_FRAMES);
     m_game.write("season.rec", s.bytes());

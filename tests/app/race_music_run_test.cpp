@@ -526,7 +526,7 @@ TEST_F(RaceMusicRun, TheRaceFallsSilentWhenItsReplayEndsInTheWeekendsMenu)
     raceToFlag(script, 1, kRacePolls, kFadePolls);
     // The weekend's menu stays up a while (a poll a frame), then the way out.
     script.idle(kMenuPolls);
-    pressIngame(script, "Proceed").idle(kFadePolls);
+    proceedEarly(script, kFadePolls);
     quitYes(script);
     m_game.write("weekend.rec", script.bytes());
 

@@ -447,6 +447,34 @@ TEST_F(IngameTest, ASingleWeekendTurnsToTheStandingsOnceAfterTheSecondHeat)
     EXPECT_EQ(screen->resultsPage, uint32_t(INGAME_PAGE_HEAT1)) << "a later choice sticks";
 }
 
+// Proceed asks first while a race of the weekend is left (the screen's
+// question reads "ProceedAsks"); a weekend ended early shows its standings.
+TEST_F(IngameTest, ProceedAsksWhileRacesAreLeftAndAnEarlyEndShowsTheStandings)
+{
+    RaceSetup.GameType = FE_GAME_TYPE_VRAX_RACE;
+    Build();
+    Standings({700, 800}, {5, 8});
+    struct Case {
+        uint32_t qualifying, heat1, heat2, asks;
+    } const cases[] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {1, 1, 1, 0}};
+    for (const Case& c : cases) {
+        weekend4->session1Done = c.qualifying;
+        weekend4->raceDone[0] = c.heat1;
+        weekend4->raceDone[1] = c.heat2;
+        ASSERT_TRUE(ingamemenu_Update(*screen, 0.1f));
+        EXPECT_EQ(screen->ProceedAsks, c.asks) << c.qualifying << c.heat1 << c.heat2;
+    }
+    EXPECT_EQ(Text("ProceedAsks"), "0");
+    // Ended early: both heats scored, and the results turn to the standings.
+    weekend4->raceDone[0] = 0;
+    ASSERT_TRUE(ingamemenu_Proceed(*screen, 0));
+    game_MenuWords().session[4] = 0; // the weekend scored the races left
+    weekend4->raceDone[0] = weekend4->raceDone[1] = weekend4->proceeded = 1;
+    ASSERT_TRUE(ingamemenu_Update(*screen, 0.1f));
+    EXPECT_EQ(screen->resultsPage, uint32_t(INGAME_PAGE_STANDINGS));
+    EXPECT_EQ(screen->ProceedAsks, 0u);
+}
+
 TEST_F(IngameTest, WhileARequestIsRaisedOnlyTheTimerAndTextsChange)
 {
     RaceSetup.GameType = FE_GAME_TYPE_VRAX_RACE;

@@ -206,6 +206,21 @@ TEST_F(GameMessages, ARaceStatusFinishesACarOnceAndKeepsLapsInRange)
     EXPECT_FALSE(RaceSetup.NetRaceWord & NET_REPLAY_OVER);
 }
 
+// The display shows a network car's lap beside the race's length ("02/03"),
+// which only the race's set-up gives: every status hands it to every car,
+// finished or not.
+TEST_F(GameMessages, ARaceStatusGivesEveryCarTheRacesLapCount)
+{
+    setUpRace(0, 3, 3);
+    RaceSetup.Cars[2].statusFlags |= PHY_STATUS_FINISHED;
+    Bytes s = raceStatus(0, {{0x80 | 1, 40000}, {0, 0}, {0x80 | 3, 90000}});
+    ASSERT_EQ(multi_ReceiveRaceStatus(s.data(), uint32_t(s.size())), 1u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(RaceSetup.Cars[i].race.totalLaps, 3u) << "car " << i;
+    EXPECT_EQ(RaceSetup.Cars[0].race.currentLap, 2u);
+    EXPECT_EQ(RaceSetup.Cars[1].race.currentLap, 1u);
+}
+
 TEST_F(GameMessages, StatusBitsAreOnlySetAndTheFollowedCarTakesBit31)
 {
     setUpRace(0, 2);

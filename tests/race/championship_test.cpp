@@ -240,7 +240,10 @@ TEST_F(ChampionshipTest, ThreeSessionWeekendDrivesAndScores)
     for (uint32_t k = 1; k < 4; ++k)
         st().entry[k].time[0] = 3000 + 100 * k;
     st().entry[2].time[0] = st().entry[1].time[0]; // a tie keeps table order
-    script.sessionResults = {code(SESSION_CODE_SESSION1), code(SESSION_CODE_RACE), code(SESSION_CODE_END)};
+    // Proceed after race 1 scores race 2 and shows the weekend's menu again;
+    // the second Proceed ends the weekend.
+    script.sessionResults = {code(SESSION_CODE_SESSION1), code(SESSION_CODE_RACE), code(SESSION_CODE_END),
+                             code(SESSION_CODE_END)};
     script.times = {{0, {2900, 2900}}}; // the player's lap of session 1
     ASSERT_EQ(w.Start(4, 8, 0), 1u);
     ASSERT_EQ(w.Step(2), 1u);
@@ -256,7 +259,8 @@ TEST_F(ChampionshipTest, ThreeSessionWeekendDrivesAndScores)
     // session-1 lap and race; race 2 was skipped: place 4 gives 8.
     EXPECT_EQ(st().entry[0].time[2], 2900u);
     EXPECT_EQ(w.raceDone[0], 1u);
-    EXPECT_EQ(w.raceDone[1], 0u); // scored, not driven
+    EXPECT_EQ(w.raceDone[1], 1u); // scored, not driven: none drives it after
+    EXPECT_EQ(w.proceeded, 1u);
     EXPECT_EQ(st().entry[0].bonus, 2u);
     EXPECT_EQ(st().entry[0].points, 15u + 8u + 2u);
     uint32_t total = 0;
@@ -281,10 +285,14 @@ TEST_F(ChampionshipTest, EndingAFourSessionWeekendAtOnceScoresBothRacesBySkipped
     w.SetSession2(1, 1, 8);
     w.SetSession3(5, 5, 0);
     w.SetSession4(5, 5, 0);
-    script.sessionResults = {code(SESSION_CODE_END)};
+    // Proceed at once scores both races; a race chosen on the menu that
+    // shows the result then is not driven, and Proceed again ends it.
+    script.sessionResults = {code(SESSION_CODE_END), code(SESSION_CODE_RACE), code(SESSION_CODE_END)};
     ASSERT_EQ(w.Start(5, 7, 0), 1u);
     ASSERT_EQ(w.Step(2), 1u);
+    EXPECT_TRUE(script.sessionResults.empty());
     EXPECT_EQ(script.runs, 0u);
+    EXPECT_EQ(w.proceeded, 1u);
     EXPECT_EQ(st().entry[0].points, 6u + 6u); // place 5 twice
     std::multiset<uint32_t> computers;
     for (uint32_t k = 1; k < 5; ++k)
@@ -371,8 +379,9 @@ TEST_F(ChampionshipTest, SeasonRunsItsWeekendsInOrder)
     }
     EXPECT_EQ(st().entry[0].time[0], CHAMP_NO_TIME);
 
-    // Then every weekend is ended at once: eight of them, and the season is over.
-    for (int i = 0; i < 8; ++i)
+    // Then every weekend is ended at once (Proceed, and Proceed again over
+    // its result): eight of them, and the season is over.
+    for (int i = 0; i < 2 * 8; ++i)
         script.sessionResults.push_back(code(SESSION_CODE_END));
     EXPECT_EQ(three.Run(1), 1u);
     EXPECT_EQ(three.currentWeekend, 8u);

@@ -256,6 +256,15 @@ InputScript& raceToFlag(InputScript& script, int rounds, int polls, int after)
     return script;
 }
 
+InputScript& proceedEarly(InputScript& script, int after)
+{
+    // The question stands in the middle of the screen, as the main menu's.
+    float yesX = 0.0f, yesY = 0.0f;
+    fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
+    pressIngame(script, "Proceed").idle(5).pressAt(yesX, yesY).idle(after);
+    return pressIngame(script, "Proceed").idle(after);
+}
+
 InputScript& quitYes(InputScript& script)
 {
     float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
@@ -270,7 +279,7 @@ InputScript& sessionToFlag(InputScript& script, unsigned function, const char* s
     pressFunction(script, function).idle(20);
     pressIngame(script, session);
     raceToFlag(script, 1, polls, after);
-    pressIngame(script, "Proceed").idle(after);
+    proceedEarly(script, after);
     return quitYes(script);
 }
 

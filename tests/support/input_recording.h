@@ -83,10 +83,15 @@ InputScript& pressIngame(InputScript& script, const char* name);
 // `after` polls follow each round (leaving reads the script a step at a
 // time while the picture fades).
 InputScript& raceToFlag(InputScript& script, int rounds, int polls, int after);
+// Proceed from a weekend's menu while races are left: Yes to its question
+// (the races left are scored), then Proceed again over the weekend's result,
+// which ends it. `after` polls follow each press.
+InputScript& proceedEarly(InputScript& script, int after);
 // Quit from the main menu and Yes to its question.
 InputScript& quitYes(InputScript& script);
 // From the start of a run: a main-menu function that opens a weekend, one
-// session of it run to its flag (raceToFlag's one round), Proceed, and quit.
+// session of it run to its flag (raceToFlag's one round), Proceed (the
+// races left scored), and quit.
 InputScript& sessionToFlag(InputScript& script, unsigned function, const char* session, int polls, int after);
 
 // From the start of a run: the pointer onto the time-attack button of the
