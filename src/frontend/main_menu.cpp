@@ -198,6 +198,9 @@ void MainMenu::registerAll(bool runsRaces)
     Objects().AddVariableUL("Difficulty", &r.GameDifficulty);
     Objects().AddVariableUL("CatchUp", &r.GameCatchup);
     Objects().AddVariableUL("Speedometer", &Speedometer);
+    fe_AddNameOf(this, "DifficultyName", &r.GameDifficulty, [](uint32_t level) {
+        return int32_t(FE_DIFFICULTY_NAME_TEXT + (level < CHAMP_MAX_DIFFICULTY ? level : CHAMP_MAX_DIFFICULTY));
+    });
     // The gauges show miles for every choice but the first.
     fe_AddNameOf(this, "SpeedometerName", &Speedometer,
                  [](uint32_t units) { return int32_t(hud_SpeedUnitTextId(units) - MENU_TEXT_ID_BASE); });

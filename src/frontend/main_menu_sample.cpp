@@ -264,7 +264,8 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     LoGroup* race = pageGroups[2];
     setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, kPageTop + 10.0f + kRacePitch * 0.0f);
     setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, kPageTop + 10.0f + kRacePitch * 1.0f);
-    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, kPageTop + 10.0f + kRacePitch * 2.0f);
+    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, kPageTop + 10.0f + kRacePitch * 2.0f,
+                  "DifficultyName");
     setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 3.0f, "StartTypeName");
     setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 4.0f, "ConditionName");
     setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 5.0f,
