@@ -138,6 +138,20 @@ void quitButton(MeSystem* system, LoGroup* group)
 {
     auto* ask = new AcOpenDialog(system);
     *ask->GetTitleRef() = ownText(system, "Quit VRAX 2?");
+// The class buttons change the car (and the ZID class the opponents) out of
+// sight of the page they are on: each says what it did.
+const uint32_t kFirstClass = 6;
+const char* const kClassTold[2] = {"Your car is of the VRAX class", "A ZID car, 16 opponents at most"};
+
+// The message that follows an action, saying what it did.
+void tellAfter(MeSystem* system, AcObject* action, const char* title, const char* told)
+{
+    auto* message = new AcShowMessage(system);
+    *message->GetTitleRef() = ownText(system, title);
+    *message->GetTextRef() = ownText(system, told);
+    *action->GetNextRef() = AcObjectRef(message);
+}
+
     *ask->GetTextRef() = ownText(system, "Your settings are saved.");
     *ask->GetYesRef() = AcObjectRef(new AcQuit(system));
     auto* text = new GrText(system, ownText(system, "Quit"), 1, kFont);
@@ -213,6 +227,8 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     const Page pages[] = {{"CarGroup", "CarPage", "Car", "Car"},
                           {"TrackGroup", "TrackPage", "Track", "Track"},
                           {"RaceGroup", "RacePage", "Race", "Race"},
+        if (i == kFirstClass || i == kFirstClass + 1)
+            tellAfter(system, call, kLabels[i], kClassTold[i - kFirstClass]);
                           {"OptionsGroup", "OptionsPage", "Options", "Game"}};
     LoGroup* pageGroups[4];
     for (uint32_t i = 0; i < 4; ++i) {
@@ -328,10 +344,7 @@ bool addPicture(std::vector<PackageMember>& members, const char* name, uint32_t 
 
 AcObject* fe_SampleAskFirst(MeSystem* system, const char* title, const char* question, const char* told, AcObject* call)
 {
-    auto* message = new AcShowMessage(system);
-    *message->GetTitleRef() = ownText(system, title);
-    *message->GetTextRef() = ownText(system, told);
-    *call->GetNextRef() = AcObjectRef(message);
+    tellAfter(system, call, title, told);
     auto* ask = new AcOpenDialog(system);
     *ask->GetTitleRef() = ownText(system, title);
     *ask->GetTextRef() = ownText(system, question);

@@ -99,7 +99,8 @@ InputScript tour()
 
     // A weekend of the ZID class: the test run and the qualifying left
     // early, the two heats run to the flag and left from their replays.
-    function(s, FN_ZID_CLASS);
+    // The class button says what it changed; Enter takes the message's OK.
+    function(s, FN_ZID_CLASS).press(SCRIPT_KEY_ENTER).idle(kScreenFrames);
     function(s, FN_ZID_RACE);
     ingame(s, "TestRun", kShortSession);
     hold(s, "RetireRace");
@@ -116,7 +117,7 @@ InputScript tour()
 
     for (uint32_t championship : {FN_ZID_CHAMPIONSHIP, FN_VRAX_CHAMPIONSHIP}) {
         if (championship == FN_VRAX_CHAMPIONSHIP)
-            function(s, FN_VRAX_CLASS);
+            function(s, FN_VRAX_CLASS).press(SCRIPT_KEY_ENTER).idle(kScreenFrames);
         function(s, championship);
         for (uint32_t weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend)
             ingame(s, "Proceed", 3 * kScreenFrames);
@@ -202,6 +203,7 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         "leave Ingame", "enter Main", "return ZidSingleRace 1",
         "call ZidChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
         "call Proceed", "call Proceed", "call Proceed", "result lost", "return ZidChampionship 1",
+        "dialog open GameMessageDialog \"ZID class\"", "dialog close GameMessageDialog",
         "page LooserGroup", "page BaseGroup",
         "call SetCarInVraxRange", "return SetCarInVraxRange 1",
         "call VraxChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
@@ -209,13 +211,15 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         "page LooserGroup", "page BaseGroup",
         "call PlayReplay", "enter Ingame", "call RetireRace", "leave Ingame", "return PlayReplay 1",
         "dialog open GameQuestionDialog", "delete replay", "quit"};
+        "dialog open GameMessageDialog \"VRAX class\"", "dialog close GameMessageDialog",
     size_t at = 0;
     for (const std::string& step : road) {
         const size_t found = text.find(step, at);
         ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after " << at << " in the trace:\n" << text;
         at = found + step.size();
     }
-    EXPECT_EQ(text.find("dialog open GameMessageDialog"), std::string::npos) << "a refusal on the road:\n" << text;
+    EXPECT_EQ(text.find("dialog open GameMessageDialog \"SID_815\""), std::string::npos) << "a refusal on the road:\n"
+                                                                                     << text;
     const std::string log = readText(this->log());
     EXPECT_NE(log.find("Program closed. Logging ended"), std::string::npos);
     const std::vector<std::string> errors = errorLines(log);
