@@ -3,7 +3,8 @@
 // wheel: every page of the main menu, a time attack held and retired, a single
 // race weekend (ZID class) through every session to its end, a championship of each
 // class through every weekend to its closing page (one left by keyboard),
-// the standings held up during a heat, the Replays page playing the last
+// the standings held up during a heat, the pause panel worked by keys alone,
+// the class buttons' messages taken by Enter, the Replays page playing the last
 // race kept and deleting it, and Quit (No, then Yes).
 // A picture of every screen it passes is kept under the build folder
 // (players_tour/), so a person can look at the whole road in a minute.
@@ -95,7 +96,11 @@ InputScript tour()
 
     function(s, FN_TIME_ATTACK).idle(kShortSession);
     hold(s, "ContinueRace").idle(200);
-    hold(s, "RetireRace");
+    // The pause panel by keys alone: Escape opens it, Up takes its first
+    // item (Continue) wherever the pointer rests, Down the next one shown
+    // (Retire: a time attack forward has no restart), Enter presses it.
+    s.press(SCRIPT_KEY_ESCAPE).idle(3).press(SCRIPT_KEY_UP).idle(2).press(SCRIPT_KEY_DOWN).idle(2);
+    s.press(SCRIPT_KEY_ENTER).idle(kFadePolls);
 
     // A weekend of the ZID class: the test run and the qualifying left
     // early, the two heats run to the flag and left from their replays.
@@ -198,20 +203,20 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         "call TimeAttack", "enter Ingame", "call ContinueRace", "call RetireRace", "leave Ingame", "enter Main",
         "return TimeAttack 1",
         "call SetCarInZidRange", "return SetCarInZidRange 1",
+        "dialog open GameMessageDialog \"ZID class\"", "dialog close GameMessageDialog",
         "call ZidSingleRace", "enter Ingame", "call TestRun", "call RetireRace", "call TimeQualifing",
         "call RetireRace", "call Race", "call ContinueRace", "call Race", "call ContinueRace", "call Proceed",
         "leave Ingame", "enter Main", "return ZidSingleRace 1",
         "call ZidChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
         "call Proceed", "call Proceed", "call Proceed", "result lost", "return ZidChampionship 1",
-        "dialog open GameMessageDialog \"ZID class\"", "dialog close GameMessageDialog",
         "page LooserGroup", "page BaseGroup",
         "call SetCarInVraxRange", "return SetCarInVraxRange 1",
+        "dialog open GameMessageDialog \"VRAX class\"", "dialog close GameMessageDialog",
         "call VraxChampionship", "call Proceed", "call Proceed", "call Proceed", "call Proceed", "call Proceed",
         "call Proceed", "call Proceed", "call Proceed", "result lost", "return VraxChampionship 1",
         "page LooserGroup", "page BaseGroup",
         "call PlayReplay", "enter Ingame", "call RetireRace", "leave Ingame", "return PlayReplay 1",
         "dialog open GameQuestionDialog", "delete replay", "quit"};
-        "dialog open GameMessageDialog \"VRAX class\"", "dialog close GameMessageDialog",
     size_t at = 0;
     for (const std::string& step : road) {
         const size_t found = text.find(step, at);
