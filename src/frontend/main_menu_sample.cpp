@@ -6,6 +6,7 @@
 #include "frontend/open_dialog.h"
 #include "frontend/registration.h"
 #include "frontend/saved_games_sample.h"
+#include "frontend/season_text.h"
 #include "frontend/controls_sample.h"
 #include "frontend/highscore_sample.h"
 #include "frontend/options_sample.h"
@@ -99,6 +100,23 @@ void setting(MeSystem* system, LoGroup* group, const char* variable, const char*
           (base + "Slider").c_str(), kSliderLeft, y + 2.0f);
 }
 
+// A season's closing page: its title, the season's lines under it (the
+// class, the champion, the player's place, the table), Continue at 400.
+const float kClosingTitleTop = 90.0f, kClosingLinesLeft = 120.0f, kClosingLinesTop = 120.0f;
+const float kClosingLineWidth = 400.0f, kClosingLinePitch = 22.0f;
+
+void seasonLines(MeSystem* system, LoGroup* group, const char* name)
+{
+    for (uint32_t line = 1; line <= FE_SEASON_RESULT_LINES; ++line) {
+        const std::string variable = "SeasonResult" + std::to_string(line);
+        sample_Place(system, group,
+                     new MeVisual(system, kClosingLineWidth, 20.0f,
+                                  GrObjectRef(new GrText(system, named<DaString>(system, variable.c_str()), kFont))),
+                     (name + std::to_string(line)).c_str(), kClosingLinesLeft,
+                     kClosingLinesTop + kClosingLinePitch * float(line - 1));
+    }
+}
+
 MeVisual* picture(MeSystem* system, LoGroup* group, const char* name, const char* file, float x, float y, float width,
                   float height)
 {
@@ -124,20 +142,6 @@ const DefaultsWords kDefaultsWords[FE_MAIN_FUNCTIONS - kFirstDefaults] = {
     {FE_SAMPLE_GRAPHICS_DEFAULTS, "Reset graphics?", "Graphics set to defaults"},
     {"Sound defaults", "Reset the sound?", "Sound set to defaults"}};
 
-AcObject* askFirst(MeSystem* system, uint32_t function, AcObject* call)
-{
-    const DefaultsWords& words = kDefaultsWords[function - kFirstDefaults];
-    return fe_SampleAskFirst(system, words.title, words.question, words.told, call);
-}
-
-// Quit in the lower right corner of the whole menu, on every page; it asks
-// first, since the game ends with it.
-const float kQuitLeft = 560.0f, kQuitTop = 440.0f, kQuitWidth = 64.0f, kQuitHeight = 24.0f;
-
-void quitButton(MeSystem* system, LoGroup* group)
-{
-    auto* ask = new AcOpenDialog(system);
-    *ask->GetTitleRef() = ownText(system, "Quit VRAX 2?");
 // The class buttons change the car (and the ZID class the opponents) out of
 // sight of the page they are on: each says what it did.
 const uint32_t kFirstClass = 6;
@@ -152,6 +156,20 @@ void tellAfter(MeSystem* system, AcObject* action, const char* title, const char
     *action->GetNextRef() = AcObjectRef(message);
 }
 
+AcObject* askFirst(MeSystem* system, uint32_t function, AcObject* call)
+{
+    const DefaultsWords& words = kDefaultsWords[function - kFirstDefaults];
+    return fe_SampleAskFirst(system, words.title, words.question, words.told, call);
+}
+
+// Quit in the lower right corner of the whole menu, on every page; it asks
+// first, since the game ends with it.
+const float kQuitLeft = 560.0f, kQuitTop = 440.0f, kQuitWidth = 64.0f, kQuitHeight = 24.0f;
+
+void quitButton(MeSystem* system, LoGroup* group)
+{
+    auto* ask = new AcOpenDialog(system);
+    *ask->GetTitleRef() = ownText(system, "Quit VRAX 2?");
     *ask->GetTextRef() = ownText(system, "Your settings are saved.");
     *ask->GetYesRef() = AcObjectRef(new AcQuit(system));
     auto* text = new GrText(system, ownText(system, "Quit"), 1, kFont);
@@ -213,6 +231,8 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     for (uint32_t i = 0; i < FE_MAIN_FUNCTIONS; ++i) {
         const char* function = kMainMenuFunctions[i].name;
         AcObject* call = new AcCallFunction(system, system->Objects().FindFunction(function));
+        if (i == kFirstClass || i == kFirstClass + 1)
+            tellAfter(system, call, kLabels[i], kClassTold[i - kFirstClass]);
         button(system, mainGroup, function, kLabels[i], i >= kFirstDefaults ? askFirst(system, i, call) : call,
                kButtonLeft, kButtonTop + kButtonPitch * float(i));
     }
@@ -227,8 +247,6 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     const Page pages[] = {{"CarGroup", "CarPage", "Car", "Car"},
                           {"TrackGroup", "TrackPage", "Track", "Track"},
                           {"RaceGroup", "RacePage", "Race", "Race"},
-        if (i == kFirstClass || i == kFirstClass + 1)
-            tellAfter(system, call, kLabels[i], kClassTold[i - kFirstClass]);
                           {"OptionsGroup", "OptionsPage", "Options", "Game"}};
     LoGroup* pageGroups[4];
     for (uint32_t i = 0; i < 4; ++i) {
@@ -302,11 +320,14 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     LoGroup* timeTrial = sample_NewGroup(system, "TimeTrialGroup", "New cars");
     label(system, timeTrial, "TimeTrialText", "New cars to drive", 220.0f, kPageTop + 10.0f, 260.0f);
     fe_SamplePageBack(system, timeTrial, "TimeTrialBack", back(system, main));
+    // Each names the class, the champion and the table of the season.
     LoGroup* winner = sample_NewGroup(system, "WinnerGroup", "Champion");
-    label(system, winner, "WinnerText", "Champion!", 260.0f, 200.0f);
+    label(system, winner, "WinnerText", "Champion!", 260.0f, kClosingTitleTop);
+    seasonLines(system, winner, "WinnerLine");
     button(system, winner, "WinnerBack", "Continue", back(system, base), 230.0f, 400.0f);
     LoGroup* looser = sample_NewGroup(system, "LooserGroup", "Season over");
-    label(system, looser, "LooserText", "Season over", 260.0f, 200.0f);
+    label(system, looser, "LooserText", "Season over", 260.0f, kClosingTitleTop);
+    seasonLines(system, looser, "LooserLine");
     button(system, looser, "LooserBack", "Continue", back(system, base), 230.0f, 400.0f);
     // The game shows a season's closing pages only when they are loaded, so
     // a page of the menu names each: the cars a won season unlocks beside
