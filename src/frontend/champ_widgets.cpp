@@ -4,6 +4,7 @@
 #include "frontend/game_dialog.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
+#include "frontend/season_text.h"
 #include "race/championship.h"
 #include "race/race_setup.h"
 #include "widgets/data_string.h"
@@ -50,7 +51,11 @@ void fe_SetChampHost(MainMenuHost* host, bool runsRaces)
 
 // The race logic's list of saves; a selection past its end goes back to none.
 MeLoadChamp::MeLoadChamp(MeSystem* system)
-    : CursorListBox(system, {[] { champ_SaveListBuild(); }, champ_SaveListCount, champ_SaveListGetName,
+    : CursorListBox(system, {[] {
+                                 champ_SaveListBuild();
+                                 fe_SeasonSavesListed();
+                             },
+                             champ_SaveListCount, champ_SaveListGetName,
                              boundedSelection, fe_SetChampSelection})
 {
 }

@@ -12,7 +12,6 @@
 #include "shell/control_table.h"
 #include "shell/game_input.h"
 #include "shell/main_package.h"
-#include "shell/track_table.h"
 #include "renderer/frame_present.h"
 
 #include <cstdio>
@@ -54,32 +53,6 @@ template <size_t N> void nameOf(const char* const (&table)[N], uint32_t value, c
         std::snprintf(out, size, "%s", table[value]);
     else
         std::snprintf(out, size, "%u", value);
-}
-
-// The track as the menus name it (the language's name of the track table's
-// entry), else by the entry's location and variant, so that the name shown
-// is the one raced.
-void circuitName(uint32_t trackId, char* out, size_t size)
-{
-    const RaceSetupBlock& r = RaceSetup;
-    if (r.Tracks && trackId < r.TrackCount) {
-        const char16_t* word = trackId < FE_NAMED_TRACKS ? font_String(FONT_SPACE_ID + FE_TRACK_NAME_TEXT + trackId) : nullptr;
-        if (word && word[0]) {
-            size_t n = 0;
-            for (; word[n] && n + 1 < size; ++n)
-                out[n] = char(word[n] & 0xFF);
-            out[n] = 0;
-            return;
-        }
-        const TrackEntry& entry = r.Tracks[trackId];
-        const char* location = track_LocationName(track_LocationIndex(entry));
-        const char* variant = track_VariantName(track_VariantIndex(entry));
-        if (location && variant) {
-            std::snprintf(out, size, "%s %s", location, variant);
-            return;
-        }
-    }
-    std::snprintf(out, size, "%u", trackId);
 }
 
 // The variant's name and the model number from the car's table entry; a
@@ -274,7 +247,7 @@ bool dbgmenu_RowText(uint32_t row, char* out, size_t size)
     const char* format = nullptr;
     switch (row) {
     case 0: format = "GameType: %s"; nameOf(kGameTypes, r.GameType, name, sizeof name); break;
-    case 1: format = "Circuit: %s"; circuitName(r.TrackId, name, sizeof name); break;
+    case 1: format = "Circuit: %s"; std::snprintf(name, sizeof name, "%s", fe_TrackName(r.TrackId).c_str()); break;
     case 2: carText(out, size); return true;
     case 3: format = "Condition: %s"; nameOf(kConditions, r.GameAtmosphere, name, sizeof name); break;
     case 4: format = "Tyre: %s"; nameOf(kTyres, r.GameTyre, name, sizeof name); break;

@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/path.h"
+#include "frontend/ingame_page.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
 #include "frontend/race_series.h"
@@ -479,6 +480,10 @@ bool ingamemenu_Build(IngameMenu& m)
     for (const IngameFunctionEntry& entry : kIngameFunctions)
         m.Objects().AddFunction(ObjectRef(new IngameFunction(entry.name, &m, entry.run, 0)));
     m.Objects().FindControl("GameFrame");
+    // The pause panel owns the keys while it is open: the weekend's menu
+    // behind it does not take them.
+    if (auto* pause = dynamic_cast<MePageVrax*>(m.Objects().GetLoadedControl("IngameMenuPage").Get()))
+        pause->SetHoldsKeys(true);
     m.Input().SetPointerVisible(false);
     audio_SampleLoad(MENU_CLICK_SAMPLE);
     fe_MenuTrace("enter Ingame");

@@ -29,9 +29,14 @@ public:
     bool Shown();
     bool ShowsGroup() override { return Shown(); }
     DaObjectRef* GetVariableRef() { return &m_variable; }
+    // A page over others (the pause panel) keeps the keys while shown; the
+    // screen says which, it is not part of the record.
+    void SetHoldsKeys(bool holds) { m_holdsKeys = holds; }
+    bool HoldsKeys() override { return m_holdsKeys && Shown(); }
 
 private:
     DaObjectRef m_variable;
+    bool m_holdsKeys = false;
 };
 
 enum : uint32_t {

@@ -5,6 +5,7 @@
 #include "frontend/highscore_table.h"
 #include "frontend/podium_loop.h"
 #include "frontend/scene_show.h"
+#include "frontend/season_text.h"
 #include "frontend/setup_variables.h"
 #include "race/hud.h"
 #include "platform/clock.h"
@@ -191,11 +192,15 @@ void MainMenu::registerAll(bool runsRaces)
     ConfigSettings& s = main_Settings;
     Objects().AddVariableUL("ChampType", &ChampType);
     Objects().AddVariable(DaObjectRef(new DaChampName(this)));
+    fe_AddSeasonVariables(this);
     Objects().AddVariableUL("LapOrRace", &LapOrRace);
     fe_AddHighscoreScroll(this);
     fe_AddRaceVariables(this);
     Objects().AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
     Objects().AddVariableUL("Difficulty", &r.GameDifficulty);
+    fe_AddNameOf(this, "DifficultyName", &r.GameDifficulty, [](uint32_t level) {
+        return int32_t(FE_DIFFICULTY_NAME_TEXT + (level < CHAMP_MAX_DIFFICULTY ? level : CHAMP_MAX_DIFFICULTY));
+    });
     Objects().AddVariableUL("CatchUp", &r.GameCatchup);
     Objects().AddVariableUL("Speedometer", &Speedometer);
     // The gauges show miles for every choice but the first.

@@ -6,6 +6,7 @@
 #include "frontend/open_dialog.h"
 #include "frontend/registration.h"
 #include "frontend/saved_games_sample.h"
+#include "frontend/season_text.h"
 #include "frontend/controls_sample.h"
 #include "frontend/highscore_sample.h"
 #include "frontend/options_sample.h"
@@ -99,6 +100,23 @@ void setting(MeSystem* system, LoGroup* group, const char* variable, const char*
           (base + "Slider").c_str(), kSliderLeft, y + 2.0f);
 }
 
+// A season's closing page: its title, the season's lines under it (the
+// class, the champion, the player's place, the table), Continue at 400.
+const float kClosingTitleTop = 90.0f, kClosingLinesLeft = 120.0f, kClosingLinesTop = 120.0f;
+const float kClosingLineWidth = 400.0f, kClosingLinePitch = 22.0f;
+
+void seasonLines(MeSystem* system, LoGroup* group, const char* name)
+{
+    for (uint32_t line = 1; line <= FE_SEASON_RESULT_LINES; ++line) {
+        const std::string variable = "SeasonResult" + std::to_string(line);
+        sample_Place(system, group,
+                     new MeVisual(system, kClosingLineWidth, 20.0f,
+                                  GrObjectRef(new GrText(system, named<DaString>(system, variable.c_str()), kFont))),
+                     (name + std::to_string(line)).c_str(), kClosingLinesLeft,
+                     kClosingLinesTop + kClosingLinePitch * float(line - 1));
+    }
+}
+
 MeVisual* picture(MeSystem* system, LoGroup* group, const char* name, const char* file, float x, float y, float width,
                   float height)
 {
@@ -123,6 +141,20 @@ const DefaultsWords kDefaultsWords[FE_MAIN_FUNCTIONS - kFirstDefaults] = {
     {"Level defaults", "Reset the level?", "Level set to defaults"},
     {FE_SAMPLE_GRAPHICS_DEFAULTS, "Reset graphics?", "Graphics set to defaults"},
     {"Sound defaults", "Reset the sound?", "Sound set to defaults"}};
+
+// The class buttons change the car (and the ZID class the opponents) out of
+// sight of the page they are on: each says what it did.
+const uint32_t kFirstClass = 6;
+const char* const kClassTold[2] = {"Your car is of the VRAX class", "A ZID car, 16 opponents at most"};
+
+// The message that follows an action, saying what it did.
+void tellAfter(MeSystem* system, AcObject* action, const char* title, const char* told)
+{
+    auto* message = new AcShowMessage(system);
+    *message->GetTitleRef() = ownText(system, title);
+    *message->GetTextRef() = ownText(system, told);
+    *action->GetNextRef() = AcObjectRef(message);
+}
 
 AcObject* askFirst(MeSystem* system, uint32_t function, AcObject* call)
 {
@@ -199,6 +231,8 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     for (uint32_t i = 0; i < FE_MAIN_FUNCTIONS; ++i) {
         const char* function = kMainMenuFunctions[i].name;
         AcObject* call = new AcCallFunction(system, system->Objects().FindFunction(function));
+        if (i == kFirstClass || i == kFirstClass + 1)
+            tellAfter(system, call, kLabels[i], kClassTold[i - kFirstClass]);
         button(system, mainGroup, function, kLabels[i], i >= kFirstDefaults ? askFirst(system, i, call) : call,
                kButtonLeft, kButtonTop + kButtonPitch * float(i));
     }
@@ -264,7 +298,8 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     LoGroup* race = pageGroups[2];
     setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, kPageTop + 10.0f + kRacePitch * 0.0f);
     setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, kPageTop + 10.0f + kRacePitch * 1.0f);
-    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, kPageTop + 10.0f + kRacePitch * 2.0f);
+    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, kPageTop + 10.0f + kRacePitch * 2.0f,
+                  "DifficultyName");
     setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 3.0f, "StartTypeName");
     setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 4.0f, "ConditionName");
     setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 5.0f,
@@ -285,11 +320,14 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     LoGroup* timeTrial = sample_NewGroup(system, "TimeTrialGroup", "New cars");
     label(system, timeTrial, "TimeTrialText", "New cars to drive", 220.0f, kPageTop + 10.0f, 260.0f);
     fe_SamplePageBack(system, timeTrial, "TimeTrialBack", back(system, main));
+    // Each names the class, the champion and the table of the season.
     LoGroup* winner = sample_NewGroup(system, "WinnerGroup", "Champion");
-    label(system, winner, "WinnerText", "Champion!", 260.0f, 200.0f);
+    label(system, winner, "WinnerText", "Champion!", 260.0f, kClosingTitleTop);
+    seasonLines(system, winner, "WinnerLine");
     button(system, winner, "WinnerBack", "Continue", back(system, base), 230.0f, 400.0f);
     LoGroup* looser = sample_NewGroup(system, "LooserGroup", "Season over");
-    label(system, looser, "LooserText", "Season over", 260.0f, 200.0f);
+    label(system, looser, "LooserText", "Season over", 260.0f, kClosingTitleTop);
+    seasonLines(system, looser, "LooserLine");
     button(system, looser, "LooserBack", "Continue", back(system, base), 230.0f, 400.0f);
     // The game shows a season's closing pages only when they are loaded, so
     // a page of the menu names each: the cars a won season unlocks beside
@@ -327,10 +365,7 @@ bool addPicture(std::vector<PackageMember>& members, const char* name, uint32_t 
 
 AcObject* fe_SampleAskFirst(MeSystem* system, const char* title, const char* question, const char* told, AcObject* call)
 {
-    auto* message = new AcShowMessage(system);
-    *message->GetTitleRef() = ownText(system, title);
-    *message->GetTextRef() = ownText(system, told);
-    *call->GetNextRef() = AcObjectRef(message);
+    tellAfter(system, call, title, told);
     auto* ask = new AcOpenDialog(system);
     *ask->GetTitleRef() = ownText(system, title);
     *ask->GetTextRef() = ownText(system, question);

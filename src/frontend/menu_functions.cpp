@@ -4,6 +4,7 @@
 #include "frontend/game_dialog.h"
 #include "frontend/race_series.h"
 #include "frontend/response_variables.h"
+#include "frontend/season_text.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "race/championship.h"
@@ -526,6 +527,9 @@ void fe_SetCarScrollRange(MeSystem* system, uint32_t count)
 void fe_ShowChampionshipResult(MeSystem* system, uint32_t won)
 {
     fe_MenuTrace("result %s", won ? "won" : "lost");
+    // The closing page names the class, the champion and the table.
+    const uint8_t kind = RaceSetup.GameType == FE_GAME_TYPE_ZID_CHAMPIONSHIP ? uint8_t(CHAMP_KIND_3) : uint8_t(CHAMP_KIND_4);
+    fe_SetSeasonResult(fe_SeasonText(fe_SeasonNow(kind, CHAMP_WEEKENDS), FE_SEASON_TABLE_ROWS));
     if (!system)
         return;
     MeTypedRef<MeFrame> mainFrame = loaded<MeFrame>(system, "MainFrame");

@@ -4,6 +4,8 @@
 #include "frontend/game_dialog.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
+#include "frontend/setup_variables.h"
+#include "race/race_setup.h"
 #include "race/replay.h"
 #include "shell/recordings.h"
 #include "shell/track_table.h"
@@ -54,13 +56,20 @@ std::string dateOf(uint32_t seconds)
     return text;
 }
 
+// The track as the other pages name it: the entry of the track table with
+// the recording's location and variant; one the table lacks by those.
 std::string trackOf(uint32_t trackId)
 {
-    const char* location = track_LocationName(trackId >> 16);
-    const char* variant = track_VariantName(trackId & 0xFFFF);
-    if (!location || !variant)
+    const uint32_t location = trackId >> 16, variant = trackId & 0xFFFF;
+    const RaceSetupBlock& r = RaceSetup;
+    for (uint32_t t = 0; r.Tracks && t < r.TrackCount; ++t)
+        if (track_LocationIndex(r.Tracks[t]) == location && track_VariantIndex(r.Tracks[t]) == variant)
+            return fe_TrackName(t);
+    const char* locationName = track_LocationName(location);
+    const char* variantName = track_VariantName(variant);
+    if (!locationName || !variantName)
         return "Track " + std::to_string(trackId);
-    return std::string(location) + " " + variant;
+    return std::string(locationName) + " " + variantName;
 }
 
 DaObjectRef textOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
@@ -93,9 +102,12 @@ void fe_ReplayListBuild()
     g_rows.clear();
     for (uint32_t i : order) {
         const RecordEntry* e = record_Get(i);
-        char name[RECORD_NAME_SIZE + 1] = {};
-        std::snprintf(name, sizeof name, "%.*s", int(RECORD_NAME_SIZE), e->name);
-        g_rows.push_back({i, dateOf(e->saveTime) + "  " + trackOf(e->trackId) + "  " + name});
+        char player[RECORD_NAME_SIZE + 1] = {};
+        std::snprintf(player, sizeof player, "%.*s", int(RECORD_NAME_SIZE), e->playerName);
+        std::string row = dateOf(e->saveTime) + "  " + trackOf(e->trackId) + "  " + fe_CarName(e->playerCar);
+        if (player[0])
+            row += std::string("  ") + player;
+        g_rows.push_back({i, std::move(row)});
     }
     boundedSelection();
 }

@@ -3,6 +3,7 @@
 #include "frontend/main_menu_sample.h"
 #include "frontend/car_setup_actions.h"
 #include "frontend/champ_widgets.h"
+#include "frontend/season_text.h"
 #include "frontend/setup_rows_sample.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
@@ -62,4 +63,14 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
     *create->GetAfterRef() =
         AcObjectRef(new AcCallFunction(system, system->Objects().FindFunction("VraxChampionship")));
     sample_Button(system, champ, "ChampNew", "New", create, 300.0f, 180.0f, 80.0f, 24.0f);
+    // The chosen season in words, a line each: its class, weekend, leader
+    // and the player's place, under the buttons.
+    for (uint32_t line = 1; line <= FE_SEASON_SUMMARY_LINES; ++line) {
+        const std::string variable = "ChampSummary" + std::to_string(line);
+        sample_Place(system, champ,
+                     new MeVisual(system, 330.0f, 20.0f,
+                                  GrObjectRef(new GrText(system, DaObjectRef(new DaString(system, nullptr, variable.c_str())),
+                                                         "normal"))),
+                     (variable + "Text").c_str(), 300.0f, 250.0f + 20.0f * float(line - 1));
+    }
 }

@@ -5,6 +5,8 @@
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
 #include "shell/languages.h"
+#include "shell/prefs.h"
+#include "shell/track_table.h"
 #include "widgets/data_string.h"
 #include "widgets/system.h"
 #include "widgets/number_text.h"
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+
+static_assert(uint32_t(FE_LATER_TEXT) == uint32_t(PREFS_TEXT_COUNT), "the later texts follow the table");
 
 namespace {
 
@@ -34,7 +38,9 @@ public:
     {
         const uint32_t value = m_value ? *m_value : m_read();
         const int32_t id = m_nameOf(value);
-        if (id >= 0 && id < 1000)
+        if (id >= int32_t(FE_LATER_TEXT) && fe_WordOf(id, m_text, sizeof m_text))
+            return m_text;
+        if (id >= 0 && id < int32_t(FE_LATER_TEXT))
             std::snprintf(m_text, sizeof m_text, "SID_%03d", int(id));
         else
             std::snprintf(m_text, sizeof m_text, "%u", value);
@@ -46,7 +52,7 @@ private:
     const uint32_t* m_value = nullptr;
     uint32_t (*m_read)() = nullptr;
     FeNameOf m_nameOf;
-    char m_text[16] = {};
+    char m_text[32] = {};
 };
 
 int32_t carName(uint32_t car) { return language_CarNameText(car); }
@@ -65,6 +71,45 @@ int32_t detailName(uint32_t level) { return level < 4 ? int32_t(FE_DETAIL_NAME_T
 template <uint32_t Mask> int32_t flagName(uint32_t word) { return switchName(word & Mask ? 1 : 0); }
 
 } // namespace
+
+bool fe_WordOf(int32_t id, char* out, size_t size)
+{
+    if (!out || size == 0)
+        return false;
+    out[0] = 0;
+    if (id < 0)
+        return false;
+    const char16_t* word = id < int32_t(FE_LATER_TEXT) ? prefs_Text(uint32_t(id))
+                                                       : prefs_LaterText(uint32_t(id) - FE_LATER_TEXT);
+    size_t n = 0;
+    // The screens draw 8-bit characters: a letter beyond them shows as '?'.
+    for (; word && word[n] && n + 1 < size; ++n)
+        out[n] = word[n] <= 0xFF ? char(word[n]) : '?';
+    out[n] = 0;
+    return n > 0;
+}
+
+std::string fe_TrackName(uint32_t track)
+{
+    const RaceSetupBlock& r = RaceSetup;
+    if (r.Tracks && track < r.TrackCount) {
+        char word[64];
+        if (fe_WordOf(trackName(track), word, sizeof word))
+            return word;
+        const TrackEntry& entry = r.Tracks[track];
+        const char* location = track_LocationName(track_LocationIndex(entry));
+        const char* variant = track_VariantName(track_VariantIndex(entry));
+        if (location && variant)
+            return std::string(location) + " " + variant;
+    }
+    return std::to_string(track);
+}
+
+std::string fe_CarName(uint32_t car)
+{
+    char word[64];
+    return fe_WordOf(carName(car), word, sizeof word) ? std::string(word) : std::to_string(car);
+}
 
 void fe_AddNameOf(MeSystem* screen, const char* name, const uint32_t* value, FeNameOf nameOf)
 {

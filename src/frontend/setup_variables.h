@@ -6,6 +6,7 @@
 #include "widgets/data_numeric.h"
 
 #include <cstdint>
+#include <string>
 
 // The brake balance in steps of 0.1, shown "front / rear" in percent.
 class DaBreakBalance : public DaFloat {
@@ -89,7 +90,13 @@ enum : uint32_t {
     FE_SWITCH_NAME_TEXT = 780,       // off, on
     FE_DETAIL_NAME_TEXT = 782,       // very low, low, normal, high
     FE_LAP_OR_RACE_NAME_TEXT = 139,  // best laps, best race times
-    FE_DAMAGE_NAME_TEXT = 823,       // off, bodywork, full
+    // Ids from here on name the language's texts after its table
+    // (prefs_LaterText): a name variable shows such a text itself, as the
+    // text drawers read codes only within the table.
+    FE_LATER_TEXT = 827,
+    FE_DIFFICULTY_NAME_TEXT = FE_LATER_TEXT, // very easy .. very hard
+    FE_DAMAGE_NAME_TEXT = FE_LATER_TEXT + 5, // off, bodywork, full
+    FE_LATER_TEXTS = 8,
 };
 // The names of the option pages' choices, for the screens that edit the
 // options (main menu, in-race): "RearMirrorName", "NameTagsName", each
@@ -106,5 +113,15 @@ enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 3 };
 // The text id naming a value, -1 when it has none (the number is shown).
 using FeNameOf = int32_t (*)(uint32_t value);
 // A read-only variable whose text is the name of the value (its text id
-// code, "SID_" and three digits), or the number when it has no name.
+// code, "SID_" and three digits; a later text's word itself), or the number
+// when it has no name.
 void fe_AddNameOf(MeSystem* screen, const char* name, const uint32_t* value, FeNameOf nameOf);
+// The language's word of a text id (a table's or a later one) in the
+// screens' 8-bit characters; false, with out empty, when it has none.
+bool fe_WordOf(int32_t id, char* out, size_t size);
+// A track of RaceSetup's table as the menus name it (the language's name of
+// the entry), else by the entry's location and variant, else its number: the
+// name shown is the one raced.
+std::string fe_TrackName(uint32_t track);
+// A car as the car page names it, else its number.
+std::string fe_CarName(uint32_t car);

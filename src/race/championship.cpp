@@ -721,6 +721,48 @@ uint32_t champ_SaveReadFirstByte(uint32_t i)
     return bytes[0];
 }
 
+uint32_t champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary* out)
+{
+    if (!out || !data || size < 1)
+        return 0;
+    const uint8_t kind = data[0];
+    if (kind != CHAMP_KIND_4 && kind != CHAMP_KIND_3)
+        return 0;
+    const size_t bare = kind == CHAMP_KIND_4 ? CHAMP_SAVE_SIZE_4 : CHAMP_SAVE_SIZE_3;
+    if (size != bare && size != bare + CARSETUP_IMAGE_SIZE)
+        return 0;
+    // The record as ChampPlayerData::Load reads it: the option and factor,
+    // the season's words, the name, the player's entry, the weekends, the
+    // standings.
+    ByteReader in(data + 1, bare - 1);
+    in.skip(8); // the race-length option and factor
+    in.skip(4); // the game type
+    ChampSaveSummary s;
+    s.kind = kind;
+    s.entryCount = in.u32le();
+    in.skip(4); // the difficulty
+    s.currentWeekend = in.u32le();
+    in.fixedString(s.name, sizeof s.name, CHAMP_NAME_SIZE);
+    s.playerEntry = in.u32le();
+    for (uint32_t w = 0; w < CHAMP_WEEKENDS; ++w)
+        readWeekend(in, kind == CHAMP_KIND_4);
+    for (ChampStanding& e : s.entry)
+        for (uint32_t k = 0; k < CHAMP_STANDING_WORDS; ++k)
+            words(e)[k] = in.u32le();
+    const uint32_t most = kind == CHAMP_KIND_4 ? uint32_t(CHAMP_MAX_ENTRIES_4) : uint32_t(CHAMP_MAX_ENTRIES_3);
+    if (!in.ok() || s.entryCount < 1 || s.entryCount > most || s.playerEntry >= CHAMP_MAX_ENTRIES ||
+        s.currentWeekend > CHAMP_WEEKENDS)
+        return 0;
+    *out = s;
+    return 1;
+}
+
+uint32_t champ_SaveSummary(uint32_t i, ChampSaveSummary* out)
+{
+    std::vector<uint8_t> bytes;
+    return readSave(i, &bytes) && champ_SaveSummaryOf(bytes.data(), bytes.size(), out) ? 1 : 0;
+}
+
 uint32_t champ_SaveDelete(uint32_t i)
 {
     if (i >= g.saves.size())

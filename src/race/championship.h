@@ -143,6 +143,21 @@ uint32_t champ_Load(ChampPlayerData* championship, uint32_t i);
 // Saves under the current save name; an old file stays whole when it fails.
 uint32_t champ_Save(ChampPlayerData* championship);
 
+// What the championship page shows of a save, read without loading it (no
+// state of the game changes): its kind, the weekend it stands at (8: the
+// season is over), the player's name and entry, and the standings as saved.
+struct ChampSaveSummary {
+    uint8_t kind = 0;
+    uint32_t currentWeekend = 0;
+    uint32_t entryCount = 0;
+    uint32_t playerEntry = 0;
+    char name[CHAMP_NAME_SIZE] = {};
+    ChampStanding entry[CHAMP_MAX_ENTRIES] = {};
+};
+// 0 when save i cannot be read or is no save of either kind.
+uint32_t champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary* out);
+uint32_t champ_SaveSummary(uint32_t i, ChampSaveSummary* out);
+
 // Reads a whole save image into the championship (kind byte, record and
 // the optional car set-up image); nothing changes when it is refused.
 uint32_t champ_LoadImage(ChampPlayerData* championship, const uint8_t* data, size_t size);

@@ -79,10 +79,6 @@ const SampleWord kSampleWords[] = {
     {820, "That replay could not be played."},         // SID_820
     {821, "Delete replay"},                            // SID_821
     {822, "Delete the chosen replay for good?"},       // SID_822
-    // The race page's damage levels.
-    {823, "Off"},
-    {824, "Bodywork"},
-    {825, "Full"},
     // The option pages' choices: a switch, the detail levels.
     {780, "Off"},
     {781, "On"},
@@ -205,10 +201,20 @@ std::vector<std::string> language_SampleWords()
     return texts;
 }
 
+std::vector<std::string> language_SampleLaterWords()
+{
+    // The race page's difficulty levels, the computers' pace from the
+    // slowest on, and its damage levels: the table has no slots left for
+    // them (its last ones name the late cars).
+    return {"Very easy", "Easy", "Medium", "Hard", "Very hard", "Off", "Bodywork", "Full"};
+}
+
 std::vector<uint8_t> language_SampleTexts()
 {
     std::vector<std::u16string> texts;
     for (const std::string& t : language_SampleWords())
+        texts.emplace_back(t.begin(), t.end());
+    for (const std::string& t : language_SampleLaterWords())
         texts.emplace_back(t.begin(), t.end());
     return language_EncodeTexts(texts);
 }

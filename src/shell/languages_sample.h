@@ -11,7 +11,11 @@ enum : uint32_t { LANGUAGE_SAMPLE_TEXTS = 827 };
 
 // The texts by id, LANGUAGE_SAMPLE_TEXTS of them.
 std::vector<std::string> language_SampleWords();
-// The language texts file (LANGUAGE_TEXTS_FILE).
+// The words after the table (prefs_LaterText), in order: the five difficulty
+// levels, then the three damage levels.
+std::vector<std::string> language_SampleLaterWords();
+// The language texts file (LANGUAGE_TEXTS_FILE): the table's texts, then
+// the later words.
 std::vector<uint8_t> language_SampleTexts();
 // The information file (LANGUAGE_INFO_FILE).
 std::vector<uint8_t> language_SampleInfo();

@@ -254,6 +254,20 @@ const char16_t* prefs_Text(uint32_t n)
     return s_textTable[n];
 }
 
+const char16_t* prefs_LaterText(uint32_t n)
+{
+    // Walked each time: a handful of names, read when a page shows them.
+    uint64_t wanted = uint64_t(PREFS_TEXT_COUNT) + n, at = 0;
+    for (size_t i = 0; i < s_texts.size(); ++i) {
+        if (at == wanted)
+            return &s_texts[i];
+        while (s_texts[i])
+            ++i;
+        ++at;
+    }
+    return kEmpty;
+}
+
 const char16_t* prefs_Char(uint32_t n)
 {
     if (n >= PREFS_CHAR_COUNT || !s_charTable[n])

@@ -42,4 +42,9 @@ void prefs_BuildCharTable();
 // Text n of the language (empty for a slot the file did not fill), and the
 // one-character string of built-in character n; both empty out of range.
 const char16_t* prefs_Text(uint32_t n);
+// Text n of those the language file holds after the table's PREFS_TEXT_COUNT
+// (the format is a plain run of strings, so a file may carry more): the
+// game's own words that have no slot of the table, such as the difficulty
+// levels' names. Empty when the file stops before it.
+const char16_t* prefs_LaterText(uint32_t n);
 const char16_t* prefs_Char(uint32_t n);

@@ -25,6 +25,7 @@ enum : uint32_t {
     // Never overwrite: a name taken meanwhile sends the save to the next one.
     RECORDING_SAVE_MODE = SAVE_MODE_PACK | SAVE_MODE_ENCRYPT,
     PLAYER_FLAGS_OFFSET = 20,
+    PLAYER_CAR_OFFSET = 21,
     PLAYER_VALUE1_OFFSET = 26,
     PLAYER_VALUE2_OFFSET = 30,
     PLAYER_HUMAN = 0x1,
@@ -70,6 +71,8 @@ void readPlayer(const uint8_t* data, size_t size, uint32_t player, RecordEntry* 
     size_t base = RECORD_PLAYERS_OFFSET + size_t(player) * RECORD_PLAYER_SIZE;
     r.seek(base);
     r.fixedString(e->playerName, sizeof e->playerName, PLAYER_NAME_BYTES);
+    r.seek(base + PLAYER_CAR_OFFSET);
+    e->playerCar = r.u8();
     r.seek(base + PLAYER_VALUE1_OFFSET);
     e->playerValue1 = r.u32le();
     e->playerValue2 = r.u32le();
@@ -358,6 +361,7 @@ uint32_t record_Save(const char* name)
     std::memcpy(e->playerName, facts.playerName, sizeof e->playerName);
     e->playerValue1 = facts.playerValue1;
     e->playerValue2 = facts.playerValue2;
+    e->playerCar = facts.playerCar;
     e->trackId = facts.trackId;
     e->headerValue = facts.headerValue;
     e->flag = facts.flag;

@@ -27,6 +27,9 @@ struct RecordEntry {
     uint32_t playerValue2;
     uint8_t headerValue;
     uint8_t flag; // 0 or 4
+    // The player's car (the car byte of the same player record): the list
+    // names the race by it.
+    uint8_t playerCar;
     RecordEntry* next;
 };
 

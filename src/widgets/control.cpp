@@ -123,6 +123,8 @@ bool LoControl::CanFocus() { return false; }
 
 bool LoControl::RaisesOnPress() { return false; }
 
+bool LoControl::HoldsKeys() { return false; }
+
 void LoControl::Draw(LoEntry*, MePoint, const MeClipRect&, FxPainter*) {}
 
 bool LoControl::Update(float, LoEntry*) { return true; }

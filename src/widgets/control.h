@@ -80,6 +80,9 @@ public:
     // Asked when the pointer is pressed on a control of the active frame's
     // group: true brings its entry to the front.
     virtual bool RaisesOnPress();
+    // A layer that keeps the keys to itself while it is shown (a pause panel
+    // over a page of buttons): the keys move among its controls only.
+    virtual bool HoldsKeys();
     virtual void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter);
     virtual bool Update(float dt, LoEntry* entry);
     virtual void ReservedNotify(uint32_t word);

@@ -186,6 +186,34 @@ void collectKeyTargets(LoEntry* entry, MePoint origin, std::vector<KeyTarget>* o
     }
 }
 
+// The front-most shown control under an entry (at origin on the screen)
+// that holds the keys, with its origin; null when none does.
+LoEntry* keyHolderUnder(LoEntry* entry, MePoint origin, MePoint* at)
+{
+    LoControl* control = entry ? entry->control.Get() : nullptr;
+    if (!control)
+        return nullptr;
+    if (control->HoldsKeys()) {
+        *at = origin;
+        return entry;
+    }
+    auto* frame = dynamic_cast<MeFrame*>(control);
+    LoGroup* group = frame && frame->ShowsGroup() ? frame->GetGroup() : nullptr;
+    MeFrameDepth depth;
+    if (!group || !depth.ok())
+        return nullptr;
+    const MePoint scroll = frame->GetScroll();
+    // The group's first entries lie in front.
+    for (uint32_t i = 0; i < group->GetCount(); ++i) {
+        LoEntry* child = group->GetControl(i);
+        if (child && frame->IsEntryVisible(child))
+            if (LoEntry* found =
+                    keyHolderUnder(child, MePoint{origin.x + child->x - scroll.x, origin.y + child->y - scroll.y}, at))
+                return found;
+    }
+    return nullptr;
+}
+
 // The deepest shown frame under a control whose stack holds a page to go
 // back to; level counts the frames above.
 void deepestWithPageBehind(LoControl* control, uint32_t level, MeFrame** deepest, uint32_t* deepestLevel)
@@ -230,14 +258,29 @@ LoEntry* backButtonOf(MeFrame* frame)
 
 } // namespace
 
+LoEntry* MeInput::keyRoot(MePoint* origin, MePoint* offset)
+{
+    *origin = MePoint{m_firstEntry.x, m_firstEntry.y};
+    LoEntry* root = &m_firstEntry;
+    MePoint at{};
+    if (LoEntry* holder = keyHolderUnder(&m_firstEntry, *origin, &at)) {
+        root = holder;
+        *origin = at;
+    }
+    *offset = MePoint{origin->x - root->x, origin->y - root->y};
+    return root;
+}
+
 bool MeInput::HoverIsKeyTarget()
 {
     if (!m_hovered)
         return false;
     std::vector<KeyTarget> targets;
     collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &targets);
+    MePoint origin{}, offset{};
     if (m_active)
-        collectKeyTargets(&m_firstEntry, MePoint{m_firstEntry.x, m_firstEntry.y}, &targets);
+        if (LoEntry* root = keyRoot(&origin, &offset))
+            collectKeyTargets(root, origin, &targets);
     return std::any_of(targets.begin(), targets.end(), [this](const KeyTarget& t) { return t.entry == m_hovered; });
 }
 
@@ -245,8 +288,10 @@ bool MeInput::FocusFirst()
 {
     std::vector<KeyTarget> targets;
     collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &targets);
+    MePoint origin{}, offset{};
     if (targets.empty() && m_active)
-        collectKeyTargets(&m_firstEntry, MePoint{m_firstEntry.x, m_firstEntry.y}, &targets);
+        if (LoEntry* root = keyRoot(&origin, &offset))
+            collectKeyTargets(root, origin, &targets);
     if (targets.empty())
         return false;
     const auto first = std::min_element(targets.begin(), targets.end(), [](const KeyTarget& a, const KeyTarget& b) {
@@ -263,8 +308,10 @@ bool MeInput::FocusBelow()
     const float bottom = y + m_hovered->control->GetHeight();
     std::vector<KeyTarget> targets;
     collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &targets);
+    MePoint origin{}, offset{};
     if (targets.empty() && m_active)
-        collectKeyTargets(&m_firstEntry, MePoint{m_firstEntry.x, m_firstEntry.y}, &targets);
+        if (LoEntry* root = keyRoot(&origin, &offset))
+            collectKeyTargets(root, origin, &targets);
     const KeyTarget* first = nullptr;
     for (const KeyTarget& t : targets)
         if (t.y >= bottom && (!first || t.y < first->y || (t.y == first->y && t.x < first->x)))
@@ -456,18 +503,21 @@ bool MeInput::Navigate(float angle)
     // An open dialog keeps the keys to itself.
     std::vector<KeyTarget> inFront;
     collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &inFront);
-    for (LoEntry* root : {&m_activeEntry, &m_firstEntry}) {
-        if (root == &m_firstEntry && (!m_active || !inFront.empty()))
-            break;
-        if (root->control)
-            root->control->FocusCandidate(m_hovered, from, angle, MePoint{0.0f, 0.0f}, root, &best, &candidate);
-    }
+    if (m_activeEntry.control)
+        m_activeEntry.control->FocusCandidate(m_hovered, from, angle, MePoint{0.0f, 0.0f}, &m_activeEntry, &best,
+                                              &candidate);
+    // Below the active frame, a layer that holds the keys keeps them too.
+    MePoint origin{}, offset{};
+    LoEntry* root = keyRoot(&origin, &offset);
+    const bool below = m_active && inFront.empty();
+    if (below && root->control)
+        root->control->FocusCandidate(m_hovered, from, angle, offset, root, &best, &candidate);
     // Nothing within 45 degrees: the nearest control anywhere on that side,
     // so that the keys never stop short of a control that lies that way.
     if (!candidate) {
         std::vector<KeyTarget> all = inFront;
-        if (all.empty() && m_active)
-            collectKeyTargets(&m_firstEntry, MePoint{m_firstEntry.x, m_firstEntry.y}, &all);
+        if (below)
+            collectKeyTargets(root, origin, &all);
         for (const KeyTarget& t : all) {
             LoControl* c = t.entry->control.Get();
             const float dx = t.x + c->GetWidth() * 0.5f - from.x, dy = from.y - (t.y + c->GetHeight() * 0.5f);

@@ -143,6 +143,11 @@ private:
     void clear();
 
     void raisePressed();
+    // Where the keys look for controls below the active frame: the first
+    // control, or the front-most shown layer under it that holds the keys
+    // (LoControl::HoldsKeys). Its origin on the screen, and the offset of
+    // the group it lies in (what FocusCandidate takes).
+    LoEntry* keyRoot(MePoint* origin, MePoint* offset);
 
     struct Fading {
         LoEntry* entry;

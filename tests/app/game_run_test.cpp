@@ -462,7 +462,8 @@ TEST_F(GameRun, TheMenusQuitAsksFirstAndEndsTheGameOnlyOnYes)
     ASSERT_LT(carBefore, uint32_t(FE_ZID_FIRST_CAR));
     InputScript script;
     script.idle(5).pressAt(quitX, quitY).idle(20).pressAt(noX, noY).idle(20);
-    pressFunction(script, 7).idle(5); // the car into the ZID class
+    // The car into the ZID class; the message saying so taken by Enter.
+    pressFunction(script, 7).idle(5).press(SCRIPT_KEY_ENTER).idle(5);
     script.pressAt(quitX, quitY).idle(20).pressAt(yesX, yesY).idle(60);
     m_game.write("ask.rec", script.bytes());
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "20");
@@ -473,7 +474,9 @@ TEST_F(GameRun, TheMenusQuitAsksFirstAndEndsTheGameOnlyOnYes)
     // The question's dialog is traced too.
     const std::string question = "dialog open GameQuestionDialog \"Quit VRAX 2?\" \"Your settings are saved.\"\n";
     EXPECT_EQ(readText(trace), "enter Main\n" + question + "dialog close GameQuestionDialog\n"
-                               "call SetCarInZidRange\nreturn SetCarInZidRange 1\n" + question +
+                               "call SetCarInZidRange\nreturn SetCarInZidRange 1\n"
+                               "dialog open GameMessageDialog \"ZID class\" \"A ZID car, 16 opponents at most\"\n"
+                               "dialog close GameMessageDialog\n" + question +
                                    "quit\ndialog close GameQuestionDialog\n");
     EXPECT_NE(readText(log()).find(kClosed), std::string::npos);
     ASSERT_TRUE(config_Open());

@@ -253,7 +253,8 @@ TEST(KnockSound, RammingACarSoundsTheOtherCarsBody)
     enum : unsigned { FN_ZID_RACE = 2, FN_ZID_CLASS = 7, SCREEN_FRAMES = 20 };
     InputScript script;
     script.idle(5);
-    pressFunction(script, FN_ZID_CLASS).idle(SCREEN_FRAMES);
+    // The class button says what it changed: Enter takes the message's OK.
+    pressFunction(script, FN_ZID_CLASS).idle(SCREEN_FRAMES).press(SCRIPT_KEY_ENTER).idle(SCREEN_FRAMES);
     pressFunction(script, FN_ZID_RACE).idle(SCREEN_FRAMES);
     pressIngame(script, "Race");
     script.hold(SCRIPT_KEY_UP, kThrottleFrames);

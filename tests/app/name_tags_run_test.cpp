@@ -49,7 +49,8 @@ protected:
         config_Close();
         InputScript s;
         s.idle(5);
-        pressFunction(s, TAGS_ZID_CLASS).idle(TAGS_SCREEN_FRAMES);
+        // The class button says what it changed: Enter takes the message's OK.
+        pressFunction(s, TAGS_ZID_CLASS).idle(TAGS_SCREEN_FRAMES).press(SCRIPT_KEY_ENTER).idle(TAGS_SCREEN_FRAMES);
         pressFunction(s, TAGS_ZID_RACE).idle(TAGS_SCREEN_FRAMES);
         pressIngame(s, "Race");
         if (pausePolls)

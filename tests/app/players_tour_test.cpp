@@ -5,7 +5,8 @@
 // class through every weekend to its closing page (one left by keyboard),
 // ended early with Proceed after each kind of session (it asks first, and
 // the weekend's result follows),
-// the standings held up during a heat, the Replays page playing the last
+// the standings held up during a heat, the pause panel worked by keys alone,
+// the class buttons' messages taken by Enter, the Replays page playing the last
 // race kept and deleting it, and Quit (No, then Yes).
 // A picture of every screen it passes is kept under the build folder
 // (players_tour/), so a person can look at the whole road in a minute.
@@ -98,11 +99,16 @@ InputScript tour()
 
     function(s, FN_TIME_ATTACK).idle(kShortSession);
     hold(s, "ContinueRace").idle(200);
-    hold(s, "RetireRace");
+    // The pause panel by keys alone: Escape opens it, Up takes its first
+    // item (Continue) wherever the pointer rests, Down the next one shown
+    // (Retire: a time attack forward has no restart), Enter presses it.
+    s.press(SCRIPT_KEY_ESCAPE).idle(3).press(SCRIPT_KEY_UP).idle(2).press(SCRIPT_KEY_DOWN).idle(2);
+    s.press(SCRIPT_KEY_ENTER).idle(kFadePolls);
 
     // A weekend of the ZID class: the test run and the qualifying left
     // early, the two heats run to the flag and left from their replays.
-    function(s, FN_ZID_CLASS);
+    // The class button says what it changed; Enter takes the message's OK.
+    function(s, FN_ZID_CLASS).press(SCRIPT_KEY_ENTER).idle(kScreenFrames);
     function(s, FN_ZID_RACE);
     ingame(s, "TestRun", kShortSession);
     hold(s, "RetireRace");
@@ -120,7 +126,7 @@ InputScript tour()
 
     for (uint32_t championship : {FN_ZID_CHAMPIONSHIP, FN_VRAX_CHAMPIONSHIP}) {
         if (championship == FN_VRAX_CHAMPIONSHIP)
-            function(s, FN_VRAX_CLASS);
+            function(s, FN_VRAX_CLASS).press(SCRIPT_KEY_ENTER).idle(kScreenFrames);
         function(s, championship);
         // Proceed after each kind of session (none, the test run, the
         // qualifying or shoot-out, the first heat), each left early: it
@@ -212,6 +218,7 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         "call TimeAttack", "enter Ingame", "call ContinueRace", "call RetireRace", "leave Ingame", "enter Main",
         "return TimeAttack 1",
         "call SetCarInZidRange", "return SetCarInZidRange 1",
+        "dialog open GameMessageDialog \"ZID class\"", "dialog close GameMessageDialog",
         "call ZidSingleRace", "enter Ingame", "call TestRun", "call RetireRace", "call TimeQualifing",
         "call RetireRace", "call Race", "call ContinueRace", "call Race", "call ContinueRace", "call Proceed",
         "leave Ingame", "enter Main", "return ZidSingleRace 1",
@@ -223,6 +230,7 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         "call Proceed", "call Proceed", "result lost", "return ZidChampionship 1",
         "page LooserGroup", "page BaseGroup",
         "call SetCarInVraxRange", "return SetCarInVraxRange 1",
+        "dialog open GameMessageDialog \"VRAX class\"", "dialog close GameMessageDialog",
         "call VraxChampionship", "dialog open GameQuestionDialog", "call Proceed", "call Proceed",
         "call TestRun", "call RetireRace", "call Proceed", "call Proceed",
         "call Shootout", "call RetireRace", "call Proceed", "call Proceed",
@@ -238,7 +246,8 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
         ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after " << at << " in the trace:\n" << text;
         at = found + step.size();
     }
-    EXPECT_EQ(text.find("dialog open GameMessageDialog"), std::string::npos) << "a refusal on the road:\n" << text;
+    EXPECT_EQ(text.find("dialog open GameMessageDialog \"SID_815\""), std::string::npos) << "a refusal on the road:\n"
+                                                                                     << text;
     const std::string log = readText(this->log());
     EXPECT_NE(log.find("Program closed. Logging ended"), std::string::npos);
     const std::vector<std::string> errors = errorLines(log);

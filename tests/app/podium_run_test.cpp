@@ -52,7 +52,8 @@ TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
     setSetting("GameCar", 0);
     InputScript s;
     s.idle(5);
-    pressFunction(s, PODIUM_ZID_CLASS).idle(SCREEN_FRAMES);
+    // The class button says what it changed: Enter takes the message's OK.
+    pressFunction(s, PODIUM_ZID_CLASS).idle(SCREEN_FRAMES).press(SCRIPT_KEY_ENTER).idle(SCREEN_FRAMES);
     pressFunction(s, PODIUM_ZID_CHAMPIONSHIP).idle(SCREEN_FRAMES);
     for (unsigned weekend = 0; weekend < PODIUM_WEEKENDS; ++weekend)
         proceedEarly(s, 3 * SCREEN_FRAMES);

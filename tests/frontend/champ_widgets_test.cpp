@@ -3,6 +3,7 @@
 // between Leave and Enter (or nothing for another kind or a refused save),
 // deleting, and New with and without a "Championship" save to replace.
 #include "frontend/champ_widgets.h"
+#include "frontend/season_text.h"
 #include "foundation/error_reporter.h"
 #include "frontend/menu_functions.h"
 #include "frontend/race_series.h"
@@ -294,6 +295,47 @@ TEST_F(ChampPage, DeleteTakesTheChosenSaveOnceAndTheChoiceGoesToNone)
     show();
     EXPECT_EQ(fe_ChampSelection(), -1);
     EXPECT_EQ(list->GetSelection(), -1);
+}
+
+// The page says what the chosen save holds: its class and weekend, the
+// leader and the player's place; nothing with none chosen. A save continued
+// and saved again meanwhile is read afresh once the list shows again.
+TEST_F(ChampPage, TheChosenSaveIsDescribedByClassWeekendAndPoints)
+{
+    saveSeason(CHAMP_KIND_3, "Dune");
+    saveSeason(CHAMP_KIND_4, "Alps");
+    fe_AddSeasonVariables(&screen);
+    DaObject* summary = screen.Objects().FindVariable("ChampSummary").Get();
+    ASSERT_NE(summary, nullptr);
+    show();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"Alps", "Dune"}));
+    EXPECT_STREQ(summary->GetText(), "");
+    struct Case {
+        int32_t row;
+        const char* start;
+    };
+    for (const Case& c : {Case{0, "VRAX class\nWeekend 3 of 8\nLeader: "}, Case{1, "ZID class\nWeekend 3 of 8\n"}}) {
+        choose(c.row);
+        const std::string text = summary->GetText();
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+        EXPECT_NE(text.find("\nYou: "), std::string::npos) << text;
+    }
+    saveSeason(CHAMP_KIND_3, "Dune");
+    ChampPlayerData* season = championship3;
+    season->currentWeekend = CHAMP_WEEKENDS;
+    ASSERT_EQ(champ_SetSaveName("Dune"), 1u);
+    ASSERT_EQ(champ_Save(season), 1u);
+    show();
+    choose(1);
+    EXPECT_NE(std::string(summary->GetText()).find("\nSeason over\nChampion: "), std::string::npos)
+        << summary->GetText();
+    // Line by line, for the page's boxes; nothing past the last.
+    EXPECT_STREQ(screen.Objects().FindVariable("ChampSummary1")->GetText(), "ZID class");
+    EXPECT_STREQ(screen.Objects().FindVariable("ChampSummary2")->GetText(), "Season over");
+    EXPECT_EQ(std::string(screen.Objects().FindVariable("ChampSummary4")->GetText()).rfind("You: ", 0), 0u);
+    fe_SetChampSelection(-1);
+    EXPECT_STREQ(summary->GetText(), "");
+    EXPECT_STREQ(screen.Objects().FindVariable("ChampSummary1")->GetText(), "");
 }
 
 // New runs "Action after" at once without a "Championship" save; with one,

@@ -159,3 +159,22 @@ TEST(SampleTexts, TheSampleFontsHoldEveryCharacterOfTheWords)
 }
 
 } // namespace
+
+namespace {
+
+// A car's name is no other text's word: a word put at a car's id (the late
+// cars' ids are the table's last) would name the car by it.
+TEST(SampleTexts, NoOtherWordTakesACarsName)
+{
+    const std::vector<std::string> words = language_SampleWords();
+    std::map<std::string, uint32_t> uses;
+    for (const std::string& word : words)
+        if (!word.empty())
+            ++uses[word];
+    for (uint32_t car = 0; car < CARDATA_SAMPLE_COUNT; ++car) {
+        const std::string& name = words[size_t(language_CarNameText(car))];
+        EXPECT_EQ(uses[name], 1u) << "car " << car << " is named \"" << name << "\"";
+    }
+}
+
+} // namespace

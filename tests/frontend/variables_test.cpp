@@ -6,6 +6,9 @@
 #include "race/race_setup.h"
 #include "shell/control_layout.h"
 #include "shell/game_input.h"
+#include "shell/languages.h"
+#include "shell/languages_sample.h"
+#include "shell/prefs.h"
 #include "widgets/graphical.h"
 #include "widgets/slider.h"
 
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -356,6 +360,53 @@ TEST(GameClasses, RecordsLoadAsTheirClassAndSaveTheSameBytes)
         EXPECT_EQ(saveRecord(read), bytes) << c.name;
         ObjectRef::ReleaseData(&read);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The race page's levels are named by the language's texts after its table
+// (the table's last slots name cars): a file that has them shows the words,
+// one that stops at the table's end shows the number, never a stray word.
+TEST(SetupVariables, LevelsAreNamedByTheTextsAfterTheTable)
+{
+    TestScreen screen;
+    uint32_t level = 0;
+    fe_AddNameOf(&screen, "LevelName", &level, [](uint32_t v) { return int32_t(FE_DIFFICULTY_NAME_TEXT + v); });
+    fe_AddNameOf(&screen, "HarmName", &level, [](uint32_t v) { return int32_t(FE_DAMAGE_NAME_TEXT + v); });
+    DaObject* difficulty = screen.Objects().FindVariable("LevelName").Get();
+    DaObject* damage = screen.Objects().FindVariable("HarmName").Get();
+    ASSERT_NE(difficulty, nullptr);
+    ASSERT_NE(damage, nullptr);
+    const std::vector<uint8_t> full = language_SampleTexts();
+    struct Case {
+        uint32_t level;
+        const char* difficulty;
+        const char* damage;
+    };
+    const Case cases[] = {{0, "Very easy", "Off"}, {1, "Easy", "Bodywork"}, {2, "Medium", "Full"},
+                          {3, "Hard", nullptr},    {4, "Very hard", nullptr}};
+    prefs_SetLanguageTexts(full.data(), full.size());
+    for (const Case& c : cases) {
+        level = c.level;
+        EXPECT_STREQ(difficulty->GetText(), c.difficulty) << c.level;
+        if (c.damage)
+            EXPECT_STREQ(damage->GetText(), c.damage) << c.level;
+    }
+    // A language file of the table alone: the numbers.
+    std::vector<std::u16string> tableOnly;
+    for (const std::string& word : language_SampleWords())
+        tableOnly.emplace_back(word.begin(), word.end());
+    const std::vector<uint8_t> shorter = language_EncodeTexts(tableOnly);
+    prefs_SetLanguageTexts(shorter.data(), shorter.size());
+    level = 2;
+    EXPECT_STREQ(difficulty->GetText(), "2");
+    EXPECT_STREQ(damage->GetText(), "2");
+    char word[8];
+    EXPECT_FALSE(fe_WordOf(FE_LATER_TEXT, word, sizeof word));
+    EXPECT_STREQ(word, "");
+    prefs_SetLanguageTexts(nullptr, 0);
 }
 
 } // namespace

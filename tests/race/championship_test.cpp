@@ -465,6 +465,55 @@ TEST_F(ChampionshipSaveTest, SaveHasItsLayout)
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 77, bytes.end()), setup.buffer());
 }
 
+// The championship page reads a save's kind, weekend, name and standings
+// without loading it: nothing of the game's state changes, with or without
+// the set-up image behind; a save of the wrong size or kind, or with its
+// entries or weekend out of range, gives no summary.
+TEST_F(ChampionshipSaveTest, ASummaryReadsTheSaveAndChangesNothing)
+{
+    const std::vector<uint8_t> saved = image();
+    const ChampStandings before = st();
+    const RaceSetupBlock race = RaceSetup;
+    ChampSaveSummary summary;
+    ASSERT_EQ(champ_SaveSummaryOf(saved.data(), saved.size(), &summary), 1u);
+    EXPECT_EQ(summary.kind, CHAMP_KIND_4);
+    EXPECT_EQ(summary.currentWeekend, 2u);
+    EXPECT_EQ(summary.entryCount, 6u);
+    EXPECT_EQ(summary.playerEntry, 2u);
+    EXPECT_STREQ(summary.name, "Tess");
+    EXPECT_EQ(summary.entry[2].points, 41u);
+    EXPECT_EQ(summary.entry[2].kind, 0u);
+    EXPECT_EQ(std::memcmp(&before, &st(), sizeof before), 0);
+    EXPECT_STREQ(RaceSetup.PlayerName, race.PlayerName);
+    EXPECT_EQ(RaceSetup.GameDifficulty, race.GameDifficulty);
+    const size_t bare = saved.size() - CARSETUP_IMAGE_SIZE;
+    ASSERT_EQ(champ_SaveSummaryOf(saved.data(), bare, &summary), 1u);
+    struct Case {
+        const char* what;
+        size_t at; // a byte set to value, or the size cut to `at` when value < 0
+        int value;
+    };
+    const Case refused[] = {
+        {"cut short", bare - 1, -1},
+        {"no kind", 0, 3},
+        {"no entries", 1 + 12, 0},
+        {"past the last weekend", 1 + 20, 9},
+        {"the player's entry out of range", 1 + 56, 40},
+    };
+    for (const Case& c : refused) {
+        std::vector<uint8_t> bytes(saved.begin(), saved.begin() + long(bare));
+        if (c.value < 0)
+            bytes.resize(c.at);
+        else
+            bytes[c.at] = uint8_t(c.value);
+        ChampSaveSummary kept;
+        kept.currentWeekend = 77;
+        EXPECT_EQ(champ_SaveSummaryOf(bytes.data(), bytes.size(), &kept), 0u) << c.what;
+        EXPECT_EQ(kept.currentWeekend, 77u) << c.what;
+    }
+    EXPECT_EQ(champ_SaveSummaryOf(nullptr, 0, &summary), 0u);
+}
+
 TEST_F(ChampionshipSaveTest, ListedSaveLoadsAndBecomesTheSaveName)
 {
     ASSERT_EQ(champ_SetSaveName("Foo"), 1u);

@@ -23,6 +23,7 @@ struct Player {
     std::string name;
     uint8_t flags;
     uint32_t value1, value2;
+    uint8_t car = 0;
 };
 
 // A replay's bytes as the race logic lays them out: the fields the list
@@ -46,7 +47,8 @@ std::vector<uint8_t> replay(const std::string& name, const std::vector<Player>& 
         size_t start = w.size();
         w.fixedString(p.name.c_str(), 20);
         w.u8(p.flags);
-        w.zeros(5);
+        w.u8(p.car);
+        w.zeros(4);
         w.u32le(p.value1);
         w.u32le(p.value2);
         w.zeros(RECORD_PLAYER_SIZE - (w.size() - start));
@@ -95,7 +97,8 @@ protected:
 TEST_F(RecordingsTest, ListsValidRecordingsWithTheirFactsAndSkipsTheRest)
 {
     put("Alpha.RCD",
-        replay("Alpha race", {{"Bot", 0, 1, 2}, {"Ann", 1, 11, 12}, {"Cy", 1, 21, 22}}, 0x4, 2, 5, 9, 123456));
+        replay("Alpha race", {{"Bot", 0, 1, 2, 3}, {"Ann", 1, 11, 12, 27}, {"Cy", 1, 21, 22, 5}}, 0x4, 2, 5, 9,
+               123456));
     put("Beta.rcd", replay("Beta", {{"Bot", 0, 1, 2}, {"Bot2", 2, 3, 4}}, 0x3));
     auto shortFile = replay("Short", {{"Ann", 1, 0, 0}}, 0, 0, 0, 0, 0, 0);
     shortFile.pop_back();
@@ -121,6 +124,7 @@ TEST_F(RecordingsTest, ListsValidRecordingsWithTheirFactsAndSkipsTheRest)
     EXPECT_STREQ(record_GetPlayerName(1), "Ann"); // the first human
     EXPECT_EQ(record_GetPlayerValue1(1), 11u);
     EXPECT_EQ(record_GetPlayerValue2(1), 12u);
+    EXPECT_EQ(alpha->playerCar, 27u); // the same player's car
     EXPECT_EQ(record_GetTrack(1), 2u * 65536u + 5u);
     EXPECT_EQ(record_GetHeaderValue(1), 9u);
     EXPECT_EQ(record_GetHeaderFlag(1), 1u);
@@ -193,7 +197,7 @@ TEST_F(RecordingsTest, APlayerCountFromTheFileNeverReachesBeyondTheHeader)
 
 TEST_F(RecordingsTest, SavesUnderFreeNamesAndNeverOverwrites)
 {
-    put("Source.RCD", replay("Old name", {{"Zed", 0, 31, 32}, {"Ann", 1, 41, 42}}, 0x4, 6, 2, 3, 5));
+    put("Source.RCD", replay("Old name", {{"Zed", 0, 31, 32, 14}, {"Ann", 1, 41, 42, 22}}, 0x4, 6, 2, 3, 5));
     ASSERT_EQ(record_LoadFile((dir / "Source.RCD").c_str()), 1u);
     EXPECT_TRUE(fs::exists(dir / "$Temp$.RC"));
 
@@ -209,6 +213,7 @@ TEST_F(RecordingsTest, SavesUnderFreeNamesAndNeverOverwrites)
     // Saved facts come from the first player record, human or not.
     EXPECT_STREQ(second->playerName, "Zed");
     EXPECT_EQ(second->playerValue1, 31u);
+    EXPECT_EQ(second->playerCar, 14u);
     EXPECT_EQ(second->trackId, 6u * 65536u + 2u);
     EXPECT_EQ(second->flag, 4u);
     EXPECT_GE(second->saveTime, before);

@@ -7,6 +7,7 @@
 #include "widgets/data_string.h"
 #include "widgets/dialog.h"
 #include "widgets/edit_box.h"
+#include "widgets/frame.h"
 #include "widgets/slider.h"
 
 #include "screen_fixture.h"
@@ -220,6 +221,37 @@ TEST_F(Keys, ADialogKeepsTheKeys)
     dialog->AddControl(LoControlRef(no), 120, 60);
     EXPECT_EQ(walk({KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_RIGHT, KEY_LEFT, KEY_LEFT}),
               (std::vector<std::string>{"Yes", "No", "No", "No", "Yes", "Yes"}));
+}
+
+// A frame that keeps the keys while it is shown, as the pause panel over a
+// weekend's menu does.
+class HoldingFrame : public MeFrame {
+public:
+    using MeFrame::MeFrame;
+    bool HoldsKeys() override { return holds; }
+    bool holds = true;
+};
+
+// While a layer that holds the keys is shown, the keys move among its
+// controls only: the menu beside and behind it is never taken, whichever
+// way they go. Once it goes, the menu takes them again.
+TEST_F(Keys, ALayerThatHoldsTheKeysKeepsThem)
+{
+    add(page, "MenuTop", 20, 100);
+    add(page, "MenuBottom", 20, 400);
+    LoGroupRef panelGroup(new LoGroup(&screen));
+    add(panelGroup.Get(), "Continue", 20, 20);
+    add(panelGroup.Get(), "Retire", 20, 80);
+    auto* panel = new HoldingFrame(&screen, 240.0f, 200.0f, panelGroup);
+    panel->SetName(&screen, "Pause");
+    // In front of the menu, as the first entry of the page.
+    page->AppendControl(panel, 200, 90);
+    page->MoveToFront(page->FindEntry(panel));
+    screen.Input().MovePointer(600, 470);
+    EXPECT_EQ(walk({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_UP, KEY_LEFT, KEY_RIGHT}),
+              (std::vector<std::string>{"Continue", "Retire", "Retire", "Continue", "Continue", "Continue", "Continue"}));
+    panel->holds = false;
+    EXPECT_EQ(walk({KEY_LEFT, KEY_DOWN}), (std::vector<std::string>{"MenuTop", "MenuBottom"}));
 }
 
 // Left and Right set the value of a slider, a toggle and a list; Up and

@@ -1,0 +1,87 @@
+// The Replays page's rows: each kept race by its date, its track and its car
+// as the other pages name them, and the player who drove it.
+#include "frontend/replay_widgets.h"
+#include "foundation/byte_io.h"
+#include "foundation/memory.h"
+#include "race/race_setup.h"
+#include "shell/config_values.h"
+#include "shell/languages_sample.h"
+#include "shell/prefs.h"
+#include "shell/recordings.h"
+#include "shell/track_table.h"
+#include "shell/track_table_sample.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A replay's header as the race writes it: one player record, the car
+// byte behind its flags.
+std::vector<unsigned char> keptRace(const char* name, uint32_t location, uint32_t variant, const char* player,
+                                    uint8_t car, uint32_t time)
+{
+    ByteWriter w;
+    w.u8('B');
+    w.u8(0);
+    w.u8(1);
+    w.u8(0);
+    w.u8(uint8_t(location));
+    w.u8(uint8_t(variant));
+    w.u8(0);
+    w.zeros(3);
+    w.fixedString(name, RECORD_NAME_SIZE);
+    w.u32le(time);
+    w.fixedString(player, 20);
+    w.u8(1); // a human player
+    w.u8(car);
+    w.zeros(RECORD_HEADER_SIZE - w.size());
+    const std::vector<uint8_t> bytes = w.take();
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(ReplayList, RowsNameTheTrackAndCarAsThePagesDo)
+{
+    TempDir dir;
+    main_Settings = ConfigSettings{};
+    std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s", dir.str().c_str());
+    const std::vector<uint8_t> table = track_SampleTable();
+    uint32_t count = 0;
+    TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &count);
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_GE(count, 2u);
+    const RaceSetupBlock saved = RaceSetup;
+    RaceSetup.Tracks = tracks;
+    RaceSetup.TrackCount = count;
+    const std::vector<uint8_t> texts = language_SampleTexts();
+    prefs_SetLanguageTexts(texts.data(), texts.size());
+    const uint32_t location = track_LocationIndex(tracks[1]), variant = track_VariantIndex(tracks[1]);
+    // The file's own name ("Car 2 ...") is no name a player reads.
+    dir.write("First.RCD", keptRace("Car 2 101010", location, variant, "Tess", 2, 86400));
+    // A track the table lacks goes by its location and variant; a car
+    // without a name by its number.
+    dir.write("Second.RCD", keptRace("Car 90 101011", 200, 7, "", 90, 2 * 86400));
+    fe_ReplayListBuild();
+    ASSERT_EQ(fe_ReplayListCount(), 2u);
+    char trackWord[64] = {};
+    const char16_t* word = prefs_Text(227 + 1);
+    for (size_t i = 0; word[i] && i + 1 < sizeof trackWord; ++i)
+        trackWord[i] = char(word[i]);
+    EXPECT_EQ(std::string(fe_ReplayListRow(1)), std::string("70-01-02 00:00  ") + trackWord + "  VRAX 03  Tess");
+    const std::string other = fe_ReplayListRow(0);
+    EXPECT_EQ(other.rfind("70-01-03 00:00  ", 0), 0u) << other;
+    EXPECT_NE(other.find("  Track "), std::string::npos) << other;
+    EXPECT_EQ(other.substr(other.size() - 4), "  90") << other;
+    EXPECT_EQ(other.find("Car "), std::string::npos) << other;
+    record_Exit();
+    prefs_SetLanguageTexts(nullptr, 0);
+    RaceSetup = saved;
+    mem_Free(tracks);
+    main_Settings = ConfigSettings{};
+}
+
+} // namespace

@@ -1,0 +1,323 @@
+// The check of a drawn frame as a player reads it: texts, controls, panels,
+// contrast and the imprint; the dialog in front when one is open.
+#include "menushot/shot.h"
+
+// current layout's actions, the handle queue and the key events follow it.
+#include "tool_support.h"
+#include "menu_best_times.h"
+#include "menu_headless.h"
+#include "editor/editor.h"
+#include "editor/editor_dialog.h"
+#include "foundation/error_reporter.h"
+#include "foundation/package_handler.h"
+#include "frontend/main_menu.h"
+#include "frontend/bar_vrax.h"
+#include "frontend/control_layout_widgets.h"
+#include "frontend/game_dialog.h"
+#include "frontend/ingame_menu.h"
+#include "frontend/ingame_page.h"
+#include "frontend/menu_functions.h"
+#include "frontend/open_dialog.h"
+#include "frontend/menu_screen.h"
+#include "frontend/multi_screen.h"
+#include "frontend/race_series.h"
+#include "frontend/registration.h"
+#include "frontend/screen_check.h"
+#include "frontend/setup_variables.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform_media/input.h"
+#include "platform_media/video_software.h"
+#include "race/race_setup.h"
+#include "renderer/drender.h"
+#include "renderer/font.h"
+#include "renderer/geodraw.h"
+#include "renderer/gfx.h"
+#include "renderer/gfx_draw.h"
+#include "renderer/image.h"
+#include "renderer/tga.h"
+#include "shell/config_values.h"
+#include "shell/control_layout.h"
+#include "shell/file_load.h"
+#include "shell/game_input.h"
+#include "shell/input_devices.h"
+#include "shell/input_rings.h"
+#include "shell/languages.h"
+#include "shell/main_package.h"
+#include "shell/prefs.h"
+#include "shell/system_screen.h"
+#include "widgets/button.h"
+#include "widgets/class_registry.h"
+#include "widgets/dialog.h"
+#include "widgets/edit_box.h"
+#include "widgets/effects_cull.h"
+#include "widgets/focusable.h"
+#include "widgets/frame.h"
+#include "widgets/popup_menu.h"
+#include "widgets/system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace menushot {
+
+using Box = ScreenBox;
+bool cross(const Box& a, const Box& b) { return screencheck_Cross(a, b); }
+bool inside(const Box& inner, const Box& outer, float slack) { return screencheck_Inside(inner, outer, slack); }
+std::string boxText(const Box& b) { return screencheck_BoxText(b); }
+const Box& kScreen = SCREEN_CHECK_SCREEN;
+
+// The texts of the frame being checked, while the check listens.
+std::vector<ScreenText> g_drawnTexts;
+
+void noteText(const MenuTextDrawn& drawn) { g_drawnTexts.push_back(screencheck_FromDrawn(drawn)); }
+
+std::string controlName(LoControl* control)
+{
+    const char* name = control->GetNameText();
+    if (name && *name)
+        return name;
+    const MeClass* descriptor = control->GetClass();
+    return std::string("unnamed ") + (descriptor && descriptor->GetName() ? descriptor->GetName() : "control");
+}
+
+// The buttons of a group, in the frame's own units.
+std::vector<std::pair<std::string, Box>> buttonsOf(LoGroup* group)
+{
+    std::vector<std::pair<std::string, Box>> out;
+    for (uint32_t i = 0; group && i < group->GetCount(); ++i)
+        if (LoEntry* entry = group->GetControl(i); entry && dynamic_cast<MeButton*>(entry->control.Get()))
+            out.emplace_back(controlName(entry->control.Get()),
+                             Box{entry->x, entry->y, entry->x + entry->control->GetWidth(),
+                                 entry->y + entry->control->GetHeight()});
+    return out;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A page shown over others in a frame: none of its buttons may lie over a
+// button of a page under it, or a second click on the first lands on the
+// other once the page has gone.
+void lintUnderneath(MeFrame* frame, std::set<std::string>& findings)
+{
+    const auto shown = buttonsOf(frame->GetGroup());
+    for (uint32_t k = 0; k < frame->GetStackCount(); ++k) {
+        LoGroup* under = frame->GetStacked(k);
+        if (!under || under == frame->GetGroup())
+            continue;
+        for (const auto& [name, box] : shown)
+            for (const auto& [other, otherBox] : buttonsOf(under))
+                // Back over Back only goes back twice.
+                if (cross(box, otherBox) && !(endsWith(name, "Back") && endsWith(other, "Back")))
+                    findings.insert("button " + name + " lies over button " + other + " of the page under it");
+    }
+}
+
+// The placed controls of a shown group, and of the frames inside it: each
+// off the screen, and each two siblings whose boxes cross without one
+// holding the other (a panel behind its buttons holds them).
+void lintGroup(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std::string>& findings)
+{
+    if (!group || depth > ME_MAX_FRAME_DEPTH)
+        return;
+    std::vector<std::pair<std::string, Box>> placed;
+    for (uint32_t i = 0; i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        if (!entry || !entry->control)
+            continue;
+        float x = 0.0f, y = 0.0f;
+        if (!screen.Input().GetControlOrigin(entry, &x, &y))
+            continue;
+        const Box box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()};
+        const std::string name = controlName(entry->control.Get());
+        if (!inside(box, kScreen, 0.5f))
+            findings.insert("control " + name + " " + boxText(box) + " leaves the screen");
+        for (const auto& [other, otherBox] : placed)
+            if (cross(box, otherBox) && !inside(box, otherBox, 0.0f) && !inside(otherBox, box, 0.0f))
+                findings.insert("controls " + other + " " + boxText(otherBox) + " and " + name + " " + boxText(box) +
+                                " cross");
+        placed.emplace_back(name, box);
+        if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get())) {
+            lintGroup(screen, frame->GetGroup(), depth + 1, findings);
+            lintUnderneath(frame, findings);
+        }
+    }
+}
+
+
+// A frame draws its group: it says so, and no culling effect on it keeps
+// it out while its variable is 0 (the multiplayer screen's pages).
+bool frameShows(MeFrame* frame)
+{
+    if (!frame || !frame->ShowsGroup())
+        return false;
+    for (FxObject* effect = frame->GetEffectRef()->Get(); effect; effect = effect->GetNextRef()->Get())
+        if (auto* cull = dynamic_cast<FxCullVariable*>(effect))
+            if (DaObject* variable = cull->GetVariableRef()->Get(); variable && variable->GetFloat() == 0.0f)
+                return false;
+    return true;
+}
+
+// The lined panels on show: their lines and label boxes carry no text but
+// the label's own, and no control a player presses lies across them but
+// one holding the whole panel (a dialog's drag surface).
+void lintPanels(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std::string>& findings)
+{
+    if (!group || depth > ME_MAX_FRAME_DEPTH)
+        return;
+    struct Placed {
+        LoControl* control;
+        Box box;
+    };
+    std::vector<Placed> placed;
+    for (uint32_t i = 0; i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        float x = 0.0f, y = 0.0f;
+        if (entry && entry->control && screen.Input().GetControlOrigin(entry, &x, &y))
+            placed.push_back({entry->control.Get(), Box{x, y, x + entry->control->GetWidth(),
+                                                        y + entry->control->GetHeight()}});
+    }
+    for (const Placed& p : placed) {
+        if (auto* frame = dynamic_cast<MeFrame*>(p.control); frameShows(frame))
+            lintPanels(screen, frame->GetGroup(), depth + 1, findings);
+        auto* bar = dynamic_cast<MeBarVrax*>(p.control);
+        if (!bar)
+            continue;
+        std::vector<ScreenPanelPiece> pieces;
+        for (const BarVraxPiece& piece : bar->GetPieces(p.box.left, p.box.top))
+            pieces.push_back({piece.label, Box{piece.left, piece.top, piece.left + piece.width, piece.top + piece.height}});
+        std::vector<ScreenControl> pressable;
+        for (const Placed& other : placed)
+            if (dynamic_cast<LoFocusable*>(other.control))
+                pressable.push_back({controlName(other.control), other.box});
+        screencheck_Panel(g_drawnTexts, controlName(bar), p.box, pieces, pressable, findings);
+    }
+}
+
+// The placed controls on show that are not frames nor panels: what a
+// control's text may not run into unless the control holds the place the
+// text was drawn from (a slider's labels hang below it, a list's rows lie
+// in it, a picture may lie behind a caption).
+void leafControls(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vector<ScreenControl>& out)
+{
+    for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        float x = 0.0f, y = 0.0f;
+        if (!entry || !entry->control || !screen.Input().GetControlOrigin(entry, &x, &y))
+            continue;
+        if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get())) {
+            if (frameShows(frame))
+                leafControls(screen, frame->GetGroup(), depth + 1, out);
+        } else if (!dynamic_cast<MeBarVrax*>(entry->control.Get())) {
+            out.push_back({controlName(entry->control.Get()),
+                           Box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()}});
+        }
+    }
+}
+
+// The texts of the last frame: an id without a text, a text leaving the
+// box it was drawn for or the screen, two texts over each other; then the
+// controls, and the glyphs the fonts lacked during the whole run.
+// With a dialog open the screen behind lies in shade, and the dialog's
+// body covers what of it lies under the dialog: the texts read are those
+// drawn for the dialog's own controls (not its body nor the surface that
+// drags it, which span the whole dialog).
+void keepDialogTexts(MenuScreen& screen)
+{
+    MeDialog* dialog = frontDialog(screen);
+    if (!dialog)
+        return;
+    std::vector<ScreenControl> own;
+    leafControls(screen, dialog->GetGroup(), 1, own);
+    const float whole = dialog->GetWidth() * dialog->GetHeight() * 0.9f;
+    std::erase_if(own, [whole](const ScreenControl& c) {
+        return (c.box.right - c.box.left) * (c.box.bottom - c.box.top) >= whole;
+    });
+    std::erase_if(g_drawnTexts, [&own](const ScreenText& t) {
+        return std::none_of(own.begin(), own.end(),
+                            [&t](const ScreenControl& c) { return inside(t.control, c.box, 0.5f); });
+    });
+}
+
+std::set<std::string> lintFindings(MenuScreen& screen)
+{
+    std::set<std::string> findings;
+    keepDialogTexts(screen);
+    screencheck_Texts(g_drawnTexts, findings);
+    // Legible: at least 4.5:1 against what is behind each opaque text; with
+    // a dialog open, the dialog's texts (the screen behind lies in shade).
+    DRENDER_SCREEN frame{};
+    if (drender_LockBackBuffer(&frame)) {
+        if (frame.bitDepth == 32) {
+            ScreenPicture picture;
+            picture.width = frame.width;
+            picture.height = frame.height;
+            picture.pixel = [&frame](uint32_t x, uint32_t y, uint8_t rgb[3]) {
+                const uint8_t* p =
+                    static_cast<const uint8_t*>(frame.pixels) + size_t(y) * size_t(frame.pitch) + size_t(x) * 4;
+                rgb[0] = p[2];
+                rgb[1] = p[1];
+                rgb[2] = p[0];
+            };
+            screencheck_Contrasts(g_drawnTexts, screencheck_ReadableBox(&screen), picture, findings);
+        }
+        // A saved picture of the screen carries the imprint over it.
+        screencheck_Imprint(g_drawnTexts, screencheck_ReadableBox(&screen),
+                            screencheck_ImprintBoxes(frame.width, frame.height), findings);
+        drender_UnlockBackBuffer();
+    }
+    if (auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl()))
+        lintGroup(screen, root->GetGroup(), 1, findings);
+    if (MeFrame* active = screen.GetActiveFrame(); active && active != screen.GetFirstControl())
+        lintGroup(screen, active->GetGroup(), 1, findings);
+    // With a dialog open, its own panel and controls; else the screen's.
+    std::vector<ScreenControl> leaves;
+    if (MeDialog* dialog = frontDialog(screen)) {
+        lintPanels(screen, dialog->GetGroup(), 1, findings);
+        leafControls(screen, dialog->GetGroup(), 1, leaves);
+    } else {
+        auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl());
+        MeFrame* active = screen.GetActiveFrame();
+        for (MeFrame* frame : {root, active == root ? nullptr : active})
+            if (frame) {
+                lintPanels(screen, frame->GetGroup(), 1, findings);
+                leafControls(screen, frame->GetGroup(), 1, leaves);
+            }
+    }
+    screencheck_TextsOnControls(g_drawnTexts, leaves, screencheck_ReadableBox(&screen), findings);
+    for (const auto& [slot, code] : font_MissingGlyphs()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "glyph U+%04X is missing from font %u", unsigned(code), slot);
+        findings.insert(line);
+    }
+    return findings;
+}
+
+// The frontmost dialog of the active frame's group, null when none shows.
+MeDialog* frontDialog(MenuScreen& screen)
+{
+    LoGroup* active = screen.GetActiveGroup();
+    for (uint32_t i = 0; active && i < active->GetCount(); ++i)
+        if (LoEntry* entry = active->GetControl(i))
+            if (auto* dialog = dynamic_cast<MeDialog*>(entry->control.Get()))
+                return dialog;
+    return nullptr;
+}
+
+} // namespace menushot

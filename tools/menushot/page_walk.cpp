@@ -1,0 +1,234 @@
+// The walk over every page of a screen, each opened as the screen's own
+// buttons open it and linted once it has settled.
+#include "menushot/shot.h"
+
+// current layout's actions, the handle queue and the key events follow it.
+#include "tool_support.h"
+#include "menu_best_times.h"
+#include "menu_headless.h"
+#include "editor/editor.h"
+#include "editor/editor_dialog.h"
+#include "foundation/error_reporter.h"
+#include "foundation/package_handler.h"
+#include "frontend/main_menu.h"
+#include "frontend/bar_vrax.h"
+#include "frontend/control_layout_widgets.h"
+#include "frontend/game_dialog.h"
+#include "frontend/ingame_menu.h"
+#include "frontend/ingame_page.h"
+#include "frontend/menu_functions.h"
+#include "frontend/open_dialog.h"
+#include "frontend/menu_screen.h"
+#include "frontend/multi_screen.h"
+#include "frontend/race_series.h"
+#include "frontend/registration.h"
+#include "frontend/screen_check.h"
+#include "frontend/setup_variables.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform_media/input.h"
+#include "platform_media/video_software.h"
+#include "race/race_setup.h"
+#include "renderer/drender.h"
+#include "renderer/font.h"
+#include "renderer/geodraw.h"
+#include "renderer/gfx.h"
+#include "renderer/gfx_draw.h"
+#include "renderer/image.h"
+#include "renderer/tga.h"
+#include "shell/config_values.h"
+#include "shell/control_layout.h"
+#include "shell/file_load.h"
+#include "shell/game_input.h"
+#include "shell/input_devices.h"
+#include "shell/input_rings.h"
+#include "shell/languages.h"
+#include "shell/main_package.h"
+#include "shell/prefs.h"
+#include "shell/system_screen.h"
+#include "widgets/button.h"
+#include "widgets/class_registry.h"
+#include "widgets/dialog.h"
+#include "widgets/edit_box.h"
+#include "widgets/effects_cull.h"
+#include "widgets/focusable.h"
+#include "widgets/frame.h"
+#include "widgets/popup_menu.h"
+#include "widgets/system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace menushot {
+
+
+// What slides in takes a quarter second; a page is read after half a second.
+constexpr double kPageSettle = 0.5;
+
+// Lints the frame drawn now under the page's name.
+bool lintShown(PageWalk& walk, const std::string& name)
+{
+    g_drawnTexts.clear();
+    menu_SetTextObserver(noteText);
+    const bool drawn = drawFrame(walk.screen, walk.options);
+    menu_SetTextObserver(nullptr);
+    if (!drawn)
+        return false;
+    const std::set<std::string> findings = lintFindings(walk.screen);
+    std::printf("page %s\n", name.c_str());
+    for (const std::string& finding : findings)
+        std::printf("lint: %s\n", finding.c_str());
+    ++walk.pages;
+    walk.dirty += findings.empty() ? 0u : 1u;
+    std::fflush(stdout);
+    return true;
+}
+
+bool settleAndLint(PageWalk& walk, const std::string& name)
+{
+    return run(walk.screen, walk.options, kPageSettle, walk.step, walk.ended) && !*walk.ended &&
+           lintShown(walk, name);
+}
+
+// A control that runs actions when pressed: a button, or the binding
+// editor (which opens the steering page).
+struct Pressable {
+    LoControl* control;
+    AcObject* actions;
+};
+
+// The buttons of the groups on show, frames inside them included.
+void shownButtons(LoGroup* group, uint32_t depth, std::vector<Pressable>& out)
+{
+    for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        LoControl* control = entry ? entry->control.Get() : nullptr;
+        if (auto* button = dynamic_cast<MeButton*>(control))
+            out.push_back({button, button->GetActionsRef()->Get()});
+        else if (auto* editor = dynamic_cast<MeControlLayout*>(control))
+            out.push_back({editor, editor->GetActionsRef()->Get()});
+        else if (auto* frame = dynamic_cast<MeFrame*>(control); frameShows(frame))
+            shownButtons(frame->GetGroup(), depth + 1, out);
+    }
+}
+
+std::vector<Pressable> shownButtons(MenuScreen& screen)
+{
+    std::vector<Pressable> out;
+    if (auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl()))
+        shownButtons(root->GetGroup(), 1, out);
+    if (MeFrame* active = screen.GetActiveFrame(); active && active != screen.GetFirstControl())
+        shownButtons(active->GetGroup(), 1, out);
+    return out;
+}
+
+std::string groupName(LoGroup* group)
+{
+    const char* name = group ? group->GetNameText() : nullptr;
+    return name && *name ? name : "unnamed group";
+}
+
+bool walkPage(PageWalk& walk, const std::string& name, uint32_t depth)
+{
+    if (!settleAndLint(walk, name))
+        return false;
+    if (depth > ME_MAX_FRAME_DEPTH)
+        return true;
+    // What the buttons of this page open, taken before any of it opens.
+    struct Opening {
+        std::string name;
+        AcObjectRef action;
+        bool question;
+    };
+    std::vector<Opening> openings;
+    for (const Pressable& button : shownButtons(walk.screen))
+        for (AcObject* action = button.actions; action; action = action->GetNextRef()->Get()) {
+            auto* change = dynamic_cast<AcSetGroup*>(action);
+            auto* frame = change ? dynamic_cast<MeFrame*>(change->GetFrame()) : nullptr;
+            // The variable form may run its list at once: only plain questions.
+            const bool question = typeid(*action) == typeid(AcOpenDialog) || typeid(*action) == typeid(AcShowMessage);
+            if (frame && change->GetGroup() && frame->GetGroup() != change->GetGroup()) {
+                const std::string page = groupName(change->GetGroup());
+                if (walk.seen.insert(page).second)
+                    openings.push_back({page, AcObjectRef(action), false});
+            } else if (question) {
+                const std::string asked = controlName(button.control) + " asks";
+                if (walk.seen.insert(asked).second)
+                    openings.push_back({asked, AcObjectRef(action), true});
+            }
+        }
+    for (const Opening& opening : openings) {
+        if (*walk.ended)
+            break;
+        const std::string path = name + " > " + opening.name;
+        if (opening.question) {
+            opening.action->Run(&walk.screen, nullptr);
+            if (!settleAndLint(walk, path))
+                return false;
+            if (MeDialog* dialog = frontDialog(walk.screen))
+                dialog->Close();
+            continue;
+        }
+        auto* change = static_cast<AcSetGroup*>(opening.action.Get());
+        LoControlRef frame(change->GetFrame());
+        opening.action->Run(&walk.screen, nullptr);
+        if (!walkPage(walk, path, depth + 1))
+            return false;
+        static_cast<MeFrame*>(frame.Get())->PopGroup(0.0f, 0.0f);
+    }
+    return true;
+}
+
+// The in-race screen's pages: their words, each page alone.
+std::vector<DaObjectRef> pageWords(MenuScreen& screen)
+{
+    std::vector<DaObjectRef> words;
+    for (uint32_t i = 0; i < screen.Objects().GetControlCount(); ++i) {
+        LoControlRef control = screen.Objects().GetControl(i);
+        auto* page = dynamic_cast<MePageVrax*>(control.Get());
+        DaObjectRef word = page ? *page->GetVariableRef() : DaObjectRef();
+        const char* name = word ? word->GetName() : nullptr;
+        if (name && std::strncmp(name, "Activate", 8) == 0 &&
+            std::none_of(words.begin(), words.end(), [&](const DaObjectRef& w) { return w.Get() == word.Get(); }))
+            words.push_back(word);
+    }
+    return words;
+}
+
+// The walk over the whole screen; its status: 1 when any page has findings.
+int walkScreen(MenuScreen& screen, const Options& options, float step, bool* ended)
+{
+    PageWalk walk{screen, options, step, ended};
+    bool ok = walkPage(walk, options.screen, 1);
+    const std::vector<DaObjectRef> words = pageWords(screen);
+    for (size_t i = 0; ok && i < words.size(); ++i) {
+        for (const DaObjectRef& word : words)
+            word->SetFloat(word.Get() == words[i].Get() ? 1.0f : 0.0f);
+        walk.seen.clear();
+        ok = walkPage(walk, options.screen + " " + words[i]->GetName(), 1);
+    }
+    // A refusal is told in a message of its own.
+    if (ok && options.screen == "Main") {
+        me_OpenDialog<GameMessageDialog>(&screen, FE_TEXT_REFUSAL_TITLE, FE_TEXT_FUNCTION_FAILED);
+        ok = settleAndLint(walk, options.screen + " > refusal");
+    }
+    if (!ok)
+        return fail("a page was not drawn");
+    std::printf("pages %u, with findings %u\n", walk.pages, walk.dirty);
+    return walk.dirty ? 1 : 0;
+}
+
+} // namespace menushot
