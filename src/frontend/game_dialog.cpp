@@ -125,6 +125,12 @@ GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width, float height)
         size(300.0f, 120.0f, nullptr);
         buttons(l.height - 55.0f, {button("SID_032", l.width / 2.0f - 15.0f, 30.0f)});
         break;
+    case GAMEDIALOG_NOTICE:
+        // Room for a file's path and where it went, each on a line.
+        size(460.0f, 160.0f, nullptr);
+        l.content.height = 75.0f;
+        buttons(l.height - 45.0f, {button("SID_032", l.width / 2.0f - 15.0f, 30.0f)});
+        break;
     case GAMEDIALOG_CONNECTING:
         size(200.0f, 120.0f, "connect to server");
         break;
@@ -372,8 +378,9 @@ GameQuestionDialog::GameQuestionDialog(MeSystem* system, float width, float heig
 
 const char* GameQuestionDialog::GetTraceText() { return textOrEmpty(m_text); }
 
-GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const char* message)
-    : GameDialog(system, GAMEDIALOG_MESSAGE, textOf(system, title)), m_text(textOf(system, message))
+GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const char* message, GameDialogKind kind)
+    : GameDialog(system, kind == GAMEDIALOG_NOTICE ? kind : GAMEDIALOG_MESSAGE, textOf(system, title)),
+      m_text(textOf(system, message))
 {
     if (!GetPlacement())
         return;

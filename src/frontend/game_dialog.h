@@ -25,6 +25,7 @@ enum GameDialogKind : uint32_t {
     GAMEDIALOG_SAVE_CAR_SETUP,
     GAMEDIALOG_OVERWRITE_CAR_SETUP,
     GAMEDIALOG_LOAD_CAR_SETUP,
+    GAMEDIALOG_NOTICE, // a message of up to five lines ("\n" between them)
 };
 
 struct GameDialogRect {
@@ -164,10 +165,12 @@ private:
     DaObjectRef m_text;
 };
 
-// A message with one button, "SID_032", that closes it.
+// A message with one button, "SID_032", that closes it: one line
+// (GAMEDIALOG_MESSAGE) or a few (GAMEDIALOG_NOTICE).
 class GameMessageDialog : public GameDialog {
 public:
-    GameMessageDialog(MeSystem* system, const char* title, const char* message);
+    GameMessageDialog(MeSystem* system, const char* title, const char* message,
+                      GameDialogKind kind = GAMEDIALOG_MESSAGE);
     uint32_t GetSize() const override { return sizeof(*this); }
     const char* GetTraceClass() override { return "GameMessageDialog"; }
     const char* GetTraceText() override;
