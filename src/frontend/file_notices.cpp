@@ -8,8 +8,13 @@ const char FE_KEPT_ASIDE_TITLE[] = "File kept aside";
 
 std::string fe_KeptAsideText(const KeptAsideNotice& notice)
 {
-    // A line each: the notice's lines are placed whole, never broken.
-    return notice.reason + ".\nThe file " + notice.name + "\nis kept as " + notice.backup + "\nand not used again.";
+    // A line each: the notice's lines are placed whole, never broken. The
+    // reason's first clause ("Best-time file refused,") stands alone.
+    std::string reason = notice.reason;
+    const size_t clause = reason.find(", ");
+    if (clause != std::string::npos)
+        reason.replace(clause, 2, ",\n");
+    return reason + ".\nThe file " + notice.name + "\nis kept as " + notice.backup + "\nand not used again.";
 }
 
 uint32_t fe_ShowKeptAside(MeSystem* system)

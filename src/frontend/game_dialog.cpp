@@ -127,7 +127,7 @@ GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width, float height)
         break;
     case GAMEDIALOG_NOTICE:
         // Room for a file's path and where it went, each on a line.
-        size(460.0f, 160.0f, nullptr);
+        size(600.0f, 160.0f, nullptr);
         l.content.height = 75.0f;
         buttons(l.height - 45.0f, {button("SID_032", l.width / 2.0f - 15.0f, 30.0f)});
         break;
@@ -260,10 +260,10 @@ bool GameDialog::Update(float dt, LoEntry* entry)
     return ran;
 }
 
-void GameDialog::AddTextLine(DaObjectRef text, const GameDialogRect& rect)
+void GameDialog::AddTextLine(DaObjectRef text, const GameDialogRect& rect, const char* font)
 {
     AddControl(LoControlRef(new MeVisual(m_system, rect.width, rect.height,
-                                         GrObjectRef(new GrText(m_system, std::move(text), kCentred, "normal")))),
+                                         GrObjectRef(new GrText(m_system, std::move(text), kCentred, font)))),
                rect.x, rect.y);
 }
 
@@ -384,7 +384,9 @@ GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const 
 {
     if (!GetPlacement())
         return;
-    AddTextLine(m_text, Layout().content);
+    // A notice's lines are what the player has to read: the larger font,
+    // whose lines stand apart.
+    AddTextLine(m_text, Layout().content, kind == GAMEDIALOG_NOTICE ? "small" : "normal");
     SetDefaultButton(AddAnswerButton(Layout().buttons[0], &GameDialog::AnswerClose, 0));
 }
 

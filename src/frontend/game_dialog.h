@@ -102,8 +102,9 @@ public:
 protected:
     // The button the select key (Enter) presses.
     void SetDefaultButton(MeButton* button) { m_defaultButton = button; }
-    // A text line showing the variable, centred in the rectangle.
-    void AddTextLine(DaObjectRef text, const GameDialogRect& rect);
+    // A text line showing the variable, centred in the rectangle, in the
+    // menus' "normal" font or another.
+    void AddTextLine(DaObjectRef text, const GameDialogRect& rect, const char* font = "normal");
     // A button with the label; its actions are the answer, then (when there
     // is one) the follow-up list, offered the button's own event.
     MeButton* AddAnswerButton(const GameDialogButton& button, Answer answer, uint32_t argument,

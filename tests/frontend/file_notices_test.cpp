@@ -61,8 +61,8 @@ TEST_F(FileNotices, ABestTimeFileKeptAsideIsToldOnceWithItsName)
     };
     const Case cases[] = {
         {"0xFF bytes stored plain", std::vector<uint8_t>(RECORDS_FILE_SIZE, 0xFF),
-         "Best-time file refused, it has a time beyond 99 minutes."},
-        {"a short file", std::vector<uint8_t>(100, 0), "Best-time file refused, it has the wrong size."},
+         "Best-time file refused,\nit has a time beyond 99 minutes."},
+        {"a short file", std::vector<uint8_t>(100, 0), "Best-time file refused,\nit has the wrong size."},
         {"the default tables", good, ""},
     };
     for (const Case& c : cases) {
