@@ -6,6 +6,7 @@
 #include "frontend/menu_functions.h"
 #include "frontend/season_text.h"
 #include "race/championship.h"
+#include "race/kept_aside.h"
 #include "race/race_setup.h"
 #include "widgets/data_string.h"
 #include "widgets/popup_menu.h"
@@ -75,14 +76,20 @@ std::string lastErrorReason()
     return why;
 }
 
-// The page says why the chosen save cannot be continued.
+// The page says why the chosen save cannot be continued, and where it went
+// when it was kept aside.
 void tellWhy(MeSystem* system, uint32_t chosen, const std::string& why)
 {
     const char* name = champ_SaveListGetName(chosen);
-    const std::string text =
+    std::string text =
         std::string("\"") + (name ? name : "") + "\" cannot be continued: " + (why.empty() ? "it cannot be read" : why);
     LOG_WARNING(text.c_str());
-    if (!me_OpenDialog<GameMessageDialog>(system, "Championship", text.c_str()))
+    GameDialogKind kind = GAMEDIALOG_MESSAGE;
+    for (const KeptAsideNotice& kept : race_TakeKeptAside()) {
+        text += "\nThe file " + kept.name + "\nis kept as " + kept.backup + "\nand no longer listed.";
+        kind = GAMEDIALOG_NOTICE;
+    }
+    if (!me_OpenDialog<GameMessageDialog>(system, "Championship", text.c_str(), kind))
         LOG_WARNING("AcLoadChamp: the message could not be shown");
 }
 

@@ -125,6 +125,12 @@ GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width, float height)
         size(300.0f, 120.0f, nullptr);
         buttons(l.height - 55.0f, {button("SID_032", l.width / 2.0f - 15.0f, 30.0f)});
         break;
+    case GAMEDIALOG_NOTICE:
+        // Room for a file's path and where it went, each on a line.
+        size(600.0f, 160.0f, nullptr);
+        l.content.height = 75.0f;
+        buttons(l.height - 45.0f, {button("SID_032", l.width / 2.0f - 15.0f, 30.0f)});
+        break;
     case GAMEDIALOG_CONNECTING:
         size(200.0f, 120.0f, "connect to server");
         break;
@@ -254,10 +260,10 @@ bool GameDialog::Update(float dt, LoEntry* entry)
     return ran;
 }
 
-void GameDialog::AddTextLine(DaObjectRef text, const GameDialogRect& rect)
+void GameDialog::AddTextLine(DaObjectRef text, const GameDialogRect& rect, const char* font)
 {
     AddControl(LoControlRef(new MeVisual(m_system, rect.width, rect.height,
-                                         GrObjectRef(new GrText(m_system, std::move(text), kCentred, "normal")))),
+                                         GrObjectRef(new GrText(m_system, std::move(text), kCentred, font)))),
                rect.x, rect.y);
 }
 
@@ -372,12 +378,15 @@ GameQuestionDialog::GameQuestionDialog(MeSystem* system, float width, float heig
 
 const char* GameQuestionDialog::GetTraceText() { return textOrEmpty(m_text); }
 
-GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const char* message)
-    : GameDialog(system, GAMEDIALOG_MESSAGE, textOf(system, title)), m_text(textOf(system, message))
+GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const char* message, GameDialogKind kind)
+    : GameDialog(system, kind == GAMEDIALOG_NOTICE ? kind : GAMEDIALOG_MESSAGE, textOf(system, title)),
+      m_text(textOf(system, message))
 {
     if (!GetPlacement())
         return;
-    AddTextLine(m_text, Layout().content);
+    // A notice's lines are what the player has to read: the larger font,
+    // whose lines stand apart.
+    AddTextLine(m_text, Layout().content, kind == GAMEDIALOG_NOTICE ? "small" : "normal");
     SetDefaultButton(AddAnswerButton(Layout().buttons[0], &GameDialog::AnswerClose, 0));
 }
 

@@ -25,6 +25,7 @@ enum GameDialogKind : uint32_t {
     GAMEDIALOG_SAVE_CAR_SETUP,
     GAMEDIALOG_OVERWRITE_CAR_SETUP,
     GAMEDIALOG_LOAD_CAR_SETUP,
+    GAMEDIALOG_NOTICE, // a message of up to five lines ("\n" between them)
 };
 
 struct GameDialogRect {
@@ -101,8 +102,9 @@ public:
 protected:
     // The button the select key (Enter) presses.
     void SetDefaultButton(MeButton* button) { m_defaultButton = button; }
-    // A text line showing the variable, centred in the rectangle.
-    void AddTextLine(DaObjectRef text, const GameDialogRect& rect);
+    // A text line showing the variable, centred in the rectangle, in the
+    // menus' "normal" font or another.
+    void AddTextLine(DaObjectRef text, const GameDialogRect& rect, const char* font = "normal");
     // A button with the label; its actions are the answer, then (when there
     // is one) the follow-up list, offered the button's own event.
     MeButton* AddAnswerButton(const GameDialogButton& button, Answer answer, uint32_t argument,
@@ -164,10 +166,12 @@ private:
     DaObjectRef m_text;
 };
 
-// A message with one button, "SID_032", that closes it.
+// A message with one button, "SID_032", that closes it: one line
+// (GAMEDIALOG_MESSAGE) or a few (GAMEDIALOG_NOTICE).
 class GameMessageDialog : public GameDialog {
 public:
-    GameMessageDialog(MeSystem* system, const char* title, const char* message);
+    GameMessageDialog(MeSystem* system, const char* title, const char* message,
+                      GameDialogKind kind = GAMEDIALOG_MESSAGE);
     uint32_t GetSize() const override { return sizeof(*this); }
     const char* GetTraceClass() override { return "GameMessageDialog"; }
     const char* GetTraceText() override;

@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/path.h"
+#include "frontend/file_notices.h"
 #include "frontend/highscore_table.h"
 #include "frontend/podium_loop.h"
 #include "frontend/scene_show.h"
@@ -400,6 +401,9 @@ bool MainMenu::Begin()
         return false;
     }
     m_started = true;
+    // A file of the player's that the start kept aside (best times) is
+    // told over the menu, not only in the log.
+    fe_ShowKeptAside(this);
     m_framesDrawn = 0;
     m_tracedPage = shownPage();
     m_tracedBase = shownPage("BaseFrame");

@@ -1,6 +1,7 @@
 #include "frontend/replay_widgets.h"
 
 #include "foundation/error_reporter.h"
+#include "frontend/file_notices.h"
 #include "frontend/game_dialog.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_functions.h"
@@ -139,10 +140,17 @@ bool AcPlayReplay::Run(MeSystem* system, LoEntry*)
     const int32_t index = fe_ReplayListIndex(uint32_t(chosen));
     bool played = false;
     const RecordEntry* entry = index >= 0 ? record_Get(uint32_t(index)) : nullptr;
-    if (menu && g_player && entry && record_LoadFile(entry->path, replay_CheckHeader))
+    log_ClearLastError();
+    // The file is checked first: a refused one is told whoever would play it.
+    if (entry && record_LoadFile(entry->path, replay_CheckHeader) && menu && g_player)
         played = fe_RaceFrame(*menu, [](const MenuRaceLogic&) { return g_player(); });
     fe_MenuTrace("return PlayReplay %d", played ? 1 : 0);
-    if (!played && !me_OpenDialog<GameMessageDialog>(system, FE_TEXT_REFUSAL_TITLE, FE_TEXT_REPLAY_UNPLAYABLE))
+    if (played)
+        return true;
+    // The first error is the cause (a header out of range, a file that does
+    // not read); the later ones only say that the replay failed because of it.
+    const std::string text = fe_ReplayRefusalText(log_FirstError(), entry ? entry->path : nullptr);
+    if (!me_OpenDialog<GameMessageDialog>(system, FE_TEXT_REFUSAL_TITLE, text.c_str(), GAMEDIALOG_NOTICE))
         LOG_WARNING("AcPlayReplay: the message could not be shown");
     return true;
 }

@@ -3,7 +3,14 @@
 #include "foundation/error_reporter.h"
 #include "platform/files.h"
 
-#include <string>
+namespace {
+
+struct KeptAsideState {
+    std::vector<KeptAsideNotice> untold;
+};
+KeptAsideState g_keptAside;
+
+} // namespace
 
 uint32_t race_KeepAside(const char* name, const char* reason)
 {
@@ -11,14 +18,24 @@ uint32_t race_KeepAside(const char* name, const char* reason)
         LOG_NULL_ARG();
         return 0;
     }
+    const std::string why = reason ? reason : "";
     for (int n = 0; n < 100; ++n) {
         const std::string backup = std::string(name) + (n ? "." + std::to_string(n) : std::string()) + ".bak";
         if (files::exists(backup.c_str()))
             continue;
         if (files::moveFile(name, backup.c_str()) != files::ERR_NONE)
             break;
-        LOG_WARNING((std::string(reason) + " ").c_str(), name, ("kept aside as " + backup).c_str());
+        LOG_WARNING((why + " ").c_str(), name, ("kept aside as " + backup).c_str());
+        const size_t end = why.find_last_not_of(", ");
+        g_keptAside.untold.push_back({why.substr(0, end == std::string::npos ? 0 : end + 1), name, backup});
         return 1;
     }
     return 0;
+}
+
+std::vector<KeptAsideNotice> race_TakeKeptAside()
+{
+    std::vector<KeptAsideNotice> taken;
+    taken.swap(g_keptAside.untold);
+    return taken;
 }

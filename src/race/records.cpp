@@ -9,7 +9,6 @@
 #include "race/kept_aside.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 const char RECORDS_FILE[] = "Highscores\\Highscores.dta";
@@ -28,6 +27,9 @@ constexpr uint32_t kDefaultNLaps1 = 23 + 29;
 
 struct RecordsState {
     RecordBlock block;
+    // An image is read here first: the block changes only when all of it
+    // is in range (a block's worth, not allocated for every read).
+    RecordBlock incoming;
     bool filled = false;
     // A bad file that could not be moved aside; the save leaves it alone.
     std::string blockedFile;
@@ -62,8 +64,10 @@ void fillDefaults(RecordBlock& b)
         fillTable(b.perLaps[kSet16][0][c], kDefaultNLaps0 + c);
         fillTable(b.perLaps[kSet16][1][c], kDefaultNLaps1 + c);
     }
-    b.name1[0] = 0;
-    b.name2[0] = 0;
+    // Emptied whole: the file holds all 64 bytes, and a block filled again
+    // after a load must not carry the loaded texts' tails into it.
+    std::memset(b.name1, 0, sizeof b.name1);
+    std::memset(b.name2, 0, sizeof b.name2);
 }
 
 RecordBlock& block()
@@ -290,11 +294,13 @@ void records_SetName2(const char* text) { str_CopyCut(block().name2, sizeof bloc
 std::vector<uint8_t> records_WriteImage()
 {
     const RecordBlock& b = block();
-    ByteWriter out;
+    // The image's size is fixed: written in place, not grown field by field.
+    std::vector<uint8_t> image(RECORDS_FILE_SIZE);
+    ByteWriter out(image.data(), image.size());
     forEachTable(b, [&](const RecordTable& table) { writeTable(out, table); });
     out.bytes(b.name1, sizeof b.name1);
     out.bytes(b.name2, sizeof b.name2);
-    return out.take();
+    return image;
 }
 
 namespace {
@@ -305,9 +311,9 @@ const char* readImage(const void* data, size_t size)
 {
     if (!data || size != RECORDS_FILE_SIZE)
         return "the wrong size";
-    // With the size checked every read below succeeds.
-    auto read = std::make_unique<RecordBlock>();
-    RecordBlock& b = *read;
+    // With the size checked every read below succeeds, and fills every
+    // byte of the block.
+    RecordBlock& b = g.incoming;
     ByteReader in(data, size);
     forEachTable(b, [&](RecordTable& table) { readTable(in, table); });
     in.bytes(b.name1, sizeof b.name1);

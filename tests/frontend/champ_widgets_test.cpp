@@ -220,7 +220,8 @@ TEST_F(ChampPage, OtherKindsAndRefusedSavesStartNothingAndSayWhy)
     const std::pair<const char*, const char*> told[] = {
         {"Empty", "\"Empty\" cannot be continued: the file is empty or is no saved championship"},
         {"Three", "\"Three\" cannot be continued: it is no saved championship (kind 3)"},
-        {"Torn", "\"Torn\" cannot be continued: Saved championship has the wrong size"},
+        {"Torn", "\"Torn\" cannot be continued: Saved championship has the wrong size\nThe file "
+                 "SavedGames\\Torn.sav\nis kept as SavedGames\\Torn.sav.bak\nand no longer listed."},
         {"Zero", "\"Zero\" cannot be continued: the file is empty or is no saved championship"},
     };
     for (const auto& [name, text] : told) {

@@ -168,6 +168,7 @@ TEST_F(GameDialogs, TheLayoutTableHoldsEveryMembersPlaces)
         {GAMEDIALOG_SAVE_CAR_SETUP, 200, 120, {{30, 65, 70, 20}, {100, 65, 70, 20}}},
         {GAMEDIALOG_OVERWRITE_CAR_SETUP, 250, 120, {{30, 65, 95, 20}, {125, 65, 95, 20}}},
         {GAMEDIALOG_LOAD_CAR_SETUP, 200, 200, {{30, 150, 70, 20}, {100, 150, 70, 20}}},
+        {GAMEDIALOG_NOTICE, 600, 160, {{285, 115, 30, 20}}},
     };
     for (const Case& c : cases) {
         const GameDialogLayout l = fe_DialogLayout(c.kind);

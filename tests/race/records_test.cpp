@@ -187,6 +187,12 @@ TEST_F(RecordsTest, SavedFileLoadsBack)
     EXPECT_EQ(std::memcmp(image.data() + 400 * 16 + 200, "Round Trip\0", 11), 0);
     EXPECT_EQ(std::memcmp(image.data() + 6800 + 200 * (50 * 16 + 49), "Round Trip\0", 11), 0);
     EXPECT_EQ(std::memcmp(image.data() + 176800, "First text\0", 11), 0);
+
+    // Forgotten and filled again: the texts are empty to their last byte,
+    // as in a first run's image, with nothing of the loaded ones left.
+    records_Reset();
+    const std::vector<uint8_t> again = records_WriteImage();
+    EXPECT_EQ(std::vector<uint8_t>(again.begin() + 176800, again.end()), std::vector<uint8_t>(128, 0));
 }
 
 // The default image with bytes of its first table replaced.

@@ -158,6 +158,8 @@ TEST(KeptNames, ALooseFileNamingWhatIsNotThereGivesWayToTheGamesCopy)
          "BaseGrouq", "BaseGroup"},
         {"a group naming a control with a path", "BaseGroup.group",
          "Control not found: Op/ions in BaseGroup.group", "Op/ions", "Options"},
+        {"a frame naming a group up the folders", "BaseFrame.control",
+         "Group not found: ../BaseGr in BaseFrame.control", "../BaseGr", "BaseGroup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,41 @@
+#include "frontend/file_notices.h"
+
+#include "foundation/error_reporter.h"
+#include "frontend/game_dialog.h"
+#include "frontend/menu_functions.h"
+
+const char FE_KEPT_ASIDE_TITLE[] = "File kept aside";
+
+std::string fe_KeptAsideText(const KeptAsideNotice& notice)
+{
+    // A line each: the notice's lines are placed whole, never broken. The
+    // reason's first clause ("Best-time file refused,") stands alone.
+    std::string reason = notice.reason;
+    const size_t clause = reason.find(", ");
+    if (clause != std::string::npos)
+        reason.replace(clause, 2, ",\n");
+    return reason + ".\nThe file " + notice.name + "\nis kept as " + notice.backup + "\nand not used again.";
+}
+
+uint32_t fe_ShowKeptAside(MeSystem* system)
+{
+    uint32_t opened = 0;
+    for (const KeptAsideNotice& notice : race_TakeKeptAside()) {
+        const std::string text = fe_KeptAsideText(notice);
+        if (me_OpenDialog<GameMessageDialog>(system, FE_KEPT_ASIDE_TITLE, text.c_str(), GAMEDIALOG_NOTICE))
+            ++opened;
+        else
+            LOG_WARNING("The notice of a file kept aside could not be shown:", notice.name.c_str());
+    }
+    return opened;
+}
+
+std::string fe_ReplayRefusalText(const std::string& why, const char* file)
+{
+    std::string text = FE_TEXT_REPLAY_UNPLAYABLE;
+    if (!why.empty())
+        text += "\n" + why;
+    if (file && *file && why.find(file) == std::string::npos)
+        text += "\n" + std::string(file);
+    return text;
+}

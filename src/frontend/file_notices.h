@@ -1,0 +1,23 @@
+// What the player is told of a file the game would not use: one kept aside
+// (best times, a championship save) and a replay refused.
+#pragma once
+#include "race/kept_aside.h"
+
+#include <string>
+
+class MeSystem;
+
+// The dialogs' title for a file kept aside.
+extern const char FE_KEPT_ASIDE_TITLE[]; // "File kept aside"
+
+// A kept-aside file in lines a notice holds: why, the file, where it went.
+std::string fe_KeptAsideText(const KeptAsideNotice& notice);
+
+// One notice dialog on the system for each file kept aside since the last
+// take (race_TakeKeptAside); how many were opened.
+uint32_t fe_ShowKeptAside(MeSystem* system);
+
+// The replay page's refusal: the language's "could not be played" text
+// (FE_TEXT_REPLAY_UNPLAYABLE), then why, then the file when why does not
+// name it already.
+std::string fe_ReplayRefusalText(const std::string& why, const char* file);
