@@ -1,5 +1,7 @@
 #include "mkdata/sample_folder.h"
 
+#include "mkdata/sample_pictures.h"
+
 #include "ai/racing_line_sample.h"
 #include "app/device_setup.h"
 #include "app/device_setup_sample.h"
@@ -85,6 +87,25 @@ bool writePackage(const fs::path& path, const std::vector<PackageMember>& member
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
     return package_Write(path.string().c_str(), members, kTime) == 1;
+}
+
+// The car and track pictures the menus show, drawn from the models written
+// in the folder, in place of the plain ones the menu's sample holds.
+bool putMenuPictures(const fs::path& top, std::vector<PackageMember>& main)
+{
+    std::vector<PackageMember> pictures;
+    if (!sample_DrawMenuPictures(top.string(), cardata_SampleTable(), track_SampleTable(), &pictures))
+        return false;
+    for (PackageMember& picture : pictures) {
+        auto plain = std::find_if(main.begin(), main.end(),
+                                  [&picture](const PackageMember& m) { return m.path == picture.path; });
+        if (plain == main.end()) {
+            LOG_ERROR("The menu has no picture ", picture.path.c_str());
+            return false;
+        }
+        plain->data = std::move(picture.data);
+    }
+    return true;
 }
 
 } // namespace
@@ -243,11 +264,8 @@ uint32_t sample_WriteGameFolder(const char* folder)
         {"Logo.TGA", publisher},
         {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")},
     };
-    if (!writePackage(top / SAMPLE_MAIN_PACKAGE, main) || !writePackage(top / SAMPLE_LANGUAGE, language) ||
-        !writePackage(top / SAMPLE_PUBLISHER, publisherPackage)) {
-        LOG_TRACE();
-        return 0;
-    }
+    // The models go in first: the menus' pictures of the cars and tracks
+    // are drawn from them.
     std::vector<SamplePackage> packages = pi_SamplePackages();
     for (SamplePackage& p : extraobj_SamplePackages())
         packages.push_back(std::move(p));
@@ -258,6 +276,15 @@ uint32_t sample_WriteGameFolder(const char* folder)
             LOG_TRACE();
             return 0;
         }
+    if (!putMenuPictures(top, main)) {
+        LOG_TRACE();
+        return 0;
+    }
+    if (!writePackage(top / SAMPLE_MAIN_PACKAGE, main) || !writePackage(top / SAMPLE_LANGUAGE, language) ||
+        !writePackage(top / SAMPLE_PUBLISHER, publisherPackage)) {
+        LOG_TRACE();
+        return 0;
+    }
     // The best times as a fresh run fills them, with sample drivers' times.
     records_Reset();
     fe_SampleBestTimes(track_SampleTable());
