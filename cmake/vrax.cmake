@@ -107,8 +107,8 @@ endfunction()
 set(VRAX_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <memory>
   <string> <utility> <vector>)
 
-# The libraries and programs compile with the same flags (the platform alone
-# adds the system libraries' definitions), so their precompiled headers are
+# The libraries and programs compile with the same flags (the platform's two
+# libraries alone add the system libraries' definitions), so their precompiled headers are
 # made once, by a target of their own, not once a library.
 function(vrax_add_shared_pch)
   if(VRAX_PCH)
