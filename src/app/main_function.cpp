@@ -311,11 +311,12 @@ void gmain_PrintHelp(std::FILE* out)
 
 uint32_t gmain_PlayIntro()
 {
+    // The movies play on the renderer's back buffer; without a display mode
+    // the player leaves them out. Set before "-nointro" is heeded: a won
+    // season's movies play all the same.
+    intro_SetDisplay(drender_IsInitiated() ? drender_IntroDisplay() : nullptr);
     if (RaceSetup.State & STATE_NO_INTRO)
         return 1;
-    // The movies play on the renderer's back buffer; without a display mode
-    // the player leaves them out.
-    intro_SetDisplay(drender_IsInitiated() ? drender_IntroDisplay() : nullptr);
     uint32_t result = introHook() > 0 && introHook() > 0 && intro_PlayStartMovies() > 0;
     introHook(); // the closing hook runs in every case
     return result ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "effects/podium.h"
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
+#include "frontend/menu_functions.h"
 #include "frontend/scene_show.h"
 #include "race/game_glue.h"
 #include "race/race_controls.h"
@@ -118,16 +119,22 @@ uint32_t fe_ChampionCar()
 uint32_t fe_PodiumRun(uint32_t carId, uint32_t won)
 {
     intro_MusicSave();
-    if (won)
-        intro_PlayWinner();
+    // A won season's movies, each traced with the frames it showed.
+    auto movie = [won](const char* name, int (*play)()) {
+        if (!won)
+            return;
+        const uint64_t before = frame_ShownCount();
+        play();
+        fe_MenuTrace("movie %s %u frames", name, unsigned(frame_ShownCount() - before));
+    };
+    movie("Winner", intro_PlayWinner);
     uint32_t frames = 0;
     if (fe_ShowOpen(FE_PODIUM_SCENE, carId, kPodiumView)) {
         PodiumActivity podium;
         frames = uint32_t(frame_RunActivity(podium));
         fe_ShowClose();
     }
-    if (won)
-        intro_PlayExtro();
+    movie("Extro", intro_PlayExtro);
     intro_MusicRestore();
     return frames;
 }

@@ -4,8 +4,13 @@
 // step with the champagne sprays, its frames saved ("-saveframes"), then
 // the closing page. The frames stay under the build folder (podium_run/)
 // for a person to look at.
+#include "frontend/main_menu_sample.h"
+#include "frontend/menu_functions.h"
+#include "race/championship.h"
+#include "race/race_setup.h"
 #include "shell/config.h"
 #include "support/frame_checks.h"
+#include "support/game_folder.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
@@ -13,6 +18,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -44,7 +51,61 @@ uint32_t countIn(const SavedFrame& f, const FrameRect& r, bool (*kind)(uint32_t)
     return n;
 }
 
-class PodiumRun : public GameFolderTest {};
+class PodiumRun : public GameFolderTest {
+protected:
+    // The sample menu's championship page: its button in the page column,
+    // the first saved championship of its list and Load.
+    static constexpr uint32_t kChampionshipPageRow = 6;
+    static constexpr float kFrameTop = 40.0f;
+    static constexpr float kFirstSaveX = 100.0f, kFirstSaveY = kFrameTop + 100.0f + 8.0f;
+    static constexpr float kLoadX = 340.0f, kLoadY = kFrameTop + 100.0f + 12.0f;
+
+    // A ZID season of two entries saved at its last weekend ("Won"), the
+    // player so far in front that no result of that weekend takes the
+    // title from him.
+    void saveSeasonAlmostWon()
+    {
+        ScopedCwd cwd(m_game.path());
+        std::filesystem::create_directories(CHAMP_SAVE_FOLDER);
+        RaceSetup = RaceSetupBlock{};
+        std::snprintf(RaceSetup.PlayerName, sizeof RaceSetup.PlayerName, "%s", "Tess");
+        RaceSetup.GameCar = FE_ZID_FIRST_CAR;
+        champ_SetRaceLengthOption(0);
+        Championship3 season;
+        ASSERT_EQ(season.New(2, FE_GAME_TYPE_ZID_CHAMPIONSHIP, 1), 1u);
+        season.currentWeekend = CHAMP_WEEKENDS - 1;
+        ChampStandings& st = champ_Standings();
+        st.entry[st.playerEntry].points = 200;
+        ASSERT_EQ(champ_SetSaveName("Won"), 1u);
+        ASSERT_EQ(champ_Save(&season), 1u);
+        st = ChampStandings{};
+        RaceSetup = RaceSetupBlock{};
+    }
+
+    // Plays the recording from a start without the intro to the season's
+    // closing page, every frame saved into `frames` (kept under the build
+    // folder for a person to look at); the menu trace, or "" (a failure
+    // reported) when no closing page came.
+    std::string playToClosingPage(const InputScript& script, const fs::path& frames)
+    {
+        m_game.write("season.rec", script.bytes());
+        fs::remove_all(frames);
+        fs::create_directories(frames);
+        const fs::path trace = m_game / "trace.txt";
+        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", std::to_string(unsigned(FRAME_MS)).c_str());
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        GameProcess game;
+        EXPECT_TRUE(game.start(m_game.path(),
+                               {"-nointro", "-script", "season.rec", "-saveframes", (frames / "f0000.tga").string()}));
+        // Eight weekends and the podium: well over the usual guard on a loaded machine.
+        const bool ended = game.waitForText(trace, "result", 3 * kGameGuardMs);
+        game.signal(SIGTERM);
+        game.wait(kGameGuardMs);
+        const std::string text = readText(trace);
+        EXPECT_TRUE(ended) << "no closing page; the trace:\n" << text << readText(m_game / "stdout.txt");
+        return ended ? text : std::string();
+    }
+};
 
 TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
 {
@@ -59,23 +120,9 @@ TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
         proceedEarly(s, 3 * SCREEN_FRAMES);
     // The podium reads the script too: it must not run out meanwhile.
     s.idle(2 * PODIUM_FRAMES);
-    m_game.write("season.rec", s.bytes());
-
     const fs::path frames = fs::current_path() / "podium_run";
-    fs::remove_all(frames);
-    fs::create_directories(frames);
-    const fs::path trace = m_game / "trace.txt";
-    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", std::to_string(unsigned(FRAME_MS)).c_str());
-    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-    GameProcess game;
-    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "season.rec", "-saveframes",
-                                           (frames / "f0000.tga").string()}));
-    // Eight weekends and the podium: well over the usual guard on a loaded machine.
-    const bool ended = game.waitForText(trace, "result", 3 * kGameGuardMs);
-    game.signal(SIGTERM);
-    game.wait(kGameGuardMs);
-    const std::string text = readText(trace);
-    ASSERT_TRUE(ended) << "no closing page; the trace:\n" << text << readText(m_game / "stdout.txt");
+    const std::string text = playToClosingPage(s, frames);
+    ASSERT_FALSE(text.empty());
 
     // The whole 15 s of the podium, just before the closing page.
     unsigned shown = 0;
@@ -107,6 +154,42 @@ TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
     ASSERT_TRUE(readSavedFrame(saved[first + 500 / FRAME_MS], &before));
     EXPECT_EQ(countIn(before, sprays, pale), 0u) << "champagne before the bottles open";
     EXPECT_GT(countIn(before, {240, 170, 160, 110}, podiumRed), 600u) << "the car on the podium";
+}
+
+// A won season plays the winner movie before the podium and the closing
+// movie after it (the sample folder's, of 12 and 6 frames), also when the
+// game started without its intro: a saved season at its last weekend with
+// the player far in front, continued from the championship page and ended
+// with Proceed.
+TEST_F(PodiumRun, AWonSeasonPlaysTheWinnerMovieBeforeThePodium)
+{
+    setShortRaces();
+    setSetting("GameCar", FE_ZID_FIRST_CAR);
+    saveSeasonAlmostWon();
+    InputScript s;
+    s.idle(5);
+    float pageX = 0.0f, pageY = 0.0f;
+    ASSERT_TRUE(fe_SampleMainPageCentre(kChampionshipPageRow, &pageX, &pageY));
+    s.pressAt(pageX, pageY).idle(SCREEN_FRAMES).pressAt(kFirstSaveX, kFirstSaveY).idle(5);
+    s.pressAt(kLoadX, kLoadY).idle(SCREEN_FRAMES);
+    proceedEarly(s, 3 * SCREEN_FRAMES);
+    s.idle(2 * PODIUM_FRAMES);
+    const fs::path frames = fs::current_path() / "podium_won";
+    const std::string text = playToClosingPage(s, frames);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("result won"), std::string::npos) << text;
+
+    // Each movie showed every frame it has, the winner's first (the podium
+    // runs between them; its line follows its end).
+    const size_t winner = text.find("movie Winner 12 frames"), extro = text.find("movie Extro 6 frames");
+    std::string said;
+    std::istringstream lines(readText(log()));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("ovie") != std::string::npos)
+            said += line + "\n";
+    ASSERT_NE(winner, std::string::npos) << text << said;
+    ASSERT_NE(extro, std::string::npos) << text << said;
+    EXPECT_LT(winner, extro) << text;
 }
 
 } // namespace
