@@ -100,10 +100,12 @@ InputScript tour()
     function(s, FN_TIME_ATTACK).idle(kShortSession);
     hold(s, "ContinueRace").idle(200);
     // The pause panel by keys alone: Escape opens it, Up takes its first
-    // item (Continue) wherever the pointer rests, Down the next one shown
-    // (Retire: a time attack forward has no restart), Enter presses it.
-    s.press(SCRIPT_KEY_ESCAPE).idle(3).press(SCRIPT_KEY_UP).idle(2).press(SCRIPT_KEY_DOWN).idle(2);
-    s.press(SCRIPT_KEY_ENTER).idle(kFadePolls);
+    // item (Continue) wherever the pointer rests, Down twice the Retire
+    // under Restart, Enter presses it. The keys move the pointer onto what
+    // they take: the script finds it again in the corner.
+    s.press(SCRIPT_KEY_ESCAPE).idle(3).press(SCRIPT_KEY_UP).idle(2);
+    s.press(SCRIPT_KEY_DOWN).idle(2).press(SCRIPT_KEY_DOWN).idle(2).press(SCRIPT_KEY_ENTER).idle(kFadePolls);
+    s.moveHome();
 
     // A weekend of the ZID class: the test run and the qualifying left
     // early, the two heats run to the flag and left from their replays.
