@@ -43,9 +43,9 @@
 namespace {
 
 // A control over the whole screen that notes what reaches it.
-class Probe : public MeVisual {
+class MenuProbe : public MeVisual {
 public:
-    explicit Probe(MeSystem* system) : MeVisual(system, 640.0f, 480.0f, GrObjectRef()) {}
+    explicit MenuProbe(MeSystem* system) : MeVisual(system, 640.0f, 480.0f, GrObjectRef()) {}
     bool OnPress(LoEntry*, MePoint, uint32_t data) override
     {
         notes.push_back("press " + std::to_string(data));
@@ -92,7 +92,7 @@ protected:
         record = PlayerControl{};
         ginput_SetActive(&record);
         screen = new MenuScreen();
-        probe = new Probe(screen);
+        probe = new MenuProbe(screen);
         LoGroupRef group(new LoGroup(screen, "Group", "Group"));
         screen->Objects().AddGroup(group);
         auto* root = new MeFrame(screen, 640, 480, group);
@@ -129,7 +129,7 @@ protected:
 
     PlayerControl record{};
     MenuScreen* screen = nullptr;
-    Probe* probe = nullptr;
+    MenuProbe* probe = nullptr;
 };
 
 TEST_F(InputStepTest, AHeldButtonRepeatsAfterFourTenthsWithARisingCount)
