@@ -6,6 +6,7 @@
 #include "frontend/podium_loop.h"
 #include "frontend/scene_show.h"
 #include "frontend/setup_variables.h"
+#include "frontend/sound_device_variables.h"
 #include "race/hud.h"
 #include "platform/clock.h"
 #include "platform/start_clock.h"
@@ -224,6 +225,7 @@ void MainMenu::registerAll(bool runsRaces)
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeEnv, "EnvironmentVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &r.SoundVolumeMusic, "MusicVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeMenu, "MenuVolume")));
+    fe_AddSoundDeviceVariables(this);
     fe_MainMenuAddFunctions(this, this, runsRaces);
     fe_AddCarSetupVariables(this);
     fe_AddOptionNames(this);
