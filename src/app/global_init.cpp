@@ -63,6 +63,7 @@
 #include "sound/cd_audio.h"
 #include "sound/sounder.h"
 #include "frontend/registration.h"
+#include "frontend/sound_device_variables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -582,6 +583,11 @@ uint32_t main_GlobalInit()
     hudHooks.chatCommand = multi_ChatCommand;
     hudHooks.sendText = [](const char* text) { multi_SendText(text); };
     hud_SetHooks(hudHooks);
+    // The Sound page offers every driver, though start-up listed only "No
+    // Sound" for a player who chose it.
+    FeSoundDeviceHooks soundDevices;
+    soundDevices.listAll = main_ListAllSoundDrivers;
+    fe_SetSoundDeviceHooks(soundDevices);
     // Between network races the server's pages show on the multiplayer
     // screen, its rows with the points the server gave, the link kept alive.
     multi_SetScreenHook([](uint32_t pageWord) {
@@ -662,6 +668,7 @@ uint32_t main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
     hud_SetHooks(HudHooks{});
+    fe_SetSoundDeviceHooks(FeSoundDeviceHooks{});
     replay_Exit();
     ginput_SetHooks(nullptr);
     gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});

@@ -8,6 +8,7 @@
 #include "frontend/scene_show.h"
 #include "frontend/season_text.h"
 #include "frontend/setup_variables.h"
+#include "frontend/sound_device_variables.h"
 #include "race/hud.h"
 #include "platform/clock.h"
 #include "platform/start_clock.h"
@@ -230,6 +231,7 @@ void MainMenu::registerAll(bool runsRaces)
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeEnv, "EnvironmentVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &r.SoundVolumeMusic, "MusicVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeMenu, "MenuVolume")));
+    fe_AddSoundDeviceVariables(this);
     fe_MainMenuAddFunctions(this, this, runsRaces);
     fe_AddCarSetupVariables(this);
     fe_AddOptionNames(this);

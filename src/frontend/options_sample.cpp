@@ -2,6 +2,7 @@
 
 #include "frontend/main_menu_sample.h"
 #include "frontend/setup_rows_sample.h"
+#include "frontend/sound_device_variables.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
 #include "widgets/data_string.h"
@@ -81,6 +82,8 @@ const Option kSound[] = {
     {"SpeechVolume", "Speech", 0.0f, 100.0f, nullptr, FE_RANGE_NUMBERS},
     {"EnvironmentVolume", "Surroundings", 0.0f, 100.0f, nullptr, FE_RANGE_NUMBERS},
     {"MenuVolume", "Menu", 0.0f, 100.0f, nullptr, FE_RANGE_NUMBERS},
+    // The driver's name beside the slider says which one each step is.
+    {"SoundDevice", "Device", 0.0f, float(FE_SOUND_DEVICE_STEPS), "SoundDeviceName", FE_RANGE_NONE},
 };
 
 void playerPage(MeSystem* system, LoGroup* player)
@@ -106,7 +109,7 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
                   kNoteY, kNoteWidth);
     LoGroup* sound = page(system, main, "SoundGroup", "Sound");
     optionRows(system, sound, kSound, sizeof kSound / sizeof kSound[0]);
-    fe_SampleNote(system, sound, "SoundNote", "The volumes change at once", kNoteX, kNoteY, kNoteWidth);
+    fe_SampleNote(system, sound, "SoundNote", "Volumes at once, the device next start", kNoteX, kNoteY, kNoteWidth);
     LoGroup* player = page(system, main, "PlayerGroup", "Player");
     playerPage(system, player);
     LoGroupRef controls = system->Objects().GetLoadedGroup("ControlsGroup");
@@ -118,7 +121,7 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
         const char* says;
     };
     const Opens opens[] = {{"OptionsGraphics", "Graphics", graphics, "Graphics - detail, sky, VSync"},
-                           {"OptionsSound", "Sound", sound, "Sound - the five volumes"},
+                           {"OptionsSound", "Sound", sound, "Sound - volumes, the device"},
                            {"OptionsControls", "Controls", controls.Get(), "Controls - keys, force feedback"},
                            {"OptionsPlayer", "Player", player, "Player - your name, units"}};
     // The buttons between the title menu's two columns, so that none lies

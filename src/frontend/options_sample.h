@@ -2,7 +2,7 @@
 // one page per kind of setting, each with a row for every player-facing
 // setting of that kind and a line saying when its changes take effect:
 // "GraphicsGroup" (view, detail, mirror, name tags and the graphics flags),
-// "SoundGroup" (the five volumes), the controls page ("ControlsGroup", with
+// "SoundGroup" (the five volumes and the sound device), the controls page ("ControlsGroup", with
 // its force-feedback switch) and "PlayerGroup" (name, speed units).
 #pragma once
 

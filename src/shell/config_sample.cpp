@@ -41,7 +41,9 @@ std::string config_SampleSettings()
         return v;
     };
     config.values.push_back({"GfxDevice", text(config_SampleDeviceName())});
-    config.values.push_back({"SoundDevice", text("No Sound")});
+    // The plain driver, which plays on the machine's default output: a
+    // newcomer hears the game from the first start.
+    config.values.push_back({"SoundDevice", text("Direct Sound")});
     config.values.push_back({"Language", text("English")});
     doc.keys.push_back(root);
     doc.keys.push_back(config);

@@ -109,7 +109,7 @@ TEST_F(Dialogs, DeviceSetupListsTheChoicesWithTheirTextsAndOkWritesTheNames)
         // OpenAL's null output here: the plain driver, 3-D voices and a reverb.
         EXPECT_EQ(entries(*sounds),
                   (std::vector<std::string>{"Direct Sound", "Direct Sound 3D", "Creative Labs EAX", "No Sound"}));
-        EXPECT_EQ(*sounds->value, 3); // the configured driver
+        EXPECT_EQ(*sounds->value, 0); // the configured driver: the sample's plain one
         EXPECT_EQ(entries(*languages), (std::vector<std::string>{"English", "Deutsch", "Kaputt"}));
         EXPECT_EQ(*languages->value, 0);                                 // the configured language
         EXPECT_TRUE(labelled(spec, platform::DIALOG_BUTTON, "Start"));   // IDC_OK of the English texts
@@ -132,7 +132,7 @@ TEST_F(Dialogs, DeviceSetupListsTheChoicesWithTheirTextsAndOkWritesTheNames)
     EXPECT_EQ(main_Settings.language, 1);
     EXPECT_STREQ(config_GetString("Language", ""), "Deutsch");
     EXPECT_EQ(std::string(config_GetString("GfxDevice", "")), config_SampleDeviceName());
-    EXPECT_STREQ(config_GetString("SoundDevice", ""), "No Sound");
+    EXPECT_STREQ(config_GetString("SoundDevice", ""), "Direct Sound");
 }
 
 TEST_F(Dialogs, WebButtonsOpenTheirPagesWhenTheyAreKnown)

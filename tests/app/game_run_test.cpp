@@ -676,14 +676,9 @@ TEST_F(GameRun, OnTheWallClockTheMenusFramesArePacedToTheFrameLimit)
 
 TEST_F(GameRun, WithThePlainSoundDriverItStartsAndEndsCleanly)
 {
-    // The settings choose "Direct Sound", which plays on OpenAL's null output here.
+    // The sample settings choose "Direct Sound", which plays on OpenAL's null output here.
     const fs::path settings = m_config / "vrax2" / "settings.txt";
-    std::string text = readText(settings);
-    const std::string none = "\"SoundDevice\"=\"No Sound\"";
-    const size_t at = text.find(none);
-    ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, none.size(), "\"SoundDevice\"=\"Direct Sound\"");
-    m_config.write("vrax2/settings.txt", text);
+    ASSERT_NE(readText(settings).find("\"SoundDevice\"=\"Direct Sound\""), std::string::npos) << readText(settings);
     m_game.write("quit.rec", timeAttackScript().idle(4).quit().bytes());
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "10");
     GameProcess game;

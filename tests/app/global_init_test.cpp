@@ -21,6 +21,8 @@
 
 #include <SDL.h>
 
+#include <fstream>
+
 namespace {
 
 TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstWrote)
@@ -37,12 +39,10 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
     EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(windows_FullSetupChosen(), 0u); // every choice of the settings file was found
-    EXPECT_EQ(music_PlayTrack(2, 0), 1u);     // no sound: nothing to do
-    EXPECT_EQ(music_GetTrack(), 65535u);
     EXPECT_EQ(main_Settings.gfxDevice, 0);
-    EXPECT_EQ(main_Settings.soundDevice, sdr_IdNoSound); // as the settings file says
+    EXPECT_EQ(main_Settings.soundDevice, sdr_IdDS); // as the settings file says: a newcomer hears the game
     EXPECT_EQ(main_Settings.language, 0);
-    EXPECT_EQ(main_NoSound(), 1u);
+    EXPECT_EQ(main_NoSound(), 0u);
     ASSERT_NE(pSounder, nullptr);
     EXPECT_NE(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME), nullptr);        // the sample folder's layout
     EXPECT_STREQ(main_Settings.controlLayout, ctrllayout_GetDefaultName()); // none chosen yet
@@ -119,12 +119,21 @@ uint32_t countProbe()
 // setup lists the drivers when it runs, keeping the choice by name.
 TEST_F(SampleGame, NoSoundOpensNoAudioDevice)
 {
+    std::string settings = settingsText();
+    const std::string plain = "\"SoundDevice\"=\"Direct Sound\"";
+    const size_t at = settings.find(plain);
+    ASSERT_NE(at, std::string::npos) << settings;
+    settings.replace(at, plain.size(), "\"SoundDevice\"=\"No Sound\"");
+    std::ofstream(folder.settingsFile(), std::ios::binary | std::ios::trunc) << settings;
     sdr_SetProbe(countProbe);
     g_soundProbes = 0;
     main_Settings = ConfigSettings{};
     prefs_Init();
     ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(main_Settings.soundDevice, sdr_IdNoSound); // as the settings file says
     EXPECT_EQ(main_NoSound(), 1u);
+    EXPECT_EQ(music_PlayTrack(2, 0), 1u); // no sound: nothing to do
+    EXPECT_EQ(music_GetTrack(), 65535u);
     EXPECT_EQ(g_soundProbes, 0);
     EXPECT_EQ(platform::sound_IsOpen(), 0u);
     EXPECT_EQ(platform::music_IsOpen(), 0u);

@@ -94,7 +94,7 @@ bool run(const fs::path& folder, const InputScript& script, uint32_t opponents, 
         *why = "no game folder (is vrax2 built?)";
         return false;
     }
-    config_SetString("SoundDevice", "Direct Sound"); // the sample settings play no sound
+    config_SetString("SoundDevice", "Direct Sound"); // whatever the sample settings choose
     config_SetDword("GameNLaps", 1);
     config_SetDword("GameNOpponents", opponents);
     config_Close();

@@ -161,17 +161,12 @@ bool makeRuns(const fs::path& folder, std::string* why)
         *why = "no game folder (is vrax2 built?)";
         return false;
     }
-    // The sample settings choose no sound; a player plays with it.
+    // The sample settings play with sound, as a player does.
     const fs::path settings = config / "vrax2" / "settings.txt";
-    std::string text = readText(settings);
-    const std::string none = "\"SoundDevice\"=\"No Sound\"";
-    const size_t at = text.find(none);
-    if (at == std::string::npos) {
-        *why = "the sample settings name no sound device";
+    if (readText(settings).find("\"SoundDevice\"=\"Direct Sound\"") == std::string::npos) {
+        *why = "the sample settings do not choose the plain sound driver";
         return false;
     }
-    text.replace(at, none.size(), "\"SoundDevice\"=\"Direct Sound\"");
-    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
     if (!config_Open()) {
         *why = "the settings do not open";
         return false;

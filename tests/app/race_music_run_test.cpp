@@ -209,7 +209,7 @@ protected:
     void SetUp() override
     {
         GameFolderTest::SetUp();
-        // The sample settings choose no sound; a player plays with it.
+        // With sound, whatever the sample settings choose.
         ASSERT_TRUE(config_Open());
         config_SetString("SoundDevice", "Direct Sound");
         config_SetDword("GameNLaps", 1);

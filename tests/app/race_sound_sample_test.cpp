@@ -24,12 +24,9 @@ constexpr uint32_t kFrames = 12; // each race leaves after these
 
 TEST_F(SampleGame, EverySampleCarRacesWithSound)
 {
-    std::string settings = settingsText();
-    const std::string none = "\"SoundDevice\"=\"No Sound\"";
-    const size_t at = settings.find(none);
-    ASSERT_NE(at, std::string::npos) << settings;
-    settings.replace(at, none.size(), "\"SoundDevice\"=\"Direct Sound\"");
-    std::ofstream(folder.settingsFile(), std::ios::trunc) << settings;
+    // The sample settings play through the plain driver.
+    const std::string settings = settingsText();
+    ASSERT_NE(settings.find("\"SoundDevice\"=\"Direct Sound\""), std::string::npos) << settings;
     sdr_SetOutputKind(platform::SoundDeviceKind::Loopback);
 
     main_Settings = ConfigSettings{};

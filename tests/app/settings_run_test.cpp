@@ -1,6 +1,7 @@
 // Every setting a player sets, set through the real vrax2's menus by a
 // recording (the pointer resting on a row's slider, Left and Right setting
-// it): the option pages, the force-feedback switch, the whole car set-up.
+// it): the option pages (the sound device among them), the force-feedback
+// switch, the whole car set-up.
 // After Quit each value is found in settings.txt (force feedback in the
 // control layout's file), and the race log's line for the player's car
 // shows the brake balance and the gear factors changed the car: a time
@@ -81,7 +82,9 @@ const std::vector<Row> kGraphics = {{"FOV", 0, 2},        {"ViewDistance", 1, 1}
                                     {"TrackDetail", 3, -1}, {"RearMirror", 4, 1}, {"NameTags", 5, -1},
                                     {"BestLine", 6, -1},   {"Envmap", 8, -1},     {"Demomap", 9, -1},
                                     {"Lensref", 10, -1},   {"Sky", 12, -1},       {"VSync", 13, -1}};
-const std::vector<Row> kSound = {{"Music", 0, -3}, {"Cars", 1, -3}, {"Speech", 2, -3}, {"Env", 3, -3}, {"Menu", 4, -3}};
+// The device, one driver on from the sample's plain one.
+const std::vector<Row> kSound = {{"Music", 0, -3}, {"Cars", 1, -3}, {"Speech", 2, -3},
+                                 {"Env", 3, -3},   {"Menu", 4, -3}, {"Device", 5, 1}};
 const std::vector<Row> kChassis = {{"Brake", 0, -3}, {"AntiSpin", 1, 1}, {"CamberF", 2, 1}, {"CamberR", 3, -1},
                                    {"ToeF", 4, 1},   {"ToeR", 5, -1},    {"RollF", 6, 1},   {"RollR", 7, -1},
                                    {"DampF", 8, 1},  {"DampR", 9, -1},   {"RideF", 10, 1},  {"RideR", 11, -1}};
@@ -274,6 +277,9 @@ TEST_F(SettingsRun, EverySettingSetThroughTheMenusIsKeptAndTheSetUpReachesTheCar
     EXPECT_EQ(config_GetChoice("UnitSpeed", CHOICES_UNIT_SPEED, 9), 1);
     EXPECT_EQ(config_GetDword("GameDamage", 9), 1u);
     EXPECT_STREQ(config_GetString("PlayerName", ""), kName);
+    // The drivers as the machine lists them (OpenAL's null output here):
+    // the plain one, then the 3-D one.
+    EXPECT_STREQ(config_GetString("SoundDevice", ""), "Direct Sound 3D");
     config_Close();
 
     // Force feedback is the chosen layout's, kept in its file: switched off.
