@@ -14,6 +14,11 @@
 struct ActivityFrame {
     bool present = true;                     // false: nothing was drawn, nothing is shown
     uint32_t presentFlags = FRAME_PRESENT_PACED; // FRAME_PRESENT_*
+    // With nothing shown: nothing on the screen moved, and nothing will
+    // before input arrives or this many milliseconds pass, so the loop waits
+    // for the first of them (FRAME_WORK_IDLE) instead of a frame period.
+    // 0: the next step follows at once.
+    uint32_t idleMilliseconds = 0;
 };
 
 class Activity {
