@@ -492,6 +492,19 @@ uint32_t window_WaitForEvent(uint32_t milliseconds)
         if (!g.events.empty())
             return 1;
     }
+    if (window_IsHeadless()) {
+        // SDL's dummy driver cannot wait for its events, so SDL would look
+        // every millisecond; nothing arrives there but a test's or a
+        // signal's, so a look every few milliseconds is soon enough.
+        constexpr uint32_t kHeadlessLookMs = 10;
+        for (uint32_t waited = 0; waited < milliseconds; waited += kHeadlessLookMs) {
+            SDL_Delay(std::min(kHeadlessLookMs, milliseconds - waited));
+            SDL_PumpEvents();
+            if (g_closeSignal.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+                return 1;
+        }
+        return 0;
+    }
     // A null event leaves what arrived on SDL's queue for the pump.
     return SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(milliseconds, INT32_MAX))) == 1 ? 1 : 0;
 }
