@@ -151,7 +151,7 @@ TEST_F(ActivityLoop, AnIdleStepShowsNothingAndWaitsOnlyWhenItAsks)
         const uint64_t shownBefore = frame_ShownCount();
         const uint64_t idledBefore = main_FramePacing().idled;
         EXPECT_EQ(loop_Run(idle), 2);
-        const std::vector<std::string> expected = {"idle begin", "idle step", "idle shown", "idle step",
+        const std::vector<std::string> expected = {"idle begin",     "idle step", "idle shown", "idle step",
                                                    "idle not shown", "idle step", "idle shown", "idle end"};
         EXPECT_EQ(g_events, expected);
         EXPECT_EQ(frame_ShownCount() - shownBefore, 2u);
