@@ -24,6 +24,7 @@
 #include "renderer/font.h"
 #include "renderer/gfx.h"
 #include "renderer/gfx_texture.h"
+#include "renderer/snapshot.h"
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 #include "shell/input_rings.h"
@@ -353,7 +354,7 @@ ActivityFrame MainMenu::FrameOut()
     // every step, drawn after the show as ever, so its pictures and counts
     // stay those of its recording.
     m_drawsAhead = platform::clock_FixedFrameNanoseconds() != 0;
-    if (m_drawsAhead || !drawKept() || !gd_KeptFrameShown())
+    if (m_drawsAhead || !drawKept() || !gd_KeptFrameShown() || snapshot_ScreenPictureDue())
         return {};
     return {false, FRAME_PRESENT_PACED, kMenuIdleMilliseconds};
 }
