@@ -61,8 +61,8 @@ void pass()
     const ActivityFrame frame = stepped->Step();
     const bool shown = frame.present && main_Frame(FRAME_WORK_PRESENT, frame.presentFlags) == 1;
     stepped->Presented(shown);
-    if (!frame.present && frame.wakeAt)
-        main_WaitUntil(frame.wakeAt);
+    if (!frame.present && frame.idleMilliseconds)
+        main_Frame(FRAME_WORK_IDLE, frame.idleMilliseconds);
     // A child pushed in the step runs first; the stepped one is popped when
     // it is on top again.
     if (stepped->Done() && loop.stack.back().activity == stepped)

@@ -87,13 +87,18 @@ uint32_t present(uint32_t flags)
     return shown == 1 ? 1 : 0;
 }
 
-} // namespace
-
-void main_WaitUntil(uint64_t ticks)
+// Nothing on the screen moves until input arrives or the time is up: the
+// loop sleeps in the window's event wait, not a frame period at a time. On a
+// fixed frame time the run's time is not the wall clock's, so nothing waits.
+uint32_t idle(uint32_t milliseconds)
 {
-    if (platform::clock_PerformanceCounter() < ticks)
-        platform::clock_Sleep(1);
+    ++g.pacing.idled;
+    if (platform::clock_FixedFrameNanoseconds())
+        return 0;
+    return platform::window_WaitForEvent(milliseconds);
 }
+
+} // namespace
 
 uint64_t main_FramePeriod(uint32_t framesPerSecond)
 {
@@ -108,6 +113,7 @@ uint32_t main_Frame(uint32_t work, uint32_t argument)
         eventscript_Poll();
         return input_Update(argument);
     case FRAME_WORK_PRESENT: return present(argument);
+    case FRAME_WORK_IDLE: return idle(argument);
     default: return 0;
     }
 }
@@ -133,10 +139,10 @@ void main_FrameLog()
     const FramePacing& p = g.pacing;
     if (!p.shown)
         return;
-    char text[160];
-    std::snprintf(text, sizeof text, "%llu shown in %.3f s, %llu paced, %llu waited for %.3f s",
+    char text[200];
+    std::snprintf(text, sizeof text, "%llu shown in %.3f s, %llu paced, %llu waited for %.3f s, %llu idle",
                   static_cast<unsigned long long>(p.shown), double(p.shownNanoseconds) / 1e9,
                   static_cast<unsigned long long>(p.paced), static_cast<unsigned long long>(p.waited),
-                  double(p.waitedNanoseconds) / 1e9);
+                  double(p.waitedNanoseconds) / 1e9, static_cast<unsigned long long>(p.idled));
     LOG_INFO("Frames: ", text);
 }

@@ -7,7 +7,8 @@
 // the "VSync" choice is on and the display can wait for it, else the
 // "GfxFrameLimit" setting (frames a second, 0: no limit). With a fixed frame
 // time (VRAX2_FIXED_FRAME_MS) nothing waits: the run's time is not the wall
-// clock's.
+// clock's. An idle step (nothing on the screen moved) shows nothing and
+// waits for input, at most the time the activity names.
 #pragma once
 #include <cstdint>
 
@@ -19,25 +20,21 @@ uint32_t main_Frame(uint32_t work, uint32_t argument);
 void main_FrameInstall();
 void main_FrameRemove();
 
-// An activity with nothing to show before the performance-counter tick
-// `ticks` (a movie between its frames): waits a millisecond at most, so the
-// activity still hears the player's keys at once, and nothing once the tick
-// has passed.
-void main_WaitUntil(uint64_t ticks);
-
 // Nanoseconds a paced frame lasts at a limit of frames a second; 0 (no
 // limit) for 0.
 uint64_t main_FramePeriod(uint32_t framesPerSecond);
 
 // What the frame function did since the install: frames shown (paced or
 // not), the wall-clock nanoseconds from the first to the last, the frames
-// paced, of those the ones that waited, and the nanoseconds waited in all.
+// paced, of those the ones that waited, and the nanoseconds waited in all;
+// the steps that showed nothing and waited for input (FRAME_WORK_IDLE).
 struct FramePacing {
     uint64_t shown;
     uint64_t shownNanoseconds;
     uint64_t paced;
     uint64_t waited;
     uint64_t waitedNanoseconds;
+    uint64_t idled;
 };
 FramePacing main_FramePacing();
 // The figures into the log, once a frame was shown (a bench reads them).

@@ -27,6 +27,7 @@
 #include "renderer/font.h"
 #include "renderer/gfx.h"
 #include "renderer/gfx_texture.h"
+#include "renderer/snapshot.h"
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 #include "shell/input_rings.h"
@@ -104,6 +105,10 @@ void startMenuTrack()
 // screen between the two lists (the view narrow enough that it stays
 // clear of them).
 constexpr FeShowView kMenuSceneView = {{0.0f, 4.5f, 17.0f}, {0.9f, 0.2f, 0.0f}, 72.0f};
+// How long an idle menu waits for input before it looks again. The widgets
+// do not say when they next change by themselves (an edit box's caret, an
+// effect that starts on its own), so such a change shows at most this late.
+constexpr uint32_t kMenuIdleMilliseconds = 50;
 
 } // namespace
 
@@ -337,22 +342,42 @@ bool MainMenu::FrameStep()
     return true;
 }
 
+bool MainMenu::drawKept()
+{
+    if (!gd_BeginDraw())
+        return false;
+    // The turning scene over the backdrop and under the widgets; an idle
+    // menu draws again only the scene and the widgets over it.
+    gd_Draw2DKept(m_backdropQuads, m_sceneShown ? menu_SceneDrawPass : nullptr);
+    gd_EndDraw();
+    m_framesDrawn = m_framesDrawn < 2 ? m_framesDrawn + 1 : 2;
+    return true;
+}
+
+ActivityFrame MainMenu::FrameOut()
+{
+    // On the wall clock the frame is drawn at once, so a frame that changed
+    // nothing is known before it would be shown: it is not, and the loop
+    // waits for input. A fixed frame time (a test's run) keeps a frame shown
+    // every step, drawn after the show as ever, so its pictures and counts
+    // stay those of its recording.
+    m_drawsAhead = platform::clock_FixedFrameNanoseconds() != 0;
+    if (m_drawsAhead || !drawKept() || !gd_KeptFrameShown() || snapshot_ScreenPictureDue())
+        return {};
+    return {false, FRAME_PRESENT_PACED, kMenuIdleMilliseconds};
+}
+
 void MainMenu::FramePresented(bool presented)
 {
-    const bool scene = m_sceneShown;
-    // The present shows the frame drawn last time: after the first one, the
-    // menu is on the screen, which is what a start is timed to.
+    // The present showed the first frame drawn: the menu is on the screen,
+    // which is what a start is timed to.
     if (presented && m_framesDrawn == 1) {
         char start[256];
         LOG_INFO("Main menu shown: ", platform::clock_StartText(start, sizeof start));
     }
-    if (presented && gd_BeginDraw()) {
-        // The turning scene over the backdrop and under the widgets; an idle
-        // menu draws again only the scene and the widgets over it.
-        gd_Draw2DKept(m_backdropQuads, scene ? menu_SceneDrawPass : nullptr);
-        gd_EndDraw();
-        m_framesDrawn = m_framesDrawn < 2 ? m_framesDrawn + 1 : 2;
-    }
+    // Drawn after the show, a frame is shown by the next one.
+    if (presented && m_drawsAhead)
+        drawKept();
 }
 
 bool MainMenu::SceneStep(double seconds)
@@ -432,7 +457,7 @@ bool MainMenuActivity::Begin() { return m_menu->Begin(); }
 ActivityFrame MainMenuActivity::Step()
 {
     if (m_menu->FrameStep())
-        return {};
+        return m_menu->FrameOut();
     Finish(0);
     return {false, FRAME_PRESENT_PACED};
 }

@@ -86,10 +86,14 @@ public:
     int32_t ShownLogoCar() const { return m_shown[0]; }
     int32_t ShownTrackInfo() const { return m_shown[1]; }
     int32_t ShownCarInfo() const { return m_shown[2]; }
-    // One frame until it is drawn; false leaves the menu.
+    // One frame until its widgets are queued; false leaves the menu.
     bool FrameStep();
+    // The frame drawn over the kept one, on the wall clock before it is shown:
+    // nothing shown and an idle wait when nothing on the screen changed. With
+    // a fixed frame time it is drawn after the show (FramePresented).
+    ActivityFrame FrameOut();
     // The rest of the frame once the loop showed it: the start's log line,
-    // and the next frame's turning scene drawn over the kept backdrop.
+    // and with a fixed frame time the frame drawn, shown by the next present.
     void FramePresented(bool presented);
     // The music's step of a frame: a changed volume starts, levels or stops it.
     void MusicStep();
@@ -115,6 +119,8 @@ private:
     void registerAll(bool runsRaces);
     // Leave without its trace line: the loop's end, which "quit" traces.
     uint32_t release();
+    // The queued frame drawn over the kept one; false when nothing was drawn.
+    bool drawKept();
 
     Timer m_frameTimer{};
     float m_lastMusicVolume = 0.0f;
@@ -122,6 +128,7 @@ private:
     bool m_started = false;
     uint32_t m_framesDrawn = 0; // since Begin, counted up to 2
     bool m_sceneShown = false;  // the frame drawn shows the turntable
+    bool m_drawsAhead = true;   // a frame is drawn after the show, for the next (fixed frame time)
     const LoGroup* m_tracedPage = nullptr; // the page of "MainFrame" the trace last named
     const LoGroup* m_tracedBase = nullptr; // and of "BaseFrame"
     bool m_runsRaces = true;

@@ -10,11 +10,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <pthread.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -78,6 +80,7 @@ struct State {
     uint64_t uploads = 0; // frames put into the texture
     char presentPath[160] = {}; // window_PresentPath
     bool redraw = true;         // the window lost its picture: draw the next frame whatever it holds
+    bool intoSurface = false;   // SDL's software renderer draws into the window's own surface
     // What the next frame changes (window_NextFrameChanged), for the upload
     // after `uploads` of these pixels only.
     struct Changed {
@@ -448,6 +451,23 @@ uint32_t window_HasFocus()
     return (SDL_GetWindowFlags(g.window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
 }
 
+namespace {
+
+// The window lost its picture (uncovered, resized) while the game shows
+// nothing new (an idle menu presents nothing): it puts its last frame back.
+void repaintLastFrame()
+{
+    if (!g.redraw || !g.renderer || !g.frame.texture || g.presentHeld || window_IsHeadless())
+        return;
+    g.redraw = false;
+    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g.renderer);
+    window_detail::drawLastFrame(g.renderer);
+    SDL_RenderPresent(g.renderer);
+}
+
+} // namespace
+
 uint32_t window_Pump()
 {
     if (!SDL_WasInit(SDL_INIT_EVENTS))
@@ -457,9 +477,36 @@ uint32_t window_Pump()
         sysinput_detail::handleEvent(e);
         translate(e);
     }
+    repaintLastFrame();
     if (g_closeSignal.exchange(0))
         post(WINDOW_EVENT_CLOSE, 0);
     return 1;
+}
+
+uint32_t window_WaitForEvent(uint32_t milliseconds)
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || g_closeSignal.load())
+        return 1;
+    {
+        std::lock_guard<std::mutex> lock(g.eventLock);
+        if (!g.events.empty())
+            return 1;
+    }
+    if (window_IsHeadless()) {
+        // SDL's dummy driver cannot wait for its events, so SDL would look
+        // every millisecond; nothing arrives there but a test's or a
+        // signal's, so a look every few milliseconds is soon enough.
+        constexpr uint32_t kHeadlessLookMs = 10;
+        for (uint32_t waited = 0; waited < milliseconds; waited += kHeadlessLookMs) {
+            SDL_Delay(std::min(kHeadlessLookMs, milliseconds - waited));
+            SDL_PumpEvents();
+            if (g_closeSignal.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+                return 1;
+        }
+        return 0;
+    }
+    // A null event leaves what arrived on SDL's queue for the pump.
+    return SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(milliseconds, INT32_MAX))) == 1 ? 1 : 0;
 }
 
 uint32_t window_NextEvent(WindowEvent* event)
@@ -508,7 +555,9 @@ const char* softwareOnlyReason()
 SDL_Renderer* makeSoftwareRenderer()
 {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+    g.intoSurface = renderer != nullptr;
+    return renderer;
 }
 
 void makeRenderer()
@@ -609,6 +658,7 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     const State::Changed changed = g.changed;
     g.changed.known = false;
     bool same = false; // the frame the window shows already
+    bool partUploaded = false; // only changed.rect went up
     if (created || !changed.known || changed.pixels != pixels || changed.after != g.uploads) {
         if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
             return 0;
@@ -618,6 +668,7 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
                            ptrdiff_t(changed.rect.x) * (bitsPerPixel / 8);
         if (SDL_UpdateTexture(g.frame.texture, &changed.rect, from, pitch) != 0)
             return 0;
+        partUploaded = true;
     } else if (changed.rect.w > 0 || changed.rect.h > 0) {
         // A rectangle partly off the frame says nothing sure.
         if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
@@ -633,6 +684,7 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     // the loop, so it is made all the same.
     if (same && !g.redraw && !g.vsync && !window_IsHeadless())
         return 1;
+    const bool lostPicture = g.redraw;
     g.redraw = false;
     // Headless nobody sees the window: the frame goes to the texture as to a
     // display's, at its own size, but is not copied on into the dummy
@@ -643,8 +695,22 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
         g.presentScale = 1.0f;
         return 1;
     }
-    SDL_RenderClear(renderer);
+    const WindowRect before = g.shown;
     const SDL_Rect placed = placeFrame(renderer, width, height);
+    // Drawn into the window's own surface at its size and where it was, the
+    // frame changes the window only where it changed: that part alone is
+    // copied and sent to the display (a whole frame each time is most of an
+    // idle menu's present under a display without hardware to draw with).
+    const SDL_Rect& part = changed.rect;
+    if (partUploaded && !lostPicture && g.intoSurface && !g.vsync && placed.w == width && placed.h == height &&
+        before.x == placed.x && before.y == placed.y && before.width == width && before.height == height) {
+        const SDL_Rect to{placed.x + part.x, placed.y + part.y, part.w, part.h};
+        SDL_RenderCopy(renderer, g.frame.texture, &part, &to);
+        SDL_RenderFlush(renderer);
+        if (SDL_UpdateWindowSurfaceRects(g.window, &to, 1) == 0)
+            return 1;
+    }
+    SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
     SDL_RenderPresent(renderer);
     return 1;
@@ -719,6 +785,11 @@ uint32_t window_SetVSync(uint32_t on)
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
         return 0;
+    // A window's own surface is put to the display with no retrace to wait
+    // for (SDL only sleeps as if there were one): the frame limit paces it,
+    // and a frame can go up in part.
+    if (g.intoSurface)
+        return 1;
     if (g.vsync == (on != 0))
         return 1;
     if (SDL_RenderSetVSync(renderer, on ? 1 : 0) != 0)

@@ -76,6 +76,11 @@ uint32_t window_HasFocus();
 uint32_t window_Pump();
 // Takes the oldest queued window event: 1, or 0 when none is waiting.
 uint32_t window_NextEvent(WindowEvent* event);
+// Waits until input or a window event is waiting to be pumped, at most
+// `milliseconds`: 1 when one is, 0 when the time ran out. Nothing is taken
+// off the queue; the next pump reads it. A close by signal ends the wait
+// by the next time SDL looks again (a millisecond where it polls devices).
+uint32_t window_WaitForEvent(uint32_t milliseconds);
 // Queues a window event of our own (a repaint request, say); any thread.
 uint32_t window_PostEvent(const WindowEvent& event);
 
@@ -94,7 +99,9 @@ uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel
 // Back to the desktop: a full-screen window becomes a plain window.
 uint32_t window_LeaveFullScreen();
 // Whether presents wait for the display's vertical retrace, as the flip
-// asks. Headless there is no retrace: nothing waits. 1 when set or headless.
+// asks. Headless there is no retrace: nothing waits; nor where SDL's
+// software renderer draws into the window's own surface (the frame limit
+// paces it). 1 when set, headless or drawn into the window's surface.
 uint32_t window_SetVSync(uint32_t on);
 // 1 when a present waits for the retrace, so the display paces the frames.
 uint32_t window_PresentsWithVSync();

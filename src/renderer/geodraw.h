@@ -101,6 +101,11 @@ int gd_Draw2DFrom(uint32_t split);
 // the flip chain holds the frame, so an idle menu costs next to nothing.
 // The queue is used up as gd_Draw2D does.
 int gd_Draw2DKept(uint32_t split, int (*between)());
+// Whether the frame gd_Draw2DKept drew last is the one on the screen already
+// (kept, and nothing in it changed since the last flip): showing it again
+// shows nothing new. A following gd_Draw2DKept with no flip between draws
+// over the same buffer and adds its changes to the next flip's.
+bool gd_KeptFrameShown();
 int gd_DrawDebug();
 int gd_DrawAliveIndicator();
 int gd_DrawLoadingIndicator(float progress);

@@ -352,7 +352,8 @@ struct KeptFrame {
     VideoRect sceneBounds{};         // the pixels the pass between may have drawn
     uint64_t lastShown = 0;          // frame_ShownCount() then
     uint32_t frames = 0;             // frames in a row drawn here, the whole one first
-    VideoRect redrawn[2] = {};       // what the last frame and the one before drew again
+    VideoRect redrawn[2] = {};       // what was drawn again since the last flip, and between the two before
+    bool showsShown = false;         // the back buffer holds what the screen shows
     KeptPixels picture;              // the whole frame
     KeptPixels under, underDepth;    // with a pass between: the screen before it
 };
@@ -506,6 +507,7 @@ void drawOverInside(uint32_t first, const VideoRect& inside, bool clear)
 int composeWhole(uint32_t split, int (*between)(), VideoSurface* back, const VideoRect& whole)
 {
     g_kept.valid = false;
+    g_kept.showsShown = false;
     g_kept.frames = 1;
     g_kept.redrawn[0] = g_kept.redrawn[1] = whole;
     if (!gd_ClearBack(0, 0, 0, 1))
@@ -579,9 +581,12 @@ int gd_Draw2DKept(uint32_t split, int (*between)())
         appendBytes(&lines, strips, GFX_LINE_BUFFER_BYTES);
 
     // Only frames shown one after the other count: anything else drawn and
-    // shown between them (a race, a dialog) left its own pictures behind.
+    // shown between them (a race, a dialog) left its own pictures behind. A
+    // frame drawn again with no flip since (an idle menu whose last frame
+    // changed nothing, so it was not shown) lies over the same buffer.
     const uint64_t shown = frame_ShownCount();
-    const bool following = shown == g_kept.lastShown + 1;
+    const bool flipped = shown == g_kept.lastShown + 1;
+    const bool following = flipped || (shown == g_kept.lastShown && g_kept.valid);
     g_kept.lastShown = shown;
     const bool same = g_kept.valid && following && back && underKey == g_kept.underKey &&
                       over.size() == g_kept.over.size() && lines == g_kept.lines;
@@ -629,16 +634,25 @@ int gd_Draw2DKept(uint32_t split, int (*between)())
     useUp2D();
     if (kept && !rectEmpty(changed))
         kept = copyRects(back, &g_kept.picture, &changed, 1, true);
-    // The frame shown last is the kept one before this frame's changes:
-    // the flip hands the window only those.
+    // What a buffer of the chain lacks is counted flip by flip: the frames
+    // drawn over one buffer without a flip between add up to its one frame.
+    if (flipped) {
+        g_kept.redrawn[1] = g_kept.redrawn[0];
+        g_kept.redrawn[0] = changed;
+        g_kept.frames = std::min(g_kept.frames + 1, kChainBuffers);
+    } else {
+        rectJoin(&g_kept.redrawn[0], changed);
+    }
+    // The frame shown last is the kept one before the changes drawn since
+    // the flip: the next flip hands the window only those.
     if (kept)
-        platform::video_NextFlipChanged(back, changed);
+        platform::video_NextFlipChanged(back, g_kept.redrawn[0]);
     g_kept.valid = kept;
-    g_kept.redrawn[1] = g_kept.redrawn[0];
-    g_kept.redrawn[0] = changed;
-    g_kept.frames = std::min(g_kept.frames + 1, kChainBuffers);
+    g_kept.showsShown = kept && rectEmpty(g_kept.redrawn[0]);
     return 1;
 }
+
+bool gd_KeptFrameShown() { return g_kept.showsShown; }
 
 int gd_DrawDebug()
 {

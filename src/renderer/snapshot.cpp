@@ -283,6 +283,8 @@ void snapshot_ScreenChanged(uint32_t flips)
         g_screens.wait = flips ? flips : 1;
 }
 
+bool snapshot_ScreenPictureDue() { return g_screens.wait != 0; }
+
 void snapshot_Presented()
 {
     // The listener hears of every present, with the picture's name or none.

@@ -55,6 +55,9 @@ uint32_t snapshot_SaveFrame(char* fileName);
 // change told while one waits moves the wait on. Null or "" turns it off.
 void snapshot_SetScreenPictures(const char* firstName);
 void snapshot_ScreenChanged(uint32_t flips);
+// Whether a screen picture waits for presents to come: a screen that would
+// show nothing new is shown all the same until it is taken.
+bool snapshot_ScreenPictureDue();
 // Whether the screen shown now has come up whole (no fade over it): a
 // picture due waits for it. Unset: every screen counts as up.
 using SnapshotScreenSettledFn = uint32_t (*)();

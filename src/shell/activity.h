@@ -14,10 +14,11 @@
 struct ActivityFrame {
     bool present = true;                     // false: nothing was drawn, nothing is shown
     uint32_t presentFlags = FRAME_PRESENT_PACED; // FRAME_PRESENT_*
-    // Clock ticks (platform::clock_PerformanceCounter): with nothing shown,
-    // the activity has nothing to do before then; the loop waits a moment
-    // before stepping it again. 0: step it again at once.
-    uint64_t wakeAt = 0;
+    // With nothing shown: nothing on the screen moved, and nothing will
+    // before input arrives or this many milliseconds pass, so the loop waits
+    // for the first of them (FRAME_WORK_IDLE) instead of a frame period.
+    // 0: the next step follows at once.
+    uint32_t idleMilliseconds = 0;
 };
 
 class Activity {

@@ -11,6 +11,7 @@
 enum FrameWork : uint32_t {
     FRAME_WORK_POLL = 0,    // argument: the poll's read mode (see input_Update)
     FRAME_WORK_PRESENT = 1, // argument: FRAME_PRESENT_* flags
+    FRAME_WORK_IDLE = 2,    // argument: the most milliseconds to wait for input
 };
 
 enum : uint32_t {

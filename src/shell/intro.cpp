@@ -191,9 +191,13 @@ public:
             }
             // With a fixed frame time the clock moves on only with the
             // frames, so there is nothing to wait for.
-            if (!m_fixedFrames && now() < m_due) {
+            const uint64_t at = now();
+            if (!m_fixedFrames && at < m_due) {
+                // The loop waits for the player's keys or the frame's time.
+                const uint64_t left = m_due - at;
+                const uint64_t perSecond = platform::clock_PerformanceFrequency();
                 ActivityFrame frame{false};
-                frame.wakeAt = m_due;
+                frame.idleMilliseconds = uint32_t((left * 1000 + perSecond - 1) / perSecond);
                 return frame;
             }
             m_waiting = false;

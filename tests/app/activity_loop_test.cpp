@@ -37,7 +37,10 @@ public:
             activity_Push(std::move(m_child));
         if (m_stepped >= m_frames)
             Finish(m_result);
-        return {m_stepped != m_blankFrame, FRAME_PRESENT_PACED};
+        ActivityFrame frame{m_stepped != m_blankFrame, FRAME_PRESENT_PACED};
+        if (!frame.present)
+            frame.idleMilliseconds = m_blankIdleMs;
+        return frame;
     }
     void Presented(bool shown) override { g_events.push_back(m_name + (shown ? " shown" : " not shown")); }
     void End() override { g_events.push_back(m_name + " end"); }
@@ -49,6 +52,7 @@ public:
     std::unique_ptr<Activity> m_child;
     int m_pushAt = 0;
     int m_blankFrame = 0;
+    uint32_t m_blankIdleMs = 0; // the blank frame's wait for input
     bool m_begins = true;
 
 private:
@@ -127,6 +131,32 @@ TEST_F(ActivityLoop, ARunFromInsideAStepReturnsTheResultToTheCaller)
                                                "race step",    "race shown", "race end",  "button resumes race 5",
                                                "race ran 5",   "button step", "button shown", "button end"};
     EXPECT_EQ(g_events, expected);
+}
+
+// A step that changed nothing on the screen shows nothing; with a time to
+// wait, the loop waits for input once (the log's idle count) before the next
+// step, without one the next step follows at once.
+TEST_F(ActivityLoop, AnIdleStepShowsNothingAndWaitsOnlyWhenItAsks)
+{
+    struct Case {
+        uint32_t idleMs;
+        uint64_t idled;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(c.idleMs);
+        g_events.clear();
+        Recorder idle("idle", 3, 2);
+        idle.m_blankFrame = 2;
+        idle.m_blankIdleMs = c.idleMs;
+        const uint64_t shownBefore = frame_ShownCount();
+        const uint64_t idledBefore = main_FramePacing().idled;
+        EXPECT_EQ(loop_Run(idle), 2);
+        const std::vector<std::string> expected = {"idle begin",     "idle step", "idle shown", "idle step",
+                                                   "idle not shown", "idle step", "idle shown", "idle end"};
+        EXPECT_EQ(g_events, expected);
+        EXPECT_EQ(frame_ShownCount() - shownBefore, 2u);
+        EXPECT_EQ(main_FramePacing().idled - idledBefore, c.idled);
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 namespace {
 
+struct MenuFrame;
+
 class Draw2DTest : public GeoDrawTest {
 protected:
     void SetUp() override
@@ -12,6 +14,8 @@ protected:
         GeoDrawTest::SetUp();
         ASSERT_EQ(gfx_InitPlatform(), 1);
     }
+    // One menu frame's 2D queued.
+    static void queueMenu(const MenuFrame& f);
 };
 
 TEST_F(Draw2DTest, LowerLayersFirstAndListOrderWithinALayer)
@@ -104,6 +108,26 @@ int drawFakeScene()
     return 1;
 }
 
+// The frame's 2D: the backdrop first (the split is 1), then the widgets.
+void Draw2DTest::queueMenu(const MenuFrame& f)
+{
+    GFX_PRIMITIVE backdrop = Quad(0, 0, 0, GFX_BLEND_OPAQUE, nullptr, 0xFF304050u);
+    for (int i = 0; i < 4; ++i) {
+        backdrop.vertices[i].x *= 40.0f;
+        backdrop.vertices[i].y *= 30.0f;
+    }
+    std::vector<GFX_PRIMITIVE> quads = {backdrop, Quad(1, f.widgetX, 118, GFX_BLEND_ALPHA, nullptr, 0x80FF8000u),
+                                        Quad(2, 100, 140, GFX_BLEND_ADDITIVE, nullptr, 0xFF101010u),
+                                        Quad(0, 300, 300, GFX_BLEND_ALPHA, nullptr, 0x60000000u | f.tint),
+                                        Quad(1, 250, 120, GFX_BLEND_ALPHA, nullptr, 0x80FFFFFFu)};
+    if (f.extra)
+        quads.push_back(Quad(3, 20, 20, GFX_BLEND_OPAQUE, nullptr, 0xFFFFFFFFu));
+    for (const GFX_PRIMITIVE& q : quads)
+        EXPECT_EQ(gfx_DisplayPrimPlatform(&q), 1);
+    const VideoTLVertex line[2] = {{90, 105, 0, 1, 0xFFFFFFFFu, 0, 0, 0}, {250, 180, 0, 1, 0xFFFFFFFFu, 0, 0, 0}};
+    EXPECT_EQ(gfx_LineQueue(line, 2, "test"), 1);
+}
+
 // A menu's frames drawn again only where they changed have the pixels of
 // the whole passes, frame for frame: widgets moving across the pass
 // between, a colour changing away from it, the pass moving and growing past
@@ -121,24 +145,6 @@ TEST_F(Draw2DTest, AKeptFrameHasThePixelsOfTheWholePasses)
         f.sceneWidth = i == 9 ? 200.0f : 60.0f;
         frames.push_back(f);
     }
-    // The frame's 2D: the backdrop first (the split is 1), then the widgets.
-    auto queueMenu = [](const MenuFrame& f) {
-        GFX_PRIMITIVE backdrop = Quad(0, 0, 0, GFX_BLEND_OPAQUE, nullptr, 0xFF304050u);
-        for (int i = 0; i < 4; ++i) {
-            backdrop.vertices[i].x *= 40.0f;
-            backdrop.vertices[i].y *= 30.0f;
-        }
-        std::vector<GFX_PRIMITIVE> quads = {backdrop, Quad(1, f.widgetX, 118, GFX_BLEND_ALPHA, nullptr, 0x80FF8000u),
-                                            Quad(2, 100, 140, GFX_BLEND_ADDITIVE, nullptr, 0xFF101010u),
-                                            Quad(0, 300, 300, GFX_BLEND_ALPHA, nullptr, 0x60000000u | f.tint),
-                                            Quad(1, 250, 120, GFX_BLEND_ALPHA, nullptr, 0x80FFFFFFu)};
-        if (f.extra)
-            quads.push_back(Quad(3, 20, 20, GFX_BLEND_OPAQUE, nullptr, 0xFFFFFFFFu));
-        for (const GFX_PRIMITIVE& q : quads)
-            EXPECT_EQ(gfx_DisplayPrimPlatform(&q), 1);
-        const VideoTLVertex line[2] = {{90, 105, 0, 1, 0xFFFFFFFFu, 0, 0, 0}, {250, 180, 0, 1, 0xFFFFFFFFu, 0, 0, 0}};
-        EXPECT_EQ(gfx_LineQueue(line, 2, "test"), 1);
-    };
     for (bool scene : {true, false}) {
         SCOPED_TRACE(scene ? "with a pass between" : "2D alone");
         auto draw = [&](const MenuFrame& f, bool kept) {
@@ -177,6 +183,49 @@ TEST_F(Draw2DTest, AKeptFrameHasThePixelsOfTheWholePasses)
             EXPECT_EQ(left, 0u) << "the queue is used up";
         }
     }
+}
+
+// A live menu draws each frame before it would show it and shows only a
+// frame that changed: frames drawn over one buffer with no flip between add
+// their changes up, so the buffers the flips bring back get every change
+// they missed, and each frame drawn has the whole passes' pixels.
+TEST_F(Draw2DTest, FramesDrawnWithoutAFlipBetweenAddUpTheirChanges)
+{
+    const float xs[] = {80, 87, 94, 101, 101, 101, 101, 108, 108, 108, 115, 115, 115, 115};
+    auto whole = [](const MenuFrame& f) {
+        g_frame = f;
+        queueMenu(f);
+        EXPECT_EQ(gd_BeginDraw(), 1);
+        EXPECT_EQ(gd_ClearBack(0, 0, 0, 1), 1);
+        EXPECT_EQ(gd_Draw2D(), 1);
+        EXPECT_EQ(gd_EndDraw(), 1);
+        return BackBufferBytes();
+    };
+    std::vector<std::vector<uint16_t>> expected;
+    for (float x : xs) {
+        MenuFrame f;
+        f.widgetX = x;
+        expected.push_back(whole(f));
+    }
+    EXPECT_EQ(frame_Show(), 1);
+    std::vector<int> unshown;
+    for (size_t i = 0; i < std::size(xs); ++i) {
+        MenuFrame f;
+        f.widgetX = xs[i];
+        g_frame = f;
+        queueMenu(f);
+        EXPECT_EQ(gd_BeginDraw(), 1);
+        EXPECT_EQ(gd_Draw2DKept(1, nullptr), 1);
+        EXPECT_EQ(gd_EndDraw(), 1);
+        EXPECT_TRUE(BackBufferBytes() == expected[i]) << "frame " << i;
+        const bool shown = gd_KeptFrameShown();
+        unshown.push_back(shown ? 1 : 0);
+        if (!shown)
+            EXPECT_EQ(frame_Show(), 1);
+    }
+    // A moved widget is shown; the frame after it holds what the screen
+    // shows, and so do the unmoved ones drawn over it.
+    EXPECT_EQ(unshown, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 1, 1, 1}));
 }
 
 // A menu left alone queues the same quads frame after frame: once every

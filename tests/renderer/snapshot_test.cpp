@@ -118,9 +118,11 @@ TEST_F(SnapshotTest, AScreenPictureWaitsForItsPresentsAndForTheFadeToEnd)
     for (int i = 0; i < 5; ++i)
         snapshot_Presented(); // faded
     EXPECT_FALSE(std::filesystem::exists(folder / "Screen0000.tga"));
+    EXPECT_TRUE(snapshot_ScreenPictureDue()) << "an idle screen is shown on until it is taken";
     settled = true;
     snapshot_Presented();
     EXPECT_TRUE(std::filesystem::exists(folder / "Screen0000.tga"));
+    EXPECT_FALSE(snapshot_ScreenPictureDue());
     snapshot_Presented();
     EXPECT_FALSE(std::filesystem::exists(folder / "Screen0001.tga")) << "one picture a change";
     snapshot_ScreenChanged(1);
