@@ -191,14 +191,15 @@ public:
             }
             // With a fixed frame time the clock moves on only with the
             // frames, so there is nothing to wait for.
-            const uint64_t at = now();
-            if (!m_fixedFrames && at < m_due) {
-                // The loop waits for the player's keys or the frame's time.
-                const uint64_t left = m_due - at;
-                const uint64_t perSecond = platform::clock_PerformanceFrequency();
-                ActivityFrame frame{false};
-                frame.idleMilliseconds = uint32_t((left * 1000 + perSecond - 1) / perSecond);
-                return frame;
+            if (!m_fixedFrames) {
+                const uint64_t at = now();
+                if (at < m_due) {
+                    // The loop waits for the player's keys or the frame's time.
+                    const uint64_t perSecond = platform::clock_PerformanceFrequency();
+                    ActivityFrame frame{false};
+                    frame.idleMilliseconds = uint32_t(((m_due - at) * 1000 + perSecond - 1) / perSecond);
+                    return frame;
+                }
             }
             m_waiting = false;
         }
