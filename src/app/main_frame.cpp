@@ -18,6 +18,8 @@ namespace {
 
 // The "VSync" choice of the advanced graphics flags.
 constexpr uint32_t kVSyncFlag = 0x80;
+// Frames a second standing in for a retrace the display cannot wait for.
+constexpr uint32_t kRetraceStandIn = 60;
 
 struct FrameState {
     uint64_t due = 0;        // wall clock: when the next paced frame may show; 0 before the first
@@ -67,11 +69,18 @@ uint32_t present(uint32_t flags)
         if (const uint64_t frame = platform::clock_FixedFrameNanoseconds())
             holdToWallClock(frame);
     // The menus take the player's choice as the race does.
+    const bool vsyncChosen = (RaceSetup.GfxAdvanced & kVSyncFlag) != 0;
     if (drender_IsInitiated())
-        drender_SetVSync(RaceSetup.GfxAdvanced & kVSyncFlag ? 1 : 0);
-    if (!(flags & FRAME_PRESENT_UNPACED) && !platform::window_PresentsWithVSync())
-        if (const uint64_t period = main_FramePeriod(main_Settings.frameLimit))
+        drender_SetVSync(vsyncChosen ? 1 : 0);
+    if (!(flags & FRAME_PRESENT_UNPACED) && !platform::window_PresentsWithVSync()) {
+        // A retrace chosen that this display cannot wait for is held to a
+        // retrace's usual rate rather than run as fast as frames can be made.
+        uint32_t limit = main_Settings.frameLimit;
+        if (!limit && vsyncChosen)
+            limit = kRetraceStandIn;
+        if (const uint64_t period = main_FramePeriod(limit))
             pace(period);
+    }
     const int shown = frame_Show();
     if (!g.pathLogged) {
         if (const char* path = platform::window_PresentPath()) {

@@ -4,6 +4,7 @@
 // installed a present is the plain flip.
 #include "app/main_frame.h"
 #include "platform/clock.h"
+#include "race/race_setup.h"
 #include "renderer/drender_fixture.h"
 #include "renderer/frame_present.h"
 #include "shell/config_values.h"
@@ -25,6 +26,7 @@ protected:
     {
         main_FrameRemove();
         main_Settings = ConfigSettings{};
+        RaceSetup.GfxAdvanced = 0;
         platform::clock_SetFixedFrame(0);
         DRenderTest::TearDown();
     }
@@ -58,7 +60,8 @@ TEST_F(MainFrame, PacedPresentsKeepTheFrameLimitsBeat)
 }
 
 // Presents outside the frame rate, no limit and a fixed frame time show every
-// frame without waiting on the wall clock; a fixed frame time asks the clock
+// frame without waiting on the wall clock (no limit paces nothing unless a
+// retrace was chosen that the display cannot wait for); a fixed frame time asks the clock
 // for the wait, which skips it and counts it.
 TEST_F(MainFrame, NothingWaitsOutsideTheFrameRateWithoutALimitOrOnAFixedFrameTime)
 {
@@ -69,17 +72,22 @@ TEST_F(MainFrame, NothingWaitsOutsideTheFrameRateWithoutALimitOrOnAFixedFrameTim
         uint64_t fixedFrame; // ns
         uint64_t paced;      // frames the pacing saw
         uint64_t skipped;    // waits the clock skipped
+        uint32_t graphics = 0; // RaceSetup.GfxAdvanced
     };
     constexpr uint32_t kFrames = 5;
     const Case cases[] = {
         {"unpaced", FRAME_PRESENT_UNPACED, 50, 0, 0, 0},
         {"no limit", FRAME_PRESENT_PACED, 0, 0, 0, 0},
         {"fixed frame time", FRAME_PRESENT_PACED, 50, 20000000, kFrames, kFrames},
+        // The dummy display cannot wait for the retrace: a retrace's usual
+        // rate stands in, rather than no limit at all.
+        {"no limit, a retrace chosen", FRAME_PRESENT_PACED, 0, 20000000, kFrames, kFrames, 0x80},
     };
     for (const Case& c : cases) {
         main_FrameInstall();
         platform::clock_SetFixedFrame(c.fixedFrame);
         main_Settings.frameLimit = c.limit;
+        RaceSetup.GfxAdvanced = c.graphics;
         const uint32_t before = presenter.presents;
         present(kFrames, c.flags);
         EXPECT_EQ(presenter.presents - before, kFrames) << c.what;
